@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "platform/json.h"
+#include "platform/regex.h"
+#include "platform/result.h"
+#include "platform/text.h"
+#include "platform/time.h"
+
+namespace brinmar {
+namespace {
+
+struct Rec {
+  std::string name = "x";
+  int n = 7;
+  std::optional<std::vector<std::string>> list;
+};
+BRINMAR_JSON(Rec, name, n, list)
+
+TEST(Json, DecodesOverDefaultsIgnoringCaseAndWritesGoText) {
+  Rec r;
+  from_json(*jsonParse(R"({"NAME":"a<b>&c","other":1,"list":["q"]})"), r);
+  EXPECT_EQ(r.name, "a<b>&c");
+  EXPECT_EQ(r.n, 7);  // absent member keeps its default
+  ASSERT_TRUE(r.list);
+  from_json(*jsonParse(R"({"list":null})"), r);
+  EXPECT_FALSE(r.list);
+  Json j = r;
+  EXPECT_EQ(jsonText(j), R"({"name":"a\u003cb\u003e\u0026c","n":7,"list":null})");
+  EXPECT_EQ(jsonText(Json(std::string("bad\xff"))), "\"bad\xEF\xBF\xBD\"");
+}
+
+TEST(BErr, OmitsEmptyMembers) {
+  EXPECT_EQ(jsonText(Json(BErr{.code = "import_bad", .detail = "x"})),
+            R"({"code":"import_bad","detail":"x"})");
+  EXPECT_EQ(BErr{.code = "import_empty"}.text(), "import_empty");
+  EXPECT_EQ((BErr{.code = "a", .detail = "b"}.text()), "a: b");
+}
+
+TEST(Regex, MatchesUnicodeAndReplaces) {
+  const Regex words(R"(\pL+)");
+  auto all = words.findAll("Имя судна: MV Ocean");
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[1][0], "судна");
+  EXPECT_EQ(Regex("(?i)(b)").replaceAll("abcB", "[$1]"), "a[b]c[B]");
+  EXPECT_TRUE(Regex(R"(\d+)").full("123"));
+  EXPECT_FALSE(Regex(R"(\d+)").full("123a"));
+  EXPECT_FALSE(Regex::compile("(", 0).has_value());
+  EXPECT_FALSE(Regex("a").search("\xff\xfe"));  // invalid UTF-8 never throws
+}
+
+TEST(Text, CaseSpaceAndCharsets) {
+  EXPECT_EQ(toLower("ИМЯ Судна"), "имя судна");
+  EXPECT_EQ(trimSpace("\u00a0 x y \t"), "x y");
+  EXPECT_EQ(*toUTF8("\xcf\xf0\xe8\xe2\xe5\xf2", "windows-1251"), "Привет");
+  EXPECT_EQ(*toUTF8("\xf0\xd2\xc9\xd7\xc5\xd4", "KOI8-R"), "Привет");
+  EXPECT_FALSE(toUTF8("x", "no-such-charset").has_value());
+  EXPECT_EQ(firstRunes("жжж", 2), "жж");
+}
+
+TEST(Time, FormatsAndParsesRFC3339) {
+  EXPECT_EQ(formatRFC3339(Time{}), "0001-01-01T00:00:00Z");
+  EXPECT_TRUE(Time{}.isZero());
+  const auto t = parseRFC3339("2025-03-14T08:30:00.120+03:00");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(formatRFC3339(*t), "2025-03-14T08:30:00.12+03:00");
+  EXPECT_EQ(formatRFC3339(t->toUTC()), "2025-03-14T05:30:00.12Z");
+  EXPECT_EQ(t->civil().weekday, 5);
+  EXPECT_FALSE(parseRFC3339("2025-02-30T00:00:00Z"));
+  EXPECT_FALSE(parseRFC3339("2025-02-03 00:00:00Z"));
+  EXPECT_EQ(formatRFC3339(Time::fromCivil(2025, 13, 1, 0, 0, 0, 0, -570)),
+            "2026-01-01T00:00:00-09:30");
+}
+
+}  // namespace
+}  // namespace brinmar

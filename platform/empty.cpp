@@ -1,0 +1,1 @@
+// Keeps a unit linkable while it has no sources of its own.

@@ -1,0 +1,100 @@
+#pragma once
+// JSON conventions shared by both parts: member order as declared, case-insensitive
+// member lookup on decode, Go-compatible text (HTML escapes, replaced invalid UTF-8).
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+// std::optional as JSON: null when empty (the library's own support came later).
+namespace nlohmann {
+template <typename T>
+struct adl_serializer<std::optional<T>> {
+  template <typename J>
+  static void to_json(J& j, const std::optional<T>& o) {
+    if (o) {
+      j = *o;
+    } else {
+      j = nullptr;
+    }
+  }
+  template <typename J>
+  static void from_json(const J& j, std::optional<T>& o) {
+    if (j.is_null()) {
+      o.reset();
+    } else {
+      o = j.template get<T>();
+    }
+  }
+};
+}  // namespace nlohmann
+
+namespace brinmar {
+
+// Records serialise with members in declared order; maps come from std::map,
+// so their keys are written sorted.
+using Json = nlohmann::ordered_json;
+
+// The member named `key`: an exact match, else the first that matches ignoring
+// ASCII letter case; null when absent or when `obj` is not an object.
+const Json* jfind(const Json& obj, std::string_view key);
+
+namespace detail {
+template <typename T>
+struct IsOptional : std::false_type {};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <typename T>
+concept Clearable = requires(T t) { t.clear(); } && !std::is_same_v<T, std::string>;
+}  // namespace detail
+
+// Decodes member `key` of `obj` into `out` when present; leaves `out` as it is
+// when absent. A null member empties optionals and containers and leaves other
+// values unchanged. A member of the wrong type throws nlohmann's type_error.
+template <typename T>
+void jread(const Json& obj, std::string_view key, T& out) {
+  const Json* v = jfind(obj, key);
+  if (!v) return;
+  if (v->is_null()) {
+    if constexpr (detail::IsOptional<T>::value) {
+      out.reset();
+    } else if constexpr (detail::Clearable<T>) {
+      out.clear();
+    }
+    return;
+  }
+  if constexpr (std::is_class_v<T> && !detail::IsOptional<T>::value &&
+                !std::is_same_v<T, std::string> && !detail::Clearable<T>) {
+    from_json(*v, out);  // records decode over their current members
+  } else {
+    out = v->get<T>();
+  }
+}
+
+// Compact text as jsonOut writes it: `<`, `>`, `&`, U+2028 and U+2029 escaped,
+// invalid UTF-8 replaced by U+FFFD. `indent` < 0 means compact.
+std::string jsonText(const Json& j, int indent = -1);
+
+// Parses text; nullopt (with the parser's message in *err) when it is not JSON.
+std::optional<Json> jsonParse(std::string_view text, std::string* err = nullptr);
+
+}  // namespace brinmar
+
+// Declares to_json/from_json for a record whose members all serialise under
+// their own names, in the order given. from_json decodes over the current
+// values, so members absent from the input keep their defaults.
+#define BRINMAR_JSON_TO_(m) j[#m] = o.m;
+#define BRINMAR_JSON_FROM_(m) ::brinmar::jread(j, #m, o.m);
+#define BRINMAR_JSON(Type, ...)                                                 \
+  inline void to_json(::brinmar::Json& j, const Type& o) {                      \
+    j = ::brinmar::Json::object();                                              \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(BRINMAR_JSON_TO_, __VA_ARGS__))    \
+  }                                                                             \
+  inline void from_json(const ::brinmar::Json& j, Type& o) {                    \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(BRINMAR_JSON_FROM_, __VA_ARGS__))  \
+  }

@@ -1,0 +1,187 @@
+#include "platform/regex.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace brinmar {
+namespace {
+
+// Bounds for one match: far above what the built-in patterns need on a large
+// mail, far below what would hang a request.
+constexpr uint32_t kMatchLimit = 10'000'000;
+constexpr uint32_t kDepthLimit = 10'000;
+
+uint32_t options(uint32_t flags) {
+  uint32_t o = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+  if (flags & Regex::kCaseless) o |= PCRE2_CASELESS;
+  if (flags & Regex::kUCP) o |= PCRE2_UCP;
+  if (flags & Regex::kDotAll) o |= PCRE2_DOTALL;
+  if (flags & Regex::kMultiline) o |= PCRE2_MULTILINE;
+  return o;
+}
+
+}  // namespace
+
+struct Regex::Impl {
+  pcre2_code* code = nullptr;
+  pcre2_match_context* mctx = nullptr;
+  ~Impl() {
+    pcre2_match_context_free(mctx);
+    pcre2_code_free(code);
+  }
+
+  // Runs one match; fills m and returns true on success.
+  bool run(std::string_view s, size_t start, uint32_t opts, Match& m) const {
+    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
+    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), start,
+                               opts, md, mctx);
+    bool ok = rc > 0;
+    if (ok) {
+      const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+      const uint32_t n = pcre2_get_ovector_count(md);
+      m.subject = s;
+      m.groups.assign(n, {});
+      for (uint32_t i = 0; i < n && int(i) < rc; ++i) {
+        if (ov[2 * i] == PCRE2_UNSET) continue;
+        m.groups[i] = {ov[2 * i], ov[2 * i + 1] - ov[2 * i]};
+      }
+      // \K can put the start after the end; treat such a match as empty.
+      if (m.groups[0].pos > s.size()) ok = false;
+    }
+    pcre2_match_data_free(md);
+    return ok;
+  }
+};
+
+Regex::Regex(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Regex::Regex(Regex&&) noexcept = default;
+Regex& Regex::operator=(Regex&&) noexcept = default;
+Regex::~Regex() = default;
+
+std::optional<Regex> Regex::compile(std::string_view pattern, uint32_t flags, std::string* err) {
+  int errcode = 0;
+  PCRE2_SIZE erroff = 0;
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                   options(flags), &errcode, &erroff, nullptr);
+  if (!code) {
+    if (err) {
+      PCRE2_UCHAR buf[256];
+      pcre2_get_error_message(errcode, buf, sizeof buf);
+      *err = std::string(reinterpret_cast<const char*>(buf)) + " at offset " +
+             std::to_string(erroff);
+    }
+    return std::nullopt;
+  }
+  (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // the interpreter still works without JIT
+  auto impl = std::make_unique<Impl>();
+  impl->code = code;
+  impl->mctx = pcre2_match_context_create(nullptr);
+  pcre2_set_match_limit(impl->mctx, kMatchLimit);
+  pcre2_set_depth_limit(impl->mctx, kDepthLimit);
+  return Regex(std::move(impl));
+}
+
+Regex::Regex(std::string_view pattern, uint32_t flags) {
+  std::string err;
+  auto r = compile(pattern, flags, &err);
+  if (!r) {
+    std::fprintf(stderr, "regex: bad built-in pattern %.*s: %s\n", int(pattern.size()),
+                 pattern.data(), err.c_str());
+    std::abort();
+  }
+  impl_ = std::move(r->impl_);
+}
+
+bool Regex::search(std::string_view s) const { return find(s).has_value(); }
+
+bool Regex::full(std::string_view s) const {
+  Match m;
+  return impl_->run(s, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, m);
+}
+
+std::optional<Match> Regex::find(std::string_view s, size_t start) const {
+  if (start > s.size()) return std::nullopt;
+  Match m;
+  if (!impl_->run(s, start, 0, m)) return std::nullopt;
+  return m;
+}
+
+std::vector<Match> Regex::findAll(std::string_view s, size_t limit) const {
+  std::vector<Match> out;
+  size_t start = 0;
+  while (start <= s.size() && (limit == 0 || out.size() < limit)) {
+    auto m = find(s, start);
+    if (!m) break;
+    size_t next = m->end();
+    if (m->groups[0].len == 0) {
+      // An empty match: step past one whole UTF-8 character.
+      next = m->pos() + 1;
+      while (next < s.size() && (static_cast<unsigned char>(s[next]) & 0xC0) == 0x80) ++next;
+    }
+    out.push_back(std::move(*m));
+    start = next;
+  }
+  return out;
+}
+
+int Regex::groupIndex(std::string_view name) const {
+  const std::string n(name);
+  const int rc = pcre2_substring_number_from_name(impl_->code, reinterpret_cast<PCRE2_SPTR>(n.c_str()));
+  return rc < 0 ? -1 : rc;
+}
+
+std::string Regex::replaceAll(std::string_view s, std::string_view repl) const {
+  std::string out;
+  size_t last = 0;
+  for (const Match& m : findAll(s)) {
+    out.append(s.substr(last, m.pos() - last));
+    for (size_t i = 0; i < repl.size(); ++i) {
+      if (repl[i] != '$' || i + 1 == repl.size()) {
+        out += repl[i];
+        continue;
+      }
+      const char c = repl[i + 1];
+      if (c == '$') {
+        out += '$';
+        ++i;
+      } else if (c >= '0' && c <= '9') {
+        out.append(m[size_t(c - '0')]);
+        ++i;
+      } else if (c == '{') {
+        const size_t close = repl.find('}', i + 2);
+        if (close == std::string_view::npos) {
+          out += '$';
+          continue;
+        }
+        const std::string_view name = repl.substr(i + 2, close - i - 2);
+        int idx = groupIndex(name);
+        if (idx < 0 && !name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos)
+          idx = std::atoi(std::string(name).c_str());
+        if (idx >= 0) out.append(m[size_t(idx)]);
+        i = close;
+      } else {
+        out += '$';
+      }
+    }
+    last = m.end();
+  }
+  out.append(s.substr(last));
+  return out;
+}
+
+std::vector<std::string_view> Regex::split(std::string_view s) const {
+  std::vector<std::string_view> out;
+  size_t last = 0;
+  for (const Match& m : findAll(s)) {
+    if (m.groups[0].len == 0 && (m.pos() == 0 || m.pos() == s.size())) continue;
+    out.push_back(s.substr(last, m.pos() - last));
+    last = m.end();
+  }
+  out.push_back(s.substr(last));
+  return out;
+}
+
+}  // namespace brinmar

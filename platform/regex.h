@@ -1,0 +1,73 @@
+#pragma once
+// Regular expressions: one small wrapper over PCRE2 (UTF, JIT, match limits).
+// Patterns are Perl/RE2 style; \d, \s, \b stay ASCII unless kUCP is given.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brinmar {
+
+// One match: group 0 is the whole match; an unset group has pos == npos.
+struct Match {
+  struct Group {
+    size_t pos = std::string_view::npos;
+    size_t len = 0;
+  };
+  std::string_view subject;
+  std::vector<Group> groups;
+
+  size_t pos() const { return groups[0].pos; }
+  size_t end() const { return groups[0].pos + groups[0].len; }
+  bool has(size_t i) const { return i < groups.size() && groups[i].pos != std::string_view::npos; }
+  // The text of group i; empty when unset.
+  std::string_view operator[](size_t i) const {
+    return has(i) ? subject.substr(groups[i].pos, groups[i].len) : std::string_view{};
+  }
+};
+
+class Regex {
+ public:
+  enum Flags : uint32_t {
+    kNone = 0,
+    kCaseless = 1,  // like (?i)
+    kUCP = 2,       // \w, \d, \b and POSIX classes in every script
+    kDotAll = 4,    // like (?s)
+    kMultiline = 8  // like (?m)
+  };
+
+  // Compiles a built-in pattern; a bad pattern is a programming error and aborts.
+  explicit Regex(std::string_view pattern, uint32_t flags = kNone);
+  // Compiles a pattern from outside input; nullopt (with the message) when it is bad.
+  static std::optional<Regex> compile(std::string_view pattern, uint32_t flags = kNone,
+                                      std::string* err = nullptr);
+
+  Regex(Regex&&) noexcept;
+  Regex& operator=(Regex&&) noexcept;
+  ~Regex();
+
+  // Whether the pattern matches anywhere in s. A match that hits the limits counts as none.
+  bool search(std::string_view s) const;
+  // Whether the pattern matches the whole of s.
+  bool full(std::string_view s) const;
+  // The first match at or after `start`.
+  std::optional<Match> find(std::string_view s, size_t start = 0) const;
+  // All non-overlapping matches, left to right; at most `limit` (0: no limit).
+  std::vector<Match> findAll(std::string_view s, size_t limit = 0) const;
+  // Every match replaced; in `repl`, $0-$9 and ${name} insert groups, $$ a dollar.
+  std::string replaceAll(std::string_view s, std::string_view repl) const;
+  // The text split at every match (like Go's Split with n = -1).
+  std::vector<std::string_view> split(std::string_view s) const;
+  // Number of a named group; -1 when the pattern has none of that name.
+  int groupIndex(std::string_view name) const;
+
+ private:
+  struct Impl;
+  explicit Regex(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace brinmar

@@ -1,0 +1,204 @@
+#include "platform/text.h"
+
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+
+#include <memory>
+
+namespace brinmar {
+namespace {
+
+icu::UnicodeString fromUTF8(std::string_view s) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), int32_t(s.size())));
+}
+
+std::string toStd(const icu::UnicodeString& u) {
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+std::string normalize(std::string_view s, const icu::Normalizer2* n) {
+  if (!n) return std::string(s);
+  UErrorCode ec = U_ZERO_ERROR;
+  icu::UnicodeString out = n->normalize(fromUTF8(fixUTF8(s)), ec);
+  return U_SUCCESS(ec) ? toStd(out) : std::string(s);
+}
+
+}  // namespace
+
+std::string toLower(std::string_view s) {
+  return toStd(fromUTF8(s).toLower(icu::Locale::getRoot()));
+}
+
+std::string toUpper(std::string_view s) {
+  return toStd(fromUTF8(s).toUpper(icu::Locale::getRoot()));
+}
+
+std::string asciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
+}
+
+bool equalFold(std::string_view a, std::string_view b) {
+  return fromUTF8(a).caseCompare(fromUTF8(b), U_FOLD_CASE_DEFAULT) == 0;
+}
+
+bool isUnicodeSpace(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  return c == 0x85 || c == 0xA0 || u_isUWhiteSpace(UChar32(c));
+}
+
+std::string_view trimSpace(std::string_view s) {
+  size_t b = 0;
+  while (b < s.size()) {
+    size_t i = b;
+    if (!isUnicodeSpace(nextRune(s, i))) break;
+    b = i;
+  }
+  size_t e = s.size();
+  while (e > b) {
+    size_t start = e - 1;
+    while (start > b && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    size_t i = start;
+    if (!isUnicodeSpace(nextRune(s, i)) || i != e) break;
+    e = start;
+  }
+  return s.substr(b, e - b);
+}
+
+char32_t nextRune(std::string_view s, size_t& i) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
+  const unsigned char c = p[i];
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  int len = 0;
+  char32_t cp = 0, min = 0;
+  if ((c & 0xE0) == 0xC0) {
+    len = 2, cp = c & 0x1F, min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3, cp = c & 0x0F, min = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4, cp = c & 0x07, min = 0x10000;
+  } else {
+    ++i;
+    return 0xFFFD;
+  }
+  if (i + len > n) {
+    ++i;
+    return 0xFFFD;
+  }
+  for (int k = 1; k < len; ++k) {
+    if ((p[i + k] & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (p[i + k] & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += len;
+  return cp;
+}
+
+void appendRune(std::string& out, char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+bool validUTF8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const size_t at = i;
+    const char32_t c = nextRune(s, i);
+    // A real U+FFFD in the text is three bytes; an invalid byte advances by one.
+    if (c == 0xFFFD && i - at == 1) return false;
+  }
+  return true;
+}
+
+std::string fixUTF8(std::string_view s) {
+  if (validUTF8(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 8);
+  for (size_t i = 0; i < s.size();) appendRune(out, nextRune(s, i));
+  return out;
+}
+
+std::u32string toRunes(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) out += nextRune(s, i);
+  return out;
+}
+
+std::string fromRunes(std::u32string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t c : s) appendRune(out, c);
+  return out;
+}
+
+size_t runeCount(std::string_view s) {
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); ++n) nextRune(s, i);
+  return n;
+}
+
+std::string_view firstRunes(std::string_view s, size_t n) {
+  size_t i = 0;
+  for (size_t k = 0; k < n && i < s.size(); ++k) nextRune(s, i);
+  return s.substr(0, i);
+}
+
+std::optional<std::string> toUTF8(std::string_view bytes, std::string_view charset) {
+  std::string name(trimSpace(charset));
+  const std::string lower = asciiLower(name);
+  if (lower.empty() || lower == "utf-8" || lower == "utf8" || lower == "us-ascii" ||
+      lower == "ascii")
+    return fixUTF8(bytes);
+  UErrorCode ec = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, decltype(&ucnv_close)> conv(ucnv_open(name.c_str(), &ec),
+                                                          ucnv_close);
+  if (U_FAILURE(ec) || !conv) return std::nullopt;
+  ec = U_ZERO_ERROR;
+  icu::UnicodeString u(bytes.data(), int32_t(bytes.size()), conv.get(), ec);
+  if (U_FAILURE(ec)) return std::nullopt;
+  return toStd(u);
+}
+
+std::string nfc(std::string_view s) {
+  UErrorCode ec = U_ZERO_ERROR;
+  return normalize(s, icu::Normalizer2::getNFCInstance(ec));
+}
+
+std::string nfkc(std::string_view s) {
+  UErrorCode ec = U_ZERO_ERROR;
+  return normalize(s, icu::Normalizer2::getNFKCInstance(ec));
+}
+
+}  // namespace brinmar

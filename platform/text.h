@@ -1,0 +1,48 @@
+#pragma once
+// Unicode text helpers over ICU: case, white space, UTF-8 repair, charsets.
+// Every function takes and returns UTF-8; none depends on the process locale.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brinmar {
+
+// Full Unicode lower/upper case (root locale).
+std::string toLower(std::string_view s);
+std::string toUpper(std::string_view s);
+// ASCII-only lower case, for protocol tokens (header names, extensions, hosts).
+std::string asciiLower(std::string_view s);
+// Whether a and b are equal under simple Unicode case folding.
+bool equalFold(std::string_view a, std::string_view b);
+
+// Unicode white space removed at both ends (as Go's strings.TrimSpace).
+std::string_view trimSpace(std::string_view s);
+bool isUnicodeSpace(char32_t c);
+
+// Whether s is valid UTF-8.
+bool validUTF8(std::string_view s);
+// s with every invalid byte sequence replaced by U+FFFD.
+std::string fixUTF8(std::string_view s);
+
+// Decodes one code point at s[i]; advances i. Invalid bytes give U+FFFD and advance by one.
+char32_t nextRune(std::string_view s, size_t& i);
+void appendRune(std::string& out, char32_t c);
+std::u32string toRunes(std::string_view s);
+std::string fromRunes(std::u32string_view s);
+// Number of code points.
+size_t runeCount(std::string_view s);
+// At most n code points of s (cut on a character boundary).
+std::string_view firstRunes(std::string_view s, size_t n);
+
+// Bytes in the named charset (MIME/WHATWG label, any case) converted to UTF-8;
+// nullopt when the charset is unknown. Undecodable bytes become U+FFFD.
+std::optional<std::string> toUTF8(std::string_view bytes, std::string_view charset);
+
+// NFC / NFKC normalisation.
+std::string nfc(std::string_view s);
+std::string nfkc(std::string_view s);
+
+}  // namespace brinmar
