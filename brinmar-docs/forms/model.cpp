@@ -1,0 +1,141 @@
+#include "forms/model.h"
+
+#include <algorithm>
+
+#include "forms/datefmt.h"
+#include "platform/text.h"
+
+namespace brinmar::docs {
+namespace {
+
+const Regex& labelTailRe() {
+  static const Regex re(R"([\s:：*\-–—=]+$)");
+  return re;
+}
+const Regex& spacesRe() {
+  static const Regex re(R"(\s+)");
+  return re;
+}
+const Regex& blankRe() {
+  static const Regex re(R"(^[\s_.…:\-\x{2002}\x{2003}\x{00a0}]*$)");
+  return re;
+}
+const Regex& letterRe() {
+  static const Regex re(R"(\pL)");
+  return re;
+}
+const Regex& contactRe() {
+  static const Regex re(
+      R"((?i)[a-z0-9._%+-]+@[a-z0-9.-]+\.[a-z]{2,}|www\.|https?://|\btel\.?\s*[:+(]?\s*\+?\d)");
+  return re;
+}
+
+std::string replaceNbsp(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\xC2' && i + 1 < s.size() && s[i + 1] == '\xA0') {
+      out += ' ';
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void to_json(Json& j, const FieldSpec& f) {
+  j = Json::object();
+  j["id"] = f.id;
+  j["label"] = f.label;
+  if (!f.section.empty()) j["section"] = f.section;
+  j["kind"] = f.kind;
+  if (!f.opts.empty()) j["opts"] = f.opts;
+  if (!f.hint.empty()) j["hint"] = f.hint;
+  if (!f.existing.empty()) j["existing"] = f.existing;
+  if (!f.where.empty()) j["where"] = f.where;
+  if (f.page != 0) j["page"] = f.page;
+  if (!f.rect.empty()) j["rect"] = f.rect;
+  if (!f.keyHint.empty()) j["keyHint"] = f.keyHint;
+  if (f.hintSc != 0) j["hintSc"] = f.hintSc;
+  if (f.low) j["low"] = true;
+  if (!f.near.empty()) j["near"] = f.near;
+  j["order"] = f.order;
+  if (f.max != 0) j["max"] = f.max;
+}
+
+void from_json(const Json& j, FieldSpec& f) {
+  jread(j, "id", f.id);
+  jread(j, "label", f.label);
+  jread(j, "section", f.section);
+  jread(j, "kind", f.kind);
+  jread(j, "opts", f.opts);
+  jread(j, "hint", f.hint);
+  jread(j, "existing", f.existing);
+  jread(j, "where", f.where);
+  jread(j, "page", f.page);
+  jread(j, "rect", f.rect);
+  jread(j, "keyHint", f.keyHint);
+  jread(j, "hintSc", f.hintSc);
+  jread(j, "low", f.low);
+  jread(j, "near", f.near);
+  jread(j, "order", f.order);
+  jread(j, "max", f.max);
+}
+
+void to_json(Json& j, const TableSpec& t) {
+  j = Json::object();
+  j["id"] = t.id;
+  j["kind"] = t.kind;
+  if (!t.title.empty()) j["title"] = t.title;
+  j["headers"] = t.headers;
+  j["rows"] = t.rows;
+  if (!t.where.empty()) j["where"] = t.where;
+  j["order"] = t.order;
+}
+
+void from_json(const Json& j, TableSpec& t) {
+  jread(j, "id", t.id);
+  jread(j, "kind", t.kind);
+  jread(j, "title", t.title);
+  jread(j, "headers", t.headers);
+  jread(j, "rows", t.rows);
+  jread(j, "where", t.where);
+  jread(j, "order", t.order);
+}
+
+const Regex& fillerRe() {
+  static const Regex re(R"(_{3,}|\.{4,}|…{2,}|-{6,})");
+  return re;
+}
+
+std::string cleanLabel(std::string_view text) {
+  std::string s(trimSpace(replaceNbsp(text)));
+  s = fillerRe().replaceAll(s, " ");
+  s = labelTailRe().replaceAll(s, "");
+  s = spacesRe().replaceAll(s, " ");
+  return std::string(trimSpace(s));
+}
+
+bool isPlaceholder(std::string_view text) {
+  const std::string_view t = trimSpace(text);
+  if (t.empty() || blankRe().full(t)) return true;
+  const std::string low = toLower(t);
+  if (!detectDateStyle(low).empty()) return low.size() <= 14;
+  static constexpr std::string_view kMarks[] = {"-",   "--", "[]",   "...",  "[ ]",  "tbc",
+                                                "( )", "—",  "hhmm", "n/a?", "hh:mm"};
+  return std::find(std::begin(kMarks), std::end(kMarks), low) != std::end(kMarks);
+}
+
+bool labelLike(std::string_view text) {
+  const std::string_view t = trimSpace(text);
+  if (t.empty() || !letterRe().search(t)) return false;
+  const size_t n = runeCount(t);
+  if (n > 160) return false;
+  if (n > 40 && contactRe().search(t)) return false;
+  return std::count(t.begin(), t.end(), '\n') < 2;
+}
+
+}  // namespace brinmar::docs

@@ -1,0 +1,69 @@
+#pragma once
+// The OOXML package: a Word or Excel ZIP container held in memory, opened within
+// size limits, read part by part and written back with only the changed parts
+// replaced; every other entry is copied byte for byte, header included.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace brinmar::docs {
+
+// Unpacked-size limits of one package.
+struct OoxmlLimits {
+  size_t entries = 5000;
+  size_t part = 67'108'864;    // one part
+  size_t total = 268'435'456;  // all parts over the package's life
+};
+
+// One entry as the central directory gives it, with where its bytes lie.
+struct ZipEntry {
+  std::string name;
+  uint16_t flags = 0, method = 0, time = 0, date = 0;
+  uint32_t crc = 0;
+  uint64_t csize = 0, usize = 0;
+  size_t local = 0;       // offset of the local header
+  size_t data = 0;        // offset of the compressed bytes
+  size_t localEnd = 0;    // end of the data and of any data descriptor
+  size_t central = 0;     // offset of the central record
+  size_t centralLen = 0;  // its length, name, extra and comment included
+  size_t zip64Off = 0;    // offset of the local-offset field inside a zip64 extra, or 0
+};
+
+class Ooxml {
+ public:
+  // The package's bytes, its entries in central-directory order, unpacked parts
+  // by name, and the unpacked byte count so far.
+  std::string bytes;
+  std::vector<ZipEntry> files;
+  std::map<std::string, std::string, std::less<>> data;
+  size_t total = 0;
+  OoxmlLimits limits;
+
+  // The part's bytes, or empty when there is no such entry (exact name) or it
+  // cannot be unpacked. Caches what it unpacks.
+  std::string_view read(std::string_view name);
+  // A new package with the named parts replaced (deflated, stamped now); other
+  // entries are copied unchanged and names not in the package are ignored.
+  [[nodiscard]] Result<std::string> write(const std::map<std::string, std::string>& repl) const;
+  // The entry's bytes within the limits; the error text says why not.
+  [[nodiscard]] Result<std::string> unpack(const ZipEntry& f);
+};
+
+// Opens a package; every ".xml" and ".rels" part is unpacked at once. Fails with
+// "bad_file" and the reason (not a ZIP, "too many parts", "package too large",
+// damaged data).
+[[nodiscard]] Result<Ooxml> openOOXML(std::string bytes, OoxmlLimits limits = {});
+
+// Relationship id to package path for the relationships part `data` of a part in
+// folder `dir`; external targets are left out. Empty or unreadable data gives none.
+std::map<std::string, std::string> relMap(std::string_view data, std::string_view dir);
+
+// A package path with empty and "." segments dropped and ".." resolved.
+std::string cleanPath(std::string_view p);
+
+}  // namespace brinmar::docs

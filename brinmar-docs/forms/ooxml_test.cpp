@@ -1,0 +1,212 @@
+#include "forms/ooxml.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "forms/testzip.h"
+
+namespace brinmar::docs {
+namespace {
+
+std::string fixture(std::string_view name) {
+  std::ifstream in(
+      std::string(BRINMAR_SOURCE_DIR) + "/brinmar-docs/forms/testdata/" + std::string(name),
+      std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Contents of every entry, read back through libzip: an independent reader.
+std::map<std::string, std::string> libzipRead(const std::string& bytes) {
+  std::map<std::string, std::string> out;
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
+  zip_t* z = zip_open_from_source(src, ZIP_CHECKCONS, &err);
+  if (!z) {
+    zip_source_free(src);
+    ADD_FAILURE() << "libzip cannot open: " << zip_error_strerror(&err);
+    return out;
+  }
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(z, i, 0, &st);
+    zip_file_t* f = zip_fopen_index(z, i, 0);
+    std::string data(st.size, '\0');
+    EXPECT_EQ(zip_fread(f, data.data(), st.size), zip_int64_t(st.size));
+    zip_fclose(f);
+    out[st.name] = data;
+  }
+  zip_discard(z);
+  return out;
+}
+
+TEST(Ooxml, OpensWithinTheLimitsAndNoFurther) {
+  std::vector<TestPart> parts;
+  for (int i = 0; i < 5000; ++i) parts.push_back({fmt::format("p/{}.bin", i), "x", true});
+  EXPECT_TRUE(openOOXML(makeZip(parts)));
+  parts.push_back({"p/last.bin", "x", true});
+  auto tooMany = openOOXML(makeZip(parts));
+  ASSERT_FALSE(tooMany);
+  EXPECT_EQ(tooMany.error().code, "bad_file");
+  EXPECT_EQ(tooMany.error().detail, "too many parts");
+
+  // A deflated part that inflates to exactly the limit opens; one byte more does not,
+  // however small the compressed entry.
+  const std::string big(67'108'864, ' ');
+  auto ok = openOOXML(makeZip({{"word/document.xml", big, false}}));
+  ASSERT_TRUE(ok) << ok.error().text();
+  EXPECT_EQ(ok->data["word/document.xml"].size(), big.size());
+  auto bomb = openOOXML(makeZip({{"word/document.xml", big + " ", false}}));
+  ASSERT_FALSE(bomb);
+  EXPECT_EQ(bomb.error().text(), "bad_file: package too large");
+  auto storedBig = openOOXML(makeZip({{"a.xml", big + " ", true}}));
+  ASSERT_FALSE(storedBig);
+  EXPECT_EQ(storedBig.error().detail, "package too large");
+}
+
+TEST(Ooxml, LifetimeLimitStopsLaterReads) {
+  const std::string zip = makeZip({{"a.xml", std::string(40, 'a'), false},
+                                   {"b.xml", std::string(50, 'b'), false},
+                                   {"media/c.png", std::string(20, 'c'), false},
+                                   {"media/d.png", std::string(10, 'd'), false}});
+  auto over = openOOXML(zip, {.total = 80});
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().detail, "package too large");
+  auto pkg = openOOXML(zip, {.total = 100});
+  ASSERT_TRUE(pkg);
+  EXPECT_EQ(pkg->total, 90u);
+  EXPECT_EQ(pkg->read("media/c.png"), "");  // 20 more would pass 100
+  EXPECT_EQ(pkg->read("media/d.png"), std::string(10, 'd'));
+  EXPECT_EQ(pkg->total, 100u);
+  EXPECT_EQ(pkg->read("media/c.png"), "");
+  EXPECT_EQ(pkg->read("a.xml"), std::string(40, 'a'));  // cached parts stay readable
+}
+
+TEST(Ooxml, ReadsPartsByExactName) {
+  std::string zip = makeZip({{"word/Upper.XML", "<u/>", false},
+                             {"_rels/.rels", "<r/>", false},
+                             {"dup.xml", "first", false},
+                             {"dUp.xml", "second", false},
+                             {"word/media/image1.png", "png", true}});
+  for (size_t at; (at = zip.find("dUp.xml")) != std::string::npos;) zip[at + 1] = 'u';
+  auto pkg = openOOXML(zip);
+  ASSERT_TRUE(pkg);
+  EXPECT_FALSE(pkg->data.contains("word/Upper.XML"));  // not unpacked at open
+  EXPECT_TRUE(pkg->data.contains("_rels/.rels"));
+  EXPECT_FALSE(pkg->data.contains("word/media/image1.png"));
+  EXPECT_EQ(pkg->read("word/Upper.XML"), "<u/>");
+  EXPECT_EQ(pkg->read("word/upper.xml"), "");
+  EXPECT_EQ(pkg->read("dup.xml"), "second");  // the later entry ends in the cache
+  EXPECT_EQ(pkg->read("word/media/image1.png"), "png");
+  EXPECT_EQ(pkg->read("missing"), "");
+}
+
+TEST(Ooxml, RejectsDamagedPackages) {
+  const std::string good = makeZip({{"word/document.xml", std::string(300, 'w'), false}});
+  auto damaged = [&](size_t fromEnd, char c) {
+    std::string b = good;
+    b[b.size() - fromEnd] = c;
+    return b;
+  };
+  // Offsets within the single entry: its data starts after a 30-byte header and the name.
+  const size_t dataAt = 30 + std::string("word/document.xml").size();
+  std::string badDeflate = good;
+  badDeflate[dataAt] = char(0xff);  // an invalid block type
+  std::string badCrc = good;
+  badCrc[14] ^= 1;  // local CRC is not what is checked...
+  const size_t cdAt = good.rfind("PK\x01\x02");
+  badCrc[cdAt + 16] ^= 1;  // ...the central one is
+  std::string truncated = good.substr(0, good.size() - 30);
+  struct Case {
+    std::string name, bytes, detailHas;
+  };
+  const Case cases[] = {
+      {"not a zip", "hello, this is no archive at all", "not a valid zip"},
+      {"empty", "", "not a valid zip"},
+      {"central directory moved", damaged(6, char(0x7f)), "not a valid zip"},
+      {"bad deflate", badDeflate, "bad deflate data"},
+      {"bad checksum", badCrc, "checksum error"},
+      {"truncated", truncated, "not a valid zip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto pkg = openOOXML(c.bytes);
+    ASSERT_FALSE(pkg);
+    EXPECT_EQ(pkg.error().code, "bad_file");
+    EXPECT_NE(pkg.error().detail.find(c.detailHas), std::string::npos) << pkg.error().detail;
+  }
+}
+
+// Each entry's local header, data and data descriptor as they lie in the file.
+std::vector<std::string> rawEntries(const Ooxml& p) {
+  std::vector<std::string> out;
+  for (const ZipEntry& f : p.files) out.push_back(p.bytes.substr(f.local, f.localEnd - f.local));
+  return out;
+}
+
+TEST(Ooxml, WriteKeepsEveryOtherEntryByteForByte) {
+  for (const char* name : {"arrival_form.docx", "arrival_form_lo.docx"}) {
+    SCOPED_TRACE(name);
+    auto pkg = openOOXML(fixture(name));
+    ASSERT_TRUE(pkg) << pkg.error().text();
+    ASSERT_GT(pkg->files.size(), 5u);
+
+    auto same = pkg->write({{"not/in/package.xml", "<x/>"}});
+    ASSERT_TRUE(same);
+    auto again = openOOXML(*same);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(rawEntries(*again), rawEntries(*pkg));
+    EXPECT_EQ(*same, *pkg->write({}));
+    EXPECT_EQ(libzipRead(*same), libzipRead(pkg->bytes));
+
+    const std::string doc = "<w:document>changed</w:document>";
+    auto changed = pkg->write({{"word/document.xml", doc}});
+    ASSERT_TRUE(changed);
+    auto reread = openOOXML(*changed);
+    ASSERT_TRUE(reread);
+    ASSERT_EQ(reread->files.size(), pkg->files.size());
+    const auto before = rawEntries(*pkg), after = rawEntries(*reread);
+    for (size_t i = 0; i < before.size(); ++i) {
+      const ZipEntry& f = reread->files[i];
+      EXPECT_EQ(f.name, pkg->files[i].name);  // order kept
+      if (f.name == "word/document.xml") {
+        EXPECT_EQ(f.method, 8);
+        EXPECT_EQ(reread->data[f.name], doc);
+      } else {
+        EXPECT_EQ(after[i], before[i]) << f.name;
+      }
+    }
+    auto contents = libzipRead(*changed);
+    EXPECT_EQ(contents["word/document.xml"], doc);
+    EXPECT_EQ(contents.size(), libzipRead(pkg->bytes).size());
+  }
+}
+
+TEST(RelMap, ResolvesTargetsAndSkipsExternal) {
+  const std::string rels =
+      R"(<?xml version="1.0"?><Relationships xmlns="x">)"
+      R"(<Relationship Id="rId1" Target="/xl/worksheets/sheet1.xml"/>)"
+      R"(<Relationship Id="rId2" Target="../media/image1.png"/>)"
+      R"(<Relationship Id="rId3" Target="http://example.com/" TargetMode="External"/>)"
+      R"(<Relationship Id="rId4" Target="./a//b/./c.xml"/>)"
+      R"(<Relationship Id="rId4" Target="d.xml"/>)"
+      R"(</Relationships>)";
+  const auto m = relMap(rels, "xl/drawings");
+  EXPECT_EQ(m.at("rId1"), "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(m.at("rId2"), "xl/media/image1.png");
+  EXPECT_FALSE(m.contains("rId3"));
+  EXPECT_EQ(m.at("rId4"), "xl/drawings/d.xml");  // a later id replaces an earlier one
+  EXPECT_EQ(relMap(rels, "").at("rId2"), "../media/image1.png");
+  EXPECT_EQ(relMap(R"(<R><Relationship Id="a" Target="./x/../y.xml"/></R>)", "").at("a"), "y.xml");
+  EXPECT_TRUE(relMap("", "word").empty());
+  EXPECT_TRUE(relMap("<a>&bad;</a>", "word").empty());
+}
+
+}  // namespace
+}  // namespace brinmar::docs

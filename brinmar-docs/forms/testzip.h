@@ -1,0 +1,57 @@
+#pragma once
+// Tests only: small ZIP packages built in memory with libzip.
+
+#include <zip.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace brinmar::docs {
+
+struct TestPart {
+  std::string name;
+  std::string data;
+  bool stored = false;  // else deflated at level 1
+};
+
+// The archive's bytes; aborts on a libzip failure (a broken test, not a case).
+inline std::string makeZip(const std::vector<TestPart>& parts) {
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
+  zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &err);
+  if (!z) std::abort();
+  zip_source_keep(src);
+  for (const TestPart& p : parts) {
+    zip_source_t* s = zip_source_buffer(z, p.data.data(), p.data.size(), 0);
+    const zip_int64_t i = zip_file_add(z, p.name.c_str(), s, 0);
+    if (i < 0) std::abort();
+    zip_set_file_compression(z, i, p.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 1);
+    zip_file_set_mtime(z, i, 1710000000, 0);
+  }
+  if (zip_close(z) < 0) std::abort();
+  std::string out;
+  if (zip_source_open(src) < 0) std::abort();
+  char buf[65536];
+  zip_int64_t n;
+  while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  zip_source_close(src);
+  zip_source_free(src);
+  return out;
+}
+
+// A Word package around a document part (and optional further parts).
+inline std::string makeDocx(const std::string& documentXml, std::vector<TestPart> more = {}) {
+  std::vector<TestPart> parts = {
+      {"[Content_Types].xml",
+       R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)"},
+      {"_rels/.rels",
+       R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},
+      {"word/document.xml", documentXml},
+  };
+  for (TestPart& p : more) parts.push_back(std::move(p));
+  return makeZip(parts);
+}
+
+}  // namespace brinmar::docs

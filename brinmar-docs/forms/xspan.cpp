@@ -1,0 +1,480 @@
+#include "forms/xspan.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/text.h"
+
+namespace brinmar::docs {
+namespace {
+
+bool xmlChar(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Checks the whole input once: valid UTF-8 made of XML characters only.
+std::string checkChars(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char b = s[i];
+    if (b >= 0x20 && b < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t at = i;
+    if (b >= 0x80) {
+      // nextRune gives U+FFFD for a bad sequence; a real U+FFFD is three bytes long.
+      const char32_t c = nextRune(s, i);
+      if (c == 0xFFFD && (i - at != 3 || s.substr(at, 3) != "\xEF\xBF\xBD"))
+        return fmt::format("invalid UTF-8 at byte {}", at);
+      if (!xmlChar(c)) return fmt::format("illegal character U+{:04X} at byte {}", +c, at);
+      continue;
+    }
+    if (!xmlChar(b)) return fmt::format("illegal character U+{:04X} at byte {}", +b, at);
+    ++i;
+  }
+  return {};
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool nameByte(char c) {
+  const unsigned char b = c;
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' ||
+         b == ':' || b == '-' || b == '.' || b >= 0x80;
+}
+bool nameStart(char c) {
+  const unsigned char b = c;
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_' || b == ':' || b >= 0x80;
+}
+
+class Parser {
+ public:
+  Parser(std::string_view src, XTree& tree) : src_(src), tree_(tree) {}
+
+  std::string run() {
+    XNode& root = tree_.nodes.emplace_back();
+    root.name = "#doc";
+    root.es = root.e = src_.size();
+    cur_ = &root;
+    if (std::string err = checkChars(src_); !err.empty()) return err;
+    if (src_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+    while (pos_ < src_.size()) {
+      std::string err;
+      if (src_[pos_] != '<') {
+        err = charData();
+      } else if (src_.compare(pos_, 4, "<!--") == 0) {
+        err = skipPast(pos_ + 4, "-->", "unterminated comment");
+      } else if (src_.compare(pos_, 9, "<![CDATA[") == 0) {
+        err = cdata();
+      } else if (src_.compare(pos_, 2, "<?") == 0) {
+        err = procInst();
+      } else if (src_.compare(pos_, 2, "<!") == 0) {
+        err = doctype();
+      } else if (src_.compare(pos_, 2, "</") == 0) {
+        err = endTag();
+      } else {
+        err = startTag();
+      }
+      if (!err.empty()) return err;
+    }
+    return {};
+  }
+
+ private:
+  std::string errAt(size_t at, std::string_view what) const {
+    return fmt::format("xml syntax error at byte {}: {}", at, what);
+  }
+
+  // Appends decoded text (entities, CR LF and lone CR as LF) of raw to out.
+  std::string decode(std::string_view raw, size_t base, std::string& out) const {
+    out.reserve(out.size() + raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+      const char c = raw[i];
+      if (c == '\r') {
+        out += '\n';
+        if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+        continue;
+      }
+      if (c != '&') {
+        out += c;
+        continue;
+      }
+      const size_t semi = raw.find(';', i + 1);
+      if (semi == std::string_view::npos || semi - i > 12)
+        return errAt(base + i, "invalid character entity (no semicolon)");
+      const std::string_view ent = raw.substr(i + 1, semi - i - 1);
+      if (ent == "amp") {
+        out += '&';
+      } else if (ent == "lt") {
+        out += '<';
+      } else if (ent == "gt") {
+        out += '>';
+      } else if (ent == "quot") {
+        out += '"';
+      } else if (ent == "apos") {
+        out += '\'';
+      } else if (ent.size() > 1 && ent[0] == '#') {
+        const bool hex = ent[1] == 'x';
+        const std::string_view digits = ent.substr(hex ? 2 : 1);
+        if (digits.empty()) return errAt(base + i, "invalid character entity");
+        uint32_t v = 0;
+        for (char d : digits) {
+          int dv;
+          if (d >= '0' && d <= '9') {
+            dv = d - '0';
+          } else if (hex && d >= 'a' && d <= 'f') {
+            dv = d - 'a' + 10;
+          } else if (hex && d >= 'A' && d <= 'F') {
+            dv = d - 'A' + 10;
+          } else {
+            return errAt(base + i, "invalid character entity");
+          }
+          v = v * (hex ? 16 : 10) + dv;
+          if (v > 0x10FFFF) return errAt(base + i, "invalid character entity");
+        }
+        if (!xmlChar(v)) return errAt(base + i, "invalid character entity");
+        appendRune(out, v);
+      } else {
+        return errAt(base + i, fmt::format("invalid character entity &{};", ent));
+      }
+      i = semi;
+    }
+    return {};
+  }
+
+  std::string charData() {
+    const size_t start = pos_;
+    size_t end = src_.find('<', pos_);
+    if (end == std::string_view::npos) end = src_.size();
+    pos_ = end;
+    return decode(src_.substr(start, end - start), start, cur_->text);
+  }
+
+  std::string skipPast(size_t from, std::string_view term, std::string_view what) {
+    const size_t at = src_.find(term, from);
+    if (at == std::string_view::npos) return errAt(pos_, what);
+    pos_ = at + term.size();
+    return {};
+  }
+
+  std::string cdata() {
+    const size_t from = pos_ + 9;
+    const size_t at = src_.find("]]>", from);
+    if (at == std::string_view::npos) return errAt(pos_, "unterminated CDATA section");
+    const std::string_view raw = src_.substr(from, at - from);
+    for (size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] != '\r') {
+        cur_->text += raw[i];
+      } else {
+        cur_->text += '\n';
+        if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+      }
+    }
+    pos_ = at + 3;
+    return {};
+  }
+
+  // The XML declaration is checked for its version and encoding; other
+  // processing instructions are skipped.
+  std::string procInst() {
+    const size_t start = pos_;
+    const size_t at = src_.find("?>", pos_ + 2);
+    if (at == std::string_view::npos) return errAt(start, "unterminated processing instruction");
+    std::string_view body = src_.substr(start + 2, at - start - 2);
+    pos_ = at + 2;
+    size_t n = 0;
+    while (n < body.size() && !isSpace(body[n])) ++n;
+    if (n == 0) return errAt(start, "expected target name after <?");
+    if (body.substr(0, n) != "xml") return {};
+    auto pseudo = [&](std::string_view key) -> std::string_view {
+      const size_t k = body.find(key);
+      if (k == std::string_view::npos) return {};
+      size_t i = k + key.size();
+      while (i < body.size() && isSpace(body[i])) ++i;
+      if (i >= body.size() || body[i] != '=') return {};
+      ++i;
+      while (i < body.size() && isSpace(body[i])) ++i;
+      if (i >= body.size() || (body[i] != '"' && body[i] != '\'')) return {};
+      const size_t q = body.find(body[i], i + 1);
+      if (q == std::string_view::npos) return {};
+      return body.substr(i + 1, q - i - 1);
+    };
+    const std::string_view ver = pseudo("version");
+    if (!ver.empty() && ver != "1.0")
+      return errAt(start,
+                   fmt::format("unsupported version \"{}\"; only version 1.0 is supported", ver));
+    const std::string enc = asciiLower(pseudo("encoding"));
+    if (!enc.empty() && enc != "utf-8" && enc != "utf8")
+      return errAt(start, fmt::format("encoding \"{}\" declared; only UTF-8 is read", enc));
+    return {};
+  }
+
+  // Skipped whole, internal subset included; nothing declared in it is used.
+  std::string doctype() {
+    const size_t start = pos_;
+    size_t i = pos_ + 2;
+    int depth = 0;
+    while (i < src_.size()) {
+      const char c = src_[i];
+      if (c == '"' || c == '\'') {
+        const size_t q = src_.find(c, i + 1);
+        if (q == std::string_view::npos) break;
+        i = q + 1;
+        continue;
+      }
+      if (src_.compare(i, 4, "<!--") == 0) {
+        const size_t q = src_.find("-->", i + 4);
+        if (q == std::string_view::npos) break;
+        i = q + 3;
+        continue;
+      }
+      if (c == '[' || c == '<') {
+        ++depth;
+      } else if (c == ']') {
+        --depth;
+      } else if (c == '>') {
+        if (depth <= 0) {
+          pos_ = i + 1;
+          return {};
+        }
+        --depth;
+      }
+      ++i;
+    }
+    return errAt(start, "unterminated declaration");
+  }
+
+  size_t name(size_t i) const {
+    if (i >= src_.size() || !nameStart(src_[i])) return i;
+    while (i < src_.size() && nameByte(src_[i])) ++i;
+    return i;
+  }
+
+  std::string endTag() {
+    const size_t start = pos_;
+    const size_t ne = name(pos_ + 2);
+    if (ne == pos_ + 2) return errAt(start, "expected element name after </");
+    size_t i = ne;
+    while (i < src_.size() && isSpace(src_[i])) ++i;
+    if (i >= src_.size() || src_[i] != '>')
+      return errAt(start, "invalid characters between </ and >");
+    pos_ = i + 1;
+    if (cur_->parent) {
+      cur_->es = start;
+      cur_->e = pos_;
+      cur_ = cur_->parent;
+    }
+    return {};
+  }
+
+  std::string startTag() {
+    const size_t start = pos_;
+    const size_t ne = name(pos_ + 1);
+    if (ne == pos_ + 1) return errAt(start, "expected element name after <");
+    XNode& n = tree_.nodes.emplace_back();
+    n.name = std::string(src_.substr(pos_ + 1, ne - pos_ - 1));
+    n.s = start;
+    n.parent = cur_;
+    size_t i = ne;
+    for (;;) {
+      const size_t ws = i;
+      while (i < src_.size() && isSpace(src_[i])) ++i;
+      if (i >= src_.size()) return errAt(start, "unexpected end of input in tag");
+      if (src_[i] == '>') {
+        ++i;
+        break;
+      }
+      if (src_[i] == '/') {
+        if (i + 1 >= src_.size() || src_[i + 1] != '>') return errAt(i, "expected /> in element");
+        i += 2;
+        n.self = true;
+        break;
+      }
+      if (i == ws) return errAt(i, "expected space before attribute");
+      const size_t an = name(i);
+      if (an == i) return errAt(i, "expected attribute name in element");
+      XAttr& a = n.attrs.emplace_back();
+      a.name = std::string(src_.substr(i, an - i));
+      i = an;
+      while (i < src_.size() && isSpace(src_[i])) ++i;
+      if (i >= src_.size() || src_[i] != '=')
+        return errAt(i, "attribute name without = in element");
+      ++i;
+      while (i < src_.size() && isSpace(src_[i])) ++i;
+      if (i >= src_.size() || (src_[i] != '"' && src_[i] != '\''))
+        return errAt(i, "unquoted or missing attribute value in element");
+      const char q = src_[i];
+      const size_t ve = src_.find(q, i + 1);
+      if (ve == std::string_view::npos) return errAt(i, "unexpected end of input in attribute");
+      const std::string_view raw = src_.substr(i + 1, ve - i - 1);
+      if (raw.find('<') != std::string_view::npos)
+        return errAt(i, "unescaped < inside quoted string");
+      if (std::string err = decode(raw, i + 1, a.value); !err.empty()) return err;
+      i = ve + 1;
+    }
+    pos_ = i;
+    n.se = i;
+    cur_->kids.push_back(&n);
+    if (n.self) {
+      n.es = n.e = i;
+    } else {
+      cur_ = &n;
+    }
+    return {};
+  }
+
+  std::string_view src_;
+  XTree& tree_;
+  XNode* cur_ = nullptr;
+  size_t pos_ = 0;
+};
+
+void findAllInto(const XNode& n, std::string_view name, std::vector<const XNode*>& out) {
+  for (const XNode* k : n.kids) {
+    if (k->name == name) out.push_back(k);
+    findAllInto(*k, name, out);
+  }
+}
+
+}  // namespace
+
+std::string qname(std::string_view prefix, std::string_view local) {
+  if (prefix.empty()) return std::string(local);
+  return std::string(prefix) + ":" + std::string(local);
+}
+
+Result<XTree> parseXSpan(std::string_view src) {
+  XTree tree;
+  Parser p(src, tree);
+  if (std::string err = p.run(); !err.empty()) return fail("bad_xml", err);
+  return tree;
+}
+
+const XNode* XNode::find(std::string_view n) const {
+  for (const XNode* k : kids) {
+    if (k->name == n) return k;
+    if (const XNode* f = k->find(n)) return f;
+  }
+  return nullptr;
+}
+
+std::vector<const XNode*> XNode::findAll(std::string_view n) const {
+  std::vector<const XNode*> out;
+  findAllInto(*this, n, out);
+  return out;
+}
+
+std::string XNode::allText() const {
+  std::string out = text;
+  for (const XNode* k : kids) out += k->allText();
+  return out;
+}
+
+std::string_view XNode::attr(std::string_view n) const {
+  for (const XAttr& a : attrs) {
+    if (a.name == n) return a.value;
+  }
+  return {};
+}
+
+bool XNode::hasAttr(std::string_view n) const {
+  return std::any_of(attrs.begin(), attrs.end(), [&](const XAttr& a) { return a.name == n; });
+}
+
+const XNode* XNode::child(std::string_view n) const {
+  for (const XNode* k : kids) {
+    if (k->name == n) return k;
+  }
+  return nullptr;
+}
+
+std::vector<const XNode*> XNode::childrenNamed(std::string_view n) const {
+  std::vector<const XNode*> out;
+  for (const XNode* k : kids) {
+    if (k->name == n) out.push_back(k);
+  }
+  return out;
+}
+
+std::string_view XNode::raw(std::string_view src) const {
+  if (s > src.size() || e < s || e > src.size()) return {};
+  return src.substr(s, e - s);
+}
+
+std::string_view XNode::inner(std::string_view src) const {
+  if (self || se > src.size() || es < se || es > src.size()) return {};
+  return src.substr(se, es - se);
+}
+
+std::string applyEdits(std::string_view src, const std::vector<XEdit>& edits) {
+  if (edits.empty()) return std::string(src);
+  std::vector<const XEdit*> order;
+  order.reserve(edits.size());
+  for (const XEdit& e : edits) order.push_back(&e);
+  std::stable_sort(order.begin(), order.end(), [](const XEdit* a, const XEdit* b) {
+    if (a->s != b->s) return a->s < b->s;
+    const bool ai = a->s == a->e, bi = b->s == b->e;
+    if (ai != bi) return ai;
+    return a->ord < b->ord;
+  });
+  std::string out;
+  out.reserve(src.size());
+  size_t cur = 0;
+  for (const XEdit* e : order) {
+    if (e->s < cur || e->e < e->s || e->e > src.size()) continue;
+    out.append(src.substr(cur, e->s - cur));
+    out += e->text;
+    cur = e->e;
+  }
+  out.append(src.substr(cur));
+  return out;
+}
+
+std::string xesc(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 8);
+  size_t i = 0;
+  while (i < s.size()) {
+    const size_t at = i;
+    const char32_t c = nextRune(s, i);
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&#34;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      case '\t':
+        out += "&#x9;";
+        break;
+      case '\n':
+        out += "&#xA;";
+        break;
+      case '\r':
+        out += "&#xD;";
+        break;
+      default:
+        if (!xmlChar(c) || (c == 0xFFFD && s.substr(at, i - at) != "\xEF\xBF\xBD")) {
+          out += "\xEF\xBF\xBD";
+        } else {
+          out.append(s.substr(at, i - at));
+        }
+    }
+  }
+  return out;
+}
+
+}  // namespace brinmar::docs

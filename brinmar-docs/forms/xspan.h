@@ -1,0 +1,79 @@
+#pragma once
+// A light XML element tree that keeps the byte offsets of every tag, and byte-range
+// edits spliced into the untouched bytes. Names keep their prefixes; namespaces are
+// never resolved.
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace brinmar::docs {
+
+struct XAttr {
+  std::string name;   // qualified: "w:val", "r:id", "Target"
+  std::string value;  // decoded
+};
+
+// One element, or the root ("#doc"). Offsets refer to the parsed bytes: S..E is the
+// whole element, SE..ES its content. An element never closed keeps ES = E = 0.
+struct XNode {
+  std::string name;
+  std::vector<XAttr> attrs;
+  size_t s = 0, se = 0, es = 0, e = 0;
+  bool self = false;
+  std::vector<XNode*> kids;
+  XNode* parent = nullptr;
+  std::string text;  // character data directly inside, decoded
+
+  // First element below this one (depth first, itself excluded) with the name.
+  const XNode* find(std::string_view n) const;
+  std::vector<const XNode*> findAll(std::string_view n) const;
+  // Own text, then each child's allText in order.
+  std::string allText() const;
+  // Value of the first attribute with that qualified name; empty when absent.
+  std::string_view attr(std::string_view n) const;
+  bool hasAttr(std::string_view n) const;
+  const XNode* child(std::string_view n) const;
+  std::vector<const XNode*> childrenNamed(std::string_view n) const;
+  // Bytes S..E and SE..ES of the source the tree was parsed from.
+  std::string_view raw(std::string_view src) const;
+  std::string_view inner(std::string_view src) const;
+};
+
+// A parsed tree; nodes live as long as it does (moving it keeps them in place).
+struct XTree {
+  std::deque<XNode> nodes;
+  XTree() = default;
+  XTree(XTree&&) = default;
+  XTree& operator=(XTree&&) = default;
+  XTree(const XTree&) = delete;
+  XTree& operator=(const XTree&) = delete;
+  const XNode& root() const { return nodes.front(); }
+};
+
+// prefix + ":" + local, or local alone.
+std::string qname(std::string_view prefix, std::string_view local);
+
+// Parses without expanding document types; fails on malformed tags, undefined
+// entities, invalid UTF-8, characters outside XML, XML other than 1.0 or encodings
+// other than UTF-8. Unclosed elements at the end are tolerated.
+[[nodiscard]] Result<XTree> parseXSpan(std::string_view src);
+
+// One byte-range edit: S..E replaced by text (S == E inserts). ord breaks ties.
+struct XEdit {
+  size_t s = 0, e = 0;
+  std::string text;
+  int ord = 0;
+};
+
+// The bytes with the edits applied; overlapping, reversed or out-of-range edits are
+// dropped silently.
+std::string applyEdits(std::string_view src, const std::vector<XEdit>& edits);
+
+// Text escaped for XML character data or an attribute value.
+std::string xesc(std::string_view s);
+
+}  // namespace brinmar::docs

@@ -1,0 +1,141 @@
+#include "forms/xspan.h"
+
+#include <gtest/gtest.h>
+
+namespace brinmar::docs {
+namespace {
+
+TEST(XSpan, KeepsExactOffsetsAndTexts) {
+  const std::string src = R"(<a x="1"><b/>t<c>u</c>v</a>)";
+  auto t = parseXSpan(src);
+  ASSERT_TRUE(t) << t.error().text();
+  const XNode& root = t->root();
+  EXPECT_EQ(root.name, "#doc");
+  EXPECT_EQ(root.e, src.size());
+  ASSERT_EQ(root.kids.size(), 1u);
+  const XNode& a = *root.kids[0];
+  EXPECT_EQ(a.name, "a");
+  EXPECT_EQ(a.attr("x"), "1");
+  EXPECT_EQ(a.s, 0u);
+  EXPECT_EQ(a.se, 9u);
+  EXPECT_EQ(a.es, 23u);
+  EXPECT_EQ(a.e, 27u);
+  const XNode& b = *a.kids[0];
+  EXPECT_TRUE(b.self);
+  EXPECT_EQ(b.s, 9u);
+  EXPECT_EQ(b.se, 13u);
+  EXPECT_EQ(b.es, 13u);
+  EXPECT_EQ(b.e, 13u);
+  EXPECT_EQ(a.text, "tv");
+  EXPECT_EQ(a.kids[1]->text, "u");
+  EXPECT_EQ(a.allText(), "tvu");
+  EXPECT_EQ(a.kids[1]->raw(src), "<c>u</c>");
+  EXPECT_EQ(a.inner(src), "<b/>t<c>u</c>v");
+  EXPECT_EQ(a.kids[1]->parent, &a);
+  EXPECT_EQ(a.find("a"), nullptr);  // the node itself is not searched
+  EXPECT_EQ(root.find("c"), a.kids[1]);
+  EXPECT_EQ(a.child("c"), a.kids[1]);
+  EXPECT_EQ(root.child("c"), nullptr);  // direct children only
+}
+
+TEST(XSpan, DecodesAndToleratesAsItShould) {
+  struct Case {
+    std::string src;
+    std::string wantText;  // text of the first element
+    std::string wantAttr;  // its first attribute's value
+  };
+  const Case cases[] = {
+      {R"(<w:t xml:space="preserve"> x </w:t>)", " x ", "preserve"},
+      {"<a>&amp;lt;</a>", "&lt;", ""},
+      {"<a v='&#65;&#x42;\tc'>&quot;&apos;&gt;</a>", "\"'>", "AB\tc"},
+      {"<a v=\"1\r\n2\">x\r\ny\rz</a>", "x\ny\nz", "1\n2"},
+      {"<a><![CDATA[<b>&amp;]]></a>", "<b>&amp;", ""},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<a>k</a>", "k", ""},
+      {"<!DOCTYPE a [<!ENTITY e \"boom\"> <!-- > -->]><a>q</a>", "q", ""},
+      {"<!-- c --><?pi x?><a>q<!-- skipped --></a>", "q", ""},
+      {"\xEF\xBB\xBF<a>bom</a>", "bom", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    auto t = parseXSpan(c.src);
+    ASSERT_TRUE(t) << t.error().text();
+    ASSERT_FALSE(t->root().kids.empty());
+    const XNode& n = *t->root().kids[0];
+    EXPECT_EQ(n.text, c.wantText);
+    if (!c.wantAttr.empty()) {
+      ASSERT_FALSE(n.attrs.empty());
+      EXPECT_EQ(n.attrs[0].value, c.wantAttr);
+    }
+  }
+}
+
+TEST(XSpan, ToleratesUnclosedAndStrayEndTags) {
+  auto t = parseXSpan("<a><b></a>");
+  ASSERT_TRUE(t) << t.error().text();
+  const XNode& a = *t->root().kids[0];
+  const XNode& b = *a.kids[0];
+  EXPECT_EQ(b.es, 6u);  // closed by a's end tag
+  EXPECT_EQ(b.e, 10u);
+  EXPECT_EQ(a.es, 0u);  // still open when the bytes end
+  EXPECT_EQ(a.e, 0u);
+  auto stray = parseXSpan("</x><a/></y>tail");
+  ASSERT_TRUE(stray);
+  EXPECT_EQ(stray->root().kids.size(), 1u);
+  EXPECT_EQ(stray->root().text, "tail");
+}
+
+TEST(XSpan, RejectsBadInput) {
+  const std::string_view cases[] = {
+      "<a>&nbsp;</a>",                               // undefined entity
+      "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",  // declared entities are never expanded
+      "<a>\xff</a>",                                 // invalid UTF-8
+      "<a>\x01</a>",                                 // not an XML character
+      "<a>&#1;</a>",                                 // reference to one
+      "<?xml version=\"1.1\"?><a/>",                 // XML 1.1
+      "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a/>",
+      "<a x=1/>",      // unquoted attribute
+      "<a x=\"<\"/>",  // < inside a value
+      "<a",            // cut inside a tag
+      "<a>&amp</a>",   // no semicolon
+      "<1a/>",         // bad name
+      "<a><!-- open",  // unterminated comment
+  };
+  for (std::string_view c : cases) {
+    SCOPED_TRACE(c);
+    auto t = parseXSpan(c);
+    ASSERT_FALSE(t);
+    EXPECT_FALSE(t.error().detail.empty());
+  }
+}
+
+TEST(ApplyEdits, OrdersAndDropsAsSpecified) {
+  const std::string ten = "0123456789";
+  struct Case {
+    std::vector<XEdit> edits;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{}, ten},
+      {{{5, 5, "X", 1}, {5, 5, "Y", 0}, {5, 8, "Z", 0}}, "01234YXZ89"},
+      {{{2, 6, "A"}, {4, 8, "B"}}, "01A6789"},   // overlapping: only the first
+      {{{6, 6, "I"}, {2, 6, "R"}}, "01RI6789"},  // insertion at a replacement's end follows it
+      {{{2, 4, "P", 1}, {2, 5, "Q", 0}}, "01Q56789"},  // same start: smaller ord wins
+      {{{3, 11, "x"}}, ten},                           // beyond the end
+      {{{5, 3, "x"}}, ten},                            // reversed
+      {{{10, 10, "!"}}, ten + "!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(applyEdits(ten, c.edits), c.want);
+  }
+}
+
+TEST(Xesc, EscapesMarkupControlAndInvalid) {
+  EXPECT_EQ(xesc("a<b & \"c\""), "a&lt;b &amp; &#34;c&#34;");
+  EXPECT_EQ(xesc("\n"), "&#xA;");
+  EXPECT_EQ(xesc("'>\t\r"), "&#39;&gt;&#x9;&#xD;");
+  EXPECT_EQ(xesc("ok\xff\x01й"), "ok\xEF\xBF\xBD\xEF\xBF\xBDй");
+}
+
+}  // namespace
+}  // namespace brinmar::docs
