@@ -1,0 +1,136 @@
+#pragma once
+// The documents module's data folder, JSON store, clock, identifiers and file names.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/json.h"
+#include "platform/result.h"
+#include "platform/time.h"
+
+namespace brinmar::docs {
+
+using brinmar::BErr;
+using brinmar::fail;
+using brinmar::Json;
+using brinmar::Result;
+using brinmar::Status;
+using brinmar::Time;
+
+// Records the root folder given to the mount (already absolute); must come before the first
+// rootDir call, after which it is ignored.
+void setDataDirOverride(std::string dir);
+
+// The root folder, settled on the first call for the rest of the process and created with
+// its parents (0755): the mount's data folder, else "Brinmar Docs" in the user's Documents
+// folder, else in the home folder.
+std::string rootDir();
+// The "Data" folder of the root, created again when it was deleted.
+std::string dataDir();
+// dir joined with name; that folder is created with its parents (0755), failures ignored.
+std::string sub(std::string_view dir, std::string_view name);
+
+// Tests only: forgets the settled root so the next rootDir call settles `dir`.
+void resetRootForTests(std::string dir);
+
+namespace detail {
+// Reads store `name` under the store lock, repairing a damaged file from its backups.
+// `decode` installs the text into the caller's value and says whether it could.
+bool loadStore(std::string_view name, const std::function<bool(std::string_view)>& decode);
+
+template <typename T>
+inline constexpr bool kIsVector = false;
+template <typename T, typename A>
+inline constexpr bool kIsVector<std::vector<T, A>> = true;
+
+// The decoded text installed over `value` only when it reads completely.
+template <typename T>
+bool decodeInto(std::string_view text, T& value) {
+  auto j = jsonParse(text);
+  if (!j) return false;
+  if (!j->is_null()) {
+    if constexpr (kIsVector<T>) {
+      if (!j->is_array()) return false;
+    } else if constexpr (std::is_class_v<T> && !std::is_same_v<T, std::string>) {
+      if (!j->is_object()) return false;
+    }
+  }
+  T copy = value;  // members the file lacks keep what the caller prepared
+  try {
+    if constexpr (std::is_class_v<T> && !std::is_same_v<T, std::string> && !kIsVector<T> &&
+                  requires(const Json& jj, T& t) { from_json(jj, t); }) {
+      from_json(*j, copy);
+    } else {
+      copy = j->template get<T>();
+    }
+  } catch (const Json::exception&) {
+    return false;
+  }
+  value = std::move(copy);
+  return true;
+}
+}  // namespace detail
+
+// Fills `value` from store `name` (a path below Data); true when it now holds the file's
+// content, read directly or restored from a backup. A missing file gives false, the value
+// untouched; a damaged one is moved aside (".broken-<stamp>") and repaired from the newest
+// readable backup. On false the value is exactly as the caller prepared it.
+template <typename T>
+bool loadJSON(std::string_view name, T& value) {
+  return detail::loadStore(
+      name, [&value](std::string_view text) { return detail::decodeInto(text, value); });
+}
+
+// Writes store `name` (two-space JSON, sorted maps, HTML escapes) through a temporary file,
+// fsync and rename, keeping the old content as a backup first (30 per store; none for the
+// document records under "docs"). Fails with "write_fail" and the system's message.
+[[nodiscard]] Status saveText(std::string_view name, std::string_view text);
+
+template <typename T>
+[[nodiscard]] Status saveJSON(std::string_view name, const T& value) {
+  std::string text;
+  try {
+    Json j = value;
+    text = jsonText(j, 2);
+  } catch (const Json::exception& e) {
+    return fail("write_fail", e.what());
+  }
+  return saveText(name, text);
+}
+
+// Keeps the newest 30 backups of store `base` in `dir`.
+void pruneBackups(const std::string& dir, std::string_view base);
+
+// 16 lower-case hexadecimal characters from the secure random source.
+std::string newID();
+// 48 lower-case hexadecimal characters: the module's API token when the host gives none.
+std::string randomToken();
+
+// The module clock, UTC: frozen only in sample mode.
+Time now();
+// Freezes the clock at t (kept in UTC); the zero time unfreezes it.
+void setClock(Time t);
+bool clockIsFrozen();
+// Reads "2025-03-14T09:30:05+03:00", the same without seconds, "…T09:30Z", "…T09:30",
+// "2025-03-14 09:30" and "2025-03-14" (no zone means UTC). Fails with `bad time "…"`.
+[[nodiscard]] Result<Time> parseClock(std::string_view text);
+
+// A file-name-safe form of text: forbidden characters as "_", white space collapsed, dots
+// and blanks trimmed, at most 90 characters, "document" when nothing is left, "_" before a
+// reserved device name.
+std::string safeName(std::string_view text);
+// A path in dir that does not exist yet: name, then "stem (2).ext" up to 999. Fails with
+// "write_fail" when every candidate is taken, so a caller never overwrites a file.
+[[nodiscard]] Result<std::string> uniquePath(std::string_view dir, std::string_view name);
+// "1023 B", "1 KB", "1.0 MB", "1.0 GB" (1 KB = 1024 bytes).
+std::string humanSize(int64_t n);
+
+// Go-style %q of a text: double quotes, special characters escaped.
+std::string quoteText(std::string_view s);
+
+}  // namespace brinmar::docs

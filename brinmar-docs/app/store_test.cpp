@@ -1,0 +1,245 @@
+#include "app/store.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "app/testroot.h"
+#include "platform/log.h"
+#include "platform/text.h"
+
+namespace brinmar::docs {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rec {
+  std::string name = "default";
+  int count = 7;
+  std::map<std::string, std::string> tags;
+};
+BRINMAR_JSON(Rec, name, count, tags)
+
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    out.push_back(it->path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = freshTestRoot();
+    data = dataDir();
+    setLogSink([this](std::string_view m) { logs.emplace_back(m); });
+  }
+  void TearDown() override {
+    setLogSink(nullptr);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  std::string root, data;
+  std::vector<std::string> logs;
+};
+
+TEST_F(StoreTest, SavesSortedEscapedTextAndLoadsOverDefaults) {
+  Rec r{.name = "<a&b>", .count = 3, .tags = {{"zeta", "1"}, {"alpha", "2"}}};
+  ASSERT_TRUE(saveJSON("rec.json", r));
+  EXPECT_EQ(readText(data + "/rec.json"),
+            "{\n  \"name\": \"\\u003ca\\u0026b\\u003e\",\n  \"count\": 3,\n  \"tags\": {\n"
+            "    \"alpha\": \"2\",\n    \"zeta\": \"1\"\n  }\n}");
+  EXPECT_EQ(fs::status(data).permissions() & fs::perms::all, fs::perms(0755));
+  EXPECT_EQ(fs::status(data + "/rec.json").permissions() & fs::perms::all, fs::perms(0600));
+
+  writeText(data + "/part.json", R"({"NAME": "x"})");  // member case ignored, count absent
+  Rec got;
+  EXPECT_TRUE(loadJSON("part.json", got));
+  EXPECT_EQ(got.name, "x");
+  EXPECT_EQ(got.count, 7);
+
+  Rec missing;
+  EXPECT_FALSE(loadJSON("absent.json", missing));
+  EXPECT_EQ(missing.name, "default");
+}
+
+TEST_F(StoreTest, BackupsEverySaveOfAReadableFileExceptDocumentRecords) {
+  ASSERT_TRUE(saveJSON("settings.json", Rec{.name = "one"}));
+  EXPECT_TRUE(filesIn(data + "/backups").empty()) << "a first save has nothing to back up";
+  ASSERT_TRUE(saveJSON("settings.json", Rec{.name = "two"}));
+  auto b = filesIn(data + "/backups");
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_TRUE(b[0].starts_with("settings-")) << b[0];
+  EXPECT_NE(readText(data + "/backups/" + b[0]).find("\"one\""), std::string::npos);
+
+  ASSERT_TRUE(saveJSON("docs/0123456789abcdef.json", Rec{}));
+  ASSERT_TRUE(saveJSON("docs/0123456789abcdef.json", Rec{.count = 1}));
+  EXPECT_EQ(filesIn(data + "/backups").size(), 1u) << "document records have no backups";
+  EXPECT_FALSE(fs::exists(data + "/docs/0123456789abcdef.json.tmp"));
+}
+
+TEST_F(StoreTest, PrunesToTheNewestThirtyOfOneStoreOnly) {
+  const std::string bdir = sub(data, "backups");
+  for (int i = 0; i < 30; ++i)
+    writeText(fmt::format("{}/settings-20200101-0000{:02d}.000.json", bdir, i), "{}");
+  writeText(bdir + "/settings-x-20200101-000000.000.json", "{}");  // another store's backup
+  writeText(bdir + "/settings-notes.json", "{}");                  // not a backup at all
+  writeText(data + "/settings.json", "{}");
+  ASSERT_TRUE(saveJSON("settings.json", Rec{}));
+  const auto names = filesIn(bdir);
+  EXPECT_EQ(names.size(), 32u);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "settings-20200101-000000.000.json"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "settings-20200101-000001.000.json"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "settings-x-20200101-000000.000.json"), 1);
+}
+
+TEST_F(StoreTest, RepairsADamagedStoreFromTheNewestReadableBackup) {
+  const std::string bdir = sub(data, "backups");
+  writeText(bdir + "/shipfile-20240101-000000.000.json", R"({"name": "older"})");
+  writeText(bdir + "/shipfile-20240102-000000.000.json", R"({"name": "newer"})");
+  writeText(bdir + "/shipfile-20240103-000000.000.json", "  \n");  // newest, unreadable
+  writeText(data + "/shipfile.json", " \n\t ");                    // white space only
+  Rec r;
+  ASSERT_TRUE(loadJSON("shipfile.json", r));
+  EXPECT_EQ(r.name, "newer");
+  EXPECT_NE(readText(data + "/shipfile.json").find("newer"), std::string::npos);
+  const auto names = filesIn(data);
+  EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& n) {
+    return n.starts_with("shipfile.json.broken-");
+  }));
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0],
+            "store: shipfile.json was damaged — restored from shipfile-20240102-000000.000.json");
+}
+
+TEST_F(StoreTest, DamagedStoreWithoutBackupKeepsTheCallersValue) {
+  // The first member decodes, the second has the wrong type: nothing may be installed.
+  writeText(data + "/learning.json", R"({"name": "half", "count": "many"})");
+  Rec r{.name = "prepared"};
+  EXPECT_FALSE(loadJSON("learning.json", r));
+  EXPECT_EQ(r.name, "prepared");
+  EXPECT_EQ(r.count, 7);
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0], "store: learning.json was damaged and no backup could be read");
+  EXPECT_FALSE(fs::exists(data + "/learning.json"));
+
+  writeText(data + "/list.json", "[1, 2]");  // valid JSON of the wrong shape is damage too
+  EXPECT_FALSE(loadJSON("list.json", r));
+  EXPECT_EQ(r.name, "prepared");
+}
+
+TEST_F(StoreTest, RefusesStoreNamesOutsideTheDataFolder) {
+  for (const char* name : {"../evil.json", "/etc/x.json", "docs/../../x.json", "a/b/c.json", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(saveJSON(name, Rec{}));
+    Rec r;
+    EXPECT_FALSE(loadJSON(name, r));
+  }
+}
+
+TEST(SafeName, MakesFileNamesSafe) {
+  struct Case {
+    std::string in, want;
+  };
+  const Case cases[] = {
+      {"  CON.txt  ", "_CON.txt"},
+      {"a/b:c?d", "a_b_c_d"},
+      {"a//\\b", "a_b"},  // a run becomes one "_"
+      {"....", "document"},
+      {"", "document"},
+      {"x\ty \n z", "x_y _ z"},  // controls are replaced before spaces collapse
+      {"x\u00A0\u2003 y   z", "x y z"},
+      {"lpt\u00B9", "_lpt\u00B9"},
+      {"com10.txt", "com10.txt"},  // only one digit makes a device name
+      {"console.doc", "console.doc"},
+      {"Судовая роль.docx", "Судовая роль.docx"},
+      {std::string(85, 'a') + "  . .  " + std::string(30, 'b'), std::string(85, 'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(safeName(c.in), c.want);
+  }
+  EXPECT_EQ(runeCount(safeName(std::string(60, 'x') + std::string(60, 'z'))), 90u);
+  EXPECT_EQ(runeCount(safeName(std::string(120, 'j') + "ё")), 90u);
+}
+
+TEST(UniquePath, NumbersTakenNamesAndNeverOverwrites) {
+  const std::string dir = freshTestRoot();
+  EXPECT_EQ(*uniquePath(dir, "Form.docx"), dir + "/Form.docx");
+  writeText(dir + "/Form.docx", "x");
+  writeText(dir + "/Form", "x");
+  EXPECT_EQ(*uniquePath(dir, "Form.docx"), dir + "/Form (2).docx");
+  EXPECT_EQ(*uniquePath(dir, "Form"), dir + "/Form (2)");
+  writeText(dir + "/full.txt", "x");
+  for (int n = 2; n <= 999; ++n) writeText(fmt::format("{}/full ({}).txt", dir, n), "x");
+  auto r = uniquePath(dir, "full.txt");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().code, "write_fail");
+  fs::remove_all(dir);
+}
+
+TEST(HumanSize, WritesSizesForPeople) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0 B"},           {1023, "1023 B"},    {1024, "1 KB"},         {1536, "2 KB"},
+      {1048575, "1024 KB"}, {1048576, "1.0 MB"}, {1073741824, "1.0 GB"}, {5368709120, "5.0 GB"},
+  };
+  for (auto [n, want] : cases) EXPECT_EQ(humanSize(n), want) << n;
+}
+
+TEST(ParseClock, ReadsTheClockForms) {
+  struct Case {
+    std::string in, want;  // want empty: an error
+  };
+  const Case cases[] = {
+      {"  2025-03-14  ", "2025-03-14T00:00:00Z"},
+      {"2025-03-14T12:00+03:00", "2025-03-14T09:00:00Z"},
+      {"2025-03-14T09:30:05+03:00", "2025-03-14T06:30:05Z"},
+      {"2025-03-14T09:30:05.25Z", "2025-03-14T09:30:05.25Z"},
+      {"2025-03-14T09:30Z", "2025-03-14T09:30:00Z"},
+      {"2025-03-14T09:30", "2025-03-14T09:30:00Z"},
+      {"2025-03-14 09:30", "2025-03-14T09:30:00Z"},
+      {"2025-02-30", ""},
+      {"2025-03-14T24:00", ""},
+      {"14.03.2025", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    auto t = parseClock(c.in);
+    if (c.want.empty()) {
+      ASSERT_FALSE(t);
+    } else {
+      ASSERT_TRUE(t) << t.error().text();
+      EXPECT_EQ(formatRFC3339(*t), c.want);
+      EXPECT_EQ(t->offsetMin, 0);
+    }
+  }
+  EXPECT_EQ(parseClock(" 14.03.2025 ").error().detail, R"(bad time "14.03.2025")");
+  EXPECT_EQ(parseClock("a\"b\n").error().detail, R"(bad time "a\"b")");
+  EXPECT_EQ(parseClock("x\x01").error().detail, R"(bad time "x\x01")");
+}
+
+TEST(Clock, FreezesAndRunsFreeAgain) {
+  const Time at = *parseClock("2025-03-14T12:00+03:00");
+  setClock(at.in(180));
+  EXPECT_TRUE(clockIsFrozen());
+  EXPECT_EQ(now(), at);
+  EXPECT_EQ(now().offsetMin, 0);
+  setClock(Time{});
+  EXPECT_FALSE(clockIsFrozen());
+  EXPECT_GT(now().unix(), at.unix());
+}
+
+TEST(Ids, AreLowerHexOfTheirLength) {
+  const std::string id = newID(), tok = randomToken();
+  EXPECT_EQ(id.size(), 16u);
+  EXPECT_EQ(tok.size(), 48u);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(tok.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(newID(), id);
+}
+
+}  // namespace
+}  // namespace brinmar::docs
