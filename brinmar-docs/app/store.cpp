@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,8 @@
 #include <thread>
 
 #include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/secure.h"
 #include "platform/text.h"
 
 namespace brinmar::docs {
@@ -118,8 +119,8 @@ std::string backupStamp() {
 
 std::string brokenStamp() {
   const std::tm tm = localNow(nullptr);
-  return fmt::format("{:04d}{:02d}{:02d}-{:02d}{:02d}{:02d}", tm.tm_year + 1900, tm.tm_mon + 1,
-                     tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return fmt::format(".broken-{:04d}{:02d}{:02d}-{:02d}{:02d}{:02d}", tm.tm_year + 1900,
+                     tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 bool allDigits(std::string_view s) {
@@ -174,19 +175,9 @@ std::string baseOf(std::string_view name) {
 
 bool isDocRecord(std::string_view name) { return name.starts_with("docs/"); }
 
-std::string documentsFolder() {
-  // TODO: the desktop layer's Documents folder lookup replaces this once it exists.
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) return {};
-  return std::string(home) + "/Documents";
-}
-
-std::string homeFolder() {
-  const char* home = std::getenv("HOME");
-  return home ? home : "";
-}
-
 }  // namespace
+
+std::string brokenSuffix() { return brokenStamp(); }
 
 void setDataDirOverride(std::string dir) {
   std::lock_guard lock(rootMu);
@@ -204,8 +195,8 @@ std::string rootDir() {
   if (!rootSettled) {
     std::string root = dataDirOverride;
     if (root.empty()) {
-      std::string docs = documentsFolder();
-      if (docs.empty()) docs = homeFolder();
+      std::string docs = brinmar::docsDir();
+      if (docs.empty()) docs = brinmar::homeDir();
       root = (fs::path(docs) / "Brinmar Docs").string();
     }
     makeDirs(root);
@@ -234,7 +225,7 @@ bool loadStore(std::string_view name, const std::function<bool(std::string_view)
   if (!trimSpace(*text).empty() && decode(*text)) return true;
 
   // Damaged: keep it aside, then try the backups from the newest down.
-  (void)::rename(path.c_str(), (path + ".broken-" + brokenStamp()).c_str());
+  (void)::rename(path.c_str(), (path + brokenStamp()).c_str());
   const std::string bdir = data + "/backups";
   auto names = backupsOf(bdir, baseOf(name));
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
@@ -284,20 +275,10 @@ void pruneBackups(const std::string& dir, std::string_view base) {
 
 namespace {
 std::string randomHex(size_t n) {
-  std::string bytes(n, '\0');
-  size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ::getrandom(bytes.data() + got, n - got, 0);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      std::abort();  // no secure randomness: never hand out a guessable id
-    }
-    got += size_t(r);
-  }
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(2 * n);
-  for (unsigned char c : bytes) {
+  for (unsigned char c : brinmar::randomBytes(n)) {
     out += kHex[c >> 4];
     out += kHex[c & 15];
   }

@@ -130,7 +130,10 @@ std::string safeName(std::string_view text);
 // "1023 B", "1 KB", "1.0 MB", "1.0 GB" (1 KB = 1024 bytes).
 std::string humanSize(int64_t n);
 
-// Go-style %q of a text: double quotes, special characters escaped.
+// ".broken-yyyymmdd-hhmmss" (local wall clock): the suffix of a damaged file moved aside.
+std::string brokenSuffix();
+
+// The text in double quotes, with quotes, backslashes, controls and invalid bytes escaped.
 std::string quoteText(std::string_view s);
 
 }  // namespace brinmar::docs

@@ -1,0 +1,145 @@
+#pragma once
+// The documents module's state: the ship file, the learning store, the settings and every
+// taken document, with the functions that load, save, locate and reset them.
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/store.h"
+#include "fill/learn.h"
+#include "module/bridge.h"
+#include "module/hub.h"
+#include "module/office.h"
+#include "platform/json.h"
+#include "platform/time.h"
+#include "ship/shipfile.h"
+
+namespace brinmar::docs {
+
+struct Counts {
+  int green = 0;
+  int yellow = 0;
+  int red = 0;
+  int skip = 0;
+  int total = 0;
+};
+BRINMAR_JSON(Counts, green, yellow, red, skip, total)
+
+// The mail a form came with. Empty members other than id, from and subject are left out.
+struct MailRef {
+  std::string id;
+  std::string store;
+  std::string from;
+  std::string fromName;
+  std::string subject;
+  std::string to;
+  std::string cc;
+};
+void to_json(brinmar::Json& j, const MailRef& m);
+void from_json(const brinmar::Json& j, MailRef& m);
+
+// One line of a document's audit trail; empty members after `action` are left out.
+struct Audit {
+  brinmar::Time at;
+  std::string action;
+  std::string field;
+  std::string label;
+  std::string key;
+  std::string value;
+  std::string where;
+  std::string src;
+  std::string note;
+};
+void to_json(brinmar::Json& j, const Audit& a);
+void from_json(const brinmar::Json& j, Audit& a);
+
+// One taken document (file "docs/<id>.json"). The fields and tables are the fill engine's
+// records, kept as read until it lands.
+struct Doc {
+  std::string id;
+  std::string name;
+  std::string ext;
+  std::string format;
+  std::string legacy;
+  std::string legacyErr;
+  int64_t size = 0;
+  brinmar::Time added;
+  std::string batch;
+  std::string title;
+  std::vector<brinmar::Json> fields;
+  std::vector<brinmar::Json> tables;
+  std::string fp;
+  std::vector<std::string> labels;
+  std::string tplId;
+  double tplSim = 0;
+  bool fromMemory = false;
+  std::string dateFmt;
+  std::string dateAuto;
+  std::string dateOver;
+  Counts counts;
+  std::vector<std::string> warn;
+  std::optional<MailRef> mail;
+  std::string saved;
+  brinmar::Time savedAt;
+  std::vector<Audit> audit;
+  int64_t ms = 0;
+  bool demo = false;
+  bool learned = false;
+  bool aiAsked = false;
+  std::optional<Counts> first;
+  bool notForm = false;
+  bool forceForm = false;
+
+  std::string convErr;  // in memory only
+};
+void to_json(brinmar::Json& j, const Doc& d);
+void from_json(const brinmar::Json& j, Doc& d);
+
+// The module's one state object. `mu` guards every member and every Doc reachable from
+// them; the store lock is taken inside it, never the other way round.
+struct App {
+  std::mutex mu;
+  ShipFile ship;
+  LearnStore learn;
+  Settings set;
+  std::map<std::string, Doc> docs;
+  std::unique_ptr<Bridge> bridge;
+  std::unique_ptr<Office> office;
+  bool demo = false;
+  std::shared_ptr<const HubAI> hub;
+};
+
+// Builds the state from the data folder; never fails (damaged files fall back to defaults).
+std::unique_ptr<App> newApp();
+
+// The caller holds a.mu for each of these.
+void saveShip(App& a);
+void saveSettings(App& a);
+void rebuildDict(App& a);
+void saveDoc(App& a, const Doc& d);
+void loadDocs(App& a);
+void resetAll(App& a);
+// Documents not saved, not scans, legacy or unsupported files, with a field or a table.
+int pendingCount(const App& a);
+
+// Whether id can name a document folder: 1 to 64 characters of a-z, 0-9 and "-".
+bool validDocID(std::string_view id);
+// The document's folder in Data/files, created. Fails with "bad_id" for an id that could
+// not have been made by this module.
+[[nodiscard]] Result<std::string> docDir(std::string_view id);
+// docDir + "orig" + the lower-case extension: the taken file as it arrived.
+[[nodiscard]] Result<std::string> origPath(const Doc& d);
+// work.docx / work.xlsx for legacy inputs, else origPath: what the layouts read.
+[[nodiscard]] Result<std::string> workPath(const Doc& d);
+
+inline BErr berr(std::string code, std::string detail = {}) {
+  return BErr{std::move(code), std::move(detail)};
+}
+
+}  // namespace brinmar::docs

@@ -1,0 +1,33 @@
+#pragma once
+// The converter of legacy Word and Excel files. Until it lands, the module has none and
+// reports no Office program.
+
+#include <memory>
+#include <string>
+
+#include "platform/json.h"
+
+namespace brinmar::docs {
+
+struct OfficeStatus {
+  bool word = false;
+  bool excel = false;
+  std::string wordVer;      // left out when empty
+  std::string excelVer;     // left out when empty
+  std::string libreOffice;  // left out when empty: the program's path
+  bool mock = false;        // left out when false
+};
+void to_json(brinmar::Json& j, const OfficeStatus& s);
+
+class Office {
+ public:
+  virtual ~Office() = default;
+  // May wait for Office; call without the module lock.
+  virtual OfficeStatus status() = 0;
+  virtual void close() {}
+};
+
+// The converter chosen at start.
+std::unique_ptr<Office> makeOffice();
+
+}  // namespace brinmar::docs
