@@ -1,0 +1,1208 @@
+// Client core: texts and language, API client, program clock, formats, dialogs and toasts,
+// hash routes and the screen registry, the page frame, reminders, keep-alive and the bridge to
+// the documents frame. Every later script builds on these globals. Handlers are attached from
+// code only: the page's policy forbids inline handlers.
+'use strict';
+
+var BQX = window.BQX || {demo: false, lang: 'en', mock: false, token: '', version: ''};
+var QS = new URLSearchParams(window.location ? window.location.search : '');
+var I18N = {ru: {}, en: {}};
+var L = 'en';
+var STATE = null;
+var CLOCK = {srv: Date.now(), at: Date.now(), frozen: false};
+var ROUTE = {name: 'today', sub: '', q: new URLSearchParams()};
+var VIEWS = {};
+var NAVCNT = {};
+var REMS = [];
+var STATUS = null;
+var MODALS = [];
+var DOCS = {loaded: false, title: '', sub: '', hash: '#/home'};
+var LANG_HOOKS = [];
+
+// ---- storage (failures ignored everywhere) ----
+
+function lsGet(k) {
+  try {
+    return window.localStorage.getItem(k);
+  } catch (e) {
+    return null;
+  }
+}
+function lsSet(k, v) {
+  try {
+    if (v === null || v === undefined) window.localStorage.removeItem(k);
+    else window.localStorage.setItem(k, String(v));
+  } catch (e) {
+    /* storage unavailable */
+  }
+}
+
+// ---- texts ----
+
+// Adds texts: key -> [russian, english]; a value may be a function of the arguments.
+function addI18n(map) {
+  for (const k of Object.keys(map)) {
+    const [ru, en] = map[k];
+    if (ru !== undefined && ru !== null) I18N.ru[k] = ru;
+    if (en !== undefined && en !== null) I18N.en[k] = en;
+  }
+}
+
+function t(key, ...args) {
+  let v = I18N[L] ? I18N[L][key] : undefined;
+  if (v === undefined) v = I18N.en[key];
+  if (v === undefined) return key;
+  if (typeof v === 'function') return v(...args);
+  if (args.length) {
+    v = v.replace(/\{(\d)\}/g, (m, i) =>
+      i < args.length && args[i] !== undefined && args[i] !== null ? String(args[i]) : m);
+  }
+  return v;
+}
+
+function has(key) {
+  return (I18N[L] && I18N[L][key] !== undefined) || I18N.en[key] !== undefined;
+}
+
+// Russian plural: 1 / 2-4 / 5-20 and their tens.
+function ruPl(n, one, few, many) {
+  n = Math.abs(Math.trunc(n));
+  const d = n % 10, h = n % 100;
+  if (d === 1 && h !== 11) return one;
+  if (d >= 2 && d <= 4 && (h < 10 || h >= 20)) return few;
+  return many;
+}
+
+// The interface language at start, first that applies.
+function chooseLang(param, stored, boot, browser) {
+  const ok = (x) => x === 'ru' || x === 'en';
+  if (ok(param)) return param;
+  if (ok(stored)) return stored;
+  if (ok(boot)) return boot;
+  return /^(ru|uk|be|kk)\b/i.test(browser || '') ? 'ru' : 'en';
+}
+
+function applyI18n(root) {
+  root = root || document;
+  if (!root.querySelectorAll) return;
+  const each = (attr, fn) =>
+    root.querySelectorAll('[' + attr + ']').forEach((n) => fn(n, n.getAttribute(attr)));
+  each('data-i18n', (n, k) => (n.textContent = t(k)));
+  each('data-i18n-html', (n, k) => (n.innerHTML = t(k)));  // only our own texts carry markup
+  each('data-i18n-aria', (n, k) => n.setAttribute('aria-label', t(k)));
+  each('data-i18n-title', (n, k) => (n.title = t(k)));
+  each('data-i18n-ph', (n, k) => (n.placeholder = t(k)));
+  each('data-setlang', (n, k) => n.setAttribute('aria-pressed', k === L ? 'true' : 'false'));
+}
+
+function setLang(lang) {
+  if (lang !== 'ru' && lang !== 'en') return;
+  lsSet('bqx-lang', lang);
+  if (lang === L) return;
+  L = lang;
+  document.documentElement.lang = L;
+  applyI18n();
+  renderFrame();
+  for (const fn of LANG_HOOKS) {
+    try {
+      fn(L);
+    } catch (e) {
+      console.error(e);
+    }
+  }
+  api('/api/ui/lang', {body: {lang: L}}).catch(() => {});
+  docsPost({type: 'bxh-lang', lang: L});
+  rerender(true);
+}
+
+function onLang(fn) {
+  LANG_HOOKS.push(fn);
+}
+
+// ---- API client ----
+
+function apiError(obj, status) {
+  const e = new Error((obj && (obj.detail || obj.code)) || 'error');
+  e.code = (obj && obj.code) || 'error';
+  if (obj && obj.detail) e.detail = obj.detail;
+  if (obj && obj.hr) e.hr = obj.hr;
+  e.status = status;
+  e.api = true;
+  return e;
+}
+
+async function api(path, opts) {
+  const o = opts || {};
+  const method = o.method || (o.body !== undefined || o.form ? 'POST' : 'GET');
+  const headers = {'X-BQX': BQX.token || ''};
+  let body;
+  if (o.form) body = o.form;
+  else if (typeof o.body === 'string') body = o.body;
+  else if (o.body !== undefined) {
+    body = JSON.stringify(o.body);
+    headers['Content-Type'] = 'application/json';
+  }
+  let r, text = '';
+  try {
+    r = await fetch(path, {method, headers, body});
+    if (o.raw) return r;
+    text = await r.text();
+  } catch (x) {
+    throw apiError({code: 'net'}, 0);
+  }
+  let v = null;
+  if (text) {
+    try {
+      v = JSON.parse(text);
+    } catch (x) {
+      v = null;
+    }
+  }
+  if (r.status < 200 || r.status > 299) {
+    const eo = v && typeof v === 'object' && v.error && typeof v.error === 'object'
+      ? v.error
+      : {code: 'http', detail: text.slice(0, 200)};
+    throw apiError(eo, r.status);
+  }
+  return v;
+}
+
+function errText(e) {
+  if (!e) return t('err.generic');
+  if (typeof e === 'string') return e;
+  if (e.code === 'net') return t('err.net');
+  const detail = e.detail !== undefined ? e.detail : e.api ? '' : e.message || '';
+  let s;
+  if (e.code && has('e.' + e.code)) {
+    s = detail ? t('e.' + e.code, detail) : t('e.' + e.code);
+    if ((e.code === 'com_error' || e.code === 'attach_failed') && detail) s += ': ' + detail;
+  } else s = detail || t('err.generic');
+  if (e.hr) s += ' (' + e.hr + ')';
+  return s;
+}
+
+// A token-protected URL for plain links: the token rides in `t`.
+function withToken(url) {
+  return url + (url.indexOf('?') >= 0 ? '&' : '?') + 't=' + encodeURIComponent(BQX.token || '');
+}
+
+function download(url, name) {
+  const a = document.createElement('a');
+  a.href = withToken(url);
+  if (name) a.download = name;
+  a.style.display = 'none';
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+}
+
+// ---- state and clock ----
+
+function setClock(now, frozen) {
+  const ms = toMs(now);
+  CLOCK = {srv: ms === null ? Date.now() : ms, at: Date.now(), frozen: !!frozen};
+}
+
+function nowMs() {
+  return CLOCK.frozen ? CLOCK.srv : CLOCK.srv + (Date.now() - CLOCK.at);
+}
+
+async function loadState() {
+  const s = await api('/api/state');
+  STATE = s || {};
+  setClock(STATE.now, STATE.frozen);
+  if (STATE.status) STATUS = STATE.status;
+  return STATE;
+}
+
+function P() {
+  return (STATE && STATE.profile) || {};
+}
+
+// The ship's zone in minutes east of UTC.
+function shipTz() {
+  const tz = Number(P().tz);
+  return Number.isInteger(tz) && tz >= -720 && tz <= 840 ? tz : 0;
+}
+
+// ---- formats ----
+
+const MONTHS = {
+  en: ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'],
+  ru: ['янв', 'фев', 'мар', 'апр', 'мая', 'июн', 'июл', 'авг', 'сен', 'окт', 'ноя', 'дек'],
+};
+const DATE_ONLY = /^(\d{4})-(\d{2})-(\d{2})$/;
+
+// Milliseconds of a time value (number, Date, RFC 3339 text); null when missing or the zero time.
+function toMs(v) {
+  if (v === null || v === undefined || v === '') return null;
+  if (typeof v === 'number') return Number.isFinite(v) ? v : null;
+  if (v instanceof Date) return isNaN(v.getTime()) ? null : v.getTime();
+  const s = String(v);
+  const d = DATE_ONLY.exec(s);
+  const ms = d ? Date.UTC(+d[1], +d[2] - 1, +d[3]) : Date.parse(s);
+  if (!Number.isFinite(ms) || ms <= -62135596800000) return null;  // 0001-01-01 or earlier
+  return ms;
+}
+
+// Calendar fields of an instant in a zone given in minutes east of UTC.
+function civil(ms, tz) {
+  const d = new Date(ms + (tz || 0) * 60000);
+  return {
+    y: d.getUTCFullYear(), mo: d.getUTCMonth(), d: d.getUTCDate(),
+    h: d.getUTCHours(), mi: d.getUTCMinutes(),
+  };
+}
+
+// A date-only text stands for that calendar day in any zone.
+function zoneOf(v, tz) {
+  if (typeof v === 'string' && DATE_ONLY.test(v)) return 0;
+  return tz === undefined || tz === null ? shipTz() : tz;
+}
+
+const pad2 = (n) => String(n).padStart(2, '0');
+
+function zoneLabel(min) {
+  min = Math.trunc(Number(min) || 0);
+  if (min === 0) return 'UTC';
+  const a = Math.abs(min), h = Math.floor(a / 60), m = a % 60;
+  return 'UTC' + (min < 0 ? '\u2212' : '+') + h + (m ? ':' + pad2(m) : '');
+}
+
+function fmtDate(v, tz) {
+  const ms = toMs(v);
+  if (ms === null) return '—';
+  const c = civil(ms, zoneOf(v, tz));
+  return pad2(c.d) + ' ' + MONTHS[L][c.mo] + ' ' + c.y;
+}
+
+function fmtTime(v, tz) {
+  const ms = toMs(v);
+  if (ms === null) return '—';
+  const c = civil(ms, zoneOf(v, tz));
+  return pad2(c.h) + ':' + pad2(c.mi);
+}
+
+function fmtDateTime(v, tz) {
+  const ms = toMs(v);
+  if (ms === null) return '—';
+  const z = zoneOf(v, tz);
+  const c = civil(ms, z), cur = civil(nowMs(), z);
+  return pad2(c.d) + ' ' + MONTHS[L][c.mo] + (c.y !== cur.y ? ' ' + c.y : '') + ' ' +
+    pad2(c.h) + ':' + pad2(c.mi);
+}
+
+// A number in the language's grouping; `dec` decimals at most (exactly, when `fixed`).
+function fmtNum(n, dec, fixed) {
+  dec = dec === undefined ? 1 : dec;
+  return new Intl.NumberFormat(L === 'ru' ? 'ru-RU' : 'en-US', {
+    maximumFractionDigits: dec, minimumFractionDigits: fixed ? dec : 0,
+  }).format(Number(n) || 0);
+}
+
+function fmtDur(minutes) {
+  const m = Math.round(Math.abs(Number(minutes) || 0));
+  const ru = L === 'ru';
+  if (m < 60) return m + (ru ? ' мин' : ' min');
+  if (m < 48 * 60) {
+    const h = Math.floor(m / 60), r = m % 60;
+    return h + (ru ? ' ч' : ' h') + (h < 10 && r ? ' ' + r + (ru ? ' мин' : ' min') : '');
+  }
+  const d = Math.floor(m / 1440), h = Math.floor((m % 1440) / 60);
+  return d + (ru ? ' ' + ruPl(d, 'день', 'дня', 'дней') : ' d') + (h ? ' ' + h + (ru ? ' ч' : ' h') : '');
+}
+
+function fmtRel(v) {
+  const ms = toMs(v);
+  if (ms === null) return '—';
+  const diff = (ms - nowMs()) / 60000;
+  if (Math.abs(diff) < 1) return t('rel.now');
+  return diff > 0 ? t('rel.in', fmtDur(diff)) : t('rel.ago', fmtDur(diff));
+}
+
+function fmtSize(bytes) {
+  const units = L === 'ru' ? ['Б', 'КБ', 'МБ', 'ГБ'] : ['B', 'KB', 'MB', 'GB'];
+  let b = Number(bytes);
+  if (!(b > 0)) return '0 ' + units[0];
+  let i = 0;
+  while (b >= 1024 && i < 3) {
+    b /= 1024;
+    i++;
+  }
+  const dec = i === 0 ? 0 : b < 10 ? 1 : 0;
+  return fmtNum(i === 0 ? Math.round(b) : b, dec, true) + ' ' + units[i];
+}
+
+function fmtSecs(secs) {
+  const s = Number(secs);
+  const ru = L === 'ru';
+  if (!(s > 0)) return ru ? '0 сек' : '0 s';
+  if (s < 60) return Math.max(1, Math.round(s)) + (ru ? ' сек' : ' s');
+  if (s < 3600) {
+    const m = Math.floor(s / 60), r = Math.round(s % 60);
+    return m + (ru ? ' мин' : ' min') + (m < 10 && r ? ' ' + r + (ru ? ' сек' : ' s') : '');
+  }
+  return fmtDur(s / 60);
+}
+
+function fmtMoney(amount, cur) {
+  const v = Number(amount) || 0;
+  const n = fmtNum(v, Math.abs(v) < 10 ? 2 : 0, true);
+  const c = String(cur || '').toUpperCase();
+  if (!c || c === 'USD') return '$' + n;
+  if (c === 'EUR') return '€' + n;
+  return n + ' ' + c;
+}
+
+// ---- small DOM helpers ----
+
+function $(id) {
+  return document.getElementById(id);
+}
+
+// An element: attributes (on* take handlers, `class`, `text`, `dataset`), then children.
+function el(tag, attrs, ...kids) {
+  const n = document.createElement(tag);
+  for (const [k, v] of Object.entries(attrs || {})) {
+    if (v === undefined || v === null || v === false) continue;
+    if (k === 'class') n.className = v;
+    else if (k === 'text') n.textContent = v;
+    else if (k === 'dataset') Object.assign(n.dataset, v);
+    else if (k.startsWith('on') && typeof v === 'function') n.addEventListener(k.slice(2), v);
+    else n.setAttribute(k, v === true ? '' : v);
+  }
+  for (const c of kids.flat()) {
+    if (c === null || c === undefined || c === false) continue;
+    n.appendChild(typeof c === 'object' ? c : document.createTextNode(String(c)));
+  }
+  return n;
+}
+
+const ICONS = {
+  today: 'M4 5h16v15H4zM4 10h16M9 3v4M15 3v4',
+  ask: 'M4 5h16v11H9l-5 4z',
+  reports: 'M6 3h9l4 4v14H6zM9 12h7M9 16h7',
+  attach: 'M8 12l6-6a3 3 0 014 4l-8 8a5 5 0 01-7-7l7-7',
+  deadlines: 'M12 7v5l3 3M12 21a9 9 0 110-18 9 9 0 010 18z',
+  clock: 'M12 7v5l3 3M12 21a9 9 0 110-18 9 9 0 010 18z',
+  replies: 'M10 8L4 13l6 5M4 13h10a6 6 0 016 6',
+  mail: 'M3 6h18v12H3zM3 6l9 7 9-7',
+  doc: 'M6 3h9l4 4v14H6zM15 3v4h4',
+  ship: 'M3 16l2 4h14l2-4zM6 16V9h12v7M12 4v5',
+  crew: 'M9 11a3 3 0 100-6 3 3 0 000 6zM3 20a6 6 0 0112 0M17 11a3 3 0 000-6M21 20a6 6 0 00-4-5.6',
+  cert: 'M5 4h14v12H5zM9 20l3-2 3 2v-4H9z',
+  engine: 'M12 15a3 3 0 100-6 3 3 0 000 6zM12 2v3M12 19v3M2 12h3M19 12h3',
+  tools: 'M14 6l4 4-9 9H5v-4zM13 7l4 4',
+  search: 'M11 18a7 7 0 110-14 7 7 0 010 14zM16 16l5 5',
+  bell: 'M6 16V11a6 6 0 0112 0v5l2 2H4zM10 20h4',
+  safety: 'M12 3l8 3v6c0 5-4 8-8 9-4-1-8-4-8-9V6z',
+  settings: 'M12 15a3 3 0 100-6 3 3 0 000 6zM19 12l2-1-2-4-2 1-2-2V4h-4v2l-2 2-2-1-2 4 2 1v2l-2 1 2 4 2-1 2 2v2h4v-2l2-2 2 1 2-4-2-1z',
+  close: 'M6 6l12 12M18 6L6 18',
+  pin: 'M9 3h6l-1 6 3 3H7l3-3zM12 12v9',
+  dot: 'M12 14a2 2 0 100-4 2 2 0 000 4z',
+};
+
+function icon(name) {
+  const ns = 'http://www.w3.org/2000/svg';
+  const s = document.createElementNS(ns, 'svg');
+  s.setAttribute('viewBox', '0 0 24 24');
+  s.setAttribute('class', 'ico');
+  s.setAttribute('aria-hidden', 'true');
+  const p = document.createElementNS(ns, 'path');
+  p.setAttribute('d', ICONS[name] || ICONS.dot);
+  s.appendChild(p);
+  return s;
+}
+
+function debounce(fn, ms) {
+  let h = null;
+  return function (...a) {
+    clearTimeout(h);
+    h = setTimeout(() => fn.apply(this, a), ms);
+  };
+}
+
+// The tips overlay or the guide panel is showing.
+function overlayOpen() {
+  const tour = $('tour'), guide = $('guide');
+  return !!((tour && !tour.hidden) || (guide && !guide.hidden));
+}
+
+// ---- toasts and dialogs ----
+
+let toastTimer = null;
+
+function toast(msg, opts) {
+  const o = opts || {};
+  const root = $('toastRoot');
+  if (!root) return;
+  clearTimeout(toastTimer);
+  root.textContent = '';
+  const close = () => {
+    clearTimeout(toastTimer);
+    node.remove();
+  };
+  const node = el('div', {class: 'toast' + (o.err ? ' err' : ''), role: o.err ? 'alert' : 'status'},
+    el('span', {class: 'toast-msg', text: msg}),
+    o.action && el('button', {class: 'btn sm', type: 'button', text: o.action.label, onclick: () => {
+      close();
+      o.action.fn();
+    }}),
+    el('button', {class: 'toast-x', type: 'button', 'aria-label': t('c.close'), onclick: close},
+      icon('close')));
+  root.appendChild(node);
+  const ms = o.ms > 0 ? o.ms : o.action || o.err ? 6000 : 2600;
+  toastTimer = setTimeout(close, Math.min(ms, 7000));
+}
+
+function toastErr(e) {
+  console.error(e);
+  toast(errText(e), {err: true});
+}
+
+// A dialog: {title, body (node or text), buttons: [{label, primary, danger, fn, keep}], wide,
+// onClose}. Returns {el, close}.
+function modal(opts) {
+  const o = opts || {};
+  const root = $('modalRoot');
+  const back = el('div', {class: 'modal-back'});
+  const prev = document.activeElement;
+  const foot = el('div', {class: 'modal-foot'});
+  let closed = false;
+  const h = {el: back, close};
+  function close(val) {
+    if (closed) return;
+    closed = true;
+    back.remove();
+    const i = MODALS.indexOf(h);
+    if (i >= 0) MODALS.splice(i, 1);
+    if (o.onClose) o.onClose(val);
+    if (prev && prev.focus) prev.focus();
+  }
+  for (const b of o.buttons || []) {
+    foot.appendChild(el('button', {
+      type: 'button', class: 'btn' + (b.primary ? ' primary' : '') + (b.danger ? ' danger' : ''),
+      'data-primary': b.primary ? '1' : null, text: b.label,
+      onclick: async () => {
+        if (b.fn) {
+          const r = await b.fn(h);
+          if (r === false || b.keep) return;
+        }
+        close(b.value);
+      },
+    }));
+  }
+  const xBtn = el('button', {type: 'button', class: 'modal-x', 'aria-label': t('c.close'),
+    'data-close': '1'}, icon('close'));
+  const box = el('div', {class: 'modal' + (o.wide ? ' wide' : ''), role: 'dialog',
+    'aria-modal': 'true', 'aria-label': o.title || ''},
+    el('div', {class: 'modal-head'}, el('h2', {text: o.title || ''}), xBtn),
+    el('div', {class: 'modal-body'}, typeof o.body === 'string' ? el('p', {text: o.body}) : o.body),
+    o.buttons && o.buttons.length ? foot : null);
+  back.appendChild(box);
+  back.addEventListener('click', (ev) => {
+    if (ev.target === back || (ev.target.closest && ev.target.closest('[data-close]'))) close();
+  });
+  if (root) root.appendChild(back);
+  MODALS.push(h);
+  setTimeout(() => {
+    const f = box.querySelector('[autofocus]') || foot.querySelector('[data-primary]') || xBtn;
+    if (f && f.focus) f.focus();
+  }, 30);
+  return h;
+}
+
+function confirmBox(title, text, label, danger) {
+  return new Promise((resolve) => {
+    modal({
+      title, body: text, onClose: (v) => resolve(v === true),
+      buttons: [
+        {label: t('c.cancel'), value: false},
+        {label: label || t('c.ok'), primary: true, danger: !!danger, value: true},
+      ],
+    });
+  });
+}
+
+async function copyText(text) {
+  try {
+    await navigator.clipboard.writeText(text);
+    return true;
+  } catch (e) {
+    const ta = el('textarea', {class: 'offscreen'});
+    ta.value = text;
+    document.body.appendChild(ta);
+    ta.select();
+    let ok = false;
+    try {
+      ok = document.execCommand('copy');
+    } catch (x) {
+      ok = false;
+    }
+    ta.remove();
+    return ok;
+  }
+}
+
+// ---- routes and screens ----
+
+function parseHash(hash) {
+  let h = String(hash || '');
+  if (h.startsWith('#')) h = h.slice(1);
+  if (h.startsWith('/')) h = h.slice(1);
+  const qi = h.indexOf('?');
+  const path = qi >= 0 ? h.slice(0, qi) : h;
+  const q = new URLSearchParams(qi >= 0 ? h.slice(qi + 1) : '');
+  const si = path.indexOf('/');
+  const name = (si >= 0 ? path.slice(0, si) : path) || 'today';
+  const sub = si >= 0 ? path.slice(si + 1) : '';
+  return {name, sub, q};
+}
+
+function curHash() {
+  return window.location.hash || '';
+}
+
+function go(hash) {
+  if (curHash() === hash) rerender(false);
+  else window.location.hash = hash;
+}
+
+let renderSeq = 0;
+let leaving = null;  // the hash the user agreed to leave for
+
+function viewFor(name) {
+  return VIEWS[name] || VIEWS.today || null;
+}
+
+function setTitle() {
+  const v = viewFor(ROUTE.name);
+  const title = v && v.title ? (typeof v.title === 'function' ? v.title(ROUTE) : v.title) : '';
+  const sub = v && v.sub ? (typeof v.sub === 'function' ? v.sub(ROUTE) : v.sub) : '';
+  const pt = $('pageTitle'), ps = $('pageSub');
+  if (pt) pt.textContent = title || 'Brinmar';
+  if (ps) ps.textContent = sub || '';
+  document.title = title ? title + ' — Brinmar' : 'Brinmar';
+}
+
+async function rerender(langOnly) {
+  const prev = ROUTE;
+  const r = parseHash(curHash());
+  const same = prev.name === r.name && prev.sub === r.sub && prev.q.toString() === r.q.toString();
+  const v = viewFor(r.name);
+  if (langOnly && v && v.relang && same) {
+    try {
+      v.relang(ROUTE);
+    } catch (e) {
+      console.error(e);
+    }
+    setTitle();
+    renderNav();
+    return;
+  }
+  const old = viewFor(prev.name);
+  if (old && old.leave && !langOnly) {
+    try {
+      old.leave(r);
+    } catch (e) {
+      console.error(e);
+    }
+  }
+  ROUTE = r;
+  const seq = ++renderSeq;
+  const stale = () => seq !== renderSeq;
+  const view = $('view'), wrap = $('docsWrap');
+  if (view) view.hidden = r.name === 'docs';
+  if (wrap) wrap.hidden = r.name !== 'docs';
+  const root = el('div', {id: 'v-' + r.name, class: 'v'});
+  if (view) view.replaceChildren(root);
+  renderNav();
+  setTitle();
+  if (!langOnly) {
+    window.scrollTo(0, 0);
+    refreshStatus(false).catch(() => {});
+  }
+  if (!v) return;
+  try {
+    await v.render(root, r, stale);
+  } catch (e) {
+    console.error(e);
+    if (!stale()) root.replaceChildren(el('div', {class: 'card err', text: errText(e)}));
+  }
+  if (stale()) return;
+  setTitle();
+  afterDraw(r);
+}
+
+// Steps after a screen is drawn: the help script's and the shell's.
+function afterDraw(r) {
+  const fn = typeof afterRender === 'function' ? afterRender
+    : typeof shellAfterRender === 'function' ? shellAfterRender : null;
+  if (!fn) return;
+  try {
+    fn(r);
+  } catch (e) {
+    console.error(e);
+  }
+}
+
+function dirtyNow() {
+  const v = VIEWS[ROUTE.name];
+  try {
+    return !!(v && v.isDirty && v.isDirty());
+  } catch (e) {
+    return false;
+  }
+}
+
+async function onHashChange(ev) {
+  const next = curHash();
+  const r = parseHash(next);
+  if (leaving !== next && (r.name !== ROUTE.name || r.sub !== ROUTE.sub) && dirtyNow()) {
+    const back = ev && ev.oldURL ? new URL(ev.oldURL).hash : '#/' + ROUTE.name;
+    history.replaceState(null, '', back);
+    const ok = await confirmBox(t('dirty.title'), t('dirty.text'), t('dirty.leave'), true);
+    if (!ok) return;
+    leaving = next;
+    window.location.hash = next;
+    return;
+  }
+  leaving = null;
+  rerender(false);
+}
+
+// ---- menu ----
+
+var NAV = ['today', 'ask', 's:mail', 'reports', 'attach', 'deadlines', 'replies', 'translate',
+  's:docs', 'd:home', 'd:outlook', 'd:ship', 'd:learned', 's:voyage', 'portcall', 'certs', 'crew',
+  'handover', 's:engine', 'fuel', 'orb', 'hours', 'pms', 's:tools', 'sources', 'mailbox',
+  'search', 'settings', 'diag'];
+var NAVCNTKEY = {deadlines: 'cntDl', 'd:home': 'cntDocs', certs: 'cntCerts', hours: 'cntPms',
+  pms: 'cntShipPms', sources: 'cntSrc'};
+
+// Screen scripts add their entries: after an existing key, or before one.
+function navAdd(keys, where) {
+  keys = [].concat(keys);
+  for (const k of keys) {
+    const i = NAV.indexOf(k);
+    if (i >= 0) NAV.splice(i, 1);
+  }
+  let at = NAV.length;
+  if (where && where.after && NAV.indexOf(where.after) >= 0) at = NAV.indexOf(where.after) + 1;
+  else if (where && where.before && NAV.indexOf(where.before) >= 0) at = NAV.indexOf(where.before);
+  NAV.splice(at, 0, ...keys);
+}
+
+function docsOn() {
+  return !!(STATE && STATE.docs && STATE.docs.on);
+}
+
+// The documents module's entry for a `d:` key, when it lists one.
+function docsItem(key) {
+  if (!docsOn() || !Array.isArray(STATE.docs.nav)) return null;
+  return STATE.docs.nav.find((n) => n && n.id === key.slice(2)) || null;
+}
+
+// Label, link and whether it is shown, for one menu key.
+function navInfo(key) {
+  if (key.startsWith('d:')) {
+    const d = docsItem(key);
+    if (!d) return null;
+    const hash = String(d.hash || '#/' + d.id).replace(/^#\//, '');
+    return {key, label: d[L] || d.en || d.id, href: '#/docs/' + hash, icon: 'doc'};
+  }
+  if (key === 'fuelcons') {
+    if (!VIEWS.fuel) return null;
+    return {key, label: t('nav.fuelcons'), href: '#/fuel/cons', icon: 'engine'};
+  }
+  if (!VIEWS[key]) return null;
+  return {key, label: t('nav.' + key), href: '#/' + key, icon: NAVICON[key] || key};
+}
+var NAVICON = {portcall: 'ship', passage: 'ship', navigator: 'ship', sof: 'doc', certs: 'cert',
+  handover: 'doc', fuel: 'engine', orb: 'engine', hours: 'engine', pms: 'engine', sources: 'tools',
+  mailbox: 'mail', translate: 'replies', diag: 'tools', rest: 'crew', lsa: 'safety',
+  drills: 'safety', datecheck: 'cert'};
+
+// The route's menu key: `d:` and the module's first segment for the documents screen.
+function routeKey(r) {
+  r = r || ROUTE;
+  if (r.name === 'docs') return 'd:' + ((r.sub || 'home').split('/')[0] || 'home');
+  if (r.name === 'fuel' && r.sub === 'cons') return 'fuelcons';
+  return r.name;
+}
+
+function navLink(info, extra) {
+  const cnt = NAVCNT[NAVCNTKEY[info.key] || info.key];
+  const a = el('a', {href: info.href, class: 'nav-i' + (routeKey() === info.key ? ' on' : ''),
+    dataset: {key: info.key}},
+    icon(info.icon), el('span', {class: 'nav-l', text: info.label}),
+    extra || null,
+    cnt && cnt.n ? el('span', {class: 'cnt' + (cnt.bad ? ' bad' : ''), text: String(cnt.n)}) : null);
+  if (routeKey() === info.key) a.setAttribute('aria-current', 'page');
+  return a;
+}
+
+function renderNav() {
+  if (typeof shellNav === 'function') return shellNav();
+  const nav = $('nav');
+  if (!nav || !STATE) return;
+  nav.replaceChildren(...navDefault().map((x) =>
+    x.head ? el('div', {class: 'nav-h', text: x.head}) : navLink(x)));
+}
+
+// The default menu as drawn: section headers followed by their shown entries.
+function navDefault() {
+  const out = [];
+  let head = null;
+  for (const k of NAV) {
+    if (k.startsWith('s:')) {
+      head = k;
+      continue;
+    }
+    const info = navInfo(k);
+    if (!info) continue;
+    if (head) {
+      out.push({head: t('nav.' + head), key: head});
+      head = null;
+    }
+    out.push(info);
+  }
+  return out;
+}
+
+// ---- page frame ----
+
+function renderFrame() {
+  const p = P();
+  const mini = $('shipMini');
+  if (mini) {
+    const name = String(p.vessel || '').trim().toUpperCase();
+    const pre = String(p.prefix || '').trim().toUpperCase();
+    mini.replaceChildren(
+      el('div', {class: 'ship-n', text: name ? (pre ? pre + ' ' : '') + name : '—'}),
+      p.imo ? el('div', {class: 'ship-imo', text: 'IMO ' + p.imo}) : null);
+  }
+  const ver = $('ver');
+  if (ver) ver.textContent = BQX.version ? 'v' + BQX.version : '';
+  renderShipTime();
+  renderChip();
+}
+
+function renderShipTime() {
+  const b = $('shipTime');
+  if (!b || !STATE) return;
+  const tz = shipTz();
+  b.replaceChildren(icon('clock'), el('b', {text: fmtTime(nowMs(), tz)}),
+    el('span', {class: 'tz', text: zoneLabel(tz)}));
+}
+
+// Zones offered by the ship's-time dialog: every half hour plus the odd ones, sorted.
+function tzChoices() {
+  const out = [];
+  for (let m = -720; m <= 840; m += 30) out.push(m);
+  for (const m of [345, 525, 765, -570]) if (out.indexOf(m) < 0) out.push(m);
+  return out.sort((a, b) => a - b);
+}
+
+function shipTimeDialog() {
+  let cur = shipTz();
+  const sel = el('select', {class: 'inp', 'aria-label': t('time.zone'), autofocus: true});
+  const fill = () => {
+    sel.replaceChildren(...tzChoices().map((m) => el('option', {value: String(m),
+      text: zoneLabel(m) + '  ' + fmtTime(nowMs(), m), selected: m === cur})));
+  };
+  fill();
+  sel.addEventListener('change', () => (cur = Number(sel.value)));
+  const step = (d) => () => {
+    cur = Math.min(840, Math.max(-720, cur + d));
+    if (tzChoices().indexOf(cur) < 0) cur = Math.round(cur / 30) * 30;
+    fill();
+  };
+  const steps = el('div', {class: 'row'},
+    ...[[-60, '−1 h'], [-30, '−30'], [30, '+30'], [60, '+1 h']].map(([d, l]) =>
+      el('button', {type: 'button', class: 'btn sm', text: l, onclick: step(d)})));
+  modal({
+    title: t('time.title'),
+    body: el('div', {}, el('p', {class: 'muted', text: t('time.hint')}), sel, steps),
+    buttons: [
+      {label: t('c.cancel')},
+      {label: t('c.save'), primary: true, fn: async () => {
+        try {
+          await api('/api/profile/tz', {body: {tz: cur}});
+        } catch (e) {
+          toastErr(e);
+          return false;
+        }
+        if (STATE) STATE.profile = Object.assign({}, STATE.profile, {tz: cur});
+        renderFrame();
+        rerender(false);
+        toast(t('time.saved', zoneLabel(cur)));
+      }},
+    ],
+  });
+}
+
+// The mail chip's look for a status: [tone, text, tooltip].
+function chipLook(st, p) {
+  if (!st) return ['busy', t('st.checking'), ''];
+  if (st.busy) return ['warn busy', t('st.busy'), ''];
+  if (st.mode === 'file') return ['warn', t('st.file'), ''];
+  if (st.err) return ['bad', t('st.noconn'), errText(st.err)];
+  if (!st.running && !st.connected) return ['warn', t('st.closed'), ''];
+  const accs = Array.isArray(st.accounts) ? st.accounts : [];
+  const want = String((p && p.account) || '').toLowerCase();
+  const acc = (want && accs.find((a) => String(a.smtp || '').toLowerCase() === want)) || accs[0];
+  const shown = acc ? acc.smtp || acc.name || '' : '';
+  const tip = [st.versionName, st.version].filter(Boolean).join(' ');
+  return ['ok', 'Outlook' + (shown ? ' · ' + shown : ''), tip];
+}
+
+function renderChip() {
+  const chip = $('statusChip');
+  if (!chip) return;
+  const st = STATUS || (STATE && STATE.status) || null;
+  const [tone, text, tip] = chipLook(st, P());
+  chip.className = 'chip ' + tone;
+  chip.title = tip;
+  chip.replaceChildren(el('i', {class: 'dot'}), el('span', {text}));
+  const draft = $('btnDraft');
+  if (draft && st) draft.dataset.filemode = st.mode === 'file' ? '1' : '';
+}
+
+async function refreshStatus(full) {
+  if (!STATE) return;
+  try {
+    STATUS = await api('/api/status' + (full ? '?refresh=1' : ''));
+  } catch (e) {
+    if (full) toastErr(e);
+  }
+  renderChip();
+}
+
+// ---- reminders ----
+
+const DOCKIND = {passport: 'doc.passport', seamanBook: 'doc.seamanBook', coc: 'doc.coc'};
+
+function remText(r) {
+  const a = Array.isArray(r.args) ? r.args.slice() : [];
+  if (r.kind === 'crew') {
+    if (a.length > 1 && DOCKIND[a[1]]) a[1] = t(DOCKIND[a[1]]);
+    if (a.length > 2) a[2] = fmtDate(a[2], 0);
+  }
+  if (r.code === 'r.deadline') {
+    const min = Number(a[1]);
+    if (min <= 0) return t('r.dueNow', a[0]);
+    if (min >= 90) return t('r.deadlineH', a[0], fmtNum(Math.round(min / 30) / 2, 1));
+  }
+  return t(r.code, ...a);
+}
+
+async function pollReminders() {
+  if (!STATE || !P().setupDone) return;
+  try {
+    const v = await api('/api/reminders');
+    REMS = Array.isArray(v) ? v : (v && v.reminders) || [];
+  } catch (e) {
+    return;
+  }
+  remRedraw();
+  announce(REMS.filter((r) => r.new));
+}
+
+function remRedraw() {
+  if (typeof renderBell === 'function') renderBell();
+  if (typeof renderTopBar === 'function') renderTopBar();
+}
+
+async function remAct(ids, action, minutes) {
+  const body = {ids: [].concat(ids), action};
+  if (minutes) body.minutes = minutes;
+  const v = await api('/api/reminders', {body});
+  REMS = Array.isArray(v) ? v : (v && v.reminders) || [];
+  remRedraw();
+  return REMS;
+}
+
+const BRIEF_STAY = ['today', 'reports', 'attach', 'settings', 'setup', 'crew', 'replies', 'rest',
+  'lsa', 'drills'];
+
+function announce(fresh) {
+  if (!fresh.length) return;
+  if (fresh.some((r) => r.kind === 'brief') && !MODALS.length &&
+      BRIEF_STAY.indexOf(ROUTE.name) < 0) {
+    go('#/today');
+  }
+  if (typeof Notification !== 'undefined' && Notification.permission === 'granted') {
+    for (const r of fresh.slice(0, 3)) {
+      try {
+        const n = new Notification('Brinmar', {body: remText(r), icon: 'icon.png', tag: r.id});
+        n.onclick = () => {
+          window.focus();
+          if (r.action) go(r.action);
+          n.close();
+        };
+      } catch (e) {
+        /* notifications unavailable */
+      }
+    }
+  }
+  api('/api/reminders', {body: {ids: fresh.map((r) => r.id), action: 'notified'}}).catch(() => {});
+}
+
+// The reminder's row for the notification centre.
+function remRow(r) {
+  const first = r.kind === 'eta' || r.kind === 'noon' ? t('rem.prepare') : t('rem.open');
+  const act = (fn) => async () => {
+    try {
+      await fn();
+    } catch (e) {
+      toastErr(e);
+    }
+  };
+  return el('div', {class: 'rem ' + (r.level || 'info'), dataset: {id: r.id}},
+    icon(REMICON[r.kind] || 'bell'), el('span', {class: 'rem-t', text: remText(r)}),
+    el('button', {type: 'button', class: 'btn sm primary', text: first, onclick: act(async () => {
+      if (r.kind === 'brief') await remAct(r.id, 'dismiss');
+      if (r.action) go(r.action);
+    })}),
+    el('button', {type: 'button', class: 'btn sm', text: t('rem.snooze'),
+      onclick: act(() => remAct(r.id, 'snooze', 30))}),
+    el('button', {type: 'button', class: 'btn sm ghost', 'aria-label': t('c.close'),
+      onclick: act(() => remAct(r.id, 'dismiss'))}, icon('close')));
+}
+var REMICON = {noon: 'reports', eta: 'ship', etajump: 'ship', deadline: 'deadlines',
+  overdue: 'deadlines', cert: 'cert', crew: 'crew', brief: 'today', update: 'settings'};
+
+// ---- documents frame ----
+
+function docsPost(msg) {
+  const f = $('docsFrame');
+  if (!DOCS.loaded || !f || !f.contentWindow) return;
+  f.contentWindow.postMessage(msg, window.location.origin);
+}
+
+// The module route wanted for a docs route.
+function docsWanted(r) {
+  const q = r.q.toString();
+  return '#/' + (r.sub || 'home') + (q ? '?' + q : '');
+}
+
+function docsSrc(wanted, theme) {
+  const p = new URLSearchParams({embed: '1', lang: L, theme: theme || 'light'});
+  if (QS.has('tour')) p.set('tour', QS.get('tour'));
+  return 'docs/?' + p.toString() + wanted;
+}
+
+VIEWS.docs = {
+  title: () => DOCS.title || t('nav.s:docs'),
+  sub: () => DOCS.sub || '',
+  render(root, r) {
+    const f = $('docsFrame');
+    if (!f) return;
+    const wanted = docsWanted(r);
+    if (!f.getAttribute('src')) {
+      f.addEventListener('load', () => {
+        DOCS.loaded = true;
+        docsPost({type: 'bxh-theme', theme: document.documentElement.dataset.theme || 'light'});
+      });
+      f.setAttribute('src', docsSrc(wanted, document.documentElement.dataset.theme));
+      DOCS.hash = wanted;
+    } else if (DOCS.hash !== wanted) {
+      docsPost({type: 'bxh-nav', hash: wanted});
+    }
+  },
+};
+
+// A message from the documents frame; anything from another origin or window is dropped.
+function docsMessage(ev) {
+  const f = $('docsFrame');
+  if (!f || ev.origin !== window.location.origin || ev.source !== f.contentWindow) return false;
+  const m = ev.data;
+  if (!m || typeof m !== 'object') return false;
+  if (m.type === 'bkx-route') {
+    DOCS.title = String(m.title || '');
+    DOCS.sub = String(m.sub || '');
+    DOCS.hash = String(m.hash || '#/home');
+    if (ROUTE.name === 'docs') {
+      const h = '#/docs/' + DOCS.hash.replace(/^#\/?/, '');
+      history.replaceState(null, '', h);
+      ROUTE = parseHash(h);
+      setTitle();
+      renderNav();
+    }
+  } else if (m.type === 'bkx-count') {
+    const n = Number(m.docs) || 0;
+    NAVCNT.cntDocs = {n, bad: false};
+    renderNav();
+  } else if (m.type === 'bkx-open') {
+    if (typeof m.hash === 'string' && m.hash.startsWith('#/')) go(m.hash);
+  } else return false;
+  return true;
+}
+
+// ---- start ----
+
+let frameTimers = [];
+
+// Timers of the frame: ship's time, reminders and the keep-alive.
+function frameStart() {
+  frameTimers.forEach(clearInterval);
+  frameTimers = [
+    setInterval(renderShipTime, 20000),
+    setInterval(pollReminders, 60000),
+    setInterval(() => api('/api/ping').catch(() => {}), 30000),
+  ];
+  const st = $('shipTime');
+  if (st) st.addEventListener('click', shipTimeDialog);
+  const chip = $('statusChip');
+  if (chip) chip.addEventListener('click', () => go('#/diag'));
+}
+
+function coreListen() {
+  document.addEventListener('click', (ev) => {
+    const b = ev.target.closest && ev.target.closest('[data-setlang]');
+    if (b) {
+      ev.preventDefault();
+      setLang(b.getAttribute('data-setlang'));
+    }
+  });
+  document.addEventListener('keydown', (ev) => {
+    if (ev.key === 'Escape' && MODALS.length && !overlayOpen()) {
+      ev.preventDefault();
+      MODALS[MODALS.length - 1].close();
+    }
+  });
+  window.addEventListener('hashchange', onHashChange);
+  window.addEventListener('beforeunload', (ev) => {
+    if (dirtyNow()) {
+      ev.preventDefault();
+      ev.returnValue = '';
+    }
+  });
+  window.addEventListener('scroll', () => {
+    const top = $('top');
+    if (top) top.classList.toggle('scrolled', window.scrollY > 4);
+  }, {passive: true});
+  window.addEventListener('message', docsMessage);
+}
+
+L = chooseLang(QS.get('lang'), lsGet('bqx-lang'), BQX.lang,
+  (typeof navigator !== 'undefined' && navigator.language) || '');
+if (QS.get('lang') === L) lsSet('bqx-lang', L);
+coreListen();
+
+// ---- texts of the core ----
+
+addI18n({
+  'err.generic': ['Что-то пошло не так', 'Something went wrong'],
+  'err.net': ['Программа Brinmar не отвечает. Возможно, она закрыта.',
+    'Brinmar is not responding. It may have been closed.'],
+  'e.com_noclass': ['Классический Outlook не установлен. Включён файловый режим: черновики сохраняются как .eml.',
+    'Classic Outlook is not installed. Using file mode: drafts are saved as .eml files.'],
+  'e.com_exec': ['Не удалось запустить Outlook. Если Outlook запущен «от имени администратора», закройте его и откройте обычным способом (или наоборот).',
+    "Couldn't start Outlook. If Outlook runs 'as administrator', close it and open it normally (or vice versa)."],
+  'e.com_busy': ['Outlook занят: закройте открытые в нём окна-диалоги и повторите.',
+    'Outlook is busy: close any open dialog in Outlook and try again.'],
+  'e.com_busy_wait': ['Outlook ещё выполняет прошлую команду — возможно, ждёт ответа в окне безопасности. Ответьте в Outlook и повторите.',
+    'Outlook is still busy with the previous command — it may be waiting in a security window. Answer it in Outlook and try again.'],
+  'e.com_timeout': ['Outlook не ответил вовремя. Проверьте, не открыто ли в нём окно «Программа пытается получить доступ…».',
+    "Outlook didn't answer in time. Check for an open 'A program is trying to access…' window in Outlook."],
+  'e.com_gone': ['Связь с Outlook потеряна (его закрыли?). Повторите — программа подключится заново.',
+    'Lost connection to Outlook (was it closed?). Try again — it will reconnect.'],
+  'e.com_denied': ['Outlook не дал доступ (нажали «Запретить» в окне безопасности). Подробнее — в «Проверке связи».',
+    "Outlook denied access ('Deny' in the security window). See 'Connection check'."],
+  'e.com_notrunning': ['Outlook не запущен.', 'Outlook is not running.'],
+  'e.com_error': ['Ошибка Outlook', 'Outlook error'],
+  'e.attach_missing': ['Файл вложения не найден: {0}', 'Attachment file not found: {0}'],
+  'e.attach_failed': ['Outlook не принял вложение', 'Outlook refused an attachment'],
+  'e.item_gone': ['Письмо не найдено — возможно, его переместили или удалили.',
+    'E-mail not found — it may have been moved or deleted.'],
+  'e.file_mode': ['В файловом режиме это недоступно.', 'Not available in file mode.'],
+  'e.write_fail': ['Не удалось записать файл', "Couldn't write the file"],
+  'e.report_invalid': ['Проверьте выделенные поля отчёта.', 'Please check the highlighted report fields.'],
+  'e.att_empty': ['Сначала добавьте файлы.', 'Add files first.'],
+  'e.import_bad': ['Это не файл настроек Brinmar Mail.', 'This is not a Brinmar Mail settings file.'],
+  'e.import_empty': ['В файле нет настроек.', 'The file has no settings.'],
+  'e.crew_nohead': ['Не нашёл заголовки столбцов (Фамилия, Имя, Должность…). Скачайте шаблон и заполните его.',
+    "Couldn't find column headers (Family name, Given names, Rank…). Download the template and fill it in."],
+  'e.table_bad': ['Не удалось прочитать таблицу (нужен .xlsx или .csv).',
+    "Couldn't read the table (.xlsx or .csv needed)."],
+  'e.nothing_to_strip': ['В письме нет крупных вложений — возможно, они уже сохранены на диск («Открыть папку»).',
+    'No large attachments in this e-mail — they may already be saved to disk ("Open folder").'],
+  'e.cert_name': ['Укажите название сертификата.', 'Enter the certificate name.'],
+  'e.inbox_empty': ['Папка «Входящие» пуста.', 'The Inbox is empty.'],
+
+  'c.close': ['Закрыть', 'Close'],
+  'c.cancel': ['Отмена', 'Cancel'],
+  'c.ok': ['OK', 'OK'],
+  'c.save': ['Сохранить', 'Save'],
+  'c.loading': ['Загрузка…', 'Loading…'],
+  'rel.now': ['сейчас', 'now'],
+  'rel.in': ['через {0}', 'in {0}'],
+  'rel.ago': ['{0} назад', '{0} ago'],
+  'dirty.title': ['Несохранённые изменения', 'Unsaved changes'],
+  'dirty.text': ['На экране есть несохранённые изменения. Уйти без сохранения?',
+    'This screen has unsaved changes. Leave without saving?'],
+  'dirty.leave': ['Уйти без сохранения', 'Leave without saving'],
+  'dirty.stay': ['Остаться', 'Stay'],
+
+  'time.title': ['Судовое время', "Ship's time"],
+  'time.zone': ['Часовой пояс судна', "Ship's time zone"],
+  'time.hint': ['Часовой пояс, в котором судно живёт сейчас. Даты и часы программы берутся в нём.',
+    "The zone the ship keeps now. The program's days and hours are taken in it."],
+  'time.saved': ['Судовое время: {0}', "Ship's time: {0}"],
+
+  'st.checking': ['Проверка…', 'Checking…'],
+  'st.busy': ['Outlook ждёт вас…', 'Outlook is waiting for you…'],
+  'st.file': ['Файловый режим (.eml)', 'File mode (.eml)'],
+  'st.noconn': ['Нет связи с Outlook', 'No connection to Outlook'],
+  'st.closed': ['Outlook закрыт — откроется при необходимости', 'Outlook closed — opens when needed'],
+
+  'rem.prepare': ['Подготовить', 'Prepare'],
+  'rem.open': ['Открыть', 'Open'],
+  'rem.snooze': ['Через 30 мин', 'In 30 min'],
+  'doc.passport': ['паспорт', 'passport'],
+  'doc.seamanBook': ['паспорт моряка', "seaman's book"],
+  'doc.coc': ['диплом', 'CoC'],
+  'r.noon': ['Пора отправить полуденный отчёт ({0})', 'Noon report due ({0})'],
+  'r.eta': ['Уведомление ETA за {0} ч: {1}', 'ETA notice {0} h: {1}'],
+  'r.etajump': ['ETA {0} изменилось на {3} ч', 'ETA for {0} moved by {3} h'],
+  'r.deadline': ['Срок через {1} мин: {0}', 'Due in {1} min: {0}'],
+  'r.deadlineH': ['Срок через {1} ч: {0}', 'Due in {1} h: {0}'],
+  'r.dueNow': ['Срок наступил: {0}', 'Due now: {0}'],
+  'r.overdue': ['Просрочено: {0}', 'Overdue: {0}'],
+  'r.certExpired': ['Сертификат просрочен: {0}', 'Certificate expired: {0}'],
+  'r.cert': ['Сертификат {0}: осталось {1} дн.', 'Certificate {0}: {1} days left'],
+  'r.crew': ['{0}: {1} истекает {2}', '{0}: {1} expires {2}'],
+  'r.brief': ['Утренняя сводка: требуют действия {0}, просрочено {1}',
+    'Morning brief: {0} need action, {1} overdue'],
+  'r.update': ['Доступна версия {0}', 'Version {0} is available'],
+
+  'nav.today': ['Сегодня', 'Today'],
+  'nav.ask': ['Спросить судно', 'Ask the ship'],
+  'nav.reports': ['Отчёты', 'Reports'],
+  'nav.attach': ['Вложения', 'Attachments'],
+  'nav.deadlines': ['Сроки', 'Deadlines'],
+  'nav.replies': ['Ответы', 'Replies'],
+  'nav.translate': ['Перевод', 'Translate'],
+  'nav.portcall': ['Судозаход', 'Port call'],
+  'nav.certs': ['Сертификаты', 'Certificates'],
+  'nav.crew': ['Экипаж', 'Crew'],
+  'nav.handover': ['Передача дел', 'Handover'],
+  'nav.fuel': ['Топливо', 'Fuel'],
+  'nav.fuelcons': ['Суточный расход', 'Daily consumption'],
+  'nav.orb': ['Журнал нефтяных операций', 'Oil Record Book'],
+  'nav.hours': ['Наработка', 'Running hours'],
+  'nav.pms': ['Планово-предупредительный ремонт', 'Planned maintenance'],
+  'nav.sources': ['Источники данных', 'Data sources'],
+  'nav.mailbox': ['Почтовый ящик', 'Mailbox'],
+  'nav.search': ['Поиск', 'Search'],
+  'nav.settings': ['Настройки', 'Settings'],
+  'nav.diag': ['Проверка связи', 'Connection check'],
+  'nav.s:mail': ['Почта', 'Mail'],
+  'nav.s:docs': ['Документы', 'Documents'],
+  'nav.s:voyage': ['Рейс', 'Voyage'],
+  'nav.s:engine': ['Машинное отделение', 'Engine room'],
+  'nav.s:safety': ['Безопасность', 'Safety'],
+  'nav.s:tools': ['Инструменты', 'Tools'],
+});

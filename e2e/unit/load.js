@@ -1,0 +1,61 @@
+// Loads page scripts into a fresh context with a minimal window, so their pure functions can be
+// tested in node exactly as the browser loads them.
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const vm = require('node:vm');
+
+const WEB = path.join(__dirname, '..', '..', 'brinmar-mail', 'web');
+
+function fakeStorage(init) {
+  const m = new Map(Object.entries(init || {}));
+  return {
+    getItem: (k) => (m.has(k) ? m.get(k) : null),
+    setItem: (k, v) => m.set(k, String(v)),
+    removeItem: (k) => m.delete(k),
+    map: m,
+  };
+}
+
+// opts: search (page URL query), hash, storage (initial entries), boot (window.BQX),
+// language (navigator.language), fetch.
+function load(files, opts) {
+  const o = opts || {};
+  const noop = () => {};
+  const listeners = {};
+  const ctx = {
+    console,
+    URL,
+    URLSearchParams,
+    Intl,
+    setTimeout,
+    clearTimeout,
+    setInterval: () => 0,
+    clearInterval: noop,
+    fetch: o.fetch || (() => Promise.reject(new Error('no network'))),
+    navigator: {language: o.language || 'en-US'},
+    localStorage: fakeStorage(o.storage),
+    location: {search: o.search || '', hash: o.hash || '', origin: 'http://127.0.0.1:8765'},
+    history: {replaceState: noop},
+    document: {
+      addEventListener: noop,
+      getElementById: () => null,
+      querySelectorAll: () => [],
+      documentElement: {dataset: {}, lang: ''},
+    },
+    addEventListener: (type, fn) => (listeners[type] = fn),
+    scrollTo: noop,
+  };
+  if (o.boot) ctx.BQX = o.boot;
+  ctx.window = ctx;
+  vm.createContext(ctx);
+  for (const f of [].concat(files)) {
+    vm.runInContext(fs.readFileSync(path.join(WEB, f), 'utf8'), ctx, {filename: f});
+  }
+  ctx.listeners = listeners;
+  // Runs an expression inside the page's scope (reaches its top-level const and let too).
+  ctx.run = (code) => vm.runInContext(code, ctx);
+  return ctx;
+}
+
+module.exports = {load, WEB};
