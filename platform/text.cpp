@@ -182,8 +182,7 @@ std::optional<std::string> toUTF8(std::string_view bytes, std::string_view chars
       lower == "ascii")
     return fixUTF8(bytes);
   UErrorCode ec = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, decltype(&ucnv_close)> conv(ucnv_open(name.c_str(), &ec),
-                                                          ucnv_close);
+  std::unique_ptr<UConverter, decltype(&ucnv_close)> conv(ucnv_open(name.c_str(), &ec), ucnv_close);
   if (U_FAILURE(ec) || !conv) return std::nullopt;
   ec = U_ZERO_ERROR;
   icu::UnicodeString u(bytes.data(), int32_t(bytes.size()), conv.get(), ec);
@@ -199,6 +198,84 @@ std::string nfc(std::string_view s) {
 std::string nfkc(std::string_view s) {
   UErrorCode ec = U_ZERO_ERROR;
   return normalize(s, icu::Normalizer2::getNFKCInstance(ec));
+}
+
+}  // namespace brinmar
+
+namespace brinmar {
+namespace {
+
+// Letters, marks, numbers, punctuation and symbols (Go's strconv.IsPrint, less ASCII space).
+bool printableRune(char32_t c) {
+  constexpr uint32_t kMask = U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK | U_GC_P_MASK | U_GC_S_MASK;
+  return (U_GET_GC_MASK(UChar32(c)) & kMask) != 0;
+}
+
+void appendHex(std::string& out, uint32_t v, int digits) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(v >> shift) & 0xF];
+}
+
+}  // namespace
+
+std::string quoteGo(std::string_view s) {
+  std::string out = "\"";
+  out.reserve(s.size() + 2);
+  for (size_t i = 0; i < s.size();) {
+    const size_t start = i;
+    const char32_t r = nextRune(s, i);
+    if (r == 0xFFFD && i - start == 1) {  // an invalid byte, not a real U+FFFD
+      out += "\\x";
+      appendHex(out, static_cast<unsigned char>(s[start]), 2);
+      continue;
+    }
+    if (r == '"' || r == '\\') {
+      out += '\\';
+      out += char(r);
+      continue;
+    }
+    if (r == ' ' || (r > ' ' && r < 0x7F) || (r >= 0x80 && printableRune(r))) {
+      out.append(s.substr(start, i - start));
+      continue;
+    }
+    switch (r) {
+      case '\a':
+        out += "\\a";
+        continue;
+      case '\b':
+        out += "\\b";
+        continue;
+      case '\f':
+        out += "\\f";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\v':
+        out += "\\v";
+        continue;
+      default:
+        break;
+    }
+    if (r < ' ' || r == 0x7F) {
+      out += "\\x";
+      appendHex(out, uint32_t(r), 2);
+    } else if (r < 0x10000) {
+      out += "\\u";
+      appendHex(out, uint32_t(r), 4);
+    } else {
+      out += "\\U";
+      appendHex(out, uint32_t(r), 8);
+    }
+  }
+  out += '"';
+  return out;
 }
 
 }  // namespace brinmar

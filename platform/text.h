@@ -45,4 +45,8 @@ std::optional<std::string> toUTF8(std::string_view bytes, std::string_view chars
 std::string nfc(std::string_view s);
 std::string nfkc(std::string_view s);
 
+// s as a double-quoted literal the way Go's %q writes it: `"` and `\` escaped,
+// control and non-printable characters as \n, \t, \xff, \u00a0 …, invalid bytes as \xNN.
+std::string quoteGo(std::string_view s);
+
 }  // namespace brinmar

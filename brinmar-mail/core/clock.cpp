@@ -1,0 +1,383 @@
+#include "core/clock.h"
+
+#include <openssl/rand.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include "platform/text.h"
+
+namespace brinmar {
+
+std::shared_mutex clockMu;
+
+namespace {
+
+Time frozenAt;
+bool frozen = false;
+
+// A cursor over the clock text; every reader fails without consuming on a mismatch.
+struct Cursor {
+  std::string_view s;
+  size_t i = 0;
+
+  bool at(char c) const { return i < s.size() && s[i] == c; }
+  bool eat(char c) {
+    if (!at(c)) return false;
+    ++i;
+    return true;
+  }
+  bool end() const { return i == s.size(); }
+  bool digit(size_t k) const { return k < s.size() && s[k] >= '0' && s[k] <= '9'; }
+  // Exactly n digits.
+  bool fixed(size_t n, int& out) {
+    int v = 0;
+    for (size_t k = 0; k < n; ++k) {
+      if (!digit(i + k)) return false;
+      v = v * 10 + (s[i + k] - '0');
+    }
+    i += n;
+    out = v;
+    return true;
+  }
+  // One or two digits (the hour).
+  bool upToTwo(int& out) {
+    if (!digit(i)) return false;
+    out = s[i++] - '0';
+    if (digit(i)) out = out * 10 + (s[i++] - '0');
+    return true;
+  }
+};
+
+// "Z" or "±hh:mm", as minutes east of UTC.
+bool zone(Cursor& c, int& off) {
+  if (c.eat('Z')) {
+    off = 0;
+    return true;
+  }
+  if (!c.at('+') && !c.at('-')) return false;
+  const bool neg = c.s[c.i++] == '-';
+  int h = 0, m = 0;
+  if (!c.fixed(2, h) || !c.eat(':') || !c.fixed(2, m) || h > 24 || m > 60) return false;
+  off = (h * 60 + m) * (neg ? -1 : 1);
+  return true;
+}
+
+struct ClockForm {
+  bool sepT;     // 'T' between date and time, else a blank
+  bool seconds;  // ":ss" with an optional fraction
+  bool zoned;    // "Z" or an offset follows
+  bool zOnly;    // only a literal "Z" follows
+  bool dateOnly;
+};
+
+// The six accepted forms, in the order they are tried.
+constexpr ClockForm kForms[] = {
+    {true, true, true, false, false},     // 2025-03-14T08:30:00.5+03:00
+    {true, false, true, false, false},    // 2025-03-14T08:30+03:00
+    {true, false, false, true, false},    // 2025-03-14T08:30Z
+    {true, false, false, false, false},   // 2025-03-14T08:30
+    {false, false, false, false, false},  // 2025-03-14 08:30
+    {false, false, false, false, true},   // 2025-03-14
+};
+
+std::optional<Time> parseForm(std::string_view s, const ClockForm& f) {
+  Cursor c{s};
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, us = 0, off = 0;
+  if (!c.fixed(4, y) || !c.eat('-') || !c.fixed(2, mo) || !c.eat('-') || !c.fixed(2, d))
+    return std::nullopt;
+  if (!f.dateOnly) {
+    if (!c.eat(f.sepT ? 'T' : ' ') || !c.upToTwo(h) || !c.eat(':') || !c.fixed(2, mi))
+      return std::nullopt;
+    if (f.seconds) {
+      if (!c.eat(':') || !c.fixed(2, sec)) return std::nullopt;
+      if ((c.at('.') || c.at(',')) && c.digit(c.i + 1)) {
+        ++c.i;
+        for (int scale = 100000; c.digit(c.i); ++c.i, scale /= 10) us += (s[c.i] - '0') * scale;
+      }
+    }
+    if (f.zoned && !zone(c, off)) return std::nullopt;
+    if (f.zOnly && !c.eat('Z')) return std::nullopt;
+  }
+  if (!c.end() || mo < 1 || mo > 12 || h > 23 || mi > 59 || sec > 59) return std::nullopt;
+  using namespace std::chrono;
+  if (!year_month_day{year{y} / month{unsigned(mo)} / day{unsigned(d)}}.ok()) return std::nullopt;
+  return Time::fromCivil(y, mo, d, h, mi, sec, us, off);
+}
+
+void fillHex(std::string& out, size_t bytes) {
+  unsigned char buf[32];
+  // Identifiers and tokens must never be predictable; without a working secure
+  // source there is nothing safe to hand out.
+  if (bytes > sizeof buf || RAND_bytes(buf, int(bytes)) != 1) {
+    logf("clock: secure random source failed");
+    std::abort();
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.reserve(bytes * 2);
+  for (size_t k = 0; k < bytes; ++k) {
+    out += kHex[buf[k] >> 4];
+    out += kHex[buf[k] & 0xF];
+  }
+}
+
+// One mailbox of an address header (display name and angle address, or a bare
+// address, with comments), reduced to its bare address.
+class MailboxParser {
+ public:
+  explicit MailboxParser(std::string_view s) : s_(s) {}
+
+  std::optional<std::string> parse() {
+    skipSpace();
+    if (s_.empty()) return std::nullopt;
+    std::optional<std::string> spec = addrSpec();
+    if (spec) {
+      skipSpace();
+      if (peek('(')) {
+        s_.remove_prefix(1);
+        if (!comment()) return std::nullopt;
+      }
+    } else {
+      if (!peek('<') && !phrase()) return std::nullopt;
+      skipSpace();
+      if (!consume('<')) return std::nullopt;
+      spec = addrSpec();
+      if (!spec || !consume('>')) return std::nullopt;
+    }
+    if (!skipCFWS() || !s_.empty()) return std::nullopt;
+    return spec;
+  }
+
+ private:
+  std::string_view s_;
+
+  bool peek(char c) const { return !s_.empty() && s_[0] == c; }
+  bool consume(char c) {
+    if (!peek(c)) return false;
+    s_.remove_prefix(1);
+    return true;
+  }
+  void skipSpace() {
+    while (!s_.empty() && (s_[0] == ' ' || s_[0] == '\t')) s_.remove_prefix(1);
+  }
+  static bool vchar(char32_t r) { return (r >= '!' && r <= '~') || r >= 0x80; }
+  static bool atext(char32_t r, bool dot) {
+    switch (r) {
+      case '.':
+        return dot;
+      case '(':
+      case ')':
+      case '<':
+      case '>':
+      case '[':
+      case ']':
+      case ':':
+      case ';':
+      case '@':
+      case '\\':
+      case ',':
+      case '"':
+        return false;
+      default:
+        return vchar(r);
+    }
+  }
+
+  // After an opening parenthesis: to the matching close, honouring nesting and escapes.
+  bool comment() {
+    int depth = 1;
+    while (!s_.empty() && depth > 0) {
+      if (s_[0] == '\\' && s_.size() > 1) {
+        s_.remove_prefix(1);
+      } else if (s_[0] == '(') {
+        ++depth;
+      } else if (s_[0] == ')') {
+        --depth;
+      }
+      s_.remove_prefix(1);
+    }
+    return depth == 0;
+  }
+  bool skipCFWS() {
+    skipSpace();
+    while (consume('(')) {
+      if (!comment()) return false;
+      skipSpace();
+    }
+    return true;
+  }
+
+  std::optional<std::string> atom(bool permissive) {
+    size_t i = 0;
+    while (i < s_.size()) {
+      size_t next = i;
+      const char32_t r = nextRune(s_, next);
+      if (r == 0xFFFD && next - i == 1) return std::nullopt;  // invalid UTF-8
+      if (!atext(r, true)) break;
+      i = next;
+    }
+    if (i == 0) return std::nullopt;
+    const std::string_view a = s_.substr(0, i);
+    if (!permissive && (a.front() == '.' || a.back() == '.' || a.find("..") != a.npos))
+      return std::nullopt;
+    s_.remove_prefix(i);
+    return std::string(a);
+  }
+
+  // At an opening quote; the unescaped content.
+  std::optional<std::string> quoted() {
+    std::string out;
+    bool escaped = false;
+    size_t i = 1;
+    for (;;) {
+      if (i >= s_.size()) return std::nullopt;  // unclosed
+      size_t next = i;
+      const char32_t r = nextRune(s_, next);
+      if (r == 0xFFFD && next - i == 1) return std::nullopt;
+      const bool wsp = r == ' ' || r == '\t';
+      if (escaped) {
+        if (!vchar(r) && !wsp) return std::nullopt;
+        escaped = false;
+      } else if (r == '"') {
+        break;
+      } else if (r == '\\') {
+        escaped = true;
+        i = next;
+        continue;
+      } else if (!vchar(r) && !wsp) {
+        return std::nullopt;
+      }
+      out.append(s_.substr(i, next - i));
+      i = next;
+    }
+    s_.remove_prefix(i + 1);
+    return out;
+  }
+
+  std::optional<std::string> addrSpec() {
+    const std::string_view orig = s_;
+    auto spec = [&]() -> std::optional<std::string> {
+      skipSpace();
+      if (s_.empty()) return std::nullopt;
+      std::optional<std::string> local;
+      if (peek('"')) {
+        local = quoted();
+        if (local && local->empty()) return std::nullopt;
+      } else {
+        local = atom(false);
+      }
+      if (!local || !consume('@')) return std::nullopt;
+      skipSpace();
+      auto domain = atom(false);
+      if (!domain) return std::nullopt;
+      return *local + "@" + *domain;
+    }();
+    if (!spec) s_ = orig;
+    return spec;
+  }
+
+  // One or more words (atoms with dots, quoted strings) separated by white space
+  // and comments.
+  bool phrase() {
+    int words = 0;
+    for (;;) {
+      if (words > 0 && !skipCFWS()) return false;
+      skipSpace();
+      if (s_.empty()) break;
+      const auto w = peek('"') ? quoted() : atom(true);
+      if (!w) break;
+      ++words;
+    }
+    return words > 0;
+  }
+};
+
+}  // namespace
+
+Time now() {
+  {
+    std::shared_lock lock(clockMu);
+    if (frozen) return frozenAt;
+  }
+  return Time::fromSys(std::chrono::system_clock::now());
+}
+
+void setClock(const Time& t) {
+  std::unique_lock lock(clockMu);
+  frozen = !t.isZero();
+  frozenAt = frozen ? t : Time{};
+}
+
+bool clockIsFrozen() {
+  std::shared_lock lock(clockMu);
+  return frozen;
+}
+
+Result<Time> parseClock(std::string_view text) {
+  const std::string_view s = trimSpace(text);
+  for (const ClockForm& f : kForms)
+    if (auto t = parseForm(s, f)) return *t;
+  return fail("bad_request", "bad time " + quoteGo(s));
+}
+
+std::string tzLabel(int minutes) {
+  if (minutes == 0) return "UTC";
+  const char sign = minutes < 0 ? '-' : '+';
+  const int a = minutes < 0 ? -minutes : minutes;
+  if (a % 60 == 0) return fmt::format("UTC{}{}", sign, a / 60);
+  return fmt::format("UTC{}{}:{:02d}", sign, a / 60, a % 60);
+}
+
+Zone tzLoc(int minutes) { return Zone{minutes, tzLabel(minutes)}; }
+
+std::string newID() {
+  std::string out;
+  fillHex(out, 8);
+  return out;
+}
+
+std::string randomToken() {
+  std::string out;
+  fillHex(out, 24);
+  return out;
+}
+
+const Regex addrRe(R"((?i)[a-z0-9._%+\-']+@[a-z0-9.\-]+\.[a-z]{2,})");
+
+std::vector<std::string> splitAddrs(std::string_view text) {
+  std::vector<std::string> found;
+  for (const Match& m : addrRe.findAll(text)) found.emplace_back(m[0]);
+  return cleanAddrs(found);
+}
+
+std::vector<std::string> cleanAddrs(const std::vector<std::string>& list) {
+  std::vector<std::string> out;
+  std::set<std::string> seen;
+  for (const std::string& raw : list) {
+    const std::string_view s = trimSpace(raw);
+    if (s.empty()) continue;
+    std::string addr = MailboxParser(s).parse().value_or(std::string(s));
+    if (!seen.insert(toLower(addr)).second) continue;
+    out.push_back(std::move(addr));
+  }
+  return out;
+}
+
+std::string domainOf(std::string_view addr) {
+  const size_t at = addr.rfind('@');
+  if (at == addr.npos) return {};
+  return toLower(addr.substr(at + 1));
+}
+
+std::string humanSize(int64_t n) {
+  constexpr int64_t kKB = 1024, kMB = kKB * 1024, kGB = kMB * 1024;
+  if (n >= kGB) return fmt::format("{:.1f} GB", double(n) / double(kGB));
+  if (n >= kMB) return fmt::format("{:.1f} MB", double(n) / double(kMB));
+  if (n < kKB) return fmt::format("{} B", n);
+  return fmt::format("{:.0f} KB", double(n) / double(kKB));
+}
+
+}  // namespace brinmar
