@@ -182,7 +182,8 @@ std::optional<std::string> toUTF8(std::string_view bytes, std::string_view chars
       lower == "ascii")
     return fixUTF8(bytes);
   UErrorCode ec = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, decltype(&ucnv_close)> conv(ucnv_open(name.c_str(), &ec), ucnv_close);
+  std::unique_ptr<UConverter, decltype(&ucnv_close)> conv(ucnv_open(name.c_str(), &ec),
+                                                          ucnv_close);
   if (U_FAILURE(ec) || !conv) return std::nullopt;
   ec = U_ZERO_ERROR;
   icu::UnicodeString u(bytes.data(), int32_t(bytes.size()), conv.get(), ec);
