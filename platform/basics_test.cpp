@@ -32,6 +32,9 @@ TEST(Json, DecodesOverDefaultsIgnoringCaseAndWritesGoText) {
 TEST(BErr, OmitsEmptyMembers) {
   EXPECT_EQ(jsonText(Json(BErr{.code = "import_bad", .detail = "x"})),
             R"({"code":"import_bad","detail":"x"})");
+  EXPECT_EQ(jsonText(Json(BErr{.code = "import_empty"})), R"({"code":"import_empty"})");
+  EXPECT_EQ(jsonText(Json(BErr{.code = "com_error", .hr = "0x80004005"})),
+            R"({"code":"com_error","hr":"0x80004005"})");
   EXPECT_EQ(BErr{.code = "import_empty"}.text(), "import_empty");
   EXPECT_EQ((BErr{.code = "a", .detail = "b"}.text()), "a: b");
 }
