@@ -1,0 +1,106 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace brinmar {
+namespace {
+
+std::atomic<int> renameTries{30};
+std::atomic<int64_t> renameWaitMs{100};
+
+std::string reason(int err) { return std::strerror(err); }
+
+// Closes the descriptor on every way out.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  // The close result, for writers that must know the data reached the file.
+  int release() {
+    const int r = ::close(fd);
+    fd = -1;
+    return r;
+  }
+};
+
+}  // namespace
+
+Result<std::string> readFile(const std::string& path, size_t maxBytes) {
+  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.fd < 0) return fail("read_failed", "open " + path + ": " + reason(errno));
+  std::string out;
+  char buf[65536];
+  while (out.size() < maxBytes) {
+    const size_t want = std::min(sizeof buf, maxBytes - out.size());
+    const ssize_t n = ::read(f.fd, buf, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("read_failed", "read " + path + ": " + reason(errno));
+    }
+    if (n == 0) break;
+    out.append(buf, size_t(n));
+  }
+  return out;
+}
+
+Status writeSync(const std::string& path, std::string_view bytes) {
+  Fd f{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+  if (f.fd < 0) return fail("write_failed", "open " + path + ": " + reason(errno));
+  // A file left by an earlier run keeps its mode on O_CREAT; data files are owner-only.
+  if (::fchmod(f.fd, 0600) != 0) return fail("write_failed", "chmod " + path + ": " + reason(errno));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("write_failed", "write " + path + ": " + reason(errno));
+    }
+    done += size_t(n);
+  }
+  if (::fsync(f.fd) != 0) return fail("write_failed", "sync " + path + ": " + reason(errno));
+  if (f.release() != 0) return fail("write_failed", "close " + path + ": " + reason(errno));
+  return {};
+}
+
+Status renameRetry(const std::string& from, const std::string& to) {
+  const int tries = renameTries.load();
+  int err = 0;
+  for (int i = 0; i < tries; ++i) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return {};
+    err = errno;
+    std::this_thread::sleep_for(std::chrono::milliseconds(renameWaitMs.load()));
+  }
+  return fail("rename_failed", "rename " + from + " " + to + ": " + reason(err));
+}
+
+void setRenameRetryForTest(int tries, std::chrono::milliseconds wait) {
+  renameTries = tries < 1 ? 1 : tries;
+  renameWaitMs = wait.count();
+}
+
+Status makeDirs(const std::string& path, unsigned mode) {
+  if (path.empty()) return fail("mkdir_failed", "empty path");
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return fail("mkdir_failed", "mkdir " + path + ": " + reason(ENOTDIR));
+  }
+  const size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (auto st2 = makeDirs(path.substr(0, slash), mode); !st2) return st2;
+  }
+  if (::mkdir(path.c_str(), mode_t(mode)) != 0 && errno != EEXIST)
+    return fail("mkdir_failed", "mkdir " + path + ": " + reason(errno));
+  return {};
+}
+
+}  // namespace brinmar
