@@ -56,7 +56,8 @@ Status writeSync(const std::string& path, std::string_view bytes) {
   Fd f{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
   if (f.fd < 0) return fail("write_failed", "open " + path + ": " + reason(errno));
   // A file left by an earlier run keeps its mode on O_CREAT; data files are owner-only.
-  if (::fchmod(f.fd, 0600) != 0) return fail("write_failed", "chmod " + path + ": " + reason(errno));
+  if (::fchmod(f.fd, 0600) != 0)
+    return fail("write_failed", "chmod " + path + ": " + reason(errno));
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
@@ -89,7 +90,7 @@ void setRenameRetryForTest(int tries, std::chrono::milliseconds wait) {
 
 Status makeDirs(const std::string& path, unsigned mode) {
   if (path.empty()) return fail("mkdir_failed", "empty path");
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return {};
     return fail("mkdir_failed", "mkdir " + path + ": " + reason(ENOTDIR));

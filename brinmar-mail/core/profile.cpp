@@ -24,13 +24,16 @@ void from_json(const Json& j, Group& g) {
   jread(j, "found", g.found);
 }
 
-#define BRINMAR_PROFILE_MEMBERS(X)                                                               \
-  X(vessel)                                                                                      \
-  X(prefix) X(imo) X(callSign) X(flag) X(company) X(master) X(signature) X(tz) X(groups)         \
-      X(subjects) X(link) X(linkKbps) X(limitKB) X(tariffPerMB) X(currency) X(htmlReports)       \
-          X(scanDays) X(prioritySenders) X(readBodies) X(extraFolders) X(outlookMode) X(account) \
-              X(noonRemind) X(noonRemindAt) X(deadlineRemindH) X(briefOn) X(briefAt)             \
-                  X(certWarnDays) X(setupDone) X(myLang) X(autoTr) X(shipSystem) X(updated)
+#define BRINMAR_PROFILE_MEMBERS(X)                                                              \
+  X(vessel)                                                                                     \
+  X(prefix)                                                                                     \
+  X(imo)                                                                                        \
+  X(callSign)                                                                                   \
+  X(flag) X(company) X(master) X(signature) X(tz) X(groups) X(subjects) X(link) X(linkKbps)     \
+      X(limitKB) X(tariffPerMB) X(currency) X(htmlReports) X(scanDays) X(prioritySenders)       \
+          X(readBodies) X(extraFolders) X(outlookMode) X(account) X(noonRemind) X(noonRemindAt) \
+              X(deadlineRemindH) X(briefOn) X(briefAt) X(certWarnDays) X(setupDone) X(myLang)   \
+                  X(autoTr) X(shipSystem) X(updated)
 
 void to_json(Json& j, const Profile& p) {
   j = Json::object();

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <sstream>
 
 #include "platform/files.h"
 #include "platform/log.h"
@@ -104,6 +103,33 @@ Status writeAtomic(const std::string& path, std::string_view bytes) {
   const std::string tmp = path + ".tmp";
   if (auto st = writeSync(tmp, bytes); !st) return st;
   return renameRetry(tmp, path);
+}
+
+// One past the object or array that `s` begins with (after white space); the
+// whole of `s` when it begins with anything else; npos when it is cut off. A
+// cheap scan, so a cut-off export fails without a full parse.
+size_t firstValueEnd(std::string_view s) {
+  size_t i = s.find_first_not_of(" \t\r\n");
+  if (i == s.npos || (s[i] != '{' && s[i] != '[')) return s.size();
+  int depth = 0;
+  bool inString = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if ((c == '}' || c == ']') && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return s.npos;
 }
 
 }  // namespace
@@ -234,17 +260,24 @@ void from_json(const Json& j, Bundle& b) {
 }
 
 Result<Bundle> readBundle(std::string_view bytes) {
-  // One value from the stream, as a stream decoder reads it: what follows is not looked at.
-  std::istringstream in(std::string(bytes.substr(0, kBundleLimit)));
+  // One value from the front of the stream, as a stream decoder reads it: what
+  // follows that value, and anything past the cut, is never looked at.
+  const std::string_view cut = bytes.substr(0, kBundleLimit);
+  const size_t end = firstValueEnd(cut);
+  if (end == std::string_view::npos) return fail("import_bad", "unexpected EOF");
   Bundle b;
   try {
     Json j;
-    in >> j;
+    nlohmann::detail::json_sax_dom_parser<Json> dom(j, true);
+    const std::string_view value = cut.substr(0, end);
+    Json::sax_parse(value.begin(), value.end(), &dom, Json::input_format_t::json,
+                    /*strict=*/false);
     from_json(j, b);
   } catch (const Json::exception& e) {
     return fail("import_bad", e.what());
   }
-  if (b.app != "Brinmar Mail" || b.format != 1) return fail("import_bad", "not a Brinmar Mail file");
+  if (b.app != "Brinmar Mail" || b.format != 1)
+    return fail("import_bad", "not a Brinmar Mail file");
   if (!b.profile && b.templates.empty()) return fail("import_empty");
   if (b.profile) b.profile->normalize();
   return b;

@@ -56,7 +56,9 @@ void loadText(std::string_view name, const std::function<bool(std::string_view)>
 [[nodiscard]] Status saveText(std::string_view name, std::string_view text);
 
 template <typename T>
-concept Clearable = requires(T t) { t.clear(); };
+concept Clearable = requires(T t) {
+  t.clear();
+};
 }  // namespace store_detail
 
 // Fills `target` from the data file `name` (directly in the data folder) over its

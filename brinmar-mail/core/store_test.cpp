@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/test_dir.h"
 
 namespace brinmar {
 namespace {
@@ -33,9 +34,8 @@ BRINMAR_JSON(Rec, name, n, tags)
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/brinmar-store-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root = tmpl;
+    ASSERT_FALSE(dir.path().empty());
+    root = dir.path().string();
     data = root + "/data";
     resetDataDirForTest(data);
     setLogSink([this](std::string_view line) {
@@ -47,7 +47,6 @@ class StoreTest : public ::testing::Test {
     setLogSink(nullptr);
     setRenameRetryForTest(30, std::chrono::milliseconds(100));
     resetDataDirForTest("");
-    fs::remove_all(root);
   }
 
   std::string file(const std::string& name) const { return data + "/" + name; }
@@ -57,7 +56,7 @@ class StoreTest : public ::testing::Test {
     ASSERT_TRUE(writeSync(path, bytes));
   }
   static unsigned mode(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
   }
   // File names in a folder, sorted.
@@ -73,6 +72,7 @@ class StoreTest : public ::testing::Test {
     return std::exchange(logs, {});
   }
 
+  TestDir dir{"store"};
   std::string root, data;
   std::mutex logMu;
   std::vector<std::string> logs;
@@ -224,8 +224,13 @@ TEST_F(StoreTest, RepairsDamagedFilesFromTheNewestReadableBackup) {
        "default",
        true,
        "<absent>"},
-      {"missing file keeps defaults silently", std::nullopt, {{"20240101-000000.000", "{}"}}, {},
-       "default", false, "<absent>"},
+      {"missing file keeps defaults silently",
+       std::nullopt,
+       {{"20240101-000000.000", "{}"}},
+       {},
+       "default",
+       false,
+       "<absent>"},
       {"null is a value, not damage", "null", {}, {}, "default", false, "null"},
   };
   for (const Case& c : cases) {
@@ -259,7 +264,8 @@ TEST_F(StoreTest, LoadsArraysAndOverDefaults) {
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].id, "noted");
   EXPECT_TRUE(list[0].builtin);
-  EXPECT_EQ(jsonText(Json(list[0])), R"({"id":"noted","titleRu":"","titleEn":"Noted","text":"","builtin":true})");
+  EXPECT_EQ(jsonText(Json(list[0])),
+            R"({"id":"noted","titleRu":"","titleEn":"Noted","text":"","builtin":true})");
 
   Profile p;
   write(file("profile.json"), R"({"vessel":"Ocean","scanDays":30})");
@@ -310,7 +316,9 @@ TEST(ReadBundle, ChecksNameFormatAndContent) {
       {"other program", R"({"app":"Other","format":1,)" + tmpl + "}", "import_bad",
        "not a Brinmar Mail file"},
       {"nothing in it", R"({"app":"Brinmar Mail","format":1,"templates":[]})", "import_empty", ""},
-      {"value ends after 8 MiB", big, "import_bad", "*"},
+      {"value ends after 8 MiB", big, "import_bad", "unexpected EOF"},
+      {"9 MiB behind a whole value are never read",
+       R"({"app":"Brinmar Mail","format":1,)" + tmpl + "}" + std::string(9 << 20, '{'), "", ""},
       {"not JSON", "PK\x03\x04", "import_bad", "*"},
       {"empty", "", "import_bad", "*"},
       {"bad time", R"({"app":"Brinmar Mail","format":1,"exported":"yesterday","profile":{}})",
@@ -381,7 +389,7 @@ TEST_F(StoreTest, KilledSaverLeavesAnOldOrNewValue) {
   std::uniform_int_distribution<int> waitUs(0, 8000);
   dataDir();  // resolved before the children inherit it
   int last = 0;
-  for (int round = 0; round < 25; ++round) {
+  for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE(fmt::format("round {}", round));
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
