@@ -8,35 +8,12 @@
 #include <fstream>
 
 #include "platform/test_dir.h"
+#include "platform/test_env.h"
 
 namespace brinmar {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets or clears environment variables for one scope and restores them after.
-class EnvGuard {
- public:
-  void set(const char* name, const char* value) {
-    const char* old = std::getenv(name);
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~EnvGuard() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second)
-        ::setenv(it->first.c_str(), it->second->c_str(), 1);
-      else
-        ::unsetenv(it->first.c_str());
-    }
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 TEST(Paths, FoldersFollowTheEnvironment) {
   const TestDir tmp("home");
