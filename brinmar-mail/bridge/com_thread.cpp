@@ -3,13 +3,15 @@
 #include <fmt/format.h>
 
 #include <cmath>
-#include <ctime>
 #include <exception>
 #include <memory>
 #include <optional>
 
 #include "platform/log.h"
 #include "platform/outlook_sim.h"
+#include "platform/process.h"
+#include "platform/tz.h"
+#include "shell/probes.h"
 #include "platform/text.h"
 
 namespace brinmar {
@@ -95,10 +97,12 @@ ComHooks defaultComHooks() {
         .count();
   };
   h.outlookRunning = [] {
+    if (processRunning("outlook.exe")) return true;
     auto sim = com::standinOutlook();
     return sim && sim->processRunning();
   };
   h.outlookExePath = []() -> std::string {
+    if (std::string path = outlookExePath(); !path.empty()) return path;
     auto sim = com::standinOutlook();
     return sim ? sim->exePath() : "";
   };
@@ -111,12 +115,7 @@ ComHooks defaultComHooks() {
     (void)com::standinOutlook();  // registers the stand-in's class on first use
     return com::createObject(progId);
   };
-  h.localOffsetMin = [] {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return static_cast<int>(tm.tm_gmtoff / 60);
-  };
+  h.localOffsetMin = [] { return localOffsetMin(); };
   return h;
 }
 
@@ -332,9 +331,9 @@ JobStatus comBridge::ensure(bool start) {
   return {};
 }
 
-comBridge& getCOMBridge() {
+std::shared_ptr<comBridge> getCOMBridge() {
   // Never destroyed: the COM thread lives as long as the process.
-  static comBridge* bridge = new comBridge(defaultComHooks());
+  static auto* bridge = new std::shared_ptr<comBridge>(std::make_shared<comBridge>());
   return *bridge;
 }
 

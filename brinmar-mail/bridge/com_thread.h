@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -61,7 +62,8 @@ struct ComHooks {
   std::function<std::expected<com::DispatchPtr, com::ComError>(std::string_view)> createObject;
   std::function<int()> localOffsetMin;  // the PC's current offset east of UTC
 };
-// Real sleeps and clocks; Outlook is the stand-in of outlook_sim.h.
+// Real sleeps and clocks, the process list and the registry; where no Outlook is found
+// there, the stand-in of outlook_sim.h.
 ComHooks defaultComHooks();
 
 class comBridge {
@@ -137,6 +139,6 @@ class comBridge {
 };
 
 // The bridge of the process, made (with its COM thread) on first use.
-comBridge& getCOMBridge();
+std::shared_ptr<comBridge> getCOMBridge();
 
 }  // namespace brinmar
