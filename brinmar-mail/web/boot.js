@@ -12,13 +12,14 @@ function bootNowParam(v) {
 (async function boot() {
   document.documentElement.lang = L;
   applyI18n();
+  iconsFill();
   renderNav();
 
   try {
     await loadState();
   } catch (e) {
     const view = $('view');
-    if (view) view.replaceChildren(el('div', {class: 'card err', role: 'alert', text: t('err.net')}));
+    if (view) put(view, el('div', {class: 'card err', role: 'alert', text: t('err.net')}));
     return;
   }
 

@@ -49,7 +49,12 @@ function addI18n(map) {
 }
 
 function t(key, ...args) {
-  let v = I18N[L] ? I18N[L][key] : undefined;
+  return tLang(L, key, ...args);
+}
+
+// The text in a given language (search texts carry both).
+function tLang(lang, key, ...args) {
+  let v = I18N[lang] ? I18N[lang][key] : undefined;
   if (v === undefined) v = I18N.en[key];
   if (v === undefined) return key;
   if (typeof v === 'function') return v(...args);
@@ -378,6 +383,18 @@ function el(tag, attrs, ...kids) {
   return n;
 }
 
+// Replaces a node's children; null, undefined and false stand for nothing.
+function put(node, ...kids) {
+  node.replaceChildren(...kids.flat().filter((k) => k !== null && k !== undefined && k !== false));
+}
+
+// Fills every element marked data-icon with its icon.
+function iconsFill(root) {
+  (root || document).querySelectorAll('[data-icon]').forEach((n) => {
+    if (!n.firstChild) n.appendChild(icon(n.getAttribute('data-icon')));
+  });
+}
+
 const ICONS = {
   today: 'M4 5h16v15H4zM4 10h16M9 3v4M15 3v4',
   ask: 'M4 5h16v11H9l-5 4z',
@@ -400,6 +417,7 @@ const ICONS = {
   close: 'M6 6l12 12M18 6L6 18',
   pin: 'M9 3h6l-1 6 3 3H7l3-3zM12 12v9',
   dot: 'M12 14a2 2 0 100-4 2 2 0 000 4z',
+  theme: 'M12 3a9 9 0 109 9 7 7 0 01-9-9z',
 };
 
 function icon(name) {
@@ -615,7 +633,7 @@ async function rerender(langOnly) {
   if (view) view.hidden = r.name === 'docs';
   if (wrap) wrap.hidden = r.name !== 'docs';
   const root = el('div', {id: 'v-' + r.name, class: 'v'});
-  if (view) view.replaceChildren(root);
+  if (view) put(view, root);
   renderNav();
   setTitle();
   if (!langOnly) {
@@ -627,7 +645,7 @@ async function rerender(langOnly) {
     await v.render(root, r, stale);
   } catch (e) {
     console.error(e);
-    if (!stale()) root.replaceChildren(el('div', {class: 'card err', text: errText(e)}));
+    if (!stale()) put(root, el('div', {class: 'card err', text: errText(e)}));
   }
   if (stale()) return;
   setTitle();
@@ -746,7 +764,7 @@ function renderNav() {
   if (typeof shellNav === 'function') return shellNav();
   const nav = $('nav');
   if (!nav || !STATE) return;
-  nav.replaceChildren(...navDefault().map((x) =>
+  put(nav, ...navDefault().map((x) =>
     x.head ? el('div', {class: 'nav-h', text: x.head}) : navLink(x)));
 }
 
@@ -778,7 +796,7 @@ function renderFrame() {
   if (mini) {
     const name = String(p.vessel || '').trim().toUpperCase();
     const pre = String(p.prefix || '').trim().toUpperCase();
-    mini.replaceChildren(
+    put(mini,
       el('div', {class: 'ship-n', text: name ? (pre ? pre + ' ' : '') + name : '—'}),
       p.imo ? el('div', {class: 'ship-imo', text: 'IMO ' + p.imo}) : null);
   }
@@ -792,7 +810,7 @@ function renderShipTime() {
   const b = $('shipTime');
   if (!b || !STATE) return;
   const tz = shipTz();
-  b.replaceChildren(icon('clock'), el('b', {text: fmtTime(nowMs(), tz)}),
+  put(b, icon('clock'), el('b', {text: fmtTime(nowMs(), tz)}),
     el('span', {class: 'tz', text: zoneLabel(tz)}));
 }
 
@@ -808,7 +826,7 @@ function shipTimeDialog() {
   let cur = shipTz();
   const sel = el('select', {class: 'inp', 'aria-label': t('time.zone'), autofocus: true});
   const fill = () => {
-    sel.replaceChildren(...tzChoices().map((m) => el('option', {value: String(m),
+    put(sel, ...tzChoices().map((m) => el('option', {value: String(m),
       text: zoneLabel(m) + '  ' + fmtTime(nowMs(), m), selected: m === cur})));
   };
   fill();
@@ -864,7 +882,7 @@ function renderChip() {
   const [tone, text, tip] = chipLook(st, P());
   chip.className = 'chip ' + tone;
   chip.title = tip;
-  chip.replaceChildren(el('i', {class: 'dot'}), el('span', {text}));
+  put(chip, el('i', {class: 'dot'}), el('span', {text}));
   const draft = $('btnDraft');
   if (draft && st) draft.dataset.filemode = st.mode === 'file' ? '1' : '';
 }

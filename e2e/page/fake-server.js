@@ -1,0 +1,130 @@
+// A stand-in for the program's page server, for testing the page scripts in a real browser:
+// serves the web folder with the boot script under a fresh nonce and the page's policy, the
+// packed font files, a test screen script, and canned answers for the API routes the frame
+// calls. Every API call needs the token; calls are recorded.
+'use strict';
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+
+const ROOT = path.join(__dirname, '..', '..');
+const WEB = path.join(ROOT, 'brinmar-mail', 'web');
+const FONTS = path.join(ROOT, 'node_modules', '@fontsource');
+const TYPES = {'.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
+  '.html': 'text/html; charset=utf-8', '.json': 'application/json', '.png': 'image/png',
+  '.woff2': 'font/woff2', '.svg': 'image/svg+xml'};
+
+function policy(nonce) {
+  return ["default-src 'self'", `script-src 'self' 'nonce-${nonce}' 'wasm-unsafe-eval'`,
+    "style-src 'self' 'unsafe-inline'", "img-src 'self' data: blob:", "font-src 'self' data:",
+    "connect-src 'self'", "worker-src 'self' blob:", "frame-src 'self' blob:",
+    "child-src 'self' blob:", "media-src 'self' blob: data:", "object-src 'none'",
+    "base-uri 'none'", "form-action 'self'", "frame-ancestors 'none'"].join('; ');
+}
+
+const NOW = '2026-05-14T06:30:00Z';  // 12:30 on board at UTC+6
+
+function demoState(prefs) {
+  return {
+    profile: {vessel: 'Northern Star', prefix: 'MV', imo: '9412345', tz: 360, setupDone: true,
+      account: 'master@ship.example'},
+    version: '1.6.3', mock: true, demo: true, frozen: true, now: NOW,
+    status: {mode: 'outlook', mock: true, installed: true, running: true, connected: true,
+      version: '16.0', versionName: 'Outlook 2016',
+      accounts: [{name: 'Office', smtp: 'office@ship.example'}, {name: 'Master', smtp: 'Master@ship.example'}]},
+    docs: {on: false}, hub: 'Brinmar', ui: prefs,
+  };
+}
+
+// extra: {screens: text of a script inserted before shell.js, boot: false to leave the marker}
+function start(extra) {
+  const o = extra || {};
+  const token = crypto.randomBytes(24).toString('hex');
+  const calls = [];
+  let prefs = {role: '', pins: {}, unpins: {}, theme: 'light', autoTheme: false, nightAs: 'night',
+    toursSeen: {}, dismissed: {}, tabs: {}};
+  const api = {
+    '/api/state': () => demoState(prefs),
+    '/api/status': () => demoState(prefs).status,
+    '/api/templates': () => [{id: 'a'}, {id: 'b'}],
+    '/api/ai': () => ({enabled: true}),
+    '/api/ping': () => ({ok: true}),
+    '/api/ui/lang': (b) => ({lang: (b && b.lang) || 'en'}),
+    '/api/ui/status': () => ({now: NOW, pos: {lat: 1.2644, lon: 103.822, src: 'usb', ageMin: 4},
+      next: {kind: 'noon', at: '2026-05-15T06:00:00Z', due: false}, net: 'on', netAt: NOW}),
+    '/api/ui/news': () => ({items: [], count: {}, fade: {}}),
+    '/api/reminders': () => [{id: 'od:1', kind: 'overdue', code: 'r.overdue', args: ['Crew list to agent'],
+      due: NOW, action: '#/deadlines', level: 'bad', new: false}],
+    '/api/ui/prefs': (b) => {
+      if (b && b.tabScreen) prefs.tabs[b.tabScreen] = b.tab;
+      if (b && b.role !== undefined) prefs.role = b.role;
+      return prefs;
+    },
+    '/api/find': (b, q) => ({hits: /ivan/i.test(q.get('q') || '')
+      ? [{type: 'crew', id: 'c1', title: 'IVANOV Ivan', sub: 'Chief Officer', href: '#/crew?id=c1'}] : []}),
+  };
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://x');
+    const p = url.pathname;
+    if (p.startsWith('/api/')) {
+      let body = '';
+      req.on('data', (d) => (body += d));
+      req.on('end', () => {
+        calls.push({method: req.method, path: p, query: url.search, body});
+        if ((req.headers['x-bqx'] || url.searchParams.get('t')) !== token) {
+          res.writeHead(403, {'Content-Type': 'text/plain'});
+          return res.end('forbidden\n');
+        }
+        const fn = api[p];
+        if (!fn) {
+          res.writeHead(400, {'Content-Type': 'application/json'});
+          return res.end(JSON.stringify({error: {code: 'unknown_route', detail: p}}));
+        }
+        let parsed = null;
+        try {
+          parsed = body ? JSON.parse(body) : null;
+        } catch (e) {
+          parsed = null;
+        }
+        res.writeHead(200, {'Content-Type': 'application/json', 'Cache-Control': 'no-store'});
+        res.end(JSON.stringify(fn(parsed, url.searchParams)) + '\n');
+      });
+      return;
+    }
+    const rel = p === '/' ? 'index.html' : p.slice(1);
+    if (rel === 'index.html') {
+      const nonce = crypto.randomBytes(18).toString('base64');
+      let html = fs.readFileSync(path.join(WEB, 'index.html'), 'utf8');
+      const boot = JSON.stringify({demo: true, lang: 'en', mock: true, token, version: '1.6.3'});
+      if (o.boot !== false) html = html.replace('<!--BOOT-->', `<script nonce="${nonce}">window.BQX=${boot};</script>`);
+      if (o.screens) html = html.replace('<script src="shell.js">', '<script src="test-screens.js"></script>\n<script src="shell.js">');
+      res.writeHead(200, {'Content-Type': TYPES['.html'], 'Cache-Control': 'no-store',
+        'X-Frame-Options': 'DENY', 'Content-Security-Policy': policy(nonce)});
+      return res.end(html);
+    }
+    if (rel === 'test-screens.js' && o.screens) {
+      res.writeHead(200, {'Content-Type': TYPES['.js']});
+      return res.end(o.screens);
+    }
+    let file = null;
+    const m = /^fonts\/([a-z-]+)\/([a-z0-9-]+\.woff2)$/.exec(rel);
+    if (m) file = path.join(FONTS, m[1], 'files', m[2]);
+    else if (!rel.includes('..')) file = path.join(WEB, rel);
+    if (!file || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404, {'Content-Type': 'text/plain'});
+      return res.end('404 page not found\n');
+    }
+    res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+      'Cache-Control': 'no-cache'});
+    res.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      const base = `http://127.0.0.1:${server.address().port}/`;
+      resolve({base, token, calls, close: () => new Promise((r) => server.close(r))});
+    });
+  });
+}
+
+module.exports = {start, NOW};

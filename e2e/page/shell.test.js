@@ -1,0 +1,169 @@
+'use strict';
+// The page scripts in Debian's chromium against a stand-in page server: boot under the page's
+// policy, the frame, language switch, palette, tabs, header shortcuts and unsaved input.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {start} = require('./fake-server.js');
+
+const CHROMIUM = process.env.BRINMAR_CHROMIUM || '/usr/bin/chromium';
+let playwright = null;
+try {
+  playwright = require('playwright-core');
+} catch (e) {
+  playwright = null;
+}
+const skip = !playwright ? 'playwright-core not installed' : !fs.existsSync(CHROMIUM) ? 'no chromium' : false;
+
+// Screens for the test: today, settings, and a crew screen with two tabs, a save button and
+// unsaved input while window.crewDirty is set.
+const SCREENS = `
+VIEWS.today = {title: () => t('nav.today'), render(root) {
+  root.appendChild(el('div', {class: 'card', id: 'todayCard', text: 'today'}));
+}};
+VIEWS.settings = {title: () => t('nav.settings'), render(root) {
+  root.appendChild(el('div', {class: 'card', id: 'set-ship', text: 'ship'}));
+}};
+window.saved = 0;
+window.crewDirty = false;
+VIEWS.crew = {title: () => t('nav.crew'), isDirty: () => window.crewDirty, render(root) {
+  root.append(
+    el('div', {'data-tab': 'list', id: 'crewList'},
+      el('button', {id: 'btnCrewSave', type: 'button', text: 'Save crew', onclick: () => window.saved++}),
+      el('div', {'data-crew-id': 'c1', tabindex: '-1', text: 'IVANOV Ivan'})),
+    el('div', {'data-tab': 'docs', id: 'crewDocs', text: 'expiring'}));
+}};
+`;
+
+test('page in the browser', {skip}, async (t) => {
+  const srv = await start({screens: SCREENS});
+  const browser = await playwright.chromium.launch({executablePath: CHROMIUM,
+    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []});
+  t.after(async () => {
+    await browser.close();
+    await srv.close();
+  });
+  const page = await browser.newPage({viewport: {width: 1400, height: 900}});
+  const problems = [];
+  page.on('console', (m) => m.type() === 'error' && problems.push(m.text()));
+  page.on('pageerror', (e) => problems.push(String(e)));
+  const calls = (p) => srv.calls.filter((c) => c.path === p);
+
+  await page.goto(srv.base + '?lang=en');
+  await page.waitForSelector('#todayCard');
+
+  await t.test('boots with the frame of the demo ship', async () => {
+    assert.equal(await page.textContent('#shipMini .ship-n'), 'MV NORTHERN STAR');
+    assert.equal(await page.textContent('#shipMini .ship-imo'), 'IMO 9412345');
+    assert.equal(await page.textContent('#shipTime'), '12:30UTC+6');
+    await page.waitForSelector('#statusChip.ok');
+    assert.equal(await page.textContent('#statusChip'), 'Outlook · Master@ship.example');
+    assert.equal(await page.title(), 'Today — Brinmar');
+    assert.equal(await page.textContent('#ver'), 'v1.6.3');
+    assert.equal(await page.textContent('#sbVer'), 'v1.6.3');
+    assert.equal(await page.locator('#btnBell svg').count(), 1);
+    await page.waitForFunction(() => document.querySelector('#sbPos').textContent.includes('GPS'));
+    assert.equal(await page.textContent('#sbPos'), '01°15.9′N 103°49.3′E · GPS · 4 min');
+    assert.ok(calls('/api/templates').length === 1 && calls('/api/ai').length === 1);
+    assert.equal(await page.evaluate(() => STATE.tplCount), 2);
+    // The reminder at level bad shows in the bell; Today shows no banner.
+    assert.equal(await page.textContent('#btnBell .bell-n'), '1');
+    assert.equal(await page.isHidden('#topBar'), true);
+    const dir = process.env.BRINMAR_ARTEFACTS;
+    if (dir) await page.screenshot({path: path.join(dir, 'first-screen.png')});
+  });
+
+  await t.test('the language switch changes the texts and tells the program', async () => {
+    await page.click('#langSwitch [data-setlang="ru"]');
+    await page.waitForFunction(() => document.documentElement.lang === 'ru');
+    assert.equal(await page.textContent('#pageTitle'), 'Сегодня');
+    assert.equal(await page.textContent('#btnSearch [data-i18n="sh.search"]'), 'Поиск');
+    assert.equal(await page.getAttribute('#langSwitch [data-setlang="ru"]', 'aria-pressed'), 'true');
+    assert.ok((await page.textContent('#nav')).includes('Экипаж'));
+    assert.deepEqual(calls('/api/ui/lang').map((c) => JSON.parse(c.body)), [{lang: 'ru'}]);
+    assert.equal(await page.evaluate(() => localStorage.getItem('bqx-lang')), 'ru');
+    await page.click('#langSwitch [data-setlang="en"]');
+    await page.waitForFunction(() => document.documentElement.lang === 'en');
+  });
+
+  await t.test('the palette finds a crew member and a wrongly typed screen', async () => {
+    await page.keyboard.press('Control+k');
+    await page.waitForSelector('.pal-in');
+    await page.fill('.pal-in', 'ivanov');
+    await page.waitForSelector('.pal-i:has-text("IVANOV Ivan")');
+    assert.ok(calls('/api/find').some((c) => c.query === '?q=ivanov'));
+    await page.fill('.pal-in', 'ыуеештпы');
+    await page.waitForFunction(() => document.querySelector('.pal-i.on .pal-l').textContent === 'Settings');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#set-ship');
+    assert.equal(await page.isHidden('.pal'), true);
+    assert.equal(new URL(page.url()).hash, '#/settings');
+  });
+
+  await t.test('a reminder at level bad shows as the banner off Today', async () => {
+    assert.equal(await page.isVisible('#topBar'), true);
+    assert.ok((await page.textContent('#topBar')).includes('Overdue: Crew list to agent'));
+  });
+
+  await t.test('tabs, header save button and Ctrl+S', async () => {
+    await page.evaluate(() => go('#/crew'));
+    await page.waitForSelector('#v-crew .tabbar');
+    assert.equal(await page.isVisible('#crewList'), true);
+    assert.equal(await page.isHidden('#crewDocs'), true);
+    assert.equal(await page.textContent('#pageActs'), 'Save');
+    await page.click('.tabbar [data-tab-id="docs"]');
+    assert.equal(await page.isHidden('#crewList'), true);
+    assert.equal(new URL(page.url()).hash, '#/crew?tab=docs');
+    await page.waitForFunction(() => PREFS.tabs && PREFS.tabs.crew === 'docs');
+    // The save button sits on a hidden tab and still answers Ctrl+S, revealing its tab.
+    await page.keyboard.press('Control+s');
+    assert.equal(await page.evaluate(() => window.saved), 1);
+    assert.equal(await page.isVisible('#crewList'), true);
+    await page.keyboard.press('Control+PageDown');
+    assert.equal(await page.isVisible('#crewDocs'), true);
+  });
+
+  await t.test('Ctrl+S without a save button', async () => {
+    await page.evaluate(() => go('#/settings'));
+    await page.waitForSelector('#set-ship');
+    await page.keyboard.press('Control+s');
+    await page.waitForSelector('.toast:has-text("Nothing to save on this screen")');
+  });
+
+  await t.test('leaving unsaved input and staying keeps the address', async () => {
+    await page.evaluate(() => go('#/crew'));
+    await page.waitForSelector('#v-crew');
+    await page.evaluate(() => (window.crewDirty = true));
+    const before = await page.evaluate(() => history.length);
+    await page.evaluate(() => (location.hash = '#/today'));
+    await page.waitForSelector('.modal:has-text("Unsaved changes")');
+    await page.click('.modal button:has-text("Cancel")');
+    assert.equal(new URL(page.url()).hash, '#/crew');
+    assert.ok(await page.isVisible('#v-crew'));
+    assert.equal(await page.evaluate(() => history.length), before + 1);
+    await page.evaluate(() => (location.hash = '#/today'));
+    await page.click('.modal button:has-text("Leave without saving")');
+    await page.waitForSelector('#todayCard');
+    await page.evaluate(() => (window.crewDirty = false));
+  });
+
+  await t.test('no console errors and no policy violations', () => {
+    assert.deepEqual(problems, []);
+  });
+});
+
+test('a page without boot values is refused by the program and says so', {skip}, async (t) => {
+  const srv = await start({boot: false});
+  const browser = await playwright.chromium.launch({executablePath: CHROMIUM,
+    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []});
+  t.after(async () => {
+    await browser.close();
+    await srv.close();
+  });
+  const page = await browser.newPage();
+  await page.goto(srv.base + '?lang=en');
+  await page.waitForSelector('#view .card.err');
+  assert.equal(await page.textContent('#view .card.err'), 'Brinmar is not responding. It may have been closed.');
+  assert.equal(srv.calls[0].path, '/api/state');
+});
