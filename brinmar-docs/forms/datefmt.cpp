@@ -27,18 +27,9 @@ const Regex& dateISORe2() {
   static const Regex re(R"(\b(\d{4})-(\d{2})-(\d{2})\b)");
   return re;
 }
-const Regex& dateDMonYRe2() {
-  static const Regex re(
-      R"((?i)\b(\d{1,2})([ \-])(jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\.?([ \-])(\d{2,4})\b)");
-  return re;
-}
 const Regex& dateMonDYRe2() {
   static const Regex re(
       R"((?i)\b(jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\.?\s+(\d{1,2}),?\s+(\d{4})\b)");
-  return re;
-}
-const Regex& dateNumRe() {
-  static const Regex re(R"(\b(\d{1,2})([./\-])(\d{1,2})([./\-])(\d{2,4})\b)");
   return re;
 }
 
@@ -103,6 +94,17 @@ int64_t daysFromCivil(int y, int m, int d) {
 }
 
 }  // namespace
+
+const Regex& dateNumRe() {
+  static const Regex re(R"(\b(\d{1,2})([./\-])(\d{1,2})([./\-])(\d{2,4})\b)");
+  return re;
+}
+
+const Regex& dateDMonYRe2() {
+  static const Regex re(
+      R"((?i)\b(\d{1,2})([ \-])(jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\.?([ \-])(\d{2,4})\b)");
+  return re;
+}
 
 std::string detectDateStyle(std::string_view text) {
   auto m = dateStyleRe().find(text);

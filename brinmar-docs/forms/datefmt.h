@@ -7,9 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/regex.h"
+
 namespace brinmar::docs {
 
 inline constexpr std::string_view kDefaultDateStyle = "dd-Mmm-yyyy";
+
+// Numeric dates ("12.03.2024", "3/12/24") and dates with a month name ("12-Mar-2024"),
+// as the readers collect them for date samples.
+const Regex& dateNumRe();
+const Regex& dateDMonYRe2();
 
 // The style a label or placeholder spells out ("Date (DD/MM/YYYY)" -> "dd/mm/yyyy"),
 // or empty.

@@ -1,0 +1,276 @@
+#include "forms/docx.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/text.h"
+
+namespace brinmar::docs {
+namespace {
+
+std::optional<double> number(std::string_view s) {
+  double v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(v))
+    return std::nullopt;
+  return v;
+}
+
+std::optional<int> integer(std::string_view s) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+// The "w:tr" (or "w:tc") children of n, looking through change-tracking, custom-XML
+// and content-control wrappers at any depth.
+void wrappedChildren(const XNode& n, std::string_view name, std::vector<const XNode*>& out) {
+  for (const XNode* k : n.kids) {
+    if (k->name == name) {
+      out.push_back(k);
+    } else if (k->name == "w:ins" || k->name == "w:customXml") {
+      wrappedChildren(*k, name, out);
+    } else if (k->name == "w:sdt") {
+      if (const XNode* c = k->child("w:sdtContent")) wrappedChildren(*c, name, out);
+    }
+  }
+}
+
+bool boldOn(const XNode* b) {
+  if (!b) return false;
+  const std::string_view v = b->attr("w:val");
+  return v != "0" && v != "false";
+}
+
+std::string folderOf(std::string_view path) {
+  const size_t at = path.rfind('/');
+  return at == std::string_view::npos ? std::string() : std::string(path.substr(0, at));
+}
+
+}  // namespace
+
+int boxIdx(char32_t c) {
+  if (c == 0x25A1 || c == 0x2610) return 1;
+  if (c == 0x2611 || c == 0x2612) return 2;
+  return 0;
+}
+
+std::string DPara::text() const { return fromRunes(runes); }
+
+DCell* DTable::cellAt(int row, int col) const {
+  if (row < 0 || row >= int(rows.size())) return nullptr;
+  for (DCell* c : rows[row]) {
+    if (c->col == col) return c;
+  }
+  return nullptr;
+}
+
+void DocxDoc::parseStyles() {
+  const std::string_view data = pkg.read("word/styles.xml");
+  if (data.empty()) return;
+  auto t = parseXSpan(data);
+  if (!t) return;
+  for (const XNode* s : t->root().findAll("w:style")) {
+    const std::string id(s->attr("w:styleId"));
+    if (id.empty()) continue;
+    DStyle st;
+    const XNode* nameN = s->child("w:name");
+    const std::string name = toLower(nameN ? nameN->attr("w:val") : "");
+    st.head = name.find("heading") != std::string::npos || name == "title" ||
+              id.starts_with("Title") || id.starts_with("title");
+    if (const XNode* b = s->child("w:basedOn")) st.based = b->attr("w:val");
+    if (const XNode* rpr = s->child("w:rPr")) {
+      st.bold = rpr->child("w:b") && boldOn(rpr->child("w:b"));
+      if (const XNode* sz = rpr->child("w:sz")) {
+        if (auto v = number(sz->attr("w:val"))) st.size = *v * 0.5;
+      }
+    }
+    styles[id] = std::move(st);
+  }
+  std::map<std::string, DStyle, std::less<>> resolved = styles;
+  for (auto& [id, st] : resolved) {
+    std::string based = styles[id].based;
+    for (int depth = 0; depth < 8 && !based.empty(); ++depth) {
+      auto it = styles.find(based);
+      if (it == styles.end()) break;
+      if (st.size == 0) st.size = it->second.size;
+      st.bold = st.bold || it->second.bold;
+      st.head = st.head || it->second.head;
+      based = it->second.based;
+    }
+  }
+  styles = std::move(resolved);
+}
+
+std::vector<DBlock> DocxDoc::walkBlocks(const XNode& n, std::string_view part, DCell* cell) {
+  std::vector<DBlock> out;
+  for (const XNode* k : n.kids) {
+    if (k->name == "w:p") {
+      out.push_back({.para = parsePara(*k, part, cell)});
+    } else if (k->name == "w:tbl") {
+      out.push_back({.table = parseTable(*k, part)});
+    } else if (k->name == "w:sdt") {
+      if (const XNode* c = k->child("w:sdtContent")) {
+        auto inner = walkBlocks(*c, part, cell);
+        out.insert(out.end(), inner.begin(), inner.end());
+      }
+    } else if (k->name == "w:ins" || k->name == "w:customXml") {
+      auto inner = walkBlocks(*k, part, cell);
+      out.insert(out.end(), inner.begin(), inner.end());
+    }
+  }
+  return out;
+}
+
+DTable* DocxDoc::parseTable(const XNode& n, std::string_view part) {
+  DTable& t = tableStore_.emplace_back();
+  t.node = &n;
+  t.index = int(tables.size());
+  if (part == "doc") tables.push_back(&t);
+  std::vector<const XNode*> trs;
+  wrappedChildren(n, "w:tr", trs);
+  for (const XNode* tr : trs) {
+    const int ri = int(t.rows.size());
+    int col = 0;
+    if (const XNode* pr = tr->child("w:trPr")) {
+      if (const XNode* gb = pr->child("w:gridBefore")) {
+        if (auto v = integer(gb->attr("w:val")); v && *v >= 1) col = *v;
+      }
+    }
+    std::vector<const XNode*> tcs;
+    wrappedChildren(*tr, "w:tc", tcs);
+    std::vector<DCell*> row;
+    for (const XNode* tc : tcs) {
+      DCell& c = cellStore_.emplace_back();
+      c.node = tc;
+      c.row = ri;
+      c.col = col;
+      c.table = &t;
+      if (const XNode* pr = tc->child("w:tcPr")) {
+        if (const XNode* gs = pr->child("w:gridSpan")) {
+          if (auto v = integer(gs->attr("w:val")); v && *v > 1) c.span = *v;
+        }
+        if (const XNode* vm = pr->child("w:vMerge")) c.vcont = vm->attr("w:val") != "restart";
+        if (const XNode* shd = pr->child("w:shd")) {
+          const std::string_view fill = shd->attr("w:fill");
+          if (!fill.empty() && fill != "auto" && asciiLower(fill) != "ffffff") c.shade = fill;
+        }
+        if (const XNode* w = pr->child("w:tcW")) {
+          const std::string_view type = w->attr("w:type");
+          if (type.empty() || type == "dxa") {
+            if (auto v = number(w->attr("w:w"))) c.w = *v / 15;
+          }
+        }
+      }
+      for (const DBlock& b : walkBlocks(*tc, part, &c)) {
+        if (!b.para) continue;
+        if (!c.paras.empty()) c.text += '\n';
+        c.text += b.para->text();
+        c.paras.push_back(b.para);
+      }
+      col += c.span;
+      row.push_back(&c);
+    }
+    t.cols = std::max(t.cols, col);
+    t.rows.push_back(std::move(row));
+    t.rowNs.push_back(tr);
+  }
+  for (size_t r = 0; r < t.rows.size(); ++r) {
+    for (DCell* c : t.rows[r]) {
+      if (c->vcont) continue;
+      for (size_t below = r + 1; below < t.rows.size(); ++below) {
+        const DCell* under = t.cellAt(int(below), c->col);
+        if (!under || !under->vcont) break;
+        ++c->vspan;
+      }
+    }
+  }
+  return &t;
+}
+
+std::string DocxDoc::preview(const std::map<std::string, Field>&,
+                             const std::map<std::string, Table>&, std::string_view) const {
+  // TODO: the HTML preview of Word forms is not built yet; the page shows no fragment.
+  return {};
+}
+
+Result<std::string> DocxDoc::write(const std::map<std::string, Field>&,
+                                   const std::map<std::string, Table>&, std::string_view) const {
+  // TODO: writing values back into Word forms is not built yet. Refusing keeps a save
+  // from passing off the unfilled form as the filled one.
+  return fail("unsupported", "word form write-back is not available yet");
+}
+
+Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data) {
+  auto pkg = openOOXML(std::move(data));
+  if (!pkg) return std::unexpected(pkg.error());
+  auto d = std::make_unique<DocxDoc>();
+  d->pkg = std::move(*pkg);
+  d->src = std::string(d->pkg.read("word/document.xml"));
+  if (d->src.empty()) return fail("bad_file", "no document.xml");
+  auto tree = parseXSpan(d->src);
+  if (!tree) return fail("bad_file", tree.error().detail);
+  d->tree = std::move(*tree);
+  d->rels = relMap(d->pkg.read("word/_rels/document.xml.rels"), "word");
+  d->parseStyles();
+  const XNode* body = d->tree.root().find("w:body");
+  if (!body) return fail("bad_file", "no body");
+
+  if (const XNode* sz = body->find("w:pgSz")) {
+    if (auto w = number(sz->attr("w:w"))) {
+      double left = 1440, right = 1440;
+      if (const XNode* m = body->find("w:pgMar")) {
+        if (auto v = number(m->attr("w:left"))) left = *v;
+        if (auto v = number(m->attr("w:right"))) right = *v;
+      }
+      if (*w > left + right) d->pageW = (*w - left - right) / 15;
+    }
+  }
+
+  d->blocks = d->walkBlocks(*body, "doc", nullptr);
+
+  std::string hdrPath;
+  const auto refs = body->findAll("w:headerReference");
+  if (!refs.empty()) {
+    const XNode* pick = refs.front();
+    for (const XNode* r : refs) {
+      if (r->attr("w:type") == "default") {
+        pick = r;
+        break;
+      }
+    }
+    if (auto it = d->rels.find(std::string(pick->attr("r:id"))); it != d->rels.end())
+      hdrPath = it->second;
+  } else {
+    std::vector<std::string> cands;
+    for (const auto& [id, path] : d->rels) {
+      if (path.find("header") != std::string::npos && path.ends_with(".xml")) cands.push_back(path);
+    }
+    std::sort(cands.begin(), cands.end());
+    if (!cands.empty()) hdrPath = cands.front();
+  }
+  if (!hdrPath.empty()) {
+    const std::string_view h = d->pkg.read(hdrPath);
+    auto ht = parseXSpan(h);
+    if (!h.empty() && ht) {
+      if (const XNode* hdr = ht->root().find("w:hdr")) {
+        d->hsrc = std::string(h);
+        d->htree = std::move(*ht);
+        hdr = d->htree.root().find("w:hdr");
+        const std::string dir = folderOf(hdrPath);
+        const std::string file = hdrPath.substr(dir.empty() ? 0 : dir.size() + 1);
+        auto docRels = std::move(d->rels);
+        d->rels =
+            relMap(d->pkg.read((dir.empty() ? "" : dir + "/") + "_rels/" + file + ".rels"), dir);
+        d->header = d->walkBlocks(*hdr, "hdr", nullptr);
+        d->rels = std::move(docRels);
+      }
+    }
+  }
+
+  d->detect();
+  return d;
+}
+
+}  // namespace brinmar::docs

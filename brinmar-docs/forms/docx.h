@@ -1,0 +1,197 @@
+#pragma once
+// The Word form reader: a DOCX package read into blocks, tables on a column grid
+// and paragraphs of atoms that tie every character to the element that produced it,
+// with the form's places detected as it opens.
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "forms/model.h"
+#include "forms/ooxml.h"
+#include "forms/xspan.h"
+#include "platform/result.h"
+
+namespace brinmar::docs {
+
+struct DCell;
+struct DTable;
+
+// A legacy form field (text, check box or drop-down).
+struct DFF {
+  const XNode* begin = nullptr;  // the run of the "begin" mark
+  std::string name;
+  std::string type;                  // "text", "checkbox" or "ddlist"
+  std::vector<const XNode*> result;  // runs with text between "separate" and "end"
+  const XNode* sepRun = nullptr;
+  const XNode* checkBox = nullptr;
+};
+
+// One piece of a paragraph's text and the element behind it.
+struct DAtom {
+  std::string kind;  // "t", "br", "tab", "box", "img", "ff", "sdt"
+  const XNode* node = nullptr;
+  const XNode* run = nullptr;
+  std::string text;
+  int start = 0, len = 0;  // code points in the paragraph's runes
+  bool checked = false;
+  std::string boxSrc;  // "sym", "ff" or "sdt"
+  const DFF* ff = nullptr;
+  std::string img;            // package path
+  double imgW = 0, imgH = 0;  // pixels at 96 per inch
+};
+
+struct DPara {
+  const XNode* node = nullptr;
+  std::vector<DAtom> atoms;
+  std::u32string runes;
+  std::vector<int> atomAt;  // atom index of every rune
+  DCell* cell = nullptr;
+  std::string style, align;
+  bool bold = false;
+  double size = 0;  // points
+  bool head = false;
+  int index = 0;
+  std::string part;  // "doc" or "hdr"
+
+  std::string text() const;
+};
+
+struct DCell {
+  const XNode* node = nullptr;
+  std::vector<DPara*> paras;  // its own, not those of nested tables
+  int row = 0, col = 0, span = 1;
+  bool vcont = false;
+  int vspan = 1;
+  std::string text;
+  std::string shade;
+  double w = 0;  // pixels at 96 per inch
+  DTable* table = nullptr;
+};
+
+struct DTable {
+  const XNode* node = nullptr;
+  std::vector<std::vector<DCell*>> rows;
+  std::vector<const XNode*> rowNs;
+  int cols = 0;
+  int index = 0;
+
+  // The first cell of the row starting at the grid column, or null.
+  DCell* cellAt(int row, int col) const;
+};
+
+// Exactly one of the two is set.
+struct DBlock {
+  DPara* para = nullptr;
+  DTable* table = nullptr;
+};
+
+struct DStyle {
+  bool bold = false;
+  double size = 0;
+  bool head = false;
+  std::string based;
+};
+
+// Where the value of one field goes.
+struct DAnchor {
+  std::string mode;  // "fill", "ff", "sdt", "box", "yesno", "append"; table modes
+  int para = -1;
+  int s = 0, e = 0;
+  const DCell* cell = nullptr;
+  std::vector<int> boxes;
+  std::vector<std::string> opts;
+  const XNode* sdt = nullptr;
+  const DFF* ff = nullptr;
+  int atomI = 0;
+};
+
+// A place the preview marks inside a paragraph.
+struct DMark {
+  int s = 0, e = 0;
+  std::string id;
+  std::string mode;
+  int opt = 0;
+};
+
+struct DTabAnchor {
+  const DTable* table = nullptr;
+  int head = 0, first = 0, last = 0;
+  std::vector<int> cols;
+  std::string kind;
+};
+
+// 0 for no box, 1 for an empty box (□ ☐), 2 for a ticked one (☑ ☒).
+int boxIdx(char32_t c);
+
+class DocxDoc : public Layout {
+ public:
+  Ooxml pkg;
+  std::string src;  // word/document.xml; body offsets refer to it
+  XTree tree;
+  std::vector<DBlock> blocks;
+  std::vector<DPara*> paras;
+  std::vector<DTable*> tables;
+  std::vector<FieldSpec> fspecs;
+  std::vector<TableSpec> tspecs;
+  std::map<std::string, DAnchor> anchors;
+  std::map<std::string, DTabAnchor> tanch;
+  std::unordered_map<const DPara*, std::vector<DMark>> marks;
+  std::unordered_map<const DCell*, std::string> cellFid, lblFid, tcells;
+  std::string titleText;
+  std::vector<std::string> samples;
+  std::map<std::string, std::string> rels;
+  std::vector<DBlock> header;
+  std::string hsrc;
+  XTree htree;
+  double pageW = 0;
+  std::map<std::string, DStyle, std::less<>> styles;
+  int order = 0;
+  bool notDoc = false;
+
+  DocxDoc() = default;
+  DocxDoc(const DocxDoc&) = delete;
+  DocxDoc& operator=(const DocxDoc&) = delete;
+
+  std::vector<std::string> dateSamples() const override { return samples; }
+  std::string preview(const std::map<std::string, Field>& fields,
+                      const std::map<std::string, Table>& tables,
+                      std::string_view lang) const override;
+  SpecLists specs() const override { return {fspecs, tspecs}; }
+  std::string title() const override { return titleText; }
+  [[nodiscard]] Result<std::string> write(const std::map<std::string, Field>& fields,
+                                          const std::map<std::string, Table>& tables,
+                                          std::string_view dateFmt) const override;
+
+  void parseStyles();
+  std::vector<DBlock> walkBlocks(const XNode& n, std::string_view part, DCell* cell);
+  DTable* parseTable(const XNode& n, std::string_view part);
+  DPara* parsePara(const XNode& n, std::string_view part, DCell* cell);
+
+  void detect();
+  bool isHeading(const DPara& p) const;
+  void paraFields(const DPara& p, const std::string& section, const DBlock* next);
+  bool sdtPlaceholder(const XNode& sdt) const;
+  bool introducesList(const DPara& p, const DBlock* next) const;
+  void addSpec(FieldSpec spec, DAnchor anchor);
+  // The places of one body table; may change the section for what follows and marks
+  // the paragraphs it handled in done.
+  void tableFields(const DTable& t, std::string& section, std::set<const DPara*>& done);
+
+ private:
+  std::deque<DPara> paraStore_;
+  std::deque<DCell> cellStore_;
+  std::deque<DTable> tableStore_;
+  std::deque<DFF> ffStore_;
+};
+
+// Opens a Word form from its bytes and detects its places. Fails with "bad_file":
+// the package's own error, "no document.xml", the XML parser's text, or "no body".
+[[nodiscard]] Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data);
+
+}  // namespace brinmar::docs

@@ -1,0 +1,319 @@
+// Finding a Word form's title, sections, date samples and the places inside its
+// paragraphs: filler runs, legacy form fields, content controls, check boxes, yes/no
+// tails and trailing colons.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "forms/datefmt.h"
+#include "forms/docx.h"
+#include "platform/text.h"
+
+namespace brinmar::docs {
+namespace {
+
+const Regex& yesNoTailRe() {
+  static const Regex re(R"((?i)(yes\s*/\s*no|да\s*/\s*нет|sí\s*/\s*no|si\s*/\s*no)\s*\*?\s*$)");
+  return re;
+}
+const Regex& listItemRe() {
+  static const Regex re(R"(^\s*([•·▪◦‣*\-–—]|\(?[0-9a-zA-Z]{1,2}[.)])\s)");
+  return re;
+}
+
+// Byte offsets of every code point of a paragraph's text, and the end.
+struct RuneText {
+  std::string utf8;
+  std::vector<size_t> at;
+
+  explicit RuneText(std::u32string_view runes) {
+    at.reserve(runes.size() + 1);
+    for (char32_t c : runes) {
+      at.push_back(utf8.size());
+      appendRune(utf8, c);
+    }
+    at.push_back(utf8.size());
+  }
+  int runeOf(size_t byte) const {
+    return int(std::lower_bound(at.begin(), at.end(), byte) - at.begin());
+  }
+  std::string_view sub(int s, int e) const {
+    return std::string_view(utf8).substr(at[s], at[e] - at[s]);
+  }
+};
+
+std::string_view trimChars(std::string_view s, std::string_view set, bool left, bool right) {
+  while (left && !s.empty() && set.find(s.front()) != std::string_view::npos) s.remove_prefix(1);
+  while (right && !s.empty() && set.find(s.back()) != std::string_view::npos) s.remove_suffix(1);
+  return s;
+}
+
+// The label source for the text before a blank.
+std::string labelOf(std::string_view text) {
+  if (size_t nl = text.rfind('\n'); nl != std::string_view::npos) text = text.substr(nl + 1);
+  text = trimChars(text, " \t", true, true);
+  if (text.find('\t') != std::string_view::npos) {
+    std::string_view last;
+    size_t i = 0;
+    while (i <= text.size()) {
+      size_t j = text.find('\t', i);
+      if (j == std::string_view::npos) j = text.size();
+      const std::string_view piece = text.substr(i, j - i);
+      if (!trimSpace(piece).empty()) last = piece;
+      i = j + 1;
+    }
+    text = last;
+  }
+  return cleanLabel(text);
+}
+
+// The text after a box that names its option.
+std::string optionText(std::string_view s) {
+  if (size_t nl = s.find('\n'); nl != std::string_view::npos) s = s.substr(0, nl);
+  for (;;) {
+    if (s.starts_with(' ')) {
+      s.remove_prefix(1);
+    } else if (s.starts_with("\xC2\xA0")) {
+      s.remove_prefix(2);
+    } else {
+      break;
+    }
+  }
+  if (size_t tab = s.find('\t'); tab != std::string_view::npos) s = s.substr(0, tab);
+  return std::string(trimSpace(fillerRe().replaceAll(s, " ")));
+}
+
+int words(std::string_view s) {
+  int n = 0;
+  bool in = false;
+  size_t i = 0;
+  while (i < s.size()) {
+    const bool space = isUnicodeSpace(nextRune(s, i));
+    if (!space && !in) ++n;
+    in = !space;
+  }
+  return n;
+}
+
+struct Slot {
+  int s = 0, e = 0;
+  std::string mode;
+};
+
+}  // namespace
+
+void DocxDoc::addSpec(FieldSpec spec, DAnchor anchor) {
+  spec.order = order++;
+  const std::string id = spec.id;
+  fspecs.push_back(std::move(spec));
+  anchors[id] = std::move(anchor);
+}
+
+bool DocxDoc::isHeading(const DPara& p) const {
+  const std::string text = p.text();
+  const std::string_view t = trimSpace(text);
+  if (t.empty() || p.cell) return false;
+  for (std::string_view bad : {"☐", "☒", "\uE000", "\uE001"}) {
+    if (t.find(bad) != std::string_view::npos) return false;
+  }
+  if (fillerRe().search(t) || t.ends_with(":") || t.ends_with("?")) return false;
+  if (p.head) return true;
+  return p.bold && runeCount(t) <= 90;
+}
+
+bool DocxDoc::sdtPlaceholder(const XNode& sdt) const {
+  for (const XNode* rs : sdt.findAll("w:rStyle")) {
+    if (toLower(rs->attr("w:val")).find("placeholder") != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool DocxDoc::introducesList(const DPara& p, const DBlock* next) const {
+  if (!next) return false;
+  if (next->table) return true;
+  const DPara& np = *next->para;
+  if (const XNode* pr = np.node->child("w:pPr"); pr && pr->child("w:numPr")) return true;
+  const std::string nt = np.text();
+  if (!trimSpace(nt).empty() && listItemRe().search(nt)) {
+    const std::string own = p.text();
+    return words(own) >= 4 || toLower(own).find("list") != std::string::npos;
+  }
+  return false;
+}
+
+void DocxDoc::paraFields(const DPara& p, const std::string& section, const DBlock* next) {
+  const RuneText rt(p.runes);
+  const std::string_view text = rt.utf8;
+  if (trimSpace(text).empty()) return;
+
+  std::vector<Slot> slots;
+  for (const Match& m : fillerRe().findAll(text))
+    slots.push_back({rt.runeOf(m.pos()), rt.runeOf(m.end()), "fill"});
+  for (int i = 0; i < int(p.runes.size()); ++i) {
+    const char32_t c = p.runes[i];
+    if (boxIdx(c)) {
+      slots.push_back({i, i + 1, "box"});
+    } else if (c == 0xE000) {
+      slots.push_back({i, i + 1, "ff"});
+    } else if (c == 0xE001) {
+      slots.push_back({i, i + 1, "sdt"});
+    }
+  }
+  std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.s < b.s; });
+
+  const int len = int(p.runes.size());
+  int prev = 0, n = 0;
+  auto nextId = [&] { return fmt::format("d{}:{}", p.index, n++); };
+  for (size_t i = 0; i < slots.size();) {
+    const Slot& sl = slots[i];
+    if (sl.mode == "box") {
+      size_t j = i;
+      while (j < slots.size() && slots[j].mode == "box") ++j;
+      std::vector<std::string> opts;
+      std::vector<int> boxes;
+      int lastTicked = -1;
+      for (size_t k = i; k < j; ++k) {
+        const int end = k + 1 < slots.size() ? slots[k + 1].s : len;
+        opts.push_back(optionText(rt.sub(slots[k].e, end)));
+        boxes.push_back(slots[k].s);
+        if (boxIdx(p.runes[slots[k].s]) == 2) lastTicked = int(k - i);
+      }
+      const std::string src = labelOf(rt.sub(prev, sl.s));
+      FieldSpec f{.section = section};
+      if (boxes.size() == 1) {
+        f.label = labelLike(src) ? src : cleanLabel(opts[0]);
+        f.kind = "check";
+        if (lastTicked == 0) f.existing = "Yes";
+      } else {
+        if (labelLike(src)) {
+          f.label = src;
+        } else {
+          for (size_t k = 0; k < opts.size(); ++k) f.label += (k ? " / " : "") + opts[k];
+        }
+        f.kind = "choice";
+        f.opts = opts;
+        if (lastTicked >= 0) f.existing = opts[lastTicked];
+      }
+      if (labelLike(f.label)) {
+        f.id = nextId();
+        std::vector<DMark>& pm = marks[&p];
+        for (size_t k = 0; k < boxes.size(); ++k)
+          pm.push_back({boxes[k], boxes[k] + 1, f.id, "box", int(k)});
+        DAnchor a{.mode = "box",
+                  .para = p.index,
+                  .s = boxes.front(),
+                  .e = boxes.back() + 1,
+                  .boxes = boxes,
+                  .opts = opts};
+        addSpec(std::move(f), std::move(a));
+      }
+      prev = slots[j - 1].e;
+      i = j;
+      continue;
+    }
+
+    std::string label = labelOf(rt.sub(prev, sl.s));
+    const DAtom& atom = p.atoms[p.atomAt[sl.s]];
+    const XNode* sdtPr = sl.mode == "sdt" ? atom.node->child("w:sdtPr") : nullptr;
+    if (sl.mode == "sdt" && !labelLike(label) && sdtPr) {
+      if (const XNode* alias = sdtPr->child("w:alias")) label = cleanLabel(alias->attr("w:val"));
+      if (!labelLike(label)) {
+        if (const XNode* tag = sdtPr->child("w:tag")) label = cleanLabel(tag->attr("w:val"));
+      }
+    }
+    if (labelLike(label)) {
+      FieldSpec f{.label = label, .section = section, .kind = "text"};
+      f.hint = detectDateStyle(label);
+      DAnchor a{.mode = sl.mode, .para = p.index, .s = sl.s, .e = sl.e};
+      const std::string cur(trimSpace(atom.text));
+      if (sl.mode == "ff") {
+        if (!isPlaceholder(cur)) f.existing = cur;
+        a.ff = atom.ff;
+        a.atomI = p.atomAt[sl.s];
+      } else if (sl.mode == "sdt") {
+        const bool shows = sdtPr && sdtPr->child("w:showingPlcHdr");
+        if (!shows && !isPlaceholder(cur) && !sdtPlaceholder(*atom.node)) f.existing = cur;
+        a.sdt = atom.node;
+        a.atomI = p.atomAt[sl.s];
+      }
+      f.id = nextId();
+      marks[&p].push_back({sl.s, sl.e, f.id, sl.mode, 0});
+      addSpec(std::move(f), std::move(a));
+    }
+    prev = sl.e;
+    ++i;
+  }
+  if (!slots.empty()) return;
+
+  if (auto m = yesNoTailRe().find(text)) {
+    if (p.cell) return;
+    const std::string label =
+        cleanLabel(trimChars(text.substr(0, m->groups[1].pos), " *(", false, true));
+    if (labelLike(label)) {
+      const int s = rt.runeOf(m->groups[1].pos), e = rt.runeOf(m->groups[1].pos + m->groups[1].len);
+      FieldSpec f{.id = nextId(),
+                  .label = label,
+                  .section = section,
+                  .kind = "choice",
+                  .opts = {"Yes", "No"}};
+      marks[&p].push_back({s, e, f.id, "yesno", 0});
+      addSpec(std::move(f),
+              {.mode = "yesno", .para = p.index, .s = s, .e = e, .opts = {"Yes", "No"}});
+    }
+    return;
+  }
+
+  std::string_view u = text;
+  for (;;) {
+    if (u.ends_with(' ') || u.ends_with('\t')) {
+      u.remove_suffix(1);
+    } else if (u.ends_with("\xC2\xA0")) {
+      u.remove_suffix(2);
+    } else {
+      break;
+    }
+  }
+  if (!u.ends_with(':') || p.cell || runeCount(trimSpace(u)) > 90 || introducesList(p, next))
+    return;
+  std::string_view src = u;
+  const size_t cut = u.substr(0, u.size() - 1).find_last_of("\n\t");
+  if (cut != std::string_view::npos) src = u.substr(cut + 1);
+  const std::string label = cleanLabel(src);
+  if (!labelLike(label)) return;
+  FieldSpec f{.id = nextId(), .label = label, .section = section, .kind = "text"};
+  f.hint = detectDateStyle(label);
+  marks[&p].push_back({len, len, f.id, "append", 0});
+  addSpec(std::move(f), {.mode = "append", .para = p.index, .s = len, .e = len});
+}
+
+void DocxDoc::detect() {
+  std::string section;
+  std::set<const DPara*> done;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const DBlock& b = blocks[i];
+    if (b.table) {
+      tableFields(*b.table, section, done);
+      continue;
+    }
+    const DPara& p = *b.para;
+    done.insert(&p);
+    const std::string text = p.text();
+    const std::string_view t = trimSpace(text);
+    if (t.empty()) continue;
+    for (const Match& m : dateNumRe().findAll(t)) samples.emplace_back(m[0]);
+    for (const Match& m : dateDMonYRe2().findAll(t)) samples.emplace_back(m[0]);
+    if (titleText.empty() && runeCount(t) >= 6 && (p.head || p.bold || p.size >= 14) &&
+        !fillerRe().search(t)) {
+      titleText = cleanLabel(t);
+      continue;
+    }
+    if (isHeading(p)) {
+      section = cleanLabel(t);
+      continue;
+    }
+    paraFields(p, section, i + 1 < blocks.size() ? &blocks[i + 1] : nullptr);
+  }
+}
+
+}  // namespace brinmar::docs
