@@ -251,6 +251,9 @@ Result<int> spawnProcess(const std::vector<std::string>& argv, const SpawnOption
     else if (stdio[fd] >= 0)
       posix_spawn_file_actions_adddup2(&fa, stdio[fd], fd);
   }
+  // Nothing else of ours goes along: a helper holding our listening socket or a pipe would
+  // keep it open after we end.
+  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
   if (!opt.dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, opt.dir.c_str());
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
   sigset_t none, all;

@@ -30,7 +30,8 @@ struct SpawnOptions {
 };
 
 // Starts argv[0] (looked up on PATH when it holds no "/") with the arguments as given; the
-// child starts with default signal handling and no blocked signals. Returns the process id,
+// child starts with default signal handling, no blocked signals and no descriptors of ours
+// beyond its standard streams. Returns the process id,
 // or "spawn_fail" with "<program>: <reason>" when it could not be started.
 [[nodiscard]] Result<int> spawnProcess(const std::vector<std::string>& argv,
                                        const SpawnOptions& opt = {});

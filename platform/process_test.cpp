@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -70,6 +71,15 @@ TEST(SpawnProcess, PassesArgumentsVerbatimAndReportsFailures) {
   auto missing = spawnProcess({"brinmar-no-such-program"});
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().code, "spawn_fail");
+
+  // A descriptor of ours left open across exec is not inherited.
+  const int raw = ::open("/dev/null", O_RDONLY);
+  const int leak = ::dup2(raw, 100);
+  auto fds = runOutput({"ls", "/proc/self/fd"}, 4096);
+  ::close(leak);
+  ::close(raw);
+  ASSERT_TRUE(fds.has_value());
+  EXPECT_EQ(fds->find("100"), std::string::npos) << *fds;
 
   auto slow = runOutput({"sleep", "5"}, 16, std::chrono::milliseconds(20));
   ASSERT_FALSE(slow.has_value());
