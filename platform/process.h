@@ -56,7 +56,7 @@ void reapInBackground(int pid);
     std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // Whether a process runs whose executable file name (of its image, or of its first argument,
-// "/" and "\" both separating) equals `exeName` ignoring ASCII case. False when /proc cannot
+// "/" and "\" both separating) equals `exeName` ignoring case. False when /proc cannot
 // be read.
 bool processRunning(std::string_view exeName);
 

@@ -9,6 +9,7 @@
 
 #include "platform/base64.h"
 #include "platform/log.h"
+#include "platform/paths.h"
 #include "platform/test_dir.h"
 
 namespace brinmar {
@@ -47,6 +48,8 @@ TEST_F(SecretTest, RoundTripsUnderAPrivateKeyFile) {
 
   const fs::path key = root_ / "a" / "brinmar" / "secret.key";
   EXPECT_EQ(secretKeyPath(), key.string());
+  // Beside the mail application's default data folder, never inside it.
+  EXPECT_FALSE(key.string().starts_with(appDataDir() + "/Brinmar Mail/"));
   struct stat st {};
   ASSERT_EQ(::stat(key.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
