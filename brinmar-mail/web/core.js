@@ -679,7 +679,11 @@ async function onHashChange(ev) {
   if (leaving !== next && (r.name !== ROUTE.name || r.sub !== ROUTE.sub) && dirtyNow()) {
     const back = ev && ev.oldURL ? new URL(ev.oldURL).hash : '#/' + ROUTE.name;
     history.replaceState(null, '', back);
-    const ok = await confirmBox(t('dirty.title'), t('dirty.text'), t('dirty.leave'), true);
+    const ok = await new Promise((resolve) => modal({
+      title: t('dirty.title'), body: t('dirty.text'), onClose: (v) => resolve(v === true),
+      buttons: [{label: t('dirty.stay'), primary: true, value: false},
+        {label: t('dirty.leave'), danger: true, value: true}],
+    }));
     if (!ok) return;
     leaving = next;
     window.location.hash = next;
@@ -837,8 +841,8 @@ function shipTimeDialog() {
     fill();
   };
   const steps = el('div', {class: 'row'},
-    ...[[-60, '−1 h'], [-30, '−30'], [30, '+30'], [60, '+1 h']].map(([d, l]) =>
-      el('button', {type: 'button', class: 'btn sm', text: l, onclick: step(d)})));
+    ...[-60, -30, 30, 60].map((d) => el('button', {type: 'button', class: 'btn sm',
+      text: (d < 0 ? '\u2212' : '+') + fmtDur(d), onclick: step(d)})));
   modal({
     title: t('time.title'),
     body: el('div', {}, el('p', {class: 'muted', text: t('time.hint')}), sel, steps),

@@ -74,7 +74,20 @@ test('page in the browser', {skip}, async (t) => {
     if (dir) await page.screenshot({path: path.join(dir, 'first-screen.png')});
   });
 
+  // Text keys showing instead of texts: a text missing in that language.
+  const rawKeys = () => page.evaluate(() => {
+    const out = [];
+    const re = /^(c|sh|nav|sb|st|role|grp|theme|nc|pal|tab|nw|time|rem|dirty|keys)\.[\w:.-]+$/;
+    const walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let n = walk.nextNode(); n; n = walk.nextNode()) if (re.test(n.textContent.trim())) out.push(n.textContent);
+    for (const a of ['title', 'aria-label', 'placeholder']) {
+      document.querySelectorAll('[' + a + ']').forEach((e) => re.test(e.getAttribute(a)) && out.push(e.getAttribute(a)));
+    }
+    return out;
+  });
+
   await t.test('the language switch changes the texts and tells the program', async () => {
+    assert.deepEqual(await rawKeys(), []);
     await page.click('#langSwitch [data-setlang="ru"]');
     await page.waitForFunction(() => document.documentElement.lang === 'ru');
     assert.equal(await page.textContent('#pageTitle'), 'Сегодня');
@@ -83,6 +96,10 @@ test('page in the browser', {skip}, async (t) => {
     assert.ok((await page.textContent('#nav')).includes('Экипаж'));
     assert.deepEqual(calls('/api/ui/lang').map((c) => JSON.parse(c.body)), [{lang: 'ru'}]);
     assert.equal(await page.evaluate(() => localStorage.getItem('bqx-lang')), 'ru');
+    await page.click('#btnHelp');
+    await page.click('#btnBell');
+    assert.deepEqual(await rawKeys(), []);
+    await page.keyboard.press('Escape');
     await page.click('#langSwitch [data-setlang="en"]');
     await page.waitForFunction(() => document.documentElement.lang === 'en');
   });
@@ -138,7 +155,7 @@ test('page in the browser', {skip}, async (t) => {
     const before = await page.evaluate(() => history.length);
     await page.evaluate(() => (location.hash = '#/today'));
     await page.waitForSelector('.modal:has-text("Unsaved changes")');
-    await page.click('.modal button:has-text("Cancel")');
+    await page.click('.modal button:has-text("Stay")');
     assert.equal(new URL(page.url()).hash, '#/crew');
     assert.ok(await page.isVisible('#v-crew'));
     assert.equal(await page.evaluate(() => history.length), before + 1);
