@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
+#include <unicode/uscript.h>
 #include <unicode/ustring.h>
 
 #include <memory>
@@ -199,6 +200,24 @@ std::string nfc(std::string_view s) {
 std::string nfkc(std::string_view s) {
   UErrorCode ec = U_ZERO_ERROR;
   return normalize(s, icu::Normalizer2::getNFKCInstance(ec));
+}
+
+std::string nfd(std::string_view s) {
+  UErrorCode ec = U_ZERO_ERROR;
+  return normalize(s, icu::Normalizer2::getNFDInstance(ec));
+}
+
+bool isLetter(char32_t c) { return u_isalpha(static_cast<UChar32>(c)); }
+
+bool isDecimalDigit(char32_t c) { return u_isdigit(static_cast<UChar32>(c)); }
+
+bool isNonspacingMark(char32_t c) {
+  return u_charType(static_cast<UChar32>(c)) == U_NON_SPACING_MARK;
+}
+
+bool isHan(char32_t c) {
+  UErrorCode ec = U_ZERO_ERROR;
+  return uscript_getScript(static_cast<UChar32>(c), &ec) == USCRIPT_HAN && U_SUCCESS(ec);
 }
 
 }  // namespace brinmar

@@ -44,6 +44,14 @@ std::optional<std::string> toUTF8(std::string_view bytes, std::string_view chars
 // NFC / NFKC normalisation.
 std::string nfc(std::string_view s);
 std::string nfkc(std::string_view s);
+// NFD normalisation (canonical decomposition).
+std::string nfd(std::string_view s);
+
+// Unicode character classes: general category L*, Nd, Mn; script Han.
+bool isLetter(char32_t c);
+bool isDecimalDigit(char32_t c);
+bool isNonspacingMark(char32_t c);
+bool isHan(char32_t c);
 
 // s as a double-quoted literal the way Go's %q writes it: `"` and `\` escaped,
 // control and non-printable characters as \n, \t, \xff, \u00a0 …, invalid bytes as \xNN.
