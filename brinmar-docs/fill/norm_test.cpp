@@ -123,7 +123,7 @@ TEST(ScoreToks, WeighsMatchedTokens) {
       {{"ship", "name"}, {"ship"}, 0.625},         // 2 × 0.5 / 1.6
       {{"address"}, {"owner", "address"}, 0.611111},
       {{"draft"}, {"drafts"}, 0.99},      // matched within one edit
-      {{"gt"}, {"gt", "gt2"}, 0.888889},  // contained in a longer list stays below 1
+      {{"gt"}, {"gt", "gt2"}, 0.761905},  // 2 × 1.6 / 4.2: contained in a longer list
       {{"a", "b"}, {"a", "b", "c"}, 0.8},
       {{}, {"ship"}, 0.0},
       {{"ship"}, {}, 0.0},
