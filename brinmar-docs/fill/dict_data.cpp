@@ -41,7 +41,7 @@ std::vector<KeyDef> baseKeyRows() {
                 "imo number|imo no|imo no.|imo nr|imo|imo #|imo ship number|imo ship "
                 "identification number|ship imo number|vessel imo|imo code|número imo|numero "
                 "imo|nº imo|número omi|numero omi|número da imo|imo编号|imo号|imo numarası|imo "
-                "numarasi|номер имо|номер imo|имо|numéro omi|numéro imo"));
+                "numarasi|номер имо|номер imo|numéro omi|numéro imo"));
   v.push_back(
       k("vessel.callsign", "vessel", "Позывной", "Call sign", 9, "text",
         "call sign|callsign|call sign of ship|call letters|radio call sign|distinctive number or "

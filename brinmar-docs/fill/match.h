@@ -1,16 +1,48 @@
 #pragma once
-// The label dictionary the matcher reads: built from the key index's synonyms, the ship's
-// custom keys and the learned synonyms.
+// The synonym index and label matching: which dictionary key a form label means, which labels
+// are never filled or too general, table column headers, and waste-notification rows/columns.
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "fill/keys.h"
-#include "platform/json.h"
 
 namespace brinmar::docs {
 
-// Rebuilds the dictionary from the custom keys and the learned synonyms that are not
-// deleted. Until the matcher lands there is no dictionary to build.
-void rebuildDict(const std::vector<KeyDef>& custom, const std::vector<brinmar::Json>& synonyms);
+// One ranked key for a label. `via`: "dict", "custom", "learned", or "ctx" when a dictionary
+// phrase won through the field's context. `syn`: the normal form of the phrase that scored.
+struct Cand {
+  std::string key;
+  double score = 0;
+  std::string via;
+  std::string syn;
+};
+void to_json(Json& j, const Cand& c);
+
+// A key (or waste category / measure) and its score; empty and 0 when nothing scored.
+struct KeyScore {
+  std::string key;
+  double score = 0;
+};
+
+// Builds a new index from allKeys, the custom keys (Custom set, synonyms filled) and the
+// learned synonyms as stored (of which it reads "label", "key", "ctx" and "deleted"), and
+// installs it. Until the first call every label scores nothing.
+void rebuildDict(const std::vector<KeyDef>& custom, const std::vector<Json>& synonyms);
+
+// At most 8 candidates, best first (score, then learned, then Freq, then key); none for a
+// label without tokens. The context is the field's section or surrounding words.
+std::vector<Cand> matchLabel(std::string_view label, std::string_view context = {});
+// Whether the place must stay empty (signature, stamp, official use, fill-and-return lines).
+bool isSkipLabel(std::string_view label);
+// Whether the label names a kind of data without saying whose.
+bool isGenericLabel(std::string_view label);
+// The column of a table kind ("crew", "ports", "certs", "stores") that a header names.
+KeyScore matchColumn(std::string_view header, std::string_view kind);
+// The waste category of a row label; empty for a MARPOL annex heading.
+KeyScore matchWasteCat(std::string_view label);
+// The waste measure ("deliver", "capacity", "rob", "port", "gen") of a column header.
+KeyScore matchWasteMeasure(std::string_view label);
 
 }  // namespace brinmar::docs

@@ -1,0 +1,180 @@
+#include "fill/match.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+namespace brinmar::docs {
+namespace {
+
+// Every test starts from the built-in index, without custom keys or learned synonyms.
+class Match : public testing::Test {
+ protected:
+  void SetUp() override { rebuildDict({}, {}); }
+  void TearDown() override { rebuildDict({}, {}); }
+};
+
+TEST_F(Match, LabelsFindTheirKeys) {
+  struct Case {
+    std::string_view label, context, key;
+    double score;
+    std::string_view via;
+  };
+  const Case cases[] = {
+      {"Name of ship", "", "vessel.name", 1.0, "dict"},
+      {"Vessel's Name", "", "vessel.name", 1.0, "dict"},
+      {"IMO No.", "", "vessel.imo", 1.0, "dict"},
+      {"Call sign", "", "vessel.callsign", 1.0, "dict"},
+      {"Gross Tonnage", "", "vessel.gt", 1.0, "dict"},
+      {"GRT", "", "vessel.gt", 1.0, "dict"},
+      {"Master's name", "", "master.name", 1.0, "dict"},
+      {"ETA (LT)", "", "voyage.eta", 1.0, "dict"},
+      {"Имя судна", "", "vessel.name", 0.666667, "dict"},  // "судна" is one edit from "судно"
+      {"Owner registered", "", "owner.name", 0.99, "dict"},  // "registered owner" reordered
+      // Owner's and manager's address score alike without context; Freq decides.
+      {"Address", "", "owner.address", 0.611111, "dict"},
+      // The section names the owner: the owner's phrase applies and the context completes it.
+      {"Address", "Registered owner", "owner.address", 0.985, "ctx"},
+      {"Address", "Manager", "manager.address", 0.985, "ctx"},
+      // The bare word "email" belongs to the ship's generic e-mail only in a ship context.
+      {"E-mail", "", "vessel.email", 0.827586, "dict"},
+      {"E-mail", "Ship", "vessel.email_generic", 1.0, "dict"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} [{}]", c.label, c.context));
+    auto got = matchLabel(c.label, c.context);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].key, c.key);
+    EXPECT_NEAR(got[0].score, c.score, 1e-6);
+    EXPECT_EQ(got[0].via, c.via);
+  }
+}
+
+TEST_F(Match, RankingLimitsAndLearnedSynonyms) {
+  EXPECT_TRUE(matchLabel("", "").empty());
+  EXPECT_TRUE(matchLabel(" ... ", "").empty());
+  EXPECT_TRUE(matchLabel("zzqx", "").empty());  // nothing reaches 0.45
+  EXPECT_EQ(matchLabel("Number", "").size(), 8u);
+  for (const Cand& c : matchLabel("Port", "")) EXPECT_GE(c.score, 0.45);
+
+  auto before = matchLabel("Address", "");
+  ASSERT_GE(before.size(), 2u);
+  EXPECT_EQ(before[1].key, "manager.address");  // same score, lower Freq
+  EXPECT_NEAR(before[1].score, before[0].score, 1e-12);
+
+  rebuildDict({}, {Json{{"label", "Call sign"}, {"key", "vessel.mmsi"}},
+                   Json{{"label", "Flag state"}, {"key", "vessel.flag"}, {"ctx", "ISPS"}},
+                   Json{{"label", "Zorbo"}, {"key", "vessel.hull"}, {"deleted", true}}});
+  auto call = matchLabel("Call sign", "");
+  ASSERT_GE(call.size(), 2u);
+  EXPECT_EQ(call[0].key, "vessel.mmsi");  // equal score: the learned key first
+  EXPECT_EQ(call[0].via, "learned");
+  EXPECT_EQ(call[1].key, "vessel.callsign");
+  // The learned phrase needs its section; there it ties with the dictionary's and wins the way.
+  EXPECT_EQ(matchLabel("Flag", "")[0].via, "dict");
+  auto flag = matchLabel("Flag", "Security (ISPS)");
+  EXPECT_EQ(flag[0].key, "vessel.flag");
+  EXPECT_EQ(flag[0].via, "learned");
+  EXPECT_TRUE(matchLabel("Zorbo", "").empty());
+
+  KeyDef tug = k("custom.tug", "custom", "Буксир", "Tug", 0, "text", "tug company|towage");
+  tug.custom = true;
+  rebuildDict({tug}, {});
+  auto got = matchLabel("Towage", "");
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got[0].key, "custom.tug");
+  EXPECT_EQ(got[0].via, "custom");
+  EXPECT_EQ(jsonText(Json(got[0])),
+            R"({"key":"custom.tug","score":1.0,"via":"custom","syn":"towage"})");
+}
+
+TEST_F(Match, SkipAndGenericLabels) {
+  struct Case {
+    std::string_view label;
+    bool skip, generic;
+  };
+  const Case cases[] = {
+      {"Signature of Master", true, false},
+      {"Stamp", true, false},
+      {"Ship's stamp", true, false},
+      {"For official use only", true, false},
+      {"Seal of port", true, false},  // up to three tokens with "seal"
+      {"Signature of the person responsible for the cargo declaration", false, false},
+      {"Please fill in the form and return it to the agent", true, false},
+      {"Kindly complete and send back", true, false},
+      {"Fill in and return", true, false},
+      {"Space for customs use", true, false},
+      {"Customs use box", false, false},  // only the exact phrase is in the skip set
+      {"For customs use", true, false},
+      {"Reserved: official use", true, false},
+      {"Подпись капитана", true, false},
+      {"Name", false, true},
+      {"Date of issue", false, true},
+      {"Issued by", false, true},
+      {"Tel.", false, true},
+      {"Name of ship", false, false},
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isSkipLabel(c.label), c.skip) << c.label;
+    EXPECT_EQ(isGenericLabel(c.label), c.generic) << c.label;
+  }
+}
+
+TEST_F(Match, TableColumns) {
+  struct Case {
+    std::string_view header, kind, key;
+    double score;
+  };
+  const Case cases[] = {
+      {"Family name", "crew", "crew.family", 1.0},
+      {"Surname", "crew", "crew.family", 1.0},
+      {"Rank or rating", "crew", "crew.rank", 1.0},
+      {"Date and place of birth", "crew", "crew.dob_pob", 1.0},
+      {"No.", "ports", "port.no", 1.0},
+      {"Port", "ports", "port.name", 1.0},
+      {"Date of issue", "certs", "certrow.issued", 1.0},
+      {"Qty", "stores", "store.qty", 1.0},
+      {"", "crew", "", 0.0},
+      {"Rank", "boats", "", 0.0},
+      {"Zzqx", "crew", "", 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} [{}]", c.header, c.kind));
+    const KeyScore got = matchColumn(c.header, c.kind);
+    EXPECT_EQ(got.key, c.key);
+    EXPECT_NEAR(got.score, c.score, 1e-6);
+  }
+  rebuildDict({}, {Json{{"label", "Rank"}, {"key", "crew.nationality"}}});
+  EXPECT_EQ(matchColumn("Rank", "crew").key, "crew.nationality");  // equal score: learned wins
+}
+
+TEST_F(Match, WasteRowsAndColumns) {
+  struct Case {
+    bool measure;
+    std::string_view label, key;
+    double score;
+  };
+  const Case cases[] = {
+      {false, "Plastics", "garb_a", 1.0},
+      {false, "A. Plastics", "garb_a", 1.0},
+      {false, "Oily bilge water", "oily_bilge", 1.0},
+      {false, "Bilge water total", "oily_bilge", 0.93},  // short phrase inside a short label
+      {false, "Sewage", "sewage", 1.0},
+      {false, "MARPOL Annex V", "", 0.0},
+      {false, "Annex I - Oil", "", 0.0},
+      {false, "", "", 0.0},
+      {true, "To be delivered", "deliver", 1.0},
+      {true, "Maximum dedicated storage capacity", "capacity", 1.0},
+      {true, "Amount retained on board", "rob", 1.0},
+      {true, "Estimated amount of waste to be generated", "gen", 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const KeyScore got = c.measure ? matchWasteMeasure(c.label) : matchWasteCat(c.label);
+    EXPECT_EQ(got.key, c.key);
+    EXPECT_NEAR(got.score, c.score, 1e-6);
+  }
+}
+
+}  // namespace
+}  // namespace brinmar::docs
