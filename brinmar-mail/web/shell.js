@@ -579,7 +579,7 @@ function renderTopBar() {
   const r = bad[0];
   const more = REMS.length - 1;
   bar.className = 'top-banner bad';
-  bar.append(el('span', {class: 'tb-t', text: remText(r)}),
+  put(bar, el('span', {class: 'tb-t', text: remText(r)}),
     el('button', {type: 'button', class: 'btn sm primary', text: t('rem.open'),
       onclick: () => r.action && go(r.action)}),
     more > 0 ? el('button', {type: 'button', class: 'btn sm link', text: t('nc.more', more), onclick: ncOpen}) : null,

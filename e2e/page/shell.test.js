@@ -111,7 +111,7 @@ test('page in the browser', {skip}, async (t) => {
     await page.waitForSelector('.pal-i:has-text("IVANOV Ivan")');
     assert.ok(calls('/api/find').some((c) => c.query === '?q=ivanov'));
     await page.fill('.pal-in', 'ыуеештпы');
-    await page.waitForFunction(() => document.querySelector('.pal-i.on .pal-l').textContent === 'Settings');
+    await page.waitForFunction(() => document.querySelector('.pal-i.on .pal-l')?.textContent === 'Settings');
     await page.keyboard.press('Enter');
     await page.waitForSelector('#set-ship');
     assert.equal(await page.isHidden('.pal'), true);
@@ -120,7 +120,7 @@ test('page in the browser', {skip}, async (t) => {
 
   await t.test('a reminder at level bad shows as the banner off Today', async () => {
     assert.equal(await page.isVisible('#topBar'), true);
-    assert.ok((await page.textContent('#topBar')).includes('Overdue: Crew list to agent'));
+    assert.equal(await page.textContent('#topBar'), 'Overdue: Crew list to agentOpen');
   });
 
   await t.test('tabs, header save button and Ctrl+S', async () => {
