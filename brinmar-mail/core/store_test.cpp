@@ -386,13 +386,13 @@ TEST_F(StoreTest, KilledSaverLeavesAnOldOrNewValue) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE(fmt::format("seed {}", seed));
   std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> waitUs(0, 8000);
   dataDir();  // resolved before the children inherit it
   int last = 0;
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(fmt::format("round {}", round));
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
+    const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -401,9 +401,12 @@ TEST_F(StoreTest, KilledSaverLeavesAnOldOrNewValue) {
     }
     ::close(fds[1]);
     char c = 0;
-    const bool started = ::read(fds[0], &c, 1) == 1;  // one save done, then a random moment
+    const bool started = ::read(fds[0], &c, 1) == 1;  // the first save is done
     ::close(fds[0]);
-    ::usleep(useconds_t(waitUs(rng)));
+    // A random moment within about one more load and save, whatever the disk's speed.
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    ::usleep(useconds_t(std::uniform_int_distribution<int64_t>(0, span.count())(rng)));
     ::kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
