@@ -89,6 +89,14 @@ TEST_F(StoreTest, DataFolderIsTheOptionCreatedOwnerOnly) {
   EXPECT_TRUE(fs::is_directory(data + "/Documents/Drafts"));
   EXPECT_THAT(takeLogs(), IsEmpty());
 
+  // A folder that cannot be restricted is logged and otherwise ignored.
+  write(root + "/plain-file", "x");
+  resetDataDirForTest(root + "/plain-file");
+  EXPECT_EQ(dataDir(), root + "/plain-file");
+  const auto logs = takeLogs();
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_THAT(logs[0], ::testing::StartsWith("data folder: restrict: "));
+
   // Without it: "Brinmar Mail" in the application-data folder, fixed once resolved.
   const char* old = ::getenv("XDG_CONFIG_HOME");
   const std::string saved = old ? old : "";
