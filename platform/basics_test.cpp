@@ -29,6 +29,29 @@ TEST(Json, DecodesOverDefaultsIgnoringCaseAndWritesGoText) {
   EXPECT_EQ(jsonText(Json(std::string("bad\xff"))), "\"bad\xEF\xBF\xBD\"");
 }
 
+TEST(Json, WritesNumbersAndLayoutAsGo) {
+  const std::pair<double, std::string_view> floats[] = {
+      {2.0, "2"},
+      {0, "0"},
+      {-0.5, "-0.5"},
+      {0.1, "0.1"},
+      {1e-6, "0.000001"},
+      {1.5e-7, "1.5e-7"},
+      {1e20, "100000000000000000000"},
+      {1e21, "1e+21"},
+      {123456.789, "123456.789"},
+      {std::nan(""), "null"},
+  };
+  for (const auto& [f, want] : floats) EXPECT_EQ(jsonText(Json(f)), want) << f;
+
+  const auto doc = jsonParse(R"({"a":[1,{"b":[],"c":{}},"x"],"d":{"e":true,"f":null},"g":-7})");
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(jsonText(*doc), doc->dump());  // integer-only text as the library writes it
+  EXPECT_EQ(jsonText(*doc, 2), doc->dump(2));
+  EXPECT_EQ(jsonText(Json::array({1.0, Json::object({{"k", 2.5}})}), 2),
+            "[\n  1,\n  {\n    \"k\": 2.5\n  }\n]");
+}
+
 TEST(BErr, OmitsEmptyMembers) {
   EXPECT_EQ(jsonText(Json(BErr{.code = "import_bad", .detail = "x"})),
             R"({"code":"import_bad","detail":"x"})");

@@ -1,5 +1,8 @@
 #include "platform/json.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace brinmar {
 namespace {
 
@@ -14,6 +17,69 @@ bool equalFoldASCII(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A float as Go's encoder writes it: the shortest text that reads back the same,
+// plain from 1e-6 up to 1e21 ("2", "0.000001", "100000000000000000000"), else
+// with an exponent ("1e+21", "1.5e-7"). NaN and infinities become null.
+void appendFloat(std::string& out, double f) {
+  if (!std::isfinite(f)) {
+    out += "null";
+    return;
+  }
+  const double a = std::fabs(f);
+  const bool sci = a != 0 && (a < 1e-6 || a >= 1e21);
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, f,
+                               sci ? std::chars_format::scientific : std::chars_format::fixed);
+  size_t n = size_t(r.ptr - buf);
+  if (sci && n >= 4 && buf[n - 4] == 'e' && buf[n - 3] == '-' && buf[n - 2] == '0') {
+    buf[n - 2] = buf[n - 1];
+    --n;
+  }
+  out.append(buf, n);
+}
+
+// The library's layout (which is Go's: "key": value, two-level indent, {} and []
+// for empty containers) with Go's numbers.
+void writeValue(std::string& out, const Json& j, int indent, int level) {
+  switch (j.type()) {
+    case Json::value_t::object:
+    case Json::value_t::array: {
+      const bool obj = j.is_object();
+      if (j.empty()) {
+        out += obj ? "{}" : "[]";
+        return;
+      }
+      out += obj ? '{' : '[';
+      bool first = true;
+      for (auto it = j.begin(); it != j.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        if (indent >= 0) {
+          out += '\n';
+          out.append(size_t(indent) * size_t(level + 1), ' ');
+        }
+        if (obj) {
+          out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace);
+          out += indent >= 0 ? ": " : ":";
+        }
+        writeValue(out, *it, indent, level + 1);
+      }
+      if (indent >= 0) {
+        out += '\n';
+        out.append(size_t(indent) * size_t(level), ' ');
+      }
+      out += obj ? '}' : ']';
+      return;
+    }
+    case Json::value_t::number_float:
+      appendFloat(out, j.get<double>());
+      return;
+    default:
+      out += j.dump(-1, ' ', false, Json::error_handler_t::replace);
+      return;
+  }
+}
+
 }  // namespace
 
 const Json* jfind(const Json& obj, std::string_view key) {
@@ -26,7 +92,8 @@ const Json* jfind(const Json& obj, std::string_view key) {
 }
 
 std::string jsonText(const Json& j, int indent) {
-  const std::string raw = j.dump(indent, ' ', false, Json::error_handler_t::replace);
+  std::string raw;
+  writeValue(raw, j, indent, 0);
   std::string out;
   out.reserve(raw.size() + 16);
   // The three HTML characters and the two line separators occur only inside

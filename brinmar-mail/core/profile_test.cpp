@@ -19,9 +19,9 @@ TEST(Profile, DefaultJSONHasEveryMemberInOrder) {
       jsonText(Json(defaultProfile())),
       R"({"vessel":"","prefix":"MV","imo":"","callSign":"","flag":"","company":"","master":"",)"
       R"("signature":"","tz":0,"groups":[],"subjects":{},"link":"vsat","linkKbps":2000,)"
-      R"("limitKB":2048,"tariffPerMB":0.0,"currency":"USD","htmlReports":false,"scanDays":14,)"
+      R"("limitKB":2048,"tariffPerMB":0,"currency":"USD","htmlReports":false,"scanDays":14,)"
       R"("prioritySenders":null,"readBodies":true,"extraFolders":null,"outlookMode":"auto",)"
-      R"("account":"","noonRemind":true,"noonRemindAt":"11:30","deadlineRemindH":2.0,)"
+      R"("account":"","noonRemind":true,"noonRemindAt":"11:30","deadlineRemindH":2,)"
       R"("briefOn":true,"briefAt":"07:30","certWarnDays":[90,60,30],"setupDone":false,)"
       R"("myLang":"","autoTr":false,"shipSystem":"","updated":"0001-01-01T00:00:00Z"})");
 }
