@@ -39,8 +39,8 @@ TEST_F(StateTest, SettingsDefaultToTheTable) {
   EXPECT_EQ(jsonText(j),
             R"({"dateStyle":"auto","dateDefault":"dd-Mmm-yyyy","timeStyle":"HH:MM","mailDir":"",)"
             R"("mailImport":true,"outDir":"","nameSuffix":true,"learn":true,"ai":{"enabled":false,)"
-            R"("key":"","model":"claude-sonnet-5-5","baseUrl":"","images":false,"priceIn":2.0,)"
-            R"("priceOut":10.0,"timeoutSec":45},"linkKbps":2000,"tariffPerMB":0.0,)"
+            R"("key":"","model":"claude-sonnet-5-5","baseUrl":"","images":false,"priceIn":2,)"
+            R"("priceOut":10,"timeoutSec":45},"linkKbps":2000,"tariffPerMB":0,)"
             R"("currency":"USD","legacyMode":"same","updated":"0001-01-01T00:00:00Z"})");
 }
 

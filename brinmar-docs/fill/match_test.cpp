@@ -84,7 +84,7 @@ TEST_F(Match, RankingLimitsAndLearnedSynonyms) {
   EXPECT_EQ(got[0].key, "custom.tug");
   EXPECT_EQ(got[0].via, "custom");
   EXPECT_EQ(jsonText(Json(got[0])),
-            R"({"key":"custom.tug","score":1.0,"via":"custom","syn":"towage"})");
+            R"({"key":"custom.tug","score":1,"via":"custom","syn":"towage"})");
 }
 
 TEST_F(Match, SkipAndGenericLabels) {
