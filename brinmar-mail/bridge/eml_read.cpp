@@ -1,0 +1,600 @@
+#include "bridge/eml_read.h"
+
+#include <libxml/HTMLparser.h>
+
+#include <array>
+#include <cstdint>
+
+#include "platform/text.h"
+
+namespace brinmar {
+namespace {
+
+constexpr size_t kPartCap = 4 << 20;  // decoded text of one part
+constexpr size_t kBodyRunes = 20000;  // characters of the body kept
+constexpr int kMaxDepth = 8;          // multipart entities at this depth are passed over
+
+bool isLWSP(char c) { return c == ' ' || c == '\t'; }
+bool isAsciiSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trimLWSP(std::string_view s) {
+  while (!s.empty() && (isLWSP(s.front()) || s.front() == '\r' || s.front() == '\n'))
+    s.remove_prefix(1);
+  while (!s.empty() && (isLWSP(s.back()) || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+bool isFieldNameChar(unsigned char c) { return c > 0x20 && c < 0x7F && c != ':'; }
+
+// One line of `data` from `pos`: its text without the line end, and the next position.
+std::pair<std::string_view, size_t> lineAt(std::string_view data, size_t pos) {
+  const size_t nl = data.find('\n', pos);
+  size_t end = nl == std::string_view::npos ? data.size() : nl;
+  const size_t next = nl == std::string_view::npos ? data.size() : nl + 1;
+  if (end > pos && data[end - 1] == '\r') --end;
+  return {data.substr(pos, end - pos), next};
+}
+
+std::string quoteLine(std::string_view line) {
+  return std::string(firstRunes(fixUTF8(line.substr(0, 200)), 80));
+}
+
+// Text cut to at most `n` bytes on a character boundary.
+std::string_view capBytes(std::string_view s, size_t n) {
+  if (s.size() <= n) return s;
+  size_t end = n;
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  return s.substr(0, end);
+}
+
+std::string crlfToLF(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+    out += s[i];
+  }
+  return out;
+}
+
+int hexVal(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Quoted-printable, read leniently: a malformed escape stays as it is, blanks
+// before a line end go, soft breaks join lines.
+std::string qpDecode(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  size_t pos = 0;
+  while (pos < in.size()) {
+    const size_t nl = in.find('\n', pos);
+    const bool hasNL = nl != std::string_view::npos;
+    std::string_view line = in.substr(pos, (hasNL ? nl : in.size()) - pos);
+    pos = hasNL ? nl + 1 : in.size();
+    bool cr = !line.empty() && line.back() == '\r';
+    if (cr) line.remove_suffix(1);
+    while (!line.empty() && isLWSP(line.back())) line.remove_suffix(1);
+    bool soft = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      if (c != '=') {
+        out += c;
+        continue;
+      }
+      if (i + 1 == line.size()) {
+        soft = true;
+        break;
+      }
+      const int h = i + 1 < line.size() ? hexVal(line[i + 1]) : -1;
+      const int l = i + 2 < line.size() ? hexVal(line[i + 2]) : -1;
+      if (h >= 0 && l >= 0) {
+        out += char(h * 16 + l);
+        i += 2;
+      } else {
+        out += '=';
+      }
+    }
+    if (hasNL && !soft) out += cr ? "\r\n" : "\n";
+  }
+  return out;
+}
+
+// One named character reference without its '&' and ';', or 0.
+uint32_t namedEntity(std::string_view name) {
+  if (name.empty() || name.size() > 32) return 0;
+  const std::string z(name);
+  const htmlEntityDesc* e = htmlEntityLookup(reinterpret_cast<const xmlChar*>(z.c_str()));
+  if (e) return e->value;
+  if (z == "apos") return '\'';
+  return 0;
+}
+
+// Code points 0x80-0x9F of numeric references read as windows-1252, as browsers do.
+constexpr char16_t kC1[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                              0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                              0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                              0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+
+bool isAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+std::string unescapeEntities(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '&') {
+      out += s[i];
+      continue;
+    }
+    size_t j = i + 1;
+    if (j < s.size() && s[j] == '#') {
+      ++j;
+      const bool hex = j < s.size() && (s[j] == 'x' || s[j] == 'X');
+      if (hex) ++j;
+      const size_t digits = j;
+      uint32_t v = 0;
+      while (j < s.size() && (hex ? hexVal(s[j]) >= 0 : s[j] >= '0' && s[j] <= '9')) {
+        if (v <= 0x10FFFF) v = v * (hex ? 16 : 10) + uint32_t(hexVal(s[j]));
+        ++j;
+      }
+      if (j == digits) {
+        out += '&';
+        continue;
+      }
+      if (j < s.size() && s[j] == ';') ++j;
+      if (v >= 0x80 && v <= 0x9F) v = kC1[v - 0x80];
+      if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) v = 0xFFFD;
+      appendRune(out, char32_t(v));
+      i = j - 1;
+      continue;
+    }
+    while (j < s.size() && j - i <= 33 && isAlnum(s[j])) ++j;
+    const std::string_view name = s.substr(i + 1, j - i - 1);
+    const bool semi = j < s.size() && s[j] == ';';
+    const bool legacy =
+        name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "nbsp";
+    const uint32_t v = (semi || legacy) ? namedEntity(name) : 0;
+    if (!v) {
+      out += '&';
+      continue;
+    }
+    appendRune(out, char32_t(v));
+    i = semi ? j : j - 1;
+  }
+  return out;
+}
+
+// The first occurrence of `needle` at or after `from`, remembered so that a
+// left-to-right scan never searches the same stretch twice.
+class NextFinder {
+ public:
+  NextFinder(std::string_view s, std::vector<std::string_view> needles)
+      : s_(s), needles_(std::move(needles)) {}
+  // Position and length of the earliest needle at or after `from`; npos when none.
+  std::pair<size_t, size_t> find(size_t from) {
+    if (searched_ && from >= from_ && (at_ == std::string_view::npos || from <= at_))
+      return {at_, len_};
+    at_ = std::string_view::npos;
+    len_ = 0;
+    for (std::string_view n : needles_) {
+      const size_t p = s_.find(n, from);
+      if (p < at_) {
+        at_ = p;
+        len_ = n.size();
+      }
+    }
+    from_ = from;
+    searched_ = true;
+    return {at_, len_};
+  }
+
+ private:
+  std::string_view s_;
+  std::vector<std::string_view> needles_;
+  bool searched_ = false;
+  size_t from_ = 0, at_ = std::string_view::npos, len_ = 0;
+};
+
+bool startsWithNoCase(std::string_view s, size_t at, std::string_view prefix) {
+  if (s.size() - at < prefix.size()) return false;
+  for (size_t k = 0; k < prefix.size(); ++k) {
+    char c = s[at + k];
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c != prefix[k]) return false;
+  }
+  return true;
+}
+
+// Line breaks and the ends of paragraphs, divisions, rows, items, headings
+// and tables become line feeds.
+std::string breaksToLines(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  NextFinder gt(s, {">"});
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '<') {
+      out += s[i];
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < s.size() && isAsciiSpace(s[j])) ++j;
+    size_t name = 0;
+    for (std::string_view tag : {"br", "/p", "/div", "/tr", "/li", "/table"})
+      if (startsWithNoCase(s, j, tag)) name = tag.size();
+    if (!name && startsWithNoCase(s, j, "/h") && j + 2 < s.size() && s[j + 2] >= '0' &&
+        s[j + 2] <= '9')
+      name = 3;
+    const size_t close = name ? gt.find(j + name).first : std::string_view::npos;
+    if (close == std::string_view::npos) {
+      out += s[i];
+      continue;
+    }
+    out += '\n';
+    i = close;
+  }
+  return out;
+}
+
+// Scripts, styles and the head with their content, then every other tag, removed.
+std::string stripTags(std::string_view s) {
+  const std::string lower = asciiLower(s);
+  std::string out;
+  out.reserve(s.size());
+  NextFinder gt(lower, {">"});
+  NextFinder closer(lower, {"</script>", "</style>", "</head>"});
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '<') {
+      out += s[i];
+      continue;
+    }
+    size_t openLen = 0;
+    for (std::string_view tag : {"script", "style", "head"})
+      if (lower.compare(i + 1, tag.size(), tag) == 0) openLen = 1 + tag.size();
+    if (openLen) {
+      const size_t openEnd = gt.find(i + openLen).first;
+      if (openEnd != std::string_view::npos) {
+        auto [c, len] = closer.find(openEnd + 1);
+        if (c != std::string_view::npos) {
+          i = c + len - 1;
+          continue;
+        }
+      }
+    }
+    const size_t end =
+        i + 1 < s.size() && s[i + 1] != '>' ? gt.find(i + 1).first : std::string_view::npos;
+    if (end == std::string_view::npos) {
+      out += s[i];
+      continue;
+    }
+    i = end;
+  }
+  return out;
+}
+
+struct Walk {
+  std::string text, html;
+  std::vector<std::string>* attach;
+};
+
+// Where a delimiter line "--boundary" begins, where the next part begins after
+// it, and whether it closes the body.
+struct Delim {
+  size_t lineStart = std::string_view::npos;
+  size_t after = 0;
+  bool close = false;
+};
+
+Delim nextDelimiter(std::string_view body, std::string_view dash, size_t from) {
+  size_t p = from;
+  while ((p = body.find(dash, p)) != std::string_view::npos) {
+    if (p == 0 || body[p - 1] == '\n') {
+      size_t q = p + dash.size();
+      bool close = false;
+      if (body.compare(q, 2, "--") == 0) {
+        close = true;
+        q += 2;
+      }
+      while (q < body.size() && isLWSP(body[q])) ++q;
+      if (q < body.size() && body[q] == '\r') ++q;
+      if (q >= body.size() || body[q] == '\n' || close) {
+        if (q < body.size() && body[q] == '\n') ++q;
+        return {p, q, close};
+      }
+    }
+    p += dash.size();
+  }
+  return {};
+}
+
+void walkMIME(const MailHeader& h, std::string_view body, Walk& w, int depth) {
+  std::string ctText = h.get("Content-Type");
+  if (trimSpace(ctText).empty()) ctText = "text/plain";
+  const MediaType ct = parseMediaType(ctText);
+  const MediaType cd = parseMediaType(h.get("Content-Disposition"));
+
+  if (ct.type.starts_with("multipart/")) {
+    if (depth >= kMaxDepth) return;
+    auto b = ct.params.find("boundary");
+    if (b == ct.params.end() || b->second.empty()) return;
+    const std::string dash = "--" + b->second;
+    Delim d = nextDelimiter(body, dash, 0);
+    while (d.lineStart != std::string_view::npos && !d.close) {
+      const Delim next = nextDelimiter(body, dash, d.after);
+      size_t end = body.size();
+      if (next.lineStart != std::string_view::npos) {
+        end = next.lineStart;
+        if (end > d.after && body[end - 1] == '\n') --end;
+        if (end > d.after && body[end - 1] == '\r') --end;
+      }
+      const std::string_view part = body.substr(d.after, end > d.after ? end - d.after : 0);
+      auto ph = readHeader(part.empty() ? std::string_view("\n") : part);
+      if (!ph) return;
+      walkMIME(ph->first, part.substr(std::min(ph->second, part.size())), w, depth + 1);
+      d = next;
+    }
+    return;
+  }
+
+  std::string name;
+  if (auto f = cd.params.find("filename"); f != cd.params.end()) name = f->second;
+  if (name.empty())
+    if (auto n = ct.params.find("name"); n != ct.params.end()) name = n->second;
+
+  if (cd.type == "attachment" || (!name.empty() && !ct.type.starts_with("text/"))) {
+    w.attach->push_back(name.empty() ? "attachment" : wordDec(name));
+    return;
+  }
+  if (ct.type == "text/html" && w.html.empty()) {
+    w.html = decodePart(body, h.get("Content-Transfer-Encoding"), ct);
+  } else if (ct.type == "text/plain" && w.text.empty()) {
+    w.text = decodePart(body, h.get("Content-Transfer-Encoding"), ct);
+  }
+}
+
+int monthOf(std::string_view w) {
+  static constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                 "jul", "aug", "sep", "oct", "nov", "dec"};
+  if (w.size() < 3) return 0;
+  const std::string l = asciiLower(w.substr(0, 3));
+  for (int m = 0; m < 12; ++m)
+    if (l == kMonths[m]) return m + 1;
+  return 0;
+}
+
+bool allDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+int number(std::string_view s) {
+  int v = 0;
+  for (char c : s) v = v * 10 + (c - '0');
+  return v;
+}
+
+}  // namespace
+
+std::string MailHeader::get(std::string_view name) const {
+  for (const auto& [k, v] : fields)
+    if (k.size() == name.size() && asciiLower(k) == asciiLower(name)) return v;
+  return {};
+}
+
+bool MailHeader::has(std::string_view name) const {
+  for (const auto& [k, v] : fields)
+    if (k.size() == name.size() && asciiLower(k) == asciiLower(name)) return true;
+  return false;
+}
+
+Result<std::pair<MailHeader, size_t>> readHeader(std::string_view data) {
+  if (data.empty()) return fail("eml_bad", "EOF");
+  MailHeader h;
+  size_t pos = 0;
+  bool first = true;
+  while (pos < data.size()) {
+    auto [line, next] = lineAt(data, pos);
+    if (line.empty()) return std::make_pair(std::move(h), next);
+    if (isLWSP(line[0])) {
+      if (first) return fail("eml_bad", "malformed MIME header initial line: " + quoteLine(line));
+      std::string_view cont = trimLWSP(line);
+      if (!cont.empty()) {
+        std::string& v = h.fields.back().second;
+        if (!v.empty()) v += ' ';
+        v += cont;
+      }
+      pos = next;
+      continue;
+    }
+    const size_t colon = line.find(':');
+    std::string_view key = colon == std::string_view::npos ? line : line.substr(0, colon);
+    while (!key.empty() && isLWSP(key.back())) key.remove_suffix(1);
+    bool ok = colon != std::string_view::npos && !key.empty();
+    for (char c : key) ok = ok && isFieldNameChar(static_cast<unsigned char>(c));
+    if (!ok) return fail("eml_bad", "malformed MIME header line: " + quoteLine(line));
+    h.fields.emplace_back(std::string(key), std::string(trimLWSP(line.substr(colon + 1))));
+    first = false;
+    pos = next;
+  }
+  return std::make_pair(std::move(h), data.size());
+}
+
+std::optional<Time> parseMailDate(std::string_view s) {
+  // Comments such as "(UTC)" are dropped; the rest is read as words.
+  std::string clean;
+  int depth = 0;
+  for (char c : s) {
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')' && depth > 0) {
+      --depth;
+    } else if (depth == 0) {
+      clean += c == ',' ? ' ' : c;
+    }
+  }
+  std::vector<std::string_view> w;
+  std::string_view rest = clean;
+  while (!rest.empty()) {
+    size_t b = 0;
+    while (b < rest.size() && isAsciiSpace(rest[b])) ++b;
+    size_t e = b;
+    while (e < rest.size() && !isAsciiSpace(rest[e])) ++e;
+    if (e > b) w.push_back(rest.substr(b, e - b));
+    rest = rest.substr(e);
+  }
+  size_t i = 0;
+  if (i < w.size() && !allDigits(w[i])) ++i;  // weekday
+  if (i + 4 > w.size()) return std::nullopt;
+  if (!allDigits(w[i]) || w[i].size() > 2) return std::nullopt;
+  const int day = number(w[i++]);
+  const int month = monthOf(w[i++]);
+  if (!month || !allDigits(w[i]) || w[i].size() > 4) return std::nullopt;
+  int year = number(w[i]);
+  if (w[i].size() == 2) year += year >= 50 ? 1900 : 2000;
+  if (w[i].size() == 3) year += 1900;
+  ++i;
+  // hh:mm[:ss]
+  std::string_view t = w[i++];
+  int hms[3] = {0, 0, 0};
+  int parts = 0;
+  while (parts < 3) {
+    const size_t colon = t.find(':');
+    std::string_view f = t.substr(0, colon);
+    if (!allDigits(f) || f.size() > 2) return std::nullopt;
+    hms[parts++] = number(f);
+    if (colon == std::string_view::npos) break;
+    t = t.substr(colon + 1);
+  }
+  if (parts < 2 || hms[0] > 23 || hms[1] > 59 || hms[2] > 59) return std::nullopt;
+  int offset = 0;
+  if (i < w.size()) {
+    std::string_view z = w[i];
+    if ((z[0] == '+' || z[0] == '-') && z.size() == 5 && allDigits(z.substr(1))) {
+      const int hh = number(z.substr(1, 2)), mm = number(z.substr(3, 2));
+      if (hh > 23 || mm > 59) return std::nullopt;
+      offset = (z[0] == '-' ? -1 : 1) * (hh * 60 + mm);
+    } else {
+      static const std::pair<std::string_view, int> kZones[] = {
+          {"edt", -4}, {"est", -5}, {"cdt", -5}, {"cst", -6},
+          {"mdt", -6}, {"mst", -7}, {"pdt", -7}, {"pst", -8}};
+      const std::string l = asciiLower(z);
+      for (const auto& [name, h] : kZones)
+        if (l == name) offset = h * 60;
+    }
+  }
+  const Time out = Time::fromCivil(year, month, day, hms[0], hms[1], hms[2], 0, offset);
+  const Civil c = out.civil();
+  if (c.day != day || c.month != month || c.year != year) return std::nullopt;
+  return out;
+}
+
+std::string decodePart(std::string_view body, std::string_view encoding, const MediaType& type) {
+  const std::string enc = asciiLower(trimSpace(encoding));
+  std::string raw;
+  // A cap on the decoded bytes bounds the conversion; 4 bytes of input never
+  // give less than one character.
+  const std::string_view in = body.substr(0, std::min(body.size(), 4 * kPartCap * 4 / 3));
+  if (enc == "base64") {
+    raw = base64Lenient(in);
+  } else if (enc == "quoted-printable") {
+    raw = qpDecode(in);
+  } else {
+    raw = std::string(in);
+  }
+  if (raw.size() > 4 * kPartCap) raw.resize(4 * kPartCap);
+  auto cs = type.params.find("charset");
+  std::string text = charsetReader(raw, cs == type.params.end() ? "" : cs->second);
+  return crlfToLF(capBytes(text, kPartCap));
+}
+
+std::string htmlToText(std::string_view html) {
+  std::string s = unescapeEntities(stripTags(breaksToLines(html)));
+  // Runs of blanks, tabs and no-break spaces become one blank.
+  std::string b;
+  b.reserve(s.size());
+  bool blank = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const bool nbsp = s[i] == '\xC2' && i + 1 < s.size() && s[i + 1] == '\xA0';
+    if (s[i] == ' ' || s[i] == '\t' || nbsp) {
+      if (nbsp) ++i;
+      if (!blank) b += ' ';
+      blank = true;
+      continue;
+    }
+    blank = false;
+    b += s[i];
+  }
+  // Each line trimmed; runs of three or more line feeds become two.
+  std::string out;
+  out.reserve(b.size());
+  size_t pos = 0, newlines = 0;
+  while (pos <= b.size()) {
+    const size_t nl = std::min(b.find('\n', pos), b.size());
+    const std::string_view line = trimSpace(std::string_view(b).substr(pos, nl - pos));
+    if (!line.empty()) {
+      if (!out.empty()) out.append(std::min<size_t>(newlines, 2), '\n');
+      out += line;
+      newlines = 0;
+    }
+    if (nl == b.size()) break;
+    ++newlines;
+    pos = nl + 1;
+  }
+  return out;
+}
+
+Result<MailItem> ParseEML(std::string_view bytes) {
+  MailItem m{.folder = "file", .importance = 1, .source = "file"};
+  auto hb = readHeader(bytes);
+  if (!hb) return std::unexpected(hb.error());
+  const MailHeader& h = hb->first;
+  const std::string_view body = bytes.substr(hb->second);
+
+  m.subject = wordDec(h.get("Subject"));
+  const std::string from = h.get("From");
+  auto addrs = parseAddressList(from, true);
+  if (addrs && !addrs->empty()) {
+    m.senderName = (*addrs)[0].name;
+    m.senderAddr = (*addrs)[0].addr;
+  } else {
+    m.senderName = wordDec(from);
+  }
+  m.to = wordDec(h.get("To"));
+  m.cc = wordDec(h.get("Cc"));
+  if (auto d = parseMailDate(h.get("Date"))) m.received = *d;
+  m.messageId = std::string(trimSpace(h.get("Message-Id")));
+
+  const std::string prio = h.get("X-Priority"), imp = asciiLower(h.get("Importance"));
+  const std::string both = asciiLower(prio + imp);
+  if (both == "1" || both == "2" || both == "high" || both == "urgent" || both == "2 (high)" ||
+      both == "1 (highest)" || imp.starts_with("high") || prio.starts_with("1"))
+    m.importance = 2;
+
+  const std::string prec = asciiLower(h.get("Precedence"));
+  m.bulk = !h.get("List-Unsubscribe").empty() || !h.get("List-Id").empty() || prec == "bulk" ||
+           prec == "junk" || prec == "list" ||
+           (h.has("Auto-Submitted") && asciiLower(h.get("Auto-Submitted")) != "no");
+
+  Walk w{.attach = &m.attach};
+  walkMIME(h, body, w, 0);
+  std::string text = w.text.empty() && !w.html.empty() ? htmlToText(w.html) : std::move(w.text);
+  text = fixUTF8(text);
+  m.body = std::string(firstRunes(text, kBodyRunes));
+  m.size = int64_t(bytes.size());
+
+  for (std::string* s : {&m.subject, &m.senderName, &m.senderAddr, &m.to, &m.cc, &m.messageId})
+    *s = fixUTF8(*s);
+  for (std::string& a : m.attach) a = fixUTF8(a);
+  return m;
+}
+
+}  // namespace brinmar

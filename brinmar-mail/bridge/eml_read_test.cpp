@@ -1,0 +1,363 @@
+#include "bridge/eml_read.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "bridge/mime_text.h"
+#include "platform/text.h"
+
+namespace brinmar {
+namespace {
+
+MailItem parse(std::string_view eml) {
+  auto m = ParseEML(eml);
+  EXPECT_TRUE(m.has_value()) << (m ? "" : m.error().text());
+  return m ? *m : MailItem{};
+}
+
+TEST(ReadHeader, RefusesOnlyAnUnreadableBlock) {
+  struct Case {
+    std::string_view in;
+    bool ok;
+    std::string_view subject, body;
+  };
+  const Case cases[] = {
+      {"", false, "", ""},
+      {"Subject: a\r\nno colon here\r\n\r\nbody", false, "", ""},
+      {" Subject: folded first line\r\n\r\nbody", false, "", ""},
+      {"Subject: only headers", true, "only headers", ""},  // no empty line: empty body
+      {"Subject: a\r\n  b\r\n\tc\r\n\r\nbody\r\n", true, "a b c", "body\n"},
+      {"Subject : spaced\n\nLF only\n", true, "spaced", "LF only\n"},
+      {"\r\nno headers at all", true, "", "no headers at all"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    auto m = ParseEML(c.in);
+    ASSERT_EQ(m.has_value(), c.ok);
+    if (!m) {
+      EXPECT_EQ(m.error().code, "eml_bad");
+      EXPECT_FALSE(m.error().detail.empty());
+      continue;
+    }
+    EXPECT_EQ(m->subject, c.subject);
+    EXPECT_EQ(m->body, c.body);
+    EXPECT_EQ(m->folder, "file");
+    EXPECT_EQ(m->source, "file");
+    EXPECT_EQ(m->size, int64_t(c.in.size()));
+  }
+}
+
+TEST(ParseMailDate, ReadsItsOwnOffset) {
+  struct Case {
+    std::string_view in, want;  // want: RFC 3339, empty for none
+  };
+  const Case cases[] = {
+      {"Fri, 14 Mar 2025 09:30:00 +0400", "2025-03-14T09:30:00+04:00"},
+      {"14 Mar 2025 09:30 GMT", "2025-03-14T09:30:00Z"},
+      {"Mon, 3 Feb 2025 1:02:03 -0500 (EST)", "2025-02-03T01:02:03-05:00"},
+      {"Tue, 4 MAR 25 23:59:59 +0000", "2025-03-04T23:59:59Z"},  // two-digit year
+      {"Sat, 1 Mar 2025 10:00:00 PST", "2025-03-01T10:00:00-08:00"},
+      {"Fri, 30 Feb 2025 09:30:00 +0000", ""},  // no such day
+      {"Fri, 14 Mar 2025 25:30:00 +0000", ""},
+      {"yesterday", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    auto t = parseMailDate(c.in);
+    EXPECT_EQ(t ? formatRFC3339(*t) : "", c.want);
+  }
+  EXPECT_TRUE(parse("Subject: x\r\n\r\n").received.isZero());
+}
+
+TEST(ParseEML, ImportanceAndBulkMarks) {
+  struct Case {
+    std::string_view headers;
+    int importance;
+    bool bulk;
+  };
+  const Case cases[] = {
+      {"X-Priority: 1 (Highest)\r\n", 2, false},
+      {"X-Priority: 2\r\n", 2, false},
+      {"Importance: High\r\n", 2, false},
+      {"Importance: urgent\r\n", 2, false},
+      {"X-Priority: 3\r\nImportance: normal\r\n", 1, false},
+      {"X-Priority: 5\r\nImportance: low\r\n", 1, false},  // never marked low
+      {"List-Unsubscribe: <mailto:u@x>\r\n", 1, true},
+      {"List-Id: ops.fleet\r\n", 1, true},
+      {"List-Id: \r\n", 1, false},
+      {"Precedence: Bulk\r\n", 1, true},
+      {"Precedence: first-class\r\n", 1, false},
+      {"Auto-Submitted: no\r\n", 1, false},
+      {"Auto-Submitted: auto-replied\r\n", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.headers);
+    const MailItem m = parse(fmt::format("Subject: s\r\n{}\r\nbody", c.headers));
+    EXPECT_EQ(m.importance, c.importance);
+    EXPECT_EQ(m.bulk, c.bulk);
+  }
+}
+
+TEST(ParseEML, SenderRecipientsAndIds) {
+  const MailItem m = parse(
+      "From: =?utf-8?b?0JjQstCw0L0=?= <Ivan@Port.example>\r\n"
+      "To: =?koi8-r?q?=F0=D2=C9=D7=C5=D4?= <a@x>, b@y\r\n"
+      "Cc: \"Agent\" <agent@z>\r\n"
+      "Subject: =?utf-8?q?Re:_caf=C3=A9?= =?utf-8?q?_ok?=\r\n"
+      "Message-ID:  <id-1@host>  \r\n"
+      "\r\nhi");
+  EXPECT_EQ(m.senderName, "Иван");
+  EXPECT_EQ(m.senderAddr, "Ivan@Port.example");
+  EXPECT_EQ(m.to, "Привет <a@x>, b@y");
+  EXPECT_EQ(m.cc, "\"Agent\" <agent@z>");
+  EXPECT_EQ(m.subject, "Re: café ok");  // blanks between encoded words dropped
+  EXPECT_EQ(m.messageId, "<id-1@host>");
+
+  const MailItem nameOnly = parse("From: Harbour Master\r\n\r\n");
+  EXPECT_EQ(nameOnly.senderName, "Harbour Master");
+  EXPECT_EQ(nameOnly.senderAddr, "");
+}
+
+TEST(ParseEML, PicksTextAndListsAttachments) {
+  struct Case {
+    std::string_view name, eml, body;
+    std::vector<std::string> attach;
+  };
+  const Case cases[] = {
+      {"alternative keeps the plain part",
+       "Content-Type: multipart/alternative; boundary=b\r\n\r\n"
+       "--b\r\nContent-Type: text/plain\r\n\r\nplain text\r\n"
+       "--b\r\nContent-Type: text/html\r\n\r\n<p>html</p>\r\n--b--\r\n",
+       "plain text",
+       {}},
+      {"html only becomes text",
+       "Content-Type: text/html; charset=utf-8\r\n\r\n"
+       "<html><head><title>t</title></head><body>Line&nbsp;one<br>Line&amp;two</body></html>",
+       "Line one\nLine&two",
+       {}},
+      {"a text part marked attachment is no body",
+       "Content-Type: multipart/mixed; boundary=\"x y\"\r\n\r\npreamble\r\n"
+       "--x y\r\nContent-Type: text/plain\r\nContent-Disposition: attachment; filename=log.txt"
+       "\r\n\r\nnot the body\r\n"
+       "--x y\r\nContent-Type: text/plain; name=notes.txt\r\n\r\nthe body\r\n--x y--\r\n",
+       "the body",
+       {"log.txt"}},
+      {"named image is an attachment, unnamed one is passed over",
+       "Content-Type: multipart/mixed; boundary=q\r\n\r\n"
+       "--q\r\nContent-Type: image/png; name=\"map.png\"\r\n\r\nxx\r\n"
+       "--q\r\nContent-Type: image/png\r\n\r\nxx\r\n"
+       "--q\r\nContent-Disposition: attachment\r\nContent-Type: application/pdf\r\n\r\nx\r\n"
+       "--q--\r\n",
+       "",
+       {"map.png", "attachment"}},
+      {"encoded names are decoded",
+       "Content-Type: multipart/mixed; boundary=q\r\n\r\n"
+       "--q\r\nContent-Type: application/pdf; name=\"=?utf-8?b?0J7RgtGH0ZHRgi5wZGY=?=\"\r\n\r\n"
+       "x\r\n"
+       "--q\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment;"
+       " filename*=windows-1251''%CE%F2%F7%B8%F2.pdf\r\n\r\nx\r\n"
+       "--q\r\nContent-Disposition: attachment; filename*0*=utf-8''%D0%90;"
+       " filename*1=\".txt\"\r\n\r\nx\r\n--q--\r\n",
+       "",
+       {"Отчёт.pdf", "Отчёт.pdf", "А.txt"}},
+      {"windows-1251 quoted-printable",
+       "Content-Type: text/plain; charset=\"windows-1251\"\r\n"
+       "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+       "=CF=F0=E8=E2=E5=F2,=\r\n =EC=E8=F0\r\n=E2=F2=EE=F0=E0=FF  \r\n",
+       "Привет, мир\nвторая\n",
+       {}},
+      {"koi8-r base64 in a part",
+       "Content-Type: multipart/mixed; boundary=k\r\n\r\n--k\r\n"
+       "Content-Type: text/plain; charset=KOI8-R\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+       "8NLJ18XULCDNydINCtfU\r\nz9LB0Q==\r\n--k--\r\n",
+       "Привет, мир\nвторая",
+       {}},
+      {"truncated part keeps what was read",
+       "Content-Type: multipart/mixed; boundary=t\r\n\r\n--t\r\n"
+       "Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+       "aGVsbG8gd29y",
+       "hello wor",
+       {}},
+      {"bad base64 ends the text where it breaks",
+       "Content-Transfer-Encoding: base64\r\n\r\naGVsbG8=!!!!d29ybGQ=",
+       "hello",
+       {}},
+      {"missing boundary gives no text",
+       "Content-Type: multipart/mixed\r\n\r\n--x\r\n\r\ntext\r\n--x--\r\n",
+       "",
+       {}},
+      {"wrong boundary gives no text",
+       "Content-Type: multipart/mixed; boundary=a\r\n\r\n--b\r\n\r\ntext\r\n--b--\r\n",
+       "",
+       {}},
+      {"unknown charset passes the bytes",
+       "Content-Type: text/plain; charset=x-unknown\r\n\r\nplain ascii",
+       "plain ascii",
+       {}},
+      {"raw 8-bit name is replaced, never passed on",
+       "Content-Type: multipart/mixed; boundary=r\r\n\r\n--r\r\n"
+       "Content-Type: application/pdf; name=\"\xCE\xF2.pdf\"\r\n\r\nx\r\n--r--\r\n",
+       "",
+       {"\xEF\xBF\xBD\xEF\xBF\xBD.pdf"}},
+      {"a broken part header ends the walk, keeping earlier parts",
+       "Content-Type: multipart/mixed; boundary=e\r\n\r\n--e\r\n\r\nfirst\r\n"
+       "--e\r\nnot a header\r\n\r\nsecond\r\n--e--\r\n",
+       "first",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MailItem m = parse(c.eml);
+    EXPECT_EQ(m.body, c.body);
+    EXPECT_EQ(m.attach, c.attach);
+    EXPECT_TRUE(validUTF8(m.body));
+  }
+}
+
+// A text part inside `levels` nested multipart entities.
+std::string nested(int levels, std::string_view text) {
+  std::string head = "Subject: deep\r\n", tail;
+  for (int i = 0; i < levels; ++i) {
+    head += fmt::format("Content-Type: multipart/mixed; boundary=b{}\r\n\r\n--b{}\r\n", i, i);
+    tail = fmt::format("\r\n--b{}--\r\n", i) + tail;
+  }
+  return head + "Content-Type: text/plain\r\n\r\n" + std::string(text) + tail;
+}
+
+TEST(ParseEML, FollowsNestingToItsLimit) {
+  EXPECT_EQ(parse(nested(8, "eight levels")).body, "eight levels");
+  EXPECT_EQ(parse(nested(9, "nine levels")).body, "");
+  // Thousands of levels end at the limit without exhausting the stack.
+  EXPECT_EQ(parse(nested(5000, "deep")).body, "");
+}
+
+TEST(ParseEML, BoundsBodyAndHugeHeaders) {
+  const std::string longBody(30000, 'x');
+  EXPECT_EQ(parse("Subject: s\r\n\r\n" + longBody).body.size(), 20000u);
+  const std::string huge = "Subject: " + std::string(2 << 20, 'a') + "\r\n\r\nbody";
+  const MailItem m = parse(huge);
+  EXPECT_EQ(m.subject.size(), size_t(2 << 20));
+  EXPECT_EQ(m.body, "body");
+}
+
+TEST(HtmlToText, KeepsLinesAndDropsMarkup) {
+  struct Case {
+    std::string_view in, want;
+  };
+  const Case cases[] = {
+      {"<p>One</p><p>Two</p>", "One\nTwo"},
+      {"a<BR/>b< br >c", "a\nb\nc"},
+      {"<style>p{x}</style><script>alert(1)</script>kept", "kept"},
+      {"<STYLE>unclosed style <b>bold</b>", "unclosed style bold"},
+      {"x &lt;y&gt; &#1055;&#x440; &copy; &unknown; &amp", "x <y> Пр © &unknown; &"},
+      {"a \t\xC2\xA0 b", "a b"},
+      {"<div>1</div>\n\n\n\n<div>2</div>", "1\n\n2"},
+      {"<h2>Title</h2>text<tr><td>c</td></tr>", "Title\ntextc"},
+      {"1 < 2 and 3 > 2", "1 2"},  // as the tag pattern reads it
+      {"<<<<<", "<<<<<"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(htmlToText(c.in), c.want);
+  }
+  // Many unclosed openings stay linear.
+  std::string many;
+  for (int i = 0; i < 200000; ++i) many += "<style";
+  EXPECT_EQ(htmlToText(many).size(), many.size());
+}
+
+TEST(MimeText, CharsetsByWebLabels) {
+  struct Case {
+    std::string_view bytes, label, want;
+  };
+  const Case cases[] = {
+      {"\xCF\xF0\xE8", "windows-1251", "При"},
+      {"\xCF\xF0\xE8", " CP1251 ", "При"},
+      {"\xF0\xD2\xC9", "koi8-r", "При"},
+      {"\xF0\xD2\xC9", "koi8", "При"},
+      {"\x80", "iso-8859-1", "€"},  // read as windows-1252
+      {"\xBF\xE0", "iso-8859-5", "Пр"},
+      {"\x8F\xE0", "cp866", "Пр"},
+      {"\xFF", "x-unknown", "\xFF"},  // unknown: bytes pass
+      {"\xFF", "us-ascii", "\xFF"},
+      {"abc", "", "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(charsetReader(c.bytes, c.label), c.want);
+  }
+  for (std::string_view label : {"big5", "gbk", "shift_jis", "euc-kr", "iso-2022-jp",
+                                 "x-mac-cyrillic", "koi8-u", "windows-874", "utf-16le"}) {
+    SCOPED_TRACE(label);
+    EXPECT_TRUE(toUTF8("a", *encodingForLabel(label)).has_value());
+  }
+}
+
+TEST(MimeText, EncodedWords) {
+  struct Case {
+    std::string_view in, want;
+  };
+  const Case cases[] = {
+      {"=?UTF-8?B?0J/RgNC40LLQtdGC?=", "Привет"},
+      {"=?iso-8859-1?q?caf=E9?=", "café"},
+      {"=?us-ascii?q?a=FFb?=",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"=?windows-1251?b?0fe48g==?= =?utf-8?q?_1?=", "Счёт 1"},
+      {"a =?utf-8?q?b?= c", "a b c"},
+      {"=?utf-8?x?bad?= =?broken", "=?utf-8?x?bad?= =?broken"},
+      {"=?utf-8?q?bad=Z?=", "=?utf-8?q?bad=Z?="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(wordDec(c.in), c.want);
+  }
+}
+
+TEST(MimeText, ParsesAddresses) {
+  struct Case {
+    std::string_view in;
+    bool ok;
+    std::string_view name, addr;
+  };
+  const Case cases[] = {
+      {"a@b.example", true, "", "a@b.example"},
+      {"  Capt. J. Smith <master@ship.example> ", true, "Capt. J. Smith", "master@ship.example"},
+      {"\"Smith, John\" <js@x>", true, "Smith, John", "js@x"},
+      {"js@x (John Smith)", true, "John Smith", "js@x"},
+      {"Иван <ivan@x.ru>", true, "Иван", "ivan@x.ru"},
+      {"<bare@x>", true, "", "bare@x"},
+      {"\"odd local\"@x", true, "", "odd local@x"},
+      {"Ship's agent", false, "", ""},
+      {"a@b, c@d", false, "", ""},
+      {"", false, "", ""},
+      {"<a@>", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    auto a = parseAddress(c.in, false);
+    ASSERT_EQ(a.has_value(), c.ok);
+    if (!a) continue;
+    EXPECT_EQ(a->name, c.name);
+    EXPECT_EQ(a->addr, c.addr);
+  }
+  auto list = parseAddressList("crew: a@x, B <b@y>;, c@z", true);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 3u);
+  EXPECT_EQ((*list)[1].name, "B");
+  EXPECT_EQ((*list)[2].addr, "c@z");
+}
+
+TEST(MimeText, MediaTypeParameters) {
+  const MediaType mt = parseMediaType(
+      "Text/Plain; charset=\"KOI8-R\"; name*=utf-8''%D0%90%20b; broken; x=\"q\\\"uote\"");
+  EXPECT_EQ(mt.type, "text/plain");
+  EXPECT_EQ(mt.params.at("charset"), "KOI8-R");
+  EXPECT_EQ(mt.params.at("name"), "А b");
+  EXPECT_EQ(mt.params.at("x"), "q\"uote");
+  EXPECT_EQ(parseMediaType("").type, "");
+}
+
+}  // namespace
+}  // namespace brinmar

@@ -1,0 +1,438 @@
+#include "bridge/eml_write.h"
+
+#include <fmt/format.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unordered_map>
+
+#include "bridge/mime_text.h"
+#include "core/clock.h"
+#include "platform/base64.h"
+#include "platform/files.h"
+#include "platform/regex.h"
+#include "platform/text.h"
+
+namespace brinmar {
+namespace {
+
+constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* kLongWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                         "Thursday", "Friday", "Saturday"};
+constexpr const char* kLongMonths[] = {"January",   "February", "March",    "April",
+                                       "May",       "June",     "July",     "August",
+                                       "September", "October",  "November", "December"};
+
+std::string offsetText(int offsetMin) {
+  const int a = offsetMin < 0 ? -offsetMin : offsetMin;
+  return fmt::format("{}{:02}{:02}", offsetMin < 0 ? '-' : '+', a / 60, a % 60);
+}
+
+// 60 lower-case hex characters from 30 random bytes.
+std::string newBoundary() {
+  unsigned char b[30];
+  if (RAND_bytes(b, sizeof b) != 1) {
+    // The boundary must only be unlikely to occur in the content.
+    for (unsigned char& c : b) c = static_cast<unsigned char>(std::rand());
+  }
+  std::string out;
+  for (unsigned char c : b) out += fmt::format("{:02x}", c);
+  return out;
+}
+
+void header(std::string& out, std::string_view name, std::string_view value) {
+  if (value.empty()) return;
+  out += name;
+  out += ": ";
+  out += value;
+  out += "\r\n";
+}
+
+bool needsWords(std::string_view s) {
+  for (unsigned char c : s)
+    if ((c < 0x20 && c != '\t') || c > 0x7E) return true;
+  return false;
+}
+
+std::string baseName(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+void textPart(std::string& out, std::string_view type, std::string_view text) {
+  out += "Content-Transfer-Encoding: quoted-printable\r\nContent-Type: ";
+  out += type;
+  out += "; charset=utf-8\r\n\r\n";
+  writeQP(out, text);
+}
+
+void alternative(std::string& out, const std::string& boundary, const Draft& d) {
+  out += "--" + boundary + "\r\n";
+  textPart(out, "text/plain", d.body);
+  out += "\r\n--" + boundary + "\r\n";
+  textPart(out, "text/html", "<html><body>" + d.html + "</body></html>");
+  out += "\r\n--" + boundary + "--\r\n";
+}
+
+// The extension of a name: from its last dot, unless a path separator follows.
+std::string_view extOf(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  if (name.find_first_of("/\\", dot) != std::string_view::npos) return {};
+  return name.substr(dot);
+}
+
+// The system's types by extension (lower case, with the dot), read once.
+const std::unordered_map<std::string, std::string>& systemTypes() {
+  static const auto kTypes = [] {
+    std::unordered_map<std::string, std::string> m;
+    std::ifstream in("/etc/mime.types");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream ls(line);
+      std::string type, ext;
+      if (!(ls >> type)) continue;
+      if (type.starts_with("text/")) type += "; charset=utf-8";
+      while (ls >> ext) m.emplace("." + asciiLower(ext), type);
+    }
+    return m;
+  }();
+  return kTypes;
+}
+
+}  // namespace
+
+std::string rfc5322Date(const Time& t) {
+  const Civil c = t.civil();
+  return fmt::format("{}, {:02} {} {:04} {:02}:{:02}:{:02} {}", kWeekdays[c.weekday], c.day,
+                     kMonths[c.month - 1], c.year, c.hour, c.minute, c.second,
+                     offsetText(t.offsetMin));
+}
+
+std::string addrList(const std::vector<std::string>& list) {
+  std::string out;
+  for (const std::string& raw : list) {
+    const std::string entry = headerSafe(raw);
+    std::string one;
+    if (auto a = parseAddress(entry, false)) {
+      one = formatAddress(*a);
+    } else {
+      one = std::string(trimSpace(entry));
+    }
+    if (one.empty()) continue;
+    if (!out.empty()) out += ", ";
+    out += one;
+  }
+  return out;
+}
+
+void writeQP(std::string& w, std::string_view text) {
+  // Line ends become CR LF; a lone CR is content and is encoded.
+  std::string t;
+  t.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    t += text[i];
+  }
+  static const char kHex[] = "0123456789ABCDEF";
+  size_t lineLen = 0;
+  auto put = [&](std::string_view piece) {
+    if (lineLen + piece.size() > 75) {
+      w += "=\r\n";
+      lineLen = 0;
+    }
+    w += piece;
+    lineLen += piece.size();
+  };
+  for (size_t i = 0; i < t.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(t[i]);
+    if (c == '\n') {
+      w += "\r\n";
+      lineLen = 0;
+      continue;
+    }
+    const bool lineEnd = i + 1 == t.size() || t[i + 1] == '\n';
+    if ((c >= 0x21 && c <= 0x7E && c != '=') || ((c == ' ' || c == '\t') && !lineEnd)) {
+      // The last character of a line may take the place of the soft break.
+      if (lineEnd && lineLen + 1 == 76) {
+        w += char(c);
+        lineLen++;
+        continue;
+      }
+      const char s[1] = {char(c)};
+      put(std::string_view(s, 1));
+    } else {
+      const char s[3] = {'=', kHex[c >> 4], kHex[c & 15]};
+      if (lineEnd && lineLen + 3 <= 76) {
+        w.append(s, 3);
+        lineLen += 3;
+        continue;
+      }
+      put(std::string_view(s, 3));
+    }
+  }
+}
+
+void fold76(std::string& w, std::string_view bytes) {
+  const std::string b = base64Encode(bytes);
+  if (b.empty()) {
+    w += "\r\n";
+    return;
+  }
+  for (size_t i = 0; i < b.size(); i += 76) {
+    w.append(b, i, 76);
+    w += "\r\n";
+  }
+}
+
+Result<std::string> BuildEML(const Time& when, const Draft& d) {
+  // Attachments are read first, so a missing one leaves nothing written.
+  std::vector<std::pair<std::string, std::string>> files;  // base name, content
+  for (const std::string& path : d.attach) {
+    auto content = readFile(path);
+    if (!content) return fail("attach_missing", baseName(path));
+    files.emplace_back(baseName(path), std::move(*content));
+  }
+
+  std::string out;
+  header(out, "X-Unsent", "1");
+  header(out, "To", addrList(d.to));
+  header(out, "Cc", addrList(d.cc));
+  header(out, "Bcc", addrList(d.bcc));
+  header(out, "Subject", needsWords(d.subject) ? encodeWords(headerSafe(d.subject)) : d.subject);
+  header(out, "Date", rfc5322Date(when));
+  header(out, "In-Reply-To", headerSafe(d.inReplyTo));
+  header(out, "References", headerSafe(d.refs));
+  header(out, "MIME-Version", "1.0");
+  header(out, "X-Mailer", "Brinmar Mail " BRINMAR_VERSION);
+
+  if (files.empty() && d.html.empty()) {
+    out += "Content-Type: text/plain; charset=utf-8\r\n";
+    out += "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
+    writeQP(out, d.body);
+    return out;
+  }
+  if (files.empty()) {
+    const std::string alt = newBoundary();
+    out += "Content-Type: multipart/alternative; boundary=" + alt + "\r\n\r\n";
+    alternative(out, alt, d);
+    return out;
+  }
+  const std::string mixed = newBoundary();
+  out += "Content-Type: multipart/mixed; boundary=" + mixed + "\r\n\r\n";
+  out += "--" + mixed + "\r\n";
+  if (d.html.empty()) {
+    textPart(out, "text/plain", d.body);
+  } else {
+    const std::string alt = newBoundary();
+    out += "Content-Type: multipart/alternative; boundary=" + alt + "\r\n\r\n";
+    alternative(out, alt, d);
+  }
+  for (const auto& [name, content] : files) {
+    out += "\r\n--" + mixed + "\r\n";
+    out += "Content-Disposition: attachment" + formatParam("filename", name) + "\r\n";
+    out += "Content-Transfer-Encoding: base64\r\n";
+    MediaType mt = parseMediaType(mimeByExt(name));
+    mt.params["name"] = name;
+    out += "Content-Type: " + mt.type;
+    for (const auto& [k, v] : mt.params) out += formatParam(k, v);
+    out += "\r\n\r\n";
+    fold76(out, content);
+  }
+  out += "\r\n--" + mixed + "--\r\n";
+  return out;
+}
+
+Draft replyDraft(const MailItem& item, std::string_view text, std::string_view self) {
+  static const Regex kRe(R"(^\s*re\s*:)", Regex::kCaseless);
+  Draft d;
+  d.subject = kRe.search(item.subject) ? item.subject : "RE: " + item.subject;
+
+  std::vector<std::string> to{item.senderAddr};
+  for (std::string& a : splitAddrs(item.to)) to.push_back(std::move(a));
+  d.to = cleanAddrs(to);
+  d.cc = splitAddrs(item.cc);
+  if (!self.empty()) {
+    auto drop = [&](std::vector<std::string>& list) {
+      std::erase_if(list, [&](const std::string& a) { return equalFold(a, self); });
+    };
+    drop(d.to);
+    drop(d.cc);
+  }
+
+  std::string_view reply = text;
+  while (!reply.empty() && reply.back() == '\n') reply.remove_suffix(1);
+  const Civil c = item.received.civil();
+  const std::string zone =
+      item.received.offsetMin == 0 ? "UTC" : offsetText(item.received.offsetMin);
+  const std::string sender = std::string(trimSpace(item.senderName + " <" + item.senderAddr + ">"));
+  d.body = fmt::format(
+      "{}\n\n-----Original Message-----\nFrom: {}\nSent: {}, {} {} {:04} {:02}:{:02} {}\n"
+      "Subject: {}\n\n{}",
+      reply, sender, kLongWeekdays[c.weekday], c.day, kLongMonths[c.month - 1], c.year, c.hour,
+      c.minute, zone, item.subject, item.body);
+  d.inReplyTo = item.messageId;
+  d.refs = item.messageId;
+  return d;
+}
+
+std::string insertHTMLBody(std::string_view htmlBody, std::string_view text) {
+  static const Regex kAnchor(
+      R"(<body(?:[\s/][^>]*)?>|<div\s(?:[^>]*\s)?class\s*=\s*(?:"WordSection1"|'WordSection1'|WordSection1(?=[\s/>]))[^>]*>)",
+      Regex::kCaseless);
+  std::string t;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    t += text[i];
+  }
+  std::string paras;
+  size_t start = 0;
+  for (;;) {
+    const size_t nl = t.find('\n', start);
+    const std::string_view line =
+        std::string_view(t).substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (trimSpace(line).empty()) {
+      paras += "<p class=MsoNormal>&nbsp;</p>";
+    } else {
+      paras += "<p class=MsoNormal>";
+      for (char c : line) {
+        switch (c) {
+          case '&':
+            paras += "&amp;";
+            break;
+          case '\'':
+            paras += "&#39;";
+            break;
+          case '<':
+            paras += "&lt;";
+            break;
+          case '>':
+            paras += "&gt;";
+            break;
+          case '"':
+            paras += "&#34;";
+            break;
+          default:
+            paras += c;
+        }
+      }
+      paras += "</p>";
+    }
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  paras += "<p class=MsoNormal>&nbsp;</p>";
+  auto m = kAnchor.find(htmlBody);
+  if (!m) return paras + std::string(htmlBody);
+  std::string out(htmlBody.substr(0, m->end()));
+  out += paras;
+  out += htmlBody.substr(m->end());
+  return out;
+}
+
+std::string safeName(std::string_view s) {
+  static const Regex kDevice("^(con|prn|aux|nul|com[0-9¹²³]|lpt[0-9¹²³])(\\.|$)", Regex::kCaseless);
+  const std::string in = fixUTF8(s);
+  std::string a;
+  bool run = false;
+  for (unsigned char c : in) {
+    const bool bad =
+        c < 0x20 || std::string_view("\\/:*?\"<>|").find(char(c)) != std::string_view::npos;
+    if (bad) {
+      if (!run) a += '_';
+      run = true;
+      continue;
+    }
+    run = false;
+    a += char(c);
+  }
+  // Words at white space joined by single blanks.
+  std::string b;
+  size_t i = 0;
+  bool pendingBlank = false;
+  while (i < a.size()) {
+    const size_t at = i;
+    const char32_t r = nextRune(a, i);
+    if (isUnicodeSpace(r)) {
+      pendingBlank = !b.empty();
+      continue;
+    }
+    if (pendingBlank) b += ' ';
+    pendingBlank = false;
+    b.append(a, at, i - at);
+  }
+  auto strip = [](std::string_view v) {
+    while (!v.empty() && (v.front() == ' ' || v.front() == '.')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '.')) v.remove_suffix(1);
+    return std::string(v);
+  };
+  std::string r = strip(b);
+  if (runeCount(r) > 80) r = strip(firstRunes(r, 80));
+  if (r.empty()) r = "draft";
+  if (kDevice.search(r)) r = "_" + r;
+  return r;
+}
+
+std::string numberedPath(std::string_view dir, std::string_view name, int n) {
+  std::string base(dir);
+  if (!base.empty() && base.back() != '/') base += '/';
+  if (n <= 1) return base + std::string(name);
+  const std::string_view ext = extOf(name);
+  const std::string_view stem = name.substr(0, name.size() - ext.size());
+  return fmt::format("{}{} ({}){}", base, stem, n, ext);
+}
+
+std::string uniquePath(std::string_view dir, std::string_view name) {
+  for (int n = 1; n <= 999; ++n) {
+    std::string p = numberedPath(dir, name, n);
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 && errno == ENOENT) return p;
+  }
+  return {};
+}
+
+std::string mimeByExt(std::string_view nameOrExt) {
+  static const std::unordered_map<std::string_view, std::string_view> kTable = {
+      {".pdf", "application/pdf"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".png", "image/png"},
+      {".gif", "image/gif"},
+      {".zip", "application/zip"},
+      {".txt", "text/plain"},
+      {".csv", "text/csv"},
+      {".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+      {".xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+      {".doc", "application/msword"},
+      {".xls", "application/vnd.ms-excel"},
+      {".eml", "message/rfc822"},
+  };
+  std::string_view ext = extOf(nameOrExt);
+  if (ext.empty() && !nameOrExt.empty() && nameOrExt[0] == '.') ext = nameOrExt;
+  const std::string e = asciiLower(ext);
+  if (e.empty()) return "application/octet-stream";
+  if (auto it = kTable.find(e); it != kTable.end()) return std::string(it->second);
+  if (e.starts_with(".0") || e.starts_with(".1")) return "application/octet-stream";
+  const auto& sys = systemTypes();
+  if (auto it = sys.find(e); it != sys.end()) return it->second;
+  return "application/octet-stream";
+}
+
+std::string shortHash(std::string_view s) {
+  unsigned char md[SHA_DIGEST_LENGTH];
+  SHA1(reinterpret_cast<const unsigned char*>(s.data()), s.size(), md);
+  std::string out;
+  for (int i = 0; i < 8; ++i) out += fmt::format("{:02x}", md[i]);
+  return out;
+}
+
+}  // namespace brinmar

@@ -1,0 +1,66 @@
+#pragma once
+// The program's own .eml writer, reply drafts for mail files, reply text in
+// HTML bodies, and the file-name and identifier helpers the whole program uses.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/bridge.h"
+#include "platform/result.h"
+#include "platform/time.h"
+
+namespace brinmar {
+
+// The draft as a complete RFC 5322 message (CR LF line ends), marked unsent
+// ("X-Unsent: 1") and without a sender; `when` gives the Date header. Every
+// header value is stripped of control characters, so no stored value can add
+// a header line. Fails with "attach_missing" (detail: the file's base name)
+// when an attachment cannot be read; nothing is given back then.
+[[nodiscard]] Result<std::string> BuildEML(const Time& when, const Draft& d);
+
+// One header value for a list of address texts: parsed entries in standard
+// form, unparsable ones as typed (outer white space removed), empty ones dropped,
+// joined by ", ".
+std::string addrList(const std::vector<std::string>& list);
+
+// `text` quoted-printable (CR LF hard breaks, lines of at most 76 characters)
+// appended to `w`.
+void writeQP(std::string& w, std::string_view text);
+
+// `bytes` in base64 appended to `w` in lines of 76 characters, each ending in
+// CR LF; empty content gives one empty line.
+void fold76(std::string& w, std::string_view bytes);
+
+// "Fri, 14 Mar 2025 09:30:00 +0400": the instant in its own offset.
+std::string rfc5322Date(const Time& t);
+
+// A reply-all draft of `item` with `text` above the quoted mail; `self` (the
+// user's own address) is left out of the recipients.
+Draft replyDraft(const MailItem& item, std::string_view text, std::string_view self);
+
+// `htmlBody` with `text` inserted as paragraphs right after the opening body
+// tag or the WordSection1 division, else at the front.
+std::string insertHTMLBody(std::string_view htmlBody, std::string_view text);
+
+// A file name (no folder) from any text: forbidden characters become
+// underscores, at most 80 characters, "draft" when nothing is left, device
+// names get a leading underscore.
+std::string safeName(std::string_view s);
+
+// `name` in `dir`, or for n ≥ 2 its stem, " (n)" and its extension.
+std::string numberedPath(std::string_view dir, std::string_view name, int n);
+
+// The first of numberedPath(dir, name, 1…999) that does not exist (any answer
+// of the file system but "no such file" counts as existing); empty when all
+// are taken. A caller that must never overwrite creates the file exclusively.
+std::string uniquePath(std::string_view dir, std::string_view name);
+
+// The content type for a file name, a path or an extension;
+// "application/octet-stream" when unknown.
+std::string mimeByExt(std::string_view nameOrExt);
+
+// The first 8 bytes of the SHA-1 of `s` as 16 lower-case hex characters.
+std::string shortHash(std::string_view s);
+
+}  // namespace brinmar
