@@ -10,9 +10,9 @@
 #include "platform/log.h"
 #include "platform/outlook_sim.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "platform/tz.h"
 #include "shell/probes.h"
-#include "platform/text.h"
 
 namespace brinmar {
 namespace {

@@ -1,0 +1,24 @@
+#pragma once
+// Seams for the parts of mail access that later work brings: sample mode with
+// its bridge, and the Outlook bridge as makeBridge hands it out. Each is
+// replaced by the real one when it lands.
+
+#include <memory>
+
+#include "bridge/bridge.h"
+
+namespace brinmar {
+
+// The program runs on the sample mailbox (the mock or demo option), as start-up
+// sets it. Seam: never.
+bool mockMode();
+
+// The one sample bridge of the process. Seam: none (asked only in sample mode).
+std::shared_ptr<Bridge> sampleBridge();
+
+// The one Outlook bridge of the process (over getCOMBridge). Seam: a bridge
+// named "outlook" whose mailbox operations fail with "com_noclass", as on a PC
+// without Outlook.
+std::shared_ptr<Bridge> outlookBridge();
+
+}  // namespace brinmar
