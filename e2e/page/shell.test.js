@@ -25,6 +25,9 @@ VIEWS.today = {title: () => t('nav.today'), render(root) {
 VIEWS.settings = {title: () => t('nav.settings'), render(root) {
   root.appendChild(el('div', {class: 'card', id: 'set-ship', text: 'ship'}));
 }};
+VIEWS.broken = {title: 'Broken', render() {
+  throw Object.assign(new Error('x'), {api: true, code: 'item_gone'});
+}};
 window.saved = 0;
 window.crewDirty = false;
 VIEWS.crew = {title: () => t('nav.crew'), isDirty: () => window.crewDirty, render(root) {
@@ -163,6 +166,27 @@ test('page in the browser', {skip}, async (t) => {
     await page.click('.modal button:has-text("Leave without saving")');
     await page.waitForSelector('#todayCard');
     await page.evaluate(() => (window.crewDirty = false));
+  });
+
+  await t.test('a failing screen shows one card with the error text', async () => {
+    await page.evaluate(() => go('#/broken'));
+    await page.waitForSelector('#v-broken .card.err');
+    assert.equal(await page.textContent('#v-broken'), 'E-mail not found — it may have been moved or deleted.');
+    assert.equal(await page.title(), 'Broken — Brinmar');
+    // The failure is also logged for the developer; that one error is expected.
+    const i = problems.findIndex((p) => p.startsWith('Error: x'));
+    assert.ok(i >= 0);
+    problems.splice(i, 1);
+  });
+
+  await t.test('a do= link presses its button once and leaves the address', async () => {
+    const before = await page.evaluate(() => window.saved);
+    await page.evaluate(() => go('#/crew?tab=list&do=btnCrewSave'));
+    await page.waitForFunction((n) => window.saved === n + 1, before);
+    assert.equal(new URL(page.url()).hash, '#/crew?tab=list');
+    await page.evaluate(() => rerender(false));
+    await page.waitForSelector('#v-crew .tabbar');
+    assert.equal(await page.evaluate(() => window.saved), before + 1);
   });
 
   await t.test('no console errors and no policy violations', () => {
