@@ -30,6 +30,26 @@ struct Rec {
 };
 BRINMAR_JSON(Rec, name, n, tags)
 
+// Sets an environment variable for one scope.
+class EnvGuard {
+ public:
+  EnvGuard(const char* name, const std::string& value) : name_(name) {
+    if (const char* v = ::getenv(name)) old_ = v;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~EnvGuard() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 // A fresh data folder per test, and the log lines written meanwhile.
 class StoreTest : public ::testing::Test {
  protected:
@@ -98,18 +118,20 @@ TEST_F(StoreTest, DataFolderIsTheOptionCreatedOwnerOnly) {
   EXPECT_THAT(logs[0], ::testing::StartsWith("data folder: restrict: "));
 
   // Without it: "Brinmar Mail" in the application-data folder, fixed once resolved.
-  const char* old = ::getenv("XDG_CONFIG_HOME");
-  const std::string saved = old ? old : "";
-  ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+  EnvGuard home("HOME", root), config("XDG_CONFIG_HOME", root + "/config");
   resetDataDirForTest("");
-  EXPECT_EQ(dataDir(), root + "/Brinmar Mail");
+  EXPECT_EQ(dataDir(), root + "/config/Brinmar Mail");
   ::setenv("XDG_CONFIG_HOME", (root + "/elsewhere").c_str(), 1);
-  EXPECT_EQ(dataDir(), root + "/Brinmar Mail");
-  if (old) {
-    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
+  EXPECT_EQ(dataDir(), root + "/config/Brinmar Mail");
+  // ... and the documents go to "Brinmar Mail" in Documents, readable by all,
+  EXPECT_EQ(outDir(), root + "/Documents/Brinmar Mail");
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(mode(root + "/Documents/Brinmar Mail"), 0755u & ~unsigned(mask));
+  // unless that cannot be made.
+  fs::remove_all(root + "/Documents");
+  write(root + "/Documents", "not a folder");
+  EXPECT_EQ(outDir(), root + "/config/Brinmar Mail/Documents");
 }
 
 TEST_F(StoreTest, SavesIndentedSortedOwnerOnlyWithoutNewline) {
