@@ -7,8 +7,9 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/sysinfo.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -227,6 +229,129 @@ Reaper& reaper() {
   return r;
 }
 
+// ---- guarded starts: fork on one long-lived thread ----
+
+// The program file argv[0] names: as given when it holds a "/", else the first executable
+// regular file of that name on PATH; empty when there is none.
+std::string findProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (true) {
+    const size_t colon = dirs.find(':');
+    std::string dir(dirs.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    const std::string cand = dir + "/" + name;
+    struct stat st {};
+    if (::stat(cand.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(cand.c_str(), X_OK) == 0)
+      return cand;
+    if (colon == std::string_view::npos) return {};
+    dirs.remove_prefix(colon + 1);
+  }
+}
+
+struct ForkJob {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  const SpawnOptions* opt;
+  pid_t pid = -1;
+  int err = 0;
+};
+
+// Runs one start in a forked child that dies with its parent thread (PR_SET_PDEATHSIG) and
+// leads its own process group. Only async-signal-safe calls in the child.
+void forkGuarded(ForkJob& job) {
+  int errPipe[2];
+  if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+    job.err = errno;
+    return;
+  }
+  const pid_t parent = ::getpid();
+  const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int e = 0;
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+    ::setpgid(0, 0);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int stdio[3] = {job.opt->in, job.opt->out, job.opt->err};
+    for (int fd = 0; fd < 3 && e == 0; ++fd) {
+      const int src = stdio[fd] == kNullFd ? devnull : stdio[fd];
+      if (src >= 0 && src != fd && ::dup2(src, fd) != fd) e = errno;
+      if (src == fd) ::fcntl(fd, F_SETFD, 0);
+    }
+    // Keep only the standard streams and the error pipe (closed by exec).
+    if (errPipe[1] > 3) ::close_range(3, unsigned(errPipe[1]) - 1, 0);
+    ::close_range(unsigned(errPipe[1]) + 1, ~0U, 0);
+    if (e == 0 && !job.opt->dir.empty() && ::chdir(job.opt->dir.c_str()) != 0) e = errno;
+    if (e == 0) {
+      ::execve(job.program, job.argv, job.envp);
+      e = errno;
+    }
+    (void)!::write(errPipe[1], &e, sizeof e);
+    ::_exit(127);
+  }
+  const int forkErr = errno;
+  if (devnull >= 0) ::close(devnull);
+  ::close(errPipe[1]);
+  if (pid < 0) {
+    ::close(errPipe[0]);
+    job.err = forkErr;
+    return;
+  }
+  int e = 0;
+  ssize_t n;
+  do {
+    n = ::read(errPipe[0], &e, sizeof e);
+  } while (n < 0 && errno == EINTR);
+  ::close(errPipe[0]);
+  if (n == ssize_t(sizeof e)) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    job.err = e;
+    return;
+  }
+  job.pid = pid;
+}
+
+// The death signal of a child follows the thread that forked it, so guarded children are
+// forked on this one thread, which lives until the process ends.
+class GuardedSpawner {
+ public:
+  void run(ForkJob& job) {
+    std::lock_guard one(callMu_);
+    std::unique_lock lock(mu_);
+    if (!thread_.joinable()) thread_ = std::jthread([this](std::stop_token st) { loop(st); });
+    job_ = &job;
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return job_ == nullptr; });
+  }
+
+ private:
+  void loop(std::stop_token st) {
+    std::unique_lock lock(mu_);
+    while (cv_.wait(lock, st, [&] { return job_ != nullptr; })) {
+      forkGuarded(*job_);
+      job_ = nullptr;
+      cv_.notify_all();
+    }
+  }
+  std::mutex callMu_, mu_;
+  std::condition_variable_any cv_;
+  ForkJob* job_ = nullptr;
+  std::jthread thread_;  // last: stopped and joined first
+};
+
+GuardedSpawner& guardedSpawner() {
+  static GuardedSpawner s;
+  return s;
+}
 }  // namespace
 
 Result<int> spawnProcess(const std::vector<std::string>& argv, const SpawnOptions& opt) {
@@ -238,6 +363,17 @@ Result<int> spawnProcess(const std::vector<std::string>& argv, const SpawnOption
   if (opt.env) {
     for (const auto& e : *opt.env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
+  }
+
+  char** env = opt.env ? envp.data() : environ;
+  if (opt.guarded) {
+    const std::string program = findProgram(argv[0]);
+    if (program.empty()) return fail("spawn_fail", argv[0] + ": " + sysMessage(ENOENT));
+    ForkJob job{program.c_str(), args.data(), env, &opt};
+    guardedSpawner().run(job);
+    if (job.pid < 0) return fail("spawn_fail", argv[0] + ": " + sysMessage(job.err));
+    helperGuard(job.pid);  // also ends its process group, and covers a lost death signal
+    return int(job.pid);
   }
 
   posix_spawn_file_actions_t fa;
@@ -255,27 +391,20 @@ Result<int> spawnProcess(const std::vector<std::string>& argv, const SpawnOption
   // keep it open after we end.
   posix_spawn_file_actions_addclosefrom_np(&fa, 3);
   if (!opt.dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, opt.dir.c_str());
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
   sigset_t none, all;
   sigemptyset(&none);
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
-  if (opt.guarded) {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    posix_spawnattr_setpgroup(&attr, 0);
-  }
-  posix_spawnattr_setflags(&attr, flags);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   pid_t pid = 0;
-  char** env = opt.env ? envp.data() : environ;
   const bool search = argv[0].find('/') == std::string::npos;
   const int rc = search ? posix_spawnp(&pid, args[0], &fa, &attr, args.data(), env)
                         : posix_spawn(&pid, args[0], &fa, &attr, args.data(), env);
   posix_spawn_file_actions_destroy(&fa);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return fail("spawn_fail", argv[0] + ": " + sysMessage(rc));
-  if (opt.guarded) helperGuard(pid);
   return pid;
 }
 

@@ -24,8 +24,10 @@ struct SpawnOptions {
   std::string dir = {};
   // Standard input, output and error: a descriptor of ours, kInheritFd or kNullFd.
   int in = kNullFd, out = kInheritFd, err = kInheritFd;
-  // A helper tied to our lifetime: started as leader of its own process group and handed to
-  // helperGuard, so it and its group end when this process ends, however it ends.
+  // A helper tied to our lifetime: started as leader of its own process group, with SIGKILL
+  // as its parent-death signal (forked on one long-lived thread, as that signal follows the
+  // starting thread), and handed to helperGuard, so it and its group end when this process
+  // ends, however it ends.
   bool guarded = false;
 };
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "platform/paths.h"
 #include "platform/test_dir.h"
@@ -106,6 +107,39 @@ TEST(SpawnProcess, EnvironmentAndWaiting) {
   EXPECT_EQ(early.error().code, "proc_timeout");
   ::kill(*sleeper, SIGKILL);
   EXPECT_EQ(waitProcess(*sleeper).value_or(-1), 128 + SIGKILL);
+}
+
+TEST(SpawnProcess, GuardedStartsKeepArgumentsAndOutliveTheStartingThread) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  auto printed =
+      spawnProcess({"printenv", "BRINMAR_PROBE"},
+                   {.env = envWith("BRINMAR_PROBE", "a b;$(c)"), .out = fds[1], .guarded = true});
+  ::close(fds[1]);
+  ASSERT_TRUE(printed.has_value()) << printed.error().text();
+  char buf[64];
+  const ssize_t n = ::read(fds[0], buf, sizeof buf);
+  ::close(fds[0]);
+  EXPECT_EQ(std::string(buf, size_t(std::max<ssize_t>(n, 0))), "a b;$(c)\n");
+  EXPECT_EQ(waitProcess(*printed).value_or(-1), 0);
+
+  auto missing = spawnProcess({"brinmar-no-such-program"}, {.guarded = true});
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().code, "spawn_fail");
+  auto notExec = spawnProcess({"/etc/hostname"}, {.guarded = true});
+  ASSERT_FALSE(notExec.has_value());
+  EXPECT_EQ(notExec.error().code, "spawn_fail");
+
+  // A request thread that starts a helper and ends must not take the helper with it.
+  Result<int> helper = fail("unset");
+  std::thread([&] { helper = spawnProcess({"sleep", "30"}, {.guarded = true}); }).join();
+  ASSERT_TRUE(helper.has_value());
+  EXPECT_EQ(::getpgid(*helper), *helper);
+  auto alive = waitProcess(*helper, std::chrono::milliseconds(100));
+  ASSERT_FALSE(alive.has_value());
+  EXPECT_EQ(alive.error().code, "proc_timeout");
+  ::kill(*helper, SIGKILL);
+  EXPECT_EQ(waitProcess(*helper).value_or(-1), 128 + SIGKILL);
 }
 
 TEST(ProcessList, FindsAndEndsProcessesByImageButNeverItself) {
