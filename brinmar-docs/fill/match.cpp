@@ -77,9 +77,14 @@ struct Dict {
   std::vector<SynEntry> wasteMea;
 };
 
+std::shared_ptr<const Dict> buildDict(const std::vector<KeyDef>& custom,
+                                      const std::vector<LearnedSyn>& learned);
+
+// Starts with the built-in dictionary, so matching never depends on whether the module has
+// installed its own yet.
 struct DictSlot {
   std::shared_mutex mu;
-  std::shared_ptr<const Dict> dict = std::make_shared<const Dict>();
+  std::shared_ptr<const Dict> dict = buildDict({}, {});
 };
 
 DictSlot& dictSlot() {
@@ -204,7 +209,8 @@ void to_json(Json& j, const Cand& c) {
 
 namespace {
 
-void install(const std::vector<KeyDef>& custom, const std::vector<LearnedSyn>& learned) {
+std::shared_ptr<const Dict> buildDict(const std::vector<KeyDef>& custom,
+                                      const std::vector<LearnedSyn>& learned) {
   Builder b;
   for (const KeyDef& d : allKeys()) addKey(b, d);
   for (const KeyDef& d : custom) addKey(b, d);
@@ -243,7 +249,11 @@ void install(const std::vector<KeyDef>& custom, const std::vector<LearnedSyn>& l
     }
     if (auto e = makeEntry(m.name, m.en, "dict", "")) b.d.wasteMea.push_back(std::move(*e));
   }
-  std::shared_ptr<const Dict> fresh = std::make_shared<const Dict>(std::move(b.d));
+  return std::make_shared<const Dict>(std::move(b.d));
+}
+
+void install(const std::vector<KeyDef>& custom, const std::vector<LearnedSyn>& learned) {
+  std::shared_ptr<const Dict> fresh = buildDict(custom, learned);
   DictSlot& s = dictSlot();
   std::unique_lock lock(s.mu);
   s.dict.swap(fresh);

@@ -28,7 +28,8 @@ struct KeyScore {
 
 // Builds a new index from allKeys, the custom keys (Custom set, synonyms filled) and the
 // learned synonyms as stored (of which it reads "label", "key", "ctx" and "deleted"), and
-// installs it. Until the first call every label scores nothing.
+// installs it. Until the first call the built-in dictionary (no custom or learned phrases)
+// answers.
 void rebuildDict(const std::vector<KeyDef>& custom, const std::vector<Json>& synonyms);
 
 // At most 8 candidates, best first (score, then learned, then Freq, then key); none for a

@@ -1,26 +1,303 @@
-// The table step of Word form detection.
+// The table step of Word form detection: yes/no question tables, waste grids, list tables,
+// label/value cells and section rows; other cell paragraphs go to the paragraph step.
 
+#include "forms/docx_table.h"
+
+#include <fmt/format.h>
+
+#include <map>
+#include <set>
+
+#include "fill/keys.h"
+#include "fill/match.h"
 #include "forms/datefmt.h"
-#include "forms/docx.h"
+#include "platform/text.h"
 
 namespace brinmar::docs {
+namespace {
 
-// TODO: label/value pairs, section rows, yes/no question tables, waste grids and list
-// tables need the field dictionary's column and waste matching; they replace this
-// interim step, which collects the table's date samples and searches every cell
-// paragraph like a body paragraph.
+const Regex& yesNoRe() {
+  static const Regex re(
+      R"((?i)^\s*\(?\s*(yes\s*/\s*no|y\s*/\s*n|yes\s+no|да\s*/\s*нет|sí\s*/\s*no|si\s*/\s*no|sim\s*/\s*não)\s*\)?\s*\*?\s*$)");
+  return re;
+}
+
+const Regex& rowNoRe() {
+  static const Regex re(R"(^\d{1,3}\.?$)");
+  return re;
+}
+
+const Regex& letterRe() {
+  static const Regex re(R"(\pL)");
+  return re;
+}
+
+bool has(std::string_view s, std::string_view part) { return s.find(part) != s.npos; }
+
+bool hasBox(std::string_view s) { return has(s, "☐") || has(s, "☒") || has(s, "☑") || has(s, "□"); }
+
+bool hasControl(std::string_view s) { return has(s, "\uE000") || has(s, "\uE001"); }
+
+std::string_view trimmed(const DCell& c) { return trimSpace(c.text); }
+
+bool labelCell(const DCell& c) { return labelLike(trimmed(c)); }
+
+// The cell's text as a label: line breaks read as spaces.
+std::string cellLabel(const DCell& c) {
+  std::string t(trimmed(c));
+  for (char& ch : t) {
+    if (ch == '\n') ch = ' ';
+  }
+  return cleanLabel(t);
+}
+
+struct TableStep {
+  DocxDoc& d;
+  const DTable& t;
+  std::set<const DCell*> used;
+
+  bool valueLike(const DCell* c) const {
+    if (!c || used.count(c) || c->vcont) return false;
+    if (!cellEmpty(*c) && !yesNoRe().search(trimmed(*c))) return false;
+    return !hasBox(c->text) && !hasControl(c->text);
+  }
+
+  void pair(const DCell& l, const DCell& v, const std::string& section) {
+    const std::string id = fmt::format("dc{}:{}:{}", t.index, v.row, v.col);
+    if (d.anchors.count(id)) return;
+    FieldSpec f{.id = id, .label = cellLabel(l), .section = section, .kind = "text"};
+    if (std::string hint = detectDateStyle(f.label); !hint.empty()) f.hint = hint;
+    if (yesNoRe().search(trimmed(v))) {
+      f.kind = "choice";
+      f.opts = {"Yes", "No"};
+    }
+    d.addSpec(std::move(f), DAnchor{.mode = "cell", .para = -1, .cell = &v});
+    d.cellFid[&v] = id;
+    d.lblFid[&l] = id;
+    used.insert(&l);
+    used.insert(&v);
+  }
+
+  bool yesNoTable(const std::string& section) {
+    if (t.rows.size() < 2) return false;
+    const auto& first = t.rows[0];
+    int yes = -1, no = -1;
+    for (size_t i = 0; i < first.size(); ++i) {
+      const int w = ynWord(first[i]->text);
+      if (w == 1) yes = int(i);
+      if (w == 2) no = int(i);
+    }
+    if (yes < 0 || no < 0 || yes == no) return false;
+    int lab = -1;
+    for (int i = 0; i < 3; ++i) {
+      if (i != yes && i != no) {
+        lab = i;
+        break;
+      }
+    }
+    if (lab < 0 || lab >= int(first.size())) return false;
+    auto boxOrEmpty = [](const DCell& c) {
+      return cellEmpty(c) || has(c.text, "☐") || has(c.text, "☒");
+    };
+    bool any = false;
+    for (size_t r = 1; r < t.rows.size(); ++r) {
+      const auto& row = t.rows[r];
+      if (row.size() != first.size() || !labelCell(*row[lab])) continue;
+      const DCell& yc = *row[yes];
+      const DCell& nc = *row[no];
+      if (!boxOrEmpty(yc) || !boxOrEmpty(nc)) continue;
+      const std::string id = fmt::format("dy{}:{}", t.index, r);
+      FieldSpec f{.id = id,
+                  .label = cellLabel(*row[lab]),
+                  .section = section,
+                  .kind = "choice",
+                  .opts = {"Yes", "No"}};
+      f.existing = has(yc.text, "☒") ? "Yes" : has(nc.text, "☒") ? "No" : "";
+      d.addSpec(std::move(f), DAnchor{.mode = "yncell",
+                                      .para = -1,
+                                      .cell = &yc,
+                                      .boxes = {int(r), yes, no},
+                                      .opts = {"Yes", "No"}});
+      d.cellFid[&yc] = id;
+      d.cellFid[&nc] = id;
+      d.lblFid[row[lab]] = id;
+      any = true;
+    }
+    return any;
+  }
+
+  bool wasteTable(const std::string& section) {
+    for (size_t h = 0; h < 3 && h + 1 < t.rows.size(); ++h) {
+      std::map<int, std::pair<std::string, std::string>> measures;  // col → (measure, header)
+      for (const DCell* c : t.rows[h]) {
+        const KeyScore m = matchWasteMeasure(c->text);
+        if (m.score >= 0.8 && c->col > 0) measures[c->col] = {m.key, c->text};
+      }
+      if (measures.size() < 2) continue;
+      bool any = false;
+      for (size_t r = h + 1; r < t.rows.size(); ++r) {
+        const auto& row = t.rows[r];
+        if (row.empty() || !labelCell(*row[0])) continue;
+        const KeyScore cat = matchWasteCat(row[0]->text);
+        if (cat.score < 0.8) continue;
+        const std::string rowLabel = cellLabel(*row[0]);
+        for (size_t i = 1; i < row.size(); ++i) {
+          const DCell& c = *row[i];
+          auto m = measures.find(c.col);
+          if (m == measures.end() || !cellEmpty(c)) continue;
+          const std::string id = fmt::format("dc{}:{}:{}", t.index, r, c.col);
+          std::string header = m->second.second;
+          for (char& ch : header) {
+            if (ch == '\n') ch = ' ';
+          }
+          FieldSpec f{.id = id,
+                      .label = rowLabel + " — " + cleanLabel(trimSpace(header)),
+                      .section = section,
+                      .kind = "text",
+                      .keyHint = "waste." + cat.key + "." + m->second.first,
+                      .hintSc = cat.score};
+          d.addSpec(std::move(f), DAnchor{.mode = "cell", .para = -1, .cell = &c});
+          d.cellFid[&c] = id;
+          any = true;
+        }
+      }
+      if (any) return true;
+    }
+    return false;
+  }
+
+  bool listTable(const std::string& section) {
+    for (size_t j = 0; j < 4 && j + 1 < t.rows.size(); ++j) {
+      const auto& head = t.rows[j];
+      if (head.size() < 2) continue;
+      bool ok = true;
+      for (const DCell* c : head) ok = ok && !c->vcont && labelCell(*c);
+      if (!ok) continue;
+      std::vector<std::string> headers;
+      for (const DCell* c : head) headers.push_back(cellLabel(*c));
+      const TableDef* best = nullptr;
+      int bestHits = 0;
+      for (const TableDef& def : tableDefs()) {
+        int hits = 0;
+        bool need = def.need.empty();
+        for (const std::string& h : headers) {
+          const KeyScore m = matchColumn(h, def.kind);
+          if (m.score < 0.8) continue;
+          ++hits;
+          need = need || std::find(def.need.begin(), def.need.end(), m.key) != def.need.end();
+        }
+        if (need && hits >= def.min && hits > bestHits) {
+          best = &def;
+          bestHits = hits;
+        }
+      }
+      if (!best) continue;
+      size_t last = j;
+      for (size_t r = j + 1; r < t.rows.size(); ++r) {
+        const auto& row = t.rows[r];
+        bool blank = row.size() == head.size();
+        for (const DCell* c : row) {
+          blank = blank && (cellEmpty(*c) || rowNoRe().search(trimmed(*c)));
+        }
+        if (!blank) break;
+        last = r;
+      }
+      if (last == j || last + 1 != t.rows.size()) continue;
+      const std::string id = fmt::format("t{}", t.index);
+      d.tspecs.push_back(TableSpec{.id = id,
+                                   .kind = best->kind,
+                                   .title = cleanLabel(section),
+                                   .headers = headers,
+                                   .rows = int(last - j),
+                                   .order = d.order++});
+      DTabAnchor a{
+          .table = &t, .head = int(j), .first = int(j + 1), .last = int(last), .kind = best->kind};
+      for (size_t i = 0; i < head.size(); ++i) a.cols.push_back(int(i));
+      d.tanch[id] = std::move(a);
+      for (size_t r = j + 1; r <= last; ++r) {
+        for (const DCell* c : t.rows[r]) d.tcells[c] = id;
+      }
+      return true;
+    }
+    return false;
+  }
+
+  // Label/value pairs and section rows.
+  void pairs(std::string& section) {
+    for (const auto& row : t.rows) {
+      std::vector<const DCell*> own;
+      for (const DCell* c : row) {
+        if (!c->vcont) own.push_back(c);
+      }
+      if (own.size() == 1 && t.cols >= 2) {
+        const DCell& c = *own[0];
+        if (c.span >= t.cols && cellPlain(c) && labelCell(c) && !trimmed(c).ends_with(":")) {
+          section = cellLabel(c);
+          used.insert(&c);
+          continue;
+        }
+      }
+      for (size_t i = 0; i < row.size(); ++i) {
+        const DCell& c = *row[i];
+        if (used.count(&c) || c.vcont || !labelCell(c) || !cellPlain(c)) continue;
+        const DCell* next = i + 1 < row.size() ? row[i + 1] : nullptr;
+        if (valueLike(next)) {
+          pair(c, *next, section);
+          continue;
+        }
+        if (trimmed(c).ends_with("?")) continue;
+        const DCell* below = t.cellAt(c.row + c.vspan, c.col);
+        if (below && below->span == c.span && valueLike(below)) pair(c, *below, section);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+bool cellEmpty(const DCell& cell) {
+  const std::string_view t = trimSpace(cell.text);
+  if (isPlaceholder(t)) return true;
+  if (hasControl(t) || !fillerRe().search(t)) return false;
+  return !letterRe().search(fillerRe().replaceAll(t, ""));
+}
+
+bool cellPlain(const DCell& cell) {
+  return !hasBox(cell.text) && !hasControl(cell.text) && !fillerRe().search(cell.text);
+}
+
+int ynWord(std::string_view s) {
+  constexpr std::string_view kTrim = " .*";
+  while (!s.empty() && kTrim.find(s.front()) != s.npos) s.remove_prefix(1);
+  while (!s.empty() && kTrim.find(s.back()) != s.npos) s.remove_suffix(1);
+  const std::string w = toLower(s);
+  if (w == "yes" || w == "si" || w == "sí" || w == "sim" || w == "да") return 1;
+  if (w == "no" || w == "não" || w == "нет") return 2;
+  return 0;
+}
+
 void DocxDoc::tableFields(const DTable& t, std::string& section, std::set<const DPara*>& done) {
+  if (t.rows.empty()) return;
   for (const auto& row : t.rows) {
     for (const DCell* c : row) {
       for (const Match& m : dateNumRe().findAll(c->text)) samples.emplace_back(m[0]);
       for (const Match& m : dateDMonYRe2().findAll(c->text)) samples.emplace_back(m[0]);
     }
   }
+  TableStep step{*this, t, {}};
+  if (t.cols > 1 &&
+      (step.yesNoTable(section) || step.wasteTable(section) || step.listTable(section))) {
+    for (const auto& row : t.rows) {
+      for (const DCell* c : row) done.insert(c->paras.begin(), c->paras.end());
+    }
+    return;
+  }
+  step.pairs(section);
   for (const auto& row : t.rows) {
     for (const DCell* c : row) {
       for (size_t i = 0; i < c->paras.size(); ++i) {
         const DPara* p = c->paras[i];
-        if (!done.insert(p).second) continue;
+        if (!done.insert(p).second || step.used.count(c)) continue;
         const DBlock next{.para = i + 1 < c->paras.size() ? c->paras[i + 1] : nullptr};
         paraFields(*p, section, next.para ? &next : nullptr);
       }

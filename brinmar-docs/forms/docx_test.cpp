@@ -492,6 +492,8 @@ TEST(DocxDetect, RealisticForms) {
       "d7:0|choice|Any stowaways on board?|Yes/No||yesno|Vessel particulars|",
       "d8:0|text|Master's name|||append|Vessel particulars|",
       "d10:0|text|Last port of call|||fill|Voyage|",
+      "dc0:0:1|text|Port of registry|||cell|Voyage|",  // label/value cells of the table
+      "dc0:1:1|text|Gross tonnage|||cell|Voyage|",
       "d16:0|text|Remarks|||fill|Voyage|",  // a cell of underscores alone has no label
   };
   // LibreOffice saves the symbol box as a private-use character in a symbol-font run,
