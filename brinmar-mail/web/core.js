@@ -957,7 +957,8 @@ function announce(fresh) {
   if (typeof Notification !== 'undefined' && Notification.permission === 'granted') {
     for (const r of fresh.slice(0, 3)) {
       try {
-        const n = new Notification('Brinmar', {body: remText(r), icon: 'icon.png', tag: r.id});
+        const ico = document.querySelector('link[rel="icon"]');
+        const n = new Notification('Brinmar', {body: remText(r), icon: ico ? ico.href : '', tag: r.id});
         n.onclick = () => {
           window.focus();
           if (r.action) go(r.action);

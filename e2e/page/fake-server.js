@@ -37,7 +37,8 @@ function demoState(prefs) {
   };
 }
 
-// extra: {screens: text of a script inserted before shell.js, boot: false to leave the marker}
+// extra: {screens: text of a script inserted before shell.js, boot: false to leave the marker,
+// reminders: the reminder list to answer}
 function start(extra) {
   const o = extra || {};
   const token = crypto.randomBytes(24).toString('hex');
@@ -54,8 +55,8 @@ function start(extra) {
     '/api/ui/status': () => ({now: NOW, pos: {lat: 1.2644, lon: 103.822, src: 'usb', ageMin: 4},
       next: {kind: 'noon', at: '2026-05-15T06:00:00Z', due: false}, net: 'on', netAt: NOW}),
     '/api/ui/news': () => ({items: [], count: {}, fade: {}}),
-    '/api/reminders': () => [{id: 'od:1', kind: 'overdue', code: 'r.overdue', args: ['Crew list to agent'],
-      due: NOW, action: '#/deadlines', level: 'bad', new: false}],
+    '/api/reminders': () => o.reminders || [{id: 'od:1', kind: 'overdue', code: 'r.overdue',
+      args: ['Crew list to agent'], due: NOW, action: '#/deadlines', level: 'bad', new: false}],
     '/api/ui/prefs': (b) => {
       if (b && b.tabScreen) prefs.tabs[b.tabScreen] = b.tab;
       if (b && b.role !== undefined) prefs.role = b.role;

@@ -208,3 +208,38 @@ test('a page without boot values is refused by the program and says so', {skip},
   assert.equal(await page.textContent('#view .card.err'), 'Brinmar is not responding. It may have been closed.');
   assert.equal(srv.calls[0].path, '/api/state');
 });
+
+test('new reminders are announced: notifications, the morning brief, then marked notified', {skip}, async (t) => {
+  const rem = (id, kind, code, args) => ({id, kind, code, args, due: '2026-05-14T06:00:00Z',
+    action: kind === 'brief' ? '#/today' : '#/deadlines', level: 'warn', new: true});
+  const srv = await start({screens: SCREENS, reminders: [
+    rem('brief:1', 'brief', 'r.brief', ['3', '1']), rem('dl:a', 'deadline', 'r.deadline', ['Crew list', '95']),
+    rem('dl:b', 'deadline', 'r.deadline', ['ETA', '0']), rem('od:c', 'overdue', 'r.overdue', ['NOR'])]});
+  const browser = await playwright.chromium.launch({executablePath: CHROMIUM,
+    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []});
+  t.after(async () => {
+    await browser.close();
+    await srv.close();
+  });
+  const ctx = await browser.newContext();
+  const page = await ctx.newPage();
+  await page.addInitScript(() => {
+    window.shown = [];
+    window.Notification = class {
+      static permission = 'granted';
+      constructor(title, o) {
+        window.shown.push([title, o.body, o.tag]);
+      }
+    };
+  });
+  // A screen outside those the brief leaves alone.
+  const notified = page.waitForRequest((r) => r.url().endsWith('/api/reminders') && r.method() === 'POST');
+  await page.goto(srv.base + '?lang=en#/deadlines');
+  assert.deepEqual(JSON.parse((await notified).postData()),
+    {ids: ['brief:1', 'dl:a', 'dl:b', 'od:c'], action: 'notified'});
+  assert.deepEqual(await page.evaluate(() => window.shown), [
+    ['Brinmar', 'Morning brief: 3 need action, 1 overdue', 'brief:1'],
+    ['Brinmar', 'Due in 1.5 h: Crew list', 'dl:a'],
+    ['Brinmar', 'Due now: ETA', 'dl:b']]);
+  await page.waitForFunction(() => location.hash === '#/today');
+});
