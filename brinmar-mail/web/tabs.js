@@ -336,12 +336,12 @@ function newsStrip(root, items) {
   return strip;
 }
 
-function newsJump(root, it) {
+function newsJump(root, it, revealed) {
   const row = newsRow(root, it);
   if (!row || row.hidden || row.closest('[hidden]')) {
-    if (row) {
+    if (row && !revealed) {
       tabReveal(row);
-      return newsJump(root, it);
+      return newsJump(root, it, true);
     }
     toast(t('nw.away'));
     if (it.href) go(it.href);
