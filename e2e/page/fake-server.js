@@ -38,13 +38,14 @@ function demoState(prefs) {
 }
 
 // extra: {screens: text of a script inserted before shell.js, boot: false to leave the marker,
-// reminders: the reminder list to answer}
+// reminders: the reminder list to answer, news: the first answer of the news route}
 function start(extra) {
   const o = extra || {};
   const token = crypto.randomBytes(24).toString('hex');
   const calls = [];
   let prefs = {role: '', pins: {}, unpins: {}, theme: 'light', autoTheme: false, nightAs: 'night',
     toursSeen: {}, dismissed: {}, tabs: {}};
+  let news = o.news || {items: [], count: {}, fade: {}};
   const api = {
     '/api/state': () => demoState(prefs),
     '/api/status': () => demoState(prefs).status,
@@ -54,7 +55,17 @@ function start(extra) {
     '/api/ui/lang': (b) => ({lang: (b && b.lang) || 'en'}),
     '/api/ui/status': () => ({now: NOW, pos: {lat: 1.2644, lon: 103.822, src: 'usb', ageMin: 4},
       next: {kind: 'noon', at: '2026-05-15T06:00:00Z', due: false}, net: 'on', netAt: NOW}),
-    '/api/ui/news': () => ({items: [], count: {}, fade: {}}),
+    '/api/ui/news': () => news,
+    '/api/ui/seen': (b) => {
+      const key = (b && b.key) || '';
+      news = {items: news.items.filter((it) => (it.tab ? it.screen + '/' + it.tab : it.screen) !== key),
+        count: {}, fade: {}};
+      for (const it of news.items) {
+        news.count[it.screen] = (news.count[it.screen] || 0) + 1;
+        if (it.tab) news.count[it.screen + '/' + it.tab] = (news.count[it.screen + '/' + it.tab] || 0) + 1;
+      }
+      return news;
+    },
     '/api/reminders': () => o.reminders || [{id: 'od:1', kind: 'overdue', code: 'r.overdue',
       args: ['Crew list to agent'], due: NOW, action: '#/deadlines', level: 'bad', new: false}],
     '/api/ui/prefs': (b) => {

@@ -34,13 +34,15 @@ VIEWS.crew = {title: () => t('nav.crew'), isDirty: () => window.crewDirty, rende
   root.append(
     el('div', {'data-tab': 'list', id: 'crewList'},
       el('button', {id: 'btnCrewSave', type: 'button', text: 'Save crew', onclick: () => window.saved++}),
-      el('div', {'data-crew-id': 'c1', tabindex: '-1', text: 'IVANOV Ivan'})),
+      el('div', {'data-crew-id': 'c1', 'data-nw': 'c1', tabindex: '-1', text: 'IVANOV Ivan'})),
     el('div', {'data-tab': 'docs', id: 'crewDocs', text: 'expiring'}));
 }};
 `;
 
 test('page in the browser', {skip}, async (t) => {
-  const srv = await start({screens: SCREENS});
+  const srv = await start({screens: SCREENS, news: {count: {crew: 1, 'crew/list': 1}, fade: {},
+    items: [{id: 'n1', kind: 'crewdoc', ref: 'c1', screen: 'crew', tab: 'list', title: 'IVANOV Ivan',
+      at: '2026-05-14T05:00:00Z', href: '#/crew?tab=list&nw=n1'}]}});
   const browser = await playwright.chromium.launch({executablePath: CHROMIUM,
     args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []});
   t.after(async () => {
@@ -124,6 +126,17 @@ test('page in the browser', {skip}, async (t) => {
   await t.test('a reminder at level bad shows as the banner off Today', async () => {
     assert.equal(await page.isVisible('#topBar'), true);
     assert.equal(await page.textContent('#topBar'), 'Overdue: Crew list to agentOpen');
+  });
+
+  await t.test('new items since the last visit: badge, marks, strip, then seen', async () => {
+    await page.waitForSelector('#nav [data-key="crew"] .nw-badge');
+    assert.equal(await page.textContent('#nav [data-key="crew"] .nw-badge'), '+1');
+    const seen = page.waitForRequest((r) => r.url().endsWith('/api/ui/seen'));
+    await page.evaluate(() => go('#/crew'));
+    assert.deepEqual(JSON.parse((await seen).postData()), {key: 'crew/list'});
+    await page.waitForSelector('#crewList .nw-row .nw-tag');
+    assert.ok((await page.textContent('#v-crew .nw-strip')).startsWith('1 new'));
+    await page.waitForFunction(() => !document.querySelector('#nav [data-key="crew"] .nw-badge'));
   });
 
   await t.test('tabs, header save button and Ctrl+S', async () => {
