@@ -1,0 +1,92 @@
+// formdump: opens a form file and prints what its reader found as one JSON object:
+// the title, the date samples, every place and every list table. A file that cannot
+// be read prints {"error":{"code":…,"detail":…}} and exits 1.
+//
+//   formdump FILE.docx
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "forms/docx.h"
+#include "platform/files.h"
+#include "platform/json.h"
+#include "platform/text.h"
+
+namespace {
+
+using brinmar::Json;
+using namespace brinmar::docs;
+
+// Larger files are no forms an agent sends; the package limits apply after this.
+constexpr size_t kMaxFile = 512u << 20;
+
+int printError(const brinmar::BErr& e) {
+  Json j = Json::object();
+  j["error"] = Json::object();
+  j["error"]["code"] = e.code;
+  j["error"]["detail"] = e.detail;
+  std::printf("%s\n", brinmar::jsonText(j, 2).c_str());
+  return 1;
+}
+
+// The reader for the file's extension; later readers (.xlsx, .pdf) join here.
+brinmar::Result<std::unique_ptr<Layout>> openForm(const std::string& path, std::string bytes) {
+  const std::string lower = brinmar::asciiLower(path);
+  if (lower.ends_with(".docx") || lower.ends_with(".docm")) {
+    auto d = openDOCX(std::move(bytes));
+    if (!d) return std::unexpected(d.error());
+    return std::unique_ptr<Layout>(std::move(*d));
+  }
+  return brinmar::fail("bad_file", "no reader for this kind of file: " + path);
+}
+
+// One place as formdump prints it.
+Json placeJson(const FieldSpec& f) {
+  Json p = Json::object();
+  p["id"] = f.id;
+  p["label"] = f.label;
+  p["section"] = f.section;
+  p["kind"] = f.kind;
+  p["options"] = f.opts;
+  // Matching hook: the best dictionary key and its score are added here as "key" and
+  // "score" once the label matcher is wired into this tool.
+  return p;
+}
+
+Json tableJson(const TableSpec& t) {
+  Json j = Json::object();
+  j["id"] = t.id;
+  j["kind"] = t.kind;
+  j["title"] = t.title;
+  j["headers"] = t.headers;
+  j["rows"] = t.rows;  // blank data rows the form provides
+  return j;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: formdump FILE.docx\n");
+    return 2;
+  }
+  const std::string path = argv[1];
+  auto bytes = brinmar::readFile(path, kMaxFile + 1);
+  if (!bytes) return printError(bytes.error());
+  if (bytes->size() > kMaxFile) return printError({.code = "bad_file", .detail = "file too large"});
+  auto form = openForm(path, std::move(*bytes));
+  if (!form) return printError(form.error());
+  const Layout& l = **form;
+  const SpecLists specs = l.specs();
+  Json out = Json::object();
+  out["title"] = l.title();
+  out["dateSamples"] = l.dateSamples();
+  out["places"] = Json::array();
+  for (const FieldSpec& f : specs.fields) out["places"].push_back(placeJson(f));
+  out["tables"] = Json::array();
+  for (const TableSpec& t : specs.tables) out["tables"].push_back(tableJson(t));
+  std::printf("%s\n", brinmar::jsonText(out, 2).c_str());
+  return 0;
+}
