@@ -31,16 +31,6 @@ std::vector<KeyDef> customDefs(const ShipFile& ship) {
   return out;
 }
 
-// Missing lists become empty, empty template entries go, templates gain empty maps.
-void tidyLearn(LearnStore& l) {
-  std::erase_if(l.templates, [](const Json& t) { return !t.is_object() || t.empty(); });
-  for (Json& t : l.templates) {
-    if (!brinmar::jfind(t, "map") || brinmar::jfind(t, "map")->is_null()) t["map"] = Json::object();
-    if (!brinmar::jfind(t, "tables") || brinmar::jfind(t, "tables")->is_null())
-      t["tables"] = Json::object();
-  }
-}
-
 }  // namespace
 
 void to_json(Json& j, const MailRef& m) {
@@ -167,8 +157,7 @@ std::unique_ptr<App> newApp() {
   (void)loadJSON("shipfile.json", a->ship);  // missing or damaged: an empty ship file
   a->ship.normalize();
   reindexKeys(customDefs(a->ship));
-  (void)loadJSON("learning.json", a->learn);
-  tidyLearn(a->learn);
+  (void)loadJSON("learning.json", a->learn);  // missing or damaged: an empty store
   (void)loadJSON("settings.json", a->set);
   a->set.ai.openKey();
   a->set.normalize();
@@ -191,9 +180,9 @@ void saveSettings(App& a) {
 }
 
 void rebuildDict(App& a) {
-  std::vector<Json> syns;
-  for (const Json& s : a.learn.synonyms)
-    if (!learnDeleted(s)) syns.push_back(s);
+  std::vector<Synonym> syns;
+  for (const Synonym& s : a.learn.synonyms)
+    if (!s.deleted) syns.push_back(s);
   docs::rebuildDict(customDefs(a.ship), syns);
 }
 

@@ -1,36 +1,374 @@
 #include "fill/learn.h"
 
-namespace brinmar::docs {
+#include <openssl/evp.h>
 
-void to_json(brinmar::Json& j, const LearnStore& s) {
-  j = brinmar::Json::object();
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+#include "app/store.h"
+#include "fill/norm.h"
+
+namespace brinmar::docs {
+namespace {
+
+using brinmar::jread;
+
+template <typename T>
+void putIf(Json& j, const char* name, const T& v, bool keep) {
+  if (keep) j[name] = v;
+}
+
+// Signatures in order, the n-th repeat of one given "#n".
+std::vector<std::string> numbered(std::vector<std::string> sigs) {
+  std::unordered_map<std::string, int> seen;
+  for (std::string& s : sigs) {
+    const int n = seen[s]++;
+    if (n > 0) s += "#" + std::to_string(n);
+  }
+  return sigs;
+}
+
+// The entry as another ship may take it: its key or skip mark, nothing typed by hand.
+bool fleetEntry(const TplEntry& in, TplEntry& out) {
+  if (in.key.empty() && !in.skip) return false;
+  out = in;
+  out.constText.clear();
+  out.base.clear();
+  out.over.clear();
+  return true;
+}
+
+std::map<std::string, TplEntry> fleetMap(const std::map<std::string, TplEntry>& m) {
+  std::map<std::string, TplEntry> out;
+  for (const auto& [sig, e] : m) {
+    TplEntry clean;
+    if (fleetEntry(e, clean)) out.emplace(sig, std::move(clean));
+  }
+  return out;
+}
+
+template <typename Self>
+auto newestAnswer(Self& answers, std::string_view label) -> decltype(&answers[0]) {
+  const std::string norm = normKey(label);
+  if (norm.empty()) return nullptr;
+  decltype(&answers[0]) best = nullptr;
+  for (auto& a : answers) {
+    if (a.deleted || normKey(a.label) != norm) continue;
+    if (!best || a.at > best->at) best = &a;
+  }
+  return best;
+}
+
+}  // namespace
+
+void to_json(Json& j, const TplEntry& e) {
+  j = Json::object();
+  j["label"] = e.label;
+  putIf(j, "key", e.key, !e.key.empty());
+  putIf(j, "skip", e.skip, e.skip);
+  putIf(j, "const", e.constText, !e.constText.empty());
+  putIf(j, "base", e.base, !e.base.empty());
+  putIf(j, "over", e.over, !e.over.empty());
+  j["src"] = e.src;
+  j["at"] = e.at;
+}
+
+void from_json(const Json& j, TplEntry& e) {
+  jread(j, "label", e.label);
+  jread(j, "key", e.key);
+  jread(j, "skip", e.skip);
+  jread(j, "const", e.constText);
+  jread(j, "base", e.base);
+  jread(j, "over", e.over);
+  jread(j, "src", e.src);
+  jread(j, "at", e.at);
+}
+
+void to_json(Json& j, const Template& t) {
+  j = Json::object();
+  j["id"] = t.id;
+  j["name"] = t.name;
+  putIf(j, "title", t.title, !t.title.empty());
+  j["files"] = t.files;
+  j["format"] = t.format;
+  j["fp"] = t.fp;
+  j["labels"] = t.labels;
+  j["map"] = t.map;
+  putIf(j, "loose", t.loose, !t.loose.empty());
+  j["tables"] = t.tables;
+  putIf(j, "dateFmt", t.dateFmt, !t.dateFmt.empty());
+  j["added"] = t.added;
+  j["updated"] = t.updated;
+  j["uses"] = t.uses;
+  putIf(j, "deleted", t.deleted, t.deleted);
+  putIf(j, "fleet", t.fleet, t.fleet);
+}
+
+void from_json(const Json& j, Template& t) {
+  jread(j, "id", t.id);
+  jread(j, "name", t.name);
+  jread(j, "title", t.title);
+  jread(j, "files", t.files);
+  jread(j, "format", t.format);
+  jread(j, "fp", t.fp);
+  jread(j, "labels", t.labels);
+  jread(j, "map", t.map);
+  jread(j, "loose", t.loose);
+  jread(j, "tables", t.tables);
+  jread(j, "dateFmt", t.dateFmt);
+  jread(j, "added", t.added);
+  jread(j, "updated", t.updated);
+  jread(j, "uses", t.uses);
+  jread(j, "deleted", t.deleted);
+  jread(j, "fleet", t.fleet);
+}
+
+void to_json(Json& j, const Synonym& s) {
+  j = Json::object();
+  j["id"] = s.id;
+  j["label"] = s.label;
+  j["key"] = s.key;
+  putIf(j, "ctx", s.ctx, !s.ctx.empty());
+  j["src"] = s.src;
+  putIf(j, "from", s.from, !s.from.empty());
+  j["at"] = s.at;
+  j["uses"] = s.uses;
+  putIf(j, "deleted", s.deleted, s.deleted);
+}
+
+void from_json(const Json& j, Synonym& s) {
+  jread(j, "id", s.id);
+  jread(j, "label", s.label);
+  jread(j, "key", s.key);
+  jread(j, "ctx", s.ctx);
+  jread(j, "src", s.src);
+  jread(j, "from", s.from);
+  jread(j, "at", s.at);
+  jread(j, "uses", s.uses);
+  jread(j, "deleted", s.deleted);
+}
+
+void to_json(Json& j, const Answer& a) {
+  j = Json::object();
+  j["id"] = a.id;
+  j["label"] = a.label;
+  j["value"] = a.value;
+  putIf(j, "key", a.key, !a.key.empty());
+  putIf(j, "from", a.from, !a.from.empty());
+  j["at"] = a.at;
+  j["uses"] = a.uses;
+  putIf(j, "deleted", a.deleted, a.deleted);
+}
+
+void from_json(const Json& j, Answer& a) {
+  jread(j, "id", a.id);
+  jread(j, "label", a.label);
+  jread(j, "value", a.value);
+  jread(j, "key", a.key);
+  jread(j, "from", a.from);
+  jread(j, "at", a.at);
+  jread(j, "uses", a.uses);
+  jread(j, "deleted", a.deleted);
+}
+
+void to_json(Json& j, const LearnStore& s) {
+  j = Json::object();
   j["templates"] = s.templates;
   j["synonyms"] = s.synonyms;
   j["answers"] = s.answers;
 }
 
-void from_json(const brinmar::Json& j, LearnStore& s) {
-  brinmar::jread(j, "templates", s.templates);
-  brinmar::jread(j, "synonyms", s.synonyms);
-  brinmar::jread(j, "answers", s.answers);
-}
-
-bool learnDeleted(const brinmar::Json& item) {
-  const brinmar::Json* d = brinmar::jfind(item, "deleted");
-  return d && d->is_boolean() && d->get<bool>();
+void from_json(const Json& j, LearnStore& s) {
+  // Null entries (an earlier writer's empty slots) are dropped; other items decode whole,
+  // and one that does not makes the file damaged for the store to repair.
+  auto list = [&j](std::string_view name, auto& out) {
+    const Json* v = jfind(j, name);
+    if (!v) return;
+    out.clear();
+    if (v->is_null()) return;
+    if (!v->is_array()) throw Json::type_error::create(302, "list expected", v);
+    for (const Json& item : *v) {
+      if (item.is_null()) continue;
+      if (!item.is_object()) throw Json::type_error::create(302, "object expected", &item);
+      from_json(item, out.emplace_back());
+    }
+  };
+  list("templates", s.templates);
+  list("synonyms", s.synonyms);
+  list("answers", s.answers);
 }
 
 LearnCounts learnCounts(const LearnStore& s) {
   LearnCounts c;
-  for (const auto& t : s.templates) {
-    if (learnDeleted(t)) continue;
+  for (const Template& t : s.templates) {
+    if (t.deleted) continue;
     ++c.templates;
-    if (const brinmar::Json* m = brinmar::jfind(t, "map"); m && m->is_object())
-      c.fields += int(m->size());
+    c.fields += static_cast<int>(t.map.size());
   }
-  for (const auto& x : s.synonyms) c.synonyms += !learnDeleted(x);
-  for (const auto& x : s.answers) c.answers += !learnDeleted(x);
+  for (const Synonym& x : s.synonyms) c.synonyms += !x.deleted;
+  for (const Answer& x : s.answers) c.answers += !x.deleted;
   return c;
+}
+
+std::string formatCode(std::string_view format) {
+  if (format == "doc" || format == "docx") return "d";
+  if (format == "xls" || format == "xlsx") return "x";
+  return std::string(format);
+}
+
+std::vector<std::string> fieldSigs(const std::vector<FieldSpec>& fields) {
+  std::vector<std::string> sigs;
+  sigs.reserve(fields.size());
+  for (const FieldSpec& f : fields)
+    sigs.push_back(normKey(f.section) + "|" + normKey(f.label) + "|" + f.kind);
+  return numbered(std::move(sigs));
+}
+
+std::vector<std::string> looseSigs(const std::vector<FieldSpec>& fields) {
+  std::vector<std::string> sigs;
+  sigs.reserve(fields.size());
+  for (const FieldSpec& f : fields) sigs.push_back(normKey(f.label) + "|" + f.kind);
+  return numbered(std::move(sigs));
+}
+
+std::string tableSig(const TableSpec& t) {
+  std::string s = t.kind + ":";
+  for (size_t i = 0; i < t.headers.size(); ++i) {
+    if (i > 0) s += ',';
+    s += normKey(t.headers[i]);
+  }
+  return s;
+}
+
+std::vector<std::string> labelSet(const std::vector<FieldSpec>& fields,
+                                  const std::vector<TableSpec>& tables) {
+  std::set<std::string> set;
+  for (const FieldSpec& f : fields) {
+    if (std::string n = normKey(f.label); !n.empty()) set.insert(std::move(n));
+  }
+  for (const TableSpec& t : tables) set.insert("table:" + tableSig(t));
+  return {set.begin(), set.end()};
+}
+
+std::string fingerprint(std::string_view format, const std::vector<std::string>& labels) {
+  std::string text(format);
+  text += '\n';
+  for (size_t i = 0; i < labels.size(); ++i) {
+    if (i > 0) text += '\n';
+    text += labels[i];
+  }
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(text.data(), text.size(), md, &n, EVP_sha1(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (int i = 0; i < 10; ++i) {
+    out += kHex[md[i] >> 4];
+    out += kHex[md[i] & 15];
+  }
+  return out;
+}
+
+TemplateFit LearnStore::findTemplate(std::string_view format, std::string_view fp,
+                                     const std::vector<std::string>& labels) {
+  const std::string code = formatCode(format);
+  const std::set<std::string> mine(labels.begin(), labels.end());
+  TemplateFit best;
+  for (Template& t : templates) {
+    if (t.deleted || formatCode(t.format) != code) continue;
+    if (t.fp == fp) return {&t, 1.0};
+    const std::set<std::string> theirs(t.labels.begin(), t.labels.end());
+    size_t both = 0;
+    for (const std::string& l : theirs) both += mine.count(l);
+    const size_t either = mine.size() + theirs.size() - both;
+    const double sim = either == 0 ? 0 : double(both) / double(either);
+    if (sim >= 0.75 && sim > best.sim) best = {&t, sim};
+  }
+  return best;
+}
+
+bool LearnStore::addSynonym(std::string_view label, std::string_view key, std::string_view ctx,
+                            std::string_view src, std::string_view from) {
+  const std::string norm = normKey(label);
+  if (norm.empty() || key.empty()) return false;
+  const std::string ctxNorm = normKey(ctx);
+  for (Synonym& s : synonyms) {
+    if (normKey(s.label) != norm || normKey(s.ctx) != ctxNorm) continue;
+    if (s.key == key && !s.deleted) return false;
+    s.key = key;
+    s.src = src;
+    s.from = from;
+    s.at = now();
+    s.deleted = false;
+    return true;
+  }
+  synonyms.push_back(Synonym{.id = newID(),
+                             .label = std::string(label),
+                             .key = std::string(key),
+                             .ctx = std::string(ctx),
+                             .src = std::string(src),
+                             .from = std::string(from),
+                             .at = now()});
+  return true;
+}
+
+const Answer* LearnStore::answerFor(std::string_view label) const {
+  return newestAnswer(answers, label);
+}
+
+Answer* LearnStore::answerFor(std::string_view label) { return newestAnswer(answers, label); }
+
+void LearnStore::addAnswer(std::string_view label, std::string_view value, std::string_view key,
+                           std::string_view from) {
+  const std::string norm = normKey(label);
+  if (norm.empty()) return;
+  for (Answer& a : answers) {
+    if (normKey(a.label) != norm) continue;
+    a.value = value;
+    a.key = key;
+    a.from = from;
+    a.at = now();
+    a.deleted = false;
+    return;
+  }
+  answers.push_back(Answer{.id = newID(),
+                           .label = std::string(label),
+                           .value = std::string(value),
+                           .key = std::string(key),
+                           .from = std::string(from),
+                           .at = now()});
+}
+
+LearnCounts LearnStore::merge(const LearnStore* other) {
+  LearnCounts added;
+  if (!other) return added;
+  for (const Template& theirs : other->templates) {
+    if (theirs.deleted) continue;
+    bool known = false;
+    for (Template& mine : templates) {
+      if (mine.deleted || mine.fp != theirs.fp) continue;
+      known = true;
+      for (const auto& [sig, e] : theirs.map) {
+        TplEntry clean;
+        if (mine.map.contains(sig) || !fleetEntry(e, clean)) continue;
+        mine.map.emplace(sig, std::move(clean));
+        ++added.fields;
+      }
+    }
+    if (known) continue;
+    Template copy = theirs;
+    copy.id = newID();
+    copy.fleet = true;
+    copy.map = fleetMap(theirs.map);
+    copy.loose = fleetMap(theirs.loose);
+    templates.push_back(std::move(copy));
+    ++added.templates;
+  }
+  for (const Synonym& s : other->synonyms) {
+    if (!s.deleted && addSynonym(s.label, s.key, s.ctx, "import", s.from)) ++added.synonyms;
+  }
+  return added;
 }
 
 }  // namespace brinmar::docs

@@ -18,14 +18,6 @@
 namespace brinmar::docs {
 namespace {
 
-// What the index reads of a learned synonym.
-struct LearnedSyn {
-  std::string label;
-  std::string key;
-  std::string ctx;
-  bool deleted = false;
-};
-
 struct SynEntry {
   std::string key;
   std::shared_ptr<const Tokens> toks;
@@ -78,7 +70,7 @@ struct Dict {
 };
 
 std::shared_ptr<const Dict> buildDict(const std::vector<KeyDef>& custom,
-                                      const std::vector<LearnedSyn>& learned);
+                                      const std::vector<Synonym>& learned);
 
 // Starts with the built-in dictionary, so matching never depends on whether the module has
 // installed its own yet.
@@ -210,11 +202,11 @@ void to_json(Json& j, const Cand& c) {
 namespace {
 
 std::shared_ptr<const Dict> buildDict(const std::vector<KeyDef>& custom,
-                                      const std::vector<LearnedSyn>& learned) {
+                                      const std::vector<Synonym>& learned) {
   Builder b;
   for (const KeyDef& d : allKeys()) addKey(b, d);
   for (const KeyDef& d : custom) addKey(b, d);
-  for (const LearnedSyn& s : learned) {
+  for (const Synonym& s : learned) {
     if (!s.deleted) b.add(s.key, s.label, "learned", normKey(s.ctx));
   }
   for (const std::string& s : skipLabels()) b.d.skip.insert(normKey(s));
@@ -228,7 +220,7 @@ std::shared_ptr<const Dict> buildDict(const std::vector<KeyDef>& custom,
       if (auto e = makeEntry(c.key, c.en, "dict", "")) list.push_back(std::move(*e));
     }
   }
-  for (const LearnedSyn& s : learned) {
+  for (const Synonym& s : learned) {
     if (s.deleted || s.key.find('.') == std::string::npos) continue;
     for (const TableDef& t : tableDefs()) {
       for (const KeyDef& c : t.cols) {
@@ -252,7 +244,7 @@ std::shared_ptr<const Dict> buildDict(const std::vector<KeyDef>& custom,
   return std::make_shared<const Dict>(std::move(b.d));
 }
 
-void install(const std::vector<KeyDef>& custom, const std::vector<LearnedSyn>& learned) {
+void install(const std::vector<KeyDef>& custom, const std::vector<Synonym>& learned) {
   std::shared_ptr<const Dict> fresh = buildDict(custom, learned);
   DictSlot& s = dictSlot();
   std::unique_lock lock(s.mu);
@@ -316,22 +308,8 @@ double capScore(double s, const Tokens& a, const Tokens& b) {
 
 }  // namespace
 
-void rebuildDict(const std::vector<KeyDef>& custom, const std::vector<Json>& synonyms) {
-  std::vector<LearnedSyn> learned;
-  learned.reserve(synonyms.size());
-  for (const Json& j : synonyms) {
-    if (!j.is_object()) continue;
-    LearnedSyn s;
-    auto text = [&j](std::string_view name, std::string& out) {
-      if (const Json* v = jfind(j, name); v && v->is_string()) out = v->get<std::string>();
-    };
-    text("label", s.label);
-    text("key", s.key);
-    text("ctx", s.ctx);
-    if (const Json* d = jfind(j, "deleted"); d && d->is_boolean()) s.deleted = d->get<bool>();
-    learned.push_back(std::move(s));
-  }
-  install(custom, learned);
+void rebuildDict(const std::vector<KeyDef>& custom, const std::vector<Synonym>& synonyms) {
+  install(custom, synonyms);
 }
 
 std::vector<Cand> matchLabel(std::string_view label, std::string_view context) {

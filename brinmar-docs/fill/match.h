@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fill/keys.h"
+#include "fill/learn.h"
 
 namespace brinmar::docs {
 
@@ -27,10 +28,9 @@ struct KeyScore {
 };
 
 // Builds a new index from allKeys, the custom keys (Custom set, synonyms filled) and the
-// learned synonyms as stored (of which it reads "label", "key", "ctx" and "deleted"), and
-// installs it. Until the first call the built-in dictionary (no custom or learned phrases)
-// answers.
-void rebuildDict(const std::vector<KeyDef>& custom, const std::vector<Json>& synonyms);
+// learned synonyms (deleted ones are left out), and installs it. Until the first call the built-in
+// dictionary (no custom or learned phrases) answers.
+void rebuildDict(const std::vector<KeyDef>& custom, const std::vector<Synonym>& synonyms);
 
 // At most 8 candidates, best first (score, then learned, then Freq, then key); none for a
 // label without tokens. The context is the field's section or surrounding words.

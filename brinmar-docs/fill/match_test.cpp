@@ -61,9 +61,9 @@ TEST_F(Match, RankingLimitsAndLearnedSynonyms) {
   EXPECT_EQ(before[1].key, "manager.address");  // same score, lower Freq
   EXPECT_NEAR(before[1].score, before[0].score, 1e-12);
 
-  rebuildDict({}, {Json{{"label", "Call sign"}, {"key", "vessel.mmsi"}},
-                   Json{{"label", "Flag state"}, {"key", "vessel.flag"}, {"ctx", "ISPS"}},
-                   Json{{"label", "Zorbo"}, {"key", "vessel.hull"}, {"deleted", true}}});
+  rebuildDict({}, {Synonym{.label = "Call sign", .key = "vessel.mmsi"},
+                   Synonym{.label = "Flag state", .key = "vessel.flag", .ctx = "ISPS"},
+                   Synonym{.label = "Zorbo", .key = "vessel.hull", .deleted = true}});
   auto call = matchLabel("Call sign", "");
   ASSERT_GE(call.size(), 2u);
   EXPECT_EQ(call[0].key, "vessel.mmsi");  // equal score: the learned key first
@@ -144,7 +144,7 @@ TEST_F(Match, TableColumns) {
     EXPECT_EQ(got.key, c.key);
     EXPECT_NEAR(got.score, c.score, 1e-6);
   }
-  rebuildDict({}, {Json{{"label", "Rank"}, {"key", "crew.nationality"}}});
+  rebuildDict({}, {Synonym{.label = "Rank", .key = "crew.nationality"}});
   EXPECT_EQ(matchColumn("Rank", "crew").key, "crew.nationality");  // equal score: learned wins
 }
 
