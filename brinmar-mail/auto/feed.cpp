@@ -1,0 +1,7 @@
+#include "auto/feed.h"
+
+namespace brinmar {
+
+void writeDocsFeed(App&) {}
+
+}  // namespace brinmar

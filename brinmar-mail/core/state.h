@@ -1,0 +1,98 @@
+#pragma once
+// The application state: every data file of the mail application in memory,
+// built once at start by newApp and written back one named file at a time.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "auto/autoset.h"
+#include "bridge/bridge.h"
+#include "core/profile.h"
+#include "core/scan.h"
+#include "core/tasks.h"
+#include "core/templates.h"
+#include "crew/crew.h"
+#include "engine/engine.h"
+#include "mailwork/att.h"
+#include "nav/nav.h"
+#include "reports/report.h"
+#include "safety/safety.h"
+#include "sources/sources.h"
+#include "voyage/portcall.h"
+
+namespace brinmar {
+
+// Lock order: scanMu, then mu, then the store lock; the folder store is taken
+// before mu. Every member below is guarded by mu.
+struct App {
+  std::mutex mu;
+  Profile profile;
+  std::vector<Template> templates;
+  std::vector<Report> reports;             // newest first, at most 2000
+  std::map<std::string, TaskState> tasks;  // by task key
+  std::vector<StatEvent> stats;            // at most 5000
+  std::map<std::string, RemState> rem;     // by reminder id
+  std::vector<PortCall> ports;
+  std::vector<Cert> certs;
+  std::vector<CrewMember> crew;
+  std::vector<MailItem> files;     // mails imported from .eml/.msg files
+  std::shared_ptr<Bridge> bridge;  // none until the first getBridge
+  std::string bmode;               // the outlookMode `bridge` was made for
+  MailCache cache;
+  std::mutex scanMu;  // one mail scan at a time; taken before mu
+  std::vector<AttFile> att;
+  std::string attDir;  // <data>/work/att, emptied at start
+  std::optional<Detected> detected;
+  std::optional<Plan> plan;
+  std::vector<Source> sources;
+  SrcCache srcCache;  // by source id
+  EngState eng;
+  SafetyState safety;
+  NavState nav;
+  AutoData autoData;       // `auto` of the data model; loaded by its owner
+  int64_t profileGen = 0;  // raised at each save of profile.json
+
+  App() = default;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Writes one of the 19 data files of kSaveNames from the members. The caller
+  // holds mu. A failure (or a name outside the table) is logged "save %s: %v"
+  // and changes nothing in memory. After a documents-feed file, writeDocsFeed.
+  void save(std::string_view name);
+
+  // The bridge for the profile's outlookMode: kept while the mode is unchanged,
+  // else made anew with makeBridge. Takes mu: the caller must not hold it.
+  std::shared_ptr<Bridge> getBridge();
+};
+
+// The data files save writes, in the order the reset of all data saves them.
+inline constexpr std::array<std::string_view, 19> kSaveNames = {
+    "profile.json",   "templates.json",   "reports.json",     "tasks.json",     "stats.json",
+    "reminders.json", "portcalls.json",   "certs.json",       "crew.json",      "files.json",
+    "sources.json",   "folders.json",     "folderindex.json", "datecheck.json", "tanks.json",
+    "soundings.json", "bunkercheck.json", "orb.json",         "machinery.json"};
+
+// The files whose save rewrites the documents module's data feed.
+inline constexpr std::array<std::string_view, 7> docsFeedFiles = {
+    "reports.json", "portcalls.json", "soundings.json", "orb.json",
+    "tanks.json",   "fuellog.json",   "profile.json"};
+bool isDocsFeedFile(std::string_view name);
+
+// Builds the state from the data folder. Never fails: missing or damaged files
+// give defaults or their backups. Writes a data file only to merge duplicate
+// crew records.
+std::unique_ptr<App> newApp();
+
+// Tests: replaces dedupeCrew in newApp; nullptr restores it.
+void setDedupeCrewForTest(std::function<CrewMerge(const std::vector<CrewMember>&)> f);
+
+}  // namespace brinmar

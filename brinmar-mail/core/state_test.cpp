@@ -1,0 +1,248 @@
+#include "core/state.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "core/clock.h"
+#include "core/store.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/test_dir.h"
+
+namespace brinmar {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// A fresh data folder per test and the log lines written meanwhile.
+class StateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.path().empty());
+    data = (dir.path() / "data").string();
+    resetDataDirForTest(data);
+    ASSERT_EQ(dataDir(), data);
+    setLogSink([this](std::string_view line) {
+      std::lock_guard lock(logMu);
+      logs.emplace_back(line);
+    });
+  }
+  void TearDown() override {
+    setLogSink(nullptr);
+    setDedupeCrewForTest(nullptr);
+    setClock(Time{});
+    resetDataDirForTest("");
+  }
+
+  std::string file(const std::string& name) const { return data + "/" + name; }
+  std::string read(const std::string& name) const {
+    return readFile(file(name)).value_or("<absent>");
+  }
+  void write(const std::string& name, std::string_view bytes) {
+    ASSERT_TRUE(makeDirs(fs::path(file(name)).parent_path().string(), 0700));
+    ASSERT_TRUE(writeSync(file(name), bytes));
+  }
+  // Every *.json file directly in the data folder.
+  std::vector<std::string> jsonFiles() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(data))
+      if (e.path().extension() == ".json") out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::vector<std::string> takeLogs() {
+    std::lock_guard lock(logMu);
+    return std::exchange(logs, {});
+  }
+
+  TestDir dir{"state"};
+  std::string data;
+  std::mutex logMu;
+  std::vector<std::string> logs;
+};
+
+TEST_F(StateTest, EmptyFolderGivesDefaultsAndWritesNothing) {
+  auto a = newApp();
+  EXPECT_EQ(Json(a->profile), Json([] {
+              Profile p = defaultProfile();
+              p.normalize();
+              return p;
+            }()));
+  EXPECT_EQ(Json(a->templates), Json(builtinTemplates()));
+  EXPECT_THAT(a->reports, IsEmpty());
+  EXPECT_THAT(a->tasks, IsEmpty());
+  EXPECT_THAT(a->rem, IsEmpty());
+  EXPECT_THAT(a->crew, IsEmpty());
+  EXPECT_THAT(a->sources, IsEmpty());
+  EXPECT_EQ(a->bridge, nullptr);
+  EXPECT_EQ(a->profileGen, 0);
+  EXPECT_EQ(a->attDir, data + "/work/att");
+  EXPECT_THAT(jsonFiles(), IsEmpty());
+  EXPECT_THAT(takeLogs(), IsEmpty());
+}
+
+TEST_F(StateTest, LoadsOverDefaultsAndRepairsNulls) {
+  write("profile.json", R"({"vessel":"Ocean Star","scanDays":500})");
+  write("templates.json", "[]");
+  write("tasks.json", "null");
+  write("reminders.json", "null");
+  write("crew.json", R"([{"id":"c1","family":"IVANOV","given":"Petr"}])");
+  write("sources.json", "null");
+  write("work/att/left.pdf", "old");
+
+  auto a = newApp();
+  EXPECT_EQ(a->profile.vessel, "Ocean Star");
+  EXPECT_TRUE(a->profile.briefOn);     // absent from the file: default kept
+  EXPECT_EQ(a->profile.prefix, "MV");  // likewise
+  EXPECT_EQ(a->profile.scanDays, 14);  // out of range: normalised
+  EXPECT_EQ(Json(a->templates), Json(builtinTemplates()));
+  EXPECT_EQ(read("templates.json"), "[]");  // not written back
+  EXPECT_THAT(a->tasks, IsEmpty());
+  EXPECT_THAT(a->rem, IsEmpty());
+  ASSERT_EQ(a->crew.size(), 1u);
+  EXPECT_EQ(a->crew[0].given, "Petr");
+  EXPECT_FALSE(fs::exists(data + "/work/att"));  // the workshop starts empty
+  EXPECT_TRUE(fs::is_directory(data + "/work"));
+}
+
+TEST_F(StateTest, TemplatesOfTheFileAreKept) {
+  write("templates.json", R"([{"id":"mine","titleRu":"Моё","titleEn":"Mine","text":"Hi"}])");
+  auto a = newApp();
+  ASSERT_EQ(a->templates.size(), 1u);
+  EXPECT_EQ(a->templates[0].id, "mine");
+}
+
+// Merges records with the same names, noting "FAMILY Given → FAMILY Given".
+CrewMerge sameNames(const std::vector<CrewMember>& crew) {
+  CrewMerge m;
+  for (const CrewMember& c : crew) {
+    auto it = std::find_if(m.crew.begin(), m.crew.end(), [&](const CrewMember& k) {
+      return k.family == c.family && k.given == c.given;
+    });
+    if (it == m.crew.end()) {
+      m.crew.push_back(c);
+      continue;
+    }
+    if (it->docNo.empty()) it->docNo = c.docNo;
+    m.notes.push_back(it->family + " " + it->given + " → " + c.family + " " + c.given);
+  }
+  return m;
+}
+
+TEST_F(StateTest, DuplicateCrewIsMergedOnceWithACopyOfTheOldFile) {
+  const std::string before = R"([{"id":"a","family":"IVANOV","given":"Petr"},)"
+                             R"({"id":"b","family":"IVANOV","given":"Petr","docNo":"7001"},)"
+                             R"({"id":"c","family":"LEE","given":"Min"}])";
+  write("crew.json", before);
+  setDedupeCrewForTest(sameNames);
+
+  auto a = newApp();
+  ASSERT_EQ(a->crew.size(), 2u);
+  EXPECT_EQ(a->crew[0].id, "a");
+  EXPECT_EQ(a->crew[0].docNo, "7001");
+  EXPECT_EQ(read("crew-before-dedupe.json"), before);
+  auto saved = jsonParse(read("crew.json"));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->size(), 2u);
+  EXPECT_THAT(takeLogs(),
+              Contains("crew: merged 1 duplicates on start: IVANOV Petr → IVANOV Petr"));
+
+  // A second start finds nothing to merge and leaves both files alone.
+  const std::string merged = read("crew.json");
+  auto again = newApp();
+  EXPECT_EQ(again->crew.size(), 2u);
+  EXPECT_EQ(read("crew.json"), merged);
+  EXPECT_EQ(read("crew-before-dedupe.json"), before);
+  EXPECT_THAT(takeLogs(), IsEmpty());
+}
+
+TEST_F(StateTest, MergeWaitsWhenTheOldFileCannotBeCopied) {
+  const std::string before =
+      R"([{"id":"a","family":"IVANOV","given":"Petr"},{"id":"b","family":"IVANOV","given":"Petr"}])";
+  write("crew.json", before);
+  ASSERT_TRUE(makeDirs(file("crew-before-dedupe.json"), 0700));  // no file can be written there
+  setDedupeCrewForTest(sameNames);
+
+  auto a = newApp();
+  EXPECT_EQ(a->crew.size(), 2u);  // nothing merged without a copy
+  EXPECT_EQ(read("crew.json"), before);
+  const auto logs = takeLogs();
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_THAT(logs[0], HasSubstr("crew: 1 duplicates not merged on start: write_failed"));
+}
+
+TEST_F(StateTest, SaveWritesTheNamedFilesOnly) {
+  auto a = newApp();
+  std::lock_guard lock(a->mu);
+  a->reports.push_back(Report{.id = "r1", .type = "noon"});
+  a->tasks["t:1"] = TaskState{.state = "done", .via = "draft"};
+  for (std::string_view name : kSaveNames) a->save(name);
+  // The seams of the folder and engine subsystems give nothing to write yet.
+  EXPECT_EQ(jsonFiles(), (std::vector<std::string>{"certs.json", "crew.json", "files.json",
+                                                   "portcalls.json", "profile.json",
+                                                   "reminders.json", "reports.json", "sources.json",
+                                                   "stats.json", "tasks.json", "templates.json"}));
+  EXPECT_EQ(read("sources.json"), "[]");  // no sources: a list, not null
+  EXPECT_EQ(read("crew.json"), "[]");
+  auto reports = jsonParse(read("reports.json"));
+  ASSERT_TRUE(reports);
+  EXPECT_EQ((*reports)[0]["id"], "r1");
+  auto tasks = jsonParse(read("tasks.json"));
+  ASSERT_TRUE(tasks);
+  EXPECT_EQ((*tasks)["t:1"]["via"], "draft");
+  EXPECT_THAT(takeLogs(), IsEmpty());
+
+  // Names outside the table write nothing, whatever they look like.
+  for (std::string_view bad :
+       {"evil.json", "../profile.json", "fuellog.json", "Profile.json", ""}) {
+    SCOPED_TRACE(bad);
+    a->save(bad);
+    const auto logs = takeLogs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0], "save " + std::string(bad) + ": unknown_file: not a data file");
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "profile.json"));
+  EXPECT_FALSE(fs::exists(file("evil.json")));
+}
+
+TEST_F(StateTest, ProfileSaveStampsTheClockAndRaisesTheGeneration) {
+  auto frozen = parseRFC3339("2026-03-10T12:00:00Z");
+  ASSERT_TRUE(frozen);
+  setClock(*frozen);
+  auto a = newApp();
+  std::lock_guard lock(a->mu);
+  a->save("profile.json");
+  a->save("profile.json");
+  EXPECT_EQ(a->profileGen, 2);
+  EXPECT_EQ(a->profile.updated, *frozen);
+  auto saved = jsonParse(read("profile.json"));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ((*saved)["updated"], "2026-03-10T12:00:00Z");
+}
+
+TEST_F(StateTest, BridgeIsKeptUntilTheModeChanges) {
+  auto a = newApp();
+  auto first = a->getBridge();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(a->getBridge(), first);  // same mode: same bridge
+  EXPECT_EQ(a->bmode, "auto");
+  {
+    std::lock_guard lock(a->mu);
+    a->profile.outlookMode = "file";
+  }
+  auto second = a->getBridge();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second->Name(), "file");
+  EXPECT_EQ(second->Status(false).reason, "setting");
+  EXPECT_EQ(a->getBridge(), second);
+}
+
+}  // namespace
+}  // namespace brinmar

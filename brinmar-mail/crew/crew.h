@@ -1,0 +1,60 @@
+#pragma once
+// Ship's certificates (certs.json), the crew list (crew.json) and the merge of
+// duplicate crew records. Seam: the certificates subsystem brings the rest.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/json.h"
+#include "platform/time.h"
+
+namespace brinmar {
+
+struct Cert {
+  std::string id;
+  std::string name;
+  std::string number;
+  std::string issuer;
+  std::string issued;   // YYYY-MM-DD
+  std::string expires;  // YYYY-MM-DD; empty when none
+  std::string file;     // full path; not stored
+  std::string fileRel;
+  std::string fileName;
+  int64_t size = 0;
+  Time updated;
+  bool permanent = false;
+};
+void to_json(Json& j, const Cert& c);
+void from_json(const Json& j, Cert& c);
+
+struct CrewMember {
+  std::string id;
+  std::string family;
+  std::string given;
+  std::string rank;
+  std::string nationality;
+  std::string dob;
+  std::string pob;
+  std::string docType;
+  std::string docNo;
+  std::string docState;
+  std::string docExp;
+  std::string seamanBook;
+  std::string sbExp;
+  std::string coc;
+  std::string cocExp;
+};
+BRINMAR_JSON(CrewMember, id, family, given, rank, nationality, dob, pob, docType, docNo, docState,
+             docExp, seamanBook, sbExp, coc, cocExp)
+
+// The crew list with duplicate persons merged, and one note per merge
+// ("FAMILY Given → FAMILY Given").
+struct CrewMerge {
+  std::vector<CrewMember> crew;
+  std::vector<std::string> notes;
+};
+// Seam: merges nothing.
+CrewMerge dedupeCrew(const std::vector<CrewMember>& crew);
+
+}  // namespace brinmar

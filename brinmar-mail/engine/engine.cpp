@@ -1,0 +1,9 @@
+#include "engine/engine.h"
+
+namespace brinmar {
+
+void loadEngine(App&) {}
+
+std::optional<Json> engValue(const App&, std::string_view) { return std::nullopt; }
+
+}  // namespace brinmar

@@ -1,0 +1,7 @@
+#include "safety/safety.h"
+
+namespace brinmar {
+
+void loadSafety(App&) {}
+
+}  // namespace brinmar
