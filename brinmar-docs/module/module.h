@@ -1,0 +1,116 @@
+#pragma once
+// The documents module as the mail application sees it: Mount, its options and the Module
+// handle, plus the exported security helpers of the access gate. The mail application
+// includes nothing else of the module.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/gate.h"
+#include "module/hub.h"
+#include "platform/json.h"
+#include "platform/mux.h"
+#include "platform/result.h"
+#include "platform/time.h"
+
+namespace brinmar::docs {
+
+struct server;
+
+// The answer of the host's import of ship documents from its folders.
+struct FillSummary {
+  std::string ID;
+  int Files = 0;
+  int Read = 0;
+  int Found = 0;
+  int New = 0;
+  int Differs = 0;
+  int Conflicts = 0;
+  int Scans = 0;
+  brinmar::Time At;
+};
+void to_json(brinmar::Json& j, const FillSummary& s);
+void from_json(const brinmar::Json& j, FillSummary& s);
+
+struct Options {
+  std::string DataDir;  // module root; empty: the default
+  std::string MailDir;  // the host's data folder, read by the import of its data
+  bool Demo = false;
+  bool Mock = false;  // sample mode: demo mailbox and converter; only then is Now honoured
+  bool Fresh = false;
+  std::string MockOffice;  // "none": the demo converter finds no Office
+  std::string MockMode;    // "file": the demo mailbox in file mode
+  std::string Now;         // frozen clock time (sample mode only)
+  std::string Token;       // the API token; empty: a random one
+  std::function<std::string()> Lang;  // the host's UI language, "ru" or "en"
+  std::shared_ptr<const HubAI> Hub;   // the host's AI hooks; absent: the module's own AI
+  bool NoBrowser = false;             // open nothing on the desktop
+  std::function<bool()> Browser;      // whether a browser window can be opened
+  std::function<void(const std::string& key, const std::string& value)> OnCard;
+  std::function<brinmar::Result<FillSummary>()> OnShipFill;
+};
+
+// The saved file of a document and when it was saved; empty and zero when it has none.
+struct SavedInfo {
+  std::string path;
+  brinmar::Time at;
+};
+
+// A ship value as Get gives it, with its provenance text.
+struct ShipVal {
+  std::string value;
+  std::string from;
+};
+
+// The host's handle. Every operation is safe from any thread.
+class Module {
+ public:
+  Module(std::shared_ptr<server> s, std::string prefix);
+  ~Module();
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  // From now on every API route answers 503 "closed"; closes the bridge and the converter
+  // under the module lock. A second call does nothing.
+  void Close();
+  // Documents still to be saved (not scans, legacy or unsupported files; with a field or a
+  // table).
+  int Pending();
+  std::string RootDir();
+  // Takes a file in as documents of a new batch ("<from>-yyyymmdd-hhmmss"); the id of the
+  // first. Fails with the intake's error or "docs: nothing added".
+  [[nodiscard]] brinmar::Result<std::string> AddFile(std::string_view name, std::string_view data,
+                                                     std::string_view from);
+  SavedInfo SavedFile(std::string_view id);
+  // Empty after Close.
+  ShipVal ShipValue(std::string_view key);
+  // Scans waiting for recognition.
+  int OCRPending();
+
+  const std::string& prefix() const { return prefix_; }
+  server& srv() { return *s_; }
+
+ private:
+  std::shared_ptr<server> s_;
+  std::string prefix_;
+  std::atomic<bool> closed_{false};
+};
+
+// Mounts the module on mux under prefix ("docs", "/docs" and "/docs/" all give "/docs/"; ""
+// gives "/"), with a 301 from the prefix without its "/". Once per process. Fails (code
+// "mount_fail", the message in detail) with "docs: nil mux", "docs: already mounted in
+// this process", "docs: Now: bad time …" (sample mode only) or "docs: data folder: …",
+// leaving the process unmounted except after a success.
+[[nodiscard]] brinmar::Result<std::shared_ptr<Module>> Mount(brinmar::Mux* mux,
+                                                             std::string_view prefix,
+                                                             const Options& opts);
+
+// Tests only: forgets the mount so the next test may mount again.
+void unmountForTests();
+
+}  // namespace brinmar::docs

@@ -1,0 +1,40 @@
+#pragma once
+// The program's request multiplexer behind one catch-all handler of cpp-httplib: a pattern
+// without a trailing "/" matches only that path, one with it every path below it (the
+// longest wins), and "/" every path no other pattern claims.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <httplib.h>
+
+namespace brinmar {
+
+using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+class Mux {
+ public:
+  // Registers before serving starts; a second registration of a pattern replaces the first.
+  void handle(std::string pattern, Handler h);
+  // Dispatches by req.path; 404 "404 page not found" when no pattern matches.
+  void serve(const httplib::Request& req, httplib::Response& res) const;
+  // A handler that calls serve; the mux must outlive it.
+  Handler handler() const;
+
+ private:
+  std::map<std::string, Handler, std::less<>> routes_;
+};
+
+// Sets a reply header, replacing every earlier value (httplib's set_header adds one more).
+void putHeader(httplib::Response& res, const std::string& name, const std::string& value);
+
+// The plain-text reply of an unknown path or file.
+void notFound(httplib::Response& res);
+
+// Sends every request of every method the library parses to `h` (one catch-all route each;
+// HEAD is served by the GET route without its body).
+void serveAll(httplib::Server& srv, Handler h);
+
+}  // namespace brinmar
