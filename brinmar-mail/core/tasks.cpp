@@ -1,5 +1,12 @@
 #include "core/tasks.h"
 
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "core/clock.h"
+#include "core/templates.h"
+
 namespace brinmar {
 
 void to_json(Json& j, const TaskState& s) {
@@ -34,6 +41,277 @@ void from_json(const Json& j, RemState& s) {
   jread(j, "dismissed", s.dismissed);
   jread(j, "snooze", s.snooze);
   jread(j, "notified", s.notified);
+}
+
+void to_json(Json& j, const Reminder& r) {
+  j = Json::object();
+  j["id"] = r.id;
+  j["kind"] = r.kind;
+  j["code"] = r.code;
+  j["args"] = Json::array();
+  for (const std::string& a : r.args) j["args"].push_back(a);
+  j["due"] = r.due;
+  j["action"] = r.action;
+  j["level"] = r.level;
+  j["new"] = r.isNew;
+}
+
+void to_json(Json& j, const Digest& d) {
+  j = Json::object();
+  j["newToday"] = d.newToday;
+  j["unread"] = d.unread;
+  j["needAction"] = d.needAction;
+  j["needReply"] = d.needReply;
+  j["soon"] = d.soon;
+  j["overdue"] = d.overdue;
+  j["scanned"] = d.scanned;
+}
+
+int taskRank(bool hasDue, std::string_view kind) {
+  if (hasDue) return 0;
+  if (kind == "urgent" || kind == "asap") return 1;
+  if (kind == "event") return 2;
+  if (kind == "due" || kind == "within" || kind == "request") return 3;
+  return 4;
+}
+
+bool needsReply(std::string_view kind) {
+  return kind == "due" || kind == "asap" || kind == "urgent" || kind == "within" ||
+         kind == "request";
+}
+
+std::optional<int> certStage(const std::vector<int>& warnDays, int daysLeft) {
+  std::optional<int> best;
+  for (int d : warnDays)
+    if (d >= daysLeft && (!best || d < *best)) best = d;
+  if (best && *best <= 0) return std::nullopt;
+  return best;
+}
+
+std::optional<std::pair<int, int>> parseHM(std::string_view s) {
+  auto digits = [](std::string_view t, int& out) {
+    if (t.empty() || t.size() > 2) return false;
+    out = 0;
+    for (char c : t) {
+      if (c < '0' || c > '9') return false;
+      out = out * 10 + (c - '0');
+    }
+    return true;
+  };
+  int h = 0, m = 0;
+  bool ok = false;
+  if (size_t sep = s.find_first_of(":."); sep != std::string_view::npos) {
+    ok = digits(s.substr(0, sep), h) && s.substr(sep + 1).size() == 2 &&
+         digits(s.substr(sep + 1), m);
+  } else if (s.size() == 4) {
+    ok = digits(s.substr(0, 2), h) && digits(s.substr(2), m);
+  }
+  if (!ok || h > 23 || m > 59) return std::nullopt;
+  return std::pair{h, m};
+}
+
+std::string queryEscape(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '_' || c == '.' || c == '~') {
+      out += char(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += fmt::format("%{:02X}", c);
+    }
+  }
+  return out;
+}
+
+void admitReminder(std::vector<Reminder>& out, Reminder r,
+                   const std::map<std::string, RemState>& rem, const Time& now) {
+  auto it = rem.find(r.id);
+  if (it != rem.end() && (it->second.dismissed || it->second.snooze > now)) return;
+  r.isNew = it == rem.end() || !it->second.notified;
+  out.push_back(std::move(r));
+}
+
+namespace {
+
+int remRank(const Reminder& r) {
+  if (r.kind == "overdue") return 0;
+  if (r.kind == "noon") return 1;
+  if (r.kind == "eta" || r.kind == "etajump") return 2;
+  if (r.kind == "deadline") return 3;
+  if (r.kind == "cert") return r.level == "bad" ? 4 : 6;
+  if (r.kind == "crew") return 5;
+  return 7;
+}
+
+// Today at the hours:minutes of `hm` in the zone of `day` (00:00 when unreadable).
+Time atTime(const Time& day, std::string_view hm) {
+  const auto t = parseHM(hm).value_or(std::pair{0, 0});
+  return day.add(std::chrono::hours(t.first) + std::chrono::minutes(t.second));
+}
+
+std::string compactStamp(const Time& t) {
+  const Civil c = t.civil();
+  return fmt::format("{:04d}{:02d}{:02d}{:02d}{:02d}", c.year, c.month, c.day, c.hour, c.minute);
+}
+
+std::string ymdHM(const Time& t) {
+  const Civil c = t.civil();
+  return fmt::format("{:04d}-{:02d}-{:02d} {:02d}:{:02d}", c.year, c.month, c.day, c.hour,
+                     c.minute);
+}
+
+}  // namespace
+
+std::vector<Reminder> remindersOf(const RemInputs& in) {
+  std::vector<Reminder> out;
+  const Profile& p = in.profile;
+  if (!p.setupDone) return out;
+  const Time& now = in.now;
+  const int tz = tzLoc(p.tz).offsetMin;
+  const Time dayStart = now.in(tz).startOfDay();
+  const std::string today = formatDate(dayStart);
+  auto admit = [&](Reminder r) { admitReminder(out, std::move(r), in.rem, now); };
+
+  if (p.noonRemind && in.atSea) {
+    const Time at = atTime(dayStart, p.noonRemindAt);
+    bool reported = false;
+    for (const auto& n : in.noons)
+      if (formatDate(n.when.in(reportTZ(n.tzField, p.tz))) == today) reported = true;
+    if (!reported && now >= at) {
+      const Time noon = dayStart.add(std::chrono::hours(12));
+      const Civil c = at.civil();
+      admit({.id = "noon:" + today,
+             .kind = "noon",
+             .code = "r.noon",
+             .args = {fmt::format("{:02d}:{:02d}", c.hour, c.minute), "12:00", formatRFC3339(noon)},
+             .due = noon,
+             .action = "#/reports/noon",
+             .level = "warn"});
+    }
+  }
+
+  if (in.call) {
+    const auto& c = *in.call;
+    for (const auto& s : c.plan) {
+      if (s.status != "due") continue;
+      const std::string h = std::to_string(s.hours);
+      admit({.id = "eta:" + c.id + ":" + h,
+             .kind = "eta",
+             .code = "r.eta",
+             .args = {h, c.port},
+             .due = s.at,
+             .action = "#/reports/eta?hours=" + h + "&port=" + c.port,
+             .level = "warn"});
+    }
+    if (c.status == "planned" && c.eta && c.etaJump) {
+      const auto& j = *c.etaJump;
+      std::string plan;
+      for (const auto& s : c.plan) {
+        if (!plan.empty()) plan += ",";
+        plan += fmt::format("{}|{}|{}", s.hours, formatRFC3339(s.at), s.status);
+      }
+      const double hours = double(j.to.sub(j.from).count()) / 3.6e9;
+      admit({.id = "etajump:" + c.id + ":" + compactStamp(j.to),
+             .kind = "etajump",
+             .code = "r.etajump",
+             .args = {c.port, formatRFC3339(j.from), formatRFC3339(j.to),
+                      fmt::format("{:+.1f}", hours), std::to_string(c.tz), plan},
+             .due = j.at,
+             .action = "#/reports/eta?port=" + queryEscape(c.port) +
+                       "&revised=1&prevEta=" + queryEscape(ymdHM(j.from.in(c.tz))),
+             .level = "warn"});
+    }
+  }
+
+  const auto window = std::chrono::duration_cast<Micros>(
+      std::chrono::duration<double, std::ratio<3600>>(p.deadlineRemindH));
+  for (const auto& t : in.dueTasks) {
+    if (t.due >= now && t.due <= now.add(window)) {
+      const auto left = t.due.sub(now);
+      const int64_t mins = (left.count() + 59999999) / 60000000;  // a part of a minute is one
+      admit({.id = "dl:" + t.key,
+             .kind = "deadline",
+             .code = "r.deadline",
+             .args = {t.subject, std::to_string(mins)},
+             .due = t.due,
+             .action = "#/deadlines?task=" + t.key,
+             .level = "warn"});
+    } else if (t.due < now && now.sub(t.due) < std::chrono::hours(24)) {
+      admit({.id = "od:" + t.key,
+             .kind = "overdue",
+             .code = "r.overdue",
+             .args = {t.subject},
+             .due = t.due,
+             .action = "#/deadlines?task=" + t.key,
+             .level = "bad"});
+    }
+  }
+
+  for (const auto& c : in.certs) {
+    if (!c.daysLeft) continue;
+    if (*c.daysLeft < 0) {
+      admit({.id = "cert:" + c.id + ":exp",
+             .kind = "cert",
+             .code = "r.certExpired",
+             .args = {c.name},
+             .due = now,
+             .action = "#/certs",
+             .level = "bad"});
+      continue;
+    }
+    const auto stage = certStage(p.certWarnDays, *c.daysLeft);
+    if (!stage) continue;
+    admit({.id = "cert:" + c.id + ":" + std::to_string(*stage),
+           .kind = "cert",
+           .code = "r.cert",
+           .args = {c.name, std::to_string(*c.daysLeft)},
+           .due = now,
+           .action = "#/certs",
+           .level = *c.daysLeft <= 30 ? "bad" : "warn"});
+  }
+
+  for (const auto& w : in.crew) {
+    if (w.level != "bad") continue;
+    admit({.id = "crew:" + w.id + ":" + w.doc,
+           .kind = "crew",
+           .code = "r.crew",
+           .args = {w.name, w.doc, w.date},
+           .due = now,
+           .action = "#/crew",
+           .level = "warn"});
+  }
+
+  for (const Reminder& r : in.safety) admit(r);
+
+  if (p.briefOn) {
+    const Time at = atTime(dayStart, p.briefAt);
+    if (now >= at && now < at.add(std::chrono::hours(6)))
+      admit({.id = "brief:" + today,
+             .kind = "brief",
+             .code = "r.brief",
+             .args = {std::to_string(in.needAction), std::to_string(in.overdue)},
+             .due = at,
+             .action = "#/today",
+             .level = "info"});
+  }
+
+  std::stable_sort(out.begin(), out.end(), [](const Reminder& a, const Reminder& b) {
+    const int ra = remRank(a), rb = remRank(b);
+    if (ra != rb) return ra < rb;
+    return a.due < b.due;
+  });
+
+  if (!in.update.empty())
+    admit({.id = "upd:" + in.update,
+           .kind = "update",
+           .code = "r.update",
+           .args = {in.update},
+           .due = now,
+           .action = "#/settings?update=1",
+           .level = "info"});
+  return out;
 }
 
 }  // namespace brinmar

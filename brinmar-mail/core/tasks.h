@@ -1,35 +1,186 @@
 #pragma once
-// The stored states of tasks and reminders (tasks.json, reminders.json).
+// The triage of the Today screen: the user's word on tasks and reminders (stored),
+// the order of the task list, the day's counters and the reminder list.
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "bridge/bridge.h"
+#include "core/profile.h"
 #include "platform/json.h"
 #include "platform/time.h"
 
 namespace brinmar {
 
-// What the user did with a task, keyed by task key in tasks.json.
+// The user's word on one task (tasks.json, keyed by task key).
 struct TaskState {
   std::string state;            // "done" or "snoozed"
   Time until;                   // end of a snooze; left out when zero
   Time at;                      // when the state was set
-  std::string via;              // "draft", "sent", …; left out when empty
+  std::string via;              // how it was done ("draft", "sent"); left out when empty
   std::string subj;             // the reply's subject; left out when empty
   std::vector<std::string> to;  // the reply's recipients; left out when empty
-  std::optional<Time> sentAt;   // the reply seen in the sent items; left out when none
+  std::optional<Time> sentAt;   // when the reply was seen sent; left out when none
 };
 void to_json(Json& j, const TaskState& s);
 void from_json(const Json& j, TaskState& s);
 
-// A reminder's state, keyed by reminder id in reminders.json; members left out when false or zero.
+// The user's word on one reminder (reminders.json, keyed by reminder id).
 struct RemState {
-  bool dismissed = false;
-  Time snooze;  // hidden until then
-  bool notified = false;
+  bool dismissed = false;  // left out when false
+  Time snooze;             // hidden until then; left out when zero
+  bool notified = false;   // left out when false
 };
 void to_json(Json& j, const RemState& s);
 void from_json(const Json& j, RemState& s);
+
+struct Reminder {
+  std::string id;
+  std::string kind;
+  std::string code;
+  std::vector<std::string> args;  // [] when none, never null
+  Time due;
+  std::string action;  // "#/…"
+  std::string level;   // "info", "warn" or "bad"
+  bool isNew = false;  // JSON "new"
+};
+void to_json(Json& j, const Reminder& r);
+
+struct Digest {
+  int newToday = 0, unread = 0, needAction = 0, needReply = 0, soon = 0, overdue = 0, scanned = 0;
+};
+void to_json(Json& j, const Digest& d);
+
+// The task's state from its stored word: "done" (with `answered` = via), "snoozed"
+// while `until` is after `now`, else "open". Task is the mail-work record.
+template <typename Task>
+void applyTaskState(Task& t, const std::map<std::string, TaskState>& states, const Time& now) {
+  t.state = "open";
+  auto it = states.find(t.key);
+  if (it == states.end()) return;
+  if (it->second.state == "done") {
+    t.state = "done";
+    t.answered = it->second.via;
+  } else if (it->second.state == "snoozed" && it->second.until > now) {
+    t.state = "snoozed";
+    t.until = it->second.until;
+  }
+}
+
+// 0 with a due time, else by kind: urgent/asap 1, event 2, due/within/request 3, others 4.
+int taskRank(bool hasDue, std::string_view kind);
+
+// Open tasks first; then by rank; earlier due within rank 0, newer mail in the others. Stable.
+template <typename Task>
+void sortTasks(std::vector<Task>& tasks) {
+  std::stable_sort(tasks.begin(), tasks.end(), [](const Task& a, const Task& b) {
+    const bool ao = a.state == "open", bo = b.state == "open";
+    if (ao != bo) return ao;
+    const int ra = taskRank(bool(a.due), a.kind), rb = taskRank(bool(b.due), b.kind);
+    if (ra != rb) return ra < rb;
+    if (ra == 0) return *a.due < *b.due;
+    return a.received > b.received;
+  });
+}
+
+// Whether a task kind asks for a reply (due, asap, urgent, within, request).
+bool needsReply(std::string_view kind);
+
+// The day's counters over the cached inbox, the imported mail files and the tasks.
+template <typename Task>
+Digest digestOf(const Time& now, int tzMin, const std::vector<MailItem>& inbox,
+                const std::vector<MailItem>& files, const std::vector<Task>& tasks,
+                const std::function<bool(const MailItem&)>& isBulk) {
+  Digest d;
+  const Time dayStart = now.in(tzMin).startOfDay();
+  for (const auto* list : {&inbox, &files})
+    for (const MailItem& m : *list) {
+      if (m.received >= dayStart && !isBulk(m)) d.newToday++;
+      if (m.unread) d.unread++;
+    }
+  d.scanned = int(inbox.size() + files.size());
+  for (const Task& t : tasks) {
+    if (t.state != "open") continue;
+    d.needAction++;
+    if (needsReply(t.kind)) d.needReply++;
+    if (!t.due) continue;
+    if (*t.due < now) {
+      d.overdue++;
+    } else if (t.due->sub(now) < std::chrono::hours(24)) {
+      d.soon++;
+    }
+  }
+  return d;
+}
+
+// What the reminder list is made of, gathered by the state object under its lock.
+struct RemInputs {
+  Profile profile;
+  Time now;
+  std::map<std::string, RemState> rem;
+  bool atSea = true;  // the latest arrival/departure report is a departure, or none
+  struct Noon {
+    Time when;
+    std::string tzField;  // the report's field "tz"
+  };
+  std::vector<Noon> noons;  // every noon report
+  struct Slot {
+    int hours = 0;
+    Time at;
+    std::string status;  // "planned", "due", "missed", "sent"
+  };
+  struct Jump {
+    Time from, to, at;
+  };
+  struct Call {
+    std::string id, port, status;
+    int tz = 0;
+    std::optional<Time> eta;
+    std::optional<Jump> etaJump;
+    std::vector<Slot> plan;  // the call's notice plan
+  };
+  std::optional<Call> call;  // the current port call
+  struct OpenTask {
+    std::string key, subject;
+    Time due;
+  };
+  std::vector<OpenTask> dueTasks;  // open tasks with a due time
+  struct Cert {
+    std::string id, name;
+    std::optional<int> daysLeft;
+  };
+  std::vector<Cert> certs;
+  struct CrewWarn {
+    std::string id, name, doc, date, level;
+  };
+  std::vector<CrewWarn> crew;
+  std::vector<Reminder> safety;     // made by the safety registers, admitted here
+  int needAction = 0, overdue = 0;  // of the digest over the same tasks
+  std::string update;               // an available update's version, or empty
+};
+
+// The reminder list: empty before set-up is done; sorted by rank and due, the
+// update last; each candidate admitted against `rem`.
+std::vector<Reminder> remindersOf(const RemInputs& in);
+
+// Drops a candidate dismissed or snoozed past `now` in `rem`; else appends it with
+// `new` unless notified.
+void admitReminder(std::vector<Reminder>& out, Reminder r,
+                   const std::map<std::string, RemState>& rem, const Time& now);
+
+// The certificate's warning stage: the smallest of `warnDays` at least `daysLeft`; none
+// when no value qualifies or it is not positive.
+std::optional<int> certStage(const std::vector<int>& warnDays, int daysLeft);
+
+// hours:minutes, hours.minutes or four digits; hours 0-23, minutes 0-59.
+std::optional<std::pair<int, int>> parseHM(std::string_view s);
+
+// As a URL query value: unreserved bytes kept, a blank as "+", the rest %XX.
+std::string queryEscape(std::string_view s);
 
 }  // namespace brinmar
