@@ -1,0 +1,157 @@
+#include "fill/table.h"
+
+#include "fill/keys.h"
+#include "fill/match.h"
+#include "fill/norm.h"
+#include "forms/datefmt.h"
+
+namespace brinmar::docs {
+namespace {
+
+constexpr double kColumnMin = 0.8;
+
+// A crew member's "dd Mmm yyyy, place": the date in the form's style, the place kept.
+std::string dobPob(const std::string& text, std::string_view dateFmt) {
+  const size_t cut = text.find(", ");
+  const std::string date = text.substr(0, cut);
+  if (date.empty()) return text;
+  const std::string iso = parseAnyDate(date);
+  if (iso.empty()) return text;
+  std::string out = fmtDateStyle(iso, dateFmt);
+  if (cut != std::string::npos) out += text.substr(cut);
+  return out;
+}
+
+}  // namespace
+
+void to_json(Json& j, const Table& t) {
+  to_json(j, static_cast<const TableSpec&>(t));
+  j["cols"] = t.cols;
+  j["data"] = t.data;
+  j["src"] = t.src;
+  j["conf"] = t.conf;
+  j["learned"] = t.learned;
+  j["addRows"] = t.addRows;
+  j["remember"] = t.remember;
+}
+
+void from_json(const Json& j, Table& t) {
+  from_json(j, static_cast<TableSpec&>(t));
+  jread(j, "cols", t.cols);
+  jread(j, "data", t.data);
+  jread(j, "src", t.src);
+  jread(j, "conf", t.conf);
+  jread(j, "learned", t.learned);
+  jread(j, "addRows", t.addRows);
+  jread(j, "remember", t.remember);
+}
+
+int countSkips(const Table& t) {
+  int n = 0;
+  for (const TableCol& c : t.cols) n += isSkipLabel(c.header) || normKey(c.header).empty();
+  return n;
+}
+
+Table matchTable(const Template* tpl, std::string_view dateFmt, const TableSpec& ts,
+                 const RowSource& rows) {
+  Table t;
+  static_cast<TableSpec&>(t) = ts;
+  t.remember = true;
+  const TplTable* learned = nullptr;
+  if (tpl) {
+    if (auto it = tpl->tables.find(tableSig(ts)); it != tpl->tables.end()) learned = &it->second;
+  }
+  const bool useLearned = learned && learned->keys.size() == ts.headers.size();
+  for (size_t i = 0; i < ts.headers.size(); ++i) {
+    TableCol c{.header = ts.headers[i]};
+    if (useLearned) {
+      c.key = learned->keys[i];
+      c.score = c.key.empty() ? 0 : 1;
+      c.learned = true;
+    } else if (!isSkipLabel(c.header)) {
+      KeyScore m = matchColumn(c.header, ts.kind);
+      if (m.score >= kColumnMin) {
+        c.key = std::move(m.key);
+        c.score = m.score;
+      }
+    }
+    t.cols.push_back(std::move(c));
+  }
+  t.learned = learned != nullptr;
+  tableData(t, dateFmt, rows);
+  return t;
+}
+
+void tableData(Table& t, std::string_view dateFmt, const RowSource& rows) {
+  ShipRows ship = rows ? rows(t.kind) : ShipRows{};
+  if (t.kind == "ports" && ship.rows.size() > kMaxPortRows) ship.rows.resize(kMaxPortRows);
+  t.src = ship.src;
+
+  // How each mapped column writes its cells.
+  struct Writer {
+    size_t col;
+    const std::string* key;
+    bool date = false;
+    bool dobPob = false;
+    std::string style;
+  };
+  std::vector<Writer> writers;
+  for (size_t i = 0; i < t.cols.size(); ++i) {
+    const TableCol& c = t.cols[i];
+    if (c.key.empty()) continue;
+    Writer w{.col = i, .key = &c.key};
+    auto def = keyDef(c.key);
+    if (def && def->type == "date") {
+      w.date = true;
+      w.style = detectDateStyle(c.header);
+      if (w.style.empty()) w.style = dateFmt;
+    } else {
+      w.dobPob = c.key == "crew.dob_pob";
+    }
+    writers.push_back(std::move(w));
+  }
+
+  const size_t mapped = writers.size();
+  std::vector<int> perCol(mapped, 0);
+  int filled = 0;
+  t.data.clear();
+  t.data.reserve(ship.rows.size());
+  for (const auto& row : ship.rows) {
+    std::vector<std::string> cells(t.cols.size());
+    for (size_t w = 0; w < mapped; ++w) {
+      const Writer& wr = writers[w];
+      auto it = row.find(*wr.key);
+      if (it == row.end() || it->second.empty()) continue;
+      std::string cell = wr.date     ? fmtDateStyle(it->second, wr.style)
+                         : wr.dobPob ? dobPob(it->second, dateFmt)
+                                     : it->second;
+      if (cell.empty()) continue;
+      ++perCol[w];
+      ++filled;
+      cells[wr.col] = std::move(cell);
+    }
+    t.data.push_back(std::move(cells));
+  }
+
+  const size_t n = ship.rows.size();
+  bool emptyCol = false;
+  if (n > 0) {
+    for (int c : perCol) emptyCol = emptyCol || c == 0;
+  }
+  t.addRows = int(n) > t.rows ? int(n) - t.rows : 0;
+
+  const size_t fillable = t.cols.size() - size_t(countSkips(t));
+  if (n == 0 || mapped == 0) {
+    t.conf = "red";
+  } else if (mapped < fillable) {
+    t.conf = "yellow";
+  } else if (size_t(filled) < n * mapped * 7 / 10) {
+    t.conf = "yellow";
+  } else {
+    t.conf = "green";
+  }
+  if (t.learned && t.conf == "yellow") t.conf = "green";
+  if (emptyCol && t.conf == "green") t.conf = "yellow";
+}
+
+}  // namespace brinmar::docs
