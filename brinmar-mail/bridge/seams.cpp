@@ -36,7 +36,9 @@ class absentOutlook : public Bridge {
 
 bool mockMode() { return false; }
 
-std::shared_ptr<Bridge> sampleBridge() { return nullptr; }
+std::string mockKind() { return "outlook"; }
+
+std::string mockGuard() { return {}; }
 
 std::shared_ptr<Bridge> outlookBridge() {
   static const std::shared_ptr<Bridge> kOne = std::make_shared<absentOutlook>();

@@ -4,6 +4,7 @@
 // replaced by the real one when it lands.
 
 #include <memory>
+#include <string>
 
 #include "bridge/bridge.h"
 
@@ -13,7 +14,12 @@ namespace brinmar {
 // sets it. Seam: never.
 bool mockMode();
 
-// The one sample bridge of the process. Seam: none (asked only in sample mode).
+// The mock-mode option ("outlook" or "file") and the mock-guard option of sample
+// mode, as start-up sets them. Seams: "outlook" and empty.
+std::string mockKind();
+std::string mockGuard();
+
+// The one sample bridge of the process (mockInstance, sample_bridge.cpp).
 std::shared_ptr<Bridge> sampleBridge();
 
 // The one Outlook bridge of the process (over getCOMBridge). Seam: a bridge

@@ -23,16 +23,16 @@ namespace brinmar {
 std::string demo::vesselFull() { return "MV " + toUpper(kVessel); }
 
 std::string demo::signature() {
-  return fmt::format("Capt. {}\nMaster, {}\nIMO {} / Call sign {}\n{}", kMaster, vesselFull(),
-                     kIMO, kCallSign, kCompany);
+  return fmt::format("Capt. {}\nMaster, {}\nIMO {} / Call sign {}\n{}", kMaster, vesselFull(), kIMO,
+                     kCallSign, kCompany);
 }
 
 namespace {
 
 constexpr const char* kEnMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr const char* kRuMonths[] = {"января", "февраля", "марта",    "апреля",
-                                     "мая",    "июня",    "июля",     "августа",
+constexpr const char* kRuMonths[] = {"января",   "февраля", "марта",  "апреля",
+                                     "мая",      "июня",    "июля",   "августа",
                                      "сентября", "октября", "ноября", "декабря"};
 constexpr std::string_view kMsgIdDomain = "sample.brinmar.example";
 constexpr std::string_view kDirAccount = "officer@ship.example";
@@ -56,8 +56,9 @@ Time demoNoon(const Time& now) {
 }
 
 std::string noonBlock(const Time& noon) {
-  return "DATE/TIME UTC : " + reportDate(noon.toUTC()) + " UTC\nDATE/TIME LT  : " +
-         reportDate(noon.in(demo::kZone)) + " LT (" + tzLabel(demo::kZone) + ")";
+  return "DATE/TIME UTC : " + reportDate(noon.toUTC()) +
+         " UTC\nDATE/TIME LT  : " + reportDate(noon.in(demo::kZone)) + " LT (" +
+         tzLabel(demo::kZone) + ")";
 }
 
 Time cutToMinute(const Time& t) {
@@ -65,8 +66,8 @@ Time cutToMinute(const Time& t) {
 }
 
 mockMsg inboxRow(std::string id, std::string from, std::string fromName, std::string subject,
-           std::string body, double hours, bool unread = false, int importance = 0,
-           std::vector<std::string> attach = {}, std::string cc = {}) {
+                 std::string body, double hours, bool unread = false, int importance = 0,
+                 std::vector<std::string> attach = {}, std::string cc = {}) {
   return mockMsg{.id = std::move(id),
                  .from = std::move(from),
                  .fromName = std::move(fromName),
@@ -81,7 +82,7 @@ mockMsg inboxRow(std::string id, std::string from, std::string fromName, std::st
 }
 
 mockMsg sentRow(std::string id, std::string to, std::string cc, std::string subject,
-            std::string body, double hours, bool noon = false) {
+                std::string body, double hours, bool noon = false) {
   return mockMsg{.id = std::move(id),
                  .to = std::move(to),
                  .cc = std::move(cc),
@@ -105,135 +106,142 @@ const std::string kNoonTo = kOps + "; " + kChr;
 std::vector<mockMsg> buildInbox() {
   const std::string vessel = demo::vesselFull();
   return {
-      inboxRow("ops-docs", kOps, "Halvard Operations", "Pre-arrival documents Singapore - " + vessel,
-         "Dear Captain,\n\nPlease send the pre-arrival documents to the agent by 1200 LT on "
-         "{D+1}: crew list, last 10 ports of call and the ISPS information.\nAlso please "
-         "confirm the arrival draft.\n\nBest regards,\nMarta Lind\nOperations, Halvard Ship "
-         "Management",
-         3, true, 0, {}, kAgtSin),
-      inboxRow("chr-eta", kChr, "Corvina Chartering", "URGENT: updated ETA Singapore PS - " + vessel,
-         "Captain,\n\nPlease advise asap your updated ETA at the Singapore pilot station.\n"
-         "Receivers are planning the berth.\n\nRgds\nLena Haas\nCorvina Chartering",
-         5, true, 2),
-      inboxRow("agt-prearr", kAgtSin, "Straits Meridian Agencies",
-         "Appointment as agents - " + vessel + " - Singapore",
-         "Dear Master,\n\nWe are pleased to advise that we have been appointed as your agents "
-         "at Singapore.\n\nPre-arrival requirements:\n- ship's particulars, crew list and ISPS "
-         "information within 24 hours\n- maritime declaration of health\n- copies of the "
-         "Certificate of Registry, SMC, ISSC, Safety Construction, Safety Equipment, Load Line "
-         "and IOPP certificates\n\nExpected berthing on {D+5}, subject to berth availability."
-         "\n\nBest regards,\nDaniel Tan\nStraits Meridian Agencies Pte Ltd\n\nThis message is "
-         "confidential and intended for the addressee only. If you received it in error, "
-         "please delete it and notify the sender.",
-         26),
-      inboxRow("tech-oil", kSupt, "James Morrow", "Cylinder oil samples - landing at Singapore",
-         "Dear Captain,\n\nPlease land the cylinder oil samples at Singapore; the courier will "
-         "collect them from the agent.\nWe need the results no later than {D+10}.\n\nBest "
-         "regards,\nJames Morrow\nTechnical Superintendent",
-         30),
-      inboxRow("port-isps", "preclear@portclear.example", "Port Clearance Office",
-         "Reminder: pre-arrival notification",
-         "Dear Master,\n\nThis is a reminder that the pre-arrival notification (PAN) is due 24 "
-         "hours before arrival at the port limits.\n\nPort Clearance Office",
-         40),
+      inboxRow("ops-docs", kOps, "Halvard Operations",
+               "Pre-arrival documents Singapore - " + vessel,
+               "Dear Captain,\n\nPlease send the pre-arrival documents to the agent by 1200 LT on "
+               "{D+1}: crew list, last 10 ports of call and the ISPS information.\nAlso please "
+               "confirm the arrival draft.\n\nBest regards,\nMarta Lind\nOperations, Halvard Ship "
+               "Management",
+               3, true, 0, {}, kAgtSin),
+      inboxRow("chr-eta", kChr, "Corvina Chartering",
+               "URGENT: updated ETA Singapore PS - " + vessel,
+               "Captain,\n\nPlease advise asap your updated ETA at the Singapore pilot station.\n"
+               "Receivers are planning the berth.\n\nRgds\nLena Haas\nCorvina Chartering",
+               5, true, 2),
+      inboxRow(
+          "agt-prearr", kAgtSin, "Straits Meridian Agencies",
+          "Appointment as agents - " + vessel + " - Singapore",
+          "Dear Master,\n\nWe are pleased to advise that we have been appointed as your agents "
+          "at Singapore.\n\nPre-arrival requirements:\n- ship's particulars, crew list and ISPS "
+          "information within 24 hours\n- maritime declaration of health\n- copies of the "
+          "Certificate of Registry, SMC, ISSC, Safety Construction, Safety Equipment, Load Line "
+          "and IOPP certificates\n\nExpected berthing on {D+5}, subject to berth availability."
+          "\n\nBest regards,\nDaniel Tan\nStraits Meridian Agencies Pte Ltd\n\nThis message is "
+          "confidential and intended for the addressee only. If you received it in error, "
+          "please delete it and notify the sender.",
+          26),
+      inboxRow(
+          "tech-oil", kSupt, "James Morrow", "Cylinder oil samples - landing at Singapore",
+          "Dear Captain,\n\nPlease land the cylinder oil samples at Singapore; the courier will "
+          "collect them from the agent.\nWe need the results no later than {D+10}.\n\nBest "
+          "regards,\nJames Morrow\nTechnical Superintendent",
+          30),
+      inboxRow(
+          "port-isps", "preclear@portclear.example", "Port Clearance Office",
+          "Reminder: pre-arrival notification",
+          "Dear Master,\n\nThis is a reminder that the pre-arrival notification (PAN) is due 24 "
+          "hours before arrival at the port limits.\n\nPort Clearance Office",
+          40),
       inboxRow("wx-noon", kWx, "SeaWise Routing", "Route advice - " + vessel,
-         "Good day Captain,\n\nThe recommended route remains north of the Chagos bank; a "
-         "south-westerly swell of 2.5 m is expected.\nPlease send your noon position and "
-         "weather by 0800 UTC.\n\nSeaWise Routing Desk",
-         8),
-      inboxRow("news", "news@maritime-digest.example", "Maritime Digest",
-         "Webinar: ballast water compliance",
-         "Register by {D+20} for our free webinar on ballast water compliance.\n\nYou receive "
-         "this newsletter because you subscribed. To unsubscribe click here.",
-         20),
-      inboxRow("ooo", "a.berg@halvard-sm.example", "Anna Berg",
-         "Automatic reply: Noon report " + vessel,
-         "I am out of the office until {D+3} with limited access to mail.\nFor urgent matters "
-         "please contact ops@halvard-sm.example.\n\nAnna Berg",
-         22),
+               "Good day Captain,\n\nThe recommended route remains north of the Chagos bank; a "
+               "south-westerly swell of 2.5 m is expected.\nPlease send your noon position and "
+               "weather by 0800 UTC.\n\nSeaWise Routing Desk",
+               8),
+      inboxRow(
+          "news", "news@maritime-digest.example", "Maritime Digest",
+          "Webinar: ballast water compliance",
+          "Register by {D+20} for our free webinar on ballast water compliance.\n\nYou receive "
+          "this newsletter because you subscribed. To unsubscribe click here.",
+          20),
+      inboxRow(
+          "ooo", "a.berg@halvard-sm.example", "Anna Berg", "Automatic reply: Noon report " + vessel,
+          "I am out of the office until {D+3} with limited access to mail.\nFor urgent matters "
+          "please contact ops@halvard-sm.example.\n\nAnna Berg",
+          22),
       inboxRow("crew", kCrew, "Baltic Crew Link", "Crew change Singapore - " + vessel,
-         "Dear Captain,\n\nPlease find attached the crew change list for Singapore.\nKindly "
-         "confirm the names and passport validity of the off-signers by {WD+2}.\n\nBest "
-         "regards,\nIrina Kalns\nBaltic Crew Link",
-         20, false, 0, {"Crew_change_SIN.xlsx"}),
+               "Dear Captain,\n\nPlease find attached the crew change list for Singapore.\nKindly "
+               "confirm the names and passport validity of the off-signers by {WD+2}.\n\nBest "
+               "regards,\nIrina Kalns\nBaltic Crew Link",
+               20, false, 0, {"Crew_change_SIN.xlsx"}),
       inboxRow("ndr", "mailer-daemon@fleetmail.example", "Mail Delivery System",
-         "Undeliverable: Noon report " + vessel + " {D-2:full}",
-         "Delivery has failed to these recipients or groups:\n\nops-old@halvard-sm.example\n"
-         "The recipient's mailbox was not found.\n\nNoon report of {D-2:full}.",
-         47),
+               "Undeliverable: Noon report " + vessel + " {D-2:full}",
+               "Delivery has failed to these recipients or groups:\n\nops-old@halvard-sm.example\n"
+               "The recipient's mailbox was not found.\n\nNoon report of {D-2:full}.",
+               47),
       inboxRow("chr-vi", kChr, "Corvina Chartering", "Revised voyage instructions - " + vessel,
-         "Captain,\n\nAttached the revised voyage instructions Rev.2.\nPlease acknowledge "
-         "receipt.\n\nRgds\nLena Haas",
-         50, false, 0, {"VI_Rev2.pdf"}),
+               "Captain,\n\nAttached the revised voyage instructions Rev.2.\nPlease acknowledge "
+               "receipt.\n\nRgds\nLena Haas",
+               50, false, 0, {"VI_Rev2.pdf"}),
       inboxRow("hseq", kHseq, "Halvard HSEQ", "Monthly drill reports",
-         "Dear Masters,\n\nThe monthly drill reports are due through the fleet portal by "
-         "{D+5:full}.\n\nHSEQ Department",
-         60),
+               "Dear Masters,\n\nThe monthly drill reports are due through the fleet portal by "
+               "{D+5:full}.\n\nHSEQ Department",
+               60),
       inboxRow("pandi", "circulars@northsea-pandi.example", "North Sea P&I",
-         "Circular: sanctions update",
-         "Members are advised of the latest sanctions update. This circular is for "
-         "information only; no action is required.\n\nNorth Sea P&I Club",
-         70),
+               "Circular: sanctions update",
+               "Members are advised of the latest sanctions update. This circular is for "
+               "information only; no action is required.\n\nNorth Sea P&I Club",
+               70),
       inboxRow("bunker", "orders@lionbunkers.example", "Lion Bunkers",
-         "Bunker confirmation 600 MT VLSFO - " + vessel,
-         "Dear Captain,\n\nWe confirm 600 MT VLSFO by barge at Singapore, delivery window "
-         "{D+4} - {D+5}.\nPlease advise your pumping rate and receiving tanks by 0900 LT on "
-         "{D+3}.\n\nLion Bunkers Operations",
-         12),
+               "Bunker confirmation 600 MT VLSFO - " + vessel,
+               "Dear Captain,\n\nWe confirm 600 MT VLSFO by barge at Singapore, delivery window "
+               "{D+4} - {D+5}.\nPlease advise your pumping rate and receiving tanks by 0900 LT on "
+               "{D+3}.\n\nLion Bunkers Operations",
+               12),
       inboxRow("it", "itdesk@halvard-sm.example", "Fleet IT Desk", "Mail server maintenance",
-         "The mail server will be under maintenance on {D+2}. No action is required from "
-         "the vessels.\n\nFleet IT Desk",
-         40),
+               "The mail server will be under maintenance on {D+2}. No action is required from "
+               "the vessels.\n\nFleet IT Desk",
+               40),
       inboxRow("family", "maria.grineva@mail.example", "Мария Гринева", "С днём рождения!",
-         "Паша, с днём рождения! Желаем здоровья, тихого моря и скорого возвращения домой.\n"
-         "Обнимаем, Маша и дети",
-         15),
-      inboxRow("ru-agent", "docs@baltagent.example", "Балт-Агент",
-         "Документы судна " + vessel,
-         "Уважаемый капитан,\n\nПросим направить судовые документы до 12:00 {D+2:dm}.\n"
-         "Срочно подтвердите получение.\n\nС уважением,\nООО «Балт-Агент»",
-         28),
+               "Паша, с днём рождения! Желаем здоровья, тихого моря и скорого возвращения домой.\n"
+               "Обнимаем, Маша и дети",
+               15),
+      inboxRow("ru-agent", "docs@baltagent.example", "Балт-Агент", "Документы судна " + vessel,
+               "Уважаемый капитан,\n\nПросим направить судовые документы до 12:00 {D+2:dm}.\n"
+               "Срочно подтвердите получение.\n\nС уважением,\nООО «Балт-Агент»",
+               28),
       inboxRow("fleetnews", "fleetnews@halvard-sm.example", "Halvard Fleet News",
-         "Fleet news - October",
-         "Two new bulk carriers join the fleet this quarter. Congratulations to all crews on "
-         "another quarter without lost-time injuries.",
-         90),
+               "Fleet news - October",
+               "Two new bulk carriers join the fleet this quarter. Congratulations to all crews on "
+               "another quarter without lost-time injuries.",
+               90),
       inboxRow("chr-quote", kChr, "Corvina Chartering", "RE: Laycan confirmation - " + vessel,
-         "Noted, thanks.\n\nLena\n\n-----Original Message-----\nFrom: Master " +
-             std::string(demo::kVessel) + "\nSent: {D-4:full} 10:00\nSubject: Laycan "
-             "confirmation\n\nPlease confirm laycan by {D-3}.",
-         70),
+               "Noted, thanks.\n\nLena\n\n-----Original Message-----\nFrom: Master " +
+                   std::string(demo::kVessel) +
+                   "\nSent: {D-4:full} 10:00\nSubject: Laycan "
+                   "confirmation\n\nPlease confirm laycan by {D-3}.",
+               70),
       inboxRow("vetting", "inspections@veritas-vetting.example", "Veritas Vetting",
-         "Vetting inspection during Singapore stay",
-         "Dear Captain,\n\nA vetting inspection is planned during the Singapore port stay. "
-         "Please prepare the vessel before berthing.\n\nVeritas Vetting",
-         33),
+               "Vetting inspection during Singapore stay",
+               "Dear Captain,\n\nA vetting inspection is planned during the Singapore port stay. "
+               "Please prepare the vessel before berthing.\n\nVeritas Vetting",
+               33),
       inboxRow("ctm", "accounts@halvard-sm.example", "Halvard Accounts", "Cash to master Singapore",
-         "Dear Captain,\n\nPlease send your cash-to-master requirements within 48 hours.\n\n"
-         "Accounts Department",
-         36),
+               "Dear Captain,\n\nPlease send your cash-to-master requirements within 48 hours.\n\n"
+               "Accounts Department",
+               36),
       inboxRow("promo", "offers@bluecoat-paints.example", "BlueCoat Marine Paints",
-         "Special offer on antifouling - reply urgently",
-         "Offer valid until {D+7}. Reply urgently to secure the price!\n\nTo unsubscribe "
-         "from these mails click here.",
-         6),
+               "Special offer on antifouling - reply urgently",
+               "Offer valid until {D+7}. Reply urgently to secure the price!\n\nTo unsubscribe "
+               "from these mails click here.",
+               6),
       inboxRow("agt-berth", kAgtSin, "Straits Meridian Agencies", "Berthing prospects - " + vessel,
-         "Dear Master,\n\nBerthing prospects: {D+5} in the morning, Jurong berth J5.\n\nBest "
-         "regards,\nDaniel Tan",
-         2, true),
+               "Dear Master,\n\nBerthing prospects: {D+5} in the morning, Jurong berth J5.\n\nBest "
+               "regards,\nDaniel Tan",
+               2, true),
       inboxRow("ops-ack", kOps, "Halvard Operations", "RE: Noon report " + vessel + " {D-1:full}",
-         "Noon report of {D-1:full} received, thank you.\n\nMarta Lind", 22),
+               "Noon report of {D-1:full} received, thank you.\n\nMarta Lind", 22),
       inboxRow("chr-bl", kChr, "Corvina Chartering", "Draft B/L for checking - " + vessel,
-         "Captain,\n\nPlease check the attached draft bills of lading and revert within 12 "
-         "hours.\n\nRgds\nLena Haas",
-         10, false, 2, {"Draft_BL_" + safeName(std::string(demo::kVessel)) + ".pdf"}),
+               "Captain,\n\nPlease check the attached draft bills of lading and revert within 12 "
+               "hours.\n\nRgds\nLena Haas",
+               10, false, 2, {"Draft_BL_" + safeName(std::string(demo::kVessel)) + ".pdf"}),
       inboxRow("cn-recv", "receivers@huaxin-energy.example", "华信能源 收货人",
-         "装港单据及预计到港时间",
-         "船长您好：\n\n请在装货完成后发送扫描的单据，并于{D+2:dm}前告知预计到港时间及货物数量。\n\n"
-         "谢谢！\n华信能源",
-         4, true),
+               "装港单据及预计到港时间",
+               "船长您好：\n\n请在装货完成后发送扫描的单据，并于{D+2:dm}"
+               "前告知预计到港时间及货物数量。\n\n"
+               "谢谢！\n华信能源",
+               4, true),
       inboxRow("read", kAgtSin, "Daniel Tan", "Read: ETA notice " + vessel,
-         "Your message\n\nSubject: ETA notice " + vessel + "\n\nwas read on {D-1:full}.", 25),
+               "Your message\n\nSubject: ETA notice " + vessel + "\n\nwas read on {D-1:full}.", 25),
   };
 }
 
@@ -242,46 +250,46 @@ std::vector<mockMsg> buildSent() {
   const std::string noon = "Noon report " + vessel + " ";
   return {
       sentRow("s-noon0", kNoonTo, kTech, noon + "{D+0:full}",
-          "NOON REPORT\n{NOONDT}\nPOSITION      : 03 24.5 N 089 20.1 E\nCOURSE/SPEED  : "
-          "062 / 12.5 KN\nNEXT PORT     : SINGAPORE",
-          0, true),
+              "NOON REPORT\n{NOONDT}\nPOSITION      : 03 24.5 N 089 20.1 E\nCOURSE/SPEED  : "
+              "062 / 12.5 KN\nNEXT PORT     : SINGAPORE",
+              0, true),
       sentRow("s-noon1", kNoonTo, kTech, noon + "{D-1:full}",
-          "NOON REPORT {D-1:full}\nPOSITION      : 01 12.0 N 085 08.0 E\nCOURSE/SPEED  : 062 "
-          "/ 12.4 KN",
-          20),
+              "NOON REPORT {D-1:full}\nPOSITION      : 01 12.0 N 085 08.0 E\nCOURSE/SPEED  : 062 "
+              "/ 12.4 KN",
+              20),
       sentRow("s-noon2", kNoonTo, kTech, noon + "{D-2:full}",
-          "NOON REPORT {D-2:full}\nPOSITION      : 00 58.6 S 081 05.8 E", 44),
+              "NOON REPORT {D-2:full}\nPOSITION      : 00 58.6 S 081 05.8 E", 44),
       sentRow("s-noon3", kNoonTo, kTech, noon + "{D-3:full}",
-          "NOON REPORT {D-3:full}\nPOSITION      : 03 12.4 S 076 48.6 E", 68),
-      sentRow("s-dep", kNoonTo + "; " + kAgtRbay, kTech, "Departure report " + vessel +
-          " Richards Bay {D-14:full}",
-          "DEPARTURE REPORT\nPORT          : RICHARDS BAY\nDATE          : {D-14:full}\n"
-          "CARGO         : STEAM COAL IN BULK 64500 MT\nNEXT PORT     : SINGAPORE",
-          330),
+              "NOON REPORT {D-3:full}\nPOSITION      : 03 12.4 S 076 48.6 E", 68),
+      sentRow("s-dep", kNoonTo + "; " + kAgtRbay, kTech,
+              "Departure report " + vessel + " Richards Bay {D-14:full}",
+              "DEPARTURE REPORT\nPORT          : RICHARDS BAY\nDATE          : {D-14:full}\n"
+              "CARGO         : STEAM COAL IN BULK 64500 MT\nNEXT PORT     : SINGAPORE",
+              330),
       sentRow("s-eta7", kAgtSin, "", "ETA notice " + vessel,
-          "Dear Sirs,\n\nOur ETA at Singapore pilot station is {D+3} at 0600 LT.", 52),
+              "Dear Sirs,\n\nOur ETA at Singapore pilot station is {D+3} at 0600 LT.", 52),
       sentRow("s-chr", kChr, "", "RE: Revised voyage instructions - " + vessel,
-          "Dear Lena,\n\nRevised voyage instructions Rev.2 received and noted.", 49),
+              "Dear Lena,\n\nRevised voyage instructions Rev.2 received and noted.", 49),
       sentRow("s-tech", kSupt, "", "RE: Cylinder oil samples - landing at Singapore",
-          "Dear James,\n\nNoted; the samples will be landed at Singapore through the agent.",
-          29),
+              "Dear James,\n\nNoted; the samples will be landed at Singapore through the agent.",
+              29),
       sentRow("s-crew", kCrew, "", "RE: Crew change Singapore - " + vessel,
-          "Dear Irina,\n\nNames of the off-signers confirmed; all passports are valid.", 19),
+              "Dear Irina,\n\nNames of the off-signers confirmed; all passports are valid.", 19),
       sentRow("s-rbay", kAgtRbay, "", "Thank you - final disbursement account",
-          "Dear Sirs,\n\nThank you for your support at Richards Bay; the final disbursement "
-          "account is received.",
-          300),
+              "Dear Sirs,\n\nThank you for your support at Richards Bay; the final disbursement "
+              "account is received.",
+              300),
       sentRow("s-family", "maria.grineva@mail.example", "", "RE: С днём рождения!",
-          "Спасибо, родные! Скучаю, скоро буду дома.", 14),
+              "Спасибо, родные! Скучаю, скоро буду дома.", 14),
       sentRow("s-wx", kWx, "", "Noon position " + vessel + " {D-1:full}",
-          "Noon position {D-1:full}: 01 12.0 N 085 08.0 E, wind SSW 5, sea 4.", 21),
+              "Noon position {D-1:full}: 01 12.0 N 085 08.0 E, wind SSW 5, sea 4.", 21),
       sentRow("s-hseq", kHseq, "", "September drill reports - " + vessel,
-          "Dear Sirs,\n\nPlease find the September drill reports uploaded to the fleet portal.",
-          100),
+              "Dear Sirs,\n\nPlease find the September drill reports uploaded to the fleet portal.",
+              100),
       sentRow("s-sgdocs", kAgtSin, "", "Pre-arrival documents - " + vessel,
-          "Dear Daniel,\n\nPlease find the pre-arrival documents: crew list, last 10 ports of "
-          "call and ISPS information.",
-          18),
+              "Dear Daniel,\n\nPlease find the pre-arrival documents: crew list, last 10 ports of "
+              "call and ISPS information.",
+              18),
   };
 }
 
@@ -296,7 +304,7 @@ std::optional<int> days(std::string_view s) {
 }
 
 Time modTime(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Time{};
   return Time::fromUnixMilli(int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
 }

@@ -39,8 +39,8 @@ TEST(ExpandDates, FormsAndWorkingDays) {
       {tue, "{D+1}", "11 Mar"},
       {tue, "{D+1:weird}", "11 Mar"},  // an unknown form word is the short form
       {tue, "by {D+0:full}, then {D+21}.", "by 10 Mar 2026, then 31 Mar."},
-      {at(2026, 3, 12, 6, 0), "{WD+2}", "16 Mar"},  // Thursday: Saturday moves to Monday
-      {at(2026, 3, 9, 6, 0), "{WD+2}", "11 Mar"},   // Monday: Wednesday stays
+      {at(2026, 3, 12, 6, 0), "{WD+2}", "16 Mar"},            // Thursday: Saturday moves to Monday
+      {at(2026, 3, 9, 6, 0), "{WD+2}", "11 Mar"},             // Monday: Wednesday stays
       {at(2026, 3, 10, 20, 0), "{D+0:full}", "11 Mar 2026"},  // already the 11th at UTC+6
       {at(2026, 12, 31, 0, 0), "{D+1:ru}", "1 января"},       // no leading zero, next year
       {tue, "{D+x} {d+1} {D1} {D+1:Full}", "{D+x} {d+1} {D1} {D+1:Full}"},  // not tokens
@@ -98,8 +98,8 @@ TEST(MockItems, TablesBuildItemsForTheirFolder) {
   EXPECT_EQ(eta->importance, 2);
   EXPECT_TRUE(eta->unread);
   EXPECT_EQ(eta->received, at(2026, 3, 10, 1, 30));
-  EXPECT_EQ(eta->messageId, fmt::format("<chr-eta.{}@sample.brinmar.example>",
-                                        at(2026, 3, 10, 1, 30).unix()));
+  EXPECT_EQ(eta->messageId,
+            fmt::format("<chr-eta.{}@sample.brinmar.example>", at(2026, 3, 10, 1, 30).unix()));
   const MailItem* pandi = byId(inbox, "m:inbox:pandi");
   ASSERT_NE(pandi, nullptr);
   EXPECT_EQ(pandi->importance, 1);  // not given: normal

@@ -32,23 +32,17 @@ int reportMinutesOf(std::string_view type) {
   return it == t.end() ? 0 : it->second;
 }
 
-std::map<std::string, double> statRates() {
-  std::map<std::string, double> out(actionMinutes().begin(), actionMinutes().end());
-  for (const auto& [type, min] : reportMinutes()) out["report." + type] = min;
-  return out;
-}
-
 const std::map<std::string, int, std::less<>>& portTZ() {
   static const std::map<std::string, int, std::less<>> t = {
-      {"singapore", 480},    {"rotterdam", 60},     {"richards bay", 120}, {"port hedland", 480},
-      {"qingdao", 480},      {"santos", -180},      {"houston", -360},     {"fujairah", 240},
-      {"novorossiysk", 180}, {"ust-luga", 180},     {"primorsk", 180},     {"st petersburg", 180},
-      {"vladivostok", 600},  {"antwerp", 60},       {"hamburg", 60},       {"piraeus", 120},
-      {"istanbul", 180},     {"busan", 540},        {"shanghai", 480},     {"ningbo", 480},
-      {"tianjin", 480},      {"colombo", 330},      {"durban", 120},       {"jebel ali", 240},
-      {"port louis", 240},   {"mumbai", 330},       {"kandla", 330},       {"paradip", 330},
-      {"port klang", 480},   {"jakarta", 420},      {"gibraltar", 60},     {"tuapse", 180},
-      {"taman", 180},        {"newcastle", 660},    {"gladstone", 600},
+      {"singapore", 480},    {"rotterdam", 60},  {"richards bay", 120}, {"port hedland", 480},
+      {"qingdao", 480},      {"santos", -180},   {"houston", -360},     {"fujairah", 240},
+      {"novorossiysk", 180}, {"ust-luga", 180},  {"primorsk", 180},     {"st petersburg", 180},
+      {"vladivostok", 600},  {"antwerp", 60},    {"hamburg", 60},       {"piraeus", 120},
+      {"istanbul", 180},     {"busan", 540},     {"shanghai", 480},     {"ningbo", 480},
+      {"tianjin", 480},      {"colombo", 330},   {"durban", 120},       {"jebel ali", 240},
+      {"port louis", 240},   {"mumbai", 330},    {"kandla", 330},       {"paradip", 330},
+      {"port klang", 480},   {"jakarta", 420},   {"gibraltar", 60},     {"tuapse", 180},
+      {"taman", 180},        {"newcastle", 660}, {"gladstone", 600},
   };
   return t;
 }

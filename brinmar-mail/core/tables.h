@@ -21,10 +21,6 @@ const std::map<std::string, int, std::less<>>& reportMinutes();
 // The minutes of a report type; 0 for a type outside the table.
 int reportMinutesOf(std::string_view type);
 
-// Every rate of the weekly time-saved figures: each action under its kind, each
-// report type under "report." and the type.
-std::map<std::string, double> statRates();
-
 // Minutes east of UTC of a known port, by lower-case name (no daylight saving).
 const std::map<std::string, int, std::less<>>& portTZ();
 

@@ -5,21 +5,18 @@
 namespace brinmar {
 namespace {
 
-TEST(Tables, RatesHoldActionsAndReportTypes) {
-  const std::map<std::string, double> base = {
-      {"reply", 3},           {"attachMail", 5},        {"certPack", 20},
-      {"crewList", 30},       {"handover", 45},         {"report.noon", 15},
-      {"report.arrival", 12}, {"report.departure", 12}, {"report.nor", 8},
-      {"report.eta", 6},      {"report.bunker", 8},     {"report.anchor", 12},
-  };
-  // The automatic documents add their two rows at start; the rates then hold 14.
+TEST(Tables, MinutesOfActionsAndReports) {
+  const std::map<std::string, double, std::less<>> actions = {
+      {"reply", 3},     {"attachMail", 5}, {"certPack", 20},  {"crewList", 30},
+      {"handover", 45}, {"autoForm", 12},  {"prearrival", 40}};
+  const std::map<std::string, int, std::less<>> reports = {
+      {"noon", 15}, {"arrival", 12}, {"departure", 12}, {"nor", 8},
+      {"eta", 6},   {"bunker", 8},   {"anchor", 12}};
+  // The automatic documents add their two rows at start: 7 actions and 7 report types.
   addActionMinutes("autoForm", 12);
   addActionMinutes("prearrival", 40);
-  const auto rates = statRates();
-  EXPECT_EQ(rates.size(), 14u);
-  for (const auto& [kind, min] : base) EXPECT_EQ(rates.at(kind), min) << kind;
-  EXPECT_EQ(rates.at("autoForm"), 12);
-  EXPECT_EQ(rates.at("prearrival"), 40);
+  EXPECT_EQ(actionMinutes(), actions);
+  EXPECT_EQ(reportMinutes(), reports);
 }
 
 TEST(Tables, ReportMinutesOfUnknownTypeIsZero) {
