@@ -1,6 +1,7 @@
 // formdump: opens a form file and prints what its reader found as one JSON object:
-// the title, the date samples, every place and every list table. A file that cannot
-// be read prints {"error":{"code":…,"detail":…}} and exits 1.
+// the title, the date samples, every place with the best dictionary key of its label, and
+// every list table with its column keys. A file that cannot be read prints
+// {"error":{"code":…,"detail":…}} and exits 1.
 //
 //   formdump FILE.docx
 
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "fill/match.h"
+#include "fill/table.h"
 #include "forms/docx.h"
 #include "platform/files.h"
 #include "platform/json.h"
@@ -50,8 +53,10 @@ Json placeJson(const FieldSpec& f) {
   p["section"] = f.section;
   p["kind"] = f.kind;
   p["options"] = f.opts;
-  // Matching hook: the best dictionary key and its score are added here as "key" and
-  // "score" once the label matcher is wired into this tool.
+  // The best key for the label in its section; empty and 0 when nothing scores.
+  const std::vector<Cand> cands = matchLabel(f.label, f.section);
+  p["key"] = cands.empty() ? std::string() : cands[0].key;
+  p["score"] = cands.empty() ? 0.0 : cands[0].score;
   return p;
 }
 
@@ -62,6 +67,9 @@ Json tableJson(const TableSpec& t) {
   j["title"] = t.title;
   j["headers"] = t.headers;
   j["rows"] = t.rows;  // blank data rows the form provides
+  // The column key of each header as a fill maps it without learning; empty where unmapped.
+  j["keys"] = Json::array();
+  for (const TableCol& c : matchTable(nullptr, "", t, {}).cols) j["keys"].push_back(c.key);
   return j;
 }
 

@@ -26,7 +26,7 @@ assert a["title"] == "PRE-ARRIVAL NOTIFICATION", a["title"]
 assert a["dateSamples"] == ["12.03.2024", "14 Mar 2025"], a["dateSamples"]
 by = {p["id"]: p for p in a["places"]}
 assert by["d2:0"] == {"id": "d2:0", "label": "Name of vessel", "section": "Vessel particulars",
-                      "kind": "text", "options": []}, by["d2:0"]
+                      "kind": "text", "options": [], "key": "vessel.name", "score": 1}, by["d2:0"]
 assert by["d5:0"]["kind"] == "choice" and by["d5:0"]["options"] == ["Male", "Female"], by["d5:0"]
 assert by["dc0:0:1"]["label"] == "Port of registry", by["dc0:0:1"]
 assert a["tables"] == [], a["tables"]
