@@ -62,6 +62,22 @@ TEST(Dictionary, BaseRowsHaveTheirFigures) {
                                         {"10", 2}}));
   EXPECT_EQ(countBy(base, [](const KeyDef& d) { return std::string(d.derived ? "d" : "-"); }),
             (std::map<std::string, int>{{"d", 24}, {"-", 133}}));
+  std::vector<std::string> derivedKeys;
+  for (const KeyDef& d : base) {
+    if (d.derived) derivedKeys.push_back(d.key);
+  }
+  EXPECT_EQ(derivedKeys, (std::vector<std::string>{"vessel.full_name",   "vessel.name_type",
+                                                   "vessel.gt_nt",       "agent.contact",
+                                                   "master.nationality", "master.dob",
+                                                   "master.passport",    "master.coc",
+                                                   "isps.issc_valid",    "ports.last10",
+                                                   "voyage.eta_date",    "voyage.eta_time",
+                                                   "voyage.etd_date",    "voyage.particulars",
+                                                   "voyage.last_next",   "voyage.pob",
+                                                   "doc.date",           "rob.draft_fa",
+                                                   "rob.draft_max",      "rob.fo",
+                                                   "health.ports30",     "crew.responsible_officer",
+                                                   "crew.chief_officer", "crew.chief_engineer"}));
   std::map<std::string, std::string> ctx;
   for (const KeyDef& d : base) {
     if (!d.ctx.empty()) ctx[d.key] = d.ctx;
@@ -193,8 +209,22 @@ TEST(Dictionary, TableKindsAndGroups) {
 TEST(Dictionary, GeneratedFamilies) {
   const auto& all = allKeys();
   ASSERT_EQ(all.size(), 328u);
-  EXPECT_EQ(certCodes().size(), 20u);
-  EXPECT_EQ(wasteCats().size(), 18u);
+  // The order of the codes is the order of the generated keys.
+  std::vector<std::string> codes, cats, fields, measures;
+  for (const CertCode& c : certCodes()) codes.push_back(c.code);
+  for (const WasteCat& c : wasteCats()) cats.push_back(c.code);
+  for (const SubField& f : certFields()) fields.push_back(f.name);
+  for (const SubField& m : wasteMeasures()) measures.push_back(m.name);
+  EXPECT_EQ(codes,
+            (std::vector<std::string>{"reg",  "smc",  "doc", "issc", "sc",   "se",      "sr",
+                                      "ll",   "iopp", "mlc", "ssc",  "msm",  "tonnage", "class",
+                                      "iapp", "bwm",  "cof", "clc",  "bclc", "pi"}));
+  EXPECT_EQ(cats, (std::vector<std::string>{"oily_bilge", "oily_sludge", "oily_wash", "oily_other",
+                                            "sewage", "garb_a", "garb_b", "garb_c", "garb_d",
+                                            "garb_e", "garb_f", "garb_g", "garb_h", "garb_i",
+                                            "garb_j", "garb_k", "egcs", "ods"}));
+  EXPECT_EQ(fields, (std::vector<std::string>{"no", "issuer", "issued", "exp"}));
+  EXPECT_EQ(measures, (std::vector<std::string>{"deliver", "capacity", "rob", "port", "gen"}));
   EXPECT_EQ(all[157].key, "cert.reg.no");
   EXPECT_EQ(all[237].key, "cert.reg.full");
   EXPECT_EQ(all[238].key, "waste.oily_bilge.deliver");

@@ -73,6 +73,13 @@ TEST(DocxTable, FindsThePlacesOfEachTableKind) {
   Rows deepHeader = {
       {{"1"}, {"2"}}, {{"3"}, {"4"}}, {{"5"}, {"6"}}, {{"7"}, {"8"}}, {{"Family name"}, {"Rank"}},
       {{""}, {""}}};
+  // A waste grid whose measure header is the third row, and the same one row lower.
+  const Rows wasteAt2 = {{{"1"}, {"2"}, {"3"}},
+                         {{"4"}, {"5"}, {"6"}},
+                         {{"Type"}, {"To be delivered"}, {"Amount retained on board"}},
+                         {{"Plastics"}, {""}, {""}}};
+  Rows wasteAt3 = wasteAt2;
+  wasteAt3.insert(wasteAt3.begin(), {{"7"}, {"8"}, {"9"}});
   Rows header4 = deepHeader;
   header4.erase(header4.begin());  // the header is now the fourth row
   struct Case {
@@ -127,6 +134,14 @@ TEST(DocxTable, FindsThePlacesOfEachTableKind) {
         "dc0:3:2|text|Food waste — Maximum dedicated storage "
         "capacity|||cell||waste.garb_b.capacity",
         "dc0:3:3|text|Food waste — Amount retained on board|||cell||waste.garb_b.rob"}},
+      {"waste header on the third row",
+       {wasteAt2},
+       {"dc0:3:1|text|Plastics — To be delivered|||cell||waste.garb_a.deliver",
+        "dc0:3:2|text|Plastics — Amount retained on board|||cell||waste.garb_a.rob"}},
+      // Below the third row the header is no waste header: the cells pair as labels.
+      {"waste header below the third row",
+       {wasteAt3},
+       {"dc0:4:1|text|To be delivered|||cell||", "dc0:4:2|text|Amount retained on board|||cell||"}},
       {"crew list", {crew}, {"t0|crew||No./Family name/Given names/Rank|3"}},
       // A filled total row ends the blank rows before the last row: no list table.
       {"crew list with a total row",
@@ -156,11 +171,13 @@ TEST(DocxTable, FindsThePlacesOfEachTableKind) {
 TEST(DocxTable, AnchorsSamplesAndCellTests) {
   const Rows crew = {
       {{"No."}, {"Family name"}, {"Rank"}}, {{"1"}, {""}, {""}}, {{"2"}, {""}, {""}}};
-  auto d = openTables({{{{"Date"}, {"12.03.2024"}}, {{"ETA"}, {"14 Mar 2025 / 15-03-25"}}},
-                       {{{"Question"}, {"Yes"}, {"No"}}, {{"Stowaways"}, {"☐"}, {"☐"}}},
-                       crew});
+  auto d = openTables(
+      {{{{"Date"}, {"12.03.2024"}}, {{"ETA"}, {"14 Mar 2025 / 15-03-25"}}, {{"ETD"}, {"3/16/25"}}},
+       {{{"Question"}, {"Yes"}, {"No"}}, {{"Stowaways"}, {"☐"}, {"☐"}}},
+       crew});
   ASSERT_TRUE(d);
-  EXPECT_EQ(d->dateSamples(), (std::vector<std::string>{"12.03.2024", "15-03-25", "14 Mar 2025"}));
+  EXPECT_EQ(d->dateSamples(),
+            (std::vector<std::string>{"12.03.2024", "15-03-25", "14 Mar 2025", "3/16/25"}));
   const DAnchor& yn = d->anchors.at("dy1:1");
   EXPECT_EQ(yn.boxes, (std::vector<int>{1, 1, 2}));
   EXPECT_EQ(d->cellFid.at(d->tables[1]->rows[1][2]), "dy1:1");
