@@ -1,0 +1,536 @@
+#include "core/demo.h"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <vips/vips8>
+
+#include "bridge/eml_write.h"
+#include "core/clock.h"
+#include "core/sample_mail.h"
+#include "core/state.h"
+#include "core/store.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/text.h"
+
+namespace brinmar {
+
+const DemoNoon demoNoons[4] = {
+    {-3.2066667, 76.81, 300, 862.4, 92.1, 3960, 186, "SW", 5, 4},
+    {-0.9766667, 81.0966667, 300, 832.1, 91.6, 3935, 180.5, "SW", 4, 3},
+    {1.2, 85.1333333, 360, 803.4, 91.0, 3912, 175, "SSW", 5, 4},
+    {3.4083333, 89.335, 360, 774.6, 90.4, 3890, 169.5, "SW", 5, 4},
+};
+
+namespace {
+
+constexpr std::string_view kDomain = "halvard-sm.example";
+constexpr std::string_view kChrDomain = "corvina-chr.example";
+
+// Shortest decimal form: "3960", not "3960.0".
+std::string num(double v) { return fmt::format("{}", v); }
+
+// The clock's calendar date moved by `days`, as YYYY-MM-DD.
+std::string dateFrom(const Time& now, int days) {
+  const Civil c = now.civil();
+  return formatDate(Time::fromCivil(c.year, c.month, c.day + days, 0, 0, 0, 0, now.offsetMin));
+}
+
+struct CertRow {
+  const char* name;
+  const char* letters;
+  const char* issuer;
+  int issued;
+  std::optional<int> expires;
+  bool permanent;
+  int serial;
+};
+
+constexpr const char* kFlagAdmin = "Marshall Islands Maritime Administrator";
+constexpr const char* kClass = "Arcturus Classification Society";
+
+const CertRow kCerts[10] = {
+    {"Certificate of Registry", "REG", kFlagAdmin, -900, std::nullopt, false, 4471},
+    {"Safety Management Certificate (SMC)", "SMC", kClass, -500, 1300, false, 10392},
+    {"International Ship Security Certificate (ISSC)", "ISSC", kClass, -480, 1320, false, 10417},
+    {"Safety Construction Certificate", "SC", kClass, -700, 380, false, 8825},
+    {"Safety Equipment Certificate", "SE", kClass, -700, 25, false, 8826},
+    {"International Load Line Certificate", "LL", kClass, -1000, 58, false, 7310},
+    {"IOPP Certificate", "IOPP", kClass, -1000, 85, false, 7311},
+    {"Maritime Labour Certificate (MLC)", "MLC", kClass, -400, 1420, false, 11208},
+    {"Ship Sanitation Control Exemption Certificate", "SSCE", "Port Health Richards Bay", -180, -2,
+     false, 2093},
+    {"Minimum Safe Manning Document", "MSM", kFlagAdmin, -900, std::nullopt, true, 4472},
+};
+
+struct CrewRow {
+  const char *family, *given, *rank, *nationality, *dob, *pob, *passport;
+  int docExp;
+  const char* book;
+  int sbExp;
+  const char* coc;
+  int cocExp;
+};
+
+const CrewRow kCrew[18] = {
+    {"Grinev", "Pavel", "Master", "Russian", "1971-04-12", "Kaliningrad", "754120398", 1650,
+     "RUS0148823", 900, "CoC II/2 Master", 700},
+    {"Wojcik", "Tomasz", "Chief Officer", "Polish", "1982-09-03", "Gdynia", "EK4419027", 2100,
+     "PL0082714", 1200, "CoC II/2 C/O", 520},
+    {"Santos", "Rafael", "2nd Officer", "Filipino", "1990-01-22", "Iloilo", "P7734102A", 1400,
+     "PH2207751", 800, "CoC II/1 OOW", 20},
+    {"Nair", "Arjun", "3rd Officer", "Indian", "1996-06-15", "Kochi", "W4410287", 2700, "MUM118092",
+     1500, "CoC II/1 OOW", 1300},
+    {"Ozols", "Janis", "Chief Engineer", "Latvian", "1974-11-30", "Riga", "LV5520981", 9,
+     "LV0033418", 600, "CoC III/2 C/E", 800},
+    {"Beridze", "Levan", "2nd Engineer", "Georgian", "1985-02-08", "Batumi", "GE1190374", 130,
+     "GE0047120", 700, "CoC III/2 2/E", 900},
+    {"Kovalenko", "Andriy", "3rd Engineer", "Ukrainian", "1991-07-19", "Odesa", "FX2210488", 1900,
+     "UA0091733", 1100, "CoC III/1 OOW", 1000},
+    {"Reyes", "Marlon", "Electro-Technical Officer", "Filipino", "1987-03-27", "Cebu", "P5520914B",
+     1600, "PH1881042", 900, "CoC III/6 ETO", 1100},
+    {"Dela Cruz", "Ramon", "Bosun", "Filipino", "1978-12-05", "Batangas", "P3319027A", 1700,
+     "PH0950318", 400, nullptr, 0},
+    {"Villanueva", "Jomar", "AB", "Filipino", "1993-05-11", "Manila", "P8812033B", 2400,
+     "PH2419907", 1300, nullptr, 0},
+    {"Bautista", "Noel", "AB", "Filipino", "1995-08-24", "Tacloban", "P9021145A", 2600, "PH2530118",
+     1450, nullptr, 0},
+    {"Garcia", "Edwin", "AB", "Filipino", "1984-10-02", "Davao", "P4478120A", 1100, "PH1420376",
+     700, nullptr, 0},
+    {"Mendoza", "Kevin", "OS", "Filipino", "2000-02-14", "Iloilo", "P9920471C", 3000, "PH3011284",
+     1700, nullptr, 0},
+    {"Singh", "Harpreet", "Oiler", "Indian", "1988-04-09", "Amritsar", "V2291843", 2000,
+     "MUM097231", 1000, nullptr, 0},
+    {"Pillai", "Suresh", "Oiler", "Indian", "1980-09-17", "Chennai", "T8830145", 1500, "MUM071488",
+     500, nullptr, 0},
+    {"Aquino", "Dennis", "Fitter", "Filipino", "1979-06-28", "Cavite", "P2218846A", 900,
+     "PH0772315", 300, nullptr, 0},
+    {"Navarro", "Jun", "Cook", "Filipino", "1983-01-07", "Bacolod", "P6641209A", 1800, "PH1290554",
+     600, nullptr, 0},
+    {"Ramos", "Carlo", "Messman", "Filipino", "1998-11-21", "Zamboanga", "P9470312C", 3200,
+     "PH2871046", 1800, nullptr, 0},
+};
+
+// PDF text: ASCII only, with the string delimiters escaped.
+std::string pdfText(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c == '(' || c == ')' || c == '\\') out += '\\';
+    out += c < 0x20 || c > 0x7e ? '?' : char(c);
+  }
+  return out;
+}
+
+void ensureVips() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (VIPS_INIT("brinmar")) logf("demo: image library did not start: {}", vips_error_buffer());
+  });
+}
+
+}  // namespace
+
+Profile demoProfile() {
+  Profile p = defaultProfile();
+  p.vessel = std::string(demo::kVessel);
+  p.prefix = "MV";
+  p.imo = std::string(demo::kIMO);
+  p.callSign = std::string(demo::kCallSign);
+  p.flag = "Marshall Islands";
+  p.company = std::string(demo::kCompany);
+  p.master = std::string(demo::kMaster);
+  p.signature = demo::signature();
+  p.tz = demo::kZone;
+  p.groups = {
+      {.id = "g-company",
+       .kind = "company",
+       .emails = {std::string(demo::kOpsAddr), fmt::format("hseq@{}", kDomain)}},
+      {.id = "g-tech",
+       .kind = "technical",
+       .emails = {fmt::format("tech@{}", kDomain), fmt::format("j.morrow@{}", kDomain)}},
+      {.id = "g-chr",
+       .kind = "charterer",
+       .name = "Corvina Chartering",
+       .emails = {fmt::format("chartering@{}", kChrDomain)}},
+      {.id = "g-agt-sin",
+       .kind = "agent",
+       .name = "Straits Meridian Agencies",
+       .port = "Singapore",
+       .emails = {std::string(demo::kAgentSinAddr)}},
+      {.id = "g-agt-rbay",
+       .kind = "agent",
+       .name = "uMhlathuze Port Services",
+       .port = "Richards Bay",
+       .emails = {"rbay@umhlathuze-ps.example"}},
+      {.id = "g-crew",
+       .kind = "other",
+       .name = "Crewing — Baltic Crew Link",
+       .emails = {std::string(demo::kCrewAddr)}},
+  };
+  p.subjects.clear();
+  p.link = "fbb";
+  p.linkKbps = 400;
+  p.limitKB = 2048;
+  p.tariffPerMB = 4.5;
+  p.currency = "USD";
+  p.scanDays = 14;
+  p.readBodies = true;
+  p.prioritySenders = std::vector<std::string>{std::string(kDomain), std::string(kChrDomain)};
+  p.outlookMode = "auto";
+  p.account = std::string(demo::kShipAddr);
+  p.noonRemind = true;
+  p.noonRemindAt = "11:30";
+  p.deadlineRemindH = 2;
+  p.briefOn = true;
+  p.briefAt = "07:30";
+  p.certWarnDays = {90, 60, 30};
+  p.setupDone = true;
+  return p;
+}
+
+std::string ymd(const Time& t, int zoneMin) { return formatDate(t.in(tzLoc(zoneMin).offsetMin)); }
+
+std::string hm(const Time& t, int zoneMin) {
+  const Civil c = t.in(tzLoc(zoneMin).offsetMin).civil();
+  return fmt::format("{:02d}:{:02d}", c.hour, c.minute);
+}
+
+Time noonAt(const Time& t, int daysAgo, int zoneMin) {
+  const Civil c = t.in(demo::kZone).civil();
+  return Time::fromCivil(c.year, c.month, c.day - daysAgo, 12, 0, 0, 0, zoneMin);
+}
+
+std::map<std::string, std::string> posFields(double lat, double lon) {
+  std::map<std::string, std::string> f;
+  auto put = [&f](std::string_view axis, double v, const char* neg, const char* pos) {
+    const double a = std::fabs(v);
+    int deg = int(std::floor(a));
+    double min = std::round((a - deg) * 600) / 10;
+    if (min >= 60) {  // 59.96' is written as the next whole degree
+      deg++;
+      min = 0;
+    }
+    f[fmt::format("{}D", axis)] = std::to_string(deg);
+    f[fmt::format("{}M", axis)] = fmt::format("{:.1f}", min);
+    f[fmt::format("{}H", axis)] = v < 0 ? neg : pos;
+  };
+  put("lat", lat, "S", "N");
+  put("lon", lon, "W", "E");
+  return f;
+}
+
+Time demoPortETA(const Time& now) {
+  const Time t = now.add(std::chrono::hours(70));
+  const auto half = std::chrono::duration_cast<Micros>(std::chrono::minutes(30));
+  const auto since = t.utc.time_since_epoch();
+  return {SysMicros(since - (since % half + half) % half), t.offsetMin};
+}
+
+std::string scanJPEG(int w, int h, uint32_t seed) {
+  ensureVips();
+  std::vector<unsigned char> px(size_t(w) * size_t(h) * 3);
+  uint32_t s = 1 + seed * 2654435761u;
+  size_t i = 0;
+  for (int y = 0; y < h; y++) {
+    const bool band = y > 90 && y < h - 90 && y % 38 < 3;
+    for (int x = 0; x < w; x++) {
+      s = s * 1664525u + 1013904223u;
+      unsigned v = 235 + (s >> 28);
+      if (band && x > 60 && x < w - 60) v = 60 + (s >> 27);
+      px[i++] = (unsigned char)v;
+      px[i++] = (unsigned char)v;
+      px[i++] = (unsigned char)(v - v / 40);
+    }
+  }
+  try {
+    vips::VImage img =
+        vips::VImage::new_from_memory(px.data(), px.size(), w, h, 3, VIPS_FORMAT_UCHAR);
+    void* buf = nullptr;
+    size_t len = 0;
+    img.write_to_buffer(".jpg", &buf, &len,
+                        vips::VImage::option()
+                            ->set("Q", 88)
+                            ->set("strip", true)
+                            ->set("interlace", false)
+                            ->set("optimize_coding", false));
+    std::string out(static_cast<const char*>(buf), len);
+    g_free(buf);
+    return out;
+  } catch (const vips::VError& e) {
+    logf("demo: scan image: {}", e.what());
+    return {};
+  }
+}
+
+std::string demoPDF(const std::string& title, const std::vector<std::string>& lines,
+                    const std::string& jpeg, int jpegW, int jpegH) {
+  constexpr double kW = 595, kH = 842, kMargin = 50;
+  std::string content =
+      fmt::format("BT /F2 16 Tf {} {} Td ({}) Tj ET\n", kMargin, kH - 70, pdfText(title));
+  double y = kH - 100;
+  for (const std::string& l : lines) {
+    content += fmt::format("BT /F1 11 Tf {} {} Td ({}) Tj ET\n", kMargin, y, pdfText(l));
+    y -= 16;
+  }
+  const bool image = !jpeg.empty() && jpegW > 0 && jpegH > 0;
+  if (image) {
+    const double boxW = kW - 2 * kMargin, boxH = y - 10 - kMargin;
+    const double scale = std::min(boxW / jpegW, boxH / jpegH);
+    const double iw = jpegW * scale, ih = jpegH * scale;
+    content += fmt::format("q {:.2f} 0 0 {:.2f} {:.2f} {:.2f} cm /Im1 Do Q\n", iw, ih,
+                           (kW - iw) / 2, y - 10 - ih);
+  }
+
+  std::vector<std::string> objs = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Resources << /Font << /F1 "
+                  "4 0 R /F2 5 0 R >>{} >> /Contents 7 0 R >>",
+                  kW, kH, image ? " /XObject << /Im1 6 0 R >>" : ""),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
+      fmt::format("<< /Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace /DeviceRGB "
+                  "/BitsPerComponent 8 /Filter /DCTDecode /Length {} >>\nstream\n{}\nendstream",
+                  jpegW, jpegH, jpeg.size(), jpeg),
+      fmt::format("<< /Length {} >>\nstream\n{}endstream", content.size(), content),
+  };
+  std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<size_t> offsets;
+  for (size_t n = 0; n < objs.size(); n++) {
+    offsets.push_back(pdf.size());
+    pdf += fmt::format("{} 0 obj\n{}\nendobj\n", n + 1, objs[n]);
+  }
+  const size_t xref = pdf.size();
+  pdf += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objs.size() + 1);
+  for (size_t off : offsets) pdf += fmt::format("{:010d} 00000 n \n", off);
+  pdf += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objs.size() + 1,
+                     xref);
+  return pdf;
+}
+
+void addDemoReport(App& a, const std::string& type, std::map<std::string, std::string> fields,
+                   const Time& created) {
+  Report r{.id = newID(), .type = type, .created = created, .status = "draft"};
+  // TODO: render through the reports subsystem (time, subject, text, HTML, ETA, port and
+  // recipients) when it lands; until then the report time comes from its date, time and zone.
+  auto hmv = [&](std::string_view k) {
+    auto it = fields.find(std::string(k));
+    return it == fields.end() ? std::string() : it->second;
+  };
+  const int tz = reportTZ(hmv("tz"), a.profile.tz);
+  int y = 0, mo = 0, d = 0, hh = 0, mm = 0;
+  if (std::sscanf(hmv("date").c_str(), "%d-%d-%d", &y, &mo, &d) == 3 &&
+      std::sscanf(hmv("time").c_str(), "%d:%d", &hh, &mm) == 2)
+    r.when = Time::fromCivil(y, mo, d, hh, mm, 0, 0, tz);
+  else
+    r.when = created;
+  r.fields = std::move(fields);
+  a.reports.push_back(std::move(r));
+  std::stable_sort(a.reports.begin(), a.reports.end(),
+                   [](const Report& x, const Report& y) { return x.when > y.when; });
+  a.save("reports.json");
+}
+
+void seedCerts(App& a, const Time& now) {
+  a.certs.clear();
+  const std::string root = (std::filesystem::path(dataDir()) / "certs").string();
+  (void)makeDirs(root, 0755);  // a failure shows as certificates without files
+  const std::string shipLine =
+      fmt::format("MV {}  -  IMO {}", toUpper(trimSpace(a.profile.vessel)), a.profile.imo);
+  for (int i = 0; i < 10; i++) {
+    const CertRow& row = kCerts[i];
+    Cert c;
+    c.id = fmt::format("cert-{:02d}", i + 1);
+    c.name = row.name;
+    c.issuer = row.issuer;
+    c.issued = dateFrom(now, row.issued);
+    if (row.expires) c.expires = dateFrom(now, *row.expires);
+    c.permanent = row.permanent;
+    c.number = fmt::format("{}-{}-{:05d}", row.letters, c.issued.substr(2, 2), row.serial);
+    c.updated = now;
+    std::string_view base = c.name;
+    if (size_t cut = base.find(" ("); cut != std::string_view::npos) base = base.substr(0, cut);
+    const std::string fileName = safeName(base) + ".pdf";
+
+    const std::string dir = (std::filesystem::path(root) / c.id).string();
+    (void)makeDirs(dir, 0755);
+    ::chmod(dir.c_str(), 0755);
+    const std::string pdf =
+        demoPDF(c.name,
+                {shipLine, "Certificate No. " + c.number, "Issued by: " + c.issuer,
+                 fmt::format("Issued: {}   Valid until: {}", c.issued,
+                             c.expires.empty() ? "permanent" : c.expires)},
+                scanJPEG(820, 1060, uint32_t(i)), 820, 1060);
+    const std::string path = (std::filesystem::path(dir) / fileName).string();
+    if (auto st = writeSync(path, pdf); st) {
+      ::chmod(path.c_str(), 0644);
+      c.file = path;
+      c.fileRel = (std::filesystem::path("certs") / c.id / fileName).string();
+      c.fileName = fileName;
+      c.size = int64_t(pdf.size());
+    } else {
+      logf("demo: certificate file {}: {}", c.id, st.error().detail);
+    }
+    a.certs.push_back(std::move(c));
+  }
+  a.save("certs.json");
+}
+
+void seedCrew(App& a, const Time& now) {
+  a.crew.clear();
+  for (int i = 0; i < 18; i++) {
+    const CrewRow& r = kCrew[i];
+    CrewMember m{.id = fmt::format("crew-{:02d}", i + 1),
+                 .family = r.family,
+                 .given = r.given,
+                 .rank = r.rank,
+                 .nationality = r.nationality,
+                 .dob = r.dob,
+                 .pob = r.pob,
+                 .docType = "Passport",
+                 .docNo = r.passport,
+                 .docExp = dateFrom(now, r.docExp),
+                 .seamanBook = r.book,
+                 .sbExp = dateFrom(now, r.sbExp)};
+    if (r.coc) {
+      m.coc = r.coc;
+      m.cocExp = dateFrom(now, r.cocExp);
+    }
+    a.crew.push_back(std::move(m));
+  }
+  a.save("crew.json");
+}
+
+void seedDemo(App& a) {
+  const Time now = brinmar::now();
+
+  a.profile = demoProfile();
+  a.save("profile.json");
+
+  a.autoData = AutoData{};  // TODO: save autoset.json once the set-up automation stores it
+
+  a.reports.clear();
+  const Time eta = demoPortETA(now);
+  const Civil dc = now.add(-std::chrono::hours(24 * 14)).in(120).civil();
+  const Time departure = Time::fromCivil(dc.year, dc.month, dc.day, 18, 0, 0, 0, 120);
+  const Time lastLine = departure.add(-std::chrono::minutes(80));
+  addDemoReport(a, "departure",
+                {{"voy", "2611"},
+                 {"port", "Richards Bay"},
+                 {"tz", "120"},
+                 {"draftF", "12.45"},
+                 {"draftA", "12.85"},
+                 {"cargo", "Steam coal in bulk"},
+                 {"cargoQty", "64500"},
+                 {"rob_hfo", "0"},
+                 {"rob_vlsfo", "1180.5"},
+                 {"rob_mgo", "96.2"},
+                 {"rob_lo", "4200"},
+                 {"rob_fw", "210"},
+                 {"nextPort", "Singapore"},
+                 {"dtg", "5612"},
+                 {"plSpd", "12.5"},
+                 {"llDate", ymd(lastLine, 120)},
+                 {"llTime", hm(lastLine, 120)},
+                 {"date", ymd(departure, 120)},
+                 {"time", hm(departure, 120)}},
+                departure.add(std::chrono::minutes(30)));
+
+  for (int row = 0; row < 3; row++) {
+    const DemoNoon& n = demoNoons[row];
+    const Time t = noonAt(now, 3 - row, n.tz);
+    const double toGo = double(eta.sub(t).count()) / 3.6e9 * 12.5;
+    std::map<std::string, std::string> f = {
+        {"voy", "2611"},
+        {"from", "Richards Bay"},
+        {"to", "Singapore"},
+        {"course", "062"},
+        {"plSpd", "12.5"},
+        {"swellDir", "SW"},
+        {"swellH", "2.0"},
+        {"rob_hfo", "0"},
+        {"remarks", "All well on board."},
+        {"date", ymd(t, n.tz)},
+        {"time", hm(t, n.tz)},
+        {"tz", std::to_string(n.tz)},
+        {"dtg", fmt::format("{:.1f}", toGo)},
+        {"windDir", n.windDir},
+        {"windBf", std::to_string(n.windBf)},
+        {"sea", std::to_string(n.sea)},
+        {"rob_vlsfo", num(n.robVlsfo)},
+        {"rob_mgo", num(n.robMgo)},
+        {"rob_lo", num(n.robLo)},
+        {"rob_fw", num(n.robFw)},
+    };
+    f.merge(posFields(n.lat, n.lon));
+    if (row > 0) {
+      f["steam"] = "24.0";
+      f["dist"] = "289.4";
+    }
+    addDemoReport(a, "noon", std::move(f), t.add(std::chrono::minutes(25)));
+  }
+
+  const Time ata = departure.add(-std::chrono::hours(72));
+  a.ports = {
+      PortCall{.id = "pc-rbay",
+               .port = "Richards Bay",
+               .tz = 120,
+               .agent = "g-agt-rbay",
+               .ata = ata,
+               .atd = departure,
+               .status = "departed",
+               .created = ata},
+      PortCall{.id = "pc-sin",
+               .port = "Singapore",
+               .tz = 480,
+               .agent = "g-agt-sin",
+               .eta = eta,
+               .status = "planned",
+               .notes = "Eastern Anchorage, then Jurong berth for discharge. Bunkers VLSFO 600 MT "
+                        "by barge.",
+               .crewList = true,
+               .created = departure},
+  };
+  a.save("portcalls.json");
+
+  seedCerts(a, now);
+  seedCrew(a, now);
+
+  // TODO: the safety-register and ship-folder seeders run here once their subsystems land.
+
+  for (PortCall& pc : a.ports) {
+    if (pc.id != "pc-sin") continue;
+    for (const Cert& c : a.certs)
+      for (std::string_view w : {"Registry", "Safety", "Load Line", "ISSC", "Security"})
+        if (c.name.find(w) != std::string::npos) {
+          pc.certIds.push_back(c.id);
+          break;
+        }
+  }
+  a.save("portcalls.json");
+
+  auto ago = [&now](int h) { return now.add(-std::chrono::hours(h)); };
+  a.stats = {{ago(26), "report.noon", 15, 0},
+             {ago(50), "report.noon", 15, 0},
+             {ago(22), "reply", 3, 0},
+             {ago(20), "reply", 3, 0},
+             {ago(18), "attachMail", 5, 21400000},
+             {ago(18), "attachMail", 5, 0},
+             {ago(5), "reply", 3, 0},
+             {ago(30), "certPack", 20, 4100000}};
+  a.save("stats.json");
+
+  a.tasks.clear();
+  a.save("tasks.json");
+  a.rem.clear();
+  a.save("reminders.json");
+
+  // TODO: the engine-room and navigation seeders run here once their subsystems land.
+}
+
+}  // namespace brinmar

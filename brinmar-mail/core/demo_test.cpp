@@ -1,0 +1,177 @@
+#include "core/demo.h"
+
+#include <gtest/gtest.h>
+#include <poppler-document.h>
+#include <poppler-page.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "core/clock.h"
+#include "core/state.h"
+#include "core/store.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/regex.h"
+#include "platform/test_dir.h"
+
+namespace brinmar {
+namespace {
+
+Time at(const char* s) { return *parseRFC3339(s); }
+
+TEST(DemoDates, PositionsETAAndNoonDays) {
+  struct Pos {
+    double lat, lon;
+    std::vector<std::string> want;  // latD latM latH lonD lonM lonH
+  };
+  const Pos cases[] = {
+      {-3.2066667, 76.81, {"3", "12.4", "S", "76", "48.6", "E"}},
+      {1.2, 85.1333333, {"1", "12.0", "N", "85", "8.0", "E"}},
+      {-0.9766667, -81.0966667, {"0", "58.6", "S", "81", "5.8", "W"}},
+      {10.99999, 0, {"11", "0.0", "N", "0", "0.0", "E"}},  // 59.9994' rounds to the next degree
+  };
+  for (const Pos& c : cases) {
+    SCOPED_TRACE(c.lat);
+    auto f = posFields(c.lat, c.lon);
+    EXPECT_EQ((std::vector<std::string>{f["latD"], f["latM"], f["latH"], f["lonD"], f["lonM"],
+                                        f["lonH"]}),
+              c.want);
+  }
+  EXPECT_EQ(formatRFC3339(demoPortETA(at("2026-03-10T10:40:00Z"))), "2026-03-13T08:30:00Z");
+  EXPECT_EQ(formatRFC3339(demoPortETA(at("2026-03-10T12:00:00Z"))), "2026-03-13T10:00:00Z");
+  // 20:00 UTC is already 11 March at UTC+6: one day ago is the 10th.
+  EXPECT_EQ(formatRFC3339(noonAt(at("2026-03-10T20:00:00Z"), 1, 300)), "2026-03-10T12:00:00+05:00");
+  EXPECT_EQ(ymd(at("2026-03-10T20:00:00Z"), 360), "2026-03-11");
+  EXPECT_EQ(hm(at("2026-03-10T20:05:00Z"), -90), "18:35");
+}
+
+TEST(DemoScan, SameSeedSameBytesOtherSeedOtherNoise) {
+  const std::string a = scanJPEG(200, 300, 0), b = scanJPEG(200, 300, 0), c = scanJPEG(200, 300, 1);
+  ASSERT_GT(a.size(), 100u);
+  EXPECT_EQ(a.substr(0, 3), "\xFF\xD8\xFF");
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+}
+
+class DemoSeed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data = (dir.path() / "data").string();
+    resetDataDirForTest(data);
+    setClock(at("2026-03-10T12:00:00Z"));
+    app = newApp();
+    std::lock_guard lock(app->mu);
+    seedDemo(*app);
+  }
+  void TearDown() override {
+    setClock(Time{});
+    resetDataDirForTest("");
+  }
+  TestDir dir;
+  std::string data;
+  std::unique_ptr<App> app;
+};
+
+const Report* find(const App& a, std::string_view type, std::string_view date = {}) {
+  for (const Report& r : a.reports)
+    if (r.type == type && (date.empty() || r.fields.at("date") == date)) return &r;
+  return nullptr;
+}
+
+TEST_F(DemoSeed, DatesOfTheFrozenClock) {
+  const App& a = *app;
+  EXPECT_EQ(a.profile.vessel, "Northern Tern");
+  EXPECT_TRUE(a.profile.setupDone);
+  EXPECT_EQ(a.profile.groups.size(), 6u);
+
+  const Report* dep = find(a, "departure");
+  ASSERT_NE(dep, nullptr);
+  EXPECT_EQ(dep->fields.at("date"), "2026-02-24");
+  EXPECT_EQ(dep->fields.at("time"), "18:00");
+  EXPECT_EQ(dep->fields.at("llDate"), "2026-02-24");
+  EXPECT_EQ(dep->fields.at("llTime"), "16:40");
+  EXPECT_EQ(formatRFC3339(dep->when.toUTC()), "2026-02-24T16:00:00Z");
+  EXPECT_EQ(dep->status, "draft");
+
+  ASSERT_EQ(a.reports.size(), 4u);
+  EXPECT_EQ(a.reports[3].type, "departure");  // newest first
+  struct Noon {
+    const char *date, *when, *latM, *tz;
+  };
+  for (const Noon& n : {Noon{"2026-03-07", "2026-03-07T12:00:00+05:00", "12.4", "300"},
+                        Noon{"2026-03-08", "2026-03-08T12:00:00+05:00", "58.6", "300"},
+                        Noon{"2026-03-09", "2026-03-09T12:00:00+06:00", "12.0", "360"}}) {
+    SCOPED_TRACE(n.date);
+    const Report* r = find(a, "noon", n.date);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(formatRFC3339(r->when), n.when);
+    EXPECT_EQ(r->fields.at("time"), "12:00");
+    EXPECT_EQ(r->fields.at("latM"), n.latM);
+    EXPECT_EQ(r->fields.at("tz"), n.tz);
+  }
+  const Report* first = find(a, "noon", "2026-03-07");
+  EXPECT_EQ(first->fields.at("rob_lo"), "3960");
+  EXPECT_EQ(first->fields.at("rob_vlsfo"), "862.4");
+  EXPECT_EQ(first->fields.at("dtg"), "1837.5");  // 147 h to the ETA at 12.5 kn
+  EXPECT_FALSE(first->fields.contains("steam"));
+  EXPECT_EQ(find(a, "noon", "2026-03-08")->fields.at("dist"), "289.4");
+
+  ASSERT_EQ(a.ports.size(), 2u);
+  EXPECT_EQ(formatRFC3339(*a.ports[0].ata), "2026-02-21T18:00:00+02:00");
+  EXPECT_EQ(a.ports[0].status, "departed");
+  EXPECT_EQ(formatRFC3339(a.ports[1].eta->toUTC()), "2026-03-13T10:00:00Z");
+  EXPECT_EQ(a.ports[1].certIds, (std::vector<std::string>{"cert-01", "cert-02", "cert-03",
+                                                          "cert-04", "cert-05", "cert-06"}));
+
+  ASSERT_EQ(a.certs.size(), 10u);
+  EXPECT_EQ(a.certs[8].expires, "2026-03-08");  // expired two days ago
+  EXPECT_EQ(a.certs[4].expires, "2026-04-04");
+  EXPECT_EQ(a.certs[0].expires, "");
+  EXPECT_TRUE(a.certs[9].permanent);
+  ASSERT_EQ(a.crew.size(), 18u);
+  EXPECT_EQ(a.crew[4].docExp, "2026-03-19");
+  EXPECT_EQ(a.crew[2].cocExp, "2026-03-30");
+  EXPECT_EQ(a.crew[8].coc, "");
+  EXPECT_EQ(a.crew[8].cocExp, "");
+  EXPECT_EQ(a.stats.size(), 8u);
+  EXPECT_TRUE(a.tasks.empty());
+}
+
+TEST_F(DemoSeed, CertificateFilesOpenAsPDF) {
+  for (const Cert& c : app->certs) {
+    SCOPED_TRACE(c.id);
+    ASSERT_FALSE(c.file.empty());
+    EXPECT_EQ(c.fileRel, "certs/" + c.id + "/" + c.fileName);
+    auto bytes = readFile(c.file);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(int64_t(bytes->size()), c.size);
+    struct stat st {};
+    ASSERT_EQ(::stat(c.file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    std::vector<char> raw(bytes->begin(), bytes->end());
+    std::unique_ptr<poppler::document> doc(
+        poppler::document::load_from_raw_data(raw.data(), int(raw.size())));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->pages(), 1);
+    std::unique_ptr<poppler::page> page(doc->create_page(0));
+    const auto text = page->text().to_utf8();
+    const std::string s(text.begin(), text.end());
+    EXPECT_NE(s.find("Certificate No. " + c.number), std::string::npos) << s;
+    EXPECT_NE(s.find("MV NORTHERN TERN - IMO 9472153"), std::string::npos) << s;  // blanks merged
+    EXPECT_NE(bytes->find("(MV NORTHERN TERN  -  IMO 9472153)"), std::string::npos);
+  }
+  EXPECT_EQ(app->certs[1].fileName, "Safety Management Certificate.pdf");
+  // The command-line reader opens it too (poppler-utils comes with the build's packages).
+  auto info = runOutput({"pdfinfo", app->certs[1].file}, 1 << 16);
+  ASSERT_TRUE(info) << info.error().detail;
+  EXPECT_TRUE(Regex("Pages:\\s+1\\n").search(*info)) << *info;
+  EXPECT_TRUE(Regex("Page size:\\s+595 x 842 pts \\(A4\\)").search(*info)) << *info;
+  // What was saved is what is in memory.
+  auto saved = readFile(data + "/certs.json");
+  ASSERT_TRUE(saved);
+  EXPECT_NE(saved->find("\"cert-10\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brinmar
