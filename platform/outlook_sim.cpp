@@ -33,6 +33,7 @@ static void from_json(const Json& j, Date& d) {
 }
 BRINMAR_JSON(SimRecipient, name, address, type, entryType, smtp)
 BRINMAR_JSON(SimAccount, name, smtp, type)
+BRINMAR_JSON(SimAntivirus, name, state)
 
 namespace {
 
@@ -759,6 +760,86 @@ class ApplicationObj : public Obj {
   }
 };
 
+// Windows' security centre: the scripting locator, its namespace and the
+// antivirus products. Not part of Outlook, so no switch of the simulation applies.
+class WmiObj : public Dispatch {
+ public:
+  CallResult Get(std::string_view name, const Args& args) override {
+    return member(asciiLower(name), args);
+  }
+  CallResult Put(std::string_view, const Variant&) override { return unknownName(); }
+  CallResult Invoke(std::string_view name, const Args& args) override {
+    return member(asciiLower(name), args);
+  }
+
+ protected:
+  virtual CallResult member(const std::string& m, const Args& a) = 0;
+};
+
+class WmiProduct : public WmiObj {
+ public:
+  explicit WmiProduct(SimAntivirus av) : av_(std::move(av)) {}
+
+ protected:
+  CallResult member(const std::string& m, const Args&) override {
+    if (m == "displayname") return Variant(av_.name);
+    if (m == "productstate") return Variant(av_.state);
+    return unknownName();
+  }
+  SimAntivirus av_;
+};
+
+class WmiObjectSet : public WmiObj {
+ public:
+  explicit WmiObjectSet(std::vector<SimAntivirus> list) : list_(std::move(list)) {}
+
+ protected:
+  CallResult member(const std::string& m, const Args& a) override {
+    if (m == "count") return Variant(static_cast<int>(list_.size()));
+    if (m == "itemindex") {
+      const int i = argInt(a, 0, -1);
+      if (i < 0 || i >= static_cast<int>(list_.size())) return badIndex();
+      return Variant(DispatchPtr(std::make_shared<WmiProduct>(list_[i])));
+    }
+    return unknownName();
+  }
+  std::vector<SimAntivirus> list_;
+};
+
+class WmiServices : public WmiObj {
+ public:
+  explicit WmiServices(std::vector<SimAntivirus> list) : list_(std::move(list)) {}
+
+ protected:
+  CallResult member(const std::string& m, const Args& a) override {
+    if (m != "execquery") return unknownName();
+    if (asciiLower(argStr(a, 0)).find("from antivirusproduct") == std::string::npos) {
+      return err(ComError{.hr = 0x80041017});  // WBEM_E_INVALID_QUERY
+    }
+    return Variant(DispatchPtr(std::make_shared<WmiObjectSet>(list_)));
+  }
+  std::vector<SimAntivirus> list_;
+};
+
+class WmiLocator : public WmiObj {
+ public:
+  explicit WmiLocator(std::weak_ptr<OutlookSim> sim) : sim_(std::move(sim)) {}
+
+ protected:
+  CallResult member(const std::string& m, const Args& a) override {
+    if (m != "connectserver") return unknownName();
+    auto sim = sim_.lock();
+    if (!sim) return err(ComError{.hr = kFail});
+    if (!equalFold(argStr(a, 1), "root\\SecurityCenter2")) {
+      return err(ComError{.hr = 0x8004100E});  // WBEM_E_INVALID_NAMESPACE
+    }
+    SimMailbox box = sim->mailbox();
+    if (!box.securityCentre) return err(ComError{.hr = 0x8004100E});
+    return Variant(DispatchPtr(std::make_shared<WmiServices>(std::move(box.antivirus))));
+  }
+  std::weak_ptr<OutlookSim> sim_;
+};
+
 std::mutex gStandinMu;
 std::shared_ptr<OutlookSim> gInstalled;
 
@@ -848,6 +929,8 @@ std::expected<SimConfig, std::string> loadSimConfig(const std::string& dir) {
     jread(*j, "explorer", c.box.explorer);
     jread(*j, "selection", c.box.selection);
     jread(*j, "inspectorItem", c.box.inspectorItem);
+    jread(*j, "securityCentre", c.box.securityCentre);
+    jread(*j, "antivirus", c.box.antivirus);
     if (const Json* stores = jfind(*j, "stores"); stores && stores->is_array()) {
       for (const Json& sj : *stores) {
         SimStore st;
@@ -896,12 +979,20 @@ void OutlookSim::install() {
                    if (!s) return gone();
                    return s->active();
                  }});
+  registerClass("WbemScripting.SWbemLocator",
+                {.create = [weak]() -> std::expected<DispatchPtr, ComError> {
+                   return DispatchPtr(std::make_shared<WmiLocator>(weak));
+                 },
+                 .active = []() -> std::expected<DispatchPtr, ComError> {
+                   return std::unexpected(ComError{.hr = kUnavailable});
+                 }});
   std::lock_guard lock(gStandinMu);
   gInstalled = shared_from_this();
 }
 
 void OutlookSim::uninstall() {
   unregisterClass("Outlook.Application");
+  unregisterClass("WbemScripting.SWbemLocator");
   std::lock_guard lock(gStandinMu);
   if (gInstalled.get() == this) gInstalled.reset();
 }

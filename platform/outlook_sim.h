@@ -79,6 +79,12 @@ struct SimAccount {
   int type = 0;
 };
 
+// An antivirus product as Windows' security centre lists it.
+struct SimAntivirus {
+  std::string name;
+  int64_t state = 0;  // productState: bits 12-15 1 when on, bits 4-7 0 when up to date
+};
+
 struct SimMailbox {
   std::string version = "16.0.0.17928";
   std::string profile = "Outlook";
@@ -87,6 +93,10 @@ struct SimMailbox {
   bool explorer = true;                // an explorer window is open
   std::vector<std::string> selection;  // entry identifiers selected in it
   std::string inspectorItem;           // entry identifier open in the front inspector
+  // Windows' security centre ("WbemScripting.SWbemLocator"), which answers
+  // whether Outlook runs or not.
+  bool securityCentre = true;
+  std::vector<SimAntivirus> antivirus;
 };
 
 // Reads `dir`/mailbox.json: the mailbox, with "running" and "installed" flags.
@@ -106,7 +116,8 @@ class OutlookSim : public std::enable_shared_from_this<OutlookSim> {
   OutlookSim(const OutlookSim&) = delete;
   OutlookSim& operator=(const OutlookSim&) = delete;
 
-  // Registers "Outlook.Application" with the automation layer; uninstall undoes it.
+  // Registers "Outlook.Application" and the security centre's locator with the
+  // automation layer; uninstall undoes it.
   void install();
   void uninstall();
 

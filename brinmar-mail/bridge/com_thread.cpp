@@ -116,6 +116,10 @@ ComHooks defaultComHooks() {
     return com::createObject(progId);
   };
   h.localOffsetMin = [] { return localOffsetMin(); };
+  h.classicOutlook = [] { return classicOutlookInfo(); };
+  h.newOutlook = [] { return newOutlookDefault(); };
+  h.guardPolicy = [] { return guardPolicy(); };
+  h.officeBitness = [] { return officeBitness(); };
   return h;
 }
 
@@ -146,6 +150,7 @@ void comBridge::loop(std::stop_token st) {
 }
 
 JobStatus comBridge::doJob(milliseconds d, ComJob fn) {
+  if (hooks_.timeLimit) d = hooks_.timeLimit(d);
   const auto deadline = std::chrono::steady_clock::now() + d;
   {
     std::unique_lock lock(semMu_);

@@ -1,8 +1,9 @@
 #pragma once
-// The Outlook bridge's machinery: the one COM thread that runs every Outlook
-// operation as a job, the one-slot hand-over with a time-out per operation, the
-// retry of rejected calls, typed property accessors, the translation of
-// automation failures into BErr codes, and the connection to Outlook.
+// The Outlook bridge: the one COM thread that runs every Outlook operation as a
+// job, the one-slot hand-over with a time-out per operation, the retry of
+// rejected calls, typed property accessors, the translation of automation
+// failures into BErr codes, the connection to Outlook, and the mail operations
+// built on them (outlook_read.cpp, outlook_write.cpp, outlook_health.cpp).
 
 #include <atomic>
 #include <chrono>
@@ -12,14 +13,19 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <variant>
+#include <vector>
 
+#include "bridge/bridge.h"
+#include "bridge/file_bridge.h"
 #include "platform/com.h"
 #include "platform/result.h"
 #include "platform/time.h"
+#include "shell/probes.h"
 
 namespace brinmar {
 
@@ -29,6 +35,8 @@ using JobStatus = std::expected<void, ComFail>;
 template <typename T>
 using ComResult = std::expected<T, ComFail>;
 using ComJob = std::function<JobStatus()>;
+
+inline std::unexpected<ComFail> comFail(BErr e) { return std::unexpected(ComFail(std::move(e))); }
 
 // The result code of an automation failure (the raised status code for an
 // exception the called program raised); 0 for a BErr.
@@ -61,12 +69,25 @@ struct ComHooks {
   std::function<std::expected<void, std::string>(const std::string&)> startProgram;
   std::function<std::expected<com::DispatchPtr, com::ComError>(std::string_view)> createObject;
   std::function<int()> localOffsetMin;  // the PC's current offset east of UTC
+  // Registry probes (unset: nothing found).
+  std::function<ClassicOutlook()> classicOutlook;
+  std::function<bool()> newOutlook;
+  std::function<std::string()> guardPolicy;
+  std::function<std::string()> officeBitness;
+  // Tests: the time-out actually given to an operation (unset: its own).
+  std::function<std::chrono::milliseconds(std::chrono::milliseconds)> timeLimit;
 };
 // Real sleeps and clocks, the process list and the registry; where no Outlook is found
 // there, the stand-in of outlook_sim.h.
 ComHooks defaultComHooks();
 
-class comBridge {
+// An antivirus product as Windows' security centre lists it.
+struct AntivirusStatus {
+  std::vector<std::string> list;  // "Name (on, up to date)", …
+  bool bad = true;                // no product is on and up to date
+};
+
+class comBridge : public Bridge {
  public:
   explicit comBridge(ComHooks hooks = defaultComHooks());
   // Stops the COM thread once its running job (if any) has ended.
@@ -82,6 +103,15 @@ class comBridge {
   [[nodiscard]] JobStatus doJob(std::chrono::milliseconds d, ComJob fn);
   // A job has been running for more than 2 s.
   bool busy() const;
+  // doJob for a job that fills a value. The value is shared with the job, so a
+  // job whose caller gave up writes into live memory; `fn` must capture by value.
+  template <typename T>
+  [[nodiscard]] Result<T> jobValue(std::chrono::milliseconds d, std::function<JobStatus(T&)> fn) {
+    auto out = std::make_shared<T>();
+    auto st = doJob(d, [out, fn = std::move(fn)] { return fn(*out); });
+    if (!st) return std::unexpected(classify(st.error()));
+    return std::move(*out);
+  }
 
   // The rest runs inside jobs, on the COM thread.
 
@@ -115,11 +145,48 @@ class comBridge {
 
   const ComHooks& hooks() const { return hooks_; }
 
+  // The mail operations. Writing operations (CreateDraft, ReplyAll) are never
+  // repeated: one that times out may still finish in Outlook, and its
+  // "com_timeout" says so in the detail.
+  [[nodiscard]] Result<DraftResult> CreateDraft(const Draft& d) override;
+  DiagStep Diag(std::string_view step) override;
+  std::vector<std::string> DiagSteps() override;
+  [[nodiscard]] Result<brinmar::Health> Health(int n) override;
+  std::string Name() override { return "outlook"; }
+  [[nodiscard]] brinmar::Status Open(std::string_view id, std::string_view store) override;
+  [[nodiscard]] Result<std::vector<MailItem>> Recent(std::string_view folder, int days, int max,
+                                                     bool bodies) override;
+  [[nodiscard]] Result<DraftResult> ReplyAll(std::string_view id, std::string_view store,
+                                             std::string_view text) override;
+  [[nodiscard]] Result<MailItem> Selected() override;
+  MailStatus Status(bool start) override;
+  [[nodiscard]] Result<std::vector<std::string>> StripAttachments(std::string_view id,
+                                                                  std::string_view store,
+                                                                  std::string_view dir) override;
+
+  // Helpers of the operations; inside jobs.
+  std::vector<Account> accounts();
+  // The account whose SMTP address, else display name, equals `name` ignoring case.
+  com::DispatchPtr findAccount(std::string_view name);
+  // The default folders of `kind` over the first 12 data files, each once.
+  std::vector<com::DispatchPtr> folders(int kind);
+  std::string smtpOfEntry(const com::DispatchPtr& entry);
+  // Reads sender, recipients and (with `body`) the body into `m`; fails only
+  // when the sender's name cannot be read.
+  [[nodiscard]] JobStatus readGuarded(const com::DispatchPtr& it, MailItem& m, bool body);
+  [[nodiscard]] ComResult<com::DispatchPtr> item(std::string_view id, std::string_view store);
+  BigItem bigItem(const com::DispatchPtr& it, std::string_view folder, std::string_view store);
+  AntivirusStatus antivirusStatus();
+
   // Outlook's application and MAPI namespace; read and written only inside jobs.
   com::DispatchPtr app, ns;
-  // Guards `guard` (and the stored status of the reading operations).
+  // Guards `guard` and `last`.
   std::mutex mu;
   std::string guard;  // "", "ok" or "denied"
+  // The last status made while the bridge was not busy; none before the first.
+  std::optional<MailStatus> last;
+  // The file bridge whose check steps ("system", "fileMode") are reused.
+  std::shared_ptr<fileBridge> file = std::make_shared<fileBridge>();
   // Unix ms at which the running job was handed over; 0 when none runs.
   std::atomic<int64_t> busySince{0};
 

@@ -320,6 +320,21 @@ TEST_F(ComBridgeTest, GoneOutlookIsDroppedAndReconnected) {
   EXPECT_EQ(sim->activations(), 2);
 }
 
+TEST_F(ComBridgeTest, EnsureLogsOnAndReconnectsAStaleConnection) {
+  // A profile not logged on yet: the inbox probe fails and Logon follows.
+  sim->failCall("GetDefaultFolder", ComError{.hr = com::kNotFound});
+  ASSERT_EQ(codeOf(bridge->doJob(10s, [this] { return bridge->ensure(false); })), "");
+  EXPECT_THAT(sim->calls(), ::testing::Contains("Logon"));
+  // Outlook was closed and started again between jobs: the old objects answer
+  // nothing, so the connection is made anew.
+  sim->close();
+  ASSERT_TRUE(sim->launch());
+  sim->clearCalls();
+  ASSERT_EQ(codeOf(bridge->doJob(10s, [this] { return bridge->ensure(false); })), "");
+  EXPECT_EQ(sim->activations(), 2);
+  EXPECT_THAT(sim->calls(), ::testing::Not(::testing::Contains("Logon")));
+}
+
 TEST_F(ComBridgeTest, StartOutlastingTheTimeOutConnectsForTheNextOperation) {
   sim->close();
   sim->hang("CreateObject");  // Outlook takes its time to come up
