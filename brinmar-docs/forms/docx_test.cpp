@@ -300,6 +300,12 @@ TEST(DocxRead, ChoosesTheDefaultHeader) {
   EXPECT_TRUE(broken->header.empty());
 }
 
+std::string repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 TEST(DocxRead, FailsWithTheReadersCodes) {
   struct Case {
     std::string name, bytes, detail;
@@ -318,6 +324,11 @@ TEST(DocxRead, FailsWithTheReadersCodes) {
        "encoding"},
       {"invalid utf-8", makeDocx("<w:document><w:body>\xc3(</w:body></w:document>"),
        "invalid UTF-8"},
+      // Nested wrappers that would have overrun the stack of the readers.
+      {"nested too deep",
+       makeDocx("<w:document><w:body><w:p>" + repeat("<w:ins>", 100'000) + R("x") +
+                repeat("</w:ins>", 100'000) + "</w:p></w:body></w:document>"),
+       "nested deeper than 1000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

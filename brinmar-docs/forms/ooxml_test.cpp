@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
 #include "forms/testzip.h"
+#include "forms/xspan.h"
+#include "platform/process.h"
+#include "platform/test_dir.h"
 
 namespace brinmar::docs {
 namespace {
@@ -86,6 +91,25 @@ TEST(Ooxml, LifetimeLimitStopsLaterReads) {
   EXPECT_EQ(pkg->total, 100u);
   EXPECT_EQ(pkg->read("media/c.png"), "");
   EXPECT_EQ(pkg->read("a.xml"), std::string(40, 'a'));  // cached parts stay readable
+}
+
+TEST(Ooxml, LifetimeLimitAtItsRealSize) {
+  // Four XML parts of 64 MiB reach 256 MiB exactly: the package opens, and then not one
+  // more byte is unpacked.
+  std::string zip;
+  {
+    std::vector<TestPart> parts;
+    for (char c : std::string("abcd")) {
+      parts.push_back({fmt::format("{}.xml", c), std::string(67'108'864, c), false});
+    }
+    parts.push_back({"media/e.png", "e", true});
+    zip = makeZip(parts);
+  }
+  auto pkg = openOOXML(zip);
+  ASSERT_TRUE(pkg) << pkg.error().text();
+  EXPECT_EQ(pkg->total, 268'435'456u);
+  EXPECT_EQ(pkg->read("media/e.png"), "");
+  EXPECT_EQ(pkg->read("d.xml").size(), 67'108'864u);
 }
 
 TEST(Ooxml, ReadsPartsByExactName) {
@@ -185,6 +209,60 @@ TEST(Ooxml, WriteKeepsEveryOtherEntryByteForByte) {
     auto contents = libzipRead(*changed);
     EXPECT_EQ(contents["word/document.xml"], doc);
     EXPECT_EQ(contents.size(), libzipRead(pkg->bytes).size());
+  }
+}
+
+// The program's path on PATH, or empty.
+std::string onPath(std::string_view prog) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  for (std::string d; std::getline(dirs, d, ':');) {
+    const std::string f = d + "/" + std::string(prog);
+    if (!d.empty() && ::access(f.c_str(), X_OK) == 0) return f;
+  }
+  return {};
+}
+
+TEST(Ooxml, WrittenPackageOpensInLibreOffice) {
+  const std::string soffice = onPath("soffice");
+  if (soffice.empty()) GTEST_SKIP() << "soffice is not installed";
+  const std::string pdftotext = onPath("pdftotext");
+  if (pdftotext.empty()) GTEST_SKIP() << "pdftotext is not installed";
+  for (const char* name : {"arrival_form.docx", "arrival_form_lo.docx"}) {
+    SCOPED_TRACE(name);
+    auto pkg = openOOXML(fixture(name));
+    ASSERT_TRUE(pkg) << pkg.error().text();
+    const std::string doc(pkg->read("word/document.xml"));
+    const size_t at = doc.find("Name of vessel");
+    ASSERT_NE(at, std::string::npos);
+    // A spliced edit, as the writer makes them: the replaced part is deflated anew.
+    const std::string edited = applyEdits(doc, {{at, at + 14, "Name of ship Qwertyuiop"}});
+    auto filled = pkg->write({{"word/document.xml", edited}});
+    ASSERT_TRUE(filled) << filled.error().text();
+    auto same = pkg->write({});
+    ASSERT_TRUE(same) << same.error().text();
+
+    TestDir dir("lo");
+    ASSERT_FALSE(dir.path().empty());
+    const std::string filledPath = dir / "filled.docx", samePath = dir / "same.docx";
+    {
+      std::ofstream(filledPath, std::ios::binary) << *filled;
+      std::ofstream(samePath, std::ios::binary) << *same;
+    }
+    auto conv = runOutput({soffice, "-env:UserInstallation=file://" + (dir / "profile").string(),
+                           "--headless", "--norestore", "--convert-to", "pdf", "--outdir",
+                           dir.path().string(), filledPath, samePath},
+                          1 << 20, std::chrono::seconds(180));
+    ASSERT_TRUE(conv) << conv.error().text();
+    for (const char* stem : {"filled", "same"}) {
+      SCOPED_TRACE(stem);
+      const std::string pdf = dir / (std::string(stem) + ".pdf");
+      auto text = runOutput({pdftotext, pdf, "-"}, 1 << 20, std::chrono::seconds(60));
+      ASSERT_TRUE(text) << text.error().text();
+      const bool isFilled = std::string_view(stem) == "filled";
+      EXPECT_EQ(text->find("Name of ship Qwertyuiop") != std::string::npos, isFilled);
+      EXPECT_NE(text->find(isFilled ? "IMO number" : "Name of vessel"), std::string::npos);
+    }
   }
 }
 

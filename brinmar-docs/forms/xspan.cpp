@@ -39,6 +39,10 @@ std::string checkChars(std::string_view s) {
   return {};
 }
 
+// Deeper nesting is refused: the tree's users recurse once per level, and no form comes
+// near this.
+constexpr int kMaxDepth = 1000;
+
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool nameByte(char c) {
@@ -267,6 +271,7 @@ class Parser {
       cur_->es = start;
       cur_->e = pos_;
       cur_ = cur_->parent;
+      --depth_;
     }
     return {};
   }
@@ -322,6 +327,8 @@ class Parser {
     if (n.self) {
       n.es = n.e = i;
     } else {
+      if (++depth_ > kMaxDepth)
+        return errAt(start, fmt::format("elements nested deeper than {}", kMaxDepth));
       cur_ = &n;
     }
     return {};
@@ -331,6 +338,7 @@ class Parser {
   XTree& tree_;
   XNode* cur_ = nullptr;
   size_t pos_ = 0;
+  int depth_ = 0;  // open elements below the root
 };
 
 void findAllInto(const XNode& n, std::string_view name, std::vector<const XNode*>& out) {

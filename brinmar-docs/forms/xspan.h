@@ -59,7 +59,8 @@ std::string qname(std::string_view prefix, std::string_view local);
 
 // Parses without expanding document types; fails on malformed tags, undefined
 // entities, invalid UTF-8, characters outside XML, XML other than 1.0 or encodings
-// other than UTF-8. Unclosed elements at the end are tolerated.
+// other than UTF-8, and elements nested more than 1000 deep. Unclosed elements at the
+// end are tolerated.
 [[nodiscard]] Result<XTree> parseXSpan(std::string_view src);
 
 // One byte-range edit: S..E replaced by text (S == E inserts). ord breaks ties.

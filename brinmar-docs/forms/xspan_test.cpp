@@ -108,6 +108,23 @@ TEST(XSpan, RejectsBadInput) {
   }
 }
 
+TEST(XSpan, BoundsNesting) {
+  auto nested = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "<a>";
+    for (int i = 0; i < n; ++i) s += "</a>";
+    return s;
+  };
+  EXPECT_TRUE(parseXSpan(nested(1000)));
+  auto deep = parseXSpan(nested(1001));
+  ASSERT_FALSE(deep);
+  EXPECT_NE(deep.error().detail.find("nested deeper than 1000"), std::string::npos);
+  // Closed elements give their level back; self-closing ones never take one.
+  std::string wide;
+  for (int i = 0; i < 3000; ++i) wide += "<b><c/></b>";
+  EXPECT_TRUE(parseXSpan("<a>" + wide + "</a>"));
+}
+
 TEST(ApplyEdits, OrdersAndDropsAsSpecified) {
   const std::string ten = "0123456789";
   struct Case {

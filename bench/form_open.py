@@ -1,0 +1,44 @@
+#!/usr/bin/python3
+"""python-docx opening the same 30-page form as form_bench, for comparison: the time to
+open the file, and to open it and read every paragraph and table cell text.
+
+  /usr/bin/python3 bench/form_open.py [FILE.docx] [ROUNDS]
+"""
+import os
+import sys
+import time
+
+import docx
+
+here = os.path.dirname(os.path.abspath(__file__))
+path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
+    here, "..", "brinmar-docs", "forms", "testdata", "form30.docx")
+rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 50
+
+
+def read_all(d):
+    n = 0
+    for p in d.paragraphs:
+        n += len(p.text)
+    for t in d.tables:
+        for row in t.rows:
+            for c in row.cells:
+                n += len(c.text)
+    return n
+
+
+def best(fn):
+    times = []
+    for _ in range(rounds):
+        t0 = time.perf_counter()
+        fn()
+        times.append(time.perf_counter() - t0)
+    times.sort()
+    return times[0] * 1000, times[len(times) // 2] * 1000
+
+
+open_best, open_med = best(lambda: docx.Document(path))
+read_best, read_med = best(lambda: read_all(docx.Document(path)))
+print(f"python-docx {docx.__version__ if hasattr(docx, '__version__') else ''} on {path}")
+print(f"open:        best {open_best:.2f} ms, median {open_med:.2f} ms")
+print(f"open + read: best {read_best:.2f} ms, median {read_med:.2f} ms")
