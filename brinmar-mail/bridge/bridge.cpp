@@ -1,5 +1,6 @@
 #include "bridge/bridge.h"
 
+#include "bridge/com_thread.h"
 #include "bridge/file_bridge.h"
 #include "bridge/seams.h"
 #include "shell/probes.h"
@@ -258,9 +259,9 @@ std::string versionName(std::string_view v) {
 std::shared_ptr<Bridge> makeBridge(std::string_view mode) {
   if (mockMode()) return sampleBridge();
   if (mode == "file") return std::make_shared<fileBridge>("setting");
-  if (mode == "outlook") return outlookBridge();
+  if (mode == "outlook") return getCOMBridge();
   if (newOutlookDefault()) return std::make_shared<fileBridge>("newOutlook", true);
-  if (!classicOutlookInfo().version.empty()) return outlookBridge();
+  if (!classicOutlookInfo().version.empty()) return getCOMBridge();
   return std::make_shared<fileBridge>("noOutlook");
 }
 

@@ -90,7 +90,7 @@ TEST(MakeBridge, ChoosesByModeAndProbes) {
   EXPECT_NE(makeBridge("file").get(), makeBridge("file").get());
   auto r = ol->Recent("inbox", 7, 600, false);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().code, "com_noclass");
+  EXPECT_EQ(r.error().code, "com_notrunning");  // nothing to start
 
   // The new Outlook in use wins over a registered classic one.
   const std::string cls = "HKEY_CLASSES_ROOT\\Outlook.Application\\CurVer";

@@ -1,7 +1,6 @@
 #pragma once
 // Seams for the parts of mail access that later work brings: sample mode with
-// its bridge, and the Outlook bridge as makeBridge hands it out. Each is
-// replaced by the real one when it lands.
+// its bridge. Each is replaced by the real one when it lands.
 
 #include <memory>
 #include <string>
@@ -21,10 +20,5 @@ std::string mockGuard();
 
 // The one sample bridge of the process (mockInstance, sample_bridge.cpp).
 std::shared_ptr<Bridge> sampleBridge();
-
-// The one Outlook bridge of the process (over getCOMBridge). Seam: a bridge
-// named "outlook" whose mailbox operations fail with "com_noclass", as on a PC
-// without Outlook.
-std::shared_ptr<Bridge> outlookBridge();
 
 }  // namespace brinmar
