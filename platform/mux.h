@@ -3,12 +3,12 @@
 // without a trailing "/" matches only that path, one with it every path below it (the
 // longest wins), and "/" every path no other pattern claims.
 
+#include <httplib.h>
+
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
-
-#include <httplib.h>
 
 namespace brinmar {
 

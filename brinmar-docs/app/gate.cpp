@@ -49,7 +49,7 @@ std::optional<HostPort> splitHostPort(std::string_view s) {
 }
 
 struct URLParts {
-  std::string scheme;  // lower case
+  std::string scheme;     // lower case
   std::string_view host;  // with its port, without user information
 };
 
@@ -175,15 +175,22 @@ void gateDenied(httplib::Response& res, const httplib::Request&) {
 }
 
 bool activeContent(std::string_view contentType) {
-  static const std::set<std::string, std::less<>> kActive = {
-      "text/html",           "text/xml",
-      "text/xsl",            "text/vtt",
-      "text/javascript",     "text/ecmascript",
-      "application/xml",     "application/xhtml+xml",
-      "application/rdf+xml", "application/xslt+xml",
-      "application/javascript", "application/ecmascript",
-      "application/x-javascript", "application/mathml+xml",
-      "image/svg+xml",       "multipart/x-mixed-replace"};
+  static const std::set<std::string, std::less<>> kActive = {"text/html",
+                                                             "text/xml",
+                                                             "text/xsl",
+                                                             "text/vtt",
+                                                             "text/javascript",
+                                                             "text/ecmascript",
+                                                             "application/xml",
+                                                             "application/xhtml+xml",
+                                                             "application/rdf+xml",
+                                                             "application/xslt+xml",
+                                                             "application/javascript",
+                                                             "application/ecmascript",
+                                                             "application/x-javascript",
+                                                             "application/mathml+xml",
+                                                             "image/svg+xml",
+                                                             "multipart/x-mixed-replace"};
   const std::string t = asciiLower(trimSpace(contentType.substr(0, contentType.find(';'))));
   return kActive.contains(t) || t.ends_with("+xml");
 }
@@ -191,12 +198,26 @@ bool activeContent(std::string_view contentType) {
 std::string detectContentType(std::string_view data) {
   if (data.size() > 512) data = data.substr(0, 512);
   std::string_view ws = data;
-  while (!ws.empty() && (ws[0] == '\t' || ws[0] == '\n' || ws[0] == '\f' || ws[0] == '\r' ||
-                         ws[0] == ' '))
+  while (!ws.empty() &&
+         (ws[0] == '\t' || ws[0] == '\n' || ws[0] == '\f' || ws[0] == '\r' || ws[0] == ' '))
     ws.remove_prefix(1);
-  static const std::string_view kHTML[] = {
-      "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT",
-      "<TABLE", "<A", "<STYLE", "<TITLE", "<B", "<BODY", "<BR", "<P", "<!--"};
+  static const std::string_view kHTML[] = {"<!DOCTYPE HTML",
+                                           "<HTML",
+                                           "<HEAD",
+                                           "<SCRIPT",
+                                           "<IFRAME",
+                                           "<H1",
+                                           "<DIV",
+                                           "<FONT",
+                                           "<TABLE",
+                                           "<A",
+                                           "<STYLE",
+                                           "<TITLE",
+                                           "<B",
+                                           "<BODY",
+                                           "<BR",
+                                           "<P",
+                                           "<!--"};
   for (std::string_view sig : kHTML)
     if (htmlSig(ws, sig)) return "text/html; charset=utf-8";
   if (ws.starts_with("<?xml")) return "text/xml; charset=utf-8";

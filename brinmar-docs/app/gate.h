@@ -2,11 +2,11 @@
 // The access gate in front of the whole local server (the mail application's routes and the
 // documents module), and the security helpers both parts call.
 
+#include <httplib.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <httplib.h>
 
 #include "platform/mux.h"
 #include "platform/secure.h"

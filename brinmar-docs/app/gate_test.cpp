@@ -67,8 +67,9 @@ TEST(Gate, RefusesEveryForeignRequestWithoutReachingTheServer) {
       {"other port", withHeader({}, "Origin", "http://127.0.0.1:48651"), "forbidden\n"},
       {"origin without port", withHeader({}, "Origin", "http://localhost"), "forbidden\n"},
       {"foreign origin", withHeader({}, "Origin", "http://evil.example:48650"), "forbidden\n"},
-      {"same-site fetch", withHeader(withHeader({}, "Origin", "http://127.0.0.1:48650"),
-                                     "Sec-Fetch-Site", "same-site"),
+      {"same-site fetch",
+       withHeader(withHeader({}, "Origin", "http://127.0.0.1:48650"), "Sec-Fetch-Site",
+                  "same-site"),
        "forbidden\n"},
       {"cross-site fetch", withHeader({}, "Sec-Fetch-Site", "cross-site"), "forbidden\n"},
       {"page without cookie", page, kDeniedText},
@@ -77,7 +78,8 @@ TEST(Gate, RefusesEveryForeignRequestWithoutReachingTheServer) {
        kDeniedText},
       {"wrong k", Req{.path = "/docs/", .params = {{"k", "nope"}}}, kDeniedText},
       {"wrong k with a valid cookie",
-       Req{.path = "/", .headers = {{"Host", "localhost"}, {"Cookie", kCookie}},
+       Req{.path = "/",
+           .headers = {{"Host", "localhost"}, {"Cookie", kCookie}},
            .params = {{"k", "launch-key-0123456788"}}},
        kDeniedText},
   };
@@ -116,7 +118,8 @@ TEST(Gate, LetsLocalRequestsThroughAndTradesTheKeyForTheCookie) {
       {"localhost origin", withHeader({}, "Origin", "http://localhost:48650")},
       {"typed address", withHeader({}, "Sec-Fetch-Site", "none")},
       {"page with the cookie",
-       Req{.path = "/docs/", .headers = {{"Host", "127.0.0.1:48650"}, {"Cookie", "a=b; " + kCookie}}}},
+       Req{.path = "/docs/",
+           .headers = {{"Host", "127.0.0.1:48650"}, {"Cookie", "a=b; " + kCookie}}}},
       {"script under a page folder", Req{.path = "/docs/app.js"}},
       {"k on a path that is no page", Req{.path = "/docs/app.js", .params = {{"k", "nope"}}}},
       {"pages unguarded without key", Req{.path = "/docs/"}, ""},
@@ -136,8 +139,7 @@ TEST(Gate, LetsLocalRequestsThroughAndTradesTheKeyForTheCookie) {
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(res.status, 303);
   EXPECT_EQ(res.get_header_value("Location"), "/docs/?x=1");
-  EXPECT_EQ(res.get_header_value("Set-Cookie"),
-            kCookie + "; Path=/; HttpOnly; SameSite=Strict");
+  EXPECT_EQ(res.get_header_value("Set-Cookie"), kCookie + "; Path=/; HttpOnly; SameSite=Strict");
   EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
 
   httplib::Response res2;
@@ -182,12 +184,10 @@ TEST(Gate, GuardsApiRepliesAgainstActiveContent) {
          r.body = "plain words";
        },
        kPreview, "application/octet-stream", "SAMEORIGIN", true},
-      {"host's api paths too",
-       [](httplib::Response& r) { r.set_content("<x>", "text/xml"); }, "/api/export",
-       "text/xml", "SAMEORIGIN", true},
-      {"no guard off the api",
-       [](httplib::Response& r) { r.set_content("<p>", "text/html"); }, "/docs/index.html",
-       "text/html", ""},
+      {"host's api paths too", [](httplib::Response& r) { r.set_content("<x>", "text/xml"); },
+       "/api/export", "text/xml", "SAMEORIGIN", true},
+      {"no guard off the api", [](httplib::Response& r) { r.set_content("<p>", "text/html"); },
+       "/docs/index.html", "text/html", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -211,10 +211,12 @@ TEST(LocalHost, AcceptsOnlyTheTwoLoopbackSpellings) {
     bool want;
   };
   const Case cases[] = {
-      {"127.0.0.1", true},       {"127.0.0.1:8080", true}, {"localhost", true},
-      {"localhost:1", true},     {"127.0.0.1:", true},     {"[::1]:80", false},
-      {"[::1]", false},          {"::1", false},           {"LOCALHOST", false},
-      {"127.0.0.2", false},      {"127.0.0.1.evil", false}, {"", false},
+      {"127.0.0.1", true},        {"127.0.0.1:8080", true},
+      {"localhost", true},        {"localhost:1", true},
+      {"127.0.0.1:", true},       {"[::1]:80", false},
+      {"[::1]", false},           {"::1", false},
+      {"LOCALHOST", false},       {"127.0.0.2", false},
+      {"127.0.0.1.evil", false},  {"", false},
       {"127.0.0.1:80:90", false},
   };
   for (const Case& c : cases) EXPECT_EQ(LocalHost(c.host), c.want) << c.host;
@@ -247,22 +249,12 @@ TEST(CSVSafe, QuotesFormulasButNotNumbers) {
     std::string_view cell, want;
   };
   const Case cases[] = {
-      {"", ""},
-      {"=SUM(A1)", "'=SUM(A1)"},
-      {"@cmd", "'@cmd"},
-      {"-", "'-"},
-      {"+", "'+"},
-      {"\tx", "'\tx"},
-      {"\r5", "'\r5"},          // white space in front is no number
-      {"-12,5", "-12,5"},      // decimal comma
-      {"+1e5", "+1e5"},
-      {"-1.5E-3", "-1.5E-3"},
-      {"-inf", "-inf"},
-      {"+NaN", "+NaN"},
-      {"+-5", "'+-5"},
-      {"-1+2", "'-1+2"},
-      {"plain", "plain"},
-      {"1=1", "1=1"},
+      {"", ""},           {"=SUM(A1)", "'=SUM(A1)"}, {"@cmd", "'@cmd"},  {"-", "'-"},
+      {"+", "'+"},        {"\tx", "'\tx"},           {"\r5", "'\r5"},  // white space in front is no
+                                                                       // number
+      {"-12,5", "-12,5"},                                              // decimal comma
+      {"+1e5", "+1e5"},   {"-1.5E-3", "-1.5E-3"},    {"-inf", "-inf"},   {"+NaN", "+NaN"},
+      {"+-5", "'+-5"},    {"-1+2", "'-1+2"},         {"plain", "plain"}, {"1=1", "1=1"},
   };
   for (const Case& c : cases) EXPECT_EQ(CSVSafe(c.cell), c.want) << c.cell;
 }
@@ -273,11 +265,16 @@ TEST(SecureRemote, AllowsHttpsAndLoopbackHttpOnly) {
     bool want;
   };
   const Case cases[] = {
-      {"https://api.example.com/v1", true}, {"HTTPS://x", true},
-      {"http://localhost:8080/x", true},    {"http://127.3.0.1/", true},
-      {"http://[::1]:9/", true},            {"http://example.com", false},
-      {"http://10.0.0.1", false},           {"ftp://localhost", false},
-      {"", false},                          {"localhost:80", false},
+      {"https://api.example.com/v1", true},
+      {"HTTPS://x", true},
+      {"http://localhost:8080/x", true},
+      {"http://127.3.0.1/", true},
+      {"http://[::1]:9/", true},
+      {"http://example.com", false},
+      {"http://10.0.0.1", false},
+      {"ftp://localhost", false},
+      {"", false},
+      {"localhost:80", false},
   };
   for (const Case& c : cases) EXPECT_EQ(secureRemote(c.url), c.want) << c.url;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/gate.h"
+#include "app/mount_env.h"
 #include "module/hub.h"
 #include "platform/json.h"
 #include "platform/mux.h"
@@ -22,31 +23,16 @@ namespace brinmar::docs {
 
 struct server;
 
-// The answer of the host's import of ship documents from its folders.
-struct FillSummary {
-  std::string ID;
-  int Files = 0;
-  int Read = 0;
-  int Found = 0;
-  int New = 0;
-  int Differs = 0;
-  int Conflicts = 0;
-  int Scans = 0;
-  brinmar::Time At;
-};
-void to_json(brinmar::Json& j, const FillSummary& s);
-void from_json(const brinmar::Json& j, FillSummary& s);
-
 struct Options {
   std::string DataDir;  // module root; empty: the default
   std::string MailDir;  // the host's data folder, read by the import of its data
   bool Demo = false;
   bool Mock = false;  // sample mode: demo mailbox and converter; only then is Now honoured
   bool Fresh = false;
-  std::string MockOffice;  // "none": the demo converter finds no Office
-  std::string MockMode;    // "file": the demo mailbox in file mode
-  std::string Now;         // frozen clock time (sample mode only)
-  std::string Token;       // the API token; empty: a random one
+  std::string MockOffice;             // "none": the demo converter finds no Office
+  std::string MockMode;               // "file": the demo mailbox in file mode
+  std::string Now;                    // frozen clock time (sample mode only)
+  std::string Token;                  // the API token; empty: a random one
   std::function<std::string()> Lang;  // the host's UI language, "ru" or "en"
   std::shared_ptr<const HubAI> Hub;   // the host's AI hooks; absent: the module's own AI
   bool NoBrowser = false;             // open nothing on the desktop

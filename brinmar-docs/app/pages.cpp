@@ -1,0 +1,149 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/gate.h"
+#include "app/mount_env.h"
+#include "app/server.h"
+#include "platform/text.h"
+
+#ifndef BRINMAR_DOCS_WEB
+#define BRINMAR_DOCS_WEB "brinmar-docs/web"
+#endif
+
+namespace brinmar::docs {
+namespace {
+
+constexpr std::string_view kBoot = "<!--BOOT-->";
+
+// The page policy; the start page adds its nonce.
+std::string pagePolicy(std::string_view nonce, bool embeddable) {
+  std::string script = "'self'";
+  if (!nonce.empty()) script += " 'nonce-" + std::string(nonce) + "'";
+  script += " 'wasm-unsafe-eval'";
+  return "default-src 'self'; script-src " + script +
+         "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
+         "connect-src 'self'; worker-src 'self' blob:; frame-src 'self' blob:; child-src 'self' "
+         "blob:; media-src 'self' blob: data:; object-src 'none'; base-uri 'none'; form-action "
+         "'self'; frame-ancestors " +
+         std::string(embeddable ? "'self'" : "'none'");
+}
+
+// The media type of a web file by its extension; empty when unknown.
+std::string typeByExt(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return "";
+  const std::string ext = asciiLower(name.substr(dot));
+  static const std::pair<std::string_view, std::string_view> kTypes[] = {
+      {".avif", "image/avif"},
+      {".css", "text/css; charset=utf-8"},
+      {".gif", "image/gif"},
+      {".htm", "text/html; charset=utf-8"},
+      {".html", "text/html; charset=utf-8"},
+      {".ico", "image/x-icon"},
+      {".jpeg", "image/jpeg"},
+      {".jpg", "image/jpeg"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".json", "application/json"},
+      {".mjs", "text/javascript"},
+      {".pdf", "application/pdf"},
+      {".png", "image/png"},
+      {".svg", "image/svg+xml"},
+      {".ttf", "font/ttf"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".wasm", "application/wasm"},
+      {".webp", "image/webp"},
+      {".woff", "font/woff"},
+      {".woff2", "font/woff2"},
+      {".xml", "text/xml; charset=utf-8"},
+  };
+  for (const auto& [e, t] : kTypes)
+    if (e == ext) return std::string(t);
+  return "";
+}
+
+// The system's UI language as the module reads it: Russian for Russian and Kazakh.
+std::string systemLang() {
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (!v || !*v) continue;
+    const std::string l = asciiLower(v);
+    return l.starts_with("ru") || l.starts_with("kk") ? "ru" : "en";
+  }
+  return "en";
+}
+
+void startPage(server& s, httplib::Response& res) {
+  auto page = webFile("index.html");
+  if (!page) return notFound(res);
+  brinmar::Json boot = brinmar::Json::object();  // members in the order of their names
+  boot["base"] = s.base;
+  boot["demo"] = s.demo;
+  boot["hubAI"] = s.hubAI;
+  boot["hubLang"] = static_cast<bool>(s.lang);
+  boot["lang"] = pageLang(s);
+  boot["mock"] = mountEnv().mockMode;
+  boot["token"] = s.token;
+  boot["version"] = "1.0.0";
+  const std::string nonce = Nonce();
+  std::string html = std::move(*page);
+  if (size_t at = html.find(kBoot); at != std::string::npos)
+    html.replace(
+        at, kBoot.size(),
+        "<script nonce=\"" + nonce + "\">window.BKX=" + brinmar::jsonText(boot) + ";</script>");
+  brinmar::putHeader(res, "Cache-Control", "no-store");
+  brinmar::putHeader(res, "Content-Security-Policy", pagePolicy(nonce, s.embeddable));
+  brinmar::putHeader(res, "X-Frame-Options", s.embeddable ? "SAMEORIGIN" : "DENY");
+  res.status = 200;
+  res.headers.erase("Content-Type");
+  res.set_content(html, "text/html; charset=utf-8");
+}
+
+}  // namespace
+
+std::string pageLang(const server& s) {
+  if (s.lang) {
+    const std::string l = s.lang();
+    if (l == "ru" || l == "en") return l;
+  }
+  return systemLang();
+}
+
+std::optional<std::string> webFile(std::string_view rel) {
+  namespace fs = std::filesystem;
+  // Only relative names inside the folder: no root, no step up, no NUL.
+  if (rel.empty() || rel.front() == '/' || rel.find("..") != std::string_view::npos ||
+      rel.find('\0') != std::string_view::npos)
+    return std::nullopt;
+  const fs::path p = fs::path(BRINMAR_DOCS_WEB) / std::string(rel);
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) return std::nullopt;
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream out;
+  out << in.rdbuf();
+  return std::move(out).str();
+}
+
+void serveWeb(server& s, const httplib::Request& req, httplib::Response& res) {
+  if (!hostOK(req)) return notFound(res);
+  std::string_view rel = req.path;
+  if (rel.starts_with('/')) rel.remove_prefix(1);
+  if (rel.empty() || rel == "index.html") return startPage(s, res);
+  if (rel.find("..") != std::string_view::npos) return notFound(res);
+  auto body = webFile(rel);
+  if (!body) return notFound(res);
+  std::string type = typeByExt(rel);
+  if (type.empty()) type = detectContentType(*body);
+  if (rel.ends_with(".html")) {
+    brinmar::putHeader(res, "Content-Security-Policy", pagePolicy("", true));
+    brinmar::putHeader(res, "X-Frame-Options", "SAMEORIGIN");
+  }
+  brinmar::putHeader(res, "Cache-Control", "no-cache");
+  res.status = 200;
+  res.headers.erase("Content-Type");
+  res.set_content(std::move(*body), type);
+}
+
+}  // namespace brinmar::docs

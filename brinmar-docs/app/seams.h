@@ -1,0 +1,59 @@
+#pragma once
+// Services of the module that later subsystems provide: the import of the mail application's
+// data, demo seeding, document intake, the output folder, the AI summary, the PDF fonts and
+// the recognition queue. Each answers a neutral value until its subsystem replaces it.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/state.h"
+#include "platform/json.h"
+#include "platform/result.h"
+#include "platform/time.h"
+
+namespace brinmar::docs {
+
+// The state of the import of the mail application's data, as the pages show it.
+struct MailInfo {
+  std::string dir;
+  bool found = false;
+  std::vector<std::string> files;  // an empty list, never null
+  brinmar::Time at;                // left out when zero
+  int keys = 0;
+  int crew = 0;
+  int certs = 0;
+  int ports = 0;
+  std::string vessel;  // left out when empty
+};
+void to_json(brinmar::Json& j, const MailInfo& m);
+
+// The caller holds a.mu for each of these.
+
+// Refreshes the ship file's snapshot of the mail application's data; always succeeds.
+[[nodiscard]] brinmar::Status importMail(App& a, bool force);
+MailInfo mailInfo(App& a);
+// The agents' addresses from the mail application's data.
+std::vector<std::string> agentAddrs(App& a);
+// Fills the demo ship, its documents and the demo copy of the mail application's files.
+void seedDemo(App& a);
+// The folder the next save writes to.
+std::string outFolderPreview(App& a);
+// The AI summary: hub, provider, model, free, status.
+brinmar::Json aiInfo(App& a);
+// Documents of format "scan" still waiting for recognition.
+int ocrQueueCount(App& a);
+// The provenance text of a ship value as the pages show it.
+std::string fromOf(const App& a, std::string_view key);
+
+// Takes one file in as documents of a batch; takes a.mu itself, once per document. The ids
+// of the documents made.
+[[nodiscard]] brinmar::Result<std::vector<std::string>> intake(App& a, std::string_view name,
+                                                               std::string_view data,
+                                                               const MailRef* mail,
+                                                               std::string_view batch);
+
+// Once per process: the font files of the PDF filler in the data folder.
+void setupPDFFonts();
+
+}  // namespace brinmar::docs

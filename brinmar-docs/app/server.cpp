@@ -1,0 +1,199 @@
+#include "app/server.h"
+
+#include <chrono>
+#include <exception>
+#include <map>
+
+#include "app/gate.h"
+#include "app/mount_env.h"
+#include "app/seams.h"
+#include "platform/log.h"
+#include "platform/text.h"
+
+namespace brinmar::docs {
+namespace {
+
+constexpr size_t kMaxBody = 16 << 20;
+constexpr std::string_view kVersion = "1.0.0";
+
+const char* const kDateStyles[] = {"dd-Mmm-yyyy", "dd/mm/yyyy", "dd.mm.yyyy", "dd MMM yyyy",
+                                   "dd-MMM-yy",   "yyyy-mm-dd", "mm/dd/yyyy"};
+
+struct Group {
+  const char *id, *ru, *en;
+};
+const Group kGroups[] = {
+    {"vessel", "Судно", "Vessel particulars"},
+    {"company", "Владелец и компания", "Owner and company"},
+    {"master", "Капитан", "Master"},
+    {"isps", "Охрана (ISPS)", "Security (ISPS)"},
+    {"voyage", "Рейс и груз", "Voyage and cargo"},
+    {"rob", "Остатки и осадка", "ROB and drafts"},
+    {"bw", "Балластные воды", "Ballast water"},
+    {"waste", "Отходы (MARPOL)", "Waste (MARPOL)"},
+    {"health", "Здоровье (MDH)", "Health (MDH)"},
+    {"certs", "Сертификаты", "Certificates"},
+    {"crew", "Экипаж", "Crew"},
+    {"custom", "Свои поля", "Custom keys"},
+};
+
+struct ClockReq {
+  std::string now;
+  bool seed = false;
+};
+BRINMAR_JSON(ClockReq, now, seed)
+
+// The token of a call: X-BKX, else X-BQX, else on GET and HEAD the `t` parameter. A token
+// in a query reaches histories and logs, so a request that changes state must use a header.
+std::string tokenOf(const httplib::Request& req) {
+  std::string t = req.get_header_value("X-BKX");
+  if (t.empty()) t = req.get_header_value("X-BQX");
+  if (t.empty() && (req.method == "GET" || req.method == "HEAD") && req.has_param("t"))
+    t = req.get_param_value("t");
+  return t;
+}
+
+std::string rawValue(const App& a, std::string_view key) {
+  auto v = a.ship.rawOK(key);
+  return v ? v->v : std::string();
+}
+
+// /api/state: the module's overview for the pages; members sorted by name.
+void stateRoute(server& s, httplib::Response& res) {
+  std::map<std::string, brinmar::Json> m;
+  {
+    std::lock_guard lock(s.a.mu);
+    if (auto st = importMail(s.a, false); !st) logf("mail import: {}", st.error().text());
+    Settings set = s.a.set;
+    set.ai.key = maskKey(set.ai.key);
+    set.ai.keyEnc.clear();
+    m["version"] = kVersion;
+    m["mock"] = mountEnv().mockMode;
+    m["demo"] = s.demo;
+    m["frozen"] = clockIsFrozen();
+    m["now"] = now();
+    m["root"] = rootDir();
+    m["settings"] = set;
+    m["completeness"] = s.a.ship.completeness();
+    m["mail"] = mailInfo(s.a);
+    m["learned"] = learnCounts(s.a.learn);
+    m["docs"] = s.a.docs.size();
+    m["vessel"] = rawValue(s.a, "vessel.name");
+    m["prefix"] = rawValue(s.a, "vessel.prefix");
+    m["imo"] = rawValue(s.a, "vessel.imo");
+    m["port"] = rawValue(s.a, "voyage.port");
+    m["agentTo"] = agentAddrs(s.a);
+    m["dateStyles"] = kDateStyles;
+    brinmar::Json groups = brinmar::Json::array();
+    for (const Group& g : kGroups) groups.push_back({{"ID", g.id}, {"RU", g.ru}, {"EN", g.en}});
+    m["groups"] = std::move(groups);
+    m["outDir"] = outFolderPreview(s.a);
+    m["aiKeySet"] = !s.a.set.ai.key.empty();
+    m["pending"] = pendingCount(s.a);
+    m["ai"] = aiInfo(s.a);
+  }
+  // Both may wait for Outlook or Office: outside the lock.
+  m["status"] =
+      s.a.bridge ? brinmar::Json(s.a.bridge->status(false)) : brinmar::Json(BridgeStatus{});
+  m["office"] = s.a.office ? brinmar::Json(s.a.office->status()) : brinmar::Json(OfficeStatus{});
+  brinmar::Json out = brinmar::Json::object();
+  for (auto& [k, v] : m) out[k] = std::move(v);
+  jsonOut(res, out);
+}
+
+void clockRoute(server& s, const httplib::Request& req, httplib::Response& res) {
+  if (!mountEnv().mockMode) return errOut(res, BErr{"forbidden", "mock only"});
+  ClockReq in;
+  if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+  if (in.now.empty()) {
+    setClock(brinmar::Time{});
+  } else {
+    auto t = parseClock(in.now);
+    if (!t) return errOut(res, t.error());
+    setClock(*t);
+  }
+  if (in.seed && s.demo) {
+    std::lock_guard lock(s.a.mu);
+    seedDemo(s.a);
+  }
+  jsonOut(res, brinmar::Json{{"now", now()}});
+}
+
+}  // namespace
+
+void jsonOut(httplib::Response& res, const brinmar::Json& v) {
+  res.status = 200;
+  brinmar::putHeader(res, "Cache-Control", "no-store");
+  res.headers.erase("Content-Type");
+  res.set_content(brinmar::jsonText(v) + "\n", "application/json; charset=utf-8");
+}
+
+void errOut(httplib::Response& res, const brinmar::BErr& e) {
+  res.status = 400;
+  // An error reply is no more cacheable than any other answer.
+  brinmar::putHeader(res, "Cache-Control", "no-store");
+  res.headers.erase("Content-Type");
+  res.set_content(brinmar::jsonText(brinmar::Json{{"error", e}}) + "\n",
+                  "application/json; charset=utf-8");
+}
+
+void textOut(httplib::Response& res, int status, std::string_view text) {
+  res.status = status;
+  res.headers.erase("Content-Type");
+  res.set_content(std::string(text) + "\n", "text/plain; charset=utf-8");
+}
+
+bool hostOK(const httplib::Request& req) { return LocalHost(req.get_header_value("Host")); }
+
+namespace detail {
+brinmar::Result<brinmar::Json> bodyJSON(const httplib::Request& req) {
+  std::string_view body = req.body;
+  if (body.size() > kMaxBody) body = body.substr(0, kMaxBody);
+  if (brinmar::trimSpace(body).empty()) return brinmar::Json(brinmar::Json::value_t::discarded);
+  std::string err;
+  auto j = brinmar::jsonParse(body, &err);
+  if (!j) return brinmar::fail("bad_request", err);
+  return std::move(*j);
+}
+}  // namespace detail
+
+void server::api(const std::string& path, Handler h) {
+  mux_.handle(path,
+              [this, path, h = std::move(h)](const httplib::Request& req, httplib::Response& res) {
+                if (!hostOK(req) || !constEq(tokenOf(req), token))
+                  return textOut(res, 403, "forbidden");
+                if (closed.load()) return textOut(res, 503, "closed");
+                const httplib::Headers before = res.headers;
+                try {
+                  h(req, res);
+                } catch (const std::exception& e) {
+                  logf("panic {}: {}", path, e.what());
+                  res.headers = before;
+                  errOut(res, BErr{"internal", e.what()});
+                } catch (...) {
+                  logf("panic {}: {}", path, "unknown fault");
+                  res.headers = before;
+                  errOut(res, BErr{"internal", "unknown fault"});
+                }
+              });
+}
+
+Handler server::handler() {
+  mux_.handle("/", [this](const httplib::Request& req, httplib::Response& res) {
+    serveWeb(*this, req, res);
+  });
+  api("/api/ping", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 200;
+    res.headers.erase("Content-Type");
+    res.set_content("ok", "text/plain; charset=utf-8");
+  });
+  api("/api/state",
+      [this](const httplib::Request&, httplib::Response& res) { stateRoute(*this, res); });
+  api("/api/clock",
+      [this](const httplib::Request& req, httplib::Response& res) { clockRoute(*this, req, res); });
+  // The routes of documents, uploads, saving, mail, ship, learning, settings, diagnostics,
+  // keys, the automatic mode and the particulars register here with their subsystems.
+  return mux_.handler();
+}
+
+}  // namespace brinmar::docs

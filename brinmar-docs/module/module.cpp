@@ -1,0 +1,181 @@
+#include "module/module.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "app/seams.h"
+#include "app/server.h"
+#include "app/state.h"
+#include "app/store.h"
+#include "platform/log.h"
+
+namespace brinmar::docs {
+namespace {
+
+std::atomic<bool> mounted{false};
+
+std::unexpected<BErr> mountFail(std::string message) {
+  return std::unexpected(BErr{"mount_fail", std::move(message)});
+}
+
+// "docs", "/docs" and "/docs/" give "/docs/"; "" and "/" give "/".
+std::string normPrefix(std::string_view p) {
+  while (!p.empty() && p.front() == '/') p.remove_prefix(1);
+  while (!p.empty() && p.back() == '/') p.remove_suffix(1);
+  return p.empty() ? "/" : "/" + std::string(p) + "/";
+}
+
+std::string absolute(const std::string& p) {
+  std::error_code ec;
+  auto a = std::filesystem::absolute(p, ec);
+  return ec ? std::string() : a.lexically_normal().string();
+}
+
+// The data folder and its parents, usable for writing.
+brinmar::Status makeDataDir() {
+  namespace fs = std::filesystem;
+  const std::string dir = (fs::path(rootDir()) / "Data").string();
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return brinmar::fail("data_dir", dir + ": " + ec.message());
+  if (!fs::is_directory(dir, ec)) return brinmar::fail("data_dir", dir + ": not a folder");
+  if (::access(dir.c_str(), W_OK | X_OK) != 0)
+    return brinmar::fail("data_dir", dir + ": " + std::generic_category().message(errno));
+  (void)dataDir();  // settles its mode
+  return {};
+}
+
+}  // namespace
+
+Module::Module(std::shared_ptr<server> s, std::string prefix)
+    : s_(std::move(s)), prefix_(std::move(prefix)) {}
+
+Module::~Module() = default;
+
+brinmar::Result<std::shared_ptr<Module>> Mount(brinmar::Mux* mux, std::string_view prefix,
+                                               const Options& opts) {
+  if (!mux) return mountFail("docs: nil mux");
+  bool expected = false;
+  if (!mounted.compare_exchange_strong(expected, true))
+    return mountFail("docs: already mounted in this process");
+  const std::string base = normPrefix(prefix);
+
+  if (!opts.DataDir.empty()) {
+    if (std::string d = absolute(opts.DataDir); !d.empty()) setDataDirOverride(d);
+  }
+  MountEnv& env = mountEnv();
+  if (!opts.MailDir.empty()) env.mailDirOverride = absolute(opts.MailDir);
+  env.mockMode = opts.Mock;
+  env.mockKind = opts.MockOffice;
+  env.headless = opts.NoBrowser;
+  env.browserOK = opts.Browser;
+
+  if (env.mockMode && !opts.Now.empty()) {
+    auto t = parseClock(opts.Now);
+    if (!t) {
+      mounted = false;
+      return mountFail("docs: Now: " +
+                       (t.error().detail.empty() ? t.error().code : t.error().detail));
+    }
+    setClock(*t);
+  }
+  if (auto st = makeDataDir(); !st) {
+    mounted = false;
+    return mountFail("docs: data folder: " + st.error().detail);
+  }
+  setupPDFFonts();
+  // TODO: the demo mailbox's file mode (MockMode "file") is set here once its bridge lands.
+  env.onCard = opts.OnCard;
+  env.onShipFill = opts.OnShipFill;
+
+  std::unique_ptr<App> app = newApp();
+  app->hub = opts.Hub;
+  if (opts.Fresh) resetAll(*app);
+  app->demo = opts.Demo;
+  if (opts.Demo && (opts.Fresh || !app->ship.mail)) {
+    seedDemo(*app);
+  } else if (auto st = importMail(*app, false); !st) {
+    logf("mail import: {}", st.error().text());
+  }
+
+  auto s = std::make_shared<server>(std::move(app));
+  s->token = opts.Token.empty() ? randomToken() : opts.Token;
+  s->demo = opts.Demo;
+  s->base = base;
+  s->lang = opts.Lang;
+  s->hubAI = opts.Hub != nullptr;
+  s->embeddable = base != "/";
+  s->lastCall = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+
+  Handler h = s->handler();
+  if (base == "/") {
+    mux->handle("/", [s, h](const httplib::Request& req, httplib::Response& res) { h(req, res); });
+  } else {
+    const std::string strip = base.substr(0, base.size() - 1);
+    mux->handle(base, [s, h, strip](const httplib::Request& req, httplib::Response& res) {
+      if (!req.path.starts_with(strip)) return brinmar::notFound(res);
+      httplib::Request inner = req;
+      inner.path = req.path.substr(strip.size());
+      if (inner.target.starts_with(strip)) inner.target = req.target.substr(strip.size());
+      h(inner, res);
+    });
+    mux->handle(strip, [base](const httplib::Request&, httplib::Response& res) {
+      brinmar::putHeader(res, "Location", base);
+      res.status = 301;
+    });
+  }
+  return std::make_shared<Module>(std::move(s), base);
+}
+
+void unmountForTests() { mounted = false; }
+
+void Module::Close() {
+  if (closed_.exchange(true)) return;
+  s_->closed = true;
+  std::lock_guard lock(s_->a.mu);
+  if (s_->a.bridge) s_->a.bridge->close();
+  if (s_->a.office) s_->a.office->close();
+}
+
+int Module::Pending() {
+  std::lock_guard lock(s_->a.mu);
+  return pendingCount(s_->a);
+}
+
+std::string Module::RootDir() { return rootDir(); }
+
+brinmar::Result<std::string> Module::AddFile(std::string_view name, std::string_view data,
+                                             std::string_view from) {
+  const brinmar::Civil c = now().civil();
+  std::string batch = fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", c.year, c.month, c.day, c.hour,
+                                  c.minute, c.second);
+  if (!from.empty()) batch = std::string(from) + "-" + batch;
+  auto ids = intake(s_->a, name, data, nullptr, batch);
+  if (!ids) return std::unexpected(ids.error());
+  if (ids->empty()) return brinmar::fail("nothing_added", "docs: nothing added");
+  return ids->front();
+}
+
+SavedInfo Module::SavedFile(std::string_view id) {
+  std::lock_guard lock(s_->a.mu);
+  auto it = s_->a.docs.find(std::string(id));
+  if (it == s_->a.docs.end() || it->second.saved.empty() || it->second.savedAt.isZero()) return {};
+  return {it->second.saved, it->second.savedAt};
+}
+
+ShipVal Module::ShipValue(std::string_view key) {
+  if (closed_) return {};
+  std::lock_guard lock(s_->a.mu);
+  return {s_->a.ship.Get(key).v, fromOf(s_->a, key)};
+}
+
+int Module::OCRPending() {
+  std::lock_guard lock(s_->a.mu);
+  return ocrQueueCount(s_->a);
+}
+
+}  // namespace brinmar::docs

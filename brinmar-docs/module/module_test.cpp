@@ -1,0 +1,358 @@
+#include "module/module.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/server.h"
+#include "app/testhost.h"
+#include "app/testroot.h"
+#include "platform/log.h"
+
+namespace brinmar::docs {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kToken(48, 'a');
+
+struct ReadIn {
+  std::string name = "keep";
+  int n = 7;
+};
+BRINMAR_JSON(ReadIn, name, n)
+
+class ModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = freshTestRoot();
+    ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setLogSink([this](std::string_view m) { logs.emplace_back(m); });
+    setClock(Time{});
+    opts.Token = kToken;
+  }
+  void TearDown() override {
+    setLogSink(nullptr);
+    setClock(Time{});
+    unmountForTests();
+    mountEnv() = MountEnv{};
+    ::unsetenv("XDG_CONFIG_HOME");
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  httplib::Headers auth() const { return {{"X-BKX", kToken}}; }
+
+  std::string root;
+  std::vector<std::string> logs;
+  Options opts;
+};
+
+TEST_F(ModuleTest, MountsOncePerProcessAndRefusesBadStarts) {
+  Mux mux;
+  EXPECT_EQ(Mount(nullptr, "docs", opts).error().detail, "docs: nil mux");
+
+  Options bad = opts;
+  bad.Mock = true;
+  bad.Now = "yesterday";
+  EXPECT_EQ(Mount(&mux, "docs", bad).error().detail, "docs: Now: bad time \"yesterday\"");
+
+  Options file = opts;
+  writeText(root + "/plain", "x");
+  resetRootForTests(root + "/plain");
+  auto m0 = Mount(&mux, "docs", file);
+  ASSERT_FALSE(m0);
+  EXPECT_TRUE(m0.error().detail.starts_with("docs: data folder: ")) << m0.error().detail;
+
+  resetRootForTests(root);
+  Options noMock = opts;
+  noMock.Now = "2025-03-14T09:30:00Z";  // ignored outside sample mode
+  auto m = Mount(&mux, "docs", noMock);
+  ASSERT_TRUE(m) << m.error().detail;
+  EXPECT_FALSE(clockIsFrozen());
+  EXPECT_EQ((*m)->prefix(), "/docs/");
+  EXPECT_EQ(Mount(&mux, "/docs/", opts).error().detail, "docs: already mounted in this process");
+  EXPECT_EQ((*m)->RootDir(), root);
+}
+
+TEST_F(ModuleTest, SampleModeFreezesTheClockFromNow) {
+  opts.Mock = true;
+  opts.Now = "2025-03-14T09:30:00+03:00";
+  TestHost h(opts, "");
+  ASSERT_TRUE(h.ok());
+  EXPECT_TRUE(clockIsFrozen());
+  EXPECT_EQ(formatRFC3339(now()), "2025-03-14T06:30:00Z");
+}
+
+TEST_F(ModuleTest, ServesUnderThePrefixWithARedirectFromItsBareName) {
+  TestHost h(opts, "");
+  ASSERT_TRUE(h.ok());
+  httplib::Client c("127.0.0.1", h.port);
+  auto r = c.Get("/docs");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 301);
+  EXPECT_EQ(r->get_header_value("Location"), "/docs/");
+  auto s = c.Get("/docs/api/state", auth());
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->status, 200);
+  EXPECT_EQ(s->get_header_value("Cache-Control"), "no-store");
+  EXPECT_EQ(s->get_header_value("Referrer-Policy"), "no-referrer");
+  EXPECT_EQ(s->get_header_value("X-Frame-Options"), "SAMEORIGIN");
+  auto host = c.Get("/");
+  ASSERT_TRUE(host);
+  EXPECT_NE(host->body.find("host"), std::string::npos);
+}
+
+TEST_F(ModuleTest, RouteWrapperTakesTheTokenFromHeadersOrAGetQuery) {
+  TestHost h(opts, "");
+  ASSERT_TRUE(h.ok());
+  httplib::Client c("127.0.0.1", h.port);
+  struct Case {
+    const char* why;
+    std::string method;
+    std::string path;
+    httplib::Headers headers;
+    int want;
+  };
+  const Case cases[] = {
+      {"own header", "GET", "/docs/api/ping", {{"X-BKX", kToken}}, 200},
+      {"host's header", "POST", "/docs/api/ping", {{"X-BQX", kToken}}, 200},
+      {"query on GET", "GET", "/docs/api/ping?t=" + kToken, {}, 200},
+      {"query on HEAD", "HEAD", "/docs/api/ping?t=" + kToken, {}, 200},
+      {"query on POST", "POST", "/docs/api/ping?t=" + kToken, {}, 403},
+      {"wrong own header hides the host's",
+       "GET",
+       "/docs/api/ping",
+       {{"X-BKX", "x" + kToken.substr(1)}, {"X-BQX", kToken}},
+       403},
+      {"token of another length", "GET", "/docs/api/ping", {{"X-BKX", kToken + "a"}}, 403},
+      {"no token", "GET", "/docs/api/ping", {}, 403},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.why);
+    httplib::Result r = cs.method == "GET"    ? c.Get(cs.path.c_str(), cs.headers)
+                        : cs.method == "HEAD" ? c.Head(cs.path.c_str(), cs.headers)
+                                              : c.Post(cs.path.c_str(), cs.headers, "", "");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, cs.want);
+    if (cs.method == "GET") {
+      EXPECT_EQ(r->body, cs.want == 200 ? "ok" : "forbidden\n");
+    }
+  }
+}
+
+TEST_F(ModuleTest, ClosedModuleAnswers503ButServesPages) {
+  TestHost h(opts, "");
+  ASSERT_TRUE(h.ok());
+  h.module->srv().a.ship.Set("vessel.mmsi", "273123456", "manual");
+  EXPECT_EQ(h.module->ShipValue("vessel.mmsi").value, "273123456");
+  h.module->Close();
+  h.module->Close();  // a second call does nothing
+  httplib::Client c("127.0.0.1", h.port);
+  auto r = c.Get("/docs/api/ping", auth());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 503);
+  EXPECT_EQ(r->body, "closed\n");
+  auto page = c.Get("/docs/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(h.module->ShipValue("vessel.mmsi").value, "");
+}
+
+TEST_F(ModuleTest, StateMasksTheKeyAndListsItsMembersSorted) {
+  TestHost h(opts, "");
+  ASSERT_TRUE(h.ok());
+  httplib::Client c("127.0.0.1", h.port);
+  struct Case {
+    std::string key, masked;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"sk-12345", "••••"},
+      {"sk-ant-0123456", "••••"},  // 14 characters: nothing of it shows
+      {"sk-ant-0123456789abcdefWXYZ", "••••WXYZ"},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.key);
+    {
+      std::lock_guard lock(h.module->srv().a.mu);
+      h.module->srv().a.set.ai.key = cs.key;
+    }
+    auto r = c.Get("/docs/api/state", auth());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body.find(cs.key.empty() ? "\x01" : cs.key), std::string::npos);
+    auto j = jsonParse(r->body);
+    ASSERT_TRUE(j);
+    EXPECT_EQ((*j)["settings"]["ai"]["key"], cs.masked);
+    EXPECT_FALSE((*j)["settings"]["ai"].contains("keyEnc"));
+    EXPECT_EQ((*j)["aiKeySet"], !cs.key.empty());
+    std::vector<std::string> names;
+    for (const auto& [k, v] : j->items()) names.push_back(k);
+    const std::vector<std::string> want = {
+        "agentTo", "ai",   "aiKeySet", "completeness", "dateStyles", "demo",   "docs",    "frozen",
+        "groups",  "imo",  "learned",  "mail",         "mock",       "now",    "office",  "outDir",
+        "pending", "port", "prefix",   "root",         "settings",   "status", "version", "vessel"};
+    EXPECT_EQ(names, want);
+    EXPECT_EQ((*j)["groups"][11],
+              (Json{{"ID", "custom"}, {"RU", "Свои поля"}, {"EN", "Custom keys"}}));
+    EXPECT_EQ((*j)["dateStyles"][3], "dd MMM yyyy");
+    EXPECT_EQ((*j)["mail"]["files"], Json::array());
+  }
+}
+
+TEST_F(ModuleTest, ClockRouteOnlyInSampleMode) {
+  {
+    TestHost h(opts, "");
+    ASSERT_TRUE(h.ok());
+    httplib::Client c("127.0.0.1", h.port);
+    auto r =
+        c.Post("/docs/api/clock", auth(), R"({"now":"2025-03-14T09:30Z"})", "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    EXPECT_EQ(r->body, "{\"error\":{\"code\":\"forbidden\",\"detail\":\"mock only\"}}\n");
+    EXPECT_EQ(r->get_header_value("Cache-Control"), "no-store");
+    EXPECT_FALSE(clockIsFrozen());
+  }
+  opts.Mock = true;
+  TestHost h(opts, "");
+  ASSERT_TRUE(h.ok());
+  httplib::Client c("127.0.0.1", h.port);
+  auto r = c.Post("/docs/api/clock", auth(), R"({"NOW":"2025-03-14T09:30Z"})", "application/json");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "{\"now\":\"2025-03-14T09:30:00Z\"}\n");
+  auto bad = c.Post("/docs/api/clock", auth(), R"({"now":"soon"})", "application/json");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400);
+  EXPECT_NE(bad->body.find("bad_time"), std::string::npos);
+  EXPECT_EQ(formatRFC3339(now()), "2025-03-14T09:30:00Z");  // the bad time changed nothing
+  auto off = c.Post("/docs/api/clock", auth(), "", "application/json");
+  ASSERT_TRUE(off);
+  EXPECT_FALSE(clockIsFrozen());
+}
+
+TEST_F(ModuleTest, StartPageGetsItsBootScriptUnderTheNoncePolicy) {
+  opts.Lang = [] { return std::string("ru"); };
+  TestHost h(opts, "");
+  ASSERT_TRUE(h.ok());
+  httplib::Client c("127.0.0.1", h.port);
+  auto r = c.Get("/docs/");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(r->get_header_value("Cache-Control"), "no-store");
+  EXPECT_EQ(r->get_header_value("X-Frame-Options"), "SAMEORIGIN");
+  const std::string csp = r->get_header_value("Content-Security-Policy");
+  const size_t at = r->body.find("<script nonce=\"");
+  ASSERT_NE(at, std::string::npos);
+  const std::string nonce = r->body.substr(at + 15, 24);
+  EXPECT_NE(csp.find("script-src 'self' 'nonce-" + nonce + "' 'wasm-unsafe-eval';"),
+            std::string::npos);
+  EXPECT_TRUE(csp.ends_with("frame-ancestors 'self'"));
+  EXPECT_EQ(r->body.find("<!--BOOT-->"), std::string::npos);
+  EXPECT_NE(r->body.find(R"(window.BKX={"base":"/docs/","demo":false,"hubAI":false,)"
+                         R"("hubLang":true,"lang":"ru","mock":false,"token":")" +
+                         kToken + R"(","version":"1.0.0"};</script>)"),
+            std::string::npos);
+  auto again = c.Get("/docs/index.html");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->body.find(nonce), std::string::npos);  // a fresh nonce per page
+}
+
+TEST_F(ModuleTest, WebFilesAreRevalidatedAndStrayPathsAre404) {
+  TestHost h(opts, "");
+  ASSERT_TRUE(h.ok());
+  httplib::Client c("127.0.0.1", h.port);
+  auto css = c.Get("/docs/docs.css");
+  ASSERT_TRUE(css);
+  EXPECT_EQ(css->status, 200);
+  EXPECT_EQ(css->get_header_value("Cache-Control"), "no-cache");
+  EXPECT_EQ(css->get_header_value("Content-Type"), "text/css; charset=utf-8");
+  for (const char* path : {"/docs/nope.js", "/docs/api/nothing", "/docs/../docs/docs.css",
+                           "/docs/%2e%2e/web/docs.css", "/docs//etc/passwd", "/docs/web/"}) {
+    SCOPED_TRACE(path);
+    auto r = c.Get(path, auth());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 404);
+    EXPECT_EQ(r->body, "404 page not found\n");
+  }
+}
+
+TEST_F(ModuleTest, ModuleOperations) {
+  TestHost h(opts, "");
+  ASSERT_TRUE(h.ok());
+  Module& m = *h.module;
+  {
+    App& a = m.srv().a;
+    std::lock_guard lock(a.mu);
+    Doc open{.id = "a1", .format = "docx"};
+    open.fields.push_back(Json::object());
+    Doc saved = open;
+    saved.id = "a2";
+    saved.saved = "/out/a2.docx";
+    saved.savedAt = Time::fromUnix(1700000000);
+    Doc scan = open;
+    scan.id = "a3";
+    scan.format = "scan";
+    Doc empty{.id = "a4", .format = "xlsx"};
+    for (Doc* d : {&open, &saved, &scan, &empty}) a.docs[d->id] = *d;
+  }
+  EXPECT_EQ(m.Pending(), 1);
+  EXPECT_EQ(m.SavedFile("a2").path, "/out/a2.docx");
+  EXPECT_EQ(m.SavedFile("a2").at, Time::fromUnix(1700000000));
+  EXPECT_EQ(m.SavedFile("a1").path, "");
+  EXPECT_TRUE(m.SavedFile("zz").at.isZero());
+  auto added = m.AddFile("x.txt", "hello", "attach");
+  ASSERT_FALSE(added);
+  EXPECT_EQ(added.error().detail, "docs: nothing added");
+  EXPECT_EQ(m.OCRPending(), 0);
+}
+
+TEST_F(ModuleTest, WrapperTurnsAFaultIntoInternal) {
+  server s(newApp());
+  s.token = kToken;
+  s.api("/api/boom", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("X-Half", "1");
+    throw std::runtime_error("kaboom");
+  });
+  Handler h = s.handler();
+  httplib::Request req;
+  req.method = "GET";
+  req.path = "/api/boom";
+  req.headers = {{"Host", "127.0.0.1:1"}, {"X-BKX", kToken}};
+  httplib::Response res;
+  h(req, res);
+  EXPECT_EQ(res.status, 400);
+  EXPECT_EQ(res.body, "{\"error\":{\"code\":\"internal\",\"detail\":\"kaboom\"}}\n");
+  EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
+  EXPECT_FALSE(res.has_header("X-Half"));
+  EXPECT_NE(std::find(logs.begin(), logs.end(), "panic /api/boom: kaboom"), logs.end());
+}
+
+TEST_F(ModuleTest, ReadJSONKeepsDefaultsAndCapsTheBody) {
+  struct Case {
+    const char* why;
+    std::string body;
+    std::string code, name;
+    int n;
+  };
+  const Case cases[] = {
+      {"empty body", "", "", "keep", 7},
+      {"members in any case", R"({"NAME":"x"})", "", "x", 7},
+      {"not JSON", "{", "bad_request", "keep", 7},
+      {"wrong type changes nothing", R"({"name":"y","n":"z"})", "bad_request", "keep", 7},
+      {"beyond 16 MiB", R"({"name":")" + std::string(16 << 20, 'a') + R"("})", "bad_request",
+       "keep", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    httplib::Request req;
+    req.body = c.body;
+    ReadIn in;
+    auto st = readJSON(req, in);
+    EXPECT_EQ(st ? std::string() : st.error().code, c.code);
+    EXPECT_EQ(in.name, c.name);
+    EXPECT_EQ(in.n, c.n);
+  }
+}
+
+}  // namespace
+}  // namespace brinmar::docs
