@@ -1,6 +1,8 @@
 #include "core/precheck.h"
 
 #include "core/clock.h"
+#include "core/state.h"
+#include "core/tables.h"
 #include "platform/text.h"
 
 namespace brinmar {
@@ -129,6 +131,10 @@ Time weekStart(const Time& now, int tzMin) {
   const Time day = local.startOfDay();
   const Civil c = day.civil();
   return Time::fromCivil(c.year, c.month, c.day - back, 0, 0, 0, 0, local.offsetMin);
+}
+
+Savings savings(const App& a) {
+  return savingsOf(a.profile, now(), a.stats, actionMinutes(), reportMinutes());
 }
 
 }  // namespace brinmar

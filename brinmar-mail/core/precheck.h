@@ -100,4 +100,9 @@ Savings savingsOf(const Profile& p, const Time& now, const Events& stats,
   return s;
 }
 
+struct App;
+
+// savingsOf over the state's events and the built-in rate tables. The caller holds a.mu.
+Savings savings(const App& a);
+
 }  // namespace brinmar

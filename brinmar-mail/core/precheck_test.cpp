@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+
+#include "core/state.h"
 
 namespace brinmar {
 namespace {
@@ -208,6 +211,17 @@ TEST(Savings, SumsTheWeekAndAllEvents) {
   EXPECT_EQ(s.money, 4.5);
   EXPECT_NEAR(s.airSec, 8.0 * 1436549 / 400000 * 1.15, 1e-9);
   EXPECT_EQ(s.byKind, (std::map<std::string, int>{{"attachMail", 1}, {"reply", 1}}));
+}
+
+TEST(Savings, StateFiguresUseTheBuiltinRates) {
+  auto a = std::make_unique<App>();
+  a->profile = defaultProfile();
+  a->stats = {{Time{}, "reply", 3, 0}};
+  const Savings s = savings(*a);
+  EXPECT_EQ(s.rates.size(), 12u);  // five actions and seven report types at start
+  EXPECT_EQ(s.rates.at("report.noon"), 15);
+  EXPECT_EQ(s.allMin, 3);
+  EXPECT_EQ(s.count, 0);
 }
 
 }  // namespace

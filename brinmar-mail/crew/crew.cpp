@@ -33,4 +33,26 @@ void from_json(const Json& j, Cert& c) {
 
 CrewMerge dedupeCrew(const std::vector<CrewMember>& crew) { return CrewMerge{.crew = crew}; }
 
+std::optional<int> daysLeft(const Cert& c, const Time& now) {
+  const std::string& e = c.expires;
+  if (e.size() != 10 || e[4] != '-' || e[7] != '-') return std::nullopt;
+  int parts[3] = {0, 0, 0};
+  for (int i = 0, p = 0; i < 10; i++) {
+    if (i == 4 || i == 7) {
+      p++;
+      continue;
+    }
+    if (e[i] < '0' || e[i] > '9') return std::nullopt;
+    parts[p] = parts[p] * 10 + (e[i] - '0');
+  }
+  const Time exp = Time::fromCivil(parts[0], parts[1], parts[2]);
+  if (parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || exp.civil().day != parts[2])
+    return std::nullopt;  // no such day
+  const Civil d = now.civil();
+  const Time today = Time::fromCivil(d.year, d.month, d.day);
+  return int(std::chrono::duration_cast<std::chrono::hours>(exp.sub(today)).count() / 24);
+}
+
+std::vector<CrewWarning> crewWarnings(const App&) { return {}; }
+
 }  // namespace brinmar

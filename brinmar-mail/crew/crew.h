@@ -3,6 +3,7 @@
 // duplicate crew records. Seam: the certificates subsystem brings the rest.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,5 +57,24 @@ struct CrewMerge {
 };
 // Seam: merges nothing.
 CrewMerge dedupeCrew(const std::vector<CrewMember>& crew);
+
+// Whole days (truncated toward zero) from 00:00 UTC of the clock's calendar date to
+// `expires`; none when it is empty or not a YYYY-MM-DD date.
+std::optional<int> daysLeft(const Cert& c, const Time& now);
+
+// One expiring crew document.
+struct CrewWarning {
+  std::string id;  // crew id
+  std::string name;
+  std::string doc;    // "passport", "seamanBook" or "coc"
+  std::string date;   // expiry
+  int days = 0;       // days left
+  std::string level;  // "bad" or "warn"
+};
+BRINMAR_JSON(CrewWarning, id, name, doc, date, days, level)
+
+struct App;
+// The crew-document warnings, sorted by days left. The caller holds a.mu. Seam: none.
+std::vector<CrewWarning> crewWarnings(const App& a);
 
 }  // namespace brinmar

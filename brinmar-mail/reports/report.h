@@ -1,9 +1,11 @@
 #pragma once
 // A stored ship's report (reports.json).
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/json.h"
@@ -28,5 +30,10 @@ struct Report {
 };
 BRINMAR_JSON(Report, id, type, created, when, fields, subject, text, html, to, cc, status, eta,
              port)
+
+// The report of one of `types` with the latest `when`; of equal times the earlier in the
+// list; nullptr when none has one of the types.
+const Report* latestOf(const std::vector<Report>& reports,
+                       std::initializer_list<std::string_view> types);
 
 }  // namespace brinmar

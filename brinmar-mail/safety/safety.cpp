@@ -4,4 +4,6 @@ namespace brinmar {
 
 void loadSafety(App&) {}
 
+void safetyReminders(App&, const std::function<void(Reminder)>&) {}
+
 }  // namespace brinmar

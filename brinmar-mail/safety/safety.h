@@ -2,6 +2,10 @@
 // Safety registers of the application state (rest.json, lsa.json, drills.json).
 // Seam: holds nothing yet.
 
+#include <functional>
+
+#include "core/tasks.h"
+
 namespace brinmar {
 
 struct App;
@@ -10,5 +14,9 @@ struct SafetyState {};
 
 // Loads the safety registers into `a.safety`. Called once by newApp. Seam: nothing.
 void loadSafety(App& a);
+
+// Hands each reminder of the safety registers to `admit`. The caller holds a.mu.
+// Seam: none.
+void safetyReminders(App& a, const std::function<void(Reminder)>& admit);
 
 }  // namespace brinmar

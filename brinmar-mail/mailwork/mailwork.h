@@ -1,0 +1,70 @@
+#pragma once
+// What the core uses of mail work: the task record and its making, the sender's
+// own text of a body, bulk-mail and greeting-name rules. Seams until the mail-work
+// subsystem lands; each is replaced by the real one then.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/bridge.h"
+#include "platform/json.h"
+#include "platform/time.h"
+
+namespace brinmar {
+
+// One task: a mail that asks for something.
+struct Task {
+  std::string key;  // "t:" + shortHash(id + "|" + messageId)
+  std::string itemId;
+  std::string store;
+  std::string source;
+  std::string subject;
+  std::string senderName;
+  std::string senderAddr;
+  Time received;
+  bool unread = false;
+  bool important = false;
+  bool priority = false;
+  std::string
+      kind;  // "due", "asap", "urgent", "within", "request", "event", "priority", "important"
+  std::string phrase;
+  std::string snippet;
+  std::vector<int> hl;  // start and end of the phrase in the snippet
+  bool inSubject = false;
+  std::optional<Time> due;
+  bool dateOnly = false;
+  std::string event;
+  double offsetH = 0;
+  bool portLT = false;  // the due time was read in port local time
+  std::vector<std::string> others;
+  bool noBody = false;
+  std::string state;  // "open", "snoozed" or "done"
+  std::optional<Time> until;
+  std::string portCall;
+  std::string answered;
+  std::string greet;
+};
+BRINMAR_JSON(Task, key, itemId, store, source, subject, senderName, senderAddr, received, unread,
+             important, priority, kind, phrase, snippet, hl, inSubject, due, dateOnly, event,
+             offsetH, portLT, others, noBody, state, until, portCall, answered, greet)
+
+// The task a mail asks for, read in the zone `zoneMin`; none for bulk mail or a mail
+// asking nothing. Seam: none.
+std::optional<Task> TaskFor(const MailItem& m, int zoneMin, const std::optional<Time>& eta,
+                            const std::optional<std::vector<std::string>>& prioritySenders);
+
+// The sender's own text: quoted history, header blocks, signature and footers removed;
+// trimmed. Seam: cut at the first line of quoted history (a ">" line, an
+// "-----Original Message-----" line, a "From:" header line, or "On … wrote:").
+std::string cleanBody(std::string_view body, bool keepForwarded);
+
+// Bulk or automatic mail. Seam: the bridge's bulk flag.
+bool isBulk(const MailItem& m);
+
+// The name to greet in a reply. Seam: "Sirs".
+std::string salutationName(std::string_view senderName, std::string_view senderAddr,
+                           std::string_view body);
+
+}  // namespace brinmar

@@ -1,0 +1,7 @@
+#include "update/update.h"
+
+namespace brinmar {
+
+std::string updAvailable() { return {}; }
+
+}  // namespace brinmar
