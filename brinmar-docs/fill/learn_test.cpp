@@ -311,6 +311,14 @@ TEST_F(Learn, StoredFormAndTheMatcherReadingIt) {
   EXPECT_TRUE(Json(old)["synonyms"].is_array());
   EXPECT_TRUE(Json(old)["answers"].is_array());
 
+  // An item of the wrong shape damages the file: the store repairs it, nothing half-read.
+  for (const char* bad : {R"({"templates":[{"uses":"many"}]})", R"({"answers":[7]})"}) {
+    writeText(dataDir() + "/learning.json", bad);
+    LearnStore kept = back;
+    EXPECT_FALSE(loadJSON("learning.json", kept)) << bad;
+    EXPECT_EQ(Json(kept), Json(back)) << bad;
+  }
+
   // The matcher reads the learned synonyms; deleted ones are left out.
   rebuildDict({}, back.synonyms);
   auto cands = matchLabel("Zorbo number");
