@@ -292,10 +292,17 @@ struct Delim {
   bool close = false;
 };
 
+// Only line starts are compared with the delimiter, each at most for the
+// length of its line, so a long boundary over a long body stays linear.
 Delim nextDelimiter(std::string_view body, std::string_view dash, size_t from) {
   size_t p = from;
-  while ((p = body.find(dash, p)) != std::string_view::npos) {
-    if (p == 0 || body[p - 1] == '\n') {
+  if (p > 0 && p <= body.size() && body[p - 1] != '\n') {
+    p = body.find('\n', p);
+    if (p == std::string_view::npos) return {};
+    ++p;
+  }
+  while (p < body.size()) {
+    if (body.compare(p, dash.size(), dash) == 0) {
       size_t q = p + dash.size();
       bool close = false;
       if (body.compare(q, 2, "--") == 0) {
@@ -309,7 +316,9 @@ Delim nextDelimiter(std::string_view body, std::string_view dash, size_t from) {
         return {p, q, close};
       }
     }
-    p += dash.size();
+    p = body.find('\n', p);
+    if (p == std::string_view::npos) break;
+    ++p;
   }
   return {};
 }

@@ -239,6 +239,16 @@ TEST(ParseEML, BoundsBodyAndHugeHeaders) {
   const MailItem m = parse(huge);
   EXPECT_EQ(m.subject.size(), size_t(2 << 20));
   EXPECT_EQ(m.body, "body");
+
+  // A megabyte of encoded-word openings that never close, and a boundary of
+  // half a megabyte over a body of dashes, are each read in one pass.
+  std::string words;
+  while (words.size() < (1 << 20)) words += "=?a?b?X";
+  EXPECT_EQ(parse("Subject: " + words + "\r\nTo: " + words + "\r\n\r\n").subject, words);
+  const std::string dashes(1 << 19, '-');
+  const MailItem b = parse("Content-Type: multipart/mixed; boundary=\"" + dashes + "x\"\r\n\r\n" +
+                           dashes + dashes + "\r\n--" + dashes + "x\r\n\r\nfound\r\n");
+  EXPECT_EQ(b.body, "found\n");
 }
 
 TEST(HtmlToText, KeepsLinesAndDropsMarkup) {

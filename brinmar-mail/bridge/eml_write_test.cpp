@@ -317,11 +317,14 @@ print(json.dumps(out))
   struct Unpacker {
     std::string name;
     std::vector<std::string> argv;
+    std::string spaced;  // how it saves "cargo plan.pdf"
   };
   const std::string mail = (dir / "mail.eml").string();
   const Unpacker unpackers[] = {
-      {"munpack", {"munpack", "-f", "-q", "-C", (dir / "munpack").string(), mail}},
-      {"ripmime", {"ripmime", "-i", mail, "-d", (dir / "ripmime").string(), "--no-nameless"}},
+      {"munpack", {"munpack", "-f", "-q", "-C", (dir / "munpack").string(), mail}, "cargoXplan.pdf"},
+      {"ripmime",
+       {"ripmime", "-i", mail, "-d", (dir / "ripmime").string(), "--no-nameless"},
+       "cargo plan.pdf"},
   };
   int ran = 0;
   for (const Unpacker& u : unpackers) {
@@ -331,10 +334,98 @@ print(json.dumps(out))
     if (!r && r.error().code == "spawn_fail") continue;
     ASSERT_TRUE(r) << r.error().text();
     ++ran;
+    EXPECT_EQ(shortHash(readFile(dir / u.name / u.spaced)), shortHash(pdf));
     EXPECT_EQ(shortHash(readFile(dir / u.name / "scan.pdf")), shortHash(pdf + "2"));
     EXPECT_EQ(shortHash(readFile(dir / u.name / "crew.xlsx")), shortHash(xlsx));
+    EXPECT_TRUE(std::filesystem::exists(dir / u.name / "zero.bin"));
+    EXPECT_EQ(readFile(dir / u.name / "zero.bin"), "");
   }
   if (ran == 0) GTEST_SKIP() << "neither munpack nor ripmime is installed";
+}
+
+TEST(BuildEML, PythonReadsEveryForm) {
+  TestDir dir("pyforms");
+  writeFile(dir / "Отчёт №1.pdf", "%PDF");
+  writeFile(dir / "say \"hi\".txt", "hi");
+  writeFile(dir / "evil\r\nBcc: spy.txt", "x");
+  struct Case {
+    std::string name;
+    Draft draft;
+    std::string subject, text;
+    std::vector<std::string> types, files;  // leaf parts' content types, attachment names
+  };
+  const std::string longLine = std::string(200, 'w') + " \t";
+  const Case cases[] = {
+      {"plain with a long line and trailing blanks",
+       Draft{.to = {"Ship's agent", "a@b.example"}, .subject = "Noon", .body = longLine + "\nend"},
+       "Noon",
+       longLine + "\nend",
+       {"text/plain"},
+       {}},
+      {"HTML only",
+       Draft{.subject = "Отчёт о прибытии судна в порт назначения", .body = "b", .html = "<p>h</p>"},
+       "Отчёт о прибытии судна в порт назначения",
+       "b",
+       {"text/plain", "text/html"},
+       {}},
+      {"stored values with line breaks",
+       Draft{.to = {"x@y\r\nBcc: spy@evil.example"},
+             .subject = "a\r\nBcc: spy@evil.example",
+             .body = "t",
+             .inReplyTo = "<i@x>\nBcc: spy@evil.example"},
+       "aBcc: spy@evil.example",
+       "t",
+       {"text/plain"},
+       {}},
+      {"file names in every form",
+       Draft{.subject = "files",
+             .body = "see",
+             .attach = {(dir / "Отчёт №1.pdf").string(), (dir / "say \"hi\".txt").string(),
+                        (dir / "evil\r\nBcc: spy.txt").string()}},
+       "files",
+       "see",
+       {"text/plain", "application/pdf", "text/plain", "text/plain"},
+       {"Отчёт №1.pdf", "say \"hi\".txt", "evil\r\nBcc: spy.txt"}},
+  };
+  std::vector<std::string> argv = {"python3", "-c", R"(
+import email, email.policy, json, sys
+for path in sys.argv[1:]:
+    m = email.message_from_bytes(open(path, 'rb').read(), policy=email.policy.default)
+    out = {'headers': list(m.keys()), 'subject': str(m['subject']), 'defects': len(m.defects),
+           'text': '', 'types': [], 'files': []}
+    for p in m.walk():
+        out['defects'] += len(p.defects)
+        if p.is_multipart(): continue
+        out['types'].append(p.get_content_type())
+        if p.get_filename() is not None: out['files'].append(p.get_filename())
+        elif not out['text']: out['text'] = p.get_content().replace('\r\n', '\n')
+    print(json.dumps(out))
+)"};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string p = (dir / fmt::format("{}.eml", i)).string();
+    writeFile(p, build(cases[i].draft));
+    argv.push_back(p);
+  }
+  auto py = runOutput(argv, 1 << 20);
+  if (!py && py.error().code == "spawn_fail") GTEST_SKIP() << "python3 is not installed";
+  ASSERT_TRUE(py) << py.error().text();
+  const std::vector<std::string_view> lines = Regex("\n").split(trimSpace(*py));
+  ASSERT_EQ(lines.size(), std::size(cases)) << *py;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    auto j = jsonParse(lines[i]);
+    ASSERT_TRUE(j);
+    EXPECT_EQ((*j)["defects"], 0);
+    const std::vector<std::string> headers = (*j)["headers"];
+    EXPECT_EQ(headers.front(), "X-Unsent");
+    EXPECT_EQ(std::count(headers.begin(), headers.end(), "Bcc"), 0);
+    EXPECT_EQ(std::count(headers.begin(), headers.end(), "From"), 0);
+    EXPECT_EQ((*j)["subject"], c.subject);
+    EXPECT_EQ((*j)["text"], c.text);
+    EXPECT_EQ((*j)["types"].get<std::vector<std::string>>(), c.types);
+    EXPECT_EQ((*j)["files"].get<std::vector<std::string>>(), c.files);
+  }
 }
 
 TEST(SafeName, FileNamesFromAnyText) {

@@ -163,23 +163,52 @@ std::optional<std::string> decodeWord(std::string_view charset, char enc, std::s
   return charsetReader(raw, cs);
 }
 
+// The first "?=" and the first blank or tab at or after a position of one
+// header, remembered: a left-to-right pass over a header of many unfinished
+// encoded words then never scans the same stretch twice.
+class WordScan {
+ public:
+  explicit WordScan(std::string_view s) : s_(s) {}
+  size_t end(size_t from) { return next(from, endFrom_, endAt_, [&] { return s_.find("?=", from); }); }
+  size_t blank(size_t from) {
+    return next(from, blankFrom_, blankAt_, [&] { return s_.find_first_of(" \t", from); });
+  }
+
+ private:
+  template <typename F>
+  static size_t next(size_t from, size_t& lastFrom, size_t& lastAt, F find) {
+    if (lastFrom != std::string_view::npos && from >= lastFrom && from <= lastAt) return lastAt;
+    lastFrom = from;
+    lastAt = find();
+    return lastAt;
+  }
+  std::string_view s_;
+  size_t endFrom_ = std::string_view::npos, endAt_ = std::string_view::npos;
+  size_t blankFrom_ = std::string_view::npos, blankAt_ = std::string_view::npos;
+};
+
 // An encoded word starting at s[i] ("=?cs?e?text?="): its end and decoded text.
-std::optional<std::pair<size_t, std::string>> encodedWordAt(std::string_view s, size_t i) {
+std::optional<std::pair<size_t, std::string>> encodedWordAt(std::string_view s, size_t i,
+                                                            WordScan& scan) {
   if (s.compare(i, 2, "=?") != 0) return std::nullopt;
   size_t q1 = s.find('?', i + 2);
   if (q1 == std::string_view::npos || q1 == i + 2) return std::nullopt;
   if (q1 + 2 >= s.size() || s[q1 + 2] != '?') return std::nullopt;
-  size_t end = s.find("?=", q1 + 3);
+  const char enc = s[q1 + 1];
+  if (enc != 'b' && enc != 'B' && enc != 'q' && enc != 'Q') return std::nullopt;
+  size_t end = scan.end(q1 + 3);
   if (end == std::string_view::npos) return std::nullopt;
   std::string_view charset = s.substr(i + 2, q1 - i - 2);
-  std::string_view text = s.substr(q1 + 3, end - q1 - 3);
   for (char c : charset)
     if (c == ' ' || c == '\t') return std::nullopt;
-  for (char c : text)
-    if (c == ' ' || c == '\t') return std::nullopt;
-  auto dec = decodeWord(charset, s[q1 + 1], text);
+  if (scan.blank(q1 + 3) < end) return std::nullopt;
+  auto dec = decodeWord(charset, enc, s.substr(q1 + 3, end - q1 - 3));
   if (!dec) return std::nullopt;
   return std::make_pair(end + 2, std::move(*dec));
+}
+std::optional<std::pair<size_t, std::string>> encodedWordAt(std::string_view s, size_t i) {
+  WordScan scan(s);
+  return encodedWordAt(s, i, scan);
 }
 
 bool isSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -486,10 +515,11 @@ std::string wordDec(std::string_view h) {
   std::string out, held;  // held: blanks after an encoded word, dropped before the next one
   out.reserve(h.size());
   bool afterWord = false;
+  WordScan scan(h);
   size_t i = 0;
   while (i < h.size()) {
     if (h[i] == '=' && i + 1 < h.size() && h[i + 1] == '?') {
-      if (auto w = encodedWordAt(h, i)) {
+      if (auto w = encodedWordAt(h, i, scan)) {
         held.clear();
         out += w->second;
         i = w->first;

@@ -1,0 +1,124 @@
+// Reads every .eml and .msg file of a folder with the program's mail readers and
+// prints mails per second and peak memory; with --json, one line per file:
+// {"file":…,"item":<the mail as the routes send it>} or {"file":…,"error":{…}},
+// so the readers can be compared with other mail readers.
+//
+//   mailbench [--json] FOLDER
+
+#include <fmt/format.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bridge/eml_read.h"
+#include "bridge/eml_write.h"
+#include "bridge/msg_read.h"
+#include "platform/files.h"
+#include "platform/json.h"
+#include "platform/text.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Peak resident memory of this process in MiB.
+double peakMiB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_maxrss) / 1024.0;
+}
+
+struct Kind {
+  int files = 0, errors = 0;
+  Clock::duration parse{};
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool json = false;
+  std::string folder;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--json") {
+      json = true;
+    } else if (folder.empty() && !a.starts_with("-")) {
+      folder = a;
+    } else {
+      folder.clear();
+      break;
+    }
+  }
+  if (folder.empty()) {
+    std::fprintf(stderr, "usage: mailbench [--json] FOLDER\n");
+    return 2;
+  }
+
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+    const std::string ext = brinmar::asciiLower(e.path().extension().string());
+    if ((ext == ".eml" || ext == ".msg") && e.is_regular_file(ec)) files.push_back(e.path());
+  }
+  if (ec) {
+    std::fprintf(stderr, "mailbench: %s: %s\n", folder.c_str(), ec.message().c_str());
+    return 1;
+  }
+  std::sort(files.begin(), files.end());
+
+  Kind eml, msg;
+  const Clock::time_point start = Clock::now();
+  for (const fs::path& p : files) {
+    auto bytes = brinmar::readFile(p.string());
+    const bool isMsg = brinmar::asciiLower(p.extension().string()) == ".msg";
+    Kind& k = isMsg ? msg : eml;
+    ++k.files;
+    brinmar::Result<brinmar::MailItem> item = std::unexpected(brinmar::BErr{});
+    if (bytes) {
+      const Clock::time_point t = Clock::now();
+      item = isMsg ? brinmar::ParseMSG(*bytes) : brinmar::ParseEML(*bytes);
+      k.parse += Clock::now() - t;
+      if (item) item->id = "f:" + brinmar::shortHash(*bytes);  // as the mail-file import names it
+    } else {
+      item = std::unexpected(bytes.error());
+    }
+    if (!item) ++k.errors;
+    if (!json) continue;
+    brinmar::Json line = {{"file", p.filename().string()}};
+    if (item) {
+      line["item"] = *item;
+    } else {
+      line["error"] = item.error();
+    }
+    std::fputs((brinmar::jsonText(line) + "\n").c_str(), stdout);
+  }
+  const double total = seconds(Clock::now() - start);
+
+  // With --json the figures go to standard error, so standard output stays one record a line.
+  FILE* out = json ? stderr : stdout;
+  const int n = eml.files + msg.files;
+  auto rate = [](int files, double s) { return s > 0 ? files / s : 0.0; };
+  std::fputs(fmt::format("mailbench: {} mails ({} eml, {} msg, {} errors) in {:.3f} s: {:.0f} "
+                         "mails/s, peak memory {:.1f} MiB\n",
+                         n, eml.files, msg.files, eml.errors + msg.errors, total, rate(n, total),
+                         peakMiB())
+                 .c_str(),
+             out);
+  for (const auto& [name, k] : {std::pair{"eml", eml}, std::pair{"msg", msg}}) {
+    if (!k.files) continue;
+    std::fputs(fmt::format("mailbench: {} parse only: {:.0f} mails/s ({:.1f} µs a mail)\n", name,
+                           rate(k.files, seconds(k.parse)),
+                           1e6 * seconds(k.parse) / k.files)
+                   .c_str(),
+               out);
+  }
+  return 0;
+}
