@@ -4,6 +4,13 @@
 
 namespace brinmar {
 
+struct App;
+
 struct AutoData {};
+
+// Applies the automatic set-up candidates to the profile members the user has
+// not set by hand; whether anything changed. Runs after each successful scan
+// with a.mu held; takes no lock. Seam: changes nothing.
+bool autoApply(App& a);
 
 }  // namespace brinmar

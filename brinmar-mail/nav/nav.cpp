@@ -6,4 +6,6 @@ void loadNav(App&) {}
 
 void navStart(App&) {}
 
+void mailPosOnce(App&) {}
+
 }  // namespace brinmar

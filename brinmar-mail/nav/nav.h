@@ -15,4 +15,9 @@ void loadNav(App& a);
 // built and before the server listens; returns at once. Seam: nothing.
 void navStart(App& a);
 
+// Looks for ship positions in the mail cache at most once per cache generation;
+// started as a background task after each successful scan; takes the locks it
+// needs itself. Seam: nothing.
+void mailPosOnce(App& a);
+
 }  // namespace brinmar

@@ -1,0 +1,7 @@
+#include "auto/autoset.h"
+
+namespace brinmar {
+
+bool autoApply(App&) { return false; }
+
+}  // namespace brinmar

@@ -1,0 +1,7 @@
+#include "mailwork/confirm.h"
+
+namespace brinmar {
+
+void confirmSent(App&) {}
+
+}  // namespace brinmar
