@@ -282,6 +282,11 @@ Result<std::vector<MailItem>> comBridge::Recent(std::string_view folder, int day
             ++taken;
           }
         }
+        // Failures inside are skipped one by one; Outlook gone half-way would
+        // make a partial list pass for the whole mailbox.
+        if (auto v = get(app, "Version"); !v && classify(v.error()).code == "com_gone") {
+          return std::unexpected(std::move(v.error()));
+        }
         return {};
       });
 }

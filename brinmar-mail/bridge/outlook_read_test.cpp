@@ -338,6 +338,15 @@ TEST_F(OutlookReadTest, RecentFailsOnlyAsAWhole) {
   EXPECT_EQ(got->size(), 3u);  // unsorted, without attachment names, still read
   EXPECT_TRUE((*got)[0].attach.empty());
 
+  // Outlook closes half-way through the read: no partial list.
+  sim->dieAfter(40);
+  auto died = bridge->Recent("inbox", 30, 0, false);
+  ASSERT_FALSE(died);
+  EXPECT_EQ(died.error().code, "com_gone");
+  auto again = bridge->Recent("inbox", 30, 0, false);  // started and connected anew
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(again->size(), 3u);
+
   sim->close();
   sim->setInstalled(false);
   auto none = bridge->Recent("inbox", 30, 0, false);
