@@ -8,6 +8,7 @@
 #include "app/testhost.h"
 #include "app/testroot.h"
 #include "platform/log.h"
+#include "platform/test_env.h"
 
 namespace brinmar::docs {
 namespace {
@@ -255,6 +256,44 @@ TEST_F(ModuleTest, StartPageGetsItsBootScriptUnderTheNoncePolicy) {
   auto again = c.Get("/docs/index.html");
   ASSERT_TRUE(again);
   EXPECT_EQ(again->body.find(nonce), std::string::npos);  // a fresh nonce per page
+}
+
+TEST_F(ModuleTest, PageLanguageFallsBackToTheSystemsAndTheRootPageIsNotFramed) {
+  struct Case {
+    const char* hook;  // nullptr: no hook
+    const char* lang;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"en", "ru_RU.UTF-8", "en"}, {"ru", "C", "ru"},        {"de", "ru_RU.UTF-8", "ru"},
+      {"", "kk_KZ.UTF-8", "ru"},   {nullptr, "uk_UA", "en"}, {nullptr, "en_GB", "en"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    EnvGuard env;
+    env.set("LC_ALL", nullptr);
+    env.set("LC_MESSAGES", nullptr);
+    env.set("LANG", c.lang);
+    server s(std::make_unique<App>());
+    if (c.hook) s.lang = [h = std::string(c.hook)] { return h; };
+    EXPECT_EQ(pageLang(s), c.want);
+  }
+
+  server s(std::make_unique<App>());
+  s.embeddable = false;
+  Handler h = s.handler();
+  httplib::Request req;
+  req.method = "GET";
+  req.path = "/";
+  req.headers = {{"Host", "localhost"}};
+  httplib::Response res;
+  h(req, res);
+  EXPECT_EQ(res.get_header_value("X-Frame-Options"), "DENY");
+  EXPECT_TRUE(res.get_header_value("Content-Security-Policy").ends_with("frame-ancestors 'none'"));
+  httplib::Response foreign;
+  req.headers = {{"Host", "example.com"}};
+  h(req, foreign);
+  EXPECT_EQ(foreign.status, 404);
 }
 
 TEST_F(ModuleTest, WebFilesAreRevalidatedAndStrayPathsAre404) {
