@@ -8,8 +8,12 @@
 #include <filesystem>
 
 #include "core/clock.h"
+#include "core/precheck.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "core/tasks.h"
+#include "core/templates.h"
+#include "mailwork/mailwork.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/regex.h"
@@ -171,6 +175,44 @@ TEST_F(DemoSeed, CertificateFilesOpenAsPDF) {
   auto saved = readFile(data + "/certs.json");
   ASSERT_TRUE(saved);
   EXPECT_NE(saved->find("\"cert-10\""), std::string::npos);
+}
+
+// The triage of the state over the demo ship at the frozen clock (18:00 aboard).
+TEST_F(DemoSeed, TodayTriageTokensAndPrecheck) {
+  App& a = *app;
+  const auto tasks = taskList(a);
+  const auto rs = reminders(a, tasks);
+  std::vector<std::string> ids;
+  for (const Reminder& r : rs) ids.push_back(r.id);
+  EXPECT_EQ(ids,
+            (std::vector<std::string>{"noon:2026-03-10", "eta:pc-sin:72", "cert:cert-05:30",
+                                      "cert:cert-09:exp", "cert:cert-06:60", "cert:cert-07:90"}));
+  EXPECT_EQ(jsonText(Json(digest(a, tasks))),
+            R"({"newToday":0,"unread":0,"needAction":0,"needReply":0,"soon":0,"overdue":0,)"
+            R"("scanned":0})");
+
+  const auto tok = tokens(a);
+  EXPECT_EQ(tok.at("VESSEL"), "MV NORTHERN TERN");
+  EXPECT_EQ(tok.at("PORT"), "SINGAPORE");
+  EXPECT_EQ(tok.at("ETA"), "13 MAR 2026 1800 LT");
+  EXPECT_EQ(tok.at("NEXTPORT"), "SINGAPORE");
+  EXPECT_EQ(tok.at("DATE"), "10 MAR 2026");
+  EXPECT_FALSE(tok.contains("NOR"));
+
+  const CheckOut out = precheck(a, {.to = {"rbay@umhlathuze-ps.example"},
+                                    .subject = "MV Northern Tern / agency",
+                                    .body = "Thanks for your help.\n\n> attached the SOF",
+                                    .kind = "new"});
+  ASSERT_EQ(out.issues.size(), 1u) << jsonText(Json(out));
+  EXPECT_EQ(out.issues[0].code, "pc.prevAgent");
+  EXPECT_EQ(out.issues[0].args,
+            (std::vector<std::string>{"rbay@umhlathuze-ps.example", "Richards Bay", "Singapore"}));
+  EXPECT_EQ(out.link, "fbb");
+
+  const Savings sv = savings(a);  // the week from Friday 6 March holds all eight events
+  EXPECT_EQ(sv.count, 8);
+  EXPECT_EQ(sv.minutes, 69);
+  EXPECT_EQ(sv.bytes, 25500000);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "core/precheck.h"
 
 #include "core/clock.h"
+#include "core/scan.h"
 #include "core/state.h"
 #include "core/tables.h"
+#include "mailwork/mailwork.h"
 #include "platform/text.h"
 
 namespace brinmar {
@@ -131,6 +133,12 @@ Time weekStart(const Time& now, int tzMin) {
   const Time day = local.startOfDay();
   const Civil c = day.civil();
   return Time::fromCivil(c.year, c.month, c.day - back, 0, 0, 0, 0, local.offsetMin);
+}
+
+CheckOut precheck(App& a, DraftCheck d) {
+  d.ownText = cleanBody(d.body, true);
+  const PortCall* c = currentPort(a);
+  return precheckDraft(a.profile, c ? std::string_view(c->port) : std::string_view(), d);
 }
 
 Savings savings(const App& a) {

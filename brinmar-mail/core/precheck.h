@@ -102,6 +102,10 @@ Savings savingsOf(const Profile& p, const Time& now, const Events& stats,
 
 struct App;
 
+// precheckDraft of a draft against the state: the sender's own text through cleanBody
+// (forwarded text kept), the current port call's port. The caller holds a.mu.
+CheckOut precheck(App& a, DraftCheck d);
+
 // savingsOf over the state's events and the built-in rate tables. The caller holds a.mu.
 Savings savings(const App& a);
 

@@ -5,7 +5,12 @@
 #include <cmath>
 
 #include "core/clock.h"
+#include "core/scan.h"
+#include "core/state.h"
 #include "core/templates.h"
+#include "mailwork/mailwork.h"
+#include "safety/safety.h"
+#include "update/update.h"
 
 namespace brinmar {
 
@@ -312,6 +317,67 @@ std::vector<Reminder> remindersOf(const RemInputs& in) {
            .action = "#/settings?update=1",
            .level = "info"});
   return out;
+}
+
+std::vector<Task> taskList(App& a) {
+  const PortCall* call = currentPort(a);
+  const std::optional<Time> eta = currentETA(a);
+  const int shipTz = tzLoc(a.profile.tz).offsetMin;
+  const Time t = now();
+  std::vector<Task> out;
+  for (const auto* list : {&a.cache.inbox, &a.files}) {
+    for (const MailItem& m : *list) {
+      const bool related = portRelated(a, m, call);
+      const int zone = related && call->tz != shipTz ? tzLoc(call->tz).offsetMin : shipTz;
+      std::optional<Task> task = TaskFor(m, zone, eta, a.profile.prioritySenders);
+      if (!task) continue;
+      if (related) {
+        task->portCall = call->id;
+        if (call->tz == shipTz) task->portLT = false;
+      }
+      task->greet = salutationName(m.senderName, m.senderAddr, m.body);
+      applyTaskState(*task, a.tasks, t);
+      out.push_back(std::move(*task));
+    }
+  }
+  sortTasks(out);
+  return out;
+}
+
+Digest digest(App& a, const std::vector<Task>& tasks) {
+  return digestOf(now(), tzLoc(a.profile.tz).offsetMin, a.cache.inbox, a.files, tasks,
+                  [](const MailItem& m) { return isBulk(m); });
+}
+
+std::vector<Reminder> reminders(App& a, const std::vector<Task>& tasks) {
+  RemInputs in{.profile = a.profile, .now = now(), .rem = a.rem};
+  if (!in.profile.setupDone) return {};
+  const Report* last = latestOf(a.reports, {"arrival", "departure"});
+  in.atSea = !last || last->type == "departure";
+  for (const Report& r : a.reports) {
+    if (r.type != "noon") continue;
+    auto it = r.fields.find("tz");
+    in.noons.push_back({r.when, it == r.fields.end() ? std::string() : it->second});
+  }
+  if (PortCall* c = currentPort(a)) {
+    RemInputs::Call call{
+        .id = c->id, .port = c->port, .status = c->status, .tz = c->tz, .eta = c->eta};
+    if (c->etaJump)
+      call.etaJump = RemInputs::Jump{c->etaJump->from, c->etaJump->to, c->etaJump->at};
+    for (const NoticeSlot& s : noticePlan(a, c)) call.plan.push_back({s.hours, s.at, s.status});
+    in.call = std::move(call);
+  }
+  for (const Task& t : tasks)
+    if (t.state == "open" && t.due) in.dueTasks.push_back({t.key, t.subject, *t.due});
+  for (const Cert& c : a.certs) in.certs.push_back({c.id, c.name, daysLeft(c, in.now)});
+  for (const CrewWarning& w : crewWarnings(a))
+    in.crew.push_back({w.id, w.name, w.doc, w.date, w.level});
+  safetyReminders(a, [&in](Reminder r) { in.safety.push_back(std::move(r)); });
+  const Digest d = digest(a, tasks);
+  in.needAction = d.needAction;
+  in.overdue = d.overdue;
+  in.update = updAvailable();
+  return remindersOf(in);
 }
 
 }  // namespace brinmar

@@ -180,6 +180,17 @@ std::optional<int> certStage(const std::vector<int>& warnDays, int daysLeft);
 // hours:minutes, hours.minutes or four digits; hours 0-23, minutes 0-59.
 std::optional<std::pair<int, int>> parseHM(std::string_view s);
 
+struct App;
+struct Task;
+// The caller holds a.mu for these three.
+// One task per mail of the cached inbox and the imported files that asks for something,
+// with the user's stored word on it, sorted.
+std::vector<Task> taskList(App& a);
+// digestOf over the state's mail and `tasks` (taskList's result).
+Digest digest(App& a, const std::vector<Task>& tasks);
+// remindersOf the state's data and `tasks` (taskList's result).
+std::vector<Reminder> reminders(App& a, const std::vector<Task>& tasks);
+
 // As a URL query value: unreserved bytes kept, a blank as "+", the rest %XX.
 std::string queryEscape(std::string_view s);
 

@@ -5,6 +5,8 @@
 #include <charconv>
 
 #include "core/clock.h"
+#include "core/scan.h"
+#include "core/state.h"
 #include "platform/text.h"
 
 namespace brinmar {
@@ -140,6 +142,19 @@ std::map<std::string, std::string> tokenValues(const TokenInputs& in) {
   if (in.nor) m["NOR"] = capsDateTime(in.nor->when, reportTZ(in.nor->tzField, p.tz)) + " LT";
   if (in.nextPort) m["NEXTPORT"] = toUpper(*in.nextPort);
   return m;
+}
+
+std::map<std::string, std::string> tokens(App& a) {
+  TokenInputs in{.profile = a.profile, .now = now()};
+  if (const PortCall* c = currentPort(a)) in.call = TokenInputs::Call{c->port, c->tz, c->eta};
+  auto field = [](const Report& r, const char* k) {
+    auto it = r.fields.find(k);
+    return it == r.fields.end() ? std::string() : it->second;
+  };
+  if (const Report* r = latestOf(a.reports, {"nor"}))
+    in.nor = TokenInputs::Nor{r->when, field(*r, "tz")};
+  if (const Report* r = latestOf(a.reports, {"departure"})) in.nextPort = field(*r, "nextPort");
+  return tokenValues(in);
 }
 
 }  // namespace brinmar

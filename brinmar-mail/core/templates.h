@@ -62,4 +62,9 @@ std::string capsDateTime(const Time& t, int offsetMin);
 // −720..840, else `def`.
 int reportTZ(std::string_view field, int def);
 
+struct App;
+// tokenValues of the state: its profile, the clock, the current port call and the
+// latest nor and departure reports. The caller holds a.mu.
+std::map<std::string, std::string> tokens(App& a);
+
 }  // namespace brinmar
