@@ -21,7 +21,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 // A fresh data folder per test and the log lines written meanwhile.
-class StateTest : public ::testing::Test {
+class AppStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir.path().empty());
@@ -67,7 +67,7 @@ class StateTest : public ::testing::Test {
   std::vector<std::string> logs;
 };
 
-TEST_F(StateTest, EmptyFolderGivesDefaultsAndWritesNothing) {
+TEST_F(AppStateTest, EmptyFolderGivesDefaultsAndWritesNothing) {
   auto a = newApp();
   EXPECT_EQ(Json(a->profile), Json([] {
               Profile p = defaultProfile();
@@ -87,7 +87,7 @@ TEST_F(StateTest, EmptyFolderGivesDefaultsAndWritesNothing) {
   EXPECT_THAT(takeLogs(), IsEmpty());
 }
 
-TEST_F(StateTest, LoadsOverDefaultsAndRepairsNulls) {
+TEST_F(AppStateTest, LoadsOverDefaultsAndRepairsNulls) {
   write("profile.json", R"({"vessel":"Ocean Star","scanDays":500})");
   write("templates.json", "[]");
   write("tasks.json", "null");
@@ -111,7 +111,7 @@ TEST_F(StateTest, LoadsOverDefaultsAndRepairsNulls) {
   EXPECT_TRUE(fs::is_directory(data + "/work"));
 }
 
-TEST_F(StateTest, TemplatesOfTheFileAreKept) {
+TEST_F(AppStateTest, TemplatesOfTheFileAreKept) {
   write("templates.json", R"([{"id":"mine","titleRu":"Моё","titleEn":"Mine","text":"Hi"}])");
   auto a = newApp();
   ASSERT_EQ(a->templates.size(), 1u);
@@ -135,7 +135,7 @@ CrewMerge sameNames(const std::vector<CrewMember>& crew) {
   return m;
 }
 
-TEST_F(StateTest, DuplicateCrewIsMergedOnceWithACopyOfTheOldFile) {
+TEST_F(AppStateTest, DuplicateCrewIsMergedOnceWithACopyOfTheOldFile) {
   const std::string before = R"([{"id":"a","family":"IVANOV","given":"Petr"},)"
                              R"({"id":"b","family":"IVANOV","given":"Petr","docNo":"7001"},)"
                              R"({"id":"c","family":"LEE","given":"Min"}])";
@@ -162,7 +162,7 @@ TEST_F(StateTest, DuplicateCrewIsMergedOnceWithACopyOfTheOldFile) {
   EXPECT_THAT(takeLogs(), IsEmpty());
 }
 
-TEST_F(StateTest, MergeWaitsWhenTheOldFileCannotBeCopied) {
+TEST_F(AppStateTest, MergeWaitsWhenTheOldFileCannotBeCopied) {
   const std::string before =
       R"([{"id":"a","family":"IVANOV","given":"Petr"},{"id":"b","family":"IVANOV","given":"Petr"}])";
   write("crew.json", before);
@@ -177,7 +177,7 @@ TEST_F(StateTest, MergeWaitsWhenTheOldFileCannotBeCopied) {
   EXPECT_THAT(logs[0], HasSubstr("crew: 1 duplicates not merged on start: write_failed"));
 }
 
-TEST_F(StateTest, SaveWritesTheNamedFilesOnly) {
+TEST_F(AppStateTest, SaveWritesTheNamedFilesOnly) {
   auto a = newApp();
   std::lock_guard lock(a->mu);
   a->reports.push_back(Report{.id = "r1", .type = "noon"});
@@ -211,7 +211,7 @@ TEST_F(StateTest, SaveWritesTheNamedFilesOnly) {
   EXPECT_FALSE(fs::exists(file("evil.json")));
 }
 
-TEST_F(StateTest, ProfileSaveStampsTheClockAndRaisesTheGeneration) {
+TEST_F(AppStateTest, ProfileSaveStampsTheClockAndRaisesTheGeneration) {
   auto frozen = parseRFC3339("2026-03-10T12:00:00Z");
   ASSERT_TRUE(frozen);
   setClock(*frozen);
@@ -226,7 +226,7 @@ TEST_F(StateTest, ProfileSaveStampsTheClockAndRaisesTheGeneration) {
   EXPECT_EQ((*saved)["updated"], "2026-03-10T12:00:00Z");
 }
 
-TEST_F(StateTest, BridgeIsKeptUntilTheModeChanges) {
+TEST_F(AppStateTest, BridgeIsKeptUntilTheModeChanges) {
   auto a = newApp();
   auto first = a->getBridge();
   ASSERT_NE(first, nullptr);

@@ -1,0 +1,135 @@
+#include "shell/docs_mount.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "ai/ai.h"
+#include "core/store.h"
+#include "folders/folders.h"
+#include "platform/desktop.h"
+#include "platform/log.h"
+#include "platform/text.h"
+#include "shell/options.h"
+#include "shell/server.h"
+
+namespace brinmar {
+
+std::function<std::string()> aisShipMMSI;
+
+namespace {
+
+std::mutex langMu;
+std::string uiLang;  // "ru", "en" or empty: not chosen
+
+BErr hubErr(std::string code, std::string msg) {
+  return BErr{.code = std::move(code), .detail = std::move(msg)};
+}
+
+// The module's navigation list as the pages show it.
+[[maybe_unused]] Json navItems() {
+  struct Item {
+    const char *id, *hash, *ru, *en;
+  };
+  static const Item kItems[] = {
+      {"home", "#/home", "Документы", "Documents"},
+      {"outlook", "#/outlook", "Из Outlook", "From Outlook"},
+      {"ship", "#/ship", "Карточка судна", "Ship file"},
+      {"missing", "#/missing", "Чего не хватает", "Missing data"},
+      {"learned", "#/learned", "Что выучено", "Learned"},
+      {"settings", "#/settings", "Настройки", "Settings"},
+      {"diag", "#/diag", "Проверка", "Diagnostics"},
+  };
+  Json out = Json::array();
+  for (const Item& i : kItems)
+    out.push_back(Json{{"id", i.id}, {"hash", i.hash}, {"ru", i.ru}, {"en", i.en}});
+  return out;
+}
+
+}  // namespace
+
+std::string curUILang() {
+  {
+    std::lock_guard lock(langMu);
+    if (!uiLang.empty()) return uiLang;
+  }
+  return sysLang();
+}
+
+void setUILang(std::string_view lang) {
+  if (lang != "ru" && lang != "en") return;
+  std::lock_guard lock(langMu);
+  uiLang = std::string(lang);
+}
+
+BErr toHubErr(const BErr& e) {
+  if (e.code.empty()) return e;
+  std::string msg = aiErrText(e.code, curUILang());
+  if (msg.empty()) msg = e.detail;
+  return hubErr(e.code, std::move(msg));
+}
+
+docs::HubAI hubAI() {
+  docs::HubAI h;
+  h.Ready = []() -> Status {
+    if (aiDemo()) return std::unexpected(hubErr("ai_nokey", ""));
+    if (auto st = aiReady(); !st) return std::unexpected(toHubErr(st.error()));
+    return {};
+  };
+  h.Complete = [](const docs::HubReq& req) -> Result<docs::HubResp> {
+    if (auto st = aiReady(); !st) return std::unexpected(toHubErr(st.error()));
+    std::string prompt;
+    std::vector<aiImage> images;
+    for (const docs::HubPart& p : req.Parts) {
+      if (!p.Data.empty()) {
+        if (aiPrivateBlocked())
+          return std::unexpected(hubErr("ai_private", aiErrText("ai_private", curUILang())));
+        images.push_back(aiImage{.Mime = p.Mime, .Data = p.Data});
+      } else if (!p.Text.empty()) {
+        if (!prompt.empty()) prompt += "\n\n";
+        prompt += p.Text;
+      }
+    }
+    std::optional<Json> schema;
+    if (!req.Schema.is_null()) schema = req.Schema;
+    auto r = aiCall(req.System, prompt, images, schema, req.MaxTokens);
+    if (!r) return std::unexpected(toHubErr(r.error()));
+    return docs::HubResp{.Text = r->text,
+                         .Data = r->data,
+                         .In = r->in,
+                         .Out = r->out,
+                         .Bytes = r->bytes,
+                         .MS = r->ms,
+                         .USD = r->usd,
+                         .Model = r->model};
+  };
+  h.Info = [] {
+    const aiModel m = aiCur();
+    return docs::HubInfo{.provider = aiGet().provider, .model = m.id, .free = m.free};
+  };
+  h.Images = []() -> Status {
+    if (aiPrivateBlocked())
+      return std::unexpected(hubErr("ai_private", aiErrText("ai_private", curUILang())));
+    const AIConf c = aiGet();
+    if (c.provider == "brinmar") return {};
+    if (c.images || aiDemo()) return {};
+    return std::unexpected(hubErr("ai_images_off", ""));
+  };
+  return h;
+}
+
+bool isHubTitle(std::string_view title) {
+  const std::string_view t = trimSpace(title);
+  if (t == "Brinmar" || t == "Brinmar Mail") return true;
+  return t.ends_with(" — Brinmar") || t.ends_with(" - Brinmar") || t.ends_with(" — Brinmar Mail");
+}
+
+// TODO: the module's Mount is not on main yet; until it lands the module stays
+// unmounted and its pages fall to the page handler.
+void mountDocs(server&, Mux&, bool, bool, std::string_view) {}
+
+Json docsInfo(server& s) {
+  if (!s.docs) return Json{{"on", false}};
+  return Json{{"on", true}};
+}
+
+}  // namespace brinmar

@@ -1,0 +1,367 @@
+#include "shell/server.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <stdexcept>
+
+#include "core/store.h"
+#include "platform/log.h"
+#include "platform/test_dir.h"
+#include "shell/options.h"
+#include "shell/routes.h"
+
+namespace brinmar {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const std::string kToken(48, 'a');
+
+httplib::Request request(std::string method, std::string path, std::string host = "127.0.0.1") {
+  httplib::Request r;
+  r.method = std::move(method);
+  r.path = std::move(path);
+  if (!host.empty()) r.headers.emplace("Host", host);
+  return r;
+}
+
+// A record whose members readJSON fills.
+struct Body {
+  std::string name = "default";
+  int n = 1;
+};
+BRINMAR_JSON(Body, name, n)
+
+// A value that cannot be encoded.
+struct Unencodable {};
+void to_json(Json&, const Unencodable&) { throw std::runtime_error("cannot encode"); }
+
+// The real server on an ephemeral loopback port behind the access gate, with two
+// extra routes: one that fails unexpectedly and one that echoes its body.
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.path().empty());
+    resetDataDirForTest((dir.path() / "data").string());
+    setLogSink([this](std::string_view line) {
+      std::lock_guard lock(logMu);
+      logs.emplace_back(line);
+    });
+    app = newApp();
+    ASSERT_TRUE(listener.bind(0));
+    s = std::make_unique<server>(*app, kToken, listener.port(), false, "launch-key");
+    pages = s->handler();
+    ASSERT_TRUE(s->route("/api/test/panic", [](const httplib::Request&, httplib::Response&) {
+      throw std::runtime_error("boom");
+    }));
+    ASSERT_TRUE(s->route("/api/test/echo", [](const httplib::Request& req, httplib::Response& res) {
+      Body b;
+      if (auto st = readJSON(req, b); !st) return errOut(res, st.error());
+      jsonOut(res, b);
+    }));
+    outer.handle("/", pages);
+    outer.handle("/api/focus", focusHandler(*s));
+    listener.serve(
+        docs::Gate(outer.handler(),
+                   docs::GateOptions{.Key = "launch-key",
+                                     .Port = listener.port(),
+                                     .Pages = {"/", "/index.html", "/docs/", "/docs/index.html"}}));
+  }
+  void TearDown() override {
+    listener.stop();
+    setLogSink(nullptr);
+    resetDataDirForTest("");
+  }
+
+  httplib::Result call(const std::string& method, const std::string& path,
+                       httplib::Headers headers = {}, const std::string& body = {}) {
+    httplib::Client c("127.0.0.1", listener.port());
+    c.set_read_timeout(std::chrono::seconds(120));  // a 16 MiB body decodes slowly under ASan
+    if (method == "GET") return c.Get(path, headers);
+    if (method == "HEAD") return c.Head(path, headers);
+    if (method == "POST") return c.Post(path, headers, body, "application/json");
+    return c.Delete(path, headers, body, "application/json");
+  }
+  std::vector<std::string> takeLogs() {
+    std::lock_guard lock(logMu);
+    return std::exchange(logs, {});
+  }
+
+  TestDir dir{"server"};
+  std::unique_ptr<App> app;
+  HttpListener listener;
+  std::unique_ptr<server> s;
+  Handler pages;
+  Mux outer;
+  std::mutex logMu;
+  std::vector<std::string> logs;
+};
+
+TEST_F(ServerTest, TokenRules) {
+  struct Case {
+    const char* what;
+    std::string method, path;
+    httplib::Headers headers;
+    int status;
+  };
+  const std::string right = "/api/ping?t=" + kToken;
+  const Case cases[] = {
+      {"header", "GET", "/api/ping", {{"X-BQX", kToken}}, 200},
+      {"header on POST", "POST", "/api/ping", {{"X-BQX", kToken}}, 200},
+      {"none", "GET", "/api/ping", {}, 403},
+      {"query on GET", "GET", right, {}, 200},
+      {"query on HEAD", "HEAD", right, {}, 200},
+      {"query on POST: state changes carry the header", "POST", right, {}, 403},
+      {"query on DELETE", "DELETE", right, {}, 403},
+      {"empty header falls back to the query", "GET", right, {{"X-BQX", ""}}, 200},
+      {"a wrong header wins over a right query",
+       "GET",
+       right,
+       {{"X-BQX", "b" + kToken.substr(1)}},
+       403},
+      {"one character short", "GET", "/api/ping", {{"X-BQX", kToken.substr(1)}}, 403},
+      {"one character more", "GET", "/api/ping", {{"X-BQX", kToken + "a"}}, 403},
+      {"other case", "GET", "/api/ping", {{"X-BQX", std::string(48, 'A')}}, 403},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int64_t hits = s->hits, ping = s->lastPing;
+    auto r = call(c.method, c.path, c.headers);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status);
+    EXPECT_EQ(r->get_header_value("Referrer-Policy"), "no-referrer");
+    if (c.status == 200) {
+      if (c.method == "GET") {
+        EXPECT_EQ(r->body, "ok");
+      }
+      EXPECT_EQ(s->hits, hits + 1);
+      EXPECT_GT(s->lastPing, 0);
+    } else {
+      if (c.method != "HEAD") {
+        EXPECT_EQ(r->body, "forbidden\n");
+      }
+      EXPECT_EQ(r->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+      EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff");
+      EXPECT_EQ(s->hits, hits);  // refused calls do not count
+      EXPECT_EQ(s->lastPing, ping);
+    }
+  }
+}
+
+TEST_F(ServerTest, HostCheckOfTheWrapper) {
+  struct Case {
+    std::string host;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", true},         {"localhost", true},
+      {"localhost:48650", true},   {"127.0.0.1:1", true},
+      {"LOCALHOST", false},        {"[::1]", false},
+      {"[::1]:48650", false},      {"::1", false},
+      {"192.168.1.20", false},     {"", false},
+      {"127.0.0.2", false},        {"localhost.evil.example", false},
+      {"127.0.0.1.nip.io", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    httplib::Request req = request("GET", "/api/ping", c.host);
+    req.headers.emplace("X-BQX", kToken);
+    httplib::Response res;
+    EXPECT_EQ(s->hostOK(req), c.ok);
+    pages(req, res);  // the page mux alone, without the gate in front
+    EXPECT_EQ(res.body, c.ok ? "ok" : "forbidden\n");
+  }
+  // Through the whole server a foreign Host is refused the same way.
+  auto r = call("GET", "/api/ping", {{"X-BQX", kToken}, {"Host", "LOCALHOST"}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 403);
+}
+
+TEST_F(ServerTest, UnknownAPIPathIsNotFoundAndUncounted) {
+  for (const char* path : {"/api/nope", "/api/", "/api/ping/x", "/API/ping"}) {
+    SCOPED_TRACE(path);
+    auto r = call("GET", path, {{"X-BQX", kToken}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 404);
+    EXPECT_EQ(r->body, "404 page not found\n");
+  }
+  auto focus = call("POST", "/api/focus", {{"X-BQX", kToken}});
+  ASSERT_TRUE(focus);
+  EXPECT_EQ(focus->status, 200);
+  EXPECT_EQ(s->hits, 0);  // pages and the focus route never count
+}
+
+TEST_F(ServerTest, FailingHandlerAnswersInternalAndTheServerGoesOn) {
+  auto r = call("POST", "/api/test/panic", {{"X-BQX", kToken}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 400);
+  EXPECT_EQ(r->body, "{\"error\":{\"code\":\"internal\",\"detail\":\"boom\"}}\n");
+  EXPECT_EQ(r->get_header_value("Cache-Control"), "no-store");
+  const auto logs = takeLogs();
+  EXPECT_EQ(std::count(logs.begin(), logs.end(), "panic /api/test/panic: boom"), 1);
+  auto next = call("GET", "/api/ping", {{"X-BQX", kToken}});
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->status, 200);
+}
+
+TEST_F(ServerTest, RequestBodies) {
+  struct Case {
+    const char* what;
+    std::string body;
+    int status;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {"empty body keeps the defaults", "", 200, "{\"name\":\"default\",\"n\":1}\n"},
+      {"an empty object too", "{}", 200, "{\"name\":\"default\",\"n\":1}\n"},
+      {"members in any letter case", R"({"NAME":"<b>&","n":2,"extra":true})", 200,
+       "{\"name\":\"\\u003cb\\u003e\\u0026\",\"n\":2}\n"},
+      {"not JSON", "{name", 400, ""},
+      {"a member of the wrong type", R"({"n":"two"})", 400, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = call("POST", "/api/test/echo", {{"X-BQX", kToken}}, c.body);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status);
+    EXPECT_EQ(r->get_header_value("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(r->get_header_value("Cache-Control"), "no-store");
+    if (c.status == 200) {
+      EXPECT_EQ(r->body, c.reply);
+    } else {
+      auto j = jsonParse(r->body);
+      ASSERT_TRUE(j);
+      EXPECT_EQ((*j)["error"]["code"], "bad_request");
+      EXPECT_FALSE((*j)["error"]["detail"].get<std::string>().empty());
+    }
+  }
+}
+
+TEST(ReadJSON, BodyIsCutAt16MiB) {
+  Body b;
+  httplib::Request req = request("POST", "/api/x");
+  // Exactly 16 MiB decodes; one byte more is cut off and the rest does not.
+  req.body = "{\"n\":5" + std::string(kMaxJSONBody - 7, ' ') + "}";
+  ASSERT_EQ(req.body.size(), kMaxJSONBody);
+  ASSERT_TRUE(readJSON(req, b));
+  EXPECT_EQ(b.n, 5);
+  req.body = "{\"n\":6" + std::string(kMaxJSONBody - 6, ' ') + "}";
+  auto st = readJSON(req, b);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().code, "bad_request");
+  EXPECT_EQ(b.n, 5);  // unchanged on failure
+}
+
+TEST_F(ServerTest, EveryPathIsRegisteredOnce) {
+  EXPECT_THAT(s->duplicates(), IsEmpty());
+  EXPECT_THAT(s->paths(), Contains("/api/ping"));
+  EXPECT_THAT(s->paths(), Contains("/mt/"));
+  EXPECT_EQ(s->paths().front(), "/");
+
+  // A second registration is refused; the first handler stays.
+  EXPECT_FALSE(s->route("/api/ping", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("second", "text/plain");
+  }));
+  EXPECT_THAT(s->duplicates(), Contains("/api/ping"));
+  EXPECT_THAT(takeLogs(), Contains("server: route /api/ping registered twice"));
+  auto r = call("GET", "/api/ping", {{"X-BQX", kToken}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "ok");
+}
+
+TEST_F(ServerTest, TranslationFilesAreReadOnlyAndHostChecked) {
+  httplib::Response foreign;
+  pages(request("GET", "/mt/engine.js", "192.168.1.20"), foreign);
+  EXPECT_EQ(foreign.status, 404);
+  EXPECT_EQ(foreign.body, "404 page not found\n");
+  httplib::Response post;
+  pages(request("POST", "/mt/x"), post);
+  EXPECT_EQ(post.status, 405);
+  EXPECT_EQ(s->hits, 0);
+}
+
+TEST_F(ServerTest, DocsSummaryWithoutTheModule) {
+  auto r = call("GET", "/api/docs", {{"X-BQX", kToken}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, "{\"on\":false}\n");
+}
+
+TEST(Replies, JSONAndErrors) {
+  httplib::Response ok;
+  jsonOut(ok, Json{{"a", "<x> & y"}});
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.body, "{\"a\":\"\\u003cx\\u003e \\u0026 y\"}\n");
+  EXPECT_EQ(ok.get_header_value("Cache-Control"), "no-store");
+
+  httplib::Response bad;
+  jsonOut(bad, Unencodable{});  // never a cut 200
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_EQ(bad.body, "{\"error\":{\"code\":\"internal\",\"detail\":\"cannot encode\"}}\n");
+
+  httplib::Response err;
+  errOut(err, BErr{.code = "com_timeout", .hr = "0x80004005"});
+  EXPECT_EQ(err.status, 400);
+  EXPECT_EQ(err.body, "{\"error\":{\"code\":\"com_timeout\",\"hr\":\"0x80004005\"}}\n");
+  EXPECT_EQ(err.get_header_value("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(err.get_header_value("Cache-Control"), "no-store");
+}
+
+TEST(Replies, QInt) {
+  struct Case {
+    const char* value;  // nullptr: no parameter
+    int64_t want;
+  };
+  const Case cases[] = {
+      {nullptr, 7},
+      {"", 7},
+      {"12", 12},
+      {"-5", -5},
+      {"+5", 5},
+      {"12a", 7},
+      {" 12", 7},
+      {"12 ", 7},
+      {"-", 7},
+      {"+-1", 7},
+      {"1.5", 7},
+      {"0x10", 7},
+      {"9223372036854775807", 9223372036854775807},
+      {"9223372036854775808", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(none)");
+    httplib::Request req = request("GET", "/api/x");
+    if (c.value) req.params.emplace("n", c.value);
+    req.params.emplace("n", "99");  // only the first value counts
+    if (!c.value) req.params.clear();
+    EXPECT_EQ(qInt(req, "n", 7), c.want);
+  }
+}
+
+TEST(Replies, AttachmentHeader) {
+  struct Case {
+    std::string name, want;
+  };
+  const Case cases[] = {
+      {"Crew_list-2026.03.pdf", "Crew_list-2026.03.pdf"},
+      {"noon report.pdf", "noon%20report.pdf"},
+      {"Судно.xlsx", "%D0%A1%D1%83%D0%B4%D0%BD%D0%BE.xlsx"},
+      {"a/b;c,d?\"e'.txt", "a%2Fb%3Bc%2Cd%3F%22e%27.txt"},
+      {"~$&+:=@", "~$&+:=@"},
+      {"line\r\nbreak", "line%0D%0Abreak"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    httplib::Response res;
+    attachmentHeader(res, c.name);
+    EXPECT_EQ(res.get_header_value("Content-Disposition"),
+              "attachment; filename*=UTF-8''" + c.want);
+  }
+}
+
+}  // namespace
+}  // namespace brinmar
