@@ -326,8 +326,10 @@ TEST_F(OutlookReadTest, StatusThatCannotGetTheBridgeKeepsItsError) {
   EXPECT_TRUE(later.busy);
   ASSERT_TRUE(later.err);
   EXPECT_EQ(later.err->code, "com_busy_wait");
+  auto timedOut = scan.get();  // returns at its time-out while the job still hangs
   sim->release("Sort");
-  EXPECT_EQ(scan.get().error().code, "com_timeout");
+  ASSERT_FALSE(timedOut);
+  EXPECT_EQ(timedOut.error().code, "com_timeout");
 }
 
 TEST_F(OutlookReadTest, RecentFailsOnlyAsAWhole) {
