@@ -10,6 +10,8 @@
 #include "core/clock.h"
 #include "core/sample_mail.h"
 #include "platform/test_dir.h"
+#include "platform/test_env.h"
+#include "shell/options.h"
 
 namespace fs = std::filesystem;
 
@@ -317,6 +319,25 @@ TEST_F(SampleBridgeTest, FolderMailboxAnswersFromItsFiles) {
 
   fs::remove_all(box / "inbox");
   EXPECT_EQ(b_.Selected().error().code, "ol_nosel");
+}
+
+TEST(SampleMode, MailFolderAndBridgeOnlyInSampleMode) {
+  EnvGuard env;
+  env.set("BRINMAR_MOCK_MAIL", " /srv/sample mail \n");
+  resetProcessSettingsForTest();
+  EXPECT_EQ(mockMailDir(), "");  // a real run never reads the sample folder
+  EXPECT_NE(makeBridge("outlook")->Name(), "mock");
+
+  applyCmdLine(CmdLine{.mock = true});
+  EXPECT_EQ(mockMailDir(), "/srv/sample mail");
+  for (std::string_view mode : {"outlook", "file", "auto"}) {
+    const auto b = makeBridge(mode);
+    EXPECT_EQ(b, mockInstance()) << mode;  // one sample bridge for every mode
+    EXPECT_EQ(b->Name(), "mock");
+  }
+  env.set("BRINMAR_MOCK_MAIL", nullptr);
+  EXPECT_EQ(mockMailDir(), "");
+  resetProcessSettingsForTest();
 }
 
 }  // namespace
