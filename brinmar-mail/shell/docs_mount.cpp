@@ -26,7 +26,7 @@ BErr hubErr(std::string code, std::string msg) {
 }
 
 // The module's navigation list as the pages show it.
-[[maybe_unused]] Json navItems() {
+Json navItems() {
   struct Item {
     const char *id, *hash, *ru, *en;
   };
@@ -123,13 +123,42 @@ bool isHubTitle(std::string_view title) {
   return t.ends_with(" — Brinmar") || t.ends_with(" - Brinmar") || t.ends_with(" — Brinmar Mail");
 }
 
-// TODO: the module's Mount is not on main yet; until it lands the module stays
-// unmounted and its pages fall to the page handler.
-void mountDocs(server&, Mux&, bool, bool, std::string_view) {}
+void mountDocs(server& s, Mux& mux, bool demo, bool fresh, std::string_view now) {
+  docs::Options o;
+  if (!dataFlag().empty()) o.DataDir = dataDir() + "/Docs";
+  o.MailDir = dataDir();
+  o.Demo = demo;
+  o.Mock = mockMode();
+  o.Fresh = fresh;
+  o.MockMode = mockKind();
+  o.Now = std::string(now);
+  o.Token = s.token;
+  o.Lang = curUILang;
+  o.Hub = std::make_shared<const docs::HubAI>(hubAI());
+  o.NoBrowser = noBrowser();
+  o.OnCard = [&s](const std::string& key, const std::string& value) { cardSync(s, key, value); };
+  o.OnShipFill = [&s] { return shipFillNow(s); };
+  auto m = docs::Mount(&mux, "/docs/", o);
+  if (!m) {
+    logf("docs: {}", m.error().detail.empty() ? m.error().code : m.error().detail);
+    return;
+  }
+  s.docs = *m;
+  std::weak_ptr<docs::Module> weak = s.docs;
+  aisShipMMSI = [weak]() -> std::string {
+    auto mod = weak.lock();
+    return mod ? mod->ShipValue("vessel.mmsi").value : std::string();
+  };
+}
 
 Json docsInfo(server& s) {
   if (!s.docs) return Json{{"on", false}};
-  return Json{{"on", true}};
+  // Keys in sorted order, as the original's map replies.
+  return Json{{"nav", navItems()},
+              {"on", true},
+              {"pending", s.docs->Pending()},
+              {"root", s.docs->RootDir()},
+              {"version", "1.0.0"}};
 }
 
 }  // namespace brinmar
