@@ -380,4 +380,52 @@ std::vector<Reminder> reminders(App& a, const std::vector<Task>& tasks) {
   return remindersOf(in);
 }
 
+namespace {
+
+// `hours` as a duration, within 0..kMaxSnoozeHours.
+Micros snoozeLength(double hours) {
+  hours = std::clamp(hours, 0.0, kMaxSnoozeHours);
+  return Micros(int64_t(hours * 3.6e9));
+}
+
+}  // namespace
+
+Status setTaskState(App& a, const TaskAction& r) {
+  if (r.key.empty()) return fail("bad_request");
+  if (!std::isfinite(r.hours)) return fail("bad_request", "hours is not a number");
+  const Time t = now();
+  if (r.action == "done") {
+    a.tasks[r.key] = TaskState{.state = "done", .at = t};
+  } else if (r.action == "snooze") {
+    Time end = t.add(snoozeLength(r.hours));
+    if (!r.until.empty())
+      if (auto u = parseClock(r.until)) end = *u;
+    a.tasks[r.key] = TaskState{.state = "snoozed", .until = end, .at = t};
+  } else {
+    a.tasks.erase(r.key);
+  }
+  a.save("tasks.json");
+  return {};
+}
+
+Status setReminderStates(App& a, const RemAction& r) {
+  if (!std::isfinite(r.minutes)) return fail("bad_request", "minutes is not a number");
+  std::vector<std::string> ids = r.ids;
+  if (!r.id.empty()) ids.push_back(r.id);
+  const Time t = now();
+  for (const std::string& id : ids) {
+    RemState st = a.rem[id];
+    if (r.action == "dismiss") {
+      st.dismissed = true;
+    } else if (r.action == "snooze") {
+      st.snooze = t.add(snoozeLength(r.minutes / 60));
+    } else if (r.action == "notified") {
+      st.notified = true;
+    }
+    a.rem[id] = st;
+  }
+  a.save("reminders.json");
+  return {};
+}
+
 }  // namespace brinmar

@@ -13,6 +13,7 @@
 #include "bridge/bridge.h"
 #include "core/profile.h"
 #include "platform/json.h"
+#include "platform/result.h"
 #include "platform/time.h"
 
 namespace brinmar {
@@ -190,6 +191,36 @@ std::vector<Task> taskList(App& a);
 Digest digest(App& a, const std::vector<Task>& tasks);
 // remindersOf the state's data and `tasks` (taskList's result).
 std::vector<Reminder> reminders(App& a, const std::vector<Task>& tasks);
+
+// The user's word on a task, as the task route receives it.
+struct TaskAction {
+  std::string key;
+  std::string action;  // "done", "snooze", else the task opens again
+  double hours = 0;    // snooze length, fractional; clamped to 0..kMaxSnoozeHours
+  std::string until;   // snooze end for parseClock; a text it rejects is ignored
+};
+BRINMAR_JSON(TaskAction, key, action, hours, until)
+
+// The user's word on reminders, as the reminder route receives it.
+struct RemAction {
+  std::string id;
+  std::vector<std::string> ids;  // changed before `id`
+  std::string action;            // "dismiss", "snooze", "notified"; others change nothing
+  double minutes = 0;            // snooze length; clamped to 0..kMaxSnoozeHours hours
+};
+BRINMAR_JSON(RemAction, id, ids, action, minutes)
+
+// The longest snooze of a task or reminder: one year.
+inline constexpr double kMaxSnoozeHours = 24 * 366;
+
+// Stores the task's new state (done, snoozed, or none for open) and saves tasks.json.
+// "bad_request" without a key or with hours that are not a finite number; nothing
+// changes then. The caller holds a.mu.
+[[nodiscard]] Status setTaskState(App& a, const TaskAction& r);
+// Changes the state of each id (`ids`, then `id` when set; an id without a state gets
+// an empty one) and saves reminders.json, also when no id was given. "bad_request"
+// for minutes that are not a finite number; nothing changes then. The caller holds a.mu.
+[[nodiscard]] Status setReminderStates(App& a, const RemAction& r);
 
 // As a URL query value: unreserved bytes kept, a blank as "+", the rest %XX.
 std::string queryEscape(std::string_view s);

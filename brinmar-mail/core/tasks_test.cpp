@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+
+#include "core/clock.h"
+#include "core/state.h"
+#include "core/store.h"
+#include "platform/files.h"
+#include "platform/test_dir.h"
+
 namespace brinmar {
 namespace {
 
@@ -295,6 +304,105 @@ TEST(Reminders, StatesJSONLeaveOutEmptyMembers) {
             s);
   EXPECT_EQ(s.until, at("2026-03-10T01:00:00Z"));
   EXPECT_EQ(s.to, std::vector<std::string>{"a@b"});
+}
+
+// A state over a fresh data folder with the clock frozen.
+class TaskRoutesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data = (dir.path() / "data").string();
+    resetDataDirForTest(data);
+    setClock(at("2026-03-10T12:00:00Z"));
+    a = newApp();
+  }
+  void TearDown() override {
+    setClock(Time{});
+    resetDataDirForTest("");
+  }
+  bool saved(const std::string& name) { return std::filesystem::exists(data + "/" + name); }
+  TestDir dir;
+  std::string data;
+  std::unique_ptr<App> a;
+};
+
+TEST_F(TaskRoutesTest, TaskDoneSnoozeOpen) {
+  const Time now = at("2026-03-10T12:00:00Z");
+  struct Case {
+    const char* name;
+    TaskAction r;
+    std::string state;
+    Time until;
+  };
+  const Case cases[] = {
+      {"done", {.key = "k", .action = "done"}, "done", {}},
+      {"1.5 hours",
+       {.key = "k", .action = "snooze", .hours = 1.5},
+       "snoozed",
+       at("2026-03-10T13:30:00Z")},
+      {"until wins",
+       {.key = "k", .action = "snooze", .hours = 2, .until = "2026-03-11 08:00"},
+       "snoozed",
+       at("2026-03-11T08:00:00Z")},
+      {"bad until ignored",
+       {.key = "k", .action = "snooze", .hours = 2, .until = "soon"},
+       "snoozed",
+       at("2026-03-10T14:00:00Z")},
+      {"negative hours is now", {.key = "k", .action = "snooze", .hours = -5}, "snoozed", now},
+      {"a century is a year",
+       {.key = "k", .action = "snooze", .hours = 876000},
+       "snoozed",
+       now.add(std::chrono::hours(24 * 366))},
+      {"open", {.key = "k", .action = "open"}, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    a->tasks["k"] = TaskState{.state = "done", .via = "draft", .subj = "RE: x"};
+    ASSERT_TRUE(setTaskState(*a, c.r));
+    if (c.state.empty()) {
+      EXPECT_FALSE(a->tasks.contains("k"));
+      continue;
+    }
+    const TaskState& st = a->tasks.at("k");
+    EXPECT_EQ(st.state, c.state);
+    EXPECT_EQ(st.until, c.until);
+    EXPECT_EQ(st.at, now);
+    EXPECT_EQ(st.via, "");  // an earlier answer is replaced
+    EXPECT_EQ(st.subj, "");
+  }
+  EXPECT_TRUE(saved("tasks.json"));
+}
+
+TEST_F(TaskRoutesTest, TaskRefusals) {
+  for (const TaskAction& r :
+       {TaskAction{.action = "done"}, TaskAction{.key = "k", .action = "snooze", .hours = NAN},
+        TaskAction{.key = "k", .action = "snooze", .hours = INFINITY}}) {
+    auto st = setTaskState(*a, r);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().code, "bad_request");
+  }
+  EXPECT_TRUE(a->tasks.empty());
+  EXPECT_FALSE(saved("tasks.json"));
+}
+
+TEST_F(TaskRoutesTest, ReminderStates) {
+  ASSERT_TRUE(
+      setReminderStates(*a, {.id = "c", .ids = {"a", "b"}, .action = "snooze", .minutes = 90}));
+  for (const char* id : {"a", "b", "c"})
+    EXPECT_EQ(a->rem.at(id).snooze, at("2026-03-10T13:30:00Z"));
+  ASSERT_TRUE(setReminderStates(*a, {.id = "a", .action = "dismiss"}));
+  ASSERT_TRUE(setReminderStates(*a, {.ids = {"a"}, .action = "notified"}));
+  EXPECT_TRUE(a->rem.at("a").dismissed);
+  EXPECT_TRUE(a->rem.at("a").notified);
+
+  std::filesystem::remove(data + "/reminders.json");
+  ASSERT_TRUE(setReminderStates(*a, {.id = "new", .action = "other"}));
+  EXPECT_TRUE(saved("reminders.json"));  // saved though nothing changed
+  EXPECT_EQ(jsonText(Json(a->rem.at("new"))), "{}");
+
+  auto st = setReminderStates(*a, {.id = "a", .action = "snooze", .minutes = INFINITY});
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().code, "bad_request");
+  EXPECT_EQ(a->rem.at("a").snooze, at("2026-03-10T13:30:00Z"));
 }
 
 }  // namespace

@@ -144,6 +144,18 @@ std::map<std::string, std::string> tokenValues(const TokenInputs& in) {
   return m;
 }
 
+void replaceTemplates(App& a, std::optional<std::vector<Template>> list, bool reset) {
+  if (list) {
+    giveTemplateIDs(*list);
+    a.templates = std::move(*list);
+    a.save("templates.json");
+  }
+  if (reset) {
+    a.templates = builtinTemplates();
+    a.save("templates.json");
+  }
+}
+
 std::map<std::string, std::string> tokens(App& a) {
   TokenInputs in{.profile = a.profile, .now = now()};
   if (const PortCall* c = currentPort(a)) in.call = TokenInputs::Call{c->port, c->tz, c->eta};

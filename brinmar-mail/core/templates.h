@@ -63,6 +63,10 @@ std::string capsDateTime(const Time& t, int offsetMin);
 int reportTZ(std::string_view field, int def);
 
 struct App;
+// Replaces the state's list by `list` (new ids given) when it is set, then by the
+// built-ins when `reset`; saves templates.json after each change. The caller holds a.mu.
+void replaceTemplates(App& a, std::optional<std::vector<Template>> list, bool reset);
+
 // tokenValues of the state: its profile, the clock, the current port call and the
 // latest nor and departure reports. The caller holds a.mu.
 std::map<std::string, std::string> tokens(App& a);

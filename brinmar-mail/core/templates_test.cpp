@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "core/state.h"
+#include "core/store.h"
 #include "platform/regex.h"
+#include "platform/test_dir.h"
 
 namespace brinmar {
 namespace {
@@ -123,6 +128,30 @@ TEST(Tokens, NorZoneFromReportFieldElseShip) {
     in.nor = TokenInputs::Nor{.when = *parseRFC3339("2025-03-04T22:00:00Z"), .tzField = c.tzField};
     EXPECT_EQ(tokenValues(in).at("NOR"), c.want);
   }
+}
+
+TEST(Templates, ReplaceAndReset) {
+  TestDir dir;
+  resetDataDirForTest((dir.path() / "data").string());
+  auto a = newApp();
+  ASSERT_EQ(a->templates.size(), 12u);
+
+  replaceTemplates(*a, std::vector<Template>{{.titleEn = "Mine"}, {.id = "noted"}}, false);
+  ASSERT_EQ(a->templates.size(), 2u);
+  EXPECT_EQ(a->templates[0].id.size(), 16u);
+  EXPECT_EQ(a->templates[1].id, "noted");
+
+  replaceTemplates(*a, std::nullopt, false);  // nothing asked: nothing changes
+  EXPECT_EQ(a->templates.size(), 2u);
+
+  replaceTemplates(*a, std::vector<Template>{}, false);  // the editor deleted every one
+  EXPECT_TRUE(a->templates.empty());
+
+  replaceTemplates(*a, std::vector<Template>{{.titleEn = "x"}}, true);  // reset wins
+  ASSERT_EQ(a->templates.size(), 12u);
+  EXPECT_TRUE(a->templates[0].builtin);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "templates.json"));
+  resetDataDirForTest("");
 }
 
 }  // namespace
