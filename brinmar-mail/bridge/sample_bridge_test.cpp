@@ -11,6 +11,7 @@
 #include "core/sample_mail.h"
 #include "platform/test_dir.h"
 #include "platform/test_env.h"
+#include "platform/tz.h"
 #include "shell/options.h"
 
 namespace fs = std::filesystem;
@@ -243,6 +244,11 @@ TEST_F(SampleBridgeTest, DiagStepsAnswerFromTheTable) {
     int64_t ms = 120;
   };
   const Case cases[] = {
+      {"system",
+       "",
+       "ok",
+       "d.system",
+       {"Windows 11 Pro 23H2 (demo)", "1.6.3", tzLabel(localOffsetMin())}},
       {"connect", "", "ok", "d.connected", {"16.0.0.17928", "Outlook 2016/2019/2021/365"}, 640},
       {"inbox", "", "ok", "d.inbox", {"27", "Draft B/L for checking - MV NORTHERN TERN"}},
       {"security", "", "ok", "d.avOk", {"Microsoft Defender Antivirus"}},
