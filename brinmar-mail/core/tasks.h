@@ -12,6 +12,7 @@
 
 #include "bridge/bridge.h"
 #include "core/profile.h"
+#include "mailwork/mailwork.h"
 #include "platform/json.h"
 #include "platform/result.h"
 #include "platform/time.h"
@@ -182,7 +183,7 @@ std::optional<int> certStage(const std::vector<int>& warnDays, int daysLeft);
 std::optional<std::pair<int, int>> parseHM(std::string_view s);
 
 struct App;
-struct Task;
+
 // The caller holds a.mu for these three.
 // One task per mail of the cached inbox and the imported files that asks for something,
 // with the user's stored word on it, sorted.

@@ -1,0 +1,72 @@
+#pragma once
+// Tests: the real server on an ephemeral loopback port over a fresh data folder,
+// with the clock frozen, called over HTTP with the token.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+
+#include "core/clock.h"
+#include "core/state.h"
+#include "core/store.h"
+#include "platform/test_dir.h"
+#include "shell/server.h"
+
+namespace brinmar {
+
+class RouteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.path().empty());
+    data = (dir.path() / "data").string();
+    resetDataDirForTest(data);
+    setClock(*parseRFC3339("2026-03-10T12:00:00Z"));
+    app = newApp();
+    ASSERT_TRUE(listener.bind(0));
+    s = std::make_unique<server>(*app, token, listener.port(), false, "launch-key");
+    listener.serve(s->handler());
+  }
+  void TearDown() override {
+    listener.stop();
+    setClock(Time{});
+    resetDataDirForTest("");
+  }
+
+  // The reply of one call with the token header; a failed call fails the test.
+  httplib::Response call(const std::string& method, const std::string& path,
+                         const std::string& body = {}) {
+    httplib::Client c("127.0.0.1", listener.port());
+    c.set_read_timeout(std::chrono::seconds(60));
+    const httplib::Headers h = {{"X-BQX", token}};
+    httplib::Result r =
+        method == "POST" ? c.Post(path, h, body, "application/json") : c.Get(path, h);
+    EXPECT_TRUE(r) << method << " " << path;
+    return r ? *r : httplib::Response{};
+  }
+  // The JSON of a 200 reply.
+  Json json(const std::string& method, const std::string& path, const std::string& body = {}) {
+    httplib::Response r = call(method, path, body);
+    EXPECT_EQ(r.status, 200) << r.body;
+    auto j = jsonParse(r.body);
+    return j ? *j : Json();
+  }
+  // The error code of a 400 reply.
+  std::string errCode(const std::string& method, const std::string& path,
+                      const std::string& body = {}) {
+    httplib::Response r = call(method, path, body);
+    EXPECT_EQ(r.status, 400) << r.body;
+    auto j = jsonParse(r.body);
+    return j && j->contains("error") ? (*j)["error"].value("code", "") : "";
+  }
+
+  const std::string token = std::string(48, 'c');
+  TestDir dir{"routes"};
+  std::string data;
+  std::unique_ptr<App> app;
+  HttpListener listener;
+  std::unique_ptr<server> s;
+};
+
+}  // namespace brinmar
