@@ -1,10 +1,124 @@
+#include "shell/pages.h"
+
+#include <utility>
+
+#include "module/module.h"
+#include "nav/navpage.h"
+#include "platform/desktop.h"
+#include "platform/json.h"
+#include "platform/mux.h"
+#include "platform/packed.h"
+#include "platform/text.h"
+#include "shell/options.h"
 #include "shell/routes.h"
+#include "shell/server.h"
 
 namespace brinmar {
+namespace {
 
-// Seam: the pages are not served yet.
-Handler pageHandler(server&) {
-  return [](const httplib::Request&, httplib::Response& res) { notFound(res); };
+constexpr std::string_view kBootMarker = "<!--BOOT-->";
+
+// The media type of a file-name extension (with its dot, any case); empty when unknown.
+std::string_view typeByExt(std::string_view ext) {
+  static const std::pair<std::string_view, std::string_view> kTypes[] = {
+      {".avif", "image/avif"},
+      {".css", "text/css; charset=utf-8"},
+      {".gif", "image/gif"},
+      {".htm", "text/html; charset=utf-8"},
+      {".html", "text/html; charset=utf-8"},
+      {".ico", "image/vnd.microsoft.icon"},
+      {".jpeg", "image/jpeg"},
+      {".jpg", "image/jpeg"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".json", "application/json"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".pdf", "application/pdf"},
+      {".png", "image/png"},
+      {".svg", "image/svg+xml"},
+      {".ttf", "font/ttf"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".wasm", "application/wasm"},
+      {".webp", "image/webp"},
+      {".woff", "font/woff"},
+      {".woff2", "font/woff2"},
+      {".xml", "text/xml; charset=utf-8"},
+  };
+  const std::string e = asciiLower(ext);
+  for (const auto& [k, t] : kTypes)
+    if (k == e) return t;
+  return {};
+}
+
+// The text from the last "." after the last "/" or "\"; empty without one.
+std::string_view extOf(std::string_view path) {
+  const size_t slash = path.find_last_of("/\\");
+  const size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
+
+void indexPage(const PageBoot& boot, httplib::Response& res) {
+  const auto page = packedFile("web/index.html");
+  if (!page) return notFound(res);
+  const std::string nonce = Nonce();
+  std::string html(*page);
+  if (const size_t at = html.find(kBootMarker); at != std::string::npos)
+    html.replace(at, kBootMarker.size(), bootScript(boot, nonce));
+  putHeader(res, "Cache-Control", "no-store");
+  putHeader(res, "X-Frame-Options", "DENY");
+  putHeader(res, "Content-Security-Policy", pagePolicy(nonce));
+  res.status = 200;
+  res.headers.erase("Content-Type");
+  res.set_content(std::move(html), "text/html; charset=utf-8");
+}
+
+}  // namespace
+
+std::string pagePolicy(std::string_view nonce) {
+  return "default-src 'self'; script-src 'self' 'nonce-" + std::string(nonce) +
+         "' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
+         "font-src 'self' data:; connect-src 'self'; worker-src 'self' blob:; frame-src 'self' "
+         "blob:; child-src 'self' blob:; media-src 'self' blob: data:; object-src 'none'; "
+         "base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
+}
+
+std::string bootScript(const PageBoot& boot, std::string_view nonce) {
+  Json j = Json::object();
+  j["demo"] = boot.demo;
+  j["lang"] = boot.lang;
+  j["mock"] = boot.mock;
+  j["token"] = boot.token;
+  j["version"] = boot.version;
+  return "<script nonce=\"" + std::string(nonce) + "\">window.BQX=" + jsonText(j) + ";</script>";
+}
+
+void servePage(const PageBoot& boot, const httplib::Request& req, httplib::Response& res) {
+  if (!docs::LocalHost(req.get_header_value("Host"))) return notFound(res);
+  std::string_view path = req.path;
+  if (path.starts_with('/')) path.remove_prefix(1);
+  if (path == "navigator.html") return navigatorPage(res, req);
+  if (path.starts_with("navland/")) return navLandTile(res, req, path);
+  if (path.empty() || path == "index.html") return indexPage(boot, res);
+  if (path.find("..") != std::string_view::npos) return notFound(res);
+  const auto body = packedFile("web/" + std::string(path));
+  if (!body) return notFound(res);
+  res.headers.erase("Content-Type");
+  if (const std::string_view type = typeByExt(extOf(path)); !type.empty())
+    putHeader(res, "Content-Type", std::string(type));
+  putHeader(res, "Cache-Control", "no-cache");
+  res.status = 200;
+  res.body.assign(body->data(), body->size());
+}
+
+Handler pageHandler(server& s) {
+  return [&s](const httplib::Request& req, httplib::Response& res) {
+    const PageBoot boot{.demo = s.demo,
+                        .lang = sysLang(),
+                        .mock = mockMode(),
+                        .token = s.token,
+                        .version = std::string(appVersion)};
+    servePage(boot, req, res);
+  };
 }
 
 }  // namespace brinmar

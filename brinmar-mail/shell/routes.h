@@ -51,7 +51,7 @@ void palFillRoutes(server& s, const ApiRoute& apiRoute);       // sources/
 void laiRoutes(server& s, const ApiRoute& apiRoute);           // ai/
 void supportRoutes(server& s, const ApiRoute& apiRoute);       // update/
 
-// The static pages at "/" (shell/pages.cpp). Seam: 404 for every path.
+// The static pages at "/" (shell/pages.cpp).
 Handler pageHandler(server& s);
 // The translation engine and pack files below "/mt/" (ai/), reached only with a
 // loopback Host and GET or HEAD. Seam: 404.
