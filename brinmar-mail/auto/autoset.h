@@ -2,11 +2,29 @@
 // The automatic set-up record (autoset.json), loaded on first use by its owner.
 // Seam: holds nothing yet.
 
+#include <optional>
+#include <string>
+
+#include "platform/json.h"
+
 namespace brinmar {
 
 struct App;
 
 struct AutoData {};
+
+// A suggested change of the ship's time zone.
+struct TZSuggest {
+  int tz = 0;   // the suggested offset, minutes east of UTC
+  int cur = 0;  // the profile's offset
+  std::string why;
+  std::optional<double> lon;  // left out when not set
+};
+void to_json(Json& j, const TZSuggest& s);
+
+// The time-zone suggestion of the set-up automation; none when there is none. The caller
+// holds a.mu. Seam: none.
+std::optional<TZSuggest> tzSuggest(App& a);
 
 // Applies the automatic set-up candidates to the profile members the user has
 // not set by hand; whether anything changed. Runs after each successful scan

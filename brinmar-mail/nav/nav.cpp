@@ -8,4 +8,6 @@ void navStart(App&) {}
 
 void mailPosOnce(App&) {}
 
+std::optional<ShipNow> shipNow(App&) { return std::nullopt; }
+
 }  // namespace brinmar

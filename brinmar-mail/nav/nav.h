@@ -2,11 +2,37 @@
 // Navigation services and voyage data of the application state. Seam: holds
 // nothing and starts nothing yet.
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/time.h"
+
 namespace brinmar {
 
 struct App;
 
 struct NavState {};
+
+// Dead-reckoning data of a dead-reckoned position: the fix it started from.
+struct ShipNowDR {
+  Time fixT;
+  std::string fixTag;
+};
+
+// The ship's position now.
+struct ShipNow {
+  double lat = 0, lon = 0;  // degrees
+  Time t;                   // time of the position
+  std::string src;          // source tag; "dr" when dead-reckoned
+  double sog = 0, cog = 0;
+  int64_t ageSec = 0;
+  std::optional<ShipNowDR> dr;
+};
+
+// The position from the chosen source, dead-reckoned when that is stale and a route
+// exists; none when there is no position. The caller holds a.mu. Seam: none.
+std::optional<ShipNow> shipNow(App& a);
 
 // Builds `a.nav` from its files at start. Called once by newApp. Seam: nothing.
 void loadNav(App& a);

@@ -4,4 +4,6 @@ namespace brinmar {
 
 std::string updAvailable() { return {}; }
 
+UpdSnap updSnapshot() { return {}; }
+
 }  // namespace brinmar

@@ -1,0 +1,108 @@
+#pragma once
+// The user-interface preferences (uiprefs.json), kept in memory under their own lock, and the
+// status strip's data.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "auto/autoset.h"
+#include "nav/nav.h"
+#include "platform/json.h"
+#include "platform/time.h"
+#include "reports/report.h"
+#include "update/update.h"
+
+namespace brinmar {
+
+struct App;
+
+// Read marks of one screen of the attention feed.
+struct SeenRec {
+  int64_t at = 0;                      // Unix seconds of the last visit
+  std::map<std::string, int64_t> ids;  // item id → Unix seconds first seen
+  std::vector<std::string> last;       // new at the last visit; left out when empty
+};
+void to_json(Json& j, const SeenRec& r);
+void from_json(const Json& j, SeenRec& r);
+
+struct UIPrefs {
+  std::string role;  // a word of uiRoles, else empty
+  std::map<std::string, std::vector<std::string>> pins;
+  std::map<std::string, std::vector<std::string>> unpins;
+  std::string theme;  // "light", "dark" or "night"
+  bool autoTheme = false;
+  std::string nightAs;                           // "night" or "dark"
+  std::map<std::string, std::string> toursSeen;  // tour → version or "skip"
+  std::map<std::string, std::string> dismissed;  // card key → RFC 3339 UTC
+  bool moreOpen = false;                         // left out when false
+  bool collapsed = false;                        // left out when false; carried as read
+  std::map<std::string, std::string> tabs;       // screen → tab id
+  std::map<std::string, SeenRec> seen;           // left out when empty
+
+  // Unknown role → empty, theme → "light", nightAs → "night"; dismissals that do not parse
+  // or are older than 30 days by the program clock are dropped.
+  void normalize();
+};
+void to_json(Json& j, const UIPrefs& p);
+void from_json(const Json& j, UIPrefs& p);
+// The preferences as the routes send them: without `seen`.
+Json uiPublic(const UIPrefs& p);
+
+// A change of the preferences; an absent member leaves its value as it is.
+struct UIPatch {
+  std::optional<std::string> role;
+  std::string pinsRole;
+  std::optional<std::vector<std::string>> pins;
+  std::optional<std::vector<std::string>> unpins;
+  std::optional<std::string> theme;
+  std::optional<bool> autoTheme;
+  std::optional<std::string> nightAs;
+  std::string tourSeen;
+  std::string tourSkip;
+  bool tourReset = false;
+  std::string dismiss;
+  std::optional<bool> moreOpen;
+  std::string tabScreen;
+  std::string tab;
+};
+void from_json(const Json& j, UIPatch& p);
+
+// Guards the process-wide preferences. Taken inside App::mu where both are held.
+extern std::mutex uiMu;
+
+// Whether `role` is one of "master", "co", "2o", "3o", "ce", "all".
+bool uiRole(std::string_view role);
+
+// A copy of the preferences; reads uiprefs.json on first use. Takes uiMu.
+UIPrefs uiGet();
+// Applies the patch, normalises, saves uiprefs.json (a failure is logged and the change
+// kept in memory) and returns the result. Takes uiMu (never with it held).
+UIPrefs uiUpdate(const UIPatch& patch);
+
+// Keys trimmed, 1 to 40 bytes, first occurrences only, at most 60.
+std::vector<std::string> cleanKeys(const std::vector<std::string>& keys);
+
+// Tests: forget the loaded preferences, so the next uiGet reads the file again.
+void resetUIPrefsForTest();
+
+// The next noon report at sea: its time (UTC) and whether it is due.
+struct NextNoon {
+  Time at;
+  bool due = false;
+};
+// None in port: the latest arrival or departure report is an arrival. `tz`: the profile's.
+std::optional<NextNoon> nextNoon(const std::vector<Report>& reports, int tz, const Time& now);
+
+// The status strip's `pos` member; none without a position or source tag.
+std::optional<Json> statusPos(const std::optional<ShipNow>& pos, const Time& now);
+
+// The status strip's data: now, pos, next, port, tzSuggest, net, netAt (members left out as
+// their rules say). The caller holds a.mu.
+Json uiStatus(App& a);
+
+}  // namespace brinmar
