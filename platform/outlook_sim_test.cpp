@@ -251,7 +251,8 @@ TEST(OutlookSimStandin, RegistersItsClassAndLoadsADescribedMailbox) {
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "fuel.xlsx") << "XLSX";
   const auto write = [&](std::string_view text) { std::ofstream(dir / "mailbox.json") << text; };
-  write(R"({"running": false, "profile": "Ship",
+  write(R"({"running": false, "profile": "Ship", "securityCentre": false,
+    "antivirus": [{"name": "Defender", "state": 266240}],
     "accounts": [{"name": "Master", "smtp": "m@ship.example", "type": 1}],
     "stores": [{"storeId": "S", "displayName": "Ship", "folders": {
       "inbox": {"items": [{"entryId": "a", "class": 43, "subject": "Bunkers",
@@ -264,6 +265,9 @@ TEST(OutlookSimStandin, RegistersItsClassAndLoadsADescribedMailbox) {
   EXPECT_FALSE(cfg->running);
   EXPECT_EQ(cfg->box.profile, "Ship");
   EXPECT_EQ(cfg->box.accounts.at(0).type, 1);
+  EXPECT_FALSE(cfg->box.securityCentre);
+  EXPECT_EQ(cfg->box.antivirus.at(0).name, "Defender");
+  EXPECT_EQ(cfg->box.antivirus.at(0).state, 266240);
   const SimFolder& inbox = cfg->box.stores.at(0).folders.at(kFolderInbox);
   EXPECT_EQ(inbox.entryId, "S/inbox");
   const SimItem& it = inbox.items.at(0);
