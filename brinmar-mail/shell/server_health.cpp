@@ -1,8 +1,82 @@
+// The mail health, attachment stripping, connection check and open-folder routes.
+
+#include "core/clock.h"
+#include "core/state.h"
+#include "core/store.h"
+#include "platform/desktop.h"
+#include "shell/mail_health.h"
 #include "shell/routes.h"
+#include "shell/server.h"
 
 namespace brinmar {
+namespace {
 
-// Seam: the mail health and diagnostics routes are not built yet.
-void healthRoutes(server&, const ApiRoute&) {}
+struct StripBody {
+  std::string id, store, subject;
+};
+void from_json(const Json& j, StripBody& b) {
+  jread(j, "id", b.id);
+  jread(j, "store", b.store);
+  jread(j, "subject", b.subject);
+}
+
+struct StepBody {
+  std::string step;
+};
+void from_json(const Json& j, StepBody& b) { jread(j, "step", b.step); }
+
+struct FolderBody {
+  std::string which;
+};
+void from_json(const Json& j, FolderBody& b) { jread(j, "which", b.which); }
+
+}  // namespace
+
+void healthRoutes(server& s, const ApiRoute& apiRoute) {
+  // Bridge calls run without the state lock: the Outlook bridge may take minutes.
+  apiRoute("/api/health", [&s](const httplib::Request&, httplib::Response& res) {
+    const Result<Health> h = s.a.getBridge()->Health(6);
+    LinkCost link;
+    {
+      std::lock_guard lock(s.a.mu);
+      link = {s.a.profile.linkKbps, s.a.profile.limitKB, s.a.profile.tariffPerMB};
+    }
+    jsonOut(res, healthReply(h, link));
+  });
+
+  // Bodies that do not parse are refused rather than acted on with empty values.
+  apiRoute("/api/health/strip", [&s](const httplib::Request& req, httplib::Response& res) {
+    StripBody b;
+    if (auto st = readJSON(req, b); !st) return errOut(res, st.error());
+    const std::string dir = stripDir(outSub("Saved attachments"), now(), b.subject);
+    auto files = s.a.getBridge()->StripAttachments(b.id, b.store, dir);
+    if (!files) return errOut(res, files.error());
+    jsonOut(res, Json{{"files", *files}, {"dir", dir}});
+  });
+
+  apiRoute("/api/diag/steps", [&s](const httplib::Request&, httplib::Response& res) {
+    auto b = s.a.getBridge();
+    jsonOut(res, Json{{"steps", b->DiagSteps()}, {"bridge", b->Name()}});
+  });
+
+  apiRoute("/api/diag/run", [&s](const httplib::Request& req, httplib::Response& res) {
+    StepBody b;
+    if (auto st = readJSON(req, b); !st) return errOut(res, st.error());
+    jsonOut(res, s.a.getBridge()->Diag(b.step));
+  });
+
+  apiRoute("/api/openfolder", [&s](const httplib::Request& req, httplib::Response& res) {
+    FolderBody b;
+    if (auto st = readJSON(req, b); !st) return errOut(res, st.error());
+    std::string att;
+    {
+      std::lock_guard lock(s.a.mu);
+      att = s.a.attDir;
+    }
+    const std::string path = folderFor(b.which, att, s.docs ? s.docs->RootDir() : "");
+    if (auto st = openFolder(path); !st) return errOut(res, st.error());
+    jsonOut(res, Json{{"path", path}});
+  });
+}
 
 }  // namespace brinmar

@@ -1,4 +1,4 @@
-#include "shell/routes_health.h"
+#include "shell/mail_health.h"
 
 #include <algorithm>
 #include <filesystem>
