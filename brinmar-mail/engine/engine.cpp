@@ -6,4 +6,6 @@ void loadEngine(App&) {}
 
 std::optional<Json> engValue(const App&, std::string_view) { return std::nullopt; }
 
+Json engToday(App&) { return nullptr; }
+
 }  // namespace brinmar

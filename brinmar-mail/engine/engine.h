@@ -20,4 +20,7 @@ void loadEngine(App& a);
 // for other names. Seam: nothing, so save writes no engine file yet.
 std::optional<Json> engValue(const App& a, std::string_view name);
 
+// The engine card of the Today screen. The caller holds a.mu. Seam: null.
+Json engToday(App& a);
+
 }  // namespace brinmar

@@ -22,6 +22,13 @@ std::string cleanBody(std::string_view body, bool) {
   return std::string(trimSpace(own));
 }
 
+const std::vector<LinkPreset>& linkPresets() {
+  static const std::vector<LinkPreset> presets = {{"vsat", 2000},      {"fbb", 400},
+                                                  {"vsat1", 1000},     {"vsat4", 4000},
+                                                  {"starlink", 20000}, {"custom", 0}};
+  return presets;
+}
+
 bool isBulk(const MailItem& m) { return m.bulk; }
 
 std::string salutationName(std::string_view, std::string_view, std::string_view) { return "Sirs"; }

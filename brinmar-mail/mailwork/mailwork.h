@@ -50,6 +50,15 @@ BRINMAR_JSON(Task, key, itemId, store, source, subject, senderName, senderAddr, 
              important, priority, kind, phrase, snippet, hl, inSubject, due, dateOnly, event,
              offsetH, portLT, others, noBody, state, until, portCall, answered, greet)
 
+// A satellite-link preset of the attachments workshop.
+struct LinkPreset {
+  std::string id;
+  int kbps = 0;
+};
+BRINMAR_JSON(LinkPreset, id, kbps)
+// vsat 2000, fbb 400, vsat1 1000, vsat4 4000, starlink 20000, custom 0.
+const std::vector<LinkPreset>& linkPresets();
+
 // The task a mail asks for, read in the zone `zoneMin`; none for bulk mail or a mail
 // asking nothing. Seam: none.
 std::optional<Task> TaskFor(const MailItem& m, int zoneMin, const std::optional<Time>& eta,

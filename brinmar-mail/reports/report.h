@@ -31,6 +31,9 @@ struct Report {
 BRINMAR_JSON(Report, id, type, created, when, fields, subject, text, html, to, cc, status, eta,
              port)
 
+// The default subject line per report type, with {VESSEL}, {PORT}, {DATE}, {HOURS}, {TYPE}.
+const std::map<std::string, std::string>& defaultSubjects();
+
 // The report of one of `types` with the latest `when`; of equal times the earlier in the
 // list; nullptr when none has one of the types.
 const Report* latestOf(const std::vector<Report>& reports,

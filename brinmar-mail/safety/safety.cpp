@@ -6,4 +6,6 @@ void loadSafety(App&) {}
 
 void safetyReminders(App&, const std::function<void(Reminder)>&) {}
 
+Json safetySummary(App&) { return nullptr; }
+
 }  // namespace brinmar

@@ -19,4 +19,7 @@ void loadSafety(App& a);
 // Seam: none.
 void safetyReminders(App& a, const std::function<void(Reminder)>& admit);
 
+// The safety card of the Today screen. The caller holds a.mu. Seam: null.
+Json safetySummary(App& a);
+
 }  // namespace brinmar

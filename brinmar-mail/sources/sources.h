@@ -36,4 +36,9 @@ using SrcCache = std::map<std::string, Json>;
 // "srcdata-invalid.json".
 std::string srcDataName(std::string_view id);
 
+struct App;
+// The web-source items due within `days` days, as the Today reply sends them. The
+// caller holds a.mu. Seam: an empty list.
+Json srcDueItems(App& a, int days);
+
 }  // namespace brinmar

@@ -1,0 +1,7 @@
+#include "core/uiprefs.h"
+
+namespace brinmar {
+
+Json uiGet() { return Json::object(); }
+
+}  // namespace brinmar

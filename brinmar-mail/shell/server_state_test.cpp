@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "core/demo.h"
+#include "shell/docs_mount.h"
+#include "shell/options.h"
+#include "shell/routes_test_util.h"
+
+namespace brinmar {
+namespace {
+
+class StateRoute : public RouteTest {
+ protected:
+  void seed() {
+    std::lock_guard lock(app->mu);
+    seedDemo(*app);
+    app->profile.outlookMode = "file";  // no mail program on the test machine
+  }
+};
+
+TEST_F(StateRoute, TodayOfTheDemoShip) {
+  seed();
+  const Json j = json("GET", "/api/today");
+  EXPECT_EQ(j["reminders"].size(), 6u);
+  EXPECT_EQ(j["certs"], (Json{{"expired", 1}, {"d30", 1}, {"d90", 2}}));
+  EXPECT_EQ(j["portCall"]["id"], "pc-sin");
+  ASSERT_EQ(j["plan"].size(), 4u);
+  EXPECT_EQ(j["plan"][0]["status"], "due");
+  ASSERT_EQ(j["reports"].size(), 4u);
+  EXPECT_TRUE(j["reports"][0]["fields"].is_null());
+  EXPECT_EQ(j["reports"][0]["text"], "");
+  EXPECT_FALSE(j["reports"][0].contains("html"));
+  EXPECT_EQ(j["srcDue"], Json::array());
+  EXPECT_EQ(j["tasks"], Json::array());
+  EXPECT_EQ(j["savings"]["count"], 8);
+  EXPECT_EQ(j["crewWarn"], 0);
+  EXPECT_TRUE(j["setupDone"].get<bool>());
+  EXPECT_EQ(j["now"], "2026-03-10T12:00:00Z");
+  EXPECT_GE(j["profileGen"].get<int>(), 1);
+  EXPECT_EQ(j["scan"]["scanned"], false);
+  EXPECT_EQ(j["status"]["mode"], "file");
+}
+
+TEST_F(StateRoute, TodayWithoutPortCall) {
+  const Json j = json("GET", "/api/today");
+  EXPECT_TRUE(j["portCall"].is_null());
+  EXPECT_TRUE(j["plan"].is_null());
+  EXPECT_EQ(j["reminders"], Json::array());
+}
+
+TEST_F(StateRoute, TaskActionsAndRefusals) {
+  seed();
+  EXPECT_EQ(errCode("POST", "/api/tasks", "not json"), "bad_request");
+  EXPECT_EQ(errCode("POST", "/api/tasks", R"({"action":"done"})"), "bad_request");
+  EXPECT_TRUE(app->tasks.empty());
+
+  Json j = json("POST", "/api/tasks", R"({"key":"t:1","action":"snooze","hours":1.5})");
+  EXPECT_EQ(formatRFC3339(app->tasks.at("t:1").until), "2026-03-10T13:30:00Z");
+  EXPECT_EQ(j["tasks"], Json::array());
+  EXPECT_EQ(j["guard"], "");
+  EXPECT_EQ(j["files"], 0);
+  EXPECT_EQ(j["days"], 14);
+  EXPECT_TRUE(j["err"].is_null());
+  EXPECT_EQ(j["digest"]["scanned"], 0);
+
+  json("POST", "/api/tasks", R"({"key":"t:1","action":"open"})");
+  EXPECT_FALSE(app->tasks.contains("t:1"));
+}
+
+TEST_F(StateRoute, StateClockAndLanguage) {
+  seed();
+  Json j = json("GET", "/api/state");
+  for (const char* m : {"profile", "version", "mock", "demo", "frozen", "now", "dataDir", "outDir",
+                        "status", "tokens", "links", "scan", "defaultSubjects", "reportMinutes",
+                        "actionMinutes", "docs", "hub", "ui"})
+    EXPECT_TRUE(j.contains(m)) << m;
+  EXPECT_EQ(j.size(), 18u);
+  EXPECT_EQ(j["tokens"]["PORT"], "SINGAPORE");
+  EXPECT_EQ(j["links"][1], (Json{{"id", "fbb"}, {"kbps", 400}}));
+  EXPECT_EQ(j["hub"], "Brinmar");
+  EXPECT_TRUE(j["frozen"].get<bool>());
+  EXPECT_EQ(j["dataDir"], data);
+
+  // Outside sample mode the clock cannot be moved.
+  httplib::Response r = call("POST", "/api/clock", R"({"now":"2026-01-01"})");
+  EXPECT_EQ(r.status, 400);
+  EXPECT_NE(r.body.find(R"("code":"forbidden","detail":"mock only")"), std::string::npos) << r.body;
+  EXPECT_EQ(formatRFC3339(now()), "2026-03-10T12:00:00Z");
+
+  const std::string before = curUILang();
+  EXPECT_EQ(json("POST", "/api/ui/lang", R"({"lang":"de"})")["lang"], before);  // ignored
+  EXPECT_EQ(json("POST", "/api/ui/lang", R"({"lang":"ru"})")["lang"], "ru");
+  EXPECT_EQ(json("GET", "/api/ui/lang")["lang"], "ru");
+  setUILang(before);
+
+  j = json("GET", "/api/scan");
+  EXPECT_TRUE(j["err"].is_null());
+  EXPECT_EQ(j["inbox"], 0);
+  EXPECT_EQ(json("GET", "/api/status")["mode"], "file");
+}
+
+TEST_F(StateRoute, ClockOfSampleMode) {
+  seed();
+  applyCmdLine(CmdLine{.mock = true});
+  {
+    std::lock_guard lock(app->mu);
+    app->cache.scanned = true;
+    app->cache.gen = 3;
+  }
+  httplib::Response r = call("POST", "/api/clock", R"({"now":"next week"})");
+  EXPECT_EQ(r.status, 400);
+  EXPECT_NE(r.body.find(R"(bad time \"next week\")"), std::string::npos) << r.body;
+  EXPECT_EQ(formatRFC3339(now()), "2026-03-10T12:00:00Z");  // unchanged
+
+  Json j = json("POST", "/api/clock", R"({"now":"2026-03-12 08:00","seed":true})");
+  EXPECT_EQ(j["now"], "2026-03-12T08:00:00Z");
+  {
+    std::lock_guard lock(app->mu);
+    EXPECT_EQ(formatRFC3339(*app->ports[1].eta), "2026-03-15T06:00:00Z");  // dated anew
+    EXPECT_FALSE(app->cache.scanned);
+    EXPECT_EQ(app->cache.gen, 0);
+  }
+  json("POST", "/api/clock", "{}");  // no time: unfrozen
+  EXPECT_FALSE(clockIsFrozen());
+  resetProcessSettingsForTest();
+}
+
+}  // namespace
+}  // namespace brinmar
