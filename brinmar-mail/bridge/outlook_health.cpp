@@ -146,12 +146,12 @@ DiagStep runStep(comBridge& b, std::string_view step) {
     return result(s, "ok", "d.profile", {*p});
   }
   if (step == "accounts") {
-    auto a = b.jobValue<std::vector<Account>>(kDiagShort,
-                                              [&b](std::vector<Account>& out) -> JobStatus {
-                                                if (auto e = b.ensure(true); !e) return e;
-                                                out = b.accounts();
-                                                return {};
-                                              });
+    auto a =
+        b.jobValue<std::vector<Account>>(kDiagShort, [&b](std::vector<Account>& out) -> JobStatus {
+          if (auto e = b.ensure(true); !e) return e;
+          out = b.accounts();
+          return {};
+        });
     if (!a) return failedStep(s, a.error());
     std::vector<std::string> texts;
     for (const Account& acc : *a) {
@@ -286,7 +286,8 @@ BigItem comBridge::bigItem(const DispatchPtr& it, std::string_view folder, std::
 
 Result<brinmar::Health> comBridge::Health(int n) {
   if (n <= 0) n = 12;
-  return jobValue<brinmar::Health>(comTimeouts::kHealth, [this, n](brinmar::Health& h) -> JobStatus {
+  return jobValue<
+      brinmar::Health>(comTimeouts::kHealth, [this, n](brinmar::Health& h) -> JobStatus {
     if (auto e = ensure(true); !e) return e;
     if (auto outbox = callObj(ns, "GetDefaultFolder", {Variant(kFolderOutbox)})) {
       if (auto items = getObj(*outbox, "Items")) {
@@ -440,8 +441,8 @@ AntivirusStatus comBridge::antivirusStatus() {
 }
 
 std::vector<std::string> comBridge::DiagSteps() {
-  return {"system",   "classic",  "newOutlook", "process",  "connect", "profile", "accounts",
-          "stores",   "inbox",    "security",   "readBody", "draft",   "fileMode"};
+  return {"system", "classic", "newOutlook", "process",  "connect", "profile", "accounts",
+          "stores", "inbox",   "security",   "readBody", "draft",   "fileMode"};
 }
 
 DiagStep comBridge::Diag(std::string_view step) {

@@ -57,9 +57,10 @@ class OutlookHealthTest : public OutlookTest {
     sent.items.push_back(sized("s2", 20'000, {2026, 3, 3}));
     sent.items.push_back(sized("s3", 80'000'000, {2026, 3, 4}, false));
     box.stores.push_back(std::move(st));
-    box.stores.push_back({.storeId = "S2",
-                          .displayName = "Archive",
-                          .filePath = "C:\\Users\\master\\Documents\\Outlook Files\\old.Archive.PST"});
+    box.stores.push_back(
+        {.storeId = "S2",
+         .displayName = "Archive",
+         .filePath = "C:\\Users\\master\\Documents\\Outlook Files\\old.Archive.PST"});
     box.stores.push_back({.storeId = "S3", .displayName = "Public folders"});
     return box;
   }
@@ -261,10 +262,9 @@ TEST_F(OutlookHealthTest, StripFailuresLeaveTheMailAsItWas) {
 }
 
 TEST_F(OutlookHealthTest, DiagStepsRunInOrder) {
-  EXPECT_THAT(bridge->DiagSteps(),
-              ElementsAre("system", "classic", "newOutlook", "process", "connect", "profile",
-                          "accounts", "stores", "inbox", "security", "readBody", "draft",
-                          "fileMode"));
+  EXPECT_THAT(bridge->DiagSteps(), ElementsAre("system", "classic", "newOutlook", "process",
+                                               "connect", "profile", "accounts", "stores", "inbox",
+                                               "security", "readBody", "draft", "fileMode"));
   EXPECT_EQ(bridge->Name(), "outlook");
 }
 
@@ -310,40 +310,69 @@ TEST_F(OutlookHealthTest, DiagSteps) {
     sim->setInstalled(false);
   };
   const Case cases[] = {
-      {"classic", "classic", [] {}, "ok", "d.classicYes",
-       {"Outlook.Application.16", "C:\\Program Files\\Microsoft Office\\root\\Office16\\OUTLOOK.EXE",
-        "x64"}},
+      {"classic",
+       "classic",
+       [] {},
+       "ok",
+       "d.classicYes",
+       {"Outlook.Application.16",
+        "C:\\Program Files\\Microsoft Office\\root\\Office16\\OUTLOOK.EXE", "x64"}},
       {"no classic", "classic", [&] { sim->setInstalled(false); }, "fail", "d.classicNo", {}},
       {"new Outlook", "newOutlook", [&] { newOutlook = true; }, "warn", "d.newYes", {}},
       {"no new Outlook", "newOutlook", [] {}, "ok", "d.newNo", {}},
       {"running", "process", [] {}, "ok", "d.running", {}},
       {"not running", "process", [&] { sim->close(); }, "info", "d.notRunning", {}},
-      {"connect", "connect", [&] { sim->close(); }, "ok", "d.connected",
+      {"connect",
+       "connect",
+       [&] { sim->close(); },
+       "ok",
+       "d.connected",
        {"16.0.0.17928", "Outlook 2016/2019/2021/365"}},
       {"connect without Outlook", "connect", closedAndAbsent, "fail", "e.com_notrunning", {"", ""}},
       {"profile", "profile", [] {}, "ok", "d.profile", {"Outlook"}},
-      {"accounts", "accounts", [] {}, "ok", "d.accounts",
+      {"accounts",
+       "accounts",
+       [] {},
+       "ok",
+       "d.accounts",
        {"2", "Master (master@ship.example), Crew (crew@ship.example)"}},
-      {"no accounts", "accounts", [&] { sim->edit([](auto& b) { b.accounts.clear(); }); }, "warn",
-       "d.accounts", {"0", ""}},
+      {"no accounts",
+       "accounts",
+       [&] { sim->edit([](auto& b) { b.accounts.clear(); }); },
+       "warn",
+       "d.accounts",
+       {"0", ""}},
       {"stores", "stores", [] {}, "ok", "d.stores", {"2", "Mailbox (OST, 1 KB), Archive"}},
       {"inbox", "inbox", [] {}, "ok", "d.inbox", {"3", ""}},  // the meeting is the newest item
       {"antivirus fine", "security", [] {}, "ok", "d.avOk", {"Defender (on, up to date)"}},
-      {"antivirus outdated", "security", avAre({{.name = "Defender", .state = 0x41010}}), "warn",
-       "d.avBad", {"Defender (on, OUT OF DATE)"}},
-      {"antivirus off", "security", avAre({{.name = "Defender", .state = 0x40000}}), "warn",
-       "d.avBad", {"Defender (off)"}},
+      {"antivirus outdated",
+       "security",
+       avAre({{.name = "Defender", .state = 0x41010}}),
+       "warn",
+       "d.avBad",
+       {"Defender (on, OUT OF DATE)"}},
+      {"antivirus off",
+       "security",
+       avAre({{.name = "Defender", .state = 0x40000}}),
+       "warn",
+       "d.avBad",
+       {"Defender (off)"}},
       {"no security centre", "security", avAre({}, false), "warn", "d.avBad", {""}},
-      {"policy never", "security", policyIs("never"), "ok", "d.guardOff",
+      {"policy never",
+       "security",
+       policyIs("never"),
+       "ok",
+       "d.guardOff",
        {"Defender (on, up to date)"}},
       {"policy always", "security", policyIs("always"), "warn", "d.guardAlways", {}},
       {"read body", "readBody", [] {}, "ok", "d.readOk", {"agent@port.example", "5"}},
       {"read denied", "readBody", [&] { sim->denyProtected(true); }, "warn", "d.guardDenied", {}},
-      {"inbox without mail", "readBody",
-       [&] {
-         sim->edit([](auto& b) { b.stores[0].folders[com::kFolderInbox].items.resize(1); });
-       },
-       "fail", "e.inbox_empty", {"", ""}},
+      {"inbox without mail",
+       "readBody",
+       [&] { sim->edit([](auto& b) { b.stores[0].folders[com::kFolderInbox].items.resize(1); }); },
+       "fail",
+       "e.inbox_empty",
+       {"", ""}},
       {"draft", "draft", [] {}, "ok", "d.draftOk", {}},
       {"unknown", "bogus", [] {}, "skip", "d.unknown", {}},
   };

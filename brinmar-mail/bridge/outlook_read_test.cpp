@@ -124,7 +124,7 @@ TEST_F(OutlookReadTest, MaxCountsMailsPerFolder) {
       {"sent", 60, 3, {"s6", "s5", "s4"}},  // the meeting request does not count
       {"sent", 60, 0, {"s6", "s5", "s4", "s3", "s2", "s1"}},
       {"sent", 7, 0, {"s6", "s5", "s4"}},  // 3 March 10:00 is before the cut-off at 12:00
-      {"inbox", 30, 1, {"m1", "m4"}},  // one from each data file
+      {"inbox", 30, 1, {"m1", "m4"}},      // one from each data file
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder + " " + std::to_string(c.max));

@@ -56,60 +56,64 @@ Result<DraftResult> timedOutWrite(Result<DraftResult> r, std::string_view what) 
 }  // namespace
 
 Result<DraftResult> comBridge::CreateDraft(const Draft& d) {
-  auto r = jobValue<DraftResult>(comTimeouts::kCreateDraft, [this, d](DraftResult& out) -> JobStatus {
-    out = DraftResult{.mode = "outlook", .inserted = true};
-    if (auto e = ensure(true); !e) return e;
-    for (const std::string& p : d.attach) {
-      std::error_code ec;
-      if (!std::filesystem::exists(p, ec)) {
-        return comFail(BErr{.code = "attach_missing", .detail = baseName(p)});
-      }
-    }
-    auto mail = callObj(app, "CreateItem", {Variant(kMailItem)});
-    if (!mail) return std::unexpected(std::move(mail.error()));
+  auto r =
+      jobValue<DraftResult>(comTimeouts::kCreateDraft, [this, d](DraftResult& out) -> JobStatus {
+        out = DraftResult{.mode = "outlook", .inserted = true};
+        if (auto e = ensure(true); !e) return e;
+        for (const std::string& p : d.attach) {
+          std::error_code ec;
+          if (!std::filesystem::exists(p, ec)) {
+            return comFail(BErr{.code = "attach_missing", .detail = baseName(p)});
+          }
+        }
+        auto mail = callObj(app, "CreateItem", {Variant(kMailItem)});
+        if (!mail) return std::unexpected(std::move(mail.error()));
 
-    if (!d.account.empty()) {
-      if (DispatchPtr acc = findAccount(d.account)) {
-        // By reference first, once; then as a plain write with its retries.
-        if (!(*mail)->PutRef("SendUsingAccount", Variant(acc))) {
-          (void)put(*mail, "SendUsingAccount", Variant(acc));  // Outlook's default account sends
+        if (!d.account.empty()) {
+          if (DispatchPtr acc = findAccount(d.account)) {
+            // By reference first, once; then as a plain write with its retries.
+            if (!(*mail)->PutRef("SendUsingAccount", Variant(acc))) {
+              (void)put(*mail, "SendUsingAccount",
+                        Variant(acc));  // Outlook's default account sends
+            }
+          } else {
+            out.note = "account_missing";
+          }
         }
-      } else {
-        out.note = "account_missing";
-      }
-    }
-    const std::pair<const char*, std::string> fields[] = {
-        {"To", joined(d.to)}, {"CC", joined(d.cc)}, {"BCC", joined(d.bcc)}, {"Subject", d.subject}};
-    for (const auto& [name, value] : fields) {
-      if (value.empty()) continue;
-      if (auto st = put(*mail, name, Variant(value)); !st) return st;
-    }
-    if (!d.html.empty()) {
-      (void)put(*mail, "BodyFormat", Variant(kFormatHTML));  // HTMLBody sets it as well
-      if (auto st = put(*mail, "HTMLBody", Variant("<html><body>" + d.html + "</body></html>"));
-          !st)
-        return st;
-    } else {
-      (void)put(*mail, "BodyFormat", Variant(kFormatPlain));  // the default of a new mail
-      if (auto st = put(*mail, "Body", Variant(withLineEnds(d.body, "\r\n"))); !st) return st;
-    }
-    if (!d.attach.empty()) {
-      auto atts = getObj(*mail, "Attachments");
-      if (!atts) return std::unexpected(std::move(atts.error()));
-      for (const std::string& p : d.attach) {
-        if (auto a = call(*atts, "Add", {Variant(p)}); !a) {
-          return comFail(
-              BErr{.code = "attach_failed", .detail = baseName(p) + ": " + descOf(a.error())});
+        const std::pair<const char*, std::string> fields[] = {{"To", joined(d.to)},
+                                                              {"CC", joined(d.cc)},
+                                                              {"BCC", joined(d.bcc)},
+                                                              {"Subject", d.subject}};
+        for (const auto& [name, value] : fields) {
+          if (value.empty()) continue;
+          if (auto st = put(*mail, name, Variant(value)); !st) return st;
         }
-      }
-    }
-    if (auto st = call(*mail, "Save"); !st) return std::unexpected(std::move(st.error()));
-    if (auto st = call(*mail, "Display", {Variant(false)}); !st) {
-      return std::unexpected(std::move(st.error()));
-    }
-    if (auto insp = callObj(*mail, "GetInspector")) (void)call(*insp, "Activate");  // cosmetic
-    return {};
-  });
+        if (!d.html.empty()) {
+          (void)put(*mail, "BodyFormat", Variant(kFormatHTML));  // HTMLBody sets it as well
+          if (auto st = put(*mail, "HTMLBody", Variant("<html><body>" + d.html + "</body></html>"));
+              !st)
+            return st;
+        } else {
+          (void)put(*mail, "BodyFormat", Variant(kFormatPlain));  // the default of a new mail
+          if (auto st = put(*mail, "Body", Variant(withLineEnds(d.body, "\r\n"))); !st) return st;
+        }
+        if (!d.attach.empty()) {
+          auto atts = getObj(*mail, "Attachments");
+          if (!atts) return std::unexpected(std::move(atts.error()));
+          for (const std::string& p : d.attach) {
+            if (auto a = call(*atts, "Add", {Variant(p)}); !a) {
+              return comFail(
+                  BErr{.code = "attach_failed", .detail = baseName(p) + ": " + descOf(a.error())});
+            }
+          }
+        }
+        if (auto st = call(*mail, "Save"); !st) return std::unexpected(std::move(st.error()));
+        if (auto st = call(*mail, "Display", {Variant(false)}); !st) {
+          return std::unexpected(std::move(st.error()));
+        }
+        if (auto insp = callObj(*mail, "GetInspector")) (void)call(*insp, "Activate");  // cosmetic
+        return {};
+      });
   return timedOutWrite(std::move(r), "draft");
 }
 
@@ -137,8 +141,8 @@ Result<DraftResult> comBridge::ReplyAll(std::string_view id, std::string_view st
           // Only over a quote that could be read: writing over an unread one
           // would drop the quoted mail from the reply.
           const std::string q = quoted->str() ? *quoted->str() : std::string();
-          placed = put(*reply, "Body", Variant(withLineEnds(text, "\r\n") + "\r\n\r\n" + q))
-                       .has_value();
+          placed =
+              put(*reply, "Body", Variant(withLineEnds(text, "\r\n") + "\r\n\r\n" + q)).has_value();
         }
         if (auto st = call(*reply, "Display", {Variant(false)}); !st) {
           return std::unexpected(std::move(st.error()));

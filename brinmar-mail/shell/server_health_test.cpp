@@ -15,8 +15,12 @@ class FakeBridge : public Bridge {
   Result<DraftResult> CreateDraft(const Draft&) override { return DraftResult{}; }
   DiagStep Diag(std::string_view step) override {
     steps.emplace_back(step);
-    return DiagStep{.id = std::string(step), .status = "fail", .code = "e.com_gone",
-                    .args = {"gone", "0x800706BA"}, .detail = "gone", .ms = 7};
+    return DiagStep{.id = std::string(step),
+                    .status = "fail",
+                    .code = "e.com_gone",
+                    .args = {"gone", "0x800706BA"},
+                    .detail = "gone",
+                    .ms = 7};
   }
   std::vector<std::string> DiagSteps() override { return {"system", "connect"}; }
   Result<brinmar::Health> Health(int n) override {
