@@ -19,5 +19,5 @@ for f in brinmar-docs/forms/testdata/*.docx; do
     >"$corpus/styles_$name"
 done
 
-build/fuzz/docx_fuzz "$corpus" -max_total_time="$secs" -rss_limit_mb=4096 -max_len=65536 \
+build/fuzz/docx_fuzz "$corpus" -dict=brinmar-docs/forms/docx_fuzz.dict -max_total_time="$secs" -rss_limit_mb=4096 -max_len=65536 \
   -timeout=30 -artifact_prefix="$crashes/" -print_final_stats=1

@@ -70,6 +70,15 @@ TEST(Ooxml, OpensWithinTheLimitsAndNoFurther) {
   auto bomb = openOOXML(makeZip({{"word/document.xml", big + " ", false}}));
   ASSERT_FALSE(bomb);
   EXPECT_EQ(bomb.error().text(), "bad_file: package too large");
+  // The count is of bytes actually inflated, not of the size the directory declares.
+  std::string lying = makeZip({{"word/document.xml", big + " ", false}});
+  const size_t cd = lying.rfind("PK\x01\x02");
+  ASSERT_NE(cd, std::string::npos);
+  lying[cd + 24] = 10;
+  lying[cd + 25] = lying[cd + 26] = lying[cd + 27] = 0;
+  auto lied = openOOXML(lying);
+  ASSERT_FALSE(lied);
+  EXPECT_EQ(lied.error().detail, "package too large");
   auto storedBig = openOOXML(makeZip({{"a.xml", big + " ", true}}));
   ASSERT_FALSE(storedBig);
   EXPECT_EQ(storedBig.error().detail, "package too large");
