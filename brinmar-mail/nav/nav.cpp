@@ -9,5 +9,6 @@ void navStart(App&) {}
 void mailPosOnce(App&) {}
 
 std::optional<ShipNow> shipNow(App&) { return std::nullopt; }
+void testBaseURLs() {}
 
 }  // namespace brinmar

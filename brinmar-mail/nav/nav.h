@@ -46,4 +46,8 @@ void navStart(App& a);
 // needs itself. Seam: nothing.
 void mailPosOnce(App& a);
 
+// In sample mode, the weather and phone-relay base addresses from
+// BRINMAR_WX_URL and BRINMAR_GPS_URL. Seam: nothing.
+void testBaseURLs();
+
 }  // namespace brinmar

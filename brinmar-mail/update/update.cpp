@@ -6,4 +6,10 @@ std::string updAvailable() { return {}; }
 
 UpdSnap updSnapshot() { return {}; }
 
+void updCleanup() {}
+
+void updLoop(std::stop_token) {}
+
+void supportLoop(std::stop_token) {}
+
 }  // namespace brinmar

@@ -1,7 +1,9 @@
 #pragma once
-// What the core uses of self-update. Seam until the update subsystem lands.
+// What the core uses of self-update and support. Seams until the update
+// subsystem lands.
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 namespace brinmar {
@@ -18,5 +20,11 @@ struct UpdSnap {
 };
 // Seam: no check made.
 UpdSnap updSnapshot();
+// Removes what earlier updates left behind. Seam: nothing.
+void updCleanup();
+// Checks for updates while `updEnabled`, until stopped. Seam: returns.
+void updLoop(std::stop_token stop);
+// Delivers the support queue and polls for answers until stopped. Seam: returns.
+void supportLoop(std::stop_token stop);
 
 }  // namespace brinmar

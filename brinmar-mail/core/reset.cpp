@@ -1,0 +1,7 @@
+#include "core/reset.h"
+
+namespace brinmar {
+
+void resetAll(App&) {}
+
+}  // namespace brinmar

@@ -1,0 +1,12 @@
+#pragma once
+// The reset of all data (the fresh option and the reset route).
+
+namespace brinmar {
+
+struct App;
+
+// Replaces every data file by its empty state and saves the 19 files in order.
+// Runs with a.mu held or before the state is shared. Seam: nothing yet.
+void resetAll(App& a);
+
+}  // namespace brinmar

@@ -1,0 +1,63 @@
+#include "shell/instance.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/json.h"
+#include "platform/secure.h"
+
+namespace brinmar {
+
+std::string takeLaunchKeyEnv() {
+  const char* v = ::getenv("BRINMAR_LAUNCH_KEY");
+  std::string key = v ? v : "";
+  ::unsetenv("BRINMAR_LAUNCH_KEY");
+  return key;
+}
+
+std::string takeLaunchKey(bool updated, std::string_view fromEnv) {
+  if (updated && fromEnv.size() >= 32) return std::string(fromEnv);
+  return RandomKey();
+}
+
+bool tryExisting() { return false; }
+
+void writeInstance(const std::string& dir, int port, const std::string& token) {
+  const std::string text = jsonText(Json{{"port", port}, {"token", token}});
+  (void)writeSync(dir + "/instance.json", text);  // the program runs on without it
+}
+
+void removeInstance(const std::string& dir) {
+  (void)::unlink((dir + "/instance.json").c_str());  // a missing file is the wanted outcome
+}
+
+DataLock::~DataLock() { release(); }
+
+Status DataLock::take(const std::string& dir) {
+  release();
+  const std::string path = dir + "/instance.lock";
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return fail("lock_fail", path + ": " + std::strerror(errno));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return fail("data_locked", dir);
+    return fail("lock_fail", path + ": " + std::strerror(err));
+  }
+  fd_ = fd;
+  return {};
+}
+
+void DataLock::release() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // closing drops the lock
+  fd_ = -1;
+}
+
+}  // namespace brinmar

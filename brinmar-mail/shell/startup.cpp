@@ -1,0 +1,293 @@
+#include "shell/startup.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "auto/feed.h"
+#include "core/clock.h"
+#include "core/demo.h"
+#include "core/reset.h"
+#include "core/scan.h"
+#include "core/state.h"
+#include "core/store.h"
+#include "nav/nav.h"
+#include "platform/desktop.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "shell/docs_mount.h"
+#include "shell/instance.h"
+#include "shell/window.h"
+#include "update/update.h"
+
+namespace brinmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kUpdatedRetries = 40;
+constexpr int kKillBeforeRetry = 17;
+constexpr auto kRetryWait = std::chrono::milliseconds(500);
+
+// "20261219-004512" of the real local clock.
+std::string localStamp() {
+  const time_t t = ::time(nullptr);
+  struct tm tm {};
+  ::localtime_r(&t, &tm);
+  return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", tm.tm_year + 1900, tm.tm_mon + 1,
+                     tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+// A Go-style quoted text, as the log shows the previous version.
+std::string goQuote(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+Status bindRange(HttpListener& l, int first, int count) {
+  Status last = fail("listen_fail", "no port tried");
+  for (int p = first; p < first + count; ++p) {
+    last = l.bind(p);
+    if (last) return {};
+  }
+  return last;
+}
+
+// Tells the user the program could not start: standard error, the log, and a
+// message box in a desktop session.
+void tellUser(std::string_view text) {
+  std::fprintf(stderr, "%.*s\n", int(text.size()), text.data());
+  if (!noBrowser()) msgBox(text);
+}
+
+// The background tasks of a run, stopped and joined at shutdown.
+struct Background {
+  std::vector<std::jthread> tasks;
+  void stop() {
+    for (auto& t : tasks) t.request_stop();
+    tasks.clear();  // joins
+  }
+};
+
+// Waits `d` unless a stop is asked for first; true when the wait ran out.
+bool waitFor(std::stop_token st, std::chrono::milliseconds d) {
+  std::mutex m;
+  std::condition_variable_any cv;
+  std::unique_lock lock(m);
+  return !cv.wait_for(lock, st, d, [] { return false; });
+}
+
+const char* signalName(int sig) { return sig == SIGINT ? "SIGINT" : "SIGTERM"; }
+
+}  // namespace
+
+void openLog(const std::string& dir) {
+  const std::string path = dir + "/log.txt";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  setLogFile(path);  // keeps writing to standard error when the file cannot be opened
+}
+
+void rotateLog(const std::string& dir) {
+  const std::string path = dir + "/log.txt";
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(path, ec);
+  if (ec || size <= kLogRotateBytes) return;
+  fs::rename(path, path + ".old", ec);  // a failed move leaves the log growing
+  openLog(dir);
+}
+
+void versionSnapshot(const std::string& dir) {
+  const std::string prev = std::string(trimSpace(readFile(dir + "/version.txt").value_or("")));
+  if (prev == appVersion) return;
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    std::error_code fe;
+    if (e.path().extension() == ".json" && e.is_regular_file(fe)) files.push_back(e.path());
+  }
+  if (!files.empty()) {
+    const std::string snap =
+        dir + "/backups/before-" + std::string(appVersion) + "-" + localStamp();
+    if (auto st = makeDirs(snap, 0700); !st) {
+      logf("version snapshot: {}", st.error().text());
+      return;  // tried again at the next start
+    }
+    int copied = 0;
+    for (const std::string& f : files) {
+      auto bytes = readFile(f);
+      if (!bytes) continue;
+      if (writeSync(snap + "/" + fs::path(f).filename().string(), *bytes)) ++copied;
+    }
+    logf("version snapshot: {} files from {} kept in {}", copied, goQuote(prev), snap);
+  }
+  (void)writeSync(dir + "/version.txt", std::string(appVersion) + "\n");  // retried next start
+}
+
+ListenHooks defaultListenHooks() {
+  ListenHooks h;
+  h.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+  h.killOld = [] {
+    const std::string exe = exePath();
+    return exe.empty() ? 0 : killImage(exe + ".old");
+  };
+  return h;
+}
+
+Status listenOn(HttpListener& l, const CmdLine& c, const ListenHooks& h) {
+  if (!c.portGiven || c.port == 0) return bindRange(l, h.firstPort, kPortCount);
+  Status st = l.bind(c.port);
+  if (st || !c.updated) return st;
+  // The old process may still hold the port while it ends.
+  for (int retry = 1; retry <= kUpdatedRetries; ++retry) {
+    if (retry == kKillBeforeRetry) {
+      if (int n = h.killOld(); n > 0)
+        logf("update: ended {} old process(es) that kept the port", n);
+    }
+    h.sleep(kRetryWait);
+    st = l.bind(c.port);
+    if (st) return st;
+  }
+  st = bindRange(l, h.firstPort, kPortCount);
+  if (st) logf("update: port {} still taken, using {}", c.port, l.port());
+  return st;
+}
+
+std::string listeningLine(int port, const std::string& dir) {
+  return fmt::format("Brinmar {} listening on 127.0.0.1:{} (data: {}, mock: {})", appVersion, port,
+                     dir, mockMode());
+}
+
+int runMain(const std::vector<std::string>& args) {
+  // Every thread started from here on inherits the blocked signals, so only the
+  // main task's sigwait takes them.
+  sigset_t sigs;
+  sigemptyset(&sigs);
+  sigaddset(&sigs, SIGTERM);
+  sigaddset(&sigs, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
+  const std::string envKey = takeLaunchKeyEnv();
+
+  ParsedCmdLine parsed = parseCmdLine(args);
+  if (parsed.exit) {
+    std::fputs(parsed.text.c_str(), parsed.status == 0 ? stdout : stderr);
+    return parsed.status;
+  }
+  const CmdLine& c = parsed.opts;
+  if (!c.data.empty()) {
+    std::error_code ec;
+    const fs::path abs = fs::absolute(c.data, ec);
+    if (!ec) setDataFlag(abs.string());  // a path that cannot be made absolute is ignored
+  }
+  applyCmdLine(c);
+  if (mockMode()) testBaseURLs();
+  const std::string dir = dataDir();
+  openLog(dir);  // appended only: the log rotates once this process owns the folder
+
+  if (!c.now.empty() && mockMode()) {
+    auto t = parseClock(c.now);
+    if (!t) {
+      logf("-now: {}", t.error().detail.empty() ? t.error().code : t.error().detail);
+      return 1;
+    }
+    setClock(*t);
+  }
+  if (!c.portGiven && !c.nobrowser && tryExisting()) return 0;
+
+  DataLock lock;
+  Status locked = lock.take(dir);
+  for (int i = 0; !locked && c.updated && i < kUpdatedRetries; ++i) {
+    std::this_thread::sleep_for(kRetryWait);  // the old version is ending
+    locked = lock.take(dir);
+  }
+  if (!locked) {
+    const bool ru = sysLang() == "ru";
+    tellUser((ru ? "Brinmar уже работает с этой папкой данных: "
+                 : "Brinmar is already running with this data folder: ") +
+             locked.error().detail);
+    return 1;
+  }
+  rotateLog(dir);
+  if (!mockMode()) versionSnapshot(dir);
+
+  std::unique_ptr<App> app = newApp();
+  if (c.fresh) resetAll(*app);
+  if (c.demo) seedDemo(*app);
+  navStart(*app);
+  {
+    std::lock_guard guard(app->mu);
+    writeDocsFeed(*app);
+  }
+
+  HttpListener listener;
+  if (auto st = listenOn(listener, c, defaultListenHooks()); !st) {
+    const bool ru = sysLang() == "ru";
+    tellUser((ru ? "Не удалось запустить Brinmar: " : "Couldn't start Brinmar: ") +
+             (st.error().detail.empty() ? st.error().code : st.error().detail));
+    return 1;
+  }
+  const int port = listener.port();
+  const std::string key = takeLaunchKey(c.updated, envKey);
+  server s(*app, randomToken(), port, c.demo, key);
+  writeInstance(dir, port, s.token);
+
+  Mux outer;
+  outer.handle("/", s.handler());
+  mountDocs(s, outer, c.demo, c.fresh, c.now);
+  outer.handle("/api/focus", focusHandler(s));
+  listener.serve(docs::Gate(
+      outer.handler(),
+      docs::GateOptions{
+          .Key = key, .Port = port, .Pages = {"/", "/index.html", "/docs/", "/docs/index.html"}}));
+
+  std::printf("%s\n", listeningLine(port, dir).c_str());
+  if (c.nobrowser) std::printf("window: %s\n", launchURL(port, key).c_str());
+  std::fflush(stdout);
+  logf("start {} on 127.0.0.1:{} mock={}", appVersion, port, mockMode());
+
+  Background bg;
+  bg.tasks.emplace_back([&app](std::stop_token st) {
+    if (!waitFor(st, std::chrono::milliseconds(300))) return;
+    (void)app->getBridge();
+    (void)scan(*app);  // its outcome is kept in the cache
+  });
+  bg.tasks.emplace_back([](std::stop_token) { updCleanup(); });
+  bg.tasks.emplace_back([](std::stop_token st) { updLoop(st); });
+  bg.tasks.emplace_back([](std::stop_token st) { supportLoop(st); });
+  s.lastPing.store(std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count());
+
+  if (!c.nobrowser && !openFirstWindow(s, c.updated)) {
+    // No window could be opened: the address is the way in.
+    std::printf("window: %s\n", launchURL(port, key).c_str());
+    std::fflush(stdout);
+  }
+
+  int sig = 0;
+  sigwait(&sigs, &sig);
+  logf("exit: {}", signalName(sig));
+  listener.stop();
+  bg.stop();
+  joinScanTasks();
+  if (s.docs) s.docs->Close();
+  removeInstance(dir);
+  return 0;
+}
+
+}  // namespace brinmar
