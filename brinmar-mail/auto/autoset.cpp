@@ -14,4 +14,6 @@ void to_json(Json& j, const TZSuggest& s) {
 
 std::optional<TZSuggest> tzSuggest(App&) { return std::nullopt; }
 
+void autoUserSave(App&, const Profile&) {}
+
 }  // namespace brinmar

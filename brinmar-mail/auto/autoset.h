@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/profile.h"
 #include "platform/json.h"
 
 namespace brinmar {
@@ -30,5 +31,9 @@ std::optional<TZSuggest> tzSuggest(App& a);
 // not set by hand; whether anything changed. Runs after each successful scan
 // with a.mu held; takes no lock. Seam: changes nothing.
 bool autoApply(App& a);
+
+// Tells the set-up automation which profile members the user changed by hand, by
+// comparing `old` with the state's profile. The caller holds a.mu. Seam: nothing.
+void autoUserSave(App& a, const Profile& old);
 
 }  // namespace brinmar

@@ -1,5 +1,8 @@
 #include "mailwork/mailwork.h"
 
+#include "bridge/eml_write.h"
+#include "core/clock.h"
+#include "core/state.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 
@@ -32,5 +35,58 @@ const std::vector<LinkPreset>& linkPresets() {
 bool isBulk(const MailItem& m) { return m.bulk; }
 
 std::string salutationName(std::string_view, std::string_view, std::string_view) { return "Sirs"; }
+
+namespace {
+
+const MailItem* findMail(const App& a, std::string_view id) {
+  for (const auto* list : {&a.cache.inbox, &a.cache.sent, &a.files})
+    for (const MailItem& m : *list)
+      if (m.id == id) return &m;
+  return nullptr;
+}
+
+// The subject without its leading reply and forward prefixes.
+std::string bareSubject(std::string_view s) {
+  static const Regex prefix("^\\s*(re|fw|fwd|aw|wg|отв|пересл)\\s*(\\[\\d+\\])?\\s*:\\s*",
+                            Regex::kCaseless);
+  std::string out(s);
+  for (int i = 0; i < 10; i++) {
+    auto m = prefix.find(out);
+    if (!m) break;
+    out.erase(0, m->end());
+  }
+  return std::string(trimSpace(out));
+}
+
+}  // namespace
+
+std::string markAnswered(App& a, std::string_view id, std::string_view via) {
+  const MailItem* m = findMail(a, id);
+  if (!m) return {};
+  const std::string key = "t:" + shortHash(m->id + "|" + m->messageId);
+  return markTaskAnswered(a, key, via, "RE: " + bareSubject(m->subject), {m->senderAddr});
+}
+
+std::string markTaskAnswered(App& a, std::string_view key, std::string_view via,
+                             std::string_view subject, std::vector<std::string> recipients) {
+  if (key.empty()) return {};
+  auto it = a.tasks.find(std::string(key));
+  if (it != a.tasks.end() && it->second.state == "done" && it->second.via.empty())
+    return std::string(key);  // done by hand: the user's word stands
+  a.tasks[std::string(key)] = TaskState{.state = "done",
+                                        .at = now(),
+                                        .via = std::string(via),
+                                        .subj = std::string(subject),
+                                        .to = std::move(recipients)};
+  a.save("tasks.json");
+  return std::string(key);
+}
+
+SmartReply smartReply(App&, const MailItem&) { return {}; }
+
+Json DetectProfile(const std::vector<MailItem>& inbox, const std::vector<MailItem>& sent,
+                   const std::vector<Account>&) {
+  return Json{{"scanned", inbox.size() + sent.size()}};
+}
 
 }  // namespace brinmar

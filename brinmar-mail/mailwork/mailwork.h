@@ -76,4 +76,35 @@ bool isBulk(const MailItem& m);
 std::string salutationName(std::string_view senderName, std::string_view senderAddr,
                            std::string_view body);
 
+struct App;
+
+// Marks the task of the mail `id` (cached inbox, cached sent, imported files; first
+// exact match) answered `via`; its key, or empty when no mail has that id. The
+// caller holds a.mu.
+std::string markAnswered(App& a, std::string_view id, std::string_view via);
+// Stores the task `key` as done `via` with the reply's subject and recipients and
+// saves tasks.json, unless it was done by hand (done with no `via`); returns the key,
+// empty for an empty key. The caller holds a.mu.
+std::string markTaskAnswered(App& a, std::string_view key, std::string_view via,
+                             std::string_view subject, std::vector<std::string> recipients);
+
+// A quick reply to a mail.
+struct SmartItem {
+  std::string what, label, from;
+  bool miss = false;
+};
+BRINMAR_JSON(SmartItem, what, label, from, miss)
+struct SmartReply {
+  std::string text;
+  std::vector<SmartItem> items;
+  std::string greet;
+};
+BRINMAR_JSON(SmartReply, text, items, greet)
+// The caller holds a.mu. Seam: an empty reply.
+SmartReply smartReply(App& a, const MailItem& m);
+
+// The profile guessed from the mail. Seam: the number of mails looked at only.
+Json DetectProfile(const std::vector<MailItem>& inbox, const std::vector<MailItem>& sent,
+                   const std::vector<Account>& accounts);
+
 }  // namespace brinmar

@@ -8,4 +8,6 @@ void safetyReminders(App&, const std::function<void(Reminder)>&) {}
 
 Json safetySummary(App&) { return nullptr; }
 
+void restClockFromTZ(App&, int, int) {}
+
 }  // namespace brinmar

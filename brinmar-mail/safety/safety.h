@@ -19,6 +19,10 @@ void loadSafety(App& a);
 // Seam: none.
 void safetyReminders(App& a, const std::function<void(Reminder)>& admit);
 
+// Records a change of the ship's clock from `oldTz` to `newTz` (minutes east of UTC)
+// in the hours-of-rest records. The caller holds a.mu. Seam: nothing.
+void restClockFromTZ(App& a, int oldTz, int newTz);
+
 // The safety card of the Today screen. The caller holds a.mu. Seam: null.
 Json safetySummary(App& a);
 
