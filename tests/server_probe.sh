@@ -116,7 +116,9 @@ probe "the module is mounted" 200 - -H "X-BQX: $token" "$base/api/docs"
 grep -q "\"on\":true" "$tmp/body" && grep -q "\"root\":\"$data/Docs\"" "$tmp/body" ||
   failed "module summary: $(head -c 200 "$tmp/body")"
 
-# A second process on the same data folder ends at once, leaving the first alone.
+# A second process on the same data folder ends at once, leaving the first alone: it neither
+# serves nor rotates the first one's log.
+head -c 1100000 /dev/zero | tr '\0' 'x' >>"$data/log.txt"
 set +e
 "$bin" -nobrowser -port "$port" -data "$data" >"$tmp/second.out" 2>"$tmp/second.err"
 status=$?
@@ -124,6 +126,7 @@ set -e
 [[ $status == 1 ]] || failed "second start on the same data folder: status $status"
 grep -q "already running with this data folder" "$tmp/second.err" || failed "second start: no message"
 probe "first instance still serves" 200 ok -H "X-BQX: $token" "$base/api/ping"
+[[ ! -e "$data/log.txt.old" ]] || failed "the refused second start rotated the log"
 
 # Command-line exits.
 set +e

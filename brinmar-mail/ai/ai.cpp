@@ -1,17 +1,39 @@
 #include "ai/ai.h"
 
+#include <mutex>
+
 #include "bridge/seams.h"
 
 namespace brinmar {
+namespace {
 
-Result<aiResp> aiCall(std::string_view, std::string_view, const std::vector<aiImage>&,
-                      const std::optional<Json>&, int) {
+std::mutex fakeMu;
+AIFake fake;
+
+AIFake current() {
+  std::lock_guard lock(fakeMu);
+  return fake;
+}
+
+}  // namespace
+
+void setAIForTest(AIFake f) {
+  std::lock_guard lock(fakeMu);
+  fake = std::move(f);
+}
+
+Result<aiResp> aiCall(std::string_view system, std::string_view user,
+                      const std::vector<aiImage>& images, const std::optional<Json>&, int) {
+  if (auto f = current(); f.call) return f.call(system, user, images);
   return fail("ai_off");
 }
 
 aiModel aiCur() { return {}; }
 
-bool aiDemo() { return mockMode(); }
+bool aiDemo() {
+  if (auto f = current(); f.demo) return f.demo();
+  return mockMode();
+}
 
 std::string aiErrText(std::string_view code, std::string_view lang) {
   const bool en = lang == "en";
@@ -31,11 +53,18 @@ std::string aiErrText(std::string_view code, std::string_view lang) {
   return {};
 }
 
-AIConf aiGet() { return {}; }
+AIConf aiGet() {
+  if (auto f = current(); f.conf) return f.conf();
+  return {};
+}
 
-bool aiPrivateBlocked() { return false; }
+bool aiPrivateBlocked() {
+  if (auto f = current(); f.privateBlocked) return f.privateBlocked();
+  return false;
+}
 
 Status aiReady() {
+  if (auto f = current(); f.ready) return f.ready();
   if (aiDemo()) return {};
   return fail("ai_nokey");
 }

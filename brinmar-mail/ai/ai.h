@@ -3,6 +3,7 @@
 // up yet; only the user texts of the relay's codes are real.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,5 +62,18 @@ AIConf aiGet();
 bool aiPrivateBlocked();
 // Whether a request can be made now. Seam: ready in demo mode, else "ai_nokey".
 [[nodiscard]] Status aiReady();
+
+// Tests: a stand-in for the AI layer's state and provider; every member that is
+// set replaces the seam's answer. Cleared by setAIForTest({}).
+struct AIFake {
+  std::function<Result<aiResp>(std::string_view system, std::string_view user,
+                               const std::vector<aiImage>& images)>
+      call;
+  std::function<bool()> demo;
+  std::function<bool()> privateBlocked;
+  std::function<Status()> ready;
+  std::function<AIConf()> conf;
+};
+void setAIForTest(AIFake f);
 
 }  // namespace brinmar

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "ai/ai.h"
 #include "core/store.h"
 #include "platform/log.h"
 #include "platform/test_dir.h"
@@ -72,6 +73,83 @@ TEST(HubAIHooks, DemoModeIsNotReadyForTheModule) {
   auto off = h.Complete(docs::HubReq{.Parts = {{.Text = "hello"}}});
   ASSERT_FALSE(off);
   EXPECT_EQ(off.error().code, "ai_nokey");
+}
+
+// The AI layer as the hooks see it: records what Complete sends.
+struct FakeAI {
+  bool demo = false, privateBlocked = false, images = false;
+  std::string provider = "anthropic";
+  std::vector<std::string> users;
+  std::vector<size_t> imageCounts;
+  FakeAI() {
+    setAIForTest(AIFake{
+        .call =
+            [this](std::string_view, std::string_view user, const std::vector<aiImage>& im) {
+              users.emplace_back(user);
+              imageCounts.push_back(im.size());
+              return Result<aiResp>(aiResp{.text = "done", .in = 3, .out = 4, .model = "m"});
+            },
+        .demo = [this] { return demo; },
+        .privateBlocked = [this] { return privateBlocked; },
+        .ready = [] { return Status{}; },
+        .conf = [this] { return AIConf{.provider = provider, .images = images}; },
+    });
+  }
+  ~FakeAI() { setAIForTest({}); }
+};
+
+TEST(HubAIHooks, CompleteWalksThePartsInOrder) {
+  FakeAI ai;
+  docs::HubAI h = hubAI();
+  auto r =
+      h.Complete(docs::HubReq{.Parts = {{.Text = "first"},
+                                        {},  // empty: skipped, no empty paragraph
+                                        {.Text = "dropped", .Mime = "image/png", .Data = "PNG"},
+                                        {.Text = "second"}}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->Text, "done");
+  EXPECT_EQ(r->In, 3);
+  EXPECT_EQ(r->Model, "m");
+  ASSERT_EQ(ai.users.size(), 1u);
+  EXPECT_EQ(ai.users[0], "first\n\nsecond");  // an image's text is not used
+  EXPECT_EQ(ai.imageCounts[0], 1u);
+
+  // On the relay's free tier an image stops the request before anything is sent.
+  ai.privateBlocked = true;
+  setUILang("en");
+  auto blocked = h.Complete(docs::HubReq{.Parts = {{.Text = "text first"}, {.Data = "JPG"}}});
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error().code, "ai_private");
+  EXPECT_EQ(blocked.error().detail, "Scans and passport data are not sent to the free AI.");
+  EXPECT_EQ(ai.users.size(), 1u);
+
+  // Demo mode: the module is told "ai_nokey", yet a request still goes to the demo layer.
+  ai.privateBlocked = false;
+  ai.demo = true;
+  auto ready = h.Ready();
+  ASSERT_FALSE(ready);
+  EXPECT_EQ(ready.error().code, "ai_nokey");
+  EXPECT_TRUE(h.Complete(docs::HubReq{.Parts = {{.Text = "x"}}}));
+}
+
+TEST(HubAIHooks, Images) {
+  FakeAI ai;
+  docs::HubAI h = hubAI();
+  auto off = h.Images();
+  ASSERT_FALSE(off);
+  EXPECT_EQ(off.error().code, "ai_images_off");
+  ai.images = true;
+  EXPECT_TRUE(h.Images());
+  ai.images = false;
+  ai.demo = true;
+  EXPECT_TRUE(h.Images());
+  ai.demo = false;
+  ai.provider = "brinmar";
+  EXPECT_TRUE(h.Images());
+  ai.privateBlocked = true;
+  auto priv = h.Images();
+  ASSERT_FALSE(priv);
+  EXPECT_EQ(priv.error().code, "ai_private");
 }
 
 class MountTest : public ::testing::Test {
