@@ -1,0 +1,91 @@
+#!/bin/bash
+# The real program in demo mode scans its sample mailbox at start: the cache holds the
+# sample mails, and the health and check routes answer from the sample bridge. Then the
+# same with a BRINMAR_MOCK_MAIL folder of mail files. $1: the build folder.
+set -euo pipefail
+build="${1:?build folder}"
+bin="$build/brinmar"
+if ! command -v curl >/dev/null; then
+  echo "demo_scan: curl not found, skipped"
+  exit 0
+fi
+[[ -x "$bin" ]] || { echo "demo_scan: $bin missing"; exit 1; }
+
+tmp=$(mktemp -d)
+pid=""
+cleanup() {
+  [[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# run <name>: starts the program on its own data folder and waits for the start-up scan;
+# sets base, token and pid.
+run() {
+  local data="$tmp/$1"
+  coproc APP { exec "$bin" -demo -nobrowser -now 2026-03-10T06:30:00Z -data "$data" 2>"$tmp/$1.err"; }
+  pid=$APP_PID
+  local line=""
+  read -r -t 60 line <&"${APP[0]}" || true
+  [[ "$line" == *"listening on 127.0.0.1:"* ]] ||
+    { echo "demo_scan: no listening line: '$line'"; cat "$tmp/$1.err"; exit 1; }
+  read -r port token < <(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["port"], d["token"])' "$data/instance.json")
+  base="http://127.0.0.1:$port"
+  for _ in $(seq 1 300); do
+    if get /api/state | python3 -c 'import json,sys; sys.exit(0 if json.load(sys.stdin)["scan"]["scanned"] else 1)'; then
+      return
+    fi
+    sleep 0.2
+  done
+  echo "demo_scan: the start-up scan did not end"
+  exit 1
+}
+get() { curl -sf -H "X-BQX: $token" "$base$1"; }
+post() { curl -sf -H "X-BQX: $token" -H "Content-Type: application/json" --data "$2" "$base$1"; }
+stop() {
+  kill -TERM "$pid"
+  local status=0
+  wait "$pid" || status=$?
+  pid=""
+  [[ $status == 0 ]] || { echo "demo_scan: exit status $status"; exit 1; }
+}
+
+# check <python expression over j> <json>
+check() {
+  python3 -c '
+import json, sys
+j = json.loads(sys.argv[2])
+if not eval(sys.argv[1]):
+    sys.exit("FAIL %s: %s" % (sys.argv[1], sys.argv[2][:400]))
+print("ok  ", sys.argv[1])
+' "$1" "$2"
+}
+
+# The built-in sample mailbox.
+unset BRINMAR_MOCK_MAIL
+run builtin
+state=$(get /api/state)
+check 'j["scan"]["err"] is None and j["scan"]["at"] == "2026-03-10T06:30:00Z"' "$state"
+tasks=$(get /api/tasks)
+check 'j["digest"]["scanned"] == 27 and j["at"] == "2026-03-10T06:30:00Z"' "$tasks"
+check '[b["id"] for b in j["largest"]][:2] == ["m:inbox:big1", "m:inbox:big2"]' "$(get /api/health)"
+steps=$(get /api/diag/steps)
+check 'j["bridge"] == "mock" and len(j["steps"]) == 13' "$steps"
+check 'j["code"] == "d.inbox" and j["args"][0] == "27"' "$(post /api/diag/run '{"step":"inbox"}')"
+check 'len(j["accounts"]) == 2 and j["mock"] and j["connected"]' "$(get /api/status)"
+stop
+
+# A folder of mail files.
+box="$tmp/box"
+mkdir -p "$box/sent"
+printf 'From: Agent <agent@port.example>\r\nSubject: ETA please\r\nDate: Mon, 09 Mar 2026 08:00:00 +0000\r\n\r\nbody\r\n' >"$box/a.eml"
+printf 'From: Ops <ops@line.example>\r\nSubject: Docs\r\nDate: Tue, 10 Mar 2026 01:00:00 +0000\r\n\r\nbody\r\n' >"$box/B.EML"
+printf 'Subject: not a mail file\r\n\r\n' >"$box/notes.txt"
+printf 'From: Master <me@ship.example>\r\nSubject: ETA\r\nDate: Mon, 09 Mar 2026 09:00:00 +0000\r\n\r\nbody\r\n' >"$box/sent/1.eml"
+export BRINMAR_MOCK_MAIL="$box"
+run folder
+check 'j["digest"]["scanned"] == 2' "$(get /api/tasks)"
+check '[a["smtp"] for a in j["accounts"]] == ["me@ship.example"]' "$(get /api/status)"
+check '[s["kind"] for s in j["stores"]] == ["ost"]' "$(get /api/health)"
+stop
+echo "demo_scan: ok"
