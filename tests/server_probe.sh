@@ -128,6 +128,27 @@ grep -q "already running with this data folder" "$tmp/second.err" || failed "sec
 probe "first instance still serves" 200 ok -H "X-BQX: $token" "$base/api/ping"
 [[ ! -e "$data/log.txt.old" ]] || failed "the refused second start rotated the log"
 
+# A port that is taken ends the start with status 1 and the message on standard error.
+set +e
+"$bin" -nobrowser -port "$port" -data "$tmp/other" >/dev/null 2>"$tmp/port.err"
+status=$?
+set -e
+[[ $status == 1 ]] || failed "taken port: status $status"
+grep -q "^Couldn't start Brinmar: listen tcp 127.0.0.1:$port: bind: address already in use" "$tmp/port.err" ||
+  failed "taken port: $(head -c 200 "$tmp/port.err")"
+
+# SIGINT ends a run as cleanly as SIGTERM.
+exec {other}< <(exec "$bin" -mock -nobrowser -data "$tmp/other" 2>/dev/null)
+otherpid=$!
+read -r -t 60 line <&"$other" || true
+[[ "$line" == "Brinmar 1.6.3 listening on"* ]] || failed "second folder did not start: '$line'"
+kill -INT "$otherpid"
+set +e
+wait "$otherpid"
+status=$?
+set -e
+[[ $status == 0 && ! -e "$tmp/other/instance.json" ]] || failed "SIGINT: status $status"
+
 # Command-line exits.
 set +e
 "$bin" -h >"$tmp/h.out" 2>&1; [[ $? == 0 ]] && grep -q "^Usage of brinmar:" "$tmp/h.out" || failed "-h"

@@ -147,6 +147,8 @@ TEST_F(AppStateTest, DuplicateCrewIsMergedOnceWithACopyOfTheOldFile) {
   EXPECT_EQ(a->crew[0].id, "a");
   EXPECT_EQ(a->crew[0].docNo, "7001");
   EXPECT_EQ(read("crew-before-dedupe.json"), before);
+  EXPECT_EQ(fs::status(file("crew-before-dedupe.json")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   auto saved = jsonParse(read("crew.json"));
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->size(), 2u);
