@@ -1,4 +1,5 @@
-# The files packed into the executable: the mail application's web folder as web/<path>, and the
+# The files packed into the executable: the mail application's web folder as web/<path>, the
+# documents module's as docs/<path>, and the
 # font files its fonts.css names (fonts/<package>/<file>) from the npm packages in node_modules,
 # with each package's licence. One generated source holds them all as a single block of bytes
 # (.incbin) with a sorted name table; platform/packed.cpp reads it.
@@ -8,6 +9,13 @@ set(_entries)
 file(GLOB_RECURSE _files CONFIGURE_DEPENDS RELATIVE ${_web} ${_web}/*)
 foreach(f IN LISTS _files)
   list(APPEND _entries "web/${f}|${_web}/${f}")
+endforeach()
+
+# The documents module's web folder as docs/<path>.
+set(_docsweb ${CMAKE_SOURCE_DIR}/brinmar-docs/web)
+file(GLOB_RECURSE _files CONFIGURE_DEPENDS RELATIVE ${_docsweb} ${_docsweb}/*)
+foreach(f IN LISTS _files)
+  list(APPEND _entries "docs/${f}|${_docsweb}/${f}")
 endforeach()
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_web}/fonts.css)

@@ -1,16 +1,10 @@
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/gate.h"
 #include "app/mount_env.h"
 #include "app/server.h"
+#include "platform/packed.h"
 #include "platform/text.h"
-
-#ifndef BRINMAR_DOCS_WEB
-#define BRINMAR_DOCS_WEB "brinmar-docs/web"
-#endif
 
 namespace brinmar::docs {
 namespace {
@@ -111,19 +105,13 @@ std::string pageLang(const server& s) {
 }
 
 std::optional<std::string> webFile(std::string_view rel) {
-  namespace fs = std::filesystem;
   // Only relative names inside the folder: no root, no step up, no NUL.
   if (rel.empty() || rel.front() == '/' || rel.find("..") != std::string_view::npos ||
       rel.find('\0') != std::string_view::npos)
     return std::nullopt;
-  const fs::path p = fs::path(BRINMAR_DOCS_WEB) / std::string(rel);
-  std::error_code ec;
-  if (!fs::is_regular_file(p, ec)) return std::nullopt;
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  return std::move(out).str();
+  auto body = brinmar::packedFile("docs/" + std::string(rel));
+  if (!body) return std::nullopt;
+  return std::string(*body);
 }
 
 void serveWeb(server& s, const httplib::Request& req, httplib::Response& res) {
