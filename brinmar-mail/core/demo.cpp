@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/text.h"
+#include "reports/render.h"
 
 namespace brinmar {
 
@@ -315,21 +316,22 @@ std::string demoPDF(const std::string& title, const std::vector<std::string>& li
 
 void addDemoReport(App& a, const std::string& type, std::map<std::string, std::string> fields,
                    const Time& created) {
-  Report r{.id = newID(), .type = type, .created = created, .status = "draft"};
-  // TODO: render through the reports subsystem (time, subject, text, HTML, ETA, port and
-  // recipients) when it lands; until then the report time comes from its date, time and zone.
-  auto hmv = [&](std::string_view k) {
-    auto it = fields.find(std::string(k));
-    return it == fields.end() ? std::string() : it->second;
-  };
-  const int tz = reportTZ(hmv("tz"), a.profile.tz);
-  int y = 0, mo = 0, d = 0, hh = 0, mm = 0;
-  if (std::sscanf(hmv("date").c_str(), "%d-%d-%d", &y, &mo, &d) == 3 &&
-      std::sscanf(hmv("time").c_str(), "%d:%d", &hh, &mm) == 2)
-    r.when = Time::fromCivil(y, mo, d, hh, mm, 0, 0, tz);
-  else
-    r.when = created;
-  r.fields = std::move(fields);
+  const RenderResult rr = RenderReport(type, fields, a.profile, a.reports);
+  // TODO: resolve the rendered recipients through the profile's groups (resolveGroups)
+  // when the reports subsystem brings it.
+  Report r{.id = newID(),
+           .type = type,
+           .created = created,
+           .when = rr.when,
+           .fields = std::move(fields),
+           .subject = rr.subject,
+           .text = rr.text,
+           .html = rr.html,
+           .to = rr.to,
+           .cc = rr.cc,
+           .status = "draft",
+           .eta = rr.eta,
+           .port = rr.port};
   a.reports.push_back(std::move(r));
   std::stable_sort(a.reports.begin(), a.reports.end(),
                    [](const Report& x, const Report& y) { return x.when > y.when; });

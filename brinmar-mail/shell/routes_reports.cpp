@@ -1,9 +1,14 @@
 // The report history, template and reminder routes.
 
+#include "bridge/eml_write.h"
+#include "core/clock.h"
+#include "core/scan.h"
 #include "core/state.h"
+#include "core/tables.h"
 #include "core/tasks.h"
 #include "core/templates.h"
 #include "platform/text.h"
+#include "reports/render.h"
 #include "shell/routes.h"
 #include "shell/server.h"
 
@@ -39,11 +44,117 @@ Result<std::vector<Template>> templateList(const httplib::Request& req) {
   }
 }
 
+struct RenderBody {
+  std::string type;
+  std::map<std::string, std::string> fields;
+};
+BRINMAR_JSON(RenderBody, type, fields)
+
+struct CreateBody {
+  std::string type;
+  std::map<std::string, std::string> fields;
+  std::vector<std::string> to, cc;
+  std::string subject;
+  std::string mode;  // "draft" makes a mail draft
+  std::optional<bool> html;
+};
+BRINMAR_JSON(CreateBody, type, fields, to, cc, subject, mode, html)
+
 }  // namespace
 
 void reportRoutes(server& s, const ApiRoute& apiRoute) {
-  // TODO: /api/report/new, /api/report/render, /api/report/create and the workbook
-  // download join here with the reports subsystem (fields, rendering, XLSX).
+  apiRoute("/api/report/new", [&s](const httplib::Request& req, httplib::Response& res) {
+    std::map<std::string, std::string> preset;
+    for (const auto& [k, v] : req.params) preset.emplace(k, v);  // the first value of each
+    std::string type;
+    if (auto it = preset.find("type"); it != preset.end()) {
+      type = it->second;
+      preset.erase(it);
+    }
+    Json reply;
+    {
+      std::lock_guard lock(s.a.mu);
+      const bool sample = preset.contains("sample") && preset.at("sample") == "1";
+      auto fields = newReportFields(s.a, type, preset, sample);
+      Json info = autoFill(s.a, type, fields);
+      reply = Json{{"fields", fields}, {"auto", std::move(info)}};
+    }
+    jsonOut(res, reply);
+  });
+
+  apiRoute("/api/report/render", [&s](const httplib::Request& req, httplib::Response& res) {
+    RenderBody b;
+    (void)readJSON(req, b);  // the renderer reports an unknown or empty type itself
+    Json reply;
+    {
+      std::lock_guard lock(s.a.mu);
+      reply = RenderReport(b.type, b.fields, s.a.profile, s.a.reports);
+    }
+    jsonOut(res, reply);
+  });
+
+  apiRoute("/api/report/create", [&s](const httplib::Request& req, httplib::Response& res) {
+    CreateBody b;
+    if (auto st = readJSON(req, b); !st) return errOut(res, st.error());
+    RenderResult r;
+    bool htmlOn = false;
+    std::string account;
+    {
+      std::lock_guard lock(s.a.mu);
+      r = RenderReport(b.type, b.fields, s.a.profile, s.a.reports);
+      htmlOn = s.a.profile.htmlReports;
+      account = s.a.profile.account;
+    }
+    if (!r.errors.empty()) return errOut(res, BErr{.code = "report_invalid"});
+    const bool wantHTML = b.html ? *b.html : htmlOn;
+    const std::string subject(trimSpace(b.subject));
+    Report rep{.id = newID(),
+               .type = b.type,
+               .created = now(),
+               .when = r.when,
+               .fields = b.fields,
+               .subject = subject.empty() ? r.subject : subject,
+               .text = r.text,
+               .html = wantHTML ? r.html : "",
+               .to = cleanAddrs(b.to),
+               .cc = cleanAddrs(b.cc),
+               .status = "copied",
+               .eta = r.eta,
+               .port = r.port};
+    DraftResult result;
+    if (b.mode == "draft") {
+      auto dr = s.a.getBridge()->CreateDraft(Draft{.account = account,
+                                                   .to = rep.to,
+                                                   .cc = rep.cc,
+                                                   .subject = rep.subject,
+                                                   .body = rep.text,
+                                                   .html = rep.html});
+      if (!dr) return errOut(res, dr.error());
+      result = *dr;
+      if (result.mode == "outlook") rep.status = "draft";
+    }
+    Json reply;
+    {
+      std::lock_guard lock(s.a.mu);
+      addReport(s.a, rep);
+      addStat(s.a, "report." + rep.type, 0, reportMinutesOf(rep.type));
+      reply = Json{{"report", rep}, {"result", result}};
+    }
+    jsonOut(res, reply);
+  });
+
+  apiRoute("/api/reports/export.xlsx", [&s](const httplib::Request&, httplib::Response& res) {
+    std::string bytes, name;
+    {
+      std::lock_guard lock(s.a.mu);
+      bytes = reportsXLSX(s.a);
+      name = "Reports-" + safeName(s.a.profile.vessel) + "-" + formatDate(now()) + ".xlsx";
+    }
+    if (bytes.empty()) return errOut(res, BErr{.code = "internal", .detail = "workbook"});
+    attachmentHeader(res, name);
+    res.set_content(std::move(bytes), mimeByExt(".xlsx"));
+  });
+
   apiRoute("/api/reports", [&s](const httplib::Request& req, httplib::Response& res) {
     ReportsBody b;
     if (req.method == "POST") (void)readJSON(req, b);  // an unreadable body deletes nothing

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <filesystem>
 
@@ -55,6 +56,82 @@ TEST_F(ReportsRoute, ListAndDelete) {
   ASSERT_EQ(j.size(), 3u);
   for (const Json& r : j) EXPECT_NE(r["id"], id);
   EXPECT_EQ(json("POST", "/api/reports", "garbage").size(), 3u);  // read what it can
+}
+
+// The names of the parts of a ZIP archive and the text of one of them.
+std::vector<std::string> zipNames(const std::string& bytes, const char* part, std::string* text) {
+  std::vector<std::string> names;
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
+  zip_t* z = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
+  if (!z) {
+    if (src) zip_source_free(src);
+    return names;
+  }
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); i++)
+    names.push_back(zip_get_name(z, i, 0));
+  if (zip_file_t* f = zip_fopen(z, part, 0)) {
+    char buf[4096];
+    zip_int64_t n;
+    while ((n = zip_fread(f, buf, sizeof buf)) > 0) text->append(buf, size_t(n));
+    zip_fclose(f);
+  }
+  zip_close(z);
+  return names;
+}
+
+TEST_F(ReportsRoute, NewRenderCreateAndWorkbook) {
+  Json j = json("GET", "/api/report/new?type=eta&hours=24&port=Singapore&sample=yes");
+  EXPECT_EQ(j["fields"]["port"], "Singapore");
+  EXPECT_EQ(j["fields"]["hours"], "24");
+  EXPECT_FALSE(j["fields"].contains("type"));
+  EXPECT_TRUE(j["auto"].is_object());
+
+  j = json("POST", "/api/report/render", R"({"type":"weekly"})");
+  EXPECT_EQ(j["errors"], Json::parse(R"([{"f":"type","c":"req","a":[]}])"));
+
+  EXPECT_EQ(errCode("POST", "/api/report/create", "not json"), "bad_request");
+  EXPECT_EQ(errCode("POST", "/api/report/create", R"({"type":"weekly","mode":"draft"})"),
+            "report_invalid");
+  EXPECT_TRUE(app->reports.empty());  // neither drafted nor recorded
+  EXPECT_TRUE(app->stats.empty());
+
+  app->profile.htmlReports = true;
+  app->profile.outlookMode = "file";
+  j = json("POST", "/api/report/create",
+           R"({"type":"noon","fields":{"date":"2026-03-10","time":"12:00","tz":"360"},)"
+           R"("to":["Ops <ops@x.example>","ops@x.example"],"subject":"  Noon  ","mode":"copy",)"
+           R"("html":false})");
+  EXPECT_EQ(j["report"]["status"], "copied");
+  EXPECT_EQ(j["report"]["subject"], "Noon");
+  EXPECT_EQ(j["report"]["to"], Json::parse(R"(["ops@x.example"])"));
+  EXPECT_EQ(j["report"]["when"], "2026-03-10T12:00:00+06:00");
+  EXPECT_EQ(j["report"]["html"], "");
+  EXPECT_EQ(j["result"]["mode"], "");
+  ASSERT_EQ(app->stats.size(), 1u);
+  EXPECT_EQ(app->stats[0].kind, "report.noon");
+  EXPECT_EQ(app->stats[0].min, 15);
+
+  j = json("POST", "/api/report/create",
+           R"({"type":"arrival","to":["a@x.example"],"mode":"draft"})");
+  EXPECT_EQ(j["result"]["mode"], "file");
+  EXPECT_EQ(j["report"]["status"], "copied");  // a file draft is not an Outlook draft
+  EXPECT_EQ(app->reports.size(), 2u);
+  EXPECT_EQ(json("GET", "/api/reports").size(), 2u);
+
+  httplib::Response r = call("GET", "/api/reports/export.xlsx");
+  ASSERT_EQ(r.status, 200);
+  EXPECT_EQ(r.get_header_value("Content-Type"),
+            "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+  EXPECT_EQ(r.get_header_value("Content-Disposition"),
+            "attachment; filename=\"Reports-draft-2026-03-10.xlsx\"; "
+            "filename*=UTF-8''Reports-draft-2026-03-10.xlsx");  // a ship without a name
+  std::string sheet;
+  const auto names = zipNames(r.body, "xl/worksheets/sheet1.xml", &sheet);
+  EXPECT_EQ(names.size(), 6u);
+  EXPECT_NE(sheet.find("Report time (UTC)"), std::string::npos);
+  EXPECT_NE(sheet.find("2026-03-10 06:00"), std::string::npos);  // the noon report in UTC
 }
 
 using ReminderRoute = RouteTest;

@@ -214,7 +214,16 @@ int64_t qInt(const httplib::Request& req, const std::string& name, int64_t def) 
 
 void attachmentHeader(httplib::Response& res, std::string_view fileName) {
   static const char* const kHex = "0123456789ABCDEF";
-  std::string v = "attachment; filename*=UTF-8''";
+  // An ASCII fallback for clients without RFC 5987: one "_" per character it cannot carry.
+  std::string v = "attachment; filename=\"";
+  for (size_t i = 0; i < fileName.size();) {
+    const auto c = static_cast<unsigned char>(fileName[i]);
+    v += c >= 0x20 && c < 0x7f && c != '"' && c != '\\' ? char(c) : '_';
+    i++;
+    if (c >= 0xC0)  // the continuation bytes of this character
+      while (i < fileName.size() && (static_cast<unsigned char>(fileName[i]) & 0xC0) == 0x80) i++;
+  }
+  v += "\"; filename*=UTF-8''";
   for (unsigned char c : fileName) {
     if (keepAsIs(c)) {
       v += char(c);

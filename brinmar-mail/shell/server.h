@@ -117,7 +117,9 @@ template <typename T>
 // (optional sign, digits only, within 64 bits); `def` otherwise.
 int64_t qInt(const httplib::Request& req, const std::string& name, int64_t def);
 
-// Content-Disposition "attachment; filename*=UTF-8''" + the name percent-encoded.
+// Content-Disposition "attachment; filename=\"<ASCII fallback>\"; filename*=UTF-8''" + the
+// name percent-encoded; the fallback has "_" for each character outside printable ASCII,
+// '"' and '\\'.
 void attachmentHeader(httplib::Response& res, std::string_view fileName);
 
 // The standard plain-text error reply: status, text and a newline, text/plain, nosniff.

@@ -344,22 +344,22 @@ TEST(Replies, QInt) {
 
 TEST(Replies, AttachmentHeader) {
   struct Case {
-    std::string name, want;
+    std::string name, ascii, want;
   };
   const Case cases[] = {
-      {"Crew_list-2026.03.pdf", "Crew_list-2026.03.pdf"},
-      {"noon report.pdf", "noon%20report.pdf"},
-      {"Судно.xlsx", "%D0%A1%D1%83%D0%B4%D0%BD%D0%BE.xlsx"},
-      {"a/b;c,d?\"e'.txt", "a%2Fb%3Bc%2Cd%3F%22e%27.txt"},
-      {"~$&+:=@", "~$&+:=@"},
-      {"line\r\nbreak", "line%0D%0Abreak"},
+      {"Crew_list-2026.03.pdf", "Crew_list-2026.03.pdf", "Crew_list-2026.03.pdf"},
+      {"noon report.pdf", "noon report.pdf", "noon%20report.pdf"},
+      {"Судно.xlsx", "_____.xlsx", "%D0%A1%D1%83%D0%B4%D0%BD%D0%BE.xlsx"},
+      {"a/b;c,d?\"e'.txt", "a/b;c,d?_e'.txt", "a%2Fb%3Bc%2Cd%3F%22e%27.txt"},
+      {"~$&+:=@", "~$&+:=@", "~$&+:=@"},
+      {"line\r\nbreak", "line__break", "line%0D%0Abreak"},  // no header injection
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     httplib::Response res;
     attachmentHeader(res, c.name);
     EXPECT_EQ(res.get_header_value("Content-Disposition"),
-              "attachment; filename*=UTF-8''" + c.want);
+              "attachment; filename=\"" + c.ascii + "\"; filename*=UTF-8''" + c.want);
   }
 }
 
