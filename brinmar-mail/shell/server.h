@@ -105,7 +105,7 @@ template <typename T>
   if (!j) return fail("bad_request", why);
   T copy = dest;
   try {
-    if (!j->is_null()) from_json(*j, copy);
+    if (!j->is_null()) j->get_to(copy);  // records decode over their defaults
   } catch (const std::exception& e) {
     return fail("bad_request", e.what());
   }

@@ -256,6 +256,24 @@ TEST(ReadJSON, BodyIsCutAt16MiB) {
   EXPECT_EQ(b.n, 5);  // unchanged on failure
 }
 
+TEST(ReadJSON, ListsAndMaps) {
+  httplib::Request req = request("POST", "/api/x");
+  req.body = R"([{"NAME":"a"},{"n":3}])";
+  std::vector<Body> list{Body{.name = "old"}};
+  ASSERT_TRUE(readJSON(req, list));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, "a");
+  EXPECT_EQ(list[1].name, "default");  // a new element starts from its defaults
+  EXPECT_EQ(list[1].n, 3);
+  req.body = R"({"k":"v"})";
+  std::map<std::string, std::string> m;
+  ASSERT_TRUE(readJSON(req, m));
+  EXPECT_EQ(m["k"], "v");
+  req.body = "null";  // keeps what the handler had
+  ASSERT_TRUE(readJSON(req, list));
+  EXPECT_EQ(list.size(), 2u);
+}
+
 TEST_F(ServerTest, EveryPathIsRegisteredOnce) {
   EXPECT_THAT(s->duplicates(), IsEmpty());
   EXPECT_THAT(s->paths(), Contains("/api/ping"));
