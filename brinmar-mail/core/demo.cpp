@@ -209,6 +209,7 @@ Time noonAt(const Time& t, int daysAgo, int zoneMin) {
 std::map<std::string, std::string> posFields(double lat, double lon) {
   std::map<std::string, std::string> f;
   auto put = [&f](std::string_view axis, double v, const char* neg, const char* pos) {
+    if (!std::isfinite(v)) v = 0;  // no position is written as 0° 0.0'
     const double a = std::fabs(v);
     int deg = int(std::floor(a));
     double min = std::round((a - deg) * 600) / 10;

@@ -1,5 +1,7 @@
 #include "core/precheck.h"
 
+#include <algorithm>
+
 #include "core/clock.h"
 #include "core/scan.h"
 #include "core/state.h"
@@ -62,7 +64,11 @@ Issue warn(std::string code, std::vector<std::string> args = {}, std::string fix
 
 }  // namespace
 
-int64_t wireSize(int64_t n) { return int64_t(double(n) * 1.37) + 0x3000; }
+int64_t wireSize(int64_t n) {
+  // Sizes come from the page: keep them where the arithmetic cannot overflow.
+  n = std::clamp<int64_t>(n, 0, int64_t(1) << 50);
+  return int64_t(double(n) * 1.37) + 0x3000;
+}
 
 double airSeconds(const Profile& p, int64_t wire) {
   const double kbps = p.linkKbps < 1 ? 400 : p.linkKbps;
@@ -112,7 +118,7 @@ CheckOut precheckDraft(const Profile& p, std::string_view callPort, const DraftC
   if (std::string t = firstMatch(tokenRe, d.subject + d.body); !t.empty())
     out.issues.push_back(warn("pc.token", {t}));
 
-  out.wire = wireSize(int64_t(d.body.size()) + d.bytes);
+  out.wire = wireSize(int64_t(d.body.size()) + std::clamp<int64_t>(d.bytes, 0, int64_t(1) << 50));
   const int64_t limit = int64_t(p.limitKB) * 1024;
   if (limit < out.wire)
     out.issues.push_back({.code = "pc.overLimit",

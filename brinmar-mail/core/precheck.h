@@ -54,7 +54,8 @@ extern const Regex tokenRe;   // a template placeholder left in the text
 // current port call's port (empty without one). Pure.
 CheckOut precheckDraft(const Profile& p, std::string_view callPort, const DraftCheck& d);
 
-// Bytes a message of `n` bytes takes on the link (base64 and headers).
+// Bytes a message of `n` bytes takes on the link (base64 and headers); `n` is taken
+// within 0..2^50.
 int64_t wireSize(int64_t n);
 // Seconds `wire` bytes take at the profile's link speed (400 kbit/s below 1).
 double airSeconds(const Profile& p, int64_t wire);

@@ -157,6 +157,12 @@ TEST(Precheck, WireSizeTimeCostAndLimit) {
   EXPECT_EQ(out.issues[0].args, (std::vector<std::string>{"1.4 MB", "1000 KB"}));
   EXPECT_EQ(out.issues[0].fix, "attach");
   EXPECT_NEAR(out.seconds, 34.94, 0.01);
+
+  d.bytes = INT64_MAX;  // sizes sent by the page cannot overflow the sum
+  EXPECT_EQ(precheckDraft(p, "", d).wire, 1542482872386683);  // 2^50 bytes at most
+  d.bytes = -5;
+  d.body.clear();
+  EXPECT_EQ(precheckDraft(p, "", d).wire, 12288);
 }
 
 struct Ev {

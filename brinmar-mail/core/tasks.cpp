@@ -230,8 +230,11 @@ std::vector<Reminder> remindersOf(const RemInputs& in) {
     }
   }
 
-  const auto window = std::chrono::duration_cast<Micros>(
-      std::chrono::duration<double, std::ratio<3600>>(p.deadlineRemindH));
+  // A stored value beyond any sensible window must not overflow the conversion.
+  const double remindH =
+      std::isfinite(p.deadlineRemindH) ? std::clamp(p.deadlineRemindH, 0.0, kMaxSnoozeHours) : 2;
+  const auto window =
+      std::chrono::duration_cast<Micros>(std::chrono::duration<double, std::ratio<3600>>(remindH));
   for (const auto& t : in.dueTasks) {
     if (t.due >= now && t.due <= now.add(window)) {
       const auto left = t.due.sub(now);

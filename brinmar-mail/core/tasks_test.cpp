@@ -158,7 +158,11 @@ TEST(Reminders, DeadlineAndOverdueWindows) {
     EXPECT_EQ(rs[0].action, "#/deadlines?task=k");
     EXPECT_TRUE(rs[0].isNew);
   }
-  RemInputs in = base();  // a part of a minute counts as a whole one
+  RemInputs in = base();
+  in.profile.deadlineRemindH = 1e300;  // a damaged file: a year at most, no overflow
+  in.dueTasks = {{.key = "k", .subject = "s", .due = in.now.add(std::chrono::hours(24 * 300))}};
+  EXPECT_EQ(remindersOf(in).at(0).args.at(1), "432000");
+  in = base();  // a part of a minute counts as a whole one
   in.dueTasks = {
       {.key = "k", .subject = "s", .due = in.now.add(std::chrono::seconds(89 * 60 + 1))}};
   EXPECT_EQ(remindersOf(in).at(0).args.at(1), "90");
