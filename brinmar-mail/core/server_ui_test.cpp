@@ -28,6 +28,9 @@ TEST_F(UIRoute, PrefsReadChangeAndRefuseBadBodies) {
   EXPECT_EQ(errCode("POST", "/api/ui/prefs", "{not json"), "bad_request");
   EXPECT_EQ(errCode("POST", "/api/ui/prefs", R"({"role":5})"), "bad_request");
   EXPECT_EQ(json("GET", "/api/ui/prefs")["role"], "ce");  // unchanged by the refusals
+  const Json state = json("GET", "/api/state");
+  EXPECT_EQ(state["ui"]["role"], "ce");
+  EXPECT_FALSE(state["ui"].contains("seen"));
 }
 
 TEST_F(UIRoute, StatusAtSeaWithoutCheck) {

@@ -3,12 +3,12 @@
 #include "core/clock.h"
 #include "core/demo.h"
 #include "core/precheck.h"
+#include "core/prefs.h"
 #include "core/scan.h"
 #include "core/store.h"
 #include "core/tables.h"
 #include "core/tasks.h"
 #include "core/templates.h"
-#include "core/uiprefs.h"
 #include "crew/crew.h"
 #include "engine/engine.h"
 #include "mailwork/mailwork.h"
@@ -131,9 +131,7 @@ Json stateReply(server& s, const MailStatus& status, const Json& docs) {
   j["actionMinutes"] = actionMinutes();
   j["docs"] = docs;
   j["hub"] = "Brinmar";
-  Json ui = uiGet();
-  if (ui.is_object()) ui.erase("seen");
-  j["ui"] = std::move(ui);
+  j["ui"] = uiPublic(uiGet());
   return j;
 }
 

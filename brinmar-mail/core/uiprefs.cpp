@@ -1,7 +1,0 @@
-#include "core/uiprefs.h"
-
-namespace brinmar {
-
-Json uiGet() { return Json::object(); }
-
-}  // namespace brinmar
