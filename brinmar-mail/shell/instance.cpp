@@ -1,12 +1,15 @@
 #include "shell/instance.h"
 
 #include <fcntl.h>
+#include <httplib.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "platform/files.h"
 #include "platform/json.h"
@@ -26,7 +29,27 @@ std::string takeLaunchKey(bool updated, std::string_view fromEnv) {
   return RandomKey();
 }
 
-bool tryExisting() { return false; }
+bool tryExisting(const std::string& dir) {
+  auto text = readFile(dir + "/instance.json", 1 << 16);
+  if (!text) return false;
+  const std::optional<Json> j = jsonParse(*text);
+  if (!j || !j->is_object()) return false;
+  int port = 0;
+  std::string token;
+  try {
+    jread(*j, "port", port);
+    jread(*j, "token", token);
+  } catch (const Json::exception&) {
+    return false;
+  }
+  if (port <= 0 || port > 65535) return false;
+  httplib::Client c("127.0.0.1", port);
+  c.set_connection_timeout(std::chrono::seconds(3));
+  c.set_read_timeout(std::chrono::seconds(3));
+  c.set_write_timeout(std::chrono::seconds(3));
+  auto r = c.Post("/api/focus", {{"X-BQX", token}}, "", "text/plain");
+  return r && r->status == 200;
+}
 
 void writeInstance(const std::string& dir, int port, const std::string& token) {
   const std::string text = jsonText(Json{{"port", port}, {"token", token}});

@@ -17,9 +17,11 @@ std::string takeLaunchKeyEnv();
 // has at least 32 characters, else a new RandomKey.
 std::string takeLaunchKey(bool updated, std::string_view fromEnv);
 
-// Asks a running instance of this data folder to bring its window forward.
-// Seam: never hands over.
-bool tryExisting();
+// Asks the instance named by <dir>/instance.json to show its window: POST /api/focus
+// with its token, 3 s at most. True only for a 200 reply; a missing, unreadable or bad
+// file, port 0, a refused connection, a time-out or another status are false (the
+// caller starts normally).
+bool tryExisting(const std::string& dir);
 
 // instance.json of the data folder: {"port":P,"token":T}, compact, 0600. Errors ignored.
 void writeInstance(const std::string& dir, int port, const std::string& token);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/store.h"
+#include "platform/desktop.h"
 #include "platform/log.h"
 #include "platform/test_dir.h"
 #include "shell/options.h"
@@ -47,6 +48,7 @@ class ServerTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(dir.path().empty());
     resetDataDirForTest((dir.path() / "data").string());
+    setNoBrowser(true);  // the focus route must not open a browser here
     setLogSink([this](std::string_view line) {
       std::lock_guard lock(logMu);
       logs.emplace_back(line);
@@ -74,6 +76,7 @@ class ServerTest : public ::testing::Test {
   void TearDown() override {
     listener.stop();
     setLogSink(nullptr);
+    setNoBrowser(false);
     resetDataDirForTest("");
   }
 

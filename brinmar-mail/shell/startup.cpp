@@ -175,7 +175,7 @@ std::string listeningLine(int port, const std::string& dir) {
 
 int runMain(const std::vector<std::string>& args) {
   // Every thread started from here on inherits the blocked signals, so only the
-  // main task's sigwait takes them.
+  // main task's wait takes them.
   sigset_t sigs;
   sigemptyset(&sigs);
   sigaddset(&sigs, SIGTERM);
@@ -207,7 +207,7 @@ int runMain(const std::vector<std::string>& args) {
     }
     setClock(*t);
   }
-  if (!c.portGiven && !c.nobrowser && tryExisting()) return 0;
+  if (!c.portGiven && !c.nobrowser && tryExisting(dir)) return 0;
 
   DataLock lock;
   Status locked = lock.take(dir);
@@ -279,9 +279,8 @@ int runMain(const std::vector<std::string>& args) {
     std::fflush(stdout);
   }
 
-  int sig = 0;
-  sigwait(&sigs, &sig);
-  logf("exit: {}", signalName(sig));
+  const int sig = waitForExit(s, sigs);
+  logf("exit: {}", sig == 0 ? "idle" : signalName(sig));
   listener.stop();
   bg.stop();
   joinScanTasks();
