@@ -87,6 +87,10 @@ brinmar::Status readJSON(const httplib::Request& req, T& target) {
   T copy = target;
   try {
     if constexpr (requires(const brinmar::Json& jj, T& t) { from_json(jj, t); }) {
+      // A record reads its members by name: any other value would leave it all defaults.
+      if (j->is_null()) return {};
+      if (!j->is_object())
+        return brinmar::fail("bad_request", std::string("object expected, not ") + j->type_name());
       from_json(*j, copy);
     } else {
       copy = j->template get<T>();

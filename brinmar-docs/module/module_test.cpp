@@ -378,6 +378,9 @@ TEST_F(ModuleTest, ReadJSONKeepsDefaultsAndCapsTheBody) {
       {"members in any case", R"({"NAME":"x"})", "", "x", 7},
       {"not JSON", "{", "bad_request", "keep", 7},
       {"wrong type changes nothing", R"({"name":"y","n":"z"})", "bad_request", "keep", 7},
+      {"a list where the record belongs", R"([{"name":"y"}])", "bad_request", "keep", 7},
+      {"a bare text", R"("name")", "bad_request", "keep", 7},
+      {"null leaves it", "null", "", "keep", 7},
       {"beyond 16 MiB", R"({"name":")" + std::string(16 << 20, 'a') + R"("})", "bad_request",
        "keep", 7},
   };
