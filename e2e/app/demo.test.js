@@ -1,0 +1,126 @@
+'use strict';
+// The real program in demo mode driven through Debian's chromium: the launch-key address opens
+// the page, the frame shows the demo ship and its time, the language switch and the search
+// palette work, a page reached without the key is refused, and nothing breaks the page's
+// policy or logs an error. BRINMAR_BIN names the program; the first screen is kept as
+// $BRINMAR_ARTEFACTS/first-screen-demo.png.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const {spawn} = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const CHROMIUM = process.env.BRINMAR_CHROMIUM || '/usr/bin/chromium';
+const BIN = process.env.BRINMAR_BIN || '';
+let playwright = null;
+try {
+  playwright = require('playwright-core');
+} catch (e) {
+  playwright = null;
+}
+const skip = !playwright ? 'playwright-core not installed'
+  : !fs.existsSync(CHROMIUM) ? 'no chromium'
+  : !BIN || !fs.existsSync(BIN) ? 'no program (BRINMAR_BIN)' : false;
+
+// Starts the program and resolves with the launch address it prints under -nobrowser.
+function startProgram(data) {
+  const child = spawn(BIN, ['-demo', '-nobrowser', '-data', data],
+    {stdio: ['ignore', 'pipe', 'pipe'], env: {...process.env, LANG: 'en_US.UTF-8', LC_ALL: ''}});
+  let out = '', err = '';
+  const address = new Promise((resolve, reject) => {
+    child.stdout.on('data', (b) => {
+      out += b;
+      const m = /^window: (\S+)$/m.exec(out);
+      if (m) resolve(m[1]);
+    });
+    child.stderr.on('data', (b) => { err += b; });
+    child.on('exit', (code) => reject(new Error(`program ended (${code}): ${out}${err}`)));
+  });
+  return {child, address};
+}
+
+test('the demo ship in the program window', {skip}, async (t) => {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-e2e-'));
+  const prog = startProgram(data);
+  const browser = await playwright.chromium.launch({executablePath: CHROMIUM,
+    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []});
+  t.after(async () => {
+    await browser.close();
+    prog.child.kill('SIGTERM');
+    await new Promise((r) => (prog.child.exitCode !== null ? r() : prog.child.on('exit', r)));
+    fs.rmSync(data, {recursive: true, force: true});
+  });
+  const launch = await prog.address;
+  const url = new URL(launch);
+  assert.ok(url.searchParams.get('k').length >= 32, 'the launch key is in the address');
+  assert.equal(url.hash, '#/today');
+  const base = url.origin + '/';
+
+  await t.test('a page reached without the launch key is refused', async () => {
+    const ctx = await browser.newContext();
+    const p = await ctx.newPage();
+    const r = await p.goto(base);
+    assert.equal(r.status(), 403);
+    assert.ok(!(await p.content()).includes('BQX'));
+    await ctx.close();
+  });
+
+  const page = await browser.newPage({viewport: {width: 1400, height: 900}});
+  const problems = [];
+  page.on('console', (m) => m.type() === 'error' && problems.push(m.text()));
+  page.on('pageerror', (e) => problems.push(String(e)));
+  page.on('response', (r) => r.status() >= 400 && problems.push(r.status() + ' ' + new URL(r.url()).pathname));
+  await page.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (e) => {
+      console.error('CSP violation: ' + e.violatedDirective + ' ' + e.blockedURI);
+    });
+  });
+
+  await t.test('the launch address opens the page with the demo ship and its time', async () => {
+    const r = await page.goto(launch);
+    assert.equal(r.status(), 200);
+    assert.equal(new URL(page.url()).searchParams.has('k'), false, 'the gate takes the key away');
+    assert.equal(new URL(page.url()).hash, '#/today');
+    await page.waitForFunction(() => document.querySelector('#shipMini .ship-n')?.textContent !== '—');
+    const ship = await page.textContent('#shipMini .ship-n');
+    const state = await page.evaluate(() => STATE.profile);
+    assert.equal(ship, ((state.prefix ? state.prefix + ' ' : '') + state.vessel).toUpperCase());
+    assert.ok(state.vessel.length > 0);
+    await page.waitForFunction(() => /\d\d:\d\dUTC/.test(document.querySelector('#shipTime').textContent));
+    const zone = state.tz === 0 ? 'UTC' : 'UTC+' + state.tz / 60;
+    assert.match(await page.textContent('#shipTime'), new RegExp('^\\d\\d:\\d\\d' + zone.replace('+', '\\+') + '$'));
+    assert.equal(await page.evaluate(() => BQX.demo && BQX.mock), true);
+    const dir = process.env.BRINMAR_ARTEFACTS;
+    if (dir) {
+      fs.mkdirSync(dir, {recursive: true});
+      await page.screenshot({path: path.join(dir, 'first-screen-demo.png')});
+    }
+  });
+
+  await t.test('the language switch changes the texts', async () => {
+    assert.equal(await page.textContent('#btnSearch [data-i18n="sh.search"]'), 'Search');
+    await page.click('#langSwitch [data-setlang="ru"]');
+    await page.waitForFunction(() => document.documentElement.lang === 'ru');
+    assert.equal(await page.textContent('#btnSearch [data-i18n="sh.search"]'), 'Поиск');
+    await page.click('#langSwitch [data-setlang="en"]');
+    await page.waitForFunction(() => document.documentElement.lang === 'en');
+    assert.equal(await page.textContent('#btnSearch [data-i18n="sh.search"]'), 'Search');
+  });
+
+  await t.test('the search palette finds a crew member, also typed on the Russian layout', async () => {
+    const crew = await page.evaluate(() => api('/api/find?q=grinev'));
+    assert.equal(crew.hits[0].type, 'crew');
+    await page.keyboard.press('Control+k');
+    await page.waitForSelector('.pal-in');
+    await page.fill('.pal-in', 'grinev');
+    await page.waitForSelector('.pal-i:has-text("GRINEV Pavel")');
+    await page.fill('.pal-in', 'пкштум');  // "grinev" on the Russian layout
+    await page.waitForSelector('.pal-i:has-text("GRINEV Pavel")');
+    await page.keyboard.press('Escape');
+  });
+
+  await t.test('no console errors and no policy violations', async () => {
+    assert.deepEqual(problems, []);
+  });
+});
