@@ -11,10 +11,16 @@
 namespace brinmar {
 namespace {
 
+// The bodies are objects: a list, number or text would act on empty members.
+void needObject(const Json& j) {
+  if (!j.is_object()) throw Json::type_error::create(302, "object expected", &j);
+}
+
 struct StripBody {
   std::string id, store, subject;
 };
 void from_json(const Json& j, StripBody& b) {
+  needObject(j);
   jread(j, "id", b.id);
   jread(j, "store", b.store);
   jread(j, "subject", b.subject);
@@ -23,12 +29,18 @@ void from_json(const Json& j, StripBody& b) {
 struct StepBody {
   std::string step;
 };
-void from_json(const Json& j, StepBody& b) { jread(j, "step", b.step); }
+void from_json(const Json& j, StepBody& b) {
+  needObject(j);
+  jread(j, "step", b.step);
+}
 
 struct FolderBody {
   std::string which;
 };
-void from_json(const Json& j, FolderBody& b) { jread(j, "which", b.which); }
+void from_json(const Json& j, FolderBody& b) {
+  needObject(j);
+  jread(j, "which", b.which);
+}
 
 }  // namespace
 

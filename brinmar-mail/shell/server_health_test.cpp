@@ -121,6 +121,7 @@ TEST_F(HealthRoute, StripSavesBelowTheOutputFolder) {
 
   // A body that does not parse is refused before the mailbox is touched.
   EXPECT_EQ(errCode("POST", "/api/health/strip", "{id: m4"), "bad_request");
+  EXPECT_EQ(errCode("POST", "/api/health/strip", R"(["m4"])"), "bad_request");
   EXPECT_EQ(fake->stripped.size(), 3u);
 }
 
@@ -136,6 +137,7 @@ TEST_F(HealthRoute, CheckStepsAndRuns) {
   EXPECT_EQ(j["ms"], 7);
 
   EXPECT_EQ(errCode("POST", "/api/diag/run", "connect"), "bad_request");
+  EXPECT_EQ(errCode("POST", "/api/diag/run", R"("connect")"), "bad_request");
   EXPECT_EQ(fake->steps, std::vector<std::string>{"connect"});
 }
 
@@ -157,6 +159,7 @@ TEST_F(HealthRoute, OpenFolderByKey) {
     EXPECT_EQ(json("POST", "/api/openfolder", c.body)["path"], c.want);
   }
   EXPECT_EQ(errCode("POST", "/api/openfolder", "which=data"), "bad_request");
+  EXPECT_EQ(errCode("POST", "/api/openfolder", R"(["data"])"), "bad_request");
   setNoBrowser(false);
 }
 
