@@ -260,6 +260,9 @@ HttpListener::HttpListener() : srv_(std::make_unique<httplib::Server>()) {
 HttpListener::~HttpListener() { stop(); }
 
 Status HttpListener::bind(int p) {
+  // The library would bind the number modulo 65536.
+  if (p < 0 || p > 65535)
+    return fail("listen_fail", fmt::format("listen tcp: address {}: invalid port", p));
   errno = 0;
   if (p == 0) {
     const int got = srv_->bind_to_any_port("127.0.0.1");
