@@ -168,6 +168,22 @@ Status listenOn(HttpListener& l, const CmdLine& c, const ListenHooks& h) {
   return st;
 }
 
+Status lockDataDir(DataLock& lock, const std::string& dir, bool updated, const ListenHooks& h) {
+  Status st = lock.take(dir);
+  if (st || !updated) return st;
+  // The old version is ending; one that hangs would keep the folder for good.
+  for (int retry = 1; retry <= kUpdatedRetries; ++retry) {
+    if (retry == kKillBeforeRetry) {
+      if (int n = h.killOld(); n > 0)
+        logf("update: ended {} old process(es) that kept the data folder", n);
+    }
+    h.sleep(kRetryWait);
+    st = lock.take(dir);
+    if (st) return st;
+  }
+  return st;
+}
+
 std::string listeningLine(int port, const std::string& dir) {
   return fmt::format("Brinmar {} listening on 127.0.0.1:{} (data: {}, mock: {})", appVersion, port,
                      dir, mockMode());
@@ -210,11 +226,7 @@ int runMain(const std::vector<std::string>& args) {
   if (!c.portGiven && !c.nobrowser && tryExisting(dir)) return 0;
 
   DataLock lock;
-  Status locked = lock.take(dir);
-  for (int i = 0; !locked && c.updated && i < kUpdatedRetries; ++i) {
-    std::this_thread::sleep_for(kRetryWait);  // the old version is ending
-    locked = lock.take(dir);
-  }
+  Status locked = lockDataDir(lock, dir, c.updated, defaultListenHooks());
   if (!locked) {
     const bool ru = sysLang() == "ru";
     tellUser((ru ? "Brinmar уже работает с этой папкой данных: "

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/result.h"
+#include "shell/instance.h"
 #include "shell/options.h"
 #include "shell/server.h"
 
@@ -43,6 +44,12 @@ ListenHooks defaultListenHooks();
 // retries under -updated), else the first free of the 20 ports from firstPort.
 // Fails with the last attempt's error.
 [[nodiscard]] Status listenOn(HttpListener& l, const CmdLine& c, const ListenHooks& h);
+
+// Takes the data folder's lock; under -updated waits for the old process as
+// listenOn does for the port (40 retries 500 ms apart, the old executable's
+// processes ended before the 17th). Fails with the last attempt's error.
+[[nodiscard]] Status lockDataDir(DataLock& lock, const std::string& dir, bool updated,
+                                 const ListenHooks& h);
 
 // The listening line of standard output.
 std::string listeningLine(int port, const std::string& dir);

@@ -171,6 +171,21 @@ TEST(Listen, FirstFreePortOfTheRange) {
   EXPECT_EQ(sleeps, 0);
 }
 
+TEST(Listen, PortOutsideTheTCPRangeIsRefused) {
+  // Never bound as the port modulo 65536 while the old number is published.
+  for (int p : {-1, 65536, 70000}) {
+    CmdLine c;
+    c.port = p;
+    c.portGiven = true;
+    HttpListener l;
+    auto st = listenOn(l, c, defaultListenHooks());
+    ASSERT_FALSE(st) << p;
+    EXPECT_EQ(st.error().code, "listen_fail");
+    EXPECT_EQ(st.error().detail, fmt::format("listen tcp: address {}: invalid port", p));
+    EXPECT_EQ(l.port(), 0);
+  }
+}
+
 TEST(Listen, UpdatedWaitsForTheOldProcess) {
   LogCapture log;
   PortHolder old;
@@ -238,6 +253,61 @@ TEST(Instance, FileAndDataLock) {
   EXPECT_EQ(st.error().code, "data_locked");
   first.release();
   EXPECT_TRUE(second.take(dir.path()));
+}
+
+TEST(Instance, UpdatedWaitsForTheDataLock) {
+  TestDir dir("lockwait");
+  LogCapture log;
+  int sleeps = 0, killedAt = 0;
+  DataLock old;
+  ListenHooks h;
+  h.sleep = [&](std::chrono::milliseconds d) {
+    EXPECT_EQ(d, std::chrono::milliseconds(500));
+    ++sleeps;
+  };
+  h.killOld = [&] {
+    killedAt = sleeps + 1;
+    return 0;
+  };
+
+  // Without -updated: one attempt.
+  ASSERT_TRUE(old.take(dir.path()));
+  DataLock lock;
+  auto st = lockDataDir(lock, dir.path(), false, h);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().code, "data_locked");
+  EXPECT_EQ(sleeps, 0);
+
+  // The old process lets go during the retries: no one is ended.
+  h.sleep = [&](std::chrono::milliseconds) {
+    if (++sleeps == 3) old.release();
+  };
+  EXPECT_TRUE(lockDataDir(lock, dir.path(), true, h));
+  EXPECT_EQ(sleeps, 3);
+  EXPECT_EQ(killedAt, 0);
+  lock.release();
+
+  // An old process that never lets go is ended before the 17th retry, like the port's.
+  ASSERT_TRUE(old.take(dir.path()));
+  sleeps = 0;
+  h.sleep = [&](std::chrono::milliseconds) { ++sleeps; };
+  st = lockDataDir(lock, dir.path(), true, h);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().code, "data_locked");
+  EXPECT_EQ(sleeps, 40);
+  EXPECT_EQ(killedAt, 17);
+  EXPECT_THAT(log.take(), IsEmpty());
+
+  // Ending it frees the folder.
+  sleeps = 0;
+  h.killOld = [&] {
+    old.release();
+    return 1;
+  };
+  EXPECT_TRUE(lockDataDir(lock, dir.path(), true, h));
+  EXPECT_EQ(sleeps, 17);
+  EXPECT_THAT(log.take(),
+              ElementsAre("update: ended 1 old process(es) that kept the data folder"));
 }
 
 TEST(Instance, LaunchKey) {
