@@ -26,6 +26,7 @@ TEST(Packed, HoldsTheWebFolderByteForByte) {
   }
   const auto names = packedNames();
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  for (std::string_view n : names) EXPECT_TRUE(packedFile(n).has_value()) << n;
 }
 
 TEST(Packed, FoldersAndUnknownPathsAreNoFiles) {
