@@ -133,6 +133,7 @@ bool focusExisting(std::string_view address) {
 }
 
 WindowTracker::~WindowTracker() {
+  ending_ = true;  // a window still open stays open; its waiter stops watching
   for (std::thread& t : waiters_) t.join();
 }
 
@@ -142,7 +143,11 @@ void WindowTracker::track(int pid) {
   pids_.insert(pid);
   ++count_;
   waiters_.emplace_back([this, pid] {
-    (void)waitProcess(pid);  // ends with the window, whatever its status
+    // Looks again every 250 ms, so the end of this process never waits for a window.
+    while (!ending_) {
+      auto r = waitProcess(pid, std::chrono::milliseconds(250));
+      if (r || r.error().code != "proc_timeout") break;  // ended, whatever its status
+    }
     std::lock_guard l(mu_);
     pids_.erase(pid);
     --count_;

@@ -76,6 +76,7 @@ class WindowTracker {
   std::condition_variable room_;
   std::set<int> pids_;
   std::atomic<int> count_{0};
+  std::atomic<bool> ending_{false};
   std::vector<std::thread> waiters_;
 };
 

@@ -143,6 +143,20 @@ TEST(WindowTracker, CountsWindowsUntilTheyEnd) {
   ::close(fds[1]);
 }
 
+TEST(WindowTracker, TheProcessEndsWithoutWaitingForAnOpenWindow) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  auto pid = spawnProcess({"cat"}, SpawnOptions{.in = fds[0], .out = kNullFd});
+  ::close(fds[0]);
+  ASSERT_TRUE(pid);
+  {
+    WindowTracker t;
+    t.track(*pid);
+  }  // returns while the window still runs
+  ::close(fds[1]);
+  EXPECT_EQ(waitProcess(*pid).value_or(-1), 0);
+}
+
 // A clock that moves 5 s per tick of the loop.
 struct FakeIdle {
   int64_t now = 1'000'000;
