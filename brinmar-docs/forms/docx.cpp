@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 
 #include "platform/text.h"
 
@@ -169,7 +170,7 @@ DTable* DocxDoc::parseTable(const XNode& n, std::string_view part) {
         c.text += b.para->text();
         c.paras.push_back(b.para);
       }
-      col += c.span;
+      col = c.span > INT_MAX - col ? INT_MAX : col + c.span;  // hostile counts stop at the top
       row.push_back(&c);
     }
     t.cols = std::max(t.cols, col);

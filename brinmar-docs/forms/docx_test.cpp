@@ -271,6 +271,20 @@ TEST(DocxRead, TablesOnTheirGrid) {
   EXPECT_EQ(noWidth->pageW, 0);
 }
 
+TEST(DocxRead, HugeGridCountsDoNotOverflow) {
+  const std::string body =
+      R"(<w:tbl><w:tr><w:trPr><w:gridBefore w:val="2147483647"/></w:trPr>)" +
+      cellXml(P("a"), R"(<w:gridSpan w:val="2147483647"/>)") + cellXml(P("b")) +
+      "</w:tr><w:tr>" + cellXml(P("c"), R"(<w:gridSpan w:val="2147483647"/>)") +
+      cellXml(P("d"), R"(<w:gridSpan w:val="2147483647"/>)") + "</w:tr></w:tbl>";
+  auto d = open(doc(body));
+  ASSERT_TRUE(d);
+  const DTable& t = *d->tables[0];
+  EXPECT_EQ(t.cols, 2147483647);
+  EXPECT_EQ(t.rows[0][1]->col, 2147483647);
+  EXPECT_EQ(t.rows[1][1]->col, 2147483647);
+}
+
 TEST(DocxRead, ChoosesTheDefaultHeader) {
   const std::string rels =
       R"(<Relationships><Relationship Id="h1" Target="header1.xml"/><Relationship Id="h2" Target="header2.xml"/></Relationships>)";
