@@ -34,7 +34,16 @@ void putHeader(httplib::Response& res, const std::string& name, const std::strin
 void notFound(httplib::Response& res);
 
 // Sends every request of every method the library parses to `h` (one catch-all route each;
-// HEAD is served by the GET route without its body).
+// HEAD is served by the GET route without its body). A POST arrives with its body read
+// (multipart parts in `files`, a form in `params`) unless its path was given to
+// streamBody.
 void serveAll(httplib::Server& srv, Handler h);
+
+// Marks a path whose POST bodies the handler reads itself through postBody, so that a
+// large upload never has to sit in memory whole. Call before serving starts.
+void streamBody(std::string path);
+// The unread body of the POST being handled on this thread when its path was given to
+// streamBody; nullptr otherwise. Valid until the handler returns.
+const httplib::ContentReader* postBody();
 
 }  // namespace brinmar

@@ -4,6 +4,8 @@ namespace brinmar {
 
 bool autoApply(App&) { return false; }
 
+void autoSave(App&) {}
+
 void to_json(Json& j, const TZSuggest& s) {
   j = Json::object();
   j["tz"] = s.tz;

@@ -14,6 +14,10 @@ struct App;
 
 struct AutoData {};
 
+// Writes a.autoData to autoset.json; a failure is logged "save autoset.json: %v".
+// The caller holds a.mu. Seam: writes nothing.
+void autoSave(App& a);
+
 // A suggested change of the ship's time zone.
 struct TZSuggest {
   int tz = 0;   // the suggested offset, minutes east of UTC

@@ -1,7 +1,38 @@
 #include "core/reset.h"
 
+#include "auto/autoset.h"
+#include "core/state.h"
+#include "core/store.h"
+#include "folders/folders.h"
+#include "nav/nav.h"
+#include "safety/safety.h"
+
 namespace brinmar {
 
-void resetAll(App&) {}
+void resetAll(App& a) {
+  a.profile = defaultProfile();
+  a.templates = builtinTemplates();
+  a.reports.clear();
+  a.stats.clear();
+  a.ports.clear();
+  a.certs.clear();
+  a.crew.clear();
+  a.files.clear();
+  a.tasks = {};
+  a.rem = {};
+  for (const Source& src : a.sources) removeData(srcDataName(src.id));
+  a.sources.clear();
+  a.srcCache = {};
+  a.eng = EngState{};
+  a.eng.normalize();
+  folderReset();
+  // Each failed save is logged by save; the reset goes on.
+  for (std::string_view name : kSaveNames) a.save(name);
+  a.autoData = AutoData{};
+  autoSave(a);
+  resetSafety(a);
+  resetNav(a);
+  a.detected.reset();
+}
 
 }  // namespace brinmar

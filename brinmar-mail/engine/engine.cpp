@@ -2,6 +2,8 @@
 
 namespace brinmar {
 
+void EngState::normalize() {}
+
 void loadEngine(App&) {}
 
 std::optional<Json> engValue(const App&, std::string_view) { return std::nullopt; }

@@ -11,7 +11,10 @@ namespace brinmar {
 
 struct App;
 
-struct EngState {};
+struct EngState {
+  // Puts empty lists in place of missing ones and repairs every tank. Seam: nothing.
+  void normalize();
+};
 
 // Loads the five engine files into `a.eng`. Called once by newApp. Seam: nothing.
 void loadEngine(App& a);

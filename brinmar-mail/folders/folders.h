@@ -18,6 +18,10 @@ struct server;
 // so save writes no folder file yet.
 std::optional<Json> folderSaveValue(std::string_view name);
 
+// Empties the ship-folder state in memory (no folders, no index entries, date-check
+// port days 7, no resolved conflicts) under the folder-state lock; writes nothing.
+// Seam: nothing.
+void folderReset();
 // The documents module's OnCard: copies an identity value of its ship file into
 // the profile. Seam: nothing.
 void cardSync(server& s, const std::string& key, const std::string& value);

@@ -6,6 +6,8 @@ void loadNav(App&) {}
 
 void navStart(App&) {}
 
+void resetNav(App&) {}
+
 void mailPosOnce(App&) {}
 
 std::optional<ShipNow> shipNow(App&) { return std::nullopt; }

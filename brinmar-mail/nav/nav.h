@@ -37,6 +37,10 @@ std::optional<ShipNow> shipNow(App& a);
 // Builds `a.nav` from its files at start. Called once by newApp. Seam: nothing.
 void loadNav(App& a);
 
+// Resets the navigation services and voyage data (GPS, peers, phone, AIS poll,
+// weather; navplan.json removed; route, fuel log and statements of facts cleared and
+// saved). The caller holds a.mu. Seam: nothing.
+void resetNav(App& a);
 // Starts the navigation services; called once at start-up after the state is
 // built and before the server listens; returns at once. Seam: nothing.
 void navStart(App& a);

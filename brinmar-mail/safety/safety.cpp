@@ -4,6 +4,8 @@ namespace brinmar {
 
 void loadSafety(App&) {}
 
+void resetSafety(App&) {}
+
 void safetyReminders(App&, const std::function<void(Reminder)>&) {}
 
 Json safetySummary(App&) { return nullptr; }

@@ -15,6 +15,9 @@ struct SafetyState {};
 // Loads the safety registers into `a.safety`. Called once by newApp. Seam: nothing.
 void loadSafety(App& a);
 
+// Replaces the safety registers by new ones with their defaults and saves rest.json,
+// lsa.json and drills.json. The caller holds a.mu. Seam: nothing.
+void resetSafety(App& a);
 // Hands each reminder of the safety registers to `admit`. The caller holds a.mu.
 // Seam: none.
 void safetyReminders(App& a, const std::function<void(Reminder)>& admit);

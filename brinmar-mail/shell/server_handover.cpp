@@ -1,8 +1,129 @@
+// The handover page, the global search and the two routes of the sample mailbox.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "bridge/eml_write.h"
+#include "bridge/sample_bridge.h"
+#include "core/clock.h"
+#include "core/demo.h"
+#include "core/reset.h"
+#include "core/scan.h"
+#include "core/state.h"
+#include "core/store.h"
+#include "core/tables.h"
+#include "reports/handover.h"
+#include "reports/search.h"
+#include "shell/options.h"
 #include "shell/routes.h"
+#include "shell/server.h"
 
 namespace brinmar {
+namespace {
 
-// Seam: the handover, search and sample-mailbox routes are not built yet.
-void handoverRoutes(server&, const ApiRoute&) {}
+using std::chrono::minutes;
+
+// The mail cache as fresh as the handover and the search want it.
+void freshCache(App& a) { scanWait(a, minutes(30), minutes(10), false); }
+
+bool switchOn(const httplib::Request& req, const char* name) {
+  return req.has_param(name) && req.get_param_value(name) == "1";
+}
+
+// Writes a new file readable by all (0644); never replaces one.
+Status writeNew(const std::string& path, std::string_view bytes) {
+  if (path.empty()) return fail("write_fail", "no free file name");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return fail("write_fail", path + ": " + std::strerror(errno));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string why = std::strerror(errno);
+      ::close(fd);
+      ::unlink(path.c_str());
+      return fail("write_fail", path + ": " + why);
+    }
+    done += size_t(n);
+  }
+  (void)::fchmod(fd, 0644);  // the umask may have narrowed it
+  if (::close(fd) != 0) return fail("write_fail", path + ": " + std::strerror(errno));
+  return {};
+}
+
+struct MockSet {
+  std::optional<std::string> guard, fail, mode;
+  bool reset = false, seed = false, fresh = false;
+};
+BRINMAR_JSON(MockSet, guard, fail, mode, reset, seed, fresh)
+
+}  // namespace
+
+void handoverRoutes(server& s, const ApiRoute& apiRoute) {
+  apiRoute("/api/handover", [&s](const httplib::Request& req, httplib::Response& res) {
+    freshCache(s.a);
+    const std::string lang = req.has_param("lang") ? req.get_param_value("lang") : "";
+    const bool save = switchOn(req, "save");
+    std::string html, name;
+    Json saved;
+    {
+      std::lock_guard lock(s.a.mu);
+      html = handoverHTML(s.a, lang);
+      name = "Handover-" + safeName(s.a.profile.vessel) + "-" + formatDate(now()) + ".html";
+      if (save) {
+        const std::string path = uniquePath(outSub("Handover"), name);
+        if (auto st = writeNew(path, html); !st) return errOut(res, st.error());
+        addStat(s.a, "handover", 0, actionMinutes().at("handover"));
+        saved = Json{{"path", path}};
+      }
+    }
+    if (save) return jsonOut(res, saved);
+    if (switchOn(req, "download")) attachmentHeader(res, name);
+    res.headers.erase("Content-Type");
+    res.set_content(std::move(html), "text/html; charset=utf-8");
+  });
+
+  apiRoute("/api/search", [&s](const httplib::Request& req, httplib::Response& res) {
+    freshCache(s.a);
+    const std::string q = req.has_param("q") ? req.get_param_value("q") : "";
+    Json reply;
+    {
+      std::lock_guard lock(s.a.mu);
+      reply = search(s.a, q);
+    }
+    jsonOut(res, reply);
+  });
+
+  apiRoute("/api/mock/records", [](const httplib::Request&, httplib::Response& res) {
+    if (!mockMode()) return errOut(res, BErr{.code = "forbidden"});
+    jsonOut(res, mockInstance()->Records());
+  });
+
+  apiRoute("/api/mock/set", [&s](const httplib::Request& req, httplib::Response& res) {
+    if (!mockMode()) return errOut(res, BErr{.code = "forbidden"});
+    MockSet m;
+    (void)readJSON(req, m);  // an unreadable body sets the defaults
+    const std::shared_ptr<mockBridge> mb = mockInstance();
+    mb->setState(m.mode, m.guard.value_or(""), m.fail.value_or(""));
+    if (m.reset) mb->Reset();
+    {
+      std::lock_guard lock(s.a.mu);
+      if (m.fresh) resetAll(s.a);
+      if (m.seed) seedDemo(s.a);
+      // Emptied so the next state read scans again; a scan under way keeps its marks.
+      MailCache empty;
+      empty.scanning = s.a.cache.scanning;
+      empty.scanStart = s.a.cache.scanStart;
+      empty.gen = s.a.cache.gen;
+      s.a.cache = std::move(empty);
+    }
+    jsonOut(res, Json{{"ok", true}});
+  });
+}
 
 }  // namespace brinmar

@@ -1,0 +1,209 @@
+#include "core/exchange.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <set>
+
+#include "bridge/eml_read.h"
+#include "bridge/eml_write.h"
+#include "bridge/msg_read.h"
+#include "core/clock.h"
+#include "core/state.h"
+#include "platform/files.h"
+#include "platform/log.h"
+
+namespace brinmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<size_t> partLimit{kMailPartMax};
+std::atomic<size_t> totalLimit{kMailUploadMax};
+
+bool asciiLowerOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// Flushes a finished copy to disk before it is renamed into place.
+Status syncFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail("write_failed", "open " + path);
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  if (!ok) return fail("write_failed", "sync " + path);
+  return {};
+}
+
+}  // namespace
+
+UploadLimits mailUploadLimits() { return {partLimit.load(), totalLimit.load()}; }
+
+void setMailUploadLimitsForTest(UploadLimits l) {
+  partLimit = l.part;
+  totalLimit = l.total;
+}
+
+Bundle exportBundle(const App& a) {
+  return Bundle{.app = "Brinmar Mail",
+                .format = 1,
+                .exported = now(),
+                .profile = a.profile,
+                .templates = a.templates};
+}
+
+std::string exportName(std::string_view vessel) {
+  std::string mid = safeName(vessel);
+  std::replace(mid.begin(), mid.end(), ' ', '-');
+  return "Brinmar-Mail-" + mid + ".json";
+}
+
+ImportSummary importSummary(const Bundle& b) {
+  ImportSummary s{.templates = int(b.templates.size()), .exported = b.exported};
+  if (b.profile) {
+    s.vessel = b.profile->VesselFull();
+    s.groups = int(b.profile->groups.size());
+  }
+  return s;
+}
+
+void applyBundle(App& a, const Bundle& b) {
+  if (b.profile) {
+    a.profile = *b.profile;
+    a.save("profile.json");
+  }
+  if (!b.templates.empty()) {
+    a.templates = b.templates;
+    a.save("templates.json");
+  }
+}
+
+std::string mailFileExt(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return "";
+  std::string ext(name.substr(dot));
+  if (ext.find_first_of("/\\") != std::string::npos) return "";
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return ext;
+}
+
+std::string rawCopyExt(std::string_view ext) {
+  if (ext.size() < 2 || ext.size() > 11 || ext[0] != '.') return "";
+  if (!std::all_of(ext.begin() + 1, ext.end(), asciiLowerOrDigit)) return "";
+  return std::string(ext);
+}
+
+Result<MailItem> readMailFile(std::string_view name, std::string_view bytes) {
+  Result<MailItem> m = mailFileExt(name) == ".msg" ? ParseMSG(bytes) : ParseEML(bytes);
+  if (!m) return m;
+  m->id = "f:" + shortHash(bytes);
+  m->source = "file";
+  if (m->received.isZero()) m->received = now();
+  return m;
+}
+
+MailUpload::MailUpload(std::string dir, size_t partMax) : dir_(std::move(dir)), partMax_(partMax) {}
+
+MailUpload::~MailUpload() { abort(); }
+
+void MailUpload::begin(std::string name) {
+  end();
+  if (name.empty()) return;
+  name_ = std::move(name);
+  size_ = 0;
+  writeFailed_ = false;
+  tmp_ = (fs::path(dir_) / (".upload-" + randomToken() + ".part")).string();
+  // Created exclusively, owner-only, before the first byte lands in it.
+  const int fd = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    writeFailed_ = true;
+    return;
+  }
+  ::close(fd);
+  out_.open(tmp_, std::ios::binary | std::ios::trunc);
+  if (!out_) writeFailed_ = true;
+}
+
+void MailUpload::data(std::string_view chunk) {
+  if (name_.empty() || writeFailed_) return;
+  const size_t room = partMax_ - size_;
+  if (chunk.size() > room) chunk = chunk.substr(0, room);
+  if (chunk.empty()) return;
+  out_.write(chunk.data(), std::streamsize(chunk.size()));
+  if (!out_) writeFailed_ = true;
+  size_ += chunk.size();
+}
+
+void MailUpload::end() {
+  if (name_.empty()) return;
+  const std::string name = std::exchange(name_, {});
+  out_.close();
+  if (out_.fail()) writeFailed_ = true;
+  std::error_code ec;
+  auto bytes = writeFailed_ ? Result<std::string>(fail("write_failed")) : readFile(tmp_, partMax_);
+  if (!bytes) {
+    logf("inbox: import {}: {}", name, bytes.error().text());
+    fs::remove(tmp_, ec);
+    bad.push_back(name);
+    return;
+  }
+  Result<MailItem> m = readMailFile(name, *bytes);
+  if (!m) {
+    fs::remove(tmp_, ec);
+    bad.push_back(name);
+    return;
+  }
+  const std::string dest =
+      (fs::path(dir_) / (m->id.substr(2) + rawCopyExt(mailFileExt(name)))).string();
+  Status st = syncFile(tmp_);
+  if (st) st = renameRetry(tmp_, dest);
+  if (!st) {
+    // Without its raw copy the record could not be opened later.
+    logf("inbox: import {}: {}", name, st.error().text());
+    fs::remove(tmp_, ec);
+    bad.push_back(name);
+    return;
+  }
+  kept.push_back(std::move(*m));
+}
+
+void MailUpload::abort() {
+  if (name_.empty()) return;
+  name_.clear();
+  out_.close();
+  std::error_code ec;
+  fs::remove(tmp_, ec);
+}
+
+int addMailFiles(App& a, const std::vector<MailItem>& items) {
+  std::set<std::string, std::less<>> ids;
+  for (const MailItem& m : a.files) ids.insert(m.id);
+  int added = 0;
+  for (const MailItem& m : items) {
+    if (!ids.insert(m.id).second) continue;
+    a.files.push_back(m);
+    ++added;
+  }
+  if (added > 0) a.save("files.json");
+  return added;
+}
+
+void removeMailFiles(App& a, std::string_view remove) {
+  if (remove.empty()) return;
+  if (remove == "*") {
+    a.files.clear();
+  } else {
+    std::erase_if(a.files, [&](const MailItem& m) { return m.id == remove; });
+  }
+  a.save("files.json");
+}
+
+std::vector<MailItem> mailFileList(const App& a) {
+  std::vector<MailItem> out = a.files;
+  for (MailItem& m : out) m.body.clear();
+  return out;
+}
+
+}  // namespace brinmar

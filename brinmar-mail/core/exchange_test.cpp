@@ -1,0 +1,182 @@
+#include "core/exchange.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "bridge/eml_write.h"
+#include "core/clock.h"
+#include "core/state.h"
+#include "platform/files.h"
+#include "platform/test_dir.h"
+
+namespace brinmar {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr std::string_view kMail =
+    "From: Port Agent <agent@port.example>\r\nSubject: Berth\r\n"
+    "Date: Tue, 03 Mar 2026 08:00:00 +0000\r\n\r\nBerth 4 at 0600.\r\n";
+constexpr std::string_view kUndated = "From: a@b.example\r\nSubject: Undated\r\n\r\nText\r\n";
+
+TEST(MailFileExt, LowerCasedFromTheLastDot) {
+  struct Case {
+    std::string_view name, ext, raw;
+  };
+  const Case cases[] = {
+      {"Berth.EML", ".eml", ".eml"},
+      {"a.b.Msg", ".msg", ".msg"},
+      {"noext", "", ""},
+      {"dir.x/name", "", ""},                          // the dot belongs to a folder
+      {"dir.x\\name", "", ""},                         // also with a backslash
+      {"mail.", ".", ""},                              // nothing after the dot
+      {"m.abcdefghij", ".abcdefghij", ".abcdefghij"},  // ten characters are kept
+      {"m.abcdefghijk", ".abcdefghijk", ""},           // eleven are not
+      {"m.e-ml", ".e-ml", ""},
+      {"m.ЕМЛ", ".ЕМЛ", ""},  // only ASCII letters and digits
+      {"m.txt ", ".txt ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(mailFileExt(c.name), c.ext);
+    EXPECT_EQ(rawCopyExt(mailFileExt(c.name)), c.raw);
+  }
+}
+
+TEST(ReadMailFile, IdSourceAndReceived) {
+  setClock(*parseRFC3339("2026-03-10T12:00:00Z"));
+  auto m = readMailFile("x.eml", kMail);
+  ASSERT_TRUE(m) << m.error().text();
+  EXPECT_EQ(m->id, "f:" + shortHash(kMail));
+  EXPECT_EQ(m->source, "file");
+  EXPECT_EQ(formatRFC3339(m->received), "2026-03-03T08:00:00Z");
+  auto u = readMailFile("noext", kUndated);
+  ASSERT_TRUE(u);
+  EXPECT_EQ(formatRFC3339(u->received), "2026-03-10T12:00:00Z");    // the import time
+  EXPECT_EQ(readMailFile("x.MSG", kMail).error().code, "msg_bad");  // .msg reader by extension
+  EXPECT_EQ(readMailFile("x.eml", "not a mail\n").error().code, "eml_bad");
+  setClock(Time{});
+}
+
+class MailUploadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(files); }
+  // Every file name in the folder.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(files)) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  TestDir dir{"upload"};
+  std::string files = (dir.path() / "files").string();
+};
+
+TEST_F(MailUploadTest, KeepsReadableFilesUnderTheirHashAndNamesTheRest) {
+  const std::string h = shortHash(kMail), u = shortHash(kUndated);
+  {
+    MailUpload up(files);
+    up.begin("Berth.EML");
+    up.data(kMail.substr(0, 10));  // arrives in pieces
+    up.data(kMail.substr(10));
+    up.begin("");  // no file name: skipped
+    up.data("ignored");
+    up.begin("broken.eml");
+    up.data("not a mail\n");
+    up.begin("odd.e-ml");
+    up.data(kUndated);
+    up.end();
+    ASSERT_EQ(up.kept.size(), 2u);
+    EXPECT_EQ(up.kept[0].id, "f:" + h);
+    EXPECT_EQ(up.kept[1].id, "f:" + u);
+    EXPECT_THAT(up.bad, ElementsAre("broken.eml"));
+  }
+  // The odd extension is not kept; no temporary file stays behind.
+  std::vector<std::string> want = {h + ".eml", u};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(names(), want);
+  EXPECT_EQ(readFile(files + "/" + h + ".eml").value_or(""), kMail);
+  EXPECT_EQ(fs::status(files + "/" + u).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(MailUploadTest, CutsALongPartAtTheLimit) {
+  const std::string body = std::string(kMail) + std::string(100, 'x');
+  MailUpload up(files, kMail.size());
+  up.begin("long.eml");
+  up.data(body);
+  up.end();
+  ASSERT_EQ(up.kept.size(), 1u);
+  EXPECT_EQ(up.kept[0].id, "f:" + shortHash(kMail));  // the id is of the cut content
+  EXPECT_EQ(readFile(files + "/" + shortHash(kMail) + ".eml").value_or(""), kMail);
+}
+
+TEST_F(MailUploadTest, ARawCopyThatCannotBeWrittenGivesNoRecord) {
+  setRenameRetryForTest(1, std::chrono::milliseconds(0));
+  // A folder where the copy belongs: the rename cannot replace it.
+  fs::create_directories(files + "/" + shortHash(kMail) + ".eml/x");
+  MailUpload up(files);
+  up.begin("Berth.eml");
+  up.data(kMail);
+  up.end();
+  EXPECT_THAT(up.kept, IsEmpty());
+  EXPECT_THAT(up.bad, ElementsAre("Berth.eml"));
+  EXPECT_EQ(names(), std::vector<std::string>{shortHash(kMail) + ".eml"});  // no temporary left
+  setRenameRetryForTest(30, std::chrono::milliseconds(100));
+
+  fs::remove_all(files);  // the folder itself is gone
+  MailUpload gone(files);
+  gone.begin("Berth.eml");
+  gone.data(kMail);
+  gone.end();
+  EXPECT_THAT(gone.kept, IsEmpty());
+  EXPECT_THAT(gone.bad, ElementsAre("Berth.eml"));
+}
+
+TEST_F(MailUploadTest, ABrokenOffPartLeavesNothing) {
+  {
+    MailUpload up(files);
+    up.begin("a.eml");
+    up.data(kMail);
+    up.abort();
+    EXPECT_THAT(up.kept, IsEmpty());
+    EXPECT_THAT(up.bad, IsEmpty());
+  }
+  EXPECT_THAT(names(), IsEmpty());
+}
+
+TEST(MailFiles, AddOnceRemoveAndList) {
+  TestDir dir{"mailfiles"};
+  resetDataDirForTest((dir.path() / "data").string());
+  auto a = newApp();
+  std::lock_guard lock(a->mu);
+  const MailItem x{.id = "f:1", .subject = "x", .body = "text", .source = "file"};
+  const MailItem y{.id = "f:2", .subject = "y", .source = "file"};
+  EXPECT_EQ(addMailFiles(*a, {x, x, y}), 2);  // the same file twice in one request counts once
+  EXPECT_EQ(addMailFiles(*a, {y}), 0);
+  ASSERT_EQ(mailFileList(*a).size(), 2u);
+  EXPECT_EQ(mailFileList(*a)[0].body, "");
+  EXPECT_EQ(a->files[0].body, "text");  // the stored record keeps it
+  removeMailFiles(*a, "f:9");
+  EXPECT_EQ(a->files.size(), 2u);
+  removeMailFiles(*a, "f:1");
+  ASSERT_EQ(a->files.size(), 1u);
+  EXPECT_EQ(a->files[0].id, "f:2");
+  removeMailFiles(*a, "*");
+  EXPECT_THAT(a->files, IsEmpty());
+  EXPECT_EQ(readFile((dir.path() / "data/files.json").string()).value_or(""), "[]");
+  resetDataDirForTest("");
+}
+
+TEST(ExportName, HyphensAndDraft) {
+  EXPECT_EQ(exportName("Northern Tern"), "Brinmar-Mail-Northern-Tern.json");
+  EXPECT_EQ(exportName(""), "Brinmar-Mail-draft.json");
+  EXPECT_EQ(exportName("A/B: C"), "Brinmar-Mail-A_B_-C.json");
+}
+
+}  // namespace
+}  // namespace brinmar

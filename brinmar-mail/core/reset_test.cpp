@@ -1,0 +1,112 @@
+#include "core/reset.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "core/clock.h"
+#include "core/demo.h"
+#include "core/state.h"
+#include "core/store.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/test_dir.h"
+
+namespace brinmar {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+class ResetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data = (dir.path() / "data").string();
+    resetDataDirForTest(data);
+    setClock(*parseRFC3339("2026-03-10T12:00:00Z"));
+    app = newApp();
+  }
+  void TearDown() override {
+    setLogSink(nullptr);
+    setClock(Time{});
+    resetDataDirForTest("");
+  }
+  std::string read(const std::string& name) const {
+    return readFile(data + "/" + name).value_or("<absent>");
+  }
+
+  TestDir dir{"reset"};
+  std::string data;
+  std::unique_ptr<App> app;
+};
+
+TEST_F(ResetTest, EmptiesTheDemoShipAndKeepsWhatItDoesNotName) {
+  std::lock_guard lock(app->mu);
+  seedDemo(*app);
+  app->sources = {Source{.id = "crewportal", .name = "Crew"}};
+  ASSERT_TRUE(writeSync(data + "/srcdata-crewportal.json", "{}"));
+  ASSERT_TRUE(writeSync(data + "/srcdata-other.json", "{}"));
+  app->files = {MailItem{.id = "f:1", .source = "file"}};
+  app->cache.inbox = {MailItem{.id = "m1"}};
+  app->detected = Detected{};
+  const int64_t gen = app->profileGen;
+
+  resetAll(*app);
+  EXPECT_EQ(app->profile.vessel, "");
+  EXPECT_FALSE(app->profile.setupDone);
+  EXPECT_EQ(app->profile.certWarnDays, (std::vector<int>{90, 60, 30}));
+  EXPECT_EQ(app->templates.size(), builtinTemplates().size());  // built-ins, not an empty list
+  EXPECT_THAT(app->reports, IsEmpty());
+  EXPECT_THAT(app->certs, IsEmpty());
+  EXPECT_THAT(app->crew, IsEmpty());
+  EXPECT_THAT(app->ports, IsEmpty());
+  EXPECT_THAT(app->stats, IsEmpty());
+  EXPECT_THAT(app->files, IsEmpty());
+  EXPECT_THAT(app->tasks, IsEmpty());
+  EXPECT_THAT(app->rem, IsEmpty());
+  EXPECT_THAT(app->sources, IsEmpty());
+  EXPECT_FALSE(app->detected);
+  EXPECT_EQ(app->cache.inbox.size(), 1u);  // the mail cache is not reset
+  EXPECT_EQ(app->profileGen, gen + 1);     // raised by the profile's save only
+  EXPECT_FALSE(fs::exists(data + "/srcdata-crewportal.json"));
+  EXPECT_TRUE(fs::exists(data + "/srcdata-other.json"));  // not a listed source's table
+
+  EXPECT_EQ(read("reports.json"), "[]");
+  EXPECT_EQ(read("tasks.json"), "{}");
+  EXPECT_EQ(read("sources.json"), "[]");
+  EXPECT_THAT(read("profile.json"), ::testing::HasSubstr(R"("setupDone": false)"));
+}
+
+TEST_F(ResetTest, SavesTheDataFilesInOrderAndGoesOnPastFailures) {
+  // A folder in place of every temporary file makes each write fail where save logs it.
+  for (std::string_view name : kSaveNames)
+    fs::create_directories(data + "/" + std::string(name) + ".tmp/x");
+  std::mutex mu;
+  std::vector<std::string> logs;
+  setLogSink([&](std::string_view m) {
+    std::lock_guard lock(mu);
+    logs.emplace_back(m);
+  });
+  {
+    std::lock_guard lock(app->mu);
+    resetAll(*app);
+  }
+  setLogSink(nullptr);
+  std::vector<std::string> failed;
+  for (const std::string& l : logs) {
+    if (!l.starts_with("save ")) continue;
+    failed.push_back(l.substr(5, l.find(':') - 5));
+  }
+  // The folder and engine files have no writer yet, so save writes nothing for them.
+  EXPECT_THAT(failed,
+              ElementsAreArray({"profile.json", "templates.json", "reports.json", "tasks.json",
+                                "stats.json", "reminders.json", "portcalls.json", "certs.json",
+                                "crew.json", "files.json", "sources.json"}));
+}
+
+}  // namespace
+}  // namespace brinmar

@@ -1,0 +1,77 @@
+#include "platform/mux.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace brinmar {
+namespace {
+
+// A library server with serveAll on a free loopback port.
+class ServeAllTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    streamBody("/stream");
+    serveAll(srv, [this](const httplib::Request& req, httplib::Response& res) {
+      std::string seen = req.body + "|";
+      for (const auto& [name, f] : req.files)
+        seen += name + "=" + f.filename + ":" + f.content + ";";
+      seen += "|" + req.get_param_value("a");
+      if (const httplib::ContentReader* body = postBody(); body && req.path == "/stream") {
+        if (req.has_param("read")) {
+          std::string got;
+          (void)(*body)([&](const char* d, size_t n) {
+            got.append(d, n);
+            return true;
+          });
+          seen += "|streamed " + got;
+        } else {
+          seen += "|left unread";
+        }
+      }
+      res.set_content(seen, "text/plain");
+    });
+    port = srv.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    thread = std::thread([this] { srv.listen_after_bind(); });
+    while (!srv.is_running()) std::this_thread::yield();
+  }
+  void TearDown() override {
+    srv.stop();
+    thread.join();
+  }
+  httplib::Server srv;
+  std::thread thread;
+  int port = 0;
+};
+
+TEST_F(ServeAllTest, PostBodiesArriveReadUnlessStreamed) {
+  httplib::Client c("127.0.0.1", port);
+  c.set_keep_alive(true);  // one connection: an unread body must not spill into the next call
+  struct Case {
+    std::string path, body, type, want;
+  };
+  const Case cases[] = {
+      {"/x", R"({"k":1})", "application/json", R"({"k":1}||)"},
+      {"/x", "a=1&b=2", "application/x-www-form-urlencoded", "a=1&b=2||1"},
+      {"/stream?read=1", "raw bytes", "application/octet-stream", "|||streamed raw bytes"},
+      {"/stream", std::string(100000, 'z'), "application/octet-stream", "|||left unread"},
+      {"/x", "after", "text/plain", "after||"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.path);
+    auto r = c.Post(k.path, k.body, k.type);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, k.want);
+  }
+  auto m = c.Post("/x", httplib::MultipartFormDataItems{{"file", "one", "a.eml", ""},
+                                                        {"file", "two", "b.eml", ""}});
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->body, "|file=a.eml:one;file=b.eml:two;|");
+  auto g = c.Get("/x?a=q");
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->body, "||q");
+}
+
+}  // namespace
+}  // namespace brinmar
