@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <optional>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/json.h"
@@ -43,12 +45,22 @@ bool tryExisting(const std::string& dir) {
     return false;
   }
   if (port <= 0 || port > 65535) return false;
+  constexpr auto kLimit = std::chrono::seconds(3);
   httplib::Client c("127.0.0.1", port);
-  c.set_connection_timeout(std::chrono::seconds(3));
-  c.set_read_timeout(std::chrono::seconds(3));
-  c.set_write_timeout(std::chrono::seconds(3));
-  auto r = c.Post("/api/focus", {{"X-BQX", token}}, "", "text/plain");
-  return r && r->status == 200;
+  c.set_connection_timeout(kLimit);
+  c.set_read_timeout(kLimit);
+  c.set_write_timeout(kLimit);
+  // The library times each step; the whole exchange gets its 3 s here.
+  std::promise<int> status;
+  std::future<int> got = status.get_future();
+  std::thread call([&] {
+    auto r = c.Post("/api/focus", {{"X-BQX", token}}, "", "text/plain");
+    status.set_value(r ? r->status : 0);
+  });
+  const bool inTime = got.wait_for(kLimit) == std::future_status::ready;
+  if (!inTime) c.stop();  // breaks the request off; the thread then ends
+  call.join();
+  return inTime && got.get() == 200;
 }
 
 void writeInstance(const std::string& dir, int port, const std::string& token) {

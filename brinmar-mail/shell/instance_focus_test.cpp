@@ -1,5 +1,9 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -75,13 +79,33 @@ TEST_F(FocusTest, StaleOrBadInstanceFileMeansStartNormally) {
     EXPECT_FALSE(tryExisting(data));
   }
   // A killed process's port: nobody listens there any more.
-  HttpListener gone;
-  ASSERT_TRUE(gone.bind(0));
-  const int port = gone.port();
-  gone.stop();
-  writeInstance(data, port, token);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  ::close(fd);  // the port is free again: connections are refused
+  writeInstance(data, ntohs(a.sin_port), token);
   EXPECT_FALSE(tryExisting(data));
   EXPECT_FALSE(fs::exists(rec()));  // no window was asked for
+}
+
+TEST_F(FocusTest, AnInstanceThatNeverAnswersIsGivenUpOn) {
+  // A socket that listens but never accepts: the request waits for an answer in vain.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  writeInstance(data, ntohs(a.sin_port), token);
+  EXPECT_FALSE(tryExisting(data));
+  ::close(fd);
 }
 
 TEST_F(FocusTest, RightTokenOpensAWindowUnlessNoBrowser) {
