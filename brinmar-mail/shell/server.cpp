@@ -10,6 +10,7 @@
 #include <exception>
 #include <list>
 #include <mutex>
+#include <system_error>
 
 #include "shell/routes.h"
 
@@ -38,15 +39,23 @@ std::string presentedToken(const httplib::Request& req) {
 class ThreadPerTask : public httplib::TaskQueue {
  public:
   void enqueue(std::function<void()> fn) override {
-    std::lock_guard lock(mu_);
+    std::unique_lock lock(mu_);
     reapLocked();
     auto it = tasks_.emplace(tasks_.end());
-    it->thread = std::thread([this, it, fn = std::move(fn)] {
+    try {
+      it->thread = std::thread([this, it, fn] {
+        fn();
+        std::lock_guard lock(mu_);
+        it->done = true;
+        cv_.notify_all();
+      });
+    } catch (const std::system_error& e) {
+      // Out of threads: serve it on the accepting thread rather than end the process.
+      tasks_.erase(it);
+      lock.unlock();
+      logf("server: no thread for a connection: {}", e.what());
       fn();
-      std::lock_guard lock(mu_);
-      it->done = true;
-      cv_.notify_all();
-    });
+    }
   }
   void shutdown() override {
     std::unique_lock lock(mu_);

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <mutex>
 #include <stdexcept>
@@ -206,6 +207,39 @@ TEST_F(ServerTest, FailingHandlerAnswersInternalAndTheServerGoesOn) {
   EXPECT_EQ(r->get_header_value("Cache-Control"), "no-store");
   const auto logs = takeLogs();
   EXPECT_EQ(std::count(logs.begin(), logs.end(), "panic /api/test/panic: boom"), 1);
+  auto next = call("GET", "/api/ping", {{"X-BQX", kToken}});
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->status, 200);
+}
+
+// While it lives no new thread can start: the default stack is far larger than memory.
+class NoNewThreads {
+ public:
+  NoNewThreads() {
+    pthread_getattr_default_np(&old_);
+    pthread_attr_t huge;
+    pthread_attr_init(&huge);
+    pthread_attr_setstacksize(&huge, size_t(1) << 44);
+    pthread_setattr_default_np(&huge);
+    pthread_attr_destroy(&huge);
+  }
+  ~NoNewThreads() {
+    pthread_setattr_default_np(&old_);
+    pthread_attr_destroy(&old_);
+  }
+
+ private:
+  pthread_attr_t old_;
+};
+
+TEST_F(ServerTest, ConnectionWithoutAThreadIsStillServed) {
+  {
+    NoNewThreads guard;
+    auto r = call("GET", "/api/ping", {{"X-BQX", kToken}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+  }
+  EXPECT_THAT(takeLogs(), Contains(HasSubstr("server: no thread for a connection: ")));
   auto next = call("GET", "/api/ping", {{"X-BQX", kToken}});
   ASSERT_TRUE(next);
   EXPECT_EQ(next->status, 200);
