@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "auto/autoset.h"
@@ -28,14 +29,22 @@ class Tasks {
   ~Tasks() { join(); }
 
   void start(std::function<void()> f) {
-    std::lock_guard lock(mu_);
-    // Finished tasks join at once; drop them so the list stays short.
-    std::erase_if(list_, [](const Task& t) { return t.done->load(); });
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    list_.push_back({done, std::jthread([f = std::move(f), done] {
-                       f();
-                       done->store(true);
-                     })});
+    {
+      std::lock_guard lock(mu_);
+      // Finished tasks join at once; drop them so the list stays short.
+      std::erase_if(list_, [](const Task& t) { return t.done->load(); });
+      auto done = std::make_shared<std::atomic<bool>>(false);
+      try {
+        list_.push_back({done, std::jthread([f, done] {
+                           f();
+                           done->store(true);
+                         })});
+        return;
+      } catch (const std::system_error&) {
+        // Out of threads: the task runs here instead of ending the process.
+      }
+    }
+    f();
   }
 
   void join() {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -208,6 +209,39 @@ TEST_F(ScanTest, ScanWaitScansOnlyAStaleCache) {
   EXPECT_EQ(calls().size(), 6u);
   std::lock_guard lock(a->mu);
   EXPECT_EQ(a->cache.gen, 3);
+}
+
+// While it lives no new thread can start: the default stack is far larger than memory.
+class NoNewThreads {
+ public:
+  NoNewThreads() {
+    pthread_getattr_default_np(&old_);
+    pthread_attr_t huge;
+    pthread_attr_init(&huge);
+    pthread_attr_setstacksize(&huge, size_t(1) << 44);
+    pthread_setattr_default_np(&huge);
+    pthread_attr_destroy(&huge);
+  }
+  ~NoNewThreads() {
+    pthread_setattr_default_np(&old_);
+    pthread_attr_destroy(&old_);
+  }
+
+ private:
+  pthread_attr_t old_;
+};
+
+TEST_F(ScanTest, WithoutNewThreadsTheTasksRunInPlace) {
+  std::atomic<int> after = 0;
+  setAfterScan([&] { after++; });
+  {
+    NoNewThreads guard;
+    EXPECT_TRUE(scan(*a));
+    EXPECT_EQ(after, 1);
+    scanWait(*a, minutes(10), hours(1), true);
+  }
+  EXPECT_EQ(after, 2);
+  EXPECT_EQ(calls().size(), 4u);
 }
 
 TEST_F(ScanTest, ScanWaitGivesUpWhileTheScanRunsOn) {
