@@ -93,8 +93,8 @@ inline constexpr size_t kMaxJSONBody = 16u << 20;
 
 // Reads at most 16 MiB of the body into `dest`: an empty body leaves it as it
 // is; a body that does not decode is "bad_request" with the decoder's message
-// (members matched by name, exactly or else ignoring case; unknown ones ignored).
-// `dest` changes only on success.
+// (members matched by name, exactly or else ignoring case; unknown ones ignored);
+// a record takes only an object (or null). `dest` changes only on success.
 template <typename T>
 [[nodiscard]] Status readJSON(const httplib::Request& req, T& dest) {
   std::string_view body = req.body;
@@ -105,6 +105,11 @@ template <typename T>
   if (!j) return fail("bad_request", why);
   T copy = dest;
   try {
+    if constexpr (requires(const Json& jj, T& t) { from_json(jj, t); }) {
+      // A record reads its members by name: any other value would leave it all defaults.
+      if (!j->is_null() && !j->is_object())
+        return fail("bad_request", std::string("object expected, not ") + j->type_name());
+    }
     if (!j->is_null()) j->get_to(copy);  // records decode over their defaults
   } catch (const std::exception& e) {
     return fail("bad_request", e.what());

@@ -259,6 +259,10 @@ TEST_F(ServerTest, RequestBodies) {
        "{\"name\":\"\\u003cb\\u003e\\u0026\",\"n\":2}\n"},
       {"not JSON", "{name", 400, ""},
       {"a member of the wrong type", R"({"n":"two"})", 400, ""},
+      {"null keeps the defaults", "null", 200, "{\"name\":\"default\",\"n\":1}\n"},
+      {"a list where a record is read", "[]", 400, ""},
+      {"a number where a record is read", "5", 400, ""},
+      {"a text where a record is read", R"("x")", 400, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
