@@ -126,6 +126,15 @@ void serveAll(httplib::Server& srv, Handler h) {
   srv.Patch(kAll, h);
   srv.Delete(kAll, h);
   srv.Options(kAll, h);
+  // Replies the library makes itself before any handler runs (an unknown method, a bad
+  // request line, a body over the limit) carry the security headers too.
+  srv.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        putHeader(res, "X-Content-Type-Options", "nosniff");
+        putHeader(res, "Referrer-Policy", "no-referrer");
+        putHeader(res, "Cross-Origin-Resource-Policy", "same-origin");
+        return httplib::Server::HandlerResponse::Unhandled;
+      }));
 }
 
 void streamBody(std::string path) {

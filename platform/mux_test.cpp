@@ -1,7 +1,12 @@
 #include "platform/mux.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <string>
 #include <thread>
 
 namespace brinmar {
@@ -71,6 +76,41 @@ TEST_F(ServeAllTest, PostBodiesArriveReadUnlessStreamed) {
   auto g = c.Get("/x?a=q");
   ASSERT_TRUE(g);
   EXPECT_EQ(g->body, "||q");
+}
+
+// Sends `raw` on a fresh connection and returns the head of the reply.
+std::string exchange(int port, const std::string& raw) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string got;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::send(fd, raw.data(), raw.size(), 0) == ssize_t(raw.size())) {
+    char buf[4096];
+    // Only the head is read: the library may keep the connection open after it.
+    for (ssize_t n;
+         got.find("\r\n\r\n") == std::string::npos && (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+      got.append(buf, size_t(n));
+  }
+  ::close(fd);
+  return got;
+}
+
+TEST_F(ServeAllTest, LibraryRefusalsCarryTheSecurityHeaders) {
+  const char* const requests[] = {
+      "PROPFIND / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+      "GARBAGE\r\n\r\n",
+  };
+  for (const char* raw : requests) {
+    SCOPED_TRACE(raw);
+    const std::string reply = exchange(port, raw);
+    ASSERT_TRUE(reply.starts_with("HTTP/1.1 4")) << reply;
+    EXPECT_NE(reply.find("X-Content-Type-Options: nosniff\r\n"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("Referrer-Policy: no-referrer\r\n"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("Cross-Origin-Resource-Policy: same-origin\r\n"), std::string::npos);
+  }
 }
 
 }  // namespace
