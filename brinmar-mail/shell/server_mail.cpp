@@ -74,7 +74,7 @@ Result<Profile> postedProfile(const httplib::Request& req, const Profile& stored
   if (!j) return fail("bad_request", why);
   if (!j->is_object()) return fail("bad_request", "not a profile");
   const Json old = stored;
-  Json body = *j;
+  Json body = std::move(*j);  // a copy would recurse once per nesting level
   for (auto& [k, v] : body.items()) {
     if (!v.is_null()) continue;
     const Json* was = jfind(old, k);
