@@ -177,6 +177,16 @@ TEST_F(DemoSeed, CertificateFilesOpenAsPDF) {
   EXPECT_NE(saved->find("\"cert-10\""), std::string::npos);
 }
 
+// Register dates count from the ship's day at UTC+6, whatever zone the clock carries.
+TEST_F(DemoSeed, RegisterDatesFromTheShipsDay) {
+  std::lock_guard lock(app->mu);
+  for (const char* clock : {"2026-03-10T20:00:00Z", "2026-03-10T17:00:00-03:00"}) {
+    SCOPED_TRACE(clock);
+    seedCrew(*app, at(clock));  // already 11 March aboard
+    EXPECT_EQ(app->crew[4].docExp, "2026-03-20");
+  }
+}
+
 // The triage of the state over the demo ship at the frozen clock (18:00 aboard).
 TEST_F(DemoSeed, TodayTriageTokensAndPrecheck) {
   App& a = *app;

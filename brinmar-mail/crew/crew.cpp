@@ -48,7 +48,7 @@ std::optional<int> daysLeft(const Cert& c, const Time& now) {
   const Time exp = Time::fromCivil(parts[0], parts[1], parts[2]);
   if (parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || exp.civil().day != parts[2])
     return std::nullopt;  // no such day
-  const Civil d = now.civil();
+  const Civil d = now.toUTC().civil();  // the clock's date in UTC
   const Time today = Time::fromCivil(d.year, d.month, d.day);
   return int(std::chrono::duration_cast<std::chrono::hours>(exp.sub(today)).count() / 24);
 }

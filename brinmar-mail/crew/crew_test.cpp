@@ -21,6 +21,8 @@ TEST(CertDaysLeft, WholeDaysFromTheClocksDate) {
     SCOPED_TRACE(c.expires);
     EXPECT_EQ(daysLeft(Cert{.expires = c.expires}, now), c.want);
   }
+  // The clock's date is taken in UTC, whatever zone the clock was frozen with.
+  EXPECT_EQ(daysLeft(Cert{.expires = "2026-03-10"}, *parseRFC3339("2026-03-11T01:00:00+06:00")), 0);
 }
 
 }  // namespace
