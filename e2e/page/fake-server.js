@@ -38,7 +38,8 @@ function demoState(prefs) {
 }
 
 // extra: {screens: text of a script inserted before shell.js, boot: false to leave the marker,
-// reminders: the reminder list to answer, news: the first answer of the news route}
+// reminders: the reminder list to answer, news: the first answer of the news route,
+// update: (path) -> the update state to answer, else the idle state of a fresh installation}
 function start(extra) {
   const o = extra || {};
   const token = crypto.randomBytes(24).toString('hex');
@@ -46,6 +47,8 @@ function start(extra) {
   let prefs = {role: '', pins: {}, unpins: {}, theme: 'light', autoTheme: false, nightAs: 'night',
     toursSeen: {}, dismissed: {}, tabs: {}};
   let news = o.news || {items: [], count: {}, fade: {}};
+  const upd = (p) => (o.update ? o.update(p)
+    : {current: '1.6.3', phase: 'idle', done: 0, total: 0, checked: 0, err: '', auto: true, store: false});
   const api = {
     '/api/state': () => demoState(prefs),
     '/api/status': () => demoState(prefs).status,
@@ -71,8 +74,13 @@ function start(extra) {
     '/api/ui/prefs': (b) => {
       if (b && b.tabScreen) prefs.tabs[b.tabScreen] = b.tab;
       if (b && b.role !== undefined) prefs.role = b.role;
+      if (b && b.tourSeen) prefs.toursSeen[b.tourSeen] = '1.6.3';
+      if (b && b.tourSkip) prefs.toursSeen[b.tourSkip] = 'skip';
       return prefs;
     },
+    '/api/update': () => upd('/api/update'),
+    '/api/update/check': () => upd('/api/update/check'),
+    '/api/update/download': () => upd('/api/update/download'),
     '/api/find': (b, q) => ({hits: /ivan/i.test(q.get('q') || '')
       ? [{type: 'crew', id: 'c1', title: 'IVANOV Ivan', sub: 'Chief Officer', href: '#/crew?id=c1'}] : []}),
   };

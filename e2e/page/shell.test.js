@@ -25,6 +25,16 @@ VIEWS.today = {title: () => t('nav.today'), render(root) {
 VIEWS.settings = {title: () => t('nav.settings'), render(root) {
   root.appendChild(el('div', {class: 'card', id: 'set-ship', text: 'ship'}));
 }};
+VIEWS.reports = {title: 'Reports', render(root) {
+  root.append(el('div', {class: 'card', id: 'rpKinds', text: 'noon · arrival'}),
+    el('div', {class: 'card', id: 'rpForm'}, el('button', {id: 'btnFillAll', type: 'button', text: 'Fill'}),
+      el('button', {id: 'btnDraft', type: 'button', text: 'Draft'})));
+}};
+VIEWS.sources = {title: 'Sources', render(root) {
+  root.append(el('div', {'data-tab': 'folder', id: 'srcFolder'}, el('button', {id: 'btnSrcAdd', type: 'button', text: 'Add'})),
+    el('div', {'data-tab': 'system', id: 'srcSystem', text: 'company system'}),
+    el('div', {'data-tab': 'tables', id: 'srcTables', text: 'tables'}));
+}};
 VIEWS.broken = {title: 'Broken', render() {
   throw Object.assign(new Error('x'), {api: true, code: 'item_gone'});
 }};
@@ -82,7 +92,7 @@ test('page in the browser', {skip}, async (t) => {
   // Text keys showing instead of texts: a text missing in that language.
   const rawKeys = () => page.evaluate(() => {
     const out = [];
-    const re = /^(c|sh|nav|sb|st|role|grp|theme|nc|pal|tab|nw|time|rem|dirty|keys)\.[\w:.-]+$/;
+    const re = /^(c|sh|nav|sb|st|role|grp|theme|nc|pal|tab|nw|time|rem|dirty|keys|tip|g|gm|upd)\.[\w:.-]+$/;
     const walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
     for (let n = walk.nextNode(); n; n = walk.nextNode()) if (re.test(n.textContent.trim())) out.push(n.textContent);
     for (const a of ['title', 'aria-label', 'placeholder']) {
@@ -202,9 +212,141 @@ test('page in the browser', {skip}, async (t) => {
     assert.equal(await page.evaluate(() => window.saved), before + 1);
   });
 
+  const prefsPost = () => page.waitForRequest((r) => r.url().endsWith('/api/ui/prefs') && r.method() === 'POST');
+
+  await t.test('the tips of a screen come up by themselves and a skip is saved', async () => {
+    await page.evaluate(() => go('#/reports'));
+    await page.waitForSelector('#tour:not([hidden]) .tour-t');
+    assert.equal(await page.textContent('#tourCard .tour-h'), 'Tips1 / 4');
+    assert.ok((await page.textContent('#tourCard .tour-t')).startsWith('Pick the kind of report'));
+    const save = prefsPost();
+    await page.click('#tourSkip');
+    assert.deepEqual(JSON.parse((await save).postData()), {tourSkip: 'reports'});
+    assert.equal(await page.isHidden('#tour'), true);
+    assert.equal(await page.evaluate(() => localStorage.getItem('bqx-tour-reports')), 'skip');
+    await page.waitForFunction(() => PREFS.toursSeen.reports === 'skip');
+  });
+
+  await t.test('tips from the help menu open hidden tabs and are saved as seen at the end', async () => {
+    await page.evaluate(() => {
+      localStorage.setItem('bqx-tour-sources', 'skip');
+      go('#/sources');
+    });
+    await page.waitForSelector('#v-sources .tabbar');
+    await page.click('#btnHelp');
+    await page.click('#miTour');
+    await page.waitForSelector('#tour:not([hidden])');
+    assert.equal(await page.isHidden('#helpMenu'), true);
+    assert.equal(await page.textContent('#tourCard .tour-h'), 'Tips1 / 4');
+    await page.click('#tourNext');
+    assert.equal(await page.isHidden('#srcSystem'), true);
+    await page.click('#tourNext');
+    // The third step's element sits on the hidden "Company system" tab, which opens.
+    assert.equal(await page.textContent('#tourCard .tour-h'), 'Tips3 / 4');
+    assert.equal(await page.isVisible('#srcSystem'), true);
+    const off = await page.evaluate(() => {
+      const r = $('srcSystem').getBoundingClientRect(), h = $('tourHole').style;
+      return [parseFloat(h.left) + 6 - r.left, parseFloat(h.top) + 6 - r.top];
+    });
+    assert.ok(Math.abs(off[0]) < 1 && Math.abs(off[1]) < 1, String(off));
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await page.isVisible('#srcTables'), true);
+    assert.equal(await page.textContent('#tourNext'), 'Done');
+    const save = prefsPost();
+    await page.click('#tourNext');
+    assert.deepEqual(JSON.parse((await save).postData()), {tourSeen: 'sources'});
+    assert.equal(await page.isHidden('#tour'), true);
+    await page.waitForFunction(() => PREFS.toursSeen.sources === '1.6.3');
+  });
+
+  await t.test('the step-by-step guide: scenarios, drawn windows, both languages', async () => {
+    await page.click('#btnHelp');
+    await page.click('#miGuide');
+    await page.waitForSelector('#guide:not([hidden]) .g-pick');
+    assert.equal(await page.locator('#gBody .g-pick').count(), 7);
+    await page.click('#gBody [data-guide="noon"]');
+    assert.equal(await page.textContent('#gTitle'), 'Noon report');
+    assert.equal(await page.textContent('#gBody .g-step'), 'Step 1 of 5');
+    assert.equal(await page.locator('#gBody .gm .gm-bar').count(), 1);
+    await page.click('#gNext');
+    assert.equal(await page.textContent('#gBody .g-step'), 'Step 2 of 5');
+    assert.ok(await page.isVisible('#gBody .gm-b.hi'));
+    await page.click('#guide [data-setlang="ru"]');
+    await page.waitForFunction(() => $('gTitle').textContent === 'Полуденный отчёт');
+    assert.equal(await page.textContent('#gBody .g-step'), 'Шаг 2 из 5');
+    assert.deepEqual(await rawKeys(), []);
+    await page.click('#guide [data-setlang="en"]');
+    await page.waitForFunction(() => document.documentElement.lang === 'en');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.isHidden('#guide'), true);
+  });
+
+  await t.test('checking for updates with none available says so', async () => {
+    await page.click('#btnHelp');
+    await page.click('#miUpd');
+    await page.waitForSelector('.toast:has-text("You have the latest version (1.6.3).")');
+    assert.equal(calls('/api/update/check').length, 1);
+    assert.ok(calls('/api/update').length >= 1);  // the look 2.5 s after start
+  });
+
+  await t.test('the guide and tour page parameters open a scenario or tips at their step', async () => {
+    await page.goto(srv.base + '?lang=en&guide=attach&step=3#/today');
+    await page.waitForSelector('#guide:not([hidden]) .gm');
+    assert.equal(await page.textContent('#gTitle'), 'Attachments');
+    assert.equal(await page.textContent('#gBody .g-step'), 'Step 3 of 5');
+    await page.click('#gClose');
+    await page.goto(srv.base + '?lang=en&tour=2#/reports');
+    await page.waitForSelector('#tour:not([hidden]) .tour-t');
+    assert.equal(await page.textContent('#tourCard .tour-h'), 'Tips2 / 4');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.isHidden('#tour'), true);
+  });
+
   await t.test('no console errors and no policy violations', () => {
     assert.deepEqual(problems, []);
   });
+});
+
+test('an available update is offered, downloaded with progress, its banner hidden per version', {skip}, async (t) => {
+  let phase = 'idle', done = 0;
+  const srv = await start({screens: SCREENS, reminders: [], update: (p) => {
+    if (p === '/api/update/download') phase = 'downloading';
+    else if (phase === 'downloading' && (done += 50) >= 100) phase = 'ready';
+    return {current: '1.6.3', phase, done, total: 100, checked: 0, err: '', auto: true, store: false,
+      update: {version: '1.7.0', date: '2026-05-01', size: 5242880, full: 52428800, patch: true,
+        notesEn: 'Faster noon reports', notesRu: 'Быстрее отчёты', cost: 37.5, currency: 'USD', seconds: 328}};
+  }});
+  const browser = await playwright.chromium.launch({executablePath: CHROMIUM,
+    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []});
+  t.after(async () => {
+    await browser.close();
+    await srv.close();
+  });
+  const page = await browser.newPage({viewport: {width: 1400, height: 900}});
+  const problems = [];
+  page.on('console', (m) => m.type() === 'error' && problems.push(m.text()));
+  page.on('pageerror', (e) => problems.push(String(e)));
+  await page.goto(srv.base + '?lang=en&tour=0');
+  await page.waitForSelector('.modal:has-text("Version 1.7.0 is available")');
+  const text = await page.textContent('.modal-body');
+  assert.ok(text.includes('Faster noon reports'), text);
+  assert.ok(text.includes('Download: 5.0 MB · changes only, the full version is 50 MB · about $38 of traffic'), text);
+  assert.equal(await page.isVisible('#sideUpd'), true);
+  assert.equal(await page.textContent('#topBar .tb-t'), 'Version 1.7.0 is available');
+  assert.equal(await page.textContent('#sbVer'), 'v1.6.3v1.7.0');
+  await page.click('.modal button:has-text("Download")');
+  await page.waitForSelector('.modal:has-text("Version 1.7.0 is downloaded and ready to install.")');
+  const polls = srv.calls.filter((c) => c.path === '/api/update' && c.method === 'GET').length;
+  assert.equal(srv.calls.filter((c) => c.path === '/api/update/download' && c.method === 'POST').length, 1);
+  assert.ok(polls >= 3, String(polls));
+  await page.click('.modal button:has-text("Later")');
+  await page.waitForSelector('#topBar:has-text("Version 1.7.0 is downloaded")');
+  await page.click('#topBar [aria-label="Close"]');
+  assert.equal(await page.isHidden('#topBar'), true);
+  assert.equal(await page.evaluate(() => localStorage.getItem('bx.updHide')), '1.7.0');
+  await page.evaluate(() => renderTopBar());
+  assert.equal(await page.isHidden('#topBar'), true);
+  assert.deepEqual(problems, []);
 });
 
 test('a page without boot values is refused by the program and says so', {skip}, async (t) => {

@@ -44,6 +44,7 @@ function load(files, opts) {
       documentElement: {dataset: {}, lang: ''},
     },
     addEventListener: (type, fn) => (listeners[type] = fn),
+    removeEventListener: (type, fn) => listeners[type] === fn && delete listeners[type],
     scrollTo: noop,
   };
   if (o.boot) ctx.BQX = o.boot;
