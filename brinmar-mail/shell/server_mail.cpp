@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include "auto/autoset.h"
@@ -44,7 +45,7 @@ struct CheckIn {
 BRINMAR_JSON(CheckIn, to, cc, subject, body, bytes, files, kind, port)
 
 struct TZIn {
-  std::optional<int> tz;
+  std::optional<double> tz;  // read as a number so that no size or fraction is cut away
 };
 BRINMAR_JSON(TZIn, tz)
 
@@ -234,17 +235,18 @@ void mailRoutes(server& s, const ApiRoute& apiRoute) {
   apiRoute("/api/profile/tz", [&s](const httplib::Request& req, httplib::Response& res) {
     TZIn in;
     (void)readJSON(req, in);
-    if (!in.tz || *in.tz < -720 || *in.tz > 840)
+    if (!in.tz || *in.tz < -720 || *in.tz > 840 || *in.tz != std::trunc(*in.tz))
       return errOut(res, BErr{.code = "bad_request", .detail = "tz"});
+    const int tz = int(*in.tz);
     {
       std::lock_guard lock(s.a.mu);
       const Profile old = s.a.profile;
-      s.a.profile.tz = *in.tz;
+      s.a.profile.tz = tz;
       autoUserSave(s.a, old);
       s.a.save("profile.json");
-      restClockFromTZ(s.a, old.tz, *in.tz);
+      restClockFromTZ(s.a, old.tz, tz);
     }
-    jsonOut(res, Json{{"tz", *in.tz}});
+    jsonOut(res, Json{{"tz", tz}});
   });
 }
 

@@ -56,7 +56,9 @@ TEST_F(MailRoute, ProfileZone) {
     EXPECT_EQ(json("POST", "/api/profile/tz", R"({"tz":)" + std::to_string(tz) + "}")["tz"], tz);
     EXPECT_EQ(app->profile.tz, tz);
   }
-  for (const char* body : {R"({"tz":841})", R"({"tz":-721})", "", "{}", R"({"tz":"x"})"}) {
+  for (const char* body : {R"({"tz":841})", R"({"tz":-721})", "", "{}", R"({"tz":"x"})",
+                           R"({"tz":4294967356})",  // not 60 after a cut to 32 bits
+                           R"({"tz":60.5})"}) {
     SCOPED_TRACE(body);
     httplib::Response r = call("POST", "/api/profile/tz", body);
     EXPECT_EQ(r.status, 400);
