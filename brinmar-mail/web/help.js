@@ -207,14 +207,14 @@ function tourAfterDraw(r) {
 const GUIDES = [
   {id: 'noon', steps: [
     {win: 'nav.reports', nav: 'reports', parts: [['t', 'gm.noon'], ['f', 'gm.pos', ''], ['f', 'gm.dist', ''], ['f', 'gm.fuel', '']]},
-    {win: 'nav.reports', nav: 'reports', parts: [['b', 'gm.fillAll', 'hi'], ['f', 'gm.pos', '01°15.9′N 103°49.3′E'], ['f', 'gm.dist', '286 nm'], ['f', 'gm.fuel', '24.6 t']]},
+    {win: 'nav.reports', nav: 'reports', parts: [['b', 'gm.fillAll', 'hi'], ['f', 'gm.pos', '01°15.9′N 103°49.3′E'], ['f', 'gm.dist', 'gm.distV'], ['f', 'gm.fuel', 'gm.fuelV']]},
     {win: 'nav.reports', nav: 'reports', parts: [['f', 'gm.pos', '01°15.9′N 103°49.3′E'], ['f', 'gm.eta', '', 'bad'], ['n', 'gm.checkRed']]},
-    {win: 'nav.reports', nav: 'reports', parts: [['f', 'gm.eta', '16 May 06:00'], ['b', 'gm.prepare', 'hi']]},
+    {win: 'nav.reports', nav: 'reports', parts: [['f', 'gm.eta', 'gm.etaV'], ['b', 'gm.prepare', 'hi']]},
     {win: 'Outlook', parts: [['f', 'gm.to', 'ops@owner.example'], ['f', 'gm.subj', 'gm.noonSubj'], ['b', 'gm.send', 'hi']]}]},
   {id: 'attach', steps: [
     {win: 'nav.attach', nav: 'attach', parts: [['z', 'gm.drop']]},
-    {win: 'nav.attach', nav: 'attach', parts: [['r', 'crew_list.pdf · 1.2 MB'], ['r', 'scan_certs.pdf · 14.8 MB', 'bad'], ['n', 'gm.tooBig']]},
-    {win: 'nav.attach', nav: 'attach', parts: [['b', 'gm.compress', 'hi'], ['r', 'crew_list.pdf · 0.4 MB', 'ok'], ['r', 'scan_certs.pdf · 2.1 MB', 'ok']]},
+    {win: 'nav.attach', nav: 'attach', parts: [['r', 'gm.file1'], ['r', 'gm.file2', 'bad'], ['n', 'gm.tooBig']]},
+    {win: 'nav.attach', nav: 'attach', parts: [['b', 'gm.compress', 'hi'], ['r', 'gm.file1z', 'ok'], ['r', 'gm.file2z', 'ok']]},
     {win: 'nav.attach', nav: 'attach', parts: [['f', 'gm.to', 'agent@port.example'], ['f', 'gm.subj', 'gm.attSubj']]},
     {win: 'nav.attach', nav: 'attach', parts: [['r', 'gm.attReady', 'ok'], ['b', 'gm.prepare', 'hi']]}]},
   {id: 'deadlines', steps: [
@@ -224,10 +224,10 @@ const GUIDES = [
     {win: 'Brinmar', nav: 'today', parts: [['n', 'gm.bell'], ['r', 'gm.remind', 'hi']]}]},
   {id: 'reply', steps: [
     {win: 'nav.replies', nav: 'replies', parts: [['r', 'gm.tpl1', 'hi'], ['r', 'gm.tpl2'], ['r', 'gm.tpl3']]},
-    {win: 'nav.replies', nav: 'replies', parts: [['f', 'gm.port', 'Singapore'], ['f', 'gm.eta', '16 May 06:00'], ['n', 'gm.preview']]},
+    {win: 'nav.replies', nav: 'replies', parts: [['f', 'gm.port', 'gm.sing'], ['f', 'gm.eta', 'gm.etaV'], ['n', 'gm.preview']]},
     {win: 'nav.replies', nav: 'replies', parts: [['m', 'agent@port.example', 'gm.replySubj'], ['b', 'gm.prepare', 'hi']]}]},
   {id: 'portcall', steps: [
-    {win: 'nav.portcall', nav: 'portcall', parts: [['b', 'gm.pcAdd', 'hi'], ['f', 'gm.port', 'Singapore'], ['f', 'gm.eta', '16 May 06:00']]},
+    {win: 'nav.portcall', nav: 'portcall', parts: [['b', 'gm.pcAdd', 'hi'], ['f', 'gm.port', 'gm.sing'], ['f', 'gm.eta', 'gm.etaV']]},
     {win: 'nav.portcall', nav: 'portcall', parts: [['t', 'gm.package'], ['r', 'gm.crewList', 'ok'], ['r', 'gm.certs', 'ok'], ['r', 'gm.health', 'bad']]},
     {win: 'nav.portcall', nav: 'portcall', parts: [['f', 'gm.to', 'agent@port.example'], ['b', 'gm.prepare', 'hi']]},
     {win: 'nav.portcall', nav: 'portcall', parts: [['t', 'gm.pcMail'], ['m', 'agent@port.example', 'gm.pcMail1'], ['m', 'psc@port.example', 'gm.pcMail2']]}]},
@@ -258,7 +258,12 @@ function guideMock(step) {
     else if (kind === 'f') {
       main.appendChild(el('div', {class: 'gm-f' + (b === 'bad' ? ' bad' : '')},
         el('span', {class: 'gm-fl', text: gTx(a)}), el('span', {class: 'gm-fv', text: gTx(b === 'bad' ? '' : b)})));
-    } else if (kind === 'b') main.appendChild(el('span', {class: 'gm-b' + (b === 'hi' ? ' hi' : ''), text: gTx(a)}));
+    } else if (kind === 'b') {
+      // Buttons in a row share one line.
+      let row = main.lastChild;
+      if (!row || row.className !== 'gm-bs') row = main.appendChild(el('div', {class: 'gm-bs'}));
+      row.appendChild(el('span', {class: 'gm-b' + (b === 'hi' ? ' hi' : ''), text: gTx(a)}));
+    }
     else if (kind === 'r') main.appendChild(el('div', {class: 'gm-r' + (b ? ' ' + b : ''), text: gTx(a)}));
     else if (kind === 'm') {
       main.appendChild(el('div', {class: 'gm-r gm-m'}, el('b', {text: gTx(a)}), el('span', {text: gTx(b)})));
@@ -672,6 +677,14 @@ addI18n({
   'gm.dist': ['Пройдено', 'Distance run'],
   'gm.fuel': ['Остаток топлива', 'Fuel on board'],
   'gm.eta': ['ETA', 'ETA'],
+  'gm.distV': ['286 миль', '286 nm'],
+  'gm.fuelV': ['24,6 т', '24.6 t'],
+  'gm.etaV': ['16 мая 06:00', '16 May 06:00'],
+  'gm.sing': ['Сингапур', 'Singapore'],
+  'gm.file1': ['crew_list.pdf · 1,2 МБ', 'crew_list.pdf · 1.2 MB'],
+  'gm.file2': ['scan_certs.pdf · 14,8 МБ', 'scan_certs.pdf · 14.8 MB'],
+  'gm.file1z': ['crew_list.pdf · 0,4 МБ', 'crew_list.pdf · 0.4 MB'],
+  'gm.file2z': ['scan_certs.pdf · 2,1 МБ', 'scan_certs.pdf · 2.1 MB'],
   'gm.fillAll': ['Заполнить всё', 'Fill everything'],
   'gm.checkRed': ['Заполните выделенное поле', 'Fill in the highlighted field'],
   'gm.prepare': ['Подготовить письмо', 'Prepare e-mail'],
