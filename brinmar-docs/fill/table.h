@@ -49,7 +49,7 @@ using RowSource = std::function<ShipRows(std::string_view kind)>;
 // A port list never holds more than this many rows.
 inline constexpr size_t kMaxPortRows = 10;
 
-// A new table for the spec: columns from the template's learned table (tpl may be null),
+// A new table for the table spec `ts`: columns from the template's learned table (tpl may be null),
 // else from the column headers that score at least 0.8; then its rows.
 Table matchTable(const Template* tpl, std::string_view dateFmt, const TableSpec& ts,
                  const RowSource& rows);

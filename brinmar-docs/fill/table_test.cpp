@@ -75,7 +75,7 @@ TEST_F(Tables, ColumnsMapFromHeadersOrTheLearnedTable) {
   EXPECT_EQ(keysOf(open), (std::vector<std::string>{"crew.family", "crew.rank", ""}));
   EXPECT_EQ(open.conf, "yellow");
 
-  // The learned table under the spec's signature decides every column, an empty key included;
+  // The learned table under the table spec's signature decides every column, an empty key included;
   // a yellow learned table is trusted.
   Template tpl;
   tpl.tables[tableSig(open)] = {.headers = open.headers, .keys = {"crew.given", "", "crew.no"}};
