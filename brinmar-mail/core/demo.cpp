@@ -36,10 +36,11 @@ constexpr std::string_view kChrDomain = "corvina-chr.example";
 // Shortest decimal form: "3960", not "3960.0".
 std::string num(double v) { return fmt::format("{}", v); }
 
-// The clock's calendar date aboard (UTC+6) moved by `days`, as YYYY-MM-DD.
+// The clock's UTC calendar date moved by `days`, as YYYY-MM-DD: the date that
+// certificate days left count from, so the demo's findings hold at any hour.
 std::string dateFrom(const Time& now, int days) {
-  const Civil c = now.in(demo::kZone).civil();
-  return formatDate(Time::fromCivil(c.year, c.month, c.day + days, 0, 0, 0, 0, demo::kZone));
+  const Civil c = now.toUTC().civil();
+  return formatDate(Time::fromCivil(c.year, c.month, c.day + days));
 }
 
 struct CertRow {

@@ -13,6 +13,7 @@
 #include "core/store.h"
 #include "core/tasks.h"
 #include "core/templates.h"
+#include "crew/crew.h"
 #include "mailwork/mailwork.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -177,13 +178,15 @@ TEST_F(DemoSeed, CertificateFilesOpenAsPDF) {
   EXPECT_NE(saved->find("\"cert-10\""), std::string::npos);
 }
 
-// Register dates count from the ship's day at UTC+6, whatever zone the clock carries.
-TEST_F(DemoSeed, RegisterDatesFromTheShipsDay) {
+// Register dates count from the clock's UTC date, as days left do, whatever zone the
+// clock carries.
+TEST_F(DemoSeed, RegisterDatesFromTheUTCDate) {
   std::lock_guard lock(app->mu);
-  for (const char* clock : {"2026-03-10T20:00:00Z", "2026-03-10T17:00:00-03:00"}) {
+  for (const char* clock : {"2026-03-10T20:00:00Z", "2026-03-11T01:00:00+06:00"}) {
     SCOPED_TRACE(clock);
-    seedCrew(*app, at(clock));  // already 11 March aboard
-    EXPECT_EQ(app->crew[4].docExp, "2026-03-20");
+    seedCrew(*app, at(clock));
+    EXPECT_EQ(app->crew[4].docExp, "2026-03-19");  // 10 March in UTC, plus 9 days
+    EXPECT_EQ(daysLeft(Cert{.expires = app->crew[4].docExp}, at(clock)), 9);
   }
 }
 
