@@ -29,6 +29,34 @@ TEST(Json, DecodesOverDefaultsIgnoringCaseAndWritesGoText) {
   EXPECT_EQ(jsonText(Json(std::string("bad\xff"))), "\"bad\xEF\xBF\xBD\"");
 }
 
+TEST(Json, IntegerMembersTakeOnlyWholeNumbersThatFit) {
+  struct Case {
+    const char* body;
+    bool ok;
+    int want;
+  };
+  const Case cases[] = {
+      {R"({"n":60})", true, 60},
+      {R"({"n":-2147483648})", true, -2147483648},
+      {R"({"n":60.0})", true, 60},
+      {R"({"n":4294967356})", false, 0},  // would be cut to 60
+      {R"({"n":18446744073709551615})", false, 0},
+      {R"({"n":60.5})", false, 0},
+      {R"({"n":1e300})", false, 0},
+      {R"({"n":"5"})", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    Rec r;
+    if (c.ok) {
+      from_json(*jsonParse(c.body), r);
+      EXPECT_EQ(r.n, c.want);
+    } else {
+      EXPECT_THROW(from_json(*jsonParse(c.body), r), Json::exception);
+    }
+  }
+}
+
 TEST(Json, WritesNumbersAndLayoutAsGo) {
   const std::pair<double, std::string_view> floats[] = {
       {2.0, "2"},

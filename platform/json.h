@@ -2,11 +2,14 @@
 // JSON conventions shared by both parts: member order as declared, case-insensitive
 // member lookup on decode, Go-compatible text (HTML escapes, replaced invalid UTF-8).
 
+#include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -51,11 +54,34 @@ template <typename T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 template <typename T>
 concept Clearable = requires(T t) { t.clear(); } && !std::is_same_v<T, std::string>;
+
+// A JSON number as the integer type T: a whole value within T's range, as Go's
+// decoder takes it; anything else throws instead of being cut to fit.
+template <typename T>
+T wholeNumber(const Json& v) {
+  if (v.is_number_unsigned()) {
+    const uint64_t u = v.get<uint64_t>();
+    if (std::in_range<T>(u)) return T(u);
+  } else if (v.is_number_integer()) {
+    const int64_t i = v.get<int64_t>();
+    if (std::in_range<T>(i)) return T(i);
+  } else if (v.is_number_float()) {
+    const double d = v.get<double>();
+    // ±2^63 bounds the doubles that convert to int64_t exactly.
+    if (std::isfinite(d) && d == std::trunc(d) && d >= -0x1p63 && d < 0x1p63 &&
+        std::in_range<T>(int64_t(d)))
+      return T(int64_t(d));
+  } else {
+    return v.get<T>();  // not a number: the library's type_error
+  }
+  throw Json::out_of_range::create(406, "number " + v.dump() + " does not fit its member", &v);
+}
 }  // namespace detail
 
 // Decodes member `key` of `obj` into `out` when present; leaves `out` as it is
 // when absent. A null member empties optionals and containers and leaves other
-// values unchanged. A member of the wrong type throws nlohmann's type_error.
+// values unchanged. A member of the wrong type throws nlohmann's type_error; an
+// integer member takes only a whole number within its range (else out_of_range).
 template <typename T>
 void jread(const Json& obj, std::string_view key, T& out) {
   const Json* v = jfind(obj, key);
@@ -71,6 +97,8 @@ void jread(const Json& obj, std::string_view key, T& out) {
   if constexpr (std::is_class_v<T> && !detail::IsOptional<T>::value &&
                 !std::is_same_v<T, std::string> && !detail::Clearable<T>) {
     from_json(*v, out);  // records decode over their current members
+  } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    out = detail::wholeNumber<T>(*v);
   } else {
     out = v->get<T>();
   }
