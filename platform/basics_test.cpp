@@ -57,6 +57,19 @@ TEST(Json, IntegerMembersTakeOnlyWholeNumbersThatFit) {
   }
 }
 
+TEST(Json, RefusesValuesNestedTooDeep) {
+  const auto nested = [](int levels) {
+    return std::string(size_t(levels), '[') + std::string(size_t(levels), ']');
+  };
+  EXPECT_TRUE(jsonParse(nested(10000)));
+  std::string why;
+  EXPECT_FALSE(jsonParse(nested(10001), &why));
+  EXPECT_EQ(why, "exceeded max depth");
+  EXPECT_FALSE(jsonParse("{\"a\":" + nested(200000) + "}"));
+  // Brackets inside strings, escaped quotes included, do not count.
+  EXPECT_TRUE(jsonParse("[\"\\\"" + std::string(20000, '[') + "\"]"));
+}
+
 TEST(Json, WritesNumbersAndLayoutAsGo) {
   const std::pair<double, std::string_view> floats[] = {
       {2.0, "2"},

@@ -117,7 +117,41 @@ std::string jsonText(const Json& j, int indent) {
   return out;
 }
 
+namespace {
+
+// Go's decoder refuses values nested deeper than this; so do we, since copying,
+// writing and comparing a value recurse once per level.
+constexpr int kMaxDepth = 10000;
+
+// Whether arrays and objects in `text` nest deeper than kMaxDepth (strings skipped).
+bool tooDeep(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<Json> jsonParse(std::string_view text, std::string* err) {
+  if (tooDeep(text)) {
+    if (err) *err = "exceeded max depth";
+    return std::nullopt;
+  }
   try {
     return Json::parse(text);
   } catch (const Json::exception& e) {

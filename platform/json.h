@@ -108,7 +108,8 @@ void jread(const Json& obj, std::string_view key, T& out) {
 // invalid UTF-8 replaced by U+FFFD. `indent` < 0 means compact.
 std::string jsonText(const Json& j, int indent = -1);
 
-// Parses text; nullopt (with the parser's message in *err) when it is not JSON.
+// Parses text; nullopt (with the parser's message in *err) when it is not JSON or
+// nests arrays and objects more than 10,000 deep ("exceeded max depth").
 std::optional<Json> jsonParse(std::string_view text, std::string* err = nullptr);
 
 }  // namespace brinmar

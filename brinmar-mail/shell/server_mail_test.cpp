@@ -37,11 +37,15 @@ TEST_F(MailRoute, ProfilePostKeepsAbsentMembersAndClearsNulls) {
   EXPECT_EQ(errCode("POST", "/api/profile", "not json"), "bad_request");
   EXPECT_EQ(app->profile.vessel, "Northern Tern");  // the bad member refused the whole body
 
-  // A deeply nested unknown member is read without a copy that recurses per level.
-  const size_t depth = 200000;
-  p = json("POST", "/api/profile",
-           R"({"x":)" + std::string(depth, '[') + std::string(depth, ']') + "}");
+  // A deeply nested unknown member is read without a copy that recurses per level;
+  // one nested deeper than the decoder takes is refused.
+  const auto nested = [](size_t depth) {
+    return R"({"x":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  };
+  p = json("POST", "/api/profile", nested(9999));
   EXPECT_EQ(p["vessel"], "Northern Tern");
+  EXPECT_EQ(errCode("POST", "/api/profile", nested(200000)), "bad_request");
+  EXPECT_EQ(app->profile.vessel, "Northern Tern");
 
   p = json("POST", "/api/profile", R"({"vessel":null,"groups":[],"Master":"A. Master"})");
   EXPECT_EQ(p["vessel"], "");
