@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -17,6 +16,7 @@
 #include "core/state.h"
 #include "core/store.h"
 #include "platform/test_dir.h"
+#include "platform/test_threads.h"
 
 namespace brinmar {
 namespace {
@@ -210,26 +210,6 @@ TEST_F(ScanTest, ScanWaitScansOnlyAStaleCache) {
   std::lock_guard lock(a->mu);
   EXPECT_EQ(a->cache.gen, 3);
 }
-
-// While it lives no new thread can start: the default stack is far larger than memory.
-class NoNewThreads {
- public:
-  NoNewThreads() {
-    pthread_getattr_default_np(&old_);
-    pthread_attr_t huge;
-    pthread_attr_init(&huge);
-    pthread_attr_setstacksize(&huge, size_t(1) << 44);
-    pthread_setattr_default_np(&huge);
-    pthread_attr_destroy(&huge);
-  }
-  ~NoNewThreads() {
-    pthread_setattr_default_np(&old_);
-    pthread_attr_destroy(&old_);
-  }
-
- private:
-  pthread_attr_t old_;
-};
 
 TEST_F(ScanTest, WithoutNewThreadsTheTasksRunInPlace) {
   std::atomic<int> after = 0;

@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <mutex>
 #include <stdexcept>
@@ -11,6 +10,7 @@
 #include "platform/desktop.h"
 #include "platform/log.h"
 #include "platform/test_dir.h"
+#include "platform/test_threads.h"
 #include "shell/options.h"
 #include "shell/routes.h"
 
@@ -211,26 +211,6 @@ TEST_F(ServerTest, FailingHandlerAnswersInternalAndTheServerGoesOn) {
   ASSERT_TRUE(next);
   EXPECT_EQ(next->status, 200);
 }
-
-// While it lives no new thread can start: the default stack is far larger than memory.
-class NoNewThreads {
- public:
-  NoNewThreads() {
-    pthread_getattr_default_np(&old_);
-    pthread_attr_t huge;
-    pthread_attr_init(&huge);
-    pthread_attr_setstacksize(&huge, size_t(1) << 44);
-    pthread_setattr_default_np(&huge);
-    pthread_attr_destroy(&huge);
-  }
-  ~NoNewThreads() {
-    pthread_setattr_default_np(&old_);
-    pthread_attr_destroy(&old_);
-  }
-
- private:
-  pthread_attr_t old_;
-};
 
 TEST_F(ServerTest, ConnectionWithoutAThreadIsStillServed) {
   {
