@@ -7,6 +7,7 @@
 #include "app/gate.h"
 #include "app/mount_env.h"
 #include "app/seams.h"
+#include "fill/keys.h"
 #include "platform/log.h"
 #include "platform/text.h"
 
@@ -18,24 +19,6 @@ constexpr std::string_view kVersion = "1.0.0";
 
 const char* const kDateStyles[] = {"dd-Mmm-yyyy", "dd/mm/yyyy", "dd.mm.yyyy", "dd MMM yyyy",
                                    "dd-MMM-yy",   "yyyy-mm-dd", "mm/dd/yyyy"};
-
-struct Group {
-  const char *id, *ru, *en;
-};
-const Group kGroups[] = {
-    {"vessel", "Судно", "Vessel particulars"},
-    {"company", "Владелец и компания", "Owner and company"},
-    {"master", "Капитан", "Master"},
-    {"isps", "Охрана (ISPS)", "Security (ISPS)"},
-    {"voyage", "Рейс и груз", "Voyage and cargo"},
-    {"rob", "Остатки и осадка", "ROB and drafts"},
-    {"bw", "Балластные воды", "Ballast water"},
-    {"waste", "Отходы (MARPOL)", "Waste (MARPOL)"},
-    {"health", "Здоровье (MDH)", "Health (MDH)"},
-    {"certs", "Сертификаты", "Certificates"},
-    {"crew", "Экипаж", "Crew"},
-    {"custom", "Свои поля", "Custom keys"},
-};
 
 struct ClockReq {
   std::string now;
@@ -85,7 +68,8 @@ void stateRoute(server& s, httplib::Response& res) {
     m["agentTo"] = agentAddrs(s.a);
     m["dateStyles"] = kDateStyles;
     brinmar::Json groups = brinmar::Json::array();
-    for (const Group& g : kGroups) groups.push_back({{"ID", g.id}, {"RU", g.ru}, {"EN", g.en}});
+    for (const StateGroup& g : stateGroups())
+      groups.push_back({{"ID", g.id}, {"RU", g.ru}, {"EN", g.en}});
     m["groups"] = std::move(groups);
     m["outDir"] = outFolderPreview(s.a);
     m["aiKeySet"] = !s.a.set.ai.key.empty();
