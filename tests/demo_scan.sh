@@ -5,11 +5,8 @@
 set -euo pipefail
 build="${1:?build folder}"
 bin="$build/brinmar"
-if ! command -v curl >/dev/null; then
-  echo "demo_scan: curl not found, skipped"
-  exit 0
-fi
-[[ -x "$bin" ]] || { echo "demo_scan: $bin missing"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/probe.bash"
+needProgram demo_scan "$bin"
 
 tmp=$(mktemp -d)
 pid=""

@@ -6,11 +6,8 @@
 set -euo pipefail
 build="${1:?build folder}"
 host="$build/docs_testhost"
-if ! command -v curl >/dev/null; then
-  echo "docs_gate_probe: curl not found, skipped"
-  exit 0
-fi
-[[ -x "$host" ]] || { echo "docs_gate_probe: $host missing"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/probe.bash"
+needProgram docs_gate_probe "$host"
 
 tmp=$(mktemp -d)
 key="probe-launch-key-$RANDOM$RANDOM"
@@ -26,22 +23,6 @@ trap cleanup EXIT
 read -r port <&"${HOST[0]}"
 [[ "$port" =~ ^[0-9]+$ ]] || { echo "docs_gate_probe: host did not start"; exit 1; }
 base="http://127.0.0.1:$port"
-fails=0
-
-# probe <why> <want status> <want body or -> curl arguments…
-probe() {
-  local why="$1" want="$2" body="$3"
-  shift 3
-  local got
-  got=$(curl -s -o "$tmp/body" -w '%{http_code}' --path-as-is "$@") || got="curl-failed"
-  if [[ "$got" != "$want" ]] || { [[ "$body" != "-" ]] && [[ "$(cat "$tmp/body")" != "$body" ]]; }; then
-    echo "FAIL $why: status $got (want $want), body: $(head -c 200 "$tmp/body")"
-    fails=$((fails + 1))
-  else
-    echo "ok   $why"
-  fi
-}
-
 st="$base/docs/api/state"
 bk=(-H "X-BKX: $token")
 # Refused rows: the gate's plain "forbidden", the launch-key text, or the wrapper's refusal.
@@ -85,10 +66,7 @@ probe "launch key becomes the cookie" 303 - "$base/docs/?k=$key"
 probe "page with the cookie" 200 - -H "Cookie: bxk$port=$key" "$base/docs/"
 probe "host route reached once" 200 1 -X POST --data "" "$base/api/touch"
 probe "clock still running" 200 - "${bk[@]}" "$st"
-if ! grep -q '"frozen":false' "$tmp/body"; then
-  echo "FAIL a refused clock post froze the clock"
-  fails=$((fails + 1))
-fi
+grep -q '"frozen":false' "$tmp/body" || failed "a refused clock post froze the clock"
 
 if ((fails)); then
   echo "docs_gate_probe: $fails rows failed"

@@ -8,11 +8,8 @@
 set -euo pipefail
 build="${1:?build folder}"
 bin="$build/brinmar"
-if ! command -v curl >/dev/null; then
-  echo "server_probe: curl not found, skipped"
-  exit 0
-fi
-[[ -x "$bin" ]] || { echo "server_probe: $bin missing"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/probe.bash"
+needProgram server_probe "$bin"
 export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
 
 tmp=$(mktemp -d)
@@ -23,11 +20,6 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-fails=0
-failed() {
-  echo "FAIL $*"
-  fails=$((fails + 1))
-}
 
 coproc APP { exec "$bin" -demo -nobrowser -data "$data" 2>"$tmp/stderr"; }
 pid=$APP_PID
@@ -45,19 +37,6 @@ read -r port token < <(python3 -c 'import json,sys; d=json.load(open(sys.argv[1]
 [[ "$(cat "$data/instance.json")" == "{\"port\":$port,\"token\":\"$token\"}" ]] ||
   failed "instance.json not compact"
 base="http://127.0.0.1:$port"
-
-# probe <why> <want status> <want body or -> curl arguments…
-probe() {
-  local why="$1" want="$2" body="$3"
-  shift 3
-  local got
-  got=$(curl -s -o "$tmp/body" -w '%{http_code}' --path-as-is "$@") || got="curl-failed"
-  if [[ "$got" != "$want" ]] || { [[ "$body" != "-" ]] && [[ "$(cat "$tmp/body")" != "$body" ]]; }; then
-    failed "$why: status $got (want $want), body: $(head -c 200 "$tmp/body")"
-  else
-    echo "ok   $why"
-  fi
-}
 
 attack() {
   local url="$1" q="$2"

@@ -1,0 +1,31 @@
+# Sourced by the script tests that start a program and ask it over HTTP with curl.
+
+# needProgram <test name> <program>: skips the test without curl, fails it without the program.
+needProgram() {
+  if ! command -v curl >/dev/null; then
+    echo "$1: curl not found, skipped"
+    exit 0
+  fi
+  [[ -x "$2" ]] || { echo "$1: $2 missing"; exit 1; }
+}
+
+fails=0
+# failed <text>: reports one failed row and counts it.
+failed() {
+  echo "FAIL $*"
+  fails=$((fails + 1))
+}
+
+# probe <why> <want status> <want body or -> curl arguments…
+# The answer's body stays in $tmp/body.
+probe() {
+  local why="$1" want="$2" body="$3"
+  shift 3
+  local got
+  got=$(curl -s -o "$tmp/body" -w '%{http_code}' --path-as-is "$@") || got="curl-failed"
+  if [[ "$got" != "$want" ]] || { [[ "$body" != "-" ]] && [[ "$(cat "$tmp/body")" != "$body" ]]; }; then
+    failed "$why: status $got (want $want), body: $(head -c 200 "$tmp/body")"
+  else
+    echo "ok   $why"
+  fi
+}
