@@ -122,6 +122,7 @@ TEST(Text, CaseSpaceAndCharsets) {
   EXPECT_EQ(*toUTF8("\xf0\xd2\xc9\xd7\xc5\xd4", "KOI8-R"), "Привет");
   EXPECT_FALSE(toUTF8("x", "no-such-charset").has_value());
   EXPECT_EQ(firstRunes("жжж", 2), "жж");
+  EXPECT_EQ(htmlEscape("a<b> & 'c' \"д\""), "a&lt;b&gt; &amp; &#39;c&#39; &#34;д&#34;");
 }
 
 TEST(Time, FormatsAndParsesRFC3339) {

@@ -57,4 +57,7 @@ bool isHan(char32_t c);
 // control and non-printable characters as \n, \t, \xff, \u00a0 …, invalid bytes as \xNN.
 std::string quoteGo(std::string_view s);
 
+// s for HTML text and attribute values: & ' < > " as &amp; &#39; &lt; &gt; &#34;.
+std::string htmlEscape(std::string_view s);
+
 }  // namespace brinmar

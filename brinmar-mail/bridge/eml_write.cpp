@@ -303,29 +303,7 @@ std::string insertHTMLBody(std::string_view htmlBody, std::string_view text) {
     if (trimSpace(line).empty()) {
       paras += "<p class=MsoNormal>&nbsp;</p>";
     } else {
-      paras += "<p class=MsoNormal>";
-      for (char c : line) {
-        switch (c) {
-          case '&':
-            paras += "&amp;";
-            break;
-          case '\'':
-            paras += "&#39;";
-            break;
-          case '<':
-            paras += "&lt;";
-            break;
-          case '>':
-            paras += "&gt;";
-            break;
-          case '"':
-            paras += "&#34;";
-            break;
-          default:
-            paras += c;
-        }
-      }
-      paras += "</p>";
+      paras += "<p class=MsoNormal>" + htmlEscape(line) + "</p>";
     }
     if (nl == std::string::npos) break;
     start = nl + 1;

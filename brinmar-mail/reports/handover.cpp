@@ -3,36 +3,10 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/templates.h"
+#include "platform/text.h"
 
 namespace brinmar {
 namespace {
-
-std::string htmlEsc(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&#34;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string upper(std::string_view s) {
   std::string out(s);
@@ -52,21 +26,21 @@ std::string handoverHTML(App& a, std::string_view lang) {
   const Profile& p = a.profile;
   const Time t = now();
   std::string h = "<!doctype html><html><head><meta charset=\"utf-8\"><title>";
-  h += htmlEsc(std::string(ru ? "Передача дел — " : "Handover — ") + p.VesselFull());
+  h += htmlEscape(std::string(ru ? "Передача дел — " : "Handover — ") + p.VesselFull());
   h += "</title><style>";
   h += kStyle;
   h += "</style></head><body><div class=\"page\"><button class=\"btn\" onclick=\"print()\">";
   h += ru ? "Печать / PDF" : "Print / PDF";
   h += "</button><h1>";
   h += ru ? "Передача дел капитану-сменщику" : "Handover to relieving Master";
-  h += "</h1><p class=\"sub\">" + htmlEsc(p.VesselFull());
-  if (!p.imo.empty()) h += " · IMO " + htmlEsc(p.imo);
+  h += "</h1><p class=\"sub\">" + htmlEscape(p.VesselFull());
+  if (!p.imo.empty()) h += " · IMO " + htmlEscape(p.imo);
   if (!p.callSign.empty())
-    h += std::string(" · ") + (ru ? "позывной " : "call sign ") + htmlEsc(upper(p.callSign));
+    h += std::string(" · ") + (ru ? "позывной " : "call sign ") + htmlEscape(upper(p.callSign));
   h += "</p><p class=\"sub\">";
   h += ru ? "Составлено: " : "Prepared: ";
-  h += htmlEsc(capsDateTime(t, p.tz)) + " LT (" + htmlEsc(tzLabel(p.tz)) + ") · Capt. " +
-       htmlEsc(p.master) + "</p>";
+  h += htmlEscape(capsDateTime(t, p.tz)) + " LT (" + htmlEscape(tzLabel(p.tz)) + ") · Capt. " +
+       htmlEscape(p.master) + "</p>";
   // TODO: the remaining sections need the reports subsystem's port-call, task and
   // register views; they land with it.
   h += "</div></body></html>";
