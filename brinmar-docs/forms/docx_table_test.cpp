@@ -4,9 +4,7 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
+#include "forms/testfixture.h"
 #include "forms/testzip.h"
 
 namespace brinmar::docs {
@@ -216,10 +214,7 @@ TEST(DocxTable, AnchorsSamplesAndCellTests) {
 }
 
 TEST(DocxTable, RealisticCrewDeclaration) {
-  std::ifstream in(
-      std::string(BRINMAR_SOURCE_DIR) + "/brinmar-docs/forms/testdata/crew_declaration.docx",
-      std::ios::binary);
-  auto d = openDOCX(std::string(std::istreambuf_iterator<char>(in), {}));
+  auto d = openDOCX(fixture("crew_declaration.docx"));
   ASSERT_TRUE(d) << d.error().text();
   std::vector<std::string> tables;
   for (const TableSpec& t : (*d)->tspecs) {

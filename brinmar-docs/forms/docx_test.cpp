@@ -4,9 +4,7 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "forms/testfixture.h"
 #include "forms/testzip.h"
 #include "platform/text.h"
 
@@ -495,15 +493,6 @@ TEST(DocxDetect, AnchorsMarksTitleAndSamples) {
   EXPECT_EQ(fa.atomI, 1);
   ASSERT_TRUE(fa.ff);
   EXPECT_EQ(fa.ff->name, "Text1");
-}
-
-std::string fixture(std::string_view name) {
-  std::ifstream in(
-      std::string(BRINMAR_SOURCE_DIR) + "/brinmar-docs/forms/testdata/" + std::string(name),
-      std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 TEST(DocxDetect, RealisticForms) {

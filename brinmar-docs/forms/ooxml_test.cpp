@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "forms/testfixture.h"
 #include "forms/testzip.h"
 #include "forms/xspan.h"
 #include "platform/process.h"
@@ -16,15 +17,6 @@
 
 namespace brinmar::docs {
 namespace {
-
-std::string fixture(std::string_view name) {
-  std::ifstream in(
-      std::string(BRINMAR_SOURCE_DIR) + "/brinmar-docs/forms/testdata/" + std::string(name),
-      std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // Contents of every entry, read back through libzip: an independent reader.
 std::map<std::string, std::string> libzipRead(const std::string& bytes) {
