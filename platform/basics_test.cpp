@@ -123,6 +123,7 @@ TEST(Text, CaseSpaceAndCharsets) {
   EXPECT_FALSE(toUTF8("x", "no-such-charset").has_value());
   EXPECT_EQ(firstRunes("жжж", 2), "жж");
   EXPECT_EQ(htmlEscape("a<b> & 'c' \"д\""), "a&lt;b&gt; &amp; &#39;c&#39; &#34;д&#34;");
+  EXPECT_EQ(joined({"", "a", "", "b"}, "; "), "a; ; b");  // leading empty parts add no separator
 }
 
 TEST(Time, FormatsAndParsesRFC3339) {

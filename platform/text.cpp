@@ -325,4 +325,13 @@ std::string htmlEscape(std::string_view s) {
   return out;
 }
 
+std::string joined(const std::vector<std::string>& v, std::string_view sep) {
+  std::string out;
+  for (const auto& s : v) {
+    if (!out.empty()) out += sep;
+    out += s;
+  }
+  return out;
+}
+
 }  // namespace brinmar

@@ -27,15 +27,6 @@ constexpr int kOutboxItems = 50, kLargestLooked = 200, kItemAttachments = 20, kH
 constexpr int64_t kStripMin = 51200;  // attachments from 50 KiB are stripped
 constexpr int kReadBodyItems = 20;
 
-std::string joined(const std::vector<std::string>& v, std::string_view sep) {
-  std::string out;
-  for (const auto& s : v) {
-    if (!out.empty()) out += sep;
-    out += s;
-  }
-  return out;
-}
-
 // The extension of a path's last part, without the dot; empty when it has none.
 std::string extensionOf(std::string_view path) {
   const size_t slash = path.find_last_of("/\\");

@@ -21,15 +21,6 @@ std::string registryVersion(std::string_view progId) {
   return std::string(progId.substr(i)) + ".0";
 }
 
-std::string joined(const std::vector<std::string>& v, std::string_view sep) {
-  std::string out;
-  for (const auto& s : v) {
-    if (!out.empty()) out += sep;
-    out += s;
-  }
-  return out;
-}
-
 // CR LF and lone CR become LF; then at most 20,000 code points.
 std::string plainBody(std::string_view raw) {
   std::string out;

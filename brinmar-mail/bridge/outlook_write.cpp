@@ -5,6 +5,7 @@
 #include "bridge/com_thread.h"
 #include "bridge/eml_write.h"
 #include "bridge/outlook_const.h"
+#include "platform/text.h"
 
 namespace brinmar {
 namespace {
@@ -30,15 +31,6 @@ std::string withLineEnds(std::string_view text, std::string_view eol) {
     } else {
       out += text[i];
     }
-  }
-  return out;
-}
-
-std::string joined(const std::vector<std::string>& v) {
-  std::string out;
-  for (const auto& s : v) {
-    if (!out.empty()) out += "; ";
-    out += s;
   }
   return out;
 }
@@ -80,9 +72,9 @@ Result<DraftResult> comBridge::CreateDraft(const Draft& d) {
             out.note = "account_missing";
           }
         }
-        const std::pair<const char*, std::string> fields[] = {{"To", joined(d.to)},
-                                                              {"CC", joined(d.cc)},
-                                                              {"BCC", joined(d.bcc)},
+        const std::pair<const char*, std::string> fields[] = {{"To", joined(d.to, "; ")},
+                                                              {"CC", joined(d.cc, "; ")},
+                                                              {"BCC", joined(d.bcc, "; ")},
                                                               {"Subject", d.subject}};
         for (const auto& [name, value] : fields) {
           if (value.empty()) continue;

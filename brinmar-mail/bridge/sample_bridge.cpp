@@ -13,6 +13,7 @@
 #include "core/sample_mail.h"
 #include "core/store.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "platform/tz.h"
 
 namespace brinmar {
@@ -99,15 +100,6 @@ std::string writeFree(const std::string& dir, std::string_view name, std::string
     return path;
   }
   return {};
-}
-
-std::string join(const std::vector<std::string>& v, std::string_view sep) {
-  std::string out;
-  for (const auto& s : v) {
-    if (!out.empty()) out += sep;
-    out += s;
-  }
-  return out;
 }
 
 }  // namespace
@@ -420,7 +412,7 @@ Result<std::vector<std::string>> mockBridge::StripAttachments(std::string_view i
     if (!p.empty()) paths.push_back(std::move(p));  // a failed write is skipped
   }
   stripped_.insert(std::string(id));
-  record({.kind = "strip", .itemId = std::string(id), .text = join(paths, ";")});
+  record({.kind = "strip", .itemId = std::string(id), .text = joined(paths, ";")});
   return paths;
 }
 

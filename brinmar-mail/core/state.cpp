@@ -9,6 +9,7 @@
 #include "folders/folders.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/text.h"
 
 namespace brinmar {
 namespace {
@@ -23,15 +24,6 @@ CrewMerge dedupe(const std::vector<CrewMember>& crew) {
     f = dedupeOverride;
   }
   return f ? f(crew) : dedupeCrew(crew);
-}
-
-std::string joinNotes(const std::vector<std::string>& notes) {
-  std::string out;
-  for (const std::string& n : notes) {
-    if (!out.empty()) out += "; ";
-    out += n;
-  }
-  return out;
 }
 
 // Merges duplicate crew records once at start. The file as it was is kept in
@@ -52,7 +44,7 @@ void mergeCrewOnStart(App& a) {
   }
   a.crew = std::move(m.crew);
   a.save("crew.json");
-  logf("crew: merged {} duplicates on start: {}", m.notes.size(), joinNotes(m.notes));
+  logf("crew: merged {} duplicates on start: {}", m.notes.size(), joined(m.notes, "; "));
 }
 
 template <typename T>
