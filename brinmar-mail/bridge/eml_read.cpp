@@ -50,16 +50,6 @@ std::string_view capBytes(std::string_view s, size_t n) {
   return s.substr(0, end);
 }
 
-std::string crlfToLF(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
-    out += s[i];
-  }
-  return out;
-}
-
 int hexVal(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -503,6 +493,16 @@ std::optional<Time> parseMailDate(std::string_view s) {
   const Time out = Time::fromCivil(year, month, day, hms[0], hms[1], hms[2], 0, offset);
   const Civil c = out.civil();
   if (c.day != day || c.month != month || c.year != year) return std::nullopt;
+  return out;
+}
+
+std::string crlfToLF(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+    out += s[i];
+  }
   return out;
 }
 

@@ -37,6 +37,9 @@ std::optional<Time> parseMailDate(std::string_view s);
 // body gives whatever text could be read. Texts are valid UTF-8.
 [[nodiscard]] Result<MailItem> ParseEML(std::string_view bytes);
 
+// s with every CR LF made LF; a lone CR stays.
+std::string crlfToLF(std::string_view s);
+
 // The text of one MIME part: transfer encoding undone, charset converted to
 // UTF-8, at most 4 MiB, CR LF made LF.
 std::string decodePart(std::string_view body, std::string_view encoding, const MediaType& type);

@@ -222,16 +222,6 @@ std::optional<Time> fromFiletime(uint64_t ft) {
   return Time{SysMicros(Micros(micros)), 0}.in(localOffsetMin());
 }
 
-std::string crlfToLF(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
-    out += s[i];
-  }
-  return out;
-}
-
 MailItem fill(const Collected& c, size_t fileSize) {
   MailItem m{.folder = "file", .importance = 1, .source = "file"};
 
