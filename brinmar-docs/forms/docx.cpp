@@ -7,7 +7,6 @@
 #include "platform/text.h"
 
 namespace brinmar::docs {
-namespace {
 
 std::optional<double> number(std::string_view s) {
   double v = 0;
@@ -16,6 +15,8 @@ std::optional<double> number(std::string_view s) {
     return std::nullopt;
   return v;
 }
+
+namespace {
 
 std::optional<int> integer(std::string_view s) {
   int v = 0;

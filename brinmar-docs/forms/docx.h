@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -128,6 +129,8 @@ struct DTabAnchor {
 
 // 0 for no box, 1 for an empty box (□ ☐), 2 for a ticked one (☑ ☒).
 int boxIdx(char32_t c);
+// An attribute's whole text as a finite number; empty for anything else.
+std::optional<double> number(std::string_view s);
 
 class DocxDoc : public Layout {
  public:

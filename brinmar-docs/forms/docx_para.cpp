@@ -1,8 +1,6 @@
 // Reading one Word paragraph into atoms: text, breaks, tabs, check boxes, legacy form
 // fields, content controls and pictures, each tied to its element.
 
-#include <charconv>
-
 #include "forms/docx.h"
 #include "platform/text.h"
 
@@ -21,14 +19,6 @@ bool symChecked(std::string_view c) {
     if (c == s) return true;
   }
   return false;
-}
-
-std::optional<double> number(std::string_view s) {
-  double v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(v))
-    return std::nullopt;
-  return v;
 }
 
 bool onOff(std::string_view v) { return v == "1" || v == "true"; }
