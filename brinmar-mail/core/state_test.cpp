@@ -5,12 +5,14 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "core/clock.h"
 #include "core/store.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/test_dir.h"
+#include "platform/test_log.h"
 
 namespace brinmar {
 namespace {
@@ -28,13 +30,10 @@ class AppStateTest : public ::testing::Test {
     data = (dir.path() / "data").string();
     resetDataDirForTest(data);
     ASSERT_EQ(dataDir(), data);
-    setLogSink([this](std::string_view line) {
-      std::lock_guard lock(logMu);
-      logs.emplace_back(line);
-    });
+    capture.emplace();
   }
   void TearDown() override {
-    setLogSink(nullptr);
+    capture.reset();
     setDedupeCrewForTest(nullptr);
     setClock(Time{});
     resetDataDirForTest("");
@@ -56,15 +55,10 @@ class AppStateTest : public ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-  std::vector<std::string> takeLogs() {
-    std::lock_guard lock(logMu);
-    return std::exchange(logs, {});
-  }
 
   TestDir dir{"state"};
   std::string data;
-  std::mutex logMu;
-  std::vector<std::string> logs;
+  std::optional<LogCapture> capture;
 };
 
 TEST_F(AppStateTest, EmptyFolderGivesDefaultsAndWritesNothing) {
@@ -84,7 +78,7 @@ TEST_F(AppStateTest, EmptyFolderGivesDefaultsAndWritesNothing) {
   EXPECT_EQ(a->profileGen, 0);
   EXPECT_EQ(a->attDir, data + "/work/att");
   EXPECT_THAT(jsonFiles(), IsEmpty());
-  EXPECT_THAT(takeLogs(), IsEmpty());
+  EXPECT_THAT(capture->take(), IsEmpty());
 }
 
 TEST_F(AppStateTest, LoadsOverDefaultsAndRepairsNulls) {
@@ -152,7 +146,7 @@ TEST_F(AppStateTest, DuplicateCrewIsMergedOnceWithACopyOfTheOldFile) {
   auto saved = jsonParse(read("crew.json"));
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->size(), 2u);
-  EXPECT_THAT(takeLogs(),
+  EXPECT_THAT(capture->take(),
               Contains("crew: merged 1 duplicates on start: IVANOV Petr → IVANOV Petr"));
 
   // A second start finds nothing to merge and leaves both files alone.
@@ -161,7 +155,7 @@ TEST_F(AppStateTest, DuplicateCrewIsMergedOnceWithACopyOfTheOldFile) {
   EXPECT_EQ(again->crew.size(), 2u);
   EXPECT_EQ(read("crew.json"), merged);
   EXPECT_EQ(read("crew-before-dedupe.json"), before);
-  EXPECT_THAT(takeLogs(), IsEmpty());
+  EXPECT_THAT(capture->take(), IsEmpty());
 }
 
 TEST_F(AppStateTest, MergeWaitsWhenTheOldFileCannotBeCopied) {
@@ -174,7 +168,7 @@ TEST_F(AppStateTest, MergeWaitsWhenTheOldFileCannotBeCopied) {
   auto a = newApp();
   EXPECT_EQ(a->crew.size(), 2u);  // nothing merged without a copy
   EXPECT_EQ(read("crew.json"), before);
-  const auto logs = takeLogs();
+  const auto logs = capture->take();
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_THAT(logs[0], HasSubstr("crew: 1 duplicates not merged on start: write_failed"));
 }
@@ -198,14 +192,14 @@ TEST_F(AppStateTest, SaveWritesTheNamedFilesOnly) {
   auto tasks = jsonParse(read("tasks.json"));
   ASSERT_TRUE(tasks);
   EXPECT_EQ((*tasks)["t:1"]["via"], "draft");
-  EXPECT_THAT(takeLogs(), IsEmpty());
+  EXPECT_THAT(capture->take(), IsEmpty());
 
   // Names outside the table write nothing, whatever they look like.
   for (std::string_view bad :
        {"evil.json", "../profile.json", "fuellog.json", "Profile.json", ""}) {
     SCOPED_TRACE(bad);
     a->save(bad);
-    const auto logs = takeLogs();
+    const auto logs = capture->take();
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0], "save " + std::string(bad) + ": unknown_file: not a data file");
   }

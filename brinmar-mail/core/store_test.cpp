@@ -10,11 +10,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/test_dir.h"
+#include "platform/test_log.h"
 
 namespace brinmar {
 namespace {
@@ -58,13 +60,10 @@ class StoreTest : public ::testing::Test {
     root = dir.path().string();
     data = root + "/data";
     resetDataDirForTest(data);
-    setLogSink([this](std::string_view line) {
-      std::lock_guard lock(logMu);
-      logs.emplace_back(line);
-    });
+    capture.emplace();
   }
   void TearDown() override {
-    setLogSink(nullptr);
+    capture.reset();
     setRenameRetryForTest(30, std::chrono::milliseconds(100));
     resetDataDirForTest("");
   }
@@ -87,15 +86,10 @@ class StoreTest : public ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-  std::vector<std::string> takeLogs() {
-    std::lock_guard lock(logMu);
-    return std::exchange(logs, {});
-  }
 
   TestDir dir{"store"};
   std::string root, data;
-  std::mutex logMu;
-  std::vector<std::string> logs;
+  std::optional<LogCapture> capture;
 };
 
 TEST_F(StoreTest, DataFolderIsTheOptionCreatedOwnerOnly) {
@@ -107,13 +101,13 @@ TEST_F(StoreTest, DataFolderIsTheOptionCreatedOwnerOnly) {
   EXPECT_EQ(outDir(), data + "/Documents");
   EXPECT_EQ(outSub("Drafts"), data + "/Documents/Drafts");
   EXPECT_TRUE(fs::is_directory(data + "/Documents/Drafts"));
-  EXPECT_THAT(takeLogs(), IsEmpty());
+  EXPECT_THAT(capture->take(), IsEmpty());
 
   // A folder that cannot be restricted is logged and otherwise ignored.
   write(root + "/plain-file", "x");
   resetDataDirForTest(root + "/plain-file");
   EXPECT_EQ(dataDir(), root + "/plain-file");
-  const auto logs = takeLogs();
+  const auto logs = capture->take();
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_THAT(logs[0], ::testing::StartsWith("data folder: restrict: "));
 
@@ -205,8 +199,8 @@ TEST_F(StoreTest, KeepsThirtyBackupsPerBaseAndNeverTouchesALongerBase) {
   Rec r;
   loadJSON("srcdata-a-b.json", r);
   EXPECT_EQ(r.n, 1);
-  EXPECT_THAT(takeLogs(), ElementsAre("store: srcdata-a-b.json was damaged — restored from "
-                                      "srcdata-a-b-20190101-000002.000.json"));
+  EXPECT_THAT(capture->take(), ElementsAre("store: srcdata-a-b.json was damaged — restored from "
+                                           "srcdata-a-b-20190101-000002.000.json"));
 }
 
 TEST_F(StoreTest, RepairsDamagedFilesFromTheNewestReadableBackup) {
@@ -268,13 +262,13 @@ TEST_F(StoreTest, RepairsDamagedFilesFromTheNewestReadableBackup) {
     fs::remove_all(data);
     if (c.file) write(file("rec.json"), *c.file);
     for (const Backup& b : c.backups) write(data + "/backups/rec-" + b.stamp + ".json", b.text);
-    takeLogs();
+    capture->take();
 
     Rec r;
     loadJSON("rec.json", r);
     EXPECT_EQ(r.name, c.wantName);
     EXPECT_EQ(r.n, 1);
-    EXPECT_EQ(takeLogs(), c.wantLogs);
+    EXPECT_EQ(capture->take(), c.wantLogs);
     EXPECT_EQ(read(file("rec.json")), c.wantFile);
     std::vector<std::string> broken;
     for (const auto& n : names(data))
@@ -315,7 +309,7 @@ TEST_F(StoreTest, FailedWritesLeaveTheOldFile) {
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().code, "write_failed");
   EXPECT_EQ(read(file("rec.json")), before);
-  EXPECT_THAT(takeLogs(), IsEmpty());  // the caller logs it
+  EXPECT_THAT(capture->take(), IsEmpty());  // the caller logs it
   fs::remove(file("rec.json.tmp"));
 
   // The final rename fails: logged here, the new text waits in the temporary.
@@ -324,7 +318,7 @@ TEST_F(StoreTest, FailedWritesLeaveTheOldFile) {
   st = saveJSON("dir.json", Rec{.n = 3});
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().code, "rename_failed");
-  const auto logs = takeLogs();
+  const auto logs = capture->take();
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_THAT(logs[0], ::testing::StartsWith("store: save dir.json: rename_failed: rename "));
   EXPECT_THAT(read(file("dir.json.tmp")), ::testing::HasSubstr("\"n\": 3"));
@@ -448,7 +442,7 @@ TEST_F(StoreTest, KilledSaverLeavesAnOldOrNewValue) {
     EXPECT_TRUE(whole(g)) << "n=" << g.n;
     EXPECT_GT(g.n, last);
     last = g.n;
-    EXPECT_THAT(takeLogs(), IsEmpty());  // nothing needed repair
+    EXPECT_THAT(capture->take(), IsEmpty());  // nothing needed repair
   }
   for (const auto& n : names(data + "/backups")) {
     if (!n.ends_with(".json")) continue;  // a temporary cut off by the kill

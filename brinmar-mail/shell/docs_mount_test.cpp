@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <mutex>
+#include <optional>
 
 #include "ai/ai.h"
 #include "core/store.h"
 #include "platform/log.h"
 #include "platform/test_dir.h"
+#include "platform/test_log.h"
 #include "shell/options.h"
 #include "shell/server.h"
 
@@ -158,23 +159,19 @@ class MountTest : public ::testing::Test {
     ASSERT_FALSE(dir.path().empty());
     data = (dir.path() / "data").string();
     resetDataDirForTest(data);
-    setLogSink([this](std::string_view line) {
-      std::lock_guard lock(logMu);
-      logs.emplace_back(line);
-    });
+    capture.emplace();
     app = newApp();
   }
   void TearDown() override {
     docs::unmountForTests();
     aisShipMMSI = nullptr;
-    setLogSink(nullptr);
+    capture.reset();
     resetDataDirForTest("");
   }
   TestDir dir{"mount"};
   std::string data;
   std::unique_ptr<App> app;
-  std::mutex logMu;
-  std::vector<std::string> logs;
+  std::optional<LogCapture> capture;
 };
 
 TEST_F(MountTest, ModuleUnderDataFolderAndItsSummary) {
@@ -201,8 +198,7 @@ TEST_F(MountTest, ModuleUnderDataFolderAndItsSummary) {
   mountDocs(other, mux2, false, false, "");
   EXPECT_EQ(other.docs, nullptr);
   EXPECT_EQ(docsInfo(other), (Json{{"on", false}}));
-  std::lock_guard lock(logMu);
-  EXPECT_THAT(logs, Contains("docs: docs: already mounted in this process"));
+  EXPECT_THAT(capture->take(), Contains("docs: docs: already mounted in this process"));
 }
 
 }  // namespace

@@ -3,13 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "core/store.h"
 #include "platform/desktop.h"
 #include "platform/log.h"
 #include "platform/test_dir.h"
+#include "platform/test_log.h"
 #include "platform/test_threads.h"
 #include "shell/options.h"
 #include "shell/routes.h"
@@ -50,10 +51,7 @@ class ServerTest : public ::testing::Test {
     ASSERT_FALSE(dir.path().empty());
     resetDataDirForTest((dir.path() / "data").string());
     setNoBrowser(true);  // the focus route must not open a browser here
-    setLogSink([this](std::string_view line) {
-      std::lock_guard lock(logMu);
-      logs.emplace_back(line);
-    });
+    capture.emplace();
     app = newApp();
     ASSERT_TRUE(listener.bind(0));
     s = std::make_unique<server>(*app, kToken, listener.port(), false, "launch-key");
@@ -76,7 +74,7 @@ class ServerTest : public ::testing::Test {
   }
   void TearDown() override {
     listener.stop();
-    setLogSink(nullptr);
+    capture.reset();
     setNoBrowser(false);
     resetDataDirForTest("");
   }
@@ -90,10 +88,6 @@ class ServerTest : public ::testing::Test {
     if (method == "POST") return c.Post(path, headers, body, "application/json");
     return c.Delete(path, headers, body, "application/json");
   }
-  std::vector<std::string> takeLogs() {
-    std::lock_guard lock(logMu);
-    return std::exchange(logs, {});
-  }
 
   TestDir dir{"server"};
   std::unique_ptr<App> app;
@@ -101,8 +95,7 @@ class ServerTest : public ::testing::Test {
   std::unique_ptr<server> s;
   Handler pages;
   Mux outer;
-  std::mutex logMu;
-  std::vector<std::string> logs;
+  std::optional<LogCapture> capture;
 };
 
 TEST_F(ServerTest, TokenRules) {
@@ -205,7 +198,7 @@ TEST_F(ServerTest, FailingHandlerAnswersInternalAndTheServerGoesOn) {
   EXPECT_EQ(r->status, 400);
   EXPECT_EQ(r->body, "{\"error\":{\"code\":\"internal\",\"detail\":\"boom\"}}\n");
   EXPECT_EQ(r->get_header_value("Cache-Control"), "no-store");
-  const auto logs = takeLogs();
+  const auto logs = capture->take();
   EXPECT_EQ(std::count(logs.begin(), logs.end(), "panic /api/test/panic: boom"), 1);
   auto next = call("GET", "/api/ping", {{"X-BQX", kToken}});
   ASSERT_TRUE(next);
@@ -219,7 +212,7 @@ TEST_F(ServerTest, ConnectionWithoutAThreadIsStillServed) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
   }
-  EXPECT_THAT(takeLogs(), Contains(HasSubstr("server: no thread for a connection: ")));
+  EXPECT_THAT(capture->take(), Contains(HasSubstr("server: no thread for a connection: ")));
   auto next = call("GET", "/api/ping", {{"X-BQX", kToken}});
   ASSERT_TRUE(next);
   EXPECT_EQ(next->status, 200);
@@ -306,7 +299,7 @@ TEST_F(ServerTest, EveryPathIsRegisteredOnce) {
     res.set_content("second", "text/plain");
   }));
   EXPECT_THAT(s->duplicates(), Contains("/api/ping"));
-  EXPECT_THAT(takeLogs(), Contains("server: route /api/ping registered twice"));
+  EXPECT_THAT(capture->take(), Contains("server: route /api/ping registered twice"));
   auto r = call("GET", "/api/ping", {{"X-BQX", kToken}});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->body, "ok");

@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <mutex>
 
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/test_dir.h"
+#include "platform/test_log.h"
 #include "shell/instance.h"
 
 namespace brinmar {
@@ -29,26 +29,6 @@ unsigned mode(const fs::path& p) {
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
 }
-
-// Log lines written meanwhile.
-class LogCapture {
- public:
-  LogCapture() {
-    setLogSink([this](std::string_view line) {
-      std::lock_guard lock(mu_);
-      lines_.emplace_back(line);
-    });
-  }
-  ~LogCapture() { setLogSink(nullptr); }
-  std::vector<std::string> take() {
-    std::lock_guard lock(mu_);
-    return std::exchange(lines_, {});
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<std::string> lines_;
-};
 
 void write(const fs::path& p, std::string_view bytes) { ASSERT_TRUE(writeSync(p, bytes)); }
 
