@@ -3,11 +3,8 @@
 #include <fmt/format.h>
 
 namespace brinmar {
-namespace {
 
-using namespace std::chrono;
-
-bool digits(std::string_view s, size_t pos, size_t n, int& out) {
+bool fixedDigits(std::string_view s, size_t pos, size_t n, int& out) {
   if (pos + n > s.size()) return false;
   int v = 0;
   for (size_t i = pos; i < pos + n; ++i) {
@@ -17,6 +14,10 @@ bool digits(std::string_view s, size_t pos, size_t n, int& out) {
   out = v;
   return true;
 }
+
+namespace {
+
+using namespace std::chrono;
 
 int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
@@ -90,10 +91,10 @@ std::string formatRFC3339(const Time& t) {
 
 std::optional<Time> parseRFC3339(std::string_view s) {
   int y, mo, d, h, mi, sec;
-  if (!digits(s, 0, 4, y) || s.size() < 20 || s[4] != '-' || !digits(s, 5, 2, mo) ||
-      s[7] != '-' || !digits(s, 8, 2, d) || (s[10] != 'T' && s[10] != 't') ||
-      !digits(s, 11, 2, h) || s[13] != ':' || !digits(s, 14, 2, mi) || s[16] != ':' ||
-      !digits(s, 17, 2, sec))
+  if (!fixedDigits(s, 0, 4, y) || s.size() < 20 || s[4] != '-' || !fixedDigits(s, 5, 2, mo) ||
+      s[7] != '-' || !fixedDigits(s, 8, 2, d) || (s[10] != 'T' && s[10] != 't') ||
+      !fixedDigits(s, 11, 2, h) || s[13] != ':' || !fixedDigits(s, 14, 2, mi) || s[16] != ':' ||
+      !fixedDigits(s, 17, 2, sec))
     return std::nullopt;
   size_t i = 19;
   int us = 0;
@@ -113,8 +114,8 @@ std::optional<Time> parseRFC3339(std::string_view s) {
     ++i;
   } else if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
     int oh, om;
-    if (!digits(s, i + 1, 2, oh) || i + 3 >= s.size() || s[i + 3] != ':' ||
-        !digits(s, i + 4, 2, om) || oh > 23 || om > 59)
+    if (!fixedDigits(s, i + 1, 2, oh) || i + 3 >= s.size() || s[i + 3] != ':' ||
+        !fixedDigits(s, i + 4, 2, om) || oh > 23 || om > 59)
       return std::nullopt;
     off = (oh * 60 + om) * (s[i] == '-' ? -1 : 1);
     i += 6;

@@ -61,6 +61,8 @@ std::string formatRFC3339(const Time& t);
 std::optional<Time> parseRFC3339(std::string_view s);
 // Date alone, "YYYY-MM-DD", in the value's zone.
 std::string formatDate(const Time& t);
+// The n ASCII digits at s[pos..pos+n) as a number in out; false when one is missing or no digit.
+bool fixedDigits(std::string_view s, size_t pos, size_t n, int& out);
 
 // JSON: the RFC 3339 text; decoding a text that does not parse throws type_error.
 void to_json(Json& j, const Time& t);

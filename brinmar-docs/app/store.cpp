@@ -365,18 +365,6 @@ std::string quoteText(std::string_view s) {
 
 namespace {
 
-// Fixed-width digits at s[pos..pos+n).
-bool num(std::string_view s, size_t pos, size_t n, int& out) {
-  if (pos + n > s.size()) return false;
-  int v = 0;
-  for (size_t i = pos; i < pos + n; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    v = v * 10 + (s[i] - '0');
-  }
-  out = v;
-  return true;
-}
-
 // A calendar time that exists (no 31 April, no 25:00).
 std::optional<Time> civilTime(int y, int mo, int d, int h, int mi, int offsetMin) {
   if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59) return std::nullopt;
@@ -390,12 +378,13 @@ std::optional<Time> civilTime(int y, int mo, int d, int h, int mi, int offsetMin
 std::optional<Time> readDate(std::string_view s, char sep, bool clock, std::string_view& rest,
                              int offsetMin) {
   int y, mo, d, h = 0, mi = 0;
-  if (!num(s, 0, 4, y) || s.size() < 10 || s[4] != '-' || !num(s, 5, 2, mo) || s[7] != '-' ||
-      !num(s, 8, 2, d))
+  if (!fixedDigits(s, 0, 4, y) || s.size() < 10 || s[4] != '-' || !fixedDigits(s, 5, 2, mo) ||
+      s[7] != '-' || !fixedDigits(s, 8, 2, d))
     return std::nullopt;
   size_t end = 10;
   if (clock) {
-    if (s.size() < 16 || s[10] != sep || !num(s, 11, 2, h) || s[13] != ':' || !num(s, 14, 2, mi))
+    if (s.size() < 16 || s[10] != sep || !fixedDigits(s, 11, 2, h) || s[13] != ':' ||
+        !fixedDigits(s, 14, 2, mi))
       return std::nullopt;
     end = 16;
   }
@@ -407,8 +396,8 @@ std::optional<Time> readDate(std::string_view s, char sep, bool clock, std::stri
 std::optional<int> readZone(std::string_view z) {
   if (z == "Z") return 0;
   int h, m;
-  if (z.size() != 6 || (z[0] != '+' && z[0] != '-') || !num(z, 1, 2, h) || z[3] != ':' ||
-      !num(z, 4, 2, m) || h > 23 || m > 59)
+  if (z.size() != 6 || (z[0] != '+' && z[0] != '-') || !fixedDigits(z, 1, 2, h) || z[3] != ':' ||
+      !fixedDigits(z, 4, 2, m) || h > 23 || m > 59)
     return std::nullopt;
   return (z[0] == '-' ? -1 : 1) * (h * 60 + m);
 }
