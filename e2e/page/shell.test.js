@@ -16,6 +16,17 @@ try {
 }
 const skip = !playwright ? 'playwright-core not installed' : !fs.existsSync(CHROMIUM) ? 'no chromium' : false;
 
+// Chromium for one test; it and the page server `srv` are closed when the test ends.
+async function launch(t, srv) {
+  const browser = await playwright.chromium.launch({executablePath: CHROMIUM,
+    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []});
+  t.after(async () => {
+    await browser.close();
+    await srv.close();
+  });
+  return browser;
+}
+
 // Screens for the test: today, settings, and a crew screen with two tabs, a save button and
 // unsaved input while window.crewDirty is set.
 const SCREENS = `
@@ -53,12 +64,7 @@ test('page in the browser', {skip}, async (t) => {
   const srv = await start({screens: SCREENS, news: {count: {crew: 1, 'crew/list': 1}, fade: {},
     items: [{id: 'n1', kind: 'crewdoc', ref: 'c1', screen: 'crew', tab: 'list', title: 'IVANOV Ivan',
       at: '2026-05-14T05:00:00Z', href: '#/crew?tab=list&nw=n1'}]}});
-  const browser = await playwright.chromium.launch({executablePath: CHROMIUM,
-    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []});
-  t.after(async () => {
-    await browser.close();
-    await srv.close();
-  });
+  const browser = await launch(t, srv);
   const page = await browser.newPage({viewport: {width: 1400, height: 900}});
   const problems = [];
   page.on('console', (m) => m.type() === 'error' && problems.push(m.text()));
@@ -316,12 +322,7 @@ test('an available update is offered, downloaded with progress, its banner hidde
       update: {version: '1.7.0', date: '2026-05-01', size: 5242880, full: 52428800, patch: true,
         notesEn: 'Faster noon reports', notesRu: 'Быстрее отчёты', cost: 37.5, currency: 'USD', seconds: 328}};
   }});
-  const browser = await playwright.chromium.launch({executablePath: CHROMIUM,
-    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []});
-  t.after(async () => {
-    await browser.close();
-    await srv.close();
-  });
+  const browser = await launch(t, srv);
   const page = await browser.newPage({viewport: {width: 1400, height: 900}});
   const problems = [];
   page.on('console', (m) => m.type() === 'error' && problems.push(m.text()));
@@ -351,12 +352,7 @@ test('an available update is offered, downloaded with progress, its banner hidde
 
 test('a page without boot values is refused by the program and says so', {skip}, async (t) => {
   const srv = await start({boot: false});
-  const browser = await playwright.chromium.launch({executablePath: CHROMIUM,
-    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []});
-  t.after(async () => {
-    await browser.close();
-    await srv.close();
-  });
+  const browser = await launch(t, srv);
   const page = await browser.newPage();
   await page.goto(srv.base + '?lang=en');
   await page.waitForSelector('#view .card.err');
@@ -370,12 +366,7 @@ test('new reminders are announced: notifications, the morning brief, then marked
   const srv = await start({screens: SCREENS, reminders: [
     rem('brief:1', 'brief', 'r.brief', ['3', '1']), rem('dl:a', 'deadline', 'r.deadline', ['Crew list', '95']),
     rem('dl:b', 'deadline', 'r.deadline', ['ETA', '0']), rem('od:c', 'overdue', 'r.overdue', ['NOR'])]});
-  const browser = await playwright.chromium.launch({executablePath: CHROMIUM,
-    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []});
-  t.after(async () => {
-    await browser.close();
-    await srv.close();
-  });
+  const browser = await launch(t, srv);
   const ctx = await browser.newContext();
   const page = await ctx.newPage();
   await page.addInitScript(() => {
