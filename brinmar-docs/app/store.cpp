@@ -455,6 +455,16 @@ std::string safeName(std::string_view text) {
   };
   std::string out(trim(b));
   if (runeCount(out) > 90) out = std::string(trim(firstRunes(out, 90)));
+  // A name holds 255 bytes on Linux: 200 leave room for " (999)" and an extension.
+  if (out.size() > 200) {
+    size_t i = 0, end = 0;
+    while (i < out.size()) {
+      nextRune(out, i);
+      if (i > 200) break;
+      end = i;
+    }
+    out = std::string(trim(std::string_view(out).substr(0, end)));
+  }
   if (out.empty()) return "document";
   // Reserved device names, alone or before a dot.
   const std::string stem = asciiLower(out.substr(0, out.find('.')));

@@ -121,8 +121,8 @@ bool clockIsFrozen();
 [[nodiscard]] Result<Time> parseClock(std::string_view text);
 
 // A file-name-safe form of text: forbidden characters as "_", white space collapsed, dots
-// and blanks trimmed, at most 90 characters, "document" when nothing is left, "_" before a
-// reserved device name.
+// and blanks trimmed, at most 90 characters and 200 bytes, "document" when nothing is left,
+// "_" before a reserved device name.
 std::string safeName(std::string_view text);
 // A path in dir that does not exist yet: name, then "stem (2).ext" up to 999. Fails with
 // "write_fail" when every candidate is taken, so a caller never overwrites a file.

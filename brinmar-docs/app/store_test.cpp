@@ -166,6 +166,28 @@ TEST(SafeName, MakesFileNamesSafe) {
   EXPECT_EQ(runeCount(safeName(std::string(120, 'j') + "ё")), 90u);
 }
 
+TEST(SafeName, LongNamesInWideScriptsCanBeCreated) {
+  // 90 characters of three- or four-byte letters exceed the file system's 255-byte names.
+  const std::string dir = freshTestRoot();
+  std::string cjk, emoji;
+  for (int i = 0; i < 100; ++i) {
+    cjk += "\u8239";
+    emoji += "\U0001F6A2";
+  }
+  for (const std::string& title : {cjk, emoji}) {
+    SCOPED_TRACE(title);
+    const std::string name = safeName(title + " - VESSEL");
+    EXPECT_TRUE(title.starts_with(name));
+    for (int n = 1; n <= 2; ++n) {  // the second takes " (2)"
+      auto p = uniquePath(dir, name + ".docx");
+      ASSERT_TRUE(p);
+      writeText(*p, "x");
+      EXPECT_TRUE(fs::exists(*p)) << *p;
+    }
+  }
+  fs::remove_all(dir);
+}
+
 TEST(UniquePath, NumbersTakenNamesAndNeverOverwrites) {
   const std::string dir = freshTestRoot();
   EXPECT_EQ(*uniquePath(dir, "Form.docx"), dir + "/Form.docx");

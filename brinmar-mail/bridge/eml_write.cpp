@@ -355,6 +355,16 @@ std::string safeName(std::string_view s) {
   };
   std::string r = strip(b);
   if (runeCount(r) > 80) r = strip(firstRunes(r, 80));
+  // A name holds 255 bytes on Linux: 200 leave room for a date, " (999)" and an extension.
+  if (r.size() > 200) {
+    size_t i = 0, end = 0;
+    while (i < r.size()) {
+      nextRune(r, i);
+      if (i > 200) break;
+      end = i;
+    }
+    r = strip(std::string_view(r).substr(0, end));
+  }
   if (r.empty()) r = "draft";
   if (kDevice.search(r)) r = "_" + r;
   return r;

@@ -44,8 +44,8 @@ Draft replyDraft(const MailItem& item, std::string_view text, std::string_view s
 std::string insertHTMLBody(std::string_view htmlBody, std::string_view text);
 
 // A file name (no folder) from any text: forbidden characters become
-// underscores, at most 80 characters, "draft" when nothing is left, device
-// names get a leading underscore.
+// underscores, at most 80 characters and 200 bytes, "draft" when nothing is
+// left, device names get a leading underscore.
 std::string safeName(std::string_view s);
 
 // `name` in `dir`, or for n ≥ 2 its stem, " (n)" and its extension.

@@ -87,6 +87,23 @@ TEST_F(FileBridgeTest, WritesNumberedDraftsAndOpensThem) {
   EXPECT_TRUE(fs::exists(r->path));
 }
 
+TEST_F(FileBridgeTest, LongSubjectsInWideScriptsStillGiveDrafts) {
+  // 80 characters of three- or four-byte letters exceed the file system's 255-byte names.
+  std::string cjk, emoji;
+  for (int i = 0; i < 100; ++i) {
+    cjk += "\u8239";
+    emoji += "\U0001F6A2";
+  }
+  for (const std::string& subject : {cjk, emoji}) {
+    for (int n = 1; n <= 2; ++n) {  // the second in the same minute takes " (2)"
+      auto r = b_.CreateDraft(Draft{.subject = subject});
+      ASSERT_TRUE(r) << r.error().text();
+      EXPECT_TRUE(fs::exists(r->path));
+      EXPECT_TRUE(subject.starts_with(fs::path(r->path).filename().string().substr(16, 30)));
+    }
+  }
+}
+
 TEST_F(FileBridgeTest, ConcurrentDraftsNeverShareAFile) {
   constexpr int kThreads = 8, kEach = 5;
   std::vector<std::vector<std::string>> paths(kThreads);
