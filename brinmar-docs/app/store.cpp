@@ -224,10 +224,12 @@ bool loadStore(std::string_view name, const std::function<bool(std::string_view)
   if (!text) return false;
   if (!trimSpace(*text).empty() && decode(*text)) return true;
 
-  // Damaged: keep it aside, then try the backups from the newest down.
+  // Damaged: keep it aside, then try the backups from the newest down. Document records
+  // have none; a store named like the id does.
   (void)::rename(path.c_str(), (path + brokenStamp()).c_str());
   const std::string bdir = data + "/backups";
-  auto names = backupsOf(bdir, baseOf(name));
+  std::vector<std::string> names;
+  if (!isDocRecord(name)) names = backupsOf(bdir, baseOf(name));
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
     auto b = readAll(bdir + "/" + *it);
     if (!b || trimSpace(*b).empty() || !decode(*b)) continue;

@@ -131,6 +131,19 @@ TEST_F(StoreTest, DamagedStoreWithoutBackupKeepsTheCallersValue) {
   EXPECT_EQ(r.name, "prepared");
 }
 
+TEST_F(StoreTest, DamagedDocumentRecordIsNeverFilledFromAnotherStoresBackups) {
+  // Document records have no backups; a store whose base name equals the id has.
+  const std::string bdir = sub(data, "backups");
+  writeText(bdir + "/learning-20240101-000000.000.json", R"({"name": "learned"})");
+  writeText(data + "/docs/learning.json", "{cut off");
+  Rec r{.name = "prepared"};
+  EXPECT_FALSE(loadJSON("docs/learning.json", r));
+  EXPECT_EQ(r.name, "prepared");
+  EXPECT_FALSE(fs::exists(data + "/docs/learning.json"));
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0], "store: docs/learning.json was damaged and no backup could be read");
+}
+
 TEST_F(StoreTest, RefusesStoreNamesOutsideTheDataFolder) {
   for (const char* name : {"../evil.json", "/etc/x.json", "docs/../../x.json", "a/b/c.json", ""}) {
     SCOPED_TRACE(name);
