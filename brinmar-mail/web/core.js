@@ -589,8 +589,9 @@ function go(hash) {
 let renderSeq = 0;
 let leaving = null;  // the hash the user agreed to leave for
 
+// The screen of a route name; members inherited from Object are no screens.
 function viewFor(name) {
-  return VIEWS[name] || VIEWS.today || null;
+  return (Object.hasOwn(VIEWS, name) && VIEWS[name]) || VIEWS.today || null;
 }
 
 function setTitle() {

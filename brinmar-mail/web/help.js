@@ -61,13 +61,18 @@ function tipRoot(screen) {
 
 function tipFind(screen, i) {
   const root = tipRoot(screen);
-  const step = TOURS[screen] && TOURS[screen][i];
+  const step = tourSteps(screen)[i];
   return root && step ? root.querySelector(step[0]) : null;
+}
+
+// Steps of a screen's tips; names inherited from Object have none.
+function tourSteps(screen) {
+  return Object.hasOwn(TOURS, screen) ? TOURS[screen] : [];
 }
 
 function tipStates(screen) {
   const root = tipRoot(screen);
-  return (TOURS[screen] || []).map((s, i) => tipState(tipFind(screen, i), root));
+  return tourSteps(screen).map((s, i) => tipState(tipFind(screen, i), root));
 }
 
 let tourTimer = null;
@@ -172,7 +177,7 @@ function tourEnd(skipped) {
 
 // Whether the tips of a screen start by themselves after it is drawn.
 function tourWanted(screen) {
-  if (!TOURS[screen] || !P().setupDone || QS.get('tour') === '0') return false;
+  if (!tourSteps(screen).length || !P().setupDone || QS.get('tour') === '0') return false;
   const seen = typeof PREFS !== 'undefined' && PREFS ? PREFS.toursSeen : {};
   return !tourIsSeen(screen, seen, BQX.version, lsGet('bqx-tour-' + screen));
 }

@@ -60,7 +60,7 @@ function setHidden(n, off) {
 
 function tabsApply(r) {
   r = r || ROUTE;
-  const def = TABS[r.name];
+  const def = Object.hasOwn(TABS, r.name) ? TABS[r.name] : null;
   const root = $('v-' + r.name);
   if (!def || !root) return;
   const blocks = tabBlocks(root, def);

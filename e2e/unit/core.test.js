@@ -191,6 +191,17 @@ test('hash routes', () => {
   }
 });
 
+// Route names come from the address: names of Object's own members are no screens either.
+test('an unknown route, an inherited member name among them, shows the first screen', () => {
+  const c = core();
+  c.VIEWS.today = {render() {}};
+  c.VIEWS.reports = {render() {}};
+  assert.equal(c.viewFor('reports'), c.VIEWS.reports);
+  for (const name of ['nothing', 'constructor', '__proto__', 'toString', 'hasOwnProperty']) {
+    assert.equal(c.viewFor(c.parseHash('#/' + name).name), c.VIEWS.today, name);
+  }
+});
+
 test('reminder texts', () => {
   const c = core();
   const cases = [

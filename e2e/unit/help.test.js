@@ -73,6 +73,14 @@ test('automatic tips: only after setup, never with tour=0, not once seen, only s
   assert.equal(c.tourWanted('today'), true);
 });
 
+test('a route named like an inherited member has no tips', () => {
+  const c = help();
+  for (const name of ['constructor', '__proto__', 'toString']) {
+    assert.equal(c.tourWanted(name), false, name);
+    assert.deepEqual(Array.from(c.tipStates(name)), [], name);
+  }
+});
+
 test('automatic tips start 0.9 s after the draw, once, and not over a dialog or another screen', async () => {
   const c = help();
   const started = [];

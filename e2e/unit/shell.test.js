@@ -200,6 +200,15 @@ test('tabs: current tab and its address', () => {
   assert.equal(c.tabHash('#/rest/2026-05?tab=month', 'tpl'), '#/rest/2026-05?tab=tpl');
 });
 
+test('tabs of a route named like an inherited member: none, and no exception', () => {
+  const c = shell();
+  const root = {querySelectorAll: () => [], querySelector: () => null};
+  c.document.getElementById = (id) => (id.startsWith('v-') ? root : null);
+  for (const name of ['constructor', '__proto__', 'toString']) {
+    assert.doesNotThrow(() => c.tabsApply(c.parseHash('#/' + name)), name);
+  }
+});
+
 test('news: counts and groups', () => {
   const c = shell(['certs', 'crew']);
   c.NEWS = {count: {certs: 2, 'crew/docs': 1}, items: [
