@@ -49,16 +49,6 @@ std::string localStamp() {
                      tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
-// A Go-style quoted text, as the log shows the previous version.
-std::string goQuote(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 Status bindRange(HttpListener& l, int first, int count) {
   Status last = fail("listen_fail", "no port tried");
   for (int p = first; p < first + count; ++p) {
@@ -134,7 +124,7 @@ void versionSnapshot(const std::string& dir) {
       if (!bytes) continue;
       if (writeSync(snap + "/" + fs::path(f).filename().string(), *bytes)) ++copied;
     }
-    logf("version snapshot: {} files from {} kept in {}", copied, goQuote(prev), snap);
+    logf("version snapshot: {} files from {} kept in {}", copied, quoteGo(prev), snap);
   }
   (void)writeSync(dir + "/version.txt", std::string(appVersion) + "\n");  // retried next start
 }
