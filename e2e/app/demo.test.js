@@ -11,17 +11,10 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 
-const CHROMIUM = process.env.BRINMAR_CHROMIUM || '/usr/bin/chromium';
+const {skipReason, launchChromium, watchedPage} = require('../browser.js');
+
 const BIN = process.env.BRINMAR_BIN || '';
-let playwright = null;
-try {
-  playwright = require('playwright-core');
-} catch (e) {
-  playwright = null;
-}
-const skip = !playwright ? 'playwright-core not installed'
-  : !fs.existsSync(CHROMIUM) ? 'no chromium'
-  : !BIN || !fs.existsSync(BIN) ? 'no program (BRINMAR_BIN)' : false;
+const skip = skipReason || (!BIN || !fs.existsSync(BIN) ? 'no program (BRINMAR_BIN)' : false);
 
 // Starts the program and resolves with the launch address it prints under -nobrowser.
 function startProgram(data) {
@@ -43,8 +36,7 @@ function startProgram(data) {
 test('the demo ship in the program window', {skip}, async (t) => {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-e2e-'));
   const prog = startProgram(data);
-  const browser = await playwright.chromium.launch({executablePath: CHROMIUM,
-    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []});
+  const browser = await launchChromium();
   t.after(async () => {
     await browser.close();
     prog.child.kill('SIGTERM');
@@ -66,10 +58,7 @@ test('the demo ship in the program window', {skip}, async (t) => {
     await ctx.close();
   });
 
-  const page = await browser.newPage({viewport: {width: 1400, height: 900}});
-  const problems = [];
-  page.on('console', (m) => m.type() === 'error' && problems.push(m.text()));
-  page.on('pageerror', (e) => problems.push(String(e)));
+  const {page, problems} = await watchedPage(browser);
   page.on('response', (r) => r.status() >= 400 && problems.push(r.status() + ' ' + new URL(r.url()).pathname));
   await page.addInitScript(() => {
     document.addEventListener('securitypolicyviolation', (e) => {

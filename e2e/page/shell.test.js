@@ -3,23 +3,13 @@
 // policy, the frame, language switch, palette, tabs, header shortcuts and unsaved input.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
 const {start} = require('./fake-server.js');
-
-const CHROMIUM = process.env.BRINMAR_CHROMIUM || '/usr/bin/chromium';
-let playwright = null;
-try {
-  playwright = require('playwright-core');
-} catch (e) {
-  playwright = null;
-}
-const skip = !playwright ? 'playwright-core not installed' : !fs.existsSync(CHROMIUM) ? 'no chromium' : false;
+const {skipReason: skip, launchChromium, watchedPage} = require('../browser.js');
 
 // Chromium for one test; it and the page server `srv` are closed when the test ends.
 async function launch(t, srv) {
-  const browser = await playwright.chromium.launch({executablePath: CHROMIUM,
-    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []});
+  const browser = await launchChromium();
   t.after(async () => {
     await browser.close();
     await srv.close();
@@ -65,10 +55,7 @@ test('page in the browser', {skip}, async (t) => {
     items: [{id: 'n1', kind: 'crewdoc', ref: 'c1', screen: 'crew', tab: 'list', title: 'IVANOV Ivan',
       at: '2026-05-14T05:00:00Z', href: '#/crew?tab=list&nw=n1'}]}});
   const browser = await launch(t, srv);
-  const page = await browser.newPage({viewport: {width: 1400, height: 900}});
-  const problems = [];
-  page.on('console', (m) => m.type() === 'error' && problems.push(m.text()));
-  page.on('pageerror', (e) => problems.push(String(e)));
+  const {page, problems} = await watchedPage(browser);
   const calls = (p) => srv.calls.filter((c) => c.path === p);
 
   await page.goto(srv.base + '?lang=en');
@@ -323,10 +310,7 @@ test('an available update is offered, downloaded with progress, its banner hidde
         notesEn: 'Faster noon reports', notesRu: 'Быстрее отчёты', cost: 37.5, currency: 'USD', seconds: 328}};
   }});
   const browser = await launch(t, srv);
-  const page = await browser.newPage({viewport: {width: 1400, height: 900}});
-  const problems = [];
-  page.on('console', (m) => m.type() === 'error' && problems.push(m.text()));
-  page.on('pageerror', (e) => problems.push(String(e)));
+  const {page, problems} = await watchedPage(browser);
   await page.goto(srv.base + '?lang=en&tour=0');
   await page.waitForSelector('.modal:has-text("Version 1.7.0 is available")');
   const text = await page.textContent('.modal-body');
