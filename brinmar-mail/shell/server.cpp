@@ -19,12 +19,6 @@ namespace {
 
 constexpr const char* kJSONType = "application/json; charset=utf-8";
 
-int64_t wallMillis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 // The token a request presents: the X-BQX header, else (GET and HEAD only, as
 // links and downloads carry it) the first `t` of the query.
 std::string presentedToken(const httplib::Request& req) {
@@ -94,6 +88,12 @@ bool keepAsIs(unsigned char c) {
 }
 
 }  // namespace
+
+int64_t wallMillis() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 server::server(App& app, std::string tok, int p, bool d, std::string key)
     : a(app), token(std::move(tok)), port(p), demo(d), launchKey(std::move(key)) {}

@@ -69,6 +69,9 @@ struct server {
   std::vector<std::string> dupes_;
 };
 
+// The real wall clock as Unix milliseconds, as server::lastPing holds it.
+int64_t wallMillis();
+
 // The success reply: the value as JSON (HTML-escaped, one trailing newline),
 // Content-Type application/json, Cache-Control no-store, status 200. A value that
 // cannot be encoded gives the "internal" error reply instead of a cut body.

@@ -271,9 +271,7 @@ int runMain(const std::vector<std::string>& args) {
   bg.tasks.emplace_back([](std::stop_token) { updCleanup(); });
   bg.tasks.emplace_back([](std::stop_token st) { updLoop(st); });
   bg.tasks.emplace_back([](std::stop_token st) { supportLoop(st); });
-  s.lastPing.store(std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count());
+  s.lastPing.store(wallMillis());
 
   if (!c.nobrowser && !openFirstWindow(s, c.updated)) {
     // No window could be opened: the address is the way in.

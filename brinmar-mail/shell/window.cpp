@@ -227,12 +227,7 @@ bool openFirstWindow(server& s, bool updated) {
 int waitForExit(server& s, const sigset_t& sigs) {
   int sig = 0;
   const IdleEnv env{
-      .nowMs =
-          [] {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                .count();
-          },
+      .nowMs = wallMillis,
       .lastPing = &s.lastPing,
       .windows = [] { return windowTracker().count(); },
       .tick =
