@@ -6,7 +6,6 @@
 //   mailbench [--json] FOLDER
 
 #include <fmt/format.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peak.h"
 #include "bridge/eml_read.h"
 #include "bridge/eml_write.h"
 #include "bridge/msg_read.h"
@@ -28,13 +28,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// Peak resident memory of this process in MiB.
-double peakMiB() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_maxrss) / 1024.0;
-}
 
 struct Kind {
   int files = 0, errors = 0;
@@ -109,7 +102,7 @@ int main(int argc, char** argv) {
   std::fputs(fmt::format("mailbench: {} mails ({} eml, {} msg, {} errors) in {:.3f} s: {:.0f} "
                          "mails/s, peak memory {:.1f} MiB\n",
                          n, eml.files, msg.files, eml.errors + msg.errors, total, rate(n, total),
-                         peakMiB())
+                         brinmar::peakMiB())
                  .c_str(),
              out);
   for (const auto& [name, k] : {std::pair{"eml", eml}, std::pair{"msg", msg}}) {

@@ -7,13 +7,13 @@
 
 #include <fmt/format.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "bench/peak.h"
 #include "bridge/sample_bridge.h"
 #include "core/clock.h"
 #include "core/scan.h"
@@ -23,12 +23,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double peakMiB() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_maxrss) / 1024.0;
-}
 
 }  // namespace
 
@@ -46,7 +40,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   brinmar::setDataFlag(data);
-  const double baseMiB = peakMiB();
+  const double baseMiB = brinmar::peakMiB();
   auto app = brinmar::newApp();
   auto bridge = std::make_shared<brinmar::mockBridge>();
   bridge->mailDir = [folder] { return folder; };
@@ -70,10 +64,10 @@ int main(int argc, char** argv) {
     std::lock_guard lock(app->mu);
     fmt::print("scan {}: {:.3f} s ({:.0f} files/s), {}, inbox {}, sent {}, peak {:.1f} MiB\n", i, s,
                double(files) / s, st ? "ok" : st.error().text(), app->cache.inbox.size(),
-               app->cache.sent.size(), peakMiB());
+               app->cache.sent.size(), brinmar::peakMiB());
   }
   brinmar::joinScanTasks();
-  fmt::print("peak memory {:.1f} MiB (start {:.1f} MiB)\n", peakMiB(), baseMiB);
+  fmt::print("peak memory {:.1f} MiB (start {:.1f} MiB)\n", brinmar::peakMiB(), baseMiB);
   std::error_code ec;
   std::filesystem::remove_all(data, ec);
   return 0;
