@@ -3,19 +3,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/text.h"
+
 namespace brinmar {
 namespace {
-
-bool equalFoldASCII(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // A float as Go's encoder writes it: the shortest text that reads back the same,
 // plain from 1e-6 up to 1e21 ("2", "0.000001", "100000000000000000000"), else

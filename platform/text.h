@@ -15,6 +15,8 @@ std::string toLower(std::string_view s);
 std::string toUpper(std::string_view s);
 // ASCII-only lower case, for protocol tokens (header names, extensions, hosts).
 std::string asciiLower(std::string_view s);
+// Whether a and b are equal ignoring ASCII letter case only.
+bool equalFoldASCII(std::string_view a, std::string_view b);
 // Whether a and b are equal under simple Unicode case folding.
 bool equalFold(std::string_view a, std::string_view b);
 

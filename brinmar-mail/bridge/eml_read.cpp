@@ -385,13 +385,13 @@ int number(std::string_view s) {
 
 std::string MailHeader::get(std::string_view name) const {
   for (const auto& [k, v] : fields)
-    if (k.size() == name.size() && asciiLower(k) == asciiLower(name)) return v;
+    if (equalFoldASCII(k, name)) return v;
   return {};
 }
 
 bool MailHeader::has(std::string_view name) const {
   for (const auto& [k, v] : fields)
-    if (k.size() == name.size() && asciiLower(k) == asciiLower(name)) return true;
+    if (equalFoldASCII(k, name)) return true;
   return false;
 }
 
