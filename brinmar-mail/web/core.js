@@ -388,6 +388,12 @@ function put(node, ...kids) {
   node.replaceChildren(...kids.flat().filter((k) => k !== null && k !== undefined && k !== false));
 }
 
+// Calls fn on clicks of the element with that id, when the page has one.
+function onClick(id, fn) {
+  const n = $(id);
+  if (n) n.addEventListener('click', fn);
+}
+
 // Fills every element marked data-icon with its icon.
 function iconsFill(root) {
   (root || document).querySelectorAll('[data-icon]').forEach((n) => {
@@ -1076,10 +1082,8 @@ function frameStart() {
     setInterval(pollReminders, 60000),
     setInterval(() => api('/api/ping').catch(() => {}), 30000),
   ];
-  const st = $('shipTime');
-  if (st) st.addEventListener('click', shipTimeDialog);
-  const chip = $('statusChip');
-  if (chip) chip.addEventListener('click', () => go('#/diag'));
+  onClick('shipTime', shipTimeDialog);
+  onClick('statusChip', () => go('#/diag'));
 }
 
 function coreListen() {

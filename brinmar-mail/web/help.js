@@ -540,17 +540,13 @@ function afterRender(r) {
 // ---- listeners ----
 
 function helpListen() {
-  const on = (id, fn) => {
-    const n = $(id);
-    if (n) n.addEventListener('click', fn);
-  };
-  on('miTour', () => {
+  onClick('miTour', () => {
     if (typeof menusClose === 'function') menusClose();
     tourStart(ROUTE.name, 1, false);
   });
-  on('miGuide', () => guideOpen('', 0));
-  on('miUpd', updCheck);
-  on('sideUpd', updOpen);
+  onClick('miGuide', () => guideOpen('', 0));
+  onClick('miUpd', updCheck);
+  onClick('sideUpd', updOpen);
   document.addEventListener('keydown', (ev) => {
     if (TOUR) {
       if (ev.key === 'Escape') tourEnd(true);

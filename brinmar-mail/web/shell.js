@@ -1104,47 +1104,43 @@ function shellBoot() {
 }
 
 function shellListen() {
-  const on = (id, fn) => {
-    const n = $(id);
-    if (n) n.addEventListener('click', fn);
-  };
-  on('btnSearch', palOpen);
-  on('btnBell', (ev) => {
+  onClick('btnSearch', palOpen);
+  onClick('btnBell', (ev) => {
     ev.stopPropagation();
     ncOpen();
   });
-  on('roleSw', (ev) => {
+  onClick('roleSw', (ev) => {
     ev.stopPropagation();
     roleMenuOpen();
   });
-  on('btnTheme', (ev) => {
+  onClick('btnTheme', (ev) => {
     ev.stopPropagation();
     themeButtons();
     menuToggle('btnTheme', 'themeMenu');
   });
-  on('btnHelp', (ev) => {
+  onClick('btnHelp', (ev) => {
     ev.stopPropagation();
     menuToggle('btnHelp', 'helpMenu');
   });
-  on('miKeys', () => {
+  onClick('miKeys', () => {
     menusClose();
     keysDialog();
   });
-  on('miDiag', () => {
+  onClick('miDiag', () => {
     menusClose();
     go('#/diag');
   });
-  on('miSetup', () => {
+  onClick('miSetup', () => {
     menusClose();
     go('#/setup/1');
   });
-  on('sbPos', () => go('#/passage'));
-  on('sbUtc', shipTimeDialog);
-  on('sbNext', () => go('#/reports/noon'));
-  on('sbNet', () => go('#/settings?update=1'));
-  on('sbAi', () => go('#/settings?ai=1'));
-  on('sbVer', () => (typeof updCheck === 'function' ? updCheck() : api('/api/update/check', {body: {}}).catch(toastErr)));
-  on('sbTheme', themeStep);
+  onClick('sbPos', () => go('#/passage'));
+  onClick('sbUtc', shipTimeDialog);
+  onClick('sbNext', () => go('#/reports/noon'));
+  onClick('sbNet', () => go('#/settings?update=1'));
+  onClick('sbAi', () => go('#/settings?ai=1'));
+  onClick('sbVer', () => (typeof updCheck === 'function' ? updCheck() : api('/api/update/check', {body: {}}).catch(toastErr)));
+  onClick('sbTheme', themeStep);
   document.addEventListener('keydown', shellKey);
   document.addEventListener('click', (ev) => {
     if (ev.target.closest && !ev.target.closest('.menu, #ncPanel')) menusClose();
