@@ -201,6 +201,14 @@ function shellNav() {
   }
 }
 
+// Switches to role r at once and saves it; the menu is drawn again when the save answers.
+function roleSet(r) {
+  uiSave({role: r}).then(shellNav);
+  PREFS.role = r;
+  shellNav();
+  toast(t('role.set', t('role.' + r)));
+}
+
 function roleMenuOpen() {
   const m = $('roleMenu');
   if (!m) return;
@@ -208,10 +216,7 @@ function roleMenuOpen() {
   put(m, ...ROLE_ORDER.map((r) => el('button', {type: 'button', role: 'menuitemradio',
     'aria-checked': r === cur ? 'true' : 'false', text: t('role.' + r), onclick: () => {
       menusClose();
-      uiSave({role: r}).then(shellNav);
-      PREFS.role = r;
-      shellNav();
-      toast(t('role.set', t('role.' + r)));
+      roleSet(r);
       if (ROUTE.name === 'today') rerender(false);
     }})));
   menuToggle('roleSw', 'roleMenu');
@@ -847,12 +852,7 @@ function palStatic() {
   }
   for (const r of ROLE_ORDER) {
     add('action', t('pal.role', t('role.' + r)), both('role.' + r) + ' ' + both('pal.w.role'), null,
-      () => {
-        uiSave({role: r}).then(shellNav);
-        PREFS.role = r;
-        shellNav();
-        toast(t('role.set', t('role.' + r)));
-      }, 'role.' + r);
+      () => roleSet(r), 'role.' + r);
   }
   for (const s of SET_SECS) {
     if (!has('set.' + s)) continue;
