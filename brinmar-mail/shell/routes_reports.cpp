@@ -15,11 +15,6 @@
 namespace brinmar {
 namespace {
 
-// A switch of the query: on only when its first value is exactly "1".
-bool qOn(const httplib::Request& req, const std::string& name) {
-  return req.has_param(name) && req.get_param_value(name) == "1";
-}
-
 struct ReportsBody {
   std::string del;  // JSON "delete": a report id
 };

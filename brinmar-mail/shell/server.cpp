@@ -221,6 +221,10 @@ int64_t qInt(const httplib::Request& req, const std::string& name, int64_t def) 
   return n;
 }
 
+bool qOn(const httplib::Request& req, const std::string& name) {
+  return req.has_param(name) && req.get_param_value(name) == "1";
+}
+
 void attachmentHeader(httplib::Response& res, std::string_view fileName) {
   static const char* const kHex = "0123456789ABCDEF";
   // An ASCII fallback for clients without RFC 5987: one "_" per character it cannot carry.

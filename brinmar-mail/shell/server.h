@@ -124,6 +124,8 @@ template <typename T>
 // The first value of the query parameter `name` as a whole decimal number
 // (optional sign, digits only, within 64 bits); `def` otherwise.
 int64_t qInt(const httplib::Request& req, const std::string& name, int64_t def);
+// A switch of the query: on only when its first value is exactly "1".
+bool qOn(const httplib::Request& req, const std::string& name);
 
 // Content-Disposition "attachment; filename=\"<ASCII fallback>\"; filename*=UTF-8''" + the
 // name percent-encoded; the fallback has "_" for each character outside printable ASCII,

@@ -44,7 +44,7 @@ void exportRoutes(server& s, const ApiRoute& apiRoute) {
   apiRoute("/api/import", [&s](const httplib::Request& req, httplib::Response& res) {
     Result<Bundle> b = readBundle(req.body);
     if (!b) return errOut(res, b.error());
-    if (req.has_param("apply") && req.get_param_value("apply") == "1") {
+    if (qOn(req, "apply")) {
       std::lock_guard lock(s.a.mu);
       applyBundle(s.a, *b);
     }

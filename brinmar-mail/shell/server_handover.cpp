@@ -30,10 +30,6 @@ using std::chrono::minutes;
 // The mail cache as fresh as the handover and the search want it.
 void freshCache(App& a) { scanWait(a, minutes(30), minutes(10), false); }
 
-bool switchOn(const httplib::Request& req, const char* name) {
-  return req.has_param(name) && req.get_param_value(name) == "1";
-}
-
 // Writes a new file readable by all (0644); never replaces one.
 Status writeNew(const std::string& path, std::string_view bytes) {
   if (path.empty()) return fail("write_fail", "no free file name");
@@ -68,7 +64,7 @@ void handoverRoutes(server& s, const ApiRoute& apiRoute) {
   apiRoute("/api/handover", [&s](const httplib::Request& req, httplib::Response& res) {
     freshCache(s.a);
     const std::string lang = req.has_param("lang") ? req.get_param_value("lang") : "";
-    const bool save = switchOn(req, "save");
+    const bool save = qOn(req, "save");
     std::string html, name;
     Json saved;
     {
@@ -83,7 +79,7 @@ void handoverRoutes(server& s, const ApiRoute& apiRoute) {
       }
     }
     if (save) return jsonOut(res, saved);
-    if (switchOn(req, "download")) attachmentHeader(res, name);
+    if (qOn(req, "download")) attachmentHeader(res, name);
     res.headers.erase("Content-Type");
     res.set_content(std::move(html), "text/html; charset=utf-8");
   });

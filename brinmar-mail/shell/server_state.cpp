@@ -24,10 +24,6 @@ namespace {
 
 using std::chrono::duration_cast;
 
-bool qOn(const httplib::Request& req, const std::string& name) {
-  return req.has_param(name) && req.get_param_value(name) == "1";
-}
-
 // The mail cache's outcome as the replies carry it. The caller holds a.mu.
 Json scanInfo(const MailCache& c) {
   Json j = Json::object();
