@@ -72,6 +72,29 @@ Status writeSync(const std::string& path, std::string_view bytes) {
   return {};
 }
 
+int writeNew(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : EIO;
+      ::close(fd);
+      ::unlink(path.c_str());  // a partial file is worse than none
+      return err;
+    }
+    done += size_t(n);
+  }
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(path.c_str());
+    return err;
+  }
+  return 0;
+}
+
 Status renameRetry(const std::string& from, const std::string& to) {
   const int tries = renameTries.load();
   int err = 0;

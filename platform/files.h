@@ -21,6 +21,11 @@ namespace brinmar {
 // to disk before closing. The first failure is returned as "write_failed".
 [[nodiscard]] Status writeSync(const std::string& path, std::string_view bytes);
 
+// Writes all of `bytes` to a new file at `path` (mode 0644 as the umask allows),
+// never replacing one. Returns 0, or the errno of the failure (EEXIST when the name
+// is taken); a file that could not be written whole is removed.
+[[nodiscard]] int writeNew(const std::string& path, std::string_view bytes);
+
 // Renames `from` over `to`, trying up to 30 times with 100 ms after each failed
 // try (about 3 s at worst); the last failure is returned as "rename_failed".
 [[nodiscard]] Status renameRetry(const std::string& from, const std::string& to);

@@ -12,6 +12,7 @@
 #include "core/clock.h"
 #include "core/store.h"
 #include "platform/desktop.h"
+#include "platform/files.h"
 #include "platform/tz.h"
 #include "shell/probes.h"
 
@@ -21,31 +22,6 @@ namespace {
 BErr fileMode() { return BErr{.code = "file_mode"}; }
 
 std::string sysError(int err) { return std::strerror(err); }
-
-// Writes all of `bytes` to a new file at `path` (never an existing one).
-// Returns 0, or the errno of the failure; EEXIST when the name is taken.
-int writeNew(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : EIO;
-      ::close(fd);
-      ::unlink(path.c_str());  // a partial draft is worse than none
-      return err;
-    }
-    done += size_t(n);
-  }
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(path.c_str());
-    return err;
-  }
-  return 0;
-}
 
 }  // namespace
 

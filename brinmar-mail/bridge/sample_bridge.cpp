@@ -1,8 +1,5 @@
 #include "bridge/sample_bridge.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <thread>
@@ -87,17 +84,9 @@ std::vector<AttInfo> attInfos(const std::vector<std::string>& paths) {
 std::string writeFree(const std::string& dir, std::string_view name, std::string_view bytes) {
   for (int n = 1; n <= 999; ++n) {
     const std::string path = numberedPath(dir, name, n);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return {};
-    }
-    const bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-    if (::close(fd) != 0 || !ok) {
-      (void)::unlink(path.c_str());  // a half-written stand-in is worse than none
-      return {};
-    }
-    return path;
+    const int err = writeNew(path, bytes);
+    if (err == EEXIST) continue;
+    return err == 0 ? path : std::string();
   }
   return {};
 }

@@ -1,7 +1,6 @@
 // The handover page, the global search and the two routes of the sample mailbox.
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
@@ -16,6 +15,7 @@
 #include "core/state.h"
 #include "core/store.h"
 #include "core/tables.h"
+#include "platform/files.h"
 #include "reports/handover.h"
 #include "reports/search.h"
 #include "shell/options.h"
@@ -31,24 +31,11 @@ using std::chrono::minutes;
 void freshCache(App& a) { scanWait(a, minutes(30), minutes(10), false); }
 
 // Writes a new file readable by all (0644); never replaces one.
-Status writeNew(const std::string& path, std::string_view bytes) {
+Status writeShared(const std::string& path, std::string_view bytes) {
   if (path.empty()) return fail("write_fail", "no free file name");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("write_fail", path + ": " + std::strerror(errno));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string why = std::strerror(errno);
-      ::close(fd);
-      ::unlink(path.c_str());
-      return fail("write_fail", path + ": " + why);
-    }
-    done += size_t(n);
-  }
-  (void)::fchmod(fd, 0644);  // the umask may have narrowed it
-  if (::close(fd) != 0) return fail("write_fail", path + ": " + std::strerror(errno));
+  if (const int err = writeNew(path, bytes))
+    return fail("write_fail", path + ": " + std::strerror(err));
+  (void)::chmod(path.c_str(), 0644);  // the umask may have narrowed it
   return {};
 }
 
@@ -73,7 +60,7 @@ void handoverRoutes(server& s, const ApiRoute& apiRoute) {
       name = "Handover-" + safeName(s.a.profile.vessel) + "-" + formatDate(now()) + ".html";
       if (save) {
         const std::string path = uniquePath(outSub("Handover"), name);
-        if (auto st = writeNew(path, html); !st) return errOut(res, st.error());
+        if (auto st = writeShared(path, html); !st) return errOut(res, st.error());
         addStat(s.a, "handover", 0, actionMinutes().at("handover"));
         saved = Json{{"path", path}};
       }
