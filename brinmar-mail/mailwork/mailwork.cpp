@@ -38,13 +38,6 @@ std::string salutationName(std::string_view, std::string_view, std::string_view)
 
 namespace {
 
-const MailItem* findMail(const App& a, std::string_view id) {
-  for (const auto* list : {&a.cache.inbox, &a.cache.sent, &a.files})
-    for (const MailItem& m : *list)
-      if (m.id == id) return &m;
-  return nullptr;
-}
-
 // The subject without its leading reply and forward prefixes.
 std::string bareSubject(std::string_view s) {
   static const Regex prefix("^\\s*(re|fw|fwd|aw|wg|отв|пересл)\\s*(\\[\\d+\\])?\\s*:\\s*",
@@ -59,6 +52,13 @@ std::string bareSubject(std::string_view s) {
 }
 
 }  // namespace
+
+const MailItem* findMail(const App& a, std::string_view id) {
+  for (const auto* list : {&a.cache.inbox, &a.cache.sent, &a.files})
+    for (const MailItem& m : *list)
+      if (m.id == id) return &m;
+  return nullptr;
+}
 
 std::string markAnswered(App& a, std::string_view id, std::string_view via) {
   const MailItem* m = findMail(a, id);

@@ -78,6 +78,10 @@ std::string salutationName(std::string_view senderName, std::string_view senderA
 
 struct App;
 
+// The mail `id` of the cached inbox, the cached sent mail or the imported files
+// (first exact match); null when none has it. The caller holds a.mu.
+const MailItem* findMail(const App& a, std::string_view id);
+
 // Marks the task of the mail `id` (cached inbox, cached sent, imported files; first
 // exact match) answered `via`; its key, or empty when no mail has that id. The
 // caller holds a.mu.

@@ -49,13 +49,6 @@ struct TZIn {
 };
 BRINMAR_JSON(TZIn, tz)
 
-const MailItem* findMail(const App& a, std::string_view id) {
-  for (const auto* list : {&a.cache.inbox, &a.cache.sent, &a.files})
-    for (const MailItem& m : *list)
-      if (m.id == id) return &m;
-  return nullptr;
-}
-
 double replyMinutes() {
   auto it = actionMinutes().find("reply");
   return it == actionMinutes().end() ? 0 : it->second;
