@@ -12,6 +12,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/text.h"
 #include "shell/routes.h"
 
 namespace brinmar {
@@ -288,9 +289,7 @@ Status HttpListener::bind(int p) {
     return {};
   }
   const int err = errno;
-  std::string why = err ? std::strerror(err) : "cannot listen";
-  for (char& c : why)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  const std::string why = asciiLower(err ? std::strerror(err) : "cannot listen");
   return fail("listen_fail", fmt::format("listen tcp 127.0.0.1:{}: bind: {}", p, why));
 }
 
