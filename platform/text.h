@@ -62,6 +62,10 @@ std::string quoteGo(std::string_view s);
 // s for HTML text and attribute values: & ' < > " as &amp; &#39; &lt; &gt; &#34;.
 std::string htmlEscape(std::string_view s);
 
+// s as a URL query value, as browsers and Go write forms: unreserved ASCII bytes kept,
+// a blank as "+", every other byte as %XX.
+std::string queryEscape(std::string_view s);
+
 // The parts with sep between them; sep is only put after text, so empty leading parts add none.
 std::string joined(const std::vector<std::string>& v, std::string_view sep);
 

@@ -92,24 +92,6 @@ bool loopbackIP(std::string_view host) {
   return false;
 }
 
-// Form encoding as browsers and Go write queries: unreserved bytes kept, blank as "+".
-std::string queryEscape(std::string_view s) {
-  static const char* const kHex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += char(c);
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 // The first cookie of that name in the request's Cookie headers.
 std::optional<std::string> cookieValue(const httplib::Request& req, std::string_view name) {
   const size_t n = req.get_header_value_count("Cookie");

@@ -9,6 +9,7 @@
 #include "core/state.h"
 #include "core/templates.h"
 #include "mailwork/mailwork.h"
+#include "platform/text.h"
 #include "safety/safety.h"
 #include "update/update.h"
 
@@ -113,21 +114,6 @@ std::optional<std::pair<int, int>> parseHM(std::string_view s) {
   }
   if (!ok || h > 23 || m > 59) return std::nullopt;
   return std::pair{h, m};
-}
-
-std::string queryEscape(std::string_view s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '_' || c == '.' || c == '~') {
-      out += char(c);
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += fmt::format("%{:02X}", c);
-    }
-  }
-  return out;
 }
 
 void admitReminder(std::vector<Reminder>& out, Reminder r,

@@ -223,7 +223,4 @@ inline constexpr double kMaxSnoozeHours = 24 * 366;
 // for minutes that are not a finite number; nothing changes then. The caller holds a.mu.
 [[nodiscard]] Status setReminderStates(App& a, const RemAction& r);
 
-// As a URL query value: unreserved bytes kept, a blank as "+", the rest %XX.
-std::string queryEscape(std::string_view s);
-
 }  // namespace brinmar

@@ -8,11 +8,11 @@
 #include <filesystem>
 
 #include "core/store.h"
-#include "core/tasks.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "platform/time.h"
 #include "platform/tz.h"
 #include "shell/server.h"
