@@ -1,5 +1,6 @@
 #include "platform/text.h"
 
+#include <fmt/format.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -334,6 +335,14 @@ std::string htmlEscape(std::string_view s) {
     }
   }
   return out;
+}
+
+std::string humanSize(int64_t n) {
+  constexpr int64_t kKB = 1024, kMB = kKB * 1024, kGB = kMB * 1024;
+  if (n >= kGB) return fmt::format("{:.1f} GB", double(n) / double(kGB));
+  if (n >= kMB) return fmt::format("{:.1f} MB", double(n) / double(kMB));
+  if (n < kKB) return fmt::format("{} B", n);
+  return fmt::format("{:.0f} KB", double(n) / double(kKB));
 }
 
 std::string queryEscape(std::string_view s) {

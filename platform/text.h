@@ -66,6 +66,9 @@ std::string htmlEscape(std::string_view s);
 // a blank as "+", every other byte as %XX.
 std::string queryEscape(std::string_view s);
 
+// A byte count for people: "1023 B", "1 KB", "1.0 MB", "1.5 GB" (powers of 1024).
+std::string humanSize(int64_t n);
+
 // The parts with sep between them; sep is only put after text, so empty leading parts add none.
 std::string joined(const std::vector<std::string>& v, std::string_view sep);
 

@@ -498,12 +498,4 @@ Result<std::string> uniquePath(std::string_view dir, std::string_view name) {
   return fail("write_fail", "no free file name for " + std::string(name));
 }
 
-std::string humanSize(int64_t n) {
-  constexpr double kKB = 1024, kMB = 1024 * 1024, kGB = 1024.0 * 1024 * 1024;
-  if (n < 1024) return fmt::format("{} B", n);
-  if (n < int64_t(kMB)) return fmt::format("{:.0f} KB", double(n) / kKB);
-  if (n < int64_t(kGB)) return fmt::format("{:.1f} MB", double(n) / kMB);
-  return fmt::format("{:.1f} GB", double(n) / kGB);
-}
-
 }  // namespace brinmar::docs

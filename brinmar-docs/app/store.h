@@ -127,8 +127,6 @@ std::string safeName(std::string_view text);
 // A path in dir that does not exist yet: name, then "stem (2).ext" up to 999. Fails with
 // "write_fail" when every candidate is taken, so a caller never overwrites a file.
 [[nodiscard]] Result<std::string> uniquePath(std::string_view dir, std::string_view name);
-// "1023 B", "1 KB", "1.0 MB", "1.0 GB" (1 KB = 1024 bytes).
-std::string humanSize(int64_t n);
 
 // ".broken-yyyymmdd-hhmmss" (local wall clock): the suffix of a damaged file moved aside.
 std::string brokenSuffix();

@@ -372,12 +372,4 @@ std::string domainOf(std::string_view addr) {
   return toLower(addr.substr(at + 1));
 }
 
-std::string humanSize(int64_t n) {
-  constexpr int64_t kKB = 1024, kMB = kKB * 1024, kGB = kMB * 1024;
-  if (n >= kGB) return fmt::format("{:.1f} GB", double(n) / double(kGB));
-  if (n >= kMB) return fmt::format("{:.1f} MB", double(n) / double(kMB));
-  if (n < kKB) return fmt::format("{} B", n);
-  return fmt::format("{:.0f} KB", double(n) / double(kKB));
-}
-
 }  // namespace brinmar

@@ -56,7 +56,5 @@ std::vector<std::string> splitAddrs(std::string_view text);
 std::vector<std::string> cleanAddrs(const std::vector<std::string>& list);
 // The lower-cased text after the last "@"; empty without one.
 std::string domainOf(std::string_view addr);
-// "1023 B", "1 KB", "1.0 MB", "1.5 GB" (powers of 1024).
-std::string humanSize(int64_t n);
 
 }  // namespace brinmar
