@@ -1,13 +1,11 @@
 #include "core/clock.h"
 
-#include <openssl/rand.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <set>
 
+#include "platform/secure.h"
 #include "platform/text.h"
 
 namespace brinmar {
@@ -108,20 +106,18 @@ std::optional<Time> parseForm(std::string_view s, const ClockForm& f) {
   return Time::fromCivil(y, mo, d, h, mi, sec, us, off);
 }
 
-void fillHex(std::string& out, size_t bytes) {
-  unsigned char buf[32];
-  // Identifiers and tokens must never be predictable; without a working secure
-  // source there is nothing safe to hand out.
-  if (bytes > sizeof buf || RAND_bytes(buf, int(bytes)) != 1) {
-    logf("clock: secure random source failed");
-    std::abort();
-  }
+// Identifiers and tokens must never be predictable: randomBytes aborts rather
+// than hand out weak ones.
+std::string randomHex(size_t bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
+  const std::string b = randomBytes(bytes);
+  std::string out;
   out.reserve(bytes * 2);
-  for (size_t k = 0; k < bytes; ++k) {
-    out += kHex[buf[k] >> 4];
-    out += kHex[buf[k] & 0xF];
+  for (unsigned char c : b) {
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
   }
+  return out;
 }
 
 // One mailbox of an address header (display name and angle address, or a bare
@@ -333,17 +329,9 @@ std::string tzLabel(int minutes) {
 
 Zone tzLoc(int minutes) { return Zone{minutes, tzLabel(minutes)}; }
 
-std::string newID() {
-  std::string out;
-  fillHex(out, 8);
-  return out;
-}
+std::string newID() { return randomHex(8); }
 
-std::string randomToken() {
-  std::string out;
-  fillHex(out, 24);
-  return out;
-}
+std::string randomToken() { return randomHex(24); }
 
 const Regex addrRe(R"((?i)[a-z0-9._%+\-']+@[a-z0-9.\-]+\.[a-z]{2,})");
 
