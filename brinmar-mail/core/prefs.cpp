@@ -7,6 +7,7 @@
 #include "core/scan.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "core/templates.h"
 #include "platform/log.h"
 #include "platform/regex.h"
 #include "platform/text.h"
@@ -35,17 +36,6 @@ std::optional<std::string> boundedKey(std::string_view s, size_t max) {
   const std::string_view t = trimSpace(s);
   if (t.empty() || t.size() > max) return std::nullopt;
   return std::string(t);
-}
-
-// The offset of a report's own "tz" field: a whole number from -720 to 840, else `def`.
-int reportZone(const Report& r, int def) {
-  auto it = r.fields.find("tz");
-  if (it == r.fields.end()) return def;
-  const std::string_view s = trimSpace(it->second);
-  static const Regex kInt("^[+-]?[0-9]{1,4}$");
-  if (!kInt.full(s)) return def;
-  const int v = std::stoi(std::string(s));
-  return v >= -720 && v <= 840 ? v : def;
 }
 
 }  // namespace
@@ -213,7 +203,9 @@ std::optional<NextNoon> nextNoon(const std::vector<Report>& reports, int tz, con
   bool reported = false;
   for (const Report& r : reports) {
     if (r.type != "noon") continue;
-    const Civil rc = r.when.in(reportZone(r, tz)).civil();
+    auto zone = r.fields.find("tz");
+    const Civil rc =
+        r.when.in(reportTZ(zone == r.fields.end() ? std::string_view() : zone->second, tz)).civil();
     if (rc.year == c.year && rc.month == c.month && rc.day == c.day) {
       reported = true;
       break;
