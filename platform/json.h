@@ -104,6 +104,12 @@ void jread(const Json& obj, std::string_view key, T& out) {
   }
 }
 
+// Sets member `name` to `v` only when `keep`: records leave out empty members.
+template <typename T>
+void putIf(Json& j, const char* name, const T& v, bool keep) {
+  if (keep) j[name] = v;
+}
+
 // Compact text as jsonOut writes it: `<`, `>`, `&`, U+2028 and U+2029 escaped,
 // invalid UTF-8 replaced by U+FFFD. `indent` < 0 means compact.
 std::string jsonText(const Json& j, int indent = -1);

@@ -14,11 +14,6 @@ namespace fs = std::filesystem;
 using brinmar::jread;
 using brinmar::Json;
 
-template <typename T>
-void putIf(Json& j, const char* name, const T& v, bool keep) {
-  if (keep) j[name] = v;
-}
-
 std::vector<KeyDef> customDefs(const ShipFile& ship) {
   std::vector<KeyDef> out;
   for (KeyDef k : ship.custom) {

@@ -14,11 +14,6 @@ namespace {
 
 using brinmar::jread;
 
-template <typename T>
-void putIf(Json& j, const char* name, const T& v, bool keep) {
-  if (keep) j[name] = v;
-}
-
 // Signatures in order, the n-th repeat of one given "#n".
 std::vector<std::string> numbered(std::vector<std::string> sigs) {
   std::unordered_map<std::string, int> seen;
