@@ -91,15 +91,6 @@ std::shared_ptr<const Dict> currentDict() {
   return s.dict;
 }
 
-std::string joined(const Tokens& toks) {
-  std::string out;
-  for (const std::string& t : toks) {
-    if (!out.empty()) out += ' ';
-    out += t;
-  }
-  return out;
-}
-
 // An entry for a phrase; nullopt when the phrase has no tokens.
 std::optional<SynEntry> makeEntry(std::string_view key, std::string_view phrase,
                                   std::string_view src, std::string_view ctx) {
@@ -107,7 +98,7 @@ std::optional<SynEntry> makeEntry(std::string_view key, std::string_view phrase,
   if (toks->empty()) return std::nullopt;
   SynEntry e{.key = std::string(key),
              .toks = toks,
-             .norm = joined(*toks),
+             .norm = joined(*toks, " "),
              .src = std::string(src),
              .ctx = std::string(ctx)};
   for (const std::string& t : *toks) e.wsum += tokenWeight(t);
@@ -163,7 +154,7 @@ bool contains(const Tokens& toks, std::string_view t) {
 KeyScore matchWaste(std::string_view label, const std::vector<SynEntry>& entries) {
   auto toks = normTokens(label);
   if (toks->empty()) return {};
-  const std::string norm = joined(*toks);
+  const std::string norm = joined(*toks, " ");
   double sum = 0;
   const std::vector<double> w = weightsOf(*toks, sum);
   KeyScore best;
@@ -316,10 +307,10 @@ std::vector<Cand> matchLabel(std::string_view label, std::string_view context) {
   auto toks = normTokens(label);
   if (toks->empty()) return {};
   const Tokens& T = *toks;
-  const std::string norm = joined(T);
+  const std::string norm = joined(T, " ");
   auto ctxToks = normTokens(context);
   const Tokens& C = *ctxToks;
-  const std::string ctxNorm = joined(C);
+  const std::string ctxNorm = joined(C, " ");
   const std::string paddedCtx = " " + ctxNorm + " ";
   double sumA = 0;
   const std::vector<double> wa = weightsOf(T, sumA);
@@ -468,7 +459,7 @@ std::vector<Cand> matchLabel(std::string_view label, std::string_view context) {
 bool isSkipLabel(std::string_view label) {
   auto toks = normTokens(label);
   if (toks->empty()) return false;
-  const std::string norm = joined(*toks);
+  const std::string norm = joined(*toks, " ");
   if (currentDict()->skip.count(norm)) return true;
   if (toks->size() <= 3) {
     static const std::unordered_set<std::string> marks = {"seal",      "firma",  "sello",  "stamp",
@@ -491,7 +482,7 @@ bool isGenericLabel(std::string_view label) {
 KeyScore matchColumn(std::string_view header, std::string_view kind) {
   auto toks = normTokens(header);
   if (toks->empty()) return {};
-  const std::string norm = joined(*toks);
+  const std::string norm = joined(*toks, " ");
   double sum = 0;
   const std::vector<double> w = weightsOf(*toks, sum);
   auto dict = currentDict();

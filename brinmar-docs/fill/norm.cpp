@@ -155,15 +155,7 @@ std::shared_ptr<const Tokens> normTokens(std::string_view label) {
   return toks;
 }
 
-std::string normKey(std::string_view label) {
-  auto toks = normTokens(label);
-  std::string out;
-  for (const std::string& t : *toks) {
-    if (!out.empty()) out += ' ';
-    out += t;
-  }
-  return out;
-}
+std::string normKey(std::string_view label) { return joined(*normTokens(label), " "); }
 
 bool lev1(std::string_view a, std::string_view b) {
   const size_t la = runeCount(a), lb = runeCount(b);
