@@ -72,11 +72,9 @@ struct Dict {
 std::shared_ptr<const Dict> buildDict(const std::vector<KeyDef>& custom,
                                       const std::vector<Synonym>& learned);
 
-// Starts with the built-in dictionary, so matching never depends on whether the module has
-// installed its own yet.
 struct DictSlot {
   std::shared_mutex mu;
-  std::shared_ptr<const Dict> dict = buildDict({}, {});
+  std::shared_ptr<const Dict> dict;
 };
 
 DictSlot& dictSlot() {
@@ -84,10 +82,16 @@ DictSlot& dictSlot() {
   return slot;
 }
 
-// The installed index; the snapshot stays valid while a rebuild swaps in a new one.
+// The installed index; the snapshot stays valid while a rebuild swaps in a new one. Until the
+// module installs its own it is the built-in dictionary, so matching never depends on that.
 std::shared_ptr<const Dict> currentDict() {
   DictSlot& s = dictSlot();
-  std::shared_lock lock(s.mu);
+  {
+    std::shared_lock lock(s.mu);
+    if (s.dict) return s.dict;
+  }
+  std::unique_lock lock(s.mu);
+  if (!s.dict) s.dict = buildDict({}, {});
   return s.dict;
 }
 
