@@ -174,12 +174,7 @@ void saveSettings(App& a) {
     logf("save settings: {}", st.error().text());
 }
 
-void rebuildDict(App& a) {
-  std::vector<Synonym> syns;
-  for (const Synonym& s : a.learn.synonyms)
-    if (!s.deleted) syns.push_back(s);
-  docs::rebuildDict(customDefs(a.ship), syns);
-}
+void rebuildDict(App& a) { docs::rebuildDict(customDefs(a.ship), a.learn.synonyms); }
 
 void saveDoc(App& a, const Doc& d) {
   (void)a;
