@@ -15,6 +15,7 @@
 #include "core/state.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/text.h"
 
 namespace brinmar {
 namespace {
@@ -82,11 +83,9 @@ void applyBundle(App& a, const Bundle& b) {
 std::string mailFileExt(std::string_view name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return "";
-  std::string ext(name.substr(dot));
-  if (ext.find_first_of("/\\") != std::string::npos) return "";
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return ext;
+  const std::string_view ext = name.substr(dot);
+  if (ext.find_first_of("/\\") != std::string_view::npos) return "";
+  return asciiLower(ext);
 }
 
 std::string rawCopyExt(std::string_view ext) {
