@@ -14,6 +14,7 @@
 #include "bridge/msg_read.h"
 #include "bridge/seams.h"
 #include "core/clock.h"
+#include "core/templates.h"
 #include "platform/files.h"
 #include "platform/regex.h"
 #include "platform/text.h"
@@ -42,13 +43,6 @@ const Regex& mockDateRe() {
   return re;
 }
 
-// "02 JAN 2006 1504", the report date form.
-std::string reportDate(const Time& t) {
-  const Civil c = t.civil();
-  return toUpper(fmt::format("{:02} {} {:04} {:02}{:02}", c.day, kEnMonths[c.month - 1], c.year,
-                             c.hour, c.minute));
-}
-
 // 12:00 at UTC+6 on today's date at UTC+6.
 Time demoNoon(const Time& now) {
   const Civil c = now.in(demo::kZone).civil();
@@ -56,8 +50,8 @@ Time demoNoon(const Time& now) {
 }
 
 std::string noonBlock(const Time& noon) {
-  return "DATE/TIME UTC : " + reportDate(noon.toUTC()) +
-         " UTC\nDATE/TIME LT  : " + reportDate(noon.in(demo::kZone)) + " LT (" +
+  return "DATE/TIME UTC : " + capsDateTime(noon, 0) +
+         " UTC\nDATE/TIME LT  : " + capsDateTime(noon, demo::kZone) + " LT (" +
          tzLabel(demo::kZone) + ")";
 }
 
