@@ -17,6 +17,7 @@
 #include <shared_mutex>
 #include <thread>
 
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/secure.h"
@@ -45,25 +46,6 @@ void makeDirs(const std::string& dir) {
 }
 
 std::string sysErr(int err) { return std::strerror(err); }
-
-std::optional<std::string> readAll(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    out.append(buf, size_t(n));
-  }
-  ::close(fd);
-  return out;
-}
 
 // Creates or truncates path (0600), writes, flushes to disk, closes; the first error wins.
 Status writeSync(const std::string& path, std::string_view bytes) {
@@ -220,7 +202,7 @@ bool loadStore(std::string_view name, const std::function<bool(std::string_view)
   std::lock_guard lock(storeMu);
   const std::string data = dataDir();
   const std::string path = data + "/" + std::string(name);
-  auto text = readAll(path);
+  auto text = readFile(path);
   if (!text) return false;
   if (!trimSpace(*text).empty() && decode(*text)) return true;
 
@@ -231,7 +213,7 @@ bool loadStore(std::string_view name, const std::function<bool(std::string_view)
   std::vector<std::string> names;
   if (!isDocRecord(name)) names = backupsOf(bdir, baseOf(name));
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
-    auto b = readAll(bdir + "/" + *it);
+    auto b = readFile(bdir + "/" + *it);
     if (!b || trimSpace(*b).empty() || !decode(*b)) continue;
     logf("store: {} was damaged — restored from {}", name, *it);
     if (writeSync(path + ".tmp", *b)) (void)renameRetry(path + ".tmp", path);
@@ -250,7 +232,7 @@ Status saveText(std::string_view name, std::string_view text) {
   const std::string path = data + "/" + std::string(name);
   makeDirs(fs::path(path).parent_path().string());
   if (!isDocRecord(name)) {
-    if (auto old = readAll(path)) {
+    if (auto old = readFile(path)) {
       const std::string bdir = sub(data, "backups");
       const std::string base = baseOf(name);
       (void)writeSync(bdir + "/" + base + "-" + backupStamp() + ".json", *old);  // best effort
