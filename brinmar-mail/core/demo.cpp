@@ -337,7 +337,6 @@ void addDemoReport(App& a, const std::string& type, std::map<std::string, std::s
   a.reports.push_back(std::move(r));
   std::stable_sort(a.reports.begin(), a.reports.end(),
                    [](const Report& x, const Report& y) { return x.when > y.when; });
-  a.save("reports.json");
 }
 
 void seedCerts(App& a, const Time& now) {
@@ -478,6 +477,7 @@ void seedDemo(App& a) {
     }
     addDemoReport(a, "noon", std::move(f), t.add(std::chrono::minutes(25)));
   }
+  a.save("reports.json");
 
   const Time ata = departure.add(-std::chrono::hours(72));
   a.ports = {
@@ -500,7 +500,6 @@ void seedDemo(App& a) {
                .crewList = true,
                .created = departure},
   };
-  a.save("portcalls.json");
 
   seedCerts(a, now);
   seedCrew(a, now);

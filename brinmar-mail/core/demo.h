@@ -51,7 +51,7 @@ std::string demoPDF(const std::string& title, const std::vector<std::string>& li
 
 // The caller holds a.mu for all of these.
 // Appends a draft report of `type` with `fields` and `created`, keeps the history
-// newest first and saves reports.json.
+// newest first; the caller saves reports.json.
 void addDemoReport(App& a, const std::string& type, std::map<std::string, std::string> fields,
                    const Time& created);
 // The ten demo certificates with their PDF files in <data>/certs/<id>/; saves certs.json.
