@@ -83,9 +83,7 @@ std::string docNames(const CrewMember& m) {
   std::vector<std::string> parts;
   if (!trimSpace(m.docNo).empty()) parts.push_back("passport " + maskNo(m.docNo));
   if (!trimSpace(m.coc).empty()) parts.push_back("CoC " + maskNo(m.coc));
-  std::string out;
-  for (const std::string& p : parts) out += (out.empty() ? "" : " · ") + p;
-  return out;
+  return joined(parts, " · ");
 }
 
 }  // namespace
