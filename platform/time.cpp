@@ -2,7 +2,23 @@
 
 #include <fmt/format.h>
 
+#include <ctime>
+
 namespace brinmar {
+
+std::string localStamp(bool millis) {
+  const auto t = std::chrono::system_clock::now();
+  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  std::tm tm{};
+  ::localtime_r(&secs, &tm);
+  std::string out = fmt::format("{:04d}{:02d}{:02d}-{:02d}{:02d}{:02d}", tm.tm_year + 1900,
+                                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  if (millis) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch());
+    out += fmt::format(".{:03d}", int(ms.count() % 1000));
+  }
+  return out;
+}
 
 bool fixedDigits(std::string_view s, size_t pos, size_t n, int& out) {
   if (pos + n > s.size()) return false;

@@ -61,6 +61,9 @@ std::string formatRFC3339(const Time& t);
 std::optional<Time> parseRFC3339(std::string_view s);
 // Date alone, "YYYY-MM-DD", in the value's zone.
 std::string formatDate(const Time& t);
+// The real local wall clock (never a program's frozen clock) for file names, sorting as text in
+// time order: "20250314-093005", with `millis` "20250314-093005.123".
+std::string localStamp(bool millis = false);
 // The n ASCII digits at s[pos..pos+n) as a number in out; false when one is missing or no digit.
 bool fixedDigits(std::string_view s, size_t pos, size_t n, int& out);
 

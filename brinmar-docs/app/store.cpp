@@ -79,32 +79,6 @@ Status renameRetry(const std::string& from, const std::string& to) {
   return fail("write_fail", sysErr(err));
 }
 
-std::tm localNow(int* millis) {
-  const auto t = std::chrono::system_clock::now();
-  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
-  std::tm tm{};
-  ::localtime_r(&secs, &tm);
-  if (millis) {
-    *millis = int(
-        std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000);
-  }
-  return tm;
-}
-
-// "20250314-093005.123": sorts as text in time order.
-std::string backupStamp() {
-  int ms = 0;
-  const std::tm tm = localNow(&ms);
-  return fmt::format("{:04d}{:02d}{:02d}-{:02d}{:02d}{:02d}.{:03d}", tm.tm_year + 1900,
-                     tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
-}
-
-std::string brokenStamp() {
-  const std::tm tm = localNow(nullptr);
-  return fmt::format(".broken-{:04d}{:02d}{:02d}-{:02d}{:02d}{:02d}", tm.tm_year + 1900,
-                     tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-}
-
 bool allDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -159,7 +133,7 @@ bool isDocRecord(std::string_view name) { return name.starts_with("docs/"); }
 
 }  // namespace
 
-std::string brokenSuffix() { return brokenStamp(); }
+std::string brokenSuffix() { return ".broken-" + localStamp(); }
 
 void setDataDirOverride(std::string dir) {
   std::lock_guard lock(rootMu);
@@ -208,7 +182,7 @@ bool loadStore(std::string_view name, const std::function<bool(std::string_view)
 
   // Damaged: keep it aside, then try the backups from the newest down. Document records
   // have none; a store named like the id does.
-  (void)::rename(path.c_str(), (path + brokenStamp()).c_str());
+  (void)::rename(path.c_str(), (path + brokenSuffix()).c_str());
   const std::string bdir = data + "/backups";
   std::vector<std::string> names;
   if (!isDocRecord(name)) names = backupsOf(bdir, baseOf(name));
@@ -235,7 +209,7 @@ Status saveText(std::string_view name, std::string_view text) {
     if (auto old = readFile(path)) {
       const std::string bdir = sub(data, "backups");
       const std::string base = baseOf(name);
-      (void)writeSync(bdir + "/" + base + "-" + backupStamp() + ".json", *old);  // best effort
+      (void)writeSync(bdir + "/" + base + "-" + localStamp(true) + ".json", *old);  // best effort
       pruneBackups(bdir, base);
     }
   }

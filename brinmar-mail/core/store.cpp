@@ -1,11 +1,9 @@
 #include "core/store.h"
 
 #include <dirent.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -14,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/secure.h"
 #include "platform/text.h"
+#include "platform/time.h"
 
 namespace brinmar {
 
@@ -43,21 +42,6 @@ std::string resolveDataDir(const std::string& option) {
   (void)makeDirs(dir, 0700);  // a folder that cannot be made fails the first write
   if (auto st = RestrictDir(dir); !st) logf("data folder: restrict: {}", st.error().text());
   return dir;
-}
-
-// Local wall-clock stamps for file names: never the frozen program clock.
-std::string wallStamp(bool millis) {
-  const auto t = std::chrono::system_clock::now();
-  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
-  std::tm tm{};
-  localtime_r(&secs, &tm);
-  std::string out = fmt::format("{:04d}{:02d}{:02d}-{:02d}{:02d}{:02d}", tm.tm_year + 1900,
-                                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  if (millis) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch());
-    out += fmt::format(".{:03d}", int(ms.count() % 1000));
-  }
-  return out;
 }
 
 // The last path element without a final ".json".
@@ -208,7 +192,7 @@ void loadText(std::string_view name, const std::function<bool(std::string_view)>
   if (!trimSpace(*text).empty() && decode(*text)) return;
 
   // Damaged: keep its bytes aside and fall back to the newest backup that decodes.
-  (void)std::rename(path.c_str(), (path + ".broken-" + wallStamp(false)).c_str());
+  (void)std::rename(path.c_str(), (path + ".broken-" + localStamp()).c_str());
   const std::string backups = dir + "/backups";
   std::vector<std::string> list = backupsOf(backups, backupBase(name));
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
@@ -229,7 +213,7 @@ Status saveText(std::string_view name, std::string_view text) {
     const std::string backups = subDir("backups");
     const std::string base = backupBase(name);
     // A lost backup never stops the save itself.
-    (void)writeAtomic(backups + "/" + base + "-" + wallStamp(true) + ".json", *old);
+    (void)writeAtomic(backups + "/" + base + "-" + localStamp(true) + ".json", *old);
     pruneBackups(backups, base);
   }
   if (auto st = writeSync(path + ".tmp", text); !st) return st;

@@ -26,6 +26,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "platform/time.h"
 #include "shell/docs_mount.h"
 #include "shell/instance.h"
 #include "shell/window.h"
@@ -39,15 +40,6 @@ namespace fs = std::filesystem;
 constexpr int kUpdatedRetries = 40;
 constexpr int kKillBeforeRetry = 17;
 constexpr auto kRetryWait = std::chrono::milliseconds(500);
-
-// "20261219-004512" of the real local clock.
-std::string localStamp() {
-  const time_t t = ::time(nullptr);
-  struct tm tm {};
-  ::localtime_r(&t, &tm);
-  return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", tm.tm_year + 1900, tm.tm_mon + 1,
-                     tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-}
 
 Status bindRange(HttpListener& l, int first, int count) {
   Status last = fail("listen_fail", "no port tried");
