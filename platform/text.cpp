@@ -195,8 +195,7 @@ std::optional<std::string> toUTF8(std::string_view bytes, std::string_view chars
       lower == "ascii")
     return fixUTF8(bytes);
   UErrorCode ec = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, decltype(&ucnv_close)> conv(ucnv_open(name.c_str(), &ec),
-                                                          ucnv_close);
+  std::unique_ptr<UConverter, decltype(&ucnv_close)> conv(ucnv_open(name.c_str(), &ec), ucnv_close);
   if (U_FAILURE(ec) || !conv) return std::nullopt;
   ec = U_ZERO_ERROR;
   icu::UnicodeString u(bytes.data(), int32_t(bytes.size()), conv.get(), ec);
@@ -244,8 +243,7 @@ bool printableRune(char32_t c) {
 }
 
 void appendHex(std::string& out, uint32_t v, int digits) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(v >> shift) & 0xF];
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += hexDigit((v >> shift) & 0xF);
 }
 
 }  // namespace
@@ -345,8 +343,27 @@ std::string humanSize(int64_t n) {
   return fmt::format("{:.0f} KB", double(n) / double(kKB));
 }
 
+char hexDigit(unsigned v, bool upper) {
+  return (upper ? "0123456789ABCDEF" : "0123456789abcdef")[v & 0xF];
+}
+
+std::string hexEncode(std::string_view bytes, bool upper) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += hexDigit(c >> 4, upper);
+    out += hexDigit(c, upper);
+  }
+  return out;
+}
+
+void appendPercent(std::string& out, unsigned char c) {
+  out += '%';
+  out += hexDigit(c >> 4, true);
+  out += hexDigit(c, true);
+}
+
 std::string queryEscape(std::string_view s) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : s) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -355,9 +372,7 @@ std::string queryEscape(std::string_view s) {
     } else if (c == ' ') {
       out += '+';
     } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      appendPercent(out, c);
     }
   }
   return out;

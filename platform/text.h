@@ -69,6 +69,13 @@ std::string queryEscape(std::string_view s);
 // A byte count for people: "1023 B", "1 KB", "1.0 MB", "1.5 GB" (powers of 1024).
 std::string humanSize(int64_t n);
 
+// The hexadecimal digit of v (0-15), lower case unless `upper`.
+char hexDigit(unsigned v, bool upper = false);
+// Two hexadecimal digits per byte of `bytes`, lower case unless `upper`.
+std::string hexEncode(std::string_view bytes, bool upper = false);
+// "%XX" with upper-case digits for the byte c, as percent-encodings write it.
+void appendPercent(std::string& out, unsigned char c);
+
 // The parts with sep between them; sep is only put after text, so empty leading parts add none.
 std::string joined(const std::vector<std::string>& v, std::string_view sep);
 

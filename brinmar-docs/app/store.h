@@ -1,5 +1,5 @@
 #pragma once
-// The documents module's data folder, JSON store, clock, identifiers and file names.
+// The documents module's data folder and JSON store.
 
 #include <cstdint>
 #include <functional>
@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/clock.h"
+#include "app/names.h"
 #include "platform/json.h"
 #include "platform/result.h"
 #include "platform/time.h"
@@ -105,33 +107,5 @@ template <typename T>
 
 // Keeps the newest 30 backups of store `base` in `dir`.
 void pruneBackups(const std::string& dir, std::string_view base);
-
-// 16 lower-case hexadecimal characters from the secure random source.
-std::string newID();
-// 48 lower-case hexadecimal characters: the module's API token when the host gives none.
-std::string randomToken();
-
-// The module clock, UTC: frozen only in sample mode.
-Time now();
-// Freezes the clock at t (kept in UTC); the zero time unfreezes it.
-void setClock(Time t);
-bool clockIsFrozen();
-// Reads "2025-03-14T09:30:05+03:00", the same without seconds, "…T09:30Z", "…T09:30",
-// "2025-03-14 09:30" and "2025-03-14" (no zone means UTC). Fails with `bad time "…"`.
-[[nodiscard]] Result<Time> parseClock(std::string_view text);
-
-// A file-name-safe form of text: forbidden characters as "_", white space collapsed, dots
-// and blanks trimmed, at most 90 characters and 200 bytes, "document" when nothing is left,
-// "_" before a reserved device name.
-std::string safeName(std::string_view text);
-// A path in dir that does not exist yet: name, then "stem (2).ext" up to 999. Fails with
-// "write_fail" when every candidate is taken, so a caller never overwrites a file.
-[[nodiscard]] Result<std::string> uniquePath(std::string_view dir, std::string_view name);
-
-// ".broken-yyyymmdd-hhmmss" (local wall clock): the suffix of a damaged file moved aside.
-std::string brokenSuffix();
-
-// The text in double quotes, with quotes, backslashes, controls and invalid bytes escaped.
-std::string quoteText(std::string_view s);
 
 }  // namespace brinmar::docs

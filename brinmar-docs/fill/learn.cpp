@@ -8,6 +8,7 @@
 
 #include "app/store.h"
 #include "fill/norm.h"
+#include "platform/text.h"
 
 namespace brinmar::docs {
 namespace {
@@ -256,13 +257,7 @@ std::string fingerprint(std::string_view format, const std::vector<std::string>&
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
   EVP_Digest(text.data(), text.size(), md, &n, EVP_sha1(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (int i = 0; i < 10; ++i) {
-    out += kHex[md[i] >> 4];
-    out += kHex[md[i] & 15];
-  }
-  return out;
+  return hexEncode(std::string_view(reinterpret_cast<const char*>(md), 10));
 }
 
 TemplateFit LearnStore::findTemplate(std::string_view format, std::string_view fp,

@@ -143,7 +143,6 @@ void writeQP(std::string& w, std::string_view text) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
     t += text[i];
   }
-  static const char kHex[] = "0123456789ABCDEF";
   size_t lineLen = 0;
   auto put = [&](std::string_view piece) {
     if (lineLen + piece.size() > 75) {
@@ -171,7 +170,7 @@ void writeQP(std::string& w, std::string_view text) {
       const char s[1] = {char(c)};
       put(std::string_view(s, 1));
     } else {
-      const char s[3] = {'=', kHex[c >> 4], kHex[c & 15]};
+      const char s[3] = {'=', hexDigit(c >> 4, true), hexDigit(c, true)};
       if (lineEnd && lineLen + 3 <= 76) {
         w.append(s, 3);
         lineLen += 3;

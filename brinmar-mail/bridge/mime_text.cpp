@@ -719,15 +719,12 @@ std::string formatParam(std::string_view key, std::string_view value) {
     }
     return out + "\"";
   }
-  static const char kHex[] = "0123456789ABCDEF";
   out += "*=utf-8''";
   for (unsigned char c : value) {
     if (isTokenChar(c) && c != '*' && c != '\'' && c != '%') {
       out += char(c);
     } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      appendPercent(out, c);
     }
   }
   return out;

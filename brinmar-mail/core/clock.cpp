@@ -109,15 +109,7 @@ std::optional<Time> parseForm(std::string_view s, const ClockForm& f) {
 // Identifiers and tokens must never be predictable: randomBytes aborts rather
 // than hand out weak ones.
 std::string randomHex(size_t bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  const std::string b = randomBytes(bytes);
-  std::string out;
-  out.reserve(bytes * 2);
-  for (unsigned char c : b) {
-    out += kHex[c >> 4];
-    out += kHex[c & 0xF];
-  }
-  return out;
+  return hexEncode(randomBytes(bytes));
 }
 
 // One mailbox of an address header (display name and angle address, or a bare

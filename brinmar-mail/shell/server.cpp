@@ -227,7 +227,6 @@ bool qOn(const httplib::Request& req, const std::string& name) {
 }
 
 void attachmentHeader(httplib::Response& res, std::string_view fileName) {
-  static const char* const kHex = "0123456789ABCDEF";
   // An ASCII fallback for clients without RFC 5987: one "_" per character it cannot carry.
   std::string v = "attachment; filename=\"";
   for (size_t i = 0; i < fileName.size();) {
@@ -242,9 +241,7 @@ void attachmentHeader(httplib::Response& res, std::string_view fileName) {
     if (keepAsIs(c)) {
       v += char(c);
     } else {
-      v += '%';
-      v += kHex[c >> 4];
-      v += kHex[c & 15];
+      appendPercent(v, c);
     }
   }
   putHeader(res, "Content-Disposition", v);
