@@ -75,7 +75,7 @@ TEST_F(StateTest, TheAIKeyIsStoredOnlyProtected) {
   {
     auto a = newApp();
     a->set.ai.key = "sk-test-0123456789abcdef";
-    saveSettings(*a);
+    ASSERT_TRUE(saveSettings(*a));
     EXPECT_EQ(a->set.ai.key, "sk-test-0123456789abcdef") << "memory keeps the plain key";
   }
   const std::string text = readText(data + "/settings.json");
@@ -89,7 +89,7 @@ TEST_F(StateTest, TheAIKeyIsStoredOnlyProtected) {
   EXPECT_EQ(b->set.ai.keyEnc, "");
 
   b->set.ai.key.clear();
-  saveSettings(*b);
+  ASSERT_TRUE(saveSettings(*b));
   EXPECT_FALSE(settingsFile()["ai"].contains("keyEnc"));
 }
 
@@ -98,7 +98,7 @@ TEST_F(StateTest, AFailedProtectionWritesNoKey) {
   ::setenv("XDG_CONFIG_HOME", (root + "/notafolder").c_str(), 1);
   auto a = newApp();
   a->set.ai.key = "sk-secret-value-123456";
-  saveSettings(*a);
+  ASSERT_TRUE(saveSettings(*a));
   EXPECT_EQ(readText(data + "/settings.json").find("sk-secret"), std::string::npos);
   Json j = settingsFile();
   EXPECT_EQ(j["ai"]["key"], "");
@@ -144,7 +144,7 @@ TEST_F(StateTest, SavesDocumentRecordsInTheirShape) {
   auto a = newApp();
   Doc d{.id = "0123456789abcdef", .name = "a.pdf", .ext = ".pdf", .format = "pdf-form"};
   d.audit.push_back(Audit{.at = *parseClock("2025-03-14"), .action = "save"});
-  saveDoc(*a, d);
+  ASSERT_TRUE(saveDoc(*a, d));
   EXPECT_EQ(readText(data + "/docs/0123456789abcdef.json"),
             "{\n  \"id\": \"0123456789abcdef\",\n  \"name\": \"a.pdf\",\n  \"ext\": \".pdf\",\n"
             "  \"format\": \"pdf-form\",\n  \"size\": 0,\n"
@@ -155,7 +155,7 @@ TEST_F(StateTest, SavesDocumentRecordsInTheirShape) {
             "      \"at\": \"2025-03-14T00:00:00Z\",\n      \"action\": \"save\"\n    }\n  ],\n"
             "  \"ms\": 0\n}");
   Doc bad{.id = "../x"};
-  saveDoc(*a, bad);
+  EXPECT_EQ(saveDoc(*a, bad).error().code, "bad_id");
   EXPECT_FALSE(fs::exists(data + "/x.json"));
   EXPECT_EQ(logs.back(), "save doc ../x: bad id");
 }
@@ -197,9 +197,9 @@ TEST_F(StateTest, ResetAllStartsOverButKeepsBackups) {
     EXPECT_EQ(key, "custom.agent_s_pin");
     EXPECT_TRUE(keyDef(key));
     a->ship.Set(key, "  1234 ", "manual");
-    saveShip(*a);
-    saveShip(*a);  // leaves a backup
-    saveDoc(*a, Doc{.id = "abc"});
+    ASSERT_TRUE(saveShip(*a));
+    ASSERT_TRUE(saveShip(*a));  // leaves a backup
+    ASSERT_TRUE(saveDoc(*a, Doc{.id = "abc"}));
     a->docs["abc"] = Doc{.id = "abc"};
     resetAll(*a);
     EXPECT_FALSE(keyDef(key));
@@ -224,7 +224,7 @@ TEST_F(StateTest, ShipFileKeepsMembersItDoesNotModel) {
   EXPECT_EQ(a->ship.vals.count("vessel.imo"), 0u) << "blank values are dropped";
   EXPECT_EQ(a->ship.Get("voyage.port").v, "Rotterdam");
   EXPECT_EQ(a->ship.Get("voyage.port").src, "mail");
-  saveShip(*a);
+  ASSERT_TRUE(saveShip(*a));
   Json j = *jsonParse(readText(data + "/shipfile.json"));
   EXPECT_EQ(j["crew"][0]["family"], "Ivanov");
   EXPECT_EQ(j["mail"]["groups"][0], 1);

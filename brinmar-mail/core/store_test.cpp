@@ -307,7 +307,7 @@ TEST_F(StoreTest, FailedWritesLeaveTheOldFile) {
   fs::create_directory(file("rec.json.tmp"));
   auto st = saveJSON("rec.json", Rec{.n = 2});
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().code, "write_failed");
+  EXPECT_EQ(st.error().code, "write_fail");
   EXPECT_EQ(read(file("rec.json")), before);
   EXPECT_THAT(capture->take(), IsEmpty());  // the caller logs it
   fs::remove(file("rec.json.tmp"));
@@ -317,10 +317,10 @@ TEST_F(StoreTest, FailedWritesLeaveTheOldFile) {
   fs::create_directories(file("dir.json") + "/inside");
   st = saveJSON("dir.json", Rec{.n = 3});
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().code, "rename_failed");
+  EXPECT_EQ(st.error().code, "write_fail");
   const auto logs = capture->take();
   ASSERT_EQ(logs.size(), 1u);
-  EXPECT_THAT(logs[0], ::testing::StartsWith("store: save dir.json: rename_failed: rename "));
+  EXPECT_THAT(logs[0], ::testing::StartsWith("store: save dir.json: write_fail: rename "));
   EXPECT_THAT(read(file("dir.json.tmp")), ::testing::HasSubstr("\"n\": 3"));
 }
 
