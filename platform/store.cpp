@@ -81,16 +81,28 @@ std::string nextStamp(const std::string& stamp, bool millis) {
   return out;
 }
 
-// prefix + stamp + suffix for the current stamp, or the first later one whose file does not
-// exist yet: two saves in one step keep both files, in their order. Caller holds the lock.
-std::string freeStampedPath(const std::string& prefix, const std::string& suffix, bool millis) {
-  std::string stamp = localStamp(millis);
+// prefix + stamp + suffix, or with the first later stamp whose file does not exist yet: two
+// saves or repairs in one step keep both files. Caller holds the lock.
+std::string freeStampedPath(const std::string& prefix, std::string stamp, const std::string& suffix,
+                            bool millis) {
   std::string path = prefix + stamp + suffix;
   for (int i = 0; i < kMaxStampTries && exists(path); ++i) {
     stamp = nextStamp(stamp, millis);
     path = prefix + stamp + suffix;
   }
   return path;
+}
+
+// The name of the next backup of `base` in `backups`: the current millisecond, or one past the
+// newest backup when that is as new, so the names keep the order of the saves. Caller holds the
+// lock.
+std::string backupPath(const std::string& backups, const std::string& base) {
+  std::string stamp = localStamp(true);
+  if (const auto list = backupsOf(backups, base); !list.empty()) {
+    const std::string newest = list.back().substr(base.size() + 1, stamp.size());
+    if (newest >= stamp) stamp = nextStamp(newest, true);
+  }
+  return freeStampedPath(backups + "/" + base + "-", stamp, ".json", true);
 }
 
 // Replaces `path` through a flushed temporary beside it and flushes the folder. Caller
@@ -133,7 +145,7 @@ bool storeLoad(const StorePolicy& p, std::string_view name,
   if (!trimSpace(*text).empty() && decode(*text)) return true;
 
   // Damaged: keep its bytes aside and fall back to the newest backup that decodes.
-  const std::string aside = freeStampedPath(path + ".broken-", "", false);
+  const std::string aside = freeStampedPath(path + ".broken-", localStamp(), "", false);
   (void)std::rename(path.c_str(), aside.c_str());  // unmoved, the repair overwrites it
   const std::string backups = dir + "/backups";
   std::vector<std::string> list;
@@ -165,7 +177,7 @@ Status storeSave(const StorePolicy& p, std::string_view name, std::string_view t
       storeMakeDir(p, backups);
       const std::string base = backupBase(name);
       // A lost backup never stops the save itself.
-      (void)writeReplace(backups, freeStampedPath(backups + "/" + base + "-", ".json", true), *old);
+      (void)writeReplace(backups, backupPath(backups, base), *old);
       pruneBackups(backups, base);
     }
   }

@@ -93,6 +93,31 @@ TEST_F(StateTest, TheAIKeyIsStoredOnlyProtected) {
   EXPECT_FALSE(settingsFile()["ai"].contains("keyEnc"));
 }
 
+TEST_F(StateTest, AKeyThatCannotBeOpenedIsKeptUntilANewOneIsTyped) {
+  // Protected under another user's key: it cannot be opened here, and must not be lost.
+  {
+    auto a = newApp();
+    a->set.ai.key = "sk-other-machine-0123456789";
+    ASSERT_TRUE(saveSettings(*a));
+  }
+  const std::string stored = settingsFile()["ai"]["keyEnc"];
+  ASSERT_TRUE(stored.starts_with("dpapi:"));
+  ::setenv("XDG_CONFIG_HOME", (root + "/other-user").c_str(), 1);
+
+  auto b = newApp();
+  EXPECT_EQ(b->set.ai.key, "");
+  b->set.dateStyle = "iso";  // any other change of the settings
+  ASSERT_TRUE(saveSettings(*b));
+  EXPECT_EQ(settingsFile()["ai"]["keyEnc"], stored);
+  EXPECT_EQ(settingsFile()["dateStyle"], "iso");
+
+  b->set.ai.key = "sk-typed-here-0123456789";
+  ASSERT_TRUE(saveSettings(*b));
+  const std::string typed = settingsFile()["ai"]["keyEnc"];
+  EXPECT_NE(typed, stored);
+  EXPECT_EQ(newApp()->set.ai.key, "sk-typed-here-0123456789");
+}
+
 TEST_F(StateTest, AFailedProtectionWritesNoKey) {
   writeText(root + "/notafolder", "x");
   ::setenv("XDG_CONFIG_HOME", (root + "/notafolder").c_str(), 1);
