@@ -1,5 +1,6 @@
 #include "platform/store.h"
 
+#include <fmt/chrono.h>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,18 +30,13 @@ std::string folderNow() { return folder; }
 std::mutex testMu;
 const StorePolicy kTest{.dir = &folderNow, .mu = &testMu};
 
-// The local wall-clock stamp of `t`, as the store names backups and broken copies.
+// The local wall-clock stamp of `t`, as the store names backups ("20250314-093005.123") and
+// broken copies (without the milliseconds).
 std::string stampAt(std::chrono::system_clock::time_point t, bool millis) {
-  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
-  std::tm tm{};
-  ::localtime_r(&secs, &tm);
-  std::string out = fmt::format("{:04d}{:02d}{:02d}-{:02d}{:02d}{:02d}", tm.tm_year + 1900,
-                                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  if (millis) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch());
-    out += fmt::format(".{:03d}", int(ms.count() % 1000));
-  }
-  return out;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch());
+  const std::string secs =
+      fmt::format("{:%Y%m%d-%H%M%S}", fmt::localtime(std::chrono::system_clock::to_time_t(t)));
+  return millis ? fmt::format("{}.{:03d}", secs, ms.count() % 1000) : secs;
 }
 
 // Every file in `dir` with the given prefix and its bytes, by name.
