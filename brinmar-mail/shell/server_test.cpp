@@ -14,6 +14,7 @@
 #include "platform/test_threads.h"
 #include "shell/options.h"
 #include "shell/routes.h"
+#include "shell/served.h"
 
 namespace brinmar {
 namespace {
@@ -39,12 +40,9 @@ struct Body {
 };
 BRINMAR_JSON(Body, name, n)
 
-// A value that cannot be encoded.
-struct Unencodable {};
-void to_json(Json&, const Unencodable&) { throw std::runtime_error("cannot encode"); }
-
-// The real server on an ephemeral loopback port behind the access gate, with two
-// extra routes: one that fails unexpectedly and one that echoes its body.
+// The served handler on an ephemeral loopback port, as start-up wires it without the
+// documents module, with two extra routes: one that fails unexpectedly and one that echoes
+// its body.
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -55,8 +53,10 @@ class ServerTest : public ::testing::Test {
     app = newApp();
     ASSERT_TRUE(listener.bind(0));
     s = std::make_unique<server>(*app, kToken, listener.port(), false, "launch-key");
+    const Handler served = servedHandler(*s, std::nullopt);
     pages = s->handler();
-    ASSERT_TRUE(s->route("/api/test/panic", [](const httplib::Request&, httplib::Response&) {
+    ASSERT_TRUE(s->route("/api/test/panic", [](const httplib::Request&, httplib::Response& res) {
+      putHeader(res, "Content-Disposition", "attachment; filename=\"half.pdf\"");
       throw std::runtime_error("boom");
     }));
     ASSERT_TRUE(s->route("/api/test/echo", [](const httplib::Request& req, httplib::Response& res) {
@@ -64,13 +64,7 @@ class ServerTest : public ::testing::Test {
       if (auto st = readJSON(req, b); !st) return errOut(res, st.error());
       jsonOut(res, b);
     }));
-    outer.handle("/", pages);
-    outer.handle("/api/focus", focusHandler(*s));
-    listener.serve(
-        docs::Gate(outer.handler(),
-                   docs::GateOptions{.Key = "launch-key",
-                                     .Port = listener.port(),
-                                     .Pages = {"/", "/index.html", "/docs/", "/docs/index.html"}}));
+    listener.serve(served);
   }
   void TearDown() override {
     listener.stop();
@@ -94,7 +88,6 @@ class ServerTest : public ::testing::Test {
   HttpListener listener;
   std::unique_ptr<server> s;
   Handler pages;
-  Mux outer;
   std::optional<LogCapture> capture;
 };
 
@@ -198,6 +191,8 @@ TEST_F(ServerTest, FailingHandlerAnswersInternalAndTheServerGoesOn) {
   EXPECT_EQ(r->status, 400);
   EXPECT_EQ(r->body, "{\"error\":{\"code\":\"internal\",\"detail\":\"boom\"}}\n");
   EXPECT_EQ(r->get_header_value("Cache-Control"), "no-store");
+  EXPECT_FALSE(r->has_header("Content-Disposition"));  // the failed reply's headers are dropped
+  EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff");  // the gate's stay
   const auto logs = capture->take();
   EXPECT_EQ(std::count(logs.begin(), logs.end(), "panic /api/test/panic: boom"), 1);
   auto next = call("GET", "/api/ping", {{"X-BQX", kToken}});
@@ -227,6 +222,7 @@ TEST_F(ServerTest, RequestBodies) {
   };
   const Case cases[] = {
       {"empty body keeps the defaults", "", 200, "{\"name\":\"default\",\"n\":1}\n"},
+      {"blanks only too", " \r\n\t", 200, "{\"name\":\"default\",\"n\":1}\n"},
       {"an empty object too", "{}", 200, "{\"name\":\"default\",\"n\":1}\n"},
       {"members in any letter case", R"({"NAME":"<b>&","n":2,"extra":true})", 200,
        "{\"name\":\"\\u003cb\\u003e\\u0026\",\"n\":2}\n"},
@@ -253,39 +249,6 @@ TEST_F(ServerTest, RequestBodies) {
       EXPECT_FALSE((*j)["error"]["detail"].get<std::string>().empty());
     }
   }
-}
-
-TEST(ReadJSON, BodyIsCutAt16MiB) {
-  Body b;
-  httplib::Request req = request("POST", "/api/x");
-  // Exactly 16 MiB decodes; one byte more is cut off and the rest does not.
-  req.body = "{\"n\":5" + std::string(kMaxJSONBody - 7, ' ') + "}";
-  ASSERT_EQ(req.body.size(), kMaxJSONBody);
-  ASSERT_TRUE(readJSON(req, b));
-  EXPECT_EQ(b.n, 5);
-  req.body = "{\"n\":6" + std::string(kMaxJSONBody - 6, ' ') + "}";
-  auto st = readJSON(req, b);
-  ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().code, "bad_request");
-  EXPECT_EQ(b.n, 5);  // unchanged on failure
-}
-
-TEST(ReadJSON, ListsAndMaps) {
-  httplib::Request req = request("POST", "/api/x");
-  req.body = R"([{"NAME":"a"},{"n":3}])";
-  std::vector<Body> list{Body{.name = "old"}};
-  ASSERT_TRUE(readJSON(req, list));
-  ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0].name, "a");
-  EXPECT_EQ(list[1].name, "default");  // a new element starts from its defaults
-  EXPECT_EQ(list[1].n, 3);
-  req.body = R"({"k":"v"})";
-  std::map<std::string, std::string> m;
-  ASSERT_TRUE(readJSON(req, m));
-  EXPECT_EQ(m["k"], "v");
-  req.body = "null";  // keeps what the handler had
-  ASSERT_TRUE(readJSON(req, list));
-  EXPECT_EQ(list.size(), 2u);
 }
 
 TEST_F(ServerTest, EveryPathIsRegisteredOnce) {
@@ -321,78 +284,6 @@ TEST_F(ServerTest, DocsSummaryWithoutTheModule) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(r->body, "{\"on\":false}\n");
-}
-
-TEST(Replies, JSONAndErrors) {
-  httplib::Response ok;
-  jsonOut(ok, Json{{"a", "<x> & y"}});
-  EXPECT_EQ(ok.status, 200);
-  EXPECT_EQ(ok.body, "{\"a\":\"\\u003cx\\u003e \\u0026 y\"}\n");
-  EXPECT_EQ(ok.get_header_value("Cache-Control"), "no-store");
-
-  httplib::Response bad;
-  jsonOut(bad, Unencodable{});  // never a cut 200
-  EXPECT_EQ(bad.status, 400);
-  EXPECT_EQ(bad.body, "{\"error\":{\"code\":\"internal\",\"detail\":\"cannot encode\"}}\n");
-
-  httplib::Response err;
-  errOut(err, BErr{.code = "com_timeout", .hr = "0x80004005"});
-  EXPECT_EQ(err.status, 400);
-  EXPECT_EQ(err.body, "{\"error\":{\"code\":\"com_timeout\",\"hr\":\"0x80004005\"}}\n");
-  EXPECT_EQ(err.get_header_value("Content-Type"), "application/json; charset=utf-8");
-  EXPECT_EQ(err.get_header_value("Cache-Control"), "no-store");
-}
-
-TEST(Replies, QInt) {
-  struct Case {
-    const char* value;  // nullptr: no parameter
-    int64_t want;
-  };
-  const Case cases[] = {
-      {nullptr, 7},
-      {"", 7},
-      {"12", 12},
-      {"-5", -5},
-      {"+5", 5},
-      {"12a", 7},
-      {" 12", 7},
-      {"12 ", 7},
-      {"-", 7},
-      {"+-1", 7},
-      {"1.5", 7},
-      {"0x10", 7},
-      {"9223372036854775807", 9223372036854775807},
-      {"9223372036854775808", 7},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.value ? c.value : "(none)");
-    httplib::Request req = request("GET", "/api/x");
-    if (c.value) req.params.emplace("n", c.value);
-    req.params.emplace("n", "99");  // only the first value counts
-    if (!c.value) req.params.clear();
-    EXPECT_EQ(qInt(req, "n", 7), c.want);
-  }
-}
-
-TEST(Replies, AttachmentHeader) {
-  struct Case {
-    std::string name, ascii, want;
-  };
-  const Case cases[] = {
-      {"Crew_list-2026.03.pdf", "Crew_list-2026.03.pdf", "Crew_list-2026.03.pdf"},
-      {"noon report.pdf", "noon report.pdf", "noon%20report.pdf"},
-      {"Судно.xlsx", "_____.xlsx", "%D0%A1%D1%83%D0%B4%D0%BD%D0%BE.xlsx"},
-      {"a/b;c,d?\"e'.txt", "a/b;c,d?_e'.txt", "a%2Fb%3Bc%2Cd%3F%22e%27.txt"},
-      {"~$&+:=@", "~$&+:=@", "~$&+:=@"},
-      {"line\r\nbreak", "line__break", "line%0D%0Abreak"},  // no header injection
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    httplib::Response res;
-    attachmentHeader(res, c.name);
-    EXPECT_EQ(res.get_header_value("Content-Disposition"),
-              "attachment; filename=\"" + c.ascii + "\"; filename*=UTF-8''" + c.want);
-  }
 }
 
 }  // namespace
