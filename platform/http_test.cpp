@@ -7,33 +7,19 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/test_http.h"
 #include "platform/test_log.h"
 
 namespace brinmar {
 namespace {
-
-httplib::Request request(std::string method, std::string path, std::string host = "127.0.0.1") {
-  httplib::Request r;
-  r.method = std::move(method);
-  r.path = std::move(path);
-  if (!host.empty()) r.headers.emplace("Host", host);
-  return r;
-}
-
-// A record whose members readJSON fills.
-struct Body {
-  std::string name = "default";
-  int n = 1;
-};
-BRINMAR_JSON(Body, name, n)
 
 // A value that cannot be encoded.
 struct Unencodable {};
 void to_json(Json&, const Unencodable&) { throw std::runtime_error("cannot encode"); }
 
 TEST(ReadJSON, BodyIsCutAt16MiB) {
-  Body b;
-  httplib::Request req = request("POST", "/api/x");
+  JSONBody b;
+  httplib::Request req = testRequest("POST", "/api/x");
   // Exactly 16 MiB decodes; one byte more is cut off and the rest does not.
   req.body = "{\"n\":5" + std::string(kMaxJSONBody - 7, ' ') + "}";
   ASSERT_EQ(req.body.size(), kMaxJSONBody);
@@ -47,9 +33,9 @@ TEST(ReadJSON, BodyIsCutAt16MiB) {
 }
 
 TEST(ReadJSON, ListsAndMaps) {
-  httplib::Request req = request("POST", "/api/x");
+  httplib::Request req = testRequest("POST", "/api/x");
   req.body = R"([{"NAME":"a"},{"n":3}])";
-  std::vector<Body> list{Body{.name = "old"}};
+  std::vector<JSONBody> list{JSONBody{.name = "old"}};
   ASSERT_TRUE(readJSON(req, list));
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, "a");
@@ -107,7 +93,7 @@ TEST(Replies, QInt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(none)");
-    httplib::Request req = request("GET", "/api/x");
+    httplib::Request req = testRequest("GET", "/api/x");
     if (c.value) req.params.emplace("n", c.value);
     req.params.emplace("n", "99");  // only the first value counts
     if (!c.value) req.params.clear();
@@ -179,7 +165,7 @@ TEST(GuardRoute, TokenHeadersClosedAndFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     httplib::Request req =
-        request(c.method, "/api/x", c.headers.contains("Host") ? "" : "localhost");
+        testRequest(c.method, "/api/x", c.headers.contains("Host") ? "" : "localhost");
     for (const auto& [k, v] : c.headers) req.headers.emplace(k, v);
     if (!c.t.empty()) req.params.emplace("t", c.t);
     const int before = admitted;
@@ -194,7 +180,7 @@ TEST(GuardRoute, TokenHeadersClosedAndFailures) {
   for (const auto& [kind, detail] : std::vector<std::pair<std::string, std::string>>{
            {"std", "boom"}, {"other", "unknown failure"}}) {
     SCOPED_TRACE(kind);
-    httplib::Request req = request("POST", "/api/x");
+    httplib::Request req = testRequest("POST", "/api/x");
     req.headers.emplace("X-BQX", token);
     req.params.emplace("fail", kind);
     httplib::Response res;
@@ -210,7 +196,7 @@ TEST(GuardRoute, TokenHeadersClosedAndFailures) {
 
   closed = true;
   const int before = calls;
-  httplib::Request req = request("GET", "/api/x");
+  httplib::Request req = testRequest("GET", "/api/x");
   req.headers.emplace("X-BKX", token);
   httplib::Response res;
   h(req, res);

@@ -10,6 +10,7 @@
 #include "platform/desktop.h"
 #include "platform/log.h"
 #include "platform/test_dir.h"
+#include "platform/test_http.h"
 #include "platform/test_log.h"
 #include "platform/test_threads.h"
 #include "shell/options.h"
@@ -24,21 +25,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 const std::string kToken(48, 'a');
-
-httplib::Request request(std::string method, std::string path, std::string host = "127.0.0.1") {
-  httplib::Request r;
-  r.method = std::move(method);
-  r.path = std::move(path);
-  if (!host.empty()) r.headers.emplace("Host", host);
-  return r;
-}
-
-// A record whose members readJSON fills.
-struct Body {
-  std::string name = "default";
-  int n = 1;
-};
-BRINMAR_JSON(Body, name, n)
 
 // The served handler on an ephemeral loopback port, as start-up wires it without the
 // documents module, with two extra routes: one that fails unexpectedly and one that echoes
@@ -60,7 +46,7 @@ class ServerTest : public ::testing::Test {
       throw std::runtime_error("boom");
     }));
     ASSERT_TRUE(s->route("/api/test/echo", [](const httplib::Request& req, httplib::Response& res) {
-      Body b;
+      JSONBody b;
       if (auto st = readJSON(req, b); !st) return errOut(res, st.error());
       jsonOut(res, b);
     }));
@@ -158,7 +144,7 @@ TEST_F(ServerTest, HostCheckOfTheWrapper) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
-    httplib::Request req = request("GET", "/api/ping", c.host);
+    httplib::Request req = testRequest("GET", "/api/ping", c.host);
     req.headers.emplace("X-BQX", kToken);
     httplib::Response res;
     EXPECT_EQ(s->hostOK(req), c.ok);
@@ -270,11 +256,11 @@ TEST_F(ServerTest, EveryPathIsRegisteredOnce) {
 
 TEST_F(ServerTest, TranslationFilesAreReadOnlyAndHostChecked) {
   httplib::Response foreign;
-  pages(request("GET", "/mt/engine.js", "192.168.1.20"), foreign);
+  pages(testRequest("GET", "/mt/engine.js", "192.168.1.20"), foreign);
   EXPECT_EQ(foreign.status, 404);
   EXPECT_EQ(foreign.body, "404 page not found\n");
   httplib::Response post;
-  pages(request("POST", "/mt/x"), post);
+  pages(testRequest("POST", "/mt/x"), post);
   EXPECT_EQ(post.status, 405);
   EXPECT_EQ(s->hits, 0);
 }
