@@ -4,6 +4,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/gate.h"
+
 namespace brinmar {
 namespace {
 
@@ -130,9 +132,7 @@ void serveAll(httplib::Server& srv, Handler h) {
   // request line, a body over the limit) carry the security headers too.
   srv.set_error_handler(
       httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        putHeader(res, "X-Content-Type-Options", "nosniff");
-        putHeader(res, "Referrer-Policy", "no-referrer");
-        putHeader(res, "Cross-Origin-Resource-Policy", "same-origin");
+        securityHeaders(res);
         return httplib::Server::HandlerResponse::Unhandled;
       }));
 }

@@ -14,7 +14,6 @@
 namespace brinmar::docs {
 namespace {
 
-constexpr size_t kMaxBody = 16 << 20;
 constexpr std::string_view kVersion = "1.0.0";
 
 const char* const kDateStyles[] = {"dd-Mmm-yyyy", "dd/mm/yyyy", "dd.mm.yyyy", "dd MMM yyyy",
@@ -25,16 +24,6 @@ struct ClockReq {
   bool seed = false;
 };
 BRINMAR_JSON(ClockReq, now, seed)
-
-// The token of a call: X-BKX, else X-BQX, else on GET and HEAD the `t` parameter. A token
-// in a query reaches histories and logs, so a request that changes state must use a header.
-std::string tokenOf(const httplib::Request& req) {
-  std::string t = req.get_header_value("X-BKX");
-  if (t.empty()) t = req.get_header_value("X-BQX");
-  if (t.empty() && (req.method == "GET" || req.method == "HEAD") && req.has_param("t"))
-    t = req.get_param_value("t");
-  return t;
-}
 
 std::string rawValue(const App& a, std::string_view key) {
   auto v = a.ship.rawOK(key);
@@ -105,61 +94,11 @@ void clockRoute(server& s, const httplib::Request& req, httplib::Response& res) 
 
 }  // namespace
 
-void jsonOut(httplib::Response& res, const brinmar::Json& v) {
-  res.status = 200;
-  brinmar::putHeader(res, "Cache-Control", "no-store");
-  res.headers.erase("Content-Type");
-  res.set_content(brinmar::jsonText(v) + "\n", "application/json; charset=utf-8");
-}
-
-void errOut(httplib::Response& res, const brinmar::BErr& e) {
-  res.status = 400;
-  // An error reply is no more cacheable than any other answer.
-  brinmar::putHeader(res, "Cache-Control", "no-store");
-  res.headers.erase("Content-Type");
-  res.set_content(brinmar::jsonText(brinmar::Json{{"error", e}}) + "\n",
-                  "application/json; charset=utf-8");
-}
-
-void textOut(httplib::Response& res, int status, std::string_view text) {
-  res.status = status;
-  res.headers.erase("Content-Type");
-  res.set_content(std::string(text) + "\n", "text/plain; charset=utf-8");
-}
-
-bool hostOK(const httplib::Request& req) { return LocalHost(req.get_header_value("Host")); }
-
-namespace detail {
-brinmar::Result<brinmar::Json> bodyJSON(const httplib::Request& req) {
-  std::string_view body = req.body;
-  if (body.size() > kMaxBody) body = body.substr(0, kMaxBody);
-  if (brinmar::trimSpace(body).empty()) return brinmar::Json(brinmar::Json::value_t::discarded);
-  std::string err;
-  auto j = brinmar::jsonParse(body, &err);
-  if (!j) return brinmar::fail("bad_request", err);
-  return std::move(*j);
-}
-}  // namespace detail
-
 void server::api(const std::string& path, Handler h) {
-  mux_.handle(path,
-              [this, path, h = std::move(h)](const httplib::Request& req, httplib::Response& res) {
-                if (!hostOK(req) || !constEq(tokenOf(req), token))
-                  return textOut(res, 403, "forbidden");
-                if (closed.load()) return textOut(res, 503, "closed");
-                const httplib::Headers before = res.headers;
-                try {
-                  h(req, res);
-                } catch (const std::exception& e) {
-                  logf("panic {}: {}", path, e.what());
-                  res.headers = before;
-                  errOut(res, BErr{"internal", e.what()});
-                } catch (...) {
-                  logf("panic {}: {}", path, "unknown fault");
-                  res.headers = before;
-                  errOut(res, BErr{"internal", "unknown fault"});
-                }
-              });
+  mux_.handle(path, brinmar::guardRoute(path, std::move(h),
+                                        brinmar::RouteGuard{.token = &token,
+                                                            .tokenHeaders = {"X-BKX", "X-BQX"},
+                                                            .closed = &closed}));
 }
 
 Handler server::handler() {

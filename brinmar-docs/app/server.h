@@ -1,6 +1,6 @@
 #pragma once
-// The module's HTTP frame: its server record, the reply helpers every route uses, the route
-// wrapper (host, token, closed module, faults), the route table and the page serving.
+// The module's HTTP frame: its server record, its route wrapper (the platform one, closed
+// with the module), the route table and the page serving.
 
 #include <httplib.h>
 
@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/state.h"
+#include "platform/http.h"
 #include "platform/json.h"
 #include "platform/mux.h"
 #include "platform/result.h"
@@ -42,28 +43,19 @@ struct server {
   // The module's request handler over paths with the prefix removed. Built once.
   Handler handler();
 
-  // Registers a route on the module's multiplexer through the route wrapper.
+  // Registers a route on the module's multiplexer through the route wrapper: the token
+  // from X-BKX, else X-BQX (or `t` on GET and HEAD); 503 "closed" once closed.
   void api(const std::string& path, Handler h);
 
  private:
   brinmar::Mux mux_;
 };
 
-// 200 with the value as JSON (HTML escapes, a newline), Content-Type JSON, no-store.
-void jsonOut(httplib::Response& res, const brinmar::Json& v);
-// 400 with {"error": e}, Content-Type JSON, no-store.
-void errOut(httplib::Response& res, const brinmar::BErr& e);
-// The plain-text reply of a refusal ("forbidden", "closed").
-void textOut(httplib::Response& res, int status, std::string_view text);
-
-// The request body (at most 16 MiB read) decoded over a copy of `target`, installed only on
-// success. An empty body leaves the target as it is; a body that does not decode gives
-// "bad_request" with the parser's message.
-template <typename T>
-[[nodiscard]] brinmar::Status readJSON(const httplib::Request& req, T& target);
-
-// LocalHost of the request's Host.
-bool hostOK(const httplib::Request& req);
+using brinmar::errOut;
+using brinmar::hostOK;
+using brinmar::jsonOut;
+using brinmar::readJSON;
+using brinmar::textError;
 
 // The page language: the host's hook when it answers "ru" or "en", else the system's.
 std::string pageLang(const server& s);
@@ -74,32 +66,5 @@ void serveWeb(server& s, const httplib::Request& req, httplib::Response& res);
 
 // The files of the module's web folder (pages, scripts, styles, icons); none when missing.
 std::optional<std::string> webFile(std::string_view rel);
-
-namespace detail {
-[[nodiscard]] brinmar::Result<brinmar::Json> bodyJSON(const httplib::Request& req);
-}
-
-template <typename T>
-brinmar::Status readJSON(const httplib::Request& req, T& target) {
-  auto j = detail::bodyJSON(req);
-  if (!j) return std::unexpected(j.error());
-  if (j->is_discarded()) return {};
-  T copy = target;
-  try {
-    if constexpr (requires(const brinmar::Json& jj, T& t) { from_json(jj, t); }) {
-      // A record reads its members by name: any other value would leave it all defaults.
-      if (j->is_null()) return {};
-      if (!j->is_object())
-        return brinmar::fail("bad_request", std::string("object expected, not ") + j->type_name());
-      from_json(*j, copy);
-    } else {
-      copy = j->template get<T>();
-    }
-  } catch (const brinmar::Json::exception& e) {
-    return brinmar::fail("bad_request", e.what());
-  }
-  target = std::move(copy);
-  return {};
-}
 
 }  // namespace brinmar::docs

@@ -1,16 +1,16 @@
 #pragma once
-// Tests and the probe: a small host on cpp-httplib, as the mail application builds its server
-// — a multiplexer with the host's own page and one host route, the module mounted at /docs/,
-// the whole behind the access gate — serving on an ephemeral loopback port.
+// Tests and the probe: a small host on the platform listener and gate, as the mail application
+// builds its server — a multiplexer with the host's own page and one host route, the module
+// mounted at /docs/, the whole behind the access gate — serving on an ephemeral loopback port.
 
 #include <httplib.h>
 
 #include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "module/module.h"
+#include "platform/listener.h"
 
 namespace brinmar::docs {
 
@@ -31,22 +31,17 @@ class TestHost {
       return;
     }
     module = *m;
-    srv_.new_task_queue = [] { return new httplib::ThreadPool(8); };
-    port = srv_.bind_to_any_port("127.0.0.1");
-    if (port <= 0) {
-      error = BErr{"listen_fail", "no loopback port"};
+    if (auto st = listener_.bind(0); !st) {
+      error = st.error();
       return;
     }
-    brinmar::serveAll(
-        srv_, Gate(mux_.handler(),
-                   GateOptions{key_, port, {"/", "/index.html", "/docs/", "/docs/index.html"}}));
-    thread_ = std::thread([this] { srv_.listen_after_bind(); });
-    // stop() only ends a loop that runs: wait for it (the socket already listens).
-    while (!srv_.is_running()) std::this_thread::yield();
+    port = listener_.port();
+    listener_.serve(
+        Gate(mux_.handler(),
+             GateOptions{key_, port, {"/", "/index.html", "/docs/", "/docs/index.html"}}));
   }
   ~TestHost() {
-    srv_.stop();
-    if (thread_.joinable()) thread_.join();
+    listener_.stop();
     if (module) module->Close();
     unmountForTests();
   }
@@ -63,8 +58,7 @@ class TestHost {
  private:
   std::string key_;
   brinmar::Mux mux_;
-  httplib::Server srv_;
-  std::thread thread_;
+  brinmar::HttpListener listener_;
 };
 
 }  // namespace brinmar::docs

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 
 #include "app/seams.h"
@@ -107,9 +106,7 @@ brinmar::Result<std::shared_ptr<Module>> Mount(brinmar::Mux* mux, std::string_vi
   s->lang = opts.Lang;
   s->hubAI = opts.Hub != nullptr;
   s->embeddable = base != "/";
-  s->lastCall = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::system_clock::now().time_since_epoch())
-                    .count();
+  s->lastCall = brinmar::wallMillis();
 
   Handler h = s->handler();
   if (base == "/") {

@@ -1,4 +1,5 @@
 #include "platform/desktop.h"
+#include "platform/gate.h"
 #include "platform/process.h"
 #include "shell/routes.h"
 #include "shell/server.h"
@@ -8,7 +9,7 @@ namespace brinmar {
 
 Handler focusHandler(server& s) {
   return [&s](const httplib::Request& req, httplib::Response& res) {
-    if (!s.hostOK(req) || !docs::constEq(req.get_header_value("X-BQX"), s.token))
+    if (!s.hostOK(req) || !constEq(req.get_header_value("X-BQX"), s.token))
       return textError(res, 403, "forbidden");
     // Under nobrowser the process was asked to open nothing: a second start leaves it so.
     if (!noBrowser()) {

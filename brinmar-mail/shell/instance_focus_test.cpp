@@ -16,6 +16,7 @@
 #include "platform/test_env.h"
 #include "shell/instance.h"
 #include "shell/routes.h"
+#include "shell/served.h"
 #include "shell/server.h"
 
 namespace brinmar {
@@ -39,8 +40,7 @@ class FocusTest : public ::testing::Test {
     app = newApp();
     ASSERT_TRUE(listener.bind(0));
     s = std::make_unique<server>(*app, token, listener.port(), false, "the-key");
-    outer.handle("/api/focus", focusHandler(*s));
-    listener.serve(outer.handler());
+    listener.serve(servedHandler(*s, std::nullopt));
   }
   void TearDown() override {
     listener.stop();
@@ -60,7 +60,6 @@ class FocusTest : public ::testing::Test {
   std::unique_ptr<App> app;
   HttpListener listener;
   std::unique_ptr<server> s;
-  Mux outer;
 };
 
 TEST_F(FocusTest, SecondStartHandsOverOnlyWithTheRightToken) {

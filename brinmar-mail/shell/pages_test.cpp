@@ -13,6 +13,7 @@
 #include "platform/regex.h"
 #include "platform/test_dir.h"
 #include "shell/routes.h"
+#include "shell/served.h"
 #include "shell/server.h"
 
 namespace brinmar {
@@ -56,7 +57,8 @@ const PageBoot kBoot{.demo = true,
 // The nonce of the boot script and of the policy's script-src.
 std::pair<std::string, std::string> nonces(const httplib::Result& r) {
   static const Regex kScript(R"re(<script nonce="([A-Za-z0-9+/=]+)">window\.BQX=)re");
-  static const Regex kPolicy(R"re(script-src 'self' 'nonce-([A-Za-z0-9+/=]+)' 'wasm-unsafe-eval')re");
+  static const Regex kPolicy(
+      R"re(script-src 'self' 'nonce-([A-Za-z0-9+/=]+)' 'wasm-unsafe-eval')re");
   std::string a, b;
   if (auto m = kScript.find(r->body)) a = std::string((*m)[1]);
   const std::string policy = r->get_header_value("Content-Security-Policy");
@@ -163,12 +165,7 @@ TEST(Pages, LaunchKeyAddressLeadsToThePage) {
   HttpListener listener;
   ASSERT_TRUE(listener.bind(0));
   server s(*app, std::string(48, 'a'), listener.port(), true, "the-launch-key");
-  Mux outer;
-  outer.handle("/", s.handler());
-  listener.serve(docs::Gate(outer.handler(),
-                            docs::GateOptions{.Key = "the-launch-key",
-                                              .Port = listener.port(),
-                                              .Pages = {"/", "/index.html"}}));
+  listener.serve(servedHandler(s, std::nullopt));
   httplib::Client c("127.0.0.1", listener.port());
   auto refused = c.Get("/");
   ASSERT_TRUE(refused);

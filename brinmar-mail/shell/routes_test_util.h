@@ -1,17 +1,20 @@
 #pragma once
-// Tests: the real server on an ephemeral loopback port over a fresh data folder,
-// with the clock frozen, called over HTTP with the token.
+// Tests: the served handler as start-up wires it (without the documents module) on an
+// ephemeral loopback port over a fresh data folder, with the clock frozen, called over
+// HTTP with the token.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "platform/test_dir.h"
+#include "shell/served.h"
 #include "shell/server.h"
 
 namespace brinmar {
@@ -26,7 +29,7 @@ class RouteTest : public ::testing::Test {
     app = newApp();
     ASSERT_TRUE(listener.bind(0));
     s = std::make_unique<server>(*app, token, listener.port(), false, "launch-key");
-    listener.serve(s->handler());
+    listener.serve(servedHandler(*s, std::nullopt));
   }
   void TearDown() override {
     listener.stop();

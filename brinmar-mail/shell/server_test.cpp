@@ -10,10 +10,12 @@
 #include "platform/desktop.h"
 #include "platform/log.h"
 #include "platform/test_dir.h"
+#include "platform/test_http.h"
 #include "platform/test_log.h"
 #include "platform/test_threads.h"
 #include "shell/options.h"
 #include "shell/routes.h"
+#include "shell/served.h"
 
 namespace brinmar {
 namespace {
@@ -24,27 +26,9 @@ using ::testing::IsEmpty;
 
 const std::string kToken(48, 'a');
 
-httplib::Request request(std::string method, std::string path, std::string host = "127.0.0.1") {
-  httplib::Request r;
-  r.method = std::move(method);
-  r.path = std::move(path);
-  if (!host.empty()) r.headers.emplace("Host", host);
-  return r;
-}
-
-// A record whose members readJSON fills.
-struct Body {
-  std::string name = "default";
-  int n = 1;
-};
-BRINMAR_JSON(Body, name, n)
-
-// A value that cannot be encoded.
-struct Unencodable {};
-void to_json(Json&, const Unencodable&) { throw std::runtime_error("cannot encode"); }
-
-// The real server on an ephemeral loopback port behind the access gate, with two
-// extra routes: one that fails unexpectedly and one that echoes its body.
+// The served handler on an ephemeral loopback port, as start-up wires it without the
+// documents module, with two extra routes: one that fails unexpectedly and one that echoes
+// its body.
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -55,22 +39,18 @@ class ServerTest : public ::testing::Test {
     app = newApp();
     ASSERT_TRUE(listener.bind(0));
     s = std::make_unique<server>(*app, kToken, listener.port(), false, "launch-key");
+    const Handler served = servedHandler(*s, std::nullopt);
     pages = s->handler();
-    ASSERT_TRUE(s->route("/api/test/panic", [](const httplib::Request&, httplib::Response&) {
+    ASSERT_TRUE(s->route("/api/test/panic", [](const httplib::Request&, httplib::Response& res) {
+      putHeader(res, "Content-Disposition", "attachment; filename=\"half.pdf\"");
       throw std::runtime_error("boom");
     }));
     ASSERT_TRUE(s->route("/api/test/echo", [](const httplib::Request& req, httplib::Response& res) {
-      Body b;
+      JSONBody b;
       if (auto st = readJSON(req, b); !st) return errOut(res, st.error());
       jsonOut(res, b);
     }));
-    outer.handle("/", pages);
-    outer.handle("/api/focus", focusHandler(*s));
-    listener.serve(
-        docs::Gate(outer.handler(),
-                   docs::GateOptions{.Key = "launch-key",
-                                     .Port = listener.port(),
-                                     .Pages = {"/", "/index.html", "/docs/", "/docs/index.html"}}));
+    listener.serve(served);
   }
   void TearDown() override {
     listener.stop();
@@ -94,7 +74,6 @@ class ServerTest : public ::testing::Test {
   HttpListener listener;
   std::unique_ptr<server> s;
   Handler pages;
-  Mux outer;
   std::optional<LogCapture> capture;
 };
 
@@ -165,7 +144,7 @@ TEST_F(ServerTest, HostCheckOfTheWrapper) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
-    httplib::Request req = request("GET", "/api/ping", c.host);
+    httplib::Request req = testRequest("GET", "/api/ping", c.host);
     req.headers.emplace("X-BQX", kToken);
     httplib::Response res;
     EXPECT_EQ(s->hostOK(req), c.ok);
@@ -198,6 +177,8 @@ TEST_F(ServerTest, FailingHandlerAnswersInternalAndTheServerGoesOn) {
   EXPECT_EQ(r->status, 400);
   EXPECT_EQ(r->body, "{\"error\":{\"code\":\"internal\",\"detail\":\"boom\"}}\n");
   EXPECT_EQ(r->get_header_value("Cache-Control"), "no-store");
+  EXPECT_FALSE(r->has_header("Content-Disposition"));  // the failed reply's headers are dropped
+  EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff");  // the gate's stay
   const auto logs = capture->take();
   EXPECT_EQ(std::count(logs.begin(), logs.end(), "panic /api/test/panic: boom"), 1);
   auto next = call("GET", "/api/ping", {{"X-BQX", kToken}});
@@ -227,6 +208,7 @@ TEST_F(ServerTest, RequestBodies) {
   };
   const Case cases[] = {
       {"empty body keeps the defaults", "", 200, "{\"name\":\"default\",\"n\":1}\n"},
+      {"blanks only too", " \r\n\t", 200, "{\"name\":\"default\",\"n\":1}\n"},
       {"an empty object too", "{}", 200, "{\"name\":\"default\",\"n\":1}\n"},
       {"members in any letter case", R"({"NAME":"<b>&","n":2,"extra":true})", 200,
        "{\"name\":\"\\u003cb\\u003e\\u0026\",\"n\":2}\n"},
@@ -255,39 +237,6 @@ TEST_F(ServerTest, RequestBodies) {
   }
 }
 
-TEST(ReadJSON, BodyIsCutAt16MiB) {
-  Body b;
-  httplib::Request req = request("POST", "/api/x");
-  // Exactly 16 MiB decodes; one byte more is cut off and the rest does not.
-  req.body = "{\"n\":5" + std::string(kMaxJSONBody - 7, ' ') + "}";
-  ASSERT_EQ(req.body.size(), kMaxJSONBody);
-  ASSERT_TRUE(readJSON(req, b));
-  EXPECT_EQ(b.n, 5);
-  req.body = "{\"n\":6" + std::string(kMaxJSONBody - 6, ' ') + "}";
-  auto st = readJSON(req, b);
-  ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().code, "bad_request");
-  EXPECT_EQ(b.n, 5);  // unchanged on failure
-}
-
-TEST(ReadJSON, ListsAndMaps) {
-  httplib::Request req = request("POST", "/api/x");
-  req.body = R"([{"NAME":"a"},{"n":3}])";
-  std::vector<Body> list{Body{.name = "old"}};
-  ASSERT_TRUE(readJSON(req, list));
-  ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0].name, "a");
-  EXPECT_EQ(list[1].name, "default");  // a new element starts from its defaults
-  EXPECT_EQ(list[1].n, 3);
-  req.body = R"({"k":"v"})";
-  std::map<std::string, std::string> m;
-  ASSERT_TRUE(readJSON(req, m));
-  EXPECT_EQ(m["k"], "v");
-  req.body = "null";  // keeps what the handler had
-  ASSERT_TRUE(readJSON(req, list));
-  EXPECT_EQ(list.size(), 2u);
-}
-
 TEST_F(ServerTest, EveryPathIsRegisteredOnce) {
   EXPECT_THAT(s->duplicates(), IsEmpty());
   EXPECT_THAT(s->paths(), Contains("/api/ping"));
@@ -307,11 +256,11 @@ TEST_F(ServerTest, EveryPathIsRegisteredOnce) {
 
 TEST_F(ServerTest, TranslationFilesAreReadOnlyAndHostChecked) {
   httplib::Response foreign;
-  pages(request("GET", "/mt/engine.js", "192.168.1.20"), foreign);
+  pages(testRequest("GET", "/mt/engine.js", "192.168.1.20"), foreign);
   EXPECT_EQ(foreign.status, 404);
   EXPECT_EQ(foreign.body, "404 page not found\n");
   httplib::Response post;
-  pages(request("POST", "/mt/x"), post);
+  pages(testRequest("POST", "/mt/x"), post);
   EXPECT_EQ(post.status, 405);
   EXPECT_EQ(s->hits, 0);
 }
@@ -321,78 +270,6 @@ TEST_F(ServerTest, DocsSummaryWithoutTheModule) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(r->body, "{\"on\":false}\n");
-}
-
-TEST(Replies, JSONAndErrors) {
-  httplib::Response ok;
-  jsonOut(ok, Json{{"a", "<x> & y"}});
-  EXPECT_EQ(ok.status, 200);
-  EXPECT_EQ(ok.body, "{\"a\":\"\\u003cx\\u003e \\u0026 y\"}\n");
-  EXPECT_EQ(ok.get_header_value("Cache-Control"), "no-store");
-
-  httplib::Response bad;
-  jsonOut(bad, Unencodable{});  // never a cut 200
-  EXPECT_EQ(bad.status, 400);
-  EXPECT_EQ(bad.body, "{\"error\":{\"code\":\"internal\",\"detail\":\"cannot encode\"}}\n");
-
-  httplib::Response err;
-  errOut(err, BErr{.code = "com_timeout", .hr = "0x80004005"});
-  EXPECT_EQ(err.status, 400);
-  EXPECT_EQ(err.body, "{\"error\":{\"code\":\"com_timeout\",\"hr\":\"0x80004005\"}}\n");
-  EXPECT_EQ(err.get_header_value("Content-Type"), "application/json; charset=utf-8");
-  EXPECT_EQ(err.get_header_value("Cache-Control"), "no-store");
-}
-
-TEST(Replies, QInt) {
-  struct Case {
-    const char* value;  // nullptr: no parameter
-    int64_t want;
-  };
-  const Case cases[] = {
-      {nullptr, 7},
-      {"", 7},
-      {"12", 12},
-      {"-5", -5},
-      {"+5", 5},
-      {"12a", 7},
-      {" 12", 7},
-      {"12 ", 7},
-      {"-", 7},
-      {"+-1", 7},
-      {"1.5", 7},
-      {"0x10", 7},
-      {"9223372036854775807", 9223372036854775807},
-      {"9223372036854775808", 7},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.value ? c.value : "(none)");
-    httplib::Request req = request("GET", "/api/x");
-    if (c.value) req.params.emplace("n", c.value);
-    req.params.emplace("n", "99");  // only the first value counts
-    if (!c.value) req.params.clear();
-    EXPECT_EQ(qInt(req, "n", 7), c.want);
-  }
-}
-
-TEST(Replies, AttachmentHeader) {
-  struct Case {
-    std::string name, ascii, want;
-  };
-  const Case cases[] = {
-      {"Crew_list-2026.03.pdf", "Crew_list-2026.03.pdf", "Crew_list-2026.03.pdf"},
-      {"noon report.pdf", "noon report.pdf", "noon%20report.pdf"},
-      {"Судно.xlsx", "_____.xlsx", "%D0%A1%D1%83%D0%B4%D0%BD%D0%BE.xlsx"},
-      {"a/b;c,d?\"e'.txt", "a/b;c,d?_e'.txt", "a%2Fb%3Bc%2Cd%3F%22e%27.txt"},
-      {"~$&+:=@", "~$&+:=@", "~$&+:=@"},
-      {"line\r\nbreak", "line__break", "line%0D%0Abreak"},  // no header injection
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    httplib::Response res;
-    attachmentHeader(res, c.name);
-    EXPECT_EQ(res.get_header_value("Content-Disposition"),
-              "attachment; filename=\"" + c.ascii + "\"; filename*=UTF-8''" + c.want);
-  }
 }
 
 }  // namespace

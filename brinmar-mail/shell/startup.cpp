@@ -27,8 +27,8 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/time.h"
-#include "shell/docs_mount.h"
 #include "shell/instance.h"
+#include "shell/served.h"
 #include "shell/window.h"
 #include "update/update.h"
 
@@ -240,14 +240,7 @@ int runMain(const std::vector<std::string>& args) {
   server s(*app, randomToken(), port, c.demo, key);
   writeInstance(dir, port, s.token);
 
-  Mux outer;
-  outer.handle("/", s.handler());
-  mountDocs(s, outer, c.demo, c.fresh, c.now);
-  outer.handle("/api/focus", focusHandler(s));
-  listener.serve(docs::Gate(
-      outer.handler(),
-      docs::GateOptions{
-          .Key = key, .Port = port, .Pages = {"/", "/index.html", "/docs/", "/docs/index.html"}}));
+  listener.serve(servedHandler(s, DocsRun{.demo = c.demo, .fresh = c.fresh, .now = c.now}));
 
   std::printf("%s\n", listeningLine(port, dir).c_str());
   if (c.nobrowser) std::printf("window: %s\n", launchURL(port, key).c_str());

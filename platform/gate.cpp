@@ -1,4 +1,4 @@
-#include "app/gate.h"
+#include "platform/gate.h"
 
 #include <arpa/inet.h>
 #include <openssl/crypto.h>
@@ -12,7 +12,7 @@
 
 #include "platform/text.h"
 
-namespace brinmar::docs {
+namespace brinmar {
 namespace {
 
 constexpr std::string_view kDenied =
@@ -254,6 +254,12 @@ void activeGuard(httplib::Response& res) {
   if (activeContent(type)) putHeader(res, "Content-Security-Policy", std::string(kSandbox));
 }
 
+void securityHeaders(httplib::Response& res) {
+  putHeader(res, "X-Content-Type-Options", "nosniff");
+  putHeader(res, "Referrer-Policy", "no-referrer");
+  putHeader(res, "Cross-Origin-Resource-Policy", "same-origin");
+}
+
 Handler Gate(Handler next, GateOptions opt) {
   struct Shared {
     Handler next;
@@ -267,9 +273,7 @@ Handler Gate(Handler next, GateOptions opt) {
              std::set<std::string, std::less<>>(opt.Pages.begin(), opt.Pages.end()),
              "bxk" + std::to_string(opt.Port)});
   return [g](const httplib::Request& req, httplib::Response& res) {
-    putHeader(res, "X-Content-Type-Options", "nosniff");
-    putHeader(res, "Referrer-Policy", "no-referrer");
-    putHeader(res, "Cross-Origin-Resource-Policy", "same-origin");
+    securityHeaders(res);
     auto forbidden = [&res] {
       res.status = 403;
       res.headers.erase("Content-Type");
@@ -352,4 +356,4 @@ bool insideDir(std::string_view path, std::string_view dir) {
   return p->starts_with(base);
 }
 
-}  // namespace brinmar::docs
+}  // namespace brinmar

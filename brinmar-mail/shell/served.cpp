@@ -1,0 +1,24 @@
+#include "shell/served.h"
+
+#include <memory>
+
+#include "platform/gate.h"
+#include "shell/docs_mount.h"
+#include "shell/routes.h"
+#include "shell/server.h"
+
+namespace brinmar {
+
+Handler servedHandler(server& s, const std::optional<DocsRun>& docs) {
+  auto outer = std::make_shared<Mux>();
+  outer->handle("/", s.handler());
+  if (docs) mountDocs(s, *outer, docs->demo, docs->fresh, docs->now);
+  outer->handle("/api/focus", focusHandler(s));
+  return Gate(
+      [outer](const httplib::Request& req, httplib::Response& res) { outer->serve(req, res); },
+      GateOptions{.Key = s.launchKey,
+                  .Port = s.port,
+                  .Pages = {"/", "/index.html", "/docs/", "/docs/index.html"}});
+}
+
+}  // namespace brinmar

@@ -1,0 +1,134 @@
+#include "platform/http.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+#include "platform/gate.h"
+#include "platform/log.h"
+
+namespace brinmar {
+namespace {
+
+constexpr const char* kJSONType = "application/json; charset=utf-8";
+
+// The token a request presents: the first of the headers that is set, else (GET and HEAD
+// only) the first `t` of the query.
+std::string presentedToken(const httplib::Request& req, const std::vector<std::string>& headers) {
+  for (const std::string& name : headers) {
+    std::string h = req.get_header_value(name);
+    if (!h.empty()) return h;
+  }
+  if (req.method != "GET" && req.method != "HEAD") return {};
+  return req.has_param("t") ? req.get_param_value("t") : std::string();
+}
+
+bool keepAsIs(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::strchr("-_.~$&+:=@", c) != nullptr && c != 0;
+}
+
+}  // namespace
+
+int64_t wallMillis() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+void jsonOutText(httplib::Response& res, const Result<std::string>& text) {
+  if (!text) return errOut(res, text.error());
+  res.status = 200;
+  putHeader(res, "Cache-Control", "no-store");
+  res.headers.erase("Content-Type");
+  res.set_content(*text + "\n", kJSONType);
+}
+
+void errOut(httplib::Response& res, const BErr& e) {
+  std::string body;
+  try {
+    body = jsonText(Json{{"error", e}});
+  } catch (const std::exception&) {
+    body = R"({"error":{"code":"internal"}})";
+  }
+  res.status = 400;
+  // An error reply is no more cacheable than any other answer.
+  putHeader(res, "Cache-Control", "no-store");
+  res.headers.erase("Content-Type");
+  res.set_content(body + "\n", kJSONType);
+}
+
+int64_t qInt(const httplib::Request& req, const std::string& name, int64_t def) {
+  if (!req.has_param(name)) return def;
+  const std::string v = req.get_param_value(name);
+  std::string_view s = v;
+  if (s.empty()) return def;
+  // from_chars takes "-" but not "+"; a sign must be followed by digits.
+  const bool plus = s.front() == '+';
+  if (plus) s.remove_prefix(1);
+  if (s.empty() || (plus && s.front() == '-')) return def;
+  int64_t n = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  if (ec != std::errc{} || end != s.data() + s.size()) return def;
+  if (s.front() == '-' && s.size() == 1) return def;
+  return n;
+}
+
+bool qOn(const httplib::Request& req, const std::string& name) {
+  return req.has_param(name) && req.get_param_value(name) == "1";
+}
+
+void attachmentHeader(httplib::Response& res, std::string_view fileName) {
+  // An ASCII fallback for clients without RFC 5987: one "_" per character it cannot carry.
+  std::string v = "attachment; filename=\"";
+  for (size_t i = 0; i < fileName.size();) {
+    const auto c = static_cast<unsigned char>(fileName[i]);
+    v += c >= 0x20 && c < 0x7f && c != '"' && c != '\\' ? char(c) : '_';
+    i++;
+    if (c >= 0xC0)  // the continuation bytes of this character
+      while (i < fileName.size() && (static_cast<unsigned char>(fileName[i]) & 0xC0) == 0x80) i++;
+  }
+  v += "\"; filename*=UTF-8''";
+  for (unsigned char c : fileName) {
+    if (keepAsIs(c)) {
+      v += char(c);
+    } else {
+      appendPercent(v, c);
+    }
+  }
+  putHeader(res, "Content-Disposition", v);
+}
+
+void textError(httplib::Response& res, int status, std::string_view text) {
+  res.status = status;
+  putHeader(res, "X-Content-Type-Options", "nosniff");
+  res.headers.erase("Content-Type");
+  res.set_content(std::string(text) + "\n", "text/plain; charset=utf-8");
+}
+
+bool hostOK(const httplib::Request& req) { return LocalHost(req.get_header_value("Host")); }
+
+Handler guardRoute(std::string path, Handler h, RouteGuard g) {
+  return [path = std::move(path), h = std::move(h), g = std::move(g)](const httplib::Request& req,
+                                                                      httplib::Response& res) {
+    if (!hostOK(req) || !g.token || !constEq(presentedToken(req, g.tokenHeaders), *g.token))
+      return textError(res, 403, "forbidden");
+    if (g.closed && g.closed->load()) return textError(res, 503, "closed");
+    if (g.admitted) g.admitted();
+    const httplib::Headers before = res.headers;
+    try {
+      h(req, res);
+    } catch (const std::exception& e) {
+      logf("panic {}: {}", path, e.what());
+      res.headers = before;
+      errOut(res, BErr{.code = "internal", .detail = e.what()});
+    } catch (...) {
+      logf("panic {}: {}", path, "unknown failure");
+      res.headers = before;
+      errOut(res, BErr{.code = "internal", .detail = "unknown failure"});
+    }
+  };
+}
+
+}  // namespace brinmar

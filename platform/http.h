@@ -1,0 +1,110 @@
+#pragma once
+// The reply and request helpers every route of the mail application and the documents
+// module uses, and the route wrapper both put around their API routes.
+
+#include <httplib.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/json.h"
+#include "platform/mux.h"
+#include "platform/result.h"
+#include "platform/text.h"
+
+namespace brinmar {
+
+// The real wall clock as Unix milliseconds.
+int64_t wallMillis();
+
+// The success reply: the value as JSON (HTML-escaped, one trailing newline),
+// Content-Type application/json, Cache-Control no-store, status 200. A value that
+// cannot be encoded gives the "internal" error reply instead of a cut body.
+void jsonOutText(httplib::Response& res, const Result<std::string>& text);
+template <typename T>
+void jsonOut(httplib::Response& res, const T& value) {
+  Result<std::string> text;
+  try {
+    text = jsonText(Json(value));
+  } catch (const std::exception& e) {
+    text = std::unexpected(BErr{.code = "internal", .detail = e.what()});
+  }
+  jsonOutText(res, text);
+}
+
+// The error reply: status 400, {"error": {code, detail, hr}} and a newline,
+// Content-Type application/json and Cache-Control no-store.
+void errOut(httplib::Response& res, const BErr& e);
+
+// The request body limit of readJSON: 16 MiB.
+inline constexpr size_t kMaxJSONBody = 16u << 20;
+
+// Reads at most 16 MiB of the body into `dest`: a body of blanks only, or null, leaves it
+// as it is; a body that does not decode is "bad_request" with the decoder's message
+// (members matched by name, exactly or else ignoring case; unknown ones ignored);
+// a record takes only an object (or null). `dest` changes only on success.
+template <typename T>
+[[nodiscard]] Status readJSON(const httplib::Request& req, T& dest) {
+  std::string_view body = req.body;
+  if (body.size() > kMaxJSONBody) body = body.substr(0, kMaxJSONBody);
+  if (trimSpace(body).empty()) return {};
+  std::string why;
+  std::optional<Json> j = jsonParse(body, &why);
+  if (!j) return fail("bad_request", why);
+  if (j->is_null()) return {};
+  T copy = dest;
+  try {
+    if constexpr (requires(const Json& jj, T& t) { from_json(jj, t); }) {
+      // A record reads its members by name: any other value would leave it all defaults.
+      if (!j->is_object())
+        return fail("bad_request", std::string("object expected, not ") + j->type_name());
+    }
+    j->get_to(copy);  // records decode over their defaults
+  } catch (const std::exception& e) {
+    return fail("bad_request", e.what());
+  }
+  dest = std::move(copy);
+  return {};
+}
+
+// The first value of the query parameter `name` as a whole decimal number
+// (optional sign, digits only, within 64 bits); `def` otherwise.
+int64_t qInt(const httplib::Request& req, const std::string& name, int64_t def);
+// A switch of the query: on only when its first value is exactly "1".
+bool qOn(const httplib::Request& req, const std::string& name);
+
+// Content-Disposition "attachment; filename=\"<ASCII fallback>\"; filename*=UTF-8''" + the
+// name percent-encoded; the fallback has "_" for each character outside printable ASCII,
+// '"' and '\\'.
+void attachmentHeader(httplib::Response& res, std::string_view fileName);
+
+// The standard plain-text reply of a refusal: status, text and a newline, text/plain, nosniff.
+void textError(httplib::Response& res, int status, std::string_view text);
+
+// The request's Host, its port removed, is exactly "127.0.0.1" or "localhost".
+bool hostOK(const httplib::Request& req);
+
+// What a route wrapper admits and does around each call it admits.
+struct RouteGuard {
+  const std::string* token = nullptr;  // the API token; outlives the wrapper
+  // The headers that may carry the token, tried in order; then, on GET and HEAD only (links
+  // and downloads carry it), the first `t` of the query.
+  std::vector<std::string> tokenHeaders = {"X-BQX"};
+  const std::atomic<bool>* closed = nullptr;  // once set, calls get 503 "closed"
+  std::function<void()> admitted;             // each admitted call, before its handler
+};
+
+// The route wrapper around `h` registered for `path`: 403 "forbidden" for a foreign Host or
+// another token (compared in constant time), 503 "closed" once the guard's flag is set, else
+// the handler. A handler that throws has its headers put back as they were, is logged
+// "panic <path>: <reason>" and answers the "internal" error.
+Handler guardRoute(std::string path, Handler h, RouteGuard g);
+
+}  // namespace brinmar

@@ -1,0 +1,220 @@
+#include "platform/http.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/test_http.h"
+#include "platform/test_log.h"
+
+namespace brinmar {
+namespace {
+
+// A value that cannot be encoded.
+struct Unencodable {};
+void to_json(Json&, const Unencodable&) { throw std::runtime_error("cannot encode"); }
+
+TEST(ReadJSON, BodyIsCutAt16MiB) {
+  JSONBody b;
+  httplib::Request req = testRequest("POST", "/api/x");
+  // Exactly 16 MiB decodes; one byte more is cut off and the rest does not.
+  req.body = "{\"n\":5" + std::string(kMaxJSONBody - 7, ' ') + "}";
+  ASSERT_EQ(req.body.size(), kMaxJSONBody);
+  ASSERT_TRUE(readJSON(req, b));
+  EXPECT_EQ(b.n, 5);
+  req.body = "{\"n\":6" + std::string(kMaxJSONBody - 6, ' ') + "}";
+  auto st = readJSON(req, b);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().code, "bad_request");
+  EXPECT_EQ(b.n, 5);  // unchanged on failure
+}
+
+TEST(ReadJSON, ListsAndMaps) {
+  httplib::Request req = testRequest("POST", "/api/x");
+  req.body = R"([{"NAME":"a"},{"n":3}])";
+  std::vector<JSONBody> list{JSONBody{.name = "old"}};
+  ASSERT_TRUE(readJSON(req, list));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, "a");
+  EXPECT_EQ(list[1].name, "default");  // a new element starts from its defaults
+  EXPECT_EQ(list[1].n, 3);
+  req.body = R"({"k":"v"})";
+  std::map<std::string, std::string> m;
+  ASSERT_TRUE(readJSON(req, m));
+  EXPECT_EQ(m["k"], "v");
+  req.body = "null";  // keeps what the handler had
+  ASSERT_TRUE(readJSON(req, list));
+  EXPECT_EQ(list.size(), 2u);
+}
+
+TEST(Replies, JSONAndErrors) {
+  httplib::Response ok;
+  jsonOut(ok, Json{{"a", "<x> & y"}});
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.body, "{\"a\":\"\\u003cx\\u003e \\u0026 y\"}\n");
+  EXPECT_EQ(ok.get_header_value("Cache-Control"), "no-store");
+
+  httplib::Response bad;
+  jsonOut(bad, Unencodable{});  // never a cut 200
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_EQ(bad.body, "{\"error\":{\"code\":\"internal\",\"detail\":\"cannot encode\"}}\n");
+
+  httplib::Response err;
+  errOut(err, BErr{.code = "com_timeout", .hr = "0x80004005"});
+  EXPECT_EQ(err.status, 400);
+  EXPECT_EQ(err.body, "{\"error\":{\"code\":\"com_timeout\",\"hr\":\"0x80004005\"}}\n");
+  EXPECT_EQ(err.get_header_value("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(err.get_header_value("Cache-Control"), "no-store");
+}
+
+TEST(Replies, QInt) {
+  struct Case {
+    const char* value;  // nullptr: no parameter
+    int64_t want;
+  };
+  const Case cases[] = {
+      {nullptr, 7},
+      {"", 7},
+      {"12", 12},
+      {"-5", -5},
+      {"+5", 5},
+      {"12a", 7},
+      {" 12", 7},
+      {"12 ", 7},
+      {"-", 7},
+      {"+-1", 7},
+      {"1.5", 7},
+      {"0x10", 7},
+      {"9223372036854775807", 9223372036854775807},
+      {"9223372036854775808", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(none)");
+    httplib::Request req = testRequest("GET", "/api/x");
+    if (c.value) req.params.emplace("n", c.value);
+    req.params.emplace("n", "99");  // only the first value counts
+    if (!c.value) req.params.clear();
+    EXPECT_EQ(qInt(req, "n", 7), c.want);
+  }
+}
+
+TEST(Replies, AttachmentHeader) {
+  struct Case {
+    std::string name, ascii, want;
+  };
+  const Case cases[] = {
+      {"Crew_list-2026.03.pdf", "Crew_list-2026.03.pdf", "Crew_list-2026.03.pdf"},
+      {"noon report.pdf", "noon report.pdf", "noon%20report.pdf"},
+      {"Судно.xlsx", "_____.xlsx", "%D0%A1%D1%83%D0%B4%D0%BD%D0%BE.xlsx"},
+      {"a/b;c,d?\"e'.txt", "a/b;c,d?_e'.txt", "a%2Fb%3Bc%2Cd%3F%22e%27.txt"},
+      {"~$&+:=@", "~$&+:=@", "~$&+:=@"},
+      {"line\r\nbreak", "line__break", "line%0D%0Abreak"},  // no header injection
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    httplib::Response res;
+    attachmentHeader(res, c.name);
+    EXPECT_EQ(res.get_header_value("Content-Disposition"),
+              "attachment; filename=\"" + c.ascii + "\"; filename*=UTF-8''" + c.want);
+  }
+}
+
+// The module's wrapper: its two token headers, its closed flag; a handler that throws.
+TEST(GuardRoute, TokenHeadersClosedAndFailures) {
+  const std::string token(48, 'd');
+  std::atomic<bool> closed{false};
+  int admitted = 0, calls = 0;
+  const Handler h = guardRoute(
+      "/api/x",
+      [&calls](const httplib::Request& req, httplib::Response& res) {
+        ++calls;
+        if (req.has_param("fail")) {
+          putHeader(res, "Content-Disposition", "attachment");
+          if (req.get_param_value("fail") == "std") throw std::runtime_error("boom");
+          throw 5;
+        }
+        res.status = 200;
+        res.set_content("ok", "text/plain");
+      },
+      RouteGuard{.token = &token,
+                 .tokenHeaders = {"X-BKX", "X-BQX"},
+                 .closed = &closed,
+                 .admitted = [&admitted] { ++admitted; }});
+  struct Case {
+    const char* what;
+    std::string method;
+    httplib::Headers headers;
+    std::string t;  // the `t` of the query; empty: none
+    int status;
+  };
+  const Case cases[] = {
+      {"first header", "POST", {{"X-BKX", token}}, "", 200},
+      {"second header", "POST", {{"X-BQX", token}}, "", 200},
+      {"a wrong first header hides a right second",
+       "GET",
+       {{"X-BKX", "x"}, {"X-BQX", token}},
+       "",
+       403},
+      {"query on GET", "GET", {}, token, 200},
+      {"query on POST", "POST", {}, token, 403},
+      {"foreign host", "GET", {{"Host", "example.com"}, {"X-BKX", token}}, "", 403},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    httplib::Request req =
+        testRequest(c.method, "/api/x", c.headers.contains("Host") ? "" : "localhost");
+    for (const auto& [k, v] : c.headers) req.headers.emplace(k, v);
+    if (!c.t.empty()) req.params.emplace("t", c.t);
+    const int before = admitted;
+    httplib::Response res;
+    h(req, res);
+    EXPECT_EQ(res.status, c.status);
+    EXPECT_EQ(res.body, c.status == 200 ? "ok" : "forbidden\n");
+    EXPECT_EQ(admitted, before + (c.status == 200 ? 1 : 0));
+  }
+
+  LogCapture logs;
+  for (const auto& [kind, detail] : std::vector<std::pair<std::string, std::string>>{
+           {"std", "boom"}, {"other", "unknown failure"}}) {
+    SCOPED_TRACE(kind);
+    httplib::Request req = testRequest("POST", "/api/x");
+    req.headers.emplace("X-BQX", token);
+    req.params.emplace("fail", kind);
+    httplib::Response res;
+    putHeader(res, "X-Content-Type-Options", "nosniff");
+    h(req, res);
+    EXPECT_EQ(res.status, 400);
+    EXPECT_EQ(res.body, "{\"error\":{\"code\":\"internal\",\"detail\":\"" + detail + "\"}}\n");
+    EXPECT_FALSE(res.has_header("Content-Disposition"));
+    EXPECT_EQ(res.get_header_value("X-Content-Type-Options"), "nosniff");
+  }
+  EXPECT_EQ(logs.take(),
+            (std::vector<std::string>{"panic /api/x: boom", "panic /api/x: unknown failure"}));
+
+  closed = true;
+  const int before = calls;
+  httplib::Request req = testRequest("GET", "/api/x");
+  req.headers.emplace("X-BKX", token);
+  httplib::Response res;
+  h(req, res);
+  EXPECT_EQ(res.status, 503);
+  EXPECT_EQ(res.body, "closed\n");
+  EXPECT_EQ(calls, before);
+}
+
+TEST(Replies, TextErrorIsPlainAndNotSniffed) {
+  httplib::Response res;
+  res.set_content("{}", "application/json");
+  textError(res, 405, "method not allowed");
+  EXPECT_EQ(res.status, 405);
+  EXPECT_EQ(res.body, "method not allowed\n");
+  EXPECT_EQ(res.get_header_value("Content-Type"), "text/plain; charset=utf-8");
+  EXPECT_EQ(res.get_header_value_count("Content-Type"), 1u);
+  EXPECT_EQ(res.get_header_value("X-Content-Type-Options"), "nosniff");
+}
+
+}  // namespace
+}  // namespace brinmar
