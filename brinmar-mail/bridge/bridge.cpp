@@ -3,7 +3,7 @@
 #include "bridge/com_thread.h"
 #include "bridge/file_bridge.h"
 #include "bridge/seams.h"
-#include "shell/probes.h"
+#include "bridge/probes.h"
 
 namespace brinmar {
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/tz.h"
-#include "shell/probes.h"
+#include "bridge/probes.h"
 
 namespace brinmar {
 namespace {

@@ -25,7 +25,7 @@
 #include "platform/com.h"
 #include "platform/result.h"
 #include "platform/time.h"
-#include "shell/probes.h"
+#include "bridge/probes.h"
 
 namespace brinmar {
 

@@ -14,7 +14,7 @@
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/tz.h"
-#include "shell/probes.h"
+#include "bridge/probes.h"
 
 namespace brinmar {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/probes.h"
+#include "bridge/probes.h"
 
 #include <sys/utsname.h>
 

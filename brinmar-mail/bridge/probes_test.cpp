@@ -1,4 +1,4 @@
-#include "shell/probes.h"
+#include "bridge/probes.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
