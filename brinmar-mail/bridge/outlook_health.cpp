@@ -8,8 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "bridge/com_thread.h"
 #include "bridge/eml_write.h"
+#include "bridge/outlook_bridge.h"
 #include "bridge/outlook_const.h"
 #include "core/clock.h"
 #include "platform/text.h"
