@@ -266,6 +266,11 @@ TEST_F(OutlookHealthTest, DiagStepsRunInOrder) {
                                                "connect", "profile", "accounts", "stores", "inbox",
                                                "security", "readBody", "draft", "fileMode"));
   EXPECT_EQ(bridge->Name(), "outlook");
+  for (const std::string& step : bridge->DiagSteps()) {  // every listed step has its check
+    const DiagStep s = bridge->Diag(step);
+    EXPECT_EQ(s.id, step);
+    EXPECT_NE(s.code, "d.unknown") << step;
+  }
 }
 
 TEST_F(OutlookHealthTest, DiagSteps) {
