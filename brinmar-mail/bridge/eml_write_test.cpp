@@ -321,9 +321,7 @@ print(json.dumps(out))
   };
   const std::string mail = (dir / "mail.eml").string();
   const Unpacker unpackers[] = {
-      {"munpack",
-       {"munpack", "-f", "-q", "-C", (dir / "munpack").string(), mail},
-       "cargoXplan.pdf"},
+      {"munpack", {"munpack", "-f", "-q", "-C", (dir / "munpack").string(), mail}, "cargoXplan.pdf"},
       {"ripmime",
        {"ripmime", "-i", mail, "-d", (dir / "ripmime").string(), "--no-nameless"},
        "cargo plan.pdf"},
@@ -365,8 +363,7 @@ TEST(BuildEML, PythonReadsEveryForm) {
        {"text/plain"},
        {}},
       {"HTML only",
-       Draft{
-           .subject = "Отчёт о прибытии судна в порт назначения", .body = "b", .html = "<p>h</p>"},
+       Draft{.subject = "Отчёт о прибытии судна в порт назначения", .body = "b", .html = "<p>h</p>"},
        "Отчёт о прибытии судна в порт назначения",
        "b",
        {"text/plain", "text/html"},

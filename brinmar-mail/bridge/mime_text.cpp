@@ -169,9 +169,7 @@ std::optional<std::string> decodeWord(std::string_view charset, char enc, std::s
 class WordScan {
  public:
   explicit WordScan(std::string_view s) : s_(s) {}
-  size_t end(size_t from) {
-    return next(from, endFrom_, endAt_, [&] { return s_.find("?=", from); });
-  }
+  size_t end(size_t from) { return next(from, endFrom_, endAt_, [&] { return s_.find("?=", from); }); }
   size_t blank(size_t from) {
     return next(from, blankFrom_, blankAt_, [&] { return s_.find_first_of(" \t", from); });
   }
