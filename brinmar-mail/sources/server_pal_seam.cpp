@@ -1,3 +1,5 @@
+// Seam: the PAL4 subsystem replaces this file.
+
 #include "shell/routes.h"
 
 namespace brinmar {

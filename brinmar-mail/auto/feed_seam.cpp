@@ -1,3 +1,5 @@
+// Seam: the documents feed of the automatic mode replaces this file.
+
 #include "auto/feed.h"
 
 namespace brinmar {

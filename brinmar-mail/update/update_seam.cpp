@@ -1,3 +1,5 @@
+// Seam: the update subsystem replaces this file.
+
 #include "update/update.h"
 
 namespace brinmar {

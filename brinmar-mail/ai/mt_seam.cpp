@@ -1,3 +1,5 @@
+// Seam: the translation engine replaces this file.
+
 #include "shell/routes.h"
 
 namespace brinmar {

@@ -1,3 +1,5 @@
+// Seam: the safety subsystem replaces this file.
+
 #include "safety/safety.h"
 
 namespace brinmar {

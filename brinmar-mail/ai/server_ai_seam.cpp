@@ -1,3 +1,5 @@
+// Seam: the AI subsystem replaces this file.
+
 #include "shell/routes.h"
 #include "shell/server.h"
 

@@ -1,3 +1,5 @@
+// Seam: the support subsystem replaces this file.
+
 #include "shell/routes.h"
 
 namespace brinmar {

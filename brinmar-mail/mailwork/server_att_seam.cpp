@@ -1,3 +1,5 @@
+// Seam: the attachments workshop replaces this file.
+
 #include "shell/routes.h"
 
 namespace brinmar {

@@ -1,3 +1,5 @@
+// Seam: the mail-work subsystem replaces this file.
+
 #include "mailwork/confirm.h"
 
 namespace brinmar {

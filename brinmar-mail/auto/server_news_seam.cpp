@@ -1,10 +1,9 @@
+// Seam: the attention feed replaces this file.
+
 #include "shell/routes.h"
 #include "shell/server.h"
 
 namespace brinmar {
-
-// Seam: the automatic set-up routes are not built yet.
-void autoRoutes(server&, const ApiRoute&) {}
 
 // Seam: the attention feed has nothing new; both routes answer its empty shape.
 void newsRoutes(server&, const ApiRoute& apiRoute) {
@@ -18,8 +17,5 @@ void newsRoutes(server&, const ApiRoute& apiRoute) {
   apiRoute("/api/ui/news", none);
   apiRoute("/api/ui/seen", none);
 }
-
-// Seam: the automatic documents routes are not built yet.
-void autodocsRoutes(server&, const ApiRoute&) {}
 
 }  // namespace brinmar

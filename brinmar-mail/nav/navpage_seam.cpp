@@ -1,5 +1,6 @@
-#include "nav/navpage.h"
+// Seam: the navigation subsystem replaces this file.
 
+#include "nav/navpage.h"
 #include "platform/mux.h"
 
 namespace brinmar {

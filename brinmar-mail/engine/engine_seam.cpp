@@ -1,3 +1,5 @@
+// Seam: the engine-room subsystem replaces this file.
+
 #include "engine/engine.h"
 
 namespace brinmar {
