@@ -5,10 +5,7 @@
 
 #include <filesystem>
 
-#include "core/clock.h"
-#include "core/state.h"
-#include "core/store.h"
-#include "platform/test_dir.h"
+#include "core/test_app.h"
 
 namespace brinmar {
 namespace {
@@ -16,22 +13,7 @@ namespace {
 using std::chrono::hours;
 using std::chrono::minutes;
 
-// A fresh state on its own data folder at 2026-05-08 06:00 UTC.
-class PortCallTest : public testing::Test {
- protected:
-  void SetUp() override {
-    resetDataDirForTest((dir.path() / "data").string());
-    setClock(Time::fromCivil(2026, 5, 8, 6, 0));
-    a = newApp();
-  }
-  void TearDown() override {
-    setClock(Time{});
-    resetDataDirForTest("");
-  }
-
-  TestDir dir{"portcalls"};
-  std::unique_ptr<App> a;
-};
+using PortCallTest = FreshAppTest;
 
 Time may(int day, int hour = 0) { return Time::fromCivil(2026, 5, day, hour, 0); }
 

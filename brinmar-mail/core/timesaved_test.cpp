@@ -4,30 +4,12 @@
 
 #include <filesystem>
 
-#include "core/clock.h"
-#include "core/state.h"
-#include "core/store.h"
-#include "platform/test_dir.h"
+#include "core/test_app.h"
 
 namespace brinmar {
 namespace {
 
-// A fresh state on its own data folder at 2026-05-08 06:00 UTC.
-class TimeSavedTest : public testing::Test {
- protected:
-  void SetUp() override {
-    resetDataDirForTest((dir.path() / "data").string());
-    setClock(Time::fromCivil(2026, 5, 8, 6, 0));
-    a = newApp();
-  }
-  void TearDown() override {
-    setClock(Time{});
-    resetDataDirForTest("");
-  }
-
-  TestDir dir{"timesaved"};
-  std::unique_ptr<App> a;
-};
+using TimeSavedTest = FreshAppTest;
 
 TEST_F(TimeSavedTest, StatsAreCapped) {
   a->stats.assign(kStatsMax,
