@@ -14,8 +14,7 @@
 #include "bridge/sample_bridge.h"
 #include "core/clock.h"
 #include "core/state.h"
-#include "core/store.h"
-#include "platform/test_dir.h"
+#include "core/test_app.h"
 #include "platform/test_threads.h"
 
 namespace brinmar {
@@ -76,12 +75,10 @@ class FakeBridge : public Bridge {
   int round = 1;
 };
 
-class ScanTest : public testing::Test {
+class ScanTest : public FreshAppTest {
  protected:
   void SetUp() override {
-    resetDataDirForTest((dir.path() / "data").string());
-    setClock(Time::fromCivil(2026, 5, 8, 6, 0));
-    a = newApp();
+    FreshAppTest::SetUp();
     a->bridge = bridge;
     a->bmode = a->profile.outlookMode;
   }
@@ -89,17 +86,14 @@ class ScanTest : public testing::Test {
     joinScanTasks();
     setAfterScan(nullptr);
     setScanJoinHookForTest(nullptr);
-    setClock(Time{});
-    resetDataDirForTest("");
+    FreshAppTest::TearDown();
   }
   std::vector<std::string> calls() {
     std::lock_guard lock(bridge->mu);
     return bridge->calls;
   }
 
-  TestDir dir{"scan"};
   std::shared_ptr<FakeBridge> bridge = std::make_shared<FakeBridge>();
-  std::unique_ptr<App> a;
 };
 
 TEST_F(ScanTest, SuccessFillsTheCacheAndRunsTheAfterScanHook) {
