@@ -1,4 +1,5 @@
-// Timings of the JSON store: a profile saved (with and without a backup) and loaded.
+// Timings of the JSON store: a profile saved (with and without a backup) and loaded through the
+// mail application's policy, and saved through the documents module's (a backup every time).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -6,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/store.h"
 #include "core/clock.h"
 #include "core/store.h"
 
@@ -16,6 +18,7 @@ std::string benchDataDir() {
     std::string t = "/tmp/brinmar-bench-store-XXXXXX";
     if (!::mkdtemp(t.data())) std::abort();
     brinmar::resetDataDirForTest(t);
+    brinmar::docs::resetRootForTests(t + "/docs");
     return t;
   }();
   return dir;
@@ -32,7 +35,7 @@ brinmar::Profile sampleProfile() {
   return p;
 }
 
-// Unchanged value: no backup, one temporary write, flush and rename.
+// Unchanged value: no backup, one temporary write, flush, rename and flush of the folder.
 void BM_SaveUnchanged(benchmark::State& state) {
   benchDataDir();
   const brinmar::Profile p = sampleProfile();
@@ -51,6 +54,14 @@ void BM_SaveChanged(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveChanged)->Unit(benchmark::kMillisecond);
+
+// The documents module's policy: a backup of the old bytes at every save, and pruning to 30.
+void BM_SaveDocsPolicy(benchmark::State& state) {
+  benchDataDir();
+  const brinmar::Profile p = sampleProfile();
+  for (auto _ : state) benchmark::DoNotOptimize(brinmar::docs::saveJSON("profile.json", p));
+}
+BENCHMARK(BM_SaveDocsPolicy)->Unit(benchmark::kMillisecond);
 
 void BM_Load(benchmark::State& state) {
   benchDataDir();

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace brinmar {
@@ -16,7 +17,39 @@ namespace {
 std::atomic<int> renameTries{30};
 std::atomic<int64_t> renameWaitMs{100};
 
+std::mutex fsyncMu;
+std::function<int(int)> fsyncOverride;  // guarded by fsyncMu
+std::atomic<bool> fsyncOverridden{false};
+
 std::string reason(int err) { return std::strerror(err); }
+
+// 0, or the errno of the flush.
+int flush(int fd) {
+  if (fsyncOverridden.load()) {
+    std::function<int(int)> f;
+    {
+      std::lock_guard lock(fsyncMu);
+      f = fsyncOverride;
+    }
+    if (f) return f(fd);
+  }
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// 0, or the errno of opening or flushing the folder.
+int flushDir(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = flush(fd);
+  ::close(fd);
+  return err == EINVAL ? 0 : err;
+}
 
 // Closes the descriptor on every way out.
 struct Fd {
@@ -36,7 +69,7 @@ struct Fd {
 
 Result<std::string> readFile(const std::string& path, size_t maxBytes) {
   Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (f.fd < 0) return fail("read_failed", "open " + path + ": " + reason(errno));
+  if (f.fd < 0) return fail("read_fail", "open " + path + ": " + reason(errno));
   std::string out;
   char buf[65536];
   while (out.size() < maxBytes) {
@@ -44,7 +77,7 @@ Result<std::string> readFile(const std::string& path, size_t maxBytes) {
     const ssize_t n = ::read(f.fd, buf, want);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail("read_failed", "read " + path + ": " + reason(errno));
+      return fail("read_fail", "read " + path + ": " + reason(errno));
     }
     if (n == 0) break;
     out.append(buf, size_t(n));
@@ -54,21 +87,20 @@ Result<std::string> readFile(const std::string& path, size_t maxBytes) {
 
 Status writeSync(const std::string& path, std::string_view bytes) {
   Fd f{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
-  if (f.fd < 0) return fail("write_failed", "open " + path + ": " + reason(errno));
+  if (f.fd < 0) return fail("write_fail", "open " + path + ": " + reason(errno));
   // A file left by an earlier run keeps its mode on O_CREAT; data files are owner-only.
-  if (::fchmod(f.fd, 0600) != 0)
-    return fail("write_failed", "chmod " + path + ": " + reason(errno));
+  if (::fchmod(f.fd, 0600) != 0) return fail("write_fail", "chmod " + path + ": " + reason(errno));
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail("write_failed", "write " + path + ": " + reason(errno));
+      return fail("write_fail", "write " + path + ": " + reason(errno));
     }
     done += size_t(n);
   }
-  if (::fsync(f.fd) != 0) return fail("write_failed", "sync " + path + ": " + reason(errno));
-  if (f.release() != 0) return fail("write_failed", "close " + path + ": " + reason(errno));
+  if (const int err = flush(f.fd)) return fail("write_fail", "sync " + path + ": " + reason(err));
+  if (f.release() != 0) return fail("write_fail", "close " + path + ": " + reason(errno));
   return {};
 }
 
@@ -87,8 +119,17 @@ int writeNew(const std::string& path, std::string_view bytes) {
     }
     done += size_t(n);
   }
+  if (const int err = flush(fd)) {
+    ::close(fd);
+    ::unlink(path.c_str());
+    return err;
+  }
   if (::close(fd) != 0) {
     const int err = errno;
+    ::unlink(path.c_str());
+    return err;
+  }
+  if (const int err = flushDir(folderOf(path))) {
     ::unlink(path.c_str());
     return err;
   }
@@ -103,7 +144,7 @@ Status renameRetry(const std::string& from, const std::string& to) {
     err = errno;
     std::this_thread::sleep_for(std::chrono::milliseconds(renameWaitMs.load()));
   }
-  return fail("rename_failed", "rename " + from + " " + to + ": " + reason(err));
+  return fail("write_fail", "rename " + from + " " + to + ": " + reason(err));
 }
 
 void setRenameRetryForTest(int tries, std::chrono::milliseconds wait) {
@@ -111,19 +152,30 @@ void setRenameRetryForTest(int tries, std::chrono::milliseconds wait) {
   renameWaitMs = wait.count();
 }
 
+Status syncDir(const std::string& dir) {
+  if (const int err = flushDir(dir)) return fail("write_fail", "sync " + dir + ": " + reason(err));
+  return {};
+}
+
+void setFsyncForTest(std::function<int(int fd)> f) {
+  std::lock_guard lock(fsyncMu);
+  fsyncOverridden = f != nullptr;
+  fsyncOverride = std::move(f);
+}
+
 Status makeDirs(const std::string& path, unsigned mode) {
-  if (path.empty()) return fail("mkdir_failed", "empty path");
+  if (path.empty()) return fail("write_fail", "empty path");
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return {};
-    return fail("mkdir_failed", "mkdir " + path + ": " + reason(ENOTDIR));
+    return fail("write_fail", "mkdir " + path + ": " + reason(ENOTDIR));
   }
   const size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) {
     if (auto st2 = makeDirs(path.substr(0, slash), mode); !st2) return st2;
   }
   if (::mkdir(path.c_str(), mode_t(mode)) != 0 && errno != EEXIST)
-    return fail("mkdir_failed", "mkdir " + path + ": " + reason(errno));
+    return fail("write_fail", "mkdir " + path + ": " + reason(errno));
   return {};
 }
 

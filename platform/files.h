@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -12,29 +13,38 @@
 
 namespace brinmar {
 
-// At most `maxBytes` bytes of the file at `path`. Fails with "read_failed" and
+// At most `maxBytes` bytes of the file at `path`. Fails with "read_fail" and
 // "open <path>: <reason>" (or "read …").
 [[nodiscard]] Result<std::string> readFile(const std::string& path,
                                            size_t maxBytes = std::numeric_limits<size_t>::max());
 
 // Creates or truncates `path` (mode 0600), writes all of `bytes` and flushes them
-// to disk before closing. The first failure is returned as "write_failed".
+// to disk before closing. The first failure is returned as "write_fail".
 [[nodiscard]] Status writeSync(const std::string& path, std::string_view bytes);
 
 // Writes all of `bytes` to a new file at `path` (mode 0644 as the umask allows),
-// never replacing one. Returns 0, or the errno of the failure (EEXIST when the name
-// is taken); a file that could not be written whole is removed.
+// never replacing one, and flushes the file and its folder to disk. Returns 0, or
+// the errno of the failure (EEXIST when the name is taken); a file that could not
+// be written and flushed whole is removed.
 [[nodiscard]] int writeNew(const std::string& path, std::string_view bytes);
 
 // Renames `from` over `to`, trying up to 30 times with 100 ms after each failed
-// try (about 3 s at worst); the last failure is returned as "rename_failed".
+// try (about 3 s at worst); the last failure is returned as "write_fail".
 [[nodiscard]] Status renameRetry(const std::string& from, const std::string& to);
 
 // Tests only: the number of tries and the wait of renameRetry; (30, 100 ms) restores them.
 void setRenameRetryForTest(int tries, std::chrono::milliseconds wait);
 
+// Flushes the folder `dir` to disk, so the names renamed or created in it last.
+// A file system that cannot flush folders (EINVAL) counts as done. Fails with "write_fail".
+[[nodiscard]] Status syncDir(const std::string& dir);
+
+// Tests only: replaces fsync(2) in writeSync, writeNew and syncDir (the descriptor
+// in, 0 or an errno out); nullptr restores it.
+void setFsyncForTest(std::function<int(int fd)> f);
+
 // Creates `path` and its missing parents with `mode` (as the umask allows); an
-// existing folder is left as it is. Fails with "mkdir_failed".
+// existing folder is left as it is. Fails with "write_fail".
 [[nodiscard]] Status makeDirs(const std::string& path, unsigned mode);
 
 }  // namespace brinmar

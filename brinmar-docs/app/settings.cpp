@@ -71,10 +71,10 @@ void from_json(const Json& j, Settings& s) {
 }
 
 void AISettings::openKey() {
-  if (!keyEnc.empty()) {
-    std::string plain = brinmar::unprotectSecret(keyEnc);
-    if (!plain.empty()) key = std::move(plain);
-  }
+  if (keyEnc.empty()) return;
+  std::string plain = brinmar::unprotectSecret(keyEnc);
+  if (plain.empty()) return;  // another user's or machine's key: kept for its owner
+  key = std::move(plain);
   keyEnc.clear();
 }
 

@@ -12,7 +12,7 @@ namespace brinmar::docs {
 struct AISettings {
   bool enabled = false;
   std::string key;     // in memory only; always written empty
-  std::string keyEnc;  // the key in protected form; left out when empty
+  std::string keyEnc;  // the stored key that could not be opened; left out when empty
   std::string model = "claude-sonnet-5-5";
   std::string baseUrl;
   bool images = false;
@@ -21,7 +21,8 @@ struct AISettings {
   int timeoutSec = 45;
   std::string tested;  // left out when empty
 
-  // Turns a stored keyEnc into the in-memory key; keyEnc is cleared in either case.
+  // Turns a stored keyEnc into the in-memory key and clears keyEnc; a keyEnc that cannot be
+  // opened stays as it is, so the next save writes it back until a new key replaces it.
   void openKey();
 };
 void to_json(brinmar::Json& j, const AISettings& a);
@@ -54,8 +55,9 @@ void from_json(const brinmar::Json& j, Settings& s);
 // keep the stored key.
 std::string maskKey(std::string_view key);
 
-// The settings as they are written: the key only in protected form. When protection fails
-// no key is written (it stays in memory for this run).
+// The settings as they are written: the key only in protected form; without a key in memory,
+// a stored keyEnc that could not be opened as it was. When protection fails no key is
+// written (it stays in memory for this run).
 Settings storedForm(const Settings& s);
 
 }  // namespace brinmar::docs

@@ -163,27 +163,31 @@ std::unique_ptr<App> newApp() {
   return a;
 }
 
-void saveShip(App& a) {
+Status saveShip(App& a) {
   a.ship.updated = now();
-  if (auto st = saveJSON("shipfile.json", a.ship); !st) logf("save ship: {}", st.error().text());
+  auto st = saveJSON("shipfile.json", a.ship);
+  if (!st) logf("save ship: {}", st.error().text());
+  return st;
 }
 
-void saveSettings(App& a) {
+Status saveSettings(App& a) {
   a.set.updated = now();
-  if (auto st = saveJSON("settings.json", storedForm(a.set)); !st)
-    logf("save settings: {}", st.error().text());
+  auto st = saveJSON("settings.json", storedForm(a.set));
+  if (!st) logf("save settings: {}", st.error().text());
+  return st;
 }
 
 void rebuildDict(App& a) { docs::rebuildDict(customDefs(a.ship), a.learn.synonyms); }
 
-void saveDoc(App& a, const Doc& d) {
+Status saveDoc(App& a, const Doc& d) {
   (void)a;
   if (!validDocID(d.id)) {
     logf("save doc {}: {}", d.id, "bad id");
-    return;
+    return fail("bad_id", d.id);
   }
-  if (auto st = saveJSON("docs/" + d.id + ".json", d); !st)
-    logf("save doc {}: {}", d.id, st.error().text());
+  auto st = saveJSON("docs/" + d.id + ".json", d);
+  if (!st) logf("save doc {}: {}", d.id, st.error().text());
+  return st;
 }
 
 void loadDocs(App& a) {

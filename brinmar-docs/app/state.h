@@ -118,11 +118,12 @@ struct App {
 // Builds the state from the data folder; never fails (damaged files fall back to defaults).
 std::unique_ptr<App> newApp();
 
-// The caller holds a.mu for each of these.
-void saveShip(App& a);
-void saveSettings(App& a);
+// The caller holds a.mu for each of these. A failed save is logged ("save ship: %v",
+// "save settings: %v", "save doc %s: %v") and returned ("write_fail", "bad_id").
+[[nodiscard]] Status saveShip(App& a);
+[[nodiscard]] Status saveSettings(App& a);
 void rebuildDict(App& a);
-void saveDoc(App& a, const Doc& d);
+[[nodiscard]] Status saveDoc(App& a, const Doc& d);
 void loadDocs(App& a);
 void resetAll(App& a);
 // Documents not saved, not scans, legacy or unsupported files, with a field or a table.

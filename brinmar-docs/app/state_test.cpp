@@ -75,7 +75,7 @@ TEST_F(StateTest, TheAIKeyIsStoredOnlyProtected) {
   {
     auto a = newApp();
     a->set.ai.key = "sk-test-0123456789abcdef";
-    saveSettings(*a);
+    ASSERT_TRUE(saveSettings(*a));
     EXPECT_EQ(a->set.ai.key, "sk-test-0123456789abcdef") << "memory keeps the plain key";
   }
   const std::string text = readText(data + "/settings.json");
@@ -89,8 +89,33 @@ TEST_F(StateTest, TheAIKeyIsStoredOnlyProtected) {
   EXPECT_EQ(b->set.ai.keyEnc, "");
 
   b->set.ai.key.clear();
-  saveSettings(*b);
+  ASSERT_TRUE(saveSettings(*b));
   EXPECT_FALSE(settingsFile()["ai"].contains("keyEnc"));
+}
+
+TEST_F(StateTest, AKeyThatCannotBeOpenedIsKeptUntilANewOneIsTyped) {
+  // Protected under another user's key: it cannot be opened here, and must not be lost.
+  {
+    auto a = newApp();
+    a->set.ai.key = "sk-other-machine-0123456789";
+    ASSERT_TRUE(saveSettings(*a));
+  }
+  const std::string stored = settingsFile()["ai"]["keyEnc"];
+  ASSERT_TRUE(stored.starts_with("dpapi:"));
+  ::setenv("XDG_CONFIG_HOME", (root + "/other-user").c_str(), 1);
+
+  auto b = newApp();
+  EXPECT_EQ(b->set.ai.key, "");
+  b->set.dateStyle = "iso";  // any other change of the settings
+  ASSERT_TRUE(saveSettings(*b));
+  EXPECT_EQ(settingsFile()["ai"]["keyEnc"], stored);
+  EXPECT_EQ(settingsFile()["dateStyle"], "iso");
+
+  b->set.ai.key = "sk-typed-here-0123456789";
+  ASSERT_TRUE(saveSettings(*b));
+  const std::string typed = settingsFile()["ai"]["keyEnc"];
+  EXPECT_NE(typed, stored);
+  EXPECT_EQ(newApp()->set.ai.key, "sk-typed-here-0123456789");
 }
 
 TEST_F(StateTest, AFailedProtectionWritesNoKey) {
@@ -98,7 +123,7 @@ TEST_F(StateTest, AFailedProtectionWritesNoKey) {
   ::setenv("XDG_CONFIG_HOME", (root + "/notafolder").c_str(), 1);
   auto a = newApp();
   a->set.ai.key = "sk-secret-value-123456";
-  saveSettings(*a);
+  ASSERT_TRUE(saveSettings(*a));
   EXPECT_EQ(readText(data + "/settings.json").find("sk-secret"), std::string::npos);
   Json j = settingsFile();
   EXPECT_EQ(j["ai"]["key"], "");
@@ -144,7 +169,7 @@ TEST_F(StateTest, SavesDocumentRecordsInTheirShape) {
   auto a = newApp();
   Doc d{.id = "0123456789abcdef", .name = "a.pdf", .ext = ".pdf", .format = "pdf-form"};
   d.audit.push_back(Audit{.at = *parseClock("2025-03-14"), .action = "save"});
-  saveDoc(*a, d);
+  ASSERT_TRUE(saveDoc(*a, d));
   EXPECT_EQ(readText(data + "/docs/0123456789abcdef.json"),
             "{\n  \"id\": \"0123456789abcdef\",\n  \"name\": \"a.pdf\",\n  \"ext\": \".pdf\",\n"
             "  \"format\": \"pdf-form\",\n  \"size\": 0,\n"
@@ -155,7 +180,7 @@ TEST_F(StateTest, SavesDocumentRecordsInTheirShape) {
             "      \"at\": \"2025-03-14T00:00:00Z\",\n      \"action\": \"save\"\n    }\n  ],\n"
             "  \"ms\": 0\n}");
   Doc bad{.id = "../x"};
-  saveDoc(*a, bad);
+  EXPECT_EQ(saveDoc(*a, bad).error().code, "bad_id");
   EXPECT_FALSE(fs::exists(data + "/x.json"));
   EXPECT_EQ(logs.back(), "save doc ../x: bad id");
 }
@@ -197,9 +222,9 @@ TEST_F(StateTest, ResetAllStartsOverButKeepsBackups) {
     EXPECT_EQ(key, "custom.agent_s_pin");
     EXPECT_TRUE(keyDef(key));
     a->ship.Set(key, "  1234 ", "manual");
-    saveShip(*a);
-    saveShip(*a);  // leaves a backup
-    saveDoc(*a, Doc{.id = "abc"});
+    ASSERT_TRUE(saveShip(*a));
+    ASSERT_TRUE(saveShip(*a));  // leaves a backup
+    ASSERT_TRUE(saveDoc(*a, Doc{.id = "abc"}));
     a->docs["abc"] = Doc{.id = "abc"};
     resetAll(*a);
     EXPECT_FALSE(keyDef(key));
@@ -224,7 +249,7 @@ TEST_F(StateTest, ShipFileKeepsMembersItDoesNotModel) {
   EXPECT_EQ(a->ship.vals.count("vessel.imo"), 0u) << "blank values are dropped";
   EXPECT_EQ(a->ship.Get("voyage.port").v, "Rotterdam");
   EXPECT_EQ(a->ship.Get("voyage.port").src, "mail");
-  saveShip(*a);
+  ASSERT_TRUE(saveShip(*a));
   Json j = *jsonParse(readText(data + "/shipfile.json"));
   EXPECT_EQ(j["crew"][0]["family"], "Ivanov");
   EXPECT_EQ(j["mail"]["groups"][0], 1);

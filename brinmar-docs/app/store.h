@@ -13,6 +13,7 @@
 #include "app/names.h"
 #include "platform/json.h"
 #include "platform/result.h"
+#include "platform/store.h"
 #include "platform/time.h"
 
 namespace brinmar::docs {
@@ -20,6 +21,7 @@ namespace brinmar::docs {
 using brinmar::BErr;
 using brinmar::fail;
 using brinmar::Json;
+using brinmar::pruneBackups;  // keeps the newest 30 backups of store `base` in `dir`
 using brinmar::Result;
 using brinmar::Status;
 using brinmar::Time;
@@ -89,23 +91,16 @@ bool loadJSON(std::string_view name, T& value) {
 }
 
 // Writes store `name` (two-space JSON, sorted maps, HTML escapes) through a temporary file,
-// fsync and rename, keeping the old content as a backup first (30 per store; none for the
-// document records under "docs"). Fails with "write_fail" and the system's message.
+// fsync, rename and a flush of its folder, keeping the old content as a backup first (30 per
+// store; none for the document records under "docs"). Fails with "write_fail" and the
+// system's message.
 [[nodiscard]] Status saveText(std::string_view name, std::string_view text);
 
 template <typename T>
 [[nodiscard]] Status saveJSON(std::string_view name, const T& value) {
-  std::string text;
-  try {
-    Json j = value;
-    text = jsonText(j, 2);
-  } catch (const Json::exception& e) {
-    return fail("write_fail", e.what());
-  }
-  return saveText(name, text);
+  auto text = brinmar::storeText(value);
+  if (!text) return std::unexpected(text.error());
+  return saveText(name, *text);
 }
-
-// Keeps the newest 30 backups of store `base` in `dir`.
-void pruneBackups(const std::string& dir, std::string_view base);
 
 }  // namespace brinmar::docs

@@ -381,7 +381,7 @@ void seedCerts(App& a, const Time& now) {
     }
     a.certs.push_back(std::move(c));
   }
-  a.save("certs.json");
+  (void)a.save("certs.json");
 }
 
 void seedCrew(App& a, const Time& now) {
@@ -406,14 +406,14 @@ void seedCrew(App& a, const Time& now) {
     }
     a.crew.push_back(std::move(m));
   }
-  a.save("crew.json");
+  (void)a.save("crew.json");
 }
 
 void seedDemo(App& a) {
   const Time now = brinmar::now();
 
   a.profile = demoProfile();
-  a.save("profile.json");
+  (void)a.save("profile.json");
 
   a.autoData = AutoData{};  // TODO: save autoset.json once the set-up automation stores it
 
@@ -477,7 +477,7 @@ void seedDemo(App& a) {
     }
     addDemoReport(a, "noon", std::move(f), t.add(std::chrono::minutes(25)));
   }
-  a.save("reports.json");
+  (void)a.save("reports.json");
 
   const Time ata = departure.add(-std::chrono::hours(72));
   a.ports = {
@@ -515,7 +515,7 @@ void seedDemo(App& a) {
           break;
         }
   }
-  a.save("portcalls.json");
+  (void)a.save("portcalls.json");
 
   auto ago = [&now](int h) { return now.add(-std::chrono::hours(h)); };
   a.stats = {{ago(26), "report.noon", 15, 0},
@@ -526,12 +526,12 @@ void seedDemo(App& a) {
              {ago(18), "attachMail", 5, 0},
              {ago(5), "reply", 3, 0},
              {ago(30), "certPack", 20, 4100000}};
-  a.save("stats.json");
+  (void)a.save("stats.json");
 
   a.tasks.clear();
-  a.save("tasks.json");
+  (void)a.save("tasks.json");
   a.rem.clear();
-  a.save("reminders.json");
+  (void)a.save("reminders.json");
 
   // TODO: the engine-room and navigation seeders run here once their subsystems land.
 }

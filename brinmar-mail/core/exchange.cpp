@@ -30,10 +30,10 @@ bool asciiLowerOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c
 // Flushes a finished copy to disk before it is renamed into place.
 Status syncFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail("write_failed", "open " + path);
+  if (fd < 0) return fail("write_fail", "open " + path);
   const bool ok = ::fsync(fd) == 0;
   ::close(fd);
-  if (!ok) return fail("write_failed", "sync " + path);
+  if (!ok) return fail("write_fail", "sync " + path);
   return {};
 }
 
@@ -69,15 +69,17 @@ ImportSummary importSummary(const Bundle& b) {
   return s;
 }
 
-void applyBundle(App& a, const Bundle& b) {
+Status applyBundle(App& a, const Bundle& b) {
+  Status out;
   if (b.profile) {
     a.profile = *b.profile;
-    a.save("profile.json");
+    out = a.save("profile.json");
   }
   if (!b.templates.empty()) {
     a.templates = b.templates;
-    a.save("templates.json");
+    if (auto st = a.save("templates.json"); !st && out) out = st;
   }
+  return out;
 }
 
 std::string mailFileExt(std::string_view name) {
@@ -141,7 +143,7 @@ void MailUpload::end() {
   out_.close();
   if (out_.fail()) writeFailed_ = true;
   std::error_code ec;
-  auto bytes = writeFailed_ ? Result<std::string>(fail("write_failed")) : readFile(tmp_, partMax_);
+  auto bytes = writeFailed_ ? Result<std::string>(fail("write_fail")) : readFile(tmp_, partMax_);
   if (!bytes) {
     logf("inbox: import {}: {}", name, bytes.error().text());
     fs::remove(tmp_, ec);
@@ -176,7 +178,7 @@ void MailUpload::abort() {
   fs::remove(tmp_, ec);
 }
 
-int addMailFiles(App& a, const std::vector<MailItem>& items) {
+Result<int> addMailFiles(App& a, const std::vector<MailItem>& items) {
   std::set<std::string, std::less<>> ids;
   for (const MailItem& m : a.files) ids.insert(m.id);
   int added = 0;
@@ -185,18 +187,19 @@ int addMailFiles(App& a, const std::vector<MailItem>& items) {
     a.files.push_back(m);
     ++added;
   }
-  if (added > 0) a.save("files.json");
+  if (added > 0)
+    if (auto st = a.save("files.json"); !st) return std::unexpected(st.error());
   return added;
 }
 
-void removeMailFiles(App& a, std::string_view remove) {
-  if (remove.empty()) return;
+Status removeMailFiles(App& a, std::string_view remove) {
+  if (remove.empty()) return {};
   if (remove == "*") {
     a.files.clear();
   } else {
     std::erase_if(a.files, [&](const MailItem& m) { return m.id == remove; });
   }
-  a.save("files.json");
+  return a.save("files.json");
 }
 
 std::vector<MailItem> mailFileList(const App& a) {

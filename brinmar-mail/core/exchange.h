@@ -36,8 +36,8 @@ ImportSummary importSummary(const Bundle& b);
 
 // The bundle's profile replaces the profile (profile.json saved); its templates,
 // when there is at least one, replace the list as they stand (templates.json
-// saved). The caller holds a.mu.
-void applyBundle(App& a, const Bundle& b);
+// saved). The caller holds a.mu. Fails as the first failed save.
+[[nodiscard]] Status applyBundle(App& a, const Bundle& b);
 
 // Limits of one inbox upload: each file is cut at kMailPartMax bytes; a body
 // whose files add up to more than kMailUploadMax is refused.
@@ -99,11 +99,12 @@ class MailUpload {
 
 // Appends each record whose id is not yet in a.files (records of this call
 // count) and saves files.json when one was added; the number added. The caller
-// holds a.mu.
-int addMailFiles(App& a, const std::vector<MailItem>& items);
+// holds a.mu. Fails as the save of files.json failed.
+[[nodiscard]] Result<int> addMailFiles(App& a, const std::vector<MailItem>& items);
 // Drops the record with id `remove` ("*": all) and saves files.json; an empty
-// `remove` changes nothing. The raw copies stay. The caller holds a.mu.
-void removeMailFiles(App& a, std::string_view remove);
+// `remove` changes nothing. The raw copies stay. The caller holds a.mu. Fails as
+// the save failed.
+[[nodiscard]] Status removeMailFiles(App& a, std::string_view remove);
 // The imported mail list in stored order with every body left out. The caller
 // holds a.mu.
 std::vector<MailItem> mailFileList(const App& a);

@@ -161,12 +161,12 @@ TEST(MailFiles, AddOnceRemoveAndList) {
   ASSERT_EQ(mailFileList(*a).size(), 2u);
   EXPECT_EQ(mailFileList(*a)[0].body, "");
   EXPECT_EQ(a->files[0].body, "text");  // the stored record keeps it
-  removeMailFiles(*a, "f:9");
+  ASSERT_TRUE(removeMailFiles(*a, "f:9"));
   EXPECT_EQ(a->files.size(), 2u);
-  removeMailFiles(*a, "f:1");
+  ASSERT_TRUE(removeMailFiles(*a, "f:1"));
   ASSERT_EQ(a->files.size(), 1u);
   EXPECT_EQ(a->files[0].id, "f:2");
-  removeMailFiles(*a, "*");
+  ASSERT_TRUE(removeMailFiles(*a, "*"));
   EXPECT_THAT(a->files, IsEmpty());
   EXPECT_EQ(readFile((dir.path() / "data/files.json").string()).value_or(""), "[]");
   resetDataDirForTest("");

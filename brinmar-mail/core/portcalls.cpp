@@ -145,7 +145,7 @@ void syncPortCalls(App& a, const Report& r) {
     PortCall* next = portByName(a, field(r, "nextPort"), true);
     if (next && r.eta) setETA(a, *next, *r.eta, r);
   }
-  a.save("portcalls.json");
+  (void)a.save("portcalls.json");  // logged by save; the scan goes on
 }
 
 std::vector<NoticeSlot> noticePlan(App& a, const PortCall* call) {
@@ -182,7 +182,7 @@ void addReport(App& a, const Report& r) {
   std::stable_sort(a.reports.begin(), a.reports.end(),
                    [](const Report& x, const Report& y) { return x.when > y.when; });
   if (a.reports.size() > kReportsMax) a.reports.resize(kReportsMax);
-  a.save("reports.json");
+  (void)a.save("reports.json");  // logged by save; the scan goes on
   syncPortCalls(a, r);
 }
 

@@ -27,7 +27,7 @@ void resetAll(App& a) {
   a.eng.normalize();
   folderReset();
   // Each failed save is logged by save; the reset goes on.
-  for (std::string_view name : kSaveNames) a.save(name);
+  for (std::string_view name : kSaveNames) (void)a.save(name);
   a.autoData = AutoData{};
   autoSave(a);
   resetSafety(a);

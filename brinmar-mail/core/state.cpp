@@ -43,13 +43,67 @@ void mergeCrewOnStart(App& a) {
     return;
   }
   a.crew = std::move(m.crew);
-  a.save("crew.json");
+  (void)a.save("crew.json");  // logged by save; the copy is kept either way
   logf("crew: merged {} duplicates on start: {}", m.notes.size(), joined(m.notes, "; "));
 }
 
-template <typename T>
-void saveValue(std::string_view name, const T& value) {
-  if (auto st = saveJSON(name, value); !st) logf("save {}: {}", name, st.error().text());
+// One data file of the state and how to get the value written for it; nullopt when
+// its subsystem has nothing to write yet.
+struct SaveFile {
+  std::string_view name;
+  std::optional<Json> (*value)(App& a, std::string_view name);
+};
+
+template <auto Member>
+std::optional<Json> member(App& a, std::string_view) {
+  return Json(a.*Member);
+}
+
+std::optional<Json> profileValue(App& a, std::string_view) {
+  a.profile.updated = now();
+  ++a.profileGen;
+  return Json(a.profile);
+}
+
+std::optional<Json> folderValue(App&, std::string_view name) { return folderSaveValue(name); }
+
+std::optional<Json> engineValue(App& a, std::string_view name) { return engValue(a, name); }
+
+constexpr SaveFile kSaveFiles[] = {
+    {"profile.json", profileValue},
+    {"templates.json", member<&App::templates>},
+    {"reports.json", member<&App::reports>},
+    {"tasks.json", member<&App::tasks>},
+    {"stats.json", member<&App::stats>},
+    {"reminders.json", member<&App::rem>},
+    {"portcalls.json", member<&App::ports>},
+    {"certs.json", member<&App::certs>},
+    {"crew.json", member<&App::crew>},
+    {"files.json", member<&App::files>},
+    {"sources.json", member<&App::sources>},  // an empty list is written as []
+    {"folders.json", folderValue},
+    {"folderindex.json", folderValue},
+    {"datecheck.json", folderValue},
+    {"tanks.json", engineValue},
+    {"soundings.json", engineValue},
+    {"bunkercheck.json", engineValue},
+    {"orb.json", engineValue},
+    {"machinery.json", engineValue},
+};
+
+constexpr std::array<std::string_view, std::size(kSaveFiles)> namesOf() {
+  std::array<std::string_view, std::size(kSaveFiles)> out;
+  for (size_t i = 0; i < out.size(); ++i) out[i] = kSaveFiles[i].name;
+  return out;
+}
+
+// The value for one entry, or the encoder's failure.
+Result<std::optional<Json>> valueOf(const SaveFile& f, App& a) {
+  try {
+    return f.value(a, f.name);
+  } catch (const Json::exception& e) {
+    return fail("write_fail", e.what());
+  }
 }
 
 }  // namespace
@@ -63,41 +117,25 @@ void setDedupeCrewForTest(std::function<CrewMerge(const std::vector<CrewMember>&
   dedupeOverride = std::move(f);
 }
 
-void App::save(std::string_view name) {
-  if (name == "profile.json") {
-    profile.updated = now();
-    ++profileGen;
-    saveValue(name, profile);
-  } else if (name == "templates.json") {
-    saveValue(name, templates);
-  } else if (name == "reports.json") {
-    saveValue(name, reports);
-  } else if (name == "tasks.json") {
-    saveValue(name, tasks);
-  } else if (name == "stats.json") {
-    saveValue(name, stats);
-  } else if (name == "reminders.json") {
-    saveValue(name, rem);
-  } else if (name == "portcalls.json") {
-    saveValue(name, ports);
-  } else if (name == "certs.json") {
-    saveValue(name, certs);
-  } else if (name == "crew.json") {
-    saveValue(name, crew);
-  } else if (name == "files.json") {
-    saveValue(name, files);
-  } else if (name == "sources.json") {
-    saveValue(name, sources);  // an empty list is written as []
-  } else if (name == "folders.json" || name == "folderindex.json" || name == "datecheck.json") {
-    if (auto v = folderSaveValue(name)) saveValue(name, *v);
-  } else if (name == "tanks.json" || name == "soundings.json" || name == "bunkercheck.json" ||
-             name == "orb.json" || name == "machinery.json") {
-    if (auto v = engValue(*this, name)) saveValue(name, *v);
-  } else {
-    logf("save {}: {}", name, BErr{.code = "unknown_file", .detail = "not a data file"}.text());
-    return;
+constexpr std::array<std::string_view, 19> kSaveNames = namesOf();
+
+Status App::save(std::string_view name) {
+  const auto f = std::find_if(std::begin(kSaveFiles), std::end(kSaveFiles),
+                              [name](const SaveFile& e) { return e.name == name; });
+  if (f == std::end(kSaveFiles)) {
+    const BErr e{.code = "unknown_file", .detail = "not a data file"};
+    logf("save {}: {}", name, e.text());
+    return std::unexpected(e);
   }
+  Status st;
+  if (auto v = valueOf(*f, *this); !v) {
+    st = std::unexpected(v.error());
+  } else if (*v) {
+    st = saveJSON(name, **v);
+  }
+  if (!st) logf("save {}: {}", name, st.error().text());
   if (isDocsFeedFile(name)) writeDocsFeed(*this);
+  return st;
 }
 
 std::shared_ptr<Bridge> App::getBridge() {

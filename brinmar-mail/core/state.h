@@ -66,21 +66,19 @@ struct App {
   App& operator=(const App&) = delete;
 
   // Writes one of the 19 data files of kSaveNames from the members. The caller
-  // holds mu. A failure (or a name outside the table) is logged "save %s: %v"
-  // and changes nothing in memory. After a documents-feed file, writeDocsFeed.
-  void save(std::string_view name);
+  // holds mu. A failure (or a name outside the table: "unknown_file") is logged
+  // "save %s: %v", returned, and changes nothing in memory. After a documents-feed
+  // file, writeDocsFeed.
+  [[nodiscard]] Status save(std::string_view name);
 
   // The bridge for the profile's outlookMode: kept while the mode is unchanged,
   // else made anew with makeBridge. Takes mu: the caller must not hold it.
   std::shared_ptr<Bridge> getBridge();
 };
 
-// The data files save writes, in the order the reset of all data saves them.
-inline constexpr std::array<std::string_view, 19> kSaveNames = {
-    "profile.json",   "templates.json",   "reports.json",     "tasks.json",     "stats.json",
-    "reminders.json", "portcalls.json",   "certs.json",       "crew.json",      "files.json",
-    "sources.json",   "folders.json",     "folderindex.json", "datecheck.json", "tanks.json",
-    "soundings.json", "bunkercheck.json", "orb.json",         "machinery.json"};
+// The data files save writes, in the order the reset of all data saves them: the
+// names of save's table in state.cpp.
+extern const std::array<std::string_view, 19> kSaveNames;
 
 // The files whose save rewrites the documents module's data feed.
 inline constexpr std::array<std::string_view, 7> docsFeedFiles = {

@@ -170,7 +170,7 @@ TEST_F(AppStateTest, MergeWaitsWhenTheOldFileCannotBeCopied) {
   EXPECT_EQ(read("crew.json"), before);
   const auto logs = capture->take();
   ASSERT_EQ(logs.size(), 1u);
-  EXPECT_THAT(logs[0], HasSubstr("crew: 1 duplicates not merged on start: write_failed"));
+  EXPECT_THAT(logs[0], HasSubstr("crew: 1 duplicates not merged on start: write_fail"));
 }
 
 TEST_F(AppStateTest, SaveWritesTheNamedFilesOnly) {
@@ -178,14 +178,18 @@ TEST_F(AppStateTest, SaveWritesTheNamedFilesOnly) {
   std::lock_guard lock(a->mu);
   a->reports.push_back(Report{.id = "r1", .type = "noon"});
   a->tasks["t:1"] = TaskState{.state = "done", .via = "draft"};
-  for (std::string_view name : kSaveNames) a->save(name);
-  // The seams of the folder and engine subsystems give nothing to write yet.
-  EXPECT_EQ(jsonFiles(), (std::vector<std::string>{"certs.json", "crew.json", "files.json",
-                                                   "portcalls.json", "profile.json",
-                                                   "reminders.json", "reports.json", "sources.json",
-                                                   "stats.json", "tasks.json", "templates.json"}));
+  for (std::string_view name : kSaveNames) EXPECT_TRUE(a->save(name)) << name;
+  // The engine seam gives nothing to write yet; the folder seam gives an empty folder store.
+  EXPECT_EQ(jsonFiles(),
+            (std::vector<std::string>{
+                "certs.json", "crew.json", "datecheck.json", "files.json", "folderindex.json",
+                "folders.json", "portcalls.json", "profile.json", "reminders.json", "reports.json",
+                "sources.json", "stats.json", "tasks.json", "templates.json"}));
   EXPECT_EQ(read("sources.json"), "[]");  // no sources: a list, not null
   EXPECT_EQ(read("crew.json"), "[]");
+  EXPECT_EQ(read("folders.json"), "[]");
+  EXPECT_EQ(read("folderindex.json"), "{\n  \"entries\": {}\n}");
+  EXPECT_EQ(read("datecheck.json"), "{\n  \"portDays\": 7,\n  \"resolved\": {}\n}");
   auto reports = jsonParse(read("reports.json"));
   ASSERT_TRUE(reports);
   EXPECT_EQ((*reports)[0]["id"], "r1");
@@ -198,7 +202,9 @@ TEST_F(AppStateTest, SaveWritesTheNamedFilesOnly) {
   for (std::string_view bad :
        {"evil.json", "../profile.json", "fuellog.json", "Profile.json", ""}) {
     SCOPED_TRACE(bad);
-    a->save(bad);
+    auto st = a->save(bad);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().code, "unknown_file");
     const auto logs = capture->take();
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0], "save " + std::string(bad) + ": unknown_file: not a data file");
@@ -213,8 +219,8 @@ TEST_F(AppStateTest, ProfileSaveStampsTheClockAndRaisesTheGeneration) {
   setClock(*frozen);
   auto a = newApp();
   std::lock_guard lock(a->mu);
-  a->save("profile.json");
-  a->save("profile.json");
+  ASSERT_TRUE(a->save("profile.json"));
+  ASSERT_TRUE(a->save("profile.json"));
   EXPECT_EQ(a->profileGen, 2);
   EXPECT_EQ(a->profile.updated, *frozen);
   auto saved = jsonParse(read("profile.json"));

@@ -1,10 +1,7 @@
 #include "core/store.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include "platform/files.h"
@@ -20,8 +17,10 @@ std::mutex storeMu;
 
 namespace {
 
-constexpr size_t kKeepBackups = 30;
 constexpr size_t kBundleLimit = 8 << 20;
+
+// Files directly in the data folder: backups when the bytes change, folders owner-only.
+const StorePolicy kPolicy{.dir = &dataDir, .mu = &storeMu, .dirMode = 0700};
 
 // The data option and the folder resolved from it, once per process (tests start over).
 struct DataDirState {
@@ -39,54 +38,9 @@ std::string resolveDataDir(const std::string& option) {
     if (base.empty()) base = tempDir();
     dir = base + "/Brinmar Mail";
   }
-  (void)makeDirs(dir, 0700);  // a folder that cannot be made fails the first write
+  storeMakeDir(kPolicy, dir);  // a folder that cannot be made fails the first write
   if (auto st = RestrictDir(dir); !st) logf("data folder: restrict: {}", st.error().text());
   return dir;
-}
-
-// The last path element without a final ".json".
-std::string backupBase(std::string_view name) {
-  if (const size_t slash = name.find_last_of('/'); slash != name.npos)
-    name.remove_prefix(slash + 1);
-  if (name.ends_with(".json")) name.remove_suffix(5);
-  return std::string(name);
-}
-
-bool digitsAt(std::string_view s, size_t pos, size_t n) {
-  for (size_t i = pos; i < pos + n; ++i)
-    if (s[i] < '0' || s[i] > '9') return false;
-  return true;
-}
-
-// Exactly "<base>-YYYYMMDD-HHMMSS.mmm.json": a base that begins another file's
-// name ("srcdata-a" and "srcdata-a-b") never shares its backups.
-bool isBackupOf(std::string_view file, std::string_view base) {
-  constexpr size_t kStamp = 8 + 1 + 6 + 1 + 3;  // YYYYMMDD-HHMMSS.mmm
-  if (file.size() != base.size() + 1 + kStamp + 5) return false;
-  if (!file.starts_with(base) || file[base.size()] != '-' || !file.ends_with(".json")) return false;
-  const std::string_view st = file.substr(base.size() + 1, kStamp);
-  return digitsAt(st, 0, 8) && st[8] == '-' && digitsAt(st, 9, 6) && st[15] == '.' &&
-         digitsAt(st, 16, 3);
-}
-
-// The backups of `base` in `dir`, oldest first.
-std::vector<std::string> backupsOf(const std::string& dir, std::string_view base) {
-  std::vector<std::string> out;
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
-  if (!d) return out;
-  while (const dirent* e = ::readdir(d.get())) {
-    if (isBackupOf(e->d_name, base)) out.emplace_back(e->d_name);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-// Writes through a temporary beside the target, so a crash never leaves the
-// target half-written. Caller holds storeMu.
-Status writeAtomic(const std::string& path, std::string_view bytes) {
-  const std::string tmp = path + ".tmp";
-  if (auto st = writeSync(tmp, bytes); !st) return st;
-  return renameRetry(tmp, path);
 }
 
 // One past the object or array that `s` begins with (after white space); the
@@ -148,7 +102,7 @@ void resetDataDirForTest(std::string dataFlag) {
 
 std::string subDir(std::string_view name) {
   std::string dir = dataDir() + "/" + std::string(name);
-  (void)makeDirs(dir, 0700);  // the caller's first write reports a missing folder
+  storeMakeDir(kPolicy, dir);
   return dir;
 }
 
@@ -174,54 +128,14 @@ void removeData(std::string_view name) {
   (void)::unlink(path.c_str());  // a missing file is the wanted outcome
 }
 
-void pruneBackups(const std::string& dir, std::string_view base) {
-  const std::vector<std::string> all = backupsOf(dir, base);
-  if (all.size() <= kKeepBackups) return;
-  for (size_t i = 0; i < all.size() - kKeepBackups; ++i)
-    (void)::unlink((dir + "/" + all[i]).c_str());  // one left over is pruned next time
-}
-
 namespace store_detail {
 
 void loadText(std::string_view name, const std::function<bool(std::string_view)>& decode) {
-  const std::string dir = dataDir();
-  const std::string path = dir + "/" + std::string(name);
-  std::lock_guard lock(storeMu);
-  auto text = readFile(path);
-  if (!text) return;
-  if (!trimSpace(*text).empty() && decode(*text)) return;
-
-  // Damaged: keep its bytes aside and fall back to the newest backup that decodes.
-  (void)std::rename(path.c_str(), (path + ".broken-" + localStamp()).c_str());
-  const std::string backups = dir + "/backups";
-  std::vector<std::string> list = backupsOf(backups, backupBase(name));
-  for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    auto bytes = readFile(backups + "/" + *it);
-    if (!bytes || trimSpace(*bytes).empty() || !decode(*bytes)) continue;
-    logf("store: {} was damaged — restored from {}", name, *it);
-    (void)writeAtomic(path, *bytes);  // the backup stays; the next load repeats the repair
-    return;
-  }
-  logf("store: {} was damaged and no backup could be read", name);
+  (void)storeLoad(kPolicy, name, decode);  // the target shows what was read
 }
 
 Status saveText(std::string_view name, std::string_view text) {
-  const std::string dir = dataDir();
-  const std::string path = dir + "/" + std::string(name);
-  std::lock_guard lock(storeMu);
-  if (auto old = readFile(path); old && !old->empty() && *old != text) {
-    const std::string backups = subDir("backups");
-    const std::string base = backupBase(name);
-    // A lost backup never stops the save itself.
-    (void)writeAtomic(backups + "/" + base + "-" + localStamp(true) + ".json", *old);
-    pruneBackups(backups, base);
-  }
-  if (auto st = writeSync(path + ".tmp", text); !st) return st;
-  if (auto st = renameRetry(path + ".tmp", path); !st) {
-    logf("store: save {}: {}", name, st.error().text());
-    return st;
-  }
-  return {};
+  return storeSave(kPolicy, name, text);
 }
 
 }  // namespace store_detail

@@ -15,6 +15,7 @@
 #include "core/templates.h"
 #include "platform/json.h"
 #include "platform/result.h"
+#include "platform/store.h"
 #include "platform/time.h"
 
 namespace brinmar {
@@ -45,14 +46,14 @@ std::string outSub(std::string_view name);
 
 // Deletes a data file under the store lock; every error (a missing file too) is ignored.
 void removeData(std::string_view name);
-// Keeps the 30 newest backups "<base>-YYYYMMDD-HHMMSS.mmm.json" of one base name in `dir`.
-void pruneBackups(const std::string& dir, std::string_view base);
+// pruneBackups (platform/store.h) keeps the 30 newest backups of one base name in a folder.
 
 namespace store_detail {
 // Reads <data>/<name> and hands its text to `decode`; repairs a damaged file
 // from the newest backup that `decode` accepts. `decode` assigns only on success.
 void loadText(std::string_view name, const std::function<bool(std::string_view)>& decode);
-// Writes `text` as <data>/<name>, keeping the old bytes as a backup when they change.
+// Writes `text` as <data>/<name>, keeping the old bytes as a backup when they change
+// (storeSave). Fails with "write_fail".
 [[nodiscard]] Status saveText(std::string_view name, std::string_view text);
 
 template <typename T>
@@ -86,18 +87,15 @@ void loadJSON(std::string_view name, T& target) {
 }
 
 // Writes `value` to the data file `name`: two-space indent, sorted map keys, no
-// trailing newline, mode 0600, through a temporary file, a flush and a rename.
-// The previous content, when it differs, becomes a backup. Serialise under the
-// lock that guards `value`; this takes storeMu. A failed final rename is logged.
+// trailing newline, mode 0600, through a temporary file, a flush, a rename and a
+// flush of the folder. The previous content, when it differs, becomes a backup.
+// Serialise under the lock that guards `value`; this takes storeMu. Fails with
+// "write_fail"; a failed final rename is logged.
 template <typename T>
 [[nodiscard]] Status saveJSON(std::string_view name, const T& value) {
-  std::string text;
-  try {
-    text = jsonText(Json(value), 2);
-  } catch (const Json::exception& e) {
-    return fail("encode_failed", e.what());
-  }
-  return store_detail::saveText(name, text);
+  auto text = storeText(value);
+  if (!text) return std::unexpected(text.error());
+  return store_detail::saveText(name, *text);
 }
 
 // The settings export file.

@@ -13,8 +13,10 @@
 #include <optional>
 #include <random>
 
+#include "app/store.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/regex.h"
 #include "platform/test_dir.h"
 #include "platform/test_log.h"
 
@@ -307,7 +309,7 @@ TEST_F(StoreTest, FailedWritesLeaveTheOldFile) {
   fs::create_directory(file("rec.json.tmp"));
   auto st = saveJSON("rec.json", Rec{.n = 2});
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().code, "write_failed");
+  EXPECT_EQ(st.error().code, "write_fail");
   EXPECT_EQ(read(file("rec.json")), before);
   EXPECT_THAT(capture->take(), IsEmpty());  // the caller logs it
   fs::remove(file("rec.json.tmp"));
@@ -317,11 +319,59 @@ TEST_F(StoreTest, FailedWritesLeaveTheOldFile) {
   fs::create_directories(file("dir.json") + "/inside");
   st = saveJSON("dir.json", Rec{.n = 3});
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().code, "rename_failed");
+  EXPECT_EQ(st.error().code, "write_fail");
   const auto logs = capture->take();
   ASSERT_EQ(logs.size(), 1u);
-  EXPECT_THAT(logs[0], ::testing::StartsWith("store: save dir.json: rename_failed: rename "));
+  EXPECT_THAT(logs[0], ::testing::StartsWith("store: save dir.json: write_fail: rename "));
   EXPECT_THAT(read(file("dir.json.tmp")), ::testing::HasSubstr("\"n\": 3"));
+}
+
+// Both stores through the one implementation: the same saves leave the files, names, modes
+// and bytes that each store's own code wrote before.
+TEST_F(StoreTest, BothPoliciesWriteWhatTheirStoresWrote) {
+  const std::string docsRoot = root + "/docs";
+  docs::resetRootForTests(docsRoot);
+  const std::string docsData = docs::dataDir();
+  const Rec one{.name = "a<b>&", .n = 2, .tags = {{"zeta", "1"}, {"alpha", "2"}}};
+  const Rec two{.name = "second", .n = 3};
+  for (const Rec* r : {&one, &one, &two}) {  // first save, unchanged, changed
+    ASSERT_TRUE(saveJSON("rec.json", *r));
+    ASSERT_TRUE(docs::saveJSON("rec.json", *r));
+    ASSERT_TRUE(docs::saveJSON("docs/0123456789abcdef.json", *r));
+  }
+  // Each file and folder below `top` as "<mode> <path>" with stamps as "<stamp>", and its bytes.
+  auto tree = [](const std::string& top) {
+    std::multimap<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(top)) {
+      std::string rel = fs::relative(e.path(), top).string();
+      static const Regex kStamp(R"([0-9]{8}-[0-9]{6}\.[0-9]{3})");
+      rel = kStamp.replaceAll(rel, "<stamp>");
+      out.emplace(fmt::format("{:o} {}", mode(e.path()), rel),
+                  e.is_directory() ? "" : read(e.path()));
+    }
+    return out;
+  };
+  const std::string oneText =
+      "{\n  \"name\": \"a\\u003cb\\u003e\\u0026\",\n  \"n\": 2,\n  \"tags\": {\n"
+      "    \"alpha\": \"2\",\n    \"zeta\": \"1\"\n  }\n}";
+  const std::string twoText = "{\n  \"name\": \"second\",\n  \"n\": 3,\n  \"tags\": {}\n}";
+  // The mail store: a backup only of bytes that changed, folders owner-only.
+  EXPECT_EQ(tree(data), (std::multimap<std::string, std::string>{
+                            {"700 backups", ""},
+                            {"600 backups/rec-<stamp>.json", oneText},
+                            {"600 rec.json", twoText},
+                        }));
+  // The documents store: a backup at every save over a file, none for document records,
+  // folders 0755.
+  EXPECT_EQ(tree(docsData), (std::multimap<std::string, std::string>{
+                                {"755 backups", ""},
+                                {"600 backups/rec-<stamp>.json", oneText},
+                                {"600 backups/rec-<stamp>.json", oneText},
+                                {"755 docs", ""},
+                                {"600 docs/0123456789abcdef.json", twoText},
+                                {"600 rec.json", twoText},
+                            }));
+  docs::resetRootForTests("");
 }
 
 TEST(ReadBundle, ChecksNameFormatAndContent) {

@@ -394,8 +394,7 @@ Status setTaskState(App& a, const TaskAction& r) {
   } else {
     a.tasks.erase(r.key);
   }
-  a.save("tasks.json");
-  return {};
+  return a.save("tasks.json");
 }
 
 Status setReminderStates(App& a, const RemAction& r) {
@@ -414,8 +413,7 @@ Status setReminderStates(App& a, const RemAction& r) {
     }
     a.rem[id] = st;
   }
-  a.save("reminders.json");
-  return {};
+  return a.save("reminders.json");
 }
 
 }  // namespace brinmar

@@ -145,16 +145,17 @@ std::map<std::string, std::string> tokenValues(const TokenInputs& in) {
   return m;
 }
 
-void replaceTemplates(App& a, std::optional<std::vector<Template>> list, bool reset) {
+Status replaceTemplates(App& a, std::optional<std::vector<Template>> list, bool reset) {
   if (list) {
     giveTemplateIDs(*list);
     a.templates = std::move(*list);
-    a.save("templates.json");
+    if (auto st = a.save("templates.json"); !st && !reset) return st;
   }
   if (reset) {
     a.templates = builtinTemplates();
-    a.save("templates.json");
+    return a.save("templates.json");
   }
+  return {};
 }
 
 std::map<std::string, std::string> tokens(App& a) {

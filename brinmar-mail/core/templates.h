@@ -9,6 +9,7 @@
 
 #include "core/profile.h"
 #include "platform/json.h"
+#include "platform/result.h"
 #include "platform/time.h"
 
 namespace brinmar {
@@ -65,7 +66,9 @@ int reportTZ(std::string_view field, int def);
 struct App;
 // Replaces the state's list by `list` (new ids given) when it is set, then by the
 // built-ins when `reset`; saves templates.json after each change. The caller holds a.mu.
-void replaceTemplates(App& a, std::optional<std::vector<Template>> list, bool reset);
+// Fails as the last save failed.
+[[nodiscard]] Status replaceTemplates(App& a, std::optional<std::vector<Template>> list,
+                                      bool reset);
 
 // tokenValues of the state: its profile, the clock, the current port call and the
 // latest nor and departure reports. The caller holds a.mu.

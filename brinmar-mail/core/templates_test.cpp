@@ -136,18 +136,20 @@ TEST(Templates, ReplaceAndReset) {
   auto a = newApp();
   ASSERT_EQ(a->templates.size(), 12u);
 
-  replaceTemplates(*a, std::vector<Template>{{.titleEn = "Mine"}, {.id = "noted"}}, false);
+  ASSERT_TRUE(
+      replaceTemplates(*a, std::vector<Template>{{.titleEn = "Mine"}, {.id = "noted"}}, false));
   ASSERT_EQ(a->templates.size(), 2u);
   EXPECT_EQ(a->templates[0].id.size(), 16u);
   EXPECT_EQ(a->templates[1].id, "noted");
 
-  replaceTemplates(*a, std::nullopt, false);  // nothing asked: nothing changes
+  ASSERT_TRUE(replaceTemplates(*a, std::nullopt, false));  // nothing asked: nothing changes
   EXPECT_EQ(a->templates.size(), 2u);
 
-  replaceTemplates(*a, std::vector<Template>{}, false);  // the editor deleted every one
+  ASSERT_TRUE(
+      replaceTemplates(*a, std::vector<Template>{}, false));  // the editor deleted every one
   EXPECT_TRUE(a->templates.empty());
 
-  replaceTemplates(*a, std::vector<Template>{{.titleEn = "x"}}, true);  // reset wins
+  ASSERT_TRUE(replaceTemplates(*a, std::vector<Template>{{.titleEn = "x"}}, true));  // reset wins
   ASSERT_EQ(a->templates.size(), 12u);
   EXPECT_TRUE(a->templates[0].builtin);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "templates.json"));

@@ -57,7 +57,7 @@ std::string markTaskAnswered(App& a, std::string_view key, std::string_view via,
                                         .via = std::string(via),
                                         .subj = std::string(subject),
                                         .to = std::move(recipients)};
-  a.save("tasks.json");
+  (void)a.save("tasks.json");  // logged by save; the draft it records exists already
   return std::string(key);
 }
 

@@ -160,7 +160,7 @@ void reportRoutes(server& s, const ApiRoute& apiRoute) {
       std::lock_guard lock(s.a.mu);
       if (req.method == "POST" && !b.del.empty()) {
         std::erase_if(s.a.reports, [&b](const Report& r) { return r.id == b.del; });
-        s.a.save("reports.json");
+        if (auto st = s.a.save("reports.json"); !st) return errOut(res, st.error());
       }
       reply = Json::array();
       for (const Report& r : s.a.reports) reply.push_back(r);
@@ -179,7 +179,8 @@ void reportRoutes(server& s, const ApiRoute& apiRoute) {
     Json reply;
     {
       std::lock_guard lock(s.a.mu);
-      replaceTemplates(s.a, std::move(list), reset);
+      if (auto st = replaceTemplates(s.a, std::move(list), reset); !st)
+        return errOut(res, st.error());
       reply = Json::array();
       for (const Template& t : s.a.templates) reply.push_back(t);
     }

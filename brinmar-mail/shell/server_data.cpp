@@ -46,7 +46,7 @@ void exportRoutes(server& s, const ApiRoute& apiRoute) {
     if (!b) return errOut(res, b.error());
     if (qOn(req, "apply")) {
       std::lock_guard lock(s.a.mu);
-      applyBundle(s.a, *b);
+      if (auto st = applyBundle(s.a, *b); !st) return errOut(res, st.error());
     }
     jsonOut(res, importSummary(*b));
   });
@@ -91,7 +91,9 @@ void inboxRoutes(server& s, const ApiRoute& apiRoute) {
     Json reply;
     {
       std::lock_guard lock(s.a.mu);
-      reply = Json{{"added", addMailFiles(s.a, up.kept)}, {"bad", up.bad}};
+      auto added = addMailFiles(s.a, up.kept);
+      if (!added) return errOut(res, added.error());
+      reply = Json{{"added", *added}, {"bad", up.bad}};
     }
     jsonOut(res, reply);
   });
@@ -102,7 +104,7 @@ void inboxRoutes(server& s, const ApiRoute& apiRoute) {
     Json reply;
     {
       std::lock_guard lock(s.a.mu);
-      removeMailFiles(s.a, p.remove);
+      if (auto st = removeMailFiles(s.a, p.remove); !st) return errOut(res, st.error());
       reply = mailFileList(s.a);
     }
     jsonOut(res, reply);

@@ -218,8 +218,9 @@ void mailRoutes(server& s, const ApiRoute& apiRoute) {
         const Profile old = s.a.profile;
         s.a.profile = std::move(*p);
         autoUserSave(s.a, old);
-        s.a.save("profile.json");
+        const Status saved = s.a.save("profile.json");
         (void)autoApply(s.a);  // whether it changed anything shows in the reply
+        if (!saved) return errOut(res, saved.error());
       }
       reply = s.a.profile;
     }
@@ -237,8 +238,9 @@ void mailRoutes(server& s, const ApiRoute& apiRoute) {
       const Profile old = s.a.profile;
       s.a.profile.tz = tz;
       autoUserSave(s.a, old);
-      s.a.save("profile.json");
+      const Status saved = s.a.save("profile.json");
       restClockFromTZ(s.a, old.tz, tz);
+      if (!saved) return errOut(res, saved.error());
     }
     jsonOut(res, Json{{"tz", tz}});
   });

@@ -80,7 +80,7 @@ TEST(VersionSnapshot, FailedFolderIsLoggedAndRetriedLater) {
   EXPECT_EQ(readFile(dir / "version.txt").value_or(""), "1.6.2\n");  // not written: tried again
   const auto lines = log.take();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_THAT(lines[0], ::testing::StartsWith("version snapshot: mkdir_failed"));
+  EXPECT_THAT(lines[0], ::testing::StartsWith("version snapshot: write_fail"));
 }
 
 TEST(LogFile, RotatesOnlyPastOneMiB) {

@@ -1147,6 +1147,7 @@ addI18n({
     'E-mail not found — it may have been moved or deleted.'],
   'e.file_mode': ['В файловом режиме это недоступно.', 'Not available in file mode.'],
   'e.write_fail': ['Не удалось записать файл', "Couldn't write the file"],
+  'e.read_fail': ['Не удалось прочитать файл', "Couldn't read the file"],
   'e.report_invalid': ['Проверьте выделенные поля отчёта.', 'Please check the highlighted report fields.'],
   'e.att_empty': ['Сначала добавьте файлы.', 'Add files first.'],
   'e.import_bad': ['Это не файл настроек Brinmar Mail.', 'This is not a Brinmar Mail settings file.'],

@@ -1,0 +1,199 @@
+#include "platform/store.h"
+
+#include <dirent.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/text.h"
+#include "platform/time.h"
+
+namespace brinmar {
+namespace {
+
+constexpr size_t kKeepBackups = 30;
+constexpr int kMaxStampTries = 1000;
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The last path element without a final ".json".
+std::string backupBase(std::string_view name) {
+  if (const size_t slash = name.find_last_of('/'); slash != name.npos)
+    name.remove_prefix(slash + 1);
+  if (name.ends_with(".json")) name.remove_suffix(5);
+  return std::string(name);
+}
+
+bool digitsAt(std::string_view s, size_t pos, size_t n) {
+  for (size_t i = pos; i < pos + n; ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+// Exactly "<base>-YYYYMMDD-HHMMSS.mmm.json": a base that begins another file's
+// name ("srcdata-a" and "srcdata-a-b") never shares its backups.
+bool isBackupOf(std::string_view file, std::string_view base) {
+  constexpr size_t kStamp = 8 + 1 + 6 + 1 + 3;  // YYYYMMDD-HHMMSS.mmm
+  if (file.size() != base.size() + 1 + kStamp + 5) return false;
+  if (!file.starts_with(base) || file[base.size()] != '-' || !file.ends_with(".json")) return false;
+  const std::string_view st = file.substr(base.size() + 1, kStamp);
+  return digitsAt(st, 0, 8) && st[8] == '-' && digitsAt(st, 9, 6) && st[15] == '.' &&
+         digitsAt(st, 16, 3);
+}
+
+// The backups of `base` in `dir`, oldest first.
+std::vector<std::string> backupsOf(const std::string& dir, std::string_view base) {
+  std::vector<std::string> out;
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+  if (!d) return out;
+  while (const dirent* e = ::readdir(d.get())) {
+    if (isBackupOf(e->d_name, base)) out.emplace_back(e->d_name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The wall-clock stamp "YYYYMMDD-HHMMSS[.mmm]" one step (a millisecond with millis, else a
+// second) later, carried through the calendar; the stamp itself when it does not parse.
+std::string nextStamp(const std::string& stamp, bool millis) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+  if (!fixedDigits(stamp, 0, 4, y) || !fixedDigits(stamp, 4, 2, mo) ||
+      !fixedDigits(stamp, 6, 2, d) || !fixedDigits(stamp, 9, 2, h) ||
+      !fixedDigits(stamp, 11, 2, mi) || !fixedDigits(stamp, 13, 2, s) ||
+      (millis && !fixedDigits(stamp, 16, 3, ms)))
+    return stamp;
+  const Civil c = Time::fromCivil(y, mo, d, h, mi, s, ms * 1000)
+                      .add(millis ? Micros(1000) : Micros(1000000))
+                      .civil();
+  std::string out = fmt::format("{:04d}{:02d}{:02d}-{:02d}{:02d}{:02d}", c.year, c.month, c.day,
+                                c.hour, c.minute, c.second);
+  if (millis) out += fmt::format(".{:03d}", c.micro / 1000);
+  return out;
+}
+
+// prefix + stamp + suffix, or with the first later stamp whose file does not exist yet: two
+// saves or repairs in one step keep both files. Caller holds the lock.
+std::string freeStampedPath(const std::string& prefix, std::string stamp, const std::string& suffix,
+                            bool millis) {
+  std::string path = prefix + stamp + suffix;
+  for (int i = 0; i < kMaxStampTries && exists(path); ++i) {
+    stamp = nextStamp(stamp, millis);
+    path = prefix + stamp + suffix;
+  }
+  return path;
+}
+
+// The name of the next backup of `base` in `backups`: the current millisecond, or one past the
+// newest backup when that is as new, so the names keep the order of the saves. Caller holds the
+// lock.
+std::string backupPath(const std::string& backups, const std::string& base) {
+  std::string stamp = localStamp(true);
+  if (const auto list = backupsOf(backups, base); !list.empty()) {
+    const std::string newest = list.back().substr(base.size() + 1, stamp.size());
+    if (newest >= stamp) stamp = nextStamp(newest, true);
+  }
+  return freeStampedPath(backups + "/" + base + "-", stamp, ".json", true);
+}
+
+// Replaces `path` through a flushed temporary beside it and flushes the folder. Caller
+// holds the lock.
+Status writeReplace(const std::string& dir, const std::string& path, std::string_view bytes) {
+  if (auto st = writeSync(path + ".tmp", bytes); !st) return st;
+  if (auto st = renameRetry(path + ".tmp", path); !st) return st;
+  return syncDir(dir);
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool hasBackups(const StorePolicy& p, std::string_view name) {
+  return p.noBackups.empty() || !name.starts_with(p.noBackups);
+}
+
+bool failSwitchOn() {
+  const char* dir = std::getenv("BRINMAR_STANDIN");
+  return dir && *dir && exists(std::string(dir) + "/" + std::string(kStoreFailSwitch));
+}
+
+}  // namespace
+
+void storeMakeDir(const StorePolicy& p, const std::string& path) {
+  if (!makeDirs(path, p.dirMode)) return;  // the caller's first write reports it
+  if (p.forceDirMode) (void)::chmod(path.c_str(), mode_t(p.dirMode));  // as for makeDirs
+}
+
+bool storeLoad(const StorePolicy& p, std::string_view name,
+               const std::function<bool(std::string_view)>& decode) {
+  if (p.validName && !p.validName(name)) return false;
+  std::lock_guard lock(*p.mu);
+  const std::string dir = p.dir();
+  const std::string path = dir + "/" + std::string(name);
+  auto text = readFile(path);
+  if (!text) return false;
+  if (!trimSpace(*text).empty() && decode(*text)) return true;
+
+  // Damaged: keep its bytes aside and fall back to the newest backup that decodes.
+  const std::string aside = freeStampedPath(path + ".broken-", localStamp(), "", false);
+  (void)std::rename(path.c_str(), aside.c_str());  // unmoved, the repair overwrites it
+  const std::string backups = dir + "/backups";
+  std::vector<std::string> list;
+  if (hasBackups(p, name)) list = backupsOf(backups, backupBase(name));
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    auto bytes = readFile(backups + "/" + *it);
+    if (!bytes || trimSpace(*bytes).empty() || !decode(*bytes)) continue;
+    logf("store: {} was damaged — restored from {}", name, *it);
+    // The backup stays; the next load repeats the repair when this write fails.
+    (void)writeReplace(folderOf(path), path, *bytes);
+    return true;
+  }
+  logf("store: {} was damaged and no backup could be read", name);
+  return false;
+}
+
+Status storeSave(const StorePolicy& p, std::string_view name, std::string_view text) {
+  if (p.validName && !p.validName(name)) return fail("write_fail", "bad store name");
+  if (failSwitchOn()) return fail("write_fail", "store saves fail (test switch)");
+  std::lock_guard lock(*p.mu);
+  const std::string dir = p.dir();
+  const std::string path = dir + "/" + std::string(name);
+  const std::string folder = folderOf(path);
+  if (name.find('/') != name.npos) storeMakeDir(p, folder);
+  if (hasBackups(p, name)) {
+    auto old = readFile(path);
+    if (old && (p.backupEverySave || (!old->empty() && *old != text))) {
+      const std::string backups = dir + "/backups";
+      storeMakeDir(p, backups);
+      const std::string base = backupBase(name);
+      // A lost backup never stops the save itself.
+      (void)writeReplace(backups, backupPath(backups, base), *old);
+      pruneBackups(backups, base);
+    }
+  }
+  if (auto st = writeSync(path + ".tmp", text); !st) return st;
+  if (auto st = renameRetry(path + ".tmp", path); !st) {
+    logf("store: save {}: {}", name, st.error().text());
+    return st;
+  }
+  return syncDir(folder);
+}
+
+void pruneBackups(const std::string& dir, std::string_view base) {
+  const std::vector<std::string> all = backupsOf(dir, base);
+  if (all.size() <= kKeepBackups) return;
+  for (size_t i = 0; i < all.size() - kKeepBackups; ++i)
+    (void)::unlink((dir + "/" + all[i]).c_str());  // one left over is pruned next time
+}
+
+}  // namespace brinmar

@@ -1,0 +1,86 @@
+#!/bin/bash
+# Starts the real program (`brinmar -demo -nobrowser -data <tmp>`) and makes its saves fail: on a
+# small file system filled to the last byte (when this machine lets the test mount one), then
+# through the store's test switch in the stand-in folder. Each route that saves must answer
+# "write_fail" and leave the data file as it was; once the fault is gone the same request saves.
+# $1: the build folder.
+set -euo pipefail
+build="${1:?build folder}"
+bin="$build/brinmar"
+source "$(dirname "${BASH_SOURCE[0]}")/probe.bash"
+needProgram store_fail "$bin"
+
+tmp=$(mktemp -d)
+small="$tmp/small"
+mounted=""
+pid=""
+cleanup() {
+  if [[ -n "$pid" ]]; then
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  [[ -n "$mounted" ]] && umount "$small" 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+mkdir -p "$small" "$tmp/standin"
+if [[ $(id -u) == 0 ]] && mount -t tmpfs -o size=8m,mode=0700 tmpfs "$small" 2>/dev/null; then
+  mounted=1
+else
+  echo "store_fail: no small file system can be mounted here; the test switch alone is checked"
+fi
+data="$small/data"
+
+coproc APP { BRINMAR_STANDIN="$tmp/standin" exec "$bin" -demo -nobrowser -data "$data" 2>"$tmp/stderr"; }
+pid=$APP_PID
+line=""
+read -r -t 60 line <&"${APP[0]}" || true
+[[ "$line" == "Brinmar "*" listening on 127.0.0.1:"* ]] ||
+  { echo "store_fail: no listening line: '$line'"; cat "$tmp/stderr"; exit 1; }
+read -r port token < <(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["port"], d["token"])' "$data/instance.json")
+base="http://127.0.0.1:$port"
+tk=(-H "X-BQX: $token" -H "Content-Type: application/json")
+
+# post <why> <want status> <want body or -> <path> <body>
+post() { probe "$1" "$2" "$3" "${tk[@]}" -X POST --data "$5" "$base$4"; }
+tzOnDisk() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["tz"])' "$data/profile.json"; }
+
+post "a save that works" 200 '{"tz":180}' /api/profile/tz '{"tz":180}'
+[[ "$(tzOnDisk)" == 180 ]] || failed "profile.json does not hold the saved tz"
+
+if [[ -n "$mounted" ]]; then
+  dd if=/dev/zero of="$small/fill" bs=64k 2>/dev/null || true  # ends when the disk is full
+  post "full disk: the tz save fails" 400 - /api/profile/tz '{"tz":120}'
+  grep -q '"code":"write_fail"' "$tmp/body" && grep -q 'No space left on device' "$tmp/body" ||
+    failed "full disk: reply $(head -c 200 "$tmp/body")"
+  [[ "$(tzOnDisk)" == 180 ]] || failed "full disk: profile.json changed"
+  rm -f "$small/fill"
+  post "room again: the tz save works" 200 '{"tz":120}' /api/profile/tz '{"tz":120}'
+fi
+
+switched='{"error":{"code":"write_fail","detail":"store saves fail (test switch)"}}'
+before=$(cat "$data/profile.json")
+touch "$tmp/standin/store-save-fails"
+post "switch: the tz save fails" 400 "$switched" /api/profile/tz '{"tz":60}'
+post "switch: a task action fails" 400 "$switched" /api/tasks '{"key":"mail:x","action":"done"}'
+[[ "$(cat "$data/profile.json")" == "$before" ]] || failed "switch: profile.json changed"
+[[ ! -e "$data/tasks.json" ]] || ! grep -q 'mail:x' "$data/tasks.json" ||
+  failed "switch: tasks.json holds the failed action"
+rm "$tmp/standin/store-save-fails"
+post "switch off: the tz save works" 200 '{"tz":60}' /api/profile/tz '{"tz":60}'
+[[ "$(tzOnDisk)" == 60 ]] || failed "switch off: profile.json does not hold the saved tz"
+
+kill -TERM "$pid"
+set +e
+wait "$pid"
+status=$?
+set -e
+pid=""
+[[ $status == 0 ]] || failed "SIGTERM: status $status"
+
+if ((fails)); then
+  echo "store_fail: $fails rows failed"
+  exit 1
+fi
+echo "store_fail: failed saves answer write_fail and keep the files"
