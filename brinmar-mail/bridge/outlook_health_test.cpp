@@ -257,7 +257,9 @@ TEST_F(OutlookHealthTest, StripFailuresLeaveTheMailAsItWas) {
       EXPECT_TRUE(fs::is_directory(out));
       EXPECT_TRUE(fs::is_empty(out));
     }
-    if (c.name == "save refused") EXPECT_TRUE(fs::is_empty(out));  // no empty placeholder left
+    if (c.name == "save refused") {
+      EXPECT_TRUE(fs::is_empty(out));  // no empty placeholder left
+    }
   }
 }
 
@@ -395,12 +397,16 @@ TEST_F(OutlookHealthTest, DiagSteps) {
     EXPECT_EQ(s.args, c.args);
     EXPECT_GE(s.ms, 0);
     EXPECT_TRUE(s.data.empty());
-    if (c.status == "fail" && c.code.starts_with("e.")) EXPECT_EQ(s.detail, s.args[0]);
+    if (c.status == "fail" && c.code.starts_with("e.")) {
+      EXPECT_EQ(s.detail, s.args[0]);
+    }
     if (c.step == "readBody") {
       std::lock_guard lock(bridge->mu);
       EXPECT_EQ(bridge->guard, c.status == "ok" ? "ok" : c.status == "warn" ? "denied" : "");
     }
-    if (c.step == "draft") EXPECT_TRUE(drafts().empty());
+    if (c.step == "draft") {
+      EXPECT_TRUE(drafts().empty());
+    }
     if (c.step == "bogus" || c.step == "classic" || c.step == "newOutlook") {
       EXPECT_TRUE(sim->calls().empty());  // Outlook is not touched
     }
