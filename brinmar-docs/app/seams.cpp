@@ -20,10 +20,6 @@ void to_json(brinmar::Json& j, const MailInfo& m) {
   if (!m.vessel.empty()) j["vessel"] = m.vessel;
 }
 
-// TODO: the import of the mail application's data lands with its subsystem; until then the
-// snapshot stays as stored.
-brinmar::Status importMail(App&, bool) { return {}; }
-
 MailInfo mailInfo(App& a) {
   MailInfo m;
   if (a.ship.mail) {
@@ -34,11 +30,6 @@ MailInfo mailInfo(App& a) {
   }
   return m;
 }
-
-std::vector<std::string> agentAddrs(App&) { return {}; }
-
-// TODO: demo seeding lands with the demo data.
-void seedDemo(App&) {}
 
 std::string outFolderPreview(App& a) {
   const std::string base =
@@ -75,19 +66,9 @@ brinmar::Json aiInfo(App& a) {
   return j;
 }
 
-int ocrQueueCount(App&) { return 0; }
-
 std::string fromOf(const App& a, std::string_view key) {
   auto v = a.ship.rawOK(key);
   return v ? v->from : std::string();
 }
-
-// TODO: intake lands with document recognition; until then a file makes no document.
-brinmar::Result<std::vector<std::string>> intake(App&, std::string_view, std::string_view,
-                                                 const MailRef*, std::string_view) {
-  return std::vector<std::string>{};
-}
-
-void setupPDFFonts() {}
 
 }  // namespace brinmar::docs

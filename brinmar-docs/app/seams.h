@@ -1,7 +1,8 @@
 #pragma once
 // Services of the module that later subsystems provide: the import of the mail application's
 // data, demo seeding, document intake, the output folder, the AI summary, the PDF fonts and
-// the recognition queue. Each answers a neutral value until its subsystem replaces it.
+// the recognition queue. The neutral answers (services_seam.cpp) stay until their subsystems
+// replace them.
 
 #include <string>
 #include <string_view>

@@ -1,15 +1,6 @@
 #include "module/bridge.h"
 
 namespace brinmar::docs {
-namespace {
-
-class NoBridge : public Bridge {
- public:
-  BridgeStatus status(bool) override { return {}; }
-};
-
-}  // namespace
-
 void to_json(brinmar::Json& j, const BridgeStatus& s) {
   j = brinmar::Json::object();
   j["mode"] = s.mode;
@@ -21,7 +12,5 @@ void to_json(brinmar::Json& j, const BridgeStatus& s) {
   if (!s.reason.empty()) j["reason"] = s.reason;
   if (s.err) j["err"] = *s.err;
 }
-
-std::unique_ptr<Bridge> makeBridge() { return std::make_unique<NoBridge>(); }
 
 }  // namespace brinmar::docs

@@ -1,15 +1,6 @@
 #include "module/office.h"
 
 namespace brinmar::docs {
-namespace {
-
-class NoOffice : public Office {
- public:
-  OfficeStatus status() override { return {}; }
-};
-
-}  // namespace
-
 void to_json(brinmar::Json& j, const OfficeStatus& s) {
   j = brinmar::Json::object();
   j["word"] = s.word;
@@ -19,7 +10,5 @@ void to_json(brinmar::Json& j, const OfficeStatus& s) {
   if (!s.libreOffice.empty()) j["libreOffice"] = s.libreOffice;
   if (s.mock) j["mock"] = true;
 }
-
-std::unique_ptr<Office> makeOffice() { return std::make_unique<NoOffice>(); }
 
 }  // namespace brinmar::docs

@@ -1,39 +1,6 @@
 #include "ai/ai.h"
 
-#include <mutex>
-
-#include "bridge/seams.h"
-
 namespace brinmar {
-namespace {
-
-std::mutex fakeMu;
-AIFake fake;
-
-AIFake current() {
-  std::lock_guard lock(fakeMu);
-  return fake;
-}
-
-}  // namespace
-
-void setAIForTest(AIFake f) {
-  std::lock_guard lock(fakeMu);
-  fake = std::move(f);
-}
-
-Result<aiResp> aiCall(std::string_view system, std::string_view user,
-                      const std::vector<aiImage>& images, const std::optional<Json>&, int) {
-  if (auto f = current(); f.call) return f.call(system, user, images);
-  return fail("ai_off");
-}
-
-aiModel aiCur() { return {}; }
-
-bool aiDemo() {
-  if (auto f = current(); f.demo) return f.demo();
-  return mockMode();
-}
 
 std::string aiErrText(std::string_view code, std::string_view lang) {
   const bool en = lang == "en";
@@ -51,22 +18,6 @@ std::string aiErrText(std::string_view code, std::string_view lang) {
     return en ? "Scans and passport data are not sent to the free AI."
               : "Сканы и паспортные данные через бесплатный ИИ не отправляются.";
   return {};
-}
-
-AIConf aiGet() {
-  if (auto f = current(); f.conf) return f.conf();
-  return {};
-}
-
-bool aiPrivateBlocked() {
-  if (auto f = current(); f.privateBlocked) return f.privateBlocked();
-  return false;
-}
-
-Status aiReady() {
-  if (auto f = current(); f.ready) return f.ready();
-  if (aiDemo()) return {};
-  return fail("ai_nokey");
 }
 
 }  // namespace brinmar

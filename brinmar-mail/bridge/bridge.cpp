@@ -1,9 +1,9 @@
 #include "bridge/bridge.h"
 
-#include "bridge/com_thread.h"
 #include "bridge/file_bridge.h"
+#include "bridge/outlook_bridge.h"
+#include "bridge/probes.h"
 #include "bridge/seams.h"
-#include "shell/probes.h"
 
 namespace brinmar {
 namespace {

@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "bridge/eml_write.h"
+#include "bridge/probes.h"
 #include "core/clock.h"
 #include "core/store.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/tz.h"
-#include "shell/probes.h"
 
 namespace brinmar {
 namespace {

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <memory>
 
-#include "bridge/com_thread.h"
+#include "bridge/outlook_bridge.h"
 #include "platform/outlook_sim.h"
 
 namespace brinmar {

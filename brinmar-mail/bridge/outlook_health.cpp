@@ -8,8 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "bridge/com_thread.h"
 #include "bridge/eml_write.h"
+#include "bridge/outlook_bridge.h"
 #include "bridge/outlook_const.h"
 #include "core/clock.h"
 #include "platform/text.h"
@@ -99,153 +99,191 @@ ComResult<DispatchPtr> inboxItems(comBridge& b) {
   return items;
 }
 
-DiagStep runStep(comBridge& b, std::string_view step) {
+// The file bridge's own check steps, reused as they are.
+DiagStep fileStep(comBridge& b, DiagStep s) { return b.file->Diag(s.id); }
+
+DiagStep classicStep(comBridge& b, DiagStep s) {
+  const ComHooks& h = b.hooks();
+  const ClassicOutlook ol = h.classicOutlook ? h.classicOutlook() : ClassicOutlook{};
+  if (ol.version.empty()) return result(s, "fail", "d.classicNo");
+  return result(s, "ok", "d.classicYes",
+                {ol.version, ol.exe, h.officeBitness ? h.officeBitness() : ""});
+}
+
+DiagStep newOutlookStep(comBridge& b, DiagStep s) {
+  const ComHooks& h = b.hooks();
+  if (h.newOutlook && h.newOutlook()) return result(s, "warn", "d.newYes");
+  return result(s, "ok", "d.newNo");
+}
+
+DiagStep processStep(comBridge& b, DiagStep s) {
+  const ComHooks& h = b.hooks();
+  if (h.outlookRunning()) return result(s, "ok", "d.running");
+  return result(s, "info", "d.notRunning");
+}
+
+DiagStep connectStep(comBridge& b, DiagStep s) {
+  using namespace comTimeouts;
+  auto v = b.jobValue<std::string>(kDiagConnect, [&b](std::string& out) -> JobStatus {
+    if (auto e = b.ensure(true); !e) return e;
+    out = b.getStr(b.app, "Version");
+    return {};
+  });
+  if (!v) return failedStep(s, v.error());
+  return result(s, "ok", "d.connected", {*v, versionName(*v)});
+}
+
+DiagStep profileStep(comBridge& b, DiagStep s) {
+  using namespace comTimeouts;
+  auto p = b.jobValue<std::string>(kDiagShort, [&b](std::string& out) -> JobStatus {
+    if (auto e = b.ensure(true); !e) return e;
+    out = b.getStr(b.ns, "CurrentProfileName");
+    return {};
+  });
+  if (!p) return failedStep(s, p.error());
+  return result(s, "ok", "d.profile", {*p});
+}
+
+DiagStep accountsStep(comBridge& b, DiagStep s) {
+  using namespace comTimeouts;
+  auto a =
+      b.jobValue<std::vector<Account>>(kDiagShort, [&b](std::vector<Account>& out) -> JobStatus {
+        if (auto e = b.ensure(true); !e) return e;
+        out = b.accounts();
+        return {};
+      });
+  if (!a) return failedStep(s, a.error());
+  std::vector<std::string> texts;
+  for (const Account& acc : *a) {
+    texts.emplace_back(trimSpace(acc.name + " (" + acc.smtp + ")"));
+  }
+  return result(s, a->empty() ? "warn" : "ok", "d.accounts",
+                {std::to_string(a->size()), joined(texts, ", ")});
+}
+
+DiagStep storesStep(comBridge& b, DiagStep s) {
+  using namespace comTimeouts;
+  auto t = b.jobValue<std::vector<std::string>>(
+      kDiagShort, [&b](std::vector<std::string>& out) -> JobStatus {
+        if (auto e = b.ensure(true); !e) return e;
+        auto stores = b.getObj(b.ns, "Stores");
+        if (!stores) return std::unexpected(std::move(stores.error()));
+        const int64_t n = b.getInt(*stores, "Count");
+        for (int64_t i = 1; i <= n; ++i) {
+          auto st = b.callObj(*stores, "Item", {Variant(static_cast<int>(i))});
+          if (!st) continue;
+          std::string text = b.getStr(*st, "DisplayName");
+          const std::string path = b.getStr(*st, "FilePath");
+          if (auto size = diskSize(path)) {
+            text += " (" + toUpper(extensionOf(path)) + ", " + humanSize(*size) + ")";
+          }
+          out.push_back(std::move(text));
+        }
+        return {};
+      });
+  if (!t) return failedStep(s, t.error());
+  return result(s, "ok", "d.stores", {std::to_string(t->size()), joined(*t, ", ")});
+}
+
+DiagStep inboxStep(comBridge& b, DiagStep s) {
+  using namespace comTimeouts;
+  struct Got {
+    int64_t count = 0;
+    std::string subject;
+  };
+  auto g = b.jobValue<Got>(kDiagInbox, [&b](Got& out) -> JobStatus {
+    if (auto e = b.ensure(true); !e) return e;
+    auto items = inboxItems(b);
+    if (!items) return std::unexpected(std::move(items.error()));
+    out.count = b.getInt(*items, "Count");
+    if (auto first = b.callObj(*items, "Item", {Variant(1)})) {
+      out.subject = b.getStr(*first, "Subject");
+    }
+    return {};
+  });
+  if (!g) return failedStep(s, g.error());
+  return result(s, "ok", "d.inbox", {std::to_string(g->count), g->subject});
+}
+
+DiagStep securityStep(comBridge& b, DiagStep s) {
   using namespace comTimeouts;
   const ComHooks& h = b.hooks();
+  auto av = b.jobValue<AntivirusStatus>(kDiagShort, [&b](AntivirusStatus& out) -> JobStatus {
+    out = b.antivirusStatus();
+    return {};
+  });
+  const AntivirusStatus found = av ? *av : AntivirusStatus{};  // no answer: nothing known
+  const std::string products = joined(found.list, ", ");
+  const std::string policy = h.guardPolicy ? h.guardPolicy() : "";
+  if (policy == "never") return result(s, "ok", "d.guardOff", {products});
+  if (policy == "always") return result(s, "warn", "d.guardAlways");
+  if (!found.bad && !found.list.empty()) return result(s, "ok", "d.avOk", {products});
+  return result(s, "warn", "d.avBad", {products});
+}
+
+DiagStep readBodyStep(comBridge& b, DiagStep s) {
+  using namespace comTimeouts;
+  auto m = b.jobValue<MailItem>(kDiagReadBody, [&b](MailItem& out) -> JobStatus {
+    if (auto e = b.ensure(true); !e) return e;
+    auto items = inboxItems(b);
+    if (!items) return std::unexpected(std::move(items.error()));
+    const int64_t n = std::min<int64_t>(b.getInt(*items, "Count"), kReadBodyItems);
+    DispatchPtr mail;
+    for (int64_t i = 1; i <= n && !mail; ++i) {
+      auto it = b.callObj(*items, "Item", {Variant(static_cast<int>(i))});
+      if (it && b.getInt(*it, "Class") == kClassMail) mail = *it;
+    }
+    if (!mail) return comFail(BErr{.code = "inbox_empty"});
+    // The guard follows the answer even when it comes after the step gave up.
+    auto st = b.readGuarded(mail, out, true);
+    const bool denied = !st && classify(st.error()).code == "com_denied";
+    if (st || denied) {
+      std::lock_guard lock(b.mu);
+      b.guard = denied ? "denied" : "ok";
+    }
+    return st;
+  });
+  if (m) {
+    return result(s, "ok", "d.readOk", {m->senderAddr, std::to_string(runeCount(m->body))});
+  }
+  if (m.error().code == "com_denied") return result(s, "warn", "d.guardDenied");
+  if (m.error().code == errComTimeout.code) return result(s, "warn", "d.guardWaiting");
+  return failedStep(s, m.error());
+}
+
+DiagStep draftStep(comBridge& b, DiagStep s) {
+  using namespace comTimeouts;
+  auto st = b.doJob(kDiagInbox, [&b]() -> JobStatus {
+    if (auto e = b.ensure(true); !e) return e;
+    auto mail = b.callObj(b.app, "CreateItem", {Variant(kMailItem)});
+    if (!mail) return std::unexpected(std::move(mail.error()));
+    auto named = b.put(*mail, "Subject", Variant("Brinmar Mail - test"));
+    auto closed = b.call(*mail, "Close", {Variant(kDiscard)});
+    if (!named) return named;
+    if (!closed) return std::unexpected(std::move(closed.error()));
+    return {};
+  });
+  if (!st) return failedStep(s, classify(st.error()));
+  return result(s, "ok", "d.draftOk");
+}
+
+// The check steps in the order the page runs them.
+struct Step {
+  std::string_view name;
+  DiagStep (*run)(comBridge& b, DiagStep s);
+};
+constexpr Step kSteps[] = {
+    {"system", fileStep},       {"classic", classicStep},   {"newOutlook", newOutlookStep},
+    {"process", processStep},   {"connect", connectStep},   {"profile", profileStep},
+    {"accounts", accountsStep}, {"stores", storesStep},     {"inbox", inboxStep},
+    {"security", securityStep}, {"readBody", readBodyStep}, {"draft", draftStep},
+    {"fileMode", fileStep},
+};
+
+DiagStep runStep(comBridge& b, std::string_view step) {
   DiagStep s{.id = std::string(step), .status = "ok"};
-  if (step == "system" || step == "fileMode") return b.file->Diag(step);
-  if (step == "classic") {
-    const ClassicOutlook ol = h.classicOutlook ? h.classicOutlook() : ClassicOutlook{};
-    if (ol.version.empty()) return result(s, "fail", "d.classicNo");
-    return result(s, "ok", "d.classicYes",
-                  {ol.version, ol.exe, h.officeBitness ? h.officeBitness() : ""});
-  }
-  if (step == "newOutlook") {
-    if (h.newOutlook && h.newOutlook()) return result(s, "warn", "d.newYes");
-    return result(s, "ok", "d.newNo");
-  }
-  if (step == "process") {
-    if (h.outlookRunning()) return result(s, "ok", "d.running");
-    return result(s, "info", "d.notRunning");
-  }
-  if (step == "connect") {
-    auto v = b.jobValue<std::string>(kDiagConnect, [&b](std::string& out) -> JobStatus {
-      if (auto e = b.ensure(true); !e) return e;
-      out = b.getStr(b.app, "Version");
-      return {};
-    });
-    if (!v) return failedStep(s, v.error());
-    return result(s, "ok", "d.connected", {*v, versionName(*v)});
-  }
-  if (step == "profile") {
-    auto p = b.jobValue<std::string>(kDiagShort, [&b](std::string& out) -> JobStatus {
-      if (auto e = b.ensure(true); !e) return e;
-      out = b.getStr(b.ns, "CurrentProfileName");
-      return {};
-    });
-    if (!p) return failedStep(s, p.error());
-    return result(s, "ok", "d.profile", {*p});
-  }
-  if (step == "accounts") {
-    auto a =
-        b.jobValue<std::vector<Account>>(kDiagShort, [&b](std::vector<Account>& out) -> JobStatus {
-          if (auto e = b.ensure(true); !e) return e;
-          out = b.accounts();
-          return {};
-        });
-    if (!a) return failedStep(s, a.error());
-    std::vector<std::string> texts;
-    for (const Account& acc : *a) {
-      texts.emplace_back(trimSpace(acc.name + " (" + acc.smtp + ")"));
-    }
-    return result(s, a->empty() ? "warn" : "ok", "d.accounts",
-                  {std::to_string(a->size()), joined(texts, ", ")});
-  }
-  if (step == "stores") {
-    auto t = b.jobValue<std::vector<std::string>>(
-        kDiagShort, [&b](std::vector<std::string>& out) -> JobStatus {
-          if (auto e = b.ensure(true); !e) return e;
-          auto stores = b.getObj(b.ns, "Stores");
-          if (!stores) return std::unexpected(std::move(stores.error()));
-          const int64_t n = b.getInt(*stores, "Count");
-          for (int64_t i = 1; i <= n; ++i) {
-            auto st = b.callObj(*stores, "Item", {Variant(static_cast<int>(i))});
-            if (!st) continue;
-            std::string text = b.getStr(*st, "DisplayName");
-            const std::string path = b.getStr(*st, "FilePath");
-            if (auto size = diskSize(path)) {
-              text += " (" + toUpper(extensionOf(path)) + ", " + humanSize(*size) + ")";
-            }
-            out.push_back(std::move(text));
-          }
-          return {};
-        });
-    if (!t) return failedStep(s, t.error());
-    return result(s, "ok", "d.stores", {std::to_string(t->size()), joined(*t, ", ")});
-  }
-  if (step == "inbox") {
-    struct Got {
-      int64_t count = 0;
-      std::string subject;
-    };
-    auto g = b.jobValue<Got>(kDiagInbox, [&b](Got& out) -> JobStatus {
-      if (auto e = b.ensure(true); !e) return e;
-      auto items = inboxItems(b);
-      if (!items) return std::unexpected(std::move(items.error()));
-      out.count = b.getInt(*items, "Count");
-      if (auto first = b.callObj(*items, "Item", {Variant(1)})) {
-        out.subject = b.getStr(*first, "Subject");
-      }
-      return {};
-    });
-    if (!g) return failedStep(s, g.error());
-    return result(s, "ok", "d.inbox", {std::to_string(g->count), g->subject});
-  }
-  if (step == "security") {
-    auto av = b.jobValue<AntivirusStatus>(kDiagShort, [&b](AntivirusStatus& out) -> JobStatus {
-      out = b.antivirusStatus();
-      return {};
-    });
-    const AntivirusStatus found = av ? *av : AntivirusStatus{};  // no answer: nothing known
-    const std::string products = joined(found.list, ", ");
-    const std::string policy = h.guardPolicy ? h.guardPolicy() : "";
-    if (policy == "never") return result(s, "ok", "d.guardOff", {products});
-    if (policy == "always") return result(s, "warn", "d.guardAlways");
-    if (!found.bad && !found.list.empty()) return result(s, "ok", "d.avOk", {products});
-    return result(s, "warn", "d.avBad", {products});
-  }
-  if (step == "readBody") {
-    auto m = b.jobValue<MailItem>(kDiagReadBody, [&b](MailItem& out) -> JobStatus {
-      if (auto e = b.ensure(true); !e) return e;
-      auto items = inboxItems(b);
-      if (!items) return std::unexpected(std::move(items.error()));
-      const int64_t n = std::min<int64_t>(b.getInt(*items, "Count"), kReadBodyItems);
-      DispatchPtr mail;
-      for (int64_t i = 1; i <= n && !mail; ++i) {
-        auto it = b.callObj(*items, "Item", {Variant(static_cast<int>(i))});
-        if (it && b.getInt(*it, "Class") == kClassMail) mail = *it;
-      }
-      if (!mail) return comFail(BErr{.code = "inbox_empty"});
-      // The guard follows the answer even when it comes after the step gave up.
-      auto st = b.readGuarded(mail, out, true);
-      const bool denied = !st && classify(st.error()).code == "com_denied";
-      if (st || denied) {
-        std::lock_guard lock(b.mu);
-        b.guard = denied ? "denied" : "ok";
-      }
-      return st;
-    });
-    if (m) {
-      return result(s, "ok", "d.readOk", {m->senderAddr, std::to_string(runeCount(m->body))});
-    }
-    if (m.error().code == "com_denied") return result(s, "warn", "d.guardDenied");
-    if (m.error().code == errComTimeout.code) return result(s, "warn", "d.guardWaiting");
-    return failedStep(s, m.error());
-  }
-  if (step == "draft") {
-    auto st = b.doJob(kDiagInbox, [&b]() -> JobStatus {
-      if (auto e = b.ensure(true); !e) return e;
-      auto mail = b.callObj(b.app, "CreateItem", {Variant(kMailItem)});
-      if (!mail) return std::unexpected(std::move(mail.error()));
-      auto named = b.put(*mail, "Subject", Variant("Brinmar Mail - test"));
-      auto closed = b.call(*mail, "Close", {Variant(kDiscard)});
-      if (!named) return named;
-      if (!closed) return std::unexpected(std::move(closed.error()));
-      return {};
-    });
-    if (!st) return failedStep(s, classify(st.error()));
-    return result(s, "ok", "d.draftOk");
-  }
+  for (const Step& st : kSteps)
+    if (st.name == step) return st.run(b, std::move(s));
   return result(s, "skip", "d.unknown");
 }
 
@@ -432,8 +470,9 @@ AntivirusStatus comBridge::antivirusStatus() {
 }
 
 std::vector<std::string> comBridge::DiagSteps() {
-  return {"system", "classic", "newOutlook", "process",  "connect", "profile", "accounts",
-          "stores", "inbox",   "security",   "readBody", "draft",   "fileMode"};
+  std::vector<std::string> out;
+  for (const Step& st : kSteps) out.emplace_back(st.name);
+  return out;
 }
 
 DiagStep comBridge::Diag(std::string_view step) {

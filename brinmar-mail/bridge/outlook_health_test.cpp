@@ -257,7 +257,9 @@ TEST_F(OutlookHealthTest, StripFailuresLeaveTheMailAsItWas) {
       EXPECT_TRUE(fs::is_directory(out));
       EXPECT_TRUE(fs::is_empty(out));
     }
-    if (c.name == "save refused") EXPECT_TRUE(fs::is_empty(out));  // no empty placeholder left
+    if (c.name == "save refused") {
+      EXPECT_TRUE(fs::is_empty(out));  // no empty placeholder left
+    }
   }
 }
 
@@ -266,6 +268,11 @@ TEST_F(OutlookHealthTest, DiagStepsRunInOrder) {
                                                "connect", "profile", "accounts", "stores", "inbox",
                                                "security", "readBody", "draft", "fileMode"));
   EXPECT_EQ(bridge->Name(), "outlook");
+  for (const std::string& step : bridge->DiagSteps()) {  // every listed step has its check
+    const DiagStep s = bridge->Diag(step);
+    EXPECT_EQ(s.id, step);
+    EXPECT_NE(s.code, "d.unknown") << step;
+  }
 }
 
 TEST_F(OutlookHealthTest, DiagSteps) {
@@ -390,12 +397,16 @@ TEST_F(OutlookHealthTest, DiagSteps) {
     EXPECT_EQ(s.args, c.args);
     EXPECT_GE(s.ms, 0);
     EXPECT_TRUE(s.data.empty());
-    if (c.status == "fail" && c.code.starts_with("e.")) EXPECT_EQ(s.detail, s.args[0]);
+    if (c.status == "fail" && c.code.starts_with("e.")) {
+      EXPECT_EQ(s.detail, s.args[0]);
+    }
     if (c.step == "readBody") {
       std::lock_guard lock(bridge->mu);
       EXPECT_EQ(bridge->guard, c.status == "ok" ? "ok" : c.status == "warn" ? "denied" : "");
     }
-    if (c.step == "draft") EXPECT_TRUE(drafts().empty());
+    if (c.step == "draft") {
+      EXPECT_TRUE(drafts().empty());
+    }
     if (c.step == "bogus" || c.step == "classic" || c.step == "newOutlook") {
       EXPECT_TRUE(sim->calls().empty());  // Outlook is not touched
     }

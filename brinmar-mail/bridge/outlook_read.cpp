@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "bridge/com_thread.h"
+#include "bridge/outlook_bridge.h"
 #include "bridge/outlook_const.h"
 #include "platform/text.h"
 

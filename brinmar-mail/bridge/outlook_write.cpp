@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "bridge/com_thread.h"
 #include "bridge/eml_write.h"
+#include "bridge/outlook_bridge.h"
 #include "bridge/outlook_const.h"
 #include "platform/text.h"
 

@@ -160,7 +160,7 @@ DiagStep mockBridge::Diag(std::string_view step) {
   DiagStep s{.id = std::string(step), .status = "ok", .ms = step == "connect" ? 640 : 120};
   if (step == "system") {
     s.code = "d.system";
-    s.args = {"Windows 11 Pro 23H2 (demo)", std::string(appVersion), tzLabel(localOffsetMin())};
+    s.args = {"Windows 11 Pro 23H2 (demo)", BRINMAR_VERSION, tzLabel(localOffsetMin())};
   } else if (step == "classic") {
     if (fileMode) {
       s.status = "warn";

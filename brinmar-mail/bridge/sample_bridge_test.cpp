@@ -9,10 +9,10 @@
 
 #include "core/clock.h"
 #include "core/sample_mail.h"
+#include "core/sample_mode.h"
 #include "platform/test_dir.h"
 #include "platform/test_env.h"
 #include "platform/tz.h"
-#include "shell/options.h"
 
 namespace fs = std::filesystem;
 
@@ -330,11 +330,11 @@ TEST_F(SampleBridgeTest, FolderMailboxAnswersFromItsFiles) {
 TEST(SampleMode, MailFolderAndBridgeOnlyInSampleMode) {
   EnvGuard env;
   env.set("BRINMAR_MOCK_MAIL", " /srv/sample mail \n");
-  resetProcessSettingsForTest();
+  setSampleMode(SampleMode{});
   EXPECT_EQ(mockMailDir(), "");  // a real run never reads the sample folder
   EXPECT_NE(makeBridge("outlook")->Name(), "mock");
 
-  applyCmdLine(CmdLine{.mock = true});
+  setSampleMode(SampleMode{.on = true});
   EXPECT_EQ(mockMailDir(), "/srv/sample mail");
   for (std::string_view mode : {"outlook", "file", "auto"}) {
     const auto b = makeBridge(mode);
@@ -343,7 +343,7 @@ TEST(SampleMode, MailFolderAndBridgeOnlyInSampleMode) {
   }
   env.set("BRINMAR_MOCK_MAIL", nullptr);
   EXPECT_EQ(mockMailDir(), "");
-  resetProcessSettingsForTest();
+  setSampleMode(SampleMode{});
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #pragma once
 // The sample bridge as makeBridge hands it out, and the sample-mode settings it
-// reads (shell/options.h: mockMode, mockKind, mockGuard).
+// reads (core/sample_mode.h: mockMode, mockKind, mockGuard).
 
 #include <memory>
 #include <string>
 
 #include "bridge/bridge.h"
-#include "shell/options.h"
+#include "core/sample_mode.h"
 
 namespace brinmar {
 

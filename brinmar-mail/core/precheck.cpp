@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/clock.h"
+#include "core/portcalls.h"
 #include "core/scan.h"
 #include "core/state.h"
 #include "core/tables.h"

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/clock.h"
+#include "core/portcalls.h"
 #include "core/scan.h"
 #include "core/state.h"
 #include "core/store.h"

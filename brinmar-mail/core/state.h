@@ -19,6 +19,7 @@
 #include "core/scan.h"
 #include "core/tasks.h"
 #include "core/templates.h"
+#include "core/timesaved.h"
 #include "crew/crew.h"
 #include "engine/engine.h"
 #include "mailwork/att.h"

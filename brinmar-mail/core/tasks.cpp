@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/clock.h"
+#include "core/portcalls.h"
 #include "core/scan.h"
 #include "core/state.h"
 #include "core/templates.h"

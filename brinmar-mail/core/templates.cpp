@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "core/clock.h"
+#include "core/portcalls.h"
 #include "core/scan.h"
 #include "core/state.h"
 #include "platform/text.h"

@@ -31,8 +31,6 @@ void from_json(const Json& j, Cert& c) {
   jread(j, "permanent", c.permanent);
 }
 
-CrewMerge dedupeCrew(const std::vector<CrewMember>& crew) { return CrewMerge{.crew = crew}; }
-
 std::optional<int> daysLeft(const Cert& c, const Time& now) {
   const std::string& e = c.expires;
   if (e.size() != 10 || e[4] != '-' || e[7] != '-') return std::nullopt;
@@ -52,7 +50,5 @@ std::optional<int> daysLeft(const Cert& c, const Time& now) {
   const Time today = Time::fromCivil(d.year, d.month, d.day);
   return int(std::chrono::duration_cast<std::chrono::hours>(exp.sub(today)).count() / 24);
 }
-
-std::vector<CrewWarning> crewWarnings(const App&) { return {}; }
 
 }  // namespace brinmar

@@ -8,33 +8,12 @@
 
 namespace brinmar {
 
-std::optional<Task> TaskFor(const MailItem&, int, const std::optional<Time>&,
-                            const std::optional<std::vector<std::string>>&) {
-  return std::nullopt;
-}
-
-std::string cleanBody(std::string_view body, bool) {
-  static const Regex history(
-      "(?m)^(>|-{2,}\\s*Original Message\\s*-{2,}|On .{1,200} wrote:\\s*$|From:\\s)",
-      Regex::kCaseless);
-  std::string_view own = body;
-  if (auto m = history.find(body); m && m->pos() > 0)
-    own = body.substr(0, m->pos());
-  else if (m)
-    own = {};
-  return std::string(trimSpace(own));
-}
-
 const std::vector<LinkPreset>& linkPresets() {
   static const std::vector<LinkPreset> presets = {{"vsat", 2000},      {"fbb", 400},
                                                   {"vsat1", 1000},     {"vsat4", 4000},
                                                   {"starlink", 20000}, {"custom", 0}};
   return presets;
 }
-
-bool isBulk(const MailItem& m) { return m.bulk; }
-
-std::string salutationName(std::string_view, std::string_view, std::string_view) { return "Sirs"; }
 
 namespace {
 
@@ -80,13 +59,6 @@ std::string markTaskAnswered(App& a, std::string_view key, std::string_view via,
                                         .to = std::move(recipients)};
   (void)a.save("tasks.json");  // logged by save; the draft it records exists already
   return std::string(key);
-}
-
-SmartReply smartReply(App&, const MailItem&) { return {}; }
-
-Json DetectProfile(const std::vector<MailItem>& inbox, const std::vector<MailItem>& sent,
-                   const std::vector<Account>&) {
-  return Json{{"scanned", inbox.size() + sent.size()}};
 }
 
 }  // namespace brinmar

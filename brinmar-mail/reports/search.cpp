@@ -16,6 +16,4 @@ void to_json(Json& j, const SearchHit& h) {
   j["score"] = h.score;
 }
 
-std::vector<SearchHit> search(App&, std::string_view) { return {}; }
-
 }  // namespace brinmar

@@ -15,9 +15,6 @@ namespace brinmar {
 namespace {
 
 struct Settings {
-  bool mock = false;
-  std::string kind = "outlook";
-  std::string guard;
   std::string aiURL;
   std::string updURL;
   bool upd = true;
@@ -157,14 +154,13 @@ ParsedCmdLine parseCmdLine(const std::vector<std::string>& args) {
 }
 
 void applyCmdLine(const CmdLine& c) {
+  const bool mock = c.mock || c.demo;
+  setSampleMode(SampleMode{.on = mock, .kind = c.mockMode, .guard = c.mockGuard});
   Settings s;
-  s.mock = c.mock || c.demo;
-  s.kind = c.mockMode;
-  s.guard = c.mockGuard;
   s.aiURL = std::string(trimSpace(c.aiserver));
   s.updURL = std::string(trimSpace(c.updateurl));
   // In sample mode the update check runs only against a manifest given for tests.
-  if (s.mock) {
+  if (mock) {
     s.upd = !s.updURL.empty();
   } else {
     s.upd = storeBuild().empty() && !packagedApp();
@@ -176,15 +172,13 @@ void applyCmdLine(const CmdLine& c) {
   setNoBrowser(c.nobrowser);
 }
 
-bool mockMode() { return current().mock; }
-std::string mockKind() { return current().kind; }
-std::string mockGuard() { return current().guard; }
 std::string aiServerFlagURL() { return current().aiURL; }
 std::string updateURL() { return current().updURL; }
 std::string storeBuild() { return {}; }
 bool updEnabled() { return current().upd; }
 
 void resetProcessSettingsForTest() {
+  setSampleMode(SampleMode{});
   {
     std::lock_guard lock(settingsMu);
     settings = Settings{};

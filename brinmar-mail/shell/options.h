@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/sample_mode.h"
+
 namespace brinmar {
 
 inline constexpr std::string_view appVersion = BRINMAR_VERSION;
@@ -46,16 +48,11 @@ ParsedCmdLine parseCmdLine(const std::vector<std::string>& args);
 // The usage listing.
 std::string usageText();
 
-// Sets the process-wide settings from the options (the data option made absolute
-// beforehand by the caller).
+// Sets the process-wide settings and the sample mode from the options (the data option made
+// absolute beforehand by the caller).
 void applyCmdLine(const CmdLine& c);
 
-// Sample mode: the mock or demo option.
-bool mockMode();
-// The mock-mode option as given ("outlook", "file", or what the user typed).
-std::string mockKind();
-// The mock-guard option ("deny": the sample bridge acts as if the prompt was refused).
-std::string mockGuard();
+// Sample mode (mockMode, mockKind, mockGuard): core/sample_mode.h, set here too.
 // The AI relay and update-manifest addresses: the option's text trimmed, else the
 // built-in address (none is built in: both stay unset without the options).
 std::string aiServerFlagURL();
@@ -65,7 +62,7 @@ std::string storeBuild();
 // Whether the self-update check loop runs.
 bool updEnabled();
 
-// Tests: back to the settings of a run without options.
+// Tests: back to the settings and the sample mode of a run without options.
 void resetProcessSettingsForTest();
 
 }  // namespace brinmar

@@ -33,7 +33,7 @@ void handoverRoutes(server& s, const ApiRoute& apiRoute);  // /api/handover … 
 void attachRoutes(server& s, const ApiRoute& apiRoute);        // mailwork/
 void guidesRoutes(server& s, const ApiRoute& apiRoute);        // update/
 void voyageRoutes(server& s, const ApiRoute& apiRoute);        // voyage/
-void uiRoutes(server& s, const ApiRoute& apiRoute);            // core/ (prefs, status, find)
+void uiRoutes(server& s, const ApiRoute& apiRoute);            // shell/ (prefs, status, find)
 void autoRoutes(server& s, const ApiRoute& apiRoute);          // auto/
 void newsRoutes(server& s, const ApiRoute& apiRoute);          // auto/
 void autodocsRoutes(server& s, const ApiRoute& apiRoute);      // auto/

@@ -2,11 +2,13 @@
 
 #include "bridge/eml_write.h"
 #include "core/clock.h"
+#include "core/portcalls.h"
 #include "core/scan.h"
 #include "core/state.h"
 #include "core/tables.h"
 #include "core/tasks.h"
 #include "core/templates.h"
+#include "core/timesaved.h"
 #include "platform/text.h"
 #include "reports/render.h"
 #include "shell/routes.h"

@@ -15,6 +15,7 @@
 #include "core/state.h"
 #include "core/store.h"
 #include "core/tables.h"
+#include "core/timesaved.h"
 #include "platform/files.h"
 #include "reports/handover.h"
 #include "reports/search.h"

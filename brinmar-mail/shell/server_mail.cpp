@@ -9,6 +9,7 @@
 #include "core/scan.h"
 #include "core/store.h"
 #include "core/tables.h"
+#include "core/timesaved.h"
 #include "mailwork/mailwork.h"
 #include "platform/desktop.h"
 #include "platform/text.h"

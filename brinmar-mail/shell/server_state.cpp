@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/demo.h"
+#include "core/portcalls.h"
 #include "core/precheck.h"
 #include "core/prefs.h"
 #include "core/scan.h"

@@ -11,6 +11,4 @@ std::string srcDataName(std::string_view id) {
   return "srcdata-" + (ok ? std::string(id) : std::string("invalid")) + ".json";
 }
 
-Json srcDueItems(App&, int) { return Json::array(); }
-
 }  // namespace brinmar

@@ -6,6 +6,8 @@
 #include <stop_token>
 #include <string>
 
+#include "platform/json.h"
+
 namespace brinmar {
 
 // The version of an available update, or empty. Seam: empty.
@@ -20,6 +22,9 @@ struct UpdSnap {
 };
 // Seam: no check made.
 UpdSnap updSnapshot();
+// The update state as the page reads it (server_update.cpp). `update` is absent: no
+// release is known until the update subsystem checks for one.
+Json updState();
 // Removes what earlier updates left behind. Seam: nothing.
 void updCleanup();
 // Checks for updates while `updEnabled`, until stopped. Seam: returns.

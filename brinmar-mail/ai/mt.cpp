@@ -1,8 +1,0 @@
-#include "shell/routes.h"
-
-namespace brinmar {
-
-// Seam: no translation packs yet.
-void mtServe(server&, const httplib::Request&, httplib::Response& res) { notFound(res); }
-
-}  // namespace brinmar

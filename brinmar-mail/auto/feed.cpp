@@ -1,7 +1,0 @@
-#include "auto/feed.h"
-
-namespace brinmar {
-
-void writeDocsFeed(App&) {}
-
-}  // namespace brinmar

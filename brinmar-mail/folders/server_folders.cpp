@@ -1,8 +1,0 @@
-#include "shell/routes.h"
-
-namespace brinmar {
-
-// Seam: the ship-folder and date-check routes are not built yet.
-void folderRoutes(server&, const ApiRoute&) {}
-
-}  // namespace brinmar

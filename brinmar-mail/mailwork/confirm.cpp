@@ -1,7 +1,0 @@
-#include "mailwork/confirm.h"
-
-namespace brinmar {
-
-void confirmSent(App&) {}
-
-}  // namespace brinmar

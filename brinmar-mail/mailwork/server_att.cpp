@@ -1,8 +1,0 @@
-#include "shell/routes.h"
-
-namespace brinmar {
-
-// Seam: the attachments workshop routes are not built yet.
-void attachRoutes(server&, const ApiRoute&) {}
-
-}  // namespace brinmar

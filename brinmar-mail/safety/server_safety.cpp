@@ -1,8 +1,0 @@
-#include "shell/routes.h"
-
-namespace brinmar {
-
-// Seam: the safety routes are not built yet.
-void safetyRoutes(server&, const ApiRoute&) {}
-
-}  // namespace brinmar

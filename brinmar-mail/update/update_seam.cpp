@@ -1,0 +1,17 @@
+// Seam: the update subsystem replaces this file.
+
+#include "update/update.h"
+
+namespace brinmar {
+
+std::string updAvailable() { return {}; }
+
+UpdSnap updSnapshot() { return {}; }
+
+void updCleanup() {}
+
+void updLoop(std::stop_token) {}
+
+void supportLoop(std::stop_token) {}
+
+}  // namespace brinmar

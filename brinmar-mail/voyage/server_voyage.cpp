@@ -1,8 +1,0 @@
-#include "shell/routes.h"
-
-namespace brinmar {
-
-// Seam: the port-call, certificate and crew routes are not built yet.
-void voyageRoutes(server&, const ApiRoute&) {}
-
-}  // namespace brinmar
