@@ -224,49 +224,6 @@ TEST(HumanSize, WritesSizesForPeople) {
   for (auto [n, want] : cases) EXPECT_EQ(humanSize(n), want) << n;
 }
 
-TEST(ParseClock, ReadsTheClockForms) {
-  struct Case {
-    std::string in, want;  // want empty: an error
-  };
-  const Case cases[] = {
-      {"  2025-03-14  ", "2025-03-14T00:00:00Z"},
-      {"2025-03-14T12:00+03:00", "2025-03-14T09:00:00Z"},
-      {"2025-03-14T09:30:05+03:00", "2025-03-14T06:30:05Z"},
-      {"2025-03-14T09:30:05.25Z", "2025-03-14T09:30:05.25Z"},
-      {"2025-03-14T09:30Z", "2025-03-14T09:30:00Z"},
-      {"2025-03-14T09:30", "2025-03-14T09:30:00Z"},
-      {"2025-03-14 09:30", "2025-03-14T09:30:00Z"},
-      {"2025-02-30", ""},
-      {"2025-03-14T24:00", ""},
-      {"14.03.2025", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    auto t = parseClock(c.in);
-    if (c.want.empty()) {
-      ASSERT_FALSE(t);
-    } else {
-      ASSERT_TRUE(t) << t.error().text();
-      EXPECT_EQ(formatRFC3339(*t), c.want);
-      EXPECT_EQ(t->offsetMin, 0);
-    }
-  }
-  EXPECT_EQ(parseClock(" 14.03.2025 ").error().detail, R"(bad time "14.03.2025")");
-  EXPECT_EQ(parseClock("a\"b\n").error().detail, R"(bad time "a\"b")");
-  EXPECT_EQ(parseClock("x\x01").error().detail, R"(bad time "x\x01")");
-}
-
-TEST(Clock, FreezesAndRunsFreeAgain) {
-  const Time at = *parseClock("2025-03-14T12:00+03:00");
-  setClock(at.in(180));
-  EXPECT_TRUE(clockIsFrozen());
-  EXPECT_EQ(now(), at);
-  EXPECT_EQ(now().offsetMin, 0);
-  setClock(Time{});
-  EXPECT_FALSE(clockIsFrozen());
-  EXPECT_GT(now().unix(), at.unix());
-}
-
 TEST(Ids, AreLowerHexOfTheirLength) {
   const std::string id = newID(), tok = randomToken();
   EXPECT_EQ(id.size(), 16u);

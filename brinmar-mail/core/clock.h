@@ -3,11 +3,11 @@
 // time zones, random identifiers, address-list cleaning and byte-size text.
 
 #include <cstdint>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/regex.h"
 #include "platform/result.h"
@@ -15,21 +15,12 @@
 
 namespace brinmar {
 
-// Guards the frozen instant. Never held while another lock is taken.
-extern std::shared_mutex clockMu;
-
 // The frozen instant (with the zone it was parsed with) when the clock is frozen,
 // else the system time in UTC. Every stored or shown instant comes from here.
 Time now();
 // Freezes the clock at `t`; the zero time unfreezes it.
 void setClock(const Time& t);
 bool clockIsFrozen();
-
-// Trims the text and tries, in order: RFC 3339 with seconds (fraction allowed),
-// the same without seconds, date T hh:mm Z, date T hh:mm, date hh:mm, date alone.
-// Forms without a zone are UTC. Fails with code "bad_request" and the message
-// `bad time "…"` (the trimmed text, quoted) as detail.
-[[nodiscard]] Result<Time> parseClock(std::string_view text);
 
 // A fixed zone: offset in minutes east of UTC (no daylight saving), named by tzLabel.
 struct Zone {
