@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/store.h"
+#include "platform/names.h"
 
 namespace {
 

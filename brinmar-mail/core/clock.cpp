@@ -3,7 +3,6 @@
 #include <optional>
 #include <set>
 
-#include "platform/secure.h"
 #include "platform/text.h"
 
 namespace brinmar {
@@ -14,10 +13,6 @@ FrozenClock& theClock() {
   static FrozenClock c(FrozenClock::Zone::kKeep);
   return c;
 }
-
-// Identifiers and tokens must never be predictable: randomBytes aborts rather
-// than hand out weak ones.
-std::string randomHex(size_t bytes) { return hexEncode(randomBytes(bytes)); }
 
 // One mailbox of an address header (display name and angle address, or a bare
 // address, with comments), reduced to its bare address.
@@ -207,10 +202,6 @@ std::string tzLabel(int minutes) {
 }
 
 Zone tzLoc(int minutes) { return Zone{minutes, tzLabel(minutes)}; }
-
-std::string newID() { return randomHex(8); }
-
-std::string randomToken() { return randomHex(24); }
 
 const Regex addrRe(R"((?i)[a-z0-9._%+\-']+@[a-z0-9.\-]+\.[a-z]{2,})");
 

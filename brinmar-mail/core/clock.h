@@ -1,6 +1,6 @@
 #pragma once
 // The program's one clock (freezable for demo and sample mode), the ship's fixed
-// time zones, random identifiers, address-list cleaning and byte-size text.
+// time zones, address-list cleaning and byte-size text.
 
 #include <cstdint>
 #include <string>
@@ -30,11 +30,6 @@ struct Zone {
 Zone tzLoc(int minutes);
 // "UTC", "UTC+3", "UTC-6", "UTC+5:30", "UTC-0:30".
 std::string tzLabel(int minutes);
-
-// 16 lower-case hex characters from 8 secure random bytes.
-std::string newID();
-// 48 lower-case hex characters from 24 secure random bytes.
-std::string randomToken();
 
 // An e-mail address anywhere in a text.
 extern const Regex addrRe;

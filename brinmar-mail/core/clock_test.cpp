@@ -40,17 +40,6 @@ TEST(TzLabel, WritesSignHoursAndMinutes) {
   }
 }
 
-TEST(RandomIDs, AreLowerHexOfTheirLength) {
-  std::set<std::string> seen;
-  for (int i = 0; i < 50; ++i) {
-    const std::string id = newID(), tok = randomToken();
-    EXPECT_THAT(id, ::testing::MatchesRegex("[0-9a-f]{16}"));
-    EXPECT_THAT(tok, ::testing::MatchesRegex("[0-9a-f]{48}"));
-    seen.insert(id);
-  }
-  EXPECT_EQ(seen.size(), 50u);
-}
-
 TEST(CleanAddrs, KeepsFirstOfEachAddressAsBareAddress) {
   using V = std::vector<std::string>;
   struct Case {

@@ -1,6 +1,7 @@
 #include "core/profile.h"
 
 #include "core/clock.h"
+#include "platform/names.h"
 #include "platform/text.h"
 
 namespace brinmar {

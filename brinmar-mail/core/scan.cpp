@@ -17,6 +17,7 @@
 #include "core/tables.h"
 #include "mailwork/confirm.h"
 #include "nav/nav.h"
+#include "platform/names.h"
 #include "platform/text.h"
 
 namespace brinmar {

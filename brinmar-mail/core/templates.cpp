@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/scan.h"
 #include "core/state.h"
+#include "platform/names.h"
 #include "platform/text.h"
 
 namespace brinmar {
