@@ -5,10 +5,7 @@
 #include <openssl/sha.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
-#include <unordered_map>
 
 #include "bridge/mime_text.h"
 #include "core/clock.h"
@@ -78,25 +75,6 @@ void alternative(std::string& out, const std::string& boundary, const Draft& d) 
   out += "\r\n--" + boundary + "\r\n";
   textPart(out, "text/html", "<html><body>" + d.html + "</body></html>");
   out += "\r\n--" + boundary + "--\r\n";
-}
-
-// The system's types by extension (lower case, with the dot), read once.
-const std::unordered_map<std::string, std::string>& systemTypes() {
-  static const auto kTypes = [] {
-    std::unordered_map<std::string, std::string> m;
-    std::ifstream in("/etc/mime.types");
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      std::istringstream ls(line);
-      std::string type, ext;
-      if (!(ls >> type)) continue;
-      if (type.starts_with("text/")) type += "; charset=utf-8";
-      while (ls >> ext) m.emplace("." + asciiLower(ext), type);
-    }
-    return m;
-  }();
-  return kTypes;
 }
 
 }  // namespace
@@ -310,33 +288,6 @@ std::string safeName(std::string_view s) { return safeFileName(s, 80, "draft"); 
 
 std::string uniquePath(std::string_view dir, std::string_view name) {
   return freePath(dir, name).value_or(std::string());
-}
-
-std::string mimeByExt(std::string_view nameOrExt) {
-  static const std::unordered_map<std::string_view, std::string_view> kTable = {
-      {".pdf", "application/pdf"},
-      {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},
-      {".png", "image/png"},
-      {".gif", "image/gif"},
-      {".zip", "application/zip"},
-      {".txt", "text/plain"},
-      {".csv", "text/csv"},
-      {".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-      {".xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-      {".doc", "application/msword"},
-      {".xls", "application/vnd.ms-excel"},
-      {".eml", "message/rfc822"},
-  };
-  std::string_view ext = fileExt(nameOrExt);
-  if (ext.empty() && !nameOrExt.empty() && nameOrExt[0] == '.') ext = nameOrExt;
-  const std::string e = asciiLower(ext);
-  if (e.empty()) return "application/octet-stream";
-  if (auto it = kTable.find(e); it != kTable.end()) return std::string(it->second);
-  if (e.starts_with(".0") || e.starts_with(".1")) return "application/octet-stream";
-  const auto& sys = systemTypes();
-  if (auto it = sys.find(e); it != sys.end()) return it->second;
-  return "application/octet-stream";
 }
 
 std::string shortHash(std::string_view s) {

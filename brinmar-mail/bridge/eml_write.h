@@ -1,12 +1,13 @@
 #pragma once
 // The program's own .eml writer, reply drafts for mail files, reply text in
-// HTML bodies, and the file-name and identifier helpers the whole program uses.
+// HTML bodies, and the mail application's file names.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bridge/bridge.h"
+#include "platform/mime.h"
 #include "platform/names.h"
 #include "platform/result.h"
 #include "platform/time.h"
@@ -49,10 +50,6 @@ std::string safeName(std::string_view s);
 
 // freePath, or empty when all of numberedPath(dir, name, 1…999) are taken.
 std::string uniquePath(std::string_view dir, std::string_view name);
-
-// The content type for a file name, a path or an extension;
-// "application/octet-stream" when unknown.
-std::string mimeByExt(std::string_view nameOrExt);
 
 // The first 8 bytes of the SHA-1 of `s` as 16 lower-case hex characters.
 std::string shortHash(std::string_view s);
