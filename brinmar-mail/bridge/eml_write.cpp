@@ -8,6 +8,7 @@
 #include <map>
 
 #include "bridge/mime_text.h"
+#include "core/addrs.h"
 #include "core/clock.h"
 #include "platform/base64.h"
 #include "platform/files.h"

@@ -1,16 +1,9 @@
 #pragma once
-// The program's one clock (freezable for demo and sample mode), the ship's fixed
-// time zones, address-list cleaning and byte-size text.
+// The program's one clock (freezable for demo and sample mode) and the ship's fixed time zones.
 
-#include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "platform/clock.h"
-#include "platform/log.h"
-#include "platform/regex.h"
-#include "platform/result.h"
 #include "platform/time.h"
 
 namespace brinmar {
@@ -30,17 +23,5 @@ struct Zone {
 Zone tzLoc(int minutes);
 // "UTC", "UTC+3", "UTC-6", "UTC+5:30", "UTC-0:30".
 std::string tzLabel(int minutes);
-
-// An e-mail address anywhere in a text.
-extern const Regex addrRe;
-
-// Every address found in `text`, left to right, through cleanAddrs.
-std::vector<std::string> splitAddrs(std::string_view text);
-// Each element trimmed; "Name <a@b>" and other single mailboxes reduced to the bare
-// address, anything else kept as typed; empties dropped; duplicates (ignoring case)
-// dropped, the first kept. Never fails; may be empty.
-std::vector<std::string> cleanAddrs(const std::vector<std::string>& list);
-// The lower-cased text after the last "@"; empty without one.
-std::string domainOf(std::string_view addr);
 
 }  // namespace brinmar

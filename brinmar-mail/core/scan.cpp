@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "auto/autoset.h"
+#include "core/addrs.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/tables.h"
