@@ -10,6 +10,7 @@
 #include "app/store.h"
 #include "core/clock.h"
 #include "core/store.h"
+#include "platform/names.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "app/gate.h"
 #include "app/mount_env.h"
 #include "app/server.h"
+#include "platform/mime.h"
 #include "platform/packed.h"
 #include "platform/text.h"
 
@@ -22,39 +23,6 @@ std::string pagePolicy(std::string_view nonce, bool embeddable) {
          "blob:; media-src 'self' blob: data:; object-src 'none'; base-uri 'none'; form-action "
          "'self'; frame-ancestors " +
          std::string(embeddable ? "'self'" : "'none'");
-}
-
-// The media type of a web file by its extension; empty when unknown.
-std::string typeByExt(std::string_view name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return "";
-  const std::string ext = asciiLower(name.substr(dot));
-  static const std::pair<std::string_view, std::string_view> kTypes[] = {
-      {".avif", "image/avif"},
-      {".css", "text/css; charset=utf-8"},
-      {".gif", "image/gif"},
-      {".htm", "text/html; charset=utf-8"},
-      {".html", "text/html; charset=utf-8"},
-      {".ico", "image/x-icon"},
-      {".jpeg", "image/jpeg"},
-      {".jpg", "image/jpeg"},
-      {".js", "text/javascript; charset=utf-8"},
-      {".json", "application/json"},
-      {".mjs", "text/javascript"},
-      {".pdf", "application/pdf"},
-      {".png", "image/png"},
-      {".svg", "image/svg+xml"},
-      {".ttf", "font/ttf"},
-      {".txt", "text/plain; charset=utf-8"},
-      {".wasm", "application/wasm"},
-      {".webp", "image/webp"},
-      {".woff", "font/woff"},
-      {".woff2", "font/woff2"},
-      {".xml", "text/xml; charset=utf-8"},
-  };
-  for (const auto& [e, t] : kTypes)
-    if (e == ext) return std::string(t);
-  return "";
 }
 
 // The system's UI language as the module reads it: Russian for Russian and Kazakh.
@@ -122,7 +90,7 @@ void serveWeb(server& s, const httplib::Request& req, httplib::Response& res) {
   if (rel.find("..") != std::string_view::npos) return notFound(res);
   auto body = webFile(rel);
   if (!body) return notFound(res);
-  std::string type = typeByExt(rel);
+  std::string type(brinmar::webType(rel));
   if (type.empty()) type = detectContentType(*body);
   if (rel.ends_with(".html")) {
     brinmar::putHeader(res, "Content-Security-Policy", pagePolicy("", true));

@@ -153,127 +153,12 @@ TEST_F(StoreTest, RefusesStoreNamesOutsideTheDataFolder) {
   }
 }
 
-TEST(SafeName, MakesFileNamesSafe) {
-  struct Case {
-    std::string in, want;
-  };
-  const Case cases[] = {
-      {"  CON.txt  ", "_CON.txt"},
-      {"a/b:c?d", "a_b_c_d"},
-      {"a//\\b", "a_b"},  // a run becomes one "_"
-      {"....", "document"},
-      {"", "document"},
-      {"x\ty \n z", "x_y _ z"},  // controls are replaced before spaces collapse
-      {"x\u00A0\u2003 y   z", "x y z"},
-      {"lpt\u00B9", "_lpt\u00B9"},
-      {"com10.txt", "com10.txt"},  // only one digit makes a device name
-      {"console.doc", "console.doc"},
-      {"Судовая роль.docx", "Судовая роль.docx"},
-      {std::string(85, 'a') + "  . .  " + std::string(30, 'b'), std::string(85, 'a')},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(safeName(c.in), c.want);
-  }
-  EXPECT_EQ(runeCount(safeName(std::string(60, 'x') + std::string(60, 'z'))), 90u);
-  EXPECT_EQ(runeCount(safeName(std::string(120, 'j') + "ё")), 90u);
-}
-
-TEST(SafeName, LongNamesInWideScriptsCanBeCreated) {
-  // 90 characters of three- or four-byte letters exceed the file system's 255-byte names.
-  const std::string dir = freshTestRoot();
-  std::string cjk, emoji;
-  for (int i = 0; i < 100; ++i) {
-    cjk += "\u8239";
-    emoji += "\U0001F6A2";
-  }
-  for (const std::string& title : {cjk, emoji}) {
-    SCOPED_TRACE(title);
-    const std::string name = safeName(title + " - VESSEL");
-    EXPECT_TRUE(title.starts_with(name));
-    for (int n = 1; n <= 2; ++n) {  // the second takes " (2)"
-      auto p = uniquePath(dir, name + ".docx");
-      ASSERT_TRUE(p);
-      writeText(*p, "x");
-      EXPECT_TRUE(fs::exists(*p)) << *p;
-    }
-  }
-  fs::remove_all(dir);
-}
-
-TEST(UniquePath, NumbersTakenNamesAndNeverOverwrites) {
-  const std::string dir = freshTestRoot();
-  EXPECT_EQ(*uniquePath(dir, "Form.docx"), dir + "/Form.docx");
-  writeText(dir + "/Form.docx", "x");
-  writeText(dir + "/Form", "x");
-  EXPECT_EQ(*uniquePath(dir, "Form.docx"), dir + "/Form (2).docx");
-  EXPECT_EQ(*uniquePath(dir, "Form"), dir + "/Form (2)");
-  writeText(dir + "/full.txt", "x");
-  for (int n = 2; n <= 999; ++n) writeText(fmt::format("{}/full ({}).txt", dir, n), "x");
-  auto r = uniquePath(dir, "full.txt");
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().code, "write_fail");
-  fs::remove_all(dir);
-}
-
 TEST(HumanSize, WritesSizesForPeople) {
   const std::pair<int64_t, const char*> cases[] = {
       {0, "0 B"},           {1023, "1023 B"},    {1024, "1 KB"},         {1536, "2 KB"},
       {1048575, "1024 KB"}, {1048576, "1.0 MB"}, {1073741824, "1.0 GB"}, {5368709120, "5.0 GB"},
   };
   for (auto [n, want] : cases) EXPECT_EQ(humanSize(n), want) << n;
-}
-
-TEST(ParseClock, ReadsTheClockForms) {
-  struct Case {
-    std::string in, want;  // want empty: an error
-  };
-  const Case cases[] = {
-      {"  2025-03-14  ", "2025-03-14T00:00:00Z"},
-      {"2025-03-14T12:00+03:00", "2025-03-14T09:00:00Z"},
-      {"2025-03-14T09:30:05+03:00", "2025-03-14T06:30:05Z"},
-      {"2025-03-14T09:30:05.25Z", "2025-03-14T09:30:05.25Z"},
-      {"2025-03-14T09:30Z", "2025-03-14T09:30:00Z"},
-      {"2025-03-14T09:30", "2025-03-14T09:30:00Z"},
-      {"2025-03-14 09:30", "2025-03-14T09:30:00Z"},
-      {"2025-02-30", ""},
-      {"2025-03-14T24:00", ""},
-      {"14.03.2025", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    auto t = parseClock(c.in);
-    if (c.want.empty()) {
-      ASSERT_FALSE(t);
-    } else {
-      ASSERT_TRUE(t) << t.error().text();
-      EXPECT_EQ(formatRFC3339(*t), c.want);
-      EXPECT_EQ(t->offsetMin, 0);
-    }
-  }
-  EXPECT_EQ(parseClock(" 14.03.2025 ").error().detail, R"(bad time "14.03.2025")");
-  EXPECT_EQ(parseClock("a\"b\n").error().detail, R"(bad time "a\"b")");
-  EXPECT_EQ(parseClock("x\x01").error().detail, R"(bad time "x\x01")");
-}
-
-TEST(Clock, FreezesAndRunsFreeAgain) {
-  const Time at = *parseClock("2025-03-14T12:00+03:00");
-  setClock(at.in(180));
-  EXPECT_TRUE(clockIsFrozen());
-  EXPECT_EQ(now(), at);
-  EXPECT_EQ(now().offsetMin, 0);
-  setClock(Time{});
-  EXPECT_FALSE(clockIsFrozen());
-  EXPECT_GT(now().unix(), at.unix());
-}
-
-TEST(Ids, AreLowerHexOfTheirLength) {
-  const std::string id = newID(), tok = randomToken();
-  EXPECT_EQ(id.size(), 16u);
-  EXPECT_EQ(tok.size(), 48u);
-  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_EQ(tok.find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_NE(newID(), id);
 }
 
 }  // namespace

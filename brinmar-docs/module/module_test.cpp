@@ -223,7 +223,7 @@ TEST_F(ModuleTest, ClockRouteOnlyInSampleMode) {
   auto bad = c.Post("/docs/api/clock", auth(), R"({"now":"soon"})", "application/json");
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->status, 400);
-  EXPECT_NE(bad->body.find("bad_time"), std::string::npos);
+  EXPECT_NE(bad->body.find("bad_request"), std::string::npos);
   EXPECT_EQ(formatRFC3339(now()), "2025-03-14T09:30:00Z");  // the bad time changed nothing
   auto off = c.Post("/docs/api/clock", auth(), "", "application/json");
   ASSERT_TRUE(off);

@@ -3,16 +3,12 @@
 #include <fmt/format.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
-#include <unordered_map>
 
 #include "bridge/mime_text.h"
+#include "core/addrs.h"
 #include "core/clock.h"
 #include "platform/base64.h"
 #include "platform/files.h"
@@ -80,33 +76,6 @@ void alternative(std::string& out, const std::string& boundary, const Draft& d) 
   out += "\r\n--" + boundary + "\r\n";
   textPart(out, "text/html", "<html><body>" + d.html + "</body></html>");
   out += "\r\n--" + boundary + "--\r\n";
-}
-
-// The extension of a name: from its last dot, unless a path separator follows.
-std::string_view extOf(std::string_view name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  if (name.find_first_of("/\\", dot) != std::string_view::npos) return {};
-  return name.substr(dot);
-}
-
-// The system's types by extension (lower case, with the dot), read once.
-const std::unordered_map<std::string, std::string>& systemTypes() {
-  static const auto kTypes = [] {
-    std::unordered_map<std::string, std::string> m;
-    std::ifstream in("/etc/mime.types");
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      std::istringstream ls(line);
-      std::string type, ext;
-      if (!(ls >> type)) continue;
-      if (type.starts_with("text/")) type += "; charset=utf-8";
-      while (ls >> ext) m.emplace("." + asciiLower(ext), type);
-    }
-    return m;
-  }();
-  return kTypes;
 }
 
 }  // namespace
@@ -316,102 +285,10 @@ std::string insertHTMLBody(std::string_view htmlBody, std::string_view text) {
   return out;
 }
 
-std::string safeName(std::string_view s) {
-  static const Regex kDevice("^(con|prn|aux|nul|com[0-9¹²³]|lpt[0-9¹²³])(\\.|$)", Regex::kCaseless);
-  const std::string in = fixUTF8(s);
-  std::string a;
-  bool run = false;
-  for (unsigned char c : in) {
-    const bool bad =
-        c < 0x20 || std::string_view("\\/:*?\"<>|").find(char(c)) != std::string_view::npos;
-    if (bad) {
-      if (!run) a += '_';
-      run = true;
-      continue;
-    }
-    run = false;
-    a += char(c);
-  }
-  // Words at white space joined by single blanks.
-  std::string b;
-  size_t i = 0;
-  bool pendingBlank = false;
-  while (i < a.size()) {
-    const size_t at = i;
-    const char32_t r = nextRune(a, i);
-    if (isUnicodeSpace(r)) {
-      pendingBlank = !b.empty();
-      continue;
-    }
-    if (pendingBlank) b += ' ';
-    pendingBlank = false;
-    b.append(a, at, i - at);
-  }
-  auto strip = [](std::string_view v) {
-    while (!v.empty() && (v.front() == ' ' || v.front() == '.')) v.remove_prefix(1);
-    while (!v.empty() && (v.back() == ' ' || v.back() == '.')) v.remove_suffix(1);
-    return std::string(v);
-  };
-  std::string r = strip(b);
-  if (runeCount(r) > 80) r = strip(firstRunes(r, 80));
-  // A name holds 255 bytes on Linux: 200 leave room for a date, " (999)" and an extension.
-  if (r.size() > 200) {
-    size_t i = 0, end = 0;
-    while (i < r.size()) {
-      nextRune(r, i);
-      if (i > 200) break;
-      end = i;
-    }
-    r = strip(std::string_view(r).substr(0, end));
-  }
-  if (r.empty()) r = "draft";
-  if (kDevice.search(r)) r = "_" + r;
-  return r;
-}
-
-std::string numberedPath(std::string_view dir, std::string_view name, int n) {
-  std::string base(dir);
-  if (!base.empty() && base.back() != '/') base += '/';
-  if (n <= 1) return base + std::string(name);
-  const std::string_view ext = extOf(name);
-  const std::string_view stem = name.substr(0, name.size() - ext.size());
-  return fmt::format("{}{} ({}){}", base, stem, n, ext);
-}
+std::string safeName(std::string_view s) { return safeFileName(s, 80, "draft"); }
 
 std::string uniquePath(std::string_view dir, std::string_view name) {
-  for (int n = 1; n <= 999; ++n) {
-    std::string p = numberedPath(dir, name, n);
-    struct stat st;
-    if (::lstat(p.c_str(), &st) != 0 && errno == ENOENT) return p;
-  }
-  return {};
-}
-
-std::string mimeByExt(std::string_view nameOrExt) {
-  static const std::unordered_map<std::string_view, std::string_view> kTable = {
-      {".pdf", "application/pdf"},
-      {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},
-      {".png", "image/png"},
-      {".gif", "image/gif"},
-      {".zip", "application/zip"},
-      {".txt", "text/plain"},
-      {".csv", "text/csv"},
-      {".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-      {".xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-      {".doc", "application/msword"},
-      {".xls", "application/vnd.ms-excel"},
-      {".eml", "message/rfc822"},
-  };
-  std::string_view ext = extOf(nameOrExt);
-  if (ext.empty() && !nameOrExt.empty() && nameOrExt[0] == '.') ext = nameOrExt;
-  const std::string e = asciiLower(ext);
-  if (e.empty()) return "application/octet-stream";
-  if (auto it = kTable.find(e); it != kTable.end()) return std::string(it->second);
-  if (e.starts_with(".0") || e.starts_with(".1")) return "application/octet-stream";
-  const auto& sys = systemTypes();
-  if (auto it = sys.find(e); it != sys.end()) return it->second;
-  return "application/octet-stream";
+  return freePath(dir, name).value_or(std::string());
 }
 
 std::string shortHash(std::string_view s) {

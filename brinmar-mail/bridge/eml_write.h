@@ -1,12 +1,14 @@
 #pragma once
 // The program's own .eml writer, reply drafts for mail files, reply text in
-// HTML bodies, and the file-name and identifier helpers the whole program uses.
+// HTML bodies, and the mail application's file names.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bridge/bridge.h"
+#include "platform/mime.h"
+#include "platform/names.h"
 #include "platform/result.h"
 #include "platform/time.h"
 
@@ -43,22 +45,11 @@ Draft replyDraft(const MailItem& item, std::string_view text, std::string_view s
 // tag or the WordSection1 division, else at the front.
 std::string insertHTMLBody(std::string_view htmlBody, std::string_view text);
 
-// A file name (no folder) from any text: forbidden characters become
-// underscores, at most 80 characters and 200 bytes, "draft" when nothing is
-// left, device names get a leading underscore.
+// safeFileName with at most 80 characters and "draft" when nothing is left.
 std::string safeName(std::string_view s);
 
-// `name` in `dir`, or for n ≥ 2 its stem, " (n)" and its extension.
-std::string numberedPath(std::string_view dir, std::string_view name, int n);
-
-// The first of numberedPath(dir, name, 1…999) that does not exist (any answer
-// of the file system but "no such file" counts as existing); empty when all
-// are taken. A caller that must never overwrite creates the file exclusively.
+// freePath, or empty when all of numberedPath(dir, name, 1…999) are taken.
 std::string uniquePath(std::string_view dir, std::string_view name);
-
-// The content type for a file name, a path or an extension;
-// "application/octet-stream" when unknown.
-std::string mimeByExt(std::string_view nameOrExt);
 
 // The first 8 bytes of the SHA-1 of `s` as 16 lower-case hex characters.
 std::string shortHash(std::string_view s);

@@ -11,6 +11,7 @@
 
 #include "bridge/eml_read.h"
 #include "bridge/mime_text.h"
+#include "core/addrs.h"
 #include "core/clock.h"
 #include "platform/text.h"
 #include "platform/tz.h"

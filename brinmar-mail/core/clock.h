@@ -1,22 +1,12 @@
 #pragma once
-// The program's one clock (freezable for demo and sample mode), the ship's fixed
-// time zones, random identifiers, address-list cleaning and byte-size text.
+// The program's one clock (freezable for demo and sample mode) and the ship's fixed time zones.
 
-#include <cstdint>
-#include <shared_mutex>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "platform/log.h"
-#include "platform/regex.h"
-#include "platform/result.h"
+#include "platform/clock.h"
 #include "platform/time.h"
 
 namespace brinmar {
-
-// Guards the frozen instant. Never held while another lock is taken.
-extern std::shared_mutex clockMu;
 
 // The frozen instant (with the zone it was parsed with) when the clock is frozen,
 // else the system time in UTC. Every stored or shown instant comes from here.
@@ -24,12 +14,6 @@ Time now();
 // Freezes the clock at `t`; the zero time unfreezes it.
 void setClock(const Time& t);
 bool clockIsFrozen();
-
-// Trims the text and tries, in order: RFC 3339 with seconds (fraction allowed),
-// the same without seconds, date T hh:mm Z, date T hh:mm, date hh:mm, date alone.
-// Forms without a zone are UTC. Fails with code "bad_request" and the message
-// `bad time "…"` (the trimmed text, quoted) as detail.
-[[nodiscard]] Result<Time> parseClock(std::string_view text);
 
 // A fixed zone: offset in minutes east of UTC (no daylight saving), named by tzLabel.
 struct Zone {
@@ -39,22 +23,5 @@ struct Zone {
 Zone tzLoc(int minutes);
 // "UTC", "UTC+3", "UTC-6", "UTC+5:30", "UTC-0:30".
 std::string tzLabel(int minutes);
-
-// 16 lower-case hex characters from 8 secure random bytes.
-std::string newID();
-// 48 lower-case hex characters from 24 secure random bytes.
-std::string randomToken();
-
-// An e-mail address anywhere in a text.
-extern const Regex addrRe;
-
-// Every address found in `text`, left to right, through cleanAddrs.
-std::vector<std::string> splitAddrs(std::string_view text);
-// Each element trimmed; "Name <a@b>" and other single mailboxes reduced to the bare
-// address, anything else kept as typed; empties dropped; duplicates (ignoring case)
-// dropped, the first kept. Never fails; may be empty.
-std::vector<std::string> cleanAddrs(const std::vector<std::string>& list);
-// The lower-cased text after the last "@"; empty without one.
-std::string domainOf(std::string_view addr);
 
 }  // namespace brinmar

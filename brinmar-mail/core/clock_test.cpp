@@ -1,9 +1,6 @@
 #include "core/clock.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <set>
 
 #include "platform/text.h"
 
@@ -19,43 +16,6 @@ TEST(Clock, FreezesAndUnfreezes) {
   EXPECT_FALSE(clockIsFrozen());
   EXPECT_GT(now(), t);
   EXPECT_EQ(now().offsetMin, 0);
-}
-
-TEST(ParseClock, ReadsTheSixFormsAndRefusesOthers) {
-  struct Case {
-    std::string_view in, want;  // want: RFC 3339 in UTC, or the error detail
-  };
-  const Case cases[] = {
-      {"2025-03-14T08:30:00+03:00", "2025-03-14T05:30:00Z"},
-      {"2025-03-14T08:30:00.25Z", "2025-03-14T08:30:00.25Z"},
-      {"2025-03-14T8:30:00-01:30", "2025-03-14T10:00:00Z"},  // one-digit hour
-      {"2025-03-14T12:00+03:00", "2025-03-14T09:00:00Z"},    // no seconds
-      {"2025-03-14T12:00Z", "2025-03-14T12:00:00Z"},
-      {"2025-03-14T12:00", "2025-03-14T12:00:00Z"},
-      {"  2025-03-14 07:05 \n", "2025-03-14T07:05:00Z"},
-      {" 2025-03-14 ", "2025-03-14T00:00:00Z"},
-      {"2024-02-29", "2024-02-29T00:00:00Z"},
-      {"14.03.2025", R"(bad time "14.03.2025")"},
-      {"2025-02-29", R"(bad time "2025-02-29")"},
-      {"2025-03-14T24:00", R"(bad time "2025-03-14T24:00")"},
-      {"2025-03-14T12:00:60Z", R"(bad time "2025-03-14T12:00:60Z")"},
-      {"2025-3-14", R"(bad time "2025-3-14")"},                    // month needs two digits
-      {"2025-03-14T12:00.5", R"(bad time "2025-03-14T12:00.5")"},  // fraction needs seconds
-      {"2025-03-14 12:00Z", R"(bad time "2025-03-14 12:00Z")"},
-      {"say \"hi\"\t\\\x01", R"(bad time "say \"hi\"\t\\\x01")"},
-      {"", R"(bad time "")"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    const auto got = parseClock(c.in);
-    if (got) {
-      EXPECT_EQ(formatRFC3339(got->toUTC()), c.want);
-    } else {
-      EXPECT_EQ(got.error().code, "bad_request");
-      EXPECT_EQ(got.error().detail, c.want);
-    }
-  }
-  EXPECT_EQ(parseClock("2025-03-14T08:30+03:00")->offsetMin, 180);
 }
 
 TEST(QuoteGo, EscapesLikeGo) {
@@ -75,58 +35,6 @@ TEST(TzLabel, WritesSignHoursAndMinutes) {
     EXPECT_EQ(tzLoc(min).name, want);
     EXPECT_EQ(tzLoc(min).offsetMin, min);
   }
-}
-
-TEST(RandomIDs, AreLowerHexOfTheirLength) {
-  std::set<std::string> seen;
-  for (int i = 0; i < 50; ++i) {
-    const std::string id = newID(), tok = randomToken();
-    EXPECT_THAT(id, ::testing::MatchesRegex("[0-9a-f]{16}"));
-    EXPECT_THAT(tok, ::testing::MatchesRegex("[0-9a-f]{48}"));
-    seen.insert(id);
-  }
-  EXPECT_EQ(seen.size(), 50u);
-}
-
-TEST(CleanAddrs, KeepsFirstOfEachAddressAsBareAddress) {
-  using V = std::vector<std::string>;
-  struct Case {
-    V in, want;
-  };
-  const Case cases[] = {
-      {{"Capt Ivanov <Ops@Example.com>", "  ops@example.COM ", ""}, {"Ops@Example.com"}},
-      {{"\"Ops, Desk\" <desk@line.com>", "agent@port.ru (Port agent)"},
-       {"desk@line.com", "agent@port.ru"}},
-      {{"not an address", "Name <broken", "a@b.com"},
-       {"not an address", "Name <broken", "a@b.com"}},
-      {{"x..y@b.com", "X..Y@B.COM"}, {"x..y@b.com"}},  // unparsable text is kept and deduped too
-      {{"<c@d.org>", "Имя <e@f.org>", "\"q\\\"x\"@g.org"}, {"c@d.org", "e@f.org", "q\"x@g.org"}},
-      {{"  ", ""}, {}},
-      {{}, {}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(cleanAddrs(c.in), c.want) << ::testing::PrintToString(c.in);
-  }
-}
-
-TEST(AddressHelpers, SplitDomainAndSize) {
-  EXPECT_EQ(splitAddrs("To: Ops <ops@line.com>; cc OPS@LINE.COM, o'neil@agency.co.uk and x@y"),
-            (std::vector<std::string>{"ops@line.com", "o'neil@agency.co.uk"}));
-  EXPECT_TRUE(splitAddrs("no addresses here").empty());
-
-  const std::pair<std::string_view, std::string_view> domains[] = {
-      {"Ops@Example.COM", "example.com"},
-      {"no-at-sign", ""},
-      {"a@b@Port.RU", "port.ru"},
-      {"a@", ""}};
-  for (const auto& [in, want] : domains) EXPECT_EQ(domainOf(in), want) << in;
-
-  const std::pair<int64_t, std::string_view> sizes[] = {
-      {-5, "-5 B"},         {0, "0 B"},          {1023, "1023 B"},       {1024, "1 KB"},
-      {1536, "2 KB"},       {2560, "2 KB"},  // halves round to even
-      {1048575, "1024 KB"}, {1048576, "1.0 MB"}, {1610612736, "1.5 GB"}, {1073741823, "1024.0 MB"},
-  };
-  for (const auto& [n, want] : sizes) EXPECT_EQ(humanSize(n), want) << n;
 }
 
 }  // namespace

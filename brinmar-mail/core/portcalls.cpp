@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/addrs.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/tables.h"
+#include "platform/names.h"
 #include "platform/text.h"
 
 namespace brinmar {

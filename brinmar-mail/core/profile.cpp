@@ -1,6 +1,8 @@
 #include "core/profile.h"
 
+#include "core/addrs.h"
 #include "core/clock.h"
+#include "platform/names.h"
 #include "platform/text.h"
 
 namespace brinmar {

@@ -8,6 +8,7 @@
 #include "core/portcalls.h"
 #include "core/scan.h"
 #include "core/state.h"
+#include "platform/names.h"
 #include "platform/text.h"
 
 namespace brinmar {

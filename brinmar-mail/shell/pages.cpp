@@ -6,6 +6,7 @@
 #include "nav/navpage.h"
 #include "platform/desktop.h"
 #include "platform/json.h"
+#include "platform/mime.h"
 #include "platform/mux.h"
 #include "platform/packed.h"
 #include "platform/text.h"
@@ -17,45 +18,6 @@ namespace brinmar {
 namespace {
 
 constexpr std::string_view kBootMarker = "<!--BOOT-->";
-
-// The media type of a file-name extension (with its dot, any case); empty when unknown.
-std::string_view typeByExt(std::string_view ext) {
-  static const std::pair<std::string_view, std::string_view> kTypes[] = {
-      {".avif", "image/avif"},
-      {".css", "text/css; charset=utf-8"},
-      {".gif", "image/gif"},
-      {".htm", "text/html; charset=utf-8"},
-      {".html", "text/html; charset=utf-8"},
-      {".ico", "image/vnd.microsoft.icon"},
-      {".jpeg", "image/jpeg"},
-      {".jpg", "image/jpeg"},
-      {".js", "text/javascript; charset=utf-8"},
-      {".json", "application/json"},
-      {".mjs", "text/javascript; charset=utf-8"},
-      {".pdf", "application/pdf"},
-      {".png", "image/png"},
-      {".svg", "image/svg+xml"},
-      {".ttf", "font/ttf"},
-      {".txt", "text/plain; charset=utf-8"},
-      {".wasm", "application/wasm"},
-      {".webp", "image/webp"},
-      {".woff", "font/woff"},
-      {".woff2", "font/woff2"},
-      {".xml", "text/xml; charset=utf-8"},
-  };
-  const std::string e = asciiLower(ext);
-  for (const auto& [k, t] : kTypes)
-    if (k == e) return t;
-  return {};
-}
-
-// The text from the last "." after the last "/" or "\"; empty without one.
-std::string_view extOf(std::string_view path) {
-  const size_t slash = path.find_last_of("/\\");
-  const size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  return path.substr(dot);
-}
 
 void indexPage(const PageBoot& boot, httplib::Response& res) {
   const auto page = packedFile("web/index.html");
@@ -103,7 +65,7 @@ void servePage(const PageBoot& boot, const httplib::Request& req, httplib::Respo
   const auto body = packedFile("web/" + std::string(path));
   if (!body) return notFound(res);
   res.headers.erase("Content-Type");
-  if (const std::string_view type = typeByExt(extOf(path)); !type.empty())
+  if (const std::string_view type = webType(path); !type.empty())
     putHeader(res, "Content-Type", std::string(type));
   putHeader(res, "Cache-Control", "no-cache");
   res.status = 200;

@@ -1,6 +1,7 @@
 // The report history, template and reminder routes.
 
 #include "bridge/eml_write.h"
+#include "core/addrs.h"
 #include "core/clock.h"
 #include "core/portcalls.h"
 #include "core/scan.h"

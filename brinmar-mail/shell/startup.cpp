@@ -23,6 +23,7 @@
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/names.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"

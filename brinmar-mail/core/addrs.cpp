@@ -1,0 +1,39 @@
+#include "core/addrs.h"
+
+#include <set>
+
+#include "bridge/mime_text.h"
+#include "platform/text.h"
+
+namespace brinmar {
+
+const Regex addrRe(R"((?i)[a-z0-9._%+\-']+@[a-z0-9.\-]+\.[a-z]{2,})");
+
+std::vector<std::string> splitAddrs(std::string_view text) {
+  std::vector<std::string> found;
+  for (const Match& m : addrRe.findAll(text)) found.emplace_back(m[0]);
+  return cleanAddrs(found);
+}
+
+std::vector<std::string> cleanAddrs(const std::vector<std::string>& list) {
+  std::vector<std::string> out;
+  std::set<std::string> seen;
+  for (const std::string& raw : list) {
+    const std::string_view s = trimSpace(raw);
+    if (s.empty()) continue;
+    std::string addr(s);
+    if (validUTF8(s))
+      if (auto a = parseAddress(s, false)) addr = std::move(a->addr);
+    if (!seen.insert(toLower(addr)).second) continue;
+    out.push_back(std::move(addr));
+  }
+  return out;
+}
+
+std::string domainOf(std::string_view addr) {
+  const size_t at = addr.rfind('@');
+  if (at == addr.npos) return {};
+  return toLower(addr.substr(at + 1));
+}
+
+}  // namespace brinmar
