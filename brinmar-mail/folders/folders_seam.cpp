@@ -1,3 +1,5 @@
+// Seam: the ship-folder subsystem replaces this file.
+
 #include "folders/folders.h"
 
 namespace brinmar {
