@@ -29,3 +29,12 @@ probe() {
     echo "ok   $why"
   fi
 }
+
+# stopProgram <pid>: ends it with SIGTERM and waits; the exit status is left in $stopped.
+stopProgram() {
+  kill -TERM "$1"
+  set +e
+  wait "$1"
+  stopped=$?
+  set -e
+}

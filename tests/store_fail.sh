@@ -71,13 +71,9 @@ rm "$tmp/standin/store-save-fails"
 post "switch off: the tz save works" 200 '{"tz":60}' /api/profile/tz '{"tz":60}'
 [[ "$(tzOnDisk)" == 60 ]] || failed "switch off: profile.json does not hold the saved tz"
 
-kill -TERM "$pid"
-set +e
-wait "$pid"
-status=$?
-set -e
+stopProgram "$pid"
 pid=""
-[[ $status == 0 ]] || failed "SIGTERM: status $status"
+[[ $stopped == 0 ]] || failed "SIGTERM: status $stopped"
 
 if ((fails)); then
   echo "store_fail: $fails rows failed"
