@@ -22,8 +22,10 @@ std::vector<std::string> cleanAddrs(const std::vector<std::string>& list) {
     const std::string_view s = trimSpace(raw);
     if (s.empty()) continue;
     std::string addr(s);
+    // An empty quoted local part ("" before the "@") is no address: the text stays as typed.
     if (validUTF8(s))
-      if (auto a = parseAddress(s, false)) addr = std::move(a->addr);
+      if (auto a = parseAddress(s, false); a && !a->addr.starts_with('@'))
+        addr = std::move(a->addr);
     if (!seen.insert(toLower(addr)).second) continue;
     out.push_back(std::move(addr));
   }

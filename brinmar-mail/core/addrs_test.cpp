@@ -22,6 +22,7 @@ TEST(CleanAddrs, KeepsFirstOfEachAddressAsBareAddress) {
       {{"x..y@b.com", "X..Y@B.COM"}, {"x..y@b.com"}},  // unparsable text is kept and deduped too
       {{"<c@d.org>", "Имя <e@f.org>", "\"q\\\"x\"@g.org"}, {"c@d.org", "e@f.org", "q\"x@g.org"}},
       {{"Ops <ops@[10.0.0.1]>", "Bad \xff <b@c.org>"}, {"ops@[10.0.0.1]", "Bad \xff <b@c.org>"}},
+      {{"\"\"@x.org", "Desk <\"\"@y.org>"}, {"\"\"@x.org", "Desk <\"\"@y.org>"}},  // no local part
       {{"  ", ""}, {}},
       {{}, {}},
   };
