@@ -99,12 +99,15 @@ struct RouteGuard {
   std::vector<std::string> tokenHeaders = {"X-BQX"};
   const std::atomic<bool>* closed = nullptr;  // once set, calls get 503 "closed"
   std::function<void()> admitted;             // each admitted call, before its handler
+  // The reason logged and answered for a throw that is not a std::exception.
+  std::string unknownFault = "unknown failure";
 };
 
 // The route wrapper around `h` registered for `path`: 403 "forbidden" for a foreign Host or
 // another token (compared in constant time), 503 "closed" once the guard's flag is set, else
 // the handler. A handler that throws has its headers put back as they were, is logged
-// "panic <path>: <reason>" and answers the "internal" error.
+// "panic <path>: <reason>" (the guard's unknownFault for a throw of another type) and answers
+// the "internal" error.
 Handler guardRoute(std::string path, Handler h, RouteGuard g);
 
 }  // namespace brinmar
