@@ -46,15 +46,15 @@ void errOut(httplib::Response& res, const BErr& e);
 // The request body limit of readJSON: 16 MiB.
 inline constexpr size_t kMaxJSONBody = 16u << 20;
 
-// Reads at most 16 MiB of the body into `dest`: a body of blanks only, or null, leaves it
-// as it is; a body that does not decode is "bad_request" with the decoder's message
+// Reads at most 16 MiB of the body into `dest`: an empty body, or null, leaves it as it
+// is; a body that does not decode (blanks only too) is "bad_request" with the decoder's message
 // (members matched by name, exactly or else ignoring case; unknown ones ignored);
 // a record takes only an object (or null). `dest` changes only on success.
 template <typename T>
 [[nodiscard]] Status readJSON(const httplib::Request& req, T& dest) {
   std::string_view body = req.body;
   if (body.size() > kMaxJSONBody) body = body.substr(0, kMaxJSONBody);
-  if (trimSpace(body).empty()) return {};
+  if (body.empty()) return {};
   std::string why;
   std::optional<Json> j = jsonParse(body, &why);
   if (!j) return fail("bad_request", why);

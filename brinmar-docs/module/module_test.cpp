@@ -385,6 +385,7 @@ TEST_F(ModuleTest, ReadJSONKeepsDefaultsAndCapsTheBody) {
   };
   const Case cases[] = {
       {"empty body", "", "", "keep", 7},
+      {"blanks only", " \r\n\t", "", "keep", 7},
       {"members in any case", R"({"NAME":"x"})", "", "x", 7},
       {"not JSON", "{", "bad_request", "keep", 7},
       {"wrong type changes nothing", R"({"name":"y","n":"z"})", "bad_request", "keep", 7},
