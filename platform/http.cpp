@@ -124,9 +124,9 @@ Handler guardRoute(std::string path, Handler h, RouteGuard g) {
       res.headers = before;
       errOut(res, BErr{.code = "internal", .detail = e.what()});
     } catch (...) {
-      logf("panic {}: {}", path, "unknown failure");
+      logf("panic {}: {}", path, g.unknownFault);
       res.headers = before;
-      errOut(res, BErr{.code = "internal", .detail = "unknown failure"});
+      errOut(res, BErr{.code = "internal", .detail = g.unknownFault});
     }
   };
 }

@@ -46,15 +46,15 @@ void errOut(httplib::Response& res, const BErr& e);
 // The request body limit of readJSON: 16 MiB.
 inline constexpr size_t kMaxJSONBody = 16u << 20;
 
-// Reads at most 16 MiB of the body into `dest`: a body of blanks only, or null, leaves it
-// as it is; a body that does not decode is "bad_request" with the decoder's message
+// Reads at most 16 MiB of the body into `dest`: an empty body, or null, leaves it as it
+// is; a body that does not decode (blanks only too) is "bad_request" with the decoder's message
 // (members matched by name, exactly or else ignoring case; unknown ones ignored);
 // a record takes only an object (or null). `dest` changes only on success.
 template <typename T>
 [[nodiscard]] Status readJSON(const httplib::Request& req, T& dest) {
   std::string_view body = req.body;
   if (body.size() > kMaxJSONBody) body = body.substr(0, kMaxJSONBody);
-  if (trimSpace(body).empty()) return {};
+  if (body.empty()) return {};
   std::string why;
   std::optional<Json> j = jsonParse(body, &why);
   if (!j) return fail("bad_request", why);
@@ -99,12 +99,15 @@ struct RouteGuard {
   std::vector<std::string> tokenHeaders = {"X-BQX"};
   const std::atomic<bool>* closed = nullptr;  // once set, calls get 503 "closed"
   std::function<void()> admitted;             // each admitted call, before its handler
+  // The reason logged and answered for a throw that is not a std::exception.
+  std::string unknownFault = "unknown failure";
 };
 
 // The route wrapper around `h` registered for `path`: 403 "forbidden" for a foreign Host or
 // another token (compared in constant time), 503 "closed" once the guard's flag is set, else
 // the handler. A handler that throws has its headers put back as they were, is logged
-// "panic <path>: <reason>" and answers the "internal" error.
+// "panic <path>: <reason>" (the guard's unknownFault for a throw of another type) and answers
+// the "internal" error.
 Handler guardRoute(std::string path, Handler h, RouteGuard g);
 
 }  // namespace brinmar

@@ -98,7 +98,8 @@ void server::api(const std::string& path, Handler h) {
   mux_.handle(path, brinmar::guardRoute(path, std::move(h),
                                         brinmar::RouteGuard{.token = &token,
                                                             .tokenHeaders = {"X-BKX", "X-BQX"},
-                                                            .closed = &closed}));
+                                                            .closed = &closed,
+                                                            .unknownFault = "unknown fault"}));
 }
 
 Handler server::handler() {

@@ -17,6 +17,7 @@
 #include "platform/json.h"
 #include "platform/mux.h"
 #include "platform/result.h"
+#include "platform/text.h"
 
 namespace brinmar::docs {
 
@@ -54,8 +55,15 @@ struct server {
 using brinmar::errOut;
 using brinmar::hostOK;
 using brinmar::jsonOut;
-using brinmar::readJSON;
 using brinmar::textError;
+
+// The platform readJSON, except that a body of blanks only leaves `target` as it is.
+template <typename T>
+[[nodiscard]] brinmar::Status readJSON(const httplib::Request& req, T& target) {
+  std::string_view body = req.body;
+  if (brinmar::trimSpace(body.substr(0, brinmar::kMaxJSONBody)).empty()) return {};
+  return brinmar::readJSON(req, target);
+}
 
 // The page language: the host's hook when it answers "ru" or "en", else the system's.
 std::string pageLang(const server& s);

@@ -352,18 +352,28 @@ TEST_F(ModuleTest, WrapperTurnsAFaultIntoInternal) {
     res.set_header("X-Half", "1");
     throw std::runtime_error("kaboom");
   });
+  s.api("/api/odd", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("X-Half", "1");
+    throw 7;
+  });
   Handler h = s.handler();
-  httplib::Request req;
-  req.method = "GET";
-  req.path = "/api/boom";
-  req.headers = {{"Host", "127.0.0.1:1"}, {"X-BKX", kToken}};
-  httplib::Response res;
-  h(req, res);
-  EXPECT_EQ(res.status, 400);
-  EXPECT_EQ(res.body, "{\"error\":{\"code\":\"internal\",\"detail\":\"kaboom\"}}\n");
-  EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
-  EXPECT_FALSE(res.has_header("X-Half"));
-  EXPECT_NE(std::find(logs.begin(), logs.end(), "panic /api/boom: kaboom"), logs.end());
+  for (const auto& [path, reason] :
+       {std::pair{"/api/boom", "kaboom"}, std::pair{"/api/odd", "unknown fault"}}) {
+    SCOPED_TRACE(path);
+    httplib::Request req;
+    req.method = "GET";
+    req.path = path;
+    req.headers = {{"Host", "127.0.0.1:1"}, {"X-BKX", kToken}};
+    httplib::Response res;
+    h(req, res);
+    EXPECT_EQ(res.status, 400);
+    EXPECT_EQ(res.body,
+              "{\"error\":{\"code\":\"internal\",\"detail\":\"" + std::string(reason) + "\"}}\n");
+    EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
+    EXPECT_FALSE(res.has_header("X-Half"));
+    EXPECT_NE(std::find(logs.begin(), logs.end(), "panic " + std::string(path) + ": " + reason),
+              logs.end());
+  }
 }
 
 TEST_F(ModuleTest, ReadJSONKeepsDefaultsAndCapsTheBody) {
@@ -375,6 +385,7 @@ TEST_F(ModuleTest, ReadJSONKeepsDefaultsAndCapsTheBody) {
   };
   const Case cases[] = {
       {"empty body", "", "", "keep", 7},
+      {"blanks only", " \r\n\t", "", "keep", 7},
       {"members in any case", R"({"NAME":"x"})", "", "x", 7},
       {"not JSON", "{", "bad_request", "keep", 7},
       {"wrong type changes nothing", R"({"name":"y","n":"z"})", "bad_request", "keep", 7},

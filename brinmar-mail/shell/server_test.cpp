@@ -208,7 +208,7 @@ TEST_F(ServerTest, RequestBodies) {
   };
   const Case cases[] = {
       {"empty body keeps the defaults", "", 200, "{\"name\":\"default\",\"n\":1}\n"},
-      {"blanks only too", " \r\n\t", 200, "{\"name\":\"default\",\"n\":1}\n"},
+      {"blanks only are not JSON", " \r\n\t", 400, ""},
       {"an empty object too", "{}", 200, "{\"name\":\"default\",\"n\":1}\n"},
       {"members in any letter case", R"({"NAME":"<b>&","n":2,"extra":true})", 200,
        "{\"name\":\"\\u003cb\\u003e\\u0026\",\"n\":2}\n"},
