@@ -179,13 +179,17 @@ TEST_F(AppStateTest, SaveWritesTheNamedFilesOnly) {
   a->reports.push_back(Report{.id = "r1", .type = "noon"});
   a->tasks["t:1"] = TaskState{.state = "done", .via = "draft"};
   for (std::string_view name : kSaveNames) EXPECT_TRUE(a->save(name)) << name;
-  // The seams of the folder and engine subsystems give nothing to write yet.
-  EXPECT_EQ(jsonFiles(), (std::vector<std::string>{"certs.json", "crew.json", "files.json",
-                                                   "portcalls.json", "profile.json",
-                                                   "reminders.json", "reports.json", "sources.json",
-                                                   "stats.json", "tasks.json", "templates.json"}));
+  // The engine seam gives nothing to write yet; the folder seam gives an empty folder store.
+  EXPECT_EQ(jsonFiles(),
+            (std::vector<std::string>{
+                "certs.json", "crew.json", "datecheck.json", "files.json", "folderindex.json",
+                "folders.json", "portcalls.json", "profile.json", "reminders.json", "reports.json",
+                "sources.json", "stats.json", "tasks.json", "templates.json"}));
   EXPECT_EQ(read("sources.json"), "[]");  // no sources: a list, not null
   EXPECT_EQ(read("crew.json"), "[]");
+  EXPECT_EQ(read("folders.json"), "[]");
+  EXPECT_EQ(read("folderindex.json"), "{\n  \"entries\": {}\n}");
+  EXPECT_EQ(read("datecheck.json"), "{\n  \"portDays\": 7,\n  \"resolved\": {}\n}");
   auto reports = jsonParse(read("reports.json"));
   ASSERT_TRUE(reports);
   EXPECT_EQ((*reports)[0]["id"], "r1");

@@ -14,8 +14,8 @@ namespace brinmar {
 struct server;
 
 // The value to write for folders.json, folderindex.json or datecheck.json;
-// nothing for other names. Takes the folder-state lock itself. Seam: nothing,
-// so save writes no folder file yet.
+// nothing for other names. Takes the folder-state lock itself. Seam: what an
+// empty folder store writes ([], {"entries":{}}, {"portDays":7,"resolved":{}}).
 std::optional<Json> folderSaveValue(std::string_view name);
 
 // Empties the ship-folder state in memory (no folders, no index entries, date-check

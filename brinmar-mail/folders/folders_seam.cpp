@@ -4,7 +4,12 @@
 
 namespace brinmar {
 
-std::optional<Json> folderSaveValue(std::string_view) { return std::nullopt; }
+std::optional<Json> folderSaveValue(std::string_view name) {
+  if (name == "folders.json") return Json::array();
+  if (name == "folderindex.json") return Json{{"entries", Json::object()}};
+  if (name == "datecheck.json") return Json{{"portDays", 7}, {"resolved", Json::object()}};
+  return std::nullopt;
+}
 
 void folderReset() {}
 
