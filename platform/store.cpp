@@ -129,9 +129,11 @@ bool failSwitchOn() {
 
 }  // namespace
 
-void storeMakeDir(const StorePolicy& p, const std::string& path) {
-  if (!makeDirs(path, p.dirMode)) return;  // the caller's first write reports it
+bool storeMakeDir(const StorePolicy& p, const std::string& path) {
+  const bool existed = exists(path);
+  if (!makeDirs(path, p.dirMode)) return false;  // the caller's first write reports it
   if (p.forceDirMode) (void)::chmod(path.c_str(), mode_t(p.dirMode));  // as for makeDirs
+  return !existed;
 }
 
 bool storeLoad(const StorePolicy& p, std::string_view name,
@@ -169,12 +171,13 @@ Status storeSave(const StorePolicy& p, std::string_view name, std::string_view t
   const std::string dir = p.dir();
   const std::string path = dir + "/" + std::string(name);
   const std::string folder = folderOf(path);
-  if (name.find('/') != name.npos) storeMakeDir(p, folder);
+  // A folder made for this save lives in its parent's entries: flushed with the file.
+  const bool newFolder = name.find('/') != name.npos && storeMakeDir(p, folder);
   if (hasBackups(p, name)) {
     auto old = readFile(path);
     if (old && (p.backupEverySave || (!old->empty() && *old != text))) {
       const std::string backups = dir + "/backups";
-      storeMakeDir(p, backups);
+      if (storeMakeDir(p, backups)) (void)syncDir(dir);  // backups are best effort
       const std::string base = backupBase(name);
       // A lost backup never stops the save itself.
       (void)writeReplace(backups, backupPath(backups, base), *old);
@@ -186,7 +189,8 @@ Status storeSave(const StorePolicy& p, std::string_view name, std::string_view t
     logf("store: save {}: {}", name, st.error().text());
     return st;
   }
-  return syncDir(folder);
+  if (auto st = syncDir(folder); !st || !newFolder) return st;
+  return syncDir(folderOf(folder));
 }
 
 void pruneBackups(const std::string& dir, std::string_view base) {

@@ -32,9 +32,9 @@ struct StorePolicy {
   bool (*validName)(std::string_view name) = nullptr;
 };
 
-// Creates `path` and its missing parents with the policy's folder mode; the caller's first
-// write reports a folder that could not be made.
-void storeMakeDir(const StorePolicy& p, const std::string& path);
+// Creates `path` and its missing parents with the policy's folder mode; true when it made
+// `path` now. The caller's first write reports a folder that could not be made.
+bool storeMakeDir(const StorePolicy& p, const std::string& path);
 
 // Reads `name` in the policy's folder and hands its text to `decode`, which installs it and
 // says whether it could. True when the value now holds the file's content, read directly or

@@ -125,6 +125,11 @@ TEST_F(PlatformStore, SavesAndNewFilesAreFlushedWithTheirFolderBeforeSuccess) {
   EXPECT_THAT(synced, Contains(folder));
   EXPECT_THAT(synced, Contains(folder + "/backups"));
   synced.clear();
+  // A folder made for the save is flushed in its parent too.
+  ASSERT_TRUE(storeSave(kTest, "docs/a.json", "x"));
+  EXPECT_THAT(synced, Contains(folder + "/docs"));
+  EXPECT_THAT(synced, Contains(folder));
+  synced.clear();
   ASSERT_EQ(writeNew(folder + "/draft.eml", "mail"), 0);
   EXPECT_EQ(synced, (std::vector<std::string>{folder + "/draft.eml", folder}));
 
