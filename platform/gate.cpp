@@ -130,9 +130,13 @@ bool htmlSig(std::string_view data, std::string_view sig) {
 
 }  // namespace
 
-bool LocalHost(std::string_view host) {
-  std::string_view h = host;
-  if (auto hp = splitHostPort(host)) h = hp->host;
+bool LocalHost(std::string_view host, int port) {
+  std::string_view h = host, p;
+  if (const size_t colon = host.find(':'); colon != std::string_view::npos) {
+    h = host.substr(0, colon);
+    p = host.substr(colon + 1);
+    if (port <= 0 || p != std::to_string(port)) return false;
+  }
   return h == "127.0.0.1" || h == "localhost";
 }
 
@@ -144,9 +148,10 @@ bool constEq(std::string_view a, std::string_view b) {
 bool originOK(std::string_view origin, int port) {
   if (origin.empty()) return true;
   auto u = parseURL(origin);
-  if (!u || u->scheme != "http" || !LocalHost(u->host)) return false;
+  if (!u || u->scheme != "http") return false;
   auto hp = splitHostPort(u->host);
-  return hp && hp->port == std::to_string(port);
+  return hp && (hp->host == "127.0.0.1" || hp->host == "localhost") &&
+         hp->port == std::to_string(port);
 }
 
 void gateDenied(httplib::Response& res, const httplib::Request&) {
@@ -279,7 +284,7 @@ Handler Gate(Handler next, GateOptions opt) {
       res.headers.erase("Content-Type");
       res.set_content("forbidden\n", "text/plain; charset=utf-8");
     };
-    if (!LocalHost(req.get_header_value("Host"))) return forbidden();
+    if (!LocalHost(req.get_header_value("Host"), g->port)) return forbidden();
     if (!originOK(req.get_header_value("Origin"), g->port)) return forbidden();
     const std::string site = req.get_header_value("Sec-Fetch-Site");
     if (!site.empty() && site != "none" && site != "same-origin") return forbidden();

@@ -61,6 +61,9 @@ TEST(Gate, RefusesEveryForeignRequestWithoutReachingTheServer) {
       {"another loopback address", Req{.headers = {{"Host", "127.0.0.2:48650"}}}, "forbidden\n"},
       {"rebinding name", Req{.headers = {{"Host", "127.0.0.1.evil:48650"}}}, "forbidden\n"},
       {"longer name", Req{.headers = {{"Host", "127.0.0.1.nip.io"}}}, "forbidden\n"},
+      {"another server's port", Req{.headers = {{"Host", "localhost:1"}}}, "forbidden\n"},
+      {"text after the port", Req{.headers = {{"Host", "127.0.0.1:48650@evil.com"}}},
+       "forbidden\n"},
       {"no Host", Req{.headers = {}}, "forbidden\n"},
       {"origin null", withHeader({}, "Origin", "null"), "forbidden\n"},
       {"https origin", withHeader({}, "Origin", "https://127.0.0.1:48650"), "forbidden\n"},
@@ -205,21 +208,34 @@ TEST(Gate, GuardsApiRepliesAgainstActiveContent) {
   }
 }
 
-TEST(LocalHost, AcceptsOnlyTheTwoLoopbackSpellings) {
+TEST(LocalHost, AcceptsOnlyTheTwoLoopbackSpellingsOnTheOwnPort) {
   struct Case {
     std::string_view host;
+    int port;
     bool want;
   };
   const Case cases[] = {
-      {"127.0.0.1", true},        {"127.0.0.1:8080", true},
-      {"localhost", true},        {"localhost:1", true},
-      {"127.0.0.1:", true},       {"[::1]:80", false},
-      {"[::1]", false},           {"::1", false},
-      {"LOCALHOST", false},       {"127.0.0.2", false},
-      {"127.0.0.1.evil", false},  {"", false},
-      {"127.0.0.1:80:90", false},
+      {"127.0.0.1", 8080, true},
+      {"127.0.0.1:8080", 8080, true},
+      {"localhost", 8080, true},
+      {"localhost:8080", 8080, true},
+      {"localhost:1", 8080, false},  // another server's port
+      {"127.0.0.1:8080@evil.com", 8080, false},
+      {"127.0.0.1:8080/x", 8080, false},
+      {"127.0.0.1:08080", 8080, false},
+      {"127.0.0.1:", 8080, false},
+      {"127.0.0.1:8080", 0, false},  // no port known: only the bare name
+      {"127.0.0.1", 0, true},
+      {"[::1]:80", 80, false},
+      {"[::1]", 80, false},
+      {"::1", 80, false},
+      {"LOCALHOST", 80, false},
+      {"127.0.0.2", 80, false},
+      {"127.0.0.1.evil", 80, false},
+      {"", 80, false},
+      {"127.0.0.1:80:90", 80, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(LocalHost(c.host), c.want) << c.host;
+  for (const Case& c : cases) EXPECT_EQ(LocalHost(c.host, c.port), c.want) << c.host;
 }
 
 TEST(OriginOK, TakesOnlyThisServersOrigin) {

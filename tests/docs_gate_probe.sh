@@ -31,6 +31,8 @@ probe "rebinding Host 127.0.0.1.evil" 403 forbidden "${bk[@]}" -H "Host: 127.0.0
 probe "IPv6 loopback Host" 403 forbidden "${bk[@]}" -H "Host: [::1]:$port" "$st"
 probe "upper-case LOCALHOST" 403 forbidden "${bk[@]}" -H "Host: LOCALHOST:$port" "$st"
 probe "Host 127.0.0.2" 403 forbidden "${bk[@]}" -H "Host: 127.0.0.2:$port" "$st"
+probe "Host on another port" 403 forbidden "${bk[@]}" -H "Host: localhost:1" "$st"
+probe "text after our port" 403 forbidden "${bk[@]}" -H "Host: 127.0.0.1:$port@evil.com" "$st"
 probe "foreign Origin" 403 forbidden "${bk[@]}" -H "Origin: http://evil.example" "$st"
 probe "Origin null" 403 forbidden "${bk[@]}" -H "Origin: null" "$st"
 probe "Origin on another port" 403 forbidden "${bk[@]}" -H "Origin: http://127.0.0.1:1" "$st"

@@ -357,6 +357,7 @@ TEST_F(ModuleTest, WrapperTurnsAFaultIntoInternal) {
   req.method = "GET";
   req.path = "/api/boom";
   req.headers = {{"Host", "127.0.0.1:1"}, {"X-BKX", kToken}};
+  req.local_port = 1;  // the port the Host names
   httplib::Response res;
   h(req, res);
   EXPECT_EQ(res.status, 400);
