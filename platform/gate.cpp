@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/secure.h"
 #include "platform/text.h"
 
 namespace brinmar {
@@ -126,6 +127,13 @@ bool htmlSig(std::string_view data, std::string_view sig) {
   }
   const char next = data[sig.size()];
   return next == ' ' || next == '>';
+}
+
+// The value of the page cookie for this process: random, so the launch key never leaves the
+// program and a cookie seen by another local server opens no later process.
+const std::string& sessionValue() {
+  static const std::string v = hexEncode(randomBytes(32));
+  return v;
 }
 
 }  // namespace
@@ -294,7 +302,7 @@ Handler Gate(Handler next, GateOptions opt) {
       if (!k.empty()) {
         if (!constEq(k, g->key)) return gateDenied(res, req);
         res.set_header("Set-Cookie",
-                       g->cookie + "=" + g->key + "; Path=/; HttpOnly; SameSite=Strict");
+                       g->cookie + "=" + sessionValue() + "; Path=/; HttpOnly; SameSite=Strict");
         putHeader(res, "Cache-Control", "no-store");
         std::string query;
         for (const auto& [name, value] : req.params) {  // a multimap: names sorted
@@ -307,7 +315,7 @@ Handler Gate(Handler next, GateOptions opt) {
         return;
       }
       auto c = cookieValue(req, g->cookie);
-      if (!c || !constEq(*c, g->key)) return gateDenied(res, req);
+      if (!c || !constEq(*c, sessionValue())) return gateDenied(res, req);
     }
 
     if (req.path.find("/api/") == std::string::npos) return g->next(req, res);

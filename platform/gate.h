@@ -22,7 +22,8 @@ struct GateOptions {
 // 403 "forbidden" a Host other than 127.0.0.1 or localhost, a foreign Origin and cross-site
 // fetch metadata, answers a page without the launch key or its cookie with the two-line
 // refusal, turns "?k=<key>" into the cookie and a 303 without it, and guards the replies of
-// every path holding "/api/" against active content. Refusals are not logged.
+// every path holding "/api/" against active content. Refusals are not logged. The cookie holds
+// not the key but a random value of this process (32 bytes as hex, compared in constant time).
 Handler Gate(Handler next, GateOptions opt);
 
 // The headers every reply carries: nosniff, no referrer, same-origin resources.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/regex.h"
 #include "platform/test_dir.h"
 
 namespace brinmar {
@@ -46,7 +47,14 @@ Handler gated(int& calls, std::string key = std::string(kKey)) {
       GateOptions{key, kPort, {"/", "/index.html", "/docs/", "/docs/index.html"}});
 }
 
-const std::string kCookie = "bxk48650=" + std::string(kKey);
+// The cookie the gate hands out for the launch key.
+std::string sessionCookie() {
+  int calls = 0;
+  httplib::Response res;
+  gated(calls)(make(Req{.path = "/", .params = {{"k", std::string(kKey)}}}), res);
+  const std::string set = res.get_header_value("Set-Cookie");
+  return set.substr(0, set.find(';'));
+}
 
 TEST(Gate, RefusesEveryForeignRequestWithoutReachingTheServer) {
   struct Case {
@@ -77,12 +85,14 @@ TEST(Gate, RefusesEveryForeignRequestWithoutReachingTheServer) {
       {"cross-site fetch", withHeader({}, "Sec-Fetch-Site", "cross-site"), "forbidden\n"},
       {"page without cookie", page, kDeniedText},
       {"page with wrong cookie", withHeader(page, "Cookie", "bxk48650=nope"), kDeniedText},
-      {"cookie of another port", withHeader(page, "Cookie", "bxk48651=" + std::string(kKey)),
+      {"cookie of another port",
+       withHeader(page, "Cookie", "bxk48651=" + sessionCookie().substr(9)), kDeniedText},
+      {"the launch key as the cookie", withHeader(page, "Cookie", "bxk48650=" + std::string(kKey)),
        kDeniedText},
       {"wrong k", Req{.path = "/docs/", .params = {{"k", "nope"}}}, kDeniedText},
       {"wrong k with a valid cookie",
        Req{.path = "/",
-           .headers = {{"Host", "localhost"}, {"Cookie", kCookie}},
+           .headers = {{"Host", "localhost"}, {"Cookie", sessionCookie()}},
            .params = {{"k", "launch-key-0123456788"}}},
        kDeniedText},
   };
@@ -122,7 +132,7 @@ TEST(Gate, LetsLocalRequestsThroughAndTradesTheKeyForTheCookie) {
       {"typed address", withHeader({}, "Sec-Fetch-Site", "none")},
       {"page with the cookie",
        Req{.path = "/docs/",
-           .headers = {{"Host", "127.0.0.1:48650"}, {"Cookie", "a=b; " + kCookie}}}},
+           .headers = {{"Host", "127.0.0.1:48650"}, {"Cookie", "a=b; " + sessionCookie()}}}},
       {"script under a page folder", Req{.path = "/docs/app.js"}},
       {"k on a path that is no page", Req{.path = "/docs/app.js", .params = {{"k", "nope"}}}},
       {"pages unguarded without key", Req{.path = "/docs/"}, ""},
@@ -142,7 +152,11 @@ TEST(Gate, LetsLocalRequestsThroughAndTradesTheKeyForTheCookie) {
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(res.status, 303);
   EXPECT_EQ(res.get_header_value("Location"), "/docs/?x=1");
-  EXPECT_EQ(res.get_header_value("Set-Cookie"), kCookie + "; Path=/; HttpOnly; SameSite=Strict");
+  // A value of this process in place of the key: 32 random bytes as hex.
+  const std::string set = res.get_header_value("Set-Cookie");
+  EXPECT_TRUE(Regex(R"(bxk48650=[0-9a-f]{64}; Path=/; HttpOnly; SameSite=Strict)").full(set))
+      << set;
+  EXPECT_EQ(set.find(kKey), std::string::npos);
   EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
 
   httplib::Response res2;

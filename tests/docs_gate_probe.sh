@@ -65,7 +65,10 @@ probe "unknown api path" 404 - "${bk[@]}" "$base/docs/api/nothing"
 # Controls: the same server answers proper requests, and no refused row left a trace.
 probe "ping with the token" 200 ok "${bk[@]}" "$base/docs/api/ping"
 probe "launch key becomes the cookie" 303 - "$base/docs/?k=$key"
-probe "page with the cookie" 200 - -H "Cookie: bxk$port=$key" "$base/docs/"
+cookie=$(curl -s -o /dev/null -D - "$base/docs/?k=$key" | sed -n 's/^Set-Cookie: \([^;]*\);.*/\1/p')
+[[ "$cookie" =~ ^bxk$port=[0-9a-f]{64}$ ]] || failed "cookie '$cookie'"
+probe "page with the cookie" 200 - -H "Cookie: $cookie" "$base/docs/"
+probe "the launch key as the cookie" 403 "$denied" -H "Cookie: bxk$port=$key" "$base/docs/"
 probe "host route reached once" 200 1 -X POST --data "" "$base/api/touch"
 probe "clock still running" 200 - "${bk[@]}" "$st"
 grep -q '"frozen":false' "$tmp/body" || failed "a refused clock post froze the clock"

@@ -249,9 +249,14 @@ TEST_F(ModuleTest, StartPageGetsItsBootScriptUnderTheNoncePolicy) {
             std::string::npos);
   EXPECT_TRUE(csp.ends_with("frame-ancestors 'self'"));
   EXPECT_EQ(r->body.find("<!--BOOT-->"), std::string::npos);
-  EXPECT_NE(r->body.find(R"(window.BKX={"base":"/docs/","demo":false,"hubAI":false,)"
-                         R"("hubLang":true,"lang":"ru","mock":false,"token":")" +
-                         kToken + R"(","version":"1.0.0"};</script>)"),
+  EXPECT_NE(
+      r->body.find(R"(window.BKX={"base":"/docs/","demo":false,"hubAI":false,)"
+                   R"("hubLang":true,"lang":"ru","mock":false,"token":")" +
+                   kToken +
+                   R"(","version":"1.0.0"};if(new URLSearchParams(location.search).has('k')){)"),
+      std::string::npos);
+  // The launch key leaves the address at load.
+  EXPECT_NE(r->body.find("u.searchParams.delete('k');history.replaceState(null,'',"),
             std::string::npos);
   auto again = c.Get("/docs/index.html");
   ASSERT_TRUE(again);
