@@ -218,6 +218,7 @@ int runMain(const std::vector<std::string>& args) {
     return 1;
   }
   rotateLog(dir);
+  sweepStoreTemps();
   if (!mockMode()) versionSnapshot(dir);
 
   std::unique_ptr<App> app = newApp();
