@@ -17,8 +17,8 @@ namespace brinmar {
 namespace {
 
 constexpr std::string_view kDenied =
-    "Brinmar: откройте программу значком на рабочем столе или у часов.\r\n"
-    "Brinmar: open the program from its desktop or tray icon.\r\n";
+    "Brinmar: откройте программу ярлыком на рабочем столе или командой brinmar.\r\n"
+    "Brinmar: open the program from its desktop entry or with the brinmar command.\r\n";
 
 constexpr std::string_view kSandbox =
     "sandbox allow-popups allow-popups-to-escape-sandbox allow-modals allow-downloads; "

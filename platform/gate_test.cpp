@@ -15,8 +15,8 @@ namespace {
 constexpr int kPort = 48650;
 constexpr std::string_view kKey = "launch-key-0123456789";
 constexpr std::string_view kDeniedText =
-    "Brinmar: откройте программу значком на рабочем столе или у часов.\r\n"
-    "Brinmar: open the program from its desktop or tray icon.\r\n";
+    "Brinmar: откройте программу ярлыком на рабочем столе или командой brinmar.\r\n"
+    "Brinmar: open the program from its desktop entry or with the brinmar command.\r\n";
 
 struct Req {
   std::string path = "/api/state";
@@ -113,7 +113,7 @@ TEST(Gate, RefusesEveryForeignRequestWithoutReachingTheServer) {
       EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
     }
   }
-  EXPECT_EQ(kDeniedText.size(), 172u);
+  EXPECT_EQ(kDeniedText.size(), 204u);
 }
 
 TEST(Gate, LetsLocalRequestsThroughAndTradesTheKeyForTheCookie) {

@@ -53,7 +53,7 @@ probe "form post from another site" 403 forbidden -X POST -H "Origin: http://evi
 probe "host route from another site" 403 forbidden -X POST --data "" -H "Sec-Fetch-Site: cross-site" \
   "$base/api/touch"
 probe "host route, rebinding Host" 403 forbidden -H "Host: attacker.test:$port" "$base/api/touch"
-denied=$'Brinmar: откройте программу значком на рабочем столе или у часов.\r\nBrinmar: open the program from its desktop or tray icon.\r'
+denied=$'Brinmar: откройте программу ярлыком на рабочем столе или командой brinmar.\r\nBrinmar: open the program from its desktop entry or with the brinmar command.\r'
 probe "page without cookie" 403 "$denied" "$base/docs/"
 probe "page with a wrong key" 403 "$denied" "$base/docs/?k=wrong"
 probe "page with a wrong cookie" 403 "$denied" -H "Cookie: bxk$port=wrong" "$base/"
