@@ -10,14 +10,15 @@
 #include <set>
 #include <utility>
 
+#include "platform/secure.h"
 #include "platform/text.h"
 
 namespace brinmar {
 namespace {
 
 constexpr std::string_view kDenied =
-    "Brinmar: откройте программу значком на рабочем столе или у часов.\r\n"
-    "Brinmar: open the program from its desktop or tray icon.\r\n";
+    "Brinmar: откройте программу ярлыком на рабочем столе или командой brinmar.\r\n"
+    "Brinmar: open the program from its desktop entry or with the brinmar command.\r\n";
 
 constexpr std::string_view kSandbox =
     "sandbox allow-popups allow-popups-to-escape-sandbox allow-modals allow-downloads; "
@@ -128,11 +129,22 @@ bool htmlSig(std::string_view data, std::string_view sig) {
   return next == ' ' || next == '>';
 }
 
+// The value of the page cookie for this process: random, so the launch key never leaves the
+// program and a cookie seen by another local server opens no later process.
+const std::string& sessionValue() {
+  static const std::string v = hexEncode(randomBytes(32));
+  return v;
+}
+
 }  // namespace
 
-bool LocalHost(std::string_view host) {
-  std::string_view h = host;
-  if (auto hp = splitHostPort(host)) h = hp->host;
+bool LocalHost(std::string_view host, int port) {
+  std::string_view h = host, p;
+  if (const size_t colon = host.find(':'); colon != std::string_view::npos) {
+    h = host.substr(0, colon);
+    p = host.substr(colon + 1);
+    if (port <= 0 || p != std::to_string(port)) return false;
+  }
   return h == "127.0.0.1" || h == "localhost";
 }
 
@@ -144,9 +156,10 @@ bool constEq(std::string_view a, std::string_view b) {
 bool originOK(std::string_view origin, int port) {
   if (origin.empty()) return true;
   auto u = parseURL(origin);
-  if (!u || u->scheme != "http" || !LocalHost(u->host)) return false;
+  if (!u || u->scheme != "http") return false;
   auto hp = splitHostPort(u->host);
-  return hp && hp->port == std::to_string(port);
+  return hp && (hp->host == "127.0.0.1" || hp->host == "localhost") &&
+         hp->port == std::to_string(port);
 }
 
 void gateDenied(httplib::Response& res, const httplib::Request&) {
@@ -279,7 +292,7 @@ Handler Gate(Handler next, GateOptions opt) {
       res.headers.erase("Content-Type");
       res.set_content("forbidden\n", "text/plain; charset=utf-8");
     };
-    if (!LocalHost(req.get_header_value("Host"))) return forbidden();
+    if (!LocalHost(req.get_header_value("Host"), g->port)) return forbidden();
     if (!originOK(req.get_header_value("Origin"), g->port)) return forbidden();
     const std::string site = req.get_header_value("Sec-Fetch-Site");
     if (!site.empty() && site != "none" && site != "same-origin") return forbidden();
@@ -289,7 +302,7 @@ Handler Gate(Handler next, GateOptions opt) {
       if (!k.empty()) {
         if (!constEq(k, g->key)) return gateDenied(res, req);
         res.set_header("Set-Cookie",
-                       g->cookie + "=" + g->key + "; Path=/; HttpOnly; SameSite=Strict");
+                       g->cookie + "=" + sessionValue() + "; Path=/; HttpOnly; SameSite=Strict");
         putHeader(res, "Cache-Control", "no-store");
         std::string query;
         for (const auto& [name, value] : req.params) {  // a multimap: names sorted
@@ -302,7 +315,7 @@ Handler Gate(Handler next, GateOptions opt) {
         return;
       }
       auto c = cookieValue(req, g->cookie);
-      if (!c || !constEq(*c, g->key)) return gateDenied(res, req);
+      if (!c || !constEq(*c, sessionValue())) return gateDenied(res, req);
     }
 
     if (req.path.find("/api/") == std::string::npos) return g->next(req, res);

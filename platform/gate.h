@@ -22,14 +22,16 @@ struct GateOptions {
 // 403 "forbidden" a Host other than 127.0.0.1 or localhost, a foreign Origin and cross-site
 // fetch metadata, answers a page without the launch key or its cookie with the two-line
 // refusal, turns "?k=<key>" into the cookie and a 303 without it, and guards the replies of
-// every path holding "/api/" against active content. Refusals are not logged.
+// every path holding "/api/" against active content. Refusals are not logged. The cookie holds
+// not the key but a random value of this process (32 bytes as hex, compared in constant time).
 Handler Gate(Handler next, GateOptions opt);
 
 // The headers every reply carries: nosniff, no referrer, same-origin resources.
 void securityHeaders(httplib::Response& res);
 
-// The host (its port removed when it has one) is exactly "127.0.0.1" or "localhost".
-bool LocalHost(std::string_view host);
+// The host is exactly "127.0.0.1" or "localhost", alone or followed by ":" and the server's
+// own port (nothing else after it; a port <= 0 takes no port at all).
+bool LocalHost(std::string_view host, int port);
 
 // The cell with "'" in front when it begins with "=", "+", "-", "@", TAB or CR and is not a
 // number (a decimal comma read as a point), so a spreadsheet never runs it as a formula.

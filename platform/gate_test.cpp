@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/regex.h"
 #include "platform/test_dir.h"
 
 namespace brinmar {
@@ -14,8 +15,8 @@ namespace {
 constexpr int kPort = 48650;
 constexpr std::string_view kKey = "launch-key-0123456789";
 constexpr std::string_view kDeniedText =
-    "Brinmar: откройте программу значком на рабочем столе или у часов.\r\n"
-    "Brinmar: open the program from its desktop or tray icon.\r\n";
+    "Brinmar: откройте программу ярлыком на рабочем столе или командой brinmar.\r\n"
+    "Brinmar: open the program from its desktop entry or with the brinmar command.\r\n";
 
 struct Req {
   std::string path = "/api/state";
@@ -46,7 +47,14 @@ Handler gated(int& calls, std::string key = std::string(kKey)) {
       GateOptions{key, kPort, {"/", "/index.html", "/docs/", "/docs/index.html"}});
 }
 
-const std::string kCookie = "bxk48650=" + std::string(kKey);
+// The cookie the gate hands out for the launch key.
+std::string sessionCookie() {
+  int calls = 0;
+  httplib::Response res;
+  gated(calls)(make(Req{.path = "/", .params = {{"k", std::string(kKey)}}}), res);
+  const std::string set = res.get_header_value("Set-Cookie");
+  return set.substr(0, set.find(';'));
+}
 
 TEST(Gate, RefusesEveryForeignRequestWithoutReachingTheServer) {
   struct Case {
@@ -61,6 +69,9 @@ TEST(Gate, RefusesEveryForeignRequestWithoutReachingTheServer) {
       {"another loopback address", Req{.headers = {{"Host", "127.0.0.2:48650"}}}, "forbidden\n"},
       {"rebinding name", Req{.headers = {{"Host", "127.0.0.1.evil:48650"}}}, "forbidden\n"},
       {"longer name", Req{.headers = {{"Host", "127.0.0.1.nip.io"}}}, "forbidden\n"},
+      {"another server's port", Req{.headers = {{"Host", "localhost:1"}}}, "forbidden\n"},
+      {"text after the port", Req{.headers = {{"Host", "127.0.0.1:48650@evil.com"}}},
+       "forbidden\n"},
       {"no Host", Req{.headers = {}}, "forbidden\n"},
       {"origin null", withHeader({}, "Origin", "null"), "forbidden\n"},
       {"https origin", withHeader({}, "Origin", "https://127.0.0.1:48650"), "forbidden\n"},
@@ -74,12 +85,14 @@ TEST(Gate, RefusesEveryForeignRequestWithoutReachingTheServer) {
       {"cross-site fetch", withHeader({}, "Sec-Fetch-Site", "cross-site"), "forbidden\n"},
       {"page without cookie", page, kDeniedText},
       {"page with wrong cookie", withHeader(page, "Cookie", "bxk48650=nope"), kDeniedText},
-      {"cookie of another port", withHeader(page, "Cookie", "bxk48651=" + std::string(kKey)),
+      {"cookie of another port",
+       withHeader(page, "Cookie", "bxk48651=" + sessionCookie().substr(9)), kDeniedText},
+      {"the launch key as the cookie", withHeader(page, "Cookie", "bxk48650=" + std::string(kKey)),
        kDeniedText},
       {"wrong k", Req{.path = "/docs/", .params = {{"k", "nope"}}}, kDeniedText},
       {"wrong k with a valid cookie",
        Req{.path = "/",
-           .headers = {{"Host", "localhost"}, {"Cookie", kCookie}},
+           .headers = {{"Host", "localhost"}, {"Cookie", sessionCookie()}},
            .params = {{"k", "launch-key-0123456788"}}},
        kDeniedText},
   };
@@ -100,7 +113,7 @@ TEST(Gate, RefusesEveryForeignRequestWithoutReachingTheServer) {
       EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
     }
   }
-  EXPECT_EQ(kDeniedText.size(), 172u);
+  EXPECT_EQ(kDeniedText.size(), 204u);
 }
 
 TEST(Gate, LetsLocalRequestsThroughAndTradesTheKeyForTheCookie) {
@@ -119,7 +132,7 @@ TEST(Gate, LetsLocalRequestsThroughAndTradesTheKeyForTheCookie) {
       {"typed address", withHeader({}, "Sec-Fetch-Site", "none")},
       {"page with the cookie",
        Req{.path = "/docs/",
-           .headers = {{"Host", "127.0.0.1:48650"}, {"Cookie", "a=b; " + kCookie}}}},
+           .headers = {{"Host", "127.0.0.1:48650"}, {"Cookie", "a=b; " + sessionCookie()}}}},
       {"script under a page folder", Req{.path = "/docs/app.js"}},
       {"k on a path that is no page", Req{.path = "/docs/app.js", .params = {{"k", "nope"}}}},
       {"pages unguarded without key", Req{.path = "/docs/"}, ""},
@@ -139,7 +152,11 @@ TEST(Gate, LetsLocalRequestsThroughAndTradesTheKeyForTheCookie) {
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(res.status, 303);
   EXPECT_EQ(res.get_header_value("Location"), "/docs/?x=1");
-  EXPECT_EQ(res.get_header_value("Set-Cookie"), kCookie + "; Path=/; HttpOnly; SameSite=Strict");
+  // A value of this process in place of the key: 32 random bytes as hex.
+  const std::string set = res.get_header_value("Set-Cookie");
+  EXPECT_TRUE(Regex(R"(bxk48650=[0-9a-f]{64}; Path=/; HttpOnly; SameSite=Strict)").full(set))
+      << set;
+  EXPECT_EQ(set.find(kKey), std::string::npos);
   EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
 
   httplib::Response res2;
@@ -205,21 +222,34 @@ TEST(Gate, GuardsApiRepliesAgainstActiveContent) {
   }
 }
 
-TEST(LocalHost, AcceptsOnlyTheTwoLoopbackSpellings) {
+TEST(LocalHost, AcceptsOnlyTheTwoLoopbackSpellingsOnTheOwnPort) {
   struct Case {
     std::string_view host;
+    int port;
     bool want;
   };
   const Case cases[] = {
-      {"127.0.0.1", true},        {"127.0.0.1:8080", true},
-      {"localhost", true},        {"localhost:1", true},
-      {"127.0.0.1:", true},       {"[::1]:80", false},
-      {"[::1]", false},           {"::1", false},
-      {"LOCALHOST", false},       {"127.0.0.2", false},
-      {"127.0.0.1.evil", false},  {"", false},
-      {"127.0.0.1:80:90", false},
+      {"127.0.0.1", 8080, true},
+      {"127.0.0.1:8080", 8080, true},
+      {"localhost", 8080, true},
+      {"localhost:8080", 8080, true},
+      {"localhost:1", 8080, false},  // another server's port
+      {"127.0.0.1:8080@evil.com", 8080, false},
+      {"127.0.0.1:8080/x", 8080, false},
+      {"127.0.0.1:08080", 8080, false},
+      {"127.0.0.1:", 8080, false},
+      {"127.0.0.1:8080", 0, false},  // no port known: only the bare name
+      {"127.0.0.1", 0, true},
+      {"[::1]:80", 80, false},
+      {"[::1]", 80, false},
+      {"::1", 80, false},
+      {"LOCALHOST", 80, false},
+      {"127.0.0.2", 80, false},
+      {"127.0.0.1.evil", 80, false},
+      {"", 80, false},
+      {"127.0.0.1:80:90", 80, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(LocalHost(c.host), c.want) << c.host;
+  for (const Case& c : cases) EXPECT_EQ(LocalHost(c.host, c.port), c.want) << c.host;
 }
 
 TEST(OriginOK, TakesOnlyThisServersOrigin) {

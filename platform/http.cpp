@@ -107,7 +107,9 @@ void textError(httplib::Response& res, int status, std::string_view text) {
   res.set_content(std::string(text) + "\n", "text/plain; charset=utf-8");
 }
 
-bool hostOK(const httplib::Request& req) { return LocalHost(req.get_header_value("Host")); }
+bool hostOK(const httplib::Request& req) {
+  return LocalHost(req.get_header_value("Host"), req.local_port);
+}
 
 Handler guardRoute(std::string path, Handler h, RouteGuard g) {
   return [path = std::move(path), h = std::move(h), g = std::move(g)](const httplib::Request& req,

@@ -88,7 +88,7 @@ void attachmentHeader(httplib::Response& res, std::string_view fileName);
 // The standard plain-text reply of a refusal: status, text and a newline, text/plain, nosniff.
 void textError(httplib::Response& res, int status, std::string_view text);
 
-// The request's Host, its port removed, is exactly "127.0.0.1" or "localhost".
+// The request's Host is LocalHost for the port it came in on.
 bool hostOK(const httplib::Request& req);
 
 // What a route wrapper admits and does around each call it admits.

@@ -1,5 +1,7 @@
 #include "platform/listener.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -76,11 +78,15 @@ class ThreadPerTask : public httplib::TaskQueue {
 HttpListener::HttpListener() : srv_(std::make_unique<httplib::Server>()) {
   srv_->new_task_queue = [] { return new ThreadPerTask(); };
   // Only SO_REUSEADDR: the library's default also sets SO_REUSEPORT, which would let a
-  // second process bind a port that is taken.
-  srv_->set_socket_options([](socket_t sock) {
+  // second process bind a port that is taken. The socket is kept so bind can widen its backlog.
+  srv_->set_socket_options([this](socket_t sock) {
     int yes = 1;
     (void)::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    sock_ = sock;
   });
+  // Set on the listening socket, which accepted sockets inherit: a reply's header and body
+  // go out in two writes, and Nagle would hold the second until the client's delayed ack.
+  srv_->set_tcp_nodelay(true);
   // Idle keep-alive connections end within 2 s, so shutdown never waits long.
   srv_->set_keep_alive_timeout(2);
   // Bodies are held in memory; the routes cut them further (readJSON at 16 MiB).
@@ -98,15 +104,24 @@ Status HttpListener::bind(int p) {
     const int got = srv_->bind_to_any_port("127.0.0.1");
     if (got > 0) {
       port_ = got;
+      widenBacklog();
       return {};
     }
   } else if (srv_->bind_to_port("127.0.0.1", p)) {
     port_ = p;
+    widenBacklog();
     return {};
   }
   const int err = errno;
   const std::string why = asciiLower(err ? std::strerror(err) : "cannot listen");
   return fail("listen_fail", fmt::format("listen tcp 127.0.0.1:{}: bind: {}", p, why));
+}
+
+void HttpListener::widenBacklog() {
+  // The library listens with a backlog of 5, so a burst of connects stalls for the SYN
+  // retry; listening again on the bound socket only sets the new backlog.
+  if (::listen(sock_, SOMAXCONN) != 0)
+    logf("server: backlog stays small: {}", asciiLower(std::strerror(errno)));
 }
 
 void HttpListener::serve(Handler h) {

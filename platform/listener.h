@@ -21,7 +21,8 @@ class HttpListener {
   HttpListener(const HttpListener&) = delete;
   HttpListener& operator=(const HttpListener&) = delete;
 
-  // Binds 127.0.0.1:port (0: a free port the system picks). Fails with "listen_fail"
+  // Binds 127.0.0.1:port (0: a free port the system picks) with the system's largest
+  // backlog; accepted sockets send without delay (TCP_NODELAY). Fails with "listen_fail"
   // and the system's reason.
   [[nodiscard]] Status bind(int port);
   // The port actually bound; 0 before bind.
@@ -32,7 +33,10 @@ class HttpListener {
   void stop();
 
  private:
+  void widenBacklog();
+
   std::unique_ptr<httplib::Server> srv_;
+  socket_t sock_ = INVALID_SOCKET;  // the listening socket once bound
   std::thread thread_;
   std::atomic<bool> ended_{false};
   int port_ = 0;

@@ -1,11 +1,11 @@
 #pragma once
 // The program log: one line per call, prefixed with the local date and time.
 
+#include <fmt/format.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include <fmt/format.h>
 
 namespace brinmar {
 
@@ -18,7 +18,8 @@ void logf(fmt::format_string<Args...> f, Args&&... args) {
   logLine(fmt::format(f, std::forward<Args>(args)...));
 }
 
-// Sends the log to `path` (appending) as well as standard error; empty path: stderr only.
+// Sends the log to `path` (appending; created 0600; a symbolic link there is not followed and
+// leaves stderr only) as well as standard error; empty path: stderr only.
 void setLogFile(const std::string& path);
 
 // Tests: every message (without the prefix) also goes to `sink`; nullptr removes it.

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -191,6 +193,28 @@ Status storeSave(const StorePolicy& p, std::string_view name, std::string_view t
   }
   if (auto st = syncDir(folder); !st || !newFolder) return st;
   return syncDir(folderOf(folder));
+}
+
+void storeSweepTemps(const StorePolicy& p, std::initializer_list<std::string_view> folders) {
+  std::lock_guard lock(*p.mu);
+  const std::string dir = p.dir();
+  for (std::string_view f : folders) {
+    const std::string folder = f.empty() ? dir : dir + "/" + std::string(f);
+    std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(folder.c_str()), ::closedir);
+    if (!d) continue;  // not made yet: nothing left over
+    std::vector<std::string> left;
+    while (const dirent* e = ::readdir(d.get())) {
+      const std::string_view n = e->d_name;
+      if (n.size() > 4 && n.ends_with(".tmp")) left.emplace_back(n);
+    }
+    for (const std::string& n : left) {
+      const std::string name = f.empty() ? n : std::string(f) + "/" + n;
+      if (::unlink((folder + "/" + n).c_str()) == 0)
+        logf("store: removed {}, left by an interrupted save", name);
+      else
+        logf("store: cannot remove {}: {}", name, asciiLower(std::strerror(errno)));
+    }
+  }
 }
 
 void pruneBackups(const std::string& dir, std::string_view base) {

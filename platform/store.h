@@ -3,6 +3,7 @@
 // through a flushed temporary and a rename, each store's differences given by its policy.
 
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -51,6 +52,10 @@ bool storeMakeDir(const StorePolicy& p, const std::string& path);
 // rename is logged "store: save <name>: <error>".
 [[nodiscard]] Status storeSave(const StorePolicy& p, std::string_view name, std::string_view text);
 
+// Removes the "*.tmp" files an interrupted save left in each of `folders` (relative to the
+// policy's folder; "" is the folder itself), logging each "store: removed <name>, left by an
+// interrupted save". Call it at start, once no other process can be saving there.
+void storeSweepTemps(const StorePolicy& p, std::initializer_list<std::string_view> folders);
 // Keeps the 30 newest backups "<base>-YYYYMMDD-HHMMSS.mmm.json" of one base name in `dir`.
 void pruneBackups(const std::string& dir, std::string_view base);
 

@@ -69,6 +69,28 @@ class PlatformStore : public ::testing::Test {
   LogCapture log;
 };
 
+TEST_F(PlatformStore, SweepRemovesOnlyLeftoverTemporariesOfTheNamedFolders) {
+  ASSERT_TRUE(makeDirs(folder + "/backups", 0700));
+  ASSERT_TRUE(makeDirs(folder + "/docs", 0700));
+  ASSERT_TRUE(makeDirs(folder + "/files", 0700));
+  for (const char* name : {"rec.json.tmp", "rec.json", "backups/rec-1.json.tmp", "docs/d.json.tmp",
+                           "docs/d.json", "files/0123456789abcdef.tmp", ".tmp", "tmp"})
+    std::ofstream(folder + "/" + name) << "x";
+  storeSweepTemps(kTest, {"", "backups", "docs", "missing"});
+  for (const char* gone : {"rec.json.tmp", "backups/rec-1.json.tmp", "docs/d.json.tmp"})
+    EXPECT_FALSE(fs::exists(folder + "/" + gone)) << gone;
+  // Saved files, a folder the store does not write through temporaries, and names that are
+  // only the suffix stay.
+  for (const char* kept : {"rec.json", "docs/d.json", "files/0123456789abcdef.tmp", ".tmp", "tmp"})
+    EXPECT_TRUE(fs::exists(folder + "/" + kept)) << kept;
+  auto lines = log.take();
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "store: removed backups/rec-1.json.tmp, left by an interrupted save",
+                       "store: removed docs/d.json.tmp, left by an interrupted save",
+                       "store: removed rec.json.tmp, left by an interrupted save"}));
+}
+
 TEST_F(PlatformStore, SavesInOneStepKeepEveryBackupInTheirOrder) {
   // The names of the current half second are taken already, as by saves a moment ago.
   const std::string backups = folder + "/backups";

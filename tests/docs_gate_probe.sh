@@ -31,6 +31,8 @@ probe "rebinding Host 127.0.0.1.evil" 403 forbidden "${bk[@]}" -H "Host: 127.0.0
 probe "IPv6 loopback Host" 403 forbidden "${bk[@]}" -H "Host: [::1]:$port" "$st"
 probe "upper-case LOCALHOST" 403 forbidden "${bk[@]}" -H "Host: LOCALHOST:$port" "$st"
 probe "Host 127.0.0.2" 403 forbidden "${bk[@]}" -H "Host: 127.0.0.2:$port" "$st"
+probe "Host on another port" 403 forbidden "${bk[@]}" -H "Host: localhost:1" "$st"
+probe "text after our port" 403 forbidden "${bk[@]}" -H "Host: 127.0.0.1:$port@evil.com" "$st"
 probe "foreign Origin" 403 forbidden "${bk[@]}" -H "Origin: http://evil.example" "$st"
 probe "Origin null" 403 forbidden "${bk[@]}" -H "Origin: null" "$st"
 probe "Origin on another port" 403 forbidden "${bk[@]}" -H "Origin: http://127.0.0.1:1" "$st"
@@ -51,7 +53,7 @@ probe "form post from another site" 403 forbidden -X POST -H "Origin: http://evi
 probe "host route from another site" 403 forbidden -X POST --data "" -H "Sec-Fetch-Site: cross-site" \
   "$base/api/touch"
 probe "host route, rebinding Host" 403 forbidden -H "Host: attacker.test:$port" "$base/api/touch"
-denied=$'Brinmar: откройте программу значком на рабочем столе или у часов.\r\nBrinmar: open the program from its desktop or tray icon.\r'
+denied=$'Brinmar: откройте программу ярлыком на рабочем столе или командой brinmar.\r\nBrinmar: open the program from its desktop entry or with the brinmar command.\r'
 probe "page without cookie" 403 "$denied" "$base/docs/"
 probe "page with a wrong key" 403 "$denied" "$base/docs/?k=wrong"
 probe "page with a wrong cookie" 403 "$denied" -H "Cookie: bxk$port=wrong" "$base/"
@@ -63,7 +65,10 @@ probe "unknown api path" 404 - "${bk[@]}" "$base/docs/api/nothing"
 # Controls: the same server answers proper requests, and no refused row left a trace.
 probe "ping with the token" 200 ok "${bk[@]}" "$base/docs/api/ping"
 probe "launch key becomes the cookie" 303 - "$base/docs/?k=$key"
-probe "page with the cookie" 200 - -H "Cookie: bxk$port=$key" "$base/docs/"
+cookie=$(curl -s -o /dev/null -D - "$base/docs/?k=$key" | sed -n 's/^Set-Cookie: \([^;]*\);.*/\1/p')
+[[ "$cookie" =~ ^bxk$port=[0-9a-f]{64}$ ]] || failed "cookie '$cookie'"
+probe "page with the cookie" 200 - -H "Cookie: $cookie" "$base/docs/"
+probe "the launch key as the cookie" 403 "$denied" -H "Cookie: bxk$port=$key" "$base/docs/"
 probe "host route reached once" 200 1 -X POST --data "" "$base/api/touch"
 probe "clock still running" 200 - "${bk[@]}" "$st"
 grep -q '"frozen":false' "$tmp/body" || failed "a refused clock post froze the clock"

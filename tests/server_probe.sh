@@ -47,6 +47,8 @@ attack() {
   probe "$q LOCALHOST" 403 forbidden "${tk[@]}" -H "Host: LOCALHOST:$port" "$url"
   probe "$q LAN Host" 403 forbidden "${tk[@]}" -H "Host: 192.168.1.20:$port" "$url"
   probe "$q empty Host" 403 forbidden "${tk[@]}" -H "Host:" "$url"
+  probe "$q Host on another port" 403 forbidden "${tk[@]}" -H "Host: localhost:1" "$url"
+  probe "$q text after our port" 403 forbidden "${tk[@]}" -H "Host: 127.0.0.1:$port@evil.com" "$url"
   probe "$q foreign Origin" 403 forbidden "${tk[@]}" -H "Origin: http://evil.example" "$url"
   probe "$q Origin null" 403 forbidden "${tk[@]}" -H "Origin: null" "$url"
   probe "$q Origin of another port" 403 forbidden "${tk[@]}" -H "Origin: http://127.0.0.1:1" "$url"

@@ -12,7 +12,7 @@ TEST(ExportedHelpers, AreThePlatformOnes) {
   EXPECT_FALSE(RiskyToOpen("/x/report.PDF"));
   EXPECT_EQ(CheckOpenPath("/x/a.bat").error().code, "open_risky");
   EXPECT_EQ(CheckOpenFolder("rel").error().detail, "not a local path");
-  EXPECT_TRUE(LocalHost("localhost:1"));
+  EXPECT_TRUE(LocalHost("localhost:1", 1));
   EXPECT_EQ(CSVSafe("=1+1"), "'=1+1");
 }
 

@@ -12,6 +12,11 @@ namespace {
 
 constexpr std::string_view kBoot = "<!--BOOT-->";
 
+// Takes the launch key out of the address, so it is neither shown nor copied from there.
+constexpr std::string_view kDropKey =
+    "if(new URLSearchParams(location.search).has('k')){const u=new URL(location.href);"
+    "u.searchParams.delete('k');history.replaceState(null,'',u.pathname+u.search+u.hash)}";
+
 // The page policy; the start page adds its nonce.
 std::string pagePolicy(std::string_view nonce, bool embeddable) {
   std::string script = "'self'";
@@ -51,9 +56,9 @@ void startPage(server& s, httplib::Response& res) {
   const std::string nonce = Nonce();
   std::string html = std::move(*page);
   if (size_t at = html.find(kBoot); at != std::string::npos)
-    html.replace(
-        at, kBoot.size(),
-        "<script nonce=\"" + nonce + "\">window.BKX=" + brinmar::jsonText(boot) + ";</script>");
+    html.replace(at, kBoot.size(),
+                 "<script nonce=\"" + nonce + "\">window.BKX=" + brinmar::jsonText(boot) + ";" +
+                     std::string(kDropKey) + "</script>");
   brinmar::putHeader(res, "Cache-Control", "no-store");
   brinmar::putHeader(res, "Content-Security-Policy", pagePolicy(nonce, s.embeddable));
   brinmar::putHeader(res, "X-Frame-Options", s.embeddable ? "SAMEORIGIN" : "DENY");

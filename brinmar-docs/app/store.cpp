@@ -47,6 +47,8 @@ const StorePolicy kPolicy{.dir = &dataDir,
 
 }  // namespace
 
+void sweepStoreTemps() { brinmar::storeSweepTemps(kPolicy, {"", "backups", "docs"}); }
+
 void setDataDirOverride(std::string dir) {
   std::lock_guard lock(rootMu);
   dataDirOverride = std::move(dir);

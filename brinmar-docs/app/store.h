@@ -39,6 +39,10 @@ std::string dataDir();
 // dir joined with name; that folder is created with its parents (0755), failures ignored.
 std::string sub(std::string_view dir, std::string_view name);
 
+// Removes the "*.tmp" files interrupted saves left in the Data folder, its backups and the
+// document records, each logged. The mount calls it before the first load.
+void sweepStoreTemps();
+
 // Tests only: forgets the settled root so the next rootDir call settles `dir`.
 void resetRootForTests(std::string dir);
 

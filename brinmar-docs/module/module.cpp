@@ -84,6 +84,7 @@ brinmar::Result<std::shared_ptr<Module>> Mount(brinmar::Mux* mux, std::string_vi
     mounted = false;
     return mountFail("docs: data folder: " + st.error().detail);
   }
+  sweepStoreTemps();
   setupPDFFonts();
   // TODO: the demo mailbox's file mode (MockMode "file") is set here once its bridge lands.
   env.onCard = opts.OnCard;

@@ -249,9 +249,14 @@ TEST_F(ModuleTest, StartPageGetsItsBootScriptUnderTheNoncePolicy) {
             std::string::npos);
   EXPECT_TRUE(csp.ends_with("frame-ancestors 'self'"));
   EXPECT_EQ(r->body.find("<!--BOOT-->"), std::string::npos);
-  EXPECT_NE(r->body.find(R"(window.BKX={"base":"/docs/","demo":false,"hubAI":false,)"
-                         R"("hubLang":true,"lang":"ru","mock":false,"token":")" +
-                         kToken + R"(","version":"1.0.0"};</script>)"),
+  EXPECT_NE(
+      r->body.find(R"(window.BKX={"base":"/docs/","demo":false,"hubAI":false,)"
+                   R"("hubLang":true,"lang":"ru","mock":false,"token":")" +
+                   kToken +
+                   R"(","version":"1.0.0"};if(new URLSearchParams(location.search).has('k')){)"),
+      std::string::npos);
+  // The launch key leaves the address at load.
+  EXPECT_NE(r->body.find("u.searchParams.delete('k');history.replaceState(null,'',"),
             std::string::npos);
   auto again = c.Get("/docs/index.html");
   ASSERT_TRUE(again);
@@ -364,6 +369,7 @@ TEST_F(ModuleTest, WrapperTurnsAFaultIntoInternal) {
     req.method = "GET";
     req.path = path;
     req.headers = {{"Host", "127.0.0.1:1"}, {"X-BKX", kToken}};
+    req.local_port = 1;  // the port the Host names
     httplib::Response res;
     h(req, res);
     EXPECT_EQ(res.status, 400);

@@ -40,9 +40,11 @@ ImportSummary importSummary(const Bundle& b);
 [[nodiscard]] Status applyBundle(App& a, const Bundle& b);
 
 // Limits of one inbox upload: each file is cut at kMailPartMax bytes; a body
-// whose files add up to more than kMailUploadMax is refused.
+// whose files add up to more than kMailUploadMax, or that has more than kMailUploadParts
+// parts, is refused.
 inline constexpr size_t kMailPartMax = size_t(64) << 20;
 inline constexpr size_t kMailUploadMax = size_t(256) << 20;
+inline constexpr size_t kMailUploadParts = 1000;
 struct UploadLimits {
   size_t part = kMailPartMax;
   size_t total = kMailUploadMax;

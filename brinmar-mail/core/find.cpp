@@ -1,10 +1,10 @@
 #include "core/find.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
-
-#include <fmt/format.h>
 
 #include "core/state.h"
 #include "core/tasks.h"
@@ -14,14 +14,16 @@ namespace brinmar {
 namespace {
 
 constexpr size_t kPerType = 8, kMaxReports = 200;
+// Characters of a hit's title and detail: outside text (a subject, a file name) has no bound.
+constexpr size_t kMaxHitText = 200;
 
 const std::map<char32_t, std::string_view>& translit() {
   static const std::map<char32_t, std::string_view> t = {
-      {U'а', "a"},  {U'б', "b"},  {U'в', "v"},   {U'г', "g"},  {U'д', "d"}, {U'е', "e"},
-      {U'ё', "e"},  {U'ж', "zh"}, {U'з', "z"},   {U'и', "i"},  {U'й', "y"}, {U'к', "k"},
-      {U'л', "l"},  {U'м', "m"},  {U'н', "n"},   {U'о', "o"},  {U'п', "p"}, {U'р', "r"},
-      {U'с', "s"},  {U'т', "t"},  {U'у', "u"},   {U'ф', "f"},  {U'х', "kh"}, {U'ц', "ts"},
-      {U'ч', "ch"}, {U'ш', "sh"}, {U'щ', "sch"}, {U'ъ', ""},   {U'ы', "y"}, {U'ь', ""},
+      {U'а', "a"},  {U'б', "b"},  {U'в', "v"},   {U'г', "g"}, {U'д', "d"},  {U'е', "e"},
+      {U'ё', "e"},  {U'ж', "zh"}, {U'з', "z"},   {U'и', "i"}, {U'й', "y"},  {U'к', "k"},
+      {U'л', "l"},  {U'м', "m"},  {U'н', "n"},   {U'о', "o"}, {U'п', "p"},  {U'р', "r"},
+      {U'с', "s"},  {U'т', "t"},  {U'у', "u"},   {U'ф', "f"}, {U'х', "kh"}, {U'ц', "ts"},
+      {U'ч', "ch"}, {U'ш', "sh"}, {U'щ', "sch"}, {U'ъ', ""},  {U'ы', "y"},  {U'ь', ""},
       {U'э', "e"},  {U'ю', "yu"}, {U'я', "ya"}};
   return t;
 }
@@ -53,8 +55,8 @@ bool afterSeparator(std::string_view s, size_t at) {
   while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
   size_t i = start;
   const char32_t c = nextRune(s, i);
-  return c == U' ' || c == U'\n' || c == U'(' || c == U'-' || c == U'/' || c == U'·' ||
-         c == U',' || c == U'.';
+  return c == U' ' || c == U'\n' || c == U'(' || c == U'-' || c == U'/' || c == U'·' || c == U',' ||
+         c == U'.';
 }
 
 // Trims blanks and middle dots from both ends.
@@ -214,10 +216,10 @@ std::vector<FindHit> find(App& a, std::string_view query, const std::vector<Find
   }
   for (const Cert& c : a.certs)
     add({c.name, c.number, c.issuer}, {.type = "cert",
-                                        .id = c.id,
-                                        .title = c.name,
-                                        .sub = trimDots(c.number + " · " + c.expires),
-                                        .href = "#/certs?id=" + c.id});
+                                       .id = c.id,
+                                       .title = c.name,
+                                       .sub = trimDots(c.number + " · " + c.expires),
+                                       .href = "#/certs?id=" + c.id});
 
   std::set<std::string> taskMails;
   for (const Task& t : taskList(a)) {
@@ -281,8 +283,12 @@ std::vector<FindHit> find(App& a, std::string_view query, const std::vector<Find
                    [](const FindHit& x, const FindHit& y) { return x.score > y.score; });
   std::map<std::string, size_t> per;
   std::vector<FindHit> out;
-  for (FindHit& h : hits)
-    if (++per[h.type] <= kPerType) out.push_back(std::move(h));
+  for (FindHit& h : hits) {
+    if (++per[h.type] > kPerType) continue;
+    h.title = std::string(firstRunes(h.title, kMaxHitText));
+    h.sub = std::string(firstRunes(h.sub, kMaxHitText));
+    out.push_back(std::move(h));
+  }
   return out;
 }
 

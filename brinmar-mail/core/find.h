@@ -49,7 +49,8 @@ class FindMatcher {
   std::vector<std::vector<std::string>> variants_;
 };
 
-// The hits, best first, at most 8 of each type; none for a query under two characters.
+// The hits, best first, at most 8 of each type, titles and details cut to 200 characters;
+// none for a query under two characters.
 // `ru`: the interface is Russian (reply titles). The caller holds a.mu.
 std::vector<FindHit> find(App& a, std::string_view query, const std::vector<FindDoc>& docs,
                           bool ru);

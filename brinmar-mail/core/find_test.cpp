@@ -1,13 +1,13 @@
 #include "core/find.h"
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "platform/test_dir.h"
+#include "platform/text.h"
 
 namespace brinmar {
 namespace {
@@ -88,12 +88,35 @@ TEST_F(FindTest, CrewHitsMaskNumbersAndAreLimited) {
             R"(CoC •••","href":"#/crew?id=c1"})");
 
   app->crew.clear();
-  for (int i = 0; i < 12; ++i) app->crew.push_back({.id = fmt::format("m{}", i), .family = "Smith"});
+  for (int i = 0; i < 12; ++i)
+    app->crew.push_back({.id = fmt::format("m{}", i), .family = "Smith"});
   app->certs.push_back({.id = "x", .name = "Smith certificate"});
   hits = run("smith");
   EXPECT_EQ(std::count_if(hits.begin(), hits.end(), [](auto& h) { return h.type == "crew"; }), 8);
   EXPECT_EQ(std::count_if(hits.begin(), hits.end(), [](auto& h) { return h.type == "cert"; }), 1);
   EXPECT_EQ(hits.back().sub, "");  // no rank: blanks and dots trimmed away
+}
+
+TEST_F(FindTest, HitTextsAreCutToTwoHundredCharacters) {
+  std::string subject = "AAA ";
+  for (int i = 0; i < 300; ++i) subject += "Щ";  // two bytes each: a byte cut would split one
+  const std::string sender(5000, 's');
+  app->cache.inbox.push_back({.id = "m1", .subject = subject, .senderName = sender});
+  app->crew.push_back({.id = "c1", .family = "AAA", .rank = std::string(300, 'r')});
+  const auto hits = run("aaa");
+  ASSERT_EQ(hits.size(), 2u);
+  for (const FindHit& h : hits) {
+    SCOPED_TRACE(h.type);
+    EXPECT_LE(runeCount(h.title), 200u);
+    EXPECT_LE(runeCount(h.sub), 200u);
+    EXPECT_TRUE(validUTF8(h.title));
+  }
+  const FindHit& mail = hits[0].type == "mail" ? hits[0] : hits[1];
+  EXPECT_EQ(mail.title, subject.substr(0, 4 + 196 * 2));  // whole characters only
+  EXPECT_EQ(runeCount(mail.sub), 200u);
+  const FindHit& crew = hits[0].type == "crew" ? hits[0] : hits[1];
+  EXPECT_EQ(crew.sub, std::string(200, 'r'));
+  EXPECT_EQ(crew.title, "AAA");  // short texts stay whole
 }
 
 TEST_F(FindTest, ShortQueryFindsNothing) {
@@ -103,7 +126,8 @@ TEST_F(FindTest, ShortQueryFindsNothing) {
 }
 
 TEST_F(FindTest, ScoresSortAcrossKindsKeepingSourceOrder) {
-  app->certs.push_back({.id = "a", .name = "Load Line", .number = "LL-1/22", .expires = "2027-01-05"});
+  app->certs.push_back(
+      {.id = "a", .name = "Load Line", .number = "LL-1/22", .expires = "2027-01-05"});
   app->certs.push_back({.id = "b", .name = "Overload note"});  // inside a word: 10
   app->crew.push_back({.id = "c", .family = "Loader"});
   auto hits = run("load");
@@ -152,7 +176,9 @@ TEST_F(FindTest, MailsPortsDocsRepliesAndReports) {
   EXPECT_EQ(hits[0].href, "#/replies?tpl=t1");
   EXPECT_EQ(run("receipt")[0].title, "Receipt");
 
-  app->reports.push_back({.id = "r1", .type = "noon", .when = *parseRFC3339("2026-05-13T06:00:00Z"),
+  app->reports.push_back({.id = "r1",
+                          .type = "noon",
+                          .when = *parseRFC3339("2026-05-13T06:00:00Z"),
                           .subject = "Noon report 13 May"});
   hits = run("noon report");
   ASSERT_EQ(hits.size(), 1u);

@@ -128,6 +128,8 @@ void removeData(std::string_view name) {
   (void)::unlink(path.c_str());  // a missing file is the wanted outcome
 }
 
+void sweepStoreTemps() { storeSweepTemps(kPolicy, {"", "backups"}); }
+
 namespace store_detail {
 
 void loadText(std::string_view name, const std::function<bool(std::string_view)>& decode) {

@@ -46,6 +46,9 @@ std::string outSub(std::string_view name);
 
 // Deletes a data file under the store lock; every error (a missing file too) is ignored.
 void removeData(std::string_view name);
+// Removes the "*.tmp" files interrupted saves left in the data folder and its backups, each
+// logged. Start-up calls it once it holds the data folder's lock.
+void sweepStoreTemps();
 // pruneBackups (platform/store.h) keeps the 30 newest backups of one base name in a folder.
 
 namespace store_detail {

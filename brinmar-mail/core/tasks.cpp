@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <set>
 
 #include "core/clock.h"
 #include "core/portcalls.h"
@@ -339,9 +340,11 @@ Digest digest(App& a, const std::vector<Task>& tasks) {
                   [](const MailItem& m) { return isBulk(m); });
 }
 
-std::vector<Reminder> reminders(App& a, const std::vector<Task>& tasks) {
+namespace {
+
+// The reminder inputs of the state's data and `tasks`.
+RemInputs remInputs(App& a, const std::vector<Task>& tasks) {
   RemInputs in{.profile = a.profile, .now = now(), .rem = a.rem};
-  if (!in.profile.setupDone) return {};
   const Report* last = latestOf(a.reports, {"arrival", "departure"});
   in.atSea = !last || last->type == "departure";
   for (const Report& r : a.reports) {
@@ -367,7 +370,25 @@ std::vector<Reminder> reminders(App& a, const std::vector<Task>& tasks) {
   in.needAction = d.needAction;
   in.overdue = d.overdue;
   in.update = updAvailable();
-  return remindersOf(in);
+  return in;
+}
+
+// The ids a reminder state may be stored for: each reminder the data makes now, whatever
+// its stored state, and each id stored before.
+std::set<std::string> knownReminders(App& a) {
+  RemInputs in = remInputs(a, taskList(a));
+  in.rem.clear();
+  std::set<std::string> ids;
+  for (const Reminder& r : remindersOf(in)) ids.insert(r.id);
+  for (const auto& [id, st] : a.rem) ids.insert(id);
+  return ids;
+}
+
+}  // namespace
+
+std::vector<Reminder> reminders(App& a, const std::vector<Task>& tasks) {
+  if (!a.profile.setupDone) return {};
+  return remindersOf(remInputs(a, tasks));
 }
 
 namespace {
@@ -401,6 +422,10 @@ Status setReminderStates(App& a, const RemAction& r) {
   if (!std::isfinite(r.minutes)) return fail("bad_request", "minutes is not a number");
   std::vector<std::string> ids = r.ids;
   if (!r.id.empty()) ids.push_back(r.id);
+  // A state stored for an id no reminder has would only grow the file.
+  const std::set<std::string> known = knownReminders(a);
+  for (const std::string& id : ids)
+    if (!known.contains(id)) return fail("bad_request", fmt::format("no reminder {}", quoteGo(id)));
   const Time t = now();
   for (const std::string& id : ids) {
     RemState st = a.rem[id];

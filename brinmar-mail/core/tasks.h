@@ -220,7 +220,8 @@ inline constexpr double kMaxSnoozeHours = 24 * 366;
 [[nodiscard]] Status setTaskState(App& a, const TaskAction& r);
 // Changes the state of each id (`ids`, then `id` when set; an id without a state gets
 // an empty one) and saves reminders.json, also when no id was given. "bad_request"
-// for minutes that are not a finite number; nothing changes then. The caller holds a.mu.
+// for minutes that are not a finite number and for an id that is neither a reminder of the
+// data now nor stored before; nothing changes then. The caller holds a.mu.
 [[nodiscard]] Status setReminderStates(App& a, const RemAction& r);
 
 }  // namespace brinmar

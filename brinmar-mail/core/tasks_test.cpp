@@ -389,6 +389,7 @@ TEST_F(TaskRoutesTest, TaskRefusals) {
 }
 
 TEST_F(TaskRoutesTest, ReminderStates) {
+  for (const char* id : {"a", "b", "c"}) a->rem[id] = {};  // stored before
   ASSERT_TRUE(
       setReminderStates(*a, {.id = "c", .ids = {"a", "b"}, .action = "snooze", .minutes = 90}));
   for (const char* id : {"a", "b", "c"})
@@ -399,14 +400,35 @@ TEST_F(TaskRoutesTest, ReminderStates) {
   EXPECT_TRUE(a->rem.at("a").notified);
 
   std::filesystem::remove(data + "/reminders.json");
-  ASSERT_TRUE(setReminderStates(*a, {.id = "new", .action = "other"}));
+  ASSERT_TRUE(setReminderStates(*a, {.id = "c", .action = "other"}));
   EXPECT_TRUE(saved("reminders.json"));  // saved though nothing changed
-  EXPECT_EQ(jsonText(Json(a->rem.at("new"))), "{}");
 
   auto st = setReminderStates(*a, {.id = "a", .action = "snooze", .minutes = INFINITY});
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().code, "bad_request");
   EXPECT_EQ(a->rem.at("a").snooze, at("2026-03-10T13:30:00Z"));
+}
+
+TEST_F(TaskRoutesTest, ReminderStatesOnlyForKnownIds) {
+  a->profile.setupDone = true;
+  a->certs.push_back({.id = "lc", .name = "Load Line", .expires = "2026-03-01"});  // expired
+  ASSERT_TRUE(setReminderStates(*a, {.id = "cert:lc:exp", .action = "dismiss"}));
+  EXPECT_TRUE(a->rem.at("cert:lc:exp").dismissed);
+  // Still known once dismissed, though the list no longer shows it.
+  ASSERT_TRUE(setReminderStates(*a, {.id = "cert:lc:exp", .action = "notified"}));
+
+  std::filesystem::remove(data + "/reminders.json");
+  for (const RemAction& r :
+       {RemAction{.id = "cert:nobody:exp", .action = "dismiss"},
+        RemAction{.id = "cert:lc:exp", .ids = {"made-up"}, .action = "snooze", .minutes = 60}}) {
+    SCOPED_TRACE(r.id);
+    auto st = setReminderStates(*a, r);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().code, "bad_request");
+  }
+  EXPECT_EQ(a->rem.size(), 1u);  // nothing stored for the unknown ids
+  EXPECT_EQ(a->rem.at("cert:lc:exp").snooze, Time{});
+  EXPECT_FALSE(saved("reminders.json"));
 }
 
 }  // namespace

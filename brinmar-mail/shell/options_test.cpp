@@ -104,8 +104,8 @@ TEST(CmdLineParse, UsageListsEveryOption) {
   EXPECT_THAT(u,
               HasSubstr("  -mock-mode string\n    \tmock: outlook | file (default \"outlook\")\n"));
   EXPECT_THAT(u, HasSubstr("  -nobrowser\n    \tdo not open a window (tests)\n"));
-  EXPECT_THAT(u,
-              HasSubstr("  -data string\n    \tdata folder (default %APPDATA%\\Brinmar Mail)\n"));
+  EXPECT_THAT(u, HasSubstr("  -data string\n    \tdata folder (default ~/.config/Brinmar Mail, "
+                           "$XDG_CONFIG_HOME when set)\n"));
 }
 
 TEST(ProcessSettings, FromTheOptions) {

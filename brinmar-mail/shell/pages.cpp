@@ -5,6 +5,7 @@
 #include "module/module.h"
 #include "nav/navpage.h"
 #include "platform/desktop.h"
+#include "platform/http.h"
 #include "platform/json.h"
 #include "platform/mime.h"
 #include "platform/mux.h"
@@ -55,7 +56,7 @@ std::string bootScript(const PageBoot& boot, std::string_view nonce) {
 }
 
 void servePage(const PageBoot& boot, const httplib::Request& req, httplib::Response& res) {
-  if (!docs::LocalHost(req.get_header_value("Host"))) return notFound(res);
+  if (!brinmar::hostOK(req)) return notFound(res);
   std::string_view path = req.path;
   if (path.starts_with('/')) path.remove_prefix(1);
   if (path == "navigator.html") return navigatorPage(res, req);

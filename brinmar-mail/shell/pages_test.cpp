@@ -40,6 +40,7 @@ class PageServer {
     if (!host.empty()) h.emplace("Host", host);
     return c.Get(path, h);
   }
+  int port() const { return port_; }
 
  private:
   PageBoot boot_;
@@ -145,14 +146,14 @@ TEST(Pages, WebFilesByTypeAndUnknownPaths) {
 
 TEST(Pages, ForeignHostGetsNoPage) {
   PageServer s(kBoot);
-  for (const std::string host : {"192.168.1.20:48650", "example.com"}) {
+  for (const std::string host : {"192.168.1.20:48650", "example.com", "localhost:1"}) {
     SCOPED_TRACE(host);
     auto r = s.get("/", host);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 404);
     EXPECT_EQ(r->body.find("BQX"), std::string::npos);
   }
-  auto ok = s.get("/", "localhost:48650");
+  auto ok = s.get("/", "localhost:" + std::to_string(s.port()));
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->status, 200);
 }

@@ -163,11 +163,14 @@ TEST_F(ReminderRoute, ListDismissSnoozeNotified) {
   EXPECT_TRUE(std::filesystem::exists(data + "/reminders.json"));
 
   // A number beyond a double does not decode: the body is unreadable and changes nothing.
-  json("POST", "/api/reminders", R"({"id":"x","action":"snooze","minutes":1e999})");
-  EXPECT_FALSE(app->rem.contains("x"));
+  json("POST", "/api/reminders", R"({"id":"noon:2026-03-10","action":"snooze","minutes":1e999})");
+  EXPECT_EQ(app->rem.at("noon:2026-03-10").snooze, Time{});
   // A huge snooze is cut to a year.
-  json("POST", "/api/reminders", R"({"id":"x","action":"snooze","minutes":1e300})");
-  EXPECT_EQ(formatRFC3339(app->rem.at("x").snooze), "2027-03-11T12:00:00Z");
+  json("POST", "/api/reminders", R"({"id":"noon:2026-03-10","action":"snooze","minutes":1e300})");
+  EXPECT_EQ(formatRFC3339(app->rem.at("noon:2026-03-10").snooze), "2027-03-11T12:00:00Z");
+  // An id no reminder has is refused, not stored.
+  EXPECT_EQ(errCode("POST", "/api/reminders", R"({"id":"x","action":"dismiss"})"), "bad_request");
+  EXPECT_FALSE(app->rem.contains("x"));
 }
 
 }  // namespace

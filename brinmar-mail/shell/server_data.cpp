@@ -61,10 +61,14 @@ void inboxRoutes(server& s, const ApiRoute& apiRoute) {
       return errOut(res, BErr{.code = "bad_request", .detail = "not a multipart form"});
     const UploadLimits lim = mailUploadLimits();
     MailUpload up(subDir("files"), lim.part);
-    size_t total = 0;
-    bool tooLarge = false;
+    size_t total = 0, parts = 0;
+    bool tooLarge = false, tooMany = false;
     const bool ok = (*body)(
         [&](const httplib::MultipartFormData& part) {
+          if (++parts > kMailUploadParts && !tooLarge) {
+            tooLarge = tooMany = true;
+            up.abort();
+          }
           if (!tooLarge) up.begin(part.filename);
           return true;
         },
@@ -78,6 +82,11 @@ void inboxRoutes(server& s, const ApiRoute& apiRoute) {
           if (!tooLarge) up.data(std::string_view(data, n));
           return true;
         });
+    if (tooMany) {
+      return errOut(res, BErr{.code = "too_large",
+                              .detail = fmt::format("one upload holds more than {} files",
+                                                    kMailUploadParts)});
+    }
     if (tooLarge) {
       return errOut(res, BErr{.code = "too_large",
                               .detail = fmt::format("the files of one upload exceed {} MiB",

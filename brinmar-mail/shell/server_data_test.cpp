@@ -201,6 +201,19 @@ TEST_F(DataRoute, UploadLimitsAndRefusals) {
   EXPECT_EQ(r.status, 400);
   EXPECT_THAT(r.body, HasSubstr(R"("code":"too_large")"));
   EXPECT_EQ(app->files.size(), 1u);
+
+  // More parts than one upload may hold: refused, nothing added.
+  setMailUploadLimitsForTest({});
+  httplib::MultipartFormDataItems parts;
+  for (int i = 0; i < 1001; ++i) parts.push_back({"file", "x", fmt::format("p{}.eml", i), ""});
+  r = upload(parts);
+  EXPECT_EQ(r.status, 400);
+  EXPECT_THAT(r.body, HasSubstr(R"("code":"too_large")"));
+  EXPECT_EQ(app->files.size(), 1u);
+  parts.pop_back();  // exactly the limit is taken
+  r = upload(parts);
+  EXPECT_EQ(r.status, 200) << r.body;
+  setMailUploadLimitsForTest({.part = kMail.size(), .total = 3 * kMail.size()});
   // The connection's next request is read correctly after the dropped body.
   EXPECT_EQ(json("GET", "/api/inbox/files").size(), 1u);
 

@@ -134,17 +134,25 @@ TEST_F(ServerTest, HostCheckOfTheWrapper) {
     bool ok;
   };
   const Case cases[] = {
-      {"127.0.0.1", true},         {"localhost", true},
-      {"localhost:48650", true},   {"127.0.0.1:1", true},
-      {"LOCALHOST", false},        {"[::1]", false},
-      {"[::1]:48650", false},      {"::1", false},
-      {"192.168.1.20", false},     {"", false},
-      {"127.0.0.2", false},        {"localhost.evil.example", false},
+      {"127.0.0.1", true},
+      {"localhost", true},
+      {"localhost:48650", true},
+      {"127.0.0.1:1", false},
+      {"127.0.0.1:48650@evil.com", false},
+      {"LOCALHOST", false},
+      {"[::1]", false},
+      {"[::1]:48650", false},
+      {"::1", false},
+      {"192.168.1.20", false},
+      {"", false},
+      {"127.0.0.2", false},
+      {"localhost.evil.example", false},
       {"127.0.0.1.nip.io", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
     httplib::Request req = testRequest("GET", "/api/ping", c.host);
+    req.local_port = 48650;  // the port the request came in on
     req.headers.emplace("X-BQX", kToken);
     httplib::Response res;
     EXPECT_EQ(s->hostOK(req), c.ok);

@@ -1,6 +1,5 @@
 #include "shell/startup.h"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -81,8 +80,6 @@ const char* signalName(int sig) { return sig == SIGINT ? "SIGINT" : "SIGTERM"; }
 
 void openLog(const std::string& dir) {
   const std::string path = dir + "/log.txt";
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd >= 0) ::close(fd);
   setLogFile(path);  // keeps writing to standard error when the file cannot be opened
 }
 
@@ -218,6 +215,7 @@ int runMain(const std::vector<std::string>& args) {
     return 1;
   }
   rotateLog(dir);
+  sweepStoreTemps();
   if (!mockMode()) versionSnapshot(dir);
 
   std::unique_ptr<App> app = newApp();

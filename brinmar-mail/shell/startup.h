@@ -18,7 +18,8 @@ namespace brinmar {
 // The log rotates at start when larger than this.
 inline constexpr uintmax_t kLogRotateBytes = 1u << 20;
 
-// Sends the log to <dir>/log.txt, appended (created 0600).
+// Sends the log to <dir>/log.txt, appended (created 0600); a symbolic link there is not
+// followed (the log then goes to standard error only).
 void openLog(const std::string& dir);
 // Moves a log.txt larger than 1 MiB to log.txt.old (replacing it) and reopens
 // the log; errors are ignored.

@@ -98,6 +98,22 @@ TEST(LogFile, RotatesOnlyPastOneMiB) {
   setLogFile("");
 }
 
+TEST(LogFile, FollowsNoSymbolicLink) {
+  TestDir dir("log");
+  write(dir / "elsewhere.txt", "");
+  fs::create_symlink(dir / "elsewhere.txt", dir / "log.txt");
+  openLog(dir.path());
+  logLine("not through the link");
+  EXPECT_EQ(readFile(dir / "elsewhere.txt").value_or("?"), "");
+
+  fs::remove(dir / "log.txt");
+  openLog(dir.path());
+  logLine("into the file");
+  EXPECT_THAT(readFile(dir / "log.txt").value_or(""), ::testing::EndsWith(" into the file\n"));
+  EXPECT_EQ(mode(dir / "log.txt"), 0600u);
+  setLogFile("");
+}
+
 // A socket holding a loopback port, released by release().
 class PortHolder {
  public:
@@ -286,8 +302,7 @@ TEST(Instance, UpdatedWaitsForTheDataLock) {
   };
   EXPECT_TRUE(lockDataDir(lock, dir.path(), true, h));
   EXPECT_EQ(sleeps, 17);
-  EXPECT_THAT(log.take(),
-              ElementsAre("update: ended 1 old process(es) that kept the data folder"));
+  EXPECT_THAT(log.take(), ElementsAre("update: ended 1 old process(es) that kept the data folder"));
 }
 
 TEST(Instance, LaunchKey) {

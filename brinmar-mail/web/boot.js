@@ -10,6 +10,12 @@ function bootNowParam(v) {
 }
 
 (async function boot() {
+  // The launch key stays out of the address bar, the history and copied links.
+  if (QS.has('k')) {
+    const u = new URL(window.location.href);
+    u.searchParams.delete('k');
+    history.replaceState(null, '', u.pathname + u.search + u.hash);
+  }
   document.documentElement.lang = L;
   applyI18n();
   iconsFill();

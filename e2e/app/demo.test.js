@@ -1,13 +1,15 @@
 'use strict';
 // The real program in demo mode driven through Debian's chromium: the launch-key address opens
-// the page, the frame shows the demo ship and its time, the language switch and the search
-// palette work, a page reached without the key is refused, and nothing breaks the page's
-// policy or logs an error. BRINMAR_BIN names the program; the first screen is kept as
+// the page, the frame shows the demo ship and its time, neither the launch key nor the token is
+// left in the address, a script-readable cookie or a cookie another local server could use, the
+// language switch and the search palette work, a page reached without the key is refused, and
+// nothing breaks the page's policy or logs an error. BRINMAR_BIN names the program; the first screen is kept as
 // $BRINMAR_ARTEFACTS/first-screen-demo.png.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const {spawn} = require('node:child_process');
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 
@@ -16,10 +18,11 @@ const {skipReason, launchChromium, watchedPage} = require('../browser.js');
 const BIN = process.env.BRINMAR_BIN || '';
 const skip = skipReason || (!BIN || !fs.existsSync(BIN) ? 'no program (BRINMAR_BIN)' : false);
 
-// Starts the program and resolves with the launch address it prints under -nobrowser.
-function startProgram(data) {
-  const child = spawn(BIN, ['-demo', '-nobrowser', '-data', data],
-    {stdio: ['ignore', 'pipe', 'pipe'], env: {...process.env, LANG: 'en_US.UTF-8', LC_ALL: ''}});
+// Starts the program and resolves with the launch address it prints under -nobrowser; `env` is
+// added to its environment and `args` to its command line.
+function startProgram(data, env = {}, args = []) {
+  const child = spawn(BIN, ['-demo', '-nobrowser', '-data', data, ...args],
+    {stdio: ['ignore', 'pipe', 'pipe'], env: {...process.env, LANG: 'en_US.UTF-8', LC_ALL: '', ...env}});
   let out = '', err = '';
   const address = new Promise((resolve, reject) => {
     child.stdout.on('data', (b) => {
@@ -33,14 +36,29 @@ function startProgram(data) {
   return {child, address};
 }
 
+// The status of a GET with these headers, its redirect not followed.
+function statusOf(address, headers = {}) {
+  return new Promise((resolve, reject) => {
+    http.get(address, {headers}, (r) => {
+      r.resume();
+      resolve(r.statusCode);
+    }).on('error', reject);
+  });
+}
+
+// Ends a program started by startProgram and waits for it.
+async function stopProgram(prog) {
+  prog.child.kill('SIGTERM');
+  await new Promise((r) => (prog.child.exitCode !== null ? r() : prog.child.on('exit', r)));
+}
+
 test('the demo ship in the program window', {skip}, async (t) => {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-e2e-'));
   const prog = startProgram(data);
   const browser = await launchChromium();
   t.after(async () => {
     await browser.close();
-    prog.child.kill('SIGTERM');
-    await new Promise((r) => (prog.child.exitCode !== null ? r() : prog.child.on('exit', r)));
+    await stopProgram(prog);
     fs.rmSync(data, {recursive: true, force: true});
   });
   const launch = await prog.address;
@@ -87,6 +105,19 @@ test('the demo ship in the program window', {skip}, async (t) => {
     }
   });
 
+  await t.test('sequential pings from the page (the figure is logged, not checked)', async () => {
+    const ms = await page.evaluate(async () => {
+      const out = [];
+      for (let i = 0; i < 200; i++) {
+        const t0 = performance.now();
+        await (await fetch('/api/ping', {headers: {'X-BQX': BQX.token}})).text();
+        out.push(performance.now() - t0);
+      }
+      return out.sort((a, b) => a - b);
+    });
+    t.diagnostic(`/api/ping from the page: p50 ${ms[100].toFixed(2)} ms, p99 ${ms[197].toFixed(2)} ms`);
+  });
+
   await t.test('the language switch changes the texts', async () => {
     assert.equal(await page.textContent('#btnSearch [data-i18n="sh.search"]'), 'Search');
     await page.click('#langSwitch [data-setlang="ru"]');
@@ -107,6 +138,44 @@ test('the demo ship in the program window', {skip}, async (t) => {
     await page.fill('.pal-in', 'пкштум');  // "grinev" on the Russian layout
     await page.waitForSelector('.pal-i:has-text("GRINEV Pavel")');
     await page.keyboard.press('Escape');
+  });
+
+  await t.test('neither the launch key nor the token stays where a page or another server reads it', async () => {
+    const key = url.searchParams.get('k');
+    const token = await page.evaluate(() => BQX.token);
+    assert.ok(token.length >= 32);
+    const held = [page.url(), await page.evaluate(() => document.cookie)];
+    for (const text of held) assert.ok(!text.includes(key) && !text.includes(token), text);
+
+    // Cookies ignore ports: a server on another loopback port that the window visits sees them.
+    const seen = [];
+    const echo = http.createServer((req, res) => {
+      seen.push(req.headers.cookie || '');
+      res.end('echo');
+    });
+    await new Promise((r) => echo.listen(0, '127.0.0.1', r));
+    t.after(() => new Promise((r) => echo.close(r)));
+    await page.goto(`http://127.0.0.1:${echo.address().port}/`);
+    assert.equal(seen.length, 1);
+    assert.ok(!seen[0].includes(key) && !seen[0].includes(token), seen[0]);
+    const value = (/bxk\d+=([^;]*)/.exec(seen[0]) || [])[1] || '';
+    t.diagnostic(value ? 'the other server saw the window cookie' : 'the other server saw no window cookie');
+    assert.equal(await statusOf(base, {Cookie: `bxk${url.port}=${key}`}), 403, 'the key is no cookie');
+
+    // A later process with the same launch key (the start after an update) takes the key but not
+    // the cookie value seen above.
+    const data2 = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-e2e-'));
+    const next = startProgram(data2, {BRINMAR_LAUNCH_KEY: key}, ['-updated']);
+    t.after(async () => {
+      await stopProgram(next);
+      fs.rmSync(data2, {recursive: true, force: true});
+    });
+    const nextURL = new URL(await next.address);
+    assert.equal(nextURL.searchParams.get('k'), key);
+    const nextBase = nextURL.origin + '/';
+    assert.equal(await statusOf(nextBase + '?k=' + encodeURIComponent(key)), 303);
+    assert.equal(await statusOf(nextBase, {Cookie: `bxk${nextURL.port}=${value}`}), 403);
+    assert.equal(await statusOf(nextBase, {Cookie: `bxk${nextURL.port}=${key}`}), 403);
   });
 
   await t.test('no console errors and no policy violations', async () => {

@@ -295,6 +295,12 @@ test('page in the browser', {skip}, async (t) => {
     assert.equal(await page.isHidden('#tour'), true);
   });
 
+  await t.test('a launch key in the address is taken out of it at load', async () => {
+    await page.goto(srv.base + '?lang=en&k=launch-key-in-the-address#/today');
+    await page.waitForSelector('#todayCard');
+    assert.equal(page.url(), srv.base + '?lang=en#/today');
+  });
+
   await t.test('no console errors and no policy violations', () => {
     assert.deepEqual(problems, []);
   });
