@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/http.h"
 #include "platform/secure.h"
 #include "platform/text.h"
 
@@ -318,7 +319,12 @@ Handler Gate(Handler next, GateOptions opt) {
       if (!c || !constEq(*c, sessionValue())) return gateDenied(res, req);
     }
 
-    if (req.path.find("/api/") == std::string::npos) return g->next(req, res);
+    // API routes read their body after their own checks (guardRoute); the rest here.
+    if (req.path.find("/api/") == std::string::npos) {
+      std::optional<httplib::Request> full;
+      if (!bodyInto(full, req, res, kBodyLimit)) return;
+      return g->next(full ? *full : req, res);
+    }
     g->next(req, res);
     activeGuard(res);
   };

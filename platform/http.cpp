@@ -111,16 +111,29 @@ bool hostOK(const httplib::Request& req) {
   return LocalHost(req.get_header_value("Host"), req.local_port);
 }
 
+bool bodyInto(std::optional<httplib::Request>& full, const httplib::Request& req,
+              httplib::Response& res, size_t limit) {
+  if (!bodyPending()) return true;
+  full.emplace(req);
+  if (auto st = readBody(*full, limit); !st) {
+    if (st.error().code != "read_fail") errOut(res, st.error());
+    return false;
+  }
+  return true;
+}
+
 Handler guardRoute(std::string path, Handler h, RouteGuard g) {
   return [path = std::move(path), h = std::move(h), g = std::move(g)](const httplib::Request& req,
                                                                       httplib::Response& res) {
     if (!hostOK(req) || !g.token || !constEq(presentedToken(req, g.tokenHeaders), *g.token))
       return textError(res, 403, "forbidden");
     if (g.closed && g.closed->load()) return textError(res, 503, "closed");
+    std::optional<httplib::Request> full;
+    if (!bodyInto(full, req, res, g.bodyLimit)) return;
     if (g.admitted) g.admitted();
     const httplib::Headers before = res.headers;
     try {
-      h(req, res);
+      h(full ? *full : req, res);
     } catch (const std::exception& e) {
       logf("panic {}: {}", path, e.what());
       res.headers = before;

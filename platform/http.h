@@ -91,6 +91,12 @@ void textError(httplib::Response& res, int status, std::string_view text);
 // The request's Host is LocalHost for the port it came in on.
 bool hostOK(const httplib::Request& req);
 
+// Reads the unread body of the request handled on this thread (readBody) into `full`, a copy
+// of `req`, when there is one. False when that gave the reply: "too_large" past `limit`, or
+// the library's status for a body it could not read.
+[[nodiscard]] bool bodyInto(std::optional<httplib::Request>& full, const httplib::Request& req,
+                            httplib::Response& res, size_t limit);
+
 // What a route wrapper admits and does around each call it admits.
 struct RouteGuard {
   const std::string* token = nullptr;  // the API token; outlives the wrapper
@@ -101,11 +107,14 @@ struct RouteGuard {
   std::function<void()> admitted;             // each admitted call, before its handler
   // The reason logged and answered for a throw that is not a std::exception.
   std::string unknownFault = "unknown failure";
+  // The most body the route reads, after the checks above (readBody).
+  size_t bodyLimit = kBodyLimit;
 };
 
 // The route wrapper around `h` registered for `path`: 403 "forbidden" for a foreign Host or
-// another token (compared in constant time), 503 "closed" once the guard's flag is set, else
-// the handler. A handler that throws has its headers put back as they were, is logged
+// another token (compared in constant time), 503 "closed" once the guard's flag is set,
+// "too_large" for a body past the guard's limit (read only after those checks), else the
+// handler. A handler that throws has its headers put back as they were, is logged
 // "panic <path>: <reason>" (the guard's unknownFault for a throw of another type) and answers
 // the "internal" error.
 Handler guardRoute(std::string path, Handler h, RouteGuard g);

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace brinmar {
 
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
@@ -34,10 +36,23 @@ void putHeader(httplib::Response& res, const std::string& name, const std::strin
 void notFound(httplib::Response& res);
 
 // Sends every request of every method the library parses to `h` (one catch-all route each;
-// HEAD is served by the GET route without its body). A POST arrives with its body read
-// (multipart parts in `files`, a form in `params`) unless its path was given to
-// streamBody.
+// HEAD is served by the GET route without its body). A body is not read before `h` runs:
+// whoever admits the request reads it with readBody (or, on a path given to streamBody,
+// through postBody). A body left unread is skipped after the reply, except after a 403,
+// whose connection is closed unread ("Connection: close").
 void serveAll(httplib::Server& srv, Handler h);
+
+// The body limit of a route that reads its body whole, unless the route declares more.
+inline constexpr size_t kBodyLimit = 1u << 20;
+
+// Whether the request handled on this thread has a body that readBody would read.
+bool bodyPending();
+// Reads the unread body of the request handled on this thread into `req` (the caller's copy
+// of it; multipart parts in `files`, a form in `params`); nothing to read leaves it as it is.
+// More than `limit` bytes is "too_large" and the rest is not read (the connection closes after
+// the reply); a body the library cannot read is "read_fail", the library's status (400, 413)
+// then stands as the reply.
+[[nodiscard]] Status readBody(httplib::Request& req, size_t limit);
 
 // Marks a path whose POST bodies the handler reads itself through postBody, so that a
 // large upload never has to sit in memory whole. Call before serving starts.

@@ -6,8 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "platform/http.h"
 
 namespace brinmar {
 namespace {
@@ -17,7 +21,19 @@ class ServeAllTest : public ::testing::Test {
  protected:
   void SetUp() override {
     streamBody("/stream");
-    serveAll(srv, [this](const httplib::Request& req, httplib::Response& res) {
+    // The token route reads at most 16 bytes of body, after its checks.
+    const Handler small = guardRoute(
+        "/api/small",
+        [this](const httplib::Request& req, httplib::Response& res) {
+          calls++;
+          res.set_content("got " + req.body, "text/plain");
+        },
+        RouteGuard{.token = &token, .bodyLimit = 16});
+    serveAll(srv, [this, small](const httplib::Request& in, httplib::Response& res) {
+      if (in.path == "/api/small") return small(in, res);
+      std::optional<httplib::Request> full;
+      if (!bodyInto(full, in, res, kBodyLimit)) return;
+      const httplib::Request& req = full ? *full : in;
       std::string seen = req.body + "|";
       for (const auto& [name, f] : req.files)
         seen += name + "=" + f.filename + ":" + f.content + ";";
@@ -48,6 +64,8 @@ class ServeAllTest : public ::testing::Test {
   httplib::Server srv;
   std::thread thread;
   int port = 0;
+  const std::string token = "t0k";
+  std::atomic<int> calls = 0;
 };
 
 TEST_F(ServeAllTest, PostBodiesArriveReadUnlessStreamed) {
@@ -78,8 +96,9 @@ TEST_F(ServeAllTest, PostBodiesArriveReadUnlessStreamed) {
   EXPECT_EQ(g->body, "||q");
 }
 
-// Sends `raw` on a fresh connection and returns the head of the reply.
-std::string exchange(int port, const std::string& raw) {
+// Sends `raw` on a fresh connection and returns the head of the reply, or with `untilClosed`
+// all the server writes until it closes the connection.
+std::string exchange(int port, const std::string& raw, bool untilClosed = false) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -89,13 +108,45 @@ std::string exchange(int port, const std::string& raw) {
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
       ::send(fd, raw.data(), raw.size(), 0) == ssize_t(raw.size())) {
     char buf[4096];
-    // Only the head is read: the library may keep the connection open after it.
-    for (ssize_t n;
-         got.find("\r\n\r\n") == std::string::npos && (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+    // Without untilClosed only the head is read: the library may keep the connection open.
+    for (ssize_t n; (untilClosed || got.find("\r\n\r\n") == std::string::npos) &&
+                    (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
       got.append(buf, size_t(n));
   }
   ::close(fd);
   return got;
+}
+
+// A body is read only once the route has admitted the request, and never past its limit:
+// the server answers and closes while most of the announced body has not been sent, which
+// it could not do had it waited for the body (the read timeout is far beyond the test's).
+TEST_F(ServeAllTest, RefusedAndOversizedBodiesAreNeverRead) {
+  srv.set_read_timeout(3600);
+  const std::string head = "POST /api/small HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                           "\r\nContent-Type: application/json\r\nContent-Length: 100000000\r\n";
+  struct Case {
+    std::string why, headers, want;
+  };
+  const Case cases[] = {
+      {"no token", "", "forbidden\n"},
+      {"another token", "X-BQX: t0x\r\n", "forbidden\n"},
+      {"past the limit", "X-BQX: t0k\r\n", R"({"error":{"code":"too_large")"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    const std::string reply =
+        exchange(port, head + k.headers + "\r\n" + std::string(20, '{'), true);
+    EXPECT_NE(reply.find("\r\nConnection: close\r\n"), std::string::npos) << reply;
+    EXPECT_EQ(reply.find("Keep-Alive"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("\r\n\r\n" + k.want), std::string::npos) << reply;
+  }
+  EXPECT_EQ(calls, 0);
+
+  httplib::Client c("127.0.0.1", port);
+  auto ok = c.Post("/api/small", {{"X-BQX", token}}, "sixteen bytes ok", "text/plain");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->body, "got sixteen bytes ok");
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(ServeAllTest, LibraryRefusalsCarryTheSecurityHeaders) {

@@ -1,5 +1,6 @@
 #include "shell/server.h"
 
+#include <map>
 #include <utility>
 
 #include "shell/routes.h"
@@ -12,10 +13,21 @@ server::server(App& app, std::string tok, int p, bool d, std::string key)
 bool server::hostOK(const httplib::Request& req) const { return brinmar::hostOK(req); }
 
 Handler server::wrap(std::string path, Handler h) {
-  return guardRoute(std::move(path), std::move(h), RouteGuard{.token = &token, .admitted = [this] {
-                                                                lastPing.store(wallMillis());
-                                                                hits.fetch_add(1);
-                                                              }});
+  // The routes whose JSON bodies are larger than the usual limit: the data bundle (read to
+  // 8 MiB), the profile and the templates (16 MiB).
+  static const std::map<std::string, size_t, std::less<>> kBigBodies = {
+      {"/api/import", size_t(8) << 20},
+      {"/api/profile", kMaxJSONBody},
+      {"/api/templates", kMaxJSONBody}};
+  const auto big = kBigBodies.find(path);
+  return guardRoute(std::move(path), std::move(h),
+                    RouteGuard{.token = &token,
+                               .admitted =
+                                   [this] {
+                                     lastPing.store(wallMillis());
+                                     hits.fetch_add(1);
+                                   },
+                               .bodyLimit = big == kBigBodies.end() ? kBodyLimit : big->second});
 }
 
 bool server::route(const std::string& path, Handler h, bool wrapped) {
