@@ -197,6 +197,15 @@ void serveAll(httplib::Server& srv, Handler h) {
         securityHeaders(res);
         return httplib::Server::HandlerResponse::Unhandled;
       }));
+  // PRI (HTTP/2's preface) is a method whose body the library reads before any route: it is
+  // refused before that, and the connection closed so its body is never read.
+  srv.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (req.method != "PRI") return httplib::Server::HandlerResponse::Unhandled;
+    res.status = 405;
+    res.set_content("method not allowed\n", "text/plain; charset=utf-8");
+    (void)closeAfter(res);
+    return httplib::Server::HandlerResponse::Handled;
+  });
   // A reply that closes its connection promises no keep-alive.
   srv.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.get_header_value("Connection") == "close") res.headers.erase("Keep-Alive");

@@ -140,6 +140,15 @@ TEST_F(ServeAllTest, RefusedAndOversizedBodiesAreNeverRead) {
     EXPECT_EQ(reply.find("Keep-Alive"), std::string::npos) << reply;
     EXPECT_NE(reply.find("\r\n\r\n" + k.want), std::string::npos) << reply;
   }
+  // The library would read a PRI body before any route: it is refused unread.
+  const std::string pri =
+      exchange(port,
+               "PRI /api/small HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                   "\r\nContent-Length: 100000000\r\n\r\n" + std::string(20, 'x'),
+               true);
+  EXPECT_TRUE(pri.starts_with("HTTP/1.1 405")) << pri;
+  EXPECT_NE(pri.find("\r\nConnection: close\r\n"), std::string::npos) << pri;
+  EXPECT_NE(pri.find("X-Content-Type-Options: nosniff\r\n"), std::string::npos) << pri;
   EXPECT_EQ(calls, 0);
 
   httplib::Client c("127.0.0.1", port);
