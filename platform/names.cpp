@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "platform/files.h"
 #include "platform/secure.h"
 #include "platform/text.h"
 
@@ -100,6 +102,18 @@ Result<std::string> freePath(std::string_view dir, std::string_view name) {
     std::string p = numberedPath(dir, name, n);
     struct stat st;
     if (::lstat(p.c_str(), &st) != 0 && errno == ENOENT) return p;
+  }
+  return fail("write_fail", "no free file name for " + std::string(name));
+}
+
+Result<std::string> writeFreeFile(std::string_view dir, std::string_view name,
+                                  std::string_view bytes) {
+  for (int n = 1; n <= 999; ++n) {
+    std::string p = numberedPath(dir, name, n);
+    const int err = writeNew(p, bytes);
+    if (err == EEXIST) continue;
+    if (err != 0) return fail("write_fail", std::strerror(err));
+    return p;
   }
   return fail("write_fail", "no free file name for " + std::string(name));
 }

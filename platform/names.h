@@ -32,4 +32,10 @@ std::string numberedPath(std::string_view dir, std::string_view name, int n);
 // taken. A caller that must never overwrite creates the file exclusively.
 [[nodiscard]] Result<std::string> freePath(std::string_view dir, std::string_view name);
 
+// Writes `bytes` to the first of numberedPath(dir, name, 1…999) that is free, each created
+// exclusively (writeNew), so no file is ever replaced; returns its path. Fails with
+// "write_fail": the system's reason, or "no free file name for <name>".
+[[nodiscard]] Result<std::string> writeFreeFile(std::string_view dir, std::string_view name,
+                                                std::string_view bytes);
+
 }  // namespace brinmar

@@ -95,16 +95,24 @@ std::string freeStampedPath(const std::string& prefix, std::string stamp, const 
   return path;
 }
 
-// The name of the next backup of `base` in `backups`: the current millisecond, or one past the
-// newest backup when that is as new, so the names keep the order of the saves. Caller holds the
-// lock.
-std::string backupPath(const std::string& backups, const std::string& base) {
+// The name of the next backup of `base` in `backups`, whose backups are `list` (oldest first):
+// the current millisecond, or one past the newest backup when that is as new, so the names keep
+// the order of the saves. Caller holds the lock.
+std::string backupPath(const std::string& backups, const std::string& base,
+                       const std::vector<std::string>& list) {
   std::string stamp = localStamp(true);
-  if (const auto list = backupsOf(backups, base); !list.empty()) {
+  if (!list.empty()) {
     const std::string newest = list.back().substr(base.size() + 1, stamp.size());
     if (newest >= stamp) stamp = nextStamp(newest, true);
   }
   return freeStampedPath(backups + "/" + base + "-", stamp, ".json", true);
+}
+
+// Removes all but the newest kKeepBackups of `list` (oldest first) from `dir`.
+void pruneList(const std::string& dir, const std::vector<std::string>& list) {
+  if (list.size() <= kKeepBackups) return;
+  for (size_t i = 0; i < list.size() - kKeepBackups; ++i)
+    (void)::unlink((dir + "/" + list[i]).c_str());  // one left over is pruned next time
 }
 
 // Replaces `path` through a flushed temporary beside it and flushes the folder. Caller
@@ -181,9 +189,11 @@ Status storeSave(const StorePolicy& p, std::string_view name, std::string_view t
       const std::string backups = dir + "/backups";
       if (storeMakeDir(p, backups)) (void)syncDir(dir);  // backups are best effort
       const std::string base = backupBase(name);
+      std::vector<std::string> list = backupsOf(backups, base);
+      const std::string next = backupPath(backups, base, list);
       // A lost backup never stops the save itself.
-      (void)writeReplace(backups, backupPath(backups, base), *old);
-      pruneBackups(backups, base);
+      if (writeReplace(backups, next, *old)) list.push_back(next.substr(backups.size() + 1));
+      pruneList(backups, list);
     }
   }
   if (auto st = writeSync(path + ".tmp", text); !st) return st;
@@ -218,10 +228,7 @@ void storeSweepTemps(const StorePolicy& p, std::initializer_list<std::string_vie
 }
 
 void pruneBackups(const std::string& dir, std::string_view base) {
-  const std::vector<std::string> all = backupsOf(dir, base);
-  if (all.size() <= kKeepBackups) return;
-  for (size_t i = 0; i < all.size() - kKeepBackups; ++i)
-    (void)::unlink((dir + "/" + all[i]).c_str());  // one left over is pruned next time
+  pruneList(dir, backupsOf(dir, base));
 }
 
 }  // namespace brinmar

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/json.h"
 #include "platform/result.h"
@@ -64,7 +65,11 @@ void pruneBackups(const std::string& dir, std::string_view base);
 template <typename T>
 [[nodiscard]] Result<std::string> storeText(const T& value) {
   try {
-    return jsonText(Json(value), 2);
+    if constexpr (std::is_same_v<T, Json>) {
+      return jsonText(value, 2);  // already a value: no copy of it
+    } else {
+      return jsonText(Json(value), 2);
+    }
   } catch (const Json::exception& e) {
     return fail("write_fail", e.what());
   }

@@ -14,6 +14,7 @@
 #include "core/store.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
+#include "platform/names.h"
 #include "platform/tz.h"
 
 namespace brinmar {
@@ -39,19 +40,11 @@ Result<DraftResult> fileBridge::CreateDraft(const Draft& d) {
   const Civil c = t.in(localOffsetMin()).civil();
   const std::string name = fmt::format("{:04}-{:02}-{:02} {:02}{:02} {}.eml", c.year, c.month,
                                        c.day, c.hour, c.minute, safeName(d.subject));
-  const std::string dir = draftsDir();
-  std::string path;
-  for (int n = 1; n <= 999 && path.empty(); ++n) {
-    const std::string candidate = numberedPath(dir, name, n);
-    const int err = writeNew(candidate, *eml);
-    if (err == EEXIST) continue;
-    if (err != 0) return fail("write_fail", sysError(err));
-    path = candidate;
-  }
-  if (path.empty()) return fail("write_fail", "no free file name for " + name);
+  auto path = writeFreeFile(draftsDir(), name, *eml);
+  if (!path) return std::unexpected(path.error());
 
-  DraftResult r{.mode = "file", .path = path, .inserted = false};
-  if (!openFile(path)) r.note = "noopen";
+  DraftResult r{.mode = "file", .path = *path, .inserted = false};
+  if (!openFile(*path)) r.note = "noopen";
   return r;
 }
 

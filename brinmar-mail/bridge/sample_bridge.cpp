@@ -10,6 +10,7 @@
 #include "core/sample_mail.h"
 #include "core/store.h"
 #include "platform/files.h"
+#include "platform/names.h"
 #include "platform/text.h"
 #include "platform/tz.h"
 
@@ -77,18 +78,6 @@ std::vector<AttInfo> attInfos(const std::vector<std::string>& paths) {
     out.push_back({std::filesystem::path(p).filename().string(), int64_t(size)});
   }
   return out;
-}
-
-// Writes `bytes` into a new file named after `name` in `dir` ("name (2).ext" and
-// on when taken); never replaces a file. Empty when nothing could be written.
-std::string writeFree(const std::string& dir, std::string_view name, std::string_view bytes) {
-  for (int n = 1; n <= 999; ++n) {
-    const std::string path = numberedPath(dir, name, n);
-    const int err = writeNew(path, bytes);
-    if (err == EEXIST) continue;
-    return err == 0 ? path : std::string();
-  }
-  return {};
 }
 
 }  // namespace
@@ -397,7 +386,8 @@ Result<std::vector<std::string>> mockBridge::StripAttachments(std::string_view i
   if (auto st = makeDirs(folder, 0755); !st) return fail("write_fail", folder);
   std::vector<std::string> paths;
   for (const AttInfo& a : row->attach) {
-    std::string p = writeFree(folder, a.name, "demo attachment " + a.name);
+    std::string p =
+        writeFreeFile(folder, a.name, "demo attachment " + a.name).value_or(std::string());
     if (!p.empty()) paths.push_back(std::move(p));  // a failed write is skipped
   }
   stripped_.insert(std::string(id));

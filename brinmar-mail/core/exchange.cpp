@@ -15,6 +15,7 @@
 #include "core/state.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/names.h"
 #include "platform/text.h"
 
 namespace brinmar {
@@ -82,13 +83,7 @@ Status applyBundle(App& a, const Bundle& b) {
   return out;
 }
 
-std::string mailFileExt(std::string_view name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return "";
-  const std::string_view ext = name.substr(dot);
-  if (ext.find_first_of("/\\") != std::string_view::npos) return "";
-  return asciiLower(ext);
-}
+std::string mailFileExt(std::string_view name) { return asciiLower(fileExt(name)); }
 
 std::string rawCopyExt(std::string_view ext) {
   if (ext.size() < 2 || ext.size() > 11 || ext[0] != '.') return "";

@@ -17,8 +17,6 @@ std::mutex storeMu;
 
 namespace {
 
-constexpr size_t kBundleLimit = 8 << 20;
-
 // Files directly in the data folder: backups when the bytes change, folders owner-only.
 const StorePolicy kPolicy{.dir = &dataDir, .mu = &storeMu, .dirMode = 0700};
 

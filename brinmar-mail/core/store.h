@@ -112,6 +112,9 @@ struct Bundle {
 void to_json(Json& j, const Bundle& b);
 void from_json(const Json& j, Bundle& b);
 
+// The most of a settings export that readBundle looks at: 8 MiB.
+inline constexpr size_t kBundleLimit = size_t(8) << 20;
+
 // Reads one JSON value from the first 8 MiB of `bytes` (the rest is never looked
 // at). Fails with "import_bad" (the decoder's message, or "not a Brinmar Mail
 // file") or "import_empty" (no profile and no template). The profile is normalized.

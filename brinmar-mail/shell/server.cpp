@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "core/store.h"
 #include "shell/routes.h"
 
 namespace brinmar {
@@ -16,7 +17,7 @@ Handler server::wrap(std::string path, Handler h) {
   // The routes whose JSON bodies are larger than the usual limit: the data bundle (read to
   // 8 MiB), the profile and the templates (16 MiB).
   static const std::map<std::string, size_t, std::less<>> kBigBodies = {
-      {"/api/import", size_t(8) << 20},
+      {"/api/import", kBundleLimit},
       {"/api/profile", kMaxJSONBody},
       {"/api/templates", kMaxJSONBody}};
   const auto big = kBigBodies.find(path);
