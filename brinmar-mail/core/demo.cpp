@@ -319,8 +319,6 @@ std::string demoPDF(const std::string& title, const std::vector<std::string>& li
 void addDemoReport(App& a, const std::string& type, std::map<std::string, std::string> fields,
                    const Time& created) {
   const RenderResult rr = RenderReport(type, fields, a.profile, a.reports);
-  // TODO: resolve the rendered recipients through the profile's groups (resolveGroups)
-  // when the reports subsystem brings it.
   Report r{.id = newID(),
            .type = type,
            .created = created,
@@ -329,8 +327,8 @@ void addDemoReport(App& a, const std::string& type, std::map<std::string, std::s
            .subject = rr.subject,
            .text = rr.text,
            .html = rr.html,
-           .to = rr.to,
-           .cc = rr.cc,
+           .to = resolveGroups(a.profile, rr.to),
+           .cc = resolveGroups(a.profile, rr.cc),
            .status = "draft",
            .eta = rr.eta,
            .port = rr.port};

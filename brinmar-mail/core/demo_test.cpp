@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "platform/regex.h"
 #include "platform/test_dir.h"
+#include "reports/render.h"
 
 namespace brinmar {
 namespace {
@@ -98,15 +99,30 @@ TEST_F(DemoSeed, DatesOfTheFrozenClock) {
   EXPECT_EQ(dep->fields.at("llTime"), "16:40");
   EXPECT_EQ(formatRFC3339(dep->when.toUTC()), "2026-02-24T16:00:00Z");
   EXPECT_EQ(dep->status, "draft");
+  // Rendered in full, and the groups resolved to addresses: company, charterer, the agent of
+  // the port of departure; the technical department in copy.
+  EXPECT_EQ(dep->subject, "MV NORTHERN TERN / Departure Report / RICHARDS BAY / 24 FEB 2026");
+  EXPECT_NE(dep->text.find("COSP             : 24 FEB 2026 1800 LT / 24 FEB 2026 1600 UTC"),
+            std::string::npos);
+  EXPECT_TRUE(dep->html.starts_with("<div style="));
+  EXPECT_EQ(dep->to, (std::vector<std::string>{"ops@halvard-sm.example", "hseq@halvard-sm.example",
+                                               "chartering@corvina-chr.example",
+                                               "rbay@umhlathuze-ps.example"}));
+  EXPECT_EQ(dep->cc.size(), 2u);
+  for (const Report& r : a.reports) {
+    SCOPED_TRACE(r.type);
+    EXPECT_TRUE(RenderReport(r.type, r.fields, a.profile, a.reports, r.id).errors.empty());
+    EXPECT_FALSE(r.subject.empty());
+  }
 
   ASSERT_EQ(a.reports.size(), 4u);
   EXPECT_EQ(a.reports[3].type, "departure");  // newest first
   struct Noon {
     const char *date, *when, *latM, *tz;
   };
-  for (const Noon& n : {Noon{"2026-03-07", "2026-03-07T12:00:00+05:00", "12.4", "300"},
-                        Noon{"2026-03-08", "2026-03-08T12:00:00+05:00", "58.6", "300"},
-                        Noon{"2026-03-09", "2026-03-09T12:00:00+06:00", "12.0", "360"}}) {
+  for (const Noon& n : {Noon{"2026-03-07", "2026-03-07T07:00:00Z", "12.4", "300"},
+                        Noon{"2026-03-08", "2026-03-08T07:00:00Z", "58.6", "300"},
+                        Noon{"2026-03-09", "2026-03-09T06:00:00Z", "12.0", "360"}}) {
     SCOPED_TRACE(n.date);
     const Report* r = find(a, "noon", n.date);
     ASSERT_NE(r, nullptr);
