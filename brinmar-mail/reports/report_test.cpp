@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "engine/fuellog.h"
 #include "engine/numbers.h"
+#include "platform/process.h"
+#include "platform/test_dir.h"
 #include "voyage/sof.h"
 
 namespace brinmar {
@@ -133,6 +139,41 @@ TEST(Formats, RhumbLineAcrossTheDateLine) {
   EXPECT_NEAR(rhumbCourse(0, 0, 0, 1), 90, 1e-9);
   EXPECT_NEAR(rhumbCourse(0, 0, 0, -1), 270, 1e-9);
   EXPECT_NEAR(rhumbNM(0, 0, 1, 0), 60, 1e-9);
+}
+
+// Against GeographicLib's RhumbSolve on the sphere of the nautical mile (one minute of arc),
+// over pairs on both sides of the 180° meridian and far from it. Latitudes 1e-7° apart lose
+// a few parts in 1e9 to the logarithm of Mercator sailing, hence the relative margin.
+TEST(Formats, RhumbLineAgreesWithRhumbSolve) {
+  TestDir dir("rhumb");
+  std::vector<std::array<double, 4>> pairs;
+  for (double lat1 : {-60.0, -25.5, 0.0, 12.0, 48.9})
+    for (double lat2 : {-59.0, 0.0, 12.0, 12.0000001, 61.3})
+      for (double lon1 : {-179.5, -10.0, 0.0, 103.7, 179.0})
+        for (double lon2 : {-179.0, -100.25, 0.0, 45.0, 179.9})
+          pairs.push_back({lat1, lon1, lat2, lon2});
+  const std::string in = (dir.path() / "pairs.txt").string();
+  {
+    std::ofstream f(in);
+    f.precision(17);
+    for (const auto& p : pairs) f << p[0] << ' ' << p[1] << ' ' << p[2] << ' ' << p[3] << '\n';
+  }
+  auto out = runOutput(
+      {"RhumbSolve", "-i", "-e", "6366707.0195", "0", "-p", "9", "--input-file", in}, 1 << 24);
+  if (!out && out.error().code == "spawn_fail") GTEST_SKIP() << "RhumbSolve is not installed";
+  ASSERT_TRUE(out) << out.error().detail;
+  std::istringstream lines(*out);
+  for (const auto& p : pairs) {
+    double azi = 0, s12 = 0, area = 0;
+    ASSERT_TRUE(lines >> azi >> s12 >> area);
+    SCOPED_TRACE(testing::Message() << p[0] << " " << p[1] << " " << p[2] << " " << p[3]);
+    EXPECT_NEAR(rhumbNM(p[0], p[1], p[2], p[3]), s12 / 1852, 1e-6 + s12 / 1852 * 1e-8);
+    if (s12 > 1) {
+      const double c = rhumbCourse(p[0], p[1], p[2], p[3]);
+      EXPECT_NEAR(std::remainder(c - azi, 360.0), 0, 1e-7);
+      EXPECT_TRUE(c >= 0 && c < 360);
+    }
+  }
 }
 
 TEST(Formats, EtaFromRoundsToTheMinute) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/demo.h"
+#include "platform/process.h"
 #include "shell/routes_test_util.h"
 
 namespace brinmar {
@@ -155,6 +156,47 @@ TEST_F(ReportsRoute, NewRenderCreateAndWorkbook) {
   EXPECT_EQ(names.size(), 6u);
   EXPECT_NE(sheet.find("Report time (UTC)"), std::string::npos);
   EXPECT_NE(sheet.find("2026-03-10 06:00"), std::string::npos);  // the noon report in UTC
+}
+
+// The draft file of a report, read by Python's email package, holds the rendering's text and
+// HTML as they are (line ends aside; the mail writer puts the HTML into a document's body).
+TEST_F(ReportsRoute, DraftFileHoldsTheRenderedBodies) {
+  app->profile.outlookMode = "file";
+  app->profile.vessel = "Ocean Star";
+  const std::string body =
+      R"({"type":"noon","fields":{"date":"2026-03-10","time":"12:00","tz":"360","latD":"5",)"
+      R"("latM":"30","latH":"N","lonD":"80","lonM":"0","lonH":"E","rob_hfo":"500",)"
+      R"("windDir":"sw","windBf":"6","remarks":"Pilot \"Ivanov\" <ETA> & gangway ready; )"
+      R"(long words to wrap the paragraph beyond seventy characters of the plain text"}})";
+  const Json rendered = json("POST", "/api/report/render", body);
+  ASSERT_EQ(rendered["errors"], Json::array());
+  Json j = json(
+      "POST", "/api/report/create",
+      body.substr(0, body.size() - 1) + R"(,"to":["ops@x.example"],"mode":"draft","html":true})");
+  ASSERT_EQ(j["result"]["mode"], "file");
+  const std::string path = j["result"]["path"];
+  const std::string script = R"(
+import email, email.policy, json, sys
+m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)
+out = {'text': '', 'html': '', 'subject': str(m['subject'])}
+for p in m.walk():
+    if p.get_content_type() == 'text/plain': out['text'] = p.get_content().replace('\r\n', '\n')
+    elif p.get_content_type() == 'text/html':
+        h = p.get_content().replace('\r\n', '\n').rstrip('\n')
+        if h.startswith('<html><body>') and h.endswith('</body></html>'): h = h[12:-14]
+        out['html'] = h
+print(json.dumps(out))
+)";
+  auto py = runOutput({"python3", "-c", script, path}, 1 << 20);
+  if (!py && py.error().code == "spawn_fail") GTEST_SKIP() << "python3 is not installed";
+  ASSERT_TRUE(py) << py.error().text();
+  auto mail = jsonParse(*py);
+  ASSERT_TRUE(mail);
+  EXPECT_EQ((*mail)["text"], rendered["text"]);
+  EXPECT_EQ((*mail)["html"], rendered["html"]);
+  EXPECT_EQ((*mail)["subject"], rendered["subject"]);
+  EXPECT_NE(rendered["text"].get<std::string>().find("Pilot \"Ivanov\" <ETA> & gangway"),
+            std::string::npos);
 }
 
 using ReminderRoute = RouteTest;
