@@ -37,6 +37,8 @@ struct CheckedPos {
 // Display names and units of the grade keys.
 const std::map<std::string, std::string>& gradeNames();
 std::string_view gradeUnit(std::string_view grade);
+// Hours and minutes as four digits in the zone tz ("1430").
+std::string hhmm(const Time& t, int tz);
 
 struct rctx {
   const Profile& p;
@@ -62,6 +64,8 @@ struct rctx {
   CheckedTime etaField(const CheckedTime& start, const Checked& dtg, const Checked& spd);
   void remarks();
   void closing(std::string_view words);
+  // "05 MAR 2025 1430 LT / 05 MAR 2025 0630 UTC".
+  std::string ltUTC(const Time& t) const;
   // The port field trimmed into res.port and the token PORT; "req" when empty.
   std::string port(std::string_view key = "port");
 

@@ -56,11 +56,6 @@ std::string bound(double x) {
   return fmtNum(3, x);
 }
 
-std::string hhmm(const Time& t, int tz) {
-  const Civil c = t.in(tz).civil();
-  return fmt::format("{:02d}{:02d}", c.hour, c.minute);
-}
-
 // White space runs as one blank, trimmed.
 std::string collapse(std::string_view s) {
   std::string out;
@@ -127,6 +122,11 @@ const std::map<std::string, std::string>& gradeNames() {
 }
 
 std::string_view gradeUnit(std::string_view grade) { return grade == "lo" ? "LTR" : "MT"; }
+
+std::string hhmm(const Time& t, int tz) {
+  const Civil c = t.in(tz).civil();
+  return fmt::format("{:02d}{:02d}", c.hour, c.minute);
+}
 
 // Blocks as text and HTML.
 
@@ -446,6 +446,10 @@ void rctx::closing(std::string_view words) {
   add("sig", std::string(words) + "\n" + p.SignatureText());
 }
 
+std::string rctx::ltUTC(const Time& t) const {
+  return capsDateTime(t, tz) + " LT / " + capsDateTime(t, 0) + " UTC";
+}
+
 std::string rctx::port(std::string_view key) {
   const std::string v(f.s(key));
   if (v.empty()) err(key, "req");
@@ -635,7 +639,7 @@ CheckedTime rctx::arrival(const std::string& skipId) {
   header("arrival");
   kv("PORT", toUpper(port()));
   const CheckedTime T = timeLT("date", "time", true);
-  if (T.ok) kv("EOSP", capsDateTime(T.t, tz) + " LT / " + capsDateTime(T.t, 0) + " UTC");
+  if (T.ok) kv("EOSP", ltUTC(T.t));
   std::optional<Time> ref;
   if (T.ok) ref = T.t;
   const struct {
@@ -669,7 +673,7 @@ CheckedTime rctx::departure(const std::string& skipId) {
   if (L.ok) kv("LAST LINE", capsDateTime(L.t, tz) + " LT");
   const CheckedTime T = timeLT("date", "time", true);
   if (T.ok) {
-    kv("COSP", capsDateTime(T.t, tz) + " LT / " + capsDateTime(T.t, 0) + " UTC");
+    kv("COSP", ltUTC(T.t));
     if (L.ok && T.t < L.t) err("date", "order");
   }
   drafts();
@@ -801,15 +805,13 @@ void to_json(Json& j, const RenderResult& r) {
   putIf(j, "html", r.html, !r.html.empty());
   j["computed"] = r.computed;
   j["hints"] = r.hints;
-  j["errors"] = r.errors;
+  j["errors"] = r.errors;  // an empty list is [], never null
   j["warnings"] = r.warnings;
-  if (j["errors"].is_null()) j["errors"] = Json::array();
-  if (j["warnings"].is_null()) j["warnings"] = Json::array();
   if (r.prev) j["prev"] = *r.prev;
   if (r.eta) j["eta"] = *r.eta;
   putIf(j, "port", r.port, !r.port.empty());
-  j["to"] = r.to.empty() ? Json::array() : Json(r.to);
-  j["cc"] = r.cc.empty() ? Json::array() : Json(r.cc);
+  j["to"] = r.to;
+  j["cc"] = r.cc;
 }
 
 }  // namespace brinmar

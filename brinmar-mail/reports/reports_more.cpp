@@ -14,11 +14,6 @@
 namespace brinmar {
 namespace {
 
-std::string hhmm(const Time& t, int tz) {
-  const Civil c = t.in(tz).civil();
-  return fmt::format("{:02d}{:02d}", c.hour, c.minute);
-}
-
 // "05 MAR 2025 at 1430 hrs LT".
 std::string atHrs(const Time& t, int tz) {
   return capsDate(t, tz) + " at " + hhmm(t, tz) + " hrs LT";
@@ -147,7 +142,7 @@ CheckedTime rctx::bunker(const std::string& skipId) {
   header("bunker");
   kv("PORT", toUpper(port()));
   const CheckedTime T = timeLT("date", "time", true);
-  if (T.ok) kv("COMPLETED", capsDateTime(T.t, tz) + " LT / " + capsDateTime(T.t, 0) + " UTC");
+  if (T.ok) kv("COMPLETED", ltUTC(T.t));
   std::string grade = toLower(f.s("grade"));
   if (!gradeNames().contains(grade) || grade == "fw") {
     err("grade", "req");
