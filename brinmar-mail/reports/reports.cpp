@@ -770,7 +770,7 @@ RenderResult RenderReport(const std::string& type, const std::map<std::string, s
   else
     t = c.departure(skipId);
   if (t.ok) {
-    res.when = t.t;
+    res.when = t.t.toUTC();
     c.tok["DATE"] = capsDate(t.t, c.tz);
     c.tok["TIME"] = hhmm(t.t, c.tz) + " LT";
   } else {
