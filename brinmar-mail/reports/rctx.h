@@ -64,6 +64,9 @@ struct rctx {
   CheckedTime etaField(const CheckedTime& start, const Checked& dtg, const Checked& spd);
   void remarks();
   void closing(std::string_view words);
+  // The end of the noon, arrival, departure and anchorage reports: rob (required), remarks,
+  // closing with "Best regards,".
+  void positionTail(const CheckedTime& t, const std::string& skipId);
   // "05 MAR 2025 1430 LT / 05 MAR 2025 0630 UTC".
   std::string ltUTC(const Time& t) const;
   // The port field trimmed into res.port and the token PORT; "req" when empty.

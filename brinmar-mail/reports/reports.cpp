@@ -434,6 +434,12 @@ CheckedTime rctx::etaField(const CheckedTime& start, const Checked& dtg, const C
   return {.t = *eta, .ok = true};
 }
 
+void rctx::positionTail(const CheckedTime& t, const std::string& skipId) {
+  rob(t, true, skipId);
+  remarks();
+  closing("Best regards,");
+}
+
 void rctx::remarks() {
   if (f.s("remarks").empty()) return;
   add("gap");
@@ -629,9 +635,7 @@ CheckedTime rctx::noon(const std::string& skipId) {
   if (eta.ok) res.eta = eta.t;
 
   weatherBlock();
-  rob(T, true, skipId);
-  remarks();
-  closing("Best regards,");
+  positionTail(T, skipId);
   return T;
 }
 
@@ -660,9 +664,7 @@ CheckedTime rctx::arrival(const std::string& skipId) {
   if (const Checked d = val("dist", false, 0, 25000); d.ok)
     kv("SEA PASSAGE", fmtNum(1, d.v) + " NM");
   drafts();
-  rob(T, true, skipId);
-  remarks();
-  closing("Best regards,");
+  positionTail(T, skipId);
   return T;
 }
 
@@ -689,9 +691,7 @@ CheckedTime rctx::departure(const std::string& skipId) {
   const Checked W = val("plSpd", false, 0.1, 40);
   const CheckedTime eta = etaField(T, G, W);
   if (eta.ok) res.eta = eta.t;
-  rob(T, true, skipId);
-  remarks();
-  closing("Best regards,");
+  positionTail(T, skipId);
   return T;
 }
 
@@ -730,9 +730,7 @@ CheckedTime rctx::anchorage(const std::string& skipId) {
     kv("ETB (LT)", capsDateTime(etb.t, tz) + " LT");
   drafts();
   weatherBlock();
-  rob(T, true, skipId);
-  remarks();
-  closing("Best regards,");
+  positionTail(T, skipId);
   return T;
 }
 
