@@ -271,7 +271,8 @@ TEST_F(ModuleTest, PageLanguageFallsBackToTheSystemsAndTheRootPageIsNotFramed) {
   };
   const Case cases[] = {
       {"en", "ru_RU.UTF-8", "en"}, {"ru", "C", "ru"},        {"de", "ru_RU.UTF-8", "ru"},
-      {"", "kk_KZ.UTF-8", "ru"},   {nullptr, "uk_UA", "en"}, {nullptr, "en_GB", "en"},
+      {"", "kk_KZ.UTF-8", "ru"},   {nullptr, "uk_UA", "ru"}, {nullptr, "be_BY", "ru"},
+      {nullptr, "en_GB", "en"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lang);
