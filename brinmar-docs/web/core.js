@@ -637,6 +637,11 @@ function setTitle() {
   return {title, sub};
 }
 
+// Tells the host the route and its titles (embedded mode only).
+function routePosted(tt) {
+  hostPost({type: 'bkx-route', hash: curHash() || '#/home', title: tt.title, sub: tt.sub});
+}
+
 let renderSeq = 0;
 
 async function rerender(langOnly) {
@@ -651,7 +656,7 @@ async function rerender(langOnly) {
       console.error(e);
     }
     renderNav();
-    setTitle();
+    routePosted(setTitle());
     return;
   }
   const old = viewFor(prev.name);
@@ -680,8 +685,7 @@ async function rerender(langOnly) {
     }
   }
   if (stale()) return;
-  const tt = setTitle();
-  hostPost({type: 'bkx-route', hash: curHash() || '#/home', title: tt.title, sub: tt.sub});
+  routePosted(setTitle());
   if (typeof afterRender === 'function') {
     try {
       afterRender(r);

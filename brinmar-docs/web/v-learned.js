@@ -119,6 +119,7 @@ function lnTab(tab) {
   q.set('tab', tab);
   ROUTE = Object.assign({}, ROUTE, {q});
   history.replaceState(null, '', '#/learned?' + q.toString());
+  routePosted(setTitle());
   lnDraw();
 }
 
