@@ -293,10 +293,17 @@ function toMs(v) {
   return ms;
 }
 
+const NF = new Map();  // number formats by language and decimals
+
 // A number in the language's grouping with at most `dec` decimals (1 unless told).
 function nf(n, dec) {
-  return new Intl.NumberFormat(L === 'ru' ? 'ru-RU' : 'en-US',
-    {maximumFractionDigits: dec === undefined ? 1 : dec}).format(Number(n) || 0);
+  const d = dec === undefined ? 1 : dec, k = L + d;
+  let f = NF.get(k);
+  if (!f) {
+    f = new Intl.NumberFormat(L === 'ru' ? 'ru-RU' : 'en-US', {maximumFractionDigits: d});
+    NF.set(k, f);
+  }
+  return f.format(Number(n) || 0);
 }
 
 // Day, month and time; the year only when it is not the program's current year.
@@ -374,7 +381,8 @@ function esc(s) {
 // An element: attributes (on* take handlers, `class`, `text`, `dataset`), then children.
 function el(tag, attrs, ...kids) {
   const n = document.createElement(tag);
-  for (const [k, v] of Object.entries(attrs || {})) {
+  for (const k in attrs) {
+    const v = attrs[k];
     if (v === undefined || v === null || v === false) continue;
     if (k === 'class') n.className = v;
     else if (k === 'text') n.textContent = v;
@@ -382,11 +390,16 @@ function el(tag, attrs, ...kids) {
     else if (k.startsWith('on') && typeof v === 'function') n.addEventListener(k.slice(2), v);
     else n.setAttribute(k, v === true ? '' : v);
   }
-  for (const c of kids.flat()) {
-    if (c === null || c === undefined || c === false) continue;
-    n.appendChild(typeof c === 'object' ? c : document.createTextNode(String(c)));
-  }
+  elAppend(n, kids);
   return n;
+}
+
+function elAppend(n, kids) {
+  for (const c of kids) {
+    if (c === null || c === undefined || c === false) continue;
+    if (Array.isArray(c)) elAppend(n, c);
+    else n.appendChild(typeof c === 'object' ? c : document.createTextNode(String(c)));
+  }
 }
 
 // Replaces a node's children; null, undefined and false stand for nothing.
@@ -408,22 +421,28 @@ const ICO = {
   diag: 'M3 12h4l3-7 4 14 3-7h4',
   doc: 'M6 3h9l4 4v14H6zM15 3v4h4',
   close: 'M6 6l12 12M18 6L6 18',
-  trash: 'M4 7h16M9 7V4h6v3M6 7l1 13h10l1-13',
   upload: 'M12 16V4M7 9l5-5 5 5M4 20h16',
   download: 'M12 4v12M7 11l5 5 5-5M4 20h16',
   dot: 'M12 14a2 2 0 100-4 2 2 0 000 4z',
 };
 
+const ICON_NODES = new Map();  // one drawn icon per name, cloned for each use
+
 function icon(name) {
-  const ns = 'http://www.w3.org/2000/svg';
-  const s = document.createElementNS(ns, 'svg');
-  s.setAttribute('viewBox', '0 0 24 24');
-  s.setAttribute('class', 'ico');
-  s.setAttribute('aria-hidden', 'true');
-  const p = document.createElementNS(ns, 'path');
-  p.setAttribute('d', ICO[name] || ICO.dot);
-  s.appendChild(p);
-  return s;
+  const d = ICO[name] || ICO.dot;
+  let s = ICON_NODES.get(d);
+  if (!s) {
+    const ns = 'http://www.w3.org/2000/svg';
+    s = document.createElementNS(ns, 'svg');
+    s.setAttribute('viewBox', '0 0 24 24');
+    s.setAttribute('class', 'ico');
+    s.setAttribute('aria-hidden', 'true');
+    const p = document.createElementNS(ns, 'path');
+    p.setAttribute('d', d);
+    s.appendChild(p);
+    ICON_NODES.set(d, s);
+  }
+  return s.cloneNode(true);
 }
 
 // ---- value badges ----

@@ -3,7 +3,7 @@
 // as text, never as markup.
 'use strict';
 
-var LN = {data: null, tab: '', keys: null, keysAsked: null, root: null};
+var LN = {data: null, tab: '', keys: null, keysAsked: null, root: null, delProto: null};
 
 const LN_TABS = ['templates', 'synonyms', 'answers'];
 const LN_KIND = {templates: 'template', synonyms: 'synonym', answers: 'answer'};
@@ -54,9 +54,17 @@ function lnList(tab) {
   return Array.isArray(d[tab]) ? d[tab] : [];
 }
 
+// A delete button; its click is taken by the list (lnClick).
 function lnDelButton(tab, id) {
-  return el('button', {type: 'button', class: 'btn sm ghost ln-del', 'aria-label': t('c.delete'),
-    title: t('c.delete'), onclick: () => lnDelete(LN_KIND[tab], id)}, icon('trash'));
+  const b = LN.delProto.cloneNode(true);
+  b.dataset.kind = LN_KIND[tab];
+  b.dataset.id = id;
+  return b;
+}
+
+function lnClick(ev) {
+  const b = ev.target.closest && ev.target.closest('.ln-del');
+  if (b) lnDelete(b.dataset.kind, b.dataset.id);
 }
 
 function lnTemplates() {
@@ -80,33 +88,34 @@ function lnFrom(name) {
   return name ? el('div', {class: 'lr-sub', text: t('ln.from', name)}) : null;
 }
 
+// A table of rows: a grid per row, so rows off screen cost no layout (content-visibility).
+function lnTable(heads, rows, cells) {
+  return el('div', {class: 'lg', role: 'table'},
+    el('div', {class: 'lg-row lg-head', role: 'row'}, heads.map((h) => el('div', {role: 'columnheader', text: h})),
+      el('div', {role: 'columnheader'})),
+    rows.map((r) => el('div', {class: 'lg-row', role: 'row', dataset: {id: r.id}},
+      cells(r).map((c) => el('div', {role: 'cell'}, c)))));
+}
+
 function lnSynonyms() {
   const rows = lnList('synonyms');
   if (!rows.length) return el('div', {class: 'empty', text: t('ln.emptySyn')});
-  return el('table', {class: 'tbl'},
-    el('thead', {}, el('tr', {}, el('th', {text: t('ln.colLabel')}), el('th', {text: t('ln.colKey')}),
-      el('th', {text: t('ln.colWhen')}), el('th', {}))),
-    el('tbody', {}, rows.map((r) => el('tr', {dataset: {id: r.id}},
-      el('td', {}, el('div', {class: 'lr-name', text: r.label || ''}),
-        r.ctx ? el('div', {class: 'lr-sub', text: t('ln.ctx', r.ctx)}) : null),
-      el('td', {}, el('div', {text: lnKeyTitle(r.key)}),
-        el('div', {class: 'lr-sub', text: LN_SRC[r.src] ? t(LN_SRC[r.src]) : r.src || ''}), lnFrom(r.from)),
-      el('td', {class: 'muted', text: fmtDT(r.at)}),
-      el('td', {}, lnDelButton('synonyms', r.id))))));
+  return lnTable([t('ln.colLabel'), t('ln.colKey'), t('ln.colWhen')], rows, (r) => [
+    [el('div', {class: 'lr-name', text: r.label || ''}), r.ctx ? el('div', {class: 'lr-sub', text: t('ln.ctx', r.ctx)}) : null],
+    [el('div', {text: lnKeyTitle(r.key)}),
+      el('div', {class: 'lr-sub', text: LN_SRC[r.src] ? t(LN_SRC[r.src]) : r.src || ''}), lnFrom(r.from)],
+    el('span', {class: 'muted', text: fmtDT(r.at)}),
+    lnDelButton('synonyms', r.id)]);
 }
 
 function lnAnswers() {
   const rows = lnList('answers');
   if (!rows.length) return el('div', {class: 'empty', text: t('ln.emptyAns')});
-  return el('table', {class: 'tbl'},
-    el('thead', {}, el('tr', {}, el('th', {text: t('ln.colLabel')}), el('th', {text: t('ln.colValue')}),
-      el('th', {text: t('ln.colWhen')}), el('th', {}))),
-    el('tbody', {}, rows.map((r) => el('tr', {dataset: {id: r.id}},
-      el('td', {}, el('div', {class: 'lr-name', text: r.label || ''}), lnFrom(r.from)),
-      el('td', {}, el('div', {text: r.value || ''}),
-        r.key ? el('div', {class: 'lr-sub', text: lnKeyTitle(r.key)}) : null),
-      el('td', {class: 'muted', text: fmtDT(r.at)}),
-      el('td', {}, lnDelButton('answers', r.id))))));
+  return lnTable([t('ln.colLabel'), t('ln.colValue'), t('ln.colWhen')], rows, (r) => [
+    [el('div', {class: 'lr-name', text: r.label || ''}), lnFrom(r.from)],
+    [el('div', {text: r.value || ''}), r.key ? el('div', {class: 'lr-sub', text: lnKeyTitle(r.key)}) : null],
+    el('span', {class: 'muted', text: fmtDT(r.at)}),
+    lnDelButton('answers', r.id)]);
 }
 
 function lnBody(tab) {
@@ -126,6 +135,8 @@ function lnTab(tab) {
 function lnDraw() {
   const root = LN.root;
   if (!root) return;
+  LN.delProto = el('button', {type: 'button', class: 'btn sm ghost ln-del', 'aria-label': t('c.delete'),
+    title: t('c.delete')});
   const tabs = el('div', {class: 'tabs', role: 'tablist'}, LN_TABS.map((tab) =>
     el('button', {type: 'button', class: 'tab', role: 'tab', dataset: {tab},
       'aria-selected': tab === LN.tab ? 'true' : 'false', onclick: () => lnTab(tab)},
@@ -136,7 +147,7 @@ function lnDraw() {
       el('button', {type: 'button', class: 'btn', id: 'lnExport', onclick: () => download('/api/learned/export')},
         icon('download'), t('ln.export')),
       el('button', {type: 'button', class: 'btn', id: 'lnImport', onclick: lnImport}, icon('upload'), t('ln.import'))),
-    el('div', {class: 'card'}, tabs, el('div', {class: 'ln-body', role: 'tabpanel'}, lnBody(LN.tab))),
+    el('div', {class: 'card'}, tabs, el('div', {class: 'ln-body', role: 'tabpanel', onclick: lnClick}, lnBody(LN.tab))),
     el('p', {class: 'note', text: t('ln.note')}));
 }
 

@@ -161,7 +161,8 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
 
     await page.click('.tab[data-tab="synonyms"]');
     assert.equal(new URL(page.url()).hash, '#/learned?tab=synonyms');
-    const cells = await page.$$eval('.tbl tbody tr', (ns) => ns.map((n) => [...n.cells].slice(0, 2).map((c) => c.innerText.replace(/\s+/g, ' ').trim())));
+    const cells = await page.$$eval('.lg-row:not(.lg-head)', (ns) => ns.map((n) =>
+      [...n.querySelectorAll('[role="cell"]')].slice(0, 2).map((c) => c.innerText.replace(/\s+/g, ' ').trim())));
     assert.deepEqual(cells, [
       ['<img src=x onerror=alert(1)> in section “Ship”', 'IMO number master from “Crew list”'],
       ['Last port', 'Last port of call AI'],
@@ -173,8 +174,8 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
 
     // Delete and undo.
     await page.goto(origin + '/docs/?tour=0&again=1#/learned?tab=synonyms');
-    await page.waitForSelector('.tbl');
-    await page.click('tr[data-id="s2"] .ln-del');
+    await page.waitForSelector('.lg');
+    await page.click('.lg-row[data-id="s2"] .ln-del');
     await page.waitForSelector('.toast:has-text("Deleted")');
     await page.click('.toast button:has-text("Undo")');
     await page.waitForFunction(() => !document.querySelector('.toast'));
@@ -186,7 +187,7 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
     assert.deepEqual(calls.filter((c) => c[0] !== 'delete').map((c) => c[0]).slice(-4), ['learned', 'keys', 'learned', 'learned']);
     await page.evaluate(() => go('#/home'));
     await page.evaluate(() => go('#/learned'));
-    await page.waitForSelector('.tbl');  // the last tab opened
+    await page.waitForSelector('.lg');  // the last tab opened
     assert.equal(calls.filter((c) => c[0] === 'keys').length, 2, 'once per page load (two loads)');
 
     // Import a file: its text goes to the import route as it stands.

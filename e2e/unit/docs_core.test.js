@@ -40,6 +40,9 @@ function fakeDom(c) {
       this.attrs[k] = v;
     },
     addEventListener() {},
+    cloneNode() {
+      return Object.assign(node(this.tag), {attrs: {...this.attrs}, children: this.children.slice()});
+    },
   });
   c.document.createElement = node;
   c.document.createElementNS = (ns, tag) => node(tag);
