@@ -153,8 +153,11 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
 
     // Forms: the markup of a name stays text; the fleet badge; the legacy mark of a .doc form.
     const rows = await page.$$eval('.lr-row', (ns) => ns.map((n) => n.innerText.replace(/\s+/g, ' ').trim()));
-    assert.match(rows[0], /^XLSX "><a href=x> ?from another ship crew list\.xlsx, crew list \(2\)\.xlsx 24 fields · used 3× 09 Mar 10:15$/);
-    assert.match(rows[1], /^DOC Port declaration declaration\.doc 1 field · used 0× 02 Nov 2025 08:00$/);
+    // Times show in the browser's zone; their format is the node tables' concern.
+    const [t1, t2] = await page.evaluate(() => [fmtDT('2026-03-09T10:15:00Z'), fmtDT('2025-11-02T08:00:00Z')]);
+    assert.equal(rows[0], `XLSX "><a href=x>from another ship crew list.xlsx, crew list (2).xlsx 24 fields · used 3× ${t1}`);
+    assert.equal(rows[1], `DOC Port declaration declaration.doc 1 field · used 0× ${t2}`);
+    assert.match(t2, / 2025 /, 'another year than the program\'s shows its year');
     assert.equal(await page.$$eval('#v-learned a[href="x"]', (ns) => ns.length), 0);
     assert.equal(await page.$$eval('.fmt.legacy', (ns) => ns.length), 1);
     await shot(page, 'docs-learned-forms.png');
