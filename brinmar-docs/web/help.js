@@ -355,22 +355,15 @@ function inField(target) {
   return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT' || !!(target && target.isContentEditable);
 }
 
+// Escape ends the tips or closes the guide; the arrow keys move (not inside a field).
 function helpKey(ev) {
-  if (TOUR) {
-    if (ev.key === 'Escape') tourEnd();
-    else if (inField(ev.target)) return;
-    else if (ev.key === 'ArrowRight') tourMove(1);
-    else if (ev.key === 'ArrowLeft') tourMove(-1);
-    else return;
-    ev.preventDefault();
-  } else if (G) {
-    if (ev.key === 'Escape') guideClose();
-    else if (inField(ev.target)) return;
-    else if (ev.key === 'ArrowRight') guideMove(1);
-    else if (ev.key === 'ArrowLeft') guideMove(-1);
-    else return;
-    ev.preventDefault();
-  }
+  const [end, move] = TOUR ? [tourEnd, tourMove] : G ? [guideClose, guideMove] : [];
+  if (!end) return;
+  const dir = {ArrowRight: 1, ArrowLeft: -1}[ev.key];
+  if (ev.key === 'Escape') end();
+  else if (dir && !inField(ev.target)) move(dir);
+  else return;
+  ev.preventDefault();
 }
 
 function afterRender(r) {

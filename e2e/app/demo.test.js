@@ -12,9 +12,9 @@ const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 
-const {skipReason, launchChromium, watchedPage} = require('../browser.js');
+const {skipReason, watchedPage} = require('../browser.js');
 
-const {noProgram, startProgram, stopProgram} = require('./program.js');
+const {noProgram, startProgram, stopProgram, programAndBrowser} = require('./program.js');
 
 const skip = skipReason || noProgram;
 
@@ -29,15 +29,7 @@ function statusOf(address, headers = {}) {
 }
 
 test('the demo ship in the program window', {skip}, async (t) => {
-  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-e2e-'));
-  const prog = startProgram(data);
-  const browser = await launchChromium();
-  t.after(async () => {
-    await browser.close();
-    await stopProgram(prog);
-    fs.rmSync(data, {recursive: true, force: true});
-  });
-  const launch = await prog.address;
+  const {launch, browser} = await programAndBrowser(t);
   const url = new URL(launch);
   assert.ok(url.searchParams.get('k').length >= 32, 'the launch key is in the address');
   assert.equal(url.hash, '#/today');

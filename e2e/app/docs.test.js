@@ -8,11 +8,10 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
-const os = require('node:os');
 const path = require('node:path');
 
-const {skipReason, launchChromium, watchedPage} = require('../browser.js');
-const {noProgram, startProgram, stopProgram} = require('./program.js');
+const {skipReason, watchedPage} = require('../browser.js');
+const {noProgram, programAndBrowser} = require('./program.js');
 
 const skip = skipReason || noProgram;
 const ARTEFACTS = process.env.BRINMAR_ARTEFACTS || '';
@@ -68,15 +67,7 @@ async function routeLearning(target) {
 }
 
 test('Brinmar Docs pages in the program window', {skip}, async (t) => {
-  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-e2e-docs-'));
-  const prog = startProgram(data);
-  const browser = await launchChromium();
-  t.after(async () => {
-    await browser.close();
-    await stopProgram(prog);
-    fs.rmSync(data, {recursive: true, force: true});
-  });
-  const launch = await prog.address;
+  const {launch, browser} = await programAndBrowser(t);
   const origin = new URL(launch).origin;
 
   const {page, problems} = await watchedPage(browser);

@@ -3,6 +3,10 @@
 // address read from what it prints, and ended. BRINMAR_BIN names the program.
 const {spawn} = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const {launchChromium} = require('../browser.js');
 
 const BIN = process.env.BRINMAR_BIN || '';
 const noProgram = !BIN || !fs.existsSync(BIN) ? 'no program (BRINMAR_BIN)' : false;
@@ -31,4 +35,18 @@ async function stopProgram(prog) {
   await new Promise((r) => (prog.child.exitCode !== null ? r() : prog.child.on('exit', r)));
 }
 
-module.exports = {BIN, noProgram, startProgram, stopProgram};
+// The program on a fresh data folder and a browser, both ended after test `t`; resolves with
+// the launch address and the browser.
+async function programAndBrowser(t) {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-e2e-'));
+  const prog = startProgram(data);
+  const browser = await launchChromium();
+  t.after(async () => {
+    await browser.close();
+    await stopProgram(prog);
+    fs.rmSync(data, {recursive: true, force: true});
+  });
+  return {launch: await prog.address, browser};
+}
+
+module.exports = {BIN, noProgram, startProgram, stopProgram, programAndBrowser};

@@ -186,14 +186,8 @@ test('api client: token, prefix, body, errors', async () => {
   assert.equal(await mk(200, '').api('/api/x', {text: true}), '');
   assert.equal(await mk(503, 'closed').api('/api/x', {text: true}), 'closed');
 
-  const fail = async (status, text) => {
-    try {
-      await mk(status, text).api('/api/x');
-    } catch (e) {
-      return e;
-    }
-    assert.fail('no error');
-  };
+  // The error a call fails with.
+  const fail = (status, text) => mk(status, text).api('/api/x').then(() => assert.fail('no error'), (e) => e);
   let e = await fail(400, '{"error":{"code":"com_busy","detail":"d","hr":"0x8001010A"}}');
   assert.deepEqual([e.code, e.detail, e.hr, e.status], ['com_busy', 'd', '0x8001010A', 400]);
   for (const status of [403, 404, 503]) {
