@@ -252,6 +252,31 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
     await page.unrouteAll();
   });
 
+  await t.test('tips start by themselves once, move with the arrow keys and end with Escape', async () => {
+    await routeLearning(page);
+    await page.goto(origin + '/docs/#/learned');
+    await page.evaluate(() => localStorage.removeItem('bkx-tour-learned'));
+    await page.reload();
+    await page.waitForSelector('#tour:not([hidden])');
+    assert.equal(await page.textContent('#tourCard h3'), 'Memory');
+    assert.match(await page.textContent('#tourCard .tour-h'), /^Tip 1 of 4/);
+    assert.equal(await page.$('#tourBack'), null);
+    await page.keyboard.press('ArrowRight');
+    assert.match(await page.textContent('#tourCard .tour-h'), /^Tip 2 of 4/);
+    await page.click('#tourNext');
+    await page.click('#tourNext');
+    assert.equal(await page.textContent('#tourNext'), 'Got it');
+    assert.ok(await page.$('#tourGuide'));
+    await shot(page, 'docs-tips-learned.png');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#tour', {state: 'hidden'});
+    assert.equal(await page.evaluate(() => localStorage.getItem('bkx-tour-learned')), '1');
+    await page.reload();
+    await page.waitForSelector('#v-learned .tiles');
+    assert.equal(await page.evaluate(() => tourWanted('learned')), false);
+    await page.unrouteAll();
+  });
+
   await t.test('no console errors, no failed replies and no policy violations', () => {
     assert.deepEqual(problems, []);
   });
