@@ -113,6 +113,20 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
     assert.equal(await page.evaluate(() => window.stillHere), true);
   });
 
+  await t.test('dialogs stack: Escape closes the top one, focus goes back, autofocus first', async () => {
+    await page.focus('#btnHelp');
+    await page.evaluate(() => {
+      modal({title: 'First', body: 'one', buttons: [{label: 'OK', primary: true}]});
+      modal({title: 'Second', body: el('input', {id: 'dlgIn', autofocus: true})});
+    });
+    await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'dlgIn');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await page.$$eval('.modal h2', (ns) => ns.map((n) => n.textContent)), ['First']);
+    await page.click('.modal-back', {position: {x: 5, y: 5}});
+    assert.equal(await page.$$eval('.modal', (ns) => ns.length), 0);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'btnHelp');
+  });
+
   await t.test('a page without its boot object shows only the not-responding text', async () => {
     const ctx = await browser.newContext();
     await ctx.addCookies(await page.context().cookies());
