@@ -295,12 +295,14 @@ function toMs(v) {
 
 const NF = new Map();  // number formats by language and decimals
 
-// A number in the language's grouping with at most `dec` decimals (1 unless told).
-function nf(n, dec) {
-  const d = dec === undefined ? 1 : dec, k = L + d;
+// A number in the language's grouping with at most `dec` decimals (1 unless told);
+// `fixed`: exactly `dec` decimals.
+function nf(n, dec, fixed) {
+  const d = dec === undefined ? 1 : dec, k = L + d + (fixed ? 'f' : '');
   let f = NF.get(k);
   if (!f) {
-    f = new Intl.NumberFormat(L === 'ru' ? 'ru-RU' : 'en-US', {maximumFractionDigits: d});
+    f = new Intl.NumberFormat(L === 'ru' ? 'ru-RU' : 'en-US',
+      {maximumFractionDigits: d, minimumFractionDigits: fixed ? d : 0});
     NF.set(k, f);
   }
   return f.format(Number(n) || 0);
@@ -359,7 +361,7 @@ function fmtSec(secs) {
 
 function fmtMoney(amount, cur) {
   const v = Number(amount) || 0;
-  const n = v > 0 && v < 0.01 ? '<' + nf(0.01, 2) : nf(v, 2);
+  const n = v > 0 && v < 0.01 ? '<' + nf(0.01, 2, true) : nf(v, 2, true);
   const c = String(cur || '').toUpperCase();
   if (c === 'USD') return '$' + n;
   if (c === 'EUR') return '€' + n;

@@ -80,10 +80,10 @@ test('formats in both languages', () => {
     ['fmtSec', [0.2], '1 s', '1 с'],
     ['fmtSec', [42], '42 s', '42 с'],
     ['fmtSec', [150], '3 min', '3 мин'],
-    ['fmtMoney', [5.5, 'USD'], '$5.5', '$5,5'],
+    ['fmtMoney', [5.5, 'USD'], '$5.50', '$5,50'],
     ['fmtMoney', [1234.567, 'EUR'], '€1,234.57', `€1${NBSP}234,57`],
     ['fmtMoney', [0.004, 'USD'], '$<0.01', '$<0,01'],
-    ['fmtMoney', [12, 'SGD'], '12 SGD', '12 SGD'],
+    ['fmtMoney', [12, 'SGD'], '12.00 SGD', '12,00 SGD'],
     ['nf', [12345.678], '12,345.7', `12${NBSP}345,7`],
   ];
   for (const [fn, args, en, ru] of cases) {
