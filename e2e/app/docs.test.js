@@ -113,6 +113,20 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
     assert.equal(await page.evaluate(() => window.stillHere), true);
   });
 
+  await t.test('theme: the page parameter, else the host\'s stored theme', async () => {
+    // [parameter, stored, data-theme]
+    const cases = [['night', null, 'night'], ['dark', 'night', 'dark'], [null, 'dark', 'dark'],
+      ['light', 'dark', null], ['sepia', null, null], [null, null, null]];
+    for (const [param, stored, want] of cases) {
+      await page.evaluate((v) => (v === null ? localStorage.removeItem('bqx-theme') : localStorage.setItem('bqx-theme', v)), stored);
+      await page.goto(origin + '/docs/?tour=0' + (param ? '&theme=' + param : '') + '#/home');
+      const got = await page.evaluate(() => [document.documentElement.getAttribute('data-theme'),
+        getComputedStyle(document.documentElement).colorScheme]);
+      assert.deepEqual(got, [want, want ? 'dark' : 'light'], JSON.stringify([param, stored]));
+    }
+    await page.evaluate(() => localStorage.removeItem('bqx-theme'));
+  });
+
   await t.test('dialogs stack: Escape closes the top one, focus goes back, autofocus first', async () => {
     await page.focus('#btnHelp');
     await page.evaluate(() => {
