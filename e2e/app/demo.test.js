@@ -118,7 +118,7 @@ test('the demo ship in the program window', {skip}, async (t) => {
     // Cookies ignore ports: a server on another loopback port that the window visits sees them.
     const seen = [];
     const echo = http.createServer((req, res) => {
-      seen.push(req.headers.cookie || '');
+      if (req.url !== '/favicon.ico') seen.push(req.headers.cookie || '');  // the browser may ask for an icon too
       res.end('echo');
     });
     await new Promise((r) => echo.listen(0, '127.0.0.1', r));
