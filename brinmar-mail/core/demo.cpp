@@ -8,7 +8,8 @@
 #include <cmath>
 #include <filesystem>
 #include <iterator>
-#include <mutex>
+#include <memory>
+#include <system_error>
 #include <thread>
 
 #include "bridge/eml_write.h"
@@ -389,13 +390,23 @@ void addDemoReport(App& a, const std::string& type, std::map<std::string, std::s
                    [](const Report& x, const Report& y) { return x.when > y.when; });
 }
 
-void seedCerts(App& a, const Time& now) {
-  a.certs.clear();
+namespace {
+
+// The ten certificates while their files are being written.
+struct CertSeed {
+  std::vector<Cert> certs;
+  std::vector<CertFile> files;
+  std::vector<std::jthread> workers;
+};
+
+// Starts writing the certificate files of `p`'s ship dated from `now`, each on its own thread:
+// drawing a scan and flushing a file dominate, and neither depends on another certificate.
+std::unique_ptr<CertSeed> startCerts(const Profile& p, const Time& now) {
+  auto seed = std::make_unique<CertSeed>();
   const std::string root = (std::filesystem::path(dataDir()) / "certs").string();
   (void)makeDirs(root, 0755);  // a failure shows as certificates without files
-  const std::string shipLine =
-      fmt::format("MV {}  -  IMO {}", toUpper(trimSpace(a.profile.vessel)), a.profile.imo);
-  std::vector<CertFile> files(10);
+  const std::string shipLine = fmt::format("MV {}  -  IMO {}", toUpper(trimSpace(p.vessel)), p.imo);
+  seed->files.resize(10);
   for (int i = 0; i < 10; i++) {
     const CertRow& row = kCerts[i];
     Cert c;
@@ -414,32 +425,49 @@ void seedCerts(App& a, const Time& now) {
     const std::string dir = (std::filesystem::path(root) / c.id).string();
     (void)makeDirs(dir, 0755);
     ::chmod(dir.c_str(), 0755);
-    files[i] = CertFile{.path = (std::filesystem::path(dir) / c.fileName).string(),
-                        .title = c.name,
-                        .lines = {shipLine, "Certificate No. " + c.number, "Issued by: " + c.issuer,
-                                  fmt::format("Issued: {}   Valid until: {}", c.issued,
-                                              c.expires.empty() ? "permanent" : c.expires)},
-                        .seed = uint32_t(i)};
-    a.certs.push_back(std::move(c));
+    seed->files[i] =
+        CertFile{.path = (std::filesystem::path(dir) / c.fileName).string(),
+                 .title = c.name,
+                 .lines = {shipLine, "Certificate No. " + c.number, "Issued by: " + c.issuer,
+                           fmt::format("Issued: {}   Valid until: {}", c.issued,
+                                       c.expires.empty() ? "permanent" : c.expires)},
+                 .seed = uint32_t(i)};
+    seed->certs.push_back(std::move(c));
   }
-  {
-    // Each file on its own thread: drawing a scan and flushing a file dominate, and neither
-    // depends on another certificate.
-    std::vector<std::jthread> workers;
-    for (CertFile& f : files) workers.emplace_back([&f] { writeCertFile(f); });
+  for (CertFile& f : seed->files) {
+    try {
+      seed->workers.emplace_back([&f] { writeCertFile(f); });
+    } catch (const std::system_error&) {
+      writeCertFile(f);  // no thread to be had: written here
+    }
   }
+  return seed;
+}
+
+// Waits for the files, puts the certificates into `a` and saves certs.json.
+void finishCerts(App& a, CertSeed& seed) {
+  seed.workers.clear();  // joins
   for (int i = 0; i < 10; i++) {
-    Cert& c = a.certs[i];
-    if (!files[i].error.empty()) {
-      logf("demo: certificate file {}: {}", c.id, files[i].error);
+    Cert& c = seed.certs[i];
+    const CertFile& f = seed.files[i];
+    if (!f.error.empty()) {
+      logf("demo: certificate file {}: {}", c.id, f.error);
       c.fileName.clear();
       continue;
     }
-    c.file = files[i].path;
+    c.file = f.path;
     c.fileRel = (std::filesystem::path("certs") / c.id / c.fileName).string();
-    c.size = files[i].size;
+    c.size = f.size;
   }
+  a.certs = std::move(seed.certs);
   (void)a.save("certs.json");
+}
+
+}  // namespace
+
+void seedCerts(App& a, const Time& now) {
+  auto seed = startCerts(a.profile, now);
+  finishCerts(a, *seed);
 }
 
 void seedCrew(App& a, const Time& now) {
@@ -471,6 +499,8 @@ void seedDemo(App& a) {
   const Time now = brinmar::now();
 
   a.profile = demoProfile();
+  // The certificate files are written meanwhile, while the saves below wait for the disk.
+  auto certs = startCerts(a.profile, now);
   (void)a.save("profile.json");
 
   a.autoData = AutoData{};  // TODO: save autoset.json once the set-up automation stores it
@@ -559,7 +589,7 @@ void seedDemo(App& a) {
                .created = departure},
   };
 
-  seedCerts(a, now);
+  finishCerts(a, *certs);
   seedCrew(a, now);
 
   // TODO: the safety-register and ship-folder seeders run here once their subsystems land.
