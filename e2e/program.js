@@ -1,0 +1,51 @@
+'use strict';
+// The real program for the browser tests: BRINMAR_BIN started in demo mode on a data folder of
+// the test's own, and ended again.
+const {spawn} = require('node:child_process');
+
+const BIN = process.env.BRINMAR_BIN || '';
+
+// Starts the program and resolves with the launch address it prints under -nobrowser; `env` is
+// added to its environment and `args` to its command line.
+function startProgram(data, env = {}, args = []) {
+  const child = spawn(BIN, ['-demo', '-nobrowser', '-data', data, ...args],
+    {stdio: ['ignore', 'pipe', 'pipe'], env: {...process.env, LANG: 'en_US.UTF-8', LC_ALL: '', ...env}});
+  let out = '', err = '';
+  const address = new Promise((resolve, reject) => {
+    child.stdout.on('data', (b) => {
+      out += b;
+      const m = /^window: (\S+)$/m.exec(out);
+      if (m) resolve(m[1]);
+    });
+    child.stderr.on('data', (b) => { err += b; });
+    child.on('exit', (code) => reject(new Error(`program ended (${code}): ${out}${err}`)));
+  });
+  return {child, address};
+}
+
+// Ends a program started by startProgram and waits for it.
+async function stopProgram(prog) {
+  prog.child.kill('SIGTERM');
+  await new Promise((r) => (prog.child.exitCode !== null ? r() : prog.child.on('exit', r)));
+}
+
+// Routes of subsystems not built yet, which answer 404 to the screens that call them.
+const LATER_ROUTES = ['/api/nav/overview', '/api/pms', '/api/autodocs', '/api/autoset', '/api/docs',
+  '/api/ai/config', '/api/ai/server', '/api/support/send', '/api/update', '/api/mt'];
+
+// A page problem that is no fault: a later route's 404 (as the response or as the console's
+// "Failed to load resource" line).
+function laterRoute404(problem) {
+  const m = /^404 (\S+)$/.exec(problem);
+  if (m) return LATER_ROUTES.includes(m[1]);
+  return /^Failed to load resource: the server responded with a status of 404/.test(problem);
+}
+
+// Marks the screens' tips as seen in the page's storage, so no tips overlay starts by itself.
+function skipTips(page) {
+  return page.addInitScript(() => {
+    for (const s of ['today', 'settings', 'setup', 'diag', 'hello']) localStorage.setItem('bqx-tour-' + s, 'skip');
+  });
+}
+
+module.exports = {BIN, startProgram, stopProgram, LATER_ROUTES, laterRoute404, skipTips};
