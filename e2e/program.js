@@ -6,9 +6,9 @@ const {spawn} = require('node:child_process');
 const BIN = process.env.BRINMAR_BIN || '';
 
 // Starts the program and resolves with the launch address it prints under -nobrowser; `env` is
-// added to its environment and `args` to its command line.
-function startProgram(data, env = {}, args = []) {
-  const child = spawn(BIN, ['-demo', '-nobrowser', '-data', data, ...args],
+// added to its environment and `args` to its command line; `mode` is "-demo" or "-mock".
+function startProgram(data, env = {}, args = [], mode = '-demo') {
+  const child = spawn(BIN, [mode, '-nobrowser', '-data', data, ...args],
     {stdio: ['ignore', 'pipe', 'pipe'], env: {...process.env, LANG: 'en_US.UTF-8', LC_ALL: '', ...env}});
   let out = '', err = '';
   const address = new Promise((resolve, reject) => {

@@ -10,6 +10,16 @@ const MONTH_NO = {jan: 1, feb: 2, mar: 3, apr: 4, may: 5, jun: 6, jul: 7, aug: 8
   nov: 11, dec: 12, 'янв': 1, 'фев': 2, 'мар': 3, 'апр': 4, 'мая': 5, 'май': 5, 'июн': 6,
   'июл': 7, 'авг': 8, 'сен': 9, 'окт': 10, 'ноя': 11, 'дек': 12};
 const ADDR_RE = /[^\s,;<>]+@[^\s,;<>]+\.[a-z]{2,}/gi;
+var LIMITS = [512, 1024, 2048, 3072, 5120, 10240, 20480, 25600];  // KiB per e-mail
+var PREFIXES = ['MV', 'MT', 'MS', 'M/V', 'M/T', 'LPG/C', 'LNG/C', ''];
+var CURRENCIES = ['USD', 'EUR', 'RUB', 'GBP'];
+var GROUP_KINDS = ['company', 'technical', 'charterer', 'agent', 'other'];
+// The zones of the settings form: every half hour and +345, +525, +765.
+var TZ_OPTS = (() => {
+  const out = [];
+  for (let m = -720; m <= 840; m += 30) out.push(m);
+  return out.concat([345, 525, 765]).sort((a, b) => a - b);
+})();
 
 // Text made safe for markup and attribute values.
 function esc(s) {
@@ -265,6 +275,69 @@ async function once(btn, action) {
       btn.disabled = false;
     }
   }
+}
+
+// Select options of zones: the list and the stored zone when it is off the list, each with the
+// time there now.
+function zoneOptions(list, cur) {
+  const zones = list.slice();
+  const c = Number(cur);
+  if (Number.isInteger(c) && c >= -720 && c <= 840 && zones.indexOf(c) < 0) zones.push(c);
+  return zones.sort((a, b) => a - b).map((m) => [String(m), zoneLabel(m) + ' — ' + fmtTime(nowMs(), m)]);
+}
+
+// The IMO number's check: '' for none, 'ok', 'len' (not 7 digits) or 'digit'.
+function imoCheck(text) {
+  const d = String(text || '').replace(/\D/g, '');
+  if (!d) return '';
+  if (d.length !== 7) return 'len';
+  let sum = 0;
+  for (let i = 0; i < 6; i++) sum += Number(d[i]) * (7 - i);
+  return sum % 10 === Number(d[6]) ? 'ok' : 'digit';
+}
+
+// Markup of the contact-group cards (kind, port or name, addresses, delete).
+function groupCardsHTML(groups) {
+  return (groups || []).map((g, i) => {
+    const kinds = GROUP_KINDS.map((k) => [k, t('cg.' + k)]);
+    const named = g.kind === 'agent'
+      ? fieldHTML({id: 'gp-port-' + i, label: t('gc.port'), value: g.port || ''})
+      : fieldHTML({id: 'gp-name-' + i, label: t('gc.name'), value: g.name || ''});
+    return `<div class="grp-card" data-gi="${i}" data-gid="${esc(g.id || '')}">` +
+      fieldHTML({id: 'gp-kind-' + i, kind: 'select', label: t('gc.kind'), value: g.kind || 'other', opts: kinds}) +
+      named + fieldHTML({id: 'gp-addrs-' + i, label: t('gc.addrs') + (g.n ? ' · ' + t('gc.found', g.n) : ''),
+      value: (g.emails || []).join(', ')}) +
+      `<button type="button" class="btn sm ghost" data-gdel="${i}">${esc(t('gc.del'))}</button></div>`;
+  }).join('');
+}
+
+// Addresses of a group's field: runs of characters other than blanks, commas, semicolons and
+// angle brackets around an "@".
+function groupAddrs(text) {
+  return String(text || '').match(/[^\s,;<>]+@[^\s,;<>]+/g) || [];
+}
+
+// The groups of the cards under root, over the groups they were drawn from.
+function collectGroups(root, groups) {
+  return Array.from(root.querySelectorAll('.grp-card')).map((c) => {
+    const i = Number(c.dataset.gi);
+    const g = Object.assign({}, (groups || [])[i] || {});
+    const v = (id) => {
+      const f = c.querySelector('#' + id + '-' + i);
+      return f ? f.value.trim() : undefined;
+    };
+    g.kind = v('gp-kind') || 'other';
+    if (v('gp-port') !== undefined) g.port = v('gp-port');
+    if (v('gp-name') !== undefined) g.name = v('gp-name');
+    g.emails = groupAddrs(v('gp-addrs'));
+    delete g.n;
+    return g;
+  });
+}
+
+// Splits at blanks, commas and semicolons, dropping empty parts.
+function splitList(text) {
+  return String(text || '').split(/[\s,;]+/).filter(Boolean);
 }
 
 // ---- link estimate ----
@@ -541,6 +614,13 @@ addI18n({
   'cg.agent': ['Агент', 'Agent'],
   'cg.agentAt': ['Агент · {0}', 'Agent · {0}'],
   'cg.other': ['Другие', 'Other'],
+  'gc.kind': ['Тип', 'Kind'],
+  'gc.port': ['Порт', 'Port'],
+  'gc.name': ['Название', 'Name'],
+  'gc.addrs': ['Адреса (через запятую)', 'Addresses (comma-separated)'],
+  'gc.found': ['найдено в {0} письмах', 'found in {0} e-mails'],
+  'gc.del': ['Удалить', 'Delete'],
+  'gc.add': ['Добавить группу', 'Add group'],
   'rcp.to': ['Кому', 'To'],
   'rcp.cc': ['Копия', 'CC'],
   'rcp.add': ['+ Добавить', '+ Add'],

@@ -682,6 +682,265 @@ VIEWS.today = {
   },
 };
 
+// ---- set-up wizard ----
+
+var WZ = {prof: null, det: null, role: '', proposed: ''};
+const WZ_ROLES = ['master', 'co', '2o', '3o', 'ce', 'all'];
+const WZ_LAST = 6;
+
+// Fills the empty members of a profile not yet set up from the mail's detection.
+function wizardFill(p, det) {
+  if (p.setupDone || !det) return p;
+  if (!p.vessel && det.vessel) {
+    p.vessel = det.vessel;
+    p.prefix = det.prefix || p.prefix || 'MV';
+  }
+  for (const k of ['imo', 'callSign', 'master', 'signature', 'company']) if (!p[k] && det[k]) p[k] = det[k];
+  const groups = Array.isArray(det.groups) ? det.groups : [];
+  if (!(p.groups || []).length && groups.length) p.groups = JSON.parse(JSON.stringify(groups));
+  if (!(p.prioritySenders || []).length) {
+    const doms = [];
+    for (const g of groups) {
+      if (g.kind !== 'company' && g.kind !== 'charterer') continue;
+      for (const a of g.emails || []) {
+        const d = String(a).split('@')[1];
+        if (d && doms.indexOf(d.toLowerCase()) < 0) doms.push(d.toLowerCase());
+      }
+    }
+    if (doms.length) p.prioritySenders = doms;
+  }
+  if (!p.account && det.self) p.account = det.self;
+  return p;
+}
+
+function wizardStep(r) {
+  const n = parseInt(r.sub, 10);
+  return Number.isFinite(n) ? Math.min(WZ_LAST, Math.max(1, n)) : 1;
+}
+
+function imoMsg(text) {
+  const c = imoCheck(text);
+  return c === 'ok' ? t('wz.imoOk') : c === 'len' ? t('wz.imoLen') : c === 'digit' ? t('wz.imoDigit') : '';
+}
+
+function sigPreview(p, sig) {
+  const v = String(p.vessel || '').trim().toUpperCase();
+  const tail = sig.trim() ? sig.trim() : 'Capt. ' + (String(p.master || '').trim() || '…') + '\nMaster, ' +
+    [p.prefix, v].filter(Boolean).join(' ');
+  return 'Kindly acknowledge receipt.\n\nBest regards,\n' + tail;
+}
+
+function wizardHTML(step, p) {
+  const det = WZ.det || {};
+  const found = (n) => (Number(n) > 0 ? ' · ' + t('wz.found', n) : '');
+  const F = (o) => fieldHTML(Object.assign({value: p[o.key]}, o));
+  const chk = (key, label) => `<label class="chk"><input type="checkbox" id="w-${key}"${p[key] ? ' checked' : ''}> ${esc(label)}</label>`;
+  if (step === 1) {
+    return F({id: 'w-prefix', key: 'prefix', kind: 'select', label: t('wz.prefix'), opts: PREFIXES.map((x) => [x, x || '—'])}) +
+      F({id: 'w-vessel', key: 'vessel', label: t('wz.vessel') + found(det.vesselN), max: 60}) +
+      F({id: 'w-imo', key: 'imo', label: 'IMO' + found(det.imoN), max: 7}) +
+      `<p class="fld-h" id="wzImoMsg">${esc(imoMsg(p.imo))}</p>` +
+      F({id: 'w-callSign', key: 'callSign', label: t('wz.callSign') + found(det.callN)}) +
+      F({id: 'w-flag', key: 'flag', label: t('wz.flag')}) + F({id: 'w-company', key: 'company', label: t('wz.company')});
+  }
+  if (step === 2) {
+    return fieldHTML({id: 'w-role', kind: 'select', label: t('wz.role'), value: WZ.role,
+      opts: WZ_ROLES.map((r) => [r, t('role.' + r)])}) +
+      F({id: 'w-master', key: 'master', label: t('wz.master') + found(det.masterN)}) +
+      F({id: 'w-signature', key: 'signature', kind: 'textarea', rows: 5, label: t('wz.signature') + found(det.sigN),
+        hint: t('st.sigHint')}) + `<pre class="card" id="wzPreview">${esc(sigPreview(p, p.signature || ''))}</pre>`;
+  }
+  if (step === 3) {
+    return fieldHTML({id: 'w-tz', kind: 'select', label: t('time.zone'), value: String(p.tz || 0),
+      opts: zoneOptions(tzChoices(), p.tz)}) +
+      chk('noonRemind', t('wz.noon')) + F({id: 'w-noonRemindAt', key: 'noonRemindAt', kind: 'time', label: t('wz.noonAt'),
+        value: p.noonRemindAt || '11:30'}) +
+      chk('briefOn', t('wz.brief')) + F({id: 'w-briefAt', key: 'briefAt', kind: 'time', label: t('wz.briefAt'),
+        value: p.briefAt || '07:30'});
+  }
+  if (step === 4) {
+    return `<div id="wzGroups">${groupCardsHTML(p.groups)}</div>` +
+      `<button type="button" class="btn sm" id="wzAddGroup">${esc(t('gc.add'))}</button>` +
+      fieldHTML({id: 'w-prio', label: t('wz.prio'), value: (p.prioritySenders || []).join(', ')});
+  }
+  if (step === 5) {
+    return '<div class="wz-links">' + LINK_IDS.map((id) => `<button type="button" class="btn wz-link${p.link === id ? ' on' : ''}" data-link="${id}">` +
+      `<b>${esc(linkName(id))}</b><br><span class="muted">${esc(LINK_KBPS[id] ? fmtNum(LINK_KBPS[id] / 1000, 1, true) + ' Mbit/s' : t('wz.own'))}</span></button>`).join('') +
+      '</div>' + F({id: 'w-linkKbps', key: 'linkKbps', kind: 'number', step: 50, label: t('st.kbps'), unit: 'kbit/s'}) +
+      F({id: 'w-limitKB', key: 'limitKB', kind: 'select', label: t('wz.limit'), value: String(p.limitKB),
+        opts: LIMITS.map((k) => [String(k), fmtSize(k * 1024)])}) +
+      F({id: 'w-tariffPerMB', key: 'tariffPerMB', kind: 'number', step: 0.5, label: t('st.tariff')}) +
+      F({id: 'w-currency', key: 'currency', kind: 'select', label: t('wz.currency'), opts: CURRENCIES.map((x) => [x, x])});
+  }
+  const st = STATUS || (STATE && STATE.status) || {};
+  const accs = Array.isArray(st.accounts) ? st.accounts : [];
+  return F({id: 'w-outlookMode', key: 'outlookMode', kind: 'select', label: t('wz.mode'),
+    opts: [['auto', t('wz.modeAuto')], ['outlook', t('wz.modeOutlook')], ['file', t('wz.modeFile')]]}) +
+    (accs.length ? F({id: 'w-account', key: 'account', kind: 'select', label: t('wz.account'),
+      opts: [['', t('st.outlookDefault')]].concat(accs.map((a) => [a.smtp || a.name, (a.smtp || a.name) + (a.type ? ' (' + a.type + ')' : '')]))}) : '') +
+    `<p class="muted">${esc(t('wz.never'))} <a href="#/diag">${esc(t('nav.diag'))}</a></p>`;
+}
+
+// The step's fields into the working copy.
+function wizardCollect(root, step) {
+  const p = WZ.prof;
+  const f = (id) => root.querySelector('#w-' + id);
+  const txt = (k) => {
+    if (f(k)) p[k] = fval(f(k));
+  };
+  if (step === 1) {
+    ['prefix', 'vessel', 'callSign', 'flag', 'company'].forEach(txt);
+    p.imo = fval(f('imo')).replace(/\D/g, '');
+  } else if (step === 2) {
+    WZ.role = f('role').value;
+    ['master', 'signature'].forEach(txt);
+  } else if (step === 3) {
+    p.tz = parseInt(f('tz').value, 10) || 0;
+    p.noonRemind = f('noonRemind').checked;
+    p.briefOn = f('briefOn').checked;
+    ['noonRemindAt', 'briefAt'].forEach(txt);
+  } else if (step === 4) {
+    p.groups = collectGroups(root.querySelector('#wzGroups'), p.groups);
+    p.prioritySenders = splitList(fval(f('prio')));
+  } else if (step === 5) {
+    const sp = parseInt(fval(f('linkKbps')), 10);
+    p.linkKbps = Number.isFinite(sp) ? sp : 2000;
+    p.limitKB = parseInt(f('limitKB').value, 10) || 2048;
+    const tf = Number(fval(f('tariffPerMB')).replace(',', '.'));
+    p.tariffPerMB = Number.isFinite(tf) ? tf : 0;
+    p.currency = f('currency').value;
+  } else if (step === 6) {
+    ['outlookMode', 'account'].forEach(txt);
+  }
+}
+
+function wizardDraw(root, step) {
+  const p = WZ.prof;
+  const body = el('div', {class: 'card wz-body'});
+  body.innerHTML = wizardHTML(step, p);
+  const nav = el('div', {class: 'row wz-nav'});
+  const back = step > 1 ? el('button', {type: 'button', class: 'btn', id: 'wzBack', text: t('wz.back')}) : null;
+  const skip = step === 4 || step === 5 ? el('button', {type: 'button', class: 'btn ghost', id: 'wzSkip', text: t('wz.skip')}) : null;
+  const next = el('button', {type: 'button', class: 'btn primary', id: 'wzNext', text: t(step === WZ_LAST ? 'wz.finish' : 'wz.next')});
+  put(nav, back, skip, next);
+  put(root, el('div', {class: 'wz-steps'}, ...[1, 2, 3, 4, 5, 6].map((n) => el('span', {class: n === step ? 'on' : '',
+    text: n + '. ' + t('wz.s' + n)}))), body, nav);
+  bindInputs(body);
+  const imo = body.querySelector('#w-imo');
+  if (imo) imo.addEventListener('input', () => (body.querySelector('#wzImoMsg').textContent = imoMsg(imo.value)));
+  const sig = body.querySelector('#w-signature'), master = body.querySelector('#w-master');
+  const prev = () => (body.querySelector('#wzPreview').textContent =
+    sigPreview(Object.assign({}, p, {master: master.value}), sig.value));
+  if (sig) [sig, master].forEach((n) => n.addEventListener('input', prev));
+  body.querySelectorAll('[data-link]').forEach((b) => b.addEventListener('click', () => {
+    p.link = b.dataset.link;
+    body.querySelectorAll('[data-link]').forEach((x) => x.classList.toggle('on', x === b));
+    if (LINK_KBPS[p.link]) body.querySelector('#w-linkKbps').value = String(LINK_KBPS[p.link]);
+  }));
+  const groups = body.querySelector('#wzGroups');
+  if (groups) {
+    const redraw = () => {
+      groups.innerHTML = groupCardsHTML(p.groups);
+      bindGroups();
+    };
+    const bindGroups = () => {
+      groups.querySelectorAll('[data-gdel]').forEach((b) => b.addEventListener('click', () => {
+        p.groups = collectGroups(groups, p.groups);
+        p.groups.splice(Number(b.dataset.gdel), 1);
+        redraw();
+      }));
+      groups.querySelectorAll('select[id^="gp-kind-"]').forEach((s) => s.addEventListener('change', () => {
+        p.groups = collectGroups(groups, p.groups);
+        redraw();
+      }));
+    };
+    bindGroups();
+    body.querySelector('#wzAddGroup').addEventListener('click', () => {
+      p.groups = collectGroups(groups, p.groups).concat([{kind: 'agent', port: '', emails: []}]);
+      redraw();
+    });
+  }
+  if (back) back.addEventListener('click', () => {
+    wizardCollect(root, step);
+    go('#/setup/' + (step - 1));
+  });
+  if (skip) skip.addEventListener('click', () => go('#/setup/' + (step + 1)));
+  next.addEventListener('click', () => once(next, () => wizardNext(root, step)));
+}
+
+async function wizardNext(root, step) {
+  wizardCollect(root, step);
+  const p = WZ.prof;
+  if (step === 1) {
+    const v = root.querySelector('#w-vessel'), imo = root.querySelector('#w-imo');
+    if (!p.vessel) {
+      v.classList.add('bad');
+      v.focus();
+      toast(t('st.needVessel'), {err: true});
+      return;
+    }
+    const c = imoCheck(p.imo);
+    if (c === 'len' || c === 'digit') {
+      imo.classList.add('bad');
+      imo.focus();
+      root.querySelector('#wzImoMsg').textContent = imoMsg(p.imo);
+      toast(imoMsg(p.imo), {err: true});
+      return;
+    }
+  }
+  if (blockInvalid(root)) return;
+  if (step === 2 && typeof uiSave === 'function') {
+    await uiSave({role: WZ.role});
+    shellNav();
+  }
+  const body = Object.assign({}, p, step === WZ_LAST ? {setupDone: true} : {});
+  let saved;
+  try {
+    saved = await api('/api/profile', {body});
+  } catch (e) {
+    toastErr(e);
+    return;
+  }
+  WZ.prof = JSON.parse(JSON.stringify(saved || body));
+  STATE.profile = JSON.parse(JSON.stringify(WZ.prof));
+  renderFrame();
+  if (step < WZ_LAST) {
+    go('#/setup/' + (step + 1));
+    return;
+  }
+  WZ.prof = null;
+  WZ.det = null;
+  toast(t('wz.allSet'));
+  go('#/today');
+  if (typeof tourStart === 'function') setTimeout(() => tourStart('today', 1), 300);
+}
+
+VIEWS.setup = {
+  title: () => t('sh.miSetup'),
+  sub: (r) => t('wz.stepOf', wizardStep(r), WZ_LAST),
+  async render(root, r, stale) {
+    const step = wizardStep(r);
+    if (!WZ.prof) {
+      const [auto, det] = await Promise.all([api('/api/autoset?scan=1').catch(() => null),
+        api('/api/detect').catch(() => null)]);
+      if (stale()) return;
+      WZ.det = det;
+      WZ.proposed = (auto && auto.health && auto.health.role) || '';
+      WZ.prof = wizardFill(JSON.parse(JSON.stringify((auto && auto.profile) || P())), det);
+      const pr = typeof PREFS !== 'undefined' ? PREFS.role : '';
+      WZ.role = pr || WZ.proposed || 'master';
+    }
+    wizardDraw(root, step);
+  },
+  relang(r) {
+    const root = $('v-setup');
+    if (!root || !WZ.prof) return;
+    const step = wizardStep(r);
+    wizardCollect(root, step);
+    wizardDraw(root, step);
+  },
+};
+
 addI18n({
   'td.morning': ['Доброе утро', 'Good morning'],
   'td.afternoon': ['Добрый день', 'Good afternoon'],
@@ -778,4 +1037,45 @@ addI18n({
   'td.setupT': ['Подтвердите данные судна — это займёт минуту', 'Confirm your ship’s details — it takes a minute'],
   'td.setupBtn': ['Открыть мастер настройки', 'Open the set-up wizard'],
   'td.allCorrect': ['Всё верно — начать', 'All correct — start'],
+  'wz.stepOf': ['Шаг {0} из {1}', 'Step {0} of {1}'],
+  'wz.s1': ['Судно', 'The ship'],
+  'wz.s2': ['Капитан', 'Master'],
+  'wz.s3': ['Время', 'Time'],
+  'wz.s4': ['Контакты', 'Contacts'],
+  'wz.s5': ['Канал', 'Link'],
+  'wz.s6': ['Почта', 'Mail program'],
+  'wz.prefix': ['Префикс', 'Prefix'],
+  'wz.vessel': ['Название судна', 'Vessel name'],
+  'wz.imo': ['Номер IMO', 'IMO number'],
+  'wz.callSign': ['Позывной', 'Call sign'],
+  'wz.flag': ['Флаг', 'Flag'],
+  'wz.company': ['Компания', 'Company'],
+  'wz.master': ['Капитан', 'Master'],
+  'wz.signature': ['Подпись', 'Signature'],
+  'wz.groups': ['Групп контактов', 'Contact groups'],
+  'wz.role': ['Ваша должность', 'Your position on board'],
+  'wz.found': ['найдено в письмах: {0}', 'found in e-mails: {0}'],
+  'wz.imoOk': ['Номер IMO верный', 'IMO number is valid'],
+  'wz.imoDigit': ['Контрольная цифра IMO не сходится — проверьте номер', 'IMO check digit does not match — check the number'],
+  'wz.imoLen': ['В номере IMO 7 цифр', 'IMO is 7 digits'],
+  'wz.noon': ['Напоминать о полуденном отчёте', 'Remind me of the noon report'],
+  'wz.noonAt': ['Время напоминания', 'Reminder time'],
+  'wz.brief': ['Утренняя сводка', 'Morning brief'],
+  'wz.briefAt': ['Время сводки', 'Brief time'],
+  'wz.prio': ['Важные отправители (домены или адреса)', 'Priority senders (domains or addresses)'],
+  'wz.own': ['укажите свою', 'enter your own'],
+  'wz.limit': ['Лимит размера письма', 'Size limit per e-mail'],
+  'wz.currency': ['Валюта', 'Currency'],
+  'wz.mode': ['Почтовая программа', 'Mail program'],
+  'wz.modeAuto': ['Автоматически: классический Outlook, если есть, иначе файлы .eml', 'Automatic: classic Outlook when available, else .eml files'],
+  'wz.modeOutlook': ['Классический Outlook', 'Classic Outlook'],
+  'wz.modeFile': ['Файлы .eml (новый Outlook и другие программы)', '.eml files (the new Outlook and other mail programs)'],
+  'wz.account': ['Учётная запись для отправки', 'Sending account'],
+  'wz.never': ['Программа никогда ничего не отправляет сама: черновики вы проверяете и отправляете сами.',
+    'The program never sends anything by itself: you check and send every draft.'],
+  'wz.back': ['Назад', 'Back'],
+  'wz.skip': ['Пропустить', 'Skip'],
+  'wz.next': ['Далее', 'Next'],
+  'wz.finish': ['Готово', 'Finish'],
+  'wz.allSet': ['Всё готово!', 'All set!'],
 });

@@ -1,0 +1,273 @@
+'use strict';
+// Settings, the connection check, the greeting and the set-up wizard of the real program in
+// Debian's chromium: the save checks in their order, a save, an import whose names carry markup,
+// a run of the connection check on the sample bridge, and the wizard on a fresh sample folder.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const {skipReason, launchChromium, watchedPage} = require('../browser.js');
+const {BIN, startProgram, stopProgram, laterRoute404, skipTips} = require('../program.js');
+
+const skip = skipReason || (!BIN || !fs.existsSync(BIN) ? 'no program (BRINMAR_BIN)' : false);
+
+// A page on a freshly started program; all of it ends with the test.
+async function open(t, browser, mode, args = []) {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-e2e-'));
+  const prog = startProgram(data, {}, args, mode);
+  t.after(async () => {
+    await stopProgram(prog);
+    fs.rmSync(data, {recursive: true, force: true});
+  });
+  const {page, problems} = await watchedPage(browser);
+  page.on('response', (r) => r.status() >= 400 && problems.push(r.status() + ' ' + new URL(r.url()).pathname));
+  await page.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (e) => {
+      console.error('CSP violation: ' + e.violatedDirective + ' ' + e.blockedURI);
+    });
+  });
+  await skipTips(page);
+  await page.goto(await prog.address);
+  await page.waitForFunction(() => typeof STATE !== 'undefined' && STATE && STATE.profile);
+  return {page, problems, data};
+}
+
+// The message shown after clicking `sel` (earlier messages are taken away first).
+async function says(page, sel) {
+  await page.evaluate(() => document.querySelectorAll('.toast').forEach((n) => n.remove()));
+  await page.click(sel);
+  return (await page.waitForSelector('.toast .toast-msg')).textContent();
+}
+
+async function saveSays(page, want) {
+  assert.equal(await says(page, '#btnSave'), want);
+}
+
+test('settings, connection check and greeting on the demo ship', {skip}, async (t) => {
+  const browser = await launchChromium();
+  t.after(() => browser.close());
+  const {page, problems, data} = await open(t, browser, '-demo', ['-now=2026-03-10T12:00Z']);
+  await page.evaluate(() => go('#/settings'));
+  await page.waitForSelector('#btnSave');
+
+  await t.test('the save checks in their order; bad values are refused and nothing is sent', async () => {
+    const posts = [];
+    const seen = (r) => r.method() === 'POST' && new URL(r.url()).pathname === '/api/profile' && posts.push(r.postData());
+    page.on('request', seen);
+    const set = (id, v) => page.evaluate(([i, x]) => {
+      const n = document.getElementById(i);
+      n.value = x;
+      n.dispatchEvent(new Event('input', {bubbles: true}));
+    }, [id, v]);
+    await set('s-noonRemindAt', '25:00');
+    await set('s-imo', '1234568');
+    await saveSays(page, 'Check the highlighted fields: the date or time is invalid and cannot be saved.');
+    await set('s-noonRemindAt', '9h30');
+    await saveSays(page, 'IMO check digit does not match — check the number');
+    await set('s-imo', '123456');
+    await saveSays(page, 'IMO is 7 digits');
+    await set('s-imo', '1234567');
+    await set('s-vessel', '  ');
+    await saveSays(page, 'Enter the vessel name');
+    await set('s-vessel', 'Northern Tern');
+    for (const bad of ['0', '731', '7.5']) {
+      await set('s-certWarnDays', '90, ' + bad);
+      await saveSays(page, 'Reminder days are whole numbers separated by commas, e.g. 90, 30, 7');
+    }
+    await set('s-certWarnDays', '90, 60;30 7');
+    await set('s-linkKbps', '1.5.2');
+    await saveSays(page, 'Check the number in “Speed”');
+    assert.deepEqual(posts, []);
+    await set('s-linkKbps', '1,5');
+    // The AI card was not touched: its missing route blocks no save.
+    await saveSays(page, 'Settings saved (a copy of the old ones is in backups)');
+    page.off('request', seen);
+    const p = JSON.parse(posts[0]);
+    assert.deepEqual(p.certWarnDays, [90, 60, 30, 7]);
+    assert.equal(p.linkKbps, 2);
+    assert.equal(p.imo, '1234567');
+    assert.equal(p.noonRemindAt, '09:30');
+    const stored = await page.evaluate(() => api('/api/profile'));
+    assert.deepEqual(stored.certWarnDays, [90, 60, 30, 7]);
+    assert.equal(stored.linkKbps, 2);
+  });
+
+  await t.test('a changed AI card whose route fails stops the save', async () => {
+    await page.evaluate(() => {
+      const n = document.getElementById('ai-on');
+      n.checked = !n.checked;
+      n.dispatchEvent(new Event('input', {bubbles: true}));
+    });
+    assert.equal(await says(page, '#btnSave'), '404 page not found\n');
+    assert.equal(await page.evaluate(() => SET.aiDirty), true);
+    problems.splice(0, problems.length, ...problems.filter((p) => p !== '404 /api/ai/config' && !/aiSave/.test(p)));
+  });
+
+  await t.test('an off-grid zone is offered and kept; a language change keeps unsaved edits', async () => {
+    await page.evaluate(() => api('/api/profile/tz', {body: {tz: 345}}).then(loadState));
+    await page.evaluate(() => go('#/settings?again=1'));
+    await page.waitForFunction(() => document.getElementById('s-tz') && document.getElementById('s-tz').value === '345');
+    assert.equal(await page.locator('#s-tz option').count(), 56);  // +345 is on the settings list
+    await page.evaluate(() => api('/api/profile/tz', {body: {tz: 375}}).then(loadState));
+    await page.evaluate(() => go('#/settings?again=2'));
+    await page.waitForFunction(() => document.getElementById('s-tz') && document.getElementById('s-tz').value === '375');
+    assert.equal(await page.locator('#s-tz option').count(), 57);
+    await page.evaluate(() => tabReveal(document.getElementById('s-flag'), true));
+    await page.fill('#s-flag', 'Panama (unsaved)');
+    await page.click('#langSwitch [data-setlang="ru"]');
+    await page.waitForFunction(() => document.documentElement.lang === 'ru' && document.querySelector('#btnSave').textContent === 'Сохранить настройки');
+    assert.equal(await page.inputValue('#s-flag'), 'Panama (unsaved)');
+    assert.equal(await page.inputValue('#s-tz'), '375');
+    await page.click('#langSwitch [data-setlang="en"]');
+    await page.waitForFunction(() => document.documentElement.lang === 'en');
+    assert.equal(await page.evaluate(() => VIEWS.settings.isDirty()), true);
+  });
+
+  await t.test('import: preview, apply, "Settings imported"; names with markup stay text', async () => {
+    const bad = '<img src=x onerror=window.__pwned=1>';
+    const exported = await page.evaluate(async () => (await fetch(withToken('/api/export'))).text());
+    const bundle = JSON.parse(exported);
+    bundle.profile.vessel = bad;
+    bundle.profile.groups[0].name = bad;
+    bundle.profile.groups[0].kind = 'other';
+    const file = path.join(data, 'settings.json');
+    fs.writeFileSync(file, JSON.stringify(bundle));
+    const title = await page.title();
+    await page.setInputFiles('#setImport', file);
+    await page.waitForSelector('.modal');
+    assert.match(await page.textContent('.modal-body'), /^Import settings for MV <IMG SRC=X ONERROR=WINDOW.__PWNED=1>: 6 contact groups, \d+ templates\?/);
+    assert.equal(await says(page, '.modal-foot .btn.primary'), 'Settings imported');
+    assert.equal(await page.inputValue('#s-vessel'), bad);
+    assert.equal(await page.inputValue('#gp-name-0'), bad);
+    assert.equal(await page.locator('img[src="x"]').count(), 0);
+    await page.evaluate(() => go('#/today'));
+    await page.waitForSelector('.td-where');
+    assert.match(await page.textContent('.td-where'), /^MV <IMG SRC=X ONERROR=WINDOW.__PWNED=1> · /);
+    assert.equal(await page.textContent('#shipMini .ship-n'), 'MV <IMG SRC=X ONERROR=WINDOW.__PWNED=1>');
+    assert.equal(await page.evaluate(() => window.__pwned), undefined);
+    assert.equal(await page.locator('img[src="x"]').count(), 0);
+    assert.equal(await page.title(), title.replace('Settings', 'Today'));
+  });
+
+  await t.test('connection check: every step in order, a failed call is a failing step, the log saved with CR LF', async () => {
+    await page.route('**/api/diag/run', async (route) => {
+      const body = JSON.parse(route.request().postData());
+      if (body.step === 'inbox') return route.fulfill({status: 500, contentType: 'application/json',
+        body: JSON.stringify({error: {code: 'com_gone', detail: 'gone'}})});
+      return route.continue();
+    });
+    const order = [];
+    page.on('request', (r) => new URL(r.url()).pathname === '/api/diag/run' && order.push(JSON.parse(r.postData()).step));
+    await page.evaluate(() => go('#/diag'));
+    await page.waitForSelector('.dg-row');
+    const steps = (await page.evaluate(() => api('/api/diag/steps'))).steps;
+    await page.click('#dgRun');
+    await page.waitForFunction(() => document.getElementById('dgSum').textContent !== '');
+    assert.deepEqual(order, steps);
+    assert.equal(await page.textContent('#dgSum'), 'There are errors — see the steps marked red.');
+    assert.equal(await page.getAttribute('.dg-row[data-step="inbox"]', 'data-status'), 'fail');
+    const log = await page.evaluate(() => DIAG.log);
+    assert.match(log, /^Brinmar Mail 1\.6\.3 — Outlook connection check\n\S+ {2}\[DEMO MAILBOX\]\n\n/);
+    assert.match(log, /\n\[FAIL\] Inbox: Lost connection to Outlook/);
+    assert.match(log, /\n\[OK  \] Connection: Version 16\.0\.0\.17928 \(.+\) {2}\(640 ms\)\n/);
+    assert.equal(await page.textContent('#dgRun'), 'Check again');
+    const [dl] = await Promise.all([page.waitForEvent('download'), page.click('#dgSave')]);
+    assert.equal(dl.suggestedFilename(), 'Brinmar-Mail-diagnostics.txt');
+    const saved = fs.readFileSync(await dl.path(), 'utf8');
+    assert.equal(saved, log.replace(/\n/g, '\r\n'));
+    await page.unroute('**/api/diag/run');
+    problems.splice(0, problems.length, ...problems.filter((p) => !/^500 \/api\/diag\/run$|status of 500/.test(p)));
+  });
+
+  await t.test('greeting: nothing filled is refused; "Not now" dismisses the card', async () => {
+    await page.evaluate(() => go('#/hello'));
+    await page.waitForSelector('#hlForm');
+    await page.selectOption('#hl-rank', '');
+    await page.fill('#hl-ship', '');
+    await page.fill('#hl-company', '');
+    assert.equal(await says(page, '#hlSend'), 'Fill in at least one field.');
+    await page.click('#hlLater');
+    await page.waitForSelector('#tdActions');
+    assert.ok((await page.evaluate(() => api('/api/ui/prefs'))).dismissed['hello:v1']);
+    assert.equal(await page.locator('.td-card[data-key="hello:v1"]').count(), 0);
+  });
+
+  await t.test('no console errors and no policy violations', () => {
+    assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
+  });
+});
+
+test('the set-up wizard on a fresh sample folder', {skip}, async (t) => {
+  const browser = await launchChromium();
+  t.after(() => browser.close());
+  const {page, problems} = await open(t, browser, '-mock');
+  assert.equal(await page.evaluate(() => P().setupDone), false);
+  await page.evaluate(() => go('#/setup/1'));
+  await page.waitForSelector('#w-vessel');
+
+  await t.test('the IMO line as the user types; a bad IMO or no name stops step 1', async () => {
+    for (const [typed, want] of [['1234567', 'IMO number is valid'], ['1234568', 'IMO check digit does not match — check the number'],
+      ['123456', 'IMO is 7 digits'], ['', '']]) {
+      await page.fill('#w-imo', typed);
+      assert.equal(await page.textContent('#wzImoMsg'), want, typed);
+    }
+    await page.fill('#w-vessel', '');
+    assert.equal(await says(page, '#wzNext'), 'Enter the vessel name');
+    await page.fill('#w-vessel', 'Sea Lark');
+    await page.fill('#w-imo', '1234568');
+    await page.click('#wzNext');
+    assert.equal(await page.evaluate(() => ROUTE.sub), '1');
+  });
+
+  await t.test('leaving at step 3 keeps steps 1 and 2; setupDone stays false', async () => {
+    await page.fill('#w-imo', '1234567');
+    await page.click('#wzNext');
+    await page.waitForSelector('#w-master');
+    await page.fill('#w-master', 'Anna Berg');
+    await page.fill('#w-signature', '');
+    assert.match(await page.textContent('#wzPreview'), /Best regards,\nCapt\. Anna Berg\nMaster, MV SEA LARK$/);
+    await page.selectOption('#w-role', 'co');
+    await page.click('#wzNext');
+    await page.waitForSelector('#w-tz');
+    await page.evaluate(() => go('#/today'));
+    const p = await page.evaluate(() => api('/api/profile'));
+    assert.equal(p.vessel, 'Sea Lark');
+    assert.equal(p.imo, '1234567');
+    assert.equal(p.master, 'Anna Berg');
+    assert.equal(p.setupDone, false);
+    assert.equal((await page.evaluate(() => api('/api/ui/prefs'))).role, 'co');
+  });
+
+  await t.test('"fbb" sets 400, "custom" keeps the speed; the last step sets setupDone', async () => {
+    await page.evaluate(() => go('#/setup/5'));
+    await page.waitForSelector('[data-link="fbb"]');
+    await page.click('[data-link="fbb"]');
+    assert.equal(await page.inputValue('#w-linkKbps'), '400');
+    await page.fill('#w-linkKbps', '750');
+    await page.click('[data-link="custom"]');
+    assert.equal(await page.inputValue('#w-linkKbps'), '750');
+    await page.click('#wzNext');
+    await page.waitForSelector('#w-outlookMode');
+    assert.equal(await says(page, '#wzNext'), 'All set!');
+    const p = await page.evaluate(() => api('/api/profile'));
+    assert.equal(p.link, 'custom');
+    assert.equal(p.linkKbps, 750);
+    assert.equal(p.setupDone, true);
+    assert.equal(p.vessel, 'Sea Lark');
+  });
+
+  await t.test('a profile already set up is not overwritten when the wizard opens again', async () => {
+    await page.evaluate(() => go('#/setup/1'));
+    await page.waitForSelector('#w-vessel');
+    const filled = await page.evaluate(() => wizardFill({vessel: 'Sea Lark', imo: '', setupDone: true},
+      {vessel: 'Other', imo: '9472153', groups: [{kind: 'company', emails: ['a@b.example']}]}));
+    assert.deepEqual(filled, {vessel: 'Sea Lark', imo: '', setupDone: true});
+    assert.equal(await page.inputValue('#w-vessel'), 'Sea Lark');
+  });
+
+  await t.test('no console errors and no policy violations', () => {
+    assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
+  });
+});
