@@ -194,6 +194,65 @@ test('settings, connection check and greeting on the demo ship', {skip}, async (
     assert.equal(await page.locator('.td-card[data-key="hello:v1"]').count(), 0);
   });
 
+  await t.test('recipient editor: typed addresses, agents of another port, a contained port', async () => {
+    await page.evaluate(() => {
+      window.__port = 'Singapore';
+      const box = el('div', {id: 'rcpTest'});
+      $('view').prepend(box);
+      window.__rcp = RcpEditor(box, {to: ['g-agt-sin', 'g-agt-rbay'], cc: []}, {port: () => window.__port});
+    });
+    const warned = () => page.$$eval('#rcpTest .chip-r.warn', (ns) => ns.map((n) => [n.dataset.item, n.title]));
+    assert.deepEqual(await warned(), [['g-agt-rbay', 'Agent of another port (Richards Bay)']]);
+    await page.evaluate(() => {
+      window.__port = 'Singapore Eastern Anchorage';
+      window.__rcp.render();
+    });
+    assert.deepEqual(await warned(), [['g-agt-rbay', 'Agent of another port (Richards Bay)']]);
+    await page.evaluate(() => {
+      window.__port = 'Richards Bay';
+      window.__rcp.render();
+    });
+    assert.deepEqual(await warned(), [['g-agt-sin', 'Agent of another port (Singapore)']]);
+    await page.click('#rcpTest [data-row="cc"] .rcp-add');
+    await page.fill('#rcpTest .rcp-menu input', 'nothing here');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.locator('#rcpTest .rcp-menu input.bad').count(), 1);
+    await page.fill('#rcpTest .rcp-menu input', 'a@x.example; B <b@y.example>');
+    await page.keyboard.press('Enter');
+    const got = await page.evaluate(() => window.__rcp.get());
+    assert.deepEqual(got.ccItems, ['a@x.example', 'b@y.example']);
+    assert.deepEqual(got.to, ['sin.ops@straitsmeridian.example', 'rbay@umhlathuze-ps.example']);
+    await page.evaluate(() => window.__rcp.removeAddr('RBAY@umhlathuze-ps.example'));
+    assert.deepEqual((await page.evaluate(() => window.__rcp.get())).toItems, ['g-agt-sin']);
+    await page.evaluate(() => $('rcpTest').remove());
+  });
+
+  await t.test('pre-check: only "info" goes on; a warning opens the dialog; "Create the draft anyway" goes on', async () => {
+    let answer = {issues: [{code: 'pc.noTo', level: 'info', args: []}], seconds: 3, cost: 0};
+    await page.route('**/api/precheck', (route) => route.fulfill({json: answer}));
+    assert.equal(await page.evaluate(() => precheck({to: []})), true);
+    assert.equal(await page.locator('.modal').count(), 0);
+    // The speed saved above is 2 kbit/s: 0.0 Mbps.
+    // The speed saved above is 2 kbit/s: 0.0 Mbps.
+    answer = {issues: [{code: 'pc.noVessel', level: 'warn', args: [], fix: 'subject:MV NORTHERN TERN'},
+      {code: 'pc.token', level: 'bad', args: ['{PORT}']}], seconds: 75, cost: 0.5};
+    const going = page.evaluate(() => precheck({to: []}, {subject: (s) => (window.__subj = s)}));
+    await page.waitForSelector('.modal .pc');
+    assert.equal(await page.textContent('.modal h2'), 'Check before creating the draft');
+    assert.match(await page.textContent('.modal .pc'), /Vessel name missing in the subject.*A placeholder \{PORT\} is left in the text/);
+    assert.match(await page.textContent('.modal .pc-est'), /^≈ 1 min 15 s over FleetBroadband \/ Iridium Certus 0\.0 Mbps · ≈ \$0\.50$/);
+    await page.click('.modal .pc-fix button');
+    assert.equal(await page.evaluate(() => window.__subj), 'MV NORTHERN TERN');
+    assert.match(await page.textContent('.modal .pc-fix'), /Fixed/);
+    await page.click('.modal-foot button:has-text("Create the draft anyway")');
+    assert.equal(await going, true);
+    const stopping = page.evaluate(() => precheck({to: []}));
+    await page.waitForSelector('.modal .pc');
+    await page.click('.modal-foot button:has-text("Cancel")');
+    assert.equal(await stopping, false);
+    await page.unroute('**/api/precheck');
+  });
+
   await t.test('no console errors and no policy violations', () => {
     assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
   });
