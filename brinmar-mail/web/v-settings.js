@@ -531,6 +531,22 @@ VIEWS.diag = {
       el('pre', {id: 'dgLog', class: 'dg-log'})),
     el('section', {class: 'card'}, el('h3', {text: t('dg.helpPromptT')}), el('p', {class: 'muted', text: t('dg.helpPrompt')})),
     el('section', {class: 'card'}, el('h3', {text: t('dg.helpNewT')}), el('p', {class: 'muted', text: t('dg.helpNew')})));
+    if (BQX.mock && (!BQX.demo || r.q.has('sim'))) {
+      const sim = (guard, mode) => async () => {
+        try {
+          await api('/api/mock/set', {body: {guard, mode}});
+          await loadState();
+          await refreshStatus(true);
+          go('#/diag?sim=1&again=' + Date.now());
+        } catch (e) {
+          toastErr(e);
+        }
+      };
+      root.prepend(el('section', {class: 'card', id: 'dgSim'}, el('h3', {text: t('dg.simT')}), el('div', {class: 'row'},
+        el('button', {type: 'button', class: 'btn sm', text: t('dg.simOk'), onclick: sim('', 'outlook')}),
+        el('button', {type: 'button', class: 'btn sm', text: t('dg.simDeny'), onclick: sim('deny', 'outlook')}),
+        el('button', {type: 'button', class: 'btn sm', text: t('dg.simNew'), onclick: sim('', 'file')}))));
+    }
     run.addEventListener('click', () => once(run, () => diagRun(() => !stale() && diagDraw(root))));
     try {
       const v = await api('/api/diag/steps');
@@ -640,6 +656,10 @@ addI18n({
   'dg.helpNewT': ['Новый Outlook для Windows', 'The new Outlook for Windows'],
   'dg.helpNew': ['Новый Outlook не даёт программам создавать черновики: вернитесь к классическому Outlook или используйте файлы .eml.',
     'The new Outlook lets no program create drafts: switch back to classic Outlook or use .eml files.'],
+  'dg.simT': ['Учебный почтовый ящик: имитация', 'Sample mailbox: simulations'],
+  'dg.simOk': ['Всё в порядке', 'All OK'],
+  'dg.simDeny': ['Доступ запрещён', 'Access denied'],
+  'dg.simNew': ['Новый Outlook', 'New Outlook'],
   'dg.st.pending': ['ждёт', 'pending'],
   'dg.st.running': ['идёт…', 'running…'],
   'dg.st.ok': ['OK', 'OK'],
