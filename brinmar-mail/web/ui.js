@@ -335,6 +335,33 @@ function collectGroups(root, groups) {
   });
 }
 
+// Deletion, kind change and "Add group" on the group cards in `box`; `holder.groups` is the list
+// drawn, kept up to date.
+function groupCardsBind(box, addBtn, holder) {
+  const take = () => (holder.groups = collectGroups(box, holder.groups));
+  const redraw = () => {
+    box.innerHTML = groupCardsHTML(holder.groups);
+    bind();
+  };
+  const bind = () => {
+    box.querySelectorAll('[data-gdel]').forEach((b) => b.addEventListener('click', () => {
+      take().splice(Number(b.dataset.gdel), 1);
+      redraw();
+    }));
+    box.querySelectorAll('select[id^="gp-kind-"]').forEach((sel) => sel.addEventListener('change', () => {
+      take();
+      redraw();
+    }));
+  };
+  bind();
+  addBtn.addEventListener('click', () => {
+    holder.groups = take().concat([{kind: 'agent', port: '', emails: []}]);
+    redraw();
+    const last = box.querySelector('.grp-card:last-child input');
+    if (last) last.focus();
+  });
+}
+
 // Splits at blanks, commas and semicolons, dropping empty parts.
 function splitList(text) {
   return String(text || '').split(/[\s,;]+/).filter(Boolean);

@@ -314,30 +314,7 @@ function setDraw(root) {
     const k = LINK_KBPS[ev.target.value];
     if (k) form.querySelector('#s-linkKbps').value = String(k);
   });
-  const groups = form.querySelector('#setGroups');
-  const redrawGroups = (list) => {
-    groups.innerHTML = groupCardsHTML(list);
-    bindGroups();
-  };
-  const bindGroups = () => {
-    groups.querySelectorAll('[data-gdel]').forEach((b) => b.addEventListener('click', () => {
-      const list = collectGroups(groups, SET.prof.groups);
-      list.splice(Number(b.dataset.gdel), 1);
-      SET.prof.groups = list;
-      redrawGroups(list);
-    }));
-    groups.querySelectorAll('select[id^="gp-kind-"]').forEach((s) => s.addEventListener('change', () => {
-      SET.prof.groups = collectGroups(groups, SET.prof.groups);
-      redrawGroups(SET.prof.groups);
-    }));
-  };
-  bindGroups();
-  form.querySelector('#setAddGroup').addEventListener('click', () => {
-    SET.prof.groups = collectGroups(groups, SET.prof.groups).concat([{kind: 'agent', port: '', emails: []}]);
-    redrawGroups(SET.prof.groups);
-    const last = groups.querySelector('.grp-card:last-child input');
-    if (last) last.focus();
-  });
+  groupCardsBind(form.querySelector('#setGroups'), form.querySelector('#setAddGroup'), SET.prof);
   form.querySelectorAll('[data-folder]').forEach((b) => b.addEventListener('click', () =>
     api('/api/openfolder', {body: {which: b.dataset.folder}}).catch(toastErr)));
   form.querySelector('#setExport').addEventListener('click', () => download('/api/export', 'brinmar-settings.json'));
@@ -365,8 +342,7 @@ async function setSave(root) {
   try {
     saved = await api('/api/profile', {body: p});
   } catch (e) {
-    SET.prof = p;
-    toastErr(e);
+    toastErr(e);  // the form stays as edited
     return;
   }
   SET.prof = deep(saved || p);

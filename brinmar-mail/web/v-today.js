@@ -837,29 +837,7 @@ function wizardDraw(root, step) {
     body.querySelectorAll('[data-link]').forEach((x) => x.classList.toggle('on', x === b));
     if (LINK_KBPS[p.link]) body.querySelector('#w-linkKbps').value = String(LINK_KBPS[p.link]);
   }));
-  const groups = body.querySelector('#wzGroups');
-  if (groups) {
-    const redraw = () => {
-      groups.innerHTML = groupCardsHTML(p.groups);
-      bindGroups();
-    };
-    const bindGroups = () => {
-      groups.querySelectorAll('[data-gdel]').forEach((b) => b.addEventListener('click', () => {
-        p.groups = collectGroups(groups, p.groups);
-        p.groups.splice(Number(b.dataset.gdel), 1);
-        redraw();
-      }));
-      groups.querySelectorAll('select[id^="gp-kind-"]').forEach((s) => s.addEventListener('change', () => {
-        p.groups = collectGroups(groups, p.groups);
-        redraw();
-      }));
-    };
-    bindGroups();
-    body.querySelector('#wzAddGroup').addEventListener('click', () => {
-      p.groups = collectGroups(groups, p.groups).concat([{kind: 'agent', port: '', emails: []}]);
-      redraw();
-    });
-  }
+  if (body.querySelector('#wzGroups')) groupCardsBind(body.querySelector('#wzGroups'), body.querySelector('#wzAddGroup'), p);
   if (back) back.addEventListener('click', () => {
     wizardCollect(root, step);
     go('#/setup/' + (step - 1));

@@ -299,6 +299,28 @@ test('the set-up wizard on a fresh sample folder', {skip}, async (t) => {
     assert.equal((await page.evaluate(() => api('/api/ui/prefs'))).role, 'co');
   });
 
+  await t.test('contact groups: added, kind changed, deleted; addresses taken from the typed text', async () => {
+    await page.evaluate(() => go('#/setup/4'));
+    await page.waitForSelector('#wzAddGroup');
+    await page.click('#wzAddGroup');
+    await page.click('#wzAddGroup');
+    assert.equal(await page.locator('.grp-card').count(), 2);
+    await page.fill('#gp-port-0', 'Santos');
+    await page.fill('#gp-addrs-0', 'Ops <ops@santos.example>; b@y.example, no address');
+    await page.selectOption('#gp-kind-1', 'company');
+    await page.waitForSelector('#gp-name-1');
+    assert.equal(await page.inputValue('#gp-port-0'), 'Santos', 'a kind change keeps the other cards');
+    await page.fill('#gp-addrs-1', 'office@owner.example');
+    await page.click('.grp-card[data-gi="1"] [data-gdel]');
+    assert.equal(await page.locator('.grp-card').count(), 1);
+    await page.fill('#w-prio', 'owner.example; x@y.example');
+    await page.click('#wzNext');
+    await page.waitForSelector('[data-link="fbb"]');
+    const p = await page.evaluate(() => api('/api/profile'));
+    assert.deepEqual(p.groups.map((g) => [g.kind, g.port, g.emails]), [['agent', 'Santos', ['ops@santos.example', 'b@y.example']]]);
+    assert.deepEqual(p.prioritySenders, ['owner.example', 'x@y.example']);
+  });
+
   await t.test('"fbb" sets 400, "custom" keeps the speed; the last step sets setupDone', async () => {
     await page.evaluate(() => go('#/setup/5'));
     await page.waitForSelector('[data-link="fbb"]');
