@@ -147,7 +147,8 @@ function setFormHTML(p) {
       (accountOpts().length > 1 ? F({id: 's-account', key: 'account', kind: 'select', label: t('wz.account'), opts: accountOpts()}) : ''),
     !isDefault.outlook(p)) + `<a href="#/diag">${esc(t('nav.diag'))}</a>`;
   const lang = F({id: 's-myLang', key: 'myLang', kind: 'select', label: t('st.myLang'),
-    opts: opts(MY_LANGS, (x) => (x ? x.toUpperCase() : '—'))}) + chk('autoTr', t('st.autoTr'));
+    opts: opts(MY_LANGS, (x) => (x ? x.toUpperCase() : '—'))}) + chk('autoTr', t('st.autoTr')) +
+    '<div id="setMt"></div>';
   const docs = docsOn() ? card('docs', 'ai', t('st.docs'), `<p class="muted">${esc(t('st.docsText'))}</p>` +
     `<a href="#/docs/settings">${esc(t('st.docsSettings'))}</a> · <a href="#/docs/diag">${esc(t('st.docsDiag'))}</a>` +
     `<p><button type="button" class="btn sm" data-folder="docs">${esc(t('st.openFolder'))}</button> ` +
@@ -232,6 +233,23 @@ async function updCardDraw(root) {
   }
 }
 
+// ---- translation packs ----
+
+async function mtCardDraw(root) {
+  const box = root.querySelector('#setMt');
+  if (!box) return;
+  try {
+    const v = await api('/api/mt');
+    const packs = (v && Array.isArray(v.installed)) ? v.installed : [];
+    put(box, el('h4', {text: t('st.mtPacks')}), packs.length
+      ? el('ul', {}, ...packs.map((pk) => el('li', {text: [pk.pair || pk.code, pk.size ? fmtSize(pk.size) : '',
+        pk.builtin ? t('st.mtBuiltin') : ''].filter(Boolean).join(' · ')})))
+      : el('p', {class: 'muted', text: t('st.mtNone')}));
+  } catch (e) {
+    put(box, el('p', {class: 'err', text: errText(e)}));
+  }
+}
+
 // ---- detection summary ----
 
 function summaryDraw(root) {
@@ -265,6 +283,25 @@ function summaryDraw(root) {
     else if (it.state === 'need') {
       f.classList.add('bad');
       lab.appendChild(el('span', {class: 'tag need', text: t('st.detNeed')}));
+    } else if (it.state === 'manual' && it.found) {
+      const line = el('span', {class: 'fld-h tag', text: t('st.detFound', String(it.found).split('\n')[0], it.source || '')});
+      if (it.key !== 'tz') {
+        line.appendChild(el('a', {href: '#', text: ' ' + t('st.detUse'), onclick: async (ev) => {
+          ev.preventDefault();
+          try {
+            const v = await api('/api/autoset', {body: {reset: it.key}});
+            if (v && v.profile) {
+              SET.prof = deep(v.profile);
+              STATE.profile = deep(v.profile);
+            }
+            SET.health = v && v.health;
+            setDraw($('v-settings'));
+          } catch (e) {
+            toastErr(e);
+          }
+        }}));
+      }
+      lab.appendChild(line);
     }
   }
   const counts = {};
@@ -307,6 +344,7 @@ function setDraw(root) {
   put(root, form);
   bindInputs(form);
   aiCardDraw(form);
+  mtCardDraw(form);
   updCardDraw(form);
   summaryDraw(form);
   SET.snap = JSON.stringify(setCollect(root));
@@ -612,6 +650,11 @@ addI18n({
   'st.detShow': ['Показать, что заполнить', 'Show what to fill in'],
   'st.detNone': ['Ничего не нужно', 'Nothing needs you'],
   'st.detAuto': ['определено автоматически', 'detected automatically'],
+  'st.detFound': ['Программа определила: {0} ({1})', 'The program detected: {0} ({1})'],
+  'st.detUse': ['Взять найденное', 'Use the detected value'],
+  'st.mtPacks': ['Языковые пакеты', 'Language packs'],
+  'st.mtNone': ['Пакеты ещё не установлены.', 'No packs installed yet.'],
+  'st.mtBuiltin': ['встроенный', 'built-in'],
   'st.detNeed': ['нужно вас', 'needs you'],
   'dg.title': ['Проверка связи с Outlook', 'Outlook connection check'],
   'dg.lead': ['Программа по шагам проверит, как она работает с Outlook. Ничего не отправляется.',

@@ -194,6 +194,24 @@ test('settings, connection check and greeting on the demo ship', {skip}, async (
     assert.equal(await page.locator('.td-card[data-key="hello:v1"]').count(), 0);
   });
 
+  await t.test('the detection summary from the automatic set-up; without it the summary stays hidden', async () => {
+    await page.evaluate(() => go('#/settings?d=1'));
+    await page.waitForSelector('#btnSave');
+    assert.equal(await page.isHidden('#setSummary'), true);  // the route answers 404 here
+    const profile = await page.evaluate(() => api('/api/profile'));
+    await page.route('**/api/autoset', (route) => route.fulfill({json: {profile, health: {total: 10, auto: 6, found: 4,
+      manual: 1, scanned: true, items: [{key: 'callSign', field: 's-callSign', tab: 'ship', state: 'need'},
+        {key: 'imo', field: 's-imo', tab: 'ship', state: 'manual', found: '9472153', source: 'mail'},
+        {key: 'company', field: 's-company', tab: 'ship', state: 'auto', source: 'mail', n: 3}]}}}));
+    await page.evaluate(() => go('#/settings?d=2'));
+    await page.waitForSelector('#setSummary:not([hidden])');
+    assert.match(await page.textContent('#setSummary'), /^6 of 10 values detected automatically, 1 need you/);
+    assert.equal(await page.getAttribute('#s-callSign', 'class'), 'inp bad');
+    assert.match(await page.textContent('#set-ship'), /The program detected: 9472153 \(mail\) Use the detected value.*Call signneeds you.*Companydetected automatically/s);
+    assert.match(await page.textContent('.tabbar [data-tab-id="ship"]'), /1$/);
+    await page.unroute('**/api/autoset');
+  });
+
   await t.test('recipient editor: typed addresses, agents of another port, a contained port', async () => {
     await page.evaluate(() => {
       window.__port = 'Singapore';
