@@ -330,6 +330,7 @@ async function autosetLoad(root, stale) {
     }
   }
   summaryDraw(root);
+  if (typeof tabsApply === 'function') tabsApply(ROUTE);
   if (SET.health && !SET.health.scanned && SET.polls++ < 21) {
     SET.timer = setTimeout(() => ROUTE.name === 'settings' && !stale() && autosetLoad(root, stale), 1500);
   }

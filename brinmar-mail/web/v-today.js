@@ -904,7 +904,9 @@ VIEWS.setup = {
       if (stale()) return;
       WZ.det = det;
       WZ.proposed = (auto && auto.health && auto.health.role) || '';
-      WZ.prof = wizardFill(JSON.parse(JSON.stringify((auto && auto.profile) || P())), det);
+      const base = (auto && auto.profile) || (await api('/api/profile').catch(() => null)) || P();
+      if (stale()) return;
+      WZ.prof = wizardFill(JSON.parse(JSON.stringify(base)), det);
       const pr = typeof PREFS !== 'undefined' ? PREFS.role : '';
       WZ.role = pr || WZ.proposed || 'master';
     }
