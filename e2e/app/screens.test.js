@@ -212,6 +212,54 @@ test('settings, connection check and greeting on the demo ship', {skip}, async (
     await page.unroute('**/api/autoset');
   });
 
+  await t.test('date, time and number fields: leaving, arrows, marks', async () => {
+    await page.evaluate(() => {
+      const f = el('form', {id: 'fldTest'});
+      f.innerHTML = fieldHTML({id: 'fd', kind: 'date', label: 'Date'}) + fieldHTML({id: 'ft', kind: 'time', label: 'Time'}) +
+        fieldHTML({id: 'fn', kind: 'number', label: 'N', step: 0.5}) + fieldHTML({id: 'fa', kind: 'date', label: 'Auto', auto: true, value: '2026-11-05'});
+      $('view').prepend(f);
+      window.__changes = 0;
+      bindInputs(f, () => window.__changes++);
+    });
+    const val = (id) => page.evaluate((i) => [document.getElementById(i).value, fval(document.getElementById(i))], id);
+    await page.fill('#fd', '5 ноя');
+    await page.press('#fd', 'Tab');
+    assert.deepEqual(await val('fd'), ['05 Nov 2026', '2026-11-05']);
+    await page.fill('#fd', '31.02');
+    await page.press('#fd', 'Tab');
+    assert.equal(await page.getAttribute('#fd', 'class'), 'inp bad');
+    assert.equal(await page.evaluate(() => blockInvalid($('fldTest'))), true);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'fd');
+    await page.fill('#fd', '');
+    await page.press('#fd', 'ArrowUp');  // from the ship's date, 10 March (18:00 on board)
+    assert.deepEqual(await val('fd'), ['11 Mar 2026', '2026-03-11']);
+    assert.equal(await page.getAttribute('#fd', 'class'), 'inp');
+    await page.fill('#fd', 'today');
+    await page.press('#fd', 'Tab');
+    assert.deepEqual(await val('fd'), ['10 Mar 2026', '2026-03-10']);
+    await page.fill('#ft', '23:55');
+    await page.press('#ft', 'ArrowUp');
+    assert.deepEqual(await val('ft'), ['00:05', '00:05']);
+    await page.fill('#ft', '23:55');
+    await page.press('#ft', 'Shift+ArrowUp');
+    assert.equal((await val('ft'))[0], '23:56');
+    await page.fill('#ft', '9h30');
+    await page.press('#ft', 'Tab');
+    assert.equal((await val('ft'))[0], '09:30');
+    await page.fill('#ft', '12:61');
+    await page.press('#ft', 'Tab');
+    assert.equal(await page.getAttribute('#ft', 'class'), 'inp bad');
+    await page.type('#fn', '1,5');
+    assert.equal((await val('fn'))[0], '1.5');
+    await page.press('#fn', 'ArrowDown');
+    assert.equal((await val('fn'))[0], '1');
+    await page.click('#fldTest [data-reset="fa"]');
+    assert.deepEqual(await val('fa'), ['', '']);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'fa');
+    assert.ok(await page.evaluate(() => window.__changes) >= 8);
+    await page.evaluate(() => $('fldTest').remove());
+  });
+
   await t.test('recipient editor: typed addresses, agents of another port, a contained port', async () => {
     await page.evaluate(() => {
       window.__port = 'Singapore';
