@@ -427,8 +427,16 @@ function briefBlock() {
   if (plan) {
     box.appendChild(el('p', {}, el('b', {text: plan.headline || ''}), ' ',
       el('span', {class: 'muted', text: saved.at ? fmtRel(saved.at) : ''})));
+    const refs = saved.refs || {};
+    const hrefOf = (it) => {
+      const r = refs[it.ref];
+      if (r && r.task) return '#/deadlines?task=' + encodeURIComponent(r.task);
+      if (r && r.id) return '#/translate?id=' + encodeURIComponent(r.id);
+      return null;
+    };
     box.appendChild(el('ol', {}, ...(plan.items || []).map((it) => el('li', {},
-      el('b', {text: it.title || ''}), it.due ? el('span', {class: 'badge', text: it.due}) : null,
+      hrefOf(it) ? el('a', {href: hrefOf(it), text: it.title || ''}) : el('b', {text: it.title || ''}),
+      it.due ? el('span', {class: 'badge', text: it.due}) : null,
       el('div', {class: 'muted', text: [it.detail, it.from].filter(Boolean).join(' · ')}),
       it.action ? el('div', {text: it.action}) : null))));
     if ((plan.fyi || []).length) {
@@ -440,7 +448,8 @@ function briefBlock() {
   btn.addEventListener('click', () => once(btn, async () => {
     try {
       const v = await api('/api/ai/run', {body: {task: 'brief', lang: L}});
-      lsSet('bqx-aibrief-' + L, JSON.stringify({plan: (v && v.data) || v, at: new Date(nowMs()).toISOString()}));
+      lsSet('bqx-aibrief-' + L, JSON.stringify({plan: (v && v.data) || v, refs: (v && v.extra && v.extra.refs) || {},
+        at: new Date(nowMs()).toISOString()}));
       box.replaceWith(briefBlock());
     } catch (e) {
       toastErr(e);
