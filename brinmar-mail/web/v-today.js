@@ -157,6 +157,7 @@ function todayCards(d, env) {
         if (STATE) STATE.profile = Object.assign({}, STATE.profile, {tz: z});
         renderFrame();
         toast(t('time.saved', zoneLabel(z)));
+        drawCards(true);
       }});
   }
   if (e.upd) {
@@ -218,7 +219,8 @@ function todayCards(d, env) {
   if (d.setupDone && !e.role) {
     add({key: 'role', kind: 'role', level: 'info', icon: 'crew', title: t('td.roleT'), reason: t('td.roleWhy'),
       btn: t('td.roleBtn'), boost: 400, roles: [],
-      run: () => (typeof roleMenuOpen === 'function' ? roleMenuOpen() : null)});
+      // After the click has passed: the page closes open menus on any click outside them.
+      run: () => typeof roleMenuOpen === 'function' && setTimeout(roleMenuOpen, 0)});
   }
   const role = e.role || 'all';
   for (const c of out) {

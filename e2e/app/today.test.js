@@ -53,6 +53,14 @@ test('Today on the demo ship', {skip}, async (t) => {
     }
   });
 
+  await t.test('the position card opens the position menu', async () => {
+    await page.click('#tdActions .td-card[data-key="role"] [data-card-btn]');
+    await page.waitForSelector('#roleMenu:not([hidden])');
+    await page.keyboard.press('Escape');
+    await page.click('#pageTitle');
+    await page.waitForSelector('#roleMenu[hidden]', {state: 'attached'});
+  });
+
   await t.test('"×" saves the key and moves the focus to the next card\'s button', async () => {
     const keys = await page.$$eval('#tdActions .td-card', (cs) => cs.map((c) => c.dataset.key));
     assert.ok(keys.length >= 2);
