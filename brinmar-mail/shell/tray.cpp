@@ -11,6 +11,7 @@
 #include "core/state.h"
 #include "core/tasks.h"
 #include "platform/log.h"
+#include "platform/text.h"
 #include "shell/docs_mount.h"
 #include "update/update.h"
 
@@ -89,11 +90,28 @@ bool trayStart(TrayHooks hooks) {
   return true;
 }
 
+std::string cutUTF16(std::string_view s, size_t units) {
+  size_t i = 0, used = 0;
+  while (i < s.size()) {
+    size_t next = i;
+    const char32_t c = nextRune(s, next);
+    const size_t need = c > 0xFFFF ? 2 : 1;
+    if (used + need > units) break;
+    used += need;
+    i = next;
+  }
+  return std::string(s.substr(0, i));
+}
+
 void trayNotify(std::string_view title, std::string_view text, std::string_view link) {
+  const auto field = [](std::string_view v, size_t units) {
+    return v.find('\0') == std::string_view::npos ? cutUTF16(v, units) : std::string();
+  };
   std::lock_guard lock(tray().mu);
   if (!tray().ok) return;
   tray().pending = std::string(link);
-  logf("tray: notice \"{}\" \"{}\" {}", title, text, link.empty() ? "-" : link);
+  logf("tray: notice \"{}\" \"{}\" {}", field(title, 63), field(text, 255),
+       link.empty() ? "-" : link);
 }
 
 void trayStop() {

@@ -27,8 +27,12 @@ struct TrayHooks {
 
 // Shows the icon; false when there is none (always on Linux, but for the stand-in tray).
 bool trayStart(TrayHooks hooks);
-// A notice; clicking it opens `link`. Nothing happens while no icon is shown.
+// A notice; clicking it opens `link`. Nothing happens while no icon is shown. The title keeps
+// its first 63 and the text its first 255 UTF-16 units (the icon's fields with their zero);
+// a text holding a zero character is left out.
 void trayNotify(std::string_view title, std::string_view text, std::string_view link);
+// The first `units` UTF-16 units of a UTF-8 text, never half a character.
+std::string cutUTF16(std::string_view s, size_t units);
 // Removes the icon.
 void trayStop();
 

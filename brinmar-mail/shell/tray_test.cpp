@@ -65,6 +65,14 @@ TEST(TrayWatch, OnePassWithAFakeNotifier) {
   EXPECT_TRUE(open.empty());
 }
 
+TEST(TrayNotice, FieldsCutInUTF16Units) {
+  EXPECT_EQ(cutUTF16(std::string(300, 'a'), 255), std::string(255, 'a'));
+  EXPECT_EQ(cutUTF16("абв", 2), "аб");
+  EXPECT_EQ(cutUTF16("a😀b", 2), "a");  // the emoji takes two units
+  EXPECT_EQ(cutUTF16("a😀b", 3), "a😀");
+  EXPECT_EQ(cutUTF16("short", 255), "short");
+}
+
 TEST(TrayMenu, ItemsByLanguageAndUpdates) {
   const auto en = trayMenu(false, true);
   ASSERT_EQ(en.size(), 3u);
