@@ -218,19 +218,143 @@ async function aiSave() {
 
 // ---- updates card ----
 
+var SET_UPD = {timer: null};
+
+async function updPost(path, body) {
+  const v = await api(path, {body: body === undefined ? {} : body});
+  if (typeof updTake === 'function' && v && typeof v === 'object' && v.current !== undefined) updTake(v);
+  return v;
+}
+
 async function updCardDraw(root) {
   const box = root.querySelector('#setUpd');
   if (!box) return;
-  put(box, el('p', {class: 'muted', text: t('st.version', BQX.version || '')}));
+  clearTimeout(SET_UPD.timer);
+  let st;
   try {
-    const st = await api('/api/update');
-    if (st && st.store) box.appendChild(el('p', {class: 'muted', text: t('st.updStore')}));
-    else if (st && st.update) box.appendChild(el('p', {text: t('r.update', st.update.version)}));
-    box.appendChild(el('button', {type: 'button', class: 'btn sm', text: t('sh.miUpd'), onclick: () =>
-      api('/api/update/check', {body: {}}).then(() => updCardDraw(root)).catch(toastErr)}));
+    st = await api('/api/update');
   } catch (e) {
-    box.appendChild(el('p', {class: 'err', text: errText(e)}));
+    put(box, el('p', {class: 'muted', text: t('st.version', BQX.version || '')}), el('p', {class: 'err', text: errText(e)}));
+    return;
   }
+  if (typeof updTake === 'function') updTake(st);
+  const kids = [el('p', {class: 'muted', text: t('st.version', st.current || BQX.version || '') +
+    (toMs(st.checked) ? ' · ' + t('st.updChecked', fmtDateTime(st.checked)) : '')})];
+  const redraw = () => updCardDraw(root);
+  const act = (label, fn, primary) => {
+    const b = el('button', {type: 'button', class: 'btn sm' + (primary ? ' primary' : ''), text: label});
+    b.addEventListener('click', () => once(b, async () => {
+      try {
+        await fn();
+      } catch (e) {
+        toastErr(e);
+      }
+      redraw();
+    }));
+    return b;
+  };
+  if (st.store) {
+    kids.push(el('p', {class: 'muted', text: t('st.updStore')}));
+    put(box, ...kids);
+    return;
+  }
+  if (st.err) kids.push(el('p', {class: 'err', text: has('e.' + st.err) ? t('e.' + st.err) : t('upd.failed')}));
+  const u = st.update;
+  if (u) {
+    const notes = L === 'ru' ? u.notesRu : u.notesEn;
+    kids.push(el('p', {}, el('b', {text: t('r.update', u.version)}), u.date ? ' · ' + fmtDate(u.date) : ''),
+      notes ? el('p', {class: 'upd-notes', text: notes}) : null,
+      el('p', {class: 'muted', text: fmtSize(u.size) + (u.seconds ? ' · ' + fmtSecs(u.seconds) : '') +
+        (hasTariff() && u.cost ? ' · ' + fmtMoney(u.cost, u.currency || P().currency) : '')}));
+    if (st.phase === 'downloading') {
+      const pct = st.total > 0 ? Math.round((100 * st.done) / st.total) : 0;
+      kids.push(typeof updBar === 'function' ? updBar(pct) : el('span', {text: pct + '%'}),
+        act(t('c.cancel'), () => updPost('/api/update/cancel')));
+      SET_UPD.timer = setTimeout(() => ROUTE.name === 'settings' && redraw(), 1000);
+    } else if (st.phase === 'ready') {
+      kids.push(act(t('st.updInstall'), setInstallUpdate, true));
+    } else if (st.phase !== 'installing') {
+      kids.push(act(t('st.updDownload'), () => updPost('/api/update/download'), true));
+    }
+  }
+  const file = el('input', {type: 'file', accept: '.bxupdate', hidden: true});
+  file.addEventListener('change', async () => {
+    const f = file.files && file.files[0];
+    file.value = '';
+    if (!f) return;
+    try {
+      const r = await fetch('/api/update/file', {method: 'POST', headers: {'X-BQX': BQX.token || ''}, body: f});
+      if (!r.ok) throw apiError((await r.json().catch(() => null) || {}).error || {code: 'http'}, r.status);
+    } catch (e) {
+      toastErr(e);
+    }
+    redraw();
+  });
+  kids.push(el('div', {class: 'row'}, act(t('sh.miUpd'), () => updPost('/api/update/check')),
+    el('label', {class: 'btn sm ghost'}, t('st.updFile'), file)));
+  put(box, ...kids);
+}
+
+// The install flow: confirmation, the install route, then the start page is asked every
+// second from 1.5 s on until it carries another version (reload), at most 90 s.
+async function setInstallUpdate() {
+  const v = UPD && UPD.available;
+  if (!(await confirmBox(t('st.updInstall'), t('st.updAsk', v || ''), t('st.updInstall')))) return;
+  await api('/api/update/install', {body: {}});
+  const wait = modal({title: t('st.updWaitT'), body: t('st.updWait')});
+  const started = Date.now();
+  const ask = async () => {
+    try {
+      const html = await (await fetch('/', {cache: 'no-store'})).text();
+      const m = /"version":"([^"]+)"/.exec(html);
+      if (m && m[1] !== BQX.version) {
+        window.location.reload();
+        return;
+      }
+    } catch (e) {
+      /* the old process has ended, the new one not yet listening */
+    }
+    if (Date.now() - started > 90000) {
+      put(wait.el.querySelector('.modal-body'), el('p', {class: 'err', text: t('st.updGone')}));
+      return;
+    }
+    setTimeout(ask, 1000);
+  };
+  setTimeout(ask, 1500);
+}
+
+// ---- handover notes ----
+
+// The handover-notes window: written by the AI in the chosen language, edited, copied or put
+// into a new e-mail.
+function handoverNotes() {
+  let lang = L;
+  const text = el('textarea', {class: 'inp', rows: '16', 'aria-label': t('ho.text')});
+  const sel = el('select', {class: 'inp', 'aria-label': t('ho.lang')},
+    el('option', {value: 'en', text: 'English', selected: lang === 'en'}),
+    el('option', {value: 'ru', text: 'Русский', selected: lang === 'ru'}));
+  sel.addEventListener('change', () => (lang = sel.value));
+  const write = el('button', {type: 'button', class: 'btn sm', text: t('ho.write')});
+  write.addEventListener('click', () => once(write, async () => {
+    try {
+      const v = await api('/api/ai/run', {body: {task: 'handover', lang}});
+      text.value = String((v && (v.text || v.data)) || '');
+    } catch (e) {
+      toastErr(e);
+    }
+  }));
+  return modal({title: t('ho.title'), wide: true, body: el('div', {}, el('div', {class: 'row'}, sel, write), text),
+    buttons: [
+      {label: t('ho.copy'), keep: true, fn: async () => toast(t((await copyText(text.value)) ? 'ho.copied' : 'err.generic'))},
+      {label: t('ho.mail'), primary: true, fn: async () => {
+        try {
+          draftToast(await api('/api/draft', {body: {subject: t('ho.subject', vesselShown()), body: text.value}}), 1);
+        } catch (e) {
+          toastErr(e);
+          return false;
+        }
+      }},
+    ]});
 }
 
 // ---- translation packs ----
@@ -416,6 +540,8 @@ async function setImport(root, input) {
 }
 
 VIEWS.settings = {
+  installUpdate: () => setInstallUpdate(),
+  handoverNotes: () => handoverNotes(),
   title: () => t('nav.settings'),
   sub: () => t('st.sub'),
   async render(root, r, stale) {
@@ -457,6 +583,7 @@ VIEWS.settings = {
   },
   leave() {
     clearTimeout(SET.timer);
+    clearTimeout(SET_UPD.timer);
   },
 };
 
@@ -642,6 +769,23 @@ addI18n({
   'st.aiKeySaved': ['ключ сохранён ({0}) — вставьте новый, чтобы заменить', 'key saved ({0}) — paste a new one to replace it'],
   'st.aiProxy': ['Прокси', 'Proxy'],
   'st.version': ['Установлена версия {0}', 'Installed version {0}'],
+  'st.updChecked': ['проверено {0}', 'checked {0}'],
+  'st.updDownload': ['Загрузить', 'Download'],
+  'st.updInstall': ['Установить и перезапустить', 'Install and restart'],
+  'st.updAsk': ['Установить версию {0}? Программа перезапустится.', 'Install version {0}? The program restarts.'],
+  'st.updWaitT': ['Установка обновления', 'Installing the update'],
+  'st.updWait': ['Программа перезапускается — окно обновится само.', 'The program restarts — this window reloads by itself.'],
+  'st.updGone': ['Новая версия не ответила. Закройте это окно и запустите Brinmar снова.',
+    'The new version did not answer. Close this window and start Brinmar again.'],
+  'st.updFile': ['Файл обновления (.bxupdate)', 'Update file (.bxupdate)'],
+  'ho.title': ['Записка о передаче дел', 'Handover notes'],
+  'ho.lang': ['Язык', 'Language'],
+  'ho.text': ['Текст записки', 'The notes'],
+  'ho.write': ['Написать', 'Write'],
+  'ho.copy': ['Копировать', 'Copy'],
+  'ho.copied': ['Скопировано', 'Copied'],
+  'ho.mail': ['Новое письмо с этим текстом', 'New e-mail with this text'],
+  'ho.subject': ['{0} / Передача дел', '{0} / Handover notes'],
   'st.updStore': ['Программа установлена из магазина и обновляется им.', 'This copy is installed from the store, which updates it.'],
   'st.detLine': ['Определено автоматически: {0} из {1}, нужно вас: {2}', '{0} of {1} values detected automatically, {2} need you'],
   'st.detWait': ['Читаю почту — найденное появится здесь через несколько секунд…',

@@ -319,6 +319,42 @@ test('settings, connection check and greeting on the demo ship', {skip}, async (
     await page.unroute('**/api/precheck');
   });
 
+  await t.test('handover notes: the text goes into a new e-mail', async () => {
+    await page.evaluate(() => VIEWS.settings.handoverNotes());
+    await page.waitForSelector('.modal textarea');
+    await page.fill('.modal textarea', 'Bunkers VLSFO 600 MT expected at Singapore.');
+    assert.equal(await says(page, '.modal-foot button:has-text("New e-mail with this text")'),
+      'Draft opened in Outlook — check it and press Send');
+    const drafts = await page.evaluate(() => api('/api/mock/records'));
+    assert.match(JSON.stringify(drafts), /Bunkers VLSFO 600 MT expected at Singapore\./);
+  });
+
+  await t.test('updates: a ready update installs, and the page reloads on the new version', async () => {
+    const ready = {current: '1.6.3', phase: 'ready', store: false, auto: true, checked: 0, err: '',
+      update: {version: '1.7.0', date: '2026-03-01', size: 3145728, notesEn: 'Faster scans.', seconds: 63, cost: 1.2}};
+    await page.route('**/api/update', (route) => route.fulfill({json: ready}));
+    await page.route('**/api/update/install', (route) => route.fulfill({json: {version: '1.7.0'}}));
+    await page.evaluate(() => go('#/settings?update=1'));
+    await page.waitForSelector('#setUpd button:has-text("Install and restart")');
+    assert.match(await page.textContent('#setUpd'), /Version 1\.7\.0 is available · 01 Mar 2026Faster scans\.3\.0 MB · 1 min 3 s · ≈? ?\$1\.20/);
+    await page.click('#setUpd button:has-text("Install and restart")');
+    await page.click('.modal-foot .btn.primary');
+    await page.waitForSelector('.modal h2:has-text("Installing the update")');
+    const origin = new URL(page.url()).origin;
+    let served = false;
+    await page.route(origin + '/', async (route) => {
+      if (served || route.request().resourceType() !== 'fetch') return route.continue();
+      served = true;
+      return route.fulfill({contentType: 'text/html', body: '<script>window.BQX={"version":"1.7.0"}</script>'});
+    });
+    const reloaded = page.waitForEvent('load');
+    await reloaded;
+    await page.unroute(origin + '/');
+    await page.unroute('**/api/update');
+    await page.unroute('**/api/update/install');
+    await page.waitForFunction(() => typeof STATE !== 'undefined' && STATE && STATE.profile);
+  });
+
   await t.test('no console errors and no policy violations', () => {
     assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
   });
