@@ -142,8 +142,10 @@ function setFormHTML(p) {
     advHTML('adv-dl', F({id: 's-scanDays', key: 'scanDays', kind: 'number', label: t('st.scanDays')}) +
       chk('readBodies', t('st.readBodies')), !isDefault.dl(p));
   const outlook = `<p class="muted">${esc(outlookLine(p))}</p>` +
-    advHTML('adv-outlook', F({id: 's-outlookMode', key: 'outlookMode', kind: 'select', label: t('wz.mode'),
-      opts: [['auto', t('wz.modeAuto')], ['outlook', t('wz.modeOutlook')], ['file', t('wz.modeFile')]]}) +
+    advHTML('adv-outlook', `<input type="hidden" id="s-outlookMode" value="${esc(p.outlookMode || 'auto')}">` +
+      '<div class="row" role="group">' + [['auto', 'st.modeAuto'], ['outlook', 'wz.modeOutlook'], ['file', 'st.eml']]
+      .map(([m, k]) => `<button type="button" class="btn sm${(p.outlookMode || 'auto') === m ? ' primary' : ''}" ` +
+        `data-omode="${m}" aria-pressed="${(p.outlookMode || 'auto') === m}">${esc(t(k))}</button>`).join('') + '</div>' +
       (accountOpts().length > 1 ? F({id: 's-account', key: 'account', kind: 'select', label: t('wz.account'), opts: accountOpts()}) : ''),
     !isDefault.outlook(p)) + `<a href="#/diag">${esc(t('nav.diag'))}</a>`;
   const lang = F({id: 's-myLang', key: 'myLang', kind: 'select', label: t('st.myLang'),
@@ -478,6 +480,13 @@ function setDraw(root) {
     if (k) form.querySelector('#s-linkKbps').value = String(k);
   });
   groupCardsBind(form.querySelector('#setGroups'), form.querySelector('#setAddGroup'), SET.prof);
+  form.querySelectorAll('[data-omode]').forEach((b) => b.addEventListener('click', () => {
+    form.querySelector('#s-outlookMode').value = b.dataset.omode;
+    form.querySelectorAll('[data-omode]').forEach((x) => {
+      x.classList.toggle('primary', x === b);
+      x.setAttribute('aria-pressed', x === b ? 'true' : 'false');
+    });
+  }));
   form.querySelectorAll('[data-folder]').forEach((b) => b.addEventListener('click', () =>
     api('/api/openfolder', {body: {which: b.dataset.folder}}).catch(toastErr)));
   form.querySelector('#setExport').addEventListener('click', () => download('/api/export', 'brinmar-settings.json'));
@@ -740,6 +749,7 @@ addI18n({
   'st.scanDays': ['Дней «Входящих» для поиска', 'Days of Inbox to scan'],
   'st.readBodies': ['Читать текст писем', 'Read message text'],
   'st.eml': ['файлы .eml', '.eml files'],
+  'st.modeAuto': ['Автоматически', 'Automatic'],
   'st.classic': ['Классический Outlook', 'Classic Outlook'],
   'st.outlookDefault': ['Outlook по умолчанию', 'Outlook default'],
   'st.outlookAuto': ['Режим выбран автоматически: {0}. Письма уходят с учётной записи {1}.',

@@ -81,6 +81,9 @@ test('settings, connection check and greeting on the demo ship', {skip}, async (
     await saveSays(page, 'Check the number in “Speed”');
     assert.deepEqual(posts, []);
     await set('s-linkKbps', '1,5');
+    await page.evaluate(() => tabReveal(document.getElementById('set-outlook'), true));
+    await page.click('#adv-outlook summary');
+    await page.click('[data-omode="file"]');
     // The AI card was not touched: its missing route blocks no save.
     await saveSays(page, 'Settings saved (a copy of the old ones is in backups)');
     page.off('request', seen);
@@ -89,6 +92,7 @@ test('settings, connection check and greeting on the demo ship', {skip}, async (
     assert.equal(p.linkKbps, 2);
     assert.equal(p.imo, '1234567');
     assert.equal(p.noonRemindAt, '09:30');
+    assert.equal(p.outlookMode, 'file');
     const stored = await page.evaluate(() => api('/api/profile'));
     assert.deepEqual(stored.certWarnDays, [90, 60, 30, 7]);
     assert.equal(stored.linkKbps, 2);
