@@ -126,7 +126,7 @@ test('the demo ship in the program window', {skip}, async (t) => {
     // Cookies ignore ports: a server on another loopback port that the window visits sees them.
     const seen = [];
     const echo = http.createServer((req, res) => {
-      seen.push(req.headers.cookie || '');
+      if (req.url === '/') seen.push(req.headers.cookie || '');  // not the browser's own /favicon.ico
       res.end('echo');
     });
     await new Promise((r) => echo.listen(0, '127.0.0.1', r));
