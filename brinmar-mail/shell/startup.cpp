@@ -27,8 +27,10 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/time.h"
+#include "shell/docs_mount.h"
 #include "shell/instance.h"
 #include "shell/served.h"
+#include "shell/tray.h"
 #include "shell/window.h"
 #include "update/update.h"
 
@@ -263,7 +265,22 @@ int runMain(const std::vector<std::string>& args) {
     std::fflush(stdout);
   }
 
-  const int sig = waitForExit(s, sigs);
+  const bool icon = trayStart(TrayHooks{
+      .Open = [&s](const std::string& path) { openAction(s, path); },
+      .Quit = [dir] { quitAction(dir); },
+      .RuMenu = [] { return curUILang() == "ru"; },
+  });
+  if (icon) {
+    logf("tray: on");
+    bg.tasks.emplace_back([&app, &s](std::stop_token st) {
+      trayWatch(
+          *app,
+          [&s] { return windowOpen(windowTracker().count(), s.lastPing.load(), wallMillis()); },
+          st);
+    });
+  }
+
+  const int sig = waitForExit(s, sigs, icon);
   logf("exit: {}", sig == 0 ? "idle" : signalName(sig));
   listener.stop();
   bg.stop();

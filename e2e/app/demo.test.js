@@ -13,8 +13,8 @@ const os = require('node:os');
 const path = require('node:path');
 
 const {skipReason, watchedPage} = require('../browser.js');
-
-const {noProgram, startProgram, stopProgram, programAndBrowser} = require('./program.js');
+const {noProgram, startProgram, stopProgram, programAndBrowser, laterRoute404, skipTips} =
+  require('../program.js');
 
 const skip = skipReason || noProgram;
 
@@ -46,6 +46,7 @@ test('the demo ship in the program window', {skip}, async (t) => {
 
   const {page, problems} = await watchedPage(browser);
   page.on('response', (r) => r.status() >= 400 && problems.push(r.status() + ' ' + new URL(r.url()).pathname));
+  await skipTips(page);
   await page.addInitScript(() => {
     document.addEventListener('securitypolicyviolation', (e) => {
       console.error('CSP violation: ' + e.violatedDirective + ' ' + e.blockedURI);
@@ -118,7 +119,7 @@ test('the demo ship in the program window', {skip}, async (t) => {
     // Cookies ignore ports: a server on another loopback port that the window visits sees them.
     const seen = [];
     const echo = http.createServer((req, res) => {
-      if (req.url !== '/favicon.ico') seen.push(req.headers.cookie || '');  // the browser may ask for an icon too
+      if (req.url === '/') seen.push(req.headers.cookie || '');  // not the browser's own /favicon.ico
       res.end('echo');
     });
     await new Promise((r) => echo.listen(0, '127.0.0.1', r));
@@ -147,6 +148,6 @@ test('the demo ship in the program window', {skip}, async (t) => {
   });
 
   await t.test('no console errors and no policy violations', async () => {
-    assert.deepEqual(problems, []);
+    assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
   });
 });

@@ -11,7 +11,7 @@ const http = require('node:http');
 const path = require('node:path');
 
 const {skipReason, watchedPage} = require('../browser.js');
-const {noProgram, programAndBrowser} = require('./program.js');
+const {noProgram, programAndBrowser} = require('../program.js');
 
 const skip = skipReason || noProgram;
 const ARTEFACTS = process.env.BRINMAR_ARTEFACTS || '';
