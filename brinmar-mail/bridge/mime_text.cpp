@@ -169,7 +169,9 @@ std::optional<std::string> decodeWord(std::string_view charset, char enc, std::s
 class WordScan {
  public:
   explicit WordScan(std::string_view s) : s_(s) {}
-  size_t end(size_t from) { return next(from, endFrom_, endAt_, [&] { return s_.find("?=", from); }); }
+  size_t end(size_t from) {
+    return next(from, endFrom_, endAt_, [&] { return s_.find("?=", from); });
+  }
   size_t blank(size_t from) {
     return next(from, blankFrom_, blankAt_, [&] { return s_.find_first_of(" \t", from); });
   }
@@ -238,6 +240,13 @@ class AddrParser {
       if (!consume(',')) return std::nullopt;
     }
     return out;
+  }
+
+  std::optional<MailAddr> first() {
+    if (!skipCFWS()) return std::nullopt;
+    auto got = address(true);
+    if (!got || got->empty()) return std::nullopt;
+    return (*got)[0];
   }
 
   std::optional<MailAddr> single() {
@@ -582,6 +591,10 @@ std::optional<MailAddr> parseAddress(std::string_view s, bool decode) {
 
 std::optional<std::vector<MailAddr>> parseAddressList(std::string_view s, bool decode) {
   return AddrParser(s, decode).list();
+}
+
+std::optional<MailAddr> parseFirstAddress(std::string_view s, bool decode) {
+  return AddrParser(s, decode).first();
 }
 
 std::string formatAddress(const MailAddr& a) {
