@@ -84,7 +84,7 @@ def main():
             line = {"file": n, "error": repr(e)}
         parse += time.perf_counter() - t
         if as_json:
-            print(json.dumps(line, ensure_ascii=False))
+            print(json.dumps(line))
     total = time.perf_counter() - start
     peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
     rate = len(names) / total if total > 0 else 0.0

@@ -15,6 +15,9 @@ namespace {
 constexpr size_t kPartCap = 4 << 20;  // decoded text of one part
 constexpr size_t kBodyRunes = 20000;  // characters of the body kept
 constexpr int kMaxDepth = 8;          // multipart entities at this depth are passed over
+// Bytes of plain text read for the body: 8 a character gives its characters in
+// any charset, a CR LF pair being one.
+constexpr size_t kPlainCap = kBodyRunes * 8;
 
 bool isLWSP(char c) { return c == ' ' || c == '\t'; }
 bool isAsciiSpace(char c) {
@@ -70,23 +73,22 @@ std::string qpDecode(std::string_view in) {
     if (cr) line.remove_suffix(1);
     while (!line.empty() && isLWSP(line.back())) line.remove_suffix(1);
     bool soft = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-      const char c = line[i];
-      if (c != '=') {
-        out += c;
-        continue;
-      }
-      if (i + 1 == line.size()) {
+    for (size_t i = 0; i < line.size();) {
+      const size_t eq = std::min(line.find('=', i), line.size());
+      out.append(line.substr(i, eq - i));  // the run before the next escape at once
+      if (eq == line.size()) break;
+      if (eq + 1 == line.size()) {
         soft = true;
         break;
       }
-      const int h = i + 1 < line.size() ? hexVal(line[i + 1]) : -1;
-      const int l = i + 2 < line.size() ? hexVal(line[i + 2]) : -1;
+      const int h = hexVal(line[eq + 1]);
+      const int l = eq + 2 < line.size() ? hexVal(line[eq + 2]) : -1;
       if (h >= 0 && l >= 0) {
         out += char(h * 16 + l);
-        i += 2;
+        i = eq + 3;
       } else {
         out += '=';
+        i = eq + 1;
       }
     }
     if (hasNL && !soft) out += cr ? "\r\n" : "\n";
@@ -267,6 +269,23 @@ std::string stripTags(std::string_view s) {
   return out;
 }
 
+// The first characters of `text` that the body keeps, as valid UTF-8: counted
+// and checked in one pass (an invalid byte is one character before and after
+// it is replaced).
+std::string bodyPrefix(std::string_view s) {
+  size_t i = 0;
+  bool valid = true;
+  for (size_t k = 0; k < kBodyRunes && i < s.size(); ++k) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t at = i;
+    if (nextRune(s, i) == 0xFFFD && i - at == 1) valid = false;
+  }
+  return valid ? std::string(s.substr(0, i)) : fixUTF8(s.substr(0, i));
+}
+
 struct Walk {
   std::string text, html;
   std::vector<std::string>* attach;
@@ -355,6 +374,32 @@ Delim nextDelimiter(std::string_view body, std::string_view dash, size_t from) {
   return {};
 }
 
+// decodePart with at most `cap` bytes of text; the input read and the bytes
+// decoded are bounded by it too (4 bytes of input never give less than one
+// character).
+std::string decodeText(std::string_view body, std::string_view encoding, const MediaType& type,
+                       size_t cap) {
+  const std::string enc = asciiLower(trimSpace(encoding));
+  const std::string_view in = body.substr(0, std::min(body.size(), 4 * cap * 4 / 3));
+  std::string raw;
+  std::string_view bytes = in;
+  if (enc == "base64" && looksBase64(in)) {
+    raw = base64Lenient(in);
+    bytes = raw;
+  } else if (enc == "quoted-printable") {
+    raw = qpDecode(in);
+    bytes = raw;
+  }
+  if (bytes.size() > 4 * cap) bytes = bytes.substr(0, 4 * cap);
+  auto cs = type.params.find("charset");
+  const std::string_view label = cs == type.params.end() ? "" : std::string_view(cs->second);
+  // Text that needs no conversion is copied once.
+  const std::string name = asciiLower(trimSpace(label));
+  if (name.empty() || name == "utf-8" || name == "utf8" || name == "us-ascii")
+    return crlfToLF(capBytes(bytes, cap));
+  return crlfToLF(capBytes(charsetReader(bytes, label), cap));
+}
+
 // `alternative`: the entity is a part of a multipart/alternative, whose named
 // text parts are forms of the body rather than files.
 void walkMIME(const MailHeader& h, std::string_view body, Walk& w, int depth, bool alternative) {
@@ -410,7 +455,8 @@ void walkMIME(const MailHeader& h, std::string_view body, Walk& w, int depth, bo
   if (ct.type == "text/html" && w.html.empty()) {
     w.html = decodePart(body, cte, ct);
   } else if (ct.type == "text/plain" && w.text.empty()) {
-    w.text = decodePart(body, cte, ct);
+    // Plain text is cut to the body's characters: what gives them is read.
+    w.text = decodeText(body, cte, ct, kPlainCap);
   }
 }
 
@@ -572,30 +618,19 @@ std::optional<Time> parseMailDate(std::string_view s) {
 std::string crlfToLF(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
-    out += s[i];
+  size_t from = 0;
+  for (size_t cr = s.find('\r'); cr != std::string_view::npos; cr = s.find('\r', cr + 1)) {
+    if (cr + 1 < s.size() && s[cr + 1] == '\n') {
+      out.append(s.substr(from, cr - from));
+      from = cr + 1;
+    }
   }
+  out.append(s.substr(from));
   return out;
 }
 
 std::string decodePart(std::string_view body, std::string_view encoding, const MediaType& type) {
-  const std::string enc = asciiLower(trimSpace(encoding));
-  std::string raw;
-  // A cap on the decoded bytes bounds the conversion; 4 bytes of input never
-  // give less than one character.
-  const std::string_view in = body.substr(0, std::min(body.size(), 4 * kPartCap * 4 / 3));
-  if (enc == "base64" && looksBase64(in)) {
-    raw = base64Lenient(in);
-  } else if (enc == "quoted-printable") {
-    raw = qpDecode(in);
-  } else {
-    raw = std::string(in);
-  }
-  if (raw.size() > 4 * kPartCap) raw.resize(4 * kPartCap);
-  auto cs = type.params.find("charset");
-  std::string text = charsetReader(raw, cs == type.params.end() ? "" : cs->second);
-  return crlfToLF(capBytes(text, kPartCap));
+  return decodeText(body, encoding, type, kPartCap);
 }
 
 std::string htmlToText(std::string_view html) {
@@ -678,9 +713,9 @@ Result<MailItem> ParseEMLSized(std::string_view bytes, std::vector<int64_t>* att
   Walk w{.attach = &m.attach, .sizes = attachSizes};
   if (attachSizes) attachSizes->clear();
   walkMIME(h, body, w, 0, false);
-  std::string text = w.text.empty() && !w.html.empty() ? htmlToText(w.html) : std::move(w.text);
-  text = fixUTF8(text);
-  m.body = std::string(firstRunes(text, kBodyRunes));
+  const std::string text =
+      w.text.empty() && !w.html.empty() ? htmlToText(w.html) : std::move(w.text);
+  m.body = bodyPrefix(text);
   m.size = int64_t(bytes.size());
 
   for (std::string* s : {&m.subject, &m.senderName, &m.senderAddr, &m.to, &m.cc, &m.messageId})
