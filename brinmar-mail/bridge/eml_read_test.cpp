@@ -367,6 +367,19 @@ TEST(MimeText, CharsetsByWebLabels) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(charsetReader(c.bytes, c.label), c.want);
   }
+  // Single-byte encodings are read through a table: byte for byte as the converter
+  // reads them (ICU's ibm866 moves three control bytes).
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += char(b);
+  for (std::string_view label :
+       {"ibm866", "iso-8859-2", "iso-8859-6", "iso-8859-8", "iso-8859-10", "iso-8859-16", "koi8-r",
+        "koi8-u", "macintosh", "windows-874", "windows-1250", "windows-1251", "windows-1252",
+        "windows-1253", "windows-1255", "windows-1258", "x-mac-cyrillic"}) {
+    SCOPED_TRACE(label);
+    auto e = encodingForLabel(label);
+    if (!e) continue;  // a label this reader does not know passes the bytes
+    EXPECT_EQ(charsetReader(all + "tail", label), toUTF8(all + "tail", *e).value_or("?"));
+  }
   for (std::string_view label : {"big5", "gbk", "shift_jis", "euc-kr", "iso-2022-jp",
                                  "x-mac-cyrillic", "koi8-u", "windows-874", "utf-16le"}) {
     SCOPED_TRACE(label);
