@@ -56,11 +56,13 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::vector<fs::path> files;
+  // File names only: the folder's list stays small beside what the readers hold.
+  std::vector<std::string> files;
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
     const std::string ext = brinmar::asciiLower(e.path().extension().string());
-    if ((ext == ".eml" || ext == ".msg") && e.is_regular_file(ec)) files.push_back(e.path());
+    if ((ext == ".eml" || ext == ".msg") && e.is_regular_file(ec))
+      files.push_back(e.path().filename().string());
   }
   if (ec) {
     std::fprintf(stderr, "mailbench: %s: %s\n", folder.c_str(), ec.message().c_str());
@@ -70,9 +72,9 @@ int main(int argc, char** argv) {
 
   Kind eml, msg;
   const Clock::time_point start = Clock::now();
-  for (const fs::path& p : files) {
-    auto bytes = brinmar::readFile(p.string());
-    const bool isMsg = brinmar::asciiLower(p.extension().string()) == ".msg";
+  for (const std::string& name : files) {
+    auto bytes = brinmar::readFile((fs::path(folder) / name).string());
+    const bool isMsg = brinmar::asciiLower(name).ends_with(".msg");
     Kind& k = isMsg ? msg : eml;
     ++k.files;
     brinmar::Result<brinmar::MailItem> item = std::unexpected(brinmar::BErr{});
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
     }
     if (!item) ++k.errors;
     if (!json) continue;
-    brinmar::Json line = {{"file", p.filename().string()}};
+    brinmar::Json line = {{"file", name}};
     if (item) {
       line["item"] = *item;
       line["attachSizes"] = sizes;
