@@ -36,7 +36,7 @@ struct MailHeader {
 std::optional<Time> parseMailDate(std::string_view s);
 
 // The mail file as a MailItem: folder and source "file", never id, store,
-// unread or noBody. Only an unreadable header block fails ("eml_bad"); a broken
+// unread or noBody. Only an empty file fails ("eml_bad", nothing to read); a broken
 // body gives whatever text could be read. Texts are valid UTF-8.
 [[nodiscard]] Result<MailItem> ParseEML(std::string_view bytes);
 // ParseEML that also gives, when `attachSizes` is not null, the size in bytes of
