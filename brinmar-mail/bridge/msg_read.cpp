@@ -324,21 +324,25 @@ struct CodePages {
   uint32_t message = 0, internet = 0, locale = 0;
 
   std::string decode(std::string_view bytes, bool html = false) const {
-    const bool utf8 = validUTF8(bytes);
+    std::optional<bool> valid;  // whether the bytes are UTF-8, checked when asked
+    auto utf8 = [&] {
+      if (!valid) valid = validUTF8(bytes);
+      return *valid;
+    };
     std::optional<std::string> out;
     auto by = [&](uint32_t cp) {
       const std::string_view label = cp ? codePageLabel(cp) : std::string_view{};
-      if (label.empty() || out || (label == "utf-8" && !utf8)) return;
+      if (label.empty() || out || (label == "utf-8" && !utf8())) return;
       out = fixUTF8(charsetReader(bytes, label));
     };
     by(html ? internet : message);
     by(html ? message : 0);
     if (codePageLabel(internet) == "utf-8") by(internet);
     if (out) return *out;
-    if (const uint32_t cp = localeCodePage(locale); cp == 1251 || (cp && !utf8)) by(cp);
+    if (const uint32_t cp = localeCodePage(locale); cp == 1251 || (cp && !utf8())) by(cp);
     by(internet);
     if (out) return *out;
-    if (utf8) return std::string(bytes);
+    if (utf8()) return std::string(bytes);
     return fixUTF8(charsetReader(bytes, "windows-1252"));
   }
 };
