@@ -1,7 +1,8 @@
 // Reads every .eml and .msg file of a folder with the program's mail readers and
 // prints mails per second and peak memory; with --json, one line per file:
-// {"file":…,"item":<the mail as the routes send it>} or {"file":…,"error":{…}},
-// so the readers can be compared with other mail readers.
+// {"file":…,"item":<the mail as the routes send it>,"attachSizes":[…]} (the size
+// in bytes of each attachment of item.attach) or {"file":…,"error":{…}}, so the
+// readers can be compared with other mail readers.
 //
 //   mailbench [--json] FOLDER
 
@@ -55,11 +56,13 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::vector<fs::path> files;
+  // File names only: the folder's list stays small beside what the readers hold.
+  std::vector<std::string> files;
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
     const std::string ext = brinmar::asciiLower(e.path().extension().string());
-    if ((ext == ".eml" || ext == ".msg") && e.is_regular_file(ec)) files.push_back(e.path());
+    if ((ext == ".eml" || ext == ".msg") && e.is_regular_file(ec))
+      files.push_back(e.path().filename().string());
   }
   if (ec) {
     std::fprintf(stderr, "mailbench: %s: %s\n", folder.c_str(), ec.message().c_str());
@@ -69,15 +72,18 @@ int main(int argc, char** argv) {
 
   Kind eml, msg;
   const Clock::time_point start = Clock::now();
-  for (const fs::path& p : files) {
-    auto bytes = brinmar::readFile(p.string());
-    const bool isMsg = brinmar::asciiLower(p.extension().string()) == ".msg";
+  for (const std::string& name : files) {
+    auto bytes = brinmar::readFile((fs::path(folder) / name).string());
+    const bool isMsg = brinmar::asciiLower(name).ends_with(".msg");
     Kind& k = isMsg ? msg : eml;
     ++k.files;
     brinmar::Result<brinmar::MailItem> item = std::unexpected(brinmar::BErr{});
+    std::vector<int64_t> sizes;
     if (bytes) {
+      // Sizes only where they are printed, so the timed runs read as the program does.
+      std::vector<int64_t>* want = json ? &sizes : nullptr;
       const Clock::time_point t = Clock::now();
-      item = isMsg ? brinmar::ParseMSG(*bytes) : brinmar::ParseEML(*bytes);
+      item = isMsg ? brinmar::ParseMSGSized(*bytes, want) : brinmar::ParseEMLSized(*bytes, want);
       k.parse += Clock::now() - t;
       if (item) item->id = "f:" + brinmar::shortHash(*bytes);  // as the mail-file import names it
     } else {
@@ -85,9 +91,10 @@ int main(int argc, char** argv) {
     }
     if (!item) ++k.errors;
     if (!json) continue;
-    brinmar::Json line = {{"file", p.filename().string()}};
+    brinmar::Json line = {{"file", name}};
     if (item) {
       line["item"] = *item;
+      line["attachSizes"] = sizes;
     } else {
       line["error"] = item.error();
     }
@@ -108,8 +115,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, k] : {std::pair{"eml", eml}, std::pair{"msg", msg}}) {
     if (!k.files) continue;
     std::fputs(fmt::format("mailbench: {} parse only: {:.0f} mails/s ({:.1f} µs a mail)\n", name,
-                           rate(k.files, seconds(k.parse)),
-                           1e6 * seconds(k.parse) / k.files)
+                           rate(k.files, seconds(k.parse)), 1e6 * seconds(k.parse) / k.files)
                    .c_str(),
                out);
   }

@@ -58,10 +58,16 @@ std::string_view tableType(std::string_view ext, Use use) {
   return {};
 }
 
-// The system's types by extension (lower case, with the dot), read once.
-const std::unordered_map<std::string, std::string>& systemTypes() {
+struct SystemTypes {
+  std::unordered_map<std::string, std::string> byExt;  // ".pdf" → "application/pdf"
+  std::unordered_map<std::string, std::string>
+      extOf;  // "application/pdf" → ".pdf", the first listed
+};
+
+// The system's types by extension (lower case, with the dot) and back, read once.
+const SystemTypes& systemTypes() {
   static const auto kSystem = [] {
-    std::unordered_map<std::string, std::string> m;
+    SystemTypes m;
     std::ifstream in("/etc/mime.types");
     std::string line;
     while (std::getline(in, line)) {
@@ -69,8 +75,12 @@ const std::unordered_map<std::string, std::string>& systemTypes() {
       std::istringstream ls(line);
       std::string type, ext;
       if (!(ls >> type)) continue;
+      const std::string bare = asciiLower(type);
       if (type.starts_with("text/")) type += "; charset=utf-8";
-      while (ls >> ext) m.emplace("." + asciiLower(ext), type);
+      while (ls >> ext) {
+        m.byExt.emplace("." + asciiLower(ext), type);
+        m.extOf.emplace(bare, "." + asciiLower(ext));
+      }
     }
     return m;
   }();
@@ -91,9 +101,19 @@ std::string mimeByExt(std::string_view nameOrExt) {
   if (e.empty()) return "application/octet-stream";
   if (const std::string_view t = tableType(e, kMail); !t.empty()) return std::string(t);
   if (e.starts_with(".0") || e.starts_with(".1")) return "application/octet-stream";
-  const auto& sys = systemTypes();
+  const auto& sys = systemTypes().byExt;
   if (auto it = sys.find(e); it != sys.end()) return it->second;
   return "application/octet-stream";
+}
+
+std::string extByMime(std::string_view type) {
+  const std::string t = asciiLower(trimSpace(type.substr(0, type.find(';'))));
+  if (t.empty()) return {};
+  for (const TypeRow& r : kTypes)
+    if ((r.use & kMail) && r.type == t) return std::string(r.ext);
+  const auto& sys = systemTypes().extOf;
+  if (auto it = sys.find(t); it != sys.end()) return it->second;
+  return {};
 }
 
 }  // namespace brinmar

@@ -15,4 +15,8 @@ std::string_view webType(std::string_view name);
 // "application/octet-stream".
 std::string mimeByExt(std::string_view nameOrExt);
 
+// The extension (with its dot, lower case) of a media type, parameters ignored: the
+// table's, else the first that /etc/mime.types lists; empty when unknown.
+std::string extByMime(std::string_view type);
+
 }  // namespace brinmar

@@ -55,7 +55,7 @@ want = {"id": fid("a-cp1251.eml"), "folder": "file", "subject": "Отчёт & <E
         "body": "Привет, мир\n", "unread": False, "importance": 2,
         "size": (d / "a-cp1251.eml").stat().st_size, "messageId": "<a1@port.example>",
         "source": "file"}
-assert by["a-cp1251.eml"] == {"file": "a-cp1251.eml", "item": want}, by["a-cp1251.eml"]
+assert by["a-cp1251.eml"] == {"file": "a-cp1251.eml", "item": want, "attachSizes": []}, by["a-cp1251.eml"]
 # The routes' escaping: no raw <, > or & on the line.
 line = next(l for l in lines if '"a-cp1251.eml"' in l)
 assert "\\u003cETA\\u003e" in line and "\\u0026" in line and "<" not in line, line
@@ -64,6 +64,7 @@ assert list(by["a-cp1251.eml"]["item"]) == list(want), list(by["a-cp1251.eml"]["
 
 att = by["B-attach.EML"]["item"]
 assert att["body"] == "see\nplan" and att["attach"] == ["План.pdf"], att
+assert by["B-attach.EML"]["attachSizes"] == [4], by["B-attach.EML"]
 assert att["received"] == "0001-01-01T00:00:00Z" and "to" not in att, att
 
 assert by["c-empty.eml"]["error"]["code"] == "eml_bad", by["c-empty.eml"]
@@ -75,6 +76,7 @@ for m in good:
     it = by[m]["item"]
     assert it["id"] == fid(m) and it["source"] == "file" and it["subject"], it
     assert it["senderAddr"].endswith("@port.example") and it["received"] != "0001-01-01T00:00:00Z", it
+    assert len(by[m]["attachSizes"]) == len(it.get("attach", [])), by[m]
 
 err = (d / "err.txt").read_text()
 n = len(recs)

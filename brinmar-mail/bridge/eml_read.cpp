@@ -2,8 +2,10 @@
 
 #include <libxml/HTMLparser.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <tuple>
 
 #include "platform/text.h"
 
@@ -13,6 +15,9 @@ namespace {
 constexpr size_t kPartCap = 4 << 20;  // decoded text of one part
 constexpr size_t kBodyRunes = 20000;  // characters of the body kept
 constexpr int kMaxDepth = 8;          // multipart entities at this depth are passed over
+// Bytes of plain text read for the body: 8 a character gives its characters in
+// any charset, a CR LF pair being one.
+constexpr size_t kPlainCap = kBodyRunes * 8;
 
 bool isLWSP(char c) { return c == ' ' || c == '\t'; }
 bool isAsciiSpace(char c) {
@@ -36,10 +41,6 @@ std::pair<std::string_view, size_t> lineAt(std::string_view data, size_t pos) {
   const size_t next = nl == std::string_view::npos ? data.size() : nl + 1;
   if (end > pos && data[end - 1] == '\r') --end;
   return {data.substr(pos, end - pos), next};
-}
-
-std::string quoteLine(std::string_view line) {
-  return std::string(firstRunes(fixUTF8(line.substr(0, 200)), 80));
 }
 
 // Text cut to at most `n` bytes on a character boundary.
@@ -72,23 +73,22 @@ std::string qpDecode(std::string_view in) {
     if (cr) line.remove_suffix(1);
     while (!line.empty() && isLWSP(line.back())) line.remove_suffix(1);
     bool soft = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-      const char c = line[i];
-      if (c != '=') {
-        out += c;
-        continue;
-      }
-      if (i + 1 == line.size()) {
+    for (size_t i = 0; i < line.size();) {
+      const size_t eq = std::min(line.find('=', i), line.size());
+      out.append(line.substr(i, eq - i));  // the run before the next escape at once
+      if (eq == line.size()) break;
+      if (eq + 1 == line.size()) {
         soft = true;
         break;
       }
-      const int h = i + 1 < line.size() ? hexVal(line[i + 1]) : -1;
-      const int l = i + 2 < line.size() ? hexVal(line[i + 2]) : -1;
+      const int h = hexVal(line[eq + 1]);
+      const int l = eq + 2 < line.size() ? hexVal(line[eq + 2]) : -1;
       if (h >= 0 && l >= 0) {
         out += char(h * 16 + l);
-        i += 2;
+        i = eq + 3;
       } else {
         out += '=';
+        i = eq + 1;
       }
     }
     if (hasNL && !soft) out += cr ? "\r\n" : "\n";
@@ -269,10 +269,71 @@ std::string stripTags(std::string_view s) {
   return out;
 }
 
+// The first characters of `text` that the body keeps, as valid UTF-8: counted
+// and checked in one pass (an invalid byte is one character before and after
+// it is replaced).
+std::string bodyPrefix(std::string_view s) {
+  size_t i = 0;
+  bool valid = true;
+  for (size_t k = 0; k < kBodyRunes && i < s.size(); ++k) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t at = i;
+    if (nextRune(s, i) == 0xFFFD && i - at == 1) valid = false;
+  }
+  return valid ? std::string(s.substr(0, i)) : fixUTF8(s.substr(0, i));
+}
+
 struct Walk {
   std::string text, html;
   std::vector<std::string>* attach;
+  std::vector<int64_t>* sizes = nullptr;  // attachment sizes, when asked for
 };
+
+bool isBase64Char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '/';
+}
+
+// Bytes of a part's content with its transfer encoding undone, counted
+// without keeping them where the encoding allows.
+int64_t contentSize(std::string_view body, std::string_view encoding) {
+  const std::string enc = asciiLower(trimSpace(encoding));
+  if (enc == "quoted-printable") return int64_t(qpDecode(body).size());
+  if (enc != "base64") return int64_t(body.size());
+  // As base64Lenient reads it: blanks and line ends skipped, the first other
+  // character ends the data.
+  int64_t n = 0;
+  for (char c : body) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    if (!isBase64Char(c)) break;
+    ++n;
+  }
+  return n / 4 * 3 + (n % 4 == 2 ? 1 : n % 4 == 3 ? 2 : 0);
+}
+
+// Whether a text part declared base64 is base64 at all: up to its padding it
+// holds only the alphabet and line ends, and no blank between two characters
+// of a line, as written text would.
+bool looksBase64(std::string_view body) {
+  bool alpha = false, gap = false;  // on this line: a character seen, a blank after one
+  for (char c : body) {
+    if (c == '=') return true;
+    if (c == '\n' || c == '\r') {
+      alpha = gap = false;
+    } else if (c == ' ' || c == '\t') {
+      gap = alpha;
+    } else if (isBase64Char(c)) {
+      if (gap) return false;
+      alpha = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
 
 // Where a delimiter line "--boundary" begins, where the next part begins after
 // it, and whether it closes the body.
@@ -313,16 +374,45 @@ Delim nextDelimiter(std::string_view body, std::string_view dash, size_t from) {
   return {};
 }
 
-void walkMIME(const MailHeader& h, std::string_view body, Walk& w, int depth) {
-  std::string ctText = h.get("Content-Type");
-  if (trimSpace(ctText).empty()) ctText = "text/plain";
-  const MediaType ct = parseMediaType(ctText);
+// decodePart with at most `cap` bytes of text; the input read and the bytes
+// decoded are bounded by it too (4 bytes of input never give less than one
+// character).
+std::string decodeText(std::string_view body, std::string_view encoding, const MediaType& type,
+                       size_t cap) {
+  const std::string enc = asciiLower(trimSpace(encoding));
+  const std::string_view in = body.substr(0, std::min(body.size(), 4 * cap * 4 / 3));
+  std::string raw;
+  std::string_view bytes = in;
+  if (enc == "base64" && looksBase64(in)) {
+    raw = base64Lenient(in);
+    bytes = raw;
+  } else if (enc == "quoted-printable") {
+    raw = qpDecode(in);
+    bytes = raw;
+  }
+  if (bytes.size() > 4 * cap) bytes = bytes.substr(0, 4 * cap);
+  auto cs = type.params.find("charset");
+  const std::string_view label = cs == type.params.end() ? "" : std::string_view(cs->second);
+  // Text that needs no conversion is copied once.
+  const std::string name = asciiLower(trimSpace(label));
+  if (name.empty() || name == "utf-8" || name == "utf8" || name == "us-ascii")
+    return crlfToLF(capBytes(bytes, cap));
+  return crlfToLF(capBytes(charsetReader(bytes, label), cap));
+}
+
+// `alternative`: the entity is a part of a multipart/alternative, whose named
+// text parts are forms of the body rather than files.
+void walkMIME(const MailHeader& h, std::string_view body, Walk& w, int depth, bool alternative) {
+  MediaType ct = parseMediaType(h.get("Content-Type"));
+  // No type, or one without a subtype ("text", "<html>"), reads as plain text.
+  if (std::count(ct.type.begin(), ct.type.end(), '/') != 1) ct.type = "text/plain";
   const MediaType cd = parseMediaType(h.get("Content-Disposition"));
 
   if (ct.type.starts_with("multipart/")) {
     if (depth >= kMaxDepth) return;
     auto b = ct.params.find("boundary");
     if (b == ct.params.end() || b->second.empty()) return;
+    const bool alt = ct.type == "multipart/alternative";
     const std::string dash = "--" + b->second;
     Delim d = nextDelimiter(body, dash, 0);
     while (d.lineStart != std::string_view::npos && !d.close) {
@@ -334,9 +424,11 @@ void walkMIME(const MailHeader& h, std::string_view body, Walk& w, int depth) {
         if (end > d.after && body[end - 1] == '\r') --end;
       }
       const std::string_view part = body.substr(d.after, end > d.after ? end - d.after : 0);
-      auto ph = readHeader(part.empty() ? std::string_view("\n") : part);
-      if (!ph) return;
-      walkMIME(ph->first, part.substr(std::min(ph->second, part.size())), w, depth + 1);
+      // A part's header fails only when the part is empty: no header, no body.
+      MailHeader ph;
+      size_t at = part.size();
+      if (auto r = readHeader(part)) std::tie(ph, at) = std::move(*r);
+      walkMIME(ph, part.substr(std::min(at, part.size())), w, depth + 1, alt);
       d = next;
     }
     return;
@@ -347,14 +439,24 @@ void walkMIME(const MailHeader& h, std::string_view body, Walk& w, int depth) {
   if (name.empty())
     if (auto n = ct.params.find("name"); n != ct.params.end()) name = n->second;
 
-  if (cd.type == "attachment" || (!name.empty() && !ct.type.starts_with("text/"))) {
+  const bool text = ct.type.starts_with("text/");
+  const bool bodyType = ct.type == "text/plain" || ct.type == "text/html";
+  // A named text part is a file once the body is found, or when it is of no
+  // body type; outside an alternative, which holds forms of one body.
+  const bool namedFile =
+      !name.empty() &&
+      (!text || (!alternative && (!bodyType || !w.text.empty() || !w.html.empty())));
+  const std::string cte = h.get("Content-Transfer-Encoding");
+  if (cd.type == "attachment" || namedFile) {
     w.attach->push_back(name.empty() ? "attachment" : wordDec(name));
+    if (w.sizes) w.sizes->push_back(contentSize(body, cte));
     return;
   }
   if (ct.type == "text/html" && w.html.empty()) {
-    w.html = decodePart(body, h.get("Content-Transfer-Encoding"), ct);
+    w.html = decodePart(body, cte, ct);
   } else if (ct.type == "text/plain" && w.text.empty()) {
-    w.text = decodePart(body, h.get("Content-Transfer-Encoding"), ct);
+    // Plain text is cut to the body's characters: what gives them is read.
+    w.text = decodeText(body, cte, ct, kPlainCap);
   }
 }
 
@@ -381,6 +483,17 @@ int number(std::string_view s) {
   return v;
 }
 
+// One word of address characters without an at sign ("root"), not an encoded
+// word: a mailbox given without its domain.
+bool isLocalPart(std::string_view s) {
+  s = trimSpace(s);
+  if (s.empty() || s.starts_with("=?")) return false;
+  for (char c : s)
+    if (!isAlnum(c) && std::string_view("!#$%&'*+-/=?^_`{|}~.").find(c) == std::string_view::npos)
+      return false;
+  return true;
+}
+
 }  // namespace
 
 std::string MailHeader::get(std::string_view name) const {
@@ -399,14 +512,13 @@ Result<std::pair<MailHeader, size_t>> readHeader(std::string_view data) {
   if (data.empty()) return fail("eml_bad", "EOF");
   MailHeader h;
   size_t pos = 0;
-  bool first = true;
   while (pos < data.size()) {
     auto [line, next] = lineAt(data, pos);
     if (line.empty()) return std::make_pair(std::move(h), next);
     if (isLWSP(line[0])) {
-      if (first) return fail("eml_bad", "malformed MIME header initial line: " + quoteLine(line));
+      // A continuation before any field continues nothing and is passed over.
       std::string_view cont = trimLWSP(line);
-      if (!cont.empty()) {
+      if (!h.fields.empty() && !cont.empty()) {
         std::string& v = h.fields.back().second;
         if (!v.empty()) v += ' ';
         v += cont;
@@ -419,9 +531,14 @@ Result<std::pair<MailHeader, size_t>> readHeader(std::string_view data) {
     while (!key.empty() && isLWSP(key.back())) key.remove_suffix(1);
     bool ok = colon != std::string_view::npos && !key.empty();
     for (char c : key) ok = ok && isFieldNameChar(static_cast<unsigned char>(c));
-    if (!ok) return fail("eml_bad", "malformed MIME header line: " + quoteLine(line));
+    if (!ok) {
+      // An mbox envelope line ("From addr date") and a line without a field
+      // name are passed over; any other line begins the body.
+      if (!line.starts_with("From ") && line[0] != ':') return std::make_pair(std::move(h), pos);
+      pos = next;
+      continue;
+    }
     h.fields.emplace_back(std::string(key), std::string(trimLWSP(line.substr(colon + 1))));
-    first = false;
     pos = next;
   }
   return std::make_pair(std::move(h), data.size());
@@ -477,8 +594,10 @@ std::optional<Time> parseMailDate(std::string_view s) {
   int offset = 0;
   if (i < w.size()) {
     std::string_view z = w[i];
-    if ((z[0] == '+' || z[0] == '-') && z.size() == 5 && allDigits(z.substr(1))) {
-      const int hh = number(z.substr(1, 2)), mm = number(z.substr(3, 2));
+    if ((z[0] == '+' || z[0] == '-') && (z.size() == 4 || z.size() == 5) &&
+        allDigits(z.substr(1))) {
+      // "+0400", and the obsolete three digits of "-600" (-06:00).
+      const int v = number(z.substr(1)), hh = v / 100, mm = v % 100;
       if (hh > 23 || mm > 59) return std::nullopt;
       offset = (z[0] == '-' ? -1 : 1) * (hh * 60 + mm);
     } else {
@@ -499,30 +618,19 @@ std::optional<Time> parseMailDate(std::string_view s) {
 std::string crlfToLF(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
-    out += s[i];
+  size_t from = 0;
+  for (size_t cr = s.find('\r'); cr != std::string_view::npos; cr = s.find('\r', cr + 1)) {
+    if (cr + 1 < s.size() && s[cr + 1] == '\n') {
+      out.append(s.substr(from, cr - from));
+      from = cr + 1;
+    }
   }
+  out.append(s.substr(from));
   return out;
 }
 
 std::string decodePart(std::string_view body, std::string_view encoding, const MediaType& type) {
-  const std::string enc = asciiLower(trimSpace(encoding));
-  std::string raw;
-  // A cap on the decoded bytes bounds the conversion; 4 bytes of input never
-  // give less than one character.
-  const std::string_view in = body.substr(0, std::min(body.size(), 4 * kPartCap * 4 / 3));
-  if (enc == "base64") {
-    raw = base64Lenient(in);
-  } else if (enc == "quoted-printable") {
-    raw = qpDecode(in);
-  } else {
-    raw = std::string(in);
-  }
-  if (raw.size() > 4 * kPartCap) raw.resize(4 * kPartCap);
-  auto cs = type.params.find("charset");
-  std::string text = charsetReader(raw, cs == type.params.end() ? "" : cs->second);
-  return crlfToLF(capBytes(text, kPartCap));
+  return decodeText(body, encoding, type, kPartCap);
 }
 
 std::string htmlToText(std::string_view html) {
@@ -561,7 +669,7 @@ std::string htmlToText(std::string_view html) {
   return out;
 }
 
-Result<MailItem> ParseEML(std::string_view bytes) {
+Result<MailItem> ParseEMLSized(std::string_view bytes, std::vector<int64_t>* attachSizes) {
   MailItem m{.folder = "file", .importance = 1, .source = "file"};
   auto hb = readHeader(bytes);
   if (!hb) return std::unexpected(hb.error());
@@ -571,9 +679,18 @@ Result<MailItem> ParseEML(std::string_view bytes) {
   m.subject = wordDec(h.get("Subject"));
   const std::string from = h.get("From");
   auto addrs = parseAddressList(from, true);
+  std::optional<MailAddr> first;
   if (addrs && !addrs->empty()) {
-    m.senderName = (*addrs)[0].name;
-    m.senderAddr = (*addrs)[0].addr;
+    first = (*addrs)[0];
+  } else if (!addrs) {
+    // Mailboxes without commas between them: the first one.
+    first = parseFirstAddress(from, true);
+  }
+  if (first) {
+    m.senderName = first->name;
+    m.senderAddr = first->addr;
+  } else if (isLocalPart(from)) {
+    m.senderAddr = std::string(trimSpace(from));  // a mailbox without its domain
   } else {
     m.senderName = wordDec(from);
   }
@@ -593,11 +710,12 @@ Result<MailItem> ParseEML(std::string_view bytes) {
            prec == "junk" || prec == "list" ||
            (h.has("Auto-Submitted") && asciiLower(h.get("Auto-Submitted")) != "no");
 
-  Walk w{.attach = &m.attach};
-  walkMIME(h, body, w, 0);
-  std::string text = w.text.empty() && !w.html.empty() ? htmlToText(w.html) : std::move(w.text);
-  text = fixUTF8(text);
-  m.body = std::string(firstRunes(text, kBodyRunes));
+  Walk w{.attach = &m.attach, .sizes = attachSizes};
+  if (attachSizes) attachSizes->clear();
+  walkMIME(h, body, w, 0, false);
+  const std::string text =
+      w.text.empty() && !w.html.empty() ? htmlToText(w.html) : std::move(w.text);
+  m.body = bodyPrefix(text);
   m.size = int64_t(bytes.size());
 
   for (std::string* s : {&m.subject, &m.senderName, &m.senderAddr, &m.to, &m.cc, &m.messageId})
@@ -605,5 +723,7 @@ Result<MailItem> ParseEML(std::string_view bytes) {
   for (std::string& a : m.attach) a = fixUTF8(a);
   return m;
 }
+
+Result<MailItem> ParseEML(std::string_view bytes) { return ParseEMLSized(bytes, nullptr); }
 
 }  // namespace brinmar

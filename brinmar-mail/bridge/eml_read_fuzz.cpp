@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "bridge/eml_read.h"
 #include "platform/json.h"
@@ -20,7 +21,8 @@ void require(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view in(reinterpret_cast<const char*>(data), size);
-  auto m = brinmar::ParseEML(in);
+  std::vector<int64_t> sizes;
+  auto m = brinmar::ParseEMLSized(in, &sizes);
   if (!m) {
     require(m.error().code == "eml_bad");
     return 0;
@@ -31,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& a : m->attach) require(brinmar::validUTF8(a));
   require(brinmar::runeCount(m->body) <= 20000);
   require(m->size == int64_t(size) && m->folder == "file" && m->source == "file");
+  require(sizes.size() == m->attach.size());
+  for (int64_t n : sizes) require(n >= 0 && n <= int64_t(size));
   require(m->importance == 1 || m->importance == 2);
   require(!brinmar::jsonText(brinmar::Json(*m)).empty());
   return 0;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "bridge/mime_text.h"
+#include "platform/files.h"
+#include "platform/json.h"
 #include "platform/text.h"
 
 namespace brinmar {
@@ -15,7 +17,7 @@ MailItem parse(std::string_view eml) {
   return m ? *m : MailItem{};
 }
 
-TEST(ReadHeader, RefusesOnlyAnUnreadableBlock) {
+TEST(ReadHeader, RefusesOnlyAnEmptyFile) {
   struct Case {
     std::string_view in;
     bool ok;
@@ -23,8 +25,12 @@ TEST(ReadHeader, RefusesOnlyAnUnreadableBlock) {
   };
   const Case cases[] = {
       {"", false, "", ""},
-      {"Subject: a\r\nno colon here\r\n\r\nbody", false, "", ""},
-      {" Subject: folded first line\r\n\r\nbody", false, "", ""},
+      {"Subject: a\r\nno colon here\r\n\r\nbody", true, "a", "no colon here\n\nbody"},
+      {" Subject: folded first line\r\n\r\nbody", true, "", "body"},
+      {"From x@y Fri Mar 14 09:30:00 2025\nSubject: mbox\n\nbody", true, "mbox", "body"},
+      {"Subject: a\r\n: no name\r\nFrom a@b Fri\r\nTo: c\r\n\r\nbody", true, "a", "body"},
+      {"Subject: a\r\nDear Master,\r\nsee below", true, "a", "Dear Master,\nsee below"},
+      {"Dear Master,\nno header at all", true, "", "Dear Master,\nno header at all"},
       {"Subject: only headers", true, "only headers", ""},  // no empty line: empty body
       {"Subject: a\r\n  b\r\n\tc\r\n\r\nbody\r\n", true, "a b c", "body\n"},
       {"Subject : spaced\n\nLF only\n", true, "spaced", "LF only\n"},
@@ -57,6 +63,8 @@ TEST(ParseMailDate, ReadsItsOwnOffset) {
       {"Mon, 3 Feb 2025 1:02:03 -0500 (EST)", "2025-02-03T01:02:03-05:00"},
       {"Tue, 4 MAR 25 23:59:59 +0000", "2025-03-04T23:59:59Z"},  // two-digit year
       {"Sat, 1 Mar 2025 10:00:00 PST", "2025-03-01T10:00:00-08:00"},
+      {"Fri, 14 Mar 2025 09:30:00 -600", "2025-03-14T09:30:00-06:00"},  // obsolete three digits
+      {"Fri, 14 Mar 2025 09:30:00 +0960", ""},
       {"Fri, 30 Feb 2025 09:30:00 +0000", ""},  // no such day
       {"Fri, 14 Mar 2025 25:30:00 +0000", ""},
       {"yesterday", ""},
@@ -143,6 +151,18 @@ TEST(ParseEML, PicksTextAndListsAttachments) {
        "--x y\r\nContent-Type: text/plain; name=notes.txt\r\n\r\nthe body\r\n--x y--\r\n",
        "the body",
        {"log.txt"}},
+      {"a named text part after an HTML body is a file",
+       "Content-Type: multipart/mixed; boundary=h\r\n\r\n"
+       "--h\r\nContent-Type: text/html\r\n\r\n<p>see log</p>\r\n"
+       "--h\r\nContent-Type: text/plain; name=log.txt\r\n\r\nlog\r\n--h--\r\n",
+       "see log",
+       {"log.txt"}},
+      {"named parts of an alternative are forms of the body",
+       "Content-Type: multipart/alternative; boundary=a\r\n\r\n"
+       "--a\r\nContent-Type: text/plain; name=m.txt\r\n\r\nplain\r\n"
+       "--a\r\nContent-Type: text/html; name=m.html\r\n\r\n<p>html</p>\r\n--a--\r\n",
+       "plain",
+       {}},
       {"named image is an attachment, unnamed one is passed over",
        "Content-Type: multipart/mixed; boundary=q\r\n\r\n"
        "--q\r\nContent-Type: image/png; name=\"map.png\"\r\n\r\nxx\r\n"
@@ -200,7 +220,7 @@ TEST(ParseEML, PicksTextAndListsAttachments) {
        "Content-Type: application/pdf; name=\"\xCE\xF2.pdf\"\r\n\r\nx\r\n--r--\r\n",
        "",
        {"\xEF\xBF\xBD\xEF\xBF\xBD.pdf"}},
-      {"a broken part header ends the walk, keeping earlier parts",
+      {"a line in a part header that is no header begins the part's body",
        "Content-Type: multipart/mixed; boundary=e\r\n\r\n--e\r\n\r\nfirst\r\n"
        "--e\r\nnot a header\r\n\r\nsecond\r\n--e--\r\n",
        "first",
@@ -251,6 +271,56 @@ TEST(ParseEML, BoundsBodyAndHugeHeaders) {
   EXPECT_EQ(b.body, "found\n");
 }
 
+// The mail files of tests/mailfiles, one for each kind of odd mail that real
+// mailboxes hold, read as the table beside them says; tests/mailfiles.sh holds
+// Python's email package to the same table.
+TEST(ParseEML, ReadsOddMailFilesAsOtherReadersDo) {
+  const std::string dir = std::string(BRINMAR_SOURCE_DIR) + "/tests/mailfiles/";
+  auto text = readFile(dir + "expect.json");
+  ASSERT_TRUE(text) << text.error().text();
+  auto table = jsonParse(*text);
+  ASSERT_TRUE(table && table->is_object() && !table->empty());
+  for (const auto& [file, want] : table->items()) {
+    SCOPED_TRACE(file);
+    auto bytes = readFile(dir + file);
+    ASSERT_TRUE(bytes);
+    std::vector<int64_t> sizes;
+    auto m = ParseEMLSized(*bytes, &sizes);
+    ASSERT_TRUE(m) << m.error().text();
+    EXPECT_EQ(m->subject, want["subject"].get<std::string>());
+    EXPECT_EQ(m->senderName, want["senderName"].get<std::string>());
+    EXPECT_EQ(m->senderAddr, want["senderAddr"].get<std::string>());
+    // Python writes UTC as +00:00.
+    std::string when = want["received"].get<std::string>();
+    if (when.ends_with("+00:00")) when.replace(when.size() - 6, 6, "Z");
+    EXPECT_EQ(m->received.isZero() ? "" : formatRFC3339(m->received), when);
+    std::vector<std::pair<std::string, int64_t>> got, attach;
+    for (const Json& a : want["attach"]) attach.emplace_back(a[0], a[1]);
+    ASSERT_EQ(sizes.size(), m->attach.size());
+    for (size_t i = 0; i < sizes.size(); ++i) got.emplace_back(m->attach[i], sizes[i]);
+    EXPECT_EQ(got, attach);
+    EXPECT_TRUE(m->body.starts_with(want["bodyStart"].get<std::string>())) << m->body;
+  }
+}
+
+TEST(ParseEML, AttachmentSizesUndoTheTransferEncoding) {
+  const std::string eml =
+      "Content-Type: multipart/mixed; boundary=s\r\n\r\n"
+      "--s\r\nContent-Type: text/plain\r\n\r\nbody\r\n"
+      "--s\r\nContent-Disposition: attachment; filename=a.bin\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\nAAEC\r\nAwQ=\r\n"  // 5 bytes over two lines
+      "--s\r\nContent-Disposition: attachment; filename=b.txt\r\n"
+      "Content-Transfer-Encoding: quoted-printable\r\n\r\na=3Db=\r\nc\r\n"  // "a=bc"
+      "--s\r\nContent-Type: image/png; name=c.png\r\n\r\n12345678\r\n"
+      "--s--\r\n";
+  std::vector<int64_t> sizes{99};
+  auto m = ParseEMLSized(eml, &sizes);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->attach, (std::vector<std::string>{"a.bin", "b.txt", "c.png"}));
+  EXPECT_EQ(sizes, (std::vector<int64_t>{5, 4, 8}));
+  EXPECT_EQ(Json(*m), Json(parse(eml)));  // the same item without sizes
+}
+
 TEST(HtmlToText, KeepsLinesAndDropsMarkup) {
   struct Case {
     std::string_view in, want;
@@ -296,6 +366,19 @@ TEST(MimeText, CharsetsByWebLabels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(charsetReader(c.bytes, c.label), c.want);
+  }
+  // Single-byte encodings are read through a table: byte for byte as the converter
+  // reads them (ICU's ibm866 moves three control bytes).
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += char(b);
+  for (std::string_view label :
+       {"ibm866", "iso-8859-2", "iso-8859-6", "iso-8859-8", "iso-8859-10", "iso-8859-16", "koi8-r",
+        "koi8-u", "macintosh", "windows-874", "windows-1250", "windows-1251", "windows-1252",
+        "windows-1253", "windows-1255", "windows-1258", "x-mac-cyrillic"}) {
+    SCOPED_TRACE(label);
+    auto e = encodingForLabel(label);
+    if (!e) continue;  // a label this reader does not know passes the bytes
+    EXPECT_EQ(charsetReader(all + "tail", label), toUTF8(all + "tail", *e).value_or("?"));
   }
   for (std::string_view label : {"big5", "gbk", "shift_jis", "euc-kr", "iso-2022-jp",
                                  "x-mac-cyrillic", "koi8-u", "windows-874", "utf-16le"}) {

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 
 #include "platform/base64.h"
 #include "platform/text.h"
@@ -24,6 +26,13 @@ struct Encoding {
   const char* icu;
   std::vector<std::string_view> labels;
 };
+
+// Encodings of one byte a character, read through a table of their bytes.
+bool singleByte(std::string_view icu) {
+  return icu == "ibm-866" || icu.starts_with("ISO-8859-") || icu.starts_with("KOI8-") ||
+         icu == "macintosh" || icu.starts_with("windows-8") || icu.starts_with("windows-125") ||
+         icu == "x-mac-cyrillic";
+}
 
 const std::vector<Encoding>& encodings() {
   static const std::vector<Encoding> kTable = {
@@ -103,6 +112,34 @@ const std::vector<Encoding>& encodings() {
   return kTable;
 }
 
+// The UTF-8 of each byte of a single-byte encoding, and whether the bytes of
+// ASCII stand for themselves.
+struct ByteTable {
+  std::array<std::string, 256> utf8;
+  bool ascii = true;
+};
+
+// The table of a single-byte encoding, each byte read by the encoding's
+// converter once, on first use; null for other encodings.
+const ByteTable* byteTable(const Encoding& e) {
+  constexpr size_t kMax = 64;
+  static std::array<std::once_flag, kMax> once;
+  static std::array<std::optional<ByteTable>, kMax> tables;
+  const size_t at = size_t(&e - encodings().data());
+  if (at >= kMax || !singleByte(e.icu)) return nullptr;
+  std::call_once(once[at], [&] {
+    ByteTable t;
+    for (int b = 0; b < 256; ++b) {
+      auto u = toUTF8(std::string(1, char(b)), e.icu);
+      if (!u) return;  // read whole through the converter instead
+      t.ascii = t.ascii && (b >= 0x80 || *u == std::string(1, char(b)));
+      t.utf8[size_t(b)] = std::move(*u);
+    }
+    tables[at] = std::move(t);
+  });
+  return tables[at] ? &*tables[at] : nullptr;
+}
+
 const Encoding* findEncoding(std::string_view label) {
   const std::string l = asciiLower(trimSpace(label));
   for (const Encoding& e : encodings())
@@ -169,7 +206,9 @@ std::optional<std::string> decodeWord(std::string_view charset, char enc, std::s
 class WordScan {
  public:
   explicit WordScan(std::string_view s) : s_(s) {}
-  size_t end(size_t from) { return next(from, endFrom_, endAt_, [&] { return s_.find("?=", from); }); }
+  size_t end(size_t from) {
+    return next(from, endFrom_, endAt_, [&] { return s_.find("?=", from); });
+  }
   size_t blank(size_t from) {
     return next(from, blankFrom_, blankAt_, [&] { return s_.find_first_of(" \t", from); });
   }
@@ -238,6 +277,13 @@ class AddrParser {
       if (!consume(',')) return std::nullopt;
     }
     return out;
+  }
+
+  std::optional<MailAddr> first() {
+    if (!skipCFWS()) return std::nullopt;
+    auto got = address(true);
+    if (!got || got->empty()) return std::nullopt;
+    return (*got)[0];
   }
 
   std::optional<MailAddr> single() {
@@ -507,6 +553,20 @@ std::string charsetReader(std::string_view bytes, std::string_view charset) {
   const Encoding* e = findEncoding(name);
   if (!e) return std::string(bytes);
   if (std::string_view(e->icu) == "replacement") return bytes.empty() ? "" : "\xEF\xBF\xBD";
+  if (const ByteTable* t = byteTable(*e)) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    size_t from = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const auto c = static_cast<unsigned char>(bytes[i]);
+      if (c < 0x80 && t->ascii) continue;
+      out.append(bytes.substr(from, i - from));  // ASCII runs at once
+      out.append(t->utf8[c]);
+      from = i + 1;
+    }
+    out.append(bytes.substr(from));
+    return out;
+  }
   auto out = toUTF8(bytes, e->icu);
   return out ? *out : std::string(bytes);
 }
@@ -582,6 +642,10 @@ std::optional<MailAddr> parseAddress(std::string_view s, bool decode) {
 
 std::optional<std::vector<MailAddr>> parseAddressList(std::string_view s, bool decode) {
   return AddrParser(s, decode).list();
+}
+
+std::optional<MailAddr> parseFirstAddress(std::string_view s, bool decode) {
+  return AddrParser(s, decode).first();
 }
 
 std::string formatAddress(const MailAddr& a) {

@@ -46,6 +46,9 @@ struct MailAddr {
 std::optional<MailAddr> parseAddress(std::string_view s, bool decode);
 // A comma-separated address list (groups flattened); nullopt when it does not parse.
 std::optional<std::vector<MailAddr>> parseAddressList(std::string_view s, bool decode);
+// The first address at the start of `s`, whatever follows it ("a@x b@y" gives a@x);
+// nullopt when `s` does not begin with one.
+std::optional<MailAddr> parseFirstAddress(std::string_view s, bool decode);
 // The header form: the bare address without a name; else the name as a quoted
 // string (printable ASCII) or encoded words, then the address in angle brackets.
 std::string formatAddress(const MailAddr& a);

@@ -13,6 +13,7 @@
 #include "bridge/mime_text.h"
 #include "core/addrs.h"
 #include "core/clock.h"
+#include "platform/mime.h"
 #include "platform/text.h"
 #include "platform/tz.h"
 
@@ -45,10 +46,18 @@ struct Prop {
   std::string data;
 };
 
+// What names one attachment, and its size.
+struct Attachment {
+  Prop longName, shortName, displayName, mimeTag, subject;  // subject: of an embedded message
+  bool embedded = false;
+  int64_t size = -1;  // of its data stream; -1 when it has none
+  std::string props;  // its property stream
+};
+
 struct Collected {
   std::string props;  // the property stream
   std::map<uint16_t, Prop> values;
-  std::vector<Prop> attachNames;
+  std::vector<Attachment> attachments;  // in the order met
 };
 
 // At most `cap` bytes of a stream; nullopt when the reader fails.
@@ -91,9 +100,71 @@ bool isStorage(GsfInput* in) {
   return GSF_IS_INFILE(in) && gsf_infile_num_children(GSF_INFILE(in)) >= 0;
 }
 
-// The streams the reader needs: the root's property streams, and the long
-// names of attachments directly below the root (embedded messages are not read).
-// nullopt when a damaged entry breaks the reader.
+// The id and type of a property stream's name ("__substg1.0_IIIITTTT…").
+bool propName(std::string_view name, uint16_t& id, uint16_t& type) {
+  return name.starts_with("__substg1.0_") && name.size() >= 20 && hex4(name.substr(12, 4), id) &&
+         hex4(name.substr(16, 4), type);
+}
+
+// The subject of an embedded message (its storage `msg`); false when a damaged
+// entry breaks the reader.
+bool embeddedSubject(GsfInfile* msg, Prop& subject) {
+  const int n = gsf_infile_num_children(msg);
+  for (int i = 0; i < n; ++i) {
+    Input s(gsf_infile_child_by_index(msg, i));
+    if (!s) return false;
+    const char* raw = gsf_input_name(s.get());
+    uint16_t id = 0, type = 0;
+    if (isStorage(s.get()) || !propName(raw ? raw : "", id, type) || id != 0x0037) continue;
+    auto data = readStream(s.get(), kAttachNameCap);
+    if (!data) return false;
+    subject = {type, std::move(*data)};
+  }
+  return true;
+}
+
+// One attachment storage: its names, its data stream's size (never its
+// content) and its property stream; false when a damaged entry breaks the reader.
+bool collectAttachment(GsfInfile* att, Attachment& a) {
+  const int m = gsf_infile_num_children(att);
+  for (int k = 0; k < m; ++k) {
+    Input s(gsf_infile_child_by_index(att, k));
+    if (!s) return false;
+    const char* sraw = gsf_input_name(s.get());
+    const std::string_view sname = sraw ? sraw : "";
+    if (sname == "__properties_version1.0" && !isStorage(s.get())) {
+      auto data = readStream(s.get(), kAttachNameCap);
+      if (!data) return false;
+      a.props = std::move(*data);
+      continue;
+    }
+    uint16_t id = 0, type = 0;
+    if (!propName(sname, id, type)) continue;
+    if (id == 0x3701) {
+      if (isStorage(s.get())) {
+        a.embedded = true;
+        if (!embeddedSubject(GSF_INFILE(s.get()), a.subject)) return false;
+      } else {
+        a.size = gsf_input_size(s.get());
+      }
+      continue;
+    }
+    Prop* slot = id == 0x3707   ? &a.longName
+                 : id == 0x3704 ? &a.shortName
+                 : id == 0x3001 ? &a.displayName
+                 : id == 0x370E ? &a.mimeTag
+                                : nullptr;
+    if (!slot || isStorage(s.get())) continue;
+    auto data = readStream(s.get(), kAttachNameCap);
+    if (!data) return false;
+    *slot = {type, std::move(*data)};
+  }
+  return true;
+}
+
+// The streams the reader needs: the root's property streams, and the names of
+// the attachments directly below the root (embedded messages are read only for
+// their subject). nullopt when a damaged entry breaks the reader.
 std::optional<Collected> collect(GsfInfile* root) {
   Collected c;
   const int n = gsf_infile_num_children(root);
@@ -104,30 +175,17 @@ std::optional<Collected> collect(GsfInfile* root) {
     const std::string_view name = raw ? raw : "";
     if (isStorage(child.get())) {
       if (!name.starts_with("__attach_version1.0_")) continue;
-      GsfInfile* att = GSF_INFILE(child.get());
-      const int m = gsf_infile_num_children(att);
-      for (int k = 0; k < m; ++k) {
-        Input s(gsf_infile_child_by_index(att, k));
-        if (!s) return std::nullopt;
-        const char* sraw = gsf_input_name(s.get());
-        const std::string_view sname = sraw ? sraw : "";
-        uint16_t type = 0;
-        if (isStorage(s.get()) || !sname.starts_with("__substg1.0_3707") || sname.size() < 20 ||
-            !hex4(sname.substr(16, 4), type))
-          continue;
-        auto data = readStream(s.get(), kAttachNameCap);
-        if (!data) return std::nullopt;
-        c.attachNames.push_back({type, std::move(*data)});
-      }
+      Attachment a;
+      if (!collectAttachment(GSF_INFILE(child.get()), a)) return std::nullopt;
+      c.attachments.push_back(std::move(a));
       continue;
     }
+    uint16_t id = 0, type = 0;
     if (name == "__properties_version1.0") {
       auto data = readStream(child.get(), kPropStreamCap);
       if (!data) return std::nullopt;
       c.props = std::move(*data);
-    } else if (name.starts_with("__substg1.0_") && name.size() >= 20) {
-      uint16_t id = 0, type = 0;
-      if (!hex4(name.substr(12, 4), id) || !hex4(name.substr(16, 4), type)) continue;
+    } else if (propName(name, id, type)) {
       auto data = readStream(child.get(), kValueCap);
       if (!data) return std::nullopt;
       c.values[id] = {type, std::move(*data)};
@@ -162,51 +220,129 @@ std::string_view codePageLabel(uint32_t cp) {
   return it == kPages.end() ? std::string_view{} : it->second;
 }
 
-// Locales whose Windows code page is windows-1251.
-bool cyrillicLocale(uint32_t lcid) {
-  switch (lcid & 0xFFFF) {
-    case 0x0419:
-    case 0x0819:  // Russian
-    case 0x0422:  // Ukrainian
-    case 0x0423:  // Belarusian
-    case 0x0402:  // Bulgarian
-    case 0x042F:  // Macedonian
-    case 0x043F:  // Kazakh
-    case 0x0440:  // Kyrgyz
-    case 0x0444:  // Tatar
-    case 0x0450:  // Mongolian (Cyrillic)
-    case 0x046D:  // Bashkir
-    case 0x0485:  // Yakut
-    case 0x0428:  // Tajik
-    case 0x082C:  // Azerbaijani (Cyrillic)
-    case 0x0843:  // Uzbek (Cyrillic)
+// The Windows code page of a locale (by its primary language); 0 when unknown.
+uint32_t localeCodePage(uint32_t lcid) {
+  const uint32_t lang = lcid & 0x3FF;
+  switch (lcid & 0xFFFF) {  // languages written in more than one script
     case 0x0C1A:
     case 0x1C1A:
     case 0x281A:
     case 0x301A:  // Serbian (Cyrillic)
     case 0x201A:  // Bosnian (Cyrillic)
-    case 0x0019:
-    case 0x0022:
-    case 0x0023:  // neutral Russian, Ukrainian, Belarusian
-      return true;
+    case 0x082C:  // Azerbaijani (Cyrillic)
+    case 0x0843:  // Uzbek (Cyrillic)
+    case 0x0450:  // Mongolian (Cyrillic)
+      return 1251;
+    case 0x0404:
+    case 0x0C04:
+    case 0x1404:  // Chinese (Traditional)
+      return 950;
     default:
-      return false;
+      break;
+  }
+  switch (lang) {
+    case 0x19:  // Russian
+    case 0x22:  // Ukrainian
+    case 0x23:  // Belarusian
+    case 0x02:  // Bulgarian
+    case 0x2F:  // Macedonian
+    case 0x3F:  // Kazakh
+    case 0x40:  // Kyrgyz
+    case 0x44:  // Tatar
+    case 0x6D:  // Bashkir
+    case 0x85:  // Yakut
+    case 0x28:  // Tajik
+      return 1251;
+    case 0x05:  // Czech
+    case 0x0E:  // Hungarian
+    case 0x15:  // Polish
+    case 0x18:  // Romanian
+    case 0x1A:  // Croatian, Serbian and Bosnian (Latin)
+    case 0x1B:  // Slovak
+    case 0x24:  // Slovenian
+    case 0x1C:  // Albanian
+      return 1250;
+    case 0x08:  // Greek
+      return 1253;
+    case 0x1F:  // Turkish
+    case 0x2C:  // Azerbaijani (Latin)
+    case 0x43:  // Uzbek (Latin)
+      return 1254;
+    case 0x0D:  // Hebrew
+      return 1255;
+    case 0x01:  // Arabic
+    case 0x20:  // Urdu
+    case 0x29:  // Persian
+      return 1256;
+    case 0x25:  // Estonian
+    case 0x26:  // Latvian
+    case 0x27:  // Lithuanian
+      return 1257;
+    case 0x2A:  // Vietnamese
+      return 1258;
+    case 0x1E:  // Thai
+      return 874;
+    case 0x11:  // Japanese
+      return 932;
+    case 0x04:  // Chinese (Simplified)
+      return 936;
+    case 0x12:  // Korean
+      return 949;
+    case 0x03:  // Catalan
+    case 0x06:  // Danish
+    case 0x07:  // German
+    case 0x09:  // English
+    case 0x0A:  // Spanish
+    case 0x0B:  // Finnish
+    case 0x0C:  // French
+    case 0x0F:  // Icelandic
+    case 0x10:  // Italian
+    case 0x13:  // Dutch
+    case 0x14:  // Norwegian
+    case 0x16:  // Portuguese
+    case 0x1D:  // Swedish
+    case 0x21:  // Indonesian
+    case 0x2D:  // Basque
+    case 0x36:  // Afrikaans
+    case 0x38:  // Faroese
+    case 0x3E:  // Malay
+    case 0x41:  // Swahili
+    case 0x56:  // Galician
+      return 1252;
+    default:
+      return 0;
   }
 }
 
-// How the message's 8-bit strings are decoded.
+// How the message's 8-bit strings are decoded. The message's code page first
+// (the HTML body: the internet code page first); a code page that says UTF-8
+// over bytes that are not UTF-8 is passed over, and an internet code page of
+// UTF-8 over UTF-8 bytes is taken. Then the locale's code page:
+// Cyrillic as it stands, any other only for bytes that are not UTF-8. Then the
+// internet code page, then UTF-8 when valid, else windows-1252.
 struct CodePages {
   uint32_t message = 0, internet = 0, locale = 0;
 
-  std::string decode(std::string_view bytes, bool internetFirst = false) const {
-    for (uint32_t cp :
-         internetFirst ? std::array{internet, message} : std::array{message, internet}) {
-      if (!cp) continue;
-      const std::string_view label = codePageLabel(cp);
-      if (!label.empty()) return fixUTF8(charsetReader(bytes, label));
-    }
-    if (locale && cyrillicLocale(locale)) return fixUTF8(charsetReader(bytes, "windows-1251"));
-    if (validUTF8(bytes)) return std::string(bytes);
+  std::string decode(std::string_view bytes, bool html = false) const {
+    std::optional<bool> valid;  // whether the bytes are UTF-8, checked when asked
+    auto utf8 = [&] {
+      if (!valid) valid = validUTF8(bytes);
+      return *valid;
+    };
+    std::optional<std::string> out;
+    auto by = [&](uint32_t cp) {
+      const std::string_view label = cp ? codePageLabel(cp) : std::string_view{};
+      if (label.empty() || out || (label == "utf-8" && !utf8())) return;
+      out = fixUTF8(charsetReader(bytes, label));
+    };
+    by(html ? internet : message);
+    by(html ? message : 0);
+    if (codePageLabel(internet) == "utf-8") by(internet);
+    if (out) return *out;
+    if (const uint32_t cp = localeCodePage(locale); cp == 1251 || (cp && !utf8())) by(cp);
+    by(internet);
+    if (out) return *out;
+    if (utf8()) return std::string(bytes);
     return fixUTF8(charsetReader(bytes, "windows-1252"));
   }
 };
@@ -223,7 +359,36 @@ std::optional<Time> fromFiletime(uint64_t ft) {
   return Time{SysMicros(Micros(micros)), 0}.in(localOffsetMin());
 }
 
-MailItem fill(const Collected& c, size_t fileSize) {
+// An attachment's name: its long file name; an embedded message by its subject
+// (else its display name) with ".msg"; else the short file name, the display
+// name, or "attachment" with the extension of its media type.
+template <class Text>
+std::string attachmentName(const Attachment& a, const Text& text) {
+  if (std::string n = text(a.longName); !n.empty()) return n;
+  if (a.embedded) {
+    std::string n = text(a.subject);
+    if (n.empty()) n = text(a.displayName);
+    if (n.empty()) n = "attachment";
+    return asciiLower(n).ends_with(".msg") ? n : n + ".msg";
+  }
+  for (const Prop* p : {&a.shortName, &a.displayName})
+    if (std::string n = text(*p); !n.empty()) return n;
+  return "attachment" + extByMime(text(a.mimeTag));
+}
+
+// An attachment's size: of its data stream, else the size it gives itself
+// (0x0E20, an embedded message's), else 0.
+int64_t attachmentSize(const Attachment& a) {
+  if (a.size >= 0) return a.size;
+  // An attachment's property stream: a header of 8 bytes, then entries of 16.
+  for (size_t off = 8; off + 16 <= a.props.size(); off += 16) {
+    const uint32_t tag = uint32_t(le(a.props, off, 4));
+    if (tag == (0x0E20u << 16 | kLong)) return int64_t(uint32_t(le(a.props, off + 8, 4)));
+  }
+  return 0;
+}
+
+MailItem fill(const Collected& c, size_t fileSize, std::vector<int64_t>* sizes) {
   MailItem m{.folder = "file", .importance = 1, .source = "file"};
 
   // Fixed properties: entries of 16 bytes after a header of 32.
@@ -244,11 +409,13 @@ MailItem fill(const Collected& c, size_t fileSize) {
     if (f.id == 0x3FF1) cps.locale = uint32_t(f.value);
   }
 
+  auto text = [&](const Prop& p) -> std::string {
+    if (p.type == kUnicode) return utf16le(p.data);
+    return cps.decode(trimNULs(p.data));
+  };
   auto str = [&](uint16_t id) -> std::string {
     auto it = c.values.find(id);
-    if (it == c.values.end()) return {};
-    if (it->second.type == kUnicode) return utf16le(it->second.data);
-    return cps.decode(trimNULs(it->second.data));
+    return it == c.values.end() ? std::string() : text(it->second);
   };
 
   m.subject = str(0x0037);
@@ -295,8 +462,11 @@ MailItem fill(const Collected& c, size_t fileSize) {
     }
   }
 
+  std::optional<Time> created;
   for (const Fixed& f : fixed) {
-    if (f.type == kTime && f.id == 0x0E06) {
+    if (f.type == kTime && f.id == 0x3007) {
+      created = fromFiletime(f.value);
+    } else if (f.type == kTime && f.id == 0x0E06) {
       if (auto t = fromFiletime(f.value)) m.received = *t;
     } else if (f.type == kTime && f.id == 0x0039) {
       if (auto t = fromFiletime(f.value); t && m.received.isZero()) m.received = *t;
@@ -306,10 +476,12 @@ MailItem fill(const Collected& c, size_t fileSize) {
       m.unread = (f.value & 1) == 0;
     }
   }
+  // The creation time only when the mail tells no other.
+  if (m.received.isZero() && created) m.received = *created;
 
-  for (const Prop& a : c.attachNames) {
-    std::string name = a.type == kUnicode ? utf16le(a.data) : cps.decode(trimNULs(a.data));
-    if (!name.empty()) m.attach.push_back(std::move(name));
+  for (const Attachment& a : c.attachments) {
+    m.attach.push_back(attachmentName(a, text));
+    if (sizes) sizes->push_back(attachmentSize(a));
   }
   m.size = int64_t(fileSize);
   return m;
@@ -338,7 +510,7 @@ std::string utf16le(std::string_view bytes) {
   return out;
 }
 
-Result<MailItem> ParseMSG(std::string_view bytes) {
+Result<MailItem> ParseMSGSized(std::string_view bytes, std::vector<int64_t>* attachSizes) {
   // A damaged file makes the library complain on standard error; its failure
   // reaches the caller as "msg_bad" instead.
   static const bool kQuiet = [] {
@@ -362,10 +534,13 @@ Result<MailItem> ParseMSG(std::string_view bytes) {
   try {
     auto c = collect(root.get());
     if (!c) return fail("msg_bad", "corrupt file");
-    return fill(*c, bytes.size());
+    if (attachSizes) attachSizes->clear();
+    return fill(*c, bytes.size(), attachSizes);
   } catch (const std::exception&) {  // allocation failures of a hostile file
     return fail("msg_bad", "corrupt file");
   }
 }
+
+Result<MailItem> ParseMSG(std::string_view bytes) { return ParseMSGSized(bytes, nullptr); }
 
 }  // namespace brinmar

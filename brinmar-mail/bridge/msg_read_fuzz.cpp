@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "bridge/msg_read.h"
 #include "platform/json.h"
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view in(reinterpret_cast<const char*>(data), size);
-  auto m = brinmar::ParseMSG(in);
+  std::vector<int64_t> sizes;
+  auto m = brinmar::ParseMSGSized(in, &sizes);
   if (!m) {
     require(m.error().code == "msg_bad" && !m.error().detail.empty());
     return 0;
@@ -39,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& a : m->attach) require(brinmar::validUTF8(a) && !a.empty());
   require(brinmar::runeCount(m->body) <= 20000);
   require(m->size == int64_t(size) && m->folder == "file" && m->source == "file");
+  require(sizes.size() == m->attach.size());
+  for (int64_t n : sizes) require(n >= 0);
   require(!brinmar::jsonText(brinmar::Json(*m)).empty());
   return 0;
 }

@@ -137,7 +137,8 @@ TEST(ParseMSG, UnicodeMessage) {
   EXPECT_EQ(m.received, Time::fromCivil(2025, 3, 14, 5, 30));  // delivery wins
   EXPECT_EQ(m.importance, 2);
   EXPECT_FALSE(m.unread);
-  EXPECT_EQ(m.attach, std::vector<std::string>{"crew.pdf"});
+  // The embedded message's own attachment is not listed.
+  EXPECT_EQ(m.attach, (std::vector<std::string>{"crew.pdf", "x", "attachment.msg"}));
   EXPECT_EQ(m.size, int64_t(bytes.size()));
   EXPECT_EQ(m.folder, "file");
   EXPECT_EQ(m.source, "file");
@@ -159,6 +160,25 @@ TEST(ParseMSG, EightBitStringsByCodePage) {
       {"nothing: valid UTF-8 kept", {}, "Привет", "Привет"},
       {"nothing: windows-1252", {}, "caf\xE9 \x80", "café €"},
       {"English locale: windows-1252", {{0x3FF1, 1033}}, "caf\xE9", "café"},
+      // German locale (windows-1252): an internet code page of UTF-8 over bytes
+      // that are not UTF-8 is passed over; one of windows-1251 is the HTML's.
+      {"UTF-8 internet page, German locale",
+       {{0x3FDE, 65001}, {0x3FF1, 1031}},
+       "Subject \xF6\xE4\xFC Subject",
+       "Subject öäü Subject"},
+      {"windows-1251 internet page, German locale",
+       {{0x3FDE, 1251}, {0x3FF1, 1031}},
+       "Subject \xF6\xE4\xFC Subject",
+       "Subject öäü Subject"},
+      {"UTF-8 internet page over UTF-8, Russian locale",
+       {{0x3FDE, 65001}, {0x3FF1, 1049}},
+       "Привет",
+       "Привет"},
+      {"UTF-8 message page over windows-1251, Russian locale",
+       {{0x3FFD, 65001}, {0x3FF1, 1049}},
+       cp1251,
+       "Привет"},
+      {"Greek locale", {{0x3FF1, 0x0408}}, "\xE1\xE2", "αβ"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,6 +192,35 @@ TEST(ParseMSG, EightBitStringsByCodePage) {
     EXPECT_EQ(m.body, c.want + "\n");
     EXPECT_EQ(m.attach, std::vector<std::string>{c.want + ".txt"});
   }
+}
+
+TEST(ParseMSG, NamesAndSizesEveryAttachment) {
+  const std::string a = "__attach_version1.0_#0000000";
+  MsgFile f;
+  f.stream(a + "0/__substg1.0_3707001F", std::string("l\0o\0n\0g\0.\0p\0d\0f\0", 16))
+      .stream(a + "0/__substg1.0_3704001E", std::string("LONG~1.PDF\0", 11))
+      .stream(a + "0/__substg1.0_37010102", std::string(1234, 'p'))
+      .stream(a + "1/__substg1.0_3704001E", std::string("SHORT.TXT\0", 10))
+      .stream(a + "1/__substg1.0_3001001E", std::string("Display\0", 8))
+      .stream(a + "2/__substg1.0_3001001E", std::string("Display name.doc\0", 17))
+      .stream(a + "3/__substg1.0_370E001E", std::string("application/pkcs7-mime\0", 23))
+      .stream(a + "3/__substg1.0_37010102", "sig")
+      .stream(a + "4/__substg1.0_370E001E", std::string("x-unknown/type\0", 15))
+      .stream(a + "5/__substg1.0_3701000D/__substg1.0_0037001F", std::string("N\0o\0o\0n\0", 8))
+      // An embedded message gives its size in its attachment's property stream.
+      .stream(a + "5/__properties_version1.0",
+              std::string(8, '\0') + std::string("\x03\x00\x20\x0E\x06\x00\x00\x00", 8) +
+                  std::string("\x39\x30\x00\x00\x00\x00\x00\x00", 8))
+      .stream(a + "6/__substg1.0_3701000D/__substg1.0_1000001F", std::string("b\0", 2))
+      .stream(a + "6/__substg1.0_3001001F", std::string("F\0w\0.\0m\0s\0g\0", 12));
+  std::vector<int64_t> sizes;
+  auto m = ParseMSGSized(f.bytes(), &sizes);
+  ASSERT_TRUE(m) << m.error().text();
+  EXPECT_EQ(m->attach,
+            (std::vector<std::string>{"long.pdf", "SHORT.TXT", "Display name.doc", "attachment.p7m",
+                                      "attachment", "Noon.msg", "Fw.msg"}));
+  EXPECT_EQ(sizes, (std::vector<int64_t>{1234, 0, 0, 3, 0, 12345, 0}));
+  EXPECT_EQ(ParseMSG(f.bytes())->attach, m->attach);
 }
 
 TEST(ParseMSG, SenderAddressFallbacks) {
@@ -210,6 +259,12 @@ TEST(ParseMSG, TimesFlagsBulkAndBody) {
   MsgFile old;
   old.fixed(0x0E06, kTime, 1000).fixed(0x0039, kTime, ~0ULL);  // before 1970, beyond 9999
   EXPECT_TRUE(parse(old).received.isZero());
+
+  MsgFile created;  // the creation time only when no other is given
+  created.fixed(0x3007, kTime, filetime(2024, 6, 1, 8, 0));
+  EXPECT_EQ(parse(created).received, Time::fromCivil(2024, 6, 1, 8, 0));
+  created.fixed(0x0039, kTime, filetime(2024, 6, 2, 8, 0));
+  EXPECT_EQ(parse(created).received, Time::fromCivil(2024, 6, 2, 8, 0));
 
   MsgFile htmlOnly;
   htmlOnly.stream("__substg1.0_10130102", "<html><body><p>Noon</p><p>report</p></body></html>")

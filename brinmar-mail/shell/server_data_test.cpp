@@ -148,7 +148,7 @@ TEST_F(DataRoute, ExportOfAShipWithoutANameIsADraft) {
 TEST_F(DataRoute, AnImportedMailFileShowsUpAndOpens) {
   const std::string id = "f:" + shortHash(kMail);
   Json j = uploadJSON({{"file", std::string(kMail), "Berth.EML", "message/rfc822"},
-                       {"file", "not a mail\n", "broken.eml", "message/rfc822"},
+                       {"file", "", "broken.eml", "message/rfc822"},
                        {"note", "a form field", "", ""}});
   EXPECT_EQ(j, Json::parse(R"({"added":1,"bad":["broken.eml"]})"));
   EXPECT_EQ(readFile(filesDir() + "/" + shortHash(kMail) + ".eml").value_or(""), kMail);
@@ -208,7 +208,7 @@ TEST_F(DataRoute, UploadLimitsAndRefusals) {
   // More parts than one upload may hold: refused, nothing added.
   setMailUploadLimitsForTest({});
   httplib::MultipartFormDataItems parts;
-  for (int i = 0; i < 1001; ++i) parts.push_back({"file", "x", fmt::format("p{}.eml", i), ""});
+  for (int i = 0; i < 1001; ++i) parts.push_back({"file", "", fmt::format("p{}.eml", i), ""});
   r = upload(parts);
   EXPECT_EQ(r.status, 400);
   EXPECT_THAT(r.body, HasSubstr(R"("code":"too_large")"));
