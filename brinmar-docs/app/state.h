@@ -13,6 +13,8 @@
 #include "app/settings.h"
 #include "app/store.h"
 #include "fill/learn.h"
+#include "fill/table.h"
+#include "forms/model.h"
 #include "module/bridge.h"
 #include "module/hub.h"
 #include "module/office.h"
@@ -59,8 +61,7 @@ struct Audit {
 void to_json(brinmar::Json& j, const Audit& a);
 void from_json(const brinmar::Json& j, Audit& a);
 
-// One taken document (file "docs/<id>.json"). The fields and tables are the fill engine's
-// records, kept as read until it lands.
+// One taken document (file "docs/<id>.json") and its fill state.
 struct Doc {
   std::string id;
   std::string name;
@@ -72,8 +73,8 @@ struct Doc {
   brinmar::Time added;
   std::string batch;
   std::string title;
-  std::vector<brinmar::Json> fields;
-  std::vector<brinmar::Json> tables;
+  std::vector<Field> fields;
+  std::vector<Table> tables;
   std::string fp;
   std::vector<std::string> labels;
   std::string tplId;

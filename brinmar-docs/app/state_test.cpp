@@ -200,7 +200,7 @@ TEST_F(StateTest, PendingCountsOnlyOpenForms) {
   auto a = newApp();
   auto add = [&](std::string id, std::string format, bool fields, bool saved) {
     Doc d{.id = id, .format = format};
-    if (fields) d.fields.push_back(Json::object());
+    if (fields) d.fields.push_back(Field{});
     if (saved) d.savedAt = now();
     a->docs[id] = d;
   };
@@ -211,7 +211,7 @@ TEST_F(StateTest, PendingCountsOnlyOpenForms) {
   add("e", "unsupported", true, false);
   add("f", "pdf-form", false, false);  // nothing to fill
   EXPECT_EQ(pendingCount(*a), 1);
-  a->docs["f"].tables.push_back(Json::object());
+  a->docs["f"].tables.push_back(Table{});
   EXPECT_EQ(pendingCount(*a), 2);
 }
 

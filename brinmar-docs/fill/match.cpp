@@ -184,18 +184,6 @@ const Regex& annexRe() {
   return re;
 }
 
-}  // namespace
-
-void to_json(Json& j, const Cand& c) {
-  j = Json::object();
-  j["key"] = c.key;
-  j["score"] = c.score;
-  j["via"] = c.via;
-  if (!c.syn.empty()) j["syn"] = c.syn;
-}
-
-namespace {
-
 std::shared_ptr<const Dict> buildDict(const std::vector<KeyDef>& custom,
                                       const std::vector<Synonym>& learned) {
   Builder b;
