@@ -197,13 +197,6 @@ std::string DocxDoc::preview(const std::map<std::string, Field>&,
   return {};
 }
 
-Result<std::string> DocxDoc::write(const std::map<std::string, Field>&,
-                                   const std::map<std::string, Table>&, std::string_view) const {
-  // TODO: writing values back into Word forms is not built yet. Refusing keeps a save
-  // from passing off the unfilled form as the filled one.
-  return fail("unsupported", "word form write-back is not available yet");
-}
-
 Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data) {
   auto pkg = openOOXML(std::move(data));
   if (!pkg) return std::unexpected(pkg.error());

@@ -193,6 +193,15 @@ class DocxDoc : public Layout {
   std::deque<DFF> ffStore_;
 };
 
+// The run properties a value written into `run` takes: its w:rPr without bold; empty for none.
+std::string runRPr(std::string_view src, const XNode* run);
+// The run properties a value added to paragraph `p` takes: its mark's w:rPr without revision
+// marks and bold, or empty when nothing is left.
+std::string paraMarkRPr(std::string_view src, const XNode* p);
+// The edits by start, stable; a replacement of the span the edit kept before it replaced is
+// dropped (the first made wins), insertions are kept.
+std::vector<XEdit> dedupeEdits(std::vector<XEdit> edits);
+
 // Opens a Word form from its bytes and detects its places. Fails with "bad_file":
 // the package's own error, "no document.xml", the XML parser's text, or "no body".
 [[nodiscard]] Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data);

@@ -272,8 +272,8 @@ TEST(DocxRead, TablesOnTheirGrid) {
 TEST(DocxRead, HugeGridCountsDoNotOverflow) {
   const std::string body =
       R"(<w:tbl><w:tr><w:trPr><w:gridBefore w:val="2147483647"/></w:trPr>)" +
-      cellXml(P("a"), R"(<w:gridSpan w:val="2147483647"/>)") + cellXml(P("b")) +
-      "</w:tr><w:tr>" + cellXml(P("c"), R"(<w:gridSpan w:val="2147483647"/>)") +
+      cellXml(P("a"), R"(<w:gridSpan w:val="2147483647"/>)") + cellXml(P("b")) + "</w:tr><w:tr>" +
+      cellXml(P("c"), R"(<w:gridSpan w:val="2147483647"/>)") +
       cellXml(P("d"), R"(<w:gridSpan w:val="2147483647"/>)") + "</w:tr></w:tbl>";
   auto d = open(doc(body));
   ASSERT_TRUE(d);
