@@ -187,17 +187,20 @@ Field matchField(const App& a, const Doc* d, const Template* tpl, std::string_vi
   } else {
     list = candidates(a, spec);
   }
-  f.cands.assign(list.begin(), list.begin() + std::min(list.size(), kKeptCands));
+  takeCandidates(a, d, f, list, ocr);
+  return f;
+}
 
+void takeCandidates(const App& a, const Doc* d, Field& f, const std::vector<Cand>& list, bool ocr) {
+  f.cands.assign(list.begin(), list.begin() + std::min(list.size(), kKeptCands));
   if (!list.empty() && list.front().score + kEps >= kTakeKey) {
     f.score = list.front().score;
     f.why = list.front().via == "learned" ? "synonym" : list.front().via;
     f.learned = list.front().via == "learned";
     setKey(a, d, f, list.front().key);
     grade(a, f, list, ocr);
-    return f;
+    return;
   }
-
   f.conf = "red";
   if (const Answer* ans = a.learn.answerFor(f.label)) {
     f.why = "answer";
@@ -214,7 +217,6 @@ Field matchField(const App& a, const Doc* d, const Template* tpl, std::string_vi
   } else {
     f.why = "unknown";
   }
-  return f;
 }
 
 std::vector<Cand> candidates(const App& a, const FieldSpec& spec) {

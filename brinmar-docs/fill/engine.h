@@ -21,6 +21,9 @@ namespace brinmar::docs {
 // style; ocr marks a scanned form. Reads the state, changes none of it.
 Field matchField(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
                  std::string_view loose, bool ocr, const FieldSpec& spec);
+// The steps of matchField after the template, prefilled and skip rules, on a ranked list: the
+// key when the best scores 0.72, its colour and demotions, else a learned answer.
+void takeCandidates(const App& a, const Doc* d, Field& f, const std::vector<Cand>& list, bool ocr);
 // The keys the place's label may mean, at most 8, best first: the label, then without its
 // parenthesised parts, without the current port, and split at "/" when nothing scored 0.9.
 std::vector<Cand> candidates(const App& a, const FieldSpec& spec);
