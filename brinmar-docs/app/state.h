@@ -124,6 +124,9 @@ std::unique_ptr<App> newApp();
 [[nodiscard]] Status saveShip(App& a);
 [[nodiscard]] Status saveSettings(App& a);
 void rebuildDict(App& a);
+// Indexes the ship's own keys (with their synonyms, else their English label) and rebuilds the
+// synonym dictionary.
+void indexShipKeys(App& a);
 [[nodiscard]] Status saveDoc(App& a, const Doc& d);
 void loadDocs(App& a);
 void resetAll(App& a);
