@@ -135,7 +135,7 @@ std::optional<double> number(std::string_view s);
 class DocxDoc : public Layout {
  public:
   Ooxml pkg;
-  std::string src;  // word/document.xml; body offsets refer to it
+  std::string_view src;  // word/document.xml as the package holds it; body offsets refer to it
   XTree tree;
   std::vector<DBlock> blocks;
   std::vector<DPara*> paras;
@@ -150,7 +150,7 @@ class DocxDoc : public Layout {
   std::vector<std::string> samples;
   std::map<std::string, std::string> rels;
   std::vector<DBlock> header;
-  std::string hsrc;
+  std::string_view hsrc;  // the header part as the package holds it
   XTree htree;
   double pageW = 0;
   std::map<std::string, DStyle, std::less<>> styles;
