@@ -62,6 +62,7 @@ struct HotEntry {
 struct TokMatches {
   std::mutex mu;
   std::unordered_map<std::string, std::vector<int>> ids;
+  std::unordered_map<std::string, std::pair<std::string, double>> cols;  // kind \n normal header
 };
 
 struct Dict {
@@ -528,6 +529,14 @@ KeyScore matchColumn(std::string_view header, std::string_view kind) {
   auto dict = currentDict();
   auto it = dict->cols.find(kind);
   if (it == dict->cols.end()) return {};
+  // Forms repeat their headers table after table: each is scored once per dictionary.
+  TokMatches& cache = *dict->tokMatches;
+  const std::string memo = std::string(kind) + "\n" + norm;
+  {
+    std::lock_guard lock(cache.mu);
+    if (auto m = cache.cols.find(memo); m != cache.cols.end())
+      return {m->second.first, m->second.second};
+  }
   KeyScore best;
   bool bestLearned = false;
   for (const SynEntry& e : it->second) {
@@ -538,6 +547,9 @@ KeyScore matchColumn(std::string_view header, std::string_view kind) {
       bestLearned = learned;
     }
   }
+  std::lock_guard lock(cache.mu);
+  if (cache.cols.size() > 50'000) cache.cols.clear();
+  cache.cols.emplace(memo, std::pair{best.key, best.score});
   return best;
 }
 
