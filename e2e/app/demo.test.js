@@ -7,34 +7,16 @@
 // $BRINMAR_ARTEFACTS/first-screen-demo.png.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {spawn} = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 
-const {skipReason, launchChromium, watchedPage} = require('../browser.js');
+const {skipReason, watchedPage} = require('../browser.js');
 
-const BIN = process.env.BRINMAR_BIN || '';
-const skip = skipReason || (!BIN || !fs.existsSync(BIN) ? 'no program (BRINMAR_BIN)' : false);
+const {noProgram, startProgram, stopProgram, programAndBrowser} = require('./program.js');
 
-// Starts the program and resolves with the launch address it prints under -nobrowser; `env` is
-// added to its environment and `args` to its command line.
-function startProgram(data, env = {}, args = []) {
-  const child = spawn(BIN, ['-demo', '-nobrowser', '-data', data, ...args],
-    {stdio: ['ignore', 'pipe', 'pipe'], env: {...process.env, LANG: 'en_US.UTF-8', LC_ALL: '', ...env}});
-  let out = '', err = '';
-  const address = new Promise((resolve, reject) => {
-    child.stdout.on('data', (b) => {
-      out += b;
-      const m = /^window: (\S+)$/m.exec(out);
-      if (m) resolve(m[1]);
-    });
-    child.stderr.on('data', (b) => { err += b; });
-    child.on('exit', (code) => reject(new Error(`program ended (${code}): ${out}${err}`)));
-  });
-  return {child, address};
-}
+const skip = skipReason || noProgram;
 
 // The status of a GET with these headers, its redirect not followed.
 function statusOf(address, headers = {}) {
@@ -46,22 +28,8 @@ function statusOf(address, headers = {}) {
   });
 }
 
-// Ends a program started by startProgram and waits for it.
-async function stopProgram(prog) {
-  prog.child.kill('SIGTERM');
-  await new Promise((r) => (prog.child.exitCode !== null ? r() : prog.child.on('exit', r)));
-}
-
 test('the demo ship in the program window', {skip}, async (t) => {
-  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-e2e-'));
-  const prog = startProgram(data);
-  const browser = await launchChromium();
-  t.after(async () => {
-    await browser.close();
-    await stopProgram(prog);
-    fs.rmSync(data, {recursive: true, force: true});
-  });
-  const launch = await prog.address;
+  const {launch, browser} = await programAndBrowser(t);
   const url = new URL(launch);
   assert.ok(url.searchParams.get('k').length >= 32, 'the launch key is in the address');
   assert.equal(url.hash, '#/today');
@@ -150,7 +118,7 @@ test('the demo ship in the program window', {skip}, async (t) => {
     // Cookies ignore ports: a server on another loopback port that the window visits sees them.
     const seen = [];
     const echo = http.createServer((req, res) => {
-      seen.push(req.headers.cookie || '');
+      if (req.url !== '/favicon.ico') seen.push(req.headers.cookie || '');  // the browser may ask for an icon too
       res.end('echo');
     });
     await new Promise((r) => echo.listen(0, '127.0.0.1', r));
