@@ -206,7 +206,10 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
     assert.deepEqual(writes.map((c) => c.slice(1)), [[{kind: 'synonym', id: 's2'}, token],
       [{kind: 'synonym', id: 's2', undo: true}, token]]);
     // Each delete and undo reloads the page's lists; the key list came once per page load.
-    assert.deepEqual(calls.filter((c) => c[0] !== 'delete').map((c) => c[0]).slice(-4), ['learned', 'keys', 'learned', 'learned']);
+    // (the page load asks for both at once, so their order is the network's).
+    const reads = calls.filter((c) => c[0] !== 'delete').map((c) => c[0]).slice(-4);
+    assert.deepEqual(reads.slice(0, 2).sort(), ['keys', 'learned']);
+    assert.deepEqual(reads.slice(2), ['learned', 'learned']);
     await page.evaluate(() => go('#/home'));
     await page.evaluate(() => go('#/learned'));
     await page.waitForSelector('.lg');  // the last tab opened
