@@ -35,9 +35,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a refused connection is drained after its reply, so the client reads the reply
-// instead of a reset.
+// A connection closed by the server is drained after its last reply for this long, or this
+// many bytes, so the client reads the reply rather than a reset (closing with unread bytes
+// resets the connection); a body beyond that is not read.
 constexpr std::chrono::milliseconds kLinger{1'000};
+constexpr size_t kLingerBytes = size_t(256) << 10;
 // How long accepting pauses when the process is out of descriptors.
 constexpr std::chrono::milliseconds kAcceptPause{100};
 
@@ -71,8 +73,9 @@ struct Conn {
   size_t scanned = 0;  // of buf, searched for the end of the header block
   int newlines = 0;    // in buf[0, scanned)
   size_t served = 0;   // requests answered on this connection
-  enum class Wait { idle, head, linger } wait = Wait::idle;
-  Clock::time_point start;  // when its turn began
+  size_t drained = 0;  // bytes thrown away after the last reply
+  enum class Wait { idle, head, linger } wait = Wait::idle;  // linger: closing
+  Clock::time_point start;                                   // when its turn began
   Timers::iterator timer;
   bool timed = false;
 };
@@ -287,6 +290,8 @@ struct HttpListener::Engine {
   void dispatch(int fd);
   void hand(std::unique_ptr<Conn> c);
   void refuse(Conn& c, int status, Clock::time_point now);
+  void linger(Conn& c, Clock::time_point now);
+  Conn& watch(std::unique_ptr<Conn> c);
   void drop(int fd);
   void setTimer(Conn& c, Clock::time_point at);
   void serveOn(std::unique_ptr<Conn> c);
@@ -425,6 +430,7 @@ void HttpListener::Engine::setTimer(Conn& c, Clock::time_point at) {
 
 // Starts the connection's wait for its next request; bytes already read may hold it whole.
 void HttpListener::Engine::arm(std::unique_ptr<Conn> c, Clock::time_point now) {
+  if (c->wait == Conn::Wait::linger) return linger(watch(std::move(c)), now);
   c->buf.erase(0, c->off);
   c->off = c->scanned = 0;
   c->newlines = 0;
@@ -432,6 +438,13 @@ void HttpListener::Engine::arm(std::unique_ptr<Conn> c, Clock::time_point now) {
   c->timed = false;
   const Head h = c->buf.empty() ? Head::partial : scanHead(*c, lim);
   if (h == Head::complete) return hand(std::move(c));
+  Conn& conn = watch(std::move(c));
+  if (h == Head::tooLarge) return refuse(conn, 431, now);
+  conn.wait = conn.buf.empty() ? Conn::Wait::idle : Conn::Wait::head;
+  setTimer(conn, now + (conn.buf.empty() ? lim.idleTime : lim.headerTime));
+}
+
+Conn& HttpListener::Engine::watch(std::unique_ptr<Conn> c) {
   Conn& conn = *c;
   const int fd = c->fd;
   waiting.emplace(fd, std::move(c));
@@ -439,9 +452,7 @@ void HttpListener::Engine::arm(std::unique_ptr<Conn> c, Clock::time_point now) {
   ev.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
   ev.data.fd = fd;
   (void)::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev);
-  if (h == Head::tooLarge) return refuse(conn, 431, now);
-  conn.wait = conn.buf.empty() ? Conn::Wait::idle : Conn::Wait::head;
-  setTimer(conn, now + (conn.buf.empty() ? lim.idleTime : lim.headerTime));
+  return conn;
 }
 
 void HttpListener::Engine::readable(int fd, Clock::time_point now) {
@@ -451,13 +462,13 @@ void HttpListener::Engine::readable(int fd, Clock::time_point now) {
   char chunk[16 << 10];
   if (c.wait == Conn::Wait::linger) {
     // A client that keeps sending gets a new event for what it sends next; the timer ends it.
-    for (int pieces = 0; pieces < 64; ++pieces) {
+    for (;;) {
       const ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
-      if (n > 0 || (n < 0 && errno == EINTR)) continue;
+      if (n > 0 && (c.drained += size_t(n)) <= kLingerBytes) continue;
+      if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
       return drop(fd);
     }
-    return;
   }
   Head h = Head::partial;
   while (h == Head::partial) {
@@ -515,7 +526,12 @@ void HttpListener::Engine::refuse(Conn& c, int status, Clock::time_point now) {
   const std::string& reply = status == 431 ? tooLarge : timeout;
   (void)::send(c.fd, reply.data(), reply.size(), MSG_NOSIGNAL);
   (void)::shutdown(c.fd, SHUT_WR);
+  linger(c, now);
+}
+
+void HttpListener::Engine::linger(Conn& c, Clock::time_point now) {
   c.wait = Conn::Wait::linger;
+  c.drained = 0;
   c.buf.clear();
   c.buf.shrink_to_fit();
   setTimer(c, now + kLinger);
@@ -536,8 +552,8 @@ void HttpListener::Engine::serveOn(std::unique_ptr<Conn> c) {
   bool closed = false;
   const bool ok = srv.serveRequest(s, last, closed);
   if (!ok || closed || last) {
-    (void)::shutdown(c->fd, SHUT_RDWR);
-    return;
+    (void)::shutdown(c->fd, SHUT_WR);
+    c->wait = Conn::Wait::linger;  // the front drains what the client still sends, then closes
   }
   handBack(std::move(c));
 }

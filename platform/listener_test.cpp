@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -137,8 +138,18 @@ class RawConn {
   std::string readAll() {
     std::string out;
     char buf[4096];
-    for (ssize_t n; (n = ::recv(fd_, buf, sizeof(buf), 0)) > 0;) out.append(buf, size_t(n));
+    ssize_t n;
+    while ((n = ::recv(fd_, buf, sizeof(buf), 0)) > 0) out.append(buf, size_t(n));
+    reset_ = n < 0 && errno == ECONNRESET;
     return out;
+  }
+  void stopSending() { ::shutdown(fd_, SHUT_WR); }
+  // Whether the connection was reset instead of closed in order by the server.
+  bool reset() const {
+    int err = 0;
+    socklen_t n = sizeof(err);
+    (void)::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &n);
+    return reset_ || err == ECONNRESET || err == EPIPE;
   }
   // Reads until `n` replies whose bodies are "ok" have come.
   std::string readReplies(int n) {
@@ -160,6 +171,7 @@ class RawConn {
  private:
   int fd_;
   bool ok_ = false;
+  bool reset_ = false;
 };
 
 const Handler kOK = [](const httplib::Request&, httplib::Response& res) {
@@ -246,6 +258,28 @@ TEST(HttpListener, KeptAliveAndPipelinedRequests) {
   const std::string three = conn.readReplies(3);
   EXPECT_EQ(RawConn::count(three, "HTTP/1.1 200 OK"), 3) << three;
   EXPECT_NE(three.find("Keep-Alive: timeout=2, max=1000\r\n"), std::string::npos) << three;
+}
+
+TEST(HttpListener, ARefusalIsReadThoughItsBodyIsNot) {
+  HttpListener l;
+  ASSERT_TRUE(l.bind(0));
+  l.serve([](const httplib::Request&, httplib::Response& res) {
+    res.status = 403;
+    res.set_content("ok", "text/plain");
+  });
+  // As a browser uploads: the body goes on after the refusal has come. The connection ends
+  // in the server's orderly close, not a reset that would throw the reply away.
+  RawConn conn(l.port());
+  const std::string piece(50'000, 'a');
+  ASSERT_TRUE(
+      conn.send("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10000000\r\n\r\n" + piece));
+  const std::string got = conn.readReplies(1);
+  EXPECT_TRUE(got.starts_with("HTTP/1.1 403 Forbidden\r\n")) << got.substr(0, 100);
+  EXPECT_TRUE(conn.send(piece));
+  EXPECT_TRUE(conn.send(piece));
+  conn.stopSending();
+  EXPECT_EQ(conn.readAll(), "");
+  EXPECT_FALSE(conn.reset());
 }
 
 TEST(HttpListener, WorkersAreBoundedAndWaitersHoldNone) {
