@@ -7,7 +7,6 @@
 // $BRINMAR_ARTEFACTS/first-screen-demo.png.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {spawn} = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
@@ -15,26 +14,9 @@ const path = require('node:path');
 
 const {skipReason, launchChromium, watchedPage} = require('../browser.js');
 
-const BIN = process.env.BRINMAR_BIN || '';
-const skip = skipReason || (!BIN || !fs.existsSync(BIN) ? 'no program (BRINMAR_BIN)' : false);
+const {noProgram, startProgram, stopProgram} = require('../program.js');
 
-// Starts the program and resolves with the launch address it prints under -nobrowser; `env` is
-// added to its environment and `args` to its command line.
-function startProgram(data, env = {}, args = []) {
-  const child = spawn(BIN, ['-demo', '-nobrowser', '-data', data, ...args],
-    {stdio: ['ignore', 'pipe', 'pipe'], env: {...process.env, LANG: 'en_US.UTF-8', LC_ALL: '', ...env}});
-  let out = '', err = '';
-  const address = new Promise((resolve, reject) => {
-    child.stdout.on('data', (b) => {
-      out += b;
-      const m = /^window: (\S+)$/m.exec(out);
-      if (m) resolve(m[1]);
-    });
-    child.stderr.on('data', (b) => { err += b; });
-    child.on('exit', (code) => reject(new Error(`program ended (${code}): ${out}${err}`)));
-  });
-  return {child, address};
-}
+const skip = skipReason || noProgram;
 
 // The status of a GET with these headers, its redirect not followed.
 function statusOf(address, headers = {}) {
@@ -44,12 +26,6 @@ function statusOf(address, headers = {}) {
       resolve(r.statusCode);
     }).on('error', reject);
   });
-}
-
-// Ends a program started by startProgram and waits for it.
-async function stopProgram(prog) {
-  prog.child.kill('SIGTERM');
-  await new Promise((r) => (prog.child.exitCode !== null ? r() : prog.child.on('exit', r)));
 }
 
 test('the demo ship in the program window', {skip}, async (t) => {
