@@ -40,6 +40,8 @@ using Clock = std::chrono::steady_clock;
 // resets the connection); a body beyond that is not read.
 constexpr std::chrono::milliseconds kLinger{1'000};
 constexpr size_t kLingerBytes = size_t(256) << 10;
+// How long a worker waits for the next request of the connection it has just answered.
+constexpr std::chrono::milliseconds kGrace{2};
 // How long accepting pauses when the process is out of descriptors.
 constexpr std::chrono::milliseconds kAcceptPause{100};
 
@@ -295,6 +297,7 @@ struct HttpListener::Engine {
   void drop(int fd);
   void setTimer(Conn& c, Clock::time_point at);
   void serveOn(std::unique_ptr<Conn> c);
+  bool nextHead(Conn& c);
   void handBack(std::unique_ptr<Conn> c);
   void pauseAccept(bool pause);
 
@@ -548,14 +551,32 @@ void HttpListener::Engine::drop(int fd) {
 // On a worker: one request, then the connection goes back to the front or is closed.
 void HttpListener::Engine::serveOn(std::unique_ptr<Conn> c) {
   ConnStream s(*c, srv.readMillis(), srv.writeMillis());
-  const bool last = stopping || ++c->served >= kKeepAliveRequests;
-  bool closed = false;
-  const bool ok = srv.serveRequest(s, last, closed);
-  if (!ok || closed || last) {
-    (void)::shutdown(c->fd, SHUT_WR);
-    c->wait = Conn::Wait::linger;  // the front drains what the client still sends, then closes
-  }
+  do {
+    const bool last = stopping || ++c->served >= kKeepAliveRequests;
+    bool closed = false;
+    const bool ok = srv.serveRequest(s, last, closed);
+    if (!ok || closed || last) {
+      (void)::shutdown(c->fd, SHUT_WR);
+      c->wait = Conn::Wait::linger;  // the front drains what the client still sends, then closes
+      break;
+    }
+  } while (nextHead(*c));
   handBack(std::move(c));
+}
+
+// A busy client sends its next request at once: waits for it a moment on the worker rather
+// than through the front. True when its header block is in whole.
+bool HttpListener::Engine::nextHead(Conn& c) {
+  c.buf.erase(0, c.off);
+  c.off = c.scanned = 0;
+  c.newlines = 0;
+  if (!c.buf.empty()) return scanHead(c, lim) == Head::complete;
+  if (stopping || !waitFor(c.fd, POLLIN, int(kGrace.count()))) return false;
+  char chunk[16 << 10];
+  const ssize_t n = ::recv(c.fd, chunk, std::min(sizeof(chunk), lim.headerBytes + 1), 0);
+  if (n <= 0) return false;  // the front sees the end or the error
+  c.buf.assign(chunk, size_t(n));
+  return scanHead(c, lim) == Head::complete;
 }
 
 void HttpListener::Engine::handBack(std::unique_ptr<Conn> c) {
