@@ -11,16 +11,7 @@ bin="$build/brinmar"
 source "$(dirname "${BASH_SOURCE[0]}")/probe.bash"
 needProgram body_gate "$bin"
 
-tmp=$(mktemp -d)
-pid=""
-cleanup() {
-  if [[ -n "$pid" ]]; then
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+scratch
 startDemo body_gate "$bin"
 
 probe "the program answers" 200 - -H "X-BQX: $token" "$base/api/ping"
@@ -45,7 +36,7 @@ grow=$(((after - before) / 1024))
 if ((grow >= 80)); then
   failed "ten refused 200 MB posts raised the peak memory by $grow MB ($before → $after kB)"
 else
-  echo "ok   ten refused 200 MB posts raised the peak memory by $grow MB"
+  echo "ok   ten refused 200 MB posts raised the peak memory by $grow MB (to $((after / 1024)) MB)"
 fi
 
 got=$(head -c 2000000 /dev/zero | tr '\0' ' ' |

@@ -11,16 +11,7 @@ bin="$build/brinmar"
 source "$(dirname "${BASH_SOURCE[0]}")/probe.bash"
 needProgram conn_limits "$bin"
 
-tmp=$(mktemp -d)
-pid=""
-cleanup() {
-  if [[ -n "$pid" ]]; then
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+scratch
 startDemo conn_limits "$bin"
 probe "the program answers" 200 - -H "X-BQX: $token" "$base/api/ping"
 

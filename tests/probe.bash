@@ -39,6 +39,20 @@ stopProgram() {
   set -e
 }
 
+# scratch: a fresh folder in $tmp, removed at exit with the program in $pid (if any) killed.
+scratch() {
+  tmp=$(mktemp -d)
+  pid=""
+  trap scratchCleanup EXIT
+}
+scratchCleanup() {
+  if [[ -n "$pid" ]]; then
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  rm -rf "$tmp"
+}
+
 # startDemo <test name> <program>: starts `<program> -demo -nobrowser -data $tmp/data` and waits
 # for its listening line; sets pid (the process to stop), prog (the program's own process, whose
 # memory and threads are looked at), port, token and base.
