@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "bridge/eml_write.h"
@@ -35,6 +36,7 @@ class DataRoute : public RouteTest {
   }
   httplib::Response upload(const httplib::MultipartFormDataItems& items) {
     httplib::Client c("127.0.0.1", listener.port());
+    c.set_read_timeout(std::chrono::seconds(60));  // a thousand parts are a thousand files
     httplib::Result r = c.Post("/api/inbox/import", {{"X-BQX", token}}, items);
     EXPECT_TRUE(r);
     return r ? *r : httplib::Response{};
