@@ -1,6 +1,6 @@
 # The files packed into the executable: the mail application's web folder as web/<path>, the
 # documents module's as docs/<path>, and the
-# font files its fonts.css names (fonts/<package>/<file>) from the npm packages in node_modules,
+# font files their fonts.css name (fonts/<package>/<file>) from the npm packages in node_modules,
 # with each package's licence. One generated source holds them all as a single block of bytes
 # (.incbin) with a sorted name table; platform/packed.cpp reads it.
 
@@ -21,9 +21,18 @@ foreach(f IN LISTS _files)
   list(APPEND _entries "docs/${f}${_sep}${_docsweb}/${f}")
 endforeach()
 
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_web}/fonts.css)
-file(READ ${_web}/fonts.css _css)
-string(REGEX MATCHALL "url\\(fonts/[a-z0-9-]+/[A-Za-z0-9._-]+\\)" _urls "${_css}")
+# Both pages' fonts.css name their fonts; each file is packed once, as web/fonts/…, and the
+# module serves its fonts/… from there.
+set(_urls)
+foreach(_fcss ${_web}/fonts.css ${_docsweb}/fonts.css)
+  if(EXISTS ${_fcss})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_fcss})
+    file(READ ${_fcss} _css)
+    string(REGEX MATCHALL "url\\(fonts/[a-z0-9-]+/[A-Za-z0-9._-]+\\)" _found "${_css}")
+    list(APPEND _urls ${_found})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES _urls)
 set(_packages)
 foreach(u IN LISTS _urls)
   string(REGEX REPLACE "^url\\(fonts/([a-z0-9-]+)/([A-Za-z0-9._-]+)\\)$" "\\1;\\2" _parts "${u}")

@@ -1,16 +1,20 @@
 'use strict';
-// The real program for the browser tests: started in demo mode under -nobrowser on a data folder,
-// its launch address read from what it prints, and ended.
+// The real program for the browser tests: BRINMAR_BIN started in demo mode on a data folder of
+// the test's own, and ended again.
 const {spawn} = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const {launchChromium} = require('./browser.js');
 
 const BIN = process.env.BRINMAR_BIN || '';
 const noProgram = !BIN || !fs.existsSync(BIN) ? 'no program (BRINMAR_BIN)' : false;
 
 // Starts the program and resolves with the launch address it prints under -nobrowser; `env` is
-// added to its environment and `args` to its command line. `child.pid` is the program itself.
-function startProgram(data, env = {}, args = []) {
-  const child = spawn(BIN, ['-demo', '-nobrowser', '-data', data, ...args],
+// added to its environment and `args` to its command line; `mode` is "-demo" or "-mock".
+function startProgram(data, env = {}, args = [], mode = '-demo') {
+  const child = spawn(BIN, [mode, '-nobrowser', '-data', data, ...args],
     {stdio: ['ignore', 'pipe', 'pipe'], env: {...process.env, LANG: 'en_US.UTF-8', LC_ALL: '', ...env}});
   let out = '', err = '';
   const address = new Promise((resolve, reject) => {
@@ -31,10 +35,44 @@ async function stopProgram(prog) {
   await new Promise((r) => (prog.child.exitCode !== null ? r() : prog.child.on('exit', r)));
 }
 
+// The program on a fresh data folder and a browser, both ended after test `t`; resolves with
+// the launch address and the browser.
+async function programAndBrowser(t) {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-e2e-'));
+  const prog = startProgram(data);
+  const browser = await launchChromium();
+  t.after(async () => {
+    await browser.close();
+    await stopProgram(prog);
+    fs.rmSync(data, {recursive: true, force: true});
+  });
+  return {launch: await prog.address, browser};
+}
+
+// Routes of subsystems not built yet, which answer 404 to the screens that call them.
+const LATER_ROUTES = ['/api/nav/overview', '/api/pms', '/api/autodocs', '/api/autoset', '/api/docs',
+  '/api/ai/config', '/api/ai/server', '/api/support/send', '/api/update', '/api/mt'];
+
+// A page problem that is no fault: a later route's 404 (as the response or as the console's
+// "Failed to load resource" line).
+function laterRoute404(problem) {
+  const m = /^404 (\S+)$/.exec(problem);
+  if (m) return LATER_ROUTES.includes(m[1]);
+  return /^Failed to load resource: the server responded with a status of 404/.test(problem);
+}
+
+// Marks the screens' tips as seen in the page's storage, so no tips overlay starts by itself.
+function skipTips(page) {
+  return page.addInitScript(() => {
+    for (const s of ['today', 'settings', 'setup', 'diag', 'hello']) localStorage.setItem('bqx-tour-' + s, 'skip');
+  });
+}
+
 // The peak resident memory of a process so far, in MB.
 function peakMB(pid) {
   const m = /^VmHWM:\s+(\d+) kB$/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
   return m ? Number(m[1]) / 1024 : NaN;
 }
 
-module.exports = {BIN, noProgram, startProgram, stopProgram, peakMB};
+module.exports = {BIN, noProgram, startProgram, stopProgram, programAndBrowser, LATER_ROUTES, laterRoute404, skipTips,
+  peakMB};

@@ -1,8 +1,7 @@
-#include <cstdlib>
-
 #include "app/gate.h"
 #include "app/mount_env.h"
 #include "app/server.h"
+#include "platform/desktop.h"
 #include "platform/mime.h"
 #include "platform/packed.h"
 #include "platform/text.h"
@@ -28,17 +27,6 @@ std::string pagePolicy(std::string_view nonce, bool embeddable) {
          "blob:; media-src 'self' blob: data:; object-src 'none'; base-uri 'none'; form-action "
          "'self'; frame-ancestors " +
          std::string(embeddable ? "'self'" : "'none'");
-}
-
-// The system's UI language as the module reads it: Russian for Russian and Kazakh.
-std::string systemLang() {
-  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* v = std::getenv(var);
-    if (!v || !*v) continue;
-    const std::string l = asciiLower(v);
-    return l.starts_with("ru") || l.starts_with("kk") ? "ru" : "en";
-  }
-  return "en";
 }
 
 void startPage(server& s, httplib::Response& res) {
@@ -74,7 +62,7 @@ std::string pageLang(const server& s) {
     const std::string l = s.lang();
     if (l == "ru" || l == "en") return l;
   }
-  return systemLang();
+  return brinmar::sysLang();
 }
 
 std::optional<std::string> webFile(std::string_view rel) {
@@ -82,7 +70,9 @@ std::optional<std::string> webFile(std::string_view rel) {
   if (rel.empty() || rel.front() == '/' || rel.find("..") != std::string_view::npos ||
       rel.find('\0') != std::string_view::npos)
     return std::nullopt;
-  auto body = brinmar::packedFile("docs/" + std::string(rel));
+  // The fonts are the mail application's packed copies: one copy of each in the executable.
+  const std::string name = (rel.starts_with("fonts/") ? "web/" : "docs/") + std::string(rel);
+  auto body = brinmar::packedFile(name);
   if (!body) return std::nullopt;
   return std::string(*body);
 }

@@ -74,6 +74,14 @@ void stateRoute(server& s, httplib::Response& res) {
   jsonOut(res, out);
 }
 
+// /api/status: the bridge's state, asked again only for refresh=1; it may wait for the mail
+// program, so it takes no module lock.
+void statusRoute(server& s, const httplib::Request& req, httplib::Response& res) {
+  const bool refresh = req.has_param("refresh") && req.get_param_value("refresh") == "1";
+  jsonOut(res,
+          s.a.bridge ? brinmar::Json(s.a.bridge->status(refresh)) : brinmar::Json(BridgeStatus{}));
+}
+
 void clockRoute(server& s, const httplib::Request& req, httplib::Response& res) {
   if (!mountEnv().mockMode) return errOut(res, BErr{"forbidden", "mock only"});
   ClockReq in;
@@ -113,6 +121,9 @@ Handler server::handler() {
   });
   api("/api/state",
       [this](const httplib::Request&, httplib::Response& res) { stateRoute(*this, res); });
+  api("/api/status", [this](const httplib::Request& req, httplib::Response& res) {
+    statusRoute(*this, req, res);
+  });
   api("/api/clock",
       [this](const httplib::Request& req, httplib::Response& res) { clockRoute(*this, req, res); });
   // The routes of documents, uploads, saving, mail, ship, learning, settings, diagnostics,

@@ -72,9 +72,17 @@ struct Dict {
 std::shared_ptr<const Dict> buildDict(const std::vector<KeyDef>& custom,
                                       const std::vector<Synonym>& learned);
 
+// What the next dictionary is built from.
+struct DictInputs {
+  std::vector<KeyDef> custom;
+  std::vector<Synonym> learned;
+};
+
 struct DictSlot {
+  std::mutex buildMu;  // one build at a time; taken before mu
   std::shared_mutex mu;
-  std::shared_ptr<const Dict> dict;
+  std::shared_ptr<const Dict> dict;          // null until built from `inputs`
+  std::shared_ptr<const DictInputs> inputs;  // the last installed; null: the built-in one
 };
 
 DictSlot& dictSlot() {
@@ -82,17 +90,26 @@ DictSlot& dictSlot() {
   return slot;
 }
 
-// The installed index; the snapshot stays valid while a rebuild swaps in a new one. Until the
-// module installs its own it is the built-in dictionary, so matching never depends on that.
+// The installed index, built on first use after each install; the snapshot stays valid while
+// an install swaps in new inputs. Until the module installs its own it is the built-in
+// dictionary, so matching never depends on that.
 std::shared_ptr<const Dict> currentDict() {
   DictSlot& s = dictSlot();
   {
     std::shared_lock lock(s.mu);
     if (s.dict) return s.dict;
   }
+  std::lock_guard build(s.buildMu);
+  std::shared_ptr<const DictInputs> in;
+  {
+    std::shared_lock lock(s.mu);
+    if (s.dict) return s.dict;
+    in = s.inputs;
+  }
+  std::shared_ptr<const Dict> fresh = in ? buildDict(in->custom, in->learned) : buildDict({}, {});
   std::unique_lock lock(s.mu);
-  if (!s.dict) s.dict = buildDict({}, {});
-  return s.dict;
+  if (s.inputs == in) s.dict = fresh;  // else installed again meanwhile: the next call builds
+  return fresh;
 }
 
 // An entry for a phrase; nullopt when the phrase has no tokens.
@@ -240,10 +257,11 @@ std::shared_ptr<const Dict> buildDict(const std::vector<KeyDef>& custom,
 }
 
 void install(const std::vector<KeyDef>& custom, const std::vector<Synonym>& learned) {
-  std::shared_ptr<const Dict> fresh = buildDict(custom, learned);
+  auto in = std::make_shared<const DictInputs>(DictInputs{custom, learned});
   DictSlot& s = dictSlot();
   std::unique_lock lock(s.mu);
-  s.dict.swap(fresh);
+  s.inputs = std::move(in);
+  s.dict.reset();
 }
 
 }  // namespace

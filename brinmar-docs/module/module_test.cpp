@@ -271,7 +271,8 @@ TEST_F(ModuleTest, PageLanguageFallsBackToTheSystemsAndTheRootPageIsNotFramed) {
   };
   const Case cases[] = {
       {"en", "ru_RU.UTF-8", "en"}, {"ru", "C", "ru"},        {"de", "ru_RU.UTF-8", "ru"},
-      {"", "kk_KZ.UTF-8", "ru"},   {nullptr, "uk_UA", "en"}, {nullptr, "en_GB", "en"},
+      {"", "kk_KZ.UTF-8", "ru"},   {nullptr, "uk_UA", "ru"}, {nullptr, "be_BY", "ru"},
+      {nullptr, "en_GB", "en"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lang);
@@ -305,13 +306,13 @@ TEST_F(ModuleTest, WebFilesAreRevalidatedAndStrayPathsAre404) {
   TestHost h(opts, "");
   ASSERT_TRUE(h.ok());
   httplib::Client c("127.0.0.1", h.port);
-  auto css = c.Get("/docs/docs.css");
+  auto css = c.Get("/docs/style.css");
   ASSERT_TRUE(css);
   EXPECT_EQ(css->status, 200);
   EXPECT_EQ(css->get_header_value("Cache-Control"), "no-cache");
   EXPECT_EQ(css->get_header_value("Content-Type"), "text/css; charset=utf-8");
-  for (const char* path : {"/docs/nope.js", "/docs/api/nothing", "/docs/../docs/docs.css",
-                           "/docs/%2e%2e/web/docs.css", "/docs//etc/passwd", "/docs/web/"}) {
+  for (const char* path : {"/docs/nope.js", "/docs/api/nothing", "/docs/../docs/style.css",
+                           "/docs/%2e%2e/web/style.css", "/docs//etc/passwd", "/docs/web/"}) {
     SCOPED_TRACE(path);
     auto r = c.Get(path, auth());
     ASSERT_TRUE(r);

@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include "platform/regex.h"
 #include "platform/text.h"
+#include "reports/report.h"
 
 namespace brinmar {
 
@@ -204,9 +205,7 @@ std::optional<NextNoon> nextNoon(const std::vector<Report>& reports, int tz, con
   bool reported = false;
   for (const Report& r : reports) {
     if (r.type != "noon") continue;
-    auto zone = r.fields.find("tz");
-    const Civil rc =
-        r.when.in(reportTZ(zone == r.fields.end() ? std::string_view() : zone->second, tz)).civil();
+    const Civil rc = r.when.in(fields{r.fields}.tz(tz)).civil();
     if (rc.year == c.year && rc.month == c.month && rc.day == c.day) {
       reported = true;
       break;

@@ -186,7 +186,7 @@ TEST(NextNoon, FollowsTheShipsDay) {
   ASSERT_TRUE(n);
   EXPECT_EQ(formatRFC3339(n->at), "2026-05-15T11:00:00Z");
   // A tz field the report renderer does not read as a zone leaves the report in the ship's zone.
-  late.fields["tz"] = "+60";
+  late.fields["tz"] = "60.5";
   const auto ship = nextNoon({late}, 0, at("2026-05-14T12:00:00Z"));
   ASSERT_TRUE(ship);
   EXPECT_EQ(formatRFC3339(ship->at), "2026-05-14T12:00:00Z");

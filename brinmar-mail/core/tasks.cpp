@@ -12,6 +12,7 @@
 #include "core/templates.h"
 #include "mailwork/mailwork.h"
 #include "platform/text.h"
+#include "reports/report.h"
 #include "safety/safety.h"
 #include "update/update.h"
 
@@ -96,28 +97,6 @@ std::optional<int> certStage(const std::vector<int>& warnDays, int daysLeft) {
   return best;
 }
 
-std::optional<std::pair<int, int>> parseHM(std::string_view s) {
-  auto digits = [](std::string_view t, int& out) {
-    if (t.empty() || t.size() > 2) return false;
-    out = 0;
-    for (char c : t) {
-      if (c < '0' || c > '9') return false;
-      out = out * 10 + (c - '0');
-    }
-    return true;
-  };
-  int h = 0, m = 0;
-  bool ok = false;
-  if (size_t sep = s.find_first_of(":."); sep != std::string_view::npos) {
-    ok = digits(s.substr(0, sep), h) && s.substr(sep + 1).size() == 2 &&
-         digits(s.substr(sep + 1), m);
-  } else if (s.size() == 4) {
-    ok = digits(s.substr(0, 2), h) && digits(s.substr(2), m);
-  }
-  if (!ok || h > 23 || m > 59) return std::nullopt;
-  return std::pair{h, m};
-}
-
 void admitReminder(std::vector<Reminder>& out, Reminder r,
                    const std::map<std::string, RemState>& rem, const Time& now) {
   auto it = rem.find(r.id);
@@ -171,7 +150,7 @@ std::vector<Reminder> remindersOf(const RemInputs& in) {
     const Time at = atTime(dayStart, p.noonRemindAt);
     bool reported = false;
     for (const auto& n : in.noons)
-      if (formatDate(n.when.in(reportTZ(n.tzField, p.tz))) == today) reported = true;
+      if (formatDate(n.when.in(tzText(n.tzField, p.tz))) == today) reported = true;
     if (!reported && now >= at) {
       const Time noon = dayStart.add(std::chrono::hours(12));
       const Civil c = at.civil();

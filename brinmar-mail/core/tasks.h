@@ -179,9 +179,6 @@ void admitReminder(std::vector<Reminder>& out, Reminder r,
 // when no value qualifies or it is not positive.
 std::optional<int> certStage(const std::vector<int>& warnDays, int daysLeft);
 
-// hours:minutes, hours.minutes or four digits; hours 0-23, minutes 0-59.
-std::optional<std::pair<int, int>> parseHM(std::string_view s);
-
 struct App;
 
 // The caller holds a.mu for these three.

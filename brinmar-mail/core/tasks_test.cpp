@@ -94,14 +94,6 @@ TEST(Tasks, CertStage) {
   EXPECT_EQ(certStage({0, -5}, 0), std::nullopt);  // not positive
 }
 
-TEST(Tasks, ParseHM) {
-  EXPECT_EQ(parseHM("11:30"), (std::pair{11, 30}));
-  EXPECT_EQ(parseHM("7.05"), (std::pair{7, 5}));
-  EXPECT_EQ(parseHM("0730"), (std::pair{7, 30}));
-  for (const char* bad : {"", "24:00", "12:60", "ab:cd", "1:5", "123"})
-    EXPECT_EQ(parseHM(bad), std::nullopt) << bad;
-}
-
 RemInputs base() {
   RemInputs in;
   in.profile = defaultProfile();

@@ -2,14 +2,13 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
-
 #include "core/clock.h"
 #include "core/portcalls.h"
 #include "core/scan.h"
 #include "core/state.h"
 #include "platform/names.h"
 #include "platform/text.h"
+#include "reports/report.h"
 
 namespace brinmar {
 
@@ -118,15 +117,6 @@ std::string capsDateTime(const Time& t, int offsetMin) {
   return fmt::format("{} {:02d}{:02d}", capsDate(t, offsetMin), c.hour, c.minute);
 }
 
-int reportTZ(std::string_view field, int def) {
-  const std::string_view s = trimSpace(field);
-  int v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc{} || end != s.data() + s.size()) return def;
-  if (v < -720 || v > 840) return def;
-  return v;
-}
-
 std::map<std::string, std::string> tokenValues(const TokenInputs& in) {
   const Profile& p = in.profile;
   std::map<std::string, std::string> m;
@@ -141,7 +131,7 @@ std::map<std::string, std::string> tokenValues(const TokenInputs& in) {
     m["PORT"] = toUpper(in.call->port);
     if (in.call->eta) m["ETA"] = capsDateTime(*in.call->eta, in.call->tz) + " LT";
   }
-  if (in.nor) m["NOR"] = capsDateTime(in.nor->when, reportTZ(in.nor->tzField, p.tz)) + " LT";
+  if (in.nor) m["NOR"] = capsDateTime(in.nor->when, tzText(in.nor->tzField, p.tz)) + " LT";
   if (in.nextPort) m["NEXTPORT"] = toUpper(*in.nextPort);
   return m;
 }

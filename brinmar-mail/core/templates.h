@@ -59,9 +59,6 @@ std::map<std::string, std::string> tokenValues(const TokenInputs& in);
 std::string capsDate(const Time& t, int offsetMin);
 // "05 MAR 2025 1430" of the instant in the zone `offsetMin`.
 std::string capsDateTime(const Time& t, int offsetMin);
-// The report field "tz" as whole minutes east of UTC when it parses and lies in
-// −720..840, else `def`.
-int reportTZ(std::string_view field, int def);
 
 struct App;
 // Replaces the state's list by `list` (new ids given) when it is set, then by the

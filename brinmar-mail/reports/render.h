@@ -1,10 +1,11 @@
 #pragma once
-// What the core uses of the reports subsystem to make, render and export ship's
-// reports. Seams until that subsystem lands; each is replaced by the real one then.
+// Rendering ship's reports (subject, text, HTML, checks, recipients), and what the core
+// uses of the reports subsystem to make and export them.
 
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/profile.h"
@@ -16,34 +17,64 @@ namespace brinmar {
 
 struct App;
 
-// A message about one field: its key, a code and the code's arguments.
+// A message about one field: its key, a code and the code's arguments (left out of the
+// JSON when empty; for "range" the lowest and highest allowed value).
 struct FieldMsg {
   std::string f, c;
   std::vector<std::string> a;
 };
-BRINMAR_JSON(FieldMsg, f, c, a)
+void to_json(Json& j, const FieldMsg& m);
+void from_json(const Json& j, FieldMsg& m);
+
+// The previous report a rendering started from; tz is its own field "tz", else the
+// current offset.
+struct PrevInfo {
+  std::string id, type;
+  Time when;
+  int tz = 0;
+};
+BRINMAR_JSON(PrevInfo, id, type, when, tz)
 
 struct RenderResult {
   std::string type;
-  Time when;  // the report time
+  Time when;  // the report time; zero when the kind gave none
   std::string subject, text, html;
   std::map<std::string, std::string> computed, hints;
   std::vector<FieldMsg> errors, warnings;
-  std::optional<Report> prev;
+  std::optional<PrevInfo> prev;
   std::optional<Time> eta;
   std::string port;
   std::vector<std::string> to, cc;  // group ids or addresses
 };
-BRINMAR_JSON(RenderResult, type, when, subject, text, html, computed, hints, errors, warnings, prev,
-             eta, port, to, cc)
+// html, prev, eta and port are left out when empty.
+void to_json(Json& j, const RenderResult& r);
 
-// Renders a report of `type` from its fields against the profile and the history
-// (without the report `skipId`). Seam: an unknown type gives only the error of the field
-// "type" with code "req"; a known one its time from the fields date, time and tz (else
-// now), and nothing else.
+// Renders a report of `type` from its fields against the profile and the history (newest
+// first), without the report `skipId`: subject, text, HTML, computed values, checks and
+// default recipients. No side effects; an unknown type gives only the error type/"req".
 RenderResult RenderReport(const std::string& type, const std::map<std::string, std::string>& fields,
                           const Profile& p, const std::vector<Report>& history,
                           const std::string& skipId = {});
+
+// One piece of a rendered report: "title", "sub", "gap", "head", "kv" (key a, value b),
+// "para", "table" (rows; the first two are headers) or "sig" (lines joined by LF).
+struct block {
+  std::string k, a, b;
+  std::vector<std::vector<std::string>> rows;
+};
+// The fixed-width plain-text body: LF line ends, one final LF.
+std::string renderText(const std::vector<block>& blocks);
+// The HTML body: one div with inline styles.
+std::string renderHTML(const std::vector<block>& blocks);
+
+// The default To and CC group ids of a report kind for the report's port.
+struct Recipients {
+  std::vector<std::string> to, cc;
+};
+Recipients defaultRecipients(const Profile& p, std::string_view kind, std::string_view port);
+
+// Group ids expanded to their addresses, plain addresses kept, through cleanAddrs.
+std::vector<std::string> resolveGroups(const Profile& p, const std::vector<std::string>& entries);
 
 // The starting fields of a new report. The caller holds a.mu. Seam: the preset values
 // other than "sample" and "hours", and "hours" for an ETA notice.

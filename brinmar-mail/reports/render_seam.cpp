@@ -1,41 +1,14 @@
-// Seam: the reports subsystem replaces this file.
+// Seam: the report-fill and reports-workbook work replaces this file.
 
 #include <fmt/format.h>
 
-#include <cstdio>
-
 #include "core/clock.h"
 #include "core/state.h"
-#include "core/templates.h"
 #include "platform/log.h"
 #include "reports/render.h"
 #include "reports/xlsx.h"
 
 namespace brinmar {
-namespace {
-
-std::string field(const std::map<std::string, std::string>& f, const char* k) {
-  auto it = f.find(k);
-  return it == f.end() ? std::string() : it->second;
-}
-
-}  // namespace
-
-RenderResult RenderReport(const std::string& type, const std::map<std::string, std::string>& fields,
-                          const Profile& p, const std::vector<Report>&, const std::string&) {
-  RenderResult r{.type = type};
-  if (!defaultSubjects().contains(type)) {
-    r.errors.push_back({.f = "type", .c = "req"});
-    return r;
-  }
-  int y = 0, mo = 0, d = 0, hh = 0, mm = 0;
-  if (std::sscanf(field(fields, "date").c_str(), "%d-%d-%d", &y, &mo, &d) == 3 &&
-      std::sscanf(field(fields, "time").c_str(), "%d:%d", &hh, &mm) == 2)
-    r.when = Time::fromCivil(y, mo, d, hh, mm, 0, 0, reportTZ(field(fields, "tz"), p.tz));
-  else
-    r.when = now();
-  return r;
-}
 
 std::map<std::string, std::string> newReportFields(App&, const std::string& type,
                                                    const std::map<std::string, std::string>& preset,

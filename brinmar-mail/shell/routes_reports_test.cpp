@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/demo.h"
+#include "platform/process.h"
 #include "shell/routes_test_util.h"
 
 namespace brinmar {
@@ -88,35 +89,58 @@ TEST_F(ReportsRoute, NewRenderCreateAndWorkbook) {
   EXPECT_FALSE(j["fields"].contains("type"));
   EXPECT_TRUE(j["auto"].is_object());
 
+  // An unknown kind: only the type error, empty lists, no subject; html, prev, eta and port
+  // left out.
   j = json("POST", "/api/report/render", R"({"type":"weekly"})");
-  EXPECT_EQ(j["errors"], Json::parse(R"([{"f":"type","c":"req","a":[]}])"));
+  EXPECT_EQ(jsonText(j), R"({"type":"weekly","when":"0001-01-01T00:00:00Z","subject":"",)"
+                         R"("text":"","computed":{},"hints":{},"errors":[{"f":"type","c":"req"}],)"
+                         R"("warnings":[],"to":[],"cc":[]})");
 
   EXPECT_EQ(errCode("POST", "/api/report/create", "not json"), "bad_request");
   EXPECT_EQ(errCode("POST", "/api/report/create", R"({"type":"weekly","mode":"draft"})"),
             "report_invalid");
+  EXPECT_EQ(errCode("POST", "/api/report/create",
+                    R"({"type":"noon","fields":{"date":"2026-03-10","time":"12:00"}})"),
+            "report_invalid");        // no position, no ROB
   EXPECT_TRUE(app->reports.empty());  // neither drafted nor recorded
+  EXPECT_FALSE(std::filesystem::exists(data + "/reports.json"));
   EXPECT_TRUE(app->stats.empty());
+
+  const std::string noon =
+      R"("fields":{"date":"2026-03-10","time":"12:00","tz":"360","latD":"5","latM":"30",)"
+      R"("latH":"N","lonD":"80","lonM":"0","lonH":"E","rob_hfo":"500","to":"Colombo"})";
+  j = json("POST", "/api/report/render", R"({"type":"noon",)" + noon + "}");
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : j.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"type", "when", "subject", "text", "html", "computed",
+                                            "hints", "errors", "warnings", "port", "to", "cc"}));
+  EXPECT_EQ(j["errors"], Json::array());
+  EXPECT_EQ(j["port"], "Colombo");
 
   app->profile.htmlReports = true;
   app->profile.outlookMode = "file";
   j = json("POST", "/api/report/create",
-           R"({"type":"noon","fields":{"date":"2026-03-10","time":"12:00","tz":"360"},)"
-           R"("to":["Ops <ops@x.example>","ops@x.example"],"subject":"  Noon  ","mode":"copy",)"
-           R"("html":false})");
+           R"({"type":"noon",)" + noon +
+               R"(,"to":["Ops <ops@x.example>","ops@x.example"],"subject":"  Noon  ",)"
+               R"("mode":"copy","html":false})");
   EXPECT_EQ(j["report"]["status"], "copied");
   EXPECT_EQ(j["report"]["subject"], "Noon");
   EXPECT_EQ(j["report"]["to"], Json::parse(R"(["ops@x.example"])"));
-  EXPECT_EQ(j["report"]["when"], "2026-03-10T12:00:00+06:00");
-  EXPECT_EQ(j["report"]["html"], "");
+  EXPECT_EQ(j["report"]["when"], "2026-03-10T06:00:00Z");
+  EXPECT_FALSE(j["report"].contains("html"));  // left out when empty
+  EXPECT_FALSE(j["report"].contains("eta"));
+  EXPECT_EQ(j["report"]["port"], "Colombo");
   EXPECT_EQ(j["result"]["mode"], "");
   ASSERT_EQ(app->stats.size(), 1u);
   EXPECT_EQ(app->stats[0].kind, "report.noon");
   EXPECT_EQ(app->stats[0].min, 15);
 
   j = json("POST", "/api/report/create",
-           R"({"type":"arrival","to":["a@x.example"],"mode":"draft"})");
+           R"({"type":"arrival","to":["a@x.example"],"mode":"draft","fields":{"port":"Galle",)"
+           R"("date":"2026-03-10","time":"18:00","tz":"330","rob_hfo":"480"}})");
   EXPECT_EQ(j["result"]["mode"], "file");
   EXPECT_EQ(j["report"]["status"], "copied");  // a file draft is not an Outlook draft
+  EXPECT_EQ(j["report"]["subject"], "Arrival Report / GALLE / 10 MAR 2026");
   EXPECT_EQ(app->reports.size(), 2u);
   EXPECT_EQ(json("GET", "/api/reports").size(), 2u);
 
@@ -132,6 +156,47 @@ TEST_F(ReportsRoute, NewRenderCreateAndWorkbook) {
   EXPECT_EQ(names.size(), 6u);
   EXPECT_NE(sheet.find("Report time (UTC)"), std::string::npos);
   EXPECT_NE(sheet.find("2026-03-10 06:00"), std::string::npos);  // the noon report in UTC
+}
+
+// The draft file of a report, read by Python's email package, holds the rendering's text and
+// HTML as they are (line ends aside; the mail writer puts the HTML into a document's body).
+TEST_F(ReportsRoute, DraftFileHoldsTheRenderedBodies) {
+  app->profile.outlookMode = "file";
+  app->profile.vessel = "Ocean Star";
+  const std::string body =
+      R"({"type":"noon","fields":{"date":"2026-03-10","time":"12:00","tz":"360","latD":"5",)"
+      R"("latM":"30","latH":"N","lonD":"80","lonM":"0","lonH":"E","rob_hfo":"500",)"
+      R"("windDir":"sw","windBf":"6","remarks":"Pilot \"Ivanov\" <ETA> & gangway ready; )"
+      R"(long words to wrap the paragraph beyond seventy characters of the plain text"}})";
+  const Json rendered = json("POST", "/api/report/render", body);
+  ASSERT_EQ(rendered["errors"], Json::array());
+  Json j = json(
+      "POST", "/api/report/create",
+      body.substr(0, body.size() - 1) + R"(,"to":["ops@x.example"],"mode":"draft","html":true})");
+  ASSERT_EQ(j["result"]["mode"], "file");
+  const std::string path = j["result"]["path"];
+  const std::string script = R"(
+import email, email.policy, json, sys
+m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)
+out = {'text': '', 'html': '', 'subject': str(m['subject'])}
+for p in m.walk():
+    if p.get_content_type() == 'text/plain': out['text'] = p.get_content().replace('\r\n', '\n')
+    elif p.get_content_type() == 'text/html':
+        h = p.get_content().replace('\r\n', '\n').rstrip('\n')
+        if h.startswith('<html><body>') and h.endswith('</body></html>'): h = h[12:-14]
+        out['html'] = h
+print(json.dumps(out))
+)";
+  auto py = runOutput({"python3", "-c", script, path}, 1 << 20);
+  if (!py && py.error().code == "spawn_fail") GTEST_SKIP() << "python3 is not installed";
+  ASSERT_TRUE(py) << py.error().text();
+  auto mail = jsonParse(*py);
+  ASSERT_TRUE(mail);
+  EXPECT_EQ((*mail)["text"], rendered["text"]);
+  EXPECT_EQ((*mail)["html"], rendered["html"]);
+  EXPECT_EQ((*mail)["subject"], rendered["subject"]);
+  EXPECT_NE(rendered["text"].get<std::string>().find("Pilot \"Ivanov\" <ETA> & gangway"),
+            std::string::npos);
 }
 
 using ReminderRoute = RouteTest;

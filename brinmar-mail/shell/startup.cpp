@@ -27,8 +27,10 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/time.h"
+#include "shell/docs_mount.h"
 #include "shell/instance.h"
 #include "shell/served.h"
+#include "shell/tray.h"
 #include "shell/window.h"
 #include "update/update.h"
 
@@ -237,9 +239,9 @@ int runMain(const std::vector<std::string>& args) {
   const int port = listener.port();
   const std::string key = takeLaunchKey(c.updated, envKey);
   server s(*app, randomToken(), port, c.demo, key);
-  writeInstance(dir, port, s.token);
-
   listener.serve(servedHandler(s, DocsRun{.demo = c.demo, .fresh = c.fresh, .now = c.now}));
+  // Written once the server answers: whoever reads it reaches a running server.
+  writeInstance(dir, port, s.token);
 
   std::printf("%s\n", listeningLine(port, dir).c_str());
   if (c.nobrowser) std::printf("window: %s\n", launchURL(port, key).c_str());
@@ -263,7 +265,22 @@ int runMain(const std::vector<std::string>& args) {
     std::fflush(stdout);
   }
 
-  const int sig = waitForExit(s, sigs);
+  const bool icon = trayStart(TrayHooks{
+      .Open = [&s](const std::string& path) { openAction(s, path); },
+      .Quit = [dir] { quitAction(dir); },
+      .RuMenu = [] { return curUILang() == "ru"; },
+  });
+  if (icon) {
+    logf("tray: on");
+    bg.tasks.emplace_back([&app, &s](std::stop_token st) {
+      trayWatch(
+          *app,
+          [&s] { return windowOpen(windowTracker().count(), s.lastPing.load(), wallMillis()); },
+          st);
+    });
+  }
+
+  const int sig = waitForExit(s, sigs, icon);
   logf("exit: {}", sig == 0 ? "idle" : signalName(sig));
   listener.stop();
   bg.stop();

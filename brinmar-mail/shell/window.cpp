@@ -15,7 +15,10 @@
 #include "platform/text.h"
 #include "platform/time.h"
 #include "platform/tz.h"
+#include "shell/docs_mount.h"
+#include "shell/instance.h"
 #include "shell/server.h"
+#include "shell/tray.h"
 
 namespace brinmar {
 namespace {
@@ -90,9 +93,7 @@ std::string launchURL(int port, std::string_view key, std::string_view path) {
   return url;
 }
 
-std::string launchURL(int port, const std::string& key) {
-  return launchURL(port, key, "#/today");
-}
+std::string launchURL(int port, const std::string& key) { return launchURL(port, key, "#/today"); }
 
 std::vector<std::string> windowCommand(const std::string& browser, std::string_view address,
                                        const std::string& profile, bool root) {
@@ -224,7 +225,20 @@ bool openFirstWindow(server& s, bool updated) {
   return true;
 }
 
-int waitForExit(server& s, const sigset_t& sigs) {
+void openAction(server& s, const std::string& path) {
+  const std::string url = launchURL(s.port, s.launchKey, path);
+  if (focusExisting(url)) return;
+  if (const auto pid = openWindow(url)) windowTracker().track(*pid);
+}
+
+void quitAction(const std::string& dir) {
+  removeInstance(dir);
+  windowTracker().killAll();
+  logf("exit: tray");
+  std::_Exit(0);  // the icon's thread ends the process; nothing waits for the others
+}
+
+int waitForExit(server& s, const sigset_t& sigs, bool icon) {
   int sig = 0;
   const IdleEnv env{
       .nowMs = wallMillis,
@@ -238,6 +252,11 @@ int waitForExit(server& s, const sigset_t& sigs) {
             return got <= 0;  // no icon here, so no window arrives from its open action
           },
       .track = [](int pid) { windowTracker().track(pid); },
+      .icon = icon,
+      .hintOnce =
+          [] {
+            trayHintOnce(curUILang(), [](auto title, auto text) { trayNotify(title, text, ""); });
+          },
   };
   return idleLoop(env) ? 0 : sig;
 }

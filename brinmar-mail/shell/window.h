@@ -118,8 +118,16 @@ WindowTracker& windowTracker();
 // process could be started (the default browser may have been asked).
 bool openFirstWindow(server& s, bool updated);
 
+// The icon's open action: brings the window forward, or opens one on the launch URL of `path`
+// and tracks it.
+void openAction(server& s, const std::string& path);
+// The icon's quit action: removes <dir>/instance.json, ends the tracked windows, logs
+// "exit: tray" and ends the process with status 0.
+[[noreturn]] void quitAction(const std::string& dir);
+
 // The main task's wait for the end: the idle loop, ticking every 5 s, also woken by a signal
-// of `sigs` (blocked in every thread). Returns that signal's number, or 0 for the idle exit.
-int waitForExit(server& s, const sigset_t& sigs);
+// of `sigs` (blocked in every thread). With the icon the idle rule shows the hint once instead
+// of ending. Returns that signal's number, or 0 for the idle exit.
+int waitForExit(server& s, const sigset_t& sigs, bool icon = false);
 
 }  // namespace brinmar

@@ -207,6 +207,7 @@ function roleSet(r) {
   PREFS.role = r;
   shellNav();
   toast(t('role.set', t('role.' + r)));
+  if (ROUTE.name === 'today') rerender(false);
 }
 
 function roleMenuOpen() {
@@ -217,7 +218,6 @@ function roleMenuOpen() {
     'aria-checked': r === cur ? 'true' : 'false', text: t('role.' + r), onclick: () => {
       menusClose();
       roleSet(r);
-      if (ROUTE.name === 'today') rerender(false);
     }})));
   menuToggle('roleSw', 'roleMenu');
 }

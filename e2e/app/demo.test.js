@@ -12,9 +12,9 @@ const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 
-const {skipReason, launchChromium, watchedPage} = require('../browser.js');
-
-const {noProgram, startProgram, stopProgram} = require('../program.js');
+const {skipReason, watchedPage} = require('../browser.js');
+const {noProgram, startProgram, stopProgram, programAndBrowser, laterRoute404, skipTips} =
+  require('../program.js');
 
 const skip = skipReason || noProgram;
 
@@ -29,15 +29,7 @@ function statusOf(address, headers = {}) {
 }
 
 test('the demo ship in the program window', {skip}, async (t) => {
-  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-e2e-'));
-  const prog = startProgram(data);
-  const browser = await launchChromium();
-  t.after(async () => {
-    await browser.close();
-    await stopProgram(prog);
-    fs.rmSync(data, {recursive: true, force: true});
-  });
-  const launch = await prog.address;
+  const {launch, browser} = await programAndBrowser(t);
   const url = new URL(launch);
   assert.ok(url.searchParams.get('k').length >= 32, 'the launch key is in the address');
   assert.equal(url.hash, '#/today');
@@ -54,6 +46,7 @@ test('the demo ship in the program window', {skip}, async (t) => {
 
   const {page, problems} = await watchedPage(browser);
   page.on('response', (r) => r.status() >= 400 && problems.push(r.status() + ' ' + new URL(r.url()).pathname));
+  await skipTips(page);
   await page.addInitScript(() => {
     document.addEventListener('securitypolicyviolation', (e) => {
       console.error('CSP violation: ' + e.violatedDirective + ' ' + e.blockedURI);
@@ -126,7 +119,7 @@ test('the demo ship in the program window', {skip}, async (t) => {
     // Cookies ignore ports: a server on another loopback port that the window visits sees them.
     const seen = [];
     const echo = http.createServer((req, res) => {
-      seen.push(req.headers.cookie || '');
+      if (req.url === '/') seen.push(req.headers.cookie || '');  // not the browser's own /favicon.ico
       res.end('echo');
     });
     await new Promise((r) => echo.listen(0, '127.0.0.1', r));
@@ -155,6 +148,6 @@ test('the demo ship in the program window', {skip}, async (t) => {
   });
 
   await t.test('no console errors and no policy violations', async () => {
-    assert.deepEqual(problems, []);
+    assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
   });
 });

@@ -6,6 +6,7 @@ const path = require('node:path');
 const vm = require('node:vm');
 
 const WEB = path.join(__dirname, '..', '..', 'brinmar-mail', 'web');
+const DOCS_WEB = path.join(__dirname, '..', '..', 'brinmar-docs', 'web');
 
 function fakeStorage(init) {
   const m = new Map(Object.entries(init || {}));
@@ -17,8 +18,9 @@ function fakeStorage(init) {
   };
 }
 
-// opts: search (page URL query), hash, storage (initial entries), boot (window.BQX),
-// language (navigator.language), fetch.
+// opts: web ('docs' for the documents module's folder), search (page URL query), hash, pathname,
+// storage (initial entries), boot (window.BQX), bkx (window.BKX), parent (the window above a
+// framed page), language (navigator.language), fetch.
 function load(files, opts) {
   const o = opts || {};
   const noop = () => {};
@@ -35,7 +37,8 @@ function load(files, opts) {
     fetch: o.fetch || (() => Promise.reject(new Error('no network'))),
     navigator: {language: o.language || 'en-US'},
     localStorage: fakeStorage(o.storage),
-    location: {search: o.search || '', hash: o.hash || '', origin: 'http://127.0.0.1:8765'},
+    location: {search: o.search || '', hash: o.hash || '', pathname: o.pathname || '/',
+      origin: 'http://127.0.0.1:8765'},
     history: {replaceState: noop},
     document: {
       addEventListener: noop,
@@ -48,10 +51,12 @@ function load(files, opts) {
     scrollTo: noop,
   };
   if (o.boot) ctx.BQX = o.boot;
+  if (o.bkx) ctx.BKX = o.bkx;
   ctx.window = ctx;
+  if (o.parent) ctx.parent = o.parent;
   vm.createContext(ctx);
   for (const f of [].concat(files)) {
-    vm.runInContext(fs.readFileSync(path.join(WEB, f), 'utf8'), ctx, {filename: f});
+    vm.runInContext(fs.readFileSync(path.join(o.web === 'docs' ? DOCS_WEB : WEB, f), 'utf8'), ctx, {filename: f});
   }
   ctx.listeners = listeners;
   // Runs an expression inside the page's scope (reaches its top-level const and let too).
@@ -59,4 +64,4 @@ function load(files, opts) {
   return ctx;
 }
 
-module.exports = {load, WEB};
+module.exports = {load, WEB, DOCS_WEB};

@@ -1,0 +1,600 @@
+// Help: the tips overlay of a screen and the step-by-step guide with drawn screens; the steps
+// after each view is drawn.
+'use strict';
+
+// Timers, replaceable in tests.
+var HT = {after: (ms, fn) => setTimeout(fn, ms), cancel: (h) => clearTimeout(h),
+  frame: (fn) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(fn) : 0)};
+var TOUR = null;  // the running tips: {screen, i}
+var G = null;     // the open guide: {id, step}; id '' for the list of scenarios
+
+// ---- tips ----
+
+// Steps of each screen's tips: the element's selector (in the whole page: the chrome counts)
+// and the text key; a key with a ".hub" variant shows it when the host's AI is in use.
+const TOURS = {
+  home: [['[data-tip="drop"]', 'tip.home.1'], ['[data-tip="outlook"]', 'tip.home.2'], ['#shipCard', 'tip.home.3'],
+    ['[data-tip="rows"]', 'tip.home.4'], ['[data-tip="savebar"]', 'tip.home.5'], ['#statusChip', 'tip.home.6'],
+    ['#langSwitch', 'tip.home.7'], ['#btnHelp', 'tip.home.8']],
+  doc: [['[data-tip="preview"]', 'tip.doc.1'], ['[data-tip="fields"]', 'tip.doc.2'], ['[data-tip="keypick"]', 'tip.doc.3'],
+    ['[data-tip="value"]', 'tip.doc.4'], ['[data-tip="remember"]', 'tip.doc.5'], ['[data-tip="datefmt"]', 'tip.doc.6'],
+    ['[data-tip="askai"]', 'tip.doc.7'], ['[data-tip="save"]', 'tip.doc.8'], ['[data-tip="draft"]', 'tip.doc.9']],
+  ship: [['[data-tip="complete"]', 'tip.ship.1'], ['[data-tip="groups"]', 'tip.ship.2'], ['[data-tip="value"]', 'tip.ship.3'],
+    ['[data-tip="mail"]', 'tip.ship.4'], ['[data-tip="crew"]', 'tip.ship.5'], ['[data-tip="custom"]', 'tip.ship.6'],
+    ['[data-tip="bundle"]', 'tip.ship.7']],
+  learned: [['#v-learned .tiles', 'tip.learned.1'], ['#v-learned .tabs', 'tip.learned.2'],
+    ['#v-learned .ln-body', 'tip.learned.3'], ['#lnExport', 'tip.learned.4']],
+  outlook: [['[data-tip="mails"]', 'tip.outlook.1'], ['[data-tip="take"]', 'tip.outlook.2']],
+  settings: [['[data-tip="output"]', 'tip.settings.1'], ['[data-tip="dates"]', 'tip.settings.2'],
+    ['[data-tip="ai"]', 'tip.settings.3'], ['[data-tip="auto"]', 'tip.settings.4'], ['[data-tip="save"]', 'tip.settings.5']],
+};
+
+// A text key or, when the host's AI is in use and one exists, its host variant; `suffix` is the
+// member that must exist (".t" for a step's title).
+function hubKey(key, suffix) {
+  return BKX.hubAI && has(key + '.hub' + (suffix || '')) ? key + '.hub' : key;
+}
+
+function tourSteps(screen) {
+  return Object.hasOwn(TOURS, screen) ? TOURS[screen] : [];
+}
+
+// An element counts when it is there and shown.
+function tipShown(n) {
+  if (!n) return false;
+  if (n.closest && n.closest('[hidden]')) return false;
+  return !n.getClientRects || n.getClientRects().length > 0;
+}
+
+function tipFind(screen, i) {
+  const step = tourSteps(screen)[i];
+  return step ? document.querySelector(step[0]) : null;
+}
+
+// The step indexes whose element is shown.
+function tipShownSteps(screen) {
+  return tourSteps(screen).map((s, i) => i).filter((i) => tipShown(tipFind(screen, i)));
+}
+
+let tourTimer = null;
+let tourUrlUsed = false;
+let tourGeom = '';
+
+// Starts the tips of a screen at a step (1 on); false when it has none to show.
+function tourStart(screen, step, auto) {
+  screen = screen || ROUTE.name;
+  const shown = tipShownSteps(screen);
+  const from = Math.max(0, (step || 1) - 1);
+  const i = shown.find((k) => k >= from);
+  const first = i !== undefined ? i : shown[0];
+  if (first === undefined) {
+    if (!auto) toast(t('tip.none'));
+    return false;
+  }
+  if (G) guideClose();
+  menuClose();
+  TOUR = {screen, i: first};
+  $('tour').hidden = false;
+  tourGeom = '';
+  tourShow();
+  tourFollow();
+  return true;
+}
+
+function tourShow() {
+  if (!TOUR) return;
+  const shown = tipShownSteps(TOUR.screen);
+  const k = shown.indexOf(TOUR.i);
+  const last = k === shown.length - 1;
+  const key = hubKey(TOURS[TOUR.screen][TOUR.i][1], '.t');
+  const n = tipFind(TOUR.screen, TOUR.i);
+  if (n && n.scrollIntoView) n.scrollIntoView({block: 'nearest'});
+  const next = el('button', {type: 'button', class: 'btn sm primary', id: 'tourNext',
+    text: t(last ? 'tip.done' : 'tip.next'), onclick: () => tourMove(1)});
+  const card = $('tourCard');
+  put(card,
+    el('div', {class: 'tour-h'}, el('span', {text: t('tip.of', k + 1, shown.length)}),
+      el('div', {class: 'lang-sw', role: 'group', 'aria-label': 'Language'},
+        ['ru', 'en'].map((x) => el('button', {type: 'button', 'data-setlang': x,
+          'aria-pressed': x === L ? 'true' : 'false', text: x.toUpperCase()})))),
+    el('h3', {text: t(key + '.t')}),
+    el('p', {class: 'tour-t', text: t(key + '.x')}),
+    el('div', {class: 'tour-dots'}, shown.map((s, j) => el('i', {class: j === k ? 'on' : ''}))),
+    el('div', {class: 'tour-f'},
+      el('button', {type: 'button', class: 'btn sm link', id: 'tourSkip', text: t('tip.skip'), onclick: () => tourEnd()}),
+      last ? el('button', {type: 'button', class: 'btn sm link', id: 'tourGuide', text: t('tip.guide'),
+        onclick: () => {
+          tourEnd();
+          guideOpen('', 0);
+        }}) : null,
+      el('span', {class: 'sp'}),
+      k > 0 ? el('button', {type: 'button', class: 'btn sm', id: 'tourBack', text: t('tip.back'), onclick: () => tourMove(-1)}) : null,
+      next));
+  card.setAttribute('aria-label', t('tip.of', k + 1, shown.length));
+  tourGeom = '';
+  tourPlace();
+  next.focus();
+}
+
+// Where the card goes beside a rectangle: below, else above, else to the side.
+function tourCardAt(r, cw, ch, vw, vh, pad) {
+  const left = Math.max(8, Math.min(r.left, vw - cw - 8));
+  if (r.bottom + pad + 10 + ch <= vh) return {left, top: r.bottom + pad + 10};
+  if (r.top - pad - 10 - ch >= 0) return {left, top: r.top - pad - 10 - ch};
+  const side = r.right + pad + 10 + cw <= vw ? r.right + pad + 10 : Math.max(8, r.left - pad - 10 - cw);
+  return {left: side, top: Math.max(8, Math.min(r.top, vh - ch - 8))};
+}
+
+// Dims everything around the element (6-pixel margin) and places the card; only when the
+// geometry changed.
+function tourPlace() {
+  if (!TOUR) return;
+  const n = tipFind(TOUR.screen, TOUR.i);
+  const card = $('tourCard'), hole = $('tourHole');
+  if (!n || !card || !hole) return;
+  const r = n.getBoundingClientRect();
+  const vw = window.innerWidth, vh = window.innerHeight;
+  const geom = [r.left, r.top, r.width, r.height, vw, vh].map(Math.round).join(',');
+  if (geom === tourGeom) return;
+  tourGeom = geom;
+  const pad = 6;
+  const x0 = Math.max(0, r.left - pad), y0 = Math.max(0, r.top - pad);
+  const x1 = Math.min(vw, r.right + pad), y1 = Math.min(vh, r.bottom + pad);
+  const px = (v) => v + 'px';
+  const band = (name, s) => Object.assign(document.querySelector('#tour [data-band="' + name + '"]').style, s);
+  band('top', {left: '0', top: '0', width: '100%', height: px(y0)});
+  band('bottom', {left: '0', top: px(y1), width: '100%', height: px(Math.max(0, vh - y1))});
+  band('left', {left: '0', top: px(y0), width: px(x0), height: px(y1 - y0)});
+  band('right', {left: px(x1), top: px(y0), width: px(Math.max(0, vw - x1)), height: px(y1 - y0)});
+  Object.assign(hole.style, {left: px(x0), top: px(y0), width: px(x1 - x0), height: px(y1 - y0)});
+  const at = tourCardAt(r, card.offsetWidth || 340, card.offsetHeight || 160, vw, vh, pad);
+  Object.assign(card.style, {left: px(at.left), top: px(at.top)});
+}
+
+// Follows the element on every animation frame while the tips are open.
+function tourFollow() {
+  if (!TOUR) return;
+  tourPlace();
+  HT.frame(tourFollow);
+}
+
+function tourMove(dir) {
+  if (!TOUR) return;
+  const shown = tipShownSteps(TOUR.screen);
+  const k = shown.indexOf(TOUR.i) + dir;
+  if (k >= shown.length) return tourEnd();
+  if (k < 0) return;
+  TOUR.i = shown[k];
+  tourShow();
+}
+
+function tourHide() {
+  TOUR = null;
+  const o = $('tour');
+  if (o) o.hidden = true;
+}
+
+// Ends the tips: the screen's tips count as seen in this browser.
+function tourEnd() {
+  if (!TOUR) return;
+  const screen = TOUR.screen;
+  tourHide();
+  lsSet('bkx-tour-' + screen, '1');
+}
+
+// Whether the tips of a screen start by themselves.
+function tourWanted(screen) {
+  if (!tourSteps(screen).length || QS.get('tour') === '0' || QS.has('guide')) return false;
+  return lsGet('bkx-tour-' + screen) !== '1';
+}
+
+// After a view is drawn: the `tour` page parameter once, else the automatic tips.
+function tourAfterDraw(r) {
+  if (tourTimer !== null) HT.cancel(tourTimer);
+  tourTimer = null;
+  if (TOUR && TOUR.screen !== r.name) tourHide();
+  if (TOUR) return tourShow();
+  const want = parseInt(QS.get('tour'), 10);
+  if (!tourUrlUsed && want > 0) {
+    tourUrlUsed = true;
+    tourTimer = HT.after(450, () => {
+      tourTimer = null;
+      if (ROUTE.name === r.name && !TOUR) tourStart(r.name, want, true);
+    });
+    return;
+  }
+  if (!tourWanted(r.name)) return;
+  tourTimer = HT.after(900, () => {
+    tourTimer = null;
+    if (ROUTE.name !== r.name || TOUR || G || MODALS.length || overlayOpen()) return;
+    if (tourWanted(r.name)) tourStart(r.name, 1, true);
+  });
+}
+
+// ---- step-by-step guide ----
+
+// Scenarios and the drawn screen of each step: the menu entry lit and its parts
+// [kind, text key or literal, flag]: t (heading), f (field: label, value; flag 'bad'), b (button;
+// 'hi' points at it), r (row; 'ok', 'bad' or 'hi'), n (note), z (drop zone). A step with `tip`
+// shows the tip text g.<id>.<k>.tip.
+const GUIDES = [
+  {id: 'fill', steps: [
+    {nav: 'home', parts: [['z', 'gm.drop']]},
+    {nav: 'home', parts: [['r', 'gm.form1', 'ok'], ['r', 'gm.form2', 'bad']], tip: true},
+    {nav: 'home', parts: [['t', 'gm.form2'], ['f', 'gm.port', 'Rotterdam'], ['f', 'gm.eta', '', 'bad']]},
+    {nav: 'home', parts: [['f', 'gm.eta', '14 Mar 2026'], ['b', 'gm.save', 'hi']]},
+    {nav: 'home', parts: [['r', 'gm.saved', 'ok'], ['b', 'gm.draft', 'hi']], tip: true}]},
+  {id: 'outlook', steps: [
+    {nav: 'outlook', parts: [['r', 'gm.mail1', 'hi'], ['r', 'gm.mail2']]},
+    {nav: 'outlook', parts: [['r', 'gm.att1', 'ok'], ['r', 'gm.att2', 'ok'], ['b', 'gm.take', 'hi']]},
+    {nav: 'home', parts: [['r', 'gm.form1', 'ok'], ['r', 'gm.form2', 'ok']]},
+    {nav: 'home', parts: [['b', 'gm.draft', 'hi'], ['n', 'gm.replyAll']], tip: true}]},
+  {id: 'learn', steps: [
+    {nav: 'home', parts: [['t', 'gm.form2'], ['f', 'gm.unknown', '', 'bad']]},
+    {nav: 'home', parts: [['f', 'gm.unknown', 'gm.keyPicked'], ['b', 'gm.remember', 'hi']]},
+    {nav: 'home', parts: [['b', 'gm.save', 'hi'], ['n', 'gm.remembered']]},
+    {nav: 'learned', parts: [['r', 'gm.form2', 'hi'], ['b', 'gm.export']], tip: true}]},
+  {id: 'ship', steps: [
+    {nav: 'ship', parts: [['t', 'gm.complete'], ['r', 'gm.group1', 'ok'], ['r', 'gm.group2', 'bad']]},
+    {nav: 'ship', parts: [['f', 'gm.imo', '9876543'], ['f', 'gm.callsign', '', 'bad']]},
+    {nav: 'ship', parts: [['r', 'gm.fromMail', 'ok'], ['n', 'gm.fromMailNote']]},
+    {nav: 'ship', parts: [['b', 'gm.export', 'hi'], ['b', 'gm.import']], tip: true}]},
+  {id: 'ai', steps: [
+    {nav: 'settings', parts: [['t', 'gm.aiHelper'], ['f', 'gm.aiKey', '••••'], ['b', 'gm.aiTest', 'hi']]},
+    {nav: 'home', parts: [['f', 'gm.unknown', '', 'bad'], ['b', 'gm.askAI', 'hi']]},
+    {nav: 'home', parts: [['f', 'gm.unknown', 'gm.keyPicked'], ['n', 'gm.aiCheck']]},
+    {nav: 'home', parts: [['n', 'gm.aiOffline']], tip: true}]},
+  {id: 'legacy', steps: [
+    {nav: 'home', parts: [['z', 'gm.dropDoc']]},
+    {nav: 'home', parts: [['r', 'gm.converting', 'hi'], ['n', 'gm.office']]},
+    {nav: 'home', parts: [['r', 'gm.legacySaved', 'ok'], ['b', 'gm.save', 'hi']], tip: true}]},
+];
+
+function guideFind(id) {
+  return GUIDES.find((g) => g.id === id) || null;
+}
+
+function gTx(s) {
+  return s && has(s) ? t(hubKey(s)) : s || '';
+}
+
+// The drawn screen of a guide step.
+function guideMock(step) {
+  const side = el('div', {class: 'gm-side'}, ['home', 'outlook', 'ship', 'learned', 'settings'].map((k) =>
+    el('span', {class: k === step.nav ? 'on' : '', text: t('nav.' + k)})));
+  const main = el('div', {class: 'gm-main'});
+  for (const [kind, a, b] of step.parts) {
+    if (kind === 't') main.appendChild(el('b', {text: gTx(a)}));
+    else if (kind === 'f') {
+      main.appendChild(el('div', {class: 'gm-r' + (b === 'bad' ? ' bad' : '')},
+        el('span', {class: 'muted', text: gTx(a) + ': '}), el('span', {text: gTx(b)})));
+    } else if (kind === 'b') {
+      let row = main.lastChild;
+      if (!row || row.className !== 'gm-bs') row = main.appendChild(el('div', {class: 'gm-bs'}));
+      row.appendChild(el('span', {class: 'gm-b' + (b === 'hi' ? ' hi' : ''), text: gTx(a)}));
+    } else if (kind === 'r') main.appendChild(el('div', {class: 'gm-r' + (b ? ' ' + b : ''), text: gTx(a)}));
+    else if (kind === 'n') main.appendChild(el('div', {class: 'gm-n', text: gTx(a)}));
+    else if (kind === 'z') main.appendChild(el('div', {class: 'gm-z hi', text: gTx(a)}));
+  }
+  return el('div', {class: 'gm', 'aria-hidden': 'true'},
+    el('div', {class: 'gm-bar'}, el('i'), el('i'), el('i'), el('span', {text: 'Brinmar Docs'})),
+    el('div', {class: 'gm-in'}, side, main));
+}
+
+// Opens the guide: a scenario at a step (1 on), or the list of scenarios.
+function guideOpen(id, step) {
+  if (TOUR) tourHide();
+  menuClose();
+  const g = guideFind(id);
+  G = g ? {id: g.id, step: Math.max(1, Math.min(parseInt(step, 10) || 1, g.steps.length))} : {id: '', step: 0};
+  const panel = $('guide');
+  if (!panel) return;
+  panel.hidden = false;
+  guideDraw();
+}
+
+function guideClose() {
+  G = null;
+  const panel = $('guide');
+  if (panel) panel.hidden = true;
+}
+
+function guideMove(dir) {
+  const g = G && guideFind(G.id);
+  if (!g) return;
+  const k = G.step + dir;
+  if (k < 1) return guideOpen('', 0);
+  if (k > g.steps.length) return guideClose();
+  guideOpen(g.id, k);
+}
+
+function guideDraw() {
+  if (!G) return;
+  const g = guideFind(G.id);
+  const title = $('gTitle'), body = $('gBody'), foot = $('gFoot');
+  if (!title || !body || !foot) return;
+  if (!g) {
+    title.textContent = t('g.head');
+    put(body, el('p', {class: 'muted', text: t('g.pick')}),
+      el('div', {class: 'g-list'}, GUIDES.map((x) => el('button', {type: 'button', class: 'g-pick',
+        dataset: {guide: x.id}, onclick: () => guideOpen(x.id, 1)},
+      el('b', {text: t('g.' + x.id)}), el('span', {text: t('g.steps', x.steps.length)})))));
+    put(foot, el('span', {class: 'sp'}),
+      el('button', {type: 'button', class: 'btn sm', text: t('c.close'), onclick: guideClose}));
+    return;
+  }
+  const n = g.steps.length, k = G.step, st = g.steps[k - 1];
+  const base = hubKey('g.' + g.id + '.' + k, '.t');
+  title.textContent = t('g.' + g.id);
+  put(body,
+    el('div', {class: 'g-step muted', text: t('g.stepOf', k, n)}),
+    el('div', {class: 'g-prog'}, el('i', {style: 'width:' + Math.round((k / n) * 100) + '%'})),
+    guideMock(st),
+    el('h3', {text: t(base + '.t')}),
+    el('p', {class: 'g-text', text: t(base + '.x')}),
+    st.tip ? el('div', {class: 'g-tip', text: t(hubKey('g.' + g.id + '.' + k, '.tip') + '.tip')}) : null);
+  put(foot,
+    el('button', {type: 'button', class: 'btn sm', id: 'gBack', text: t(k === 1 ? 'g.all' : 'tip.back'),
+      onclick: () => guideMove(-1)}),
+    el('span', {class: 'sp'}),
+    el('button', {type: 'button', class: 'btn sm primary', id: 'gNext', text: t(k === n ? 'g.finish' : 'tip.next'),
+      onclick: () => guideMove(1)}));
+}
+
+// ---- help menu and keys ----
+
+function menuClose() {
+  const m = $('helpMenu'), b = $('btnHelp');
+  if (m) m.hidden = true;
+  if (b) b.setAttribute('aria-expanded', 'false');
+}
+
+// Arrow keys inside a field belong to the field.
+function inField(target) {
+  const tag = target && target.tagName;
+  return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT' || !!(target && target.isContentEditable);
+}
+
+// Escape ends the tips or closes the guide; the arrow keys move (not inside a field).
+function helpKey(ev) {
+  const [end, move] = TOUR ? [tourEnd, tourMove] : G ? [guideClose, guideMove] : [];
+  if (!end) return;
+  const dir = {ArrowRight: 1, ArrowLeft: -1}[ev.key];
+  if (ev.key === 'Escape') end();
+  else if (dir && !inField(ev.target)) move(dir);
+  else return;
+  ev.preventDefault();
+}
+
+function afterRender(r) {
+  tourAfterDraw(r);
+}
+
+function helpListen() {
+  onClick('btnHelp', (ev) => {
+    ev.stopPropagation();
+    const m = $('helpMenu');
+    m.hidden = !m.hidden;
+    $('btnHelp').setAttribute('aria-expanded', m.hidden ? 'false' : 'true');
+  });
+  document.addEventListener('click', (ev) => {
+    if (!(ev.target.closest && ev.target.closest('#helpMenu'))) menuClose();
+  });
+  onClick('miTour', () => tourStart(ROUTE.name, 1, false));
+  onClick('miGuide', () => guideOpen('', 0));
+  onClick('miDiag', () => {
+    menuClose();
+    go('#/diag');
+  });
+  onClick('gClose', guideClose);
+  onClick('guide', (ev) => {
+    if (ev.target === $('guide')) guideClose();
+  });
+  document.addEventListener('keydown', helpKey);
+  onLang(() => {
+    if (TOUR) tourShow();
+    if (G) guideDraw();
+  });
+}
+
+helpListen();
+
+addI18n({
+  'tip.of': ['Подсказка {0} из {1}', 'Tip {0} of {1}'],
+  'tip.next': ['Далее', 'Next'],
+  'tip.back': ['Назад', 'Back'],
+  'tip.done': ['Понятно', 'Got it'],
+  'tip.skip': ['Пропустить', 'Skip'],
+  'tip.guide': ['Пошаговое руководство', 'Step-by-step guide'],
+  'tip.none': ['Для этого экрана подсказок нет.', 'There are no tips for this screen.'],
+
+  'tip.home.1.t': ['Бланки сюда', 'Drop forms here'],
+  'tip.home.1.x': ['Перетащите бланки Excel, Word или PDF, письмо или архив — программа заполнит их из судового файла.',
+    'Drop Excel, Word or PDF forms, an e-mail or an archive — the program fills them from the ship file.'],
+  'tip.home.2.t': ['Из Outlook', 'From Outlook'],
+  'tip.home.2.x': ['Возьмите бланки прямо из последних писем агента.', 'Take the forms straight from the agent’s recent e-mails.'],
+  'tip.home.3.t': ['Ваше судно', 'Your ship'],
+  'tip.home.3.x': ['Данные судна, из которых заполняются бланки.', 'The ship’s data the forms are filled from.'],
+  'tip.home.4.t': ['Результаты', 'Results'],
+  'tip.home.4.x': ['Зелёные поля заполнены уверенно, жёлтые стоит проверить, красные — без данных.',
+    'Green fields are sure, yellow ones are worth a check, red ones have no data.'],
+  'tip.home.5.t': ['Сохранить', 'Save'],
+  'tip.home.5.x': ['Сохраните заполненные бланки и подготовьте ответ агенту.', 'Save the filled forms and prepare the reply to the agent.'],
+  'tip.home.6.t': ['Связь с Outlook', 'Outlook connection'],
+  'tip.home.6.x': ['Здесь видно, подключён ли Outlook. Нажмите, чтобы проверить.', 'Shows whether Outlook is connected. Click to check.'],
+  'tip.home.7.t': ['Язык', 'Language'],
+  'tip.home.7.x': ['Переключает язык программы.', 'Switches the program’s language.'],
+  'tip.home.8.t': ['Справка', 'Help'],
+  'tip.home.8.x': ['Руководство, подсказки и диагностика всегда здесь.', 'The guide, the tips and diagnostics are always here.'],
+
+  'tip.doc.1.t': ['Бланк', 'The form'],
+  'tip.doc.1.x': ['Так выглядит бланк; выбранное поле подсвечено.', 'The form as it looks; the chosen field is highlighted.'],
+  'tip.doc.2.t': ['Поля', 'Fields'],
+  'tip.doc.2.x': ['Все поля бланка с их значениями и уверенностью.', 'Every field of the form with its value and confidence.'],
+  'tip.doc.3.t': ['Ключ', 'Key'],
+  'tip.doc.3.x': ['Выберите, какие данные судна идут в это поле.', 'Choose which ship data goes into this field.'],
+  'tip.doc.4.t': ['Значение', 'Value'],
+  'tip.doc.4.x': ['Значение можно исправить вручную.', 'You can correct the value by hand.'],
+  'tip.doc.5.t': ['Запомнить', 'Remember'],
+  'tip.doc.5.x': ['Программа запомнит выбор для всех бланков.', 'The program remembers the choice for all forms.'],
+  'tip.doc.6.t': ['Формат даты', 'Date format'],
+  'tip.doc.6.x': ['Как писать даты в этом бланке.', 'How dates are written in this form.'],
+  'tip.doc.7.t': ['Спросить ИИ', 'Ask the AI'],
+  'tip.doc.7.x': ['ИИ подскажет ключи для незнакомых полей.', 'The AI suggests keys for unknown fields.'],
+  'tip.doc.8.t': ['Сохранить', 'Save'],
+  'tip.doc.8.x': ['Сохраняет заполненный бланк и обучает программу.', 'Saves the filled form and teaches the program.'],
+  'tip.doc.9.t': ['Черновик', 'Draft'],
+  'tip.doc.9.x': ['Готовит ответ агенту с бланками. Отправляете вы сами.', 'Prepares the reply to the agent with the forms. You send it yourself.'],
+
+  'tip.ship.1.t': ['Заполненность', 'Completeness'],
+  'tip.ship.1.x': ['Сколько данных судна уже известно.', 'How much of the ship’s data is known.'],
+  'tip.ship.2.t': ['Группы', 'Groups'],
+  'tip.ship.2.x': ['Данные разбиты по группам: судно, рейс, экипаж…', 'The data in groups: vessel, voyage, crew…'],
+  'tip.ship.3.t': ['Значения', 'Values'],
+  'tip.ship.3.x': ['Впишите значение один раз — оно попадёт во все бланки.', 'Enter a value once — it goes into every form.'],
+  'tip.ship.4.t': ['Из Brinmar Mail', 'From Brinmar Mail'],
+  'tip.ship.4.x': ['Данные почтовой программы подставляются сами.', 'The mail program’s data comes in by itself.'],
+  'tip.ship.5.t': ['Экипаж', 'Crew'],
+  'tip.ship.5.x': ['Список экипажа для судовых ролей.', 'The crew list for crew lists and declarations.'],
+  'tip.ship.6.t': ['Свои поля', 'Own fields'],
+  'tip.ship.6.x': ['Добавьте поля, которых нет в словаре.', 'Add fields the dictionary lacks.'],
+  'tip.ship.7.t': ['Файл судна', 'Ship file'],
+  'tip.ship.7.x': ['Выгрузите данные судна или загрузите их на другом компьютере.', 'Export the ship’s data or load it on another computer.'],
+
+  'tip.learned.1.t': ['Память', 'Memory'],
+  'tip.learned.1.x': ['Сколько бланков, полей, подписей и ответов программа помнит.',
+    'How many forms, fields, labels and answers the program remembers.'],
+  'tip.learned.2.t': ['Вкладки', 'Tabs'],
+  'tip.learned.2.x': ['Бланки, подписи и ответы — отдельно.', 'Forms, labels and answers apart.'],
+  'tip.learned.3.t': ['Список', 'The list'],
+  'tip.learned.3.x': ['Лишнее можно удалить; удаление отменяется.', 'Delete what is wrong; a deletion can be undone.'],
+  'tip.learned.4.t': ['Флот', 'The fleet'],
+  'tip.learned.4.x': ['Выгрузите обучение и загрузите его на другом судне.', 'Export the learning and import it on another ship.'],
+
+  'tip.outlook.1.t': ['Письма', 'E-mails'],
+  'tip.outlook.1.x': ['Последние письма с бланками во вложениях.', 'Recent e-mails with forms attached.'],
+  'tip.outlook.2.t': ['Взять', 'Take'],
+  'tip.outlook.2.x': ['Выбранные вложения сразу заполняются.', 'The chosen attachments are filled at once.'],
+
+  'tip.settings.1.t': ['Папка', 'Folder'],
+  'tip.settings.1.x': ['Куда сохраняются заполненные бланки.', 'Where the filled forms are saved.'],
+  'tip.settings.2.t': ['Даты', 'Dates'],
+  'tip.settings.2.x': ['Формат дат и времени по умолчанию.', 'The default date and time style.'],
+  'tip.settings.3.t': ['ИИ-помощник', 'AI helper'],
+  'tip.settings.3.x': ['Подключите ИИ своим ключом API — или работайте без него.', 'Connect the AI with your API key — or work without it.'],
+  'tip.settings.3.hub.t': ['ИИ-помощник', 'AI helper'],
+  'tip.settings.3.hub.x': ['ИИ настраивается в Brinmar: Настройки → ИИ-помощник.', 'The AI is set up in Brinmar: Settings → AI helper.'],
+  'tip.settings.4.t': ['Автоматический режим', 'Automatic mode'],
+  'tip.settings.4.x': ['Бланки из новых писем заполняются сами.', 'Forms from new e-mails are filled by themselves.'],
+  'tip.settings.5.t': ['Сохранить', 'Save'],
+  'tip.settings.5.x': ['Не забудьте сохранить настройки.', 'Remember to save the settings.'],
+
+  'g.head': ['Пошаговое руководство', 'Step-by-step guide'],
+  'g.pick': ['Выберите тему:', 'Pick a topic:'],
+  'g.steps': [(n) => n + ' ' + ruPl(n, 'шаг', 'шага', 'шагов'), (n) => n + (n === 1 ? ' step' : ' steps')],
+  'g.stepOf': ['Шаг {0} из {1}', 'Step {0} of {1}'],
+  'g.all': ['Все темы', 'All topics'],
+  'g.finish': ['Готово', 'Finish'],
+  'g.fill': ['Заполнить бланки', 'Fill forms'],
+  'g.outlook': ['Бланки из Outlook', 'Forms from Outlook'],
+  'g.learn': ['Как программа учится', 'How the program learns'],
+  'g.ship': ['Судовой файл', 'Ship file'],
+  'g.ai': ['ИИ-помощник', 'AI helper'],
+  'g.legacy': ['Старые .doc и .xls', 'Legacy .doc and .xls'],
+
+  'g.fill.1.t': ['Перетащите бланки', 'Drop the forms'],
+  'g.fill.1.x': ['Перетащите бланки агента на экран «Документы».', 'Drop the agent’s forms onto the Documents screen.'],
+  'g.fill.2.t': ['Заполнено', 'Filled'],
+  'g.fill.2.x': ['Программа заполнила бланки из судового файла.', 'The program filled the forms from the ship file.'],
+  'g.fill.2.tip': ['Красная отметка — поля без данных.', 'A red mark means fields without data.'],
+  'g.fill.3.t': ['Проверьте', 'Check'],
+  'g.fill.3.x': ['Откройте бланк и впишите недостающее.', 'Open the form and enter what is missing.'],
+  'g.fill.4.t': ['Сохраните', 'Save'],
+  'g.fill.4.x': ['Сохранение запоминает бланк на будущее.', 'Saving remembers the form for next time.'],
+  'g.fill.5.t': ['Ответ агенту', 'Reply to the agent'],
+  'g.fill.5.x': ['Черновик с бланками откроется в Outlook.', 'A draft with the forms opens in Outlook.'],
+  'g.fill.5.tip': ['Программа ничего не отправляет сама.', 'The program never sends anything itself.'],
+  'g.outlook.1.t': ['Письмо', 'The e-mail'],
+  'g.outlook.1.x': ['Выберите письмо агента в «Из Outlook».', 'Pick the agent’s e-mail under From Outlook.'],
+  'g.outlook.2.t': ['Вложения', 'Attachments'],
+  'g.outlook.2.x': ['Отметьте бланки и нажмите «Взять».', 'Tick the forms and press Take.'],
+  'g.outlook.3.t': ['Готово', 'Done'],
+  'g.outlook.3.x': ['Бланки заполнены, как при перетаскивании.', 'The forms are filled as if dropped.'],
+  'g.outlook.4.t': ['Ответить всем', 'Reply all'],
+  'g.outlook.4.x': ['Черновик отвечает всем на письмо агента.', 'The draft replies to all on the agent’s e-mail.'],
+  'g.outlook.4.tip': ['Без Outlook черновик сохраняется как .eml.', 'Without Outlook the draft is saved as .eml.'],
+  'g.learn.1.t': ['Незнакомая подпись', 'Unknown label'],
+  'g.learn.1.x': ['Поле, которого программа не знает, выделено красным.', 'A field the program does not know shows in red.'],
+  'g.learn.2.t': ['Выберите ключ', 'Choose the key'],
+  'g.learn.2.x': ['Укажите данные судна для поля и оставьте «Запомнить».', 'Pick the ship data for it and keep Remember on.'],
+  'g.learn.3.t': ['Сохраните', 'Save'],
+  'g.learn.3.x': ['Подпись запомнена для всех бланков.', 'The label is remembered for all forms.'],
+  'g.learn.4.t': ['Выучено', 'Learned'],
+  'g.learn.4.x': ['Всё выученное видно на странице «Выучено».', 'Everything learned is on the Learned page.'],
+  'g.learn.4.tip': ['Выгрузите обучение для других судов флота.', 'Export the learning for the fleet’s other ships.'],
+  'g.ship.1.t': ['Заполненность', 'Completeness'],
+  'g.ship.1.x': ['Сразу видно, каких данных не хватает.', 'See at once what data is missing.'],
+  'g.ship.2.t': ['Значения', 'Values'],
+  'g.ship.2.x': ['Впишите значение один раз.', 'Enter each value once.'],
+  'g.ship.3.t': ['Из почты', 'From the mail'],
+  'g.ship.3.x': ['Данные Brinmar Mail подставляются сами.', 'Brinmar Mail’s data comes in by itself.'],
+  'g.ship.4.t': ['Выгрузка', 'Export'],
+  'g.ship.4.x': ['Файл судна переносится на другой компьютер.', 'The ship file moves to another computer.'],
+  'g.ship.4.tip': ['Храните копию файла судна.', 'Keep a copy of the ship file.'],
+  'g.ai.1.t': ['Подключите ИИ', 'Connect the AI'],
+  'g.ai.1.x': ['В настройках впишите ключ API и проверьте связь.', 'Enter the API key in Settings and test the connection.'],
+  'g.ai.1.hub.t': ['ИИ Brinmar', 'Brinmar’s AI'],
+  'g.ai.1.hub.x': ['ИИ настраивается в Brinmar: Настройки → ИИ-помощник.', 'The AI is set up in Brinmar: Settings → AI helper.'],
+  'g.ai.2.t': ['Спросите ИИ', 'Ask the AI'],
+  'g.ai.2.x': ['«Спросить ИИ» подбирает ключи незнакомым полям.', 'Ask AI picks keys for unknown fields.'],
+  'g.ai.3.t': ['Проверьте', 'Check'],
+  'g.ai.3.x': ['Предложения ИИ отмечены — проверьте их.', 'The AI’s suggestions are marked — check them.'],
+  'g.ai.4.t': ['Без интернета', 'Offline'],
+  'g.ai.4.x': ['Без связи всё остальное работает как прежде.', 'Without a connection everything else works as before.'],
+  'g.ai.4.tip': ['ИИ не видит личных данных экипажа.', 'The AI does not see the crew’s personal data.'],
+  'g.legacy.1.t': ['Старый формат', 'Legacy format'],
+  'g.legacy.1.x': ['Перетащите бланк .doc или .xls как обычно.', 'Drop a .doc or .xls form as usual.'],
+  'g.legacy.2.t': ['Преобразование', 'Conversion'],
+  'g.legacy.2.x': ['Office или LibreOffice преобразует файл.', 'Office or LibreOffice converts the file.'],
+  'g.legacy.3.t': ['Сохранение', 'Saving'],
+  'g.legacy.3.x': ['Бланк сохраняется в исходном формате.', 'The form is saved in its own format.'],
+  'g.legacy.3.tip': ['Без Office сохраните бланк как .docx или .xlsx.', 'Without Office, save the form as .docx or .xlsx.'],
+
+  'gm.drop': ['Перетащите бланки сюда', 'Drop forms here'],
+  'gm.dropDoc': ['crew_list.doc', 'crew_list.doc'],
+  'gm.form1': ['Crew list.xlsx — 24 поля', 'Crew list.xlsx — 24 fields'],
+  'gm.form2': ['Port declaration.docx', 'Port declaration.docx'],
+  'gm.port': ['Порт', 'Port'],
+  'gm.eta': ['ETA', 'ETA'],
+  'gm.save': ['Сохранить', 'Save'],
+  'gm.draft': ['Черновик', 'Draft'],
+  'gm.saved': ['Сохранено: 2 бланка', 'Saved: 2 forms'],
+  'gm.mail1': ['Agent — Pre-arrival documents', 'Agent — Pre-arrival documents'],
+  'gm.mail2': ['Owners — Noon report', 'Owners — Noon report'],
+  'gm.att1': ['Crew list.xlsx', 'Crew list.xlsx'],
+  'gm.att2': ['Port declaration.docx', 'Port declaration.docx'],
+  'gm.take': ['Взять', 'Take'],
+  'gm.replyAll': ['Ответ всем с бланками', 'Reply all with the forms'],
+  'gm.unknown': ['Last port of call', 'Last port of call'],
+  'gm.keyPicked': ['Последний порт', 'Last port'],
+  'gm.remember': ['Запомнить', 'Remember'],
+  'gm.remembered': ['Запомнено для всех бланков', 'Remembered for all forms'],
+  'gm.export': ['Выгрузить', 'Export'],
+  'gm.import': ['Загрузить', 'Import'],
+  'gm.complete': ['Заполнено 86%', '86% complete'],
+  'gm.group1': ['Судно', 'Vessel'],
+  'gm.group2': ['Рейс', 'Voyage'],
+  'gm.imo': ['IMO', 'IMO'],
+  'gm.callsign': ['Позывной', 'Call sign'],
+  'gm.fromMail': ['12 значений из Brinmar Mail', '12 values from Brinmar Mail'],
+  'gm.fromMailNote': ['Обновляются сами', 'They update by themselves'],
+  'gm.aiHelper': ['ИИ-помощник', 'AI helper'],
+  'gm.aiKey': ['Ключ API', 'API key'],
+  'gm.aiTest': ['Проверить', 'Test'],
+  'gm.askAI': ['Спросить ИИ', 'Ask AI'],
+  'gm.aiCheck': ['Предложено ИИ — проверьте', 'Suggested by AI — check it'],
+  'gm.aiOffline': ['Нет связи — ИИ подождёт', 'No connection — the AI waits'],
+  'gm.converting': ['Преобразование crew_list.doc…', 'Converting crew_list.doc…'],
+  'gm.office': ['Через Office или LibreOffice', 'Through Office or LibreOffice'],
+  'gm.legacySaved': ['crew_list.doc сохранён', 'crew_list.doc saved'],
+});
