@@ -68,4 +68,11 @@ function skipTips(page) {
   });
 }
 
-module.exports = {BIN, noProgram, startProgram, stopProgram, programAndBrowser, LATER_ROUTES, laterRoute404, skipTips};
+// The peak resident memory of a process so far, in MB.
+function peakMB(pid) {
+  const m = /^VmHWM:\s+(\d+) kB$/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
+  return m ? Number(m[1]) / 1024 : NaN;
+}
+
+module.exports = {BIN, noProgram, startProgram, stopProgram, programAndBrowser, LATER_ROUTES, laterRoute404, skipTips,
+  peakMB};

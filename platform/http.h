@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/json.h"
@@ -32,7 +33,11 @@ template <typename T>
 void jsonOut(httplib::Response& res, const T& value) {
   Result<std::string> text;
   try {
-    text = jsonText(Json(value));
+    if constexpr (std::is_same_v<T, Json>) {
+      text = jsonText(value);  // a reply built as JSON is written without a copy
+    } else {
+      text = jsonText(Json(value));
+    }
   } catch (const std::exception& e) {
     text = std::unexpected(BErr{.code = "internal", .detail = e.what()});
   }

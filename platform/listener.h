@@ -1,22 +1,40 @@
 #pragma once
-// The loopback listener of the local server: one thread per connection, serving one handler.
+// The loopback listener of the local server: a front thread that accepts connections and waits
+// for each request's header block under a deadline and limits, and a bounded pool of workers
+// that serve complete requests through the HTTP library.
 
-#include <httplib.h>
-
-#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <memory>
-#include <thread>
 
 #include "platform/mux.h"
 #include "platform/result.h"
 
 namespace brinmar {
 
-// Serves a handler on 127.0.0.1 from a background thread, each request on a
-// thread of its own (a long request never holds up another).
+// Requests served at once, each on a worker thread; complete requests beyond them queue.
+inline constexpr int kConnWorkers = 64;
+// Requests on one kept-alive connection; the last is answered "Connection: close".
+inline constexpr size_t kKeepAliveRequests = 1000;
+
+// What a connection may take while no worker serves it.
+struct ConnLimits {
+  int workers = kConnWorkers;
+  // The request line and headers are complete within this time of the connection's turn
+  // (accepted, or its previous reply sent), else "408" and the connection closed.
+  std::chrono::milliseconds headerTime{10'000};
+  // No byte of the next request for this long closes the connection without a reply.
+  std::chrono::milliseconds idleTime{2'000};
+  size_t headerBytes = size_t(64) << 10;  // request line, headers and blank line, else "431"
+  int headerLines = 100;                  // header lines after the request line, else "431"
+};
+
+// Serves a handler on 127.0.0.1. A connection holds no thread while it waits for a request;
+// a request is served on a worker once its headers are in, so a slow or silent client costs
+// a descriptor and its few header bytes, and a long request holds up only its own worker.
 class HttpListener {
  public:
-  HttpListener();
+  explicit HttpListener(ConnLimits lim = {});
   ~HttpListener();
   HttpListener(const HttpListener&) = delete;
   HttpListener& operator=(const HttpListener&) = delete;
@@ -29,16 +47,12 @@ class HttpListener {
   int port() const { return port_; }
   // Starts serving `h` on the bound socket.
   void serve(Handler h);
-  // Stops accepting, waits for the requests in progress, and returns.
+  // Stops accepting, closes the waiting connections, waits for the requests in progress.
   void stop();
 
  private:
-  void widenBacklog();
-
-  std::unique_ptr<httplib::Server> srv_;
-  socket_t sock_ = INVALID_SOCKET;  // the listening socket once bound
-  std::thread thread_;
-  std::atomic<bool> ended_{false};
+  struct Engine;
+  std::unique_ptr<Engine> e_;
   int port_ = 0;
 };
 

@@ -11,29 +11,9 @@ bin="$build/brinmar"
 source "$(dirname "${BASH_SOURCE[0]}")/probe.bash"
 needProgram body_gate "$bin"
 
-tmp=$(mktemp -d)
-pid=""
-cleanup() {
-  if [[ -n "$pid" ]]; then
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-data="$tmp/data"
+scratch
+startDemo body_gate "$bin"
 
-coproc APP { echo "$BASHPID"; exec "$bin" -demo -nobrowser -data "$data" 2>"$tmp/stderr"; }
-pid=$APP_PID
-read -r -t 10 prog <&"${APP[0]}"  # the program's own process, whose memory is measured
-line=""
-read -r -t 60 line <&"${APP[0]}" || true
-[[ "$line" == "Brinmar "*" listening on 127.0.0.1:"* ]] ||
-  { echo "body_gate: no listening line: '$line'"; cat "$tmp/stderr"; exit 1; }
-read -r port token < <(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["port"], d["token"])' "$data/instance.json")
-base="http://127.0.0.1:$port"
-
-hwmKB() { awk '/^VmHWM:/ {print $2}' "/proc/$prog/status"; }
 probe "the program answers" 200 - -H "X-BQX: $token" "$base/api/ping"
 before=$(hwmKB)
 
@@ -56,7 +36,7 @@ grow=$(((after - before) / 1024))
 if ((grow >= 80)); then
   failed "ten refused 200 MB posts raised the peak memory by $grow MB ($before → $after kB)"
 else
-  echo "ok   ten refused 200 MB posts raised the peak memory by $grow MB"
+  echo "ok   ten refused 200 MB posts raised the peak memory by $grow MB (to $((after / 1024)) MB)"
 fi
 
 got=$(head -c 2000000 /dev/zero | tr '\0' ' ' |

@@ -38,3 +38,35 @@ stopProgram() {
   stopped=$?
   set -e
 }
+
+# scratch: a fresh folder in $tmp, removed at exit with the program in $pid (if any) killed.
+scratch() {
+  tmp=$(mktemp -d)
+  pid=""
+  trap scratchCleanup EXIT
+}
+scratchCleanup() {
+  if [[ -n "$pid" ]]; then
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  rm -rf "$tmp"
+}
+
+# startDemo <test name> <program>: starts `<program> -demo -nobrowser -data $tmp/data` and waits
+# for its listening line; sets pid (the process to stop), prog (the program's own process, whose
+# memory and threads are looked at), port, token and base.
+startDemo() {
+  coproc APP { echo "$BASHPID"; exec "$2" -demo -nobrowser -data "$tmp/data" 2>"$tmp/stderr"; }
+  pid=$APP_PID
+  read -r -t 10 prog <&"${APP[0]}"
+  local line=""
+  read -r -t 60 line <&"${APP[0]}" || true
+  [[ "$line" == "Brinmar "*" listening on 127.0.0.1:"* ]] ||
+    { echo "$1: no listening line: '$line'"; cat "$tmp/stderr"; exit 1; }
+  read -r port token < <(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["port"], d["token"])' "$tmp/data/instance.json")
+  base="http://127.0.0.1:$port"
+}
+
+# hwmKB: the peak resident memory of the program's process so far, in kB.
+hwmKB() { awk '/^VmHWM:/ {print $2}' "/proc/$prog/status"; }

@@ -1,4 +1,9 @@
 #include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/demo.h"
@@ -35,6 +40,13 @@ Json scanInfo(const MailCache& c) {
   return j;
 }
 
+// An empty object with room for `keys` members: a growing object copies every member it holds.
+Json objectOf(size_t keys) {
+  Json j = Json::object();
+  j.get_ref<Json::object_t&>().reserve(keys);
+  return j;
+}
+
 Json listOf(const auto& items) {
   Json j = Json::array();
   for (const auto& x : items) j.push_back(x);
@@ -52,66 +64,118 @@ struct ClockBody {
 };
 BRINMAR_JSON(ClockBody, now, seed)
 
-// The Today screen's data. The caller holds a.mu.
-Json todayReply(server& s, const MailStatus& status) {
+// The Today screen's data as taken under a.mu (todayParts); todayJson writes it after.
+struct TodayParts {
+  Time t;
+  std::vector<Task> open;  // the first five open tasks
+  std::optional<PortCall> call;
+  int expired = 0, d30 = 0, d90 = 0;
+  std::vector<Report> reports;  // heads only: no fields, text or mail body
+  Json srcDue;
+  Digest digest;
+  std::vector<Reminder> reminders;
+  Savings savings;
+  std::vector<NoticeSlot> plan;
+  size_t crewWarn = 0;
+  Json safety, scan, eng;
+  bool setupDone = false;
+  int64_t profileGen = 0;
+};
+
+// The caller holds a.mu.
+TodayParts todayParts(server& s) {
   App& a = s.a;
-  const Time t = now();
+  TodayParts p;
+  p.t = now();
   const std::vector<Task> tasks = taskList(a);
-  Json open = Json::array();
   for (const Task& k : tasks) {
-    if (open.size() == 5) break;
-    if (k.state == "open") open.push_back(k);
+    if (p.open.size() == 5) break;
+    if (k.state == "open") p.open.push_back(k);
   }
   const PortCall* call = currentPort(a);
-  int expired = 0, d30 = 0, d90 = 0;
+  if (call) p.call = *call;
   for (const Cert& c : a.certs) {
-    const auto d = daysLeft(c, t);
+    const auto d = daysLeft(c, p.t);
     if (!d) continue;
     if (*d < 0) {
-      expired++;
+      p.expired++;
     } else if (*d <= 30) {
-      d30++;
+      p.d30++;
     } else if (*d <= 90) {
-      d90++;
+      p.d90++;
     }
   }
-  Json reports = Json::array();
   for (size_t i = 0; i < a.reports.size() && i < 5; i++) {
-    Json r = a.reports[i];
-    r["fields"] = nullptr;
-    r["text"] = "";
-    r.erase("html");
-    reports.push_back(std::move(r));
+    const Report& r = a.reports[i];
+    p.reports.push_back(Report{.id = r.id,
+                               .type = r.type,
+                               .created = r.created,
+                               .when = r.when,
+                               .subject = r.subject,
+                               .to = r.to,
+                               .cc = r.cc,
+                               .status = r.status,
+                               .eta = r.eta,
+                               .port = r.port});
   }
-  Json srcDue = srcDueItems(a, 7);
-  if (srcDue.is_null()) srcDue = Json::array();
+  p.srcDue = srcDueItems(a, 7);
+  p.digest = digest(a, tasks);
+  p.reminders = reminders(a, tasks);
+  p.savings = savings(a);
+  if (call) p.plan = noticePlan(a, call);
+  p.crewWarn = crewWarnings(a).size();
+  p.safety = safetySummary(a);
+  p.scan = scanInfo(a.cache);
+  p.setupDone = a.profile.setupDone;
+  p.eng = engToday(a);
+  p.profileGen = a.profileGen;
+  return p;
+}
 
-  Json j = Json::object();
-  j["digest"] = digest(a, tasks);
+Json todayJson(TodayParts& p, const MailStatus& status) {
+  Json open = Json::array();
+  for (const Task& k : p.open) open.push_back(k);
+  Json reports = Json::array();
+  for (const Report& r : p.reports) {
+    Json head = r;
+    head["fields"] = nullptr;
+    head.erase("html");
+    reports.push_back(std::move(head));
+  }
+  if (p.srcDue.is_null()) p.srcDue = Json::array();
+
+  Json j = objectOf(17);
+  j["digest"] = p.digest;
   j["tasks"] = std::move(open);
-  j["reminders"] = listOf(reminders(a, tasks));
-  j["savings"] = savings(a);
-  j["portCall"] = call ? Json(*call) : Json(nullptr);
-  j["plan"] = call ? listOf(noticePlan(a, call)) : Json(nullptr);
+  j["reminders"] = listOf(p.reminders);
+  j["savings"] = p.savings;
+  j["portCall"] = p.call ? Json(*p.call) : Json(nullptr);
+  j["plan"] = p.call ? listOf(p.plan) : Json(nullptr);
   j["reports"] = std::move(reports);
-  j["certs"] = {{"expired", expired}, {"d30", d30}, {"d90", d90}};
-  j["crewWarn"] = crewWarnings(a).size();
-  j["srcDue"] = std::move(srcDue);
+  j["certs"] = {{"expired", p.expired}, {"d30", p.d30}, {"d90", p.d90}};
+  j["crewWarn"] = p.crewWarn;
+  j["srcDue"] = std::move(p.srcDue);
   j["status"] = status;
-  j["safety"] = safetySummary(a);
-  j["scan"] = scanInfo(a.cache);
-  j["setupDone"] = a.profile.setupDone;
-  j["now"] = t;
-  j["eng"] = engToday(a);
-  j["profileGen"] = a.profileGen;
+  j["safety"] = std::move(p.safety);
+  j["scan"] = std::move(p.scan);
+  j["setupDone"] = p.setupDone;
+  j["now"] = p.t;
+  j["eng"] = std::move(p.eng);
+  j["profileGen"] = p.profileGen;
   return j;
 }
 
-// The whole state the browser loads. The caller holds a.mu.
-Json stateReply(server& s, const MailStatus& status, const Json& docs) {
-  App& a = s.a;
-  Json j = Json::object();
-  j["profile"] = a.profile;
+// What the state reply takes under a.mu; the rest needs no lock.
+struct StateParts {
+  Profile profile;
+  std::map<std::string, std::string> tokens;
+  Json scan;
+};
+
+// The whole state the browser loads.
+Json stateJson(server& s, const MailStatus& status, Json docs, const StateParts& p) {
+  Json j = objectOf(18);
+  j["profile"] = p.profile;
   j["version"] = appVersion;
   j["mock"] = mockMode();
   j["demo"] = s.demo;
@@ -120,13 +184,13 @@ Json stateReply(server& s, const MailStatus& status, const Json& docs) {
   j["dataDir"] = dataDir();
   j["outDir"] = outDir();
   j["status"] = status;
-  j["tokens"] = tokens(a);
+  j["tokens"] = p.tokens;
   j["links"] = linkPresets();
-  j["scan"] = scanInfo(a.cache);
+  j["scan"] = p.scan;
   j["defaultSubjects"] = defaultSubjects();
   j["reportMinutes"] = reportMinutes();
   j["actionMinutes"] = actionMinutes();
-  j["docs"] = docs;
+  j["docs"] = std::move(docs);
   j["hub"] = "Brinmar";
   j["ui"] = uiPublic(uiGet());
   return j;
@@ -151,13 +215,13 @@ void stateRoutes(server& s, const ApiRoute& apiRoute) {
 
   apiRoute("/api/state", [&s](const httplib::Request&, httplib::Response& res) {
     const MailStatus status = s.a.getBridge()->Status(false);
-    const Json docs = docsInfo(s);
-    Json reply;
+    Json docs = docsInfo(s);
+    StateParts parts;
     {
       std::lock_guard lock(s.a.mu);
-      reply = stateReply(s, status, docs);
+      parts = {s.a.profile, tokens(s.a), scanInfo(s.a.cache)};
     }
-    jsonOut(res, reply);
+    jsonOut(res, stateJson(s, status, std::move(docs), parts));
   });
 
   apiRoute("/api/clock", [&s](const httplib::Request& req, httplib::Response& res) {
@@ -201,12 +265,12 @@ void stateRoutes(server& s, const ApiRoute& apiRoute) {
       scanWait(s.a, duration_cast<Micros>(std::chrono::minutes(10)),
                duration_cast<Micros>(std::chrono::milliseconds(2500)), false);
     const MailStatus status = s.a.getBridge()->Status(false);
-    Json reply;
+    TodayParts parts;
     {
       std::lock_guard lock(s.a.mu);
-      reply = todayReply(s, status);
+      parts = todayParts(s);
     }
-    jsonOut(res, reply);
+    jsonOut(res, todayJson(parts, status));
   });
 
   apiRoute("/api/tasks", [&s](const httplib::Request& req, httplib::Response& res) {
