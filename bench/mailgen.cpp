@@ -6,6 +6,8 @@
 // same files.
 //
 //   mailgen FOLDER [COUNT=10000] [SEED=1]
+//   mailgen --deadlines FOLDER [COUNT] [SEED]: plain UTF-8 mails of about 8 KB whose
+//   bodies hold English and Russian deadline and request sentences (the tasks benchmark).
 
 #include <fmt/format.h>
 #include <gsf/gsf-outfile-msole.h>
@@ -332,9 +334,64 @@ bool writeMsg(Gen& g, const std::string& path) {
   return ok;
 }
 
+constexpr const char* kDeadlines[] = {
+    "Please send the crew list no later than 12 March 1400 LT.",
+    "Kindly confirm receipt by 0900 UTC tomorrow.",
+    "We will send the documents by Friday.",
+    "Please advise your ETA within 24 hours.",
+    "Submit the pre-arrival notification 48 hours before arrival.",
+    "Deadline for submission of documents is 15.03.",
+    "URGENT: please provide the bunker figures ASAP.",
+    "Просим направить судовые документы до 12:00 14 марта.",
+    "Прошу подтвердить получение в течение 2 суток.",
+    "Срочно сообщите время прибытия к 18:00 по местному времени.",
+    "Документы необходимо предоставить до прихода судна.",
+    "Ответ не требуется, для информации.",
+};
+
+// A plain UTF-8 mail of about 8 KB with deadline sentences among the words.
+std::string deadlineEml(Gen& g, int i) {
+  std::string body = "Dear Captain,\n\n";
+  while (body.size() < 7600) {
+    body += g.chance(25) ? std::string(kDeadlines[g.pick(std::size(kDeadlines))])
+                         : g.words(6 + g.pick(12)) + ".";
+    body += g.chance(15) ? "\n\n" : g.chance(50) ? "\n" : " ";
+  }
+  body += "\n\nBest regards,\nOps Desk\n";
+  const brinmar::Time t = brinmar::Time::fromCivil(2026, 3, 1 + g.pick(9), g.pick(24), g.pick(60));
+  const brinmar::Civil c = t.civil();
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  std::string h =
+      fmt::format("From: {} <sender{}@port{}.example>\r\n", "Ops Desk", g.pick(500), g.pick(40));
+  h += "To: master@ship.example\r\n";
+  h += "Subject: " + g.words(2 + g.pick(5)) + "\r\n";
+  h += fmt::format("Date: {}, {} Mar 2026 {:02}:{:02}:00 +0000\r\n", kDays[c.weekday], c.day,
+                   c.hour, c.minute);
+  h += fmt::format("Message-ID: <dl{}.{}@port.example>\r\n", i, g.pick(1 << 30));
+  h += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
+       "Content-Transfer-Encoding: 8bit\r\n\r\n";
+  return h + crlf(body);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::string_view(argv[1]) == "--deadlines") {
+    const std::filesystem::path dir = argv[2];
+    const int count = argc > 3 ? std::atoi(argv[3]) : 2000;
+    Gen g(argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1);
+    std::filesystem::create_directories(dir);
+    for (int i = 0; i < count; ++i) {
+      std::ofstream out(dir / fmt::format("dl{:05}.eml", i), std::ios::binary);
+      out << deadlineEml(g, i);
+      if (!out) {
+        std::fprintf(stderr, "mailgen: cannot write %s\n", dir.c_str());
+        return 1;
+      }
+    }
+    std::printf("mailgen: %d deadline mails in %s\n", count, dir.c_str());
+    return 0;
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: mailgen FOLDER [COUNT=10000] [SEED=1]\n");
     return 2;
