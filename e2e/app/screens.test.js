@@ -408,22 +408,26 @@ test('the set-up wizard on a fresh sample folder', {skip}, async (t) => {
   await t.test('contact groups: added, kind changed, deleted; addresses taken from the typed text', async () => {
     await page.evaluate(() => go('#/setup/4'));
     await page.waitForSelector('#wzAddGroup');
+    // The groups detected in the sample mailbox come first; the two added follow them.
+    const had = await page.locator('.grp-card').count();
     await page.click('#wzAddGroup');
     await page.click('#wzAddGroup');
-    assert.equal(await page.locator('.grp-card').count(), 2);
-    await page.fill('#gp-port-0', 'Santos');
-    await page.fill('#gp-addrs-0', 'Ops <ops@santos.example>; b@y.example, no address');
-    await page.selectOption('#gp-kind-1', 'company');
-    await page.waitForSelector('#gp-name-1');
-    assert.equal(await page.inputValue('#gp-port-0'), 'Santos', 'a kind change keeps the other cards');
-    await page.fill('#gp-addrs-1', 'office@owner.example');
-    await page.click('.grp-card[data-gi="1"] [data-gdel]');
-    assert.equal(await page.locator('.grp-card').count(), 1);
+    assert.equal(await page.locator('.grp-card').count(), had + 2);
+    const [a, b] = [had, had + 1];
+    await page.fill(`#gp-port-${a}`, 'Santos');
+    await page.fill(`#gp-addrs-${a}`, 'Ops <ops@santos.example>; b@y.example, no address');
+    await page.selectOption(`#gp-kind-${b}`, 'company');
+    await page.waitForSelector(`#gp-name-${b}`);
+    assert.equal(await page.inputValue(`#gp-port-${a}`), 'Santos', 'a kind change keeps the other cards');
+    await page.fill(`#gp-addrs-${b}`, 'office@owner.example');
+    await page.click(`.grp-card[data-gi="${b}"] [data-gdel]`);
+    assert.equal(await page.locator('.grp-card').count(), had + 1);
     await page.fill('#w-prio', 'owner.example; x@y.example');
     await page.click('#wzNext');
     await page.waitForSelector('[data-link="fbb"]');
     const p = await page.evaluate(() => api('/api/profile'));
-    assert.deepEqual(p.groups.map((g) => [g.kind, g.port, g.emails]), [['agent', 'Santos', ['ops@santos.example', 'b@y.example']]]);
+    assert.equal(p.groups.length, had + 1);
+    assert.deepEqual([p.groups.at(-1)].map((g) => [g.kind, g.port, g.emails]), [['agent', 'Santos', ['ops@santos.example', 'b@y.example']]]);
     assert.deepEqual(p.prioritySenders, ['owner.example', 'x@y.example']);
   });
 
