@@ -115,6 +115,25 @@ TEST(Regex, MatchesUnicodeAndReplaces) {
   EXPECT_FALSE(Regex("a").search("\xff\xfe"));  // invalid UTF-8 never throws
 }
 
+TEST(Regex, EndOnlyDollarAndAsciiSpace) {
+  EXPECT_TRUE(Regex("a$").search("a\n"));
+  EXPECT_FALSE(Regex("a$", Regex::kDollarEndOnly).search("a\n"));
+  EXPECT_TRUE(Regex("(?m)a$", Regex::kDollarEndOnly).search("a\nb"));
+  const uint32_t sp = Regex::kAsciiSpace;
+  EXPECT_TRUE(Regex("a\\sb").search("a\vb"));
+  EXPECT_FALSE(Regex("a\\sb", sp).search("a\vb"));
+  for (const char* s : {"a\tb", "a\nb", "a\fb", "a\rb", "a b"}) {
+    EXPECT_TRUE(Regex("a\\sb", sp).search(s)) << s;
+    EXPECT_TRUE(Regex("a[\\s,]b", sp).search(s)) << s;
+    EXPECT_FALSE(Regex("a\\Sb", sp).search(s)) << s;
+  }
+  EXPECT_FALSE(Regex("a[\\s,]b", sp).search("a\vb"));
+  EXPECT_TRUE(Regex("a\\Sb", sp).search("a\vb"));
+  EXPECT_TRUE(Regex("[[:alpha:]\\s]+x", sp).full("ab c x"));  // a POSIX class keeps its brackets
+  EXPECT_TRUE(Regex("[]\\s]x", sp).full("]x"));
+  EXPECT_TRUE(Regex("\\\\s", sp).full("\\s"));  // an escaped backslash stays one
+}
+
 TEST(Text, CaseSpaceAndCharsets) {
   EXPECT_EQ(toLower("ИМЯ Судна"), "имя судна");
   EXPECT_EQ(trimSpace("\u00a0 x y \t"), "x y");

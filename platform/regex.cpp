@@ -20,7 +20,55 @@ uint32_t options(uint32_t flags) {
   if (flags & Regex::kUCP) o |= PCRE2_UCP;
   if (flags & Regex::kDotAll) o |= PCRE2_DOTALL;
   if (flags & Regex::kMultiline) o |= PCRE2_MULTILINE;
+  if (flags & Regex::kDollarEndOnly) o |= PCRE2_DOLLAR_ENDONLY;
   return o;
+}
+
+// The pattern with \s and \S spelt as the five ASCII blanks, outside and inside classes.
+// A \S inside a class has no such spelling; it is kept (the built-in patterns have none).
+std::string asciiSpace(std::string_view p) {
+  constexpr std::string_view kBlanks = "\\t\\n\\f\\r ";
+  std::string out;
+  out.reserve(p.size() + 16);
+  bool inClass = false;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const char c = p[i];
+    if (c == '\\' && i + 1 < p.size()) {
+      const char e = p[i + 1];
+      ++i;
+      if (e == 's') {
+        if (!inClass) out += '[';
+        out += kBlanks;
+        if (!inClass) out += ']';
+      } else if (e == 'S' && !inClass) {
+        out += "[^";
+        out += kBlanks;
+        out += ']';
+      } else {
+        out += c;
+        out += e;
+      }
+      continue;
+    }
+    if (inClass && c == '[' && i + 1 < p.size() && p[i + 1] == ':') {
+      const size_t close = p.find(":]", i + 2);
+      if (close != std::string_view::npos) {
+        out.append(p.substr(i, close + 2 - i));
+        i = close + 1;
+        continue;
+      }
+    }
+    out += c;
+    if (!inClass && c == '[') {
+      inClass = true;
+      // A leading ^ and a leading ] belong to the class.
+      if (i + 1 < p.size() && p[i + 1] == '^') out += p[++i];
+      if (i + 1 < p.size() && p[i + 1] == ']') out += p[++i];
+    } else if (inClass && c == ']') {
+      inClass = false;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -36,8 +84,8 @@ struct Regex::Impl {
   // Runs one match; fills m and returns true on success.
   bool run(std::string_view s, size_t start, uint32_t opts, Match& m) const {
     pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
-    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), start,
-                               opts, md, mctx);
+    const int rc =
+        pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), start, opts, md, mctx);
     bool ok = rc > 0;
     if (ok) {
       const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
@@ -64,14 +112,19 @@ Regex::~Regex() = default;
 std::optional<Regex> Regex::compile(std::string_view pattern, uint32_t flags, std::string* err) {
   int errcode = 0;
   PCRE2_SIZE erroff = 0;
+  std::string spelt;
+  if (flags & kAsciiSpace) {
+    spelt = asciiSpace(pattern);
+    pattern = spelt;
+  }
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
                                    options(flags), &errcode, &erroff, nullptr);
   if (!code) {
     if (err) {
       PCRE2_UCHAR buf[256];
       pcre2_get_error_message(errcode, buf, sizeof buf);
-      *err = std::string(reinterpret_cast<const char*>(buf)) + " at offset " +
-             std::to_string(erroff);
+      *err =
+          std::string(reinterpret_cast<const char*>(buf)) + " at offset " + std::to_string(erroff);
     }
     return std::nullopt;
   }
@@ -129,7 +182,8 @@ std::vector<Match> Regex::findAll(std::string_view s, size_t limit) const {
 
 int Regex::groupIndex(std::string_view name) const {
   const std::string n(name);
-  const int rc = pcre2_substring_number_from_name(impl_->code, reinterpret_cast<PCRE2_SPTR>(n.c_str()));
+  const int rc =
+      pcre2_substring_number_from_name(impl_->code, reinterpret_cast<PCRE2_SPTR>(n.c_str()));
   return rc < 0 ? -1 : rc;
 }
 
@@ -158,7 +212,8 @@ std::string Regex::replaceAll(std::string_view s, std::string_view repl) const {
         }
         const std::string_view name = repl.substr(i + 2, close - i - 2);
         int idx = groupIndex(name);
-        if (idx < 0 && !name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos)
+        if (idx < 0 && !name.empty() &&
+            name.find_first_not_of("0123456789") == std::string_view::npos)
           idx = std::atoi(std::string(name).c_str());
         if (idx >= 0) out.append(m[size_t(idx)]);
         i = close;

@@ -1,6 +1,7 @@
 #pragma once
 // Regular expressions: one small wrapper over PCRE2 (UTF, JIT, match limits).
-// Patterns are Perl/RE2 style; \d, \s, \b stay ASCII unless kUCP is given.
+// Patterns are Perl/RE2 style; \d, \s, \b stay ASCII unless kUCP is given (PCRE2's \s
+// also takes the vertical tab unless kAsciiSpace is given).
 
 #include <cstdint>
 #include <memory>
@@ -33,10 +34,12 @@ class Regex {
  public:
   enum Flags : uint32_t {
     kNone = 0,
-    kCaseless = 1,  // like (?i)
-    kUCP = 2,       // \w, \d, \b and POSIX classes in every script
-    kDotAll = 4,    // like (?s)
-    kMultiline = 8  // like (?m)
+    kCaseless = 1,        // like (?i)
+    kUCP = 2,             // \w, \d, \b and POSIX classes in every script
+    kDotAll = 4,          // like (?s)
+    kMultiline = 8,       // like (?m)
+    kDollarEndOnly = 16,  // without (?m), $ only at the very end (not before a final line feed)
+    kAsciiSpace = 32      // \s and \S as the five ASCII blanks [\t\n\f\r ] (no vertical tab)
   };
 
   // Compiles a built-in pattern; a bad pattern is a programming error and aborts.

@@ -65,6 +65,15 @@ state=$(get /api/state)
 check 'j["scan"]["err"] is None and j["scan"]["at"] == "2026-03-10T06:30:00Z"' "$state"
 tasks=$(get /api/tasks)
 check 'j["digest"]["scanned"] == 27 and j["at"] == "2026-03-10T06:30:00Z"' "$tasks"
+# Tasks read by rules: no newsletter, the charterer's ASAP, the Russian agent's 12:00 at UTC+6.
+check '"m:inbox:news" not in [t["itemId"] for t in j["tasks"]]' "$tasks"
+check '[t["kind"] for t in j["tasks"] if t["itemId"] == "m:inbox:chr-eta"] == ["asap"]' "$tasks"
+check '[(t["kind"], t["due"]) for t in j["tasks"] if t["itemId"] == "m:inbox:ru-agent"] == [("due", "2026-03-12T06:00:00Z")]' "$tasks"
+check 'all(len(t["hl"]) == 2 for t in j["tasks"]) and j["digest"]["needAction"] == len(j["tasks"]) > 0' "$tasks"
+check 'j["digest"]["needAction"] > 0' "$(get /api/today)"
+printf 'From: Agent <agent@port.example>\r\nSubject: Crew list\r\nDate: Mon, 09 Mar 2026 08:00:00 +0000\r\nMessage-ID: <imp1@port.example>\r\n\r\nDear Master,\r\nPlease send the crew list no later than 12 March 1400 LT.\r\n' >"$tmp/imp.eml"
+check 'j["added"] == 1' "$(curl -sf -H "X-BQX: $token" -F "f=@$tmp/imp.eml;filename=imp.eml" "$base/api/inbox/import")"
+check '[(t["kind"], t["phrase"], t["due"], t["snippet"][t["hl"][0]:t["hl"][1]]) for t in j["tasks"] if t["source"] == "file"] == [("due", "no later than 12 March 1400 LT", "2026-03-12T08:00:00Z", "no later than 12 March 1400 LT")]' "$(get /api/tasks)"
 check '[b["id"] for b in j["largest"]][:2] == ["m:inbox:big1", "m:inbox:big2"]' "$(get /api/health)"
 steps=$(get /api/diag/steps)
 check 'j["bridge"] == "mock" and len(j["steps"]) == 13' "$steps"

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/tables.h"
+#include "mailwork/detect.h"
 #include "platform/names.h"
 #include "platform/text.h"
 
@@ -14,26 +15,6 @@ namespace brinmar {
 namespace {
 
 std::string key(std::string_view s) { return toLower(trimSpace(s)); }
-
-// Each blank-separated word with a capital first letter and the rest lower case.
-std::string titleWords(std::string_view s) {
-  std::string out;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && s[i] == ' ') ++i;
-    size_t j = i;
-    while (j < s.size() && s[j] != ' ') ++j;
-    if (j > i) {
-      const std::string w = toLower(s.substr(i, j - i));
-      size_t k = 0;
-      (void)nextRune(w, k);
-      if (!out.empty()) out += ' ';
-      out += toUpper(std::string_view(w).substr(0, k)) + w.substr(k);
-    }
-    i = j;
-  }
-  return out;
-}
 
 std::string field(const Report& r, const char* name) {
   auto it = r.fields.find(name);

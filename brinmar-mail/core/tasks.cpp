@@ -303,7 +303,7 @@ std::vector<Task> taskList(App& a) {
       if (!task) continue;
       if (related) {
         task->portCall = call->id;
-        if (call->tz == shipTz) task->portLT = false;
+        task->portLT = call->tz != shipTz && task->ltUsed;
       }
       task->greet = salutationName(m.senderName, m.senderAddr, m.body);
       applyTaskState(*task, a.tasks, t);

@@ -368,6 +368,41 @@ TEST_F(TaskRoutesTest, TaskDoneSnoozeOpen) {
   EXPECT_TRUE(saved("tasks.json"));
 }
 
+TEST_F(TaskRoutesTest, PortTimeOnlyForMailAboutTheCallInAnotherZone) {
+  a->profile.tz = 0;
+  a->profile.groups = {Group{.id = "g1", .kind = "agent", .emails = {"ops@agent.example"}}};
+  a->ports = {PortCall{.id = "c1", .port = "Kiel", .tz = 120, .agent = "g1", .status = "planned"}};
+  auto mail = [](std::string id, std::string from, std::string body) {
+    return MailItem{.id = std::move(id),
+                    .subject = "Documents",
+                    .senderAddr = std::move(from),
+                    .received = at("2026-03-10T08:00:00Z"),
+                    .body = std::move(body)};
+  };
+  a->cache.inbox = {mail("agent", "ops@agent.example", "Please send the list by 12 Mar 1200."),
+                    mail("utc", "ops@agent.example", "Please send the list by 12 Mar 1200 UTC."),
+                    mail("day", "ops@agent.example", "Please send the list by 12 Mar."),
+                    mail("office", "ops@owner.example", "Please send the list by 12 Mar 1200.")};
+  std::map<std::string, Task> got;
+  {
+    std::lock_guard lock(a->mu);
+    for (Task& t : taskList(*a)) got[t.itemId] = t;
+  }
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_TRUE(got["agent"].portLT);
+  EXPECT_EQ(formatRFC3339(*got["agent"].due), "2026-03-12T10:00:00Z");  // 12:00 at UTC+2
+  EXPECT_FALSE(got["utc"].portLT);
+  EXPECT_FALSE(got["day"].portLT);
+  EXPECT_FALSE(got["office"].portLT);
+  EXPECT_EQ(formatRFC3339(*got["office"].due), "2026-03-12T12:00:00Z");
+  EXPECT_EQ(got["office"].portCall, "");
+  EXPECT_EQ(got["agent"].portCall, "c1");
+
+  a->ports[0].tz = 0;  // the same zone as the ship's: never port time
+  std::lock_guard lock(a->mu);
+  for (Task& t : taskList(*a)) EXPECT_FALSE(t.portLT) << t.itemId;
+}
+
 TEST_F(TaskRoutesTest, TaskRefusals) {
   for (const TaskAction& r :
        {TaskAction{.action = "done"}, TaskAction{.key = "k", .action = "snooze", .hours = NAN},

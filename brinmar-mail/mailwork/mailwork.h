@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bridge/bridge.h"
+#include "mailwork/att.h"
 #include "platform/json.h"
 #include "platform/time.h"
 
@@ -31,13 +32,14 @@ struct Task {
       kind;  // "due", "asap", "urgent", "within", "request", "event", "priority", "important"
   std::string phrase;
   std::string snippet;
-  std::vector<int> hl;  // start and end of the phrase in the snippet
+  std::vector<int> hl = {0, 0};  // start and end of the phrase in the snippet, in characters
   bool inSubject = false;
   std::optional<Time> due;
   bool dateOnly = false;
   std::string event;
   double offsetH = 0;
-  bool portLT = false;  // the due time was read in port local time
+  bool portLT = false;  // the due time was read in port local time (set by the task list)
+  bool ltUsed = false;  // a "due" read with a time of day and no UTC zone; not serialised
   std::vector<std::string> others;
   bool noBody = false;
   std::string state;  // "open", "snoozed" or "done"
@@ -46,9 +48,10 @@ struct Task {
   std::string answered;
   std::string greet;
 };
-BRINMAR_JSON(Task, key, itemId, store, source, subject, senderName, senderAddr, received, unread,
-             important, priority, kind, phrase, snippet, hl, inSubject, due, dateOnly, event,
-             offsetH, portLT, others, noBody, state, until, portCall, answered, greet)
+// Empty members (store, due, dateOnly, event, offsetH, portLT, others, noBody, until,
+// portCall, answered, greet) are left out; hl is always two numbers.
+void to_json(Json& j, const Task& t);
+void from_json(const Json& j, Task& t);
 
 // A satellite-link preset of the attachments workshop.
 struct LinkPreset {
@@ -60,16 +63,17 @@ BRINMAR_JSON(LinkPreset, id, kbps)
 const std::vector<LinkPreset>& linkPresets();
 
 // The task a mail asks for, read in the zone `zoneMin`; none for bulk mail or a mail
-// asking nothing. Seam: none.
+// asking nothing.
 std::optional<Task> TaskFor(const MailItem& m, int zoneMin, const std::optional<Time>& eta,
                             const std::optional<std::vector<std::string>>& prioritySenders);
 
 // The sender's own text: quoted history, header blocks, signature and footers removed;
-// trimmed. Seam: cut at the first line of quoted history (a ">" line, an
-// "-----Original Message-----" line, a "From:" header line, or "On … wrote:").
+// trimmed. With `keepForwarded`, a history banner under a short own text (under 60
+// bytes) is removed alone and the forwarded text kept.
 std::string cleanBody(std::string_view body, bool keepForwarded);
 
-// Bulk or automatic mail. Seam: the bridge's bulk flag.
+// Bulk or automatic mail: the bridge's flag, a machine sender, an automatic subject or
+// newsletter wording in the raw body.
 bool isBulk(const MailItem& m);
 
 // The name to greet in a reply. Seam: "Sirs".
@@ -107,8 +111,8 @@ BRINMAR_JSON(SmartReply, text, items, greet)
 // The caller holds a.mu. Seam: an empty reply.
 SmartReply smartReply(App& a, const MailItem& m);
 
-// The profile guessed from the mail. Seam: the number of mails looked at only.
-Json DetectProfile(const std::vector<MailItem>& inbox, const std::vector<MailItem>& sent,
-                   const std::vector<Account>& accounts);
+// The profile proposed from the sent mail and the accounts (the inbox is not read).
+Detected DetectProfile(const std::vector<MailItem>& inbox, const std::vector<MailItem>& sent,
+                       const std::vector<Account>& accounts);
 
 }  // namespace brinmar

@@ -202,8 +202,9 @@ void mailRoutes(server& s, const ApiRoute& apiRoute) {
     Json reply;
     {
       std::lock_guard lock(s.a.mu);
-      reply = DetectProfile(s.a.cache.inbox, s.a.cache.sent,
-                            st.accounts ? *st.accounts : std::vector<Account>{});
+      s.a.detected = DetectProfile(s.a.cache.inbox, s.a.cache.sent,
+                                   st.accounts ? *st.accounts : std::vector<Account>{});
+      reply = *s.a.detected;
     }
     jsonOut(res, reply);
   });

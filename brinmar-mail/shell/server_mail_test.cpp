@@ -132,7 +132,12 @@ TEST_F(MailRoute, ReplyDraftAndTheirRecords) {
   EXPECT_EQ(errCode("GET", "/api/reply/smart?id=nope"), "item_gone");
   EXPECT_TRUE(json("GET", "/api/reply/smart?id=s1").contains("text"));
   // Never scanned: the detection waits for a scan, which the file bridge answers with no mail.
-  EXPECT_EQ(json("GET", "/api/detect")["scanned"], 0);
+  const Json det = json("GET", "/api/detect");
+  EXPECT_EQ(det["scanned"], 0);
+  EXPECT_TRUE(det["groups"].is_array());
+  std::lock_guard lock(app->mu);
+  ASSERT_TRUE(app->detected);  // kept in the state
+  EXPECT_EQ(Json(*app->detected), det);
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+#pragma once
+// Mail read by rules: the lowered copy of a text, date and time phrases, the deadline and
+// request extractor and the short texts (snippets) of the mail tasks.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/json.h"
+#include "platform/regex.h"
+#include "platform/time.h"
+
+namespace brinmar {
+
+// The RE2 meaning of the rules' patterns: $ only at the very end without (?m), \s ASCII.
+inline constexpr uint32_t kRE2 = Regex::kDollarEndOnly | Regex::kAsciiSpace;
+// The same with \b over the letters and digits of every script (the patterns spell \d and
+// \w as ASCII classes, which PCRE2 would widen too).
+inline constexpr uint32_t kRE2Word = kRE2 | Regex::kUCP;
+
+// The text with every letter lowered whose lower case has the same encoded length; invalid
+// bytes are copied. The result has the input's length, every character at its position.
+std::string lowerKeep(std::string_view s);
+
+// The parts of one date and time phrase.
+struct DtParts {
+  int Y = 0, M = 0, D = 0;
+  bool hasDate = false;
+  int h = 0, m = 0;
+  bool hasTime = false;
+  int rel = 0;
+  bool hasRel = false;
+  int wd = 0;  // 0 = Sunday
+  bool hasWD = false;
+  std::string eod;   // end-of-period words as written, empty when none
+  std::string zone;  // "utc", "lt" or empty
+
+  // The due instant in UTC and whether it is a whole day (23:59); phrases without a
+  // zone are read in `zoneMin` minutes east of UTC (UTC when none).
+  std::pair<Time, bool> resolve(const Time& ref, std::optional<int> zoneMin) const;
+};
+
+struct DtRead {
+  DtParts parts;
+  size_t end = 0;  // just after the last part read
+  bool found = false;
+};
+// Reads a phrase of `low` (a lowerKeep copy) at byte `pos` against the reference time.
+DtRead parseDT(std::string_view low, size_t pos, const Time& ref);
+
+// One phrase of the extractor.
+struct Hit {
+  std::string kind;  // "due", "within", "event", "asap", "urgent", "request"
+  std::string phrase;
+  size_t start = 0, end = 0;  // bytes, valid in the text and its lowered copy
+  std::optional<Time> due;
+  bool dateOnly = false;
+  std::string event;  // "arrival", "berthing", "departure", "nor", "cargo"
+  double offsetH = 0;
+  bool lt = false, utc = false;
+  int score = 0;
+  bool inSubject = false;
+};
+void to_json(Json& j, const Hit& h);
+
+// Every deadline, period, event time, urgency and request of `text`, without overlaps.
+std::vector<Hit> ExtractText(std::string_view text, const Time& ref, std::optional<int> zoneMin,
+                             const std::optional<Time>& eta);
+// The sentence around [start, end), trimmed.
+std::string_view sentenceAt(std::string_view text, size_t start, size_t end);
+bool isRequest(std::string_view sentence);
+bool isImperative(std::string_view sentence);
+// "arrival", "berthing", "departure", "nor" or "cargo".
+std::string normEvent(std::string_view word);
+std::vector<Hit> dedupe(const std::vector<Hit>& hits);
+
+// Patterns the mail summary shares with the extractor and the tasks.
+extern const Regex reNoAction, rePleaseNote, reRequest, reWeWill, reExpected, reSubjPfx, reFwdSubj;
+
+bool isPriority(std::string_view addr, const std::optional<std::vector<std::string>>& list);
+// The text with its white space collapsed, at most `limit` characters and "…" when cut.
+std::string snippet(std::string_view text, size_t limit);
+struct Snip {
+  std::string text;
+  int hlStart = 0, hlEnd = 0;  // characters
+};
+// About `limit` characters around the phrase [start, end) of `text` (bytes).
+Snip snippetHL(std::string_view text, long start, long end, size_t limit);
+// The text's words (split at Unicode white space, bytes as written) joined by single blanks.
+std::string collapseSpace(std::string_view s);
+
+}  // namespace brinmar
