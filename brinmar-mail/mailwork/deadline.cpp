@@ -42,7 +42,20 @@ std::pair<char32_t, size_t> validRune(std::string_view s, size_t i) {
 
 size_t utf8Len(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
+std::vector<RulePattern>& rules() {
+  static std::vector<RulePattern> all;
+  return all;
+}
+
 }  // namespace
+
+void registerRule(RulePattern p) { rules().push_back(p); }
+const std::vector<RulePattern>& rulePatterns() { return rules(); }
+
+RuleRegex::RuleRegex(std::string_view name, std::string_view pattern, uint32_t flags)
+    : Regex(pattern, flags) {
+  registerRule({name, pattern, flags, this});
+}
 
 std::string lowerKeep(std::string_view s) {
   std::string out;
@@ -73,26 +86,33 @@ std::string lowerKeep(std::string_view s) {
 
 namespace {
 
-const Regex reQuoteHdr(
+const RuleRegex reQuoteHdr(
+    "reQuoteHdr",
     R"((?im)^\s*(-{2,}\s*(original message|исходное сообщение|forwarded message|пересылаемое сообщение|ursprüngliche nachricht)\s*-{2,}|_{8,}\s*$|on .{4,80} wrote:\s*$|.{2,60} написал\(а\):\s*$))",
     kRE2);
-const Regex reFromSent(
+const RuleRegex reFromSent(
+    "reFromSent",
     R"((?im)^\s*(from|от|de)\s*:\s*.+\n(.*\n){0,3}?\s*(sent|date|отправлено|дата|envoyé)\s*:)",
     kRE2);
-const Regex reSigDash(R"((?m)^--\s*$)", kRE2);
-const Regex reFooterLine(
+const RuleRegex reSigDash("reSigDash", R"((?m)^--\s*$)", kRE2);
+const RuleRegex reFooterLine(
+    "reFooterLine",
     R"((?im)^.*(please consider the environment|think before you print|scanned (by|for viruses)|sent from my (iphone|ipad|android|mobile)).*$)",
     kRE2);
-const Regex reDisclaimer(
+const RuleRegex reDisclaimer(
+    "reDisclaimer",
     R"((?i)(confidential|privileged|intended (solely |only )?for|received (this|it) in error|notify the sender|конфиденциальн|получили (это|данное) (письмо|сообщение) по ошибке))",
     kRE2);
-const Regex reBulkAddr(
+const RuleRegex reBulkAddr(
+    "reBulkAddr",
     R"((?i)^(no-?reply|do-?not-?reply|donotreply|newsletter|news|marketing|mailer-daemon|postmaster|bounce[s]?|notifications?|offers|promo|info-?mail)@)",
     kRE2);
-const Regex reAutoSubj(
+const RuleRegex reAutoSubj(
+    "reAutoSubj",
     R"((?i)^\s*(automatic reply|auto(matic)?[- ]?reply|autoreply|out of (the )?office|undeliverable|undelivered|delivery status notification|delivery has failed|mail delivery (failed|subsystem)|returned mail|read:|прочитано:|автоматический ответ|автоответ|не доставлено|недоставленное))",
     kRE2);
-const Regex reUnsub(
+const RuleRegex reUnsub(
+    "reUnsub",
     R"((?i)(unsubscribe|отписаться|view (this email|it) in (your|a) browser|manage (your )?(email )?preferences|you are receiving this (email|newsletter)))",
     kRE2);
 
@@ -190,40 +210,52 @@ const std::map<std::string, double, std::less<>> withinWords = {
     {"forty-eight", 48}, {"forty eight", 48},
     {"seventy-two", 72}, {"seventy two", 72}};
 
-const Regex reSkip(R"(^(?:\s|,|/|\bon\b|\bat\b|\bthe\b|\bof\b|\bin\b|\bв\b)+)", kRE2Word);
-const Regex reISO(R"(^([0-9]{4})-([0-9]{2})-([0-9]{2})\b)", kRE2Word);
-const Regex reDMon(
+const RuleRegex reSkip("reSkip", R"(^(?:\s|,|/|\bon\b|\bat\b|\bthe\b|\bof\b|\bin\b|\bв\b)+)",
+                       kRE2Word);
+const RuleRegex reISO("reISO", R"(^([0-9]{4})-([0-9]{2})-([0-9]{2})\b)", kRE2Word);
+const RuleRegex reDMon(
+    "reDMon",
     R"(^([0-9]{1,2})(?:st|nd|rd|th)?(?:\s*(?:of\s+)?|-|/)(jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\.?(?:(?:\s+|-|/|,\s*)((?:19|20)[0-9][0-9]|[0-9][0-9])\b)?)",
     kRE2Word);
-const Regex reMonD(
+const RuleRegex reMonD(
+    "reMonD",
     R"(^(jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\.?\s+([0-9]{1,2})(?:st|nd|rd|th)?\b(?:,?\s*((?:19|20)[0-9][0-9])\b)?)",
     kRE2Word);
-const Regex reRuDate(
+const RuleRegex reRuDate(
+    "reRuDate",
     R"(^(\d{1,2})\s+(январ[яь]|феврал[яь]|марта?|апрел[яь]|ма[яй]|июн[яь]|июл[яь]|августа?|сентябр[яь]|октябр[яь]|ноябр[яь]|декабр[яь])(?:\s+(\d{4})(?:\s*г\.?)?)?)",
     kRE2);
-const Regex reNumDM(R"(^(\d{1,2})[./](\d{1,2})(?:[./](\d{4}|\d{2}))?)", kRE2);
-const Regex reRelDay(
+const RuleRegex reNumDM("reNumDM", R"(^(\d{1,2})[./](\d{1,2})(?:[./](\d{4}|\d{2}))?)", kRE2);
+const RuleRegex reRelDay(
+    "reRelDay",
     R"(^(the day after tomorrow|today|tonight|tomorrow|tmrw|tmr|послезавтра|сегодня|завтра)\b)",
     kRE2Word);
-const Regex reWDay(
+const RuleRegex reWDay(
+    "reWDay",
     R"(^(?:this\s+|next\s+|coming\s+)?(mon|tue|wed|thu|fri|sat|sun)[a-z]*\b|^(?:в\s+)?(понедельник|вторник|сред[уа]|четверг|пятниц[уа]|суббот[уа]|воскресенье))",
     kRE2Word);
-const Regex reEOD(
+const RuleRegex reEOD(
+    "reEOD",
     R"(^(?:the\s+)?(end of (?:the |today'?s? )?(?:day|business(?: day)?|week)|eod|cob|close of business|конца (?:рабочего )?дня|конца недели))",
     kRE2);
-const Regex reHM(
-    R"(^([01]?[0-9]|2[0-3])[:.]([0-5][0-9])(?:\s*(?:hrs|hours|hr|h|ч\.?|час(?:ов|а)?)\b)?)",
+const RuleRegex reHM(
+    "reHM", R"(^([01]?[0-9]|2[0-3])[:.]([0-5][0-9])(?:\s*(?:hrs|hours|hr|h|ч\.?|час(?:ов|а)?)\b)?)",
     kRE2Word);
-const Regex reAmPm(R"(^(1[0-2]|0?[1-9])(?::([0-5]\d))?\s*(am|pm|a\.m\.|p\.m\.))", kRE2);
-const Regex reNoon(R"(^(noon|midday|midnight|полудня|полдня|полуночи))", kRE2);
-const Regex reHHMM(R"(^([01][0-9]|2[0-3])([0-5][0-9])(?:\s*(hrs|hours|hr|h)\b)?)", kRE2Word);
-const Regex reZone(
+const RuleRegex reAmPm("reAmPm", R"(^(1[0-2]|0?[1-9])(?::([0-5]\d))?\s*(am|pm|a\.m\.|p\.m\.))",
+                       kRE2);
+const RuleRegex reNoon("reNoon", R"(^(noon|midday|midnight|полудня|полдня|полуночи))", kRE2);
+const RuleRegex reHHMM("reHHMM", R"(^([01][0-9]|2[0-3])([0-5][0-9])(?:\s*(hrs|hours|hr|h)\b)?)",
+                       kRE2Word);
+const RuleRegex reZone(
+    "reZone",
     R"(^(lt|local time|local|ship'?s time|smt|utc|gmt|zulu|z|мск|лт|по судовому времени|судового времени|по местному времени|местного времени|по гринвичу)\b)",
     kRE2Word);
-const Regex reUnit(
+const RuleRegex reUnit(
+    "reUnit",
     R"(^\s*(mt|mts|t|tons?|tonnes?|m3|cbm|kg|nm|nms|miles?|kn|kts|knots|usd|us\$|\$|eur|rpm|kw|bbls?|ltrs?|l|liters?|litres?|%|pcs|units|rob|years?|yrs|m|cm|mm|ft|feet|days?|cases?|teu|psi|bar|deg|°)\b)",
     kRE2Word);
-const Regex reAfterNum(
+const RuleRegex reAfterNum(
+    "reAfterNum",
     R"(^\s*([,.;!)\n]|$|and\b|please\b|pls\b|tomorrow\b|today\b|on\b|at\b|lt\b|utc\b|hrs\b))",
     kRE2Word);
 
@@ -497,59 +529,75 @@ std::pair<Time, bool> DtParts::resolve(const Time& ref, std::optional<int> zoneM
 
 // ---- the extractor ----
 
-const Regex reNoAction(
+const RuleRegex reNoAction(
+    "reNoAction",
     R"((?i)\bno (further )?(action|reply|response|need to (reply|respond|confirm))( is)?( required| needed| necessary)?\b|\bfor (your )?information only\b|\bответ не требуется\b|\bне требует ответа\b|\bдля информации\b)",
     kRE2Word);
-const Regex rePleaseNote(
+const RuleRegex rePleaseNote(
+    "rePleaseNote",
     R"((?i)\b(please|pls|plse|kindly)\s+(note|find|see|be (informed|advised|noted)|do not hesitate|don'?t hesitate|ignore|disregard)\b)",
     kRE2Word);
-const Regex reRequest(
+const RuleRegex reRequest(
+    "reRequest",
     R"((?i)\b(please|pls|plse|kindly|appreciate if you (?:could|can|would)|request you to|you are requested to)\s+(?:[0-9A-Za-z_]+\s+){0,2}?(confirm|acknowledge|ack|advise|revert|reply|respond|send|provide|submit|forward|arrange|inform|update|return|sign|fill|complete|prepare|check|comment)\b|\b(confirm receipt|awaiting your (?:kind )?(?:reply|confirmation|feedback|comments|response)|your (?:urgent |prompt )?(?:reply|confirmation) is (?:required|needed|appreciated))\b|(прошу|просьба|просим|пожалуйста)\s+(?:\p{L}+\s+){0,2}?(подтвердить|подтвердите|сообщить|сообщите|прислать|пришлите|направить|направьте|ответить|ответьте|предоставить|предоставьте|выслать|вышлите|заполнить|подписать)|(ждём|ждем|ожидаем)\s+(ответа|подтверждения|информации))",
     kRE2Word);
-const Regex reWeWill(
+const RuleRegex reWeWill(
+    "reWeWill",
     R"((?i)\b(we|i)\s*('ll|’ll| will| shall| would| are going to| am going to| can| hope to| plan to)\b|(^|[^\p{L}])(мы|я)\s+(\p{L}+\s+)?(сообщим|направим|вышлем|пришл[её]м|ответим|будем|постараемся|проинформируем))",
     kRE2Word);
-const Regex reExpected(
+const RuleRegex reExpected(
+    "reExpected",
     R"((?i)\b(expected|expect|prospects?|estimated|etb|etd|scheduled|planned|tentative(ly)?|forecast|anticipated)\b|(ожидается|ориентировочно|планируется))",
     kRE2Word);
-const Regex reSubjPfx(R"((?i)^\s*((re|fw|fwd|aw|wg|тема|ответ|пересл)\s*(\[\d+\])?\s*:\s*)+)",
-                      kRE2);
-const Regex reFwdSubj(R"((?i)^\s*(fw|fwd|wg)\s*:)", kRE2);
+const RuleRegex reSubjPfx("reSubjPfx",
+                          R"((?i)^\s*((re|fw|fwd|aw|wg|тема|ответ|пересл)\s*(\[\d+\])?\s*:\s*)+)",
+                          kRE2);
+const RuleRegex reFwdSubj("reFwdSubj", R"((?i)^\s*(fw|fwd|wg)\s*:)", kRE2);
 
 namespace {
 
-const Regex reDue(
+const RuleRegex reDue(
+    "reDue",
     R"((?i)\b(no later than|not later than|nlt|latest by|at the latest by|on or before|deadline(?:\s+(?:is|date|for\s+[0-9A-Za-z_]+(?:\s+[0-9A-Za-z_]+)?\s+is))?|due(?:\s+(?:date|by|on))?|cut[- ]?off(?:\s+time)?(?:\s+is)?)\s*:?\s*)",
     kRE2Word);
-const Regex reBy(R"((?i)\b(by|before|prior to|until)\s+)", kRE2Word);
-const Regex reRuBy(R"((?i)(^|[^\p{L}])(не позднее|не позже|крайний срок\s*:?|срок\s*:|до|к)\s+)",
-                   kRE2);
-const Regex reWithin(
+const RuleRegex reBy("reBy", R"((?i)\b(by|before|prior to|until)\s+)", kRE2Word);
+const RuleRegex reRuBy(
+    "reRuBy", R"((?i)(^|[^\p{L}])(не позднее|не позже|крайний срок\s*:?|срок\s*:|до|к)\s+)", kRE2);
+const RuleRegex reWithin(
+    "reWithin",
     R"((?i)\bwithin\s+(?:the\s+next\s+|next\s+)?([0-9]{1,3}|one|two|three|four|six|twelve|twenty[- ]four|forty[- ]eight|seventy[- ]two|a|an)\s*(hours?|hrs?|h|days?|working days?|business days?)\b|(^|[^\p{L}])в течение\s+(?:([0-9]{1,3})\s*)?(час(?:а|ов)?|ч\.?|суток|сут\.?|дн(?:я|ей)|дней|дня))",
     kRE2Word);
-const Regex reNBefore(
+const RuleRegex reNBefore(
+    "reNBefore",
     R"((?i)\b([0-9]{1,3})\s*(hours?|hrs?|h|days?)\s+(before|prior to|prior|ahead of)\s+(?:the\s+|vessel'?s?\s+|ship'?s?\s+)*(arrival|berthing|eta)\b)",
     kRE2Word);
-const Regex reEvent(
+const RuleRegex reEvent(
+    "reEvent",
     R"((?i)\b(before|prior to|prior|ahead of|upon|latest (?:on|upon|before)|not later than|no later than|nlt)\s+(?:the\s+|your\s+|vessel'?s?\s+|ship'?s?\s+|our\s+)*(arrival|berthing|berth|departure|sailing|eosp|eta|nor tendering|commencement of (?:loading|discharg(?:e|ing)|cargo operations?)|loading|discharging|pilot boarding|anchoring)\b|(^|[^\p{L}])(до|перед|к)\s+(приход(?:ом|а|у)|прибыти(?:я|ем|ю)|швартовк(?:и|ой|е)|постановк(?:и|ой) к причалу|отход(?:а|ом|у)|выход(?:а|ом)|начал(?:а|у) (?:погрузки|выгрузки|грузовых операций)))",
     kRE2Word);
-const Regex reAsap(
+const RuleRegex reAsap(
+    "reAsap",
     R"((?i)\b(asap|a\.s\.a\.p\.?|as soon as possible|at your earliest (?:convenience|opportunity)|at the earliest|immediately|without delay|right away)\b|(как можно скорее|в кратчайший срок|в кратчайшие сроки|незамедлительно|немедленно))",
     kRE2Word);
-const Regex reNotUrgent(
+const RuleRegex reNotUrgent(
+    "reNotUrgent",
     R"((?i)\bnot\s+(so\s+|very\s+|that\s+)?urgent\b|\bno rush\b|\bне срочно\b|\bнесрочно\b)",
     kRE2Word);
-const Regex reUrgent(
+const RuleRegex reUrgent(
+    "reUrgent",
     R"((?i)\b(urgent(?:ly)?|urgt|most urgent|top priority)\b|(срочно|срочн(?:ый|ая|ое|ые)))",
     kRE2Word);
-const Regex reReqWord(
+const RuleRegex reReqWord(
+    "reReqWord",
     R"((?i)\b(please|pls|plse|kindly|request(ed)?|required|requires|must|need|needs|needed|should|shall|has to|have to|is to be|are to be|ensure|make sure|remind(er)?|appreciate|deadline|asap|urgent(ly)?|action)\b|(прошу|просьба|просим|пожалуйста|необходимо|нужно|требуется|обязательно|должн|следует|обеспечьте|не забудьте|напоминаем|срочно|просил))",
     kRE2Word);
-const Regex reImperative(
+const RuleRegex reImperative(
+    "reImperative",
     R"((?i)^(send|submit|provide|forward|complete|arrange|confirm|ensure|prepare|advise|report|update|fill|return|sign|check|inform|revert|reply|acknowledge|make|keep|pass|deliver|upload|отправьте|направьте|пришлите|подтвердите|сообщите|предоставьте|подготовьте|вышлите|заполните)\b)",
     kRE2Word);
-const Regex reVerb(R"((?i)\b(is|are|was|were|will|enters?|comes?|takes?|has|have)\b|(был|будет))",
-                   kRE2Word);
+const RuleRegex reVerb(
+    "reVerb", R"((?i)\b(is|are|was|were|will|enters?|comes?|takes?|has|have)\b|(был|будет))",
+    kRE2Word);
 
 int kindScore(std::string_view kind) {
   if (kind == "due") return 100;
@@ -583,22 +631,42 @@ size_t wordCount(std::string_view s) {
 struct Extractor {
   std::string_view text;
   std::string low;
+  Sentences sents{low};
   Time ref;
   std::optional<int> zone;
   std::optional<Time> eta;
   bool noAction = false;
   std::vector<Hit> hits;
 
-  bool accept(size_t st, size_t en, bool strong, std::string_view kind) const {
-    const std::string_view s = sentenceAt(low, st, en);
-    const bool req = isRequest(s), imp = isImperative(s);
-    if (reWeWill.search(s) && !req) return false;
+  // What the acceptance test reads of one sentence, worked out once per sentence.
+  struct Facts {
+    bool req, imp, weWill, expected, shortLine;
+  };
+  std::map<std::pair<size_t, size_t>, Facts> facts;
+
+  const Facts& factsOf(size_t st, size_t en) {
+    const auto span = sents.span(st, en);
+    auto it = facts.find(span);
+    if (it != facts.end()) return it->second;
+    const std::string_view s =
+        trimSpace(std::string_view(low).substr(span.first, span.second - span.first));
+    const Facts f{.req = isRequest(s),
+                  .imp = isImperative(s),
+                  .weWill = reWeWill.search(s),
+                  .expected = reExpected.search(s),
+                  .shortLine = wordCount(s) <= 8 && !reVerb.search(s)};
+    return facts.emplace(span, f).first->second;
+  }
+
+  bool accept(size_t st, size_t en, bool strong, std::string_view kind) {
+    const Facts& f = factsOf(st, en);
+    if (f.weWill && !f.req) return false;
     if (kind != "due" && kind != "within" && kind != "event") return true;
-    if (reExpected.search(s) && !req && !imp) return false;
-    if (strong) return !noAction || req;
-    if (req || imp) return true;
+    if (f.expected && !f.req && !f.imp) return false;
+    if (strong) return !noAction || f.req;
+    if (f.req || f.imp) return true;
     if (noAction) return false;
-    return wordCount(s) <= 8 && !reVerb.search(s);
+    return f.shortLine;
   }
 
   Hit& add(std::string kind, size_t st, size_t en) {
@@ -744,6 +812,25 @@ std::string_view sentenceAt(std::string_view text, size_t start, size_t end) {
   return trimSpace(text.substr(start, end - start));
 }
 
+Sentences::Sentences(std::string_view text) : text_(text) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if (isBoundary(text, i)) bounds_.push_back(i);
+}
+
+std::pair<size_t, size_t> Sentences::span(size_t start, size_t end) const {
+  end = std::min(end, text_.size());
+  if (start > end) return {end, end};
+  auto it = std::lower_bound(bounds_.begin(), bounds_.end(), start);
+  const size_t s = it == bounds_.begin() ? 0 : *(it - 1) + 1;
+  it = std::lower_bound(it, bounds_.end(), end);
+  return {s, it == bounds_.end() ? text_.size() : *it};
+}
+
+std::string_view Sentences::at(size_t start, size_t end) const {
+  const auto [s, e] = span(start, end);
+  return trimSpace(text_.substr(s, e - s));
+}
+
 bool isRequest(std::string_view sentence) {
   return reReqWord.search(rePleaseNote.replaceAll(sentence, " "));
 }
@@ -775,15 +862,33 @@ std::string normEvent(std::string_view word) {
 }
 
 std::vector<Hit> dedupe(const std::vector<Hit>& hits) {
+  // The kept hits by start, to find overlaps without walking them all: a hit overlapping
+  // [start, end) starts before `end` and at most the longest span before `start`.
   std::vector<Hit> out;
+  std::multimap<size_t, size_t> byStart;
+  size_t longest = 0;
   for (const Hit& h : hits) {
-    auto it = std::find_if(out.begin(), out.end(),
-                           [&h](const Hit& o) { return o.end > h.start && h.end > o.start; });
-    if (it == out.end()) {
+    const size_t from = h.start > longest ? h.start - longest : 0;
+    size_t first = out.size();
+    for (auto it = byStart.lower_bound(from); it != byStart.end() && it->first < h.end; ++it) {
+      const Hit& o = out[it->second];
+      if (o.end > h.start && h.end > o.start) first = std::min(first, it->second);
+    }
+    longest = std::max(longest, h.end - h.start);
+    if (first == out.size()) {
+      byStart.emplace(h.start, out.size());
       out.push_back(h);
-    } else if (h.score > it->score ||
-               (h.score == it->score && h.end - h.start > it->end - it->start)) {
-      *it = h;
+      continue;
+    }
+    Hit& o = out[first];
+    if (h.score > o.score || (h.score == o.score && h.end - h.start > o.end - o.start)) {
+      for (auto it = byStart.lower_bound(o.start); it != byStart.end(); ++it)
+        if (it->second == first) {
+          byStart.erase(it);
+          break;
+        }
+      byStart.emplace(h.start, first);
+      o = h;
     }
   }
   return out;

@@ -20,6 +20,22 @@ inline constexpr uint32_t kRE2 = Regex::kDollarEndOnly | Regex::kAsciiSpace;
 // \w as ASCII classes, which PCRE2 would widen too).
 inline constexpr uint32_t kRE2Word = kRE2 | Regex::kUCP;
 
+// A pattern of the mail rules that keeps its name, text and flags for the outside check
+// (the differential test against RE2 reads them through rulePatterns).
+class RuleRegex : public Regex {
+ public:
+  RuleRegex(std::string_view name, std::string_view pattern, uint32_t flags);
+};
+struct RulePattern {
+  std::string_view name, pattern;
+  uint32_t flags = 0;
+  const Regex* re = nullptr;
+};
+// Every pattern of the mail rules, in the order compiled.
+const std::vector<RulePattern>& rulePatterns();
+// Adds a pattern to rulePatterns; `re` must live as long as the program.
+void registerRule(RulePattern p);
+
 // The text with every letter lowered whose lower case has the same encoded length; invalid
 // bytes are copied. The result has the input's length, every character at its position.
 std::string lowerKeep(std::string_view s);
@@ -70,6 +86,20 @@ std::vector<Hit> ExtractText(std::string_view text, const Time& ref, std::option
                              const std::optional<Time>& eta);
 // The sentence around [start, end), trimmed.
 std::string_view sentenceAt(std::string_view text, size_t start, size_t end);
+// The sentence boundaries of one text, found once for many look-ups (a long body without
+// punctuation would otherwise be scanned whole for every phrase).
+class Sentences {
+ public:
+  explicit Sentences(std::string_view text);
+  // sentenceAt of the text.
+  std::string_view at(size_t start, size_t end) const;
+  // The untrimmed bounds of that sentence (an empty span when start > end).
+  std::pair<size_t, size_t> span(size_t start, size_t end) const;
+
+ private:
+  std::string_view text_;
+  std::vector<size_t> bounds_;
+};
 bool isRequest(std::string_view sentence);
 bool isImperative(std::string_view sentence);
 // "arrival", "berthing", "departure", "nor" or "cargo".
@@ -77,7 +107,8 @@ std::string normEvent(std::string_view word);
 std::vector<Hit> dedupe(const std::vector<Hit>& hits);
 
 // Patterns the mail summary shares with the extractor and the tasks.
-extern const Regex reNoAction, rePleaseNote, reRequest, reWeWill, reExpected, reSubjPfx, reFwdSubj;
+extern const RuleRegex reNoAction, rePleaseNote, reRequest, reWeWill, reExpected, reSubjPfx,
+    reFwdSubj;
 
 bool isPriority(std::string_view addr, const std::optional<std::vector<std::string>>& list);
 // The text with its white space collapsed, at most `limit` characters and "…" when cut.

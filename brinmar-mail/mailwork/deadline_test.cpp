@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "mailwork/mailwork.h"
 #include "platform/text.h"
 
@@ -217,11 +219,46 @@ TEST(Dedupe, KeepsTheStrongerOrLongerHit) {
   EXPECT_EQ(out[1].kind, "e");
 }
 
+TEST(Dedupe, AsTheWalkOverAllKeptHits) {
+  // The plain rule: compare with the first overlapping kept hit.
+  auto plain = [](const std::vector<Hit>& hits) {
+    std::vector<Hit> out;
+    for (const Hit& h : hits) {
+      auto it = std::find_if(out.begin(), out.end(),
+                             [&h](const Hit& o) { return o.end > h.start && h.end > o.start; });
+      if (it == out.end())
+        out.push_back(h);
+      else if (h.score > it->score ||
+               (h.score == it->score && h.end - h.start > it->end - it->start))
+        *it = h;
+    }
+    return out;
+  };
+  std::mt19937 rng(3);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<Hit> hits;
+    for (int i = 0, n = 1 + int(rng() % 30); i < n; ++i) {
+      const size_t st = rng() % 60;
+      hits.push_back({.kind = std::to_string(i),
+                      .start = st,
+                      .end = st + 1 + rng() % 15,
+                      .score = int(rng() % 3) * 10});
+    }
+    const auto want = plain(hits), got = dedupe(hits);
+    ASSERT_EQ(got.size(), want.size()) << round;
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i].kind, want[i].kind) << round;
+  }
+}
+
 TEST(SentenceAt, StopsAtBoundaries) {
   const std::string t = "First one. Due 12. 05 here; next? Last";
   EXPECT_EQ(sentenceAt(t, 11, 14), "Due 12. 05 here");
   EXPECT_EQ(sentenceAt(t, 35, 36), "Last");
   EXPECT_EQ(sentenceAt(t, 5, 2), "");
+  const Sentences idx(t);
+  for (size_t a = 0; a <= t.size() + 1; ++a)
+    for (size_t b = 0; b <= t.size() + 1; ++b)
+      ASSERT_EQ(idx.at(a, b), sentenceAt(t, a, b)) << a << " " << b;
   EXPECT_TRUE(isImperative("1) send the list"));
   EXPECT_TRUE(isImperative("• Подтвердите"));
   EXPECT_FALSE(isRequest("Please note the berth"));

@@ -15,35 +15,47 @@ namespace brinmar {
 namespace {
 
 // \b before the Russian prefix and call-sign word needs word characters of every script.
-const Regex reVessel(
+const RuleRegex reVessel(
+    "reVessel",
     R"((?i)\b(m/?v|m/?t|m/?s|lpg/?c|lng/?c|т/х|т/х\.)[ \t]+([A-Z][A-Z0-9\- ]{1,30}?)[ \t]*(?:/|-|–|,|\(|\r|\n|$|\bnoon\b|\beta\b|\bdeparture\b|\barrival\b))",
     kRE2Word);
-const Regex reMasterOf(
+const RuleRegex reMasterOf(
+    "reMasterOf",
     R"RE((?im)^\s*(?:master|капитан)\s*(?:,|of|т/х)?\s*(m/?v|m/?t|m/?s|lpg/?c|lng/?c|т/х)?\s*["«]?([A-Za-z][A-Za-z0-9\- ]{1,30}?)["»]?\s*$)RE",
     kRE2);
-const Regex reSubjVessel(R"(^([A-Z][A-Z0-9]*(?: [A-Z][A-Z0-9]*){0,2})\s+(?:-|–|/)\s+\S)", kRE2);
-const Regex reSubjPrefix(R"((?i)^\s*((re|fw|fwd|aw|wg|отв|пер)\s*:\s*)+)", kRE2);
-const Regex reIMO(R"((?i)\bIMO\s*(?:no\.?|number|#|:)?\s*(\d{7})\b)", kRE2);
-const Regex reCallSign(R"((?i)\b(?:call\s*sign|callsign|c/s|позывной)\s*[:.]?\s*([A-Z0-9]{3,7})\b)",
-                       kRE2Word);
-const Regex reMasterName(
+const RuleRegex reSubjVessel("reSubjVessel",
+                             R"(^([A-Z][A-Z0-9]*(?: [A-Z][A-Z0-9]*){0,2})\s+(?:-|–|/)\s+\S)", kRE2);
+const RuleRegex reSubjPrefix("reSubjPrefix", R"((?i)^\s*((re|fw|fwd|aw|wg|отв|пер)\s*:\s*)+)",
+                             kRE2);
+const RuleRegex reIMO("reIMO", R"((?i)\bIMO\s*(?:no\.?|number|#|:)?\s*(\d{7})\b)", kRE2);
+const RuleRegex reCallSign(
+    "reCallSign", R"((?i)\b(?:call\s*sign|callsign|c/s|позывной)\s*[:.]?\s*([A-Z0-9]{3,7})\b)",
+    kRE2Word);
+const RuleRegex reMasterName(
+    "reMasterName",
     R"((?m)^\s*(?:Capt\.?|Captain|Master|Капитан)\s+([A-ZА-Я][a-zа-яё]+(?:\s+[A-ZА-Я]\.?)?(?:\s+[A-ZА-Я][a-zа-яё\-]+){1,2})\s*$)",
     kRE2);
-const Regex reRegards(
+const RuleRegex reRegards(
+    "reRegards",
     R"((?im)^\s*(best regards|kind regards|regards|rgds|br|yours faithfully|sincerely|с уважением)[,.!]?\s*$)",
     kRE2);
-const Regex reRoleLine(
+const RuleRegex reRoleLine(
+    "reRoleLine",
     R"((?im)^\s*(master|chief officer|chief mate|c/o|2nd officer|second officer|2/o|3rd officer|third officer|3/o|chief engineer|c/e)\b[\s,])",
     kRE2);
-const Regex reRoleAddr(
+const RuleRegex reRoleAddr(
+    "reRoleAddr",
     R"((?i)^(ops|operations|tech|technical|hseq|dpa|cso|fleet|crew(ing)?|marine|supt|superintendent)[@._-])",
     kRE2);
-const Regex reTechnical(R"((?i)(tech|supt|superintend|engineer|^s\.))", kRE2);
-const Regex reCharterer(R"((?i)(charter|chartering|commod|trading|cargo|freight))", kRE2);
-const Regex reAgent(R"((?i)(agenc|agent|shipping-?services|port-?services|husbandry))", kRE2);
-const Regex reCrewing(R"((?i)(crew|manning))", kRE2);
-const Regex reWeather(R"((?i)(weather|routing|wx))", kRE2);
-const Regex rePortAfterETA(R"((?i)\bETA\s+([A-Z][A-Za-z]+(?:\s[A-Z][A-Za-z]+)?))", kRE2);
+const RuleRegex reTechnical("reTechnical", R"((?i)(tech|supt|superintend|engineer|^s\.))", kRE2);
+const RuleRegex reCharterer("reCharterer",
+                            R"((?i)(charter|chartering|commod|trading|cargo|freight))", kRE2);
+const RuleRegex reAgent("reAgent",
+                        R"((?i)(agenc|agent|shipping-?services|port-?services|husbandry))", kRE2);
+const RuleRegex reCrewing("reCrewing", R"((?i)(crew|manning))", kRE2);
+const RuleRegex reWeather("reWeather", R"((?i)(weather|routing|wx))", kRE2);
+const RuleRegex rePortAfterETA("rePortAfterETA",
+                               R"((?i)\bETA\s+([A-Z][A-Za-z]+(?:\s[A-Z][A-Za-z]+)?))", kRE2);
 
 const std::set<std::string, std::less<>> subjStop = {
     "NOON",    "NOON REPORT", "ETA", "ETD",       "URGENT",  "REPORT", "DAILY REPORT",

@@ -16,6 +16,7 @@ namespace {
 
 struct DocRow {
   const char* name;
+  const char* pattern;
   Regex re;
 };
 
@@ -57,29 +58,37 @@ const std::vector<DocRow>& sumDocs() {
         {"Signed / stamped copies", R"((?i)\bsignatures?\b|signed|stamp|подпис|печат)"},
     };
     std::vector<DocRow> out;
-    for (const auto& [name, re] : src) out.push_back({name, Regex(re, kRE2)});
+    for (const auto& [name, re] : src) out.push_back({name, re, Regex(re, kRE2)});
     return out;
   }();
   return rows;
 }
 // Compiled at start with the other patterns.
-const bool kDocsReady = !sumDocs().empty();
+const bool kDocsReady = [] {
+  for (const DocRow& r : sumDocs()) registerRule({r.name, r.pattern, kRE2, &r.re});
+  return true;
+}();
 
-const Regex reSentEnd(R"([.!?;](\s+))", kRE2);
-const Regex reBullet(R"(^\s*(\d{1,2}[.)]|[a-z][.)]|[-•*–])\s+)", kRE2);
-const Regex reListIntro(
+const RuleRegex reSentEnd("reSentEnd", R"([.!?;](\s+))", kRE2);
+const RuleRegex reBullet("reBullet", R"(^\s*(\d{1,2}[.)]|[a-z][.)]|[-•*–])\s+)", kRE2);
+const RuleRegex reListIntro(
+    "reListIntro",
     R"((?i)(requir|following|please|kindly|need|request|documents?|provide|send|submit|arrange|прошу|просим|необходим|следующ|требу|документ).*:\s*$)",
     kRE2);
-const Regex rePassiveRq(
+const RuleRegex rePassiveRq(
+    "rePassiveRq",
     R"((?i)\b(to be|must be|shall be|should be|needs? to be|has to be|have to be)\s+(sent|submitted|provided|forwarded|completed|returned|signed|stamped|prepared|arranged|confirmed|delivered|uploaded|filled|presented|made available|emailed|e-mailed|advised|reported)\b|(должн[аоы]?\s+быть|необходимо|нужно)\s+(направлен|отправлен|представлен|подписан|заполнен|выслан))",
     kRE2);
-const Regex reAbbrevEnd(
+const RuleRegex reAbbrevEnd(
+    "reAbbrevEnd",
     R"((?i)(\b(no|nos|approx|abt|ca|mr|mrs|ms|capt|dr|st|vs|etc|e\.g|i\.e|ref|tel|fax|incl|max|min|pls|attn|dept|co|ltd|inc|m\.v|mv|m/v)|\b[a-z]|\d)$)",
     kRE2);
-const Regex reCopyOf(
+const RuleRegex reCopyOf(
+    "reCopyOf",
     R"((?i)\b(?:copy|copies|scan|scans|scanned copy|photo|photos|pdf)\s+of\s+(?:the\s+|your\s+|all\s+)?([^.,;:\n()]{3,60}))",
     kRE2);
-const Regex reSignOff(
+const RuleRegex reSignOff(
+    "reSignOff",
     R"((?im)^\s*(best\s+regards|kind\s+regards|warm\s+regards|regards|rgds|brgds|b\.?\s*rgds|best|thanks\s*(&|and)\s*regards|thank\s+you|thanks|yours\s+(sincerely|faithfully|truly)|sincerely|cheers|с уважением|с наилучшими пожеланиями|спасибо)[,.!]?\s*$)",
     kRE2);
 
@@ -305,9 +314,10 @@ MailSummary SummarizeMail(const MailItem& m, const Time& ref, int zoneMin,
     SumItem i = itemOf(h, S);
     if (K.insert(keyOf(i)).second) s.deadlines.push_back(std::move(i));
   }
+  const Sentences ws(W);
   for (const Hit& h : ExtractText(W, ref, zoneMin, eta)) {
     if (h.kind == "request") continue;
-    SumItem i = itemOf(h, std::string(sentenceAt(W, h.start, h.end)));
+    SumItem i = itemOf(h, std::string(ws.at(h.start, h.end)));
     if (K.insert(keyOf(i)).second) s.deadlines.push_back(std::move(i));
   }
 
