@@ -1,6 +1,7 @@
 #include "ai/server_ai.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 #include "core/scan.h"
@@ -42,8 +43,6 @@ void waitScan(App& a) {
   scanWait(a, std::chrono::duration_cast<Micros>(std::chrono::minutes(30)),
            std::chrono::duration_cast<Micros>(std::chrono::minutes(10)), false);
 }
-
-std::string idOf(const httplib::Request& req) { return req.get_param_value("id"); }
 
 }  // namespace
 
@@ -90,32 +89,28 @@ void aiRoutes(server& s, const ApiRoute& apiRoute) {
     jsonOut(res, Json{{"items", std::move(items)}});
   });
 
-  apiRoute("/api/mail/summary", [&s](const httplib::Request& req, httplib::Response& res) {
-    waitScan(s.a);
-    Json reply;
-    {
-      std::lock_guard lock(s.a.mu);
-      const std::string id = idOf(req);
-      const MailItem* m = id.empty() ? nullptr : findMail(s.a, id);
-      if (!m) return errOut(res, BErr{.code = "item_gone"});
-      const ExCtx c = exCtxFor(s.a, *m);
-      reply = SummarizeMail(*m, c.ref, c.zoneMin, c.eta);
-    }
-    jsonOut(res, reply);
+  // After the scan wait, the reply `make` builds of the mail `id` under the lock, or
+  // "item_gone" when no cached mail has that id.
+  auto oneMail = [&s, &apiRoute](const std::string& path,
+                                 std::function<Json(const MailItem&)> make) {
+    apiRoute(path, [&s, make](const httplib::Request& req, httplib::Response& res) {
+      waitScan(s.a);
+      Json reply;
+      {
+        std::lock_guard lock(s.a.mu);
+        const std::string id = req.get_param_value("id");
+        const MailItem* m = id.empty() ? nullptr : findMail(s.a, id);
+        if (!m) return errOut(res, BErr{.code = "item_gone"});
+        reply = make(*m);
+      }
+      jsonOut(res, reply);
+    });
+  };
+  oneMail("/api/mail/summary", [&s](const MailItem& m) -> Json {
+    const ExCtx c = exCtxFor(s.a, m);
+    return SummarizeMail(m, c.ref, c.zoneMin, c.eta);
   });
-
-  apiRoute("/api/message", [&s](const httplib::Request& req, httplib::Response& res) {
-    waitScan(s.a);
-    Json reply;
-    {
-      std::lock_guard lock(s.a.mu);
-      const std::string id = idOf(req);
-      const MailItem* m = id.empty() ? nullptr : findMail(s.a, id);
-      if (!m) return errOut(res, BErr{.code = "item_gone"});
-      reply = msgOut(*m);
-    }
-    jsonOut(res, reply);
-  });
+  oneMail("/api/message", msgOut);
 }
 
 }  // namespace brinmar

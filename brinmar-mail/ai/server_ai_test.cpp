@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "bridge/sample_bridge.h"
 #include "core/clock.h"
 #include "platform/process.h"
 #include "shell/routes_test_util.h"
@@ -50,6 +51,26 @@ TEST_F(MailRoutes, InboxListMessageAndSummary) {
   EXPECT_EQ(errCode("GET", "/api/message"), "item_gone");
   EXPECT_EQ(errCode("GET", "/api/message?id=nope"), "item_gone");
   EXPECT_EQ(errCode("GET", "/api/mail/summary?id=nope"), "item_gone");
+}
+
+TEST_F(MailRoutes, SelectedPrefersTheCachedCopy) {
+  auto bridge = std::make_shared<mockBridge>();
+  bridge->mailDir = [] { return std::string(); };
+  {
+    std::lock_guard lock(app->mu);
+    app->bridge = bridge;
+    app->bmode = app->profile.outlookMode;
+  }
+  Json j = json("GET", "/api/outlook/selected");
+  EXPECT_EQ(j["id"], "m:inbox:cn-recv");  // not cached: the bridge's own copy
+  EXPECT_EQ(j.size(), 14u);
+  {
+    std::lock_guard lock(app->mu);
+    app->cache.inbox.push_back({.id = "m:inbox:cn-recv", .subject = "scanned copy"});
+  }
+  EXPECT_EQ(json("GET", "/api/outlook/selected")["subject"], "scanned copy");
+  bridge->setState(std::nullopt, std::nullopt, "ol_nosel");
+  EXPECT_EQ(errCode("GET", "/api/outlook/selected"), "ol_nosel");
 }
 
 // A smart reply drafted on the file bridge, read back by Python's email package.
