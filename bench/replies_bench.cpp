@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
   listener.serve(servedHandler(s, std::nullopt));
   httplib::Client c("127.0.0.1", listener.port());
   c.set_keep_alive(true);
+  c.set_tcp_nodelay(true);  // a POST goes out in two sends: no wait for a delayed ACK
   const httplib::Headers h = {{"X-BQX", token}};
   auto time = [&](const std::string& what, auto&& call) {
     std::vector<double> ms;
