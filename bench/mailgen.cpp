@@ -4,6 +4,8 @@
 // files with Unicode or windows-1251 strings. The same seed gives the same files.
 //
 //   mailgen FOLDER [COUNT=10000] [SEED=1]
+//   mailgen --deadlines FOLDER [COUNT] [SEED]: plain UTF-8 mails of about 8 KB whose
+//   bodies hold English and Russian deadline and request sentences (the tasks benchmark).
 
 #include <fmt/format.h>
 #include <gsf/gsf-outfile-msole.h>
@@ -29,15 +31,15 @@
 namespace {
 
 constexpr const char* kWords[] = {
-    "vessel", "arrival", "cargo",    "port",     "agent",   "berth",  "pilot",  "bunker",
-    "draft",  "noon",    "report",   "ETA",      "crew",    "master", "survey", "holds",
-    "судно",  "прибытие", "груз",    "порт",     "агент",   "причал", "лоцман", "бункер",
-    "осадка", "отчёт",   "экипаж",   "капитан",  "трюмы",   "Ёлка",   "счёт",   "документы",
-    "stores", "fresh",   "water",    "clearance", "customs", "time",  "sheet",  "please",
+    "vessel", "arrival",  "cargo",  "port",      "agent",   "berth",  "pilot",  "bunker",
+    "draft",  "noon",     "report", "ETA",       "crew",    "master", "survey", "holds",
+    "судно",  "прибытие", "груз",   "порт",      "агент",   "причал", "лоцман", "бункер",
+    "осадка", "отчёт",    "экипаж", "капитан",   "трюмы",   "Ёлка",   "счёт",   "документы",
+    "stores", "fresh",    "water",  "clearance", "customs", "time",   "sheet",  "please",
 };
-constexpr const char* kNames[] = {"Port Agent", "Иван Петров",  "Chief Officer", "Ольга Смирнова",
+constexpr const char* kNames[] = {"Port Agent", "Иван Петров",   "Chief Officer", "Ольга Смирнова",
                                   "Ops Desk",   "Судовой агент", "Harbour Master"};
-constexpr const char* kFiles[] = {"crew list.xlsx", "Отчёт.pdf", "noon_report.docx",
+constexpr const char* kFiles[] = {"crew list.xlsx", "Отчёт.pdf",    "noon_report.docx",
                                   "scan 001.jpg",   "счёт №12.pdf", "stowage.pdf"};
 
 class Gen {
@@ -99,9 +101,8 @@ std::string qp(const std::string& bytes) {
       line = 0;
       continue;
     }
-    std::string piece = (c >= 33 && c <= 126 && c != '=') || c == ' '
-                            ? std::string(1, char(c))
-                            : fmt::format("={:02X}", c);
+    std::string piece = (c >= 33 && c <= 126 && c != '=') || c == ' ' ? std::string(1, char(c))
+                                                                      : fmt::format("={:02X}", c);
     if (line + piece.size() > 75) {
       out += "=\r\n";
       line = 0;
@@ -137,9 +138,9 @@ std::string word(const std::string& utf8, const char* charset, bool b) {
 }
 
 std::string date(Gen& g) {
-  const brinmar::Time t = brinmar::Time::fromCivil(2025, 1 + g.pick(12), 1 + g.pick(28),
-                                                   g.pick(24), g.pick(60), g.pick(60), 0,
-                                                   60 * (g.pick(13) - 4));
+  const brinmar::Time t =
+      brinmar::Time::fromCivil(2025, 1 + g.pick(12), 1 + g.pick(28), g.pick(24), g.pick(60),
+                               g.pick(60), 0, 60 * (g.pick(13) - 4));
   static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -156,8 +157,8 @@ std::string eml(Gen& g, int i) {
   const std::string subject = g.words(2 + g.pick(6));
   std::string h;
   h += fmt::format("Return-Path: <ops{}@fleet.example>\r\n", i);
-  h += fmt::format("Received: from mx{}.fleet.example by relay.example; {}\r\n", g.pick(9),
-                   date(g));
+  h +=
+      fmt::format("Received: from mx{}.fleet.example by relay.example; {}\r\n", g.pick(9), date(g));
   h += fmt::format("From: {} <sender{}@port{}.example>\r\n",
                    word(kNames[g.pick(std::size(kNames))], cs, g.chance(50)), g.pick(500),
                    g.pick(40));
@@ -173,9 +174,10 @@ std::string eml(Gen& g, int i) {
   const std::string body = g.text(5 + g.pick(50));
   auto plainPart = [&](bool b64) {
     const std::string raw = std::string_view(cs) == "utf-8" ? body : encode(body, cs);
-    return fmt::format("Content-Type: text/plain; charset=\"{}\"\r\nContent-Transfer-Encoding: {}"
-                       "\r\n\r\n{}",
-                       cs, b64 ? "base64" : "quoted-printable", b64 ? b64lines(raw) : qp(raw));
+    return fmt::format(
+        "Content-Type: text/plain; charset=\"{}\"\r\nContent-Transfer-Encoding: {}"
+        "\r\n\r\n{}",
+        cs, b64 ? "base64" : "quoted-printable", b64 ? b64lines(raw) : qp(raw));
   };
   auto htmlPart = [&]() {
     std::string html = "<html><head><style>p{margin:0}</style></head><body>";
@@ -186,9 +188,10 @@ std::string eml(Gen& g, int i) {
     }
     html += "</body></html>";
     const std::string raw = std::string_view(cs) == "utf-8" ? html : encode(html, cs);
-    return fmt::format("Content-Type: text/html; charset={}\r\nContent-Transfer-Encoding: "
-                       "quoted-printable\r\n\r\n{}",
-                       cs, qp(raw));
+    return fmt::format(
+        "Content-Type: text/html; charset={}\r\nContent-Transfer-Encoding: "
+        "quoted-printable\r\n\r\n{}",
+        cs, qp(raw));
   };
   const std::string b1 = fmt::format("=_b1_{:08x}", g.pick(1 << 30));
   const std::string b2 = fmt::format("=_b2_{:08x}", g.pick(1 << 30));
@@ -200,18 +203,18 @@ std::string eml(Gen& g, int i) {
       "{2}\r\n--{0}--\r\n",
       b2, plainPart(false), htmlPart());
   if (kind < 75) return h + alt;
-  std::string mixed =
-      fmt::format("Content-Type: multipart/mixed; boundary=\"{0}\"\r\n\r\nThis is a multi-part "
-                  "message in MIME format.\r\n\r\n--{0}\r\n{1}",
-                  b1, g.chance(50) ? alt : plainPart(false));
+  std::string mixed = fmt::format(
+      "Content-Type: multipart/mixed; boundary=\"{0}\"\r\n\r\nThis is a multi-part "
+      "message in MIME format.\r\n\r\n--{0}\r\n{1}",
+      b1, g.chance(50) ? alt : plainPart(false));
   for (int a = 0, n = 1 + g.pick(3); a < n; ++a) {
     const std::string name = kFiles[g.pick(std::size(kFiles))];
     std::string param;
     bool ascii = true;
     for (unsigned char c : name) ascii = ascii && c < 0x80;
     if (ascii) {
-      param = fmt::format("name=\"{0}\"\r\nContent-Disposition: attachment; filename=\"{0}\"",
-                          name);
+      param =
+          fmt::format("name=\"{0}\"\r\nContent-Disposition: attachment; filename=\"{0}\"", name);
     } else if (g.chance(50)) {
       param = fmt::format("name=\"{0}\"\r\nContent-Disposition: attachment; filename=\"{0}\"",
                           word(name, "utf-8", true));
@@ -221,9 +224,10 @@ std::string eml(Gen& g, int i) {
         pct += std::isalnum(c) || c == '.' ? std::string(1, char(c)) : fmt::format("%{:02X}", c);
       param = "name=\"file\"\r\nContent-Disposition: attachment; filename*=utf-8''" + pct;
     }
-    mixed += fmt::format("\r\n--{}\r\nContent-Type: application/octet-stream; {}\r\n"
-                         "Content-Transfer-Encoding: base64\r\n\r\n{}",
-                         b1, param, b64lines(g.bytes(size_t(1000 + g.pick(40000)))));
+    mixed += fmt::format(
+        "\r\n--{}\r\nContent-Type: application/octet-stream; {}\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n{}",
+        b1, param, b64lines(g.bytes(size_t(1000 + g.pick(40000)))));
   }
   return h + mixed + "\r\n--" + b1 + "--\r\n";
 }
@@ -281,8 +285,7 @@ bool writeMsg(Gen& g, const std::string& path) {
     str(ole, 0x1000, crlf(g.text(5 + g.pick(50))));
   } else {
     put(ole, "__substg1.0_10130102",
-        encode("<html><body><p>" + g.text(5 + g.pick(30)) + "</p></body></html>",
-               "windows-1251"));
+        encode("<html><body><p>" + g.text(5 + g.pick(30)) + "</p></body></html>", "windows-1251"));
   }
   std::string props(32, '\0');
   const uint64_t ft = 133800000000000000ULL + uint64_t(g.pick(365 * 86400)) * 10000000ULL;
@@ -296,7 +299,8 @@ bool writeMsg(Gen& g, const std::string& path) {
   for (int a = 0, n = g.pick(3); a < n; ++a) {
     GsfOutfile* att = GSF_OUTFILE(
         gsf_outfile_new_child(ole, fmt::format("__attach_version1.0_#{:08X}", a).c_str(), TRUE));
-    put(att, "__substg1.0_3707001F", utf16(kFiles[g.pick(std::size(kFiles))]) + std::string(2, '\0'));
+    put(att, "__substg1.0_3707001F",
+        utf16(kFiles[g.pick(std::size(kFiles))]) + std::string(2, '\0'));
     put(att, "__substg1.0_37010102", g.bytes(size_t(500 + g.pick(20000))));
     put(att, "__properties_version1.0", std::string(8, '\0'));
     gsf_output_close(GSF_OUTPUT(att));
@@ -307,9 +311,64 @@ bool writeMsg(Gen& g, const std::string& path) {
   return ok;
 }
 
+constexpr const char* kDeadlines[] = {
+    "Please send the crew list no later than 12 March 1400 LT.",
+    "Kindly confirm receipt by 0900 UTC tomorrow.",
+    "We will send the documents by Friday.",
+    "Please advise your ETA within 24 hours.",
+    "Submit the pre-arrival notification 48 hours before arrival.",
+    "Deadline for submission of documents is 15.03.",
+    "URGENT: please provide the bunker figures ASAP.",
+    "Просим направить судовые документы до 12:00 14 марта.",
+    "Прошу подтвердить получение в течение 2 суток.",
+    "Срочно сообщите время прибытия к 18:00 по местному времени.",
+    "Документы необходимо предоставить до прихода судна.",
+    "Ответ не требуется, для информации.",
+};
+
+// A plain UTF-8 mail of about 8 KB with deadline sentences among the words.
+std::string deadlineEml(Gen& g, int i) {
+  std::string body = "Dear Captain,\n\n";
+  while (body.size() < 7600) {
+    body += g.chance(25) ? std::string(kDeadlines[g.pick(std::size(kDeadlines))])
+                         : g.words(6 + g.pick(12)) + ".";
+    body += g.chance(15) ? "\n\n" : g.chance(50) ? "\n" : " ";
+  }
+  body += "\n\nBest regards,\nOps Desk\n";
+  const brinmar::Time t = brinmar::Time::fromCivil(2026, 3, 1 + g.pick(9), g.pick(24), g.pick(60));
+  const brinmar::Civil c = t.civil();
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  std::string h =
+      fmt::format("From: {} <sender{}@port{}.example>\r\n", "Ops Desk", g.pick(500), g.pick(40));
+  h += "To: master@ship.example\r\n";
+  h += "Subject: " + g.words(2 + g.pick(5)) + "\r\n";
+  h += fmt::format("Date: {}, {} Mar 2026 {:02}:{:02}:00 +0000\r\n", kDays[c.weekday], c.day,
+                   c.hour, c.minute);
+  h += fmt::format("Message-ID: <dl{}.{}@port.example>\r\n", i, g.pick(1 << 30));
+  h += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
+       "Content-Transfer-Encoding: 8bit\r\n\r\n";
+  return h + crlf(body);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::string_view(argv[1]) == "--deadlines") {
+    const std::filesystem::path dir = argv[2];
+    const int count = argc > 3 ? std::atoi(argv[3]) : 2000;
+    Gen g(argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1);
+    std::filesystem::create_directories(dir);
+    for (int i = 0; i < count; ++i) {
+      std::ofstream out(dir / fmt::format("dl{:05}.eml", i), std::ios::binary);
+      out << deadlineEml(g, i);
+      if (!out) {
+        std::fprintf(stderr, "mailgen: cannot write %s\n", dir.c_str());
+        return 1;
+      }
+    }
+    std::printf("mailgen: %d deadline mails in %s\n", count, dir.c_str());
+    return 0;
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: mailgen FOLDER [COUNT=10000] [SEED=1]\n");
     return 2;
@@ -335,7 +394,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::printf("mailgen: %d mails (%d eml, %d msg) in %s\n", count, count - msgs, msgs,
-              dir.c_str());
+  std::printf("mailgen: %d mails (%d eml, %d msg) in %s\n", count, count - msgs, msgs, dir.c_str());
   return 0;
 }
