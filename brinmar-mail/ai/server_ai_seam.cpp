@@ -1,5 +1,6 @@
 // Seam: the AI subsystem replaces this file.
 
+#include "ai/server_ai.h"
 #include "shell/routes.h"
 #include "shell/server.h"
 
@@ -7,7 +8,7 @@ namespace brinmar {
 
 // Seam: of the AI and translation routes only the state the page reads at start, AI off;
 // the rest comes with the AI subsystem.
-void aiRoutes(server&, const ApiRoute& apiRoute) {
+void aiOwnRoutes(server&, const ApiRoute& apiRoute) {
   apiRoute("/api/ai", [](const httplib::Request&, httplib::Response& res) {
     Json j = Json::object();
     j["enabled"] = false;

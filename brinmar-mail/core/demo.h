@@ -58,6 +58,12 @@ void addDemoReport(App& a, const std::string& type, std::map<std::string, std::s
 void seedCerts(App& a, const Time& now);
 // The eighteen demo crew members; saves crew.json.
 void seedCrew(App& a, const Time& now);
+// The starting fields of a new report of `type`: carried from the latest reports, the
+// current port call and its notice plan, with the worked example when `sample`; the
+// entries of `pre` but "sample" and "hours" win.
+std::map<std::string, std::string> newReportFields(App& a, const std::string& type,
+                                                   const std::map<std::string, std::string>& pre,
+                                                   bool sample);
 // Replaces the ship's data by the demo ship (profile, reports, port calls,
 // certificates, crew, statistics, task and reminder states).
 void seedDemo(App& a);

@@ -1,6 +1,14 @@
 #include "crew/crew.h"
 
+#include "core/templates.h"
+#include "reports/report.h"
+
 namespace brinmar {
+
+std::string fmtDMY(const std::string& ymd) {
+  auto t = parseYMD(ymd);
+  return t ? capsDate(*t, 0) : ymd;
+}
 
 void to_json(Json& j, const Cert& c) {
   j = Json::object();
@@ -45,7 +53,7 @@ std::optional<int> daysLeft(const Cert& c, const Time& now) {
   }
   const Time exp = Time::fromCivil(parts[0], parts[1], parts[2]);
   if (parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || exp.civil().day != parts[2])
-    return std::nullopt;  // no such day
+    return std::nullopt;                // no such day
   const Civil d = now.toUTC().civil();  // the clock's date in UTC
   const Time today = Time::fromCivil(d.year, d.month, d.day);
   return int(std::chrono::duration_cast<std::chrono::hours>(exp.sub(today)).count() / 24);

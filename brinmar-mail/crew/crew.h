@@ -73,6 +73,9 @@ struct CrewWarning {
 };
 BRINMAR_JSON(CrewWarning, id, name, doc, date, days, level)
 
+// "05 MAR 2025" of a year-month-day text; any other text unchanged.
+std::string fmtDMY(const std::string& ymd);
+
 struct App;
 // The crew-document warnings, sorted by days left. The caller holds a.mu. Seam: none.
 std::vector<CrewWarning> crewWarnings(const App& a);

@@ -3,6 +3,7 @@
 #include "bridge/eml_write.h"
 #include "core/clock.h"
 #include "core/state.h"
+#include "mailwork/deadline.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 
@@ -78,23 +79,6 @@ void from_json(const Json& j, Task& t) {
   jread(j, "greet", t.greet);
 }
 
-namespace {
-
-// The subject without its leading reply and forward prefixes.
-std::string bareSubject(std::string_view s) {
-  static const Regex prefix("^\\s*(re|fw|fwd|aw|wg|отв|пересл)\\s*(\\[\\d+\\])?\\s*:\\s*",
-                            Regex::kCaseless);
-  std::string out(s);
-  for (int i = 0; i < 10; i++) {
-    auto m = prefix.find(out);
-    if (!m) break;
-    out.erase(0, m->end());
-  }
-  return std::string(trimSpace(out));
-}
-
-}  // namespace
-
 const MailItem* findMail(const App& a, std::string_view id) {
   for (const auto* list : {&a.cache.inbox, &a.cache.sent, &a.files})
     for (const MailItem& m : *list)
@@ -106,7 +90,8 @@ std::string markAnswered(App& a, std::string_view id, std::string_view via) {
   const MailItem* m = findMail(a, id);
   if (!m) return {};
   const std::string key = "t:" + shortHash(m->id + "|" + m->messageId);
-  return markTaskAnswered(a, key, via, "RE: " + bareSubject(m->subject), {m->senderAddr});
+  return markTaskAnswered(a, key, via, "RE: " + reSubjPfx.replaceAll(m->subject, ""),
+                          {m->senderAddr});
 }
 
 std::string markTaskAnswered(App& a, std::string_view key, std::string_view via,

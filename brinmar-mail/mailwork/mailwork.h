@@ -76,7 +76,9 @@ std::string cleanBody(std::string_view body, bool keepForwarded);
 // newsletter wording in the raw body.
 bool isBulk(const MailItem& m);
 
-// The name to greet in a reply. Seam: "Sirs".
+// The name to greet in a reply: the first name signed under the sender's last sign-off
+// (or "Captain"), else the display name's, else "Sir or Madam" for an authority, else
+// "Sirs". Quoted history is never read.
 std::string salutationName(std::string_view senderName, std::string_view senderAddr,
                            std::string_view body);
 
@@ -99,17 +101,21 @@ std::string markTaskAnswered(App& a, std::string_view key, std::string_view via,
 // A quick reply to a mail.
 struct SmartItem {
   std::string what, label, from;
-  bool miss = false;
+  bool miss = false;  // left out when false
 };
-BRINMAR_JSON(SmartItem, what, label, from, miss)
+void to_json(Json& j, const SmartItem& i);
+void from_json(const Json& j, SmartItem& i);
 struct SmartReply {
   std::string text;
   std::vector<SmartItem> items;
   std::string greet;
 };
 BRINMAR_JSON(SmartReply, text, items, greet)
-// The caller holds a.mu. Seam: an empty reply.
+// The reply answering each question of the mail (ETA, ROB, noon position, drafts, bunkers,
+// crew, passports, cash to master) from the ship's data. The caller holds a.mu.
 SmartReply smartReply(App& a, const MailItem& m);
+// The questions of smartAsks the subject and body ask, in table order.
+std::vector<std::string> smartWhat(std::string_view subject, std::string_view body);
 
 // The profile proposed from the sent mail and the accounts (the inbox is not read).
 Detected DetectProfile(const std::vector<MailItem>& inbox, const std::vector<MailItem>& sent,

@@ -3,9 +3,12 @@
 // nothing and starts nothing yet.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "platform/json.h"
+#include "platform/result.h"
 #include "platform/time.h"
 
 namespace brinmar {
@@ -49,6 +52,52 @@ void navStart(App& a);
 // started as a background task after each successful scan; takes the locks it
 // needs itself. Seam: nothing.
 void mailPosOnce(App& a);
+
+// A dead-reckoned position and the fix it started from.
+struct DRInfo {
+  double lat = 0, lon = 0, course = 0, speed = 0;
+  std::string speedSrc;
+  Time at, fixT;
+  std::string fixTag;
+  double fixLat = 0, fixLon = 0, ageH = 0;
+  int leg = 0;
+  std::string nextWp;
+  bool atEnd = false, offRoute = false;
+  bool warn = false;  // at the route's end, a fix older than 12 h, or more than 20 NM off
+};
+BRINMAR_JSON(DRInfo, lat, lon, course, speed, speedSrc, at, fixT, fixTag, fixLat, fixLon, ageH, leg,
+             nextWp, atEnd, offRoute, warn)
+
+// The phone link's status.
+struct PhoneStatus {
+  bool enabled = false;
+};
+
+// The functions below run with a.mu held unless said otherwise.
+// Whether the navigation state exists. Seam: no.
+bool navReady(App& a);
+// The fuel log's LNG setting. Seam: false.
+bool fuelLNG(App& a);
+// Dead reckoning at `t` (not later than now): needs a route of two waypoints and a fix at
+// most 96 h old at or before `t`. Seam: none.
+std::optional<DRInfo> drAt(App& a, const Time& t);
+// The peer service's staleness limit for outside positions in hours; 3 without one.
+double peerStaleH(App& a);
+// The phone link's status for the staleness limit. Seam: not enabled.
+PhoneStatus phoneStatus(App& a, double staleH);
+// Fetches new phone positions once; the number added, or the error ("phone_code" for a
+// bad pairing code). Runs without a.mu. Seam: none added.
+[[nodiscard]] Result<int> phonePoll(App& a);
+
+// Tests: stand-ins for the navigation services; each member that is set replaces the
+// seam's answer. Cleared by setNavForTest({}).
+struct NavFake {
+  std::function<std::optional<DRInfo>(const Time&)> drAt;
+  std::function<bool()> lng;
+  std::function<PhoneStatus()> phone;
+  std::function<Result<int>()> poll;
+};
+void setNavForTest(NavFake f);
 
 // In sample mode, the weather and phone-relay base addresses from
 // BRINMAR_WX_URL and BRINMAR_GPS_URL. Seam: nothing.

@@ -4,6 +4,31 @@
 
 namespace brinmar {
 
+namespace {
+
+NavFake& fake() {
+  static NavFake f;
+  return f;
+}
+
+}  // namespace
+
+void setNavForTest(NavFake f) { fake() = std::move(f); }
+
+bool navReady(App&) { return bool(fake().lng); }
+
+bool fuelLNG(App&) { return fake().lng ? fake().lng() : false; }
+
+std::optional<DRInfo> drAt(App&, const Time& t) {
+  return fake().drAt ? fake().drAt(t) : std::nullopt;
+}
+
+double peerStaleH(App&) { return 3; }
+
+PhoneStatus phoneStatus(App&, double) { return fake().phone ? fake().phone() : PhoneStatus{}; }
+
+Result<int> phonePoll(App&) { return fake().poll ? fake().poll() : Result<int>(0); }
+
 void loadNav(App&) {}
 
 void navStart(App&) {}

@@ -76,16 +76,6 @@ Recipients defaultRecipients(const Profile& p, std::string_view kind, std::strin
 // Group ids expanded to their addresses, plain addresses kept, through cleanAddrs.
 std::vector<std::string> resolveGroups(const Profile& p, const std::vector<std::string>& entries);
 
-// The starting fields of a new report. The caller holds a.mu. Seam: the preset values
-// other than "sample" and "hours", and "hours" for an ETA notice.
-std::map<std::string, std::string> newReportFields(App& a, const std::string& type,
-                                                   const std::map<std::string, std::string>& preset,
-                                                   bool sample);
-
-// Fills empty fields from the ship's state and names the source of each. The caller
-// holds a.mu. Seam: fills nothing, an empty record.
-Json autoFill(App& a, const std::string& type, std::map<std::string, std::string>& fields);
-
 // The XLSX workbook of all reports. The caller holds a.mu. Seam: a minimal valid
 // workbook with the sheets "Reports" (one row per report) and "Noon reports" (headers).
 std::string reportsXLSX(App& a);

@@ -1,4 +1,4 @@
-// Seam: the report-fill and reports-workbook work replaces this file.
+// Seam: the reports-workbook work replaces this file.
 
 #include <fmt/format.h>
 
@@ -9,19 +9,6 @@
 #include "reports/xlsx.h"
 
 namespace brinmar {
-
-std::map<std::string, std::string> newReportFields(App&, const std::string& type,
-                                                   const std::map<std::string, std::string>& preset,
-                                                   bool) {
-  std::map<std::string, std::string> f;
-  for (const auto& [k, v] : preset)
-    if (k != "sample" && (k != "hours" || type == "eta")) f[k] = v;
-  return f;
-}
-
-Json autoFill(App&, const std::string&, std::map<std::string, std::string>&) {
-  return Json::object();
-}
 
 std::string reportsXLSX(App& a) {
   std::vector<std::vector<std::string>> rows = {{"Type", "Report time (UTC)", "Report time (LT)",

@@ -3,6 +3,7 @@
 #include "bridge/eml_write.h"
 #include "core/addrs.h"
 #include "core/clock.h"
+#include "core/demo.h"
 #include "core/portcalls.h"
 #include "core/scan.h"
 #include "core/state.h"
@@ -11,6 +12,7 @@
 #include "core/templates.h"
 #include "core/timesaved.h"
 #include "platform/text.h"
+#include "reports/autofill.h"
 #include "reports/render.h"
 #include "shell/routes.h"
 #include "shell/server.h"
@@ -72,10 +74,10 @@ void reportRoutes(server& s, const ApiRoute& apiRoute) {
     Json reply;
     {
       std::lock_guard lock(s.a.mu);
-      const bool sample = preset.contains("sample") && preset.at("sample") == "1";
+      const bool sample = preset.contains("sample") && preset.at("sample").starts_with("1");
       auto fields = newReportFields(s.a, type, preset, sample);
-      Json info = autoFill(s.a, type, fields);
-      reply = Json{{"fields", fields}, {"auto", std::move(info)}};
+      const AutoInfo info = autoFill(s.a, type, fields);
+      reply = Json{{"fields", fields}, {"auto", info}};
     }
     jsonOut(res, reply);
   });

@@ -1,0 +1,74 @@
+#include "mailwork/confirm.h"
+
+#include "core/clock.h"
+#include "core/portcalls.h"
+#include "core/state.h"
+#include "mailwork/deadline.h"
+#include "platform/regex.h"
+#include "platform/text.h"
+
+namespace brinmar {
+
+namespace {
+
+const Regex reNonWord(R"([^\p{L}\p{N}]+)", kRE2);
+
+}  // namespace
+
+std::string normSubj(std::string_view subject) {
+  const std::string bare = reSubjPfx.replaceAll(subject, "");
+  return std::string(trimSpace(reNonWord.replaceAll(toLower(bare), " ")));
+}
+
+bool addrOverlap(std::string_view line, const std::vector<std::string>& addrs) {
+  const std::string l = toLower(line);
+  for (const std::string& a : addrs) {
+    const std::string x = toLower(trimSpace(a));
+    if (!x.empty() && l.find(x) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool confirmSent(App& a) {
+  bool changed = false;
+  const auto slack = std::chrono::duration_cast<Micros>(std::chrono::minutes(10));
+  for (auto& [key, st] : a.tasks) {
+    if (st.state != "done" || st.via != "draft" || st.subj.empty()) continue;
+    const std::string want = normSubj(st.subj);
+    for (const MailItem& m : a.cache.sent) {
+      if (m.received < st.at.add(-slack)) continue;
+      if (normSubj(m.subject) != want) continue;
+      if (!st.to.empty() && !addrOverlap(m.to + " " + m.cc, st.to)) continue;
+      st.via = "sent";
+      st.sentAt = m.received;
+      changed = true;
+      break;
+    }
+  }
+  if (changed) (void)a.save("tasks.json");  // logged by save; memory keeps the change
+  return changed;
+}
+
+std::vector<Task> prearrivalTasks(App&, const std::vector<Task>& tasks) {
+  const Regex re(R"((?i)pre[- ]?arrival|crew list|last 10 ports|isps|ship'?s particulars)", kRE2);
+  std::vector<Task> out;
+  for (const Task& t : tasks)
+    if (t.state == "open" && (re.search(t.subject) || re.search(t.phrase))) out.push_back(t);
+  return out;
+}
+
+void markPackSent(App& a) {
+  PortCall* call = currentPort(a);
+  if (!call) return;
+  call->notices["pack"] = formatRFC3339(now().toUTC());
+  (void)a.save("portcalls.json");  // logged by save; memory keeps the stamp
+}
+
+std::optional<Time> packSentAt(const PortCall* call) {
+  if (!call) return std::nullopt;
+  auto it = call->notices.find("pack");
+  if (it == call->notices.end()) return std::nullopt;
+  return parseRFC3339(it->second);
+}
+
+}  // namespace brinmar

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "shell/routes_test_util.h"
+#include "voyage/weather.h"
+
+namespace brinmar {
+namespace {
+
+class FillRoutes : public RouteTest {
+ protected:
+  void TearDown() override {
+    setWxForTest({});
+    setNavForTest({});
+    RouteTest::TearDown();
+  }
+};
+
+TEST_F(FillRoutes, NewAndAuto) {
+  Json j = json("GET", "/api/report/new?type=noon");
+  EXPECT_EQ(j["fields"].size(), 3u) << j.dump();
+  EXPECT_EQ(j["fields"]["time"], "12:00");
+  EXPECT_EQ(jsonText(j["auto"]["notes"]),
+            R"([{"code":"gps.none","level":"info"},{"code":"eng.none","level":"warn"}])");
+  j = json("GET", "/api/report/new?type=noon&sample=1");
+  EXPECT_EQ(j["fields"]["course"], "062");
+  EXPECT_EQ(j["fields"]["remarks"], "All well on board. Crew change list sent to Singapore agent.");
+  EXPECT_FALSE(j["fields"].contains("sample"));
+  EXPECT_EQ(j["auto"]["src"].size(), 0u);  // a filled sample leaves nothing blank to fill
+
+  // Only the eight source fields of the query are taken.
+  setNavForTest({.drAt = [](const Time&) { return DRInfo{.lat = 1, .lon = 2, .course = 90}; }});
+  j = json("GET", "/api/report/auto?type=noon&date=2026-03-10&time=12:00&windDir=SW&course=10");
+  EXPECT_FALSE(j["fields"].contains("windDir"));
+  EXPECT_EQ(j["fields"]["course"], "090");
+  EXPECT_EQ(j["auto"]["src"]["course"], "dr");
+}
+
+TEST_F(FillRoutes, FillAll) {
+  const std::string noon =
+      R"({"type":"noon","fields":{"date":"2026-03-10","time":"12:00","latD":"3","latM":"0",)"
+      R"("latH":"N","lonD":"89","lonM":"0","lonH":"E"})";
+  Json j = json("POST", "/api/report/fill", noon + "}");
+  EXPECT_EQ(j["wxState"], "off");
+  EXPECT_EQ(j["phone"], "");
+  EXPECT_TRUE(j["computed"].is_object());
+  int wind = 0;
+  for (const Json& k : j["missing"]) wind += k == "windDir";
+  EXPECT_EQ(wind, 1) << j["missing"].dump();
+
+  int fetched = 0;
+  setWxForTest({.off = [] { return false; },
+                .fetch = [&fetched](double, double) -> Status {
+                  ++fetched;
+                  return fail("net");
+                }});
+  setNavForTest({.phone = [] { return PhoneStatus{.enabled = true}; },
+                 .poll = [] { return Result<int>(fail("phone_code")); }});
+  j = json("POST", "/api/report/fill", noon + R"(,"online":false})");
+  EXPECT_EQ(j["wxState"], "cache");
+  EXPECT_EQ(j["phone"], "");
+  EXPECT_EQ(fetched, 0);
+  j = json("POST", "/api/report/fill", noon + "}");
+  EXPECT_EQ(j["wxState"], "offline");
+  EXPECT_EQ(j["phone"], "err");
+  setWxForTest({.off = [] { return false; }, .fetch = [](double, double) -> Status { return {}; }});
+  EXPECT_EQ(json("POST", "/api/report/fill", noon + "}")["wxState"], "online");
+  setWxForTest(
+      {.off = [] { return false; }, .near = [](const Time&, double, double) { return true; }});
+  EXPECT_EQ(json("POST", "/api/report/fill", noon + "}")["wxState"], "fresh");
+
+  j = json("POST", "/api/report/fill", R"({"type":"departure","fields":{}})");
+  for (const Json& k : j["missing"]) EXPECT_NE(k, "windDir");
+  EXPECT_EQ(errCode("POST", "/api/report/fill", "{nope"), "bad_request");
+}
+
+}  // namespace
+}  // namespace brinmar
