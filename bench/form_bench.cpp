@@ -1,16 +1,24 @@
-// Opening a 30-page Word form: the package alone, and the package with the reading
-// model and place detection. bench/form_open.py times python-docx on the same file.
+// Opening, filling and writing a Word form, step by step: the package, the XML tree, the
+// reading model with place detection, label matching, the whole formdump job (open, detect,
+// fill every place), the write-back and the package copy it is measured against.
+// bench/form_open.py times python-docx on the same file; bench/formcompare.sh runs both.
 //
-//   form_bench [--benchmark_...] [FILE.docx]   (default: the 30-page fixture)
+//   form_bench [--benchmark_...] [FILE.docx [SHIPFILE.json]]   (default: the 30-page fixture)
+//   form_bench --empty-part MiB   the peak memory of refusing a part of empty elements
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "app/state.h"
+#include "bench/peak.h"
+#include "fill/engine.h"
 #include "forms/docx.h"
 #include "platform/files.h"
+#include "platform/json.h"
 
 namespace {
 
@@ -19,6 +27,20 @@ using namespace brinmar::docs;
 std::string& formBytes() {
   static std::string bytes;
   return bytes;
+}
+App& app() {
+  static App a;
+  return a;
+}
+Doc freshDoc() { return Doc{.id = "bench", .name = "form.docx", .format = "docx"}; }
+
+std::unique_ptr<DocxDoc> openOrDie() {
+  auto d = openDOCX(formBytes());
+  if (!d) {
+    std::fprintf(stderr, "form_bench: %s\n", d.error().text().c_str());
+    std::exit(1);
+  }
+  return std::move(*d);
 }
 
 void BM_OpenPackage(benchmark::State& state) {
@@ -30,6 +52,20 @@ void BM_OpenPackage(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations() * formBytes().size()));
 }
 BENCHMARK(BM_OpenPackage)->Unit(benchmark::kMillisecond);
+
+void BM_Tree(benchmark::State& state) {
+  auto pkg = openOOXML(formBytes());
+  const std::string_view part = pkg ? pkg->read("word/document.xml") : std::string_view();
+  size_t nodes = 0;
+  for (auto _ : state) {
+    auto t = parseXSpan(part);
+    nodes = t ? t->nodes.size() : 0;
+    benchmark::DoNotOptimize(t);
+  }
+  state.counters["elements"] = double(nodes);
+  state.SetBytesProcessed(int64_t(state.iterations() * part.size()));
+}
+BENCHMARK(BM_Tree)->Unit(benchmark::kMillisecond);
 
 void BM_OpenAndDetect(benchmark::State& state) {
   size_t places = 0, paras = 0;
@@ -45,32 +81,117 @@ void BM_OpenAndDetect(benchmark::State& state) {
   }
   state.counters["places"] = double(places);
   state.counters["paragraphs"] = double(paras);
-  state.SetBytesProcessed(int64_t(state.iterations() * formBytes().size()));
 }
 BENCHMARK(BM_OpenAndDetect)->Unit(benchmark::kMillisecond);
 
-// The 30-page fixture. A relative __FILE__ is relative to the build folder, where the
-// program lies.
-std::string defaultForm() {
+// Matching alone: every place of the opened form through the dictionary.
+void BM_Match(benchmark::State& state) {
+  const auto d = openOrDie();
+  for (auto _ : state) {
+    for (const FieldSpec& f : d->fspecs) benchmark::DoNotOptimize(candidates(app(), f));
+  }
+  state.counters["labels"] = double(d->fspecs.size());
+}
+BENCHMARK(BM_Match)->Unit(benchmark::kMillisecond);
+
+// The formdump job: open, detect and fill every place and table.
+void BM_OpenDetectFill(benchmark::State& state) {
+  for (auto _ : state) {
+    auto d = openOrDie();
+    Doc doc = freshDoc();
+    fillDoc(app(), doc, *d, false);
+    benchmark::DoNotOptimize(doc);
+  }
+}
+BENCHMARK(BM_OpenDetectFill)->Unit(benchmark::kMillisecond);
+
+// Open, fill and write the filled package (python-docx: open + save).
+void BM_OpenFillWrite(benchmark::State& state) {
+  for (auto _ : state) {
+    auto d = openOrDie();
+    Doc doc = freshDoc();
+    fillDoc(app(), doc, *d, false);
+    std::map<std::string, Field> fields;
+    for (const Field& f : doc.fields) fields.emplace(f.id, f);
+    std::map<std::string, Table> tables;
+    for (const Table& t : doc.tables) tables.emplace(t.id, t);
+    auto out = d->write(fields, tables, doc.dateFmt);
+    if (!out) state.SkipWithError(out.error().text().c_str());
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_OpenFillWrite)->Unit(benchmark::kMillisecond);
+
+// The write alone, and the copy of the package with no part replaced.
+void BM_Write(benchmark::State& state) {
+  const auto d = openOrDie();
+  Doc doc = freshDoc();
+  fillDoc(app(), doc, *d, false);
+  std::map<std::string, Field> fields;
+  for (const Field& f : doc.fields) fields.emplace(f.id, f);
+  for (auto _ : state) benchmark::DoNotOptimize(d->write(fields, {}, doc.dateFmt));
+}
+BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
+
+void BM_CopyPackage(benchmark::State& state) {
+  const auto d = openOrDie();
+  for (auto _ : state) benchmark::DoNotOptimize(d->pkg.write({}));
+}
+BENCHMARK(BM_CopyPackage)->Unit(benchmark::kMillisecond);
+
+// A relative __FILE__ is relative to the build folder, where the program lies.
+std::string sourceFile(std::string_view rel) {
   std::filesystem::path src = std::filesystem::path(__FILE__).parent_path();
   if (src.is_relative()) {
     std::error_code ec;
     src = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / src;
   }
-  return (src / "../brinmar-docs/forms/testdata/form30.docx").lexically_normal().string();
+  return (src / ".." / rel).lexically_normal().string();
+}
+
+// A package whose document part is `mib` MiB of empty elements: opened and refused.
+int emptyPart(size_t mib) {
+  std::string body = "<w:document><w:body>";
+  body.reserve(mib << 20);
+  while (body.size() + 4 <= (mib << 20) - 64) body += "<a/>";
+  auto form = openOOXML(formBytes());
+  if (!form) return 1;
+  auto pkg = form->write({{"word/document.xml", body}});
+  if (!pkg) return 1;
+  body = std::string();
+  *form = Ooxml();
+  const double before = brinmar::peakMiB();
+  auto d = openDOCX(std::move(*pkg));
+  std::printf("empty elements, %zu MiB part: %s; peak %.0f MiB (%.0f before opening)\n", mib,
+              d ? "opened" : d.error().text().c_str(), brinmar::peakMiB(), before);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const std::string path = argc > 1 ? argv[1] : defaultForm();
+  const bool empty = argc == 3 && std::strcmp(argv[1], "--empty-part") == 0;
+  const std::string path = empty      ? sourceFile("brinmar-docs/forms/testdata/form30.docx")
+                           : argc > 1 ? argv[1]
+                                      : sourceFile("brinmar-docs/forms/testdata/form30.docx");
+  if (empty) {
+    auto bytes = brinmar::readFile(path);
+    if (!bytes) return 1;
+    formBytes() = std::move(*bytes);
+    return emptyPart(std::stoul(argv[2]));
+  }
+  const std::string shipPath =
+      argc > 2 ? argv[2] : sourceFile("brinmar-docs/forms/testdata/shipfile.json");
   auto bytes = brinmar::readFile(path);
-  if (!bytes) {
-    std::fprintf(stderr, "form_bench: %s\n", bytes.error().text().c_str());
+  auto ship = brinmar::readFile(shipPath);
+  if (!bytes || !ship) {
+    std::fprintf(stderr, "form_bench: %s\n", (!bytes ? bytes : ship).error().text().c_str());
     return 1;
   }
   formBytes() = std::move(*bytes);
+  app().ship = brinmar::Json::parse(*ship).get<ShipFile>();
+  indexShipKeys(app());
   std::fprintf(stderr, "form_bench: %s, %zu bytes\n", path.c_str(), formBytes().size());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

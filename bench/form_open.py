@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""python-docx opening the same 30-page form as form_bench, for comparison: the time to
-open the file, and to open it and read every paragraph and table cell text.
+"""python-docx opening the same form as form_bench, for comparison: the time to open the
+file, to open it and read every paragraph and table cell text, and to open and save it.
 
   /usr/bin/python3 bench/form_open.py [FILE.docx] [ROUNDS]
 """
+import io
 import os
 import sys
 import time
@@ -39,6 +40,8 @@ def best(fn):
 
 open_best, open_med = best(lambda: docx.Document(path))
 read_best, read_med = best(lambda: read_all(docx.Document(path)))
+save_best, save_med = best(lambda: docx.Document(path).save(io.BytesIO()))
 print(f"python-docx {docx.__version__ if hasattr(docx, '__version__') else ''} on {path}")
 print(f"open:        best {open_best:.2f} ms, median {open_med:.2f} ms")
 print(f"open + read: best {read_best:.2f} ms, median {read_med:.2f} ms")
+print(f"open + save: best {save_best:.2f} ms, median {save_med:.2f} ms")

@@ -1,15 +1,19 @@
 // formdump: opens a form file and prints what its reader found as one JSON object:
 // the title, the date samples, every place with the best dictionary key of its label, and
-// every list table with its column keys. A file that cannot be read prints
+// every list table with its column keys. With --ship the form is filled from that ship file
+// (a shipfile.json) and every place also shows its value, colour and reason; with --out the
+// filled form is written there. A file that cannot be read or written prints
 // {"error":{"code":…,"detail":…}} and exits 1.
 //
-//   formdump FILE.docx
+//   formdump [--ship SHIPFILE.json] [--out FILLED.docx] FILE.docx
 
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "app/state.h"
+#include "fill/engine.h"
 #include "fill/match.h"
 #include "fill/table.h"
 #include "forms/docx.h"
@@ -73,14 +77,26 @@ Json tableJson(const TableSpec& t) {
   return j;
 }
 
+int usage() {
+  std::fprintf(stderr, "usage: formdump [--ship SHIPFILE.json] [--out FILLED.docx] FILE.docx\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: formdump FILE.docx\n");
-    return 2;
+  std::string path, shipPath, outPath;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if ((a == "--ship" || a == "--out") && i + 1 < argc) {
+      (a == "--ship" ? shipPath : outPath) = argv[++i];
+    } else if (a.starts_with("--") || !path.empty()) {
+      return usage();
+    } else {
+      path = a;
+    }
   }
-  const std::string path = argv[1];
+  if (path.empty() || (!outPath.empty() && shipPath.empty())) return usage();
   auto bytes = brinmar::readFile(path, kMaxFile + 1);
   if (!bytes) return printError(bytes.error());
   if (bytes->size() > kMaxFile) return printError({.code = "bad_file", .detail = "file too large"});
@@ -92,9 +108,56 @@ int main(int argc, char** argv) {
   out["title"] = l.title();
   out["dateSamples"] = l.dateSamples();
   out["places"] = Json::array();
-  for (const FieldSpec& f : specs.fields) out["places"].push_back(placeJson(f));
   out["tables"] = Json::array();
-  for (const TableSpec& t : specs.tables) out["tables"].push_back(tableJson(t));
+  if (shipPath.empty()) {
+    for (const FieldSpec& f : specs.fields) out["places"].push_back(placeJson(f));
+    for (const TableSpec& t : specs.tables) out["tables"].push_back(tableJson(t));
+    std::printf("%s\n", brinmar::jsonText(out, 2).c_str());
+    return 0;
+  }
+
+  auto shipText = brinmar::readFile(shipPath, 64u << 20);
+  if (!shipText) return printError(shipText.error());
+  App app;
+  try {
+    app.ship = brinmar::Json::parse(*shipText).get<ShipFile>();
+  } catch (const brinmar::Json::exception& e) {
+    return printError({.code = "bad_file", .detail = shipPath + ": " + e.what()});
+  }
+  app.ship.normalize();
+  indexShipKeys(app);
+  const size_t slash = path.find_last_of('/');
+  Doc d{.id = "formdump",
+        .name = path.substr(slash == std::string::npos ? 0 : slash + 1),
+        .format = "docx"};
+  fillDoc(app, d, l, false);
+  std::map<std::string, Field> fields;
+  for (const Field& f : d.fields) {
+    Json p = placeJson(f);
+    p["key"] = f.key;
+    p["score"] = f.score;
+    p["value"] = f.value;
+    p["conf"] = f.conf;
+    p["why"] = f.why;
+    out["places"].push_back(std::move(p));
+    fields.emplace(f.id, f);
+  }
+  std::map<std::string, Table> tables;
+  for (const Table& t : d.tables) {
+    Json j = tableJson(t);
+    j["conf"] = t.conf;
+    j["data"] = t.data;
+    out["tables"].push_back(std::move(j));
+    tables.emplace(t.id, t);
+  }
+  out["counts"] = d.counts;
+  out["dateFmt"] = d.dateFmt;
+  if (!outPath.empty()) {
+    auto filled = l.write(fields, tables, d.dateFmt);
+    if (!filled) return printError({.code = "write_fail", .detail = filled.error().text()});
+    if (auto st = writeFileAtomic(outPath, *filled); !st)
+      return printError({.code = "write_fail", .detail = st.error().text()});
+  }
   std::printf("%s\n", brinmar::jsonText(out, 2).c_str());
   return 0;
 }

@@ -31,14 +31,6 @@ MailInfo mailInfo(App& a) {
   return m;
 }
 
-std::string outFolderPreview(App& a) {
-  const std::string base =
-      a.set.outDir.empty() ? (std::filesystem::path(rootDir()) / "Filled").string() : a.set.outDir;
-  auto port = a.ship.rawOK("voyage.port");
-  const std::string name = formatDate(now()) + " " + (port && !port->v.empty() ? port->v : "Port");
-  return (std::filesystem::path(base) / safeName(name)).string();
-}
-
 brinmar::Json aiInfo(App& a) {
   brinmar::Json j = brinmar::Json::object();
   HubInfo info;

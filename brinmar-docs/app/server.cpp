@@ -7,6 +7,7 @@
 #include "app/gate.h"
 #include "app/mount_env.h"
 #include "app/seams.h"
+#include "fill/engine.h"
 #include "fill/keys.h"
 #include "platform/log.h"
 #include "platform/text.h"
@@ -60,7 +61,7 @@ void stateRoute(server& s, httplib::Response& res) {
     for (const StateGroup& g : stateGroups())
       groups.push_back({{"ID", g.id}, {"RU", g.ru}, {"EN", g.en}});
     m["groups"] = std::move(groups);
-    m["outDir"] = outFolderPreview(s.a);
+    m["outDir"] = outFolderPath(s.a);
     m["aiKeySet"] = !s.a.set.ai.key.empty();
     m["pending"] = pendingCount(s.a);
     m["ai"] = aiInfo(s.a);

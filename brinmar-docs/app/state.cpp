@@ -179,6 +179,11 @@ Status saveSettings(App& a) {
 
 void rebuildDict(App& a) { docs::rebuildDict(customDefs(a.ship), a.learn.synonyms); }
 
+void indexShipKeys(App& a) {
+  reindexKeys(customDefs(a.ship));
+  rebuildDict(a);
+}
+
 Status saveDoc(App& a, const Doc& d) {
   (void)a;
   if (!validDocID(d.id)) {

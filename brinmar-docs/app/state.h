@@ -13,6 +13,8 @@
 #include "app/settings.h"
 #include "app/store.h"
 #include "fill/learn.h"
+#include "fill/table.h"
+#include "forms/model.h"
 #include "module/bridge.h"
 #include "module/hub.h"
 #include "module/office.h"
@@ -59,8 +61,7 @@ struct Audit {
 void to_json(brinmar::Json& j, const Audit& a);
 void from_json(const brinmar::Json& j, Audit& a);
 
-// One taken document (file "docs/<id>.json"). The fields and tables are the fill engine's
-// records, kept as read until it lands.
+// One taken document (file "docs/<id>.json") and its fill state.
 struct Doc {
   std::string id;
   std::string name;
@@ -72,8 +73,8 @@ struct Doc {
   brinmar::Time added;
   std::string batch;
   std::string title;
-  std::vector<brinmar::Json> fields;
-  std::vector<brinmar::Json> tables;
+  std::vector<Field> fields;
+  std::vector<Table> tables;
   std::string fp;
   std::vector<std::string> labels;
   std::string tplId;
@@ -123,6 +124,9 @@ std::unique_ptr<App> newApp();
 [[nodiscard]] Status saveShip(App& a);
 [[nodiscard]] Status saveSettings(App& a);
 void rebuildDict(App& a);
+// Indexes the ship's own keys (with their synonyms, else their English label) and rebuilds the
+// synonym dictionary.
+void indexShipKeys(App& a);
 [[nodiscard]] Status saveDoc(App& a, const Doc& d);
 void loadDocs(App& a);
 void resetAll(App& a);

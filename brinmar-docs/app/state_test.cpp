@@ -185,6 +185,28 @@ TEST_F(StateTest, SavesDocumentRecordsInTheirShape) {
   EXPECT_EQ(logs.back(), "save doc ../x: bad id");
 }
 
+TEST_F(StateTest, FilledFieldsAndTablesReadBackUnchanged) {
+  const std::string stored = R"({"id":"0123456789abcdef","fields":[
+    {"id":"d2:0","label":"Name of vessel","section":"Ship","kind":"choice","opts":["A","B"],
+     "hint":"dd.mm.yyyy","existing":"x","keyHint":"vessel.name","hintSc":0.5,"order":3,"max":10,
+     "key":"vessel.name","value":"NORDIC STAR","conf":"green","learned":true,"why":"dict",
+     "src":"manual","score":0.99,"cands":[{"key":"vessel.name","score":0.99,"via":"dict",
+     "syn":"name of vessel"}],"remember":true,"edited":true,"fmt":"f","aiKey":"k","first":"v",
+     "from":"crew list"}],
+    "tables":[{"id":"t0","kind":"crew","title":"Crew","headers":["Name"],"rows":3,"order":4,
+     "cols":[{"header":"Name","key":"crew.full_name","score":1,"learned":false,"edited":true}],
+     "data":[["SMITH John"]],"src":"mail","conf":"green","learned":true,"addRows":1,
+     "remember":true}]})";
+  Doc d = brinmar::Json::parse(stored).get<Doc>();
+  ASSERT_EQ(d.fields.size(), 1u);
+  EXPECT_EQ(d.fields[0].cands.at(0).syn, "name of vessel");
+  EXPECT_EQ(d.tables.at(0).cols.at(0).key, "crew.full_name");
+  const brinmar::Json in = brinmar::Json::parse(stored);
+  const brinmar::Json out = d;
+  EXPECT_EQ(out["fields"], in["fields"]);
+  EXPECT_EQ(out["tables"], in["tables"]);
+}
+
 TEST_F(StateTest, PathsOfADocument) {
   Doc pdf{.id = "0123456789abcdef", .ext = ".PDF"};
   EXPECT_EQ(*origPath(pdf), data + "/files/0123456789abcdef/orig.pdf");
@@ -200,7 +222,7 @@ TEST_F(StateTest, PendingCountsOnlyOpenForms) {
   auto a = newApp();
   auto add = [&](std::string id, std::string format, bool fields, bool saved) {
     Doc d{.id = id, .format = format};
-    if (fields) d.fields.push_back(Json::object());
+    if (fields) d.fields.push_back(Field{});
     if (saved) d.savedAt = now();
     a->docs[id] = d;
   };
@@ -211,7 +233,7 @@ TEST_F(StateTest, PendingCountsOnlyOpenForms) {
   add("e", "unsupported", true, false);
   add("f", "pdf-form", false, false);  // nothing to fill
   EXPECT_EQ(pendingCount(*a), 1);
-  a->docs["f"].tables.push_back(Json::object());
+  a->docs["f"].tables.push_back(Table{});
   EXPECT_EQ(pendingCount(*a), 2);
 }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/log.h"
 #include "platform/paths.h"
 
 namespace brinmar::docs {
@@ -92,7 +93,11 @@ bool loadStore(std::string_view name, const std::function<bool(std::string_view)
 }  // namespace detail
 
 Status saveText(std::string_view name, std::string_view text) {
-  return brinmar::storeSave(kPolicy, name, text);
+  auto st = brinmar::storeSave(kPolicy, name, text);
+  // The shared save logs a failed rename itself; every other failure is logged here.
+  if (!st && !st.error().detail.starts_with("rename"))
+    logf("store: save {}: {}", name, st.error().text());
+  return st;
 }
 
 }  // namespace brinmar::docs

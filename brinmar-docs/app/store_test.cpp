@@ -153,6 +153,14 @@ TEST_F(StoreTest, RefusesStoreNamesOutsideTheDataFolder) {
   }
 }
 
+TEST_F(StoreTest, LogsEveryFailedSave) {
+  std::filesystem::create_directories(dataDir() + "/learning.json.tmp");  // the write fails
+  const Status st = saveJSON("learning.json", Rec{});
+  ASSERT_FALSE(st);
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0], "store: save learning.json: " + st.error().text());
+}
+
 TEST(HumanSize, WritesSizesForPeople) {
   const std::pair<int64_t, const char*> cases[] = {
       {0, "0 B"},           {1023, "1023 B"},    {1024, "1 KB"},         {1536, "2 KB"},

@@ -57,11 +57,20 @@ struct HotEntry {
   double wsum = 0;
 };
 
+// The vocabulary ids each label token matches, worked out once per token and dictionary
+// (emptied beyond 50,000 tokens). Its lock is a leaf.
+struct TokMatches {
+  std::mutex mu;
+  std::unordered_map<std::string, std::vector<int>> ids;
+};
+
 struct Dict {
+  std::unique_ptr<TokMatches> tokMatches = std::make_unique<TokMatches>();
   std::vector<SynEntry> entries;
   Vocab vocab;
   std::vector<HotEntry> hot;  // one per entry
   std::vector<int> flatIds;
+  std::vector<std::vector<uint32_t>> entriesOf;  // vocabulary id → the main entries holding it
   std::unordered_set<std::string> skip;
   std::unordered_set<std::string> generic;
   std::map<std::string, std::vector<SynEntry>, std::less<>> cols;
@@ -128,7 +137,12 @@ struct Builder {
                .normSize = static_cast<uint32_t>(e->norm.size()),
                .hasCtx = !e->ctx.empty(),
                .wsum = e->wsum};
-    for (const std::string& t : *e->toks) d.flatIds.push_back(d.vocab.intern(t));
+    for (const std::string& t : *e->toks) {
+      const int id = d.vocab.intern(t);
+      d.flatIds.push_back(id);
+      if (d.entriesOf.size() <= size_t(id)) d.entriesOf.resize(id + 1);
+      d.entriesOf[id].push_back(static_cast<uint32_t>(d.entries.size()));
+    }
     d.hot.push_back(h);
     d.entries.push_back(std::move(*e));
   }
@@ -183,18 +197,6 @@ const Regex& annexRe() {
   static const Regex re(R"((?i)^\s*(marpol\s+)?annex\s+[ivx]+\b)");
   return re;
 }
-
-}  // namespace
-
-void to_json(Json& j, const Cand& c) {
-  j = Json::object();
-  j["key"] = c.key;
-  j["score"] = c.score;
-  j["via"] = c.via;
-  if (!c.syn.empty()) j["syn"] = c.syn;
-}
-
-namespace {
 
 std::shared_ptr<const Dict> buildDict(const std::vector<KeyDef>& custom,
                                       const std::vector<Synonym>& learned) {
@@ -276,21 +278,38 @@ bool tokMatchVocab(const std::string& a, size_t aRunes, bool aHan, const Vocab& 
   return false;
 }
 
-// For every dictionary token, the bits of the tokens of `toks` that match it.
-std::vector<uint64_t> matchMasks(const Tokens& toks, const Vocab& v) {
-  std::vector<uint64_t> masks(v.toks.size(), 0);
-  for (size_t i = 0; i < toks.size(); ++i) {
-    const std::string& t = toks[i];
-    const uint64_t bit = uint64_t{1} << i;
-    if (auto it = v.idOf.find(t); it != v.idOf.end()) masks[it->second] |= bit;
-    const size_t runes = runeCount(t);
-    size_t at = 0;
-    const bool han = !t.empty() && isHan(nextRune(t, at));
-    if (t.size() <= 4 && !han) continue;  // only equality applies
+// The vocabulary ids that tokMatch pairs with the token.
+std::vector<int> matchingIds(const Dict& d, const std::string& t) {
+  TokMatches& cache = *d.tokMatches;
+  {
+    std::lock_guard lock(cache.mu);
+    if (auto it = cache.ids.find(t); it != cache.ids.end()) return it->second;
+  }
+  const Vocab& v = d.vocab;
+  std::vector<int> out;
+  const auto same = v.idOf.find(t);
+  if (same != v.idOf.end()) out.push_back(same->second);
+  const size_t runes = runeCount(t);
+  size_t at = 0;
+  const bool han = !t.empty() && isHan(nextRune(t, at));
+  if (t.size() > 4 || han) {  // else only equality applies
     for (size_t id = 0; id < v.toks.size(); ++id) {
-      if (!(masks[id] & bit) && tokMatchVocab(t, runes, han, v, static_cast<int>(id)))
-        masks[id] |= bit;
+      if ((same == v.idOf.end() || int(id) != same->second) &&
+          tokMatchVocab(t, runes, han, v, static_cast<int>(id)))
+        out.push_back(static_cast<int>(id));
     }
+  }
+  std::lock_guard lock(cache.mu);
+  if (cache.ids.size() > 50'000) cache.ids.clear();
+  cache.ids.emplace(t, out);
+  return out;
+}
+
+// For every dictionary token, the bits of the tokens of `toks` that match it.
+std::vector<uint64_t> matchMasks(const Tokens& toks, const Dict& d) {
+  std::vector<uint64_t> masks(d.vocab.toks.size(), 0);
+  for (size_t i = 0; i < toks.size(); ++i) {
+    for (const int id : matchingIds(d, toks[i])) masks[id] |= uint64_t{1} << i;
   }
   return masks;
 }
@@ -328,8 +347,8 @@ std::vector<Cand> matchLabel(std::string_view label, std::string_view context) {
   std::vector<uint64_t> masks, ctxMasks;
   std::vector<int> labelIds, ctxIds;
   if (fast) {
-    masks = matchMasks(T, v);
-    if (!C.empty()) ctxMasks = matchMasks(C, v);
+    masks = matchMasks(T, *dict);
+    if (!C.empty()) ctxMasks = matchMasks(C, *dict);
     for (const std::string& t : T) {
       auto it = v.idOf.find(t);
       labelIds.push_back(it == v.idOf.end() ? -1 : it->second);
@@ -343,11 +362,28 @@ std::vector<Cand> matchLabel(std::string_view label, std::string_view context) {
   std::vector<char> ctxInLabel;
   for (const std::string& c : C) ctxInLabel.push_back(contains(T, c));
 
+  // Only entries sharing a token with the label or its context can score: the token index
+  // gives them, in dictionary order.
+  std::vector<uint32_t> scan;
+  if (fast) {
+    for (size_t id = 0; id < masks.size(); ++id) {
+      if (masks[id] || (!ctxMasks.empty() && ctxMasks[id])) {
+        const auto& list = dict->entriesOf[id];
+        scan.insert(scan.end(), list.begin(), list.end());
+      }
+    }
+    std::sort(scan.begin(), scan.end());
+    scan.erase(std::unique(scan.begin(), scan.end()), scan.end());
+  } else {
+    scan.resize(dict->entries.size());
+    for (size_t n = 0; n < scan.size(); ++n) scan[n] = static_cast<uint32_t>(n);
+  }
+
   std::vector<Cand> cands;
   std::unordered_map<std::string_view, size_t> byKey;
   Tokens ext;
   std::vector<size_t> added;
-  for (size_t n = 0; n < dict->entries.size(); ++n) {
+  for (const uint32_t n : scan) {
     const HotEntry& h = dict->hot[n];
     const SynEntry& e = dict->entries[n];
     if (h.hasCtx && e.ctx != ctxNorm &&

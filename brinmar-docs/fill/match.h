@@ -11,16 +11,6 @@
 
 namespace brinmar::docs {
 
-// One ranked key for a label. `via`: "dict", "custom", "learned", or "ctx" when a dictionary
-// phrase won through the field's context. `syn`: the normal form of the phrase that scored.
-struct Cand {
-  std::string key;
-  double score = 0;
-  std::string via;
-  std::string syn;
-};
-void to_json(Json& j, const Cand& c);
-
 // A key (or waste category / measure) and its score; empty and 0 when nothing scored.
 struct KeyScore {
   std::string key;

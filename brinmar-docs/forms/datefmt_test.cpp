@@ -143,6 +143,12 @@ TEST(ShipValues, SplitsDateTimesAndReadsNumbers) {
   EXPECT_EQ(splitDT("12 Mar 2024").second, "");
   EXPECT_EQ(parseNum(" 1,234.5 "), 1234.5);
   EXPECT_EQ(parseNum("12 000"), 12000.0);
+  EXPECT_EQ(parseNum("12,5"), 12.5);
+  EXPECT_EQ(parseNum("12 345,6"), 12345.6);
+  EXPECT_EQ(parseNum("12,500"), 12500.0);
+  EXPECT_EQ(parseNum("-1,234,567.25"), -1234567.25);
+  EXPECT_FALSE(parseNum("1,2,3"));
+  EXPECT_FALSE(parseNum(",5"));
   EXPECT_EQ(parseNum("-3e2"), -300.0);
   EXPECT_FALSE(parseNum(""));
   EXPECT_FALSE(parseNum("12 t"));

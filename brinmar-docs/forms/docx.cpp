@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <unordered_map>
 
 #include "platform/text.h"
 
@@ -178,15 +179,22 @@ DTable* DocxDoc::parseTable(const XNode& n, std::string_view part) {
     t.rows.push_back(std::move(row));
     t.rowNs.push_back(tr);
   }
-  for (size_t r = 0; r < t.rows.size(); ++r) {
+  // Vertical merges, bottom up in one pass: run[col] counts the continuing cells that start
+  // at that grid column in the row below and go on down.
+  std::unordered_map<int, int> run, above;
+  for (size_t r = t.rows.size(); r-- > 0;) {
+    above.clear();
     for (DCell* c : t.rows[r]) {
-      if (c->vcont) continue;
-      for (size_t below = r + 1; below < t.rows.size(); ++below) {
-        const DCell* under = t.cellAt(int(below), c->col);
-        if (!under || !under->vcont) break;
-        ++c->vspan;
+      const auto it = run.find(c->col);
+      const int below = it == run.end() ? 0 : it->second;
+      if (c->vcont) {
+        above.try_emplace(c->col, 1 + below);
+      } else {
+        above.try_emplace(c->col, 0);  // the first cell at a column decides, as in cellAt
+        c->vspan = 1 + below;
       }
     }
+    std::swap(run, above);
   }
   return &t;
 }
@@ -197,19 +205,12 @@ std::string DocxDoc::preview(const std::map<std::string, Field>&,
   return {};
 }
 
-Result<std::string> DocxDoc::write(const std::map<std::string, Field>&,
-                                   const std::map<std::string, Table>&, std::string_view) const {
-  // TODO: writing values back into Word forms is not built yet. Refusing keeps a save
-  // from passing off the unfilled form as the filled one.
-  return fail("unsupported", "word form write-back is not available yet");
-}
-
 Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data) {
   auto pkg = openOOXML(std::move(data));
   if (!pkg) return std::unexpected(pkg.error());
   auto d = std::make_unique<DocxDoc>();
   d->pkg = std::move(*pkg);
-  d->src = std::string(d->pkg.read("word/document.xml"));
+  d->src = d->pkg.read("word/document.xml");
   if (d->src.empty()) return fail("bad_file", "no document.xml");
   auto tree = parseXSpan(d->src);
   if (!tree) return fail("bad_file", tree.error().detail);
@@ -257,7 +258,7 @@ Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data) {
     auto ht = parseXSpan(h);
     if (!h.empty() && ht) {
       if (const XNode* hdr = ht->root().find("w:hdr")) {
-        d->hsrc = std::string(h);
+        d->hsrc = h;
         d->htree = std::move(*ht);
         hdr = d->htree.root().find("w:hdr");
         const std::string dir = folderOf(hdrPath);

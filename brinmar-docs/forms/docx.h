@@ -135,7 +135,7 @@ std::optional<double> number(std::string_view s);
 class DocxDoc : public Layout {
  public:
   Ooxml pkg;
-  std::string src;  // word/document.xml; body offsets refer to it
+  std::string_view src;  // word/document.xml as the package holds it; body offsets refer to it
   XTree tree;
   std::vector<DBlock> blocks;
   std::vector<DPara*> paras;
@@ -150,7 +150,7 @@ class DocxDoc : public Layout {
   std::vector<std::string> samples;
   std::map<std::string, std::string> rels;
   std::vector<DBlock> header;
-  std::string hsrc;
+  std::string_view hsrc;  // the header part as the package holds it
   XTree htree;
   double pageW = 0;
   std::map<std::string, DStyle, std::less<>> styles;
@@ -192,6 +192,15 @@ class DocxDoc : public Layout {
   std::deque<DTable> tableStore_;
   std::deque<DFF> ffStore_;
 };
+
+// The run properties a value written into `run` takes: its w:rPr without bold; empty for none.
+std::string runRPr(std::string_view src, const XNode* run);
+// The run properties a value added to paragraph `p` takes: its mark's w:rPr without revision
+// marks and bold, or empty when nothing is left.
+std::string paraMarkRPr(std::string_view src, const XNode* p);
+// The edits by start, stable; a replacement of the span the edit kept before it replaced is
+// dropped (the first made wins), insertions are kept.
+std::vector<XEdit> dedupeEdits(std::vector<XEdit> edits);
 
 // Opens a Word form from its bytes and detects its places. Fails with "bad_file":
 // the package's own error, "no document.xml", the XML parser's text, or "no body".

@@ -154,10 +154,10 @@ void DocxDoc::paraFields(const DPara& p, const std::string& section, const DBloc
     const char32_t c = p.runes[i];
     if (boxIdx(c)) {
       slots.push_back({i, i + 1, "box"});
-    } else if (c == 0xE000) {
-      slots.push_back({i, i + 1, "ff"});
-    } else if (c == 0xE001) {
-      slots.push_back({i, i + 1, "sdt"});
+    } else if (c == 0xE000 || c == 0xE001) {
+      // Only the atom of a form field or control stands for one; typed text never does.
+      const std::string_view kind = p.atoms[p.atomAt[i]].kind;
+      if (kind == (c == 0xE000 ? "ff" : "sdt")) slots.push_back({i, i + 1, std::string(kind)});
     }
   }
   std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.s < b.s; });

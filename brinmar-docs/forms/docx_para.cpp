@@ -32,7 +32,7 @@ class ParaReader {
 
   void content(const XNode& n) {
     for (const XNode* k : n.kids) {
-      const std::string& name = k->name;
+      const std::string_view name = k->name;
       if (name == "w:r") {
         run(*k);
       } else if (name == "w:ins" || name == "w:smartTag" || name == "w:customXml" ||
@@ -89,7 +89,7 @@ class ParaReader {
       }
     }
     for (const XNode* k : r.kids) {
-      const std::string& name = k->name;
+      const std::string_view name = k->name;
       if (name == "w:t") {
         if (state_ == FFState::kCode) continue;
         if (state_ == FFState::kResult) {

@@ -14,7 +14,6 @@
 #include "platform/text.h"
 
 namespace brinmar::docs {
-namespace {
 
 const Regex& yesNoRe() {
   static const Regex re(
@@ -26,6 +25,8 @@ const Regex& rowNoRe() {
   static const Regex re(R"(^\d{1,3}\.?$)");
   return re;
 }
+
+namespace {
 
 const Regex& letterRe() {
   static const Regex re(R"(\pL)");

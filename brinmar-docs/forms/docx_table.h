@@ -1,5 +1,5 @@
 #pragma once
-// Word table places: the cell tests that the table step and the write-back share.
+// Word table places: the cell tests and patterns that the table step and the write-back share.
 
 #include <string_view>
 
@@ -13,5 +13,9 @@ bool cellEmpty(const DCell& cell);
 bool cellPlain(const DCell& cell);
 // 1 for a yes-word, 2 for a no-word, 0 otherwise (after trimming " .*" and lower-casing).
 int ynWord(std::string_view s);
+// A cell that offers a written yes/no choice ("Yes / No", "Да/Нет", …).
+const Regex& yesNoRe();
+// A row number: "^\d{1,3}\.?$".
+const Regex& rowNoRe();
 
 }  // namespace brinmar::docs

@@ -267,13 +267,29 @@ TEST(DocxRead, TablesOnTheirGrid) {
   EXPECT_NEAR(d->pageW, 661.4667, 1e-3);
   auto noWidth = open(doc(P("x"), R"(<w:sectPr><w:pgSz w:h="16838"/></w:sectPr>)"));
   EXPECT_EQ(noWidth->pageW, 0);
+
+  // A column of vertical merges in every column: each top cell spans all rows.
+  std::string grid = "<w:tbl>";
+  constexpr int kN = 120;
+  for (int r = 0; r < kN; ++r) {
+    grid += "<w:tr>";
+    for (int c = 0; c < kN; ++c)
+      grid += cellXml(P("v"), r == 0 ? R"(<w:vMerge w:val="restart"/>)" : "<w:vMerge/>");
+    grid += "</w:tr>";
+  }
+  auto merged = open(doc(grid + "</w:tbl>"));
+  ASSERT_TRUE(merged);
+  const DTable& g = *merged->tables[0];
+  EXPECT_EQ(g.rows[0][0]->vspan, kN);
+  EXPECT_EQ(g.rows[0][kN - 1]->vspan, kN);
+  EXPECT_EQ(g.rows[1][0]->vspan, 1);
 }
 
 TEST(DocxRead, HugeGridCountsDoNotOverflow) {
   const std::string body =
       R"(<w:tbl><w:tr><w:trPr><w:gridBefore w:val="2147483647"/></w:trPr>)" +
-      cellXml(P("a"), R"(<w:gridSpan w:val="2147483647"/>)") + cellXml(P("b")) +
-      "</w:tr><w:tr>" + cellXml(P("c"), R"(<w:gridSpan w:val="2147483647"/>)") +
+      cellXml(P("a"), R"(<w:gridSpan w:val="2147483647"/>)") + cellXml(P("b")) + "</w:tr><w:tr>" +
+      cellXml(P("c"), R"(<w:gridSpan w:val="2147483647"/>)") +
       cellXml(P("d"), R"(<w:gridSpan w:val="2147483647"/>)") + "</w:tr></w:tbl>";
   auto d = open(doc(body));
   ASSERT_TRUE(d);

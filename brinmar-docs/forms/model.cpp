@@ -106,6 +106,57 @@ void from_json(const Json& j, TableSpec& t) {
   jread(j, "order", t.order);
 }
 
+void to_json(Json& j, const Cand& c) {
+  j = Json::object();
+  j["key"] = c.key;
+  j["score"] = c.score;
+  j["via"] = c.via;
+  if (!c.syn.empty()) j["syn"] = c.syn;
+}
+
+void from_json(const Json& j, Cand& c) {
+  jread(j, "key", c.key);
+  jread(j, "score", c.score);
+  jread(j, "via", c.via);
+  jread(j, "syn", c.syn);
+}
+
+void to_json(Json& j, const Field& f) {
+  to_json(j, static_cast<const FieldSpec&>(f));
+  j["key"] = f.key;
+  j["value"] = f.value;
+  j["conf"] = f.conf;
+  if (f.learned) j["learned"] = true;
+  j["why"] = f.why;
+  j["src"] = f.src;
+  j["score"] = f.score;
+  if (!f.cands.empty()) j["cands"] = f.cands;
+  j["remember"] = f.remember;
+  if (f.edited) j["edited"] = true;
+  if (!f.fmt.empty()) j["fmt"] = f.fmt;
+  if (!f.aiKey.empty()) j["aiKey"] = f.aiKey;
+  if (!f.first.empty()) j["first"] = f.first;
+  if (!f.from.empty()) j["from"] = f.from;
+}
+
+void from_json(const Json& j, Field& f) {
+  from_json(j, static_cast<FieldSpec&>(f));
+  jread(j, "key", f.key);
+  jread(j, "value", f.value);
+  jread(j, "conf", f.conf);
+  jread(j, "learned", f.learned);
+  jread(j, "why", f.why);
+  jread(j, "src", f.src);
+  jread(j, "score", f.score);
+  jread(j, "cands", f.cands);
+  jread(j, "remember", f.remember);
+  jread(j, "edited", f.edited);
+  jread(j, "fmt", f.fmt);
+  jread(j, "aiKey", f.aiKey);
+  jread(j, "first", f.first);
+  jread(j, "from", f.from);
+}
+
 const Regex& fillerRe() {
   static const Regex re(R"(_{3,}|\.{4,}|…{2,}|-{6,})");
   return re;

@@ -49,9 +49,39 @@ struct TableSpec {
 void to_json(Json& j, const TableSpec& t);
 void from_json(const Json& j, TableSpec& t);
 
-// The stored records of filled places and tables; they embed the specs above and
-// belong to the documents application.
-struct Field;
+// One ranked key for a label. `via`: "dict", "custom", "learned", or "ctx" when a dictionary
+// phrase won through the field's context. `syn`: the normal form of the phrase that scored.
+struct Cand {
+  std::string key;
+  double score = 0;
+  std::string via;
+  std::string syn;
+};
+void to_json(Json& j, const Cand& c);
+void from_json(const Json& j, Cand& c);
+
+// One filled place: its spec's members at the top level, then its fill state. `learned`,
+// `cands`, `edited`, `fmt`, `aiKey`, `first` and `from` are left out when empty.
+struct Field : FieldSpec {
+  std::string key;
+  std::string value;  // the text to show and write, already formatted
+  std::string conf;   // "green", "yellow", "red" or "skip"; anything else counts as red
+  bool learned = false;
+  std::string why;
+  std::string src;  // the ship value's source, or "learned"
+  double score = 0;
+  std::vector<Cand> cands;  // at most 4
+  bool remember = false;
+  bool edited = false;
+  std::string fmt;
+  std::string aiKey;
+  std::string first;
+  std::string from;  // the ship value's provenance
+};
+void to_json(Json& j, const Field& f);
+void from_json(const Json& j, Field& f);
+
+// The stored record of a filled list table (fill/table.h).
 struct Table;
 
 // The reader's own lists; callers copy what they keep.

@@ -2,9 +2,8 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <zip.h>
-
 #include <unistd.h>
+#include <zip.h>
 
 #include <fstream>
 #include <sstream>

@@ -11,7 +11,9 @@ namespace brinmar::docs {
 // first ten bytes and the trimmed rest; otherwise the whole trimmed value and "".
 std::pair<std::string_view, std::string_view> splitDT(std::string_view value);
 
-// The number written in the text, "," and " " ignored; none for empty or non-numbers.
+// The number written in the text, blanks ignored: commas separate thousands only as in
+// "1,234,567.8", else one comma between digits is the decimal mark ("12,5"); none for empty
+// text and non-numbers.
 std::optional<double> parseNum(std::string_view text);
 
 }  // namespace brinmar::docs

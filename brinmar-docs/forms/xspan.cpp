@@ -57,7 +57,8 @@ bool nameStart(char c) {
 
 class Parser {
  public:
-  Parser(std::string_view src, XTree& tree) : src_(src), tree_(tree) {}
+  Parser(std::string_view src, XTree& tree, size_t maxElements)
+      : src_(src), tree_(tree), maxElements_(maxElements) {}
 
   std::string run() {
     XNode& root = tree_.nodes.emplace_back();
@@ -280,8 +281,10 @@ class Parser {
     const size_t start = pos_;
     const size_t ne = name(pos_ + 1);
     if (ne == pos_ + 1) return errAt(start, "expected element name after <");
+    if (tree_.nodes.size() > maxElements_)
+      return errAt(start, fmt::format("more than {} elements", maxElements_));
     XNode& n = tree_.nodes.emplace_back();
-    n.name = std::string(src_.substr(pos_ + 1, ne - pos_ - 1));
+    n.name = src_.substr(pos_ + 1, ne - pos_ - 1);
     n.s = start;
     n.parent = cur_;
     size_t i = ne;
@@ -303,7 +306,7 @@ class Parser {
       const size_t an = name(i);
       if (an == i) return errAt(i, "expected attribute name in element");
       XAttr& a = n.attrs.emplace_back();
-      a.name = std::string(src_.substr(i, an - i));
+      a.name = src_.substr(i, an - i);
       i = an;
       while (i < src_.size() && isSpace(src_[i])) ++i;
       if (i >= src_.size() || src_[i] != '=')
@@ -318,7 +321,13 @@ class Parser {
       const std::string_view raw = src_.substr(i + 1, ve - i - 1);
       if (raw.find('<') != std::string_view::npos)
         return errAt(i, "unescaped < inside quoted string");
-      if (std::string err = decode(raw, i + 1, a.value); !err.empty()) return err;
+      if (raw.find_first_of("&\r") == std::string_view::npos) {
+        a.value = raw;
+      } else {
+        std::string& v = tree_.values.emplace_back();
+        if (std::string err = decode(raw, i + 1, v); !err.empty()) return err;
+        a.value = v;
+      }
       i = ve + 1;
     }
     pos_ = i;
@@ -339,6 +348,7 @@ class Parser {
   XNode* cur_ = nullptr;
   size_t pos_ = 0;
   int depth_ = 0;  // open elements below the root
+  size_t maxElements_;
 };
 
 void findAllInto(const XNode& n, std::string_view name, std::vector<const XNode*>& out) {
@@ -355,9 +365,10 @@ std::string qname(std::string_view prefix, std::string_view local) {
   return std::string(prefix) + ":" + std::string(local);
 }
 
-Result<XTree> parseXSpan(std::string_view src) {
+Result<XTree> parseXSpan(std::string_view src, size_t maxElements) {
+  if (src.size() > UINT32_MAX) return fail("bad_xml", "part larger than 4 GiB");
   XTree tree;
-  Parser p(src, tree);
+  Parser p(src, tree, maxElements);
   if (std::string err = p.run(); !err.empty()) return fail("bad_xml", err);
   return tree;
 }

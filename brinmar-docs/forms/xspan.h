@@ -3,6 +3,7 @@
 // edits spliced into the untouched bytes. Names keep their prefixes; namespaces are
 // never resolved.
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -12,17 +13,20 @@
 
 namespace brinmar::docs {
 
+// Names and values point into the parsed bytes, or into the tree's own store for values
+// whose entities were decoded: they live as long as both do.
 struct XAttr {
-  std::string name;   // qualified: "w:val", "r:id", "Target"
-  std::string value;  // decoded
+  std::string_view name;   // qualified: "w:val", "r:id", "Target"
+  std::string_view value;  // decoded
 };
 
-// One element, or the root ("#doc"). Offsets refer to the parsed bytes: S..E is the
-// whole element, SE..ES its content. An element never closed keeps ES = E = 0.
+// One element, or the root ("#doc"). Offsets refer to the parsed bytes (parts are at most
+// 4 GiB): S..E is the whole element, SE..ES its content. An element never closed keeps
+// ES = E = 0.
 struct XNode {
-  std::string name;
+  std::string_view name;  // into the parsed bytes
   std::vector<XAttr> attrs;
-  size_t s = 0, se = 0, es = 0, e = 0;
+  uint32_t s = 0, se = 0, es = 0, e = 0;
   bool self = false;
   std::vector<XNode*> kids;
   XNode* parent = nullptr;
@@ -43,9 +47,11 @@ struct XNode {
   std::string_view inner(std::string_view src) const;
 };
 
-// A parsed tree; nodes live as long as it does (moving it keeps them in place).
+// A parsed tree; nodes live as long as it does (moving it keeps them in place). Its names
+// and attribute values point into the bytes it was parsed from, which must outlive it.
 struct XTree {
   std::deque<XNode> nodes;
+  std::deque<std::string> values;  // attribute values that differ from their raw bytes
   XTree() = default;
   XTree(XTree&&) = default;
   XTree& operator=(XTree&&) = default;
@@ -57,11 +63,15 @@ struct XTree {
 // prefix + ":" + local, or local alone.
 std::string qname(std::string_view prefix, std::string_view local);
 
+// More elements than any form holds (a 200-page form has about 100,000, a sheet of
+// 2000 x 200 cells 800,000): parsing stops there.
+inline constexpr size_t kMaxElements = 3'000'000;
+
 // Parses without expanding document types; fails on malformed tags, undefined
 // entities, invalid UTF-8, characters outside XML, XML other than 1.0 or encodings
-// other than UTF-8, and elements nested more than 1000 deep. Unclosed elements at the
-// end are tolerated.
-[[nodiscard]] Result<XTree> parseXSpan(std::string_view src);
+// other than UTF-8, elements nested more than 1000 deep, more than kMaxElements
+// elements (maxElements) and input over 4 GiB. Unclosed elements at the end are tolerated.
+[[nodiscard]] Result<XTree> parseXSpan(std::string_view src, size_t maxElements = kMaxElements);
 
 // One byte-range edit: S..E replaced by text (S == E inserts). ord breaks ties.
 struct XEdit {

@@ -123,6 +123,18 @@ TEST(XSpan, BoundsNesting) {
   std::string wide;
   for (int i = 0; i < 3000; ++i) wide += "<b><c/></b>";
   EXPECT_TRUE(parseXSpan("<a>" + wide + "</a>"));
+  // Elements beyond the limit stop the parse; names and values point into the input.
+  const std::string many = "<a x=\"1\" y=\"&lt;\">" + wide + "</a>";
+  EXPECT_TRUE(parseXSpan(many, 6001));
+  auto over = parseXSpan(many, 6000);
+  ASSERT_FALSE(over);
+  EXPECT_NE(over.error().detail.find("more than 6000 elements"), std::string::npos);
+  auto t = parseXSpan(many);
+  ASSERT_TRUE(t);
+  const XNode& a = *t->root().kids[0];
+  EXPECT_EQ(a.attr("x").data(), many.data() + 6);
+  EXPECT_EQ(a.attr("y"), "<");
+  EXPECT_EQ(a.name.data(), many.data() + 1);
 }
 
 TEST(ApplyEdits, OrdersAndDropsAsSpecified) {

@@ -329,7 +329,7 @@ TEST_F(ModuleTest, ModuleOperations) {
     App& a = m.srv().a;
     std::lock_guard lock(a.mu);
     Doc open{.id = "a1", .format = "docx"};
-    open.fields.push_back(Json::object());
+    open.fields.push_back(Field{});
     Doc saved = open;
     saved.id = "a2";
     saved.saved = "/out/a2.docx";

@@ -111,6 +111,19 @@ ShipGot ShipFile::Get(std::string_view key) const {
   return {};  // derived values come with the ship data's derivations
 }
 
+ShipGot ShipFile::GetFor(std::string_view key, const FieldSpec& place) const {
+  if (key.starts_with("rob.") && !key.starts_with("rob.draft")) {
+    const std::string where = brinmar::toLower(place.section + " " + place.label);
+    if (where.find("arrival") != std::string::npos &&
+        where.find("departure") == std::string::npos) {
+      if (auto v = rawOK("arr." + std::string(key))) return {v->v, v->src, v->at, v->from};
+    }
+  }
+  ShipGot g = Get(key);
+  if (auto v = rawOK(key)) g.from = v->from;
+  return g;
+}
+
 void ShipFile::Set(std::string_view key, std::string_view value, std::string_view src) {
   const std::string v(brinmar::trimSpace(value));
   const brinmar::Time t = now();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fill/keys.h"
+#include "forms/model.h"
 #include "platform/json.h"
 #include "platform/time.h"
 
@@ -45,11 +46,12 @@ struct Completeness {
 };
 BRINMAR_JSON(Completeness, pct, filled, total, fromMail, mailPct)
 
-// A value as Get gives it; empty `v` when there is none.
+// A value as Get gives it; empty `v` when there is none. `from`: its provenance (GetFor).
 struct ShipGot {
   std::string v;
   std::string src;
   brinmar::Time at;
+  std::string from = {};
 };
 
 struct ShipFile {
@@ -67,6 +69,10 @@ struct ShipFile {
   std::optional<Val> rawOK(std::string_view key) const;
   // rawOK, else the derived value.
   ShipGot Get(std::string_view key) const;
+  // The value of a key for one place, with its provenance: a "rob." key other than
+  // "rob.draft" on a place whose section and label speak of arrival and not of departure
+  // takes the stored "arr." value first; otherwise Get.
+  ShipGot GetFor(std::string_view key, const FieldSpec& place) const;
   // Stores the trimmed value (an empty one removes the key's own value) with the module
   // clock's time and stamps `updated`.
   void Set(std::string_view key, std::string_view value, std::string_view src);

@@ -1,0 +1,29 @@
+#!/bin/bash
+# Word form benchmark: form_bench (optimised build) beside python-docx (bench/form_open.py)
+# on the 30-page fixture, a generated 200-page form and a form holding a 50 MB picture, then
+# the peak memory of refusing a 64 MiB part of empty elements.
+#
+#   bench/formcompare.sh [ROUNDS=20]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rounds=${1:-20}
+build=build/bench
+jobs=$(($(nproc) < 5 ? $(nproc) : 5))
+[[ -f $build/build.ninja ]] ||
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINMAR_TESTS=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target form_bench >/dev/null
+
+dir=$(mktemp -d /tmp/brinmar-forms-XXXXXX)
+trap 'rm -rf "$dir"' EXIT
+/usr/bin/python3 bench/formgen.py "$dir"
+ship=brinmar-docs/forms/testdata/shipfile.json
+for form in brinmar-docs/forms/testdata/form30.docx "$dir/form200.docx"; do
+  echo "== $form"
+  "$build/form_bench" "$form" "$ship" --benchmark_min_time=0.5
+  /usr/bin/python3 bench/form_open.py "$form" "$rounds"
+done
+echo "== $dir/picture.docx"
+"$build/form_bench" "$dir/picture.docx" "$ship" --benchmark_filter='Write|Copy' \
+  --benchmark_min_time=0.5
+/usr/bin/python3 bench/form_open.py "$dir/picture.docx" 5
+"$build/form_bench" --empty-part 63

@@ -1,0 +1,637 @@
+#include "fill/engine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "fill/keys.h"
+#include "fill/match.h"
+#include "fill/norm.h"
+#include "fill/options.h"
+#include "fill/vocab.h"
+#include "forms/datefmt.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace brinmar::docs {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kTakeKey = 0.72;
+constexpr double kGreen = 0.9;
+constexpr double kClose = 0.02;
+constexpr double kEps = 1e-9;  // scores are products of factors: 0.72 may read 0.7199…
+constexpr size_t kMaxCands = 8;
+constexpr size_t kKeptCands = 4;
+constexpr size_t kTplFiles = 12;
+
+const Regex& parenRe() {
+  static const Regex re(R"(\([^)]*\))");
+  return re;
+}
+const Regex& dateHintRe() {
+  static const Regex re(
+      R"((?i)\b(dd|d)[/.\-](mm|m|mmm)[/.\-](yyyy|yy)\b|\byyyy[/.\-]mm[/.\-]dd\b)");
+  return re;
+}
+const Regex& timeHintRe() {
+  static const Regex re(R"((?i)\bhh|\btime\b|\bLT\b|\bUTC\b|\bGMT\b|\bhrs\b|:mm|время)");
+  return re;
+}
+const Regex& dateOnlyLabelRe() {
+  static const Regex re(R"((?i)^(date of issue|date issued|issued on|date|on)$)");
+  return re;
+}
+
+// Every character of the text that a pattern could read as syntax, escaped.
+std::string quoteRe(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (std::string_view("\\^$.|?*+()[]{}-/#&~").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string withoutParens(std::string_view label) {
+  return std::string(trimSpace(parenRe().replaceAll(label, " ")));
+}
+
+std::string formatCodeOf(const Doc& d) {
+  if (d.format == "docx" || d.legacy == "doc") return "d";
+  if (d.format == "xlsx" || d.legacy == "xls") return "x";
+  return "p";
+}
+
+// The ship value written the way the place wants it.
+std::string formatted(const Doc* d, const Field& f, std::string_view v) {
+  const auto def = keyDef(f.key);
+  return fmtValue(f.key, def ? def->type : "", v, fieldDateStyle(d, f), timeStyleFor(f));
+}
+
+// Sets the key and, when the ship file has one, its formatted value.
+void setKey(const App& a, const Doc* d, Field& f, std::string_view key) {
+  f.key = key;
+  if (key.empty()) return;
+  const ShipGot g = a.ship.GetFor(key, f);
+  if (g.v.empty()) return;
+  f.src = g.src;
+  f.from = g.from;
+  f.value = choiceValue(&f, formatted(d, f, g.v));
+}
+
+const TplEntry* tplEntry(const Template* tpl, std::string_view sig, std::string_view loose) {
+  if (!tpl) return nullptr;
+  if (auto it = tpl->map.find(std::string(sig)); it != tpl->map.end()) return &it->second;
+  if (loose.empty()) return nullptr;
+  if (auto it = tpl->loose.find(std::string(loose)); it != tpl->loose.end()) return &it->second;
+  return nullptr;
+}
+
+bool directionPlace(const FieldSpec& s) {
+  if (s.kind != "check" && s.kind != "choice") return false;
+  const auto& words = directionWords();
+  if (words.contains(normKey(s.label))) return true;
+  return s.opts.size() == 2 && words.contains(normKey(s.opts[0])) &&
+         words.contains(normKey(s.opts[1]));
+}
+
+// The ship values of two keys name different things (blanks and case aside).
+bool differentValues(const App& a, std::string_view first, std::string_view second) {
+  const std::string v2 = a.ship.Get(second).v;
+  if (v2.empty() || v2 == "0") return false;
+  return !equalFold(trimSpace(v2), trimSpace(a.ship.Get(first).v));
+}
+
+void grade(const App& a, Field& f, const std::vector<Cand>& list, bool ocr) {
+  if (f.value.empty()) {
+    f.conf = "red";
+    f.why = "nodata";
+    return;
+  }
+  if (f.score + kEps < kGreen) {
+    f.conf = "yellow";
+    return;
+  }
+  f.conf = "green";
+  const std::string_view via = list.front().via;
+  if (isGenericLabel(f.label) && via != "ctx" && via != "learned" && via != "custom") {
+    f.conf = "yellow";
+    f.why = "generic";
+  } else if (list.size() > 1 && list[1].score + kClose + kEps >= list[0].score &&
+             list[1].key != list[0].key && f.why != "synonym" &&
+             differentValues(a, list[0].key, list[1].key)) {
+    f.conf = "yellow";
+    f.why = "ambiguous";
+  }
+  if (ocr && f.conf == "green") {
+    if (ocrAccept(f, a.ship.Get(f.key).v)) {
+      f.why = "ocrok";
+    } else {
+      f.conf = "yellow";
+    }
+  }
+}
+
+}  // namespace
+
+Field matchField(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
+                 std::string_view loose, bool ocr, const FieldSpec& spec) {
+  Field f;
+  static_cast<FieldSpec&>(f) = spec;
+  f.remember = true;
+
+  if (const TplEntry* e = tplEntry(tpl, sig, loose)) {
+    if (e->skip || !e->key.empty() || !e->constText.empty()) {
+      f.why = "template";
+      f.learned = true;
+      f.score = 1;
+      if (e->skip) {
+        f.conf = "skip";
+      } else if (!e->key.empty()) {
+        setKey(a, d, f, e->key);
+        if (!e->over.empty() && f.value == e->base) {
+          f.value = e->over;
+          f.src = "learned";
+        }
+        f.conf = f.value.empty() ? "red" : "green";
+        if (f.value.empty()) f.why = "nodata";
+      } else {
+        f.value = e->constText;
+        f.src = "learned";
+        f.conf = "green";
+      }
+      return f;
+    }
+  }
+  if (!f.existing.empty() && !isPlaceholder(f.existing)) {
+    f.conf = "skip";
+    f.why = "prefilled";
+    return f;
+  }
+  if (isSkipLabel(f.label)) {
+    f.conf = "skip";
+    f.why = "skip";
+    return f;
+  }
+
+  std::vector<Cand> list;
+  if (!f.keyHint.empty()) {
+    list.push_back(Cand{f.keyHint, f.hintSc == 0 ? 1.0 : f.hintSc, "dict", {}});
+  } else if (directionPlace(f)) {
+    list.push_back(Cand{"voyage.direction", 1, "dict", {}});
+  } else {
+    list = candidates(a, spec);
+  }
+  takeCandidates(a, d, f, list, ocr);
+  return f;
+}
+
+void takeCandidates(const App& a, const Doc* d, Field& f, const std::vector<Cand>& list, bool ocr) {
+  f.cands.assign(list.begin(), list.begin() + std::min(list.size(), kKeptCands));
+  if (!list.empty() && list.front().score + kEps >= kTakeKey) {
+    f.score = list.front().score;
+    f.why = list.front().via == "learned" ? "synonym" : list.front().via;
+    f.learned = list.front().via == "learned";
+    setKey(a, d, f, list.front().key);
+    grade(a, f, list, ocr);
+    return;
+  }
+  f.conf = "red";
+  if (const Answer* ans = a.learn.answerFor(f.label)) {
+    f.why = "answer";
+    f.conf = "yellow";
+    f.learned = true;
+    f.value = ans->value;
+    f.src = "learned";
+    if (!ans->key.empty()) {
+      if (const ShipGot g = a.ship.Get(ans->key); !g.v.empty()) {
+        f.key = ans->key;
+        f.value = g.v;
+      }
+    }
+  } else {
+    f.why = "unknown";
+  }
+}
+
+std::vector<Cand> candidates(const App& a, const FieldSpec& spec) {
+  std::map<std::string, Cand> byKey;
+  auto add = [&](std::string_view reading, double factor, double cap) {
+    for (Cand c : matchLabel(reading, spec.section)) {
+      c.score = std::min(c.score * factor, cap);
+      auto it = byKey.find(c.key);
+      if (it == byKey.end()) {
+        byKey.emplace(c.key, std::move(c));
+      } else if (c.score > it->second.score) {
+        it->second = std::move(c);
+      }
+    }
+  };
+  const std::string& label = spec.label;
+  add(label, 1, 1);
+  const std::string bare = withoutParens(label);
+  if (bare != label && labelLike(bare)) add(bare, 0.99, 1);
+
+  if (auto port = a.ship.rawOK("voyage.port")) {
+    const std::string_view name = trimSpace(port->v);
+    if (!name.empty()) {
+      const Regex re("(?i)\\b" + quoteRe(name) + "\\b");
+      const std::string without(trimSpace(re.replaceAll(label, " ")));
+      if (without != label && labelLike(without)) {
+        add(without, 0.99, 1);
+        const std::string bare2 = withoutParens(without);
+        if (bare2 != without && labelLike(bare2)) add(bare2, 0.985, 1);
+      }
+    }
+  }
+
+  double best = 0;
+  for (const auto& [k, c] : byKey) best = std::max(best, c.score);
+  if (best + kEps < kGreen && label.find('/') != std::string::npos) {
+    const std::string whole = withoutParens(label);
+    size_t start = 0;
+    while (start <= whole.size()) {
+      size_t end = whole.find('/', start);
+      if (end == std::string::npos) end = whole.size();
+      const std::string_view piece = trimSpace(std::string_view(whole).substr(start, end - start));
+      if (runeCount(piece) > 2 && labelLike(piece) && normTokens(piece)->size() < 7)
+        add(piece, 0.96, 0.88);
+      start = end + 1;
+    }
+  }
+
+  std::vector<Cand> out;
+  out.reserve(byKey.size());
+  for (auto& [k, c] : byKey) out.push_back(std::move(c));
+  std::stable_sort(out.begin(), out.end(), [](const Cand& x, const Cand& y) {
+    if (x.score != y.score) return x.score > y.score;
+    return keyFreq(x.key) > keyFreq(y.key);
+  });
+  if (out.size() > kMaxCands) out.resize(kMaxCands);
+  return out;
+}
+
+std::string choiceValue(const Field* f, std::string_view v) {
+  if (v.empty() || !f) return std::string(v);
+  if (f->kind == "check") {
+    const auto def = keyDef(f->key);
+    if (def && def->type == "bool") {
+      if (optMatches("yes", v)) return "Yes";
+      if (optMatches("no", v)) return "No";
+    }
+    return std::string(v);
+  }
+  if (f->kind == "choice") {
+    for (const std::string& o : f->opts) {
+      if (optMatches(o, v)) return o;
+    }
+    for (const std::string& o : f->opts) {
+      if (equalFold(trimSpace(o), trimSpace(v))) return o;
+    }
+  }
+  return std::string(v);
+}
+
+std::string timeStyleFor(const FieldSpec& f) {
+  const std::string s = f.label + " " + f.hint;
+  if (std::string t = detectTimeStyle(s); !t.empty()) return t;
+  if (dateHintRe().search(s) && !timeHintRe().search(s)) return "none";
+  return {};
+}
+
+std::string docDateStyle(const Layout& lay, const std::vector<FieldSpec>& specs) {
+  std::map<std::string, int> votes;
+  auto vote = [&](std::string style) {
+    if (!style.empty()) ++votes[std::move(style)];
+  };
+  for (const TableSpec& t : lay.specs().tables) {
+    for (const std::string& h : t.headers) vote(detectDateStyle(h));
+  }
+  for (const FieldSpec& s : specs) {
+    if (s.hint.starts_with("xls:")) vote(s.hint.substr(4));
+  }
+  for (const std::string& sample : lay.dateSamples()) vote(styleFromSample(sample));
+  std::string best;
+  int most = 0;
+  for (const auto& [style, n] : votes) {
+    if (n > most) {
+      most = n;
+      best = style;
+    }
+  }
+  return best;
+}
+
+std::string effDateStyle(const App& a, const Doc& d) {
+  if (!d.dateOver.empty()) return d.dateOver;
+  if (!a.set.dateStyle.empty() && a.set.dateStyle != "auto") return a.set.dateStyle;
+  if (!d.dateAuto.empty()) return d.dateAuto;
+  return a.set.dateDefault;
+}
+
+std::string fieldDateStyle(const Doc* d, const FieldSpec& f) {
+  if (d && !d->dateOver.empty()) return d->dateOver;
+  std::string_view hint = f.hint;
+  if (hint.starts_with("xls:")) hint.remove_prefix(4);
+  if (!hint.empty()) return std::string(hint);
+  return d ? d->dateFmt : std::string();
+}
+
+bool ocrAccept(const Field& f, std::string_view value) {
+  if (!f.low || f.key.empty() || value.empty()) return false;
+  if (!f.existing.empty() && normKey(f.existing) == normKey(value)) return true;
+  return ocrSureKeys().contains(f.key) && f.score + kEps >= kGreen && f.why != "generic" &&
+         f.why != "ambiguous";
+}
+
+void recount(Doc& d) {
+  Counts c;
+  for (const Field& f : d.fields) {
+    ++c.total;
+    if (f.conf == "skip") {
+      ++c.skip;
+    } else if (f.conf == "green") {
+      ++c.green;
+    } else if (f.conf == "yellow") {
+      ++c.yellow;
+    } else {
+      ++c.red;
+    }
+  }
+  for (const Table& t : d.tables) {
+    ++c.total;
+    if (t.conf == "green") {
+      ++c.green;
+    } else if (t.conf == "yellow") {
+      ++c.yellow;
+    } else {
+      ++c.red;
+    }
+  }
+  d.counts = c;
+}
+
+RowSource shipRows(const App&) {
+  return [](std::string_view) { return ShipRows{}; };
+}
+
+void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
+  const SpecLists specs = lay.specs();
+  d.title = lay.title();
+  d.labels = labelSet(specs.fields, specs.tables);
+  const std::string code = formatCodeOf(d);
+  d.fp = fingerprint(code, d.labels);
+
+  const TemplateFit fit = a.learn.findTemplate(code, d.fp, d.labels);
+  const Template* tpl = fit.tpl;
+  d.fromMemory = tpl != nullptr;
+  d.tplId = tpl ? tpl->id : std::string();
+  d.tplSim = tpl ? fit.sim : 0;
+  if (tpl && !tpl->dateFmt.empty() && d.dateOver.empty()) d.dateOver = tpl->dateFmt;
+
+  d.dateAuto = docDateStyle(lay, specs.fields);
+  d.dateFmt = effDateStyle(a, d);
+
+  std::map<std::string, Field> before;
+  for (Field& f : d.fields) before.emplace(f.id, std::move(f));
+  const std::vector<std::string> sigs = fieldSigs(specs.fields);
+  const std::vector<std::string> loose = looseSigs(specs.fields);
+  const bool ocr = d.format == "scan";
+  std::vector<Field> fields;
+  fields.reserve(specs.fields.size());
+  for (size_t i = 0; i < specs.fields.size(); ++i) {
+    const FieldSpec& spec = specs.fields[i];
+    if (auto it = before.find(spec.id); keep && it != before.end() && it->second.edited) {
+      Field kept = std::move(it->second);
+      static_cast<FieldSpec&>(kept) = spec;
+      fields.push_back(std::move(kept));
+      continue;
+    }
+    fields.push_back(matchField(a, &d, tpl, sigs[i], loose[i], ocr, spec));
+  }
+  d.fields = std::move(fields);
+
+  std::map<std::string, Table> prevTables;
+  for (Table& t : d.tables) prevTables.emplace(t.id, std::move(t));
+  const RowSource rows = shipRows(a);
+  std::vector<Table> tables;
+  for (const TableSpec& spec : specs.tables) {
+    Table t = matchTable(tpl, d.dateFmt, spec, rows);
+    if (auto it = prevTables.find(spec.id); keep && it != prevTables.end()) {
+      const Table& prev = it->second;
+      const bool edited = std::any_of(prev.cols.begin(), prev.cols.end(),
+                                      [](const TableCol& c) { return c.edited; });
+      if (edited && prev.cols.size() == t.cols.size()) {
+        t.cols = prev.cols;
+        t.remember = prev.remember;
+        tableData(t, d.dateFmt, rows);
+      }
+    }
+    tables.push_back(std::move(t));
+  }
+  d.tables = std::move(tables);
+
+  for (size_t i = 0; i + 1 < d.fields.size(); ++i) {
+    const Field& place = d.fields[i];
+    Field& next = d.fields[i + 1];
+    if (place.key != "health.ssc_place" || place.edited || next.edited) continue;
+    if (!next.key.empty() && next.key != "doc.date") continue;
+    if (!dateOnlyLabelRe().search(trimSpace(next.label))) continue;
+    const ShipGot g = a.ship.Get("health.ssc_date");
+    next.key = "health.ssc_date";
+    next.why = "pair";
+    next.src = g.src;
+    next.value = formatted(&d, next, g.v);
+    next.conf = next.value.empty() ? "red" : "yellow";
+  }
+  for (Field& f : d.fields) {
+    if (f.max > 0 && f.conf == "green" && runeCount(f.value) > size_t(f.max)) f.conf = "yellow";
+  }
+  recount(d);
+  if (!d.first) d.first = d.counts;
+}
+
+void revalue(App& a, Doc& d) {
+  d.dateFmt = effDateStyle(a, d);
+  for (Field& f : d.fields) {
+    if (f.edited || f.conf == "skip" || f.key.empty()) continue;
+    const ShipGot g = a.ship.GetFor(f.key, f);
+    if (g.v.empty()) continue;
+    f.value = choiceValue(&f, formatted(&d, f, g.v));
+    f.src = g.src;
+    f.from = g.from;
+    if (f.conf == "red") f.conf = "yellow";
+  }
+  const RowSource rows = shipRows(a);
+  for (Table& t : d.tables) tableData(t, d.dateFmt, rows);
+  recount(d);
+}
+
+namespace {
+
+Template& templateFor(App& a, const Doc& d) {
+  for (Template& t : a.learn.templates) {
+    if (t.deleted) continue;
+    if (!d.tplId.empty() ? t.id == d.tplId : (!d.fp.empty() && t.fp == d.fp)) return t;
+  }
+  Template& t = a.learn.templates.emplace_back();
+  t.id = newID();
+  t.name = d.title.empty() ? d.name : d.title;
+  t.title = d.title;
+  t.format = formatCodeOf(d);
+  t.fp = d.fp;
+  t.labels = d.labels;
+  t.added = now();
+  return t;
+}
+
+bool holdsSomething(const TplEntry& e) { return !e.key.empty() || e.skip || !e.constText.empty(); }
+
+}  // namespace
+
+Status learnDoc(App& a, Doc& d, const Layout& lay) {
+  if (!a.set.learn) return {};
+  const SpecLists specs = lay.specs();
+  const std::vector<std::string> sigs = fieldSigs(specs.fields);
+  const std::vector<std::string> loose = looseSigs(specs.fields);
+  const Time at = now();
+
+  Template& tpl = templateFor(a, d);
+  tpl.updated = at;
+  if (std::find(tpl.files.begin(), tpl.files.end(), d.name) == tpl.files.end())
+    tpl.files.push_back(d.name);
+  if (tpl.files.size() > kTplFiles) tpl.files.erase(tpl.files.begin(), tpl.files.end() - kTplFiles);
+  ++tpl.uses;
+  if (!d.dateOver.empty()) tpl.dateFmt = d.dateOver;
+
+  std::map<std::string, const Field*> byId;
+  for (const Field& f : d.fields) byId.emplace(f.id, &f);
+  for (size_t i = 0; i < specs.fields.size(); ++i) {
+    const FieldSpec& spec = specs.fields[i];
+    auto it = byId.find(spec.id);
+    if (it == byId.end()) continue;
+    const Field& f = *it->second;
+    if (!f.remember || (f.conf == "yellow" && !f.edited)) continue;
+    auto store = [&](const TplEntry& e) {
+      tpl.map[sigs[i]] = e;
+      if (!loose[i].empty()) tpl.loose[loose[i]] = e;
+    };
+    // A learned constant or override the user left alone is carried over as it was.
+    if (f.why == "template" && f.src == "learned" && !f.edited) {
+      if (const TplEntry* old = tplEntry(&tpl, sigs[i], loose[i])) {
+        const TplEntry keep = *old;
+        store(keep);
+        continue;
+      }
+    }
+    TplEntry e{.label = spec.label,
+               .src = f.edited ? "master" : (f.why == "ai" ? "ai" : "auto"),
+               .at = at};
+    if (f.conf == "skip") {
+      if (f.why == "prefilled") continue;
+      e.skip = true;
+    } else if (!f.key.empty()) {
+      e.key = f.key;
+      if (f.edited && !f.value.empty()) {
+        const std::string engine = choiceValue(&f, formatted(&d, f, a.ship.Get(f.key).v));
+        if (engine != f.value) {
+          e.base = engine;
+          e.over = f.value;
+        }
+      }
+    } else if (!f.value.empty() && (f.edited || f.why == "answer")) {
+      e.constText = f.value;
+    } else if (auto old = tpl.map.find(sigs[i]);
+               old != tpl.map.end() && holdsSomething(old->second)) {
+      continue;  // an empty place never wipes what was learned for it
+    }
+    store(e);
+
+    if (!f.key.empty() && f.key != "@skip" && (f.edited || f.why == "ai") &&
+        !isSkipLabel(f.label)) {
+      const std::vector<Cand> found = matchLabel(f.label, f.section);
+      const std::string known =
+          !found.empty() && found.front().score + kEps >= kGreen ? found.front().key : "";
+      if (known != f.key) {
+        a.learn.addSynonym(f.label, f.key, isGenericLabel(f.label) ? f.section : "",
+                           f.edited ? "master" : "ai", d.name);
+      }
+    }
+    if (f.edited && !f.value.empty()) {
+      if (f.key.empty()) {
+        a.learn.addAnswer(f.label, f.value, "", d.name);
+      } else if (f.key.starts_with("custom.")) {
+        a.learn.addAnswer(f.label, f.value, f.key, d.name);
+      }
+    }
+  }
+
+  std::map<std::string, const Table*> tablesById;
+  for (const Table& t : d.tables) tablesById.emplace(t.id, &t);
+  for (const TableSpec& spec : specs.tables) {
+    auto it = tablesById.find(spec.id);
+    if (it == tablesById.end() || !it->second->remember) continue;
+    TplTable tt{.headers = spec.headers, .keys = {}, .at = at};
+    for (const TableCol& c : it->second->cols) {
+      tt.keys.push_back(c.key);
+      if (c.edited && !c.key.empty()) a.learn.addSynonym(c.header, c.key, "", "master", d.name);
+    }
+    tpl.tables[tableSig(spec)] = std::move(tt);
+  }
+
+  d.learned = true;
+  rebuildDict(a);
+  return saveJSON("learning.json", a.learn);
+}
+
+std::string outFolderPath(const App& a) {
+  const std::string base =
+      a.set.outDir.empty() ? (fs::path(rootDir()) / "Filled").string() : a.set.outDir;
+  const auto port = a.ship.rawOK("voyage.port");
+  const std::string day = formatDate(now()) + " " + (port && !port->v.empty() ? port->v : "Port");
+  return (fs::path(base) / safeName(day)).string();
+}
+
+std::string outFolder(App& a) {
+  const std::string dir = outFolderPath(a);
+  // A folder that cannot be made shows as the write's own failure.
+  (void)brinmar::makeDirs(dir, 0755);
+  return dir;
+}
+
+std::string outName(const App& a, const Doc& d, std::string_view ext) {
+  std::string base = d.name;
+  const size_t slash = base.find_last_of("/\\");
+  const size_t dot = base.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
+  const auto vessel = a.ship.rawOK("vessel.name");
+  const std::string upper = vessel ? toUpper(vessel->v) : std::string();
+  if (a.set.nameSuffix && !upper.empty() && toUpper(base).find(upper) == std::string::npos)
+    base += " - " + upper;
+  return safeName(base) + std::string(ext);
+}
+
+Status writeFileAtomic(const std::string& path, std::string_view data) {
+  const fs::path target(path);
+  const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+  std::string tmp;
+  int err = EEXIST;
+  for (int tries = 0; tries < 5 && err == EEXIST; ++tries) {
+    tmp = (fs::path(dir) / ("." + target.filename().string() + "." + randomToken() + ".tmp"))
+              .string();
+    err = brinmar::writeNew(tmp, data);
+  }
+  if (err != 0) return fail("write_fail", "write " + path + ": " + std::strerror(err));
+  if (auto st = brinmar::renameRetry(tmp, path); !st) {
+    ::unlink(tmp.c_str());
+    return st;
+  }
+  return brinmar::syncDir(dir);
+}
+
+}  // namespace brinmar::docs
