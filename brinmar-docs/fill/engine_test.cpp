@@ -6,6 +6,7 @@
 
 #include "app/testroot.h"
 #include "fill/match.h"
+#include "platform/files.h"
 
 namespace brinmar::docs {
 namespace {
@@ -352,11 +353,26 @@ TEST_F(Engine, LearnDocRecordsWhatTheUserDid) {
   EXPECT_EQ(again.files.size(), 12u);
   EXPECT_EQ(again.files.front(), "form1.docx");
 
+  // A remembered table is learned under its signature, with a synonym for an edited column.
+  lay.tables = {TableSpec{.id = "t0", .kind = "crew", .headers = {"Nom", "Rank"}}};
+  Table crew;
+  static_cast<TableSpec&>(crew) = lay.tables[0];
+  crew.remember = true;
+  crew.cols = {{.header = "Nom", .key = "crew.family", .edited = true},
+               {.header = "Rank", .key = "crew.rank"}};
+  d.tables = {crew};
+  ASSERT_TRUE(learnDoc(a, d, lay));
+  const TplTable& tt = a.learn.templates[0].tables.at(tableSig(lay.tables[0]));
+  EXPECT_EQ(tt.keys, (std::vector<std::string>{"crew.family", "crew.rank"}));
+  bool column = false;
+  for (const Synonym& s : a.learn.synonyms) column |= s.key == "crew.family" && s.label == "Nom";
+  EXPECT_TRUE(column);
+
   a.set.learn = false;
   d.learned = false;
   ASSERT_TRUE(learnDoc(a, d, lay));
   EXPECT_FALSE(d.learned);
-  EXPECT_EQ(a.learn.templates[0].uses, 14);
+  EXPECT_EQ(a.learn.templates[0].uses, 15);
 }
 
 TEST_F(Engine, OutputFoldersNamesAndAtomicWrites) {
@@ -381,6 +397,11 @@ TEST_F(Engine, OutputFoldersNamesAndAtomicWrites) {
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().code, "write_fail");
   EXPECT_EQ(writeFileAtomic(dir + "/none/x.docx", "x").error().code, "write_fail");
+  brinmar::setFsyncForTest([](int) { return EIO; });
+  const Status flushFails = writeFileAtomic(path, "third");
+  brinmar::setFsyncForTest(nullptr);
+  ASSERT_FALSE(flushFails);
+  EXPECT_EQ(readText(path), "second") << "a failed write keeps the earlier file";
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
