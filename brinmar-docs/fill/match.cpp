@@ -62,6 +62,7 @@ struct HotEntry {
 struct TokMatches {
   std::mutex mu;
   std::unordered_map<std::string, std::vector<int>> ids;
+  std::unordered_map<std::string, std::pair<std::string, double>> cols;  // kind \n normal header
 };
 
 struct Dict {
@@ -81,9 +82,17 @@ struct Dict {
 std::shared_ptr<const Dict> buildDict(const std::vector<KeyDef>& custom,
                                       const std::vector<Synonym>& learned);
 
+// What the next dictionary is built from.
+struct DictInputs {
+  std::vector<KeyDef> custom;
+  std::vector<Synonym> learned;
+};
+
 struct DictSlot {
+  std::mutex buildMu;  // one build at a time; taken before mu
   std::shared_mutex mu;
-  std::shared_ptr<const Dict> dict;
+  std::shared_ptr<const Dict> dict;          // null until built from `inputs`
+  std::shared_ptr<const DictInputs> inputs;  // the last installed; null: the built-in one
 };
 
 DictSlot& dictSlot() {
@@ -91,17 +100,26 @@ DictSlot& dictSlot() {
   return slot;
 }
 
-// The installed index; the snapshot stays valid while a rebuild swaps in a new one. Until the
-// module installs its own it is the built-in dictionary, so matching never depends on that.
+// The installed index, built on first use after each install; the snapshot stays valid while
+// an install swaps in new inputs. Until the module installs its own it is the built-in
+// dictionary, so matching never depends on that.
 std::shared_ptr<const Dict> currentDict() {
   DictSlot& s = dictSlot();
   {
     std::shared_lock lock(s.mu);
     if (s.dict) return s.dict;
   }
+  std::lock_guard build(s.buildMu);
+  std::shared_ptr<const DictInputs> in;
+  {
+    std::shared_lock lock(s.mu);
+    if (s.dict) return s.dict;
+    in = s.inputs;
+  }
+  std::shared_ptr<const Dict> fresh = in ? buildDict(in->custom, in->learned) : buildDict({}, {});
   std::unique_lock lock(s.mu);
-  if (!s.dict) s.dict = buildDict({}, {});
-  return s.dict;
+  if (s.inputs == in) s.dict = fresh;  // else installed again meanwhile: the next call builds
+  return fresh;
 }
 
 // An entry for a phrase; nullopt when the phrase has no tokens.
@@ -242,10 +260,11 @@ std::shared_ptr<const Dict> buildDict(const std::vector<KeyDef>& custom,
 }
 
 void install(const std::vector<KeyDef>& custom, const std::vector<Synonym>& learned) {
-  std::shared_ptr<const Dict> fresh = buildDict(custom, learned);
+  auto in = std::make_shared<const DictInputs>(DictInputs{custom, learned});
   DictSlot& s = dictSlot();
   std::unique_lock lock(s.mu);
-  s.dict.swap(fresh);
+  s.inputs = std::move(in);
+  s.dict.reset();
 }
 
 }  // namespace
@@ -528,6 +547,14 @@ KeyScore matchColumn(std::string_view header, std::string_view kind) {
   auto dict = currentDict();
   auto it = dict->cols.find(kind);
   if (it == dict->cols.end()) return {};
+  // Forms repeat their headers table after table: each is scored once per dictionary.
+  TokMatches& cache = *dict->tokMatches;
+  const std::string memo = std::string(kind) + "\n" + norm;
+  {
+    std::lock_guard lock(cache.mu);
+    if (auto m = cache.cols.find(memo); m != cache.cols.end())
+      return {m->second.first, m->second.second};
+  }
   KeyScore best;
   bool bestLearned = false;
   for (const SynEntry& e : it->second) {
@@ -538,6 +565,9 @@ KeyScore matchColumn(std::string_view header, std::string_view kind) {
       bestLearned = learned;
     }
   }
+  std::lock_guard lock(cache.mu);
+  if (cache.cols.size() > 50'000) cache.cols.clear();
+  cache.cols.emplace(memo, std::pair{best.key, best.score});
   return best;
 }
 

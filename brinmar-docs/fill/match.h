@@ -17,9 +17,9 @@ struct KeyScore {
   double score = 0;
 };
 
-// Builds a new index from allKeys, the custom keys (Custom set, synonyms filled) and the
-// learned synonyms (deleted ones are left out), and installs it. Until the first call the built-in
-// dictionary (no custom or learned phrases) answers.
+// Installs a new index of allKeys, the custom keys (Custom set, synonyms filled) and the
+// learned synonyms (deleted ones are left out), built when a match first needs it. Until the
+// first call the built-in dictionary (no custom or learned phrases) answers.
 void rebuildDict(const std::vector<KeyDef>& custom, const std::vector<Synonym>& synonyms);
 
 // At most 8 candidates, best first (score, then learned, then Freq, then key); none for a

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fill/table.h"
 #include "forms/docx.h"
 
 namespace {
@@ -130,6 +131,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (d) {
     volatile size_t sink = walk(**d);
     (void)sink;
+    // Every place filled with a value that spans lines and needs escaping, every list
+    // table with more rows than the form has.
+    std::map<std::string, brinmar::docs::Field> fields;
+    for (const auto& f : (*d)->fspecs) {
+      brinmar::docs::Field v;
+      static_cast<brinmar::docs::FieldSpec&>(v) = f;
+      v.value = "Yes <&>\nno";
+      v.conf = "green";
+      fields.emplace(f.id, std::move(v));
+    }
+    std::map<std::string, brinmar::docs::Table> tables;
+    for (const auto& t : (*d)->tspecs) {
+      brinmar::docs::Table v;
+      static_cast<brinmar::docs::TableSpec&>(v) = t;
+      v.data.assign(size_t(t.rows) + 2, std::vector<std::string>(t.headers.size() + 1, "1\n2"));
+      tables.emplace(t.id, std::move(v));
+    }
+    auto out = (*d)->write(fields, tables, "");
+    sink = out ? out->size() : 0;
   }
   return 0;
 }

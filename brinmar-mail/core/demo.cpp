@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <mutex>
-#include <vips/vips8>
+#include <iterator>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include "bridge/eml_write.h"
 #include "core/clock.h"
@@ -15,6 +18,7 @@
 #include "core/state.h"
 #include "core/store.h"
 #include "platform/files.h"
+#include "platform/jpeg.h"
 #include "platform/log.h"
 #include "platform/text.h"
 #include "reports/render.h"
@@ -128,11 +132,59 @@ std::string pdfText(std::string_view s) {
   return out;
 }
 
-void ensureVips() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (VIPS_INIT("brinmar")) logf("demo: image library did not start: {}", vips_error_buffer());
-  });
+// The size of the demo's scans.
+constexpr int kScanW = 820, kScanH = 1060;
+// Certificate files larger than this are not ours: they are replaced unread.
+constexpr size_t kMaxCertFile = 4u << 20;
+
+// The scan inside a certificate file this writer made (the image object of demoPDF: a whole
+// JPEG of the scan's size); empty when `pdf` is not such a file.
+std::string scanOf(std::string_view pdf) {
+  const std::string head = fmt::format(
+      "/Width {} /Height {} /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode "
+      "/Length ",
+      kScanW, kScanH);
+  size_t at = pdf.find(head);
+  if (at == std::string_view::npos) return {};
+  at += head.size();
+  size_t len = 0;
+  const auto [end, ec] = std::from_chars(pdf.data() + at, pdf.data() + pdf.size(), len);
+  if (ec != std::errc{}) return {};
+  at = size_t(end - pdf.data());
+  constexpr std::string_view open = " >>\nstream\n", close = "\nendstream";
+  if (pdf.substr(at, open.size()) != open) return {};
+  at += open.size();
+  if (len > pdf.size() - at || pdf.substr(at + len, close.size()) != close) return {};
+  const std::string_view jpeg = pdf.substr(at, len);
+  if (!jpeg.starts_with("\xFF\xD8") || !jpeg.ends_with("\xFF\xD9")) return {};
+  return std::string(jpeg);
+}
+
+// One certificate's file: what it shows, and how writing it went.
+struct CertFile {
+  std::string path, title;
+  std::vector<std::string> lines;
+  uint32_t seed = 0;
+  int64_t size = 0;   // of the file in place
+  std::string error;  // why it could not be written
+};
+
+// Writes the certificate's PDF unless the file already holds these bytes. The scan comes from
+// the file in place when this writer made it (the same seed gives the same bytes), else it is
+// drawn.
+void writeCertFile(CertFile& f) {
+  auto old = readFile(f.path, kMaxCertFile + 1);
+  std::string scan = old ? scanOf(*old) : std::string();
+  if (scan.empty()) scan = scanJPEG(kScanW, kScanH, f.seed);
+  const std::string pdf = demoPDF(f.title, f.lines, scan, kScanW, kScanH);
+  if (!old || *old != pdf) {
+    if (auto st = writeSync(f.path, pdf); !st) {
+      f.error = st.error().detail;
+      return;
+    }
+  }
+  ::chmod(f.path.c_str(), 0644);
+  f.size = int64_t(pdf.size());
 }
 
 }  // namespace
@@ -235,8 +287,7 @@ Time demoPortETA(const Time& now) {
 }
 
 std::string scanJPEG(int w, int h, uint32_t seed) {
-  ensureVips();
-  std::vector<unsigned char> px(size_t(w) * size_t(h) * 3);
+  std::string px(size_t(w) * size_t(h) * 3, '\0');
   uint32_t s = 1 + seed * 2654435761u;
   size_t i = 0;
   for (int y = 0; y < h; y++) {
@@ -245,29 +296,17 @@ std::string scanJPEG(int w, int h, uint32_t seed) {
       s = s * 1664525u + 1013904223u;
       unsigned v = 235 + (s >> 28);
       if (band && x > 60 && x < w - 60) v = 60 + (s >> 27);
-      px[i++] = (unsigned char)v;
-      px[i++] = (unsigned char)v;
-      px[i++] = (unsigned char)(v - v / 40);
+      px[i++] = char(v);
+      px[i++] = char(v);
+      px[i++] = char(v - v / 40);
     }
   }
-  try {
-    vips::VImage img =
-        vips::VImage::new_from_memory(px.data(), px.size(), w, h, 3, VIPS_FORMAT_UCHAR);
-    void* buf = nullptr;
-    size_t len = 0;
-    img.write_to_buffer(".jpg", &buf, &len,
-                        vips::VImage::option()
-                            ->set("Q", 88)
-                            ->set("strip", true)
-                            ->set("interlace", false)
-                            ->set("optimize_coding", false));
-    std::string out(static_cast<const char*>(buf), len);
-    g_free(buf);
-    return out;
-  } catch (const vips::VError& e) {
-    logf("demo: scan image: {}", e.what());
+  auto jpeg = encodeJPEG(px, w, h, 88);
+  if (!jpeg) {
+    logf("demo: scan image: {}", jpeg.error().detail);
     return {};
   }
+  return std::move(*jpeg);
 }
 
 std::string demoPDF(const std::string& title, const std::vector<std::string>& lines,
@@ -289,7 +328,8 @@ std::string demoPDF(const std::string& title, const std::vector<std::string>& li
                            (kW - iw) / 2, y - 10 - ih);
   }
 
-  std::vector<std::string> objs = {
+  // The image object (6) holds the JPEG: it is appended in place, never copied into a part.
+  const std::vector<std::string> objs = {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Resources << /Font << /F1 "
@@ -297,22 +337,33 @@ std::string demoPDF(const std::string& title, const std::vector<std::string>& li
                   kW, kH, image ? " /XObject << /Im1 6 0 R >>" : ""),
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
-      fmt::format("<< /Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace /DeviceRGB "
-                  "/BitsPerComponent 8 /Filter /DCTDecode /Length {} >>\nstream\n{}\nendstream",
-                  jpegW, jpegH, jpeg.size(), jpeg),
+      {},
       fmt::format("<< /Length {} >>\nstream\n{}endstream", content.size(), content),
   };
   std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  pdf.reserve(jpeg.size() + content.size() + 2048);
+  auto out = std::back_inserter(pdf);
   std::vector<size_t> offsets;
   for (size_t n = 0; n < objs.size(); n++) {
     offsets.push_back(pdf.size());
-    pdf += fmt::format("{} 0 obj\n{}\nendobj\n", n + 1, objs[n]);
+    fmt::format_to(out, "{} 0 obj\n", n + 1);
+    if (n == 5) {
+      fmt::format_to(out,
+                     "<< /Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace "
+                     "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length {} >>\nstream\n",
+                     jpegW, jpegH, jpeg.size());
+      pdf += jpeg;
+      pdf += "\nendstream";
+    } else {
+      pdf += objs[n];
+    }
+    pdf += "\nendobj\n";
   }
   const size_t xref = pdf.size();
-  pdf += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objs.size() + 1);
-  for (size_t off : offsets) pdf += fmt::format("{:010d} 00000 n \n", off);
-  pdf += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objs.size() + 1,
-                     xref);
+  fmt::format_to(out, "xref\n0 {}\n0000000000 65535 f \n", objs.size() + 1);
+  for (size_t off : offsets) fmt::format_to(out, "{:010d} 00000 n \n", off);
+  fmt::format_to(out, "trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n",
+                 objs.size() + 1, xref);
   return pdf;
 }
 
@@ -337,12 +388,23 @@ void addDemoReport(App& a, const std::string& type, std::map<std::string, std::s
                    [](const Report& x, const Report& y) { return x.when > y.when; });
 }
 
-void seedCerts(App& a, const Time& now) {
-  a.certs.clear();
+namespace {
+
+// The ten certificates while their files are being written.
+struct CertSeed {
+  std::vector<Cert> certs;
+  std::vector<CertFile> files;
+  std::vector<std::jthread> workers;
+};
+
+// Starts writing the certificate files of `p`'s ship dated from `now`, each on its own thread:
+// drawing a scan and flushing a file dominate, and neither depends on another certificate.
+std::unique_ptr<CertSeed> startCerts(const Profile& p, const Time& now) {
+  auto seed = std::make_unique<CertSeed>();
   const std::string root = (std::filesystem::path(dataDir()) / "certs").string();
   (void)makeDirs(root, 0755);  // a failure shows as certificates without files
-  const std::string shipLine =
-      fmt::format("MV {}  -  IMO {}", toUpper(trimSpace(a.profile.vessel)), a.profile.imo);
+  const std::string shipLine = fmt::format("MV {}  -  IMO {}", toUpper(trimSpace(p.vessel)), p.imo);
+  seed->files.resize(10);
   for (int i = 0; i < 10; i++) {
     const CertRow& row = kCerts[i];
     Cert c;
@@ -356,30 +418,54 @@ void seedCerts(App& a, const Time& now) {
     c.updated = now;
     std::string_view base = c.name;
     if (size_t cut = base.find(" ("); cut != std::string_view::npos) base = base.substr(0, cut);
-    const std::string fileName = safeName(base) + ".pdf";
+    c.fileName = safeName(base) + ".pdf";
 
     const std::string dir = (std::filesystem::path(root) / c.id).string();
     (void)makeDirs(dir, 0755);
     ::chmod(dir.c_str(), 0755);
-    const std::string pdf =
-        demoPDF(c.name,
-                {shipLine, "Certificate No. " + c.number, "Issued by: " + c.issuer,
-                 fmt::format("Issued: {}   Valid until: {}", c.issued,
-                             c.expires.empty() ? "permanent" : c.expires)},
-                scanJPEG(820, 1060, uint32_t(i)), 820, 1060);
-    const std::string path = (std::filesystem::path(dir) / fileName).string();
-    if (auto st = writeSync(path, pdf); st) {
-      ::chmod(path.c_str(), 0644);
-      c.file = path;
-      c.fileRel = (std::filesystem::path("certs") / c.id / fileName).string();
-      c.fileName = fileName;
-      c.size = int64_t(pdf.size());
-    } else {
-      logf("demo: certificate file {}: {}", c.id, st.error().detail);
-    }
-    a.certs.push_back(std::move(c));
+    seed->files[i] =
+        CertFile{.path = (std::filesystem::path(dir) / c.fileName).string(),
+                 .title = c.name,
+                 .lines = {shipLine, "Certificate No. " + c.number, "Issued by: " + c.issuer,
+                           fmt::format("Issued: {}   Valid until: {}", c.issued,
+                                       c.expires.empty() ? "permanent" : c.expires)},
+                 .seed = uint32_t(i)};
+    seed->certs.push_back(std::move(c));
   }
+  for (CertFile& f : seed->files) {
+    try {
+      seed->workers.emplace_back([&f] { writeCertFile(f); });
+    } catch (const std::system_error&) {
+      writeCertFile(f);  // no thread to be had: written here
+    }
+  }
+  return seed;
+}
+
+// Waits for the files, puts the certificates into `a` and saves certs.json.
+void finishCerts(App& a, CertSeed& seed) {
+  seed.workers.clear();  // joins
+  for (int i = 0; i < 10; i++) {
+    Cert& c = seed.certs[i];
+    const CertFile& f = seed.files[i];
+    if (!f.error.empty()) {
+      logf("demo: certificate file {}: {}", c.id, f.error);
+      c.fileName.clear();
+      continue;
+    }
+    c.file = f.path;
+    c.fileRel = (std::filesystem::path("certs") / c.id / c.fileName).string();
+    c.size = f.size;
+  }
+  a.certs = std::move(seed.certs);
   (void)a.save("certs.json");
+}
+
+}  // namespace
+
+void seedCerts(App& a, const Time& now) {
+  auto seed = startCerts(a.profile, now);
+  finishCerts(a, *seed);
 }
 
 void seedCrew(App& a, const Time& now) {
@@ -411,6 +497,8 @@ void seedDemo(App& a) {
   const Time now = brinmar::now();
 
   a.profile = demoProfile();
+  // The certificate files are written meanwhile, while the saves below wait for the disk.
+  auto certs = startCerts(a.profile, now);
   (void)a.save("profile.json");
 
   a.autoData = AutoData{};  // TODO: save autoset.json once the set-up automation stores it
@@ -499,7 +587,7 @@ void seedDemo(App& a) {
                .created = departure},
   };
 
-  seedCerts(a, now);
+  finishCerts(a, *certs);
   seedCrew(a, now);
 
   // TODO: the safety-register and ship-folder seeders run here once their subsystems land.

@@ -1,6 +1,9 @@
 #include "core/demo.h"
 
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <poppler-document.h>
 #include <poppler-page.h>
 #include <sys/stat.h>
@@ -52,12 +55,24 @@ TEST(DemoDates, PositionsETAAndNoonDays) {
   EXPECT_EQ(hm(at("2026-03-10T20:05:00Z"), -90), "18:35");
 }
 
+std::string sha256Hex(std::string_view s) {
+  unsigned char d[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(s.data(), s.size(), d, &n, EVP_sha256(), nullptr);
+  std::string hex;
+  for (unsigned int i = 0; i < n; i++) hex += fmt::format("{:02x}", d[i]);
+  return hex;
+}
+
 TEST(DemoScan, SameSeedSameBytesOtherSeedOtherNoise) {
   const std::string a = scanJPEG(200, 300, 0), b = scanJPEG(200, 300, 0), c = scanJPEG(200, 300, 1);
   ASSERT_GT(a.size(), 100u);
   EXPECT_EQ(a.substr(0, 3), "\xFF\xD8\xFF");
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
+  // The bytes the demo's certificate files have always held for this seed.
+  EXPECT_EQ(a.size(), 12717u);
+  EXPECT_EQ(sha256Hex(a), "c978413237c6639c7e178417bbd521feba575f69cb3c1cd67deeaa5c8e6fdd29");
 }
 
 class DemoSeed : public ::testing::Test {
@@ -196,6 +211,36 @@ TEST_F(DemoSeed, CertificateFilesOpenAsPDF) {
 
 // Register dates count from the clock's UTC date, as days left do, whatever zone the
 // clock carries.
+// A second seed writes only the files that are missing or differ; a file of this writer keeps
+// its scan, another file is drawn anew.
+TEST_F(DemoSeed, CertificateFilesWrittenOnlyWhenMissingOrDifferent) {
+  std::vector<std::string> before;
+  for (const Cert& c : app->certs) before.push_back(*readFile(c.file));
+  const std::string kept = app->certs[0].file, broken = app->certs[1].file,
+                    gone = app->certs[2].file, other = app->certs[3].file;
+  const timespec old[2] = {{.tv_sec = 1000000000, .tv_nsec = 0},
+                           {.tv_sec = 1000000000, .tv_nsec = 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, kept.c_str(), old, 0), 0);
+  ASSERT_TRUE(writeSync(broken, before[1].substr(0, before[1].size() / 2)));
+  std::filesystem::remove(gone);
+  // A file of this writer whose scan is another seed's: the scan stays, the text is redone.
+  const std::string otherScan = scanJPEG(820, 1060, 7);
+  ASSERT_TRUE(writeSync(other, demoPDF("Old title", {"old line"}, otherScan, 820, 1060)));
+  {
+    std::lock_guard lock(app->mu);
+    seedCerts(*app, now());
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000) << "an unchanged file is written again";
+  for (size_t i = 0; i < 3; i++) EXPECT_EQ(*readFile(app->certs[i].file), before[i]) << i;
+  const std::string redone = *readFile(other);
+  EXPECT_NE(redone, before[3]);
+  EXPECT_NE(redone.find(otherScan), std::string::npos);
+  EXPECT_NE(redone.find(app->certs[3].number), std::string::npos);
+  EXPECT_EQ(app->certs[3].size, int64_t(redone.size()));
+}
+
 TEST_F(DemoSeed, RegisterDatesFromTheUTCDate) {
   std::lock_guard lock(app->mu);
   for (const char* clock : {"2026-03-10T20:00:00Z", "2026-03-11T01:00:00+06:00"}) {

@@ -35,6 +35,9 @@ class DataRoute : public RouteTest {
   }
   httplib::Response upload(const httplib::MultipartFormDataItems& items) {
     httplib::Client c("127.0.0.1", listener.port());
+    // A thousand files are a thousand synced writes: on a loaded machine that outlasts the
+    // client's default 5 s.
+    c.set_read_timeout(std::chrono::seconds(120));
     httplib::Result r = c.Post("/api/inbox/import", {{"X-BQX", token}}, items);
     EXPECT_TRUE(r);
     return r ? *r : httplib::Response{};

@@ -237,9 +237,9 @@ int runMain(const std::vector<std::string>& args) {
   const int port = listener.port();
   const std::string key = takeLaunchKey(c.updated, envKey);
   server s(*app, randomToken(), port, c.demo, key);
-  writeInstance(dir, port, s.token);
-
   listener.serve(servedHandler(s, DocsRun{.demo = c.demo, .fresh = c.fresh, .now = c.now}));
+  // Written once the server answers: whoever reads it reaches a running server.
+  writeInstance(dir, port, s.token);
 
   std::printf("%s\n", listeningLine(port, dir).c_str());
   if (c.nobrowser) std::printf("window: %s\n", launchURL(port, key).c_str());
