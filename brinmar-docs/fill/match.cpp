@@ -62,7 +62,8 @@ struct HotEntry {
 struct TokMatches {
   std::mutex mu;
   std::unordered_map<std::string, std::vector<int>> ids;
-  std::unordered_map<std::string, std::pair<std::string, double>> cols;  // kind \n normal header
+  // Best column of a kind or waste category/measure: "kind\nnormal header" → key, score.
+  std::unordered_map<std::string, std::pair<std::string, double>> cols;
 };
 
 struct Dict {
@@ -187,10 +188,20 @@ bool contains(const Tokens& toks, std::string_view t) {
   return std::find(toks.begin(), toks.end(), t) != toks.end();
 }
 
-KeyScore matchWaste(std::string_view label, const std::vector<SynEntry>& entries) {
+// The best of the entries for the label; remembered per dictionary under tag and the label's
+// normal form.
+KeyScore matchWaste(std::string_view label, const Dict& d, const std::vector<SynEntry>& entries,
+                    std::string_view tag) {
   auto toks = normTokens(label);
   if (toks->empty()) return {};
   const std::string norm = joined(*toks, " ");
+  TokMatches& cache = *d.tokMatches;
+  const std::string memo = std::string(tag) + "\n" + norm;
+  {
+    std::lock_guard lock(cache.mu);
+    if (auto m = cache.cols.find(memo); m != cache.cols.end())
+      return {m->second.first, m->second.second};
+  }
   double sum = 0;
   const std::vector<double> w = weightsOf(*toks, sum);
   KeyScore best;
@@ -202,6 +213,9 @@ KeyScore matchWaste(std::string_view label, const std::vector<SynEntry>& entries
       s = std::max(s, 0.93);
     if (s > best.score) best = {e.key, s};
   }
+  std::lock_guard lock(cache.mu);
+  if (cache.cols.size() > 50'000) cache.cols.clear();
+  cache.cols.emplace(memo, std::pair{best.key, best.score});
   return best;
 }
 
@@ -573,11 +587,13 @@ KeyScore matchColumn(std::string_view header, std::string_view kind) {
 
 KeyScore matchWasteCat(std::string_view label) {
   if (annexRe().search(label)) return {};
-  return matchWaste(label, currentDict()->wasteCat);
+  const auto d = currentDict();
+  return matchWaste(label, *d, d->wasteCat, "#waste-cat");
 }
 
 KeyScore matchWasteMeasure(std::string_view label) {
-  return matchWaste(label, currentDict()->wasteMea);
+  const auto d = currentDict();
+  return matchWaste(label, *d, d->wasteMea, "#waste-measure");
 }
 
 }  // namespace brinmar::docs
