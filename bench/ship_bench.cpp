@@ -107,6 +107,14 @@ void BM_Import(benchmark::State& state) {
 }
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
 
+// The JSON parse alone, the first half of the import.
+void BM_ImportParse(benchmark::State& state) {
+  const std::string body = exportShip(ship()).body;
+  for (auto _ : state) benchmark::DoNotOptimize(brinmar::jsonParse(body));
+  state.SetBytesProcessed(int64_t(body.size() * state.iterations()));
+}
+BENCHMARK(BM_ImportParse)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
