@@ -138,13 +138,26 @@ function shKeyList(keys, headings) {
   return out;
 }
 
+// Sets a value; the answer goes into the row, which is drawn again with the navigation counts
+// and the percentage. Restoring the host's value (v "") reloads the page data.
 async function shSet(key, v) {
+  let r;
   try {
-    await api('/api/ship/set', {body: {key, v}});
-    await reloadShip();
+    r = await api('/api/ship/set', {body: {key, v}});
   } catch (e) {
-    toastErr(e);
+    return toastErr(e);
   }
+  const k = shKey(key);
+  if (!v || !k || !r || !SH.root) return reloadShip().catch(toastErr);
+  Object.assign(k, {v: r.v || '', src: r.src || '', at: r.at || ''});
+  if (r.completeness && SH.data) SH.data.completeness = r.completeness;
+  const old = SH.root.querySelector('.sh-row[data-key="' + CSS.escape(key) + '"]');
+  if (old) old.replaceWith(keyRowHTML(k));
+  const head = shHead(), nav = shNav();
+  SH.head.replaceWith(head);
+  SH.nav.replaceWith(nav);
+  SH.head = head;
+  SH.nav = nav;
 }
 
 // ---- tables ----

@@ -14,7 +14,7 @@ const {noProgram, programAndBrowser} = require('./program.js');
 const skip = skipReason || noProgram;
 const ARTEFACTS = process.env.BRINMAR_ARTEFACTS || '';
 
-const AT = '2025-06-01T08:00:00Z';
+const AT = '2025-06-01T12:00:00Z';  // the same day in every zone the browser may use
 const ZERO = '0001-01-01T00:00:00Z';
 const key = (k, group, en, ru, v, src, more) =>
   Object.assign({key: k, group, en, ru, type: 'text', v, src, at: v ? AT : ZERO, freq: 5}, more || {});
@@ -54,7 +54,10 @@ async function routeShip(page) {
       calls.push([p, body]);
       if (p === 'ship/custom' && body && body.label) custom = body.label;
       if (p === 'ship') return json(route, shipData(custom));
-      if (p === 'ship/set') return json(route, {key: body.key, v: body.v, src: 'manual', at: AT, completeness: {}});
+      if (p === 'ship/set') {
+        return json(route, {key: body.key, v: body.v.trim(), src: 'manual', at: AT,
+          completeness: {pct: 50, filled: 4, total: 10, fromMail: 1, mailPct: 10}});
+      }
       return json(route, {ok: true, completeness: {}});
     });
   return calls;
@@ -94,9 +97,14 @@ test('the ship page', {skip}, async (t) => {
   await t.test('a value typed is set', async () => {
     await page.fill('.sh-row[data-key="vessel.gt"] input', ' 28450 ');
     await page.locator('.sh-row[data-key="vessel.gt"] input').blur();
-    await page.waitForSelector('.sh-row[data-key="vessel.name"]');
+    await page.waitForFunction(() => document.querySelector('#shPct').textContent === '50%');
     const set = calls.find(([p]) => p === 'ship/set');
     assert.deepEqual(set, ['ship/set', {key: 'vessel.gt', v: ' 28450 '}]);
+    // The answer's value, source and day are in the row; the group counts it.
+    assert.equal(await page.inputValue('.sh-row[data-key="vessel.gt"] input'), '28450');
+    assert.equal(await page.textContent('.sh-row[data-key="vessel.gt"] .badge'), 'from Ship file');
+    assert.equal(await page.textContent('.sh-row[data-key="vessel.gt"] .sh-day'), '01 Jun 2025');
+    assert.equal(await page.textContent('.sh-nav-i[data-sel="vessel"] .n'), '3/3');
   });
 
   await t.test('a host crew member\'s sex is saved as an extra, hidden members kept', async () => {
