@@ -37,7 +37,9 @@ ShipFile& ship() {
       f.crew.push_back({.id = std::to_string(i),
                         .family = "Family" + std::to_string(i),
                         .given = "Given Name",
-                        .rank = i == 0 ? "Master" : i == 1 ? "Chief Officer" : "AB",
+                        .rank = i == 0   ? "Master"
+                                : i == 1 ? "Chief Officer"
+                                         : "AB",
                         .nationality = "Filipino",
                         .dob = "1980-03-05",
                         .pob = "Manila",
@@ -51,10 +53,12 @@ ShipFile& ship() {
                          .arr = "2025-04-" + std::to_string(10 + i),
                          .dep = "2025-04-" + std::to_string(11 + i),
                          .level = "1"});
-    f.certs = {{.id = "1", .name = "International Ship Security Certificate", .number = "S-1",
-                .expires = "2027-01-01"},
-               {.id = "2", .name = "Certificate of Registry", .number = "R-1",
-                .issued = "2020-01-01"}};
+    f.certs = {
+        {.id = "1",
+         .name = "International Ship Security Certificate",
+         .number = "S-1",
+         .expires = "2027-01-01"},
+        {.id = "2", .name = "Certificate of Registry", .number = "R-1", .issued = "2020-01-01"}};
     f.crewSrc = f.certsSrc = "manual";
     f.mail = MailSnap{.at = t};
     f.mail->vals["vessel.name"] = Val{"NORDIC STAR", "mail", t, {}};
