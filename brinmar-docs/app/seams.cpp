@@ -25,6 +25,9 @@ MailInfo mailInfo(App& a) {
   if (a.ship.mail) {
     m.at = a.ship.mail->at;
     m.keys = int(a.ship.mail->vals.size());
+    m.crew = int(a.ship.mail->crew.size());
+    m.certs = int(a.ship.mail->certs.size());
+    m.ports = int(a.ship.mail->ports.size());
     if (auto it = a.ship.mail->vals.find("vessel.name"); it != a.ship.mail->vals.end())
       m.vessel = it->second.v;
   }

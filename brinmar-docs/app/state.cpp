@@ -14,18 +14,6 @@ namespace fs = std::filesystem;
 using brinmar::jread;
 using brinmar::Json;
 
-std::vector<KeyDef> customDefs(const ShipFile& ship) {
-  std::vector<KeyDef> out;
-  for (KeyDef k : ship.custom) {
-    k.custom = true;
-    auto it = ship.customSyn.find(k.key);
-    k.syn = it != ship.customSyn.end() && !it->second.empty() ? it->second
-                                                              : std::vector<std::string>{k.en};
-    out.push_back(std::move(k));
-  }
-  return out;
-}
-
 }  // namespace
 
 void to_json(Json& j, const MailRef& m) {
@@ -151,7 +139,7 @@ std::unique_ptr<App> newApp() {
   auto a = std::make_unique<App>();
   (void)loadJSON("shipfile.json", a->ship);  // missing or damaged: an empty ship file
   a->ship.normalize();
-  reindexKeys(customDefs(a->ship));
+  reindexKeys(a->ship.customDefs());
   (void)loadJSON("learning.json", a->learn);  // missing or damaged: an empty store
   (void)loadJSON("settings.json", a->set);
   a->set.ai.openKey();
@@ -177,10 +165,21 @@ Status saveSettings(App& a) {
   return st;
 }
 
-void rebuildDict(App& a) { docs::rebuildDict(customDefs(a.ship), a.learn.synonyms); }
+void rebuildDict(App& a) { docs::rebuildDict(a.ship.customDefs(), a.learn.synonyms); }
+
+Result<Completeness> importShip(App& a, std::istream& body) {
+  auto b = readBundle(body);
+  if (!b) return std::unexpected(b.error());
+  if (!b->ship) return fail("import_empty");
+  a.ship = std::move(*b->ship);
+  a.ship.normalize();
+  indexShipKeys(a);
+  if (auto st = saveShip(a); !st) return std::unexpected(st.error());
+  return a.ship.completeness();
+}
 
 void indexShipKeys(App& a) {
-  reindexKeys(customDefs(a.ship));
+  reindexKeys(a.ship.customDefs());
   rebuildDict(a);
 }
 

@@ -2,6 +2,7 @@
 // The documents module's state: the ship file, the learning store, the settings and every
 // taken document, with the functions that load, save, locate and reset them.
 
+#include <istream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -127,6 +128,9 @@ void rebuildDict(App& a);
 // Indexes the ship's own keys (with their synonyms, else their English label) and rebuilds the
 // synonym dictionary.
 void indexShipKeys(App& a);
+// The ship import: the bundle's ship file replaces the module's whole, its keys are indexed
+// and it is saved; the new completeness. Errors of readBundle, "import_empty" without a ship.
+[[nodiscard]] Result<Completeness> importShip(App& a, std::istream& body);
 [[nodiscard]] Status saveDoc(App& a, const Doc& d);
 void loadDocs(App& a);
 void resetAll(App& a);

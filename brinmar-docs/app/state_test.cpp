@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "app/seams.h"
 #include "app/testroot.h"
 #include "fill/keys.h"
 #include "platform/log.h"
@@ -271,6 +272,13 @@ TEST_F(StateTest, ShipFileKeepsMembersItDoesNotModel) {
   EXPECT_EQ(a->ship.vals.count("vessel.imo"), 0u) << "blank values are dropped";
   EXPECT_EQ(a->ship.Get("voyage.port").v, "Rotterdam");
   EXPECT_EQ(a->ship.Get("voyage.port").src, "mail");
+  a->ship.mail->crew.resize(2);
+  a->ship.mail->ports.resize(1);
+  const MailInfo info = mailInfo(*a);
+  EXPECT_EQ(info.keys, 1);
+  EXPECT_EQ(info.crew, 2);
+  EXPECT_EQ(info.ports, 1);
+  EXPECT_EQ(info.certs, 0);
   ASSERT_TRUE(saveShip(*a));
   Json j = *jsonParse(readText(data + "/shipfile.json"));
   EXPECT_EQ(j["crew"][0]["family"], "Ivanov");

@@ -376,10 +376,6 @@ void recount(Doc& d) {
   d.counts = c;
 }
 
-RowSource shipRows(const App&) {
-  return [](std::string_view) { return ShipRows{}; };
-}
-
 void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   const SpecLists specs = lay.specs();
   d.title = lay.title();
@@ -418,10 +414,9 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
 
   std::map<std::string, Table> prevTables;
   for (Table& t : d.tables) prevTables.emplace(t.id, std::move(t));
-  const RowSource rows = shipRows(a);
   std::vector<Table> tables;
   for (const TableSpec& spec : specs.tables) {
-    Table t = matchTable(tpl, d.dateFmt, spec, rows);
+    Table t = matchTable(tpl, d.dateFmt, spec, a.ship);
     if (auto it = prevTables.find(spec.id); keep && it != prevTables.end()) {
       const Table& prev = it->second;
       const bool edited = std::any_of(prev.cols.begin(), prev.cols.end(),
@@ -429,7 +424,7 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
       if (edited && prev.cols.size() == t.cols.size()) {
         t.cols = prev.cols;
         t.remember = prev.remember;
-        tableData(t, d.dateFmt, rows);
+        tableData(t, d.dateFmt, a.ship);
       }
     }
     tables.push_back(std::move(t));
@@ -467,8 +462,7 @@ void revalue(App& a, Doc& d) {
     f.from = g.from;
     if (f.conf == "red") f.conf = "yellow";
   }
-  const RowSource rows = shipRows(a);
-  for (Table& t : d.tables) tableData(t, d.dateFmt, rows);
+  for (Table& t : d.tables) tableData(t, d.dateFmt, a.ship);
   recount(d);
 }
 

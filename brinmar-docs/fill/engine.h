@@ -67,7 +67,4 @@ std::string outName(const App& a, const Doc& d, std::string_view ext);
 // temporary file is gone. Fails with "write_fail".
 [[nodiscard]] Status writeFileAtomic(const std::string& path, std::string_view data);
 
-// The ship rows list tables are filled from (none until the ship data holds rows).
-RowSource shipRows(const App& a);
-
 }  // namespace brinmar::docs

@@ -53,7 +53,7 @@ int countSkips(const Table& t) {
 }
 
 Table matchTable(const Template* tpl, std::string_view dateFmt, const TableSpec& ts,
-                 const RowSource& rows) {
+                 const ShipFile& ship) {
   Table t;
   static_cast<TableSpec&>(t) = ts;
   t.remember = true;
@@ -78,12 +78,12 @@ Table matchTable(const Template* tpl, std::string_view dateFmt, const TableSpec&
     t.cols.push_back(std::move(c));
   }
   t.learned = learned != nullptr;
-  tableData(t, dateFmt, rows);
+  tableData(t, dateFmt, ship);
   return t;
 }
 
-void tableData(Table& t, std::string_view dateFmt, const RowSource& rows) {
-  ShipRows ship = rows ? rows(t.kind) : ShipRows{};
+void tableData(Table& t, std::string_view dateFmt, const ShipFile& shipFile) {
+  ShipRows ship = shipFile.TableRows(t.kind);
   if (t.kind == "ports" && ship.rows.size() > kMaxPortRows) ship.rows.resize(kMaxPortRows);
   t.src = ship.src;
 

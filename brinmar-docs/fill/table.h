@@ -2,7 +2,6 @@
 // List tables of a form (crew, ports, certificates, stores): column headers mapped to column
 // keys, rows filled from the ship's rows of the same kind, and the table's confidence.
 
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include "fill/learn.h"
 #include "forms/model.h"
 #include "platform/json.h"
+#include "ship/shipfile.h"
 
 namespace brinmar::docs {
 
@@ -37,25 +37,16 @@ struct Table : TableSpec {
 void to_json(Json& j, const Table& t);
 void from_json(const Json& j, Table& t);
 
-// The ship's rows of one table kind (column key → text; dates as yyyy-mm-dd) and their source.
-struct ShipRows {
-  std::vector<std::map<std::string, std::string>> rows;
-  std::string src;
-};
-// What table filling reads of the ship data: its rows of a kind ("crew", "ports", "certs",
-// "stores"; any other gives none).
-using RowSource = std::function<ShipRows(std::string_view kind)>;
-
 // A port list never holds more than this many rows.
 inline constexpr size_t kMaxPortRows = 10;
 
 // A new table for the table spec `ts`: columns from the template's learned table (tpl may be null),
 // else from the column headers that score at least 0.8; then its rows.
 Table matchTable(const Template* tpl, std::string_view dateFmt, const TableSpec& ts,
-                 const RowSource& rows);
-// Rebuilds data, src, addRows and conf from the columns and the ship's rows; date columns
-// are written in the header's own style, else in dateFmt.
-void tableData(Table& t, std::string_view dateFmt, const RowSource& rows);
+                 const ShipFile& ship);
+// Rebuilds data, src, addRows and conf from the columns and the ship's rows of the table's
+// kind (TableRows); date columns are written in the header's own style, else in dateFmt.
+void tableData(Table& t, std::string_view dateFmt, const ShipFile& ship);
 // Columns not meant to be filled: skip-label headers and headers without tokens.
 int countSkips(const Table& t);
 

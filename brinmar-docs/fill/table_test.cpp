@@ -8,19 +8,6 @@
 namespace brinmar::docs {
 namespace {
 
-using Row = std::map<std::string, std::string>;
-
-// The ship's rows as a test sets them, per kind.
-struct FakeRows {
-  std::map<std::string, ShipRows, std::less<>> byKind;
-  RowSource source() const {
-    return [this](std::string_view kind) {
-      auto it = byKind.find(kind);
-      return it == byKind.end() ? ShipRows{} : it->second;
-    };
-  }
-};
-
 TableSpec spec(std::string kind, std::vector<std::string> headers, int rows = 3) {
   TableSpec t{.id = "t1", .kind = std::move(kind)};
   t.headers = std::move(headers);
@@ -34,26 +21,24 @@ std::vector<std::string> keysOf(const Table& t) {
   return out;
 }
 
-Row crewRow(int i) {
-  return {{"crew.no", std::to_string(i)},
-          {"crew.family", fmt::format("FAMILY{}", i)},
-          {"crew.given", fmt::format("Given{}", i)},
-          {"crew.rank", "AB"},
-          {"crew.nationality", "Latvian"}};
+CrewMember crewRow(int i) {
+  return {.family = fmt::format("FAMILY{}", i),
+          .given = fmt::format("Given{}", i),
+          .rank = "AB",
+          .nationality = "Latvian"};
 }
 
 class Tables : public testing::Test {
  protected:
   void SetUp() override { rebuildDict({}, {}); }
-  FakeRows ship;
+  ShipFile ship;
 };
 
 TEST_F(Tables, ColumnsMapFromHeadersOrTheLearnedTable) {
-  for (int i = 1; i <= 3; ++i) ship.byKind["crew"].rows.push_back(crewRow(i));
-  ship.byKind["crew"].src = "manual";
+  for (int i = 1; i <= 3; ++i) ship.crew.push_back(crewRow(i));
   const TableSpec ts = spec("crew", {"Family name", "Given names", "Rank", "Signature", " / "});
 
-  Table t = matchTable(nullptr, "", ts, ship.source());
+  Table t = matchTable(nullptr, "", ts, ship);
   EXPECT_EQ(keysOf(t),
             (std::vector<std::string>{"crew.family", "crew.given", "crew.rank", "", ""}));
   EXPECT_EQ(t.cols[3].score, 0);
@@ -71,7 +56,7 @@ TEST_F(Tables, ColumnsMapFromHeadersOrTheLearnedTable) {
 
   // A header the matcher cannot place leaves a fillable column open: yellow.
   Table open =
-      matchTable(nullptr, "", spec("crew", {"Family name", "Rank", "Zorbo"}), ship.source());
+      matchTable(nullptr, "", spec("crew", {"Family name", "Rank", "Zorbo"}), ship);
   EXPECT_EQ(keysOf(open), (std::vector<std::string>{"crew.family", "crew.rank", ""}));
   EXPECT_EQ(open.conf, "yellow");
 
@@ -79,7 +64,7 @@ TEST_F(Tables, ColumnsMapFromHeadersOrTheLearnedTable) {
   // a yellow learned table is trusted.
   Template tpl;
   tpl.tables[tableSig(open)] = {.headers = open.headers, .keys = {"crew.given", "", "crew.no"}};
-  Table learned = matchTable(&tpl, "", open, ship.source());
+  Table learned = matchTable(&tpl, "", open, ship);
   EXPECT_EQ(keysOf(learned), (std::vector<std::string>{"crew.given", "", "crew.no"}));
   EXPECT_EQ(learned.cols[0].score, 1);
   EXPECT_EQ(learned.cols[1].score, 0);
@@ -89,7 +74,7 @@ TEST_F(Tables, ColumnsMapFromHeadersOrTheLearnedTable) {
 
   // A learned table with another number of keys is not used, but the table counts as learned.
   tpl.tables[tableSig(open)].keys = {"crew.given"};
-  Table stale = matchTable(&tpl, "", open, ship.source());
+  Table stale = matchTable(&tpl, "", open, ship);
   EXPECT_EQ(keysOf(stale), keysOf(open));
   EXPECT_FALSE(stale.cols[0].learned);
   EXPECT_TRUE(stale.learned);
@@ -99,20 +84,21 @@ TEST_F(Tables, ConfidenceFromFilledCells) {
   const TableSpec ts = spec("crew", {"Family name", "Given names", "Rank", "Nationality"});
   // Three rows, four mapped columns: 8 of 12 cells (3 × 4 × 7 / 10 = 8.4, rounded down).
   auto rowsWith = [](int filled) {
-    std::vector<Row> rows(3);
-    const char* keys[] = {"crew.family", "crew.given", "crew.rank", "crew.nationality"};
-    for (int i = 0; i < filled; ++i) rows[i / 4][keys[i % 4]] = "x";
+    std::vector<CrewMember> rows(3);
+    std::string CrewMember::*fields[] = {&CrewMember::family, &CrewMember::given,
+                                         &CrewMember::rank, &CrewMember::nationality};
+    for (int i = 0; i < filled; ++i) rows[i / 4].*fields[i % 4] = "x";
     return rows;
   };
   struct Case {
     std::string name;
-    std::vector<Row> rows;
+    std::vector<CrewMember> rows;
     bool learned;
     std::string conf;
   };
-  std::vector<Row> noRank = rowsWith(12);
-  for (Row& r : noRank) r.erase("crew.rank");
-  std::vector<Row> half = rowsWith(4);  // every column has its one value
+  std::vector<CrewMember> noRank = rowsWith(12);
+  for (CrewMember& r : noRank) r.rank.clear();
+  std::vector<CrewMember> half = rowsWith(4);  // every column has its one value
   const Case cases[] = {
       {"8 filled", rowsWith(8), false, "green"},
       {"7 filled", rowsWith(7), false, "yellow"},
@@ -127,78 +113,72 @@ TEST_F(Tables, ConfidenceFromFilledCells) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ship.byKind["crew"].rows = c.rows;
+    ship.crew = c.rows;
     Template tpl;
     tpl.tables[tableSig(ts)] = {
         .headers = ts.headers,
         .keys = {"crew.family", "crew.given", "crew.rank", "crew.nationality"}};
-    Table t = matchTable(c.learned ? &tpl : nullptr, "", ts, ship.source());
+    Table t = matchTable(c.learned ? &tpl : nullptr, "", ts, ship);
     EXPECT_EQ(keysOf(t), tpl.tables[tableSig(ts)].keys);
     EXPECT_EQ(t.conf, c.conf);
     EXPECT_EQ(t.data.size(), c.rows.size());
   }
 
   // No column mapped at all: red, even with rows.
-  ship.byKind["crew"].rows = rowsWith(12);
-  EXPECT_EQ(matchTable(nullptr, "", spec("crew", {"Zorbo", "Quux"}), ship.source()).conf, "red");
+  ship.crew = rowsWith(12);
+  EXPECT_EQ(matchTable(nullptr, "", spec("crew", {"Zorbo", "Quux"}), ship).conf, "red");
 }
 
 TEST_F(Tables, RowsToAddAndThePortLimit) {
   auto crew = [this](int n) {
-    ship.byKind["crew"].rows.clear();
-    for (int i = 1; i <= n; ++i) ship.byKind["crew"].rows.push_back(crewRow(i));
+    ship.crew.clear();
+    for (int i = 1; i <= n; ++i) ship.crew.push_back(crewRow(i));
   };
   const TableSpec ts = spec("crew", {"No.", "Family name", "Given names", "Rank"}, 15);
   crew(20);
-  Table t = matchTable(nullptr, "", ts, ship.source());
+  Table t = matchTable(nullptr, "", ts, ship);
   EXPECT_EQ(t.data.size(), 20u);
   EXPECT_EQ(t.addRows, 5);
   crew(12);
-  tableData(t, "", ship.source());
+  tableData(t, "", ship);
   EXPECT_EQ(t.data.size(), 12u);
   EXPECT_EQ(t.addRows, 0);
   crew(0);
-  tableData(t, "", ship.source());
+  tableData(t, "", ship);
   EXPECT_EQ(t.addRows, 0);
   EXPECT_EQ(t.conf, "red");
 
   for (int i = 1; i <= 12; ++i)
-    ship.byKind["ports"].rows.push_back({{"port.name", fmt::format("Port {}", i)}});
-  Table ports = matchTable(nullptr, "", spec("ports", {"Port", "Arrival date"}, 5), ship.source());
+    ship.ports.push_back({.port = fmt::format("Port {}", i)});
+  Table ports = matchTable(nullptr, "", spec("ports", {"Port", "Arrival date"}, 5), ship);
   EXPECT_EQ(ports.data.size(), 10u);
   EXPECT_EQ(ports.addRows, 5);
   EXPECT_EQ(ports.data.back()[0], "Port 10");
 
-  // A kind the ship data does not know, or no source at all, gives no rows.
-  EXPECT_EQ(matchTable(nullptr, "", spec("bunkers", {"Port"}), ship.source()).conf, "red");
-  EXPECT_TRUE(matchTable(nullptr, "", ts, RowSource{}).data.empty());
+  // A kind the ship data does not know, or an empty ship file, gives no rows.
+  EXPECT_EQ(matchTable(nullptr, "", spec("bunkers", {"Port"}), ship).conf, "red");
+  EXPECT_TRUE(matchTable(nullptr, "", ts, ShipFile{}).data.empty());
 }
 
 TEST_F(Tables, DatesInTheHeadersStyleOrTheForms) {
-  ship.byKind["crew"].rows = {
-      {{"crew.family", "IVANOV"},
-       {"crew.dob", "1980-03-12"},
-       {"crew.doc_exp", "2030-01-31"},
-       {"crew.dob_pob", "12 Mar 1980, Odessa"}},
-      {{"crew.family", "PETROV"},
-       {"crew.dob", "unknown"},
-       {"crew.doc_exp", "2031-02-28"},
-       {"crew.dob_pob", "sometime, Riga"}},
-      {{"crew.family", "SIDOROV"}, {"crew.dob_pob", "01 Jan 1975"}},
+  ship.crew = {
+      {.family = "IVANOV", .dob = "1980-03-12", .pob = "Odessa", .docExp = "2030-01-31"},
+      {.family = "PETROV", .dob = "sometime", .pob = "Riga", .docExp = "2031-02-28"},
+      {.family = "SIDOROV", .pob = "Kherson"},
   };
   const TableSpec ts = spec("crew", {"Family name", "Date of birth (dd.mm.yyyy)",
                                      "ID document expiry", "Date and place of birth"});
-  Table t = matchTable(nullptr, "dd/mm/yy", ts, ship.source());
+  Table t = matchTable(nullptr, "dd/mm/yy", ts, ship);
   ASSERT_EQ(keysOf(t),
             (std::vector<std::string>{"crew.family", "crew.dob", "crew.doc_exp", "crew.dob_pob"}));
   EXPECT_EQ(t.data[0],
             (std::vector<std::string>{"IVANOV", "12.03.1980", "31/01/30", "12/03/80, Odessa"}));
   // Text that is not a date stays as it is.
   EXPECT_EQ(t.data[1],
-            (std::vector<std::string>{"PETROV", "unknown", "28/02/31", "sometime, Riga"}));
-  EXPECT_EQ(t.data[2], (std::vector<std::string>{"SIDOROV", "", "", "01/01/75"}));
+            (std::vector<std::string>{"PETROV", "sometime", "28/02/31", "sometime, Riga"}));
+  EXPECT_EQ(t.data[2], (std::vector<std::string>{"SIDOROV", "", "", "Kherson"}));
   // A new date style rewrites the rows; columns stay.
-  tableData(t, "dd-Mmm-yyyy", ship.source());
+  tableData(t, "dd-Mmm-yyyy", ship);
   EXPECT_EQ(t.data[0][2], "31-Jan-2030");
   EXPECT_EQ(t.data[0][1], "12.03.1980");
 }

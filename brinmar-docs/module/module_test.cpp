@@ -146,6 +146,9 @@ TEST_F(ModuleTest, ClosedModuleAnswers503ButServesPages) {
   ASSERT_TRUE(h.ok());
   h.module->srv().a.ship.Set("vessel.mmsi", "273123456", "manual");
   EXPECT_EQ(h.module->ShipValue("vessel.mmsi").value, "273123456");
+  h.module->srv().a.ship.Set("vessel.name", "Aurora", "manual");
+  h.module->srv().a.ship.Set("vessel.prefix", "MV", "manual");
+  EXPECT_EQ(h.module->ShipValue("vessel.full_name").value, "MV Aurora") << "a derived value";
   h.module->Close();
   h.module->Close();  // a second call does nothing
   httplib::Client c("127.0.0.1", h.port);

@@ -1,5 +1,6 @@
 #include "ship/shipfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -52,36 +53,172 @@ void from_json(const Json& j, Val& v) {
   brinmar::jread(j, "from", v.from);
 }
 
+void to_json(Json& j, const CrewMember& c) {
+  j = Json::object();
+  j["id"] = c.id;
+  j["family"] = c.family;
+  j["given"] = c.given;
+  j["rank"] = c.rank;
+  j["nationality"] = c.nationality;
+  j["dob"] = c.dob;
+  j["pob"] = c.pob;
+  j["docType"] = c.docType;
+  j["docNo"] = c.docNo;
+  j["docState"] = c.docState;
+  j["docExp"] = c.docExp;
+  j["seamanBook"] = c.seamanBook;
+  j["sbExp"] = c.sbExp;
+  j["coc"] = c.coc;
+  j["cocExp"] = c.cocExp;
+  brinmar::putIf(j, "sex", c.sex, !c.sex.empty());
+  brinmar::putIf(j, "embarkDate", c.embarkDate, !c.embarkDate.empty());
+  brinmar::putIf(j, "embarkPort", c.embarkPort, !c.embarkPort.empty());
+  brinmar::putIf(j, "effects", c.effects, !c.effects.empty());
+}
+
+void from_json(const Json& j, CrewMember& c) {
+  using brinmar::jread;
+  jread(j, "id", c.id);
+  jread(j, "family", c.family);
+  jread(j, "given", c.given);
+  jread(j, "rank", c.rank);
+  jread(j, "nationality", c.nationality);
+  jread(j, "dob", c.dob);
+  jread(j, "pob", c.pob);
+  jread(j, "docType", c.docType);
+  jread(j, "docNo", c.docNo);
+  jread(j, "docState", c.docState);
+  jread(j, "docExp", c.docExp);
+  jread(j, "seamanBook", c.seamanBook);
+  jread(j, "sbExp", c.sbExp);
+  jread(j, "coc", c.coc);
+  jread(j, "cocExp", c.cocExp);
+  jread(j, "sex", c.sex);
+  jread(j, "embarkDate", c.embarkDate);
+  jread(j, "embarkPort", c.embarkPort);
+  jread(j, "effects", c.effects);
+}
+
+void to_json(Json& j, const PortRow& p) {
+  j = Json::object();
+  j["port"] = p.port;
+  j["country"] = p.country;
+  brinmar::putIf(j, "locode", p.locode, !p.locode.empty());
+  j["arr"] = p.arr;
+  j["dep"] = p.dep;
+  j["level"] = p.level;
+  brinmar::putIf(j, "facility", p.facility, !p.facility.empty());
+  brinmar::putIf(j, "measures", p.measures, !p.measures.empty());
+}
+
+void from_json(const Json& j, PortRow& p) {
+  using brinmar::jread;
+  jread(j, "port", p.port);
+  jread(j, "country", p.country);
+  jread(j, "locode", p.locode);
+  jread(j, "arr", p.arr);
+  jread(j, "dep", p.dep);
+  jread(j, "level", p.level);
+  jread(j, "facility", p.facility);
+  jread(j, "measures", p.measures);
+}
+
+void to_json(Json& j, const Cert& c) {
+  j = Json::object();
+  j["id"] = c.id;
+  j["name"] = c.name;
+  j["number"] = c.number;
+  brinmar::putIf(j, "issuer", c.issuer, !c.issuer.empty());
+  brinmar::putIf(j, "issued", c.issued, !c.issued.empty());
+  brinmar::putIf(j, "expires", c.expires, !c.expires.empty());
+}
+
+void from_json(const Json& j, Cert& c) {
+  using brinmar::jread;
+  jread(j, "id", c.id);
+  jread(j, "name", c.name);
+  jread(j, "number", c.number);
+  jread(j, "issuer", c.issuer);
+  jread(j, "issued", c.issued);
+  jread(j, "expires", c.expires);
+}
+
 void to_json(Json& j, const MailSnap& s) {
   j = Json::object();
   j["at"] = s.at;
   j["vals"] = s.vals;
+  j["crew"] = s.crew;
+  j["certs"] = s.certs;
+  j["ports"] = s.ports;
   addRest(j, s.rest);
 }
 
 void from_json(const Json& j, MailSnap& s) {
   brinmar::jread(j, "at", s.at);
   brinmar::jread(j, "vals", s.vals);
-  keepRest(j, s.rest, {"at", "vals"});
+  brinmar::jread(j, "crew", s.crew);
+  brinmar::jread(j, "certs", s.certs);
+  brinmar::jread(j, "ports", s.ports);
+  keepRest(j, s.rest, {"at", "vals", "crew", "certs", "ports"});
+}
+
+void to_json(Json& j, const KeyView& k) {
+  j = Json::object();
+  j["key"] = k.key;
+  j["group"] = k.group;
+  j["ru"] = k.ru;
+  j["en"] = k.en;
+  j["type"] = k.type;
+  j["v"] = k.v;
+  j["src"] = k.src;
+  j["at"] = k.at;
+  brinmar::putIf(j, "derived", k.derived, k.derived);
+  brinmar::putIf(j, "custom", k.custom, k.custom);
+  j["freq"] = k.freq;
+  brinmar::putIf(j, "mailV", k.mailV, !k.mailV.empty());
+  brinmar::putIf(j, "from", k.from, !k.from.empty());
 }
 
 void to_json(Json& j, const ShipFile& s) {
   j = Json::object();
   j["vals"] = s.vals;
   j["custom"] = s.custom;
-  j["customSyn"] = s.customSyn;
+  brinmar::putIf(j, "customSyn", s.customSyn, !s.customSyn.empty());
+  j["crew"] = s.crew;
+  j["crewSrc"] = s.crewSrc;
+  j["crewAt"] = s.crewAt;
+  j["ports"] = s.ports;
+  j["portsAt"] = s.portsAt;
+  j["certs"] = s.certs;
+  j["certsSrc"] = s.certsSrc;
+  j["certsAt"] = s.certsAt;
+  j["stores"] = s.stores;
+  j["storesAt"] = s.storesAt;
   addRest(j, s.rest);
   if (s.mail) j["mail"] = *s.mail;
   j["updated"] = s.updated;
 }
 
 void from_json(const Json& j, ShipFile& s) {
-  brinmar::jread(j, "vals", s.vals);
-  brinmar::jread(j, "custom", s.custom);
-  brinmar::jread(j, "customSyn", s.customSyn);
-  brinmar::jread(j, "mail", s.mail);
-  brinmar::jread(j, "updated", s.updated);
-  keepRest(j, s.rest, {"vals", "custom", "customSyn", "mail", "updated"});
+  using brinmar::jread;
+  jread(j, "vals", s.vals);
+  jread(j, "custom", s.custom);
+  jread(j, "customSyn", s.customSyn);
+  jread(j, "crew", s.crew);
+  jread(j, "crewSrc", s.crewSrc);
+  jread(j, "crewAt", s.crewAt);
+  jread(j, "ports", s.ports);
+  jread(j, "portsAt", s.portsAt);
+  jread(j, "certs", s.certs);
+  jread(j, "certsSrc", s.certsSrc);
+  jread(j, "certsAt", s.certsAt);
+  jread(j, "stores", s.stores);
+  jread(j, "storesAt", s.storesAt);
+  jread(j, "mail", s.mail);
+  jread(j, "updated", s.updated);
+  keepRest(j, s.rest,
+           {"vals", "custom", "customSyn", "crew", "crewSrc", "crewAt", "ports", "portsAt", "certs",
+            "certsSrc", "certsAt", "stores", "storesAt", "mail", "updated"});
 }
 
 void ShipFile::normalize() {
@@ -95,20 +232,30 @@ void ShipFile::normalize() {
 }
 
 std::optional<Val> ShipFile::rawOK(std::string_view key) const {
-  // TODO: live keys (ETA, ROB, …) prefer a fresher snapshot value once freshness lands.
-  if (auto it = vals.find(std::string(key)); it != vals.end() && !it->second.v.empty())
-    return it->second;
+  const Val* host = nullptr;
   if (mail) {
     if (auto it = mail->vals.find(std::string(key));
         it != mail->vals.end() && !it->second.v.empty())
-      return it->second;
+      host = &it->second;
   }
+  if (auto it = vals.find(std::string(key)); it != vals.end() && !it->second.v.empty()) {
+    if (host && liveKey(key) && (authKey(key) || host->at > it->second.at)) return *host;
+    return it->second;
+  }
+  if (host) return *host;
   return std::nullopt;
+}
+
+std::string ShipFile::rawV(std::string_view key) const {
+  auto v = rawOK(key);
+  return v ? v->v : std::string();
 }
 
 ShipGot ShipFile::Get(std::string_view key) const {
   if (auto v = rawOK(key)) return {v->v, v->src, v->at};
-  return {};  // derived values come with the ship data's derivations
+  ShipGot d = derive(key);
+  if (d.v.empty()) return {};
+  return d;
 }
 
 ShipGot ShipFile::GetFor(std::string_view key, const FieldSpec& place) const {
@@ -137,12 +284,7 @@ void ShipFile::Set(std::string_view key, std::string_view value, std::string_vie
 
 std::string ShipFile::AddCustom(std::string_view label, std::string_view /*src*/) {
   const std::string base = "custom." + slug(label);
-  auto taken = [this](const std::string& k) {
-    if (keyDef(k)) return true;
-    for (const KeyDef& c : custom)
-      if (c.key == k) return true;
-    return false;
-  };
+  auto taken = [this](const std::string& k) { return keyDef(k) || hasCustom(k); };
   std::string key = base;
   for (int n = 2; taken(key); ++n) key = base + "_" + std::to_string(n);
   custom.push_back(KeyDef{.key = key,
@@ -152,7 +294,17 @@ std::string ShipFile::AddCustom(std::string_view label, std::string_view /*src*/
                           .type = "text",
                           .custom = true});
   customSyn[key] = {std::string(label)};
+  reindexKeys(customDefs());
+  return key;
+}
+
+bool ShipFile::hasCustom(std::string_view key) const {
+  return std::any_of(custom.begin(), custom.end(), [&](const KeyDef& c) { return c.key == key; });
+}
+
+std::vector<KeyDef> ShipFile::customDefs() const {
   std::vector<KeyDef> defs;
+  defs.reserve(custom.size());
   for (KeyDef k : custom) {
     k.custom = true;
     auto it = customSyn.find(k.key);
@@ -160,8 +312,7 @@ std::string ShipFile::AddCustom(std::string_view label, std::string_view /*src*/
         it != customSyn.end() && !it->second.empty() ? it->second : std::vector<std::string>{k.en};
     defs.push_back(std::move(k));
   }
-  reindexKeys(std::move(defs));
-  return key;
+  return defs;
 }
 
 Completeness ShipFile::completeness() const {
