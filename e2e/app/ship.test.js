@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const {skipReason, watchedPage} = require('../browser.js');
-const {noProgram, programAndBrowser} = require('./program.js');
+const {noProgram, programAndBrowser} = require('../program.js');
 
 const skip = skipReason || noProgram;
 const ARTEFACTS = process.env.BRINMAR_ARTEFACTS || '';
