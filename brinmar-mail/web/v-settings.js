@@ -177,44 +177,162 @@ function setFormHTML(p) {
 
 // ---- AI card ----
 
+// What "Save settings" posts for the AI card's choices `e`, given the AI state `ai`.
+function aiBody(e, ai) {
+  const s = ai || {};
+  const body = {enabled: !!e.enabled, provider: e.provider};
+  if (e.proxy || s.proxy) body.proxy = e.proxy;
+  if (e.provider === 'brinmar') return body;
+  const gem = e.provider === 'gemini';
+  const b = num(String(e.budget).trim());
+  body.budgetUSD = String(e.budget).trim() !== '' && Number.isFinite(b) && b >= 0 ? b : Number(s.budgetUSD) || 0;
+  body[gem ? 'gModel' : 'model'] = gem ? e.gModel : e.model;
+  if (String(e.key || '').trim()) body[gem ? 'gKey' : 'key'] = String(e.key).trim();
+  body.images = !!e.images;
+  return body;
+}
+
+// The budget field's check: empty or a number of at least 0.
+function aiBudgetOk(text) {
+  const v = String(text === undefined || text === null ? '' : text).trim();
+  return v === '' || /^\d+([.,]\d+)?$/.test(v);
+}
+
+// The month's usage: requests and traffic, and the cost for an own-key provider.
+function aiUsageText(u, own) {
+  const x = u || {};
+  const parts = [t('st.aiCalls', fmtNum(Number(x.calls) || 0, 0, true))];
+  if (own) parts.push(fmtMoney(Number(x.usd) || 0, 'USD'));
+  parts.push(t('st.aiTraffic', fmtSize(Number(x.bytes) || 0)));
+  return t('st.aiUsage', parts.join(', '));
+}
+
+// The relay state line of the built-in AI from the `server` member of /api/ai/server.
+function aiServerText(srv) {
+  if (!srv) return '';
+  if (srv.ok) return t('st.aiSrvOk', srv.left === undefined ? '?' : srv.left, srv.perShip === undefined ? '?' : srv.perShip);
+  if (srv.err === 'ai_net') return t('st.aiSrvNet');
+  return t('st.aiSrvDown');
+}
+
+function msText(ms) {
+  const v = Math.max(0, Math.round(Number(ms) || 0));
+  return v < 1000 ? v + (L === 'ru' ? ' мс' : ' ms') : fmtNum(v / 1000, 1, true) + (L === 'ru' ? ' с' : ' s');
+}
+
+function aiModelName(m) {
+  const price = m.free ? t('st.aiFree') : '$' + fmtNum(Number(m.in) || 0, 2, true) + ' / $' +
+    fmtNum(Number(m.out) || 0, 2, true) + ' ' + t('st.aiPerM');
+  return String(m.name || m.id) + ' · ' + price;
+}
+
+async function aiServerLoad(box, force) {
+  const line = box.querySelector('#ai-srv');
+  if (!line) return;
+  try {
+    const v = await api('/api/ai/server' + (force ? '?force=1' : ''));
+    line.textContent = v && v.builtin ? aiServerText(v.server) : '';
+  } catch (e) {
+    line.textContent = '';  // the relay state is unknown: no line
+  }
+  line.hidden = !line.textContent;
+}
+
 function aiCardDraw(root) {
   const box = root.querySelector('#setAi');
   if (!box) return;
   const ai = SET.ai || {};
-  const e = SET.aiEdit || (SET.aiEdit = {enabled: !!ai.enabled, provider: ai.provider || 'anthropic', key: '', proxy: ai.proxy || ''});
+  const e = SET.aiEdit || (SET.aiEdit = {enabled: !!ai.enabled, provider: ai.provider || 'anthropic', key: '',
+    proxy: ai.proxy || '', model: ai.model || '', gModel: ai.gModel || '',
+    budget: ai.budgetUSD === undefined ? '' : String(ai.budgetUSD), images: !!ai.images});
   const provs = (ai.builtin ? ['brinmar'] : []).concat(['anthropic', 'gemini']);
-  box.innerHTML = `<label class="chk"><input type="checkbox" id="ai-on"${e.enabled ? ' checked' : ''}> ${esc(t('st.aiOn'))}</label>` +
+  const own = e.provider !== 'brinmar';
+  const gem = e.provider === 'gemini';
+  const keyTail = ((ai.keys || {})[e.provider]) || '';
+  const models = (Array.isArray(ai.models) ? ai.models : []).filter((m) => m && m.provider === e.provider);
+  const cur = gem ? e.gModel : e.model;
+  const modelOpts = models.map((m) => [m.id, aiModelName(m)]);
+  if (cur && !models.some((m) => m.id === cur)) modelOpts.unshift([cur, cur]);
+  const proxy = fieldHTML({id: 'ai-proxy', label: t('st.aiProxy'), value: e.proxy, ph: 'http://host:3128'});
+  let body = `<label class="chk"><input type="checkbox" id="ai-on"${e.enabled ? ' checked' : ''}> ${esc(t('st.aiOn'))}</label>` +
     fieldHTML({id: 'ai-provider', kind: 'select', label: t('st.aiProvider'), value: e.provider,
-      opts: provs.map((x) => [x, x === 'brinmar' ? t('st.aiBuiltin') : x === 'anthropic' ? 'Anthropic' : 'Gemini'])}) +
-    (e.provider !== 'brinmar' ? `<label class="fld"><span class="fld-l">${esc(t('st.aiKey'))}</span>` +
+      opts: provs.map((x) => [x, x === 'brinmar' ? t('st.aiBuiltin') : x === 'anthropic' ? 'Anthropic' : 'Gemini'])});
+  if (!own) {
+    body += `<p class="muted">${esc(t('st.aiBuiltinText'))}</p><p class="muted" id="ai-srv" hidden></p>` +
+      advHTML('adv-ai', proxy, !!e.proxy);
+  } else {
+    body += `<label class="fld"><span class="fld-l">${esc(t('st.aiKey'))}</span>` +
       `<input class="inp" type="password" id="ai-key" autocomplete="off" value="${esc(e.key)}"` +
-      (ai.keyTail ? ` placeholder="${esc(t('st.aiKeySaved', ai.keyTail))}"` : '') + '></label>' : '') +
-    advHTML('adv-ai', fieldHTML({id: 'ai-proxy', label: t('st.aiProxy'), value: e.proxy}), !!e.proxy) +
+      (keyTail ? ` placeholder="${esc(t('st.aiKeySaved', keyTail))}"` : '') + '></label>' +
+      (modelOpts.length ? fieldHTML({id: 'ai-model', kind: 'select', label: t('st.aiModel'), value: cur, opts: modelOpts}) : '') +
+      fieldHTML({id: 'ai-budget', kind: 'number', step: 1, label: t('st.aiBudget'), value: e.budget, unit: 'USD'}) +
+      advHTML('adv-ai', proxy, !!e.proxy) +
+      `<label class="chk"><input type="checkbox" id="ai-images"${e.images ? ' checked' : ''}> ${esc(t('st.aiImages'))}</label>` +
+      (gem ? `<p class="warn">${esc(t('st.aiGemFree'))}</p>` : '') +
+      `<p class="muted">${esc(t('st.aiCountry'))}</p>`;
+  }
+  body += `<div class="row"><button type="button" class="btn sm" id="ai-test">${esc(t(own ? 'st.aiTestKey' : 'st.aiTest'))}</button>` +
+    (own && keyTail ? `<button type="button" class="btn sm ghost" id="ai-rmkey">${esc(t('st.aiRmKey'))}</button>` : '') +
+    '</div><p id="ai-out" hidden></p>' +
+    `<p class="muted" id="ai-usage">${esc(aiUsageText(ai.usage, own))}</p>` +
     (SET.aiErr ? `<p class="err">${esc(SET.aiErr)}</p>` : '');
+  box.innerHTML = body;
+  bindInputs(box);
+  const q = (id) => box.querySelector('#' + id);
   const mark = () => {
     SET.aiDirty = true;
-    e.enabled = box.querySelector('#ai-on').checked;
-    e.provider = box.querySelector('#ai-provider').value;
-    const k = box.querySelector('#ai-key');
-    if (k) e.key = k.value;
-    e.proxy = box.querySelector('#ai-proxy').value.trim();
+    e.enabled = q('ai-on').checked;
+    e.provider = q('ai-provider').value;
+    if (q('ai-key')) e.key = q('ai-key').value;
+    if (q('ai-model')) e[gem ? 'gModel' : 'model'] = q('ai-model').value;
+    if (q('ai-budget')) e.budget = q('ai-budget').value;
+    if (q('ai-images')) e.images = q('ai-images').checked;
+    e.proxy = q('ai-proxy').value.trim();
   };
   box.querySelectorAll('input, select').forEach((n) => n.addEventListener('input', mark));
-  box.querySelector('#ai-provider').addEventListener('change', () => {
+  q('ai-provider').addEventListener('change', () => {
     mark();
     aiCardDraw(root);
   });
+  const out = (cls, text) => {
+    q('ai-out').className = cls;
+    q('ai-out').textContent = text;
+    q('ai-out').hidden = false;
+  };
+  q('ai-test').addEventListener('click', () => once(q('ai-test'), async () => {
+    try {
+      if (!aiBudgetOk(e.budget)) throw new Error(t('st.badNum', t('st.aiBudget')));
+      await aiSave();
+      const v = await api('/api/ai/test', {body: {}});
+      out('ok', t(own ? 'st.aiKeyWorks' : 'st.aiWorks', msText(v && v.ms)));
+    } catch (x) {
+      out('err', errText(x));
+    }
+    if (!own) aiServerLoad(box, true);
+  }));
+  if (q('ai-rmkey')) {
+    q('ai-rmkey').addEventListener('click', () => once(q('ai-rmkey'), async () => {
+      try {
+        const v = await api('/api/ai/config', {body: {[gem ? 'gKey' : 'key']: '-'}});
+        if (v && typeof v === 'object') SET.ai = v;
+        if (STATE) STATE.ai = SET.ai;
+        aiCardDraw(root);
+      } catch (x) {
+        out('err', errText(x));
+      }
+    }));
+  }
+  if (!own) aiServerLoad(box, false);
 }
 
 async function aiSave() {
   const e = SET.aiEdit;
-  const body = {enabled: e.enabled, provider: e.provider};
-  if (e.proxy || (SET.ai && SET.ai.proxy)) body.proxy = e.proxy;
-  if (e.provider !== 'brinmar' && e.key) body[e.provider === 'gemini' ? 'gKey' : 'key'] = e.key;
-  const v = await api('/api/ai/config', {body});
-  SET.ai = v || SET.ai;
+  const v = await api('/api/ai/config', {body: aiBody(e, SET.ai)});
+  if (v && typeof v === 'object') SET.ai = v;
   if (STATE) STATE.ai = SET.ai;
   e.key = '';
+  const k = document.getElementById('ai-key');
+  if (k) k.value = '';
   SET.aiDirty = false;
 }
 
@@ -361,18 +479,150 @@ function handoverNotes() {
 
 // ---- translation packs ----
 
+var SET_MT = {timer: null, code: '', dirs: {toEn: true, fromEn: true}};
+
+// A language's name in the interface language, else its code.
+function mtLangName(code) {
+  try {
+    const n = new Intl.DisplayNames([L === 'ru' ? 'ru' : 'en'], {type: 'language'}).of(code);
+    if (n && n !== code) return n.charAt(0).toUpperCase() + n.slice(1);
+  } catch (e) {
+    /* not a language tag */
+  }
+  return String(code || '');
+}
+
+// Bytes of the chosen directions of a catalogue entry.
+function mtDirsSize(entry, dirs) {
+  return ['toEn', 'fromEn'].reduce((sum, d) => sum + (dirs[d] && entry && entry[d] > 0 ? Number(entry[d]) : 0), 0);
+}
+
+// The pairs "Export" sends: the checked ones, or every downloaded pack when none is checked.
+function mtExportPairs(packs, checked) {
+  const own = packs.filter((pk) => !pk.builtin).map((pk) => pk.pair);
+  const pick = own.filter((p) => checked.includes(p));
+  return pick.length ? pick : own;
+}
+
 async function mtCardDraw(root) {
   const box = root.querySelector('#setMt');
   if (!box) return;
+  clearTimeout(SET_MT.timer);
+  let v;
   try {
-    const v = await api('/api/mt');
-    const packs = (v && Array.isArray(v.installed)) ? v.installed : [];
-    put(box, el('h4', {text: t('st.mtPacks')}), packs.length
-      ? el('ul', {}, ...packs.map((pk) => el('li', {text: [pk.pair || pk.code, pk.size ? fmtSize(pk.size) : '',
-        pk.builtin ? t('st.mtBuiltin') : ''].filter(Boolean).join(' · ')})))
-      : el('p', {class: 'muted', text: t('st.mtNone')}));
+    v = await api('/api/mt');
   } catch (e) {
     put(box, el('p', {class: 'err', text: errText(e)}));
+    return;
+  }
+  const packs = (v && Array.isArray(v.packs)) ? v.packs.filter((pk) => pk && pk.pair) : [];
+  const catalog = (v && Array.isArray(v.catalog)) ? v.catalog.filter((c) => c && c.code) : [];
+  const jobs = (v && Array.isArray(v.jobs)) ? v.jobs : [];
+  const redraw = () => mtCardDraw(root);
+  const checks = [];
+  const rows = packs.map((pk) => {
+    let tail;
+    if (pk.builtin) tail = el('span', {class: 'badge', text: t('st.mtBuiltin')});
+    else {
+      const chk = el('input', {type: 'checkbox', 'aria-label': t('st.mtExportPick', pk.pair)});
+      chk.dataset.pair = pk.pair;
+      checks.push(chk);
+      const rm = el('button', {type: 'button', class: 'btn sm ghost', text: t('st.mtRemove')});
+      rm.addEventListener('click', () => once(rm, async () => {
+        if (!(await confirmBox(t('st.mtRemove'), t('st.mtRemoveAsk', pk.pair), t('st.mtRemove'), true))) return;
+        try {
+          await api('/api/mt/remove', {body: {pair: pk.pair}});
+          toast(t('st.mtRemoved', pk.pair));
+        } catch (e) {
+          toastErr(e);
+        }
+        redraw();
+      }));
+      tail = el('span', {}, chk, ' ', rm);
+    }
+    return el('tr', {}, el('td', {text: pk.pair}), el('td', {text: pk.size ? fmtSize(pk.size) : ''}), el('td', {}, tail));
+  });
+  const kids = [el('h4', {text: t('st.mtPacks')}),
+    rows.length ? el('table', {class: 'mt-tbl'}, el('tbody', {}, ...rows)) : el('p', {class: 'muted', text: t('st.mtNone')})];
+  for (const j of jobs) {
+    if (j.state === 'run') {
+      const pct = j.total > 0 ? Math.round((100 * j.done) / j.total) : 0;
+      kids.push(el('p', {class: 'muted', text: t('st.mtJob', mtLangName(j.code), fmtSize(j.done), fmtSize(j.total))}),
+        typeof updBar === 'function' ? updBar(pct) : null);
+    } else if (j.state === 'err') {
+      const why = has('e.' + j.err) ? t('e.' + j.err) : String(j.err || t('err.generic'));
+      kids.push(el('p', {class: 'err', text: mtLangName(j.code) + ': ' + why}));
+    }
+  }
+  if (catalog.length) {
+    if (!catalog.some((c) => c.code === SET_MT.code)) {
+      SET_MT.code = (catalog.find((c) => c.code === 'zh-Hans') || catalog[0]).code;
+    }
+    const sel = el('select', {class: 'inp', id: 'mt-lang', 'aria-label': t('st.mtLang')},
+      ...catalog.map((c) => el('option', {value: c.code, text: mtLangName(c.code), selected: c.code === SET_MT.code})));
+    const dl = el('button', {type: 'button', class: 'btn sm primary', id: 'mt-dl'});
+    const dirBox = (d, label) => {
+      const n = el('input', {type: 'checkbox', id: 'mt-' + d});
+      n.checked = !!SET_MT.dirs[d];
+      n.addEventListener('change', () => {
+        SET_MT.dirs[d] = n.checked;
+        sync();
+      });
+      return [n, el('label', {class: 'chk', for: 'mt-' + d}, n, ' ' + label)];
+    };
+    const [toEn, toEnL] = dirBox('toEn', t('st.mtToEn'));
+    const [fromEn, fromEnL] = dirBox('fromEn', t('st.mtFromEn'));
+    const sync = () => {
+      const c = catalog.find((x) => x.code === SET_MT.code) || {};
+      toEn.disabled = !(c.toEn > 0);
+      fromEn.disabled = !(c.fromEn > 0);
+      const size = mtDirsSize(c, SET_MT.dirs);
+      const running = jobs.some((j) => j.code === SET_MT.code && j.state === 'run');
+      dl.textContent = size ? t('st.mtDownloadSize', fmtSize(size)) : t('st.mtDownload');
+      dl.disabled = !size || running;
+    };
+    sel.addEventListener('change', () => {
+      SET_MT.code = sel.value;
+      sync();
+    });
+    dl.addEventListener('click', () => once(dl, async () => {
+      const c = catalog.find((x) => x.code === SET_MT.code) || {};
+      const dirs = ['toEn', 'fromEn'].filter((d) => SET_MT.dirs[d] && c[d] > 0);
+      try {
+        await api('/api/mt/download', {body: {code: SET_MT.code, dirs}});
+      } catch (e) {
+        toastErr(e);
+      }
+      redraw();
+    }));
+    sync();
+    kids.push(el('h4', {text: t('st.mtAdd')}), el('div', {class: 'row'}, sel, toEnL, fromEnL, dl));
+  }
+  const file = el('input', {type: 'file', accept: '.zip,application/zip', hidden: true, id: 'mt-import'});
+  file.addEventListener('change', async () => {
+    const f = file.files && file.files[0];
+    file.value = '';
+    if (!f) return;
+    const form = new FormData();
+    form.append('file', f, f.name);
+    try {
+      const r = await api('/api/mt/import', {form});
+      toast(t('st.mtAdded', ((r && r.added) || []).join(', ')));
+    } catch (e) {
+      toastErr(e);
+    }
+    redraw();
+  });
+  const exp = el('button', {type: 'button', class: 'btn sm', id: 'mt-export', text: t('st.mtExport'),
+    disabled: !packs.some((pk) => !pk.builtin)});
+  exp.addEventListener('click', () => {
+    const pairs = mtExportPairs(packs, checks.filter((c) => c.checked).map((c) => c.dataset.pair));
+    download('/api/mt/export?pairs=' + encodeURIComponent(pairs.join(',')), 'Brinmar-Mail-languages.zip');
+  });
+  kids.push(el('div', {class: 'row'}, el('label', {class: 'btn sm ghost'}, t('st.mtImport'), file), exp));
+  put(box, ...kids);
+  if (jobs.some((j) => j.state === 'run')) {
+    SET_MT.timer = setTimeout(() => ROUTE.name === 'settings' && box.isConnected && redraw(), 1000);
   }
 }
 
@@ -502,6 +752,7 @@ async function setSave(root) {
   const bad = setCheck(root);
   if (bad) return setMark(root, bad[0], bad[1]);
   const p = setCollect(root);
+  if (SET.aiDirty && !aiBudgetOk(SET.aiEdit.budget)) return setMark(root, 'ai-budget', t('st.badNum', t('st.aiBudget')));
   if (SET.aiDirty) {
     try {
       await aiSave();
@@ -593,6 +844,7 @@ VIEWS.settings = {
   leave() {
     clearTimeout(SET.timer);
     clearTimeout(SET_UPD.timer);
+    clearTimeout(SET_MT.timer);
   },
 };
 
@@ -778,6 +1030,29 @@ addI18n({
   'st.aiKey': ['Ключ API', 'API key'],
   'st.aiKeySaved': ['ключ сохранён ({0}) — вставьте новый, чтобы заменить', 'key saved ({0}) — paste a new one to replace it'],
   'st.aiProxy': ['Прокси', 'Proxy'],
+  'st.aiBuiltinText': ['ИИ встроен в Brinmar и бесплатен для судна — без ключа и настройки. Текст уходит через сервер Brinmar только по нажатию кнопки ✦.',
+    'AI is built into Brinmar and free for the ship — no key or setup. The text goes through the Brinmar server only when you press a ✦ button.'],
+  'st.aiSrvOk': ['Сервер ИИ Brinmar доступен · осталось запросов на сегодня: {0} из {1}',
+    'The Brinmar AI server is reachable · requests left today: {0} of {1}'],
+  'st.aiSrvDown': ['Сервер ИИ Brinmar недоступен', 'The Brinmar AI server is not reachable'],
+  'st.aiSrvNet': ['Нет связи с интернетом — сервер ИИ Brinmar не отвечает', 'No network — the Brinmar AI server cannot be reached'],
+  'st.aiModel': ['Модель', 'Model'],
+  'st.aiFree': ['бесплатно', 'free'],
+  'st.aiPerM': ['за 1 млн токенов', 'per million tokens'],
+  'st.aiBudget': ['Лимит расходов в месяц', 'Monthly spending limit'],
+  'st.aiImages': ['Отправлять ИИ изображения отсканированных страниц', 'Send images of scanned pages to the AI'],
+  'st.aiGemFree': ['Бесплатный уровень Gemini может использовать ваши запросы для обучения моделей — не отправляйте через него личные данные.',
+    'The free tier of Gemini may use your requests to train its models — send no personal data through it.'],
+  'st.aiCountry': ['Эти сервисы доступны не во всех странах; там, где они закрыты, поможет прокси.',
+    'These services are not available in every country; where they are blocked, a proxy helps.'],
+  'st.aiTest': ['Проверить ИИ', 'Test AI'],
+  'st.aiTestKey': ['Проверить ключ', 'Test the key'],
+  'st.aiRmKey': ['Удалить ключ', 'Remove the key'],
+  'st.aiWorks': ['ИИ работает: ответ за {0}', 'AI works: answered in {0}'],
+  'st.aiKeyWorks': ['Ключ работает: ответ за {0}', 'The key works: answered in {0}'],
+  'st.aiUsage': ['В этом месяце: {0}', 'This month: {0}'],
+  'st.aiCalls': ['запросов {0}', '{0} requests'],
+  'st.aiTraffic': ['трафик {0}', 'traffic {0}'],
   'st.version': ['Установлена версия {0}', 'Installed version {0}'],
   'st.updChecked': ['проверено {0}', 'checked {0}'],
   'st.updDownload': ['Загрузить', 'Download'],
@@ -810,6 +1085,20 @@ addI18n({
   'st.mtPacks': ['Языковые пакеты', 'Language packs'],
   'st.mtNone': ['Пакеты ещё не установлены.', 'No packs installed yet.'],
   'st.mtBuiltin': ['встроенный', 'built-in'],
+  'st.mtExportPick': ['Экспортировать {0}', 'Export {0}'],
+  'st.mtRemove': ['Удалить', 'Remove'],
+  'st.mtRemoveAsk': ['Удалить языковой пакет {0}?', 'Remove the language pack {0}?'],
+  'st.mtRemoved': ['Пакет {0} удалён', 'Pack {0} removed'],
+  'st.mtJob': ['{0}: загружено {1} из {2}', '{0}: {1} of {2} downloaded'],
+  'st.mtAdd': ['Добавить язык', 'Add a language'],
+  'st.mtLang': ['Язык', 'Language'],
+  'st.mtToEn': ['Чтение (на английский)', 'Reading (to English)'],
+  'st.mtFromEn': ['Письмо (с английского)', 'Writing (from English)'],
+  'st.mtDownload': ['Загрузить', 'Download'],
+  'st.mtDownloadSize': ['Загрузить ({0})', 'Download ({0})'],
+  'st.mtImport': ['Импорт пакетов (.zip)', 'Import packs (.zip)'],
+  'st.mtExport': ['Экспорт пакетов', 'Export packs'],
+  'st.mtAdded': ['Добавлено пакетов: {0}', 'Packs added: {0}'],
   'st.detNeed': ['нужно вас', 'needs you'],
   'dg.title': ['Проверка связи с Outlook', 'Outlook connection check'],
   'dg.lead': ['Программа по шагам проверит, как она работает с Outlook. Ничего не отправляется.',

@@ -333,6 +333,128 @@ test('settings, connection check and greeting on the demo ship', {skip}, async (
     assert.match(JSON.stringify(drafts), /Bunkers VLSFO 600 MT expected at Singapore\./);
   });
 
+  await t.test('AI card: own key and built-in AI through their routes', async () => {
+    const models = [{id: 'claude-sonnet-5-5', name: 'Claude Sonnet 5.5', provider: 'anthropic', in: 2, out: 10},
+      {id: 'claude-haiku-5-5', name: 'Claude <b>Haiku</b> 5.5', provider: 'anthropic', in: 0.1, out: 0.5},
+      {id: 'gemini-3.8-flash', name: 'Gemini 3.8 Flash', provider: 'gemini', in: 0, out: 0, free: true}];
+    let state = {enabled: true, provider: 'anthropic', builtin: true, models, model: 'claude-sonnet-5-5',
+      gModel: 'gemini-3.8-flash', keys: {anthropic: '…abcd', gemini: ''}, proxy: '', budgetUSD: 10, images: false,
+      usage: {calls: 12, usd: 0.42, bytes: 1572864}};
+    const posts = [], servers = [];
+    await page.route('**/api/ai', (route) => route.fulfill({json: state}));
+    await page.route('**/api/ai/config', (route) => {
+      const b = JSON.parse(route.request().postData());
+      posts.push(b);
+      if (b.key === '-') state = {...state, keys: {anthropic: '', gemini: ''}};
+      if (b.provider) state = {...state, provider: b.provider};
+      return route.fulfill({json: state});
+    });
+    await page.route('**/api/ai/server*', (route) => {
+      servers.push(new URL(route.request().url()).search);
+      return route.fulfill({json: {builtin: true, server: {ok: true, paid: false, left: 37, perShip: 50}}});
+    });
+    await page.route('**/api/ai/test', (route) => route.fulfill({json: {ok: true, ms: 850, model: 'gemini-3.8-flash'}}));
+    await page.evaluate(() => go('#/settings?ai=1'));
+    await page.waitForSelector('#ai-model');
+    assert.equal(await page.getAttribute('#ai-key', 'placeholder'), 'key saved (…abcd) — paste a new one to replace it');
+    assert.equal(await page.textContent('#ai-usage'), 'This month: 12 requests, $0.42, traffic 1.5 MB');
+    assert.equal(await page.locator('#ai-model option').nth(1).textContent(),
+      'Claude <b>Haiku</b> 5.5 · $0.10 / $0.50 per million tokens');  // a model name stays text
+    assert.equal(await page.locator('#ai-model option').count(), 2);  // only this provider's models
+    await page.selectOption('#ai-model', 'claude-haiku-5-5');
+    await page.fill('#ai-budget', 'ten');
+    await saveSays(page, 'Check the number in “Monthly spending limit”');
+    assert.deepEqual(posts, []);
+    await page.fill('#ai-budget', '12,5');
+    await page.fill('#ai-key', 'sk-new-key');
+    await page.check('#ai-images');
+    await saveSays(page, 'Settings saved (a copy of the old ones is in backups)');
+    assert.deepEqual(posts, [{enabled: true, provider: 'anthropic', budgetUSD: 12.5, model: 'claude-haiku-5-5',
+      key: 'sk-new-key', images: true}]);
+    assert.equal(await page.inputValue('#ai-key'), '');
+    await page.click('#ai-rmkey');
+    await page.waitForSelector('#ai-rmkey', {state: 'detached'});
+    assert.deepEqual(posts[1], {key: '-'});
+    await page.selectOption('#ai-provider', 'brinmar');
+    await page.waitForSelector('#ai-srv:not([hidden])');
+    assert.equal(await page.textContent('#ai-srv'), 'The Brinmar AI server is reachable · requests left today: 37 of 50');
+    assert.equal(await page.locator('#ai-key, #ai-model, #ai-budget').count(), 0);
+    await page.click('#ai-test');
+    await page.waitForSelector('#ai-out.ok');
+    assert.equal(await page.textContent('#ai-out'), 'AI works: answered in 850 ms');
+    assert.deepEqual(posts[2], {enabled: true, provider: 'brinmar'});  // a test saves first
+    await page.waitForFunction(() => document.getElementById('ai-srv').textContent !== '');
+    assert.deepEqual(servers.slice(-2), ['', '?force=1']);
+    for (const r of ['**/api/ai', '**/api/ai/config', '**/api/ai/server*', '**/api/ai/test']) await page.unroute(r);
+  });
+
+  await t.test('translation card: packs, a download with its progress, removal, import and export', async () => {
+    const MB = 1048576;
+    const catalog = [{code: 'de', toEn: 25 * MB, fromEn: 25 * MB}, {code: 'zh-Hans', toEn: 30 * MB, fromEn: 20 * MB}];
+    let packs = [{pair: 'ru_en', from: 'ru', to: 'en', size: 40 * MB, builtin: true},
+      {pair: 'de_en', from: 'de', to: 'en', size: 25 * MB}];
+    let jobs = [];
+    const sent = [];
+    await page.route('**/api/mt', (route) => {
+      const reply = {packs, catalog, jobs};
+      if (jobs.length && jobs[0].state === 'run') {  // the next look finds the job done
+        jobs = [{code: 'zh-Hans', state: 'ok', done: 20 * MB, total: 20 * MB}];
+        packs = packs.concat([{pair: 'en_zh-Hans', from: 'en', to: 'zh-Hans', size: 20 * MB}]);
+      }
+      return route.fulfill({json: reply});
+    });
+    await page.route('**/api/mt/download', (route) => {
+      sent.push(['download', JSON.parse(route.request().postData())]);
+      jobs = [{code: 'zh-Hans', state: 'run', done: 5 * MB, total: 20 * MB}];
+      return route.fulfill({json: {jobs}});
+    });
+    await page.route('**/api/mt/remove', (route) => {
+      sent.push(['remove', JSON.parse(route.request().postData())]);
+      packs = packs.filter((p) => p.pair !== 'de_en');
+      return route.fulfill({json: {packs}});
+    });
+    await page.route('**/api/mt/import', (route) => {
+      sent.push(['import', /filename="packs\.zip"/.test(route.request().postData() || '')]);
+      return route.fulfill({json: {added: ['fr_en'], packs}});
+    });
+    await page.evaluate(() => go('#/settings?lang=1'));
+    await page.waitForSelector('#mt-dl');
+    assert.equal(await page.inputValue('#mt-lang'), 'zh-Hans');
+    assert.equal(await page.textContent('#mt-dl'), 'Download (50 MB)');
+    await page.uncheck('#mt-toEn');
+    assert.equal(await page.textContent('#mt-dl'), 'Download (20 MB)');
+    await page.uncheck('#mt-fromEn');
+    assert.equal(await page.isDisabled('#mt-dl'), true);
+    await page.check('#mt-fromEn');
+    await page.click('#mt-dl');
+    await page.waitForSelector('#setMt .upd-bar');
+    assert.match(await page.textContent('#setMt'), /Simplified Chinese: 5\.0 MB of 20 MB downloaded/);
+    await page.waitForSelector('#setMt td:text-is("en_zh-Hans")');  // polled until the job ends
+    assert.deepEqual(sent[0], ['download', {code: 'zh-Hans', dirs: ['fromEn']}]);
+    assert.equal(await page.locator('#setMt tr:has-text("ru_en") button').count(), 0);  // built-in: no remove
+    await page.click('#setMt tr:has-text("de_en") button');
+    await page.click('.modal-foot .btn.danger');
+    await page.waitForSelector('#setMt td:text-is("de_en")', {state: 'detached'});
+    assert.deepEqual(sent[1], ['remove', {pair: 'de_en'}]);
+    await page.evaluate(() => document.querySelectorAll('.toast').forEach((n) => n.remove()));
+    await page.setInputFiles('#mt-import', {name: 'packs.zip', mimeType: 'application/zip', buffer: Buffer.from('PK')});
+    assert.equal(await (await page.waitForSelector('.toast .toast-msg')).textContent(), 'Packs added: fr_en');
+    assert.deepEqual(sent[2], ['import', true]);
+    await page.waitForSelector('#mt-export:not([disabled])');
+    const [dl] = await Promise.all([page.waitForEvent('download'), page.click('#mt-export')]);
+    assert.equal(dl.suggestedFilename(), 'Brinmar-Mail-languages.zip');
+    assert.equal(new URL(dl.url()).searchParams.get('pairs'), 'en_zh-Hans');
+    for (const r of ['**/api/mt', '**/api/mt/download', '**/api/mt/remove', '**/api/mt/import']) await page.unroute(r);
+  });
+
+  await t.test('without the AI and translation routes the cards show their error and the save goes on', async () => {
+    await page.evaluate(() => go('#/settings?lang=2'));
+    await page.waitForSelector('#setMt p.err');
+    assert.equal(await page.textContent('#setMt p.err'), '404 page not found\n');
+    assert.equal(await page.locator('#ai-srv').count(), 0);  // AI off, no built-in AI: own-key fields
+    await saveSays(page, 'Settings saved (a copy of the old ones is in backups)');
+  });
+
   await t.test('updates: a ready update installs, and the page reloads on the new version', async () => {
     const ready = {current: '1.6.3', phase: 'ready', store: false, auto: true, checked: 0, err: '',
       update: {version: '1.7.0', date: '2026-03-01', size: 3145728, notesEn: 'Faster scans.', seconds: 63, cost: 1.2}};
