@@ -1,6 +1,6 @@
-// Opening, filling and writing a Word form, step by step: the package, the XML tree, the
-// reading model with place detection, label matching, the whole formdump job (open, detect,
-// fill every place), the write-back and the package copy it is measured against.
+// Opening, filling and writing a Word form, step by step: the dictionary index, the package,
+// the XML tree, the reading model with place detection, label matching, the whole formdump job
+// (open, detect, fill every place), the write-back and the package copy it is measured against.
 // bench/form_open.py times python-docx on the same file; bench/formcompare.sh runs both.
 //
 //   form_bench [--benchmark_...] [FILE.docx [SHIPFILE.json]]   (default: the 30-page fixture)
@@ -16,6 +16,7 @@
 #include "app/state.h"
 #include "bench/peak.h"
 #include "fill/engine.h"
+#include "fill/match.h"
 #include "forms/docx.h"
 #include "platform/files.h"
 #include "platform/json.h"
@@ -42,6 +43,16 @@ std::unique_ptr<DocxDoc> openOrDie() {
   }
   return std::move(*d);
 }
+
+// The dictionary index for the ship's keys, built once per process and after each learn;
+// main builds it before the timed steps so they measure the form alone.
+void BM_Dictionary(benchmark::State& state) {
+  for (auto _ : state) {
+    rebuildDict(app());
+    benchmark::DoNotOptimize(matchLabel("Name of vessel", ""));
+  }
+}
+BENCHMARK(BM_Dictionary)->Unit(benchmark::kMillisecond);
 
 void BM_OpenPackage(benchmark::State& state) {
   for (auto _ : state) {
@@ -192,6 +203,7 @@ int main(int argc, char** argv) {
   formBytes() = std::move(*bytes);
   app().ship = brinmar::Json::parse(*ship).get<ShipFile>();
   indexShipKeys(app());
+  (void)matchLabel("Name of vessel", "");
   std::fprintf(stderr, "form_bench: %s, %zu bytes\n", path.c_str(), formBytes().size());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -71,11 +71,29 @@ std::string asciiSpace(std::string_view p) {
   return out;
 }
 
+// One match block per thread, grown to the largest pattern seen: a match allocates nothing.
+struct MatchBuf {
+  pcre2_match_data* md = nullptr;
+  uint32_t pairs = 0;
+  ~MatchBuf() { pcre2_match_data_free(md); }
+};
+
+pcre2_match_data* matchData(uint32_t pairs) {
+  thread_local MatchBuf buf;
+  if (buf.pairs < pairs) {
+    pcre2_match_data_free(buf.md);
+    buf.md = pcre2_match_data_create(pairs, nullptr);
+    buf.pairs = pairs;
+  }
+  return buf.md;
+}
+
 }  // namespace
 
 struct Regex::Impl {
   pcre2_code* code = nullptr;
   pcre2_match_context* mctx = nullptr;
+  uint32_t pairs = 1;  // the groups, the whole match included
   ~Impl() {
     pcre2_match_context_free(mctx);
     pcre2_code_free(code);
@@ -83,13 +101,13 @@ struct Regex::Impl {
 
   // Runs one match; fills m and returns true on success.
   bool run(std::string_view s, size_t start, uint32_t opts, Match& m) const {
-    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
+    pcre2_match_data* md = matchData(pairs);
     const int rc =
         pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), start, opts, md, mctx);
     bool ok = rc > 0;
     if (ok) {
       const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
-      const uint32_t n = pcre2_get_ovector_count(md);
+      const uint32_t n = pairs;
       m.subject = s;
       m.groups.assign(n, {});
       for (uint32_t i = 0; i < n && int(i) < rc; ++i) {
@@ -99,7 +117,6 @@ struct Regex::Impl {
       // \K can put the start after the end; treat such a match as empty.
       if (m.groups[0].pos > s.size()) ok = false;
     }
-    pcre2_match_data_free(md);
     return ok;
   }
 };
@@ -131,6 +148,8 @@ std::optional<Regex> Regex::compile(std::string_view pattern, uint32_t flags, st
   (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // the interpreter still works without JIT
   auto impl = std::make_unique<Impl>();
   impl->code = code;
+  uint32_t captures = 0;
+  if (pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures) == 0) impl->pairs = captures + 1;
   impl->mctx = pcre2_match_context_create(nullptr);
   pcre2_set_match_limit(impl->mctx, kMatchLimit);
   pcre2_set_depth_limit(impl->mctx, kDepthLimit);

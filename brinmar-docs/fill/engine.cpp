@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 
 #include "fill/keys.h"
 #include "fill/match.h"
@@ -55,6 +57,19 @@ std::string quoteRe(std::string_view s) {
     out += c;
   }
   return out;
+}
+
+// The whole-word pattern of a port name, compiled once while the port stays the same.
+std::shared_ptr<const Regex> portRe(std::string_view name) {
+  static std::mutex mu;
+  static std::string last;
+  static std::shared_ptr<const Regex> re;
+  std::lock_guard lock(mu);
+  if (!re || last != name) {
+    re = std::make_shared<const Regex>("(?i)\\b" + quoteRe(name) + "\\b");
+    last = std::string(name);
+  }
+  return re;
 }
 
 std::string withoutParens(std::string_view label) {
@@ -240,8 +255,7 @@ std::vector<Cand> candidates(const App& a, const FieldSpec& spec) {
   if (auto port = a.ship.rawOK("voyage.port")) {
     const std::string_view name = trimSpace(port->v);
     if (!name.empty()) {
-      const Regex re("(?i)\\b" + quoteRe(name) + "\\b");
-      const std::string without(trimSpace(re.replaceAll(label, " ")));
+      const std::string without(trimSpace(portRe(name)->replaceAll(label, " ")));
       if (without != label && labelLike(without)) {
         add(without, 0.99, 1);
         const std::string bare2 = withoutParens(without);

@@ -35,14 +35,25 @@ struct Vocab {
   std::vector<size_t> runes;
   std::vector<char> hanFirst;
   std::unordered_map<std::string, int> idOf;
+  // The only tokens a label token can match other than itself: those of more than four
+  // bytes by their rune count (one edit apart), and those starting with a Han character.
+  std::vector<std::vector<int>> longByRunes;
+  std::vector<int> hanIds;
 
   int intern(const std::string& t) {
     auto [it, fresh] = idOf.try_emplace(t, static_cast<int>(toks.size()));
     if (fresh) {
+      const int id = it->second;
+      const size_t n = runeCount(t);
       toks.push_back(t);
-      runes.push_back(runeCount(t));
+      runes.push_back(n);
       size_t i = 0;
       hanFirst.push_back(!t.empty() && isHan(nextRune(t, i)));
+      if (t.size() > 4) {
+        if (longByRunes.size() <= n) longByRunes.resize(n + 1);
+        longByRunes[n].push_back(id);
+      }
+      if (hanFirst.back() && n >= 2) hanIds.push_back(id);
     }
     return it->second;
   }
@@ -325,27 +336,65 @@ std::vector<int> matchingIds(const Dict& d, const std::string& t) {
   const size_t runes = runeCount(t);
   size_t at = 0;
   const bool han = !t.empty() && isHan(nextRune(t, at));
-  if (t.size() > 4 || han) {  // else only equality applies
-    for (size_t id = 0; id < v.toks.size(); ++id) {
-      if ((same == v.idOf.end() || int(id) != same->second) &&
-          tokMatchVocab(t, runes, han, v, static_cast<int>(id)))
-        out.push_back(static_cast<int>(id));
+  auto test = [&](int id) {
+    if ((same == v.idOf.end() || id != same->second) && tokMatchVocab(t, runes, han, v, id))
+      out.push_back(id);
+  };
+  if (t.size() > 4) {  // else only equality and the Han rule apply
+    for (size_t n = runes == 0 ? 0 : runes - 1; n <= runes + 1 && n < v.longByRunes.size(); ++n) {
+      for (const int id : v.longByRunes[n]) test(id);
     }
   }
+  if (han && runes >= 2) {
+    for (const int id : v.hanIds) test(id);
+  }
+  // A token in both lists is found twice; the order of the ids does not matter to the masks.
+  std::sort(out.begin() + (same == v.idOf.end() ? 0 : 1), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   std::lock_guard lock(cache.mu);
   if (cache.ids.size() > 50'000) cache.ids.clear();
   cache.ids.emplace(t, out);
   return out;
 }
 
-// For every dictionary token, the bits of the tokens of `toks` that match it.
-std::vector<uint64_t> matchMasks(const Tokens& toks, const Dict& d) {
-  std::vector<uint64_t> masks(d.vocab.toks.size(), 0);
+// For every dictionary token, the bits of the tokens of `toks` that match it; `touched`
+// gains the ids of the tokens matched.
+void matchMasks(const Tokens& toks, const Dict& d, std::vector<uint64_t>& masks,
+                std::vector<int>& touched) {
   for (size_t i = 0; i < toks.size(); ++i) {
-    for (const int id : matchingIds(d, toks[i])) masks[id] |= uint64_t{1} << i;
+    for (const int id : matchingIds(d, toks[i])) {
+      if (!masks[id]) touched.push_back(id);
+      masks[id] |= uint64_t{1} << i;
+    }
   }
-  return masks;
 }
+
+// The masks of one label and its context, one pair per thread: all zero between calls, only
+// the entries set are cleared again, so a label costs nothing per dictionary token.
+struct MaskBuf {
+  std::vector<uint64_t> label, ctx;
+  std::vector<int> touched;
+};
+
+// One matchLabel's hold on its thread's buffer, cleared when it ends.
+class MaskUse {
+ public:
+  MaskUse(MaskBuf& b, size_t vocab) : b_(b) {
+    if (b.label.size() < vocab) {
+      b.label.resize(vocab, 0);
+      b.ctx.resize(vocab, 0);
+    }
+  }
+  ~MaskUse() {
+    for (const int id : b_.touched) b_.label[id] = b_.ctx[id] = 0;
+    b_.touched.clear();
+  }
+  MaskUse(const MaskUse&) = delete;
+  MaskUse& operator=(const MaskUse&) = delete;
+
+ private:
+  MaskBuf& b_;
+};
 
 // The final form of a raw token score (see scoreToks).
 double capScore(double s, const Tokens& a, const Tokens& b) {
@@ -377,11 +426,16 @@ std::vector<Cand> matchLabel(std::string_view label, std::string_view context) {
   const Vocab& v = dict->vocab;
   // Token lists beyond 64 words are scored phrase by phrase.
   const bool fast = T.size() <= 64 && C.size() <= 64;
-  std::vector<uint64_t> masks, ctxMasks;
+  thread_local MaskBuf maskBuf;
+  const MaskUse use(maskBuf, v.toks.size());
+  MaskBuf* const buf = &maskBuf;
+  const std::vector<uint64_t>& masks = buf->label;
+  const std::vector<uint64_t>& ctxMasks = buf->ctx;
+  std::vector<int>& touched = buf->touched;
   std::vector<int> labelIds, ctxIds;
   if (fast) {
-    masks = matchMasks(T, *dict);
-    if (!C.empty()) ctxMasks = matchMasks(C, *dict);
+    matchMasks(T, *dict, buf->label, touched);
+    if (!C.empty()) matchMasks(C, *dict, buf->ctx, touched);
     for (const std::string& t : T) {
       auto it = v.idOf.find(t);
       labelIds.push_back(it == v.idOf.end() ? -1 : it->second);
@@ -399,11 +453,12 @@ std::vector<Cand> matchLabel(std::string_view label, std::string_view context) {
   // gives them, in dictionary order.
   std::vector<uint32_t> scan;
   if (fast) {
-    for (size_t id = 0; id < masks.size(); ++id) {
-      if (masks[id] || (!ctxMasks.empty() && ctxMasks[id])) {
-        const auto& list = dict->entriesOf[id];
-        scan.insert(scan.end(), list.begin(), list.end());
-      }
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    for (const int id : touched) {
+      if (size_t(id) >= dict->entriesOf.size()) continue;
+      const auto& list = dict->entriesOf[id];
+      scan.insert(scan.end(), list.begin(), list.end());
     }
     std::sort(scan.begin(), scan.end());
     scan.erase(std::unique(scan.begin(), scan.end()), scan.end());

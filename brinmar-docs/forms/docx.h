@@ -177,7 +177,8 @@ class DocxDoc : public Layout {
   DPara* parsePara(const XNode& n, std::string_view part, DCell* cell);
 
   void detect();
-  bool isHeading(const DPara& p) const;
+  // t: the paragraph's text without its outer white space.
+  bool isHeading(const DPara& p, std::string_view t) const;
   void paraFields(const DPara& p, const std::string& section, const DBlock* next);
   bool sdtPlaceholder(const XNode& sdt) const;
   bool introducesList(const DPara& p, const DBlock* next) const;

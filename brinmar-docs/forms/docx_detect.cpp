@@ -81,6 +81,7 @@ std::string optionText(std::string_view s) {
     }
   }
   if (size_t tab = s.find('\t'); tab != std::string_view::npos) s = s.substr(0, tab);
+  if (!mayHoldFiller(s)) return std::string(trimSpace(s));
   return std::string(trimSpace(fillerRe().replaceAll(s, " ")));
 }
 
@@ -94,6 +95,18 @@ int words(std::string_view s) {
     in = !space;
   }
   return n;
+}
+
+// Whether yesNoTailRe can match: the text, less trailing blanks and asterisks, ends in
+// "no" or a non-ASCII letter, and holds a slash.
+bool mayEndInYesNo(std::string_view s) {
+  if (s.find('/') == std::string_view::npos) return false;
+  while (!s.empty() &&
+         (s.back() == ' ' || (s.back() >= '\t' && s.back() <= '\r') || s.back() == '*'))
+    s.remove_suffix(1);
+  if (s.size() < 2) return false;
+  if (s.back() & 0x80) return true;
+  return (s[s.size() - 2] | 0x20) == 'n' && (s.back() | 0x20) == 'o';
 }
 
 struct Slot {
@@ -110,14 +123,13 @@ void DocxDoc::addSpec(FieldSpec spec, DAnchor anchor) {
   anchors[id] = std::move(anchor);
 }
 
-bool DocxDoc::isHeading(const DPara& p) const {
-  const std::string text = p.text();
-  const std::string_view t = trimSpace(text);
+bool DocxDoc::isHeading(const DPara& p, std::string_view t) const {
   if (t.empty() || p.cell) return false;
   for (std::string_view bad : {"☐", "☒", "\uE000", "\uE001"}) {
     if (t.find(bad) != std::string_view::npos) return false;
   }
-  if (fillerRe().search(t) || t.ends_with(":") || t.ends_with("?")) return false;
+  if ((mayHoldFiller(t) && fillerRe().search(t)) || t.ends_with(":") || t.ends_with("?"))
+    return false;
   if (p.head) return true;
   return p.bold && runeCount(t) <= 90;
 }
@@ -148,8 +160,10 @@ void DocxDoc::paraFields(const DPara& p, const std::string& section, const DBloc
   if (trimSpace(text).empty()) return;
 
   std::vector<Slot> slots;
-  for (const Match& m : fillerRe().findAll(text))
-    slots.push_back({rt.runeOf(m.pos()), rt.runeOf(m.end()), "fill"});
+  if (mayHoldFiller(text)) {
+    for (const Match& m : fillerRe().findAll(text))
+      slots.push_back({rt.runeOf(m.pos()), rt.runeOf(m.end()), "fill"});
+  }
   for (int i = 0; i < int(p.runes.size()); ++i) {
     const char32_t c = p.runes[i];
     if (boxIdx(c)) {
@@ -246,7 +260,7 @@ void DocxDoc::paraFields(const DPara& p, const std::string& section, const DBloc
   }
   if (!slots.empty()) return;
 
-  if (auto m = yesNoTailRe().find(text)) {
+  if (auto m = mayEndInYesNo(text) ? yesNoTailRe().find(text) : std::nullopt) {
     if (p.cell) return;
     const std::string label =
         cleanLabel(trimChars(text.substr(0, m->groups[1].pos), " *(", false, true));
@@ -301,14 +315,17 @@ void DocxDoc::detect() {
     const std::string text = p.text();
     const std::string_view t = trimSpace(text);
     if (t.empty()) continue;
-    for (const Match& m : dateNumRe().findAll(t)) samples.emplace_back(m[0]);
-    for (const Match& m : dateDMonYRe2().findAll(t)) samples.emplace_back(m[0]);
+    // Both date patterns start with a digit.
+    if (std::any_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      for (const Match& m : dateNumRe().findAll(t)) samples.emplace_back(m[0]);
+      for (const Match& m : dateDMonYRe2().findAll(t)) samples.emplace_back(m[0]);
+    }
     if (titleText.empty() && runeCount(t) >= 6 && (p.head || p.bold || p.size >= 14) &&
-        !fillerRe().search(t)) {
+        !(mayHoldFiller(t) && fillerRe().search(t))) {
       titleText = cleanLabel(t);
       continue;
     }
-    if (isHeading(p)) {
+    if (isHeading(p, t)) {
       section = cleanLabel(t);
       continue;
     }

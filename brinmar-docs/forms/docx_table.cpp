@@ -259,12 +259,13 @@ struct TableStep {
 bool cellEmpty(const DCell& cell) {
   const std::string_view t = trimSpace(cell.text);
   if (isPlaceholder(t)) return true;
-  if (hasControl(t) || !fillerRe().search(t)) return false;
+  if (hasControl(t) || !mayHoldFiller(t) || !fillerRe().search(t)) return false;
   return !letterRe().search(fillerRe().replaceAll(t, ""));
 }
 
 bool cellPlain(const DCell& cell) {
-  return !hasBox(cell.text) && !hasControl(cell.text) && !fillerRe().search(cell.text);
+  return !hasBox(cell.text) && !hasControl(cell.text) &&
+         !(mayHoldFiller(cell.text) && fillerRe().search(cell.text));
 }
 
 int ynWord(std::string_view s) {

@@ -16,6 +16,25 @@ const Regex& spacesRe() {
   static const Regex re(R"(\s+)");
   return re;
 }
+bool asciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether labelTailRe can match: its last character is one of the class (a line feed
+// included, which `$` may stand before) or not ASCII.
+bool mayEndInTail(std::string_view s) {
+  if (s.empty()) return false;
+  const char c = s.back();
+  return (c & 0x80) != 0 || asciiSpace(c) || c == ':' || c == '*' || c == '-' || c == '=';
+}
+
+// Whether spacesRe's replacement can change the text: a white space other than one blank.
+bool mayHoldSpaceRun(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != ' ' && asciiSpace(s[i])) return true;
+    if (s[i] == ' ' && i + 1 < s.size() && s[i + 1] == ' ') return true;
+  }
+  return false;
+}
+
 const Regex& blankRe() {
   static const Regex re(R"(^[\s_.…:\-\x{2002}\x{2003}\x{00a0}]*$)");
   return re;
@@ -162,11 +181,17 @@ const Regex& fillerRe() {
   return re;
 }
 
+bool mayHoldFiller(std::string_view s) {
+  return s.find("___") != std::string_view::npos || s.find("....") != std::string_view::npos ||
+         s.find("\u2026\u2026") != std::string_view::npos ||
+         s.find("------") != std::string_view::npos;
+}
+
 std::string cleanLabel(std::string_view text) {
   std::string s(trimSpace(replaceNbsp(text)));
-  s = fillerRe().replaceAll(s, " ");
-  s = labelTailRe().replaceAll(s, "");
-  s = spacesRe().replaceAll(s, " ");
+  if (mayHoldFiller(s)) s = fillerRe().replaceAll(s, " ");
+  if (mayEndInTail(s)) s = labelTailRe().replaceAll(s, "");
+  if (mayHoldSpaceRun(s)) s = spacesRe().replaceAll(s, " ");
   return std::string(trimSpace(s));
 }
 

@@ -118,6 +118,8 @@ class NotFormLayout {
 
 // A run of filler characters: "_{3,}|\.{4,}|…{2,}|-{6,}".
 const Regex& fillerRe();
+// Whether fillerRe can match: a literal test that lets most text skip the pattern.
+bool mayHoldFiller(std::string_view s);
 
 // A label tidied: fillers become spaces, trailing colons, dashes, asterisks and
 // equals signs go, white space collapses.
