@@ -21,10 +21,10 @@ foreach(f IN LISTS _files)
   list(APPEND _entries "docs/${f}${_sep}${_docsweb}/${f}")
 endforeach()
 
-# Both pages' fonts.css name their fonts; each file is packed once, as web/fonts/…, and the
-# module serves its fonts/… from there.
+# The mail application's fonts.css names the fonts; each file is packed once, as web/fonts/…, and
+# the module serves its fonts.css and fonts/… from there.
 set(_urls)
-foreach(_fcss ${_web}/fonts.css ${_docsweb}/fonts.css)
+foreach(_fcss ${_web}/fonts.css)
   if(EXISTS ${_fcss})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_fcss})
     file(READ ${_fcss} _css)

@@ -70,8 +70,10 @@ std::optional<std::string> webFile(std::string_view rel) {
   if (rel.empty() || rel.front() == '/' || rel.find("..") != std::string_view::npos ||
       rel.find('\0') != std::string_view::npos)
     return std::nullopt;
-  // The fonts are the mail application's packed copies: one copy of each in the executable.
-  const std::string name = (rel.starts_with("fonts/") ? "web/" : "docs/") + std::string(rel);
+  // The fonts and their fonts.css are the mail application's packed copies: one copy of each in
+  // the executable.
+  const bool shared = rel.starts_with("fonts/") || rel == "fonts.css";
+  const std::string name = (shared ? "web/" : "docs/") + std::string(rel);
   auto body = brinmar::packedFile(name);
   if (!body) return std::nullopt;
   return std::string(*body);

@@ -92,6 +92,11 @@ TEST(WebFiles, FontsComeFromTheOnePackedCopy) {
   ASSERT_TRUE(served);
   EXPECT_EQ(*served, std::string(*packed));
   EXPECT_FALSE(brinmar::packedFile("docs/fonts/onest/onest-latin-400-normal.woff2"));
+  // Their style sheet too: the page's fonts.css is the mail application's.
+  auto css = webFile("fonts.css");
+  ASSERT_TRUE(css);
+  EXPECT_EQ(*css, std::string(*brinmar::packedFile("web/fonts.css")));
+  EXPECT_FALSE(brinmar::packedFile("docs/fonts.css"));
   EXPECT_FALSE(webFile("fonts/../index.html"));
   EXPECT_FALSE(webFile("fonts/onest/none.woff2"));
 }
