@@ -126,11 +126,21 @@ Result<std::unique_ptr<XlsxDoc>> openXLSX(std::string data) {
 
   const std::string dir = dirOf(d->wbPart);
   const auto rels = relMap(d->pkg.read(relsOf(d->wbPart)), dir);
-  std::string ssPart = cleanPath(dir + "/sharedStrings.xml");
+  std::string ssPart = cleanPath(dir + "/sharedStrings.xml"),
+              stylesPart = cleanPath(dir + "/styles.xml"),
+              themePart = cleanPath(dir + "/theme/theme1.xml");
   for (const auto& [id, target] : rels) {
-    if (target.ends_with("sharedStrings.xml")) ssPart = target;
+    if (target.ends_with("sharedStrings.xml")) {
+      ssPart = target;
+    } else if (target.ends_with("styles.xml")) {
+      stylesPart = target;
+    } else if (target.find("theme/theme") != std::string::npos) {
+      themePart = target;
+    }
   }
   d->parseSS(d->pkg.read(ssPart));
+  d->parseTheme(d->pkg.read(themePart));  // before the styles, which resolve theme colours
+  d->parseStyles(d->pkg.read(stylesPart));
 
   for (const XNode* s : d->wbTree.root().findAll("sheet")) {
     const auto rel = rels.find(std::string(s->attr("r:id")));

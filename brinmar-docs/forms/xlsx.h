@@ -90,6 +90,22 @@ class XlsxDoc {
   bool parseSheet(XSheet& sh);
   // Cell format i, or the zero format when i is out of range.
   const XStyle& style(int i) const;
+
+  // Fills theme from the theme part; nothing for empty or unreadable data.
+  void parseTheme(std::string_view data);
+  // Fills numFmts and styles from the styles part; nothing for empty or unreadable data.
+  void parseStyles(std::string_view data);
+  // The colour element's colour as six upper-case hex digits, empty when none resolves.
+  std::string color(const XNode* n) const;
+  bool isDateFmt(int id) const;
+  // The date style a format shows dates in ("dd/mm/yyyy", "d-Mmm-yy"), or empty.
+  std::string dateStyleOfFmt(int id) const;
+  // Whether the format shows a plain number (not General, no date).
+  bool numFmtIsNumeric(int id) const;
+
+ private:
+  // The format's code without quoted literals, bracketed sections and escapes.
+  std::string strippedFmt(int id) const;
 };
 
 // The plain text of an "si" or "is" element: its "t" texts joined, phonetic runs left out.
@@ -100,6 +116,10 @@ std::string cellRef(int r, int c);
 std::pair<int, int> parseRef(std::string_view s);
 // "B2" or "C5:A1"; the corners are taken as written.
 XRange parseRange(std::string_view s);
+
+// The colour blended towards white (tint > 0) or black (tint < 0) in RGB; unchanged for
+// tint 0 or anything but six hex digits.
+std::string tintHex(std::string_view hex, double tint);
 
 // Opens an Excel workbook (XLSX, XLSM) from its bytes. Fails with "bad_file": the
 // package's own error, "no workbook.xml", the XML parser's text, or "no sheets".

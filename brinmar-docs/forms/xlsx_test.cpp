@@ -146,5 +146,125 @@ TEST(Xlsx, OpensWorkbooks) {
   EXPECT_EQ(notZip.error().code, "bad_file");
 }
 
+// One line per cell format: format id, bold/italic/underline, size, colours, font, edges,
+// alignment.
+std::string styleLine(const XStyle& s) {
+  return std::to_string(s.NumFmt) + " " + (s.Bold ? "b" : "-") + (s.Ital ? "i" : "-") +
+         (s.Under ? "u" : "-") + " " + std::to_string(int(s.Size)) + " " + s.Color + "/" + s.Fill +
+         " " + s.Font + " " + s.BL + "," + s.BR + "," + s.BT + "," + s.BB + " " + s.HAlign + "," +
+         s.VAlign + (s.Wrap ? ",wrap" : "");
+}
+
+TEST(Xlsx, StylesColoursAndNumberFormats) {
+  const std::string theme =
+      R"(<a:theme><a:themeElements><a:clrScheme name="Office">)"
+      R"(<a:dk1><a:sysClr val="windowText" lastClr="000000"/></a:dk1>)"
+      R"(<a:lt1><a:sysClr val="window" lastClr="ffffff"/></a:lt1>)"
+      R"(<a:dk2><a:srgbClr val="1F497D"/></a:dk2><a:lt2><a:srgbClr val="EEECE1"/></a:lt2>)"
+      R"(<a:accent1><a:srgbClr val="4472C4"/></a:accent1><a:accent2><a:srgbClr val="ED7D31"/></a:accent2>)"
+      R"(</a:clrScheme></a:themeElements></a:theme>)";
+  const std::string styles =
+      R"(<styleSheet><numFmts count="11">)"
+      R"(<numFmt numFmtId="14" formatCode="m/d/yyyy"/><numFmt numFmtId="164" formatCode="yyyy-mm-dd hh:mm"/>)"
+      R"(<numFmt numFmtId="165" formatCode="d-mmm-yy"/><numFmt numFmtId="166" formatCode="mmmm yyyy"/>)"
+      R"(<numFmt numFmtId="167" formatCode="[$-409]dd/mm/yyyy"/><numFmt numFmtId="168" formatCode="0.00&quot;d&quot;"/>)"
+      R"(<numFmt numFmtId="169" formatCode="General"/><numFmt numFmtId="170" formatCode="#,##0.000"/>)"
+      R"(<numFmt numFmtId="171" formatCode="h:mm"/><numFmt numFmtId="172" formatCode="[h]:mm:ss"/></numFmts>)"
+      R"(<fonts><font><sz val="11"/><color theme="1"/><name val="Calibri"/></font>)"
+      R"(<font><b/><i val="0"/><u val="none"/><sz val="14"/><color rgb="FF1F497D"/><name val="Arial"/></font>)"
+      R"(<font><b val="false"/><i/><u val="single"/><sz val="x"/><color rgb="1f497d"/></font></fonts>)"
+      R"(<fills><fill><patternFill patternType="none"/></fill>)"
+      R"(<fill><patternFill patternType="gray125"><fgColor rgb="FFFF0000"/></patternFill></fill>)"
+      R"(<fill><patternFill patternType="solid"><fgColor auto="1"/><bgColor indexed="13"/></patternFill></fill>)"
+      R"(<fill><patternFill patternType="solid"><fgColor theme="4" tint="0.4"/></patternFill></fill>)"
+      R"(<fill><patternFill patternType="solid"><fgColor theme="4" tint="-0.25"/></patternFill></fill>)"
+      R"(<fill><patternFill patternType="solid"><fgColor indexed="64"/></patternFill></fill>)"
+      R"(<fill><patternFill patternType="darkGrid"><fgColor indexed="10"/></patternFill></fill>)"
+      R"(<fill><patternFill patternType="solid"><fgColor theme="12" indexed="10"/></patternFill></fill>)"
+      R"(<fill><gradientFill><stop position="0"><color rgb="FF00FF00"/></stop></gradientFill></fill>)"
+      R"(<fill><patternFill patternType="solid"><fgColor theme="5"/></patternFill></fill></fills>)"
+      R"(<borders><border/>)"
+      R"(<border><start style="thin"/><end style="medium"/><top style="hair"/><bottom style="double"/></border>)"
+      R"(<border><left style="none"/><right style="thin"/><start style="dashed"/></border></borders>)"
+      R"(<cellXfs><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/>)"
+      R"(<xf numFmtId="14" fontId="1" fillId="2" borderId="1"><alignment horizontal="center" vertical="top" wrapText="1"/></xf>)"
+      R"(<xf fontId="7" fillId="3" borderId="2"/><xf numFmtId="x" fontId="-1" fillId="4"/>)"
+      R"(<xf fillId="5"/><xf fillId="6"/><xf fillId="7"/><xf fillId="8"/><xf fillId="1"/>)"
+      R"(<xf fontId="2" fillId="9" borderId="9"><alignment wrapText="false"/></xf></cellXfs></styleSheet>)";
+  auto d =
+      openXLSX(makeZip({{"xl/workbook.xml",
+                         R"(<workbook><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)"},
+                        {"xl/_rels/workbook.xml.rels", rels({{"rId1", "worksheets/sheet1.xml"},
+                                                             {"rId2", "theme/theme7.xml"},
+                                                             {"rId3", "s/styles.xml"}})},
+                        {"xl/theme/theme7.xml", theme},
+                        {"xl/s/styles.xml", styles},
+                        {"xl/worksheets/sheet1.xml", sheetXml()}}));
+  ASSERT_TRUE(d) << d.error().text();
+  const XlsxDoc& x = **d;
+  ASSERT_EQ(x.theme.size(), 12u);
+  EXPECT_EQ(x.theme[0], "FFFFFF");
+  EXPECT_EQ(x.theme[4], "4472C4");
+  EXPECT_EQ(x.theme[11], "");
+
+  const std::string_view want[] = {
+      "0 --- 11 000000/ Calibri ,,, ,",
+      "14 b-- 14 1F497D/FFFF00 Arial thin,medium,hair,double center,top,wrap",
+      "0 --- 0 /8FAADC  dashed,thin,, ,",
+      "0 --- 0 /335693  ,,, ,",
+      "0 --- 0 /  ,,, ,",        // indexed 64: no colour
+      "0 --- 0 /FF0000  ,,, ,",  // indexed 10 of a pattern fill
+      "0 --- 0 /  ,,, ,",        // theme 12 is out of range and does not fall back to indexed
+      "0 --- 0 /  ,,, ,",        // gradient
+      "0 --- 0 /  ,,, ,",        // gray125 with colours set
+      "0 -iu 0 1F497D/ED7D31  ,,, ,",
+  };
+  ASSERT_EQ(x.styles.size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(styleLine(x.style(int(i))), want[i]) << i;
+  EXPECT_EQ(styleLine(x.style(99)), styleLine(XStyle{}));
+
+  const struct {
+    std::string_view hex;
+    double tint;
+    std::string_view want;
+  } tints[] = {{"4472C4", 0.4, "8FAADC"},  {"4472C4", -0.25, "335693"}, {"000000", 0.5, "808080"},
+               {"FFFFFF", -0.5, "808080"}, {"4472C4", 1, "FFFFFF"},     {"4472C4", -1, "000000"},
+               {"4472C4", 0, "4472C4"},    {"4472C", 0.5, "4472C"},     {"GG0000", 0.5, "GG0000"}};
+  for (const auto& t : tints) EXPECT_EQ(tintHex(t.hex, t.tint), t.want) << t.hex << " " << t.tint;
+
+  const struct {
+    int id;
+    bool date;
+    std::string_view style;
+    bool numeric;
+  } fmts[] = {
+      {14, true, "m/d/yyyy", false},  // built-in date whatever its own code
+      {15, true, "dd-Mmm-yy", false},
+      {22, true, "dd/mm/yyyy", false},
+      {18, false, "", false},
+      {0, false, "", false},
+      {11, false, "", false},
+      {13, false, "", false},
+      {3, false, "", true},
+      {40, false, "", true},
+      {164, true, "yyyy-mm-dd", false},
+      {165, true, "d-Mmm-yy", false},
+      {166, true, "", false},
+      {167, true, "dd/mm/yyyy", false},
+      {168, false, "", true},
+      {169, false, "", false},
+      {170, false, "", true},
+      {171, false, "", false},
+      {172, false, "", false},
+
+      {999, false, "", false},
+  };
+  for (const auto& f : fmts) {
+    EXPECT_EQ(x.isDateFmt(f.id), f.date) << f.id;
+    EXPECT_EQ(x.dateStyleOfFmt(f.id), f.style) << f.id;
+    EXPECT_EQ(x.numFmtIsNumeric(f.id), f.numeric) << f.id;
+  }
+}
+
 }  // namespace
 }  // namespace brinmar::docs
