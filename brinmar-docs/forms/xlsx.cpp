@@ -1,0 +1,160 @@
+#include "forms/xlsx.h"
+
+#include <charconv>
+
+#include "platform/regex.h"
+#include "platform/text.h"
+
+namespace brinmar::docs {
+namespace {
+
+const Regex& a1Re() {
+  static const Regex re(R"(^\$?([A-Z]{1,3})\$?(\d+)$)");
+  return re;
+}
+
+// The folder of a package path, "." when it has none.
+std::string dirOf(std::string_view path) {
+  const size_t at = path.rfind('/');
+  return at == std::string_view::npos ? std::string(".") : std::string(path.substr(0, at));
+}
+
+// The relationships part of a package part: "dir/_rels/name.rels".
+std::string relsOf(std::string_view part) {
+  const size_t at = part.rfind('/');
+  const std::string_view file = at == std::string_view::npos ? part : part.substr(at + 1);
+  return cleanPath(dirOf(part) + "/_rels/" + std::string(file) + ".rels");
+}
+
+void siWalk(const XNode& n, std::string& out) {
+  for (const XNode* k : n.kids) {
+    if (k->name == "t") {
+      out += k->text;
+    } else if (k->name != "rPh" && k->name != "phoneticPr") {
+      siWalk(*k, out);
+    }
+  }
+}
+
+}  // namespace
+
+const XCell* XSheet::cell(int r, int c) const {
+  const auto row = cells.find(r);
+  if (row == cells.end()) return nullptr;
+  const auto it = row->second.find(c);
+  return it == row->second.end() ? nullptr : &it->second;
+}
+
+const XStyle& XlsxDoc::style(int i) const {
+  static const XStyle zero;
+  return i >= 0 && size_t(i) < styles.size() ? styles[size_t(i)] : zero;
+}
+
+std::string siText(const XNode& n) {
+  std::string out;
+  siWalk(n, out);
+  return out;
+}
+
+void XlsxDoc::parseSS(std::string_view data) {
+  if (data.empty()) return;
+  auto tree = parseXSpan(data);
+  if (!tree) return;
+  for (const XNode* si : tree->root().findAll("si")) ss.push_back(siText(*si));
+}
+
+bool XlsxDoc::parseSheet(XSheet& sh) {
+  (void)pkg.read(sh.Part);  // unpacks it into the cache when it is not there yet
+  const auto it = pkg.data.find(sh.Part);
+  if (it == pkg.data.end()) return false;
+  sh.src = std::move(pkg.data.extract(it).mapped());
+  auto tree = parseXSpan(sh.src);
+  if (!tree) return false;
+  sh.tree = std::move(*tree);
+  sh.root = &sh.tree.root();
+  sh.sheetData = sh.root->find("sheetData");
+  return sh.sheetData != nullptr;
+}
+
+std::string cellRef(int r, int c) {
+  std::string letters;
+  while (c > 0) {
+    const int q = (c - 1) / 26;
+    letters.insert(letters.begin(), char(c - 26 * q + 64));
+    c = q;
+  }
+  return letters + std::to_string(r);
+}
+
+std::pair<int, int> parseRef(std::string_view s) {
+  const auto m = a1Re().find(trimSpace(s));
+  if (!m) return {0, 0};
+  int col = 0;
+  for (const char ch : (*m)[1]) col = col * 26 + (ch - 'A' + 1);
+  const std::string_view digits = (*m)[2];
+  int row = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), row);
+  if (ec != std::errc{} || end != digits.data() + digits.size()) return {0, 0};
+  return {row, col};
+}
+
+XRange parseRange(std::string_view s) {
+  const size_t colon = s.find(':');
+  const auto [r1, c1] = parseRef(s.substr(0, colon));
+  XRange g{r1, c1, r1, c1};
+  if (colon != std::string_view::npos) {
+    const std::string_view rest = s.substr(colon + 1);
+    std::tie(g.R2, g.C2) = parseRef(rest.substr(0, rest.find(':')));
+  }
+  return g;
+}
+
+Result<std::unique_ptr<XlsxDoc>> openXLSX(std::string data) {
+  auto pkg = openOOXML(std::move(data));
+  if (!pkg) return std::unexpected(pkg.error());
+  auto d = std::make_unique<XlsxDoc>();
+  d->pkg = std::move(*pkg);
+
+  for (const auto& [id, target] : relMap(d->pkg.read("_rels/.rels"), "")) {
+    if (target.size() >= 12 && target.ends_with("workbook.xml")) d->wbPart = target;
+  }
+  d->wbSrc = d->pkg.read(d->wbPart);
+  if (d->wbSrc.empty()) return fail("bad_file", "no workbook.xml");
+  auto wb = parseXSpan(d->wbSrc);
+  if (!wb) return fail("bad_file", wb.error().detail);
+  d->wbTree = std::move(*wb);
+
+  const std::string dir = dirOf(d->wbPart);
+  const auto rels = relMap(d->pkg.read(relsOf(d->wbPart)), dir);
+  std::string ssPart = cleanPath(dir + "/sharedStrings.xml"),
+              stylesPart = cleanPath(dir + "/styles.xml"),
+              themePart = cleanPath(dir + "/theme/theme1.xml");
+  for (const auto& [id, target] : rels) {
+    if (target.ends_with("sharedStrings.xml")) {
+      ssPart = target;
+    } else if (target.ends_with("styles.xml")) {
+      stylesPart = target;
+    } else if (target.find("theme/theme") != std::string::npos) {
+      themePart = target;
+    }
+  }
+  d->parseSS(d->pkg.read(ssPart));
+  d->parseTheme(d->pkg.read(themePart));  // before the styles, which resolve theme colours
+  d->parseStyles(d->pkg.read(stylesPart));
+
+  for (const XNode* s : d->wbTree.root().findAll("sheet")) {
+    const auto rel = rels.find(std::string(s->attr("r:id")));
+    if (rel == rels.end()) continue;
+    auto sh = std::make_unique<XSheet>();
+    sh->Name = s->attr("name");
+    sh->Part = rel->second;
+    sh->Rels = relsOf(sh->Part);
+    const std::string_view state = s->attr("state");
+    sh->Hidden = state == "hidden" || state == "veryHidden";
+    if (d->parseSheet(*sh)) d->sheets.push_back(std::move(sh));
+  }
+  if (d->sheets.empty()) return fail("bad_file", "no sheets");
+  return d;
+}
+
+}  // namespace brinmar::docs
