@@ -196,6 +196,12 @@ TEST(Regex, MatchesUnicodeAndReplaces) {
 
 TEST(Text, CaseSpaceAndCharsets) {
   EXPECT_EQ(toLower("ИМЯ Судна"), "имя судна");
+  EXPECT_EQ(toUpper("имя Судна"), "ИМЯ СУДНА");
+  std::string ascii;  // every ASCII byte, NUL too: cased as ICU cases it
+  for (int c = 0; c < 128; ++c) ascii += char(c);
+  EXPECT_EQ(toLower(ascii), ascii.substr(0, 65) + "abcdefghijklmnopqrstuvwxyz" + ascii.substr(91));
+  EXPECT_EQ(toUpper(ascii), ascii.substr(0, 97) + "ABCDEFGHIJKLMNOPQRSTUVWXYZ" + ascii.substr(123));
+  EXPECT_EQ(toLower("MV NORTHERN TERN ÄÖ"), "mv northern tern äö");
   EXPECT_EQ(trimSpace("\u00a0 x y \t"), "x y");
   EXPECT_EQ(*toUTF8("\xcf\xf0\xe8\xe2\xe5\xf2", "windows-1251"), "Привет");
   EXPECT_EQ(*toUTF8("\xf0\xd2\xc9\xd7\xc5\xd4", "KOI8-R"), "Привет");
