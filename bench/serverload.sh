@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-jobs=$(($(nproc) < 8 ? $(nproc) : 8))
+jobs=${JOBS:-5}
 make -s build/release/build.ninja >/dev/null
 cmake --build build/release -j "$jobs" --target brinmar >/dev/null
 build=build/bench

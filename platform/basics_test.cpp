@@ -1,4 +1,10 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/json.h"
 #include "platform/regex.h"
@@ -93,6 +99,79 @@ TEST(Json, WritesNumbersAndLayoutAsGo) {
             "[\n  1,\n  {\n    \"k\": 2.5\n  }\n]");
 }
 
+// What jsonText wrote when it post-processed the library's text: the library's dump with the
+// HTML characters and line separators escaped (exact for values without floats).
+std::string libraryText(const Json& j, int indent) {
+  const std::string raw = j.dump(indent, ' ', false, Json::error_handler_t::replace);
+  std::string out;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '<' || raw[i] == '>' || raw[i] == '&') {
+      out += fmt::format("\\u{:04x}", unsigned(raw[i]));
+    } else if (raw.compare(i, 3, "\u2028") == 0 || raw.compare(i, 3, "\u2029") == 0) {
+      out += raw[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += raw[i];
+    }
+  }
+  return out;
+}
+
+TEST(Json, WritesStringsAndNumbersAsTheLibraryDoes) {
+  using namespace std::string_literals;
+  const std::vector<std::string> texts = {"",
+                                          "plain",
+                                          "q\"uote\\back/slash",
+                                          "\b\f\n\r\t",
+                                          "\x01\x1f\x7f"s + '\0' + "z",
+                                          "<a href='x'>&amp;</a>",
+                                          "\u2028\u2029 \u2027\u202a",
+                                          "Судно «Бринмар» ✓ 𝄞",
+                                          "\xff",
+                                          "a\x80z",
+                                          "\xC0\xAF",
+                                          "\xE0\x80\xAF",
+                                          "\xED\xA0\x80",
+                                          "\xF4\x90\x80\x80",
+                                          "\xF0\x9F\x98",
+                                          "\xE2\x80",
+                                          "\xE2\x80\xA8\xE2",
+                                          "\xC3\x28",
+                                          "\xF8\x88\x80\x80\x80",
+                                          "\xE2<\x80>&",
+                                          "ok\xE2\x82\xAC\xC3\xA9\xF0\x9F\x98\x80"
+                                          "end"};
+  for (const std::string& t : texts) {
+    const Json one(t), keyed = Json::object({{t, t}, {"n", Json::array({t, Json::object()})}});
+    EXPECT_EQ(jsonText(one), libraryText(one, -1)) << testing::PrintToString(t);
+    EXPECT_EQ(jsonText(keyed, 2), libraryText(keyed, 2)) << testing::PrintToString(t);
+  }
+  // Byte strings drawn from the tricky bytes, each compared whole.
+  const std::string bytes = "a\"\\<>&\n\x01\x7f\x80\xA8\xA9\xBF\xC2\xE2\xED\xF0\xF4\xFF";
+  uint32_t seed = 12345;
+  for (int n = 0; n < 3000; ++n) {
+    std::string t;
+    for (int k = int(seed % 9); k > 0; --k) {
+      seed = seed * 1103515245 + 12345;
+      t += bytes[(seed >> 16) % bytes.size()];
+    }
+    seed = seed * 1103515245 + 12345;
+    const Json j = Json::object({{t, Json::array({t})}});
+    ASSERT_EQ(jsonText(j), libraryText(j, -1)) << testing::PrintToString(t);
+  }
+  const Json numbers = Json::object(
+      {{"min", std::numeric_limits<int64_t>::min()},
+       {"max", std::numeric_limits<uint64_t>::max()},
+       {"neg", -42},
+       {"zero", 0},
+       {"flags", Json::array({true, false, nullptr})},
+       {"empty", Json::object({{"o", Json::object()}, {"a", Json::array({Json::array()})}})}});
+  EXPECT_EQ(jsonText(numbers), libraryText(numbers, -1));
+  EXPECT_EQ(jsonText(numbers, 2), libraryText(numbers, 2));
+  EXPECT_EQ(jsonText(Json::array({-1.5e300, 1e21, -0.0, 3.0})), "[-1.5e+300,1e+21,-0,3]");
+  EXPECT_EQ(jsonText(Json::binary({1, 2})), Json::binary({1, 2}).dump());
+}
+
 TEST(BErr, OmitsEmptyMembers) {
   EXPECT_EQ(jsonText(Json(BErr{.code = "import_bad", .detail = "x"})),
             R"({"code":"import_bad","detail":"x"})");
@@ -136,6 +215,12 @@ TEST(Regex, EndOnlyDollarAndAsciiSpace) {
 
 TEST(Text, CaseSpaceAndCharsets) {
   EXPECT_EQ(toLower("ИМЯ Судна"), "имя судна");
+  EXPECT_EQ(toUpper("имя Судна"), "ИМЯ СУДНА");
+  std::string ascii;  // every ASCII byte, NUL too: cased as ICU cases it
+  for (int c = 0; c < 128; ++c) ascii += char(c);
+  EXPECT_EQ(toLower(ascii), ascii.substr(0, 65) + "abcdefghijklmnopqrstuvwxyz" + ascii.substr(91));
+  EXPECT_EQ(toUpper(ascii), ascii.substr(0, 97) + "ABCDEFGHIJKLMNOPQRSTUVWXYZ" + ascii.substr(123));
+  EXPECT_EQ(toLower("MV NORTHERN TERN ÄÖ"), "mv northern tern äö");
   EXPECT_EQ(trimSpace("\u00a0 x y \t"), "x y");
   EXPECT_EQ(*toUTF8("\xcf\xf0\xe8\xe2\xe5\xf2", "windows-1251"), "Привет");
   EXPECT_EQ(*toUTF8("\xf0\xd2\xc9\xd7\xc5\xd4", "KOI8-R"), "Привет");

@@ -37,12 +37,15 @@ int64_t wallMillis() {
       .count();
 }
 
-void jsonOutText(httplib::Response& res, const Result<std::string>& text) {
+void jsonOutText(httplib::Response& res, Result<std::string> text) {
   if (!text) return errOut(res, text.error());
   res.status = 200;
   putHeader(res, "Cache-Control", "no-store");
   res.headers.erase("Content-Type");
-  res.set_content(*text + "\n", kJSONType);
+  // The text becomes the body as it is, rather than copied by set_content.
+  text->push_back('\n');
+  res.body = std::move(*text);
+  res.set_header("Content-Type", kJSONType);
 }
 
 void errOut(httplib::Response& res, const BErr& e) {

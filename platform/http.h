@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/json.h"
@@ -28,7 +29,7 @@ int64_t wallMillis();
 // The success reply: the value as JSON (HTML-escaped, one trailing newline),
 // Content-Type application/json, Cache-Control no-store, status 200. A value that
 // cannot be encoded gives the "internal" error reply instead of a cut body.
-void jsonOutText(httplib::Response& res, const Result<std::string>& text);
+void jsonOutText(httplib::Response& res, Result<std::string> text);
 template <typename T>
 void jsonOut(httplib::Response& res, const T& value) {
   Result<std::string> text;
@@ -41,7 +42,7 @@ void jsonOut(httplib::Response& res, const T& value) {
   } catch (const std::exception& e) {
     text = std::unexpected(BErr{.code = "internal", .detail = e.what()});
   }
-  jsonOutText(res, text);
+  jsonOutText(res, std::move(text));
 }
 
 // The error reply: status 400, {"error": {code, detail, hr}} and a newline,

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 
 #include "platform/text.h"
 
@@ -29,8 +31,134 @@ void appendFloat(std::string& out, double f) {
   out.append(buf, n);
 }
 
+// Text the library wrote with the three HTML characters and the two line separators escaped;
+// they occur only inside its strings, so replacing them anywhere in the text is exact.
+void appendSafe(std::string& out, std::string_view raw) {
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '<') {
+      out += "\\u003c";
+    } else if (c == '>') {
+      out += "\\u003e";
+    } else if (c == '&') {
+      out += "\\u0026";
+    } else if (c == '\xE2' && i + 2 < raw.size() && raw[i + 1] == '\x80' &&
+               (raw[i + 2] == '\xA8' || raw[i + 2] == '\xA9')) {
+      out += raw[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+}
+
+// The length of the well-formed UTF-8 sequence at s[i], a byte of 0x80 or more; 0 when the
+// bytes there are not one (stray continuation, overlong form, surrogate, beyond U+10FFFF, cut).
+size_t utf8Length(std::string_view s, size_t i) {
+  const auto at = [&](size_t k) -> unsigned {
+    return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0;
+  };
+  const unsigned b = at(0);
+  const auto cont = [&](size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) {
+    return at(k) >= lo && at(k) <= hi;
+  };
+  if (b >= 0xC2 && b <= 0xDF) return cont(1) ? 2 : 0;
+  if (b >= 0xE0 && b <= 0xEF) {
+    const bool second = b == 0xE0 ? cont(1, 0xA0) : b == 0xED ? cont(1, 0x80, 0x9F) : cont(1);
+    return second && cont(2) ? 3 : 0;
+  }
+  if (b >= 0xF0 && b <= 0xF4) {
+    const bool second = b == 0xF0 ? cont(1, 0x90) : b == 0xF4 ? cont(1, 0x80, 0x8F) : cont(1);
+    return second && cont(2) && cont(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+// The text of a string value as the library writes it (its escapes, invalid UTF-8 as
+// U+FFFD), with the three HTML characters and the two line separators escaped as Go does.
+// Valid UTF-8 is escaped here in one pass; anything else goes through the library.
+void appendString(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const size_t start = out.size();
+  out += '"';
+  size_t run = 0;  // start of the bytes not yet copied
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b >= 0x80) {
+      const size_t n = utf8Length(s, i);
+      if (n == 0) {
+        out.resize(start);
+        appendSafe(out, Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace));
+        return;
+      }
+      if (n == 3 && b == 0xE2 && s[i + 1] == '\x80' && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
+        out.append(s, run, i - run);
+        out += s[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+        run = i + 3;
+      }
+      i += n;
+      continue;
+    }
+    const char* esc = nullptr;
+    switch (b) {
+      case '"':
+        esc = "\\\"";
+        break;
+      case '\\':
+        esc = "\\\\";
+        break;
+      case '\b':
+        esc = "\\b";
+        break;
+      case '\t':
+        esc = "\\t";
+        break;
+      case '\n':
+        esc = "\\n";
+        break;
+      case '\f':
+        esc = "\\f";
+        break;
+      case '\r':
+        esc = "\\r";
+        break;
+      case '<':
+        esc = "\\u003c";
+        break;
+      case '>':
+        esc = "\\u003e";
+        break;
+      case '&':
+        esc = "\\u0026";
+        break;
+      default:
+        if (b >= 0x20) {
+          ++i;
+          continue;
+        }
+    }
+    out.append(s, run, i - run);
+    if (esc) {
+      out += esc;
+    } else {
+      const char u[] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 15]};
+      out.append(u, sizeof u);
+    }
+    run = ++i;
+  }
+  out.append(s, run, s.size() - run);
+  out += '"';
+}
+
+template <typename Int>
+void appendInt(std::string& out, Int v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
 // The library's layout (which is Go's: "key": value, two-level indent, {} and []
-// for empty containers) with Go's numbers.
+// for empty containers) with Go's numbers, written straight into `out`.
 void writeValue(std::string& out, const Json& j, int indent, int level) {
   switch (j.type()) {
     case Json::value_t::object:
@@ -50,7 +178,7 @@ void writeValue(std::string& out, const Json& j, int indent, int level) {
           out.append(size_t(indent) * size_t(level + 1), ' ');
         }
         if (obj) {
-          out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace);
+          appendString(out, it.key());
           out += indent >= 0 ? ": " : ":";
         }
         writeValue(out, *it, indent, level + 1);
@@ -62,11 +190,26 @@ void writeValue(std::string& out, const Json& j, int indent, int level) {
       out += obj ? '}' : ']';
       return;
     }
+    case Json::value_t::string:
+      appendString(out, j.get_ref<const std::string&>());
+      return;
     case Json::value_t::number_float:
       appendFloat(out, j.get<double>());
       return;
-    default:
-      out += j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    case Json::value_t::number_integer:
+      appendInt(out, j.get<int64_t>());
+      return;
+    case Json::value_t::number_unsigned:
+      appendInt(out, j.get<uint64_t>());
+      return;
+    case Json::value_t::boolean:
+      out += j.get<bool>() ? "true" : "false";
+      return;
+    case Json::value_t::null:
+      out += "null";
+      return;
+    default:  // binary and discarded values, as the library writes them
+      appendSafe(out, j.dump(-1, ' ', false, Json::error_handler_t::replace));
       return;
   }
 }
@@ -83,28 +226,8 @@ const Json* jfind(const Json& obj, std::string_view key) {
 }
 
 std::string jsonText(const Json& j, int indent) {
-  std::string raw;
-  writeValue(raw, j, indent, 0);
   std::string out;
-  out.reserve(raw.size() + 16);
-  // The three HTML characters and the two line separators occur only inside
-  // strings, so replacing them anywhere in the text is exact.
-  for (size_t i = 0; i < raw.size(); ++i) {
-    const char c = raw[i];
-    if (c == '<') {
-      out += "\\u003c";
-    } else if (c == '>') {
-      out += "\\u003e";
-    } else if (c == '&') {
-      out += "\\u0026";
-    } else if (c == '\xE2' && i + 2 < raw.size() && raw[i + 1] == '\x80' &&
-               (raw[i + 2] == '\xA8' || raw[i + 2] == '\xA9')) {
-      out += raw[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
+  writeValue(out, j, indent, 0);
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/gate.h"
@@ -133,14 +135,33 @@ void sockName(int fd, bool peer, std::string& ip, int& port) {
 
 // The connection as the library reads and writes it: first the bytes the front has read,
 // then the socket (non-blocking, waited on with the library's read and write timeouts).
+// The first write of a reply (the library's status line and headers) is held and goes out in
+// one send with the write after it (the body); a reply without a body goes out at flush(), and
+// what is held goes out alone before the library reads from the socket or waits to write, as
+// it does between the pieces of a provider's reply.
 class ConnStream : public httplib::Stream {
  public:
   ConnStream(Conn& c, int readMs, int writeMs) : c_(c), readMs_(readMs), writeMs_(writeMs) {}
 
-  bool is_readable() const override {
-    return c_.off < c_.buf.size() || waitFor(c_.fd, POLLIN, readMs_);
+  // The next write starts a reply.
+  void startReply() { holdNext_ = true; }
+  // Sends what is held; false when the connection failed.
+  [[nodiscard]] bool flush() const {
+    holdNext_ = false;
+    while (heldOff_ < held_.size()) {
+      const ssize_t put = sendSome(held_.data() + heldOff_, held_.size() - heldOff_);
+      if (put < 0) return false;
+      heldOff_ += size_t(put);
+    }
+    held_.clear();
+    heldOff_ = 0;
+    return true;
   }
-  bool is_writable() const override { return waitFor(c_.fd, POLLOUT, writeMs_); }
+
+  bool is_readable() const override {
+    return c_.off < c_.buf.size() || (flush() && waitFor(c_.fd, POLLIN, readMs_));
+  }
+  bool is_writable() const override { return flush() && waitFor(c_.fd, POLLOUT, writeMs_); }
   ssize_t read(char* p, size_t n) override {
     if (c_.off < c_.buf.size()) {
       const size_t k = std::min(n, c_.buf.size() - c_.off);
@@ -148,6 +169,7 @@ class ConnStream : public httplib::Stream {
       c_.off += k;
       return ssize_t(k);
     }
+    if (!flush()) return -1;
     for (;;) {
       const ssize_t got = ::recv(c_.fd, p, n, 0);
       if (got >= 0) return got;
@@ -156,13 +178,13 @@ class ConnStream : public httplib::Stream {
     }
   }
   ssize_t write(const char* p, size_t n) override {
-    for (;;) {
-      const ssize_t put = ::send(c_.fd, p, n, MSG_NOSIGNAL);
-      if (put >= 0) return put;
-      if (errno == EINTR) continue;
-      if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitFor(c_.fd, POLLOUT, writeMs_))
-        return -1;
+    if (heldOff_ < held_.size()) return writeAfterHeld(p, n);
+    if (std::exchange(holdNext_, false) && n <= kHoldBytes) {
+      held_.assign(p, n);
+      heldOff_ = 0;
+      return ssize_t(n);
     }
+    return sendSome(p, n);
   }
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
     sockName(c_.fd, true, ip, port);
@@ -173,8 +195,51 @@ class ConnStream : public httplib::Stream {
   socket_t socket() const override { return c_.fd; }
 
  private:
+  // A reply head larger than this is written through.
+  static constexpr size_t kHoldBytes = size_t(64) << 10;
+
+  ssize_t sendSome(const char* p, size_t n) const {
+    for (;;) {
+      const ssize_t put = ::send(c_.fd, p, n, MSG_NOSIGNAL);
+      if (put >= 0) return put;
+      if (errno == EINTR) continue;
+      if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitFor(c_.fd, POLLOUT, writeMs_))
+        return -1;
+    }
+  }
+  // The held bytes and then p in one send, as far as the socket takes them; returns how much
+  // of p went.
+  ssize_t writeAfterHeld(const char* p, size_t n) {
+    while (heldOff_ < held_.size()) {
+      iovec iov[2] = {{held_.data() + heldOff_, held_.size() - heldOff_},
+                      {const_cast<char*>(p), n}};
+      msghdr msg{};
+      msg.msg_iov = iov;
+      msg.msg_iovlen = 2;
+      const ssize_t put = ::sendmsg(c_.fd, &msg, MSG_NOSIGNAL);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitFor(c_.fd, POLLOUT, writeMs_))
+          return -1;
+        continue;
+      }
+      const size_t left = held_.size() - heldOff_;
+      if (size_t(put) < left) {
+        heldOff_ += size_t(put);
+        continue;
+      }
+      held_.clear();
+      heldOff_ = 0;
+      if (size_t(put) > left || n == 0) return put - ssize_t(left);
+    }
+    return sendSome(p, n);
+  }
+
   Conn& c_;
   int readMs_, writeMs_;
+  mutable std::string held_;  // the head of the reply being written, from heldOff_ on
+  mutable size_t heldOff_ = 0;
+  mutable bool holdNext_ = false;
 };
 
 // At most `max` threads serving connections, started as requests need them and kept; complete
@@ -554,7 +619,8 @@ void HttpListener::Engine::serveOn(std::unique_ptr<Conn> c) {
   do {
     const bool last = stopping || ++c->served >= kKeepAliveRequests;
     bool closed = false;
-    const bool ok = srv.serveRequest(s, last, closed);
+    s.startReply();
+    const bool ok = srv.serveRequest(s, last, closed) && s.flush();
     if (!ok || closed || last) {
       (void)::shutdown(c->fd, SHUT_WR);
       c->wait = Conn::Wait::linger;  // the front drains what the client still sends, then closes

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -63,9 +64,9 @@ std::optional<unsigned> listenBacklog(int port) {
   return out;
 }
 
-// TCP_NODELAY of each socket of this process that was accepted on the port (its local port is
-// the port and it has a peer).
-std::vector<int> acceptedNoDelay(int port) {
+// The sockets of this process that were accepted on the port (their local port is the port and
+// they have a peer).
+std::vector<int> acceptedSockets(int port) {
   std::vector<int> out;
   DIR* d = ::opendir("/proc/self/fd");
   if (!d) return out;
@@ -73,15 +74,36 @@ std::vector<int> acceptedNoDelay(int port) {
     const int fd = std::atoi(e->d_name);
     sockaddr_in self{}, peer{};
     socklen_t n = sizeof(self), m = sizeof(peer);
-    if (fd <= 2 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &n) != 0 ||
-        self.sin_family != AF_INET || ntohs(self.sin_port) != port ||
-        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &m) != 0)
-      continue;
+    if (fd > 2 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &n) == 0 &&
+        self.sin_family == AF_INET && ntohs(self.sin_port) == port &&
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &m) == 0)
+      out.push_back(fd);
+  }
+  ::closedir(d);
+  return out;
+}
+
+// TCP_NODELAY of each socket accepted on the port.
+std::vector<int> acceptedNoDelay(int port) {
+  std::vector<int> out;
+  for (const int fd : acceptedSockets(port)) {
     int on = 0;
     socklen_t len = sizeof(on);
     if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &len) == 0) out.push_back(on);
   }
-  ::closedir(d);
+  return out;
+}
+
+// The segments with data each socket accepted on the port has sent: tcpi_data_segs_out of the
+// kernel's tcp_info (Linux 4.6 on, at byte 156; the C library's struct ends before it).
+std::vector<uint32_t> acceptedDataSegments(int port) {
+  std::vector<uint32_t> out;
+  for (const int fd : acceptedSockets(port)) {
+    uint32_t info[64] = {};
+    socklen_t len = sizeof(info);
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, info, &len) == 0 && len >= 160)
+      out.push_back(info[156 / 4]);
+  }
   return out;
 }
 
@@ -258,6 +280,67 @@ TEST(HttpListener, KeptAliveAndPipelinedRequests) {
   const std::string three = conn.readReplies(3);
   EXPECT_EQ(RawConn::count(three, "HTTP/1.1 200 OK"), 3) << three;
   EXPECT_NE(three.find("Keep-Alive: timeout=2, max=1000\r\n"), std::string::npos) << three;
+}
+
+TEST(HttpListener, AReplyGoesOutInOneSendAndLargeOnesWhole) {
+  std::string big(3 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = char('a' + i % 23);
+  HttpListener l;
+  ASSERT_TRUE(l.bind(0));
+  l.serve([&](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/big") {
+      res.set_content(big, "application/octet-stream");
+    } else if (req.path == "/provided") {
+      res.set_content_provider(big.size(), "application/octet-stream",
+                               [&](size_t off, size_t n, httplib::DataSink& sink) {
+                                 return sink.write(big.data() + off, std::min(n, size_t(7000)));
+                               });
+    } else if (req.path == "/chunked") {
+      res.set_chunked_content_provider("text/plain", [](size_t off, httplib::DataSink& sink) {
+        if (off >= 9) {
+          sink.done();
+        } else {
+          (void)sink.write("abc", 3);
+        }
+        return true;
+      });
+    } else if (req.path == "/empty") {
+      res.status = 204;
+    } else {
+      res.set_content(R"({"ok":true})", "application/json");
+    }
+  });
+
+  RawConn small(l.port());
+  ASSERT_TRUE(small.send("GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+  const std::string one = small.readAll();
+  EXPECT_TRUE(one.ends_with("\r\n\r\n{\"ok\":true}")) << one;
+  // The socket lingers a moment after its close: its head and body went in one segment.
+  const auto segments = acceptedDataSegments(l.port());
+  ASSERT_EQ(segments.size(), 1u);
+  EXPECT_EQ(segments[0], 1u);
+
+  struct Case {
+    std::string path, method, body;
+  } cases[] = {
+      {"/big", "GET", big},
+      {"/provided", "GET", big},
+      {"/chunked", "GET", "3\r\nabc\r\n3\r\nabc\r\n3\r\nabc\r\n0\r\n\r\n"},
+      {"/empty", "GET", ""},
+      {"/small", "HEAD", ""},
+      {"/small", "GET", R"({"ok":true})"},
+  };
+  for (const Case& c : cases) {
+    RawConn conn(l.port());
+    ASSERT_TRUE(conn.send(fmt::format(
+        "{} {} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", c.method, c.path)));
+    const std::string got = conn.readAll();
+    const size_t end = got.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos) << c.path;
+    EXPECT_TRUE(got.starts_with("HTTP/1.1 20")) << c.path;
+    EXPECT_TRUE(got.compare(end + 4, std::string::npos, c.body) == 0)
+        << c.method << " " << c.path << ": " << got.size() - end - 4 << " bytes of body";
+  }
 }
 
 TEST(HttpListener, ARefusalIsReadThoughItsBodyIsNot) {

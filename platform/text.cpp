@@ -24,6 +24,12 @@ std::string toStd(const icu::UnicodeString& u) {
   return out;
 }
 
+bool isASCII(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 std::string normalize(std::string_view s, const icu::Normalizer2* n) {
   if (!n) return std::string(s);
   UErrorCode ec = U_ZERO_ERROR;
@@ -34,10 +40,17 @@ std::string normalize(std::string_view s, const icu::Normalizer2* n) {
 }  // namespace
 
 std::string toLower(std::string_view s) {
+  if (isASCII(s)) return asciiLower(s);  // what the root locale does to ASCII, without ICU
   return toStd(fromUTF8(s).toLower(icu::Locale::getRoot()));
 }
 
 std::string toUpper(std::string_view s) {
+  if (isASCII(s)) {
+    std::string out(s);
+    for (char& c : out)
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return out;
+  }
   return toStd(fromUTF8(s).toUpper(icu::Locale::getRoot()));
 }
 
