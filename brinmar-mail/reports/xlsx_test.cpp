@@ -244,5 +244,44 @@ TEST(WriteXLSX, ReadBackByOurReaderAndOpenpyxl) {
                   "\n");
 }
 
+// LibreOffice reads our workbook as the same cells (its UTF-8 CSV), and workbooks saved by
+// LibreOffice and by openpyxl read back as the same rows.
+TEST(WriteXLSX, SameRowsThroughLibreOfficeAndOpenpyxl) {
+  if (!runOutput({"which", "soffice"}, 1024)) GTEST_SKIP() << "LibreOffice is not installed";
+  if (!runOutput({kPython, "-c", "import openpyxl"}, 1024))
+    GTEST_SKIP() << "python3-openpyxl is not installed";
+  const Rows rows = {{"Name", "Qty", "Note"},
+                     {"Жук Щ", "12", "line one\nline two"},
+                     {"A & B \"c\"", "-3.5", "007"},
+                     {"x", "0.25", "1234567890123456"}};
+  TestDir dir("xlsx-lo");
+  const std::string ours = (dir / "ours.xlsx").string();
+  ASSERT_TRUE(writeSync(ours, WriteXLSX({{.Name = "Crew", .Rows = rows, .Bold = {{0, true}}}})));
+  const std::string profile = "-env:UserInstallation=file://" + (dir / "profile").string();
+  for (const char* to : {"csv:Text - txt - csv (StarCalc):44,34,76", "xlsx"}) {
+    auto conv = runOutput({"soffice", profile, "--headless", "--convert-to", to, "--outdir",
+                           (dir / "lo").string(), ours},
+                          1 << 16, std::chrono::seconds(120));
+    ASSERT_TRUE(conv) << conv.error().detail;
+  }
+  auto py = runOutput({kPython, "-c",
+                       "import sys, openpyxl\n"
+                       "wb = openpyxl.Workbook()\n"
+                       "for r in [['Name', 'Qty', 'Note'], ['Жук Щ', 12, 'line one\\nline two'],"
+                       " ['A & B \"c\"', -3.5, '007'], ['x', 0.25, '1234567890123456']]:\n"
+                       "  wb.active.append(r)\n"
+                       "wb.save(sys.argv[1])",
+                       (dir / "py.xlsx").string()},
+                      1 << 16, std::chrono::seconds(60));
+  ASSERT_TRUE(py) << py.error().detail;
+  for (const auto& path : {dir / "lo" / "ours.csv", dir / "lo" / "ours.xlsx", dir / "py.xlsx"}) {
+    auto data = readFile(path.string());
+    ASSERT_TRUE(data) << path;
+    auto got = ReadTable(path.filename().string(), *data);
+    ASSERT_TRUE(got) << path << ": " << got.error().detail;
+    EXPECT_EQ(*got, rows) << path;
+  }
+}
+
 }  // namespace
 }  // namespace brinmar
