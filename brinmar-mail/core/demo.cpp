@@ -23,6 +23,7 @@
 #include "platform/jpeg.h"
 #include "platform/log.h"
 #include "platform/text.h"
+#include "reports/pdfgen.h"
 #include "reports/render.h"
 
 namespace brinmar {
@@ -124,22 +125,12 @@ const CrewRow kCrew[18] = {
      "PH2871046", 1800, nullptr, 0},
 };
 
-// PDF text: ASCII only, with the string delimiters escaped.
-std::string pdfText(std::string_view s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c == '(' || c == ')' || c == '\\') out += '\\';
-    out += c < 0x20 || c > 0x7e ? '?' : char(c);
-  }
-  return out;
-}
-
 // The size of the demo's scans.
 constexpr int kScanW = 820, kScanH = 1060;
 // Certificate files larger than this are not ours: they are replaced unread.
 constexpr size_t kMaxCertFile = 4u << 20;
 
-// The scan inside a certificate file this writer made (the image object of demoPDF: a whole
+// The scan inside a certificate file this writer made (the image object of SimplePDF: a whole
 // JPEG of the scan's size); empty when `pdf` is not such a file.
 std::string scanOf(std::string_view pdf) {
   const std::string head = fmt::format(
@@ -178,7 +169,7 @@ void writeCertFile(CertFile& f) {
   auto old = readFile(f.path, kMaxCertFile + 1);
   std::string scan = old ? scanOf(*old) : std::string();
   if (scan.empty()) scan = scanJPEG(kScanW, kScanH, f.seed);
-  const std::string pdf = demoPDF(f.title, f.lines, scan, kScanW, kScanH);
+  const std::string pdf = SimplePDF(f.title, f.lines, {scan});
   if (!old || *old != pdf) {
     if (auto st = writeSync(f.path, pdf); !st) {
       f.error = st.error().detail;
@@ -309,64 +300,6 @@ std::string scanJPEG(int w, int h, uint32_t seed) {
     return {};
   }
   return std::move(*jpeg);
-}
-
-std::string demoPDF(const std::string& title, const std::vector<std::string>& lines,
-                    const std::string& jpeg, int jpegW, int jpegH) {
-  constexpr double kW = 595, kH = 842, kMargin = 50;
-  std::string content =
-      fmt::format("BT /F2 16 Tf {} {} Td ({}) Tj ET\n", kMargin, kH - 70, pdfText(title));
-  double y = kH - 100;
-  for (const std::string& l : lines) {
-    content += fmt::format("BT /F1 11 Tf {} {} Td ({}) Tj ET\n", kMargin, y, pdfText(l));
-    y -= 16;
-  }
-  const bool image = !jpeg.empty() && jpegW > 0 && jpegH > 0;
-  if (image) {
-    const double boxW = kW - 2 * kMargin, boxH = y - 10 - kMargin;
-    const double scale = std::min(boxW / jpegW, boxH / jpegH);
-    const double iw = jpegW * scale, ih = jpegH * scale;
-    content += fmt::format("q {:.2f} 0 0 {:.2f} {:.2f} {:.2f} cm /Im1 Do Q\n", iw, ih,
-                           (kW - iw) / 2, y - 10 - ih);
-  }
-
-  // The image object (6) holds the JPEG: it is appended in place, never copied into a part.
-  const std::vector<std::string> objs = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Resources << /Font << /F1 "
-                  "4 0 R /F2 5 0 R >>{} >> /Contents 7 0 R >>",
-                  kW, kH, image ? " /XObject << /Im1 6 0 R >>" : ""),
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
-      {},
-      fmt::format("<< /Length {} >>\nstream\n{}endstream", content.size(), content),
-  };
-  std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-  pdf.reserve(jpeg.size() + content.size() + 2048);
-  auto out = std::back_inserter(pdf);
-  std::vector<size_t> offsets;
-  for (size_t n = 0; n < objs.size(); n++) {
-    offsets.push_back(pdf.size());
-    fmt::format_to(out, "{} 0 obj\n", n + 1);
-    if (n == 5) {
-      fmt::format_to(out,
-                     "<< /Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace "
-                     "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length {} >>\nstream\n",
-                     jpegW, jpegH, jpeg.size());
-      pdf += jpeg;
-      pdf += "\nendstream";
-    } else {
-      pdf += objs[n];
-    }
-    pdf += "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  fmt::format_to(out, "xref\n0 {}\n0000000000 65535 f \n", objs.size() + 1);
-  for (size_t off : offsets) fmt::format_to(out, "{:010d} 00000 n \n", off);
-  fmt::format_to(out, "trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n",
-                 objs.size() + 1, xref);
-  return pdf;
 }
 
 void addDemoReport(App& a, const std::string& type, std::map<std::string, std::string> fields,

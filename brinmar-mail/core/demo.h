@@ -44,11 +44,6 @@ Time demoPortETA(const Time& now);
 // A grey page that looks like a scan: the same arguments give the same JPEG bytes.
 std::string scanJPEG(int width, int height, uint32_t seed);
 
-// A one-page A4 PDF: a bold title, text lines, then one JPEG image scaled to fit.
-// Stands in for the office-output PDF writer.
-std::string demoPDF(const std::string& title, const std::vector<std::string>& lines,
-                    const std::string& jpeg, int jpegW, int jpegH);
-
 // The caller holds a.mu for all of these.
 // Appends a draft report of `type` with `fields` and `created`, keeps the history
 // newest first; the caller saves reports.json.

@@ -22,6 +22,7 @@
 #include "platform/process.h"
 #include "platform/regex.h"
 #include "platform/test_dir.h"
+#include "reports/pdfgen.h"
 #include "reports/render.h"
 
 namespace brinmar {
@@ -225,7 +226,7 @@ TEST_F(DemoSeed, CertificateFilesWrittenOnlyWhenMissingOrDifferent) {
   std::filesystem::remove(gone);
   // A file of this writer whose scan is another seed's: the scan stays, the text is redone.
   const std::string otherScan = scanJPEG(820, 1060, 7);
-  ASSERT_TRUE(writeSync(other, demoPDF("Old title", {"old line"}, otherScan, 820, 1060)));
+  ASSERT_TRUE(writeSync(other, SimplePDF("Old title", {"old line"}, {otherScan})));
   {
     std::lock_guard lock(app->mu);
     seedCerts(*app, now());

@@ -30,7 +30,8 @@ std::string reportsXLSX(App& a) {
   const std::vector<std::vector<std::string>> noon = {
       {"Date", "Position", "Course", "Distance", "Steaming time", "Speed", "Distance to go", "Wind",
        "Sea", "ROB VLSFO", "ROB MGO", "ROB LO", "ROB FW"}};
-  const std::string xlsx = xlsxWorkbook({{"Reports", std::move(rows)}, {"Noon reports", noon}});
+  const std::string xlsx = WriteXLSX(
+      {{.Name = "Reports", .Rows = std::move(rows)}, {.Name = "Noon reports", .Rows = noon}});
   if (xlsx.empty()) logf("reports: workbook could not be packed");
   return xlsx;
 }

@@ -1,18 +1,38 @@
 #pragma once
-// Writing a plain XLSX workbook: worksheets of inline text cells, no styles.
+// The program's own XLSX writer (text and number cells, widths, one bold style) and the reader
+// of CSV, text and XLSX tables.
 
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/result.h"
 
 namespace brinmar {
 
-// One worksheet: its tab name and its rows, each cell a text.
-struct XlsxSheet {
-  std::string name;
-  std::vector<std::vector<std::string>> rows;
+// One worksheet to write.
+struct Sheet {
+  std::string Name;                            // tab name, cut to 31 characters
+  std::vector<std::vector<std::string>> Rows;  // cell texts from A1
+  std::vector<double> Widths;                  // column widths in characters from column A
+  std::map<int, bool> Bold;                    // 0-based rows whose cells are bold
 };
 
-// The bytes of a workbook of the sheets in order; empty when the archive cannot be packed.
-std::string xlsxWorkbook(const std::vector<XlsxSheet>& sheets);
+// The bytes of a workbook of the sheets in order. A text cell that reads as a plain decimal
+// number shorter than 16 bytes is written as a number.
+std::string WriteXLSX(const std::vector<Sheet>& sheets);
+
+// The rows of a table file: ".csv" and ".txt" (any case) as delimited text, anything else as
+// an XLSX workbook (its first sheet). Fails with "table_bad" and the reason.
+[[nodiscard]] Result<std::vector<std::vector<std::string>>> ReadTable(std::string_view name,
+                                                                      std::string_view data);
+
+// s for XML text and attribute values; characters XML does not allow become U+FFFD.
+std::string xmlEsc(std::string_view s);
+// The column letters of the 0-based column i: 0 "A", 25 "Z", 26 "AA".
+std::string colName(int i);
+// Whether a cell text is written as a number.
+bool xlsxNumber(std::string_view v);
 
 }  // namespace brinmar

@@ -3,8 +3,18 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include "brinmar-docs/forms/testzip.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/test_dir.h"
+
 namespace brinmar {
 namespace {
+
+using docs::makeZip;
+using Rows = std::vector<std::vector<std::string>>;
+// Debian's Python, which python3-openpyxl installs into.
+constexpr const char* kPython = "/usr/bin/python3";
 
 // The archive's entries by name, in order; empty when it cannot be read.
 std::vector<std::pair<std::string, std::string>> entries(const std::string& bytes) {
@@ -22,6 +32,7 @@ std::vector<std::pair<std::string, std::string>> entries(const std::string& byte
     zip_stat_t st;
     zip_file_t* f = zip_stat_index(z, i, 0, &st) == 0 ? zip_fopen_index(z, i, 0) : nullptr;
     if (!f) continue;
+    EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE) << st.name;
     std::string data(st.size, '\0');
     if (zip_fread(f, data.data(), st.size) == zip_int64_t(st.size)) out.emplace_back(st.name, data);
     zip_fclose(f);
@@ -30,23 +41,246 @@ std::vector<std::pair<std::string, std::string>> entries(const std::string& byte
   return out;
 }
 
-TEST(XlsxWorkbook, OnePartPerSheetAndEscapedTexts) {
-  const auto got = entries(xlsxWorkbook({{"Tom & Co", {{"a<b", "x\x01y"}}}, {"Empty", {}}}));
-  ASSERT_EQ(got.size(), 6u);
-  const std::vector<std::string> names = {"[Content_Types].xml",      "_rels/.rels",
-                                          "xl/workbook.xml",          "xl/_rels/workbook.xml.rels",
-                                          "xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"};
+std::string part(const std::string& xlsx, const std::string& name) {
+  for (auto& [n, d] : entries(xlsx))
+    if (n == name) return d;
+  return "<missing " + name + ">";
+}
+
+TEST(WriteXLSX, CellsNumbersAndStyles) {
+  const struct {
+    std::string v, cell;
+  } cases[] = {
+      {"12", R"(<c r="A1"><v>12</v></c>)"},
+      {"-3.5", R"(<c r="A1"><v>-3.5</v></c>)"},
+      {"0", R"(<c r="A1"><v>0</v></c>)"},
+      {"0.25", R"(<c r="A1"><v>0.25</v></c>)"},
+      {"007", R"(<c r="A1" t="inlineStr"><is><t xml:space="preserve">007</t></is></c>)"},
+      {"1e5", R"(<t xml:space="preserve">1e5</t>)"},
+      {"+3", R"(<t xml:space="preserve">+3</t>)"},
+      {"3.", R"(<t xml:space="preserve">3.</t>)"},
+      {".5", R"(<t xml:space="preserve">.5</t>)"},
+      {"1 000", R"(<t xml:space="preserve">1 000</t>)"},
+      {"12\n", R"(<t xml:space="preserve">12&#xA;</t>)"},
+      {"1234567890123456", R"(<t xml:space="preserve">1234567890123456</t>)"},
+      {"A & B", R"(<t xml:space="preserve">A &amp; B</t>)"},
+      {"a\"'<>\t\r\x01\xFF", R"(<t xml:space="preserve">a&#34;&#39;&lt;&gt;&#x9;&#xD;��</t>)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_NE(
+        part(WriteXLSX({{.Name = "S", .Rows = {{c.v}}}}), "xl/worksheets/sheet1.xml").find(c.cell),
+        std::string::npos)
+        << c.v;
+
+  const std::string x = WriteXLSX({{.Name = std::string(40, 'n'),
+                                    .Rows = {{"Name", "", "Qty"}, {"", ""}, {"x", "2"}},
+                                    .Widths = {12, 8.25},
+                                    .Bold = {{0, true}}},
+                                   {.Name = "T"},
+                                   {.Name = "T"}});
+  const auto got = entries(x);
+  const std::vector<std::string> names = {"xl/worksheets/sheet1.xml",
+                                          "xl/worksheets/sheet2.xml",
+                                          "xl/worksheets/sheet3.xml",
+                                          "[Content_Types].xml",
+                                          "_rels/.rels",
+                                          "xl/workbook.xml",
+                                          "xl/_rels/workbook.xml.rels",
+                                          "xl/styles.xml"};
+  ASSERT_EQ(got.size(), names.size());
   for (size_t i = 0; i < names.size(); i++) EXPECT_EQ(got[i].first, names[i]);
-  EXPECT_NE(got[0].second.find("/xl/worksheets/sheet2.xml"), std::string::npos);
-  EXPECT_NE(got[2].second.find(R"(<sheet name="Tom &amp; Co" sheetId="1" r:id="rId1"/>)"),
-            std::string::npos);
-  EXPECT_NE(got[3].second.find(R"(Id="rId2")"), std::string::npos);
-  // Markup is escaped and control characters other than tab and line feed are dropped.
   EXPECT_NE(
-      got[4].second.find(R"(<row r="1"><c t="inlineStr"><is><t xml:space="preserve">a&lt;b</t>)"
-                         R"(</is></c><c t="inlineStr"><is><t xml:space="preserve">xy</t>)"),
-      std::string::npos);
-  EXPECT_NE(got[5].second.find("<sheetData></sheetData>"), std::string::npos);
+      got[0].second.find(R"(<cols><col min="1" max="1" width="12.0" customWidth="1"/>)"
+                         R"(<col min="2" max="2" width="8.2" customWidth="1"/></cols>)"
+                         R"(<sheetData><row r="1"><c r="A1" t="inlineStr" s="1"><is>)"
+                         R"(<t xml:space="preserve">Name</t></is></c>)"
+                         R"(<c r="C1" t="inlineStr" s="1"><is><t xml:space="preserve">Qty</t>)"
+                         R"(</is></c></row><row r="2"></row><row r="3">)"
+                         R"(<c r="A3" t="inlineStr"><is><t xml:space="preserve">x</t></is>)"
+                         R"(</c><c r="B3"><v>2</v></c></row></sheetData></worksheet>)"),
+      std::string::npos)
+      << got[0].second;
+  EXPECT_EQ(got[1].second.find("<cols>"), std::string::npos);
+  EXPECT_NE(got[5].second.find(R"(<sheet name=")" + std::string(31, 'n') +
+                               R"(" sheetId="1" r:id="rId1"/><sheet name="T" sheetId="2" )"
+                               R"(r:id="rId2"/><sheet name="T" sheetId="3" r:id="rId3"/>)"),
+            std::string::npos);
+  EXPECT_NE(got[6].second.find(R"(Id="rId4" Type="http://schemas.openxmlformats.org/)"
+                               R"(officeDocument/2006/relationships/styles" Target="styles.xml")"),
+            std::string::npos);
+
+  const std::string none = part(WriteXLSX({}), "xl/workbook.xml");
+  EXPECT_NE(none.find("<sheets></sheets>"), std::string::npos);
+  EXPECT_NE(part(WriteXLSX({}), "xl/_rels/workbook.xml.rels").find(R"(Id="rId1")"),
+            std::string::npos);
+  EXPECT_EQ(colName(0), "A");
+  EXPECT_EQ(colName(25), "Z");
+  EXPECT_EQ(colName(26), "AA");
+  EXPECT_EQ(colName(701), "ZZ");
+  EXPECT_EQ(colName(702), "AAA");
+}
+
+TEST(ReadTable, DelimitedText) {
+  const struct {
+    std::string name, data;
+    Rows rows;
+  } cases[] = {
+      {"a.csv", "a;b;c,d\n1;2;3\n", {{"a", "b", "c,d"}, {"1", "2", "3"}}},
+      {"a.txt", "a\tb\tc\n1\t2\n", {{"a", "b", "c"}, {"1", "2"}}},
+      {"a.csv", "a,b;c\n", {{"a", "b;c"}}},
+      {"report.CSV", "\xEF\xBB\xBFx,y\r\n\r\n\n1,2\r\n", {{"x", "y"}, {"1", "2"}}},
+      {"q.csv", "\"a,b\",\"c\"\"d\",\"e\nf\"\ng\n", {{"a,b", "c\"d", "e\nf"}, {"g"}}},
+      {"lazy.csv", "ab\"c,\"x\"y\",z\n", {{"ab\"c", "x\"y", "z"}}},
+      {"open.csv", "a,\"bc\n", {{"a", "bc"}}},
+      {"sp.csv", " a , b ,", {{" a ", " b ", ""}}},
+  };
+  for (const auto& c : cases) {
+    auto rows = ReadTable(c.name, c.data);
+    ASSERT_TRUE(rows) << c.data;
+    EXPECT_EQ(*rows, c.rows) << c.data;
+  }
+}
+
+// A workbook of parts written by hand, as other programs write them.
+std::string book(const std::string& sheetData, const std::string& styles = {},
+                 std::string sheet = "xl/worksheets/sheet1.xml", const std::string& wbPr = {}) {
+  const std::string ns = R"( xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+  std::vector<docs::TestPart> parts = {
+      {"xl/workbook.xml", "<workbook" + ns + ">" + wbPr + "</workbook>"},
+      {"xl/sharedStrings.xml", "<sst" + ns +
+                                   "><si><t>zero</t></si><si><r><t>Жу</t></r><r><t>к</t>"
+                                   "</r></si></sst>"},
+  };
+  if (!styles.empty())
+    parts.push_back({"xl/styles.xml", "<styleSheet" + ns + ">" + styles + "</styleSheet>"});
+  if (!sheet.empty())
+    parts.push_back(
+        {sheet, "<worksheet" + ns + "><sheetData>" + sheetData + "</sheetData></worksheet>"});
+  return makeZip(parts);
+}
+
+TEST(ReadTable, Workbooks) {
+  const std::string styles =
+      R"(<numFmts><numFmt numFmtId="164" formatCode="DD.MM.YYYY"/><numFmt numFmtId="165" )"
+      R"(formatCode="mmm-yy"/><numFmt numFmtId="166" formatCode="0.00"/><numFmt numFmtId="167" )"
+      R"(formatCode="hh:mm"/></numFmts><cellXfs><xf numFmtId="0"/><xf numFmtId="14"/>)"
+      R"(<xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="166"/><xf numFmtId="167"/></cellXfs>)";
+  const std::string cells =
+      R"(<row r="1"><c r="A1" s="1"><v>45000.75</v></c><c r="B1" s="1"><v>1000</v></c>)"
+      R"(<c r="C1" s="1"><v>80000</v></c><c r="D1"><v>45000</v></c><c r="E1" s="2"><v>45000</v></c>)"
+      R"(<c r="F1" s="3"><v>45000</v></c><c r="G1" s="4"><v>45000</v></c><c r="H1" s="5"><v>45000</v></c></row>)"
+      R"(<row r="2"><c r="A2" t="s"><v>1</v></c><c r="B2" t="s"><v> 0 </v></c>)"
+      R"(<c r="D2" t="inlineStr"><is><t>in line</t></is></c></row>)"
+      R"(<row r="9"/><row r="10"><c t="s"><v>999</v></c><c><v>x</v></c><c r="C10"><v>a</v></c>)"
+      R"(<c r="C10"><v>b</v></c><c r="FXT10"><v>far</v></c></row>)";
+  auto rows = ReadTable("t.xlsx", book(cells, styles));
+  ASSERT_TRUE(rows) << rows.error().detail;
+  const Rows want = {
+      {"2023-03-15", "1000", "80000", "45000", "2023-03-15", "2023-03-15", "45000", "45000"},
+      {"Жук", "zero", "", "in line"},
+      {},
+      {"999", "x", "b"},
+  };
+  EXPECT_EQ(*rows, want);
+
+  // A workbook counting from 1904 is four years and a day later.
+  rows = ReadTable("t.xlsx", book(R"(<row><c s="1"><v>45000</v></c></row>)", styles,
+                                  "xl/worksheets/sheet1.xml", R"(<workbookPr date1904="1"/>)"));
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(*rows, Rows{{"2027-03-16"}});
+
+  rows = ReadTable("t.xlsx", book(R"(<row><c><v>3</v></c></row>)", "", "xl/worksheets/sheet3.xml"));
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(*rows, Rows{{"3"}});
+
+  const struct {
+    std::string name, data, detail;
+  } bad[] = {
+      {"t.xlsx", book("", "", ""), "no sheet"},
+      {"crew.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\0'), ""},
+      {"t.xlsx", book(R"(<row><c s="x"><v>1</v></c></row>)"), ""},
+      {"t.xlsx", book(R"(<row><c><v>1</v></row>)"), ""},
+  };
+  for (const auto& b : bad) {
+    auto r = ReadTable(b.name, b.data);
+    ASSERT_FALSE(r) << b.name;
+    EXPECT_EQ(r.error().code, "table_bad");
+    if (!b.detail.empty()) {
+      EXPECT_EQ(r.error().detail, b.detail);
+    }
+    EXPECT_FALSE(r.error().detail.empty());
+  }
+}
+
+// What the writer makes, read back by our reader and by openpyxl.
+TEST(WriteXLSX, ReadBackByOurReaderAndOpenpyxl) {
+  const Rows rows = {{"Name", "Qty", "Note"},
+                     {"Жук Щ", "12", "line one\nline two"},
+                     {"A & B <c>", "-3.5", "007"},
+                     {"", "0.25", "1234567890123456"}};
+  const std::string x =
+      WriteXLSX({{.Name = "Crew list", .Rows = rows, .Widths = {20, 8}, .Bold = {{0, true}}}});
+  auto back = ReadTable("crew.xlsx", x);
+  ASSERT_TRUE(back) << back.error().detail;
+  EXPECT_EQ(*back, rows);
+
+  if (!runOutput({kPython, "-c", "import openpyxl"}, 1024))
+    GTEST_SKIP() << "python3-openpyxl is not installed";
+  TestDir dir("xlsx");
+  const std::string path = (dir / "crew.xlsx").string();
+  ASSERT_TRUE(writeSync(path, x));
+  auto out = runOutput({kPython, "-c",
+                        "import sys, json, openpyxl\n"
+                        "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                        "print(json.dumps([ws.title] + [[[c.value, c.font.b] for c in r] "
+                        "for r in ws.iter_rows()], ensure_ascii=False))",
+                        path},
+                       1 << 16, std::chrono::seconds(60));
+  ASSERT_TRUE(out) << out.error().detail;
+  EXPECT_EQ(*out, R"(["Crew list", [["Name", true], ["Qty", true], ["Note", true]], )"
+                  R"([["Жук Щ", false], [12, false], ["line one\nline two", false]], )"
+                  R"([["A & B <c>", false], [-3.5, false], ["007", false]], )"
+                  R"([[null, false], [0.25, false], ["1234567890123456", false]]])"
+                  "\n");
+}
+
+// LibreOffice reads our workbook as the same cells (its UTF-8 CSV), and workbooks saved by
+// LibreOffice and by openpyxl read back as the same rows.
+TEST(WriteXLSX, SameRowsThroughLibreOfficeAndOpenpyxl) {
+  if (!runOutput({"which", "soffice"}, 1024)) GTEST_SKIP() << "LibreOffice is not installed";
+  if (!runOutput({kPython, "-c", "import openpyxl"}, 1024))
+    GTEST_SKIP() << "python3-openpyxl is not installed";
+  const Rows rows = {{"Name", "Qty", "Note"},
+                     {"Жук Щ", "12", "line one\nline two"},
+                     {"A & B \"c\"", "-3.5", "007"},
+                     {"x", "0.25", "1234567890123456"}};
+  TestDir dir("xlsx-lo");
+  const std::string ours = (dir / "ours.xlsx").string();
+  ASSERT_TRUE(writeSync(ours, WriteXLSX({{.Name = "Crew", .Rows = rows, .Bold = {{0, true}}}})));
+  const std::string profile = "-env:UserInstallation=file://" + (dir / "profile").string();
+  for (const char* to : {"csv:Text - txt - csv (StarCalc):44,34,76", "xlsx"}) {
+    auto conv = runOutput({"soffice", profile, "--headless", "--convert-to", to, "--outdir",
+                           (dir / "lo").string(), ours},
+                          1 << 16, std::chrono::seconds(120));
+    ASSERT_TRUE(conv) << conv.error().detail;
+  }
+  auto py = runOutput({kPython, "-c",
+                       "import sys, openpyxl\n"
+                       "wb = openpyxl.Workbook()\n"
+                       "for r in [['Name', 'Qty', 'Note'], ['Жук Щ', 12, 'line one\\nline two'],"
+                       " ['A & B \"c\"', -3.5, '007'], ['x', 0.25, '1234567890123456']]:\n"
+                       "  wb.active.append(r)\n"
+                       "wb.save(sys.argv[1])",
+                       (dir / "py.xlsx").string()},
+                      1 << 16, std::chrono::seconds(60));
+  ASSERT_TRUE(py) << py.error().detail;
+  for (const auto& path : {dir / "lo" / "ours.csv", dir / "lo" / "ours.xlsx", dir / "py.xlsx"}) {
+    auto data = readFile(path.string());
+    ASSERT_TRUE(data) << path;
+    auto got = ReadTable(path.filename().string(), *data);
+    ASSERT_TRUE(got) << path << ": " << got.error().detail;
+    EXPECT_EQ(*got, rows) << path;
+  }
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST_F(ReportsRoute, NewRenderCreateAndWorkbook) {
             "filename*=UTF-8''Reports-draft-2026-03-10.xlsx");  // a ship without a name
   std::string sheet;
   const auto names = zipNames(r.body, "xl/worksheets/sheet1.xml", &sheet);
-  EXPECT_EQ(names.size(), 6u);
+  EXPECT_EQ(names.size(), 7u);  // four fixed parts, the styles and two sheets
   EXPECT_NE(sheet.find("Report time (UTC)"), std::string::npos);
   EXPECT_NE(sheet.find("2026-03-10 06:00"), std::string::npos);  // the noon report in UTC
 }
