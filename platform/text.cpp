@@ -348,6 +348,56 @@ std::string htmlEscape(std::string_view s) {
   return out;
 }
 
+namespace {
+bool isXMLChar(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+}  // namespace
+
+std::string xmlEscape(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 8);
+  size_t i = 0;
+  while (i < s.size()) {
+    const size_t at = i;
+    const char32_t c = nextRune(s, i);
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&#34;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      case '\t':
+        out += "&#x9;";
+        break;
+      case '\n':
+        out += "&#xA;";
+        break;
+      case '\r':
+        out += "&#xD;";
+        break;
+      default:
+        if (!isXMLChar(c) || (c == 0xFFFD && s.substr(at, i - at) != "\xEF\xBF\xBD")) {
+          out += "\xEF\xBF\xBD";
+        } else {
+          out.append(s.substr(at, i - at));
+        }
+    }
+  }
+  return out;
+}
+
 std::string humanSize(int64_t n) {
   constexpr int64_t kKB = 1024, kMB = kKB * 1024, kGB = kMB * 1024;
   if (n >= kGB) return fmt::format("{:.1f} GB", double(n) / double(kGB));

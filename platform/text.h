@@ -62,6 +62,10 @@ std::string quoteGo(std::string_view s);
 // s for HTML text and attribute values: & ' < > " as &amp; &#39; &lt; &gt; &#34;.
 std::string htmlEscape(std::string_view s);
 
+// s for XML character data and attribute values: & < > " ' and tab, LF, CR as references;
+// a character XML does not allow, or an invalid byte, becomes U+FFFD.
+std::string xmlEscape(std::string_view s);
+
 // s as a URL query value, as browsers and Go write forms: unreserved ASCII bytes kept,
 // a blank as "+", every other byte as %XX.
 std::string queryEscape(std::string_view s);

@@ -453,47 +453,6 @@ std::string applyEdits(std::string_view src, const std::vector<XEdit>& edits) {
   return out;
 }
 
-std::string xesc(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + 8);
-  size_t i = 0;
-  while (i < s.size()) {
-    const size_t at = i;
-    const char32_t c = nextRune(s, i);
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&#34;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      case '\t':
-        out += "&#x9;";
-        break;
-      case '\n':
-        out += "&#xA;";
-        break;
-      case '\r':
-        out += "&#xD;";
-        break;
-      default:
-        if (!xmlChar(c) || (c == 0xFFFD && s.substr(at, i - at) != "\xEF\xBF\xBD")) {
-          out += "\xEF\xBF\xBD";
-        } else {
-          out.append(s.substr(at, i - at));
-        }
-    }
-  }
-  return out;
-}
+std::string xesc(std::string_view s) { return xmlEscape(s); }
 
 }  // namespace brinmar::docs

@@ -334,45 +334,7 @@ std::string colName(int i) {
   return name;
 }
 
-std::string xmlEsc(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    const char32_t c = nextRune(s, i);
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&#34;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      case '\t':
-        out += "&#x9;";
-        break;
-      case '\n':
-        out += "&#xA;";
-        break;
-      case '\r':
-        out += "&#xD;";
-        break;
-      default: {
-        const bool ok = (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-                        (c >= 0x10000 && c <= 0x10FFFF);
-        appendRune(out, ok ? c : U'\uFFFD');
-      }
-    }
-  }
-  return out;
-}
+std::string xmlEsc(std::string_view s) { return xmlEscape(s); }
 
 std::string WriteXLSX(const std::vector<Sheet>& sheets) {
   std::vector<std::pair<std::string, std::string>> parts;
