@@ -89,8 +89,8 @@ Time Time::startOfDay() const {
 
 std::string formatRFC3339(const Time& t) {
   const Civil c = t.civil();
-  std::string out = fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}", c.year, c.month,
-                                c.day, c.hour, c.minute, c.second);
+  std::string out = fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}", c.year, c.month, c.day,
+                                c.hour, c.minute, c.second);
   if (c.micro) {
     std::string frac = fmt::format("{:06d}", c.micro);
     while (frac.back() == '0') frac.pop_back();
@@ -150,11 +150,16 @@ std::string formatDate(const Time& t) {
   return fmt::format("{:04d}-{:02d}-{:02d}", c.year, c.month, c.day);
 }
 
+std::string_view monthAbbr(int month) {
+  static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  return kMonths[month - 1];
+}
+
 void to_json(Json& j, const Time& t) { j = formatRFC3339(t); }
 
 void from_json(const Json& j, Time& t) {
-  if (!j.is_string())
-    throw Json::type_error::create(302, "time must be a string", &j);
+  if (!j.is_string()) throw Json::type_error::create(302, "time must be a string", &j);
   auto p = parseRFC3339(j.get_ref<const std::string&>());
   if (!p) throw Json::type_error::create(302, "bad RFC 3339 time", &j);
   t = *p;

@@ -36,14 +36,14 @@ struct Time {
   static Time fromUnixMilli(int64_t ms, int offsetMin = 0);
   // The instant of a calendar time in the zone `offsetMin`; fields out of range
   // are carried (month 13 is January of the next year), as in Go's time.Date.
-  static Time fromCivil(int year, int month, int day, int hour = 0, int minute = 0,
-                        int second = 0, int micro = 0, int offsetMin = 0);
+  static Time fromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                        int micro = 0, int offsetMin = 0);
 
   bool isZero() const { return utc == zeroInstant(); }
-  Civil civil() const;               // fields in the value's own zone
+  Civil civil() const;  // fields in the value's own zone
   Time in(int offset) const { return {utc, offset}; }
   Time toUTC() const { return {utc, 0}; }
-  int64_t unix() const;              // seconds since 1970, floored
+  int64_t unix() const;  // seconds since 1970, floored
   int64_t unixMilli() const;
   Time add(Micros d) const { return {utc + d, offsetMin}; }
   Micros sub(const Time& o) const { return utc - o.utc; }
@@ -61,6 +61,8 @@ std::string formatRFC3339(const Time& t);
 std::optional<Time> parseRFC3339(std::string_view s);
 // Date alone, "YYYY-MM-DD", in the value's zone.
 std::string formatDate(const Time& t);
+// The English abbreviation of month 1-12: "Jan" … "Dec".
+std::string_view monthAbbr(int month);
 // The real local wall clock (never a program's frozen clock) for file names, sorting as text in
 // time order: "20250314-093005", with `millis` "20250314-093005.123".
 std::string localStamp(bool millis = false);

@@ -6,6 +6,7 @@
 #include "mailwork/deadline.h"
 #include "platform/regex.h"
 #include "platform/text.h"
+#include "platform/time.h"
 
 namespace brinmar {
 
@@ -13,9 +14,6 @@ namespace {
 
 const Regex reOwnReport(R"((?i)\b(noon|departure|arrival)\s+report\b)", kRE2);
 const Regex reVoy(R"((?i)\bVOY(?:AGE)?\.?\s*(?:NO\.?|#|:)?\s*([A-Z0-9][A-Z0-9/\-]{1,11})\b)", kRE2);
-
-constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::string_view destOf(const Report& r) {
   for (const char* k : {"to", "port", "nextPort"})
@@ -57,7 +55,7 @@ const Report* etaSource(App& a, const PortCall& call) {
 
 std::string dayMonth(const Time& t, int offsetMin) {
   const Civil c = t.in(offsetMin).civil();
-  return fmt::format("{:02d} {}", c.day, kMonths[c.month - 1]);
+  return fmt::format("{:02d} {}", c.day, monthAbbr(c.month));
 }
 
 std::string reportFromText(const Report& r) {

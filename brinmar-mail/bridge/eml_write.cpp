@@ -14,13 +14,12 @@
 #include "platform/files.h"
 #include "platform/regex.h"
 #include "platform/text.h"
+#include "platform/time.h"
 
 namespace brinmar {
 namespace {
 
 constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr const char* kLongWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                          "Thursday", "Friday", "Saturday"};
 constexpr const char* kLongMonths[] = {"January",   "February", "March",    "April",
@@ -83,7 +82,7 @@ void alternative(std::string& out, const std::string& boundary, const Draft& d) 
 std::string rfc5322Date(const Time& t) {
   const Civil c = t.civil();
   return fmt::format("{}, {:02} {} {:04} {:02}:{:02}:{:02} {}", kWeekdays[c.weekday], c.day,
-                     kMonths[c.month - 1], c.year, c.hour, c.minute, c.second,
+                     monthAbbr(c.month), c.year, c.hour, c.minute, c.second,
                      offsetText(t.offsetMin));
 }
 

@@ -9,6 +9,7 @@
 #include "core/state.h"
 #include "core/tasks.h"
 #include "platform/text.h"
+#include "platform/time.h"
 
 namespace brinmar {
 namespace {
@@ -69,16 +70,13 @@ std::string trimDots(std::string_view s) {
   return fromRunes(std::u32string_view(r).substr(b, e - b));
 }
 
-constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 // "02 Jan 15:04", or with the year "02 Jan 2006 15:04", in the zone `tz`.
 std::string shortWhen(const Time& t, int tz, bool year) {
   const Civil c = t.in(tz).civil();
   if (year)
-    return fmt::format("{:02} {} {:04} {:02}:{:02}", c.day, kMonths[c.month - 1], c.year, c.hour,
+    return fmt::format("{:02} {} {:04} {:02}:{:02}", c.day, monthAbbr(c.month), c.year, c.hour,
                        c.minute);
-  return fmt::format("{:02} {} {:02}:{:02}", c.day, kMonths[c.month - 1], c.hour, c.minute);
+  return fmt::format("{:02} {} {:02}:{:02}", c.day, monthAbbr(c.month), c.hour, c.minute);
 }
 
 std::string docNames(const CrewMember& m) {

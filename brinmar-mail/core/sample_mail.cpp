@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/regex.h"
 #include "platform/text.h"
+#include "platform/time.h"
 
 namespace brinmar {
 
@@ -30,8 +31,6 @@ std::string demo::signature() {
 
 namespace {
 
-constexpr const char* kEnMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr const char* kRuMonths[] = {"января",   "февраля", "марта",  "апреля",
                                      "мая",      "июня",    "июля",   "августа",
                                      "сентября", "октября", "ноября", "декабря"};
@@ -357,13 +356,13 @@ std::string expandDates(std::string_view text, const Time& now) {
     const std::string_view form = m[3];
     std::string s;
     if (form == "full")
-      s = fmt::format("{:02} {} {:04}", c.day, kEnMonths[c.month - 1], c.year);
+      s = fmt::format("{:02} {} {:04}", c.day, monthAbbr(c.month), c.year);
     else if (form == "dm")
       s = fmt::format("{:02}.{:02}", c.day, c.month);
     else if (form == "ru")
       s = fmt::format("{} {}", c.day, kRuMonths[c.month - 1]);
     else
-      s = fmt::format("{:02} {}", c.day, kEnMonths[c.month - 1]);
+      s = fmt::format("{:02} {}", c.day, monthAbbr(c.month));
     out.append(text.substr(last, m.pos() - last));
     out += s;
     last = m.end();
