@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "fill/keys.h"
 #include "fill/match.h"
@@ -30,6 +33,34 @@ constexpr double kEps = 1e-9;  // scores are products of factors: 0.72 may read 
 constexpr size_t kMaxCands = 8;
 constexpr size_t kKeptCands = 4;
 constexpr size_t kTplFiles = 12;
+
+// Runs fn(0) … fn(n - 1) on up to 8 threads when there is enough work to share, else on this
+// one; fn must only read what the calls share and write its own results.
+template <class Fn>
+void eachIndex(size_t n, const Fn& fn) {
+  constexpr size_t kPerThread = 64, kBatch = 16;
+  const size_t threads = std::min(
+      {size_t{std::max(1u, std::thread::hardware_concurrency())}, size_t{8}, n / kPerThread});
+  if (threads <= 1) {
+    for (size_t i = 0; i < n; ++i) fn(i);
+    return;
+  }
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(kBatch)) < n;) {
+      for (size_t j = i; j < std::min(i + kBatch, n); ++j) fn(j);
+    }
+  };
+  std::vector<std::jthread> pool;
+  for (size_t t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer threads: this one takes what is left
+    }
+  }
+  work();
+}
 
 const Regex& parenRe() {
   static const Regex re(R"(\([^)]*\))");
@@ -412,18 +443,23 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   const std::vector<std::string> sigs = fieldSigs(specs.fields);
   const std::vector<std::string> loose = looseSigs(specs.fields);
   const bool ocr = d.format == "scan";
-  std::vector<Field> fields;
-  fields.reserve(specs.fields.size());
+  std::vector<Field> fields(specs.fields.size());
+  std::vector<size_t> toMatch;
   for (size_t i = 0; i < specs.fields.size(); ++i) {
     const FieldSpec& spec = specs.fields[i];
     if (auto it = before.find(spec.id); keep && it != before.end() && it->second.edited) {
-      Field kept = std::move(it->second);
-      static_cast<FieldSpec&>(kept) = spec;
-      fields.push_back(std::move(kept));
-      continue;
+      fields[i] = std::move(it->second);
+      static_cast<FieldSpec&>(fields[i]) = spec;
+    } else {
+      toMatch.push_back(i);
     }
-    fields.push_back(matchField(a, &d, tpl, sigs[i], loose[i], ocr, spec));
   }
+  // Each place is matched on its own against state nobody changes meanwhile.
+  const Doc& doc = d;
+  eachIndex(toMatch.size(), [&](size_t n) {
+    const size_t i = toMatch[n];
+    fields[i] = matchField(a, &doc, tpl, sigs[i], loose[i], ocr, specs.fields[i]);
+  });
   d.fields = std::move(fields);
 
   std::map<std::string, Table> prevTables;

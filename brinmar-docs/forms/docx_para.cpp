@@ -98,7 +98,7 @@ class ParaReader {
           continue;
         }
         if (k->text.empty()) continue;
-        add({.kind = "t", .node = k, .run = &r, .text = k->text}, toRunes(k->text));
+        add({.kind = "t", .node = k, .run = &r, .text = std::string(k->text)}, toRunes(k->text));
         if (!trimSpace(k->text).empty()) {
           ++textRuns;
           if (bold) ++boldRuns;

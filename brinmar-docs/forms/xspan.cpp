@@ -65,6 +65,18 @@ class Parser {
     root.name = "#doc";
     root.es = root.e = src_.size();
     cur_ = &root;
+    open_.push_back(0);
+    std::string err = body();
+    // Elements left open (tolerated at the end) and the root get their children.
+    while (!open_.empty()) {
+      closeKids();
+      if (cur_->parent) cur_ = cur_->parent;
+    }
+    return err;
+  }
+
+ private:
+  std::string body() {
     if (std::string err = checkChars(src_); !err.empty()) return err;
     if (src_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
     while (pos_ < src_.size()) {
@@ -89,7 +101,39 @@ class Parser {
     return {};
   }
 
- private:
+  // The children gathered for the current (innermost open) element become its kids.
+  void closeKids() {
+    const size_t from = open_.back();
+    open_.pop_back();
+    cur_->kids = tree_.kidStore.copy(std::span<XNode* const>(pending_).subspan(from));
+    pending_.resize(from);
+  }
+
+  // The current element's text as a string of the tree's own, to append to; the text view
+  // is set again after each append.
+  std::string& ownText() {
+    if (owner_ != cur_) {
+      owned_ = &tree_.values.emplace_back(cur_->text);
+      owner_ = cur_;
+    }
+    return *owned_;
+  }
+
+  // Character data of the current element: a view of the bytes when they need no decoding
+  // and nothing came before, else decoded into the tree's store.
+  std::string addText(std::string_view raw, size_t base) {
+    if (raw.empty()) return {};
+    if (cur_->text.empty() && owner_ != cur_ &&
+        raw.find_first_of("&\r") == std::string_view::npos) {
+      cur_->text = raw;
+      return {};
+    }
+    std::string& t = ownText();
+    std::string err = decode(raw, base, t);
+    cur_->text = t;
+    return err;
+  }
+
   std::string errAt(size_t at, std::string_view what) const {
     return fmt::format("xml syntax error at byte {}: {}", at, what);
   }
@@ -156,7 +200,7 @@ class Parser {
     size_t end = src_.find('<', pos_);
     if (end == std::string_view::npos) end = src_.size();
     pos_ = end;
-    return decode(src_.substr(start, end - start), start, cur_->text);
+    return addText(src_.substr(start, end - start), start);
   }
 
   std::string skipPast(size_t from, std::string_view term, std::string_view what) {
@@ -171,15 +215,22 @@ class Parser {
     const size_t at = src_.find("]]>", from);
     if (at == std::string_view::npos) return errAt(pos_, "unterminated CDATA section");
     const std::string_view raw = src_.substr(from, at - from);
+    pos_ = at + 3;
+    if (raw.empty()) return {};
+    if (cur_->text.empty() && owner_ != cur_ && raw.find('\r') == std::string_view::npos) {
+      cur_->text = raw;
+      return {};
+    }
+    std::string& t = ownText();
     for (size_t i = 0; i < raw.size(); ++i) {
       if (raw[i] != '\r') {
-        cur_->text += raw[i];
+        t += raw[i];
       } else {
-        cur_->text += '\n';
+        t += '\n';
         if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
       }
     }
-    pos_ = at + 3;
+    cur_->text = t;
     return {};
   }
 
@@ -271,6 +322,7 @@ class Parser {
     if (cur_->parent) {
       cur_->es = start;
       cur_->e = pos_;
+      closeKids();
       cur_ = cur_->parent;
       --depth_;
     }
@@ -284,6 +336,7 @@ class Parser {
     if (tree_.nodes.size() > maxElements_)
       return errAt(start, fmt::format("more than {} elements", maxElements_));
     XNode& n = tree_.nodes.emplace_back();
+    attrs_.clear();
     n.name = src_.substr(pos_ + 1, ne - pos_ - 1);
     n.s = start;
     n.parent = cur_;
@@ -305,7 +358,7 @@ class Parser {
       if (i == ws) return errAt(i, "expected space before attribute");
       const size_t an = name(i);
       if (an == i) return errAt(i, "expected attribute name in element");
-      XAttr& a = n.attrs.emplace_back();
+      XAttr& a = attrs_.emplace_back();
       a.name = src_.substr(i, an - i);
       i = an;
       while (i < src_.size() && isSpace(src_[i])) ++i;
@@ -332,13 +385,15 @@ class Parser {
     }
     pos_ = i;
     n.se = i;
-    cur_->kids.push_back(&n);
+    n.attrs = tree_.attrStore.copy(attrs_);
+    pending_.push_back(&n);
     if (n.self) {
       n.es = n.e = i;
     } else {
       if (++depth_ > kMaxDepth)
         return errAt(start, fmt::format("elements nested deeper than {}", kMaxDepth));
       cur_ = &n;
+      open_.push_back(pending_.size());
     }
     return {};
   }
@@ -349,6 +404,11 @@ class Parser {
   size_t pos_ = 0;
   int depth_ = 0;  // open elements below the root
   size_t maxElements_;
+  std::vector<XAttr> attrs_;      // the tag being read
+  std::vector<XNode*> pending_;   // children of the open elements, outermost first
+  std::vector<size_t> open_;      // where each open element's children begin in pending_
+  const XNode* owner_ = nullptr;  // whose text owned_ holds
+  std::string* owned_ = nullptr;
 };
 
 void findAllInto(const XNode& n, std::string_view name, std::vector<const XNode*>& out) {
@@ -388,7 +448,7 @@ std::vector<const XNode*> XNode::findAll(std::string_view n) const {
 }
 
 std::string XNode::allText() const {
-  std::string out = text;
+  std::string out(text);
   for (const XNode* k : kids) out += k->allText();
   return out;
 }

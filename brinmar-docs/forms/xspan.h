@@ -3,8 +3,11 @@
 // edits spliced into the untouched bytes. Names keep their prefixes; namespaces are
 // never resolved.
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,15 +25,15 @@ struct XAttr {
 
 // One element, or the root ("#doc"). Offsets refer to the parsed bytes (parts are at most
 // 4 GiB): S..E is the whole element, SE..ES its content. An element never closed keeps
-// ES = E = 0.
+// ES = E = 0. Attributes, children and text are views into the bytes or the tree's stores.
 struct XNode {
   std::string_view name;  // into the parsed bytes
-  std::vector<XAttr> attrs;
+  std::span<const XAttr> attrs;
   uint32_t s = 0, se = 0, es = 0, e = 0;
   bool self = false;
-  std::vector<XNode*> kids;
+  std::span<XNode* const> kids;
   XNode* parent = nullptr;
-  std::string text;  // character data directly inside, decoded
+  std::string_view text;  // character data directly inside, decoded
 
   // First element below this one (depth first, itself excluded) with the name.
   const XNode* find(std::string_view n) const;
@@ -47,11 +50,38 @@ struct XNode {
   std::string_view inner(std::string_view src) const;
 };
 
+// Arrays handed out in blocks that never move, so views into them stay valid.
+template <class T>
+class XChunks {
+ public:
+  std::span<T> copy(std::span<const T> items) {
+    if (items.empty()) return {};
+    if (blocks_.empty() || left_ < items.size()) {
+      const size_t n = std::max<size_t>(items.size(), 4096);
+      blocks_.push_back(std::make_unique_for_overwrite<T[]>(n));
+      next_ = blocks_.back().get();
+      left_ = n;
+    }
+    T* at = next_;
+    std::copy(items.begin(), items.end(), at);
+    next_ += items.size();
+    left_ -= items.size();
+    return {at, items.size()};
+  }
+
+ private:
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  T* next_ = nullptr;
+  size_t left_ = 0;
+};
+
 // A parsed tree; nodes live as long as it does (moving it keeps them in place). Its names
 // and attribute values point into the bytes it was parsed from, which must outlive it.
 struct XTree {
   std::deque<XNode> nodes;
-  std::deque<std::string> values;  // attribute values that differ from their raw bytes
+  std::deque<std::string> values;  // attribute values and texts that differ from their raw bytes
+  XChunks<XAttr> attrStore;
+  XChunks<XNode*> kidStore;
   XTree() = default;
   XTree(XTree&&) = default;
   XTree& operator=(XTree&&) = default;
