@@ -50,6 +50,8 @@ TEST(XSpan, DecodesAndToleratesAsItShould) {
       {"<a v='&#65;&#x42;\tc'>&quot;&apos;&gt;</a>", "\"'>", "AB\tc"},
       {"<a v=\"1\r\n2\">x\r\ny\rz</a>", "x\ny\nz", "1\n2"},
       {"<a><![CDATA[<b>&amp;]]></a>", "<b>&amp;", ""},
+      {"<a>x&amp;<b/>y<![CDATA[z]]>w&lt;</a>", "x&yzw<", ""},  // pieces joined
+      {"<a>p<b>q&amp;</b>r&gt;</a>", "pr>", ""},               // resumed after a child's
       {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<a>k</a>", "k", ""},
       {"<!DOCTYPE a [<!ENTITY e \"boom\"> <!-- > -->]><a>q</a>", "q", ""},
       {"<!-- c --><?pi x?><a>q<!-- skipped --></a>", "q", ""},
