@@ -138,23 +138,42 @@ char32_t nextRune(std::string_view s, size_t& i) {
   return cp;
 }
 
-void appendRune(std::string& out, char32_t c) {
+namespace {
+
+// The UTF-8 bytes of c (U+FFFD for a surrogate or beyond U+10FFFF) into b; their count.
+size_t encodeRune(char32_t c, char* b) {
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
   if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
+    b[0] = char(c);
+    return 1;
   }
+  if (c < 0x800) {
+    b[0] = char(0xC0 | (c >> 6));
+    b[1] = char(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    b[0] = char(0xE0 | (c >> 12));
+    b[1] = char(0x80 | ((c >> 6) & 0x3F));
+    b[2] = char(0x80 | (c & 0x3F));
+    return 3;
+  }
+  b[0] = char(0xF0 | (c >> 18));
+  b[1] = char(0x80 | ((c >> 12) & 0x3F));
+  b[2] = char(0x80 | ((c >> 6) & 0x3F));
+  b[3] = char(0x80 | (c & 0x3F));
+  return 4;
+}
+
+}  // namespace
+
+void appendRune(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+    return;
+  }
+  char b[4];
+  out.append(b, encodeRune(c, b));
 }
 
 bool validUTF8(std::string_view s) {
@@ -183,9 +202,13 @@ std::u32string toRunes(std::string_view s) {
 }
 
 std::string fromRunes(std::u32string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char32_t c : s) appendRune(out, c);
+  size_t bytes = 0;
+  for (char32_t c : s) {
+    bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 || c > 0x10FFFF ? 3 : 4;
+  }
+  std::string out(bytes, '\0');
+  char* p = out.data();
+  for (char32_t c : s) p += encodeRune(c, p);
   return out;
 }
 

@@ -59,8 +59,6 @@ int boxIdx(char32_t c) {
   return 0;
 }
 
-std::string DPara::text() const { return fromRunes(runes); }
-
 DCell* DTable::cellAt(int row, int col) const {
   if (row < 0 || row >= int(rows.size())) return nullptr;
   for (DCell* c : rows[row]) {

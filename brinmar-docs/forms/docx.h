@@ -51,6 +51,7 @@ struct DPara {
   const XNode* node = nullptr;
   std::vector<DAtom> atoms;
   std::u32string runes;
+  std::string utf8;         // the runes as UTF-8, set once the paragraph is read
   std::vector<int> atomAt;  // atom index of every rune
   DCell* cell = nullptr;
   std::string style, align;
@@ -60,7 +61,7 @@ struct DPara {
   int index = 0;
   std::string part;  // "doc" or "hdr"
 
-  std::string text() const;
+  const std::string& text() const { return utf8; }
 };
 
 struct DCell {

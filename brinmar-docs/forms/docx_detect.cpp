@@ -24,14 +24,13 @@ const Regex& listItemRe() {
 
 // Byte offsets of every code point of a paragraph's text, and the end.
 struct RuneText {
-  std::string utf8;
+  std::string_view utf8;
   std::vector<size_t> at;
 
-  explicit RuneText(std::u32string_view runes) {
-    at.reserve(runes.size() + 1);
-    for (char32_t c : runes) {
-      at.push_back(utf8.size());
-      appendRune(utf8, c);
+  explicit RuneText(const DPara& p) : utf8(p.text()) {
+    at.reserve(p.runes.size() + 1);
+    for (size_t i = 0; i < utf8.size(); ++i) {
+      if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) at.push_back(i);
     }
     at.push_back(utf8.size());
   }
@@ -155,7 +154,7 @@ bool DocxDoc::introducesList(const DPara& p, const DBlock* next) const {
 }
 
 void DocxDoc::paraFields(const DPara& p, const std::string& section, const DBlock* next) {
-  const RuneText rt(p.runes);
+  const RuneText rt(p);
   const std::string_view text = rt.utf8;
   if (trimSpace(text).empty()) return;
 

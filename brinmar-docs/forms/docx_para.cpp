@@ -210,6 +210,7 @@ DPara* DocxDoc::parsePara(const XNode& n, std::string_view part, DCell* cell) {
   ParaReader rd(*this, p, ffStore_, style.bold);
   rd.content(n);
   p.bold = rd.textRuns > 0 && rd.boldRuns == rd.textRuns;
+  p.utf8 = fromRunes(p.runes);
   return &p;
 }
 

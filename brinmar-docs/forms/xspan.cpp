@@ -81,20 +81,21 @@ class Parser {
     if (src_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
     while (pos_ < src_.size()) {
       std::string err;
+      const char next = pos_ + 1 < src_.size() ? src_[pos_ + 1] : '\0';
       if (src_[pos_] != '<') {
         err = charData();
+      } else if (next == '/') {
+        err = endTag();
+      } else if (next == '?') {
+        err = procInst();
+      } else if (next != '!') {
+        err = startTag();
       } else if (src_.compare(pos_, 4, "<!--") == 0) {
         err = skipPast(pos_ + 4, "-->", "unterminated comment");
       } else if (src_.compare(pos_, 9, "<![CDATA[") == 0) {
         err = cdata();
-      } else if (src_.compare(pos_, 2, "<?") == 0) {
-        err = procInst();
-      } else if (src_.compare(pos_, 2, "<!") == 0) {
-        err = doctype();
-      } else if (src_.compare(pos_, 2, "</") == 0) {
-        err = endTag();
       } else {
-        err = startTag();
+        err = doctype();
       }
       if (!err.empty()) return err;
     }
