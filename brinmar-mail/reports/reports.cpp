@@ -736,6 +736,11 @@ CheckedTime rctx::anchorage(const std::string& skipId) {
 
 // The dispatch.
 
+std::string_view reportName(std::string_view kind) {
+  auto it = kinds().find(kind);
+  return it == kinds().end() ? std::string_view() : it->second.name;
+}
+
 RenderResult RenderReport(const std::string& type, const std::map<std::string, std::string>& form,
                           const Profile& p, const std::vector<Report>& history,
                           const std::string& skipId) {
