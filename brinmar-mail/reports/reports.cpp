@@ -470,10 +470,11 @@ const Report* prevWithROB(const std::vector<Report>& history, const Time& before
                           const std::string& skipId) {
   const Report* best = nullptr;
   for (const Report& r : history) {
+    // The times first: the workbook asks this for every noon report of a long history.
+    if ((!before.isZero() && !(r.when < before)) || (best && !(r.when > best->when))) continue;
     if (r.type != "noon" && r.type != "arrival" && r.type != "departure" && r.type != "anchor")
       continue;
-    if (r.id == skipId || (!before.isZero() && !(r.when < before))) continue;
-    if (!best || r.when > best->when) best = &r;
+    if (r.id != skipId) best = &r;
   }
   return best;
 }
