@@ -75,6 +75,22 @@ test('the reports page on the demo ship', {skip}, async (t) => {
       REP.res.errors[0].f.replace(/^(lat|lon)[DMH]$/, '$1D').replace(/^/, 'rf-'))));
   });
 
+  await t.test('the note box names the previous report, or asks for distance and speed on the first', async () => {
+    await open('#/reports/noon');
+    assert.match(await page.textContent('#rfNote'), /^Calculated from the previous report: Noon, /);
+    await page.route('**/api/report/render', async (r) => {
+      const res = await r.fetch();
+      const body = await res.json();
+      delete body.prev;
+      await r.fulfill({response: res, json: body});
+    });
+    await open('#/reports/noon');
+    assert.equal(await page.textContent('#rfNote'), 'First report — enter distance and speed; next time I will calculate them.');
+    await open('#/reports/eta');
+    assert.equal(await page.isHidden('#rfNote'), true);
+    await page.unroute('**/api/report/render');
+  });
+
   await t.test('the sample noon report renders and two fast clicks make one draft', async () => {
     const before = (await records()).length;
     await open('#/reports/noon?sample=1');
