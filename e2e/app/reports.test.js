@@ -91,6 +91,26 @@ test('the reports page on the demo ship', {skip}, async (t) => {
     await page.unroute('**/api/report/render');
   });
 
+  await t.test('edited recipients, the typed subject and the HTML tick outlive renderings and the language', async () => {
+    await open('#/reports/noon?sample=1');
+    const chips = () => page.$$eval('#rpRcp .chip-r', (cs) => cs.map((c) => c.dataset.item));
+    const first = await chips();
+    assert.ok(first.length >= 2);
+    await page.click('#rpRcp .chip-r .chip-x');
+    await page.fill('#rpSubj', 'Noon position');
+    await page.check('#rpHtml');
+    await page.fill('#rf-course', '063');
+    await page.waitForFunction(() => /063 DEG/.test(document.querySelector('#rpPvText').textContent));
+    assert.deepEqual(await chips(), first.slice(1));
+    await page.evaluate(() => setLang('ru'));
+    await page.waitForFunction(() => document.querySelector('#rpKinds .tab.on').textContent === 'Полуденный');
+    assert.deepEqual(await chips(), first.slice(1));
+    assert.equal(await page.inputValue('#rpSubj'), 'Noon position');
+    assert.equal(await page.isChecked('#rpHtml'), true);
+    assert.equal(await page.inputValue('#rf-course'), '063');
+    await page.evaluate(() => setLang('en'));
+  });
+
   await t.test('the sample noon report renders and two fast clicks make one draft', async () => {
     const before = (await records()).length;
     await open('#/reports/noon?sample=1');
