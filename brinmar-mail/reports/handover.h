@@ -8,11 +8,10 @@ namespace brinmar {
 
 struct App;
 
-// A standalone printable HTML page (Russian wording for "ru", English otherwise)
-// titled "Handover — " and the full ship name, with a print button, the ship line
-// and the time it was prepared. The caller holds a.mu. Seam: the port call,
-// deadlines, certificates, crew documents, ship-system items, reports and contacts
-// sections come with the reports subsystem.
+// A standalone printable HTML page (Russian wording for "ru", English otherwise): the ship
+// line, the current port call with its ETA notices, open deadlines, certificates expiring
+// within 90 days, crew documents, ship-system items due, the ten latest reports and the key
+// contacts. The caller holds a.mu.
 std::string handoverHTML(App& a, std::string_view lang);
 
 }  // namespace brinmar

@@ -76,8 +76,12 @@ Recipients defaultRecipients(const Profile& p, std::string_view kind, std::strin
 // Group ids expanded to their addresses, plain addresses kept, through cleanAddrs.
 std::vector<std::string> resolveGroups(const Profile& p, const std::vector<std::string>& entries);
 
-// The XLSX workbook of all reports. The caller holds a.mu. Seam: a minimal valid
-// workbook with the sheets "Reports" (one row per report) and "Noon reports" (headers).
+// The kind's name ("Noon Report"); empty for an unknown kind.
+std::string_view reportName(std::string_view kind);
+
+// The XLSX workbook of all reports, oldest first: the sheet "Reports" (one row per report)
+// and "Noon reports" (one row per noon report, computed values where fields are blank). The
+// caller holds a.mu.
 std::string reportsXLSX(App& a);
 
 }  // namespace brinmar

@@ -470,10 +470,11 @@ const Report* prevWithROB(const std::vector<Report>& history, const Time& before
                           const std::string& skipId) {
   const Report* best = nullptr;
   for (const Report& r : history) {
+    // The times first: the workbook asks this for every noon report of a long history.
+    if ((!before.isZero() && !(r.when < before)) || (best && !(r.when > best->when))) continue;
     if (r.type != "noon" && r.type != "arrival" && r.type != "departure" && r.type != "anchor")
       continue;
-    if (r.id == skipId || (!before.isZero() && !(r.when < before))) continue;
-    if (!best || r.when > best->when) best = &r;
+    if (r.id != skipId) best = &r;
   }
   return best;
 }
@@ -735,6 +736,11 @@ CheckedTime rctx::anchorage(const std::string& skipId) {
 }
 
 // The dispatch.
+
+std::string_view reportName(std::string_view kind) {
+  auto it = kinds().find(kind);
+  return it == kinds().end() ? std::string_view() : it->second.name;
+}
 
 RenderResult RenderReport(const std::string& type, const std::map<std::string, std::string>& form,
                           const Profile& p, const std::vector<Report>& history,
