@@ -187,7 +187,13 @@ TEST(DocxWrite, SkippedBlankAndTypedControlCharactersLeaveTheFormAsItWas) {
   EXPECT_EQ(documentXml(*out), xml);
   auto again = (*d)->write(fields, {}, "");
   ASSERT_TRUE(again);
-  EXPECT_EQ(*again, *out) << "writing twice gives the same package";
+  // Writing twice gives the same parts; only the rewritten entry's time may differ.
+  auto first = openOOXML(*out), second = openOOXML(*again);
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(first->files.size(), second->files.size());
+  std::vector<std::string> names;
+  for (const ZipEntry& f : first->files) names.push_back(f.name);
+  for (const std::string& n : names) EXPECT_EQ(second->read(n), first->read(n)) << n;
 }
 
 TEST(DocxWrite, ListTablesFillBlankRowsAndAddCopiesOfTheLast) {
