@@ -1,6 +1,9 @@
 #include "reports/search.h"
 
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <memory>
 
 #include "core/state.h"
 #include "crew/crew.h"
@@ -14,48 +17,101 @@ namespace {
 
 constexpr size_t kSnipBefore = 50, kSnipLen = 140;
 
-// The lower-cased words of q, split at Unicode white space.
-std::vector<std::string> queryWords(std::string_view q) {
-  const std::string low = toLower(q);
-  std::vector<std::string> words;
+// One query word with a case-blind searcher: ASCII letters match either case, every other byte
+// matches itself. An ASCII word is searched in the texts as they are; any other word in their
+// lowerKeep copies, which differ from the texts only outside ASCII.
+struct Word {
+  struct Hash {
+    size_t operator()(char c) const { return size_t(fold(c)); }
+  };
+  struct Eq {
+    bool operator()(char a, char b) const { return fold(a) == fold(b); }
+  };
+  static unsigned char fold(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? u + 32 : u;
+  }
+
+  explicit Word(std::string w)
+      : text(std::move(w)),
+        ascii(std::all_of(text.begin(), text.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x80; })),
+        find(text.begin(), text.end(), Hash{}, Eq{}) {}
+  Word(const Word&) = delete;
+
+  std::string text;  // lowered
+  bool ascii;
+  std::boyer_moore_horspool_searcher<std::string::const_iterator, Hash, Eq> find;
+};
+
+// The lowered words of q, split at Unicode white space.
+std::vector<std::unique_ptr<Word>> queryWords(std::string_view q) {
+  const std::string low = lowerKeep(q);
+  std::vector<std::unique_ptr<Word>> words;
   std::string cur;
   for (size_t i = 0; i < low.size();) {
     const size_t at = i;
     const char32_t c = nextRune(low, i);
     if (isUnicodeSpace(c)) {
-      if (!cur.empty()) words.push_back(std::move(cur));
+      if (!cur.empty()) words.push_back(std::make_unique<Word>(std::move(cur)));
       cur.clear();
       continue;
     }
     cur.append(low, at, i - at);
   }
-  if (!cur.empty()) words.push_back(std::move(cur));
+  if (!cur.empty()) words.push_back(std::make_unique<Word>(std::move(cur)));
   return words;
 }
 
-// The number of non-overlapping occurrences of every word in the lowered texts joined by line
-// feeds, summed; 0 as soon as one word is missing.
-int scoreOf(std::initializer_list<std::string_view> texts, const std::vector<std::string>& words) {
-  std::string joinedText;
-  size_t n = 0;
-  for (std::string_view s : texts) n += s.size() + 1;
-  joinedText.reserve(n);
-  bool first = true;
-  for (std::string_view s : texts) {
-    if (!first) joinedText += '\n';
-    first = false;
-    joinedText.append(s);
+using Words = std::vector<std::unique_ptr<Word>>;
+
+// The texts of one record, lowered only when a word outside ASCII asks for it.
+class Texts {
+ public:
+  Texts(std::initializer_list<std::string_view> t) : raw_(t) {}
+
+  // Non-overlapping occurrences of w over all texts, counted up to `limit`. Words hold no white
+  // space, so counting text by text counts the texts joined by line feeds.
+  int count(const Word& w, int limit) {
+    int n = 0;
+    for (size_t i = 0; i < raw_.size() && n < limit; i++) {
+      std::string_view t = raw_[i];
+      if (!w.ascii) {
+        if (low_.empty())
+          for (std::string_view r : raw_) low_.push_back(lowerKeep(r));
+        t = low_[i];
+      }
+      const char* p = t.data();
+      const char* const end = p + t.size();
+      while (n < limit) {
+        const auto [b, e] = w.find(p, end);
+        if (b == end) break;
+        n++;
+        p = e;
+      }
+    }
+    return n;
   }
-  const std::string low = toLower(joinedText);
-  int score = 0;
-  for (const std::string& w : words) {
-    int count = 0;
-    for (size_t at = low.find(w); at != std::string::npos; at = low.find(w, at + w.size())) count++;
-    if (count == 0) return 0;
-    score += count;
+
+  // The sum of every word's occurrences; 0 as soon as one word occurs nowhere.
+  int score(const Words& words) {
+    int score = 0;
+    for (const auto& w : words) {
+      const int n = count(*w, std::numeric_limits<int>::max());
+      if (n == 0) return 0;
+      score += n;
+    }
+    return score;
   }
-  return score;
-}
+
+  bool holdsAll(const Words& words) {
+    return std::all_of(words.begin(), words.end(), [&](const auto& w) { return count(*w, 1) > 0; });
+  }
+
+ private:
+  std::vector<std::string_view> raw_;
+  std::vector<std::string> low_;
+};
 
 // The character index of byte offset `byte` in s.
 size_t runeIndex(std::string_view s, size_t byte) { return runeCount(s.substr(0, byte)); }
@@ -106,18 +162,23 @@ void to_json(Json& j, const SearchHit& h) {
 }
 
 std::vector<SearchHit> search(App& a, std::string_view q) {
-  const std::vector<std::string> words = queryWords(q);
+  const Words words = queryWords(q);
   std::vector<SearchHit> hits;
   if (words.empty()) return hits;
-  const std::string& w = words.front();
+  const std::string& w = words.front()->text;
 
   for (const auto* list : {&a.cache.inbox, &a.cache.sent, &a.files}) {
     for (const MailItem& m : *list) {
       // Sent items carry the store's source; their folder or list tells them apart.
       const bool sent = list == &a.cache.sent || m.source == "sent" || m.folder == "sent";
       const std::string attach = joined(m.attach, " ");
+      // The sender's own text keeps whole lines of the body (or their beginnings), so a mail
+      // whose body and heads lack a word cannot hold it after cleaning.
+      if (!Texts{m.subject, m.senderName, m.senderAddr, m.to, attach, m.body}.holdsAll(words))
+        continue;
       const std::string body = cleanBody(m.body, false);
-      const int score = scoreOf({m.subject, m.senderName, m.senderAddr, m.to, attach, body}, words);
+      const int score =
+          Texts{m.subject, m.senderName, m.senderAddr, m.to, attach, body}.score(words);
       if (score == 0) continue;
       SearchHit h{.kind = sent                 ? "sent"
                           : m.source == "file" ? "file"
@@ -134,14 +195,14 @@ std::vector<SearchHit> search(App& a, std::string_view q) {
     }
   }
   for (const Report& r : a.reports) {
-    const int score = scoreOf({r.subject, r.text}, words);
+    const int score = Texts{r.subject, r.text}.score(words);
     if (score == 0) continue;
     SearchHit h{.kind = "report", .id = r.id, .title = r.subject, .when = r.when, .score = score};
     snippetFor(r.text, w, h);
     hits.push_back(std::move(h));
   }
   for (const Cert& c : a.certs) {
-    const int score = scoreOf({c.name, c.number, c.issuer}, words);
+    const int score = Texts{c.name, c.number, c.issuer}.score(words);
     if (score == 0) continue;
     hits.push_back(SearchHit{.kind = "cert",
                              .id = c.id,
@@ -152,7 +213,7 @@ std::vector<SearchHit> search(App& a, std::string_view q) {
   }
   for (const CrewMember& m : a.crew) {
     const std::string name(trimSpace(m.family + " " + m.given));
-    const int score = scoreOf({name, m.rank, m.nationality, m.docNo}, words);
+    const int score = Texts{name, m.rank, m.nationality, m.docNo}.score(words);
     if (score == 0) continue;
     hits.push_back(SearchHit{.kind = "crew",
                              .id = m.id,
