@@ -5,11 +5,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
 
-const {skipReason, launchChromium, watchedPage} = require('../browser.js');
-const {BIN, startProgram, stopProgram, laterRoute404, skipTips} = require('../program.js');
+const {skipReason, watchedPage} = require('../browser.js');
+const {BIN, programAndBrowser, laterRoute404, skipTips} = require('../program.js');
 
 const skip = skipReason || (!BIN || !fs.existsSync(BIN) ? 'no program (BRINMAR_BIN)' : false);
 const EVIL = '<img src=x onerror="document.title=\'pwned\'">Crew list by 12 May';
@@ -18,14 +16,7 @@ const EML = ['From: Port Agent <agent@example.com>', 'To: master@tern.example', 
   '', 'Dear Captain,', '', 'Please send the crew list by 12 May.', '', 'Best regards,', 'Agent'].join('\r\n');
 
 test('mail views on the demo ship', {skip}, async (t) => {
-  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-e2e-'));
-  const prog = startProgram(data, {}, ['-now=2026-03-10T12:00Z']);
-  const browser = await launchChromium();
-  t.after(async () => {
-    await browser.close();
-    await stopProgram(prog);
-    fs.rmSync(data, {recursive: true, force: true});
-  });
+  const {launch, browser} = await programAndBrowser(t, ['-now=2026-03-10T12:00Z']);
   const {page, problems} = await watchedPage(browser);
   await page.addInitScript(() => {
     document.addEventListener('securitypolicyviolation', (e) => {
@@ -37,7 +28,7 @@ test('mail views on the demo ship', {skip}, async (t) => {
   await skipTips(page);
   const asked = [];
   page.on('request', (r) => asked.push(r.method() + ' ' + new URL(r.url()).pathname + new URL(r.url()).search));
-  await page.goto(await prog.address);
+  await page.goto(launch);
   await page.waitForFunction(() => typeof STATE === 'object' && STATE);
 
   const imported = await page.evaluate(async (eml) => {
@@ -172,7 +163,7 @@ test('mail views on the demo ship', {skip}, async (t) => {
     assert.match(await page.getAttribute('#seQ', 'placeholder'), /^E\.g\.: when is bunkering/);
   });
 
-  await t.test('quick replies: a blank text is not saved, restore defaults, no waiting mail', async () => {
+  await t.test('quick replies: a blank text is not saved, restore defaults', async () => {
     await page.evaluate(() => go('#/replies'));
     await page.waitForSelector('#tplList .tp-i');
     const posts = asked.length;
