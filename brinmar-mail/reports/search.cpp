@@ -1,7 +1,6 @@
 #include "reports/search.h"
 
 #include <algorithm>
-#include <functional>
 #include <limits>
 #include <memory>
 
@@ -17,31 +16,41 @@ namespace {
 
 constexpr size_t kSnipBefore = 50, kSnipLen = 140;
 
-// One query word with a case-blind searcher: ASCII letters match either case, every other byte
-// matches itself. An ASCII word is searched in the texts as they are; any other word in their
-// lowerKeep copies, which differ from the texts only outside ASCII.
+// One query word with a case-blind Boyer-Moore-Horspool search: ASCII letters match either case,
+// every other byte matches itself. An ASCII word is searched in the texts as they are; any other
+// word in their lowerKeep copies, which differ from the texts only outside ASCII.
 struct Word {
-  struct Hash {
-    size_t operator()(char c) const { return size_t(fold(c)); }
-  };
-  struct Eq {
-    bool operator()(char a, char b) const { return fold(a) == fold(b); }
-  };
-  static unsigned char fold(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 'A' && u <= 'Z' ? u + 32 : u;
+  static unsigned char fold(char c) { return kFold[static_cast<unsigned char>(c)]; }
+  static constexpr std::array<unsigned char, 256> kFold = [] {
+    std::array<unsigned char, 256> f{};
+    for (int i = 0; i < 256; i++)
+      f[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + 32 : i);
+    return f;
+  }();
+
+  explicit Word(std::string w) : text(std::move(w)) {
+    ascii = std::all_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    skip.fill(text.size());
+    for (size_t i = 0; i + 1 < text.size(); i++) skip[fold(text[i])] = text.size() - 1 - i;
   }
 
-  explicit Word(std::string w)
-      : text(std::move(w)),
-        ascii(std::all_of(text.begin(), text.end(),
-                          [](char c) { return static_cast<unsigned char>(c) < 0x80; })),
-        find(text.begin(), text.end(), Hash{}, Eq{}) {}
-  Word(const Word&) = delete;
+  // The first occurrence in [p, end), or nullptr.
+  const char* findIn(const char* p, const char* end) const {
+    const size_t m = text.size();
+    const auto last = static_cast<unsigned char>(text[m - 1]);
+    for (; size_t(end - p) >= m; p += skip[fold(p[m - 1])]) {
+      if (fold(p[m - 1]) != last) continue;
+      size_t i = 0;
+      while (i + 1 < m && fold(p[i]) == static_cast<unsigned char>(text[i])) i++;
+      if (i + 1 == m) return p;
+    }
+    return nullptr;
+  }
 
   std::string text;  // lowered
-  bool ascii;
-  std::boyer_moore_horspool_searcher<std::string::const_iterator, Hash, Eq> find;
+  bool ascii = true;
+  std::array<size_t, 256> skip{};
 };
 
 // The lowered words of q, split at Unicode white space.
@@ -83,11 +92,10 @@ class Texts {
       }
       const char* p = t.data();
       const char* const end = p + t.size();
-      while (n < limit) {
-        const auto [b, e] = w.find(p, end);
-        if (b == end) break;
-        n++;
-        p = e;
+      for (; n < limit; n++) {
+        const char* at = w.findIn(p, end);
+        if (!at) break;
+        p = at + w.text.size();
       }
     }
     return n;
@@ -104,8 +112,9 @@ class Texts {
     return score;
   }
 
-  bool holdsAll(const Words& words) {
-    return std::all_of(words.begin(), words.end(), [&](const auto& w) { return count(*w, 1) > 0; });
+  // Whether every word occurs; `order` lists the words longest first, whose search skips most.
+  bool holdsAll(const std::vector<const Word*>& order) {
+    return std::all_of(order.begin(), order.end(), [&](const Word* w) { return count(*w, 1) > 0; });
   }
 
  private:
@@ -166,6 +175,10 @@ std::vector<SearchHit> search(App& a, std::string_view q) {
   std::vector<SearchHit> hits;
   if (words.empty()) return hits;
   const std::string& w = words.front()->text;
+  std::vector<const Word*> longFirst;
+  for (const auto& x : words) longFirst.push_back(x.get());
+  std::stable_sort(longFirst.begin(), longFirst.end(),
+                   [](const Word* x, const Word* y) { return x->text.size() > y->text.size(); });
 
   for (const auto* list : {&a.cache.inbox, &a.cache.sent, &a.files}) {
     for (const MailItem& m : *list) {
@@ -174,7 +187,7 @@ std::vector<SearchHit> search(App& a, std::string_view q) {
       const std::string attach = joined(m.attach, " ");
       // The sender's own text keeps whole lines of the body (or their beginnings), so a mail
       // whose body and heads lack a word cannot hold it after cleaning.
-      if (!Texts{m.subject, m.senderName, m.senderAddr, m.to, attach, m.body}.holdsAll(words))
+      if (!Texts{m.subject, m.senderName, m.senderAddr, m.to, attach, m.body}.holdsAll(longFirst))
         continue;
       const std::string body = cleanBody(m.body, false);
       const int score =

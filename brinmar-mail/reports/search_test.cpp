@@ -39,6 +39,11 @@ TEST_F(Search, WordsScoreAndMatch) {
   EXPECT_EQ(h[0].kind, "report");
   for (std::string_view blank : {"", "   ", "\t\u00a0\n"}) EXPECT_TRUE(find(blank).empty());
 
+  a->certs.push_back({.id = "c", .name = "AAAAA aa"});
+  h = find("aa");  // non-overlapping: two in "AAAAA", one in "aa"
+  ASSERT_EQ(h.size(), 1u);
+  EXPECT_EQ(h[0].score, 3);
+
   Json j = h;
   EXPECT_EQ(jsonText(Json(find(" "))), "[]");
   EXPECT_FALSE(j[0].contains("store"));
