@@ -36,10 +36,10 @@ async function stopProgram(prog) {
 }
 
 // The program on a fresh data folder and a browser, both ended after test `t`; resolves with
-// the launch address and the browser.
-async function programAndBrowser(t) {
+// the launch address and the browser. `args` is added to the program's command line.
+async function programAndBrowser(t, args = []) {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-e2e-'));
-  const prog = startProgram(data);
+  const prog = startProgram(data, {}, args);
   const browser = await launchChromium();
   t.after(async () => {
     await browser.close();

@@ -82,6 +82,42 @@ bool qOn(const httplib::Request& req, const std::string& name) {
   return req.has_param(name) && req.get_param_value(name) == "1";
 }
 
+std::string qText(const httplib::Request& req, std::string_view name) {
+  const size_t q = req.target.find('?');
+  if (q == std::string::npos) return {};
+  const auto unhex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  const auto decode = [&](std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); i++) {
+      if (s[i] == '+') {
+        out += ' ';
+      } else if (s[i] == '%' && i + 2 < s.size() && unhex(s[i + 1]) >= 0 && unhex(s[i + 2]) >= 0) {
+        out += char(unhex(s[i + 1]) * 16 + unhex(s[i + 2]));
+        i += 2;
+      } else {
+        out += s[i];
+      }
+    }
+    return out;
+  };
+  std::string_view rest = std::string_view(req.target).substr(q + 1);
+  while (!rest.empty()) {
+    const size_t amp = rest.find('&');
+    const std::string_view pair = rest.substr(0, amp);
+    const size_t eq = pair.find('=');
+    if (decode(pair.substr(0, eq)) == name)
+      return eq == std::string_view::npos ? std::string() : decode(pair.substr(eq + 1));
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
+  }
+  return {};
+}
+
 void attachmentHeader(httplib::Response& res, std::string_view fileName) {
   // An ASCII fallback for clients without RFC 5987: one "_" per character it cannot carry.
   std::string v = "attachment; filename=\"";

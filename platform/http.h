@@ -85,6 +85,9 @@ template <typename T>
 int64_t qInt(const httplib::Request& req, const std::string& name, int64_t def);
 // A switch of the query: on only when its first value is exactly "1".
 bool qOn(const httplib::Request& req, const std::string& name);
+// The first value of the query parameter `name` read as a form reads it, from the request's own
+// target: "+" is a blank, %XX a byte; "" when absent.
+std::string qText(const httplib::Request& req, std::string_view name);
 
 // Content-Disposition "attachment; filename=\"<ASCII fallback>\"; filename*=UTF-8''" + the
 // name percent-encoded; the fallback has "_" for each character outside printable ASCII,

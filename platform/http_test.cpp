@@ -101,6 +101,23 @@ TEST(Replies, QInt) {
   }
 }
 
+TEST(Query, TextReadAsAFormWritesIt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/api/search?q=ballast+pump+singapore", "ballast pump singapore"},
+      {"/api/search?q=c%2B%2B%20x", "c++ x"},
+      {"/api/search?a=1&q=%D0%B1%d0%B0&q=second", "ба"},
+      {"/api/search?qq=1&q", ""},
+      {"/api/search?q=50%", "50%"},
+      {"/api/search?q=%zz", "%zz"},
+      {"/api/search", ""},
+  };
+  for (const auto& [target, want] : cases) {
+    httplib::Request req = testRequest("GET", "/api/search");
+    req.target = target;
+    EXPECT_EQ(qText(req, "q"), want) << target;
+  }
+}
+
 TEST(Replies, AttachmentHeader) {
   struct Case {
     std::string name, ascii, want;

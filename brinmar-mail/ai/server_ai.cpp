@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "core/scan.h"
 #include "core/state.h"
@@ -39,6 +40,13 @@ std::string listSnippet(std::string_view body) {
   return std::string(firstRunes(collapseSpace(cleanBody(body, false)), 160));
 }
 
+// The language settings' body; an absent member leaves the stored value.
+struct LangIn {
+  std::optional<std::string> myLang;
+  std::optional<bool> autoTr;
+};
+BRINMAR_JSON(LangIn, myLang, autoTr)
+
 void waitScan(App& a) {
   scanWait(a, std::chrono::duration_cast<Micros>(std::chrono::minutes(30)),
            std::chrono::duration_cast<Micros>(std::chrono::minutes(10)), false);
@@ -48,6 +56,21 @@ void waitScan(App& a) {
 
 void aiRoutes(server& s, const ApiRoute& apiRoute) {
   aiOwnRoutes(s, apiRoute);
+
+  apiRoute("/api/profile/lang", [&s](const httplib::Request& req, httplib::Response& res) {
+    LangIn in;
+    if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+    Json reply;
+    {
+      std::lock_guard lock(s.a.mu);
+      if (in.myLang) s.a.profile.myLang = *in.myLang;
+      if (in.autoTr) s.a.profile.autoTr = *in.autoTr;
+      if (in.myLang || in.autoTr)
+        if (auto st = s.a.save("profile.json"); !st) return errOut(res, st.error());
+      reply = s.a.profile;
+    }
+    jsonOut(res, reply);
+  });
 
   apiRoute("/api/outlook/selected", [&s](const httplib::Request&, httplib::Response& res) {
     auto sel = s.a.getBridge()->Selected();

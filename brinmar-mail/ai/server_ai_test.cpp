@@ -2,6 +2,7 @@
 
 #include "bridge/sample_bridge.h"
 #include "core/clock.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "shell/routes_test_util.h"
 
@@ -71,6 +72,23 @@ TEST_F(MailRoutes, SelectedPrefersTheCachedCopy) {
   EXPECT_EQ(json("GET", "/api/outlook/selected")["subject"], "scanned copy");
   bridge->setState(std::nullopt, std::nullopt, "ol_nosel");
   EXPECT_EQ(errCode("GET", "/api/outlook/selected"), "ol_nosel");
+}
+
+TEST_F(MailRoutes, LanguageSettingsChangeOnlyWhatIsGiven) {
+  Json j = json("POST", "/api/profile/lang", R"({"myLang":"tl","autoTr":true})");
+  EXPECT_EQ(j["myLang"], "tl");
+  EXPECT_EQ(j["autoTr"], true);
+  j = json("POST", "/api/profile/lang", R"({"autoTr":false})");
+  EXPECT_EQ(j["myLang"], "tl");
+  EXPECT_EQ(j["autoTr"], false);
+  EXPECT_EQ(errCode("POST", "/api/profile/lang", "{bad"), "bad_request");
+  EXPECT_EQ(errCode("POST", "/api/profile/lang", "  "), "bad_request");
+  const auto text = readFile(data + "/profile.json");
+  ASSERT_TRUE(text);
+  const auto stored = jsonParse(*text);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)["myLang"], "tl");
+  EXPECT_EQ((*stored)["autoTr"], false);
 }
 
 // A smart reply drafted on the file bridge, read back by Python's email package.

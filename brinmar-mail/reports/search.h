@@ -29,8 +29,9 @@ struct SearchHit {
 void to_json(Json& j, const SearchHit& h);
 
 // The records holding every lower-cased word of `q`, best score first, then the
-// newest; an empty list for a query without words. The caller holds a.mu.
-// Seam: the matching comes with the reports subsystem; an empty list.
+// newest; an empty list for a query without words. Mail is searched in the cached inbox, the
+// cached sent items and the imported files, by subject, sender, recipients, attachment names and
+// the sender's own text. The caller holds a.mu.
 std::vector<SearchHit> search(App& a, std::string_view q);
 
 }  // namespace brinmar

@@ -74,7 +74,7 @@ void handoverRoutes(server& s, const ApiRoute& apiRoute) {
 
   apiRoute("/api/search", [&s](const httplib::Request& req, httplib::Response& res) {
     freshCache(s.a);
-    const std::string q = req.has_param("q") ? req.get_param_value("q") : "";
+    const std::string q = qText(req, "q");
     Json reply;
     {
       std::lock_guard lock(s.a.mu);

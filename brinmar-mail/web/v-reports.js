@@ -564,7 +564,7 @@ function rpDraw(root, fields, keep) {
     fieldHTML({id: 'rpSubj', label: t('rf.subject'), value: keep ? keep.subject : ''}) +
     `<label class="rf-chk"><input type="checkbox" id="rpHtml"${html ? ' checked' : ''}> ${esc(t('rp.htmlTick'))}</label></section></div>` +
     `<div class="card rp-pv"><div class="rp-pvhead" id="rpPvHead"></div>` +
-    `<div class="tabbar" id="rpPvTabs" hidden><button type="button" class="tab" data-pv="text">${esc(t('rp.text'))}</button>` +
+    `<div class="tabbar" id="rpPvTabs" hidden><button type="button" class="tab" data-pv="text">${esc(t('rp.pvText'))}</button>` +
     `<button type="button" class="tab" data-pv="html">HTML</button></div>` +
     `<pre class="rp-text" id="rpPvText"></pre><div class="rp-html" id="rpPvHtml" hidden></div>` +
     `<p class="muted" id="rpEst"></p><div class="row">` +
@@ -908,7 +908,7 @@ addI18n({
   'rp.robBunk': ['+ бункер {0}', '+ bunkers {0}'],
   'rp.to': ['Кому', 'To'],
   'rp.cc': ['Копия', 'CC'],
-  'rp.text': ['Текст', 'Text'],
+  'rp.pvText': ['Текст', 'Text'],
   'rp.hist': ['История отчётов', 'Report history'],
   'rp.export': ['Выгрузить в Excel', 'Export to Excel'],
   'rp.col.kind': ['Отчёт', 'Report'],
