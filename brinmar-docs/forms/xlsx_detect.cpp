@@ -42,6 +42,21 @@ bool mayBeYesNo(std::string_view s) {
   return s.find('/') != std::string_view::npos || asciiLower(s).find("yes") != std::string::npos;
 }
 
+// A shown number ("12,345.6", "-3"): digits with commas, points and minus signs only. No
+// placeholder or yes/no prompt reads so (they hold no digit or a letter), so the text tests
+// can pass it by.
+bool numberText(std::string_view s) {
+  bool digit = false;
+  for (const char ch : s) {
+    if (ch >= '0' && ch <= '9') {
+      digit = true;
+    } else if (ch != ',' && ch != '.' && ch != '-') {
+      return false;
+    }
+  }
+  return digit;
+}
+
 bool hasBreak(std::string_view s) { return s.find('\n') != std::string_view::npos; }
 
 std::string oneLine(std::string_view s) {
@@ -104,6 +119,7 @@ struct FieldPass {
   Free byText(int r, int c, std::string_view t) {
     uint8_t* m = memo(inputMemo, r, c);
     if (m && *m) return {(*m & 2) != 0, (*m & 4) != 0};
+    if (numberText(t)) return {};
     auto it = freeText.find(t);
     if (it == freeText.end()) {
       const bool yn = mayBeYesNo(t) && yesNoRe().search(t);
