@@ -18,9 +18,11 @@ namespace {
 
 constexpr std::u32string_view kBoxChars = U"☐☒☑□■▢✓✔✗✘";
 
-const Regex& letterRe() {
-  static const Regex re(R"(\pL)");
-  return re;
+bool hasLetter(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    if (isLetter(nextRune(s, i))) return true;
+  }
+  return false;
 }
 
 const Regex& boxOptRe() {
@@ -258,7 +260,7 @@ struct FieldPass {
     const XRange g = sh.rangeOf(r, c);
     if (mayHoldFiller(t)) {
       if (const auto run = fillerRe().find(t)) {
-        if (letterRe().search(fillerRe().replaceAll(t, ""))) return inlineBlank(r, c, t);
+        if (hasLetter(fillerRe().replaceAll(t, ""))) return inlineBlank(r, c, t);
       }
     }
     if (firstBox(t) != std::string_view::npos) return boxes(r, c, t);
