@@ -133,7 +133,8 @@ struct XSheet {
   std::string text(int r, int c) const;
   // Fills the row index of merges; called once the list is complete.
   void indexMerges();
-  // Fills the row index of cells; called once the cells are read.
+  // Fills the row index of cells; called once the cells are read (a row added to cells
+  // afterwards is found only when it lies beyond kMaxSheetRows).
   void indexCells();
 
  private:
