@@ -754,6 +754,14 @@ TEST(Xlsx, DetectsTables) {
                 "x1:B5 Waste!B5 text 'Plastics — To be delivered' cell@A5 =waste.garb_a.deliver",
                 "x1:B7 Waste!B7 text 'Sewage — To be delivered' cell@A7 =waste.sewage.deliver",
             }));
+
+  // Recognised crew columns without a needed one (name or rank) make no crew table.
+  auto noNeed = openXLSX(workbook({{"Crew", cells({{"A2|11", "Nationality"},
+                                                   {"B2|11", "Date of birth"},
+                                                   {"A3|11", ""},
+                                                   {"B3|11", ""}})}}));
+  ASSERT_TRUE(noNeed);
+  EXPECT_TRUE((*noNeed)->tspecs.empty());
 }
 
 }  // namespace
