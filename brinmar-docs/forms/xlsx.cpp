@@ -1,30 +1,12 @@
 #include "forms/xlsx.h"
 
+#include <algorithm>
 #include <charconv>
 
-#include "platform/regex.h"
 #include "platform/text.h"
 
 namespace brinmar::docs {
 namespace {
-
-const Regex& a1Re() {
-  static const Regex re(R"(^\$?([A-Z]{1,3})\$?(\d+)$)");
-  return re;
-}
-
-// The folder of a package path, "." when it has none.
-std::string dirOf(std::string_view path) {
-  const size_t at = path.rfind('/');
-  return at == std::string_view::npos ? std::string(".") : std::string(path.substr(0, at));
-}
-
-// The relationships part of a package part: "dir/_rels/name.rels".
-std::string relsOf(std::string_view part) {
-  const size_t at = part.rfind('/');
-  const std::string_view file = at == std::string_view::npos ? part : part.substr(at + 1);
-  return cleanPath(dirOf(part) + "/_rels/" + std::string(file) + ".rels");
-}
 
 void siWalk(const XNode& n, std::string& out) {
   for (const XNode* k : n.kids) {
@@ -38,11 +20,34 @@ void siWalk(const XNode& n, std::string& out) {
 
 }  // namespace
 
+std::string dirOf(std::string_view path) {
+  const size_t at = path.rfind('/');
+  return at == std::string_view::npos ? std::string(".") : std::string(path.substr(0, at));
+}
+
+std::string relsOf(std::string_view part) {
+  const size_t at = part.rfind('/');
+  const std::string_view file = at == std::string_view::npos ? part : part.substr(at + 1);
+  return cleanPath(dirOf(part) + "/_rels/" + std::string(file) + ".rels");
+}
+
 const XCell* XSheet::cell(int r, int c) const {
-  const auto row = cells.find(r);
-  if (row == cells.end()) return nullptr;
-  const auto it = row->second.find(c);
-  return it == row->second.end() ? nullptr : &it->second;
+  const std::map<int, XCell>* row = nullptr;
+  if (r >= 1 && size_t(r) < rowCells_.size()) {
+    row = rowCells_[size_t(r)];
+  } else if (const auto it = cells.find(r); it != cells.end()) {
+    row = &it->second;
+  }
+  if (!row) return nullptr;
+  const auto it = row->find(c);
+  return it == row->end() ? nullptr : &it->second;
+}
+
+void XSheet::indexCells() {
+  rowCells_.assign(kMaxSheetRows + 1, nullptr);
+  for (const auto& [r, row] : cells) {
+    if (r >= 1 && r <= kMaxSheetRows) rowCells_[size_t(r)] = &row;
+  }
 }
 
 const XStyle& XlsxDoc::style(int i) const {
@@ -63,17 +68,11 @@ void XlsxDoc::parseSS(std::string_view data) {
   for (const XNode* si : tree->root().findAll("si")) ss.push_back(siText(*si));
 }
 
-bool XlsxDoc::parseSheet(XSheet& sh) {
-  (void)pkg.read(sh.Part);  // unpacks it into the cache when it is not there yet
-  const auto it = pkg.data.find(sh.Part);
-  if (it == pkg.data.end()) return false;
-  sh.src = std::move(pkg.data.extract(it).mapped());
-  auto tree = parseXSpan(sh.src);
-  if (!tree) return false;
-  sh.tree = std::move(*tree);
-  sh.root = &sh.tree.root();
-  sh.sheetData = sh.root->find("sheetData");
-  return sh.sheetData != nullptr;
+std::optional<int> intOf(std::string_view s) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+  return v;
 }
 
 std::string cellRef(int r, int c) {
@@ -87,11 +86,19 @@ std::string cellRef(int r, int c) {
 }
 
 std::pair<int, int> parseRef(std::string_view s) {
-  const auto m = a1Re().find(trimSpace(s));
-  if (!m) return {0, 0};
+  // $?[A-Z]{1,3}$?\d+ and nothing else, by hand: it runs once per cell.
+  s = trimSpace(s);
+  size_t i = 0;
+  if (i < s.size() && s[i] == '$') ++i;
+  const size_t letters = i;
   int col = 0;
-  for (const char ch : (*m)[1]) col = col * 26 + (ch - 'A' + 1);
-  const std::string_view digits = (*m)[2];
+  while (i < s.size() && s[i] >= 'A' && s[i] <= 'Z') col = col * 26 + (s[i++] - 'A' + 1);
+  if (i == letters || i - letters > 3) return {0, 0};
+  if (i < s.size() && s[i] == '$') ++i;
+  const std::string_view digits = s.substr(i);
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+    return {0, 0};
   int row = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), row);
   if (ec != std::errc{} || end != digits.data() + digits.size()) return {0, 0};
@@ -154,6 +161,7 @@ Result<std::unique_ptr<XlsxDoc>> openXLSX(std::string data) {
     if (d->parseSheet(*sh)) d->sheets.push_back(std::move(sh));
   }
   if (d->sheets.empty()) return fail("bad_file", "no sheets");
+  d->detect();
   return d;
 }
 

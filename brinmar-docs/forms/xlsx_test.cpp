@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "forms/testzip.h"
+#include "platform/text.h"
 
 namespace brinmar::docs {
 namespace {
@@ -264,6 +267,501 @@ TEST(Xlsx, StylesColoursAndNumberFormats) {
     EXPECT_EQ(x.dateStyleOfFmt(f.id), f.style) << f.id;
     EXPECT_EQ(x.numFmtIsNumeric(f.id), f.numeric) << f.id;
   }
+}
+
+const std::string kTestStyles =
+    R"(<styleSheet><numFmts><numFmt numFmtId="164" formatCode="dd.mm.yyyy"/>)"
+    R"(<numFmt numFmtId="165" formatCode="#,##0.0;[Red]-#,##0.0"/></numFmts>)"
+    R"(<fonts><font/><font><b/></font><font><sz val="14"/></font></fonts>)"
+    R"(<fills><fill/><fill><patternFill patternType="gray125"/></fill>)"
+    R"(<fill><patternFill patternType="solid"><fgColor rgb="FFFFFF00"/></patternFill></fill>)"
+    R"(<fill><patternFill patternType="solid"><fgColor rgb="FFffffff"/></patternFill></fill></fills>)"
+    R"(<borders><border/><border><bottom style="thin"/></border>)"
+    R"(<border><left style="thin"/><right style="thin"/><top style="thin"/><bottom style="thin"/></border></borders>)"
+    R"(<cellXfs><xf/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="4"/><xf numFmtId="3"/>)"
+    R"(<xf numFmtId="165"/><xf borderId="1"/><xf fillId="2"/><xf fillId="3"/>)"
+    R"(<xf fontId="1"/><xf fontId="2"/><xf borderId="2"/><xf fontId="1" fillId="2"/></cellXfs></styleSheet>)";
+// Cell formats of kTestStyles.
+enum : int {
+  kDate14 = 1,
+  kDateDots,
+  kFmt4,
+  kFmt3,
+  kFmtRed,
+  kBottomLine,
+  kYellow,
+  kWhite,
+  kBold,
+  kBig,
+  kBoxed,
+  kBoldFill
+};
+
+// A workbook of the sheets (name, sheet XML; a name starting with "!" is hidden) with the test
+// styles, the shared strings and further parts.
+std::string workbook(const std::vector<std::pair<std::string, std::string>>& sheets,
+                     const std::vector<std::string>& strings = {},
+                     std::vector<TestPart> more = {}) {
+  std::string wb = "<workbook><sheets>", sst = "<sst>";
+  std::vector<std::pair<std::string, std::string>> targets = {{"rS", "styles.xml"},
+                                                              {"rT", "sharedStrings.xml"}};
+  std::vector<TestPart> parts = {{"_rels/.rels", kPkgRels}, {"xl/styles.xml", kTestStyles}};
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    const std::string id = "rId" + std::to_string(i + 1), file = "sheet" + std::to_string(i + 1);
+    const bool hidden = sheets[i].first.starts_with('!');
+    wb += "<sheet name=\"" + sheets[i].first.substr(hidden ? 1 : 0) + "\" r:id=\"" + id + "\"" +
+          (hidden ? " state=\"hidden\"" : "") + "/>";
+    targets.emplace_back(id, "worksheets/" + file + ".xml");
+    parts.push_back({"xl/worksheets/" + file + ".xml", sheets[i].second});
+  }
+  for (const std::string& t : strings) sst += "<si><t xml:space=\"preserve\">" + t + "</t></si>";
+  parts.push_back({"xl/workbook.xml", wb + "</sheets></workbook>"});
+  parts.push_back({"xl/sharedStrings.xml", sst + "</sst>"});
+  parts.push_back({"xl/_rels/workbook.xml.rels", rels(targets)});
+  for (TestPart& p : more) parts.push_back(std::move(p));
+  return makeZip(parts);
+}
+
+std::unique_ptr<XlsxDoc> openOne(const std::string& sheet, const std::vector<std::string>& ss = {},
+                                 std::vector<TestPart> more = {}) {
+  auto d = openXLSX(workbook({{"Arrival", sheet}}, ss, std::move(more)));
+  if (!d) ADD_FAILURE() << d.error().text();
+  return d ? std::move(*d) : nullptr;
+}
+
+TEST(Xlsx, SheetCellsAndTexts) {
+  const std::string sheet =
+      R"(<worksheet><sheetFormatPr defaultRowHeight="0" defaultColWidth="10.5"/>)"
+      R"(<cols><col min="1" max="16384" width="12" style="6"/><col min="0" max="3" width="99"/>)"
+      R"(<col min="300" max="300" hidden="1"/><col min="16380" max="20000" width="5"/>)"
+      R"(<col min="16385" max="16400" width="5"/></cols><sheetData>)"
+      R"(<row><c t="b"><v>1</v></c><c t="b"><v>0</v></c><c t="s"><v>5</v></c></row>)"
+      R"(<row ht="30" hidden="1"><c t="e"><v>#DIV/0!</v></c><c t="s"><v> 1 </v></c><c t="str"><v>x&amp;y</v></c></row>)"
+      R"(<row r="5"><c r="D5" s="1"><v>44927</v></c><c s="2"><v>44927</v></c><c s="1"><v>0.75</v></c></row>)"
+      R"(<row><c r="B9" s="3"><v>1234567.891</v></c><c s="4"><v>1234567.891</v></c>)"
+      R"(<c s="5"><v>1234567.891</v></c><c><v>1234567.891</v></c><c t="n"><v>42</v></c><c><v>1e16</v></c></row>)"
+      R"(<row r="7"><c r="A7"><f>SUM(B1:B2)</f><v>3</v></c><c r="B7"><f>NOW()</f></c>)"
+      R"(<c r="C7" t="d" s="1"><v>2024-03-05</v></c><c r="D7" t="d"><v>2024-03-05</v></c>)"
+      R"(<c r="E7" t="inlineStr"><is><r><t>Port </t></r><r><t>Said</t></r></is></c><c r="F7" t="inlineStr"><is><t>plain</t></is></c></row>)"
+      R"(<row r="12"><c r="A12" s="0"/></row><row r="40"><c r="B40" s="6"/></row><row r="41"><c r="C41"/></row>)"
+      R"(</sheetData><mergeCells count="4"><mergeCell ref="A1:Z1000"/><mergeCell ref="C3:A1"/>)"
+      R"(<mergeCell ref="B20:D22"/><mergeCell ref="XFD0:XFD2"/></mergeCells></worksheet>)";
+  auto d = openOne(sheet, {"Name", "Port of call", "IMO"});
+  ASSERT_TRUE(d);
+  const XSheet& sh = *d->sheets[0];
+  const struct {
+    int r, c;
+    std::string_view text;
+    std::string_view flags;  // N number, D date, F formula, R rich
+  } cells[] = {
+      {1, 1, "TRUE", ""},
+      {1, 2, "FALSE", ""},
+      {1, 3, "", ""},  // shared string 5 of three
+      {2, 1, "#DIV/0!", ""},
+      {2, 2, "Port of call", ""},
+      {2, 3, "x&y", ""},
+      {5, 4, "01/01/2023", "D"},
+      {5, 5, "01.01.2023", "D"},
+      {5, 6, "0.75", "D"},
+      {6, 2, "1,234,567.89", "N"},  // the row after 5; B9 names its column only
+      {6, 3, "1,234,568", "N"},
+      {6, 4, "1,234,567.9", "N"},
+      {6, 5, "1234567.891", "N"},
+      {6, 6, "42", "N"},
+      {6, 7, "10000000000000000", "N"},
+      {7, 1, "3", "NF"},
+      {7, 2, "", "F"},
+      {7, 3, "2024-03-05", "D"},
+      {7, 4, "2024-03-05", "N"},
+      {7, 5, "Port Said", "R"},
+      {7, 6, "plain", ""},
+  };
+  for (const auto& w : cells) {
+    const XCell* c = sh.cell(w.r, w.c);
+    ASSERT_NE(c, nullptr) << cellRef(w.r, w.c);
+    std::string flags = std::string(c->Num ? "N" : "") + (c->Date ? "D" : "") + (c->F ? "F" : "") +
+                        (c->Rich ? "R" : "");
+    EXPECT_EQ(c->Text, w.text) << cellRef(w.r, w.c);
+    EXPECT_EQ(flags, w.flags) << cellRef(w.r, w.c);
+    EXPECT_EQ(c->Node->raw(sh.src).substr(0, 2), "<c");
+  }
+  EXPECT_EQ(d->samples,
+            (std::vector<std::string>{"01/01/2023", "01.01.2023", "0.75", "2024-03-05"}));
+  // Rows 1, 2 without "r", then 5 and the one after it.
+  std::vector<int> rowNums;
+  for (const auto& [n, node] : sh.rows) rowNums.push_back(n);
+  EXPECT_EQ(rowNums, (std::vector<int>{1, 2, 5, 6, 7, 12, 40, 41}));
+  EXPECT_EQ(sh.rows.at(6)->raw(sh.src).substr(0, 7), "<row><c");
+  EXPECT_EQ(sh.rowH.at(2), 30);
+  EXPECT_TRUE(sh.hidR.at(2));
+  EXPECT_EQ(sh.defRowH, 15);
+  EXPECT_EQ(sh.defColW, 10.5);
+  EXPECT_EQ(sh.colW.size(), 206u);  // 1-201 and 16380-16384
+  EXPECT_EQ(sh.colW.at(3), 12);
+  EXPECT_EQ(sh.colW.rbegin()->first, 16384);
+  EXPECT_EQ(sh.colStyle.at(201), kBottomLine);
+  EXPECT_TRUE(sh.hidC.at(300));
+  // The bordered empty B40 counts, the plain C41 does not; the merge raises the extent.
+  EXPECT_EQ(sh.maxR, 40);
+  EXPECT_EQ(sh.maxC, 7);
+  ASSERT_EQ(sh.merges.size(), 1u);
+  EXPECT_EQ(sh.merges[0], (XRange{20, 2, 22, 4}));
+}
+
+TEST(Xlsx, MergesAndInputCells) {
+  std::string merges;
+  // Later ranges win where two overlap; tall and wide ones sit in different height classes.
+  for (const char* ref : {"B2:D4", "C4:E4", "F1:F9000", "A3000:T3999", "A3500:B3500"})
+    merges += std::string("<mergeCell ref=\"") + ref + "\"/>";
+  const std::string sheet =
+      R"(<worksheet><sheetData><row r="2"><c r="B2" t="inlineStr"><is><t> Master </t></is></c></row>)"
+      R"(<row r="5"><c r="A5" s="6"/><c r="B5" s="7"/><c r="C5" s="8"/><c r="D5"/></row>)"
+      R"(<row r="8"><c r="A8" s="11"/><c r="KZ8" t="str"><v>far</v></c></row></sheetData><mergeCells>)" +
+      merges + R"(<mergeCell ref="A8:B9"/></mergeCells></worksheet>)";
+  auto d = openOne(sheet);
+  ASSERT_TRUE(d);
+  const XSheet& sh = *d->sheets[0];
+  const struct {
+    int r, c, merge;
+  } at[] = {{2, 2, 0},    {4, 2, 0},    {4, 3, 1},     {4, 5, 1},     {3, 4, 0},
+            {5, 2, -1},   {1, 6, 2},    {9000, 6, 2},  {9001, 6, -1}, {3000, 1, 3},
+            {3500, 1, 4}, {3500, 3, 3}, {4000, 1, -1}, {1, 1, -1}};
+  for (const auto& w : at) EXPECT_EQ(sh.mergeAt(w.r, w.c), w.merge) << cellRef(w.r, w.c);
+  EXPECT_EQ(sh.text(3, 4), "Master");
+  EXPECT_EQ(sh.text(4, 4), "");  // C4:E4 came later
+  EXPECT_EQ(sh.anchorOf(9, 2), (std::pair{8, 1}));
+  EXPECT_EQ(sh.rangeOf(5, 5), (XRange{5, 5, 5, 5}));
+  EXPECT_EQ(sh.maxR, 2000);
+  EXPECT_EQ(sh.maxC, 200);
+  const struct {
+    int r, c;
+    bool want;
+  } input[] = {{5, 1, true},  {5, 2, true}, {5, 3, false},
+               {5, 4, false}, {9, 2, true}, {7, 7, false}};
+  for (const auto& w : input) EXPECT_EQ(d->inputLike(sh, w.r, w.c), w.want) << cellRef(w.r, w.c);
+}
+
+TEST(Xlsx, FloodsStayBounded) {
+  // 200,000 merges of 20,000 cells each and a flood of "col" elements over the whole width.
+  std::string sheet = "<worksheet><cols>";
+  for (int i = 0; i < 5000; ++i) sheet += "<col min=\"1\" max=\"16384\" width=\"3\"/>";
+  sheet += "</cols><sheetData><row r=\"1\"><c r=\"A1\"><f>";
+  sheet += std::string(4 << 20, '1');
+  sheet += "</f></c></row></sheetData><mergeCells>";
+  for (int i = 0; i < 200000; ++i) sheet += "<mergeCell ref=\"A1:T1000\"/>";
+  sheet += "</mergeCells></worksheet>";
+  auto d = openOne(sheet);
+  ASSERT_TRUE(d);
+  const XSheet& sh = *d->sheets[0];
+  EXPECT_EQ(sh.merges.size(), 200000u);
+  EXPECT_EQ(sh.mergeAt(500, 20), 199999);
+  EXPECT_EQ(sh.colW.size(), 201u);
+  EXPECT_TRUE(sh.cell(1, 1)->F);
+}
+
+TEST(Xlsx, NumberTexts) {
+  const struct {
+    std::string_view v, code;
+    int fmt;
+    std::string_view want;
+  } cases[] = {{"1234.5", "#,##0.00", 200, "1,234.50"},
+               {"0.5", "0%", 9, "0.5"},
+               {"1.5", "0.00", 2, "1.5"},
+               {"-1234", "", 3, "-1,234"},
+               {"999", "", 3, "999"},
+               {"0.125", "", 4, "0.12"},
+               {"abc", "", 3, "abc"},
+               {"1e300", "", 0, std::string_view()}};
+  for (const auto& c : cases) {
+    const std::string got = fmtNumCell(c.v, c.code, c.fmt);
+    if (c.want.empty()) {
+      EXPECT_EQ(got.size(), 301u);
+    } else {
+      EXPECT_EQ(got, c.want) << c.v << " " << c.code;
+    }
+  }
+  EXPECT_EQ(commaNum("1234567.891"), "1,234,567.891");
+  XlsxDoc d;
+  const struct {
+    std::string_view v, want;
+  } serials[] = {{"45292", "01/01/2024"},  {"61", "01/03/1900"}, {"60", "28/02/1900"},
+                 {"1", "31/12/1899"},      {"0.5", "0.5"},       {"2958466", "2958466"},
+                 {"2958465", "31/12/9999"}};
+  for (const auto& s : serials) EXPECT_EQ(d.serialText(s.v, 14), s.want) << s.v;
+}
+
+// A 1x1 PNG.
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+
+TEST(Xlsx, DrawingPictures) {
+  const std::string sheet = R"(<worksheet><sheetData/><drawing r:id="rD"/></worksheet>)";
+  auto anchor = [](std::string_view kind, std::string_view embed, std::string_view from,
+                   std::string_view to = {}) {
+    std::string a = "<xdr:" + std::string(kind) + "><xdr:from>" + std::string(from) + "</xdr:from>";
+    if (!to.empty()) a += "<xdr:to>" + std::string(to) + "</xdr:to>";
+    return a + R"(<xdr:pic><xdr:blipFill><a:blip r:embed=")" + std::string(embed) +
+           R"("/></xdr:blipFill><xdr:spPr><a:xfrm><a:ext cx="952500" cy="476250"/></a:xfrm></xdr:spPr></xdr:pic></xdr:)" +
+           std::string(kind) + ">";
+  };
+  const std::string drawing =
+      "<xdr:wsDr>" +
+      anchor("twoCellAnchor", "p1",
+             "<xdr:col>1</xdr:col><xdr:colOff>9525</xdr:colOff><xdr:row>3</"
+             "xdr:row><xdr:rowOff>19050</xdr:rowOff>",
+             "<xdr:col>4</xdr:col><xdr:row>8</xdr:row>") +
+      anchor("oneCellAnchor", "p2", "<xdr:col>2</xdr:col><xdr:row>0</xdr:row>") +
+      anchor("twoCellAnchor", "p3", "<xdr:col>0</xdr:col><xdr:row>0</xdr:row>") +
+      anchor("twoCellAnchor", "p4", "<xdr:col>0</xdr:col><xdr:row>0</xdr:row>") +
+      anchor("absoluteAnchor", "p1", "") +
+      R"(<xdr:twoCellAnchor><xdr:sp/></xdr:twoCellAnchor></xdr:wsDr>)";
+  auto d =
+      openOne(sheet, {},
+              {{"xl/worksheets/_rels/sheet1.xml.rels", rels({{"rD", "../drawings/drawing1.xml"}})},
+               {"xl/drawings/drawing1.xml", drawing},
+               {"xl/drawings/_rels/drawing1.xml.rels", rels({{"p1", "../media/image1.png"},
+                                                             {"p2", "../media/photo.JPG"},
+                                                             {"p3", "../media/logo.emf"},
+                                                             {"p4", "../media/big.gif"}})},
+               {"xl/media/image1.png", kPng, true},
+               {"xl/media/photo.JPG", "jpeg", true},
+               {"xl/media/logo.emf", "emf", true},
+               {"xl/media/big.gif", std::string(307201, 'g')}});
+  ASSERT_TRUE(d);
+  const XSheet& sh = *d->sheets[0];
+  EXPECT_EQ(sh.drawing, "xl/drawings/drawing1.xml");
+  ASSERT_EQ(sh.images.size(), 2u);
+  const XImg& a = sh.images[0];
+  EXPECT_EQ((std::vector<double>{double(a.FromR), double(a.FromC), a.FromRO, a.FromCO,
+                                 double(a.ToR), double(a.ToC), a.W, a.H}),
+            (std::vector<double>{4, 2, 2, 1, 9, 5, 100, 50}));
+  EXPECT_TRUE(a.Data.starts_with("data:image/png;base64,iVBORw0KGg")) << a.Data;
+  const XImg& b = sh.images[1];
+  EXPECT_EQ((std::vector<int>{b.FromR, b.FromC, b.ToR, b.ToC}), (std::vector<int>{1, 3, 0, 0}));
+  EXPECT_EQ(b.Data, "data:image/jpeg;base64,anBlZw==");
+}
+
+// An inline-string cell, a style given after "|" ("A3|6"), and an empty styled cell ("B4|6").
+std::string cells(const std::vector<std::pair<std::string, std::string>>& cs) {
+  std::map<int, std::string> rows;
+  for (const auto& [at, text] : cs) {
+    const size_t bar = at.find('|');
+    const std::string ref = at.substr(0, bar);
+    const std::string st = bar == std::string::npos ? "" : " s=\"" + at.substr(bar + 1) + "\"";
+    rows[parseRef(ref).first] +=
+        "<c r=\"" + ref + "\"" + st +
+        (text.empty() ? "/>" : " t=\"inlineStr\"><is><t>" + text + "</t></is></c>");
+  }
+  std::string out = "<worksheet><sheetData>";
+  for (const auto& [r, xml] : rows) out += "<row r=\"" + std::to_string(r) + "\">" + xml + "</row>";
+  return out + "</sheetData></worksheet>";
+}
+
+// One line per field: id, where, kind, label, options, mode, label cell, section, hint.
+std::vector<std::string> fieldLines(const XlsxDoc& d) {
+  std::vector<std::string> out;
+  for (const FieldSpec& f : d.fspecs) {
+    const XAnchor& a = d.anchors.at(f.id);
+    std::string line = f.id + " " + f.where + " " + f.kind + " '" + f.label + "'";
+    if (!f.opts.empty()) line += " [" + joined(f.opts, ",") + "]";
+    line += " " + a.Mode + "@" + cellRef(a.LR, a.LC);
+    if (!f.section.empty()) line += " §" + f.section;
+    if (!f.hint.empty()) line += " ~" + f.hint;
+    if (!f.keyHint.empty()) line += " =" + f.keyHint;
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST(Xlsx, DetectsFields) {
+  const std::string arrival = cells({
+      {"A1|9", "Pre-arrival notification"},
+      {"A3", "Name of vessel:"},
+      {"B3", ""},
+      {"A4", "Port of registry"},
+      {"B4|6", ""},
+      {"A5", "Name ________"},
+      {"A6", "________ days"},
+      {"A7", "Ballast ☐ Laden ☐"},
+      {"A8", "☐ Ballast ☐ Laden"},
+      {"A9", "Any stowaways?"},
+      {"B9", "Yes / No"},
+      {"A10", "CARGO DETAILS"},
+      {"A11", "ETA date:"},
+      {"B11|1", ""},
+      {"A13", "Agent"},
+      {"A14|11", ""},
+      {"A16", "Please make sure that every answer on this form is complete and true."},
+      {"B16|6", ""},
+      {"A17", "Remarks?"},
+      {"A18|6", ""},
+  });
+  // A bold label with a box below it takes the box only where more labels look down.
+  const std::string tie = cells({{"A2|9", "Remarks"},
+                                 {"A3|6", ""},
+                                 {"C2", "Cargo"},
+                                 {"C3|6", ""},
+                                 {"E2", "Flag"},
+                                 {"F2|6", ""},
+                                 {"G2", "Call sign"},
+                                 {"H2|6", ""}});
+  const std::string below = cells({{"A2|9", "Remarks"},
+                                   {"A3|6", ""},
+                                   {"C2", "Cargo"},
+                                   {"C3|6", ""},
+                                   {"E2", "Flag"},
+                                   {"F2|6", ""}});
+  auto d = openXLSX(workbook({{"Arrival", arrival},
+                              {"!Secret", cells({{"A1", "Owner:"}, {"B1|6", ""}})},
+                              {"Tie", tie},
+                              {"Below", below}}));
+  ASSERT_TRUE(d) << d.error().text();
+  EXPECT_EQ((*d)->titleText, "Pre-arrival notification");
+  const std::vector<std::string> want = {
+      "x0:B3 Arrival!B3 text 'Name of vessel' cell@A3",
+      "x0:B4 Arrival!B4 text 'Port of registry' cell@A4",
+      "x0:A5 Arrival!A5 text 'Name' inline@A5",
+      "x0:A7 Arrival!A7 check 'Ballast' box@A7",
+      "x0:A8 Arrival!A8 choice 'Ballast / Laden' [Ballast,Laden] box@A8",
+      "x0:B9 Arrival!B9 choice 'Any stowaways?' [Yes,No] yesno@A9",
+      "x0:B11 Arrival!B11 text 'ETA date' cell@A11 §CARGO DETAILS ~xls:dd/mm/yyyy",
+      "x0:A14 Arrival!A14 text 'Agent' cell@A13 §CARGO DETAILS",
+  };
+  std::vector<std::string> got = fieldLines(**d);
+  ASSERT_GE(got.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 8), want);
+  // The hidden sheet counts in the ids; on "Tie" the bold A2 becomes a heading instead.
+  EXPECT_EQ(std::vector<std::string>(got.begin() + 8, got.end()),
+            (std::vector<std::string>{
+                "x2:C3 Tie!C3 text 'Cargo' cell@C2",
+                "x2:F2 Tie!F2 text 'Flag' cell@E2",
+                "x2:H2 Tie!H2 text 'Call sign' cell@G2",
+                "x3:A3 Below!A3 text 'Remarks' cell@A2",
+                "x3:C3 Below!C3 text 'Cargo' cell@C2",
+                "x3:F2 Below!F2 text 'Flag' cell@E2",
+            }));
+  const XAnchor& box = (*d)->anchors.at("x0:A7");
+  EXPECT_EQ(box.Opts, (std::vector<std::string>{"Laden"}));
+  ASSERT_EQ((*d)->sheets[2]->heads.size(), 1u);
+  EXPECT_EQ((*d)->sheets[2]->heads[0].Text, "Remarks");
+  for (size_t i = 0; i < (*d)->fspecs.size(); ++i) EXPECT_EQ((*d)->fspecs[i].order, int(i));
+  const struct {
+    std::string s;
+    bool prose;
+  } prose[] = {{"Name of vessel", false},
+               {"Please make sure that every answer on this form is complete and true.", true},
+               {"Please make sure that every answer on this form is complete and true", false},
+               {std::string(121, 'a'), true}};
+  for (const auto& p : prose) EXPECT_EQ(xNotLabel(p.s), p.prose) << p.s;
+}
+
+TEST(Xlsx, DetectsTables) {
+  const std::string crew = cells({
+      {"A1|9", "Crew list of the vessel"},
+      {"A2|9", "CREW"},
+      {"A3|11", "No."},
+      {"B3|11", "Family name"},
+      {"C3|11", "Given names"},
+      {"D3|11", "Rank"},
+      {"E3|11", "Nationality"},
+      {"A4|11", "1"},
+      {"B4|11", ""},
+      {"C4|11", ""},
+      {"D4|11", ""},
+      {"E4|11", ""},
+      {"A5|11", "2."},
+      {"B5|11", ""},
+      {"C5|11", ""},
+      {"D5|11", ""},
+      {"E5|11", ""},
+      {"A6|11", "3"},
+      {"B6|11", ""},
+      {"C6|11", ""},
+      {"D6|11", ""},
+      {"E6|11", ""},
+      {"A7|11", "4"},
+      {"B7|11", ""},
+      {"C7|11", ""},
+      {"D7|11", ""},
+      {"E7|11", ""},
+      {"A8|11", "10"},
+      {"B8|11", ""},
+      {"C8|11", ""},
+      {"D8|11", ""},
+      {"E8|11", ""},
+      {"A9|11", "6"},
+      {"B9|11", ""},
+      {"C9|11", ""},
+      {"D9", ""},
+      {"E9|11", ""},
+      {"A11", "Master:"},
+  });
+  const std::string waste = cells({
+      {"A2|11", "Type of waste"},
+      {"B2|11", "To be delivered"},
+      {"C2|11", "Maximum dedicated storage capacity"},
+      {"D2|11", "Amount retained on board"},
+      {"A3|11", "Oily bilge water"},
+      {"B3|11", ""},
+      {"C3|11", "30"},
+      {"D3|11", ""},
+      {"A4|11", "MARPOL Annex V"},
+      {"B4|11", ""},
+      {"C4|11", ""},
+      {"D4|11", ""},
+      {"A5|11", "Plastics"},
+      {"B5|11", ""},
+      {"C5|11", "2"},
+      {"D5|11", "1"},
+      {"A7|11", "Sewage"},
+      {"B7|11", ""},
+      {"C7|11", "5"},
+      {"D7|11", "x"},
+      {"A10|11", "Sewage"},
+      {"B10|11", "1"},
+      // Every measure filled: no grid, and the rows stay free.
+      {"A20|11", "Type of waste"},
+      {"B20|11", "To be delivered"},
+      {"C20|11", "Amount retained on board"},
+      {"A21|11", "Garbage"},
+      {"B21|11", "1"},
+      {"C21|11", "2"},
+  });
+  auto d = openXLSX(workbook({{"Crew", crew}, {"Waste", waste}}));
+  ASSERT_TRUE(d) << d.error().text();
+  const XlsxDoc& x = **d;
+  ASSERT_EQ(x.tspecs.size(), 1u);
+  const TableSpec& t = x.tspecs[0];
+  EXPECT_EQ(t.id, "t0");
+  EXPECT_EQ(t.kind, "crew");
+  EXPECT_EQ(t.title, "CREW");
+  EXPECT_EQ(t.rows, 5);
+  EXPECT_EQ(t.where, "Crew!A3");
+  EXPECT_EQ(t.headers,
+            (std::vector<std::string>{"No.", "Family name", "Given names", "Rank", "Nationality"}));
+  const XTabAnchor& ta = x.tanch.at("t0");
+  EXPECT_EQ((std::vector<int>{ta.Sheet, ta.Head, ta.First, ta.Last}),
+            (std::vector<int>{0, 3, 4, 8}));
+  EXPECT_EQ(ta.Cols, (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(t.order, int(x.fspecs.size()));
+  EXPECT_EQ(fieldLines(x),
+            (std::vector<std::string>{
+                // Row 9 lacks a border in D and ends the table; its cells are free again.
+                "x0:B11 Crew!B11 text 'Master' cell@A11 §CREW",
+                "x1:B3 Waste!B3 text 'Oily bilge water — To be delivered' cell@A3 "
+                "=waste.oily_bilge.deliver",
+                "x1:D3 Waste!D3 text 'Oily bilge water — Amount retained on board' cell@A3 "
+                "=waste.oily_bilge.rob",
+                "x1:B5 Waste!B5 text 'Plastics — To be delivered' cell@A5 =waste.garb_a.deliver",
+                "x1:B7 Waste!B7 text 'Sewage — To be delivered' cell@A7 =waste.sewage.deliver",
+            }));
+
+  // Recognised crew columns without a needed one (name or rank) make no crew table.
+  auto noNeed = openXLSX(workbook({{"Crew", cells({{"A2|11", "Nationality"},
+                                                   {"B2|11", "Date of birth"},
+                                                   {"A3|11", ""},
+                                                   {"B3|11", ""}})}}));
+  ASSERT_TRUE(noNeed);
+  EXPECT_TRUE((*noNeed)->tspecs.empty());
 }
 
 }  // namespace
