@@ -13,19 +13,6 @@ const Regex& a1Re() {
   return re;
 }
 
-// The folder of a package path, "." when it has none.
-std::string dirOf(std::string_view path) {
-  const size_t at = path.rfind('/');
-  return at == std::string_view::npos ? std::string(".") : std::string(path.substr(0, at));
-}
-
-// The relationships part of a package part: "dir/_rels/name.rels".
-std::string relsOf(std::string_view part) {
-  const size_t at = part.rfind('/');
-  const std::string_view file = at == std::string_view::npos ? part : part.substr(at + 1);
-  return cleanPath(dirOf(part) + "/_rels/" + std::string(file) + ".rels");
-}
-
 void siWalk(const XNode& n, std::string& out) {
   for (const XNode* k : n.kids) {
     if (k->name == "t") {
@@ -37,6 +24,17 @@ void siWalk(const XNode& n, std::string& out) {
 }
 
 }  // namespace
+
+std::string dirOf(std::string_view path) {
+  const size_t at = path.rfind('/');
+  return at == std::string_view::npos ? std::string(".") : std::string(path.substr(0, at));
+}
+
+std::string relsOf(std::string_view part) {
+  const size_t at = part.rfind('/');
+  const std::string_view file = at == std::string_view::npos ? part : part.substr(at + 1);
+  return cleanPath(dirOf(part) + "/_rels/" + std::string(file) + ".rels");
+}
 
 const XCell* XSheet::cell(int r, int c) const {
   const auto row = cells.find(r);
@@ -63,17 +61,11 @@ void XlsxDoc::parseSS(std::string_view data) {
   for (const XNode* si : tree->root().findAll("si")) ss.push_back(siText(*si));
 }
 
-bool XlsxDoc::parseSheet(XSheet& sh) {
-  (void)pkg.read(sh.Part);  // unpacks it into the cache when it is not there yet
-  const auto it = pkg.data.find(sh.Part);
-  if (it == pkg.data.end()) return false;
-  sh.src = std::move(pkg.data.extract(it).mapped());
-  auto tree = parseXSpan(sh.src);
-  if (!tree) return false;
-  sh.tree = std::move(*tree);
-  sh.root = &sh.tree.root();
-  sh.sheetData = sh.root->find("sheetData");
-  return sh.sheetData != nullptr;
+std::optional<int> intOf(std::string_view s) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+  return v;
 }
 
 std::string cellRef(int r, int c) {
@@ -154,6 +146,7 @@ Result<std::unique_ptr<XlsxDoc>> openXLSX(std::string data) {
     if (d->parseSheet(*sh)) d->sheets.push_back(std::move(sh));
   }
   if (d->sheets.empty()) return fail("bad_file", "no sheets");
+  d->detect();
   return d;
 }
 

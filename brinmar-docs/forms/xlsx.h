@@ -2,13 +2,18 @@
 // The Excel form reader: a workbook package read into sheets with their own bytes and
 // byte-offset trees, the shared strings, the cell formats, theme colours and number formats.
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "forms/model.h"
 #include "forms/ooxml.h"
 #include "forms/xspan.h"
 #include "platform/result.h"
@@ -46,8 +51,50 @@ struct XRange {
   bool operator==(const XRange&) const = default;
 };
 
+// A heading on row R spanning columns C1..C2.
+struct XHead {
+  int R = 0, C1 = 0, C2 = 0;
+  std::string Text;
+};
+
+// One picture placed on a sheet; rows and columns 1-based, offsets and sizes in pixels.
+struct XImg {
+  int FromR = 0, FromC = 0;
+  double FromRO = 0, FromCO = 0;
+  int ToR = 0, ToC = 0;  // 0 for a one-cell anchor
+  double ToRO = 0, ToCO = 0;
+  double W = 0, H = 0;
+  std::string Data;  // data URI
+};
+
+// Where one field's value goes: the input cell (the top-left of its merge), how it is
+// placed ("cell", "yesno", "inline", "box") and its label cell.
+struct XAnchor {
+  int Sheet = 0, R = 0, C = 0;
+  std::string Mode;
+  int LR = 0, LC = 0;
+  std::vector<std::string> Opts;
+};
+
+// Where one list table sits: header row, the header cells' columns, the data rows.
+struct XTabAnchor {
+  int Sheet = 0, Head = 0;
+  std::vector<int> Cols, HeadC;
+  int First = 0, Last = 0;
+  std::string Kind;
+};
+
+// A set of cells by (row, column).
+using XCellSet = std::unordered_set<uint64_t>;
+inline uint64_t cellKey(int r, int c) { return (uint64_t(uint32_t(r)) << 32) | uint32_t(c); }
+
+// The extent detection and preview walk.
+inline constexpr int kMaxSheetRows = 2000, kMaxSheetCols = 200;
+// A merged range covering more cells is ignored.
+inline constexpr int64_t kMaxMergeCells = 20000;
+
 // One worksheet. Its bytes are held here once (moved out of the package's cache); the tree
-// and every node reference point into them.
+// and every node reference (rows, cells) point into them, so a node's S..E is its span in src.
 struct XSheet {
   std::string Name;
   std::string Part;  // package path of the worksheet part
@@ -57,17 +104,47 @@ struct XSheet {
   XTree tree;
   const XNode* root = nullptr;
   const XNode* sheetData = nullptr;
+  std::map<int, const XNode*> rows;  // row number -> its "row" element
   std::map<int, std::map<int, XCell>> cells;
+  int maxR = 0, maxC = 0;      // used extent, at most kMaxSheetRows x kMaxSheetCols
+  std::vector<XRange> merges;  // the kept merges in sheet order
+  std::map<int, double> colW;  // character widths
+  double defColW = 8.43;
+  std::map<int, double> rowH;  // points
+  double defRowH = 15;
+  std::map<int, bool> hidC, hidR;
+  std::map<int, int> colStyle;  // column -> default cell-format index
+  std::vector<XImg> images;
+  std::vector<XHead> heads;
+  std::string drawing;  // package path of the drawing part, empty for none
 
   XSheet() = default;
   XSheet(const XSheet&) = delete;
   XSheet& operator=(const XSheet&) = delete;
 
   const XCell* cell(int r, int c) const;
+  // Index into merges of the range covering (r, c), the later one where two do; -1 for none.
+  int mergeAt(int r, int c) const;
+  // The top-left cell of the merge covering (r, c), or (r, c) itself.
+  std::pair<int, int> anchorOf(int r, int c) const;
+  // The merge covering (r, c), or the one-cell range (r, c).
+  XRange rangeOf(int r, int c) const;
+  // The trimmed display text shown at (r, c): a merge shows its top-left cell's text.
+  std::string text(int r, int c) const;
+  // Fills the row index of merges; called once the list is complete.
+  void indexMerges();
+
+ private:
+  // Merges of heights in [2^k, 2^(k+1)) by their first row >> k: each merge once, and a
+  // lookup looks at three buckets per height class present.
+  std::vector<std::unordered_map<int, std::vector<int>>> mergeRows_;
+  uint32_t mergeClasses_ = 0;                     // bit k: class k holds merges
+  std::vector<bool> mergedRow_;                   // rows 1..kMaxSheetRows that some merge covers
+  std::vector<std::pair<int, int>> mergedSpans_;  // union of the merges' rows, sorted
 };
 
-// One opened workbook.
-class XlsxDoc {
+// One opened workbook with its places detected.
+class XlsxDoc : public Layout {
  public:
   Ooxml pkg;
   std::vector<std::unique_ptr<XSheet>> sheets;  // workbook order, hidden ones included
@@ -78,18 +155,43 @@ class XlsxDoc {
   std::string_view wbSrc;  // the workbook part as the package holds it
   XTree wbTree;
   std::vector<std::string> theme;  // lt1, dk1, lt2, dk2, accent1-6, hlink, folHlink
+  std::vector<FieldSpec> fspecs;
+  std::vector<TableSpec> tspecs;
+  std::map<std::string, XAnchor> anchors;   // field id -> input cell
+  std::map<std::string, XTabAnchor> tanch;  // table id -> region
+  std::string titleText;
+  std::vector<std::string> samples;  // display texts of date cells in reading order
 
   XlsxDoc() = default;
   XlsxDoc(const XlsxDoc&) = delete;
   XlsxDoc& operator=(const XlsxDoc&) = delete;
 
+  std::vector<std::string> dateSamples() const override { return samples; }
+  std::string preview(const std::map<std::string, Field>& fields,
+                      const std::map<std::string, Table>& tables,
+                      std::string_view lang) const override;
+  SpecLists specs() const override { return {fspecs, tspecs}; }
+  std::string title() const override { return titleText; }
+  [[nodiscard]] Result<std::string> write(const std::map<std::string, Field>& fields,
+                                          const std::map<std::string, Table>& tables,
+                                          std::string_view dateFmt) const override;
+
   // One entry of ss per "si" element; nothing for empty or unreadable data.
   void parseSS(std::string_view data);
-  // Reads the sheet's part out of the package into sh; false when it is missing, does not
-  // parse or has no "sheetData" (a chart sheet).
+  // Reads the sheet's part out of the package into sh: cells, sizes, merges, extent and
+  // pictures; false when it is missing, does not parse or has no "sheetData" (a chart sheet).
   bool parseSheet(XSheet& sh);
+  // Fills drawing and images of the sheet from its drawing part.
+  void parseDrawing(XSheet& sh);
   // Cell format i, or the zero format when i is out of range.
   const XStyle& style(int i) const;
+  // A serial day number shown as a date in the format's style ("dd/mm/yyyy" by default);
+  // v unchanged when it is no serial from 1 to 2958465.
+  std::string serialText(std::string_view v, int numFmt) const;
+  // Whether the cell at (r, c) is drawn like a blank: a border or a coloured fill on its
+  // merge's top-left cell, itself or the merge's bottom-right cell.
+  bool inputLike(const XSheet& sh, int r, int c) const;
+  bool hasStyleBorder(int s) const;
 
   // Fills theme from the theme part; nothing for empty or unreadable data.
   void parseTheme(std::string_view data);
@@ -103,10 +205,32 @@ class XlsxDoc {
   // Whether the format shows a plain number (not General, no date).
   bool numFmtIsNumeric(int id) const;
 
+  // Finds the title, the tables and the fields of every visible sheet.
+  void detect();
+  void detectFields(int si, XSheet& sh, XCellSet& used);
+  void detectTables(int si, XSheet& sh, XCellSet& used);
+  // The heading in force above the row, or empty.
+  std::string sectionAt(const XSheet& sh, int row) const;
+
  private:
   // The format's code without quoted literals, bracketed sections and escapes.
   std::string strippedFmt(int id) const;
 };
+
+// The folder of a package path, "." when it has none.
+std::string dirOf(std::string_view path);
+// The relationships part of a package part: "dir/_rels/name.rels".
+std::string relsOf(std::string_view part);
+// The whole text as an int; none for anything else.
+std::optional<int> intOf(std::string_view s);
+// A number text as a cell shows it: grouped with "," for formats 3, 4 and codes with
+// "#,##0" (decimals from the code), else whole or the shortest fixed-point text; v unchanged
+// when it is no number.
+std::string fmtNumCell(std::string_view v, std::string_view code, int numFmt);
+// "1234567.891" -> "1,234,567.891".
+std::string commaNum(std::string_view s);
+// Whether a label cell's text reads as prose: over 120 runes, or over 12 words ending in ".".
+bool xNotLabel(std::string_view s);
 
 // The plain text of an "si" or "is" element: its "t" texts joined, phonetic runs left out.
 std::string siText(const XNode& n);

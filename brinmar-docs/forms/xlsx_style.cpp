@@ -33,13 +33,6 @@ const Regex& fmtQuoteRe() {
   return re;
 }
 
-std::optional<int> intOf(std::string_view s) {
-  int v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
 // -1 when the attribute is absent or no integer.
 int idAttr(const XNode& n, std::string_view name) { return intOf(n.attr(name)).value_or(-1); }
 

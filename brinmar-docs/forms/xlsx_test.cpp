@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "forms/testzip.h"
 
 namespace brinmar::docs {
@@ -264,6 +266,275 @@ TEST(Xlsx, StylesColoursAndNumberFormats) {
     EXPECT_EQ(x.dateStyleOfFmt(f.id), f.style) << f.id;
     EXPECT_EQ(x.numFmtIsNumeric(f.id), f.numeric) << f.id;
   }
+}
+
+const std::string kTestStyles =
+    R"(<styleSheet><numFmts><numFmt numFmtId="164" formatCode="dd.mm.yyyy"/>)"
+    R"(<numFmt numFmtId="165" formatCode="#,##0.0;[Red]-#,##0.0"/></numFmts>)"
+    R"(<fonts><font/><font><b/></font><font><sz val="14"/></font></fonts>)"
+    R"(<fills><fill/><fill><patternFill patternType="gray125"/></fill>)"
+    R"(<fill><patternFill patternType="solid"><fgColor rgb="FFFFFF00"/></patternFill></fill>)"
+    R"(<fill><patternFill patternType="solid"><fgColor rgb="FFffffff"/></patternFill></fill></fills>)"
+    R"(<borders><border/><border><bottom style="thin"/></border>)"
+    R"(<border><left style="thin"/><right style="thin"/><top style="thin"/><bottom style="thin"/></border></borders>)"
+    R"(<cellXfs><xf/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="4"/><xf numFmtId="3"/>)"
+    R"(<xf numFmtId="165"/><xf borderId="1"/><xf fillId="2"/><xf fillId="3"/>)"
+    R"(<xf fontId="1"/><xf fontId="2"/><xf borderId="2"/><xf fontId="1" fillId="2"/></cellXfs></styleSheet>)";
+// Cell formats of kTestStyles.
+enum : int {
+  kDate14 = 1,
+  kDateDots,
+  kFmt4,
+  kFmt3,
+  kFmtRed,
+  kBottomLine,
+  kYellow,
+  kWhite,
+  kBold,
+  kBig,
+  kBoxed,
+  kBoldFill
+};
+
+// A workbook of the sheets (name, sheet XML; a name starting with "!" is hidden) with the test
+// styles, the shared strings and further parts.
+std::string workbook(const std::vector<std::pair<std::string, std::string>>& sheets,
+                     const std::vector<std::string>& strings = {},
+                     std::vector<TestPart> more = {}) {
+  std::string wb = "<workbook><sheets>", sst = "<sst>";
+  std::vector<std::pair<std::string, std::string>> targets = {{"rS", "styles.xml"},
+                                                              {"rT", "sharedStrings.xml"}};
+  std::vector<TestPart> parts = {{"_rels/.rels", kPkgRels}, {"xl/styles.xml", kTestStyles}};
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    const std::string id = "rId" + std::to_string(i + 1), file = "sheet" + std::to_string(i + 1);
+    const bool hidden = sheets[i].first.starts_with('!');
+    wb += "<sheet name=\"" + sheets[i].first.substr(hidden ? 1 : 0) + "\" r:id=\"" + id + "\"" +
+          (hidden ? " state=\"hidden\"" : "") + "/>";
+    targets.emplace_back(id, "worksheets/" + file + ".xml");
+    parts.push_back({"xl/worksheets/" + file + ".xml", sheets[i].second});
+  }
+  for (const std::string& t : strings) sst += "<si><t xml:space=\"preserve\">" + t + "</t></si>";
+  parts.push_back({"xl/workbook.xml", wb + "</sheets></workbook>"});
+  parts.push_back({"xl/sharedStrings.xml", sst + "</sst>"});
+  parts.push_back({"xl/_rels/workbook.xml.rels", rels(targets)});
+  for (TestPart& p : more) parts.push_back(std::move(p));
+  return makeZip(parts);
+}
+
+std::unique_ptr<XlsxDoc> openOne(const std::string& sheet, const std::vector<std::string>& ss = {},
+                                 std::vector<TestPart> more = {}) {
+  auto d = openXLSX(workbook({{"Arrival", sheet}}, ss, std::move(more)));
+  if (!d) ADD_FAILURE() << d.error().text();
+  return d ? std::move(*d) : nullptr;
+}
+
+TEST(Xlsx, SheetCellsAndTexts) {
+  const std::string sheet =
+      R"(<worksheet><sheetFormatPr defaultRowHeight="0" defaultColWidth="10.5"/>)"
+      R"(<cols><col min="1" max="16384" width="12" style="6"/><col min="0" max="3" width="99"/>)"
+      R"(<col min="300" max="300" hidden="1"/></cols><sheetData>)"
+      R"(<row><c t="b"><v>1</v></c><c t="b"><v>0</v></c><c t="s"><v>5</v></c></row>)"
+      R"(<row ht="30" hidden="1"><c t="e"><v>#DIV/0!</v></c><c t="s"><v> 1 </v></c><c t="str"><v>x&amp;y</v></c></row>)"
+      R"(<row r="5"><c r="D5" s="1"><v>44927</v></c><c s="2"><v>44927</v></c><c s="1"><v>0.75</v></c></row>)"
+      R"(<row><c r="B9" s="3"><v>1234567.891</v></c><c s="4"><v>1234567.891</v></c>)"
+      R"(<c s="5"><v>1234567.891</v></c><c><v>1234567.891</v></c><c t="n"><v>42</v></c><c><v>1e16</v></c></row>)"
+      R"(<row r="7"><c r="A7"><f>SUM(B1:B2)</f><v>3</v></c><c r="B7"><f>NOW()</f></c>)"
+      R"(<c r="C7" t="d" s="1"><v>2024-03-05</v></c><c r="D7" t="d"><v>2024-03-05</v></c>)"
+      R"(<c r="E7" t="inlineStr"><is><r><t>Port </t></r><r><t>Said</t></r></is></c><c r="F7" t="inlineStr"><is><t>plain</t></is></c></row>)"
+      R"(<row r="12"><c r="A12" s="0"/></row><row r="40"><c r="B40" s="6"/></row><row r="41"><c r="C41"/></row>)"
+      R"(</sheetData><mergeCells count="4"><mergeCell ref="A1:Z1000"/><mergeCell ref="C3:A1"/>)"
+      R"(<mergeCell ref="B20:D22"/><mergeCell ref="XFD0:XFD2"/></mergeCells></worksheet>)";
+  auto d = openOne(sheet, {"Name", "Port of call", "IMO"});
+  ASSERT_TRUE(d);
+  const XSheet& sh = *d->sheets[0];
+  const struct {
+    int r, c;
+    std::string_view text;
+    std::string_view flags;  // N number, D date, F formula, R rich
+  } cells[] = {
+      {1, 1, "TRUE", ""},
+      {1, 2, "FALSE", ""},
+      {1, 3, "", ""},  // shared string 5 of three
+      {2, 1, "#DIV/0!", ""},
+      {2, 2, "Port of call", ""},
+      {2, 3, "x&y", ""},
+      {5, 4, "01/01/2023", "D"},
+      {5, 5, "01.01.2023", "D"},
+      {5, 6, "0.75", "D"},
+      {6, 2, "1,234,567.89", "N"},  // the row after 5; B9 names its column only
+      {6, 3, "1,234,568", "N"},
+      {6, 4, "1,234,567.9", "N"},
+      {6, 5, "1234567.891", "N"},
+      {6, 6, "42", "N"},
+      {6, 7, "10000000000000000", "N"},
+      {7, 1, "3", "NF"},
+      {7, 2, "", "F"},
+      {7, 3, "2024-03-05", "D"},
+      {7, 4, "2024-03-05", "N"},
+      {7, 5, "Port Said", "R"},
+      {7, 6, "plain", ""},
+  };
+  for (const auto& w : cells) {
+    const XCell* c = sh.cell(w.r, w.c);
+    ASSERT_NE(c, nullptr) << cellRef(w.r, w.c);
+    std::string flags = std::string(c->Num ? "N" : "") + (c->Date ? "D" : "") + (c->F ? "F" : "") +
+                        (c->Rich ? "R" : "");
+    EXPECT_EQ(c->Text, w.text) << cellRef(w.r, w.c);
+    EXPECT_EQ(flags, w.flags) << cellRef(w.r, w.c);
+    EXPECT_EQ(c->Node->raw(sh.src).substr(0, 2), "<c");
+  }
+  EXPECT_EQ(d->samples,
+            (std::vector<std::string>{"01/01/2023", "01.01.2023", "0.75", "2024-03-05"}));
+  // Rows 1, 2 without "r", then 5 and the one after it.
+  std::vector<int> rowNums;
+  for (const auto& [n, node] : sh.rows) rowNums.push_back(n);
+  EXPECT_EQ(rowNums, (std::vector<int>{1, 2, 5, 6, 7, 12, 40, 41}));
+  EXPECT_EQ(sh.rows.at(6)->raw(sh.src).substr(0, 7), "<row><c");
+  EXPECT_EQ(sh.rowH.at(2), 30);
+  EXPECT_TRUE(sh.hidR.at(2));
+  EXPECT_EQ(sh.defRowH, 15);
+  EXPECT_EQ(sh.defColW, 10.5);
+  EXPECT_EQ(sh.colW.size(), 201u);
+  EXPECT_EQ(sh.colW.at(3), 12);
+  EXPECT_EQ(sh.colStyle.at(201), kBottomLine);
+  EXPECT_TRUE(sh.hidC.at(300));
+  // The bordered empty B40 counts, the plain C41 does not; the merge raises the extent.
+  EXPECT_EQ(sh.maxR, 40);
+  EXPECT_EQ(sh.maxC, 7);
+  ASSERT_EQ(sh.merges.size(), 1u);
+  EXPECT_EQ(sh.merges[0], (XRange{20, 2, 22, 4}));
+}
+
+TEST(Xlsx, MergesAndInputCells) {
+  std::string merges;
+  // Later ranges win where two overlap; tall and wide ones sit in different height classes.
+  for (const char* ref : {"B2:D4", "C4:E4", "F1:F9000", "A3000:T3999", "A3500:B3500"})
+    merges += std::string("<mergeCell ref=\"") + ref + "\"/>";
+  const std::string sheet =
+      R"(<worksheet><sheetData><row r="2"><c r="B2" t="inlineStr"><is><t> Master </t></is></c></row>)"
+      R"(<row r="5"><c r="A5" s="6"/><c r="B5" s="7"/><c r="C5" s="8"/><c r="D5"/></row>)"
+      R"(<row r="8"><c r="A8" s="11"/></row></sheetData><mergeCells>)" +
+      merges + R"(<mergeCell ref="A8:B9"/></mergeCells></worksheet>)";
+  auto d = openOne(sheet);
+  ASSERT_TRUE(d);
+  const XSheet& sh = *d->sheets[0];
+  const struct {
+    int r, c, merge;
+  } at[] = {{2, 2, 0},    {4, 2, 0},    {4, 3, 1},     {4, 5, 1},     {3, 4, 0},
+            {5, 2, -1},   {1, 6, 2},    {9000, 6, 2},  {9001, 6, -1}, {3000, 1, 3},
+            {3500, 1, 4}, {3500, 3, 3}, {4000, 1, -1}, {1, 1, -1}};
+  for (const auto& w : at) EXPECT_EQ(sh.mergeAt(w.r, w.c), w.merge) << cellRef(w.r, w.c);
+  EXPECT_EQ(sh.text(3, 4), "Master");
+  EXPECT_EQ(sh.text(4, 4), "");  // C4:E4 came later
+  EXPECT_EQ(sh.anchorOf(9, 2), (std::pair{8, 1}));
+  EXPECT_EQ(sh.rangeOf(5, 5), (XRange{5, 5, 5, 5}));
+  EXPECT_EQ(sh.maxR, 2000);
+  EXPECT_EQ(sh.maxC, 20);
+  const struct {
+    int r, c;
+    bool want;
+  } input[] = {{5, 1, true},  {5, 2, true}, {5, 3, false},
+               {5, 4, false}, {9, 2, true}, {7, 7, false}};
+  for (const auto& w : input) EXPECT_EQ(d->inputLike(sh, w.r, w.c), w.want) << cellRef(w.r, w.c);
+}
+
+TEST(Xlsx, FloodsStayBounded) {
+  // 200,000 merges of 20,000 cells each and a flood of "col" elements over the whole width.
+  std::string sheet = "<worksheet><cols>";
+  for (int i = 0; i < 5000; ++i) sheet += "<col min=\"1\" max=\"16384\" width=\"3\"/>";
+  sheet += "</cols><sheetData><row r=\"1\"><c r=\"A1\"><f>";
+  sheet += std::string(4 << 20, '1');
+  sheet += "</f></c></row></sheetData><mergeCells>";
+  for (int i = 0; i < 200000; ++i) sheet += "<mergeCell ref=\"A1:T1000\"/>";
+  sheet += "</mergeCells></worksheet>";
+  auto d = openOne(sheet);
+  ASSERT_TRUE(d);
+  const XSheet& sh = *d->sheets[0];
+  EXPECT_EQ(sh.merges.size(), 200000u);
+  EXPECT_EQ(sh.mergeAt(500, 20), 199999);
+  EXPECT_EQ(sh.colW.size(), 201u);
+  EXPECT_TRUE(sh.cell(1, 1)->F);
+}
+
+TEST(Xlsx, NumberTexts) {
+  const struct {
+    std::string_view v, code;
+    int fmt;
+    std::string_view want;
+  } cases[] = {{"1234.5", "#,##0.00", 200, "1,234.50"},
+               {"0.5", "0%", 9, "0.5"},
+               {"1.5", "0.00", 2, "1.5"},
+               {"-1234", "", 3, "-1,234"},
+               {"999", "", 3, "999"},
+               {"0.125", "", 4, "0.12"},
+               {"abc", "", 3, "abc"},
+               {"1e300", "", 0, std::string_view()}};
+  for (const auto& c : cases) {
+    const std::string got = fmtNumCell(c.v, c.code, c.fmt);
+    if (c.want.empty()) {
+      EXPECT_EQ(got.size(), 301u);
+    } else {
+      EXPECT_EQ(got, c.want) << c.v << " " << c.code;
+    }
+  }
+  EXPECT_EQ(commaNum("1234567.891"), "1,234,567.891");
+  XlsxDoc d;
+  const struct {
+    std::string_view v, want;
+  } serials[] = {{"45292", "01/01/2024"},  {"61", "01/03/1900"}, {"60", "28/02/1900"},
+                 {"1", "31/12/1899"},      {"0.5", "0.5"},       {"2958466", "2958466"},
+                 {"2958465", "31/12/9999"}};
+  for (const auto& s : serials) EXPECT_EQ(d.serialText(s.v, 14), s.want) << s.v;
+}
+
+// A 1x1 PNG.
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+
+TEST(Xlsx, DrawingPictures) {
+  const std::string sheet = R"(<worksheet><sheetData/><drawing r:id="rD"/></worksheet>)";
+  auto anchor = [](std::string_view kind, std::string_view embed, std::string_view from,
+                   std::string_view to = {}) {
+    std::string a = "<xdr:" + std::string(kind) + "><xdr:from>" + std::string(from) + "</xdr:from>";
+    if (!to.empty()) a += "<xdr:to>" + std::string(to) + "</xdr:to>";
+    return a + R"(<xdr:pic><xdr:blipFill><a:blip r:embed=")" + std::string(embed) +
+           R"("/></xdr:blipFill><xdr:spPr><a:xfrm><a:ext cx="952500" cy="476250"/></a:xfrm></xdr:spPr></xdr:pic></xdr:)" +
+           std::string(kind) + ">";
+  };
+  const std::string drawing =
+      "<xdr:wsDr>" +
+      anchor("twoCellAnchor", "p1",
+             "<xdr:col>1</xdr:col><xdr:colOff>9525</xdr:colOff><xdr:row>3</"
+             "xdr:row><xdr:rowOff>19050</xdr:rowOff>",
+             "<xdr:col>4</xdr:col><xdr:row>8</xdr:row>") +
+      anchor("oneCellAnchor", "p2", "<xdr:col>2</xdr:col><xdr:row>0</xdr:row>") +
+      anchor("twoCellAnchor", "p3", "<xdr:col>0</xdr:col><xdr:row>0</xdr:row>") +
+      anchor("twoCellAnchor", "p4", "<xdr:col>0</xdr:col><xdr:row>0</xdr:row>") +
+      anchor("absoluteAnchor", "p1", "") +
+      R"(<xdr:twoCellAnchor><xdr:sp/></xdr:twoCellAnchor></xdr:wsDr>)";
+  auto d =
+      openOne(sheet, {},
+              {{"xl/worksheets/_rels/sheet1.xml.rels", rels({{"rD", "../drawings/drawing1.xml"}})},
+               {"xl/drawings/drawing1.xml", drawing},
+               {"xl/drawings/_rels/drawing1.xml.rels", rels({{"p1", "../media/image1.png"},
+                                                             {"p2", "../media/photo.JPG"},
+                                                             {"p3", "../media/logo.emf"},
+                                                             {"p4", "../media/big.gif"}})},
+               {"xl/media/image1.png", kPng, true},
+               {"xl/media/photo.JPG", "jpeg", true},
+               {"xl/media/logo.emf", "emf", true},
+               {"xl/media/big.gif", std::string(307201, 'g')}});
+  ASSERT_TRUE(d);
+  const XSheet& sh = *d->sheets[0];
+  EXPECT_EQ(sh.drawing, "xl/drawings/drawing1.xml");
+  ASSERT_EQ(sh.images.size(), 2u);
+  const XImg& a = sh.images[0];
+  EXPECT_EQ((std::vector<double>{double(a.FromR), double(a.FromC), a.FromRO, a.FromCO,
+                                 double(a.ToR), double(a.ToC), a.W, a.H}),
+            (std::vector<double>{4, 2, 2, 1, 9, 5, 100, 50}));
+  EXPECT_TRUE(a.Data.starts_with("data:image/png;base64,iVBORw0KGg")) << a.Data;
+  const XImg& b = sh.images[1];
+  EXPECT_EQ((std::vector<int>{b.FromR, b.FromC, b.ToR, b.ToC}), (std::vector<int>{1, 3, 0, 0}));
+  EXPECT_EQ(b.Data, "data:image/jpeg;base64,anBlZw==");
 }
 
 }  // namespace

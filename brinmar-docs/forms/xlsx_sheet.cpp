@@ -1,0 +1,351 @@
+// Worksheet reading: cells with their display texts, sizes, merges and the row index of
+// merges, the used extent, and the pictures of the sheet's drawing.
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "forms/datefmt.h"
+#include "forms/docx.h"
+#include "forms/xlsx.h"
+#include "platform/base64.h"
+#include "platform/text.h"
+
+namespace brinmar::docs {
+namespace {
+
+// Columns one "col" element may set, and the last column of a sheet.
+constexpr int kMaxColSpan = 201, kLastCol = 16384;
+constexpr size_t kMaxPicture = 307200;
+constexpr double kEmuPerPx = 9525;
+// Serial 2958465 is 31 December 9999.
+constexpr double kMaxSerial = 2958465;
+
+bool truthy(std::string_view v) { return v == "1" || v == "true"; }
+
+// The date `days` after 30 December 1899 as yyyy-mm-dd.
+std::string serialDate(int64_t days) {
+  // Days since 1970-01-01, then the civil date (proleptic Gregorian).
+  int64_t z = days - 25569 + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int d = int(doy - (153 * mp + 2) / 5 + 1);
+  const int m = int(mp < 10 ? mp + 3 : mp - 9);
+  const int y = int(yoe + era * 400 + (m <= 2 ? 1 : 0));
+  return isoDate(y, m, d);
+}
+
+bool hasEdge(const XStyle& st) {
+  return !st.BL.empty() || !st.BR.empty() || !st.BT.empty() || !st.BB.empty();
+}
+
+double numOr(std::string_view s, double dflt) { return number(trimSpace(s)).value_or(dflt); }
+
+std::string_view mimeOf(std::string_view path) {
+  const std::string_view file = path.substr(path.rfind('/') + 1);
+  const size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  const std::string ext = asciiLower(file.substr(dot));
+  if (ext == ".png") return "image/png";
+  if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+  if (ext == ".gif") return "image/gif";
+  return {};
+}
+
+// Row, column and offsets of one anchor corner ("xdr:from", "xdr:to").
+void corner(const XNode* n, int& r, int& c, double& ro, double& co) {
+  if (!n) return;
+  auto val = [n](std::string_view name) {
+    const XNode* k = n->child(name);
+    return k ? numOr(k->text, 0) : 0.0;
+  };
+  r = int(std::trunc(val("xdr:row"))) + 1;
+  c = int(std::trunc(val("xdr:col"))) + 1;
+  ro = val("xdr:rowOff") / kEmuPerPx;
+  co = val("xdr:colOff") / kEmuPerPx;
+}
+
+}  // namespace
+
+std::string commaNum(std::string_view s) {
+  std::string sign;
+  if (s.starts_with('-')) {
+    sign = "-";
+    s.remove_prefix(1);
+  }
+  const size_t dot = s.find('.');
+  const std::string_view whole = s.substr(0, dot);
+  std::string out = sign;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) out += ',';
+    out += whole[i];
+  }
+  if (dot != std::string_view::npos) out += s.substr(dot);
+  return out;
+}
+
+std::string fmtNumCell(std::string_view v, std::string_view code, int numFmt) {
+  const auto n = number(trimSpace(v));
+  if (!n) return std::string(v);
+  std::string buf(400, '\0');
+  auto put = [&](auto... how) {
+    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), *n, how...);
+    return ec == std::errc{} ? std::string(buf.data(), end) : std::string(v);
+  };
+  if (numFmt == 3 || numFmt == 4 || code.find("#,##0") != std::string_view::npos) {
+    int d = numFmt == 4 ? 2 : 0;
+    if (const size_t dot = code.find('.'); dot != std::string_view::npos) {
+      const std::string_view dec = code.substr(dot, code.find(';', dot) - dot);
+      d = int(std::count(dec.begin(), dec.end(), '0'));
+    }
+    buf.resize(400 + size_t(d));
+    return commaNum(put(std::chars_format::fixed, d));
+  }
+  if (*n == std::trunc(*n) && std::fabs(*n) < 1e15) return put(std::chars_format::fixed, 0);
+  return put(std::chars_format::fixed);
+}
+
+std::string XlsxDoc::serialText(std::string_view v, int numFmt) const {
+  const auto n = number(trimSpace(v));
+  if (!n || *n < 1 || *n > kMaxSerial) return std::string(v);
+  std::string style = dateStyleOfFmt(numFmt);
+  if (style.empty()) style = "dd/mm/yyyy";
+  return fmtDateStyle(serialDate(int64_t(std::floor(*n))), style);
+}
+
+bool XlsxDoc::hasStyleBorder(int s) const { return hasEdge(style(s)); }
+
+bool XlsxDoc::inputLike(const XSheet& sh, int r, int c) const {
+  const XRange g = sh.rangeOf(r, c);
+  for (const auto& [pr, pc] : {std::pair{g.R1, g.C1}, std::pair{r, c}, std::pair{g.R2, g.C2}}) {
+    const XCell* cell = sh.cell(pr, pc);
+    if (!cell) continue;
+    const XStyle& st = style(cell->S);
+    if (hasEdge(st) || (!st.Fill.empty() && !equalFoldASCII(st.Fill, "FFFFFF"))) return true;
+  }
+  return false;
+}
+
+void XSheet::indexMerges() {
+  mergeRows_.assign(16, {});
+  mergeClasses_ = 0;
+  std::vector<std::pair<int, int>> spans;
+  spans.reserve(merges.size());
+  for (size_t i = 0; i < merges.size(); ++i) {
+    const XRange& g = merges[i];
+    const int k = std::bit_width(unsigned(g.R2 - g.R1 + 1)) - 1;
+    mergeRows_[size_t(k)][g.R1 >> k].push_back(int(i));
+    mergeClasses_ |= 1u << k;
+    spans.emplace_back(g.R1, g.R2);
+  }
+  std::sort(spans.begin(), spans.end());
+  mergedSpans_.clear();
+  for (const auto& s : spans) {
+    if (!mergedSpans_.empty() && s.first <= mergedSpans_.back().second + 1) {
+      mergedSpans_.back().second = std::max(mergedSpans_.back().second, s.second);
+    } else {
+      mergedSpans_.push_back(s);
+    }
+  }
+  mergedRow_.assign(kMaxSheetRows + 1, false);
+  for (const auto& [a, b] : mergedSpans_) {
+    if (a > kMaxSheetRows) break;
+    for (int r = a; r <= std::min(b, kMaxSheetRows); ++r) mergedRow_[size_t(r)] = true;
+  }
+}
+
+int XSheet::mergeAt(int r, int c) const {
+  if (mergeClasses_ == 0 || r < 1) return -1;
+  if (r <= kMaxSheetRows) {
+    if (!mergedRow_[size_t(r)]) return -1;
+  } else {
+    const auto it = std::upper_bound(mergedSpans_.begin(), mergedSpans_.end(),
+                                     std::pair{r, std::numeric_limits<int>::max()});
+    if (it == mergedSpans_.begin() || std::prev(it)->second < r) return -1;
+  }
+  int best = -1;
+  for (uint32_t bits = mergeClasses_; bits;) {
+    const int k = std::countr_zero(bits);
+    bits &= bits - 1;
+    const auto& buckets = mergeRows_[size_t(k)];
+    for (int b = (r >> k) - 2; b <= (r >> k); ++b) {
+      const auto it = buckets.find(b);
+      if (it == buckets.end()) continue;
+      for (const int i : it->second) {
+        const XRange& g = merges[size_t(i)];
+        if (i > best && g.R1 <= r && r <= g.R2 && g.C1 <= c && c <= g.C2) best = i;
+      }
+    }
+  }
+  return best;
+}
+
+std::pair<int, int> XSheet::anchorOf(int r, int c) const {
+  const int i = mergeAt(r, c);
+  return i < 0 ? std::pair{r, c} : std::pair{merges[size_t(i)].R1, merges[size_t(i)].C1};
+}
+
+XRange XSheet::rangeOf(int r, int c) const {
+  const int i = mergeAt(r, c);
+  return i < 0 ? XRange{r, c, r, c} : merges[size_t(i)];
+}
+
+std::string XSheet::text(int r, int c) const {
+  const auto [ar, ac] = anchorOf(r, c);
+  const XCell* cl = cell(ar, ac);
+  return cl ? std::string(trimSpace(cl->Text)) : std::string();
+}
+
+bool XlsxDoc::parseSheet(XSheet& sh) {
+  (void)pkg.read(sh.Part);  // unpacks it into the cache when it is not there yet
+  const auto it = pkg.data.find(sh.Part);
+  if (it == pkg.data.end()) return false;
+  sh.src = std::move(pkg.data.extract(it).mapped());
+  auto tree = parseXSpan(sh.src);
+  if (!tree) return false;
+  sh.tree = std::move(*tree);
+  sh.root = &sh.tree.root();
+  sh.sheetData = sh.root->find("sheetData");
+  if (!sh.sheetData) return false;
+
+  if (const XNode* f = sh.root->find("sheetFormatPr")) {
+    if (const double w = numOr(f->attr("defaultColWidth"), 0); w > 0) sh.defColW = w;
+    if (const double h = numOr(f->attr("defaultRowHeight"), 0); h > 0) sh.defRowH = h;
+  }
+  if (const XNode* cols = sh.root->find("cols")) {
+    for (const XNode* col : cols->kids) {
+      if (col->name != "col") continue;
+      const int lo = intOf(col->attr("min")).value_or(0), hi = intOf(col->attr("max")).value_or(0);
+      if (lo < 1 || hi < lo || lo > kLastCol) continue;
+      const auto width = number(col->attr("width"));
+      const auto st = intOf(col->attr("style"));
+      const bool hidden = truthy(col->attr("hidden"));
+      const int last = std::min({hi, lo + kMaxColSpan - 1, kLastCol});
+      for (int i = lo; i <= last; ++i) {
+        if (width) sh.colW[i] = *width;
+        if (st) sh.colStyle[i] = *st;
+        if (hidden) sh.hidC[i] = true;
+      }
+    }
+  }
+
+  int nextRow = 1;
+  for (const XNode* row : sh.sheetData->kids) {
+    if (row->name != "row") continue;
+    const int given = intOf(row->attr("r")).value_or(0);
+    const int n = given > 0 ? given : nextRow;
+    nextRow = n + 1;
+    sh.rows[n] = row;
+    if (const auto ht = number(row->attr("ht"))) sh.rowH[n] = *ht;
+    if (truthy(row->attr("hidden"))) sh.hidR[n] = true;
+    auto& rowCells = sh.cells[n];
+    int nextCol = 1;
+    for (const XNode* c : row->kids) {
+      if (c->name != "c") continue;
+      const int rc = parseRef(c->attr("r")).second;
+      const int col = rc != 0 ? rc : nextCol;
+      nextCol = col + 1;
+      XCell x{
+          .R = n, .C = col, .S = intOf(c->attr("s")).value_or(0), .T = std::string(c->attr("t"))};
+      x.Node = c;
+      for (const XNode* k : c->kids) {
+        if (k->name == "v" && x.V.empty()) x.V = k->text;
+        if (k->name == "f") x.F = true;
+      }
+      const XStyle& st = style(x.S);
+      if (x.T == "b") {
+        x.Text = x.V == "1" ? "TRUE" : "FALSE";
+      } else if (x.T == "e" || x.T == "str") {
+        x.Text = x.V;
+      } else if (x.T == "s") {
+        const auto i = intOf(trimSpace(x.V));
+        if (i && *i >= 0 && size_t(*i) < ss.size()) x.Text = ss[size_t(*i)];
+      } else if (x.T == "inlineStr") {
+        if (const XNode* is = c->child("is")) {
+          x.Text = siText(*is);
+          x.Rich = is->child("r") != nullptr;
+        }
+      } else if (!x.V.empty()) {
+        if (isDateFmt(st.NumFmt)) {
+          x.Text = serialText(x.V, st.NumFmt);
+          x.Date = true;
+          samples.push_back(x.Text);
+        } else {
+          const auto code = numFmts.find(st.NumFmt);
+          x.Text =
+              fmtNumCell(x.V, code == numFmts.end() ? std::string_view() : code->second, st.NumFmt);
+          x.Num = true;
+        }
+      }
+      if (!x.Text.empty() || hasEdge(st) || !st.Fill.empty()) {
+        sh.maxR = std::max(sh.maxR, n);
+        sh.maxC = std::max(sh.maxC, col);
+      }
+      rowCells.insert_or_assign(col, std::move(x));
+    }
+  }
+
+  if (const XNode* mc = sh.root->find("mergeCells")) {
+    for (const XNode* m : mc->kids) {
+      if (m->name != "mergeCell") continue;
+      const XRange g = parseRange(m->attr("ref"));
+      if (g.R1 < 1 || g.C1 < 1 || g.R2 < g.R1 || g.C2 < g.C1 ||
+          int64_t(g.R2 - g.R1 + 1) * int64_t(g.C2 - g.C1 + 1) > kMaxMergeCells)
+        continue;
+      sh.merges.push_back(g);
+      sh.maxR = std::max(sh.maxR, g.R2);
+      sh.maxC = std::max(sh.maxC, g.C2);
+    }
+  }
+  sh.indexMerges();
+  sh.maxR = std::min(sh.maxR, kMaxSheetRows);
+  sh.maxC = std::min(sh.maxC, kMaxSheetCols);
+  parseDrawing(sh);
+  return true;
+}
+
+void XlsxDoc::parseDrawing(XSheet& sh) {
+  const XNode* dr = sh.root->find("drawing");
+  if (!dr) return;
+  const auto rels = relMap(pkg.read(sh.Rels), dirOf(sh.Part));
+  const auto target = rels.find(std::string(dr->attr("r:id")));
+  if (target == rels.end()) return;
+  sh.drawing = target->second;
+  const std::string_view src = pkg.read(sh.drawing);
+  if (src.empty()) return;
+  auto tree = parseXSpan(src);
+  if (!tree) return;
+  const XNode* ws = tree->root().find("xdr:wsDr");
+  if (!ws) return;
+  const auto pics = relMap(pkg.read(relsOf(sh.drawing)), dirOf(sh.drawing));
+  for (const XNode* a : ws->kids) {
+    if (a->name != "xdr:twoCellAnchor" && a->name != "xdr:oneCellAnchor") continue;
+    const XNode* blip = a->find("a:blip");
+    if (!blip) continue;
+    const auto pic = pics.find(std::string(blip->attr("r:embed")));
+    if (pic == pics.end()) continue;
+    const std::string_view mime = mimeOf(pic->second);
+    if (mime.empty()) continue;
+    const auto entry = std::find_if(pkg.files.begin(), pkg.files.end(),
+                                    [&](const ZipEntry& f) { return f.name == pic->second; });
+    if (entry == pkg.files.end() || entry->usize == 0 || entry->usize > kMaxPicture) continue;
+    auto bytes = pkg.unpack(*entry);
+    if (!bytes || bytes->empty() || bytes->size() > kMaxPicture) continue;
+    XImg img;
+    corner(a->child("xdr:from"), img.FromR, img.FromC, img.FromRO, img.FromCO);
+    corner(a->child("xdr:to"), img.ToR, img.ToC, img.ToRO, img.ToCO);
+    if (const XNode* ext = a->find("a:ext")) {
+      img.W = numOr(ext->attr("cx"), 0) / kEmuPerPx;
+      img.H = numOr(ext->attr("cy"), 0) / kEmuPerPx;
+    }
+    img.Data = "data:" + std::string(mime) + ";base64," + base64Encode(*bytes);
+    sh.images.push_back(std::move(img));
+  }
+}
+
+}  // namespace brinmar::docs
