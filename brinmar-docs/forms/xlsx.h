@@ -209,6 +209,12 @@ class XlsxDoc : public Layout {
   void detect();
   void detectFields(int si, XSheet& sh, XCellSet& used);
   void detectTables(int si, XSheet& sh, XCellSet& used);
+  // A waste grid under header row r (candidate columns and their texts): its blanks become
+  // fields and its cells are claimed; false when the row heads no grid with a blank.
+  bool tryWaste(int si, XSheet& sh, int r, const std::vector<int>& cols,
+                const std::vector<std::string>& texts, XCellSet& used);
+  // Whether every cell of row r from c1 to c2 (a merge's top-left standing for it) has a border.
+  bool rowBordered(const XSheet& sh, int r, int c1, int c2) const;
   // The heading in force above the row, or empty.
   std::string sectionAt(const XSheet& sh, int row) const;
 

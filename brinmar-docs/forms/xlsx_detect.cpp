@@ -1,9 +1,285 @@
-// Field detection on Excel sheets.
+// Field detection on Excel sheets: the title, label cells paired with their blanks, blanks
+// inside labels, check-box options, yes/no prompts and section headings.
 
+#include <algorithm>
+
+#include "forms/datefmt.h"
+#include "forms/docx_table.h"
 #include "forms/xlsx.h"
+#include "platform/regex.h"
+#include "platform/text.h"
 
 namespace brinmar::docs {
+namespace {
 
-void XlsxDoc::detect() {}
+constexpr std::u32string_view kBoxChars = U"☐☒☑□■▢✓✔✗✘";
+
+const Regex& letterRe() {
+  static const Regex re(R"(\pL)");
+  return re;
+}
+
+const Regex& boxOptRe() {
+  static const Regex re(R"([☐☒☑□■▢]\s*([^☐☒☑□■▢]+))");
+  return re;
+}
+
+// Byte offset of the first check-box character, npos for none.
+size_t firstBox(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const size_t at = i;
+    if (kBoxChars.find(nextRune(s, i)) != std::u32string_view::npos) return at;
+  }
+  return std::string_view::npos;
+}
+
+bool hasBreak(std::string_view s) { return s.find('\n') != std::string_view::npos; }
+
+std::string oneLine(std::string_view s) {
+  std::string out(s);
+  std::replace(out.begin(), out.end(), '\n', ' ');
+  return out;
+}
+
+// Whether more than 70% of the letters are capitals (letters: runes with two cases).
+bool mostlyCapitals(std::string_view t) {
+  int letters = 0, caps = 0;
+  for (size_t i = 0; i < t.size();) {
+    const size_t at = i;
+    nextRune(t, i);
+    const std::string_view r = t.substr(at, i - at);
+    const std::string up = toUpper(r);
+    if (up == toLower(r)) continue;
+    ++letters;
+    if (up == r) ++caps;
+  }
+  return letters > 0 && caps > 0.7 * letters;
+}
+
+// The field pass over one sheet.
+struct FieldPass {
+  XlsxDoc& d;
+  int si;
+  XSheet& sh;
+  const XCellSet& used;
+  XCellSet taken;
+  int nRight = 0, nBelow = 0;
+
+  struct Free {
+    bool free = false, yn = false;
+  };
+
+  bool isTaken(int r, int c) const { return taken.contains(cellKey(r, c)); }
+
+  const XCell* label(int r, int c) const {
+    const XCell* x = sh.cell(r, c);
+    if (!x || x->Num || x->Date || x->F) return nullptr;
+    const std::string_view t = trimSpace(x->Text);
+    if (!labelLike(t) || isPlaceholder(t) || xNotLabel(t)) return nullptr;
+    return x;
+  }
+
+  Free freeAt(int r, int c) const {
+    if (r < 1 || c < 1 || used.contains(cellKey(r, c))) return {};
+    const auto [ar, ac] = sh.anchorOf(r, c);
+    if (isTaken(ar, ac)) return {};
+    if (const XCell* a = sh.cell(ar, ac); a && a->F) return {};
+    const std::string t = sh.text(r, c);
+    if (!t.empty() && yesNoRe().search(t)) return {true, true};
+    return {isPlaceholder(t), false};
+  }
+
+  // A label cell that is the top-left of its area and free of tables, or null.
+  const XCell* labelAt(int r, int c) const {
+    if (used.contains(cellKey(r, c)) || sh.anchorOf(r, c) != std::pair{r, c}) return nullptr;
+    return label(r, c);
+  }
+
+  void vote() {
+    for (int r = 1; r <= sh.maxR; ++r) {
+      const auto row = sh.cells.find(r);
+      if (row == sh.cells.end()) continue;
+      for (const auto& [c, x] : row->second) {
+        if (c > sh.maxC) break;
+        if (!labelAt(r, c)) continue;
+        const XRange g = sh.rangeOf(r, c);
+        if (freeAt(r, g.C2 + 1).free && d.inputLike(sh, r, g.C2 + 1)) {
+          ++nRight;
+        } else if (freeAt(g.R2 + 1, c).free && d.inputLike(sh, g.R2 + 1, c)) {
+          ++nBelow;
+        }
+      }
+    }
+  }
+
+  void add(FieldSpec f, XAnchor a) {
+    f.id = "x" + std::to_string(si) + ":" + cellRef(a.R, a.C);
+    if (d.anchors.contains(f.id)) return;
+    f.where = sh.Name + "!" + cellRef(a.R, a.C);
+    f.section = d.sectionAt(sh, a.LR);
+    a.Sheet = si;
+    taken.insert(cellKey(a.R, a.C));
+    d.anchors.emplace(f.id, std::move(a));
+    d.fspecs.push_back(std::move(f));
+  }
+
+  void inlineBlank(int r, int c, std::string_view t) {
+    const auto run = fillerRe().find(t);
+    const std::string label = cleanLabel(t.substr(0, run->pos()));
+    if (!labelLike(label)) return;
+    add({.id = {}, .label = label, .hint = detectDateStyle(label)},
+        {.R = r, .C = c, .Mode = "inline", .LR = r, .LC = c});
+  }
+
+  void boxes(int r, int c, std::string_view t) {
+    std::vector<std::string> opts;
+    for (const Match& m : boxOptRe().findAll(t)) {
+      const std::string_view o = trimSpace(m[1]);
+      if (!o.empty()) opts.emplace_back(o);
+    }
+    if (opts.empty()) return;
+    std::string lbl;
+    const auto [m, lc] = c > 1 ? sh.anchorOf(r, c - 1) : std::pair{0, 0};
+    const XCell* left = c > 1 ? label(m, lc) : nullptr;
+    if (left && !isTaken(m, lc) && firstBox(left->Text) == std::string_view::npos) {
+      lbl = cleanLabel(left->Text);
+    } else if (const size_t at = firstBox(t); at > 0) {
+      lbl = cleanLabel(t.substr(0, at));
+    }
+    FieldSpec f{.id = {}, .label = lbl};
+    if (opts.size() == 1) {
+      f.kind = "check";
+      if (!labelLike(f.label)) f.label = cleanLabel(opts[0]);
+    } else {
+      f.kind = "choice";
+      f.opts = opts;
+      if (!labelLike(f.label)) f.label = joined(opts, " / ");
+    }
+    add(std::move(f), {.R = r, .C = c, .Mode = "box", .LR = r, .LC = c, .Opts = opts});
+  }
+
+  void paired(int r, int c, std::string_view t, std::pair<int, int> in, bool yn) {
+    FieldSpec f{.id = {}, .label = cleanLabel(oneLine(t))};
+    if (!labelLike(f.label)) return;
+    XAnchor a{.R = in.first, .C = in.second, .Mode = yn ? "yesno" : "cell", .LR = r, .LC = c};
+    if (yn) {
+      f.kind = "choice";
+      f.opts = a.Opts = {"Yes", "No"};
+    }
+    f.hint = detectDateStyle(f.label);
+    if (const XCell* x = sh.cell(in.first, in.second)) {
+      const int fmt = d.style(x->S).NumFmt;
+      if (d.isDateFmt(fmt)) {
+        if (const std::string s = d.dateStyleOfFmt(fmt); !s.empty()) f.hint = "xls:" + s;
+      }
+    }
+    add(std::move(f), std::move(a));
+  }
+
+  void heading(int r, const XRange& g, std::string_view t, const XStyle& st) {
+    if (r <= 1 || t.ends_with(':') || hasBreak(t) || runeCount(t) > 90) return;
+    if (!st.Bold && st.Fill.empty() && !mostlyCapitals(t)) return;
+    std::string text = cleanLabel(t);
+    if (text == d.titleText) return;
+    sh.heads.push_back({.R = r, .C1 = g.C1, .C2 = g.C2, .Text = std::move(text)});
+  }
+
+  void decide(int r, int c, const XCell& x) {
+    const std::string_view t = trimSpace(x.Text);
+    const XStyle& st = d.style(x.S);
+    const XRange g = sh.rangeOf(r, c);
+    if (mayHoldFiller(t)) {
+      if (const auto run = fillerRe().find(t)) {
+        if (letterRe().search(fillerRe().replaceAll(t, ""))) return inlineBlank(r, c, t);
+      }
+    }
+    if (firstBox(t) != std::string_view::npos) return boxes(r, c, t);
+    if (const Free right = freeAt(r, g.C2 + 1);
+        right.free && (right.yn || t.ends_with(':') || d.inputLike(sh, r, g.C2 + 1)))
+      return paired(r, c, t, sh.anchorOf(r, g.C2 + 1), right.yn);
+    if (const Free below = freeAt(g.R2 + 1, c);
+        below.free && (below.yn || d.inputLike(sh, g.R2 + 1, c)) && !t.ends_with('?') &&
+        (below.yn || nBelow > nRight || (!st.Bold && st.Fill.empty())))
+      return paired(r, c, t, sh.anchorOf(g.R2 + 1, c), below.yn);
+    heading(r, g, t, st);
+  }
+
+  void run() {
+    vote();
+    for (int r = 1; r <= sh.maxR; ++r) {
+      const auto row = sh.cells.find(r);
+      if (row == sh.cells.end()) continue;
+      for (const auto& [c, x] : row->second) {
+        if (c > sh.maxC) break;
+        if (isTaken(r, c) || !labelAt(r, c)) continue;
+        decide(r, c, x);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+bool xNotLabel(std::string_view s) {
+  if (runeCount(s) > 120) return true;
+  int words = 0;
+  bool in = false;
+  for (size_t i = 0; i < s.size();) {
+    const bool space = isUnicodeSpace(nextRune(s, i));
+    if (!space && !in) ++words;
+    in = !space;
+  }
+  return words > 12 && trimSpace(s).ends_with('.');
+}
+
+std::string XlsxDoc::sectionAt(const XSheet& sh, int row) const {
+  for (auto it = sh.heads.rbegin(); it != sh.heads.rend(); ++it) {
+    if (it->R < row) return it->Text;
+  }
+  return {};
+}
+
+void XlsxDoc::detectFields(int si, XSheet& sh, XCellSet& used) {
+  FieldPass pass{.d = *this, .si = si, .sh = sh, .used = used, .taken = {}};
+  pass.run();
+  std::stable_sort(fspecs.begin(), fspecs.end(), [this](const FieldSpec& a, const FieldSpec& b) {
+    const XAnchor &x = anchors.at(a.id), &y = anchors.at(b.id);
+    return std::tie(x.Sheet, x.LR, x.LC) < std::tie(y.Sheet, y.LR, y.LC);
+  });
+}
+
+void XlsxDoc::detect() {
+  for (size_t si = 0; si < sheets.size(); ++si) {
+    XSheet& sh = *sheets[si];
+    if (sh.Hidden) continue;
+    if (titleText.empty()) {
+      std::string fallback;
+      for (int r = 1; r <= std::min(sh.maxR, 8) && titleText.empty(); ++r) {
+        const auto row = sh.cells.find(r);
+        if (row == sh.cells.end()) continue;
+        for (const auto& [c, x] : row->second) {
+          if (c > sh.maxC) break;
+          const std::string_view t = trimSpace(x.Text);
+          if (!labelLike(t) || (mayHoldFiller(t) && fillerRe().search(t)) || hasBreak(t)) continue;
+          if (fallback.empty()) fallback = t;
+          const XStyle& st = style(x.S);
+          if ((st.Bold || st.Size >= 13) && runeCount(t) >= 6) {
+            titleText = cleanLabel(t);
+            break;
+          }
+        }
+      }
+      if (titleText.empty()) titleText = cleanLabel(fallback);
+    }
+    XCellSet used;
+    const size_t firstTable = tspecs.size();
+    detectTables(int(si), sh, used);
+    detectFields(int(si), sh, used);
+    for (size_t i = firstTable; i < tspecs.size(); ++i)
+      tspecs[i].title = sectionAt(sh, tanch.at(tspecs[i].id).Head);
+  }
+  for (size_t i = 0; i < fspecs.size(); ++i) fspecs[i].order = int(i);
+  for (size_t i = 0; i < tspecs.size(); ++i) tspecs[i].order = int(fspecs.size() + i);
+}
 
 }  // namespace brinmar::docs

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "forms/testzip.h"
+#include "platform/text.h"
 
 namespace brinmar::docs {
 namespace {
@@ -535,6 +536,222 @@ TEST(Xlsx, DrawingPictures) {
   const XImg& b = sh.images[1];
   EXPECT_EQ((std::vector<int>{b.FromR, b.FromC, b.ToR, b.ToC}), (std::vector<int>{1, 3, 0, 0}));
   EXPECT_EQ(b.Data, "data:image/jpeg;base64,anBlZw==");
+}
+
+// An inline-string cell, a style given after "|" ("A3|6"), and an empty styled cell ("B4|6").
+std::string cells(const std::vector<std::pair<std::string, std::string>>& cs) {
+  std::map<int, std::string> rows;
+  for (const auto& [at, text] : cs) {
+    const size_t bar = at.find('|');
+    const std::string ref = at.substr(0, bar);
+    const std::string st = bar == std::string::npos ? "" : " s=\"" + at.substr(bar + 1) + "\"";
+    rows[parseRef(ref).first] +=
+        "<c r=\"" + ref + "\"" + st +
+        (text.empty() ? "/>" : " t=\"inlineStr\"><is><t>" + text + "</t></is></c>");
+  }
+  std::string out = "<worksheet><sheetData>";
+  for (const auto& [r, xml] : rows) out += "<row r=\"" + std::to_string(r) + "\">" + xml + "</row>";
+  return out + "</sheetData></worksheet>";
+}
+
+// One line per field: id, where, kind, label, options, mode, label cell, section, hint.
+std::vector<std::string> fieldLines(const XlsxDoc& d) {
+  std::vector<std::string> out;
+  for (const FieldSpec& f : d.fspecs) {
+    const XAnchor& a = d.anchors.at(f.id);
+    std::string line = f.id + " " + f.where + " " + f.kind + " '" + f.label + "'";
+    if (!f.opts.empty()) line += " [" + joined(f.opts, ",") + "]";
+    line += " " + a.Mode + "@" + cellRef(a.LR, a.LC);
+    if (!f.section.empty()) line += " §" + f.section;
+    if (!f.hint.empty()) line += " ~" + f.hint;
+    if (!f.keyHint.empty()) line += " =" + f.keyHint;
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST(Xlsx, DetectsFields) {
+  const std::string arrival = cells({
+      {"A1|9", "Pre-arrival notification"},
+      {"A3", "Name of vessel:"},
+      {"B3", ""},
+      {"A4", "Port of registry"},
+      {"B4|6", ""},
+      {"A5", "Name ________"},
+      {"A6", "________ days"},
+      {"A7", "Ballast ☐ Laden ☐"},
+      {"A8", "☐ Ballast ☐ Laden"},
+      {"A9", "Any stowaways?"},
+      {"B9", "Yes / No"},
+      {"A10", "CARGO DETAILS"},
+      {"A11", "ETA date:"},
+      {"B11|1", ""},
+      {"A13", "Agent"},
+      {"A14|11", ""},
+      {"A16", "Please make sure that every answer on this form is complete and true."},
+      {"B16|6", ""},
+      {"A17", "Remarks?"},
+      {"A18|6", ""},
+  });
+  // A bold label with a box below it takes the box only where more labels look down.
+  const std::string tie = cells({{"A2|9", "Remarks"},
+                                 {"A3|6", ""},
+                                 {"C2", "Cargo"},
+                                 {"C3|6", ""},
+                                 {"E2", "Flag"},
+                                 {"F2|6", ""},
+                                 {"G2", "Call sign"},
+                                 {"H2|6", ""}});
+  const std::string below = cells({{"A2|9", "Remarks"},
+                                   {"A3|6", ""},
+                                   {"C2", "Cargo"},
+                                   {"C3|6", ""},
+                                   {"E2", "Flag"},
+                                   {"F2|6", ""}});
+  auto d = openXLSX(workbook({{"Arrival", arrival},
+                              {"!Secret", cells({{"A1", "Owner:"}, {"B1|6", ""}})},
+                              {"Tie", tie},
+                              {"Below", below}}));
+  ASSERT_TRUE(d) << d.error().text();
+  EXPECT_EQ((*d)->titleText, "Pre-arrival notification");
+  const std::vector<std::string> want = {
+      "x0:B3 Arrival!B3 text 'Name of vessel' cell@A3",
+      "x0:B4 Arrival!B4 text 'Port of registry' cell@A4",
+      "x0:A5 Arrival!A5 text 'Name' inline@A5",
+      "x0:A7 Arrival!A7 check 'Ballast' box@A7",
+      "x0:A8 Arrival!A8 choice 'Ballast / Laden' [Ballast,Laden] box@A8",
+      "x0:B9 Arrival!B9 choice 'Any stowaways?' [Yes,No] yesno@A9",
+      "x0:B11 Arrival!B11 text 'ETA date' cell@A11 §CARGO DETAILS ~xls:dd/mm/yyyy",
+      "x0:A14 Arrival!A14 text 'Agent' cell@A13 §CARGO DETAILS",
+  };
+  std::vector<std::string> got = fieldLines(**d);
+  ASSERT_GE(got.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 8), want);
+  // The hidden sheet counts in the ids; on "Tie" the bold A2 becomes a heading instead.
+  EXPECT_EQ(std::vector<std::string>(got.begin() + 8, got.end()),
+            (std::vector<std::string>{
+                "x2:C3 Tie!C3 text 'Cargo' cell@C2",
+                "x2:F2 Tie!F2 text 'Flag' cell@E2",
+                "x2:H2 Tie!H2 text 'Call sign' cell@G2",
+                "x3:A3 Below!A3 text 'Remarks' cell@A2",
+                "x3:C3 Below!C3 text 'Cargo' cell@C2",
+                "x3:F2 Below!F2 text 'Flag' cell@E2",
+            }));
+  const XAnchor& box = (*d)->anchors.at("x0:A7");
+  EXPECT_EQ(box.Opts, (std::vector<std::string>{"Laden"}));
+  ASSERT_EQ((*d)->sheets[2]->heads.size(), 1u);
+  EXPECT_EQ((*d)->sheets[2]->heads[0].Text, "Remarks");
+  for (size_t i = 0; i < (*d)->fspecs.size(); ++i) EXPECT_EQ((*d)->fspecs[i].order, int(i));
+  const struct {
+    std::string s;
+    bool prose;
+  } prose[] = {{"Name of vessel", false},
+               {"Please make sure that every answer on this form is complete and true.", true},
+               {"Please make sure that every answer on this form is complete and true", false},
+               {std::string(121, 'a'), true}};
+  for (const auto& p : prose) EXPECT_EQ(xNotLabel(p.s), p.prose) << p.s;
+}
+
+TEST(Xlsx, DetectsTables) {
+  const std::string crew = cells({
+      {"A1|9", "Crew list of the vessel"},
+      {"A2|9", "CREW"},
+      {"A3|11", "No."},
+      {"B3|11", "Family name"},
+      {"C3|11", "Given names"},
+      {"D3|11", "Rank"},
+      {"E3|11", "Nationality"},
+      {"A4|11", "1"},
+      {"B4|11", ""},
+      {"C4|11", ""},
+      {"D4|11", ""},
+      {"E4|11", ""},
+      {"A5|11", "2."},
+      {"B5|11", ""},
+      {"C5|11", ""},
+      {"D5|11", ""},
+      {"E5|11", ""},
+      {"A6|11", "3"},
+      {"B6|11", ""},
+      {"C6|11", ""},
+      {"D6|11", ""},
+      {"E6|11", ""},
+      {"A7|11", "4"},
+      {"B7|11", ""},
+      {"C7|11", ""},
+      {"D7|11", ""},
+      {"E7|11", ""},
+      {"A8|11", "10"},
+      {"B8|11", ""},
+      {"C8|11", ""},
+      {"D8|11", ""},
+      {"E8|11", ""},
+      {"A9|11", "6"},
+      {"B9|11", ""},
+      {"C9|11", ""},
+      {"D9", ""},
+      {"E9|11", ""},
+      {"A11", "Master:"},
+  });
+  const std::string waste = cells({
+      {"A2|11", "Type of waste"},
+      {"B2|11", "To be delivered"},
+      {"C2|11", "Maximum dedicated storage capacity"},
+      {"D2|11", "Amount retained on board"},
+      {"A3|11", "Oily bilge water"},
+      {"B3|11", ""},
+      {"C3|11", "30"},
+      {"D3|11", ""},
+      {"A4|11", "MARPOL Annex V"},
+      {"B4|11", ""},
+      {"C4|11", ""},
+      {"D4|11", ""},
+      {"A5|11", "Plastics"},
+      {"B5|11", ""},
+      {"C5|11", "2"},
+      {"D5|11", "1"},
+      {"A7|11", "Sewage"},
+      {"B7|11", ""},
+      {"C7|11", "5"},
+      {"D7|11", "x"},
+      {"A10|11", "Sewage"},
+      {"B10|11", "1"},
+      // Every measure filled: no grid, and the rows stay free.
+      {"A20|11", "Type of waste"},
+      {"B20|11", "To be delivered"},
+      {"C20|11", "Amount retained on board"},
+      {"A21|11", "Garbage"},
+      {"B21|11", "1"},
+      {"C21|11", "2"},
+  });
+  auto d = openXLSX(workbook({{"Crew", crew}, {"Waste", waste}}));
+  ASSERT_TRUE(d) << d.error().text();
+  const XlsxDoc& x = **d;
+  ASSERT_EQ(x.tspecs.size(), 1u);
+  const TableSpec& t = x.tspecs[0];
+  EXPECT_EQ(t.id, "t0");
+  EXPECT_EQ(t.kind, "crew");
+  EXPECT_EQ(t.title, "CREW");
+  EXPECT_EQ(t.rows, 5);
+  EXPECT_EQ(t.where, "Crew!A3");
+  EXPECT_EQ(t.headers,
+            (std::vector<std::string>{"No.", "Family name", "Given names", "Rank", "Nationality"}));
+  const XTabAnchor& ta = x.tanch.at("t0");
+  EXPECT_EQ((std::vector<int>{ta.Sheet, ta.Head, ta.First, ta.Last}),
+            (std::vector<int>{0, 3, 4, 8}));
+  EXPECT_EQ(ta.Cols, (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(t.order, int(x.fspecs.size()));
+  EXPECT_EQ(fieldLines(x),
+            (std::vector<std::string>{
+                // Row 9 lacks a border in D and ends the table; its cells are free again.
+                "x0:B11 Crew!B11 text 'Master' cell@A11 §CREW",
+                "x1:B3 Waste!B3 text 'Oily bilge water — To be delivered' cell@A3 "
+                "=waste.oily_bilge.deliver",
+                "x1:D3 Waste!D3 text 'Oily bilge water — Amount retained on board' cell@A3 "
+                "=waste.oily_bilge.rob",
+                "x1:B5 Waste!B5 text 'Plastics — To be delivered' cell@A5 =waste.garb_a.deliver",
+                "x1:B7 Waste!B7 text 'Sewage — To be delivered' cell@A7 =waste.sewage.deliver",
+            }));
 }
 
 }  // namespace
