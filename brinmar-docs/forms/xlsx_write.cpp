@@ -55,31 +55,61 @@ int numFmtAt(const XlsxDoc& d, const XSheet& sh, int r, int c) {
   return it == sh.colStyle.end() ? 0 : d.style(it->second).NumFmt;
 }
 
-XWrite typed(const XlsxDoc& d, const XSheet& sh, int r, int c, std::string_view type,
+// Whether dates written in the style put the month first ("m/d/yyyy").
+bool monthFirst(std::string_view style) {
+  const size_t at = style.find_first_of("dDmM");
+  return at != std::string_view::npos && (style[at] == 'm' || style[at] == 'M');
+}
+
+// The ISO date of a value the fill engine wrote in the document's date style: a numeric
+// date in a month-first style is read month first, anything else as parseAnyDate reads it.
+std::string valueDate(std::string_view value, std::string_view dateFmt) {
+  const std::string_view t = trimSpace(splitDT(value).first);
+  if (monthFirst(dateFmt)) {
+    if (const auto m = dateNumRe().find(t); m && m->pos() == 0 && m->end() == t.size()) {
+      auto n = [&](size_t g) {
+        int v = 0;
+        std::from_chars((*m)[g].data(), (*m)[g].data() + (*m)[g].size(), v);
+        return v;
+      };
+      const int y = n(5);
+      return isoDate(y < 100 ? y + 2000 : y, n(1), n(3));
+    }
+  }
+  std::string iso = parseAnyDate(value);
+  return iso.empty() ? parseAnyDate(t) : iso;
+}
+
+// The context of one write call.
+struct Typing {
+  const XlsxDoc& d;
+  std::string_view dateFmt;
+};
+
+XWrite typed(const Typing& ty, const XSheet& sh, int r, int c, std::string_view type,
              std::string_view value) {
-  const int fmt = numFmtAt(d, sh, r, c);
-  if (d.isDateFmt(fmt) && (type == "date" || type == "datetime" || type.empty())) {
-    std::string iso = parseAnyDate(value);
-    if (iso.empty()) iso = parseAnyDate(splitDT(value).first);
+  const int fmt = numFmtAt(ty.d, sh, r, c);
+  if (ty.d.isDateFmt(fmt) && (type == "date" || type == "datetime" || type.empty())) {
+    const std::string iso = valueDate(value, ty.dateFmt);
     if (const auto serial = iso.empty() ? std::nullopt : excelSerial(iso))
       return {shortestDecimal(*serial), true, true};
   }
-  if (d.numFmtIsNumeric(fmt)) {
+  if (ty.d.numFmtIsNumeric(fmt)) {
     if (auto n = plainNumber(value)) return {std::move(*n), true, false};
   }
   return {std::string(value)};
 }
 
-XWrite typedWrite(const XlsxDoc& d, const XSheet& sh, int r, int c, std::string_view key,
+XWrite typedWrite(const Typing& ty, const XSheet& sh, int r, int c, std::string_view key,
                   std::string_view value) {
   const auto def = key.empty() ? nullptr : keyDef(key);
-  return typed(d, sh, r, c, def ? std::string_view(def->type) : std::string_view(), value);
+  return typed(ty, sh, r, c, def ? std::string_view(def->type) : std::string_view(), value);
 }
 
-XWrite typedTableWrite(const XlsxDoc& d, const XSheet& sh, int r, int c, std::string_view key,
+XWrite typedTableWrite(const Typing& ty, const XSheet& sh, int r, int c, std::string_view key,
                        std::string_view value) {
   const auto def = key.empty() ? nullptr : keyDef(key);
-  return typed(d, sh, r, c, def && def->type == "date" ? "date" : "-", value);
+  return typed(ty, sh, r, c, def && def->type == "date" ? "date" : "-", value);
 }
 
 std::string styleAttr(int s) { return s > 0 ? " s=\"" + std::to_string(s) + "\"" : std::string(); }
@@ -264,7 +294,8 @@ std::string setFullCalc(std::string_view wb) {
 
 Result<std::string> XlsxDoc::write(const std::map<std::string, Field>& fields,
                                    const std::map<std::string, Table>& tables,
-                                   std::string_view /*dateFmt*/) const {
+                                   std::string_view dateFmt) const {
+  const Typing ty{*this, dateFmt};
   std::vector<Writes> writes(sheets.size());
   std::vector<std::vector<XIns>> blocks(sheets.size());
 
@@ -287,7 +318,7 @@ Result<std::string> XlsxDoc::write(const std::map<std::string, Field>& fields,
       w.v = std::string(shown.substr(0, m->pos())) + std::string(value) +
             std::string(shown.substr(m->end()));
     } else {
-      w = typedWrite(*this, sh, an.R, an.C, f->second.key, value);
+      w = typedWrite(ty, sh, an.R, an.C, f->second.key, value);
     }
     writes[size_t(an.Sheet)][{an.R, an.C}] = std::move(w);
   }
@@ -311,14 +342,14 @@ Result<std::string> XlsxDoc::write(const std::map<std::string, Field>& fields,
           if (row[j].empty() || !isPlaceholder(sh.text(r, ta.Cols[j]))) continue;
           const auto [ar, ac] = sh.anchorOf(r, ta.Cols[j]);
           if (const XCell* x = sh.cell(ar, ac); x && x->F) continue;  // never over a formula
-          writes[size_t(ta.Sheet)][{ar, ac}] = typedTableWrite(*this, sh, ar, ac, keyOf(j), row[j]);
+          writes[size_t(ta.Sheet)][{ar, ac}] = typedTableWrite(ty, sh, ar, ac, keyOf(j), row[j]);
         }
         continue;
       }
       std::map<int, XWrite> vals;
       for (size_t j = 0; j < ta.Cols.size() && j < row.size(); ++j) {
         if (!row[j].empty())
-          vals[ta.Cols[j]] = typedTableWrite(*this, sh, ta.Last, ta.Cols[j], keyOf(j), row[j]);
+          vals[ta.Cols[j]] = typedTableWrite(ty, sh, ta.Last, ta.Cols[j], keyOf(j), row[j]);
       }
       const int dst = ta.First + int(i);
       auto [text, merges] = cloneRow(sh, ta.Last, dst, dst - ta.Last, vals);

@@ -152,6 +152,28 @@ TEST(XlsxWrite, TypedValues) {
   }
 }
 
+TEST(XlsxWrite, NumericDatesReadInTheDocumentStyle) {
+  const struct {
+    std::string_view value, dateFmt, serial;
+  } cases[] = {
+      {"4/12/1975", "m/d/yyyy", "27496"},   {"4/12/1975", "dd/mm/yyyy", "27732"},
+      {"3/16/2025", "m/d/yyyy", "45732"},   {"16.03.2025", "dd.mm.yyyy", "45732"},
+      {"12-Apr-1975", "m/d/yyyy", "27496"}, {"1975-04-12", "mm/dd/yy", "27496"},
+  };
+  const std::string pkg = book({{"S", sheetWith(R"(<row r="1"><c r="A1" s="1"/></row>)")}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.value) + " " + std::string(c.dateFmt));
+    auto d = open(pkg);
+    ASSERT_TRUE(d);
+    std::map<std::string, Field> fields;
+    place(*d, fields, "x", 1, 1, "voyage.eta_date", std::string(c.value));
+    auto out = d->write(fields, {}, c.dateFmt);
+    ASSERT_TRUE(out);
+    EXPECT_NE(partOf(*out, "xl/worksheets/sheet1.xml").find("<v>" + std::string(c.serial) + "</v>"),
+              std::string::npos);
+  }
+}
+
 TEST(XlsxWrite, CellsAndRowsLandInOrder) {
   const struct {
     std::string_view name, rows;
