@@ -62,7 +62,7 @@ def crew(ws):
         ws.cell(row=r, column=6).number_format = "dd.mm.yyyy"
     ws["A10"] = "Total crew:"
     ws["B10"] = "=COUNTA(B4:B8)"
-    ws["B11"] = "=$B$10+A12"
+    ws["B11"] = "=$B$10*2"
     ws["A12"] = "Signature of master"
     ws.merge_cells("A12:F13")
     for j, w in enumerate([6, 18, 18, 12, 14, 14], start=1):
