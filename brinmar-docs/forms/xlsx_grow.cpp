@@ -52,11 +52,6 @@ const Regex& rowCellRe() {
   static const Regex re(R"re(<c r="([A-Z]+)\d+"[^>]*?(?:/>|>.*?</c>))re");
   return re;
 }
-// A whole formula word that is a cell reference.
-const Regex& a1WordRe() {
-  static const Regex re(R"(^(\$?)([A-Z]{1,3})(\$?)(\d{1,7})$)");
-  return re;
-}
 
 long long num(std::string_view s) {
   long long v = 0;
@@ -138,6 +133,20 @@ size_t skipQuoted(std::string_view f, size_t i, char q, std::string* inside) {
   return i;
 }
 
+// Where the row digits of a formula word that is a cell reference ("$AB$12") start, or 0.
+size_t a1Word(std::string_view w) {
+  size_t i = w.starts_with('$') ? 1 : 0;
+  const size_t letters = i;
+  int col = 0;
+  while (i < w.size() && i - letters < 4 && w[i] >= 'A' && w[i] <= 'Z')
+    col = col * 26 + (w[i++] - 'A' + 1);
+  if (i == letters || i - letters > 3 || col > 16384) return 0;
+  if (i < w.size() && w[i] == '$') ++i;
+  const size_t digits = i;
+  while (i < w.size() && std::isdigit(uint8_t(w[i]))) ++i;
+  return i == w.size() && i > digits && i - digits <= 7 ? digits : 0;
+}
+
 }  // namespace
 
 std::string shiftA1(std::string_view text, int after, int k) {
@@ -194,19 +203,18 @@ std::string shiftFormula(std::string_view f, std::string_view sheet, bool local,
         i = j + 1;
         continue;
       }
-      const auto m = next == '(' ? std::nullopt : a1WordRe().find(word);
-      if (m && colNum((*m)[2]) <= 16384) {
+      const size_t digits = next == '(' ? 0 : a1Word(word);
+      if (digits) {
         const bool ours = pre == Pre::ours || (pre == Pre::none && local);
-        if (ours && num((*m)[4]) > after) {
-          out.append(f.substr(copied, i - copied));
-          out += std::string((*m)[1]) + std::string((*m)[2]) + std::string((*m)[3]) +
-                 shiftRow((*m)[4], after, k);
+        if (ours && num(word.substr(digits)) > after) {
+          out.append(f.substr(copied, i + digits - copied));
+          out += shiftRow(word.substr(digits), after, k);
           copied = j;
         }
         // A range's far corner keeps the prefix: "Crew!A1:B5".
         if (next != ':') pre = Pre::none;
       } else {
-        threeD = next == ':' && !m;
+        threeD = next == ':';
         pre = Pre::none;
       }
       external = false;

@@ -33,6 +33,13 @@ TEST(XlsxGrow, FormulasMoveOnlyReferencesToTheSheet) {
     EXPECT_EQ(shiftFormula(c.in, "Crew list", false, 14, 2), c.foreign) << c.in;
   }
   EXPECT_EQ(shiftFormula("Crew!A20+Crew!A3", "Crew", false, 14, 2), "Crew!A22+Crew!A3");
+
+  // A multi-megabyte formula and an unclosed text: one pass, nothing lost.
+  std::string big, want;
+  for (int i = 0; i < 400'000; ++i) big += "A20+(";
+  for (int i = 0; i < 400'000; ++i) want += "A22+(";
+  EXPECT_EQ(shiftFormula(big, "S", true, 14, 2), want);
+  EXPECT_EQ(shiftFormula(big + "\"A20", "S", true, 14, 2), want + "\"A20");
   EXPECT_EQ(shiftFormula("Экипаж!B15", "экипаж", false, 14, 1), "Экипаж!B16");
 }
 
