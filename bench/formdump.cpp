@@ -5,7 +5,7 @@
 // filled form is written there. A file that cannot be read or written prints
 // {"error":{"code":…,"detail":…}} and exits 1.
 //
-//   formdump [--ship SHIPFILE.json] [--out FILLED.docx] FILE.docx
+//   formdump [--ship SHIPFILE.json] [--out FILLED] FILE.docx|FILE.xlsx|FILE.xlsm
 
 #include <cstdio>
 #include <memory>
@@ -17,6 +17,7 @@
 #include "fill/match.h"
 #include "fill/table.h"
 #include "forms/docx.h"
+#include "forms/xlsx.h"
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/text.h"
@@ -38,11 +39,16 @@ int printError(const brinmar::BErr& e) {
   return 1;
 }
 
-// The reader for the file's extension; later readers (.xlsx, .pdf) join here.
+// The reader for the file's extension; later readers (.pdf) join here.
 brinmar::Result<std::unique_ptr<Layout>> openForm(const std::string& path, std::string bytes) {
   const std::string lower = brinmar::asciiLower(path);
   if (lower.ends_with(".docx") || lower.ends_with(".docm")) {
     auto d = openDOCX(std::move(bytes));
+    if (!d) return std::unexpected(d.error());
+    return std::unique_ptr<Layout>(std::move(*d));
+  }
+  if (lower.ends_with(".xlsx") || lower.ends_with(".xlsm")) {
+    auto d = openXLSX(std::move(bytes));
     if (!d) return std::unexpected(d.error());
     return std::unique_ptr<Layout>(std::move(*d));
   }
@@ -78,7 +84,8 @@ Json tableJson(const TableSpec& t) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: formdump [--ship SHIPFILE.json] [--out FILLED.docx] FILE.docx\n");
+  std::fprintf(stderr,
+               "usage: formdump [--ship SHIPFILE.json] [--out FILLED] FILE.docx|.xlsx|.xlsm\n");
   return 2;
 }
 
@@ -129,7 +136,10 @@ int main(int argc, char** argv) {
   const size_t slash = path.find_last_of('/');
   Doc d{.id = "formdump",
         .name = path.substr(slash == std::string::npos ? 0 : slash + 1),
-        .format = "docx"};
+        .format = brinmar::asciiLower(path).ends_with(".docx") ||
+                          brinmar::asciiLower(path).ends_with(".docm")
+                      ? "docx"
+                      : "xlsx"};
   fillDoc(app, d, l, false);
   std::map<std::string, Field> fields;
   for (const Field& f : d.fields) {

@@ -1,17 +1,12 @@
 #include "forms/xlsx.h"
 
+#include <algorithm>
 #include <charconv>
 
-#include "platform/regex.h"
 #include "platform/text.h"
 
 namespace brinmar::docs {
 namespace {
-
-const Regex& a1Re() {
-  static const Regex re(R"(^\$?([A-Z]{1,3})\$?(\d+)$)");
-  return re;
-}
 
 void siWalk(const XNode& n, std::string& out) {
   for (const XNode* k : n.kids) {
@@ -37,10 +32,22 @@ std::string relsOf(std::string_view part) {
 }
 
 const XCell* XSheet::cell(int r, int c) const {
-  const auto row = cells.find(r);
-  if (row == cells.end()) return nullptr;
-  const auto it = row->second.find(c);
-  return it == row->second.end() ? nullptr : &it->second;
+  const std::map<int, XCell>* row = nullptr;
+  if (r >= 1 && size_t(r) < rowCells_.size()) {
+    row = rowCells_[size_t(r)];
+  } else if (const auto it = cells.find(r); it != cells.end()) {
+    row = &it->second;
+  }
+  if (!row) return nullptr;
+  const auto it = row->find(c);
+  return it == row->end() ? nullptr : &it->second;
+}
+
+void XSheet::indexCells() {
+  rowCells_.assign(kMaxSheetRows + 1, nullptr);
+  for (const auto& [r, row] : cells) {
+    if (r >= 1 && r <= kMaxSheetRows) rowCells_[size_t(r)] = &row;
+  }
 }
 
 const XStyle& XlsxDoc::style(int i) const {
@@ -79,11 +86,19 @@ std::string cellRef(int r, int c) {
 }
 
 std::pair<int, int> parseRef(std::string_view s) {
-  const auto m = a1Re().find(trimSpace(s));
-  if (!m) return {0, 0};
+  // $?[A-Z]{1,3}$?\d+ and nothing else, by hand: it runs once per cell.
+  s = trimSpace(s);
+  size_t i = 0;
+  if (i < s.size() && s[i] == '$') ++i;
+  const size_t letters = i;
   int col = 0;
-  for (const char ch : (*m)[1]) col = col * 26 + (ch - 'A' + 1);
-  const std::string_view digits = (*m)[2];
+  while (i < s.size() && s[i] >= 'A' && s[i] <= 'Z') col = col * 26 + (s[i++] - 'A' + 1);
+  if (i == letters || i - letters > 3) return {0, 0};
+  if (i < s.size() && s[i] == '$') ++i;
+  const std::string_view digits = s.substr(i);
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+    return {0, 0};
   int row = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), row);
   if (ec != std::errc{} || end != digits.data() + digits.size()) return {0, 0};

@@ -133,6 +133,8 @@ struct XSheet {
   std::string text(int r, int c) const;
   // Fills the row index of merges; called once the list is complete.
   void indexMerges();
+  // Fills the row index of cells; called once the cells are read.
+  void indexCells();
 
  private:
   // Merges of heights in [2^k, 2^(k+1)) by their first row >> k: each merge once, and a
@@ -141,6 +143,7 @@ struct XSheet {
   uint32_t mergeClasses_ = 0;                     // bit k: class k holds merges
   std::vector<bool> mergedRow_;                   // rows 1..kMaxSheetRows that some merge covers
   std::vector<std::pair<int, int>> mergedSpans_;  // union of the merges' rows, sorted
+  std::vector<const std::map<int, XCell>*> rowCells_;  // rows 1..kMaxSheetRows of cells
 };
 
 // One opened workbook with its places detected.
@@ -181,8 +184,8 @@ class XlsxDoc : public Layout {
   // Reads the sheet's part out of the package into sh: cells, sizes, merges, extent and
   // pictures; false when it is missing, does not parse or has no "sheetData" (a chart sheet).
   bool parseSheet(XSheet& sh);
-  // Fills drawing and images of the sheet from its drawing part.
-  void parseDrawing(XSheet& sh);
+  // Fills drawing and images of the sheet from the drawing part its "drawing" element names.
+  void parseDrawing(XSheet& sh, const XNode& drawing);
   // Cell format i, or the zero format when i is out of range.
   const XStyle& style(int i) const;
   // A serial day number shown as a date in the format's style ("dd/mm/yyyy" by default);
@@ -219,6 +222,8 @@ class XlsxDoc : public Layout {
   std::string sectionAt(const XSheet& sh, int row) const;
 
  private:
+  // A serial shown in a date style (empty: "dd/mm/yyyy"), as serialText.
+  static std::string serialIn(std::string_view v, std::string_view style);
   // The format's code without quoted literals, bracketed sections and escapes.
   std::string strippedFmt(int id) const;
 };

@@ -2,6 +2,10 @@
 // inside labels, check-box options, yes/no prompts and section headings.
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <tuple>
+#include <unordered_map>
 
 #include "forms/datefmt.h"
 #include "forms/docx_table.h"
@@ -33,6 +37,11 @@ size_t firstBox(std::string_view s) {
   return std::string_view::npos;
 }
 
+// Whether yesNoRe can match: each of its prompts holds a "/" or the word yes.
+bool mayBeYesNo(std::string_view s) {
+  return s.find('/') != std::string_view::npos || asciiLower(s).find("yes") != std::string::npos;
+}
+
 bool hasBreak(std::string_view s) { return s.find('\n') != std::string_view::npos; }
 
 std::string oneLine(std::string_view s) {
@@ -45,6 +54,12 @@ std::string oneLine(std::string_view s) {
 bool mostlyCapitals(std::string_view t) {
   int letters = 0, caps = 0;
   for (size_t i = 0; i < t.size();) {
+    if (const auto b = static_cast<unsigned char>(t[i]); b < 0x80) {
+      letters += std::isalpha(b) ? 1 : 0;
+      caps += std::isupper(b) ? 1 : 0;
+      ++i;
+      continue;
+    }
     const size_t at = i;
     nextRune(t, i);
     const std::string_view r = t.substr(at, i - at);
@@ -64,34 +79,70 @@ struct FieldPass {
   const XCellSet& used;
   XCellSet taken;
   int nRight = 0, nBelow = 0;
-
+  std::vector<const XCell*> labels;  // label cells free of tables, in sweep order
   struct Free {
     bool free = false, yn = false;
   };
+  // The text tests of each cell of the extent, made once: 0 not yet, else 1 + verdict bits.
+  std::vector<uint8_t> labelMemo, inputMemo;
+  int stride = 0;
+  // and once per text, which repeats down a sheet.
+  std::unordered_map<std::string_view, bool> labelText;
+  std::unordered_map<std::string_view, Free> freeText;
 
-  bool isTaken(int r, int c) const { return taken.contains(cellKey(r, c)); }
-
-  const XCell* label(int r, int c) const {
-    const XCell* x = sh.cell(r, c);
-    if (!x || x->Num || x->Date || x->F) return nullptr;
-    const std::string_view t = trimSpace(x->Text);
-    if (!labelLike(t) || isPlaceholder(t) || xNotLabel(t)) return nullptr;
-    return x;
+  void init() {
+    stride = sh.maxC + 2;
+    labelMemo.assign(size_t(sh.maxR + 2) * size_t(stride), 0);
+    inputMemo.assign(labelMemo.size(), 0);
+  }
+  uint8_t* memo(std::vector<uint8_t>& m, int r, int c) {
+    if (r < 1 || c < 1 || r > sh.maxR + 1 || c > sh.maxC + 1) return nullptr;
+    return &m[size_t(r) * size_t(stride) + size_t(c)];
   }
 
-  Free freeAt(int r, int c) const {
-    if (r < 1 || c < 1 || used.contains(cellKey(r, c))) return {};
+  // Free as far as the text at (r, c) tells: a yes/no prompt or a placeholder.
+  Free byText(int r, int c, std::string_view t) {
+    uint8_t* m = memo(inputMemo, r, c);
+    if (m && *m) return {(*m & 2) != 0, (*m & 4) != 0};
+    auto it = freeText.find(t);
+    if (it == freeText.end()) {
+      const bool yn = mayBeYesNo(t) && yesNoRe().search(t);
+      it = freeText.emplace(t, Free{yn || isPlaceholder(t), yn}).first;
+    }
+    const Free f = it->second;
+    if (m) *m = uint8_t(1 | (f.free ? 2 : 0) | (f.yn ? 4 : 0));
+    return f;
+  }
+
+  bool isTaken(int r, int c) const { return !taken.empty() && taken.contains(cellKey(r, c)); }
+
+  const XCell* label(int r, int c) {
+    const XCell* x = sh.cell(r, c);
+    if (!x || x->Num || x->Date || x->F) return nullptr;
+    uint8_t* m = memo(labelMemo, r, c);
+    if (m && *m) return *m == 3 ? x : nullptr;
+    const std::string_view t = trimSpace(x->Text);
+    auto it = labelText.find(t);
+    if (it == labelText.end())
+      it = labelText.emplace(t, labelLike(t) && !isPlaceholder(t) && !xNotLabel(t)).first;
+    const bool ok = it->second;
+    if (m) *m = ok ? 3 : 1;
+    return ok ? x : nullptr;
+  }
+
+  Free freeAt(int r, int c) {
+    if (r < 1 || c < 1 || (!used.empty() && used.contains(cellKey(r, c)))) return {};
     const auto [ar, ac] = sh.anchorOf(r, c);
     if (isTaken(ar, ac)) return {};
-    if (const XCell* a = sh.cell(ar, ac); a && a->F) return {};
-    const std::string t = sh.text(r, c);
-    if (!t.empty() && yesNoRe().search(t)) return {true, true};
-    return {isPlaceholder(t), false};
+    const XCell* a = sh.cell(ar, ac);
+    if (a && a->F) return {};
+    return byText(ar, ac, a ? trimSpace(a->Text) : std::string_view());
   }
 
   // A label cell that is the top-left of its area and free of tables, or null.
-  const XCell* labelAt(int r, int c) const {
-    if (used.contains(cellKey(r, c)) || sh.anchorOf(r, c) != std::pair{r, c}) return nullptr;
+  const XCell* labelAt(int r, int c) {
+    if ((!used.empty() && used.contains(cellKey(r, c))) || sh.anchorOf(r, c) != std::pair{r, c})
+      return nullptr;
     return label(r, c);
   }
 
@@ -102,6 +153,7 @@ struct FieldPass {
       for (const auto& [c, x] : row->second) {
         if (c > sh.maxC) break;
         if (!labelAt(r, c)) continue;
+        labels.push_back(&x);
         const XRange g = sh.rangeOf(r, c);
         if (freeAt(r, g.C2 + 1).free && d.inputLike(sh, r, g.C2 + 1)) {
           ++nRight;
@@ -205,15 +257,10 @@ struct FieldPass {
   }
 
   void run() {
+    init();
     vote();
-    for (int r = 1; r <= sh.maxR; ++r) {
-      const auto row = sh.cells.find(r);
-      if (row == sh.cells.end()) continue;
-      for (const auto& [c, x] : row->second) {
-        if (c > sh.maxC) break;
-        if (isTaken(r, c) || !labelAt(r, c)) continue;
-        decide(r, c, x);
-      }
+    for (const XCell* x : labels) {
+      if (!isTaken(x->R, x->C)) decide(x->R, x->C, *x);
     }
   }
 };
@@ -242,10 +289,19 @@ std::string XlsxDoc::sectionAt(const XSheet& sh, int row) const {
 void XlsxDoc::detectFields(int si, XSheet& sh, XCellSet& used) {
   FieldPass pass{.d = *this, .si = si, .sh = sh, .used = used, .taken = {}};
   pass.run();
-  std::stable_sort(fspecs.begin(), fspecs.end(), [this](const FieldSpec& a, const FieldSpec& b) {
-    const XAnchor &x = anchors.at(a.id), &y = anchors.at(b.id);
-    return std::tie(x.Sheet, x.LR, x.LC) < std::tie(y.Sheet, y.LR, y.LC);
-  });
+  // Sorted through their keys: one move of each spec instead of one per comparison.
+  std::vector<std::pair<std::tuple<int, int, int>, size_t>> keys;
+  keys.reserve(fspecs.size());
+  for (size_t i = 0; i < fspecs.size(); ++i) {
+    const XAnchor& a = anchors.at(fspecs[i].id);
+    keys.push_back({{a.Sheet, a.LR, a.LC}, i});
+  }
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<FieldSpec> sorted;
+  sorted.reserve(fspecs.size());
+  for (const auto& k : keys) sorted.push_back(std::move(fspecs[k.second]));
+  fspecs = std::move(sorted);
 }
 
 void XlsxDoc::detect() {

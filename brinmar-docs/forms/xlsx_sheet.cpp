@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "forms/datefmt.h"
 #include "forms/docx.h"
@@ -70,6 +71,35 @@ void corner(const XNode* n, int& r, int& c, double& ro, double& co) {
   co = val("xdr:colOff") / kEmuPerPx;
 }
 
+// The first elements named sheetData, sheetFormatPr, cols, mergeCells and drawing, in one
+// walk: the tree's nodes lie in document order.
+struct SheetParts {
+  const XNode *data = nullptr, *format = nullptr, *cols = nullptr, *merges = nullptr,
+              *drawing = nullptr;
+};
+
+SheetParts sheetParts(const XTree& t) {
+  SheetParts p;
+  auto take = [](const XNode*& slot, const XNode& n) {
+    if (!slot) slot = &n;
+  };
+  for (size_t i = 1; i < t.nodes.size(); ++i) {
+    const XNode& n = t.nodes[i];
+    if (n.name == "sheetData") {
+      take(p.data, n);
+    } else if (n.name == "sheetFormatPr") {
+      take(p.format, n);
+    } else if (n.name == "cols") {
+      take(p.cols, n);
+    } else if (n.name == "mergeCells") {
+      take(p.merges, n);
+    } else if (n.name == "drawing") {
+      take(p.drawing, n);
+    }
+  }
+  return p;
+}
+
 }  // namespace
 
 std::string commaNum(std::string_view s) {
@@ -92,10 +122,11 @@ std::string commaNum(std::string_view s) {
 std::string fmtNumCell(std::string_view v, std::string_view code, int numFmt) {
   const auto n = number(trimSpace(v));
   if (!n) return std::string(v);
-  std::string buf(400, '\0');
-  auto put = [&](auto... how) {
-    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), *n, how...);
-    return ec == std::errc{} ? std::string(buf.data(), end) : std::string(v);
+  // Fixed notation of a double needs at most 310 digits before the point.
+  char buf[400];
+  auto put = [&](char* first, char* last, auto... how) {
+    auto [end, ec] = std::to_chars(first, last, *n, how...);
+    return ec == std::errc{} ? std::string(first, end) : std::string(v);
   };
   if (numFmt == 3 || numFmt == 4 || code.find("#,##0") != std::string_view::npos) {
     int d = numFmt == 4 ? 2 : 0;
@@ -103,19 +134,24 @@ std::string fmtNumCell(std::string_view v, std::string_view code, int numFmt) {
       const std::string_view dec = code.substr(dot, code.find(';', dot) - dot);
       d = int(std::count(dec.begin(), dec.end(), '0'));
     }
-    buf.resize(400 + size_t(d));
-    return commaNum(put(std::chars_format::fixed, d));
+    std::string wide(size_t(d) + sizeof buf, '\0');
+    return commaNum(d <= 64
+                        ? put(buf, buf + sizeof buf, std::chars_format::fixed, d)
+                        : put(wide.data(), wide.data() + wide.size(), std::chars_format::fixed, d));
   }
-  if (*n == std::trunc(*n) && std::fabs(*n) < 1e15) return put(std::chars_format::fixed, 0);
-  return put(std::chars_format::fixed);
+  if (*n == std::trunc(*n) && std::fabs(*n) < 1e15)
+    return put(buf, buf + sizeof buf, std::chars_format::fixed, 0);
+  return put(buf, buf + sizeof buf, std::chars_format::fixed);
 }
 
 std::string XlsxDoc::serialText(std::string_view v, int numFmt) const {
+  return serialIn(v, dateStyleOfFmt(numFmt));
+}
+
+std::string XlsxDoc::serialIn(std::string_view v, std::string_view style) {
   const auto n = number(trimSpace(v));
   if (!n || *n < 1 || *n > kMaxSerial) return std::string(v);
-  std::string style = dateStyleOfFmt(numFmt);
-  if (style.empty()) style = "dd/mm/yyyy";
-  return fmtDateStyle(serialDate(int64_t(std::floor(*n))), style);
+  return fmtDateStyle(serialDate(int64_t(std::floor(*n))), style.empty() ? "dd/mm/yyyy" : style);
 }
 
 bool XlsxDoc::hasStyleBorder(int s) const { return hasEdge(style(s)); }
@@ -210,14 +246,15 @@ bool XlsxDoc::parseSheet(XSheet& sh) {
   if (!tree) return false;
   sh.tree = std::move(*tree);
   sh.root = &sh.tree.root();
-  sh.sheetData = sh.root->find("sheetData");
+  const SheetParts parts = sheetParts(sh.tree);
+  sh.sheetData = parts.data;
   if (!sh.sheetData) return false;
 
-  if (const XNode* f = sh.root->find("sheetFormatPr")) {
+  if (const XNode* f = parts.format) {
     if (const double w = numOr(f->attr("defaultColWidth"), 0); w > 0) sh.defColW = w;
     if (const double h = numOr(f->attr("defaultRowHeight"), 0); h > 0) sh.defRowH = h;
   }
-  if (const XNode* cols = sh.root->find("cols")) {
+  if (const XNode* cols = parts.cols) {
     for (const XNode* col : cols->kids) {
       if (col->name != "col") continue;
       const int lo = intOf(col->attr("min")).value_or(0), hi = intOf(col->attr("max")).value_or(0);
@@ -234,6 +271,22 @@ bool XlsxDoc::parseSheet(XSheet& sh) {
     }
   }
 
+  // What each number format shows, decided once per format id.
+  struct Shown {
+    bool date = false;
+    std::string style;
+    std::string_view code;
+    std::unordered_map<std::string, std::string> dates;  // value -> text
+  };
+  std::unordered_map<int, Shown> shown;
+  auto shownAs = [&](int id) -> Shown& {
+    auto it = shown.find(id);
+    if (it != shown.end()) return it->second;
+    Shown w{.date = isDateFmt(id)};
+    if (w.date) w.style = dateStyleOfFmt(id);
+    if (const auto code = numFmts.find(id); code != numFmts.end()) w.code = code->second;
+    return shown.emplace(id, std::move(w)).first->second;
+  };
   int nextRow = 1;
   for (const XNode* row : sh.sheetData->kids) {
     if (row->name != "row") continue;
@@ -271,14 +324,15 @@ bool XlsxDoc::parseSheet(XSheet& sh) {
           x.Rich = is->child("r") != nullptr;
         }
       } else if (!x.V.empty()) {
-        if (isDateFmt(st.NumFmt)) {
-          x.Text = serialText(x.V, st.NumFmt);
+        Shown& w = shownAs(st.NumFmt);
+        if (w.date) {
+          auto memo = w.dates.find(x.V);
+          if (memo == w.dates.end()) memo = w.dates.emplace(x.V, serialIn(x.V, w.style)).first;
+          x.Text = memo->second;
           x.Date = true;
           samples.push_back(x.Text);
         } else {
-          const auto code = numFmts.find(st.NumFmt);
-          x.Text =
-              fmtNumCell(x.V, code == numFmts.end() ? std::string_view() : code->second, st.NumFmt);
+          x.Text = fmtNumCell(x.V, w.code, st.NumFmt);
           x.Num = true;
         }
       }
@@ -290,7 +344,7 @@ bool XlsxDoc::parseSheet(XSheet& sh) {
     }
   }
 
-  if (const XNode* mc = sh.root->find("mergeCells")) {
+  if (const XNode* mc = parts.merges) {
     for (const XNode* m : mc->kids) {
       if (m->name != "mergeCell") continue;
       const XRange g = parseRange(m->attr("ref"));
@@ -303,17 +357,16 @@ bool XlsxDoc::parseSheet(XSheet& sh) {
     }
   }
   sh.indexMerges();
+  sh.indexCells();
   sh.maxR = std::min(sh.maxR, kMaxSheetRows);
   sh.maxC = std::min(sh.maxC, kMaxSheetCols);
-  parseDrawing(sh);
+  if (parts.drawing) parseDrawing(sh, *parts.drawing);
   return true;
 }
 
-void XlsxDoc::parseDrawing(XSheet& sh) {
-  const XNode* dr = sh.root->find("drawing");
-  if (!dr) return;
+void XlsxDoc::parseDrawing(XSheet& sh, const XNode& dr) {
   const auto rels = relMap(pkg.read(sh.Rels), dirOf(sh.Part));
-  const auto target = rels.find(std::string(dr->attr("r:id")));
+  const auto target = rels.find(std::string(dr.attr("r:id")));
   if (target == rels.end()) return;
   sh.drawing = target->second;
   const std::string_view src = pkg.read(sh.drawing);

@@ -2,6 +2,9 @@
 // header row of column titles, and waste-notification grids whose blanks become fields.
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
+#include <unordered_map>
 
 #include "fill/keys.h"
 #include "fill/match.h"
@@ -24,11 +27,47 @@ std::string headerText(std::string_view t) {
   return cleanLabel(s);
 }
 
+// False for text that cannot be labelLike: ASCII without a letter (numbers, numeric dates).
+bool mayBeLabel(std::string_view t) {
+  return std::any_of(t.begin(), t.end(), [](char ch) {
+    const auto b = static_cast<unsigned char>(ch);
+    return b >= 0x80 || std::isalpha(b);
+  });
+}
+
 void claim(XCellSet& used, int r1, int r2, int c1, int c2) {
   for (int r = r1; r <= r2; ++r) {
     for (int c = c1; c <= c2; ++c) used.insert(cellKey(r, c));
   }
 }
+
+// What the table pass asks of one text; texts repeat row after row, so each is asked once
+// per sheet and the column scores only for rows that have two candidates.
+struct TextScore {
+  bool label = false;
+  std::optional<bool> measure;  // a waste measure header
+  std::vector<KeyScore> cols;   // per entry of tableDefs
+};
+
+struct Scores {
+  std::unordered_map<std::string, TextScore> byText;
+
+  TextScore& of(const std::string& t) {
+    auto it = byText.find(t);
+    if (it == byText.end()) it = byText.emplace(t, TextScore{.label = labelLike(t)}).first;
+    return it->second;
+  }
+  bool measure(TextScore& s, const std::string& t) {
+    if (!s.measure) s.measure = matchWasteMeasure(t).score >= kHit;
+    return *s.measure;
+  }
+  const std::vector<KeyScore>& cols(TextScore& s, const std::string& t) {
+    if (s.cols.empty()) {
+      for (const TableDef& def : tableDefs()) s.cols.push_back(matchColumn(t, def.kind));
+    }
+    return s.cols;
+  }
+};
 
 }  // namespace
 
@@ -86,28 +125,50 @@ bool XlsxDoc::tryWaste(int si, XSheet& sh, int r, const std::vector<int>& cols,
 }
 
 void XlsxDoc::detectTables(int si, XSheet& sh, XCellSet& used) {
+  Scores scores;
   for (int a = 1; a <= sh.maxR; ++a) {
     std::vector<int> cols;
     std::vector<std::string> texts;
+    std::vector<TextScore*> score;
     if (const auto row = sh.cells.find(a); row != sh.cells.end()) {
       for (const auto& [c, x] : row->second) {
         if (c > sh.maxC) break;
         if (used.contains(cellKey(a, c)) || sh.anchorOf(a, c) != std::pair{a, c}) continue;
         std::string t = sh.text(a, c);
-        if (!labelLike(t)) continue;
+        if (!mayBeLabel(t)) continue;
+        TextScore& ts = scores.of(t);
+        if (!ts.label) continue;
         cols.push_back(c);
         texts.push_back(std::move(t));
+        score.push_back(&ts);
       }
     }
-    if (cols.size() < 2 || tryWaste(si, sh, a, cols, texts, used)) continue;
+    if (cols.size() < 2) continue;
+    // tryWaste needs two measure columns; most rows have none.
+    int measures = 0;
+    for (size_t i = 1; i < texts.size(); ++i) measures += scores.measure(*score[i], texts[i]);
+    if (measures >= 2 && tryWaste(si, sh, a, cols, texts, used)) continue;
+
+    // A table needs a first data row: a row that cannot start one spares the header scoring.
+    const int c1 = cols.front(), c2 = sh.rangeOf(a, cols.back()).C2;
+    auto dataRow = [&](int j) {
+      return j <= sh.maxR && rowBordered(sh, j, c1, c2) &&
+             std::all_of(cols.begin(), cols.end(), [&](int c) {
+               const std::string t = sh.text(j, c);
+               return isPlaceholder(t) || rowNoRe().search(t);
+             });
+    };
+    if (!dataRow(a + 1)) continue;
 
     const TableDef* kind = nullptr;
     size_t best = 0;
-    for (const TableDef& def : tableDefs()) {
+    const auto& defs = tableDefs();
+    for (size_t k = 0; k < defs.size(); ++k) {
+      const TableDef& def = defs[k];
       size_t hits = 0;
       bool need = def.need.empty();
-      for (const std::string& t : texts) {
-        const KeyScore m = matchColumn(t, def.kind);
+      for (size_t i = 0; i < texts.size(); ++i) {
+        const KeyScore& m = scores.cols(*score[i], texts[i])[k];
         if (m.score < kHit) continue;
         ++hits;
         need = need || std::find(def.need.begin(), def.need.end(), m.key) != def.need.end();
@@ -119,16 +180,8 @@ void XlsxDoc::detectTables(int si, XSheet& sh, XCellSet& used) {
     }
     if (!kind) continue;
 
-    const int c1 = cols.front(), c2 = sh.rangeOf(a, cols.back()).C2;
     int last = a;
-    for (int j = a + 1; j <= sh.maxR && rowBordered(sh, j, c1, c2); ++j) {
-      const bool blank = std::all_of(cols.begin(), cols.end(), [&](int c) {
-        const std::string t = sh.text(j, c);
-        return isPlaceholder(t) || rowNoRe().search(t);
-      });
-      if (!blank) break;
-      last = j;
-    }
+    while (dataRow(last + 1)) ++last;
     if (last == a) continue;
     TableSpec t{.id = "t" + std::to_string(tspecs.size()), .kind = kind->kind};
     for (const std::string& h : texts) t.headers.push_back(headerText(h));

@@ -333,7 +333,8 @@ TEST(Xlsx, SheetCellsAndTexts) {
   const std::string sheet =
       R"(<worksheet><sheetFormatPr defaultRowHeight="0" defaultColWidth="10.5"/>)"
       R"(<cols><col min="1" max="16384" width="12" style="6"/><col min="0" max="3" width="99"/>)"
-      R"(<col min="300" max="300" hidden="1"/></cols><sheetData>)"
+      R"(<col min="300" max="300" hidden="1"/><col min="16380" max="20000" width="5"/>)"
+      R"(<col min="16385" max="16400" width="5"/></cols><sheetData>)"
       R"(<row><c t="b"><v>1</v></c><c t="b"><v>0</v></c><c t="s"><v>5</v></c></row>)"
       R"(<row ht="30" hidden="1"><c t="e"><v>#DIV/0!</v></c><c t="s"><v> 1 </v></c><c t="str"><v>x&amp;y</v></c></row>)"
       R"(<row r="5"><c r="D5" s="1"><v>44927</v></c><c s="2"><v>44927</v></c><c s="1"><v>0.75</v></c></row>)"
@@ -395,8 +396,9 @@ TEST(Xlsx, SheetCellsAndTexts) {
   EXPECT_TRUE(sh.hidR.at(2));
   EXPECT_EQ(sh.defRowH, 15);
   EXPECT_EQ(sh.defColW, 10.5);
-  EXPECT_EQ(sh.colW.size(), 201u);
+  EXPECT_EQ(sh.colW.size(), 206u);  // 1-201 and 16380-16384
   EXPECT_EQ(sh.colW.at(3), 12);
+  EXPECT_EQ(sh.colW.rbegin()->first, 16384);
   EXPECT_EQ(sh.colStyle.at(201), kBottomLine);
   EXPECT_TRUE(sh.hidC.at(300));
   // The bordered empty B40 counts, the plain C41 does not; the merge raises the extent.
@@ -414,7 +416,7 @@ TEST(Xlsx, MergesAndInputCells) {
   const std::string sheet =
       R"(<worksheet><sheetData><row r="2"><c r="B2" t="inlineStr"><is><t> Master </t></is></c></row>)"
       R"(<row r="5"><c r="A5" s="6"/><c r="B5" s="7"/><c r="C5" s="8"/><c r="D5"/></row>)"
-      R"(<row r="8"><c r="A8" s="11"/></row></sheetData><mergeCells>)" +
+      R"(<row r="8"><c r="A8" s="11"/><c r="KZ8" t="str"><v>far</v></c></row></sheetData><mergeCells>)" +
       merges + R"(<mergeCell ref="A8:B9"/></mergeCells></worksheet>)";
   auto d = openOne(sheet);
   ASSERT_TRUE(d);
@@ -430,7 +432,7 @@ TEST(Xlsx, MergesAndInputCells) {
   EXPECT_EQ(sh.anchorOf(9, 2), (std::pair{8, 1}));
   EXPECT_EQ(sh.rangeOf(5, 5), (XRange{5, 5, 5, 5}));
   EXPECT_EQ(sh.maxR, 2000);
-  EXPECT_EQ(sh.maxC, 20);
+  EXPECT_EQ(sh.maxC, 200);
   const struct {
     int r, c;
     bool want;

@@ -1,0 +1,60 @@
+// xlsx_open: the time of openXLSX (reading and detection) on one workbook, best and median of
+// several rounds (wall clock, and the best CPU time, which a busy machine disturbs less), with
+// the places found and the process's peak resident memory.
+//
+//   xlsx_open FILE.xlsx [ROUNDS=10]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "bench/peak.h"
+#include "fill/match.h"
+#include "forms/xlsx.h"
+#include "platform/files.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: xlsx_open FILE.xlsx [ROUNDS]\n");
+    return 2;
+  }
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+  auto bytes = brinmar::readFile(argv[1], 512u << 20);
+  if (!bytes) {
+    std::fprintf(stderr, "%s\n", bytes.error().text().c_str());
+    return 1;
+  }
+  // The dictionary is built once at start, not per form.
+  (void)brinmar::docs::matchColumn("Family name", "crew");
+  std::vector<double> ms, cpu;
+  size_t fields = 0, tables = 0, cells = 0;
+  for (int i = 0; i < rounds; ++i) {
+    const std::clock_t c0 = std::clock();
+    const auto t0 = std::chrono::steady_clock::now();
+    auto d = brinmar::docs::openXLSX(*bytes);
+    const auto t1 = std::chrono::steady_clock::now();
+    cpu.push_back(double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC);
+    if (!d) {
+      std::fprintf(stderr, "%s\n", d.error().text().c_str());
+      return 1;
+    }
+    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    fields = (*d)->fspecs.size();
+    tables = (*d)->tspecs.size();
+    cells = 0;
+    for (const auto& sh : (*d)->sheets) {
+      for (const auto& [r, row] : sh->cells) cells += row.size();
+    }
+  }
+  std::sort(ms.begin(), ms.end());
+  std::sort(cpu.begin(), cpu.end());
+  std::printf(
+      "openXLSX with detection: best %.1f ms, median %.1f ms, CPU best %.1f ms, "
+      "peak RSS %.1f MiB (%zu cells, %zu places, %zu tables)\n",
+      ms.front(), ms[ms.size() / 2], cpu.front(), brinmar::peakMiB(), cells, fields, tables);
+  return 0;
+}
