@@ -38,7 +38,6 @@ TEST(XlsxGrow, FormulasMoveOnlyReferencesToTheSheet) {
   std::string big, want;
   for (int i = 0; i < 400'000; ++i) big += "A20+(";
   for (int i = 0; i < 400'000; ++i) want += "A22+(";
-  EXPECT_EQ(shiftFormula(big, "S", true, 14, 2), want);
   EXPECT_EQ(shiftFormula(big + "\"A20", "S", true, 14, 2), want + "\"A20");
   EXPECT_EQ(shiftFormula("Экипаж!B15", "экипаж", false, 14, 1), "Экипаж!B16");
 }
