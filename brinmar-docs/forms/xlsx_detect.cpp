@@ -18,9 +18,11 @@ namespace {
 
 constexpr std::u32string_view kBoxChars = U"☐☒☑□■▢✓✔✗✘";
 
-const Regex& letterRe() {
-  static const Regex re(R"(\pL)");
-  return re;
+bool hasLetter(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    if (isLetter(nextRune(s, i))) return true;
+  }
+  return false;
 }
 
 const Regex& boxOptRe() {
@@ -40,6 +42,21 @@ size_t firstBox(std::string_view s) {
 // Whether yesNoRe can match: each of its prompts holds a "/" or the word yes.
 bool mayBeYesNo(std::string_view s) {
   return s.find('/') != std::string_view::npos || asciiLower(s).find("yes") != std::string::npos;
+}
+
+// A shown number ("12,345.6", "-3"): digits with commas, points and minus signs only. No
+// placeholder or yes/no prompt reads so (they hold no digit or a letter), so the text tests
+// can pass it by.
+bool numberText(std::string_view s) {
+  bool digit = false;
+  for (const char ch : s) {
+    if (ch >= '0' && ch <= '9') {
+      digit = true;
+    } else if (ch != ',' && ch != '.' && ch != '-') {
+      return false;
+    }
+  }
+  return digit;
 }
 
 bool hasBreak(std::string_view s) { return s.find('\n') != std::string_view::npos; }
@@ -104,6 +121,7 @@ struct FieldPass {
   Free byText(int r, int c, std::string_view t) {
     uint8_t* m = memo(inputMemo, r, c);
     if (m && *m) return {(*m & 2) != 0, (*m & 4) != 0};
+    if (numberText(t)) return {};
     auto it = freeText.find(t);
     if (it == freeText.end()) {
       const bool yn = mayBeYesNo(t) && yesNoRe().search(t);
@@ -242,7 +260,7 @@ struct FieldPass {
     const XRange g = sh.rangeOf(r, c);
     if (mayHoldFiller(t)) {
       if (const auto run = fillerRe().find(t)) {
-        if (letterRe().search(fillerRe().replaceAll(t, ""))) return inlineBlank(r, c, t);
+        if (hasLetter(fillerRe().replaceAll(t, ""))) return inlineBlank(r, c, t);
       }
     }
     if (firstBox(t) != std::string_view::npos) return boxes(r, c, t);

@@ -134,10 +134,9 @@ std::string fmtNumCell(std::string_view v, std::string_view code, int numFmt) {
       const std::string_view dec = code.substr(dot, code.find(';', dot) - dot);
       d = int(std::count(dec.begin(), dec.end(), '0'));
     }
+    if (d <= 64) return commaNum(put(buf, buf + sizeof buf, std::chars_format::fixed, d));
     std::string wide(size_t(d) + sizeof buf, '\0');
-    return commaNum(d <= 64
-                        ? put(buf, buf + sizeof buf, std::chars_format::fixed, d)
-                        : put(wide.data(), wide.data() + wide.size(), std::chars_format::fixed, d));
+    return commaNum(put(wide.data(), wide.data() + wide.size(), std::chars_format::fixed, d));
   }
   if (*n == std::trunc(*n) && std::fabs(*n) < 1e15)
     return put(buf, buf + sizeof buf, std::chars_format::fixed, 0);
@@ -306,8 +305,12 @@ bool XlsxDoc::parseSheet(XSheet& sh) {
       XCell x{
           .R = n, .C = col, .S = intOf(c->attr("s")).value_or(0), .T = std::string(c->attr("t"))};
       x.Node = c;
+      bool gotV = false;
       for (const XNode* k : c->kids) {
-        if (k->name == "v" && x.V.empty()) x.V = k->text;
+        if (k->name == "v" && !gotV) {
+          x.V = k->text;
+          gotV = true;
+        }
         if (k->name == "f") x.F = true;
       }
       const XStyle& st = style(x.S);

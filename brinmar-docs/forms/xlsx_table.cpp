@@ -10,6 +10,7 @@
 #include "fill/match.h"
 #include "forms/docx_table.h"
 #include "forms/xlsx.h"
+#include "platform/text.h"
 
 namespace brinmar::docs {
 namespace {
@@ -134,12 +135,14 @@ void XlsxDoc::detectTables(int si, XSheet& sh, XCellSet& used) {
       for (const auto& [c, x] : row->second) {
         if (c > sh.maxC) break;
         if (used.contains(cellKey(a, c)) || sh.anchorOf(a, c) != std::pair{a, c}) continue;
-        std::string t = sh.text(a, c);
+        // The cell is its area's top-left, so its own text is the one shown.
+        const std::string_view t = trimSpace(x.Text);
         if (!mayBeLabel(t)) continue;
-        TextScore& ts = scores.of(t);
+        std::string text(t);
+        TextScore& ts = scores.of(text);
         if (!ts.label) continue;
         cols.push_back(c);
-        texts.push_back(std::move(t));
+        texts.push_back(std::move(text));
         score.push_back(&ts);
       }
     }
