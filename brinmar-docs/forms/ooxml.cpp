@@ -259,13 +259,17 @@ std::string_view Ooxml::read(std::string_view name) {
   return {};
 }
 
-Result<std::string> Ooxml::write(const std::map<std::string, std::string>& repl) const {
+Result<std::string> Ooxml::write(const std::map<std::string, std::string>& repl,
+                                 const std::set<std::string, std::less<>>& omit) const {
   std::string out, central;
+  size_t kept = 0;
   out.reserve(bytes.size() + 4096);
   uint16_t now = 0, today = 0;
   dosNow(now, today);
   for (const ZipEntry& f : files) {
     if (out.size() > 0xfffffff0u) return fail("zip_write", "package too large to write");
+    if (omit.contains(f.name)) continue;
+    ++kept;
     const uint32_t off = uint32_t(out.size());
     if (auto it = repl.find(f.name); it != repl.end()) {
       const std::string& body = it->second;
@@ -311,15 +315,15 @@ Result<std::string> Ooxml::write(const std::map<std::string, std::string>& repl)
       set32(central, at + 42, off);
     }
   }
-  if (out.size() > 0xfffffff0u || files.size() > 0xffff)
+  if (out.size() > 0xfffffff0u || kept > 0xffff)
     return fail("zip_write", "package too large to write");
   const uint32_t cdOff = uint32_t(out.size());
   out += central;
   put32(out, kEndSig);
   put16(out, 0);
   put16(out, 0);
-  put16(out, uint16_t(files.size()));
-  put16(out, uint16_t(files.size()));
+  put16(out, uint16_t(kept));
+  put16(out, uint16_t(kept));
   put32(out, uint32_t(central.size()));
   put32(out, cdOff);
   put16(out, 0);  // the archive comment is not carried over

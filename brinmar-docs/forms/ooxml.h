@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,9 +48,12 @@ class Ooxml {
   // The part's bytes, or empty when there is no such entry (exact name) or it
   // cannot be unpacked. Caches what it unpacks.
   std::string_view read(std::string_view name);
-  // A new package with the named parts replaced (deflated, stamped now); other
-  // entries are copied unchanged and names not in the package are ignored.
-  [[nodiscard]] Result<std::string> write(const std::map<std::string, std::string>& repl) const;
+  // A new package with the named parts replaced (deflated, stamped now) and the entries
+  // named in omit left out; other entries are copied unchanged and names not in the
+  // package are ignored.
+  [[nodiscard]] Result<std::string> write(
+      const std::map<std::string, std::string>& repl,
+      const std::set<std::string, std::less<>>& omit = {}) const;
   // The entry's bytes within the limits; the error text says why not.
   [[nodiscard]] Result<std::string> unpack(const ZipEntry& f);
 };

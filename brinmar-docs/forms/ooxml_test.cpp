@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -209,6 +210,29 @@ TEST(Ooxml, WriteKeepsEveryOtherEntryByteForByte) {
     auto contents = libzipRead(*changed);
     EXPECT_EQ(contents["word/document.xml"], doc);
     EXPECT_EQ(contents.size(), libzipRead(pkg->bytes).size());
+  }
+}
+
+TEST(Ooxml, WriteLeavesOutOmittedEntries) {
+  auto pkg = openOOXML(fixture("arrival_form_lo.docx"));
+  ASSERT_TRUE(pkg) << pkg.error().text();
+  const std::string gone = pkg->files[1].name, doc = "<w:document>x</w:document>";
+  auto out = pkg->write({{"word/document.xml", doc}, {gone, "<ignored/>"}}, {gone, "no/such"});
+  ASSERT_TRUE(out) << out.error().text();
+  auto reread = openOOXML(*out);
+  ASSERT_TRUE(reread) << reread.error().text();
+  ASSERT_EQ(reread->files.size(), pkg->files.size() - 1);
+  auto contents = libzipRead(*out);
+  EXPECT_EQ(contents.size(), pkg->files.size() - 1);
+  EXPECT_FALSE(contents.contains(gone));
+  EXPECT_EQ(contents["word/document.xml"], doc);
+  for (const ZipEntry& f : reread->files) {
+    if (f.name == "word/document.xml") continue;
+    const auto was = std::ranges::find(pkg->files, f.name, &ZipEntry::name);
+    ASSERT_NE(was, pkg->files.end());
+    EXPECT_EQ(reread->bytes.substr(f.local, f.localEnd - f.local),
+              pkg->bytes.substr(was->local, was->localEnd - was->local))
+        << f.name;
   }
 }
 
