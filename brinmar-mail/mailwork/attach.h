@@ -42,6 +42,11 @@ const std::set<std::string, std::less<>>& attNoCompress();
 // 97 % of the file's size. Holds no lock: the caller owns `f` for the call.
 void CompressFile(AttFile& f, const std::string& outDir);
 
+// Writes the outcome members of `work`, compressed from a copy of a record of the set,
+// into that record while it is still as copied: same ver and path, not compressed
+// since. The caller holds a.mu. Returns whether it wrote.
+bool attTakeCompressed(App& a, const AttFile& work);
+
 // Compresses the file `id` of the set once (or with `undo` clears its outcome), then
 // clears the stored plan. Takes a.mu itself, and lets it go while compressing; the
 // outcome is written only while the record's ver and path are those it was compressed

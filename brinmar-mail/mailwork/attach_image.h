@@ -55,7 +55,7 @@ ImageFormat sniffImage(std::string_view bytes);
 [[nodiscard]] Result<Image> orient(Image img, int o);
 
 // JPEG at quality `q`, sRGB or grey, transparency over white, no metadata.
-[[nodiscard]] Result<std::string> encodeJPEG(const Image& img, int q);
+[[nodiscard]] Result<std::string> writeJPEG(const Image& img, int q);
 
 // The EXIF orientation (1-8) of JPEG bytes; 1 when there is none or it is unreadable.
 int exifOrientation(std::string_view jpeg);
