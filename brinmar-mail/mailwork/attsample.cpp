@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "mailwork/attach_image.h"
 #include "platform/files.h"
 #include "platform/jpeg.h"
 #include "reports/pdfgen.h"
@@ -23,21 +24,6 @@ namespace fs = std::filesystem;
 uint32_t step(uint32_t& s) {
   s = s * 1664525u + 1013904223u;
   return s;
-}
-
-// The Exif segment with one orientation entry, put after the JPEG's start-of-image marker.
-std::string withOrientation(std::string_view jpg, int o) {
-  static constexpr std::array<unsigned char, 36> kHead = {
-      0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0x00, 0x00, 0x49, 0x49,
-      0x2A, 0x00, 0x08, 0x00, 0x00, 0x00, 0x01, 0x00, 0x12, 0x01, 0x03, 0x00,
-      0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-  std::string seg(kHead.begin(), kHead.end());
-  seg[28] = char(o & 0xFF);
-  seg[29] = char((o >> 8) & 0xFF);
-  std::string out(jpg.substr(0, 2));
-  out += seg;
-  out += jpg.substr(2);
-  return out;
 }
 
 Result<std::string> screenshot() {
@@ -123,7 +109,7 @@ Result<std::string> samplePhoto(int w, int h, uint32_t seed, int o) {
   }
   auto jpg = encodeJPEG(rgb, w, h, 96);
   if (!jpg || o < 2) return jpg;
-  return withOrientation(*jpg, o);
+  return withExifOrientation(*jpg, o);
 }
 
 std::string sampleEngineLog() {
