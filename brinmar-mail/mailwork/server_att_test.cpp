@@ -121,6 +121,16 @@ TEST_F(AttRoute, AnUploadOverTheLimitKeepsNothing) {
   EXPECT_EQ(folders(), 0u);
   // The dropped rest of the body is not taken for the next request.
   EXPECT_EQ(add({{"file", std::string(60, 'c'), "c.txt", ""}})["files"].size(), 1u);
+
+  // A body announced above the server's own 256 MiB is refused before any part is read.
+  setAttUploadLimitForTest(0);
+  const std::string reply = rawCut(fmt::format(
+      "POST /api/att/add HTTP/1.1\r\nHost: 127.0.0.1\r\nX-BQX: {}\r\n"
+      "Content-Type: multipart/form-data; boundary=XB\r\nContent-Length: {}\r\n\r\n"
+      "--XB\r\nContent-Disposition: form-data; name=\"file\"; filename=\"d.txt\"\r\n\r\nd",
+      token, kAttUploadMax + 1));
+  EXPECT_THAT(reply, HasSubstr(R"("code":"too_large")"));
+  EXPECT_EQ(folders(), 1u);
 }
 
 TEST_F(AttRoute, ABrokenUploadKeepsTheFinishedFiles) {
