@@ -57,6 +57,10 @@ bool attTakeCompressed(App& a, const AttFile& work);
 // Fails "pdf_bad" with qpdf's text.
 [[nodiscard]] Result<std::string> compressPDF(std::string_view pdf);
 
+// The number of pages of a PDF; 0 for bytes that do not read as one (qpdf, recovering what
+// it can).
+int pdfPageCount(std::string_view pdf);
+
 // A ZIP archive of one entry `name` holding `data`, method 8 (Deflate) or 0 (Store),
 // stamped with the program's clock. Fails "zip_fail".
 [[nodiscard]] Result<std::string> zipBytes(std::string_view name, std::string_view data,

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include "core/clock.h"
@@ -80,6 +81,17 @@ Result<std::string> compressPDF(std::string_view pdf) {
     return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
   } catch (const std::exception& e) {
     return fail("pdf_bad", e.what());
+  }
+}
+
+int pdfPageCount(std::string_view pdf) {
+  try {
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processMemoryFile("attachment.pdf", pdf.data(), pdf.size());
+    return int(QPDFPageDocumentHelper(q).getAllPages().size());
+  } catch (const std::exception&) {
+    return 0;
   }
 }
 

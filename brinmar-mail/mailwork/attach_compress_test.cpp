@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <array>
 #include <filesystem>
@@ -175,6 +176,15 @@ TEST(DecodeImage, SixFormatsEachByItsLoaderAndNothingElse) {
     ASSERT_FALSE(img);
     EXPECT_EQ(img.error().code, "image_bad");
   }
+  // A PNG header claiming 20,000 × 20,000 pixels: refused before any pixel is made.
+  std::string huge = magick(dir, {"-size", "2x2", "xc:red"}, "png:h.png");
+  ASSERT_GT(huge.size(), 24u);
+  huge.replace(16, 8, std::string("\0\0\x4E\x20\0\0\x4E\x20", 8));
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(huge.data() + 12), 17);
+  for (int i = 0; i < 4; ++i) huge[29 + i] = char(crc >> (24 - 8 * i));
+  auto refused = decodeImage(huge);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().detail, "image too large");
   // Damage in the pixels shows when they are read.
   const std::string j = photo(64, 64);
   EXPECT_FALSE(compressImageQ(j.substr(0, j.size() / 2), 75, 0));
@@ -332,6 +342,12 @@ TEST_F(CompressTest, ResultsCheckOutWithTheSystemTools) {
   CompressFile(pdf, outDir(pdf));
   ASSERT_EQ(pdf.action, "pdf");
   EXPECT_TRUE(runOutput({"qpdf", "--check", pdf.outPath}, 1 << 16));
+  EXPECT_EQ(pdfPageCount(*readFile(pdf.outPath)), 1);
+  EXPECT_EQ(pdfPageCount(SimplePDF("Survey", {"a"},
+                                   {photo(64, 48), photo(64, 48), photo(64, 48), photo(64, 48)})),
+            2);
+  EXPECT_EQ(pdfPageCount("%PDF-1.4 nothing else"), 0);
+  EXPECT_EQ(pdfPageCount(""), 0);
   auto text = runOutput({"pdftotext", pdf.outPath, "-"}, 1 << 20);
   ASSERT_TRUE(text);
   EXPECT_NE(text->find("Class survey report"), std::string::npos);

@@ -20,6 +20,7 @@ constexpr int kKernelCubic = 2;  // Catmull-Rom
 constexpr int kFormatUchar = 0;
 constexpr int kInterpBW = 1, kInterpSRGB = 22, kInterpGrey16 = 26;
 constexpr int kFailOnTruncated = 1;
+constexpr int64_t kMaxImagePixels = int64_t(1) << 28;
 
 struct Vips {
   int (*init)(const char*) = nullptr;
@@ -226,7 +227,12 @@ Result<Image> decodeImage(std::string_view bytes, ImageFormat* format) {
                                        : v.webpload;
   VImg* out = nullptr;
   const int rc = load(bytes.data(), bytes.size(), &out, "fail_on", kFailOnTruncated, nullptr);
-  return step(v, rc, out, "decode");
+  auto img = step(v, rc, out, "decode");
+  // The header is read, the pixels are not: a size no camera makes is refused before
+  // they take the memory.
+  if (img && int64_t(img->width()) * img->height() > kMaxImagePixels)
+    return fail("image_bad", "image too large");
+  return img;
 }
 
 Result<Image> imageFromPixels(std::string_view px, int width, int height, int bands) {

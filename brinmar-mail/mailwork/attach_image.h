@@ -42,8 +42,8 @@ ImageFormat sniffImage(std::string_view bytes);
 
 // The image of JPEG, PNG, GIF, TIFF, BMP or WebP bytes, each through its own loader after
 // a look at the leading bytes. libvips reads pixels when they are first needed, so `bytes`
-// must outlive the image. Fails "image_bad": an other format, a damaged header, or
-// libvips missing; damage further in fails the step that reads the pixels.
+// must outlive the image. Fails "image_bad": an other format, a damaged header, more than
+// 2^28 pixels, or libvips missing; damage further in fails the step that reads the pixels.
 [[nodiscard]] Result<Image> decodeImage(std::string_view bytes, ImageFormat* format = nullptr);
 
 // An 8-bit image of `bands` (1 to 4) from interleaved rows; tests and the BMP reader.
