@@ -2,8 +2,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <system_error>
 
 #include "bridge/eml_write.h"
@@ -33,23 +31,9 @@ size_t attUploadLimit() {
 
 void setAttUploadLimitForTest(size_t bytes) { uploadLimit.store(bytes); }
 
-std::optional<int> pdfPageCount(const std::string& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  try {
-    QPDF q;
-    q.setSuppressWarnings(true);
-    q.setAttemptRecovery(true);
-    q.processFile(path.c_str());
-    return int(QPDFPageDocumentHelper(q).getAllPages().size());
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
 void attInitPages(AttFile& f) {
   if (f.kind != "pdf") return;
-  if (auto n = pdfPageCount(f.path)) f.pages = *n;
+  if (auto bytes = readFile(f.path)) f.pages = pdfPageCount(*bytes);
 }
 
 Result<AttFile*> attAddPath(App& a, const std::string& src, std::string_view name,

@@ -1,8 +1,7 @@
 #pragma once
-// The attachments workshop's working set: adding and removing files, the page count of a PDF
-// and the working-set reply most attachment routes answer with.
+// The attachments workshop's working set: adding and removing files and the working-set
+// reply most attachment routes answer with.
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,10 +20,8 @@ size_t attUploadLimit();
 // Tests: a smaller upload limit; 0 restores kAttUploadMax.
 void setAttUploadLimitForTest(size_t bytes);
 
-// The pages of the PDF at `path` (read with relaxed validation): 0 when the file does not
-// read as PDF, none when it cannot be opened.
-std::optional<int> pdfPageCount(const std::string& path);
-// Sets f.pages from its working copy when f is a PDF; unreadable keeps the count it had.
+// Sets f.pages from its working copy when f is a PDF (pdfPageCount); unreadable keeps the
+// count it had.
 void attInitPages(AttFile& f);
 
 // The functions below run with a.mu held.
