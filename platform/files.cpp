@@ -163,6 +163,32 @@ void setFsyncForTest(std::function<int(int fd)> f) {
   fsyncOverride = std::move(f);
 }
 
+Status copyFile(const std::string& from, const std::string& to) {
+  Fd src{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (src.fd < 0) return fail("read_fail", "open " + from + ": " + reason(errno));
+  Fd dst{::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+  if (dst.fd < 0) return fail("write_fail", "open " + to + ": " + reason(errno));
+  std::string buf(1 << 20, '\0');
+  for (;;) {
+    const ssize_t n = ::read(src.fd, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("read_fail", "read " + from + ": " + reason(errno));
+    }
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(dst.fd, buf.data() + done, size_t(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return fail("write_fail", "write " + to + ": " + reason(errno));
+      }
+      done += w;
+    }
+  }
+  if (dst.release() != 0) return fail("write_fail", "close " + to + ": " + reason(errno));
+  return {};
+}
+
 Status makeDirs(const std::string& path, unsigned mode) {
   if (path.empty()) return fail("write_fail", "empty path");
   struct stat st {};

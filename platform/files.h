@@ -43,6 +43,12 @@ void setRenameRetryForTest(int tries, std::chrono::milliseconds wait);
 // in, 0 or an errno out); nullptr restores it.
 void setFsyncForTest(std::function<int(int fd)> f);
 
+// Copies the file at `from` to `to`, creating or truncating it (mode 0644 as the umask
+// allows). Fails with "read_fail" (the source cannot be opened or read) or "write_fail"
+// (the destination cannot be created, written or closed); a failed copy may leave a
+// partial destination.
+[[nodiscard]] Status copyFile(const std::string& from, const std::string& to);
+
 // Creates `path` and its missing parents with `mode` (as the umask allows); an
 // existing folder is left as it is. Fails with "write_fail".
 [[nodiscard]] Status makeDirs(const std::string& path, unsigned mode);

@@ -172,9 +172,13 @@ std::unique_ptr<App> newApp() {
   loadNav(*a);
 
   // A file holding null already leaves tasks and rem as empty maps here.
-  a->attDir = subDir("work") + "/att";
-  std::error_code ec;
-  std::filesystem::remove_all(a->attDir, ec);  // a leftover is harmless
+  // The workshop's folders start empty: its set lives in memory only.
+  const std::string work = subDir("work");
+  a->attDir = work + "/att";
+  for (const char* sub : {"/att", "/crew", "/samples"}) {
+    std::error_code ec;
+    std::filesystem::remove_all(work + sub, ec);  // a leftover is harmless
+  }
   return a;
 }
 

@@ -89,6 +89,8 @@ TEST_F(AppStateTest, LoadsOverDefaultsAndRepairsNulls) {
   write("crew.json", R"([{"id":"c1","family":"IVANOV","given":"Petr"}])");
   write("sources.json", "null");
   write("work/att/left.pdf", "old");
+  write("work/crew/Crew_list_draft_20260101.pdf", "old");
+  write("work/samples/notes.txt", "old");
 
   auto a = newApp();
   EXPECT_EQ(a->profile.vessel, "Ocean Star");
@@ -101,7 +103,8 @@ TEST_F(AppStateTest, LoadsOverDefaultsAndRepairsNulls) {
   EXPECT_THAT(a->rem, IsEmpty());
   ASSERT_EQ(a->crew.size(), 1u);
   EXPECT_EQ(a->crew[0].given, "Petr");
-  EXPECT_FALSE(fs::exists(data + "/work/att"));  // the workshop starts empty
+  for (const char* sub : {"/work/att", "/work/crew", "/work/samples"})  // the workshop starts empty
+    EXPECT_FALSE(fs::exists(data + sub)) << sub;
   EXPECT_TRUE(fs::is_directory(data + "/work"));
 }
 

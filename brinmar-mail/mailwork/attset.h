@@ -1,0 +1,40 @@
+#pragma once
+// The attachments workshop's working set: adding and removing files and the working-set
+// reply most attachment routes answer with.
+
+#include <string>
+#include <string_view>
+
+#include "mailwork/att.h"
+#include "platform/json.h"
+#include "platform/result.h"
+
+namespace brinmar {
+
+struct App;
+
+// Largest upload body of the workshop; a larger one is refused whole.
+inline constexpr size_t kAttUploadMax = size_t(256) << 20;
+// The upload limit in force: kAttUploadMax unless a test set another.
+size_t attUploadLimit();
+// Tests: a smaller upload limit; 0 restores kAttUploadMax.
+void setAttUploadLimitForTest(size_t bytes);
+
+// Sets f.pages from its working copy when f is a PDF (pdfPageCount); unreadable keeps the
+// count it had.
+void attInitPages(AttFile& f);
+
+// The functions below run with a.mu held.
+// Copies `src` into <attDir>/<new id>/orig/<safeName(name)> and appends its record (kind
+// from `name`). The pointer stays valid until the set changes.
+[[nodiscard]] Result<AttFile*> attAddPath(App& a, const std::string& src, std::string_view name,
+                                          std::string_view certId);
+// Removes the file `id` ("*": every file) and its folder; clears the plan either way.
+void attRemove(App& a, std::string_view id);
+// Empties the set, deleting every file's folder.
+void attClear(App& a);
+// The working-set reply: files, sizes and their cost on the link under the profile's
+// settings, the stored plan and the tools the edits may use.
+Json attState(App& a);
+
+}  // namespace brinmar

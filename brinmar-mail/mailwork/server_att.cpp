@@ -1,0 +1,397 @@
+// The attachments workshop's routes: the working set, uploads, compression, the send plan
+// and its drafts, the demo set, certificates and crew lists.
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "bridge/eml_write.h"
+#include "core/clock.h"
+#include "core/store.h"
+#include "core/tables.h"
+#include "core/timesaved.h"
+#include "crew/crewlist.h"
+#include "mailwork/attach.h"
+#include "mailwork/attdraft.h"
+#include "mailwork/attedit.h"
+#include "mailwork/attsample.h"
+#include "mailwork/attset.h"
+#include "platform/files.h"
+#include "platform/names.h"
+#include "platform/text.h"
+#include "shell/server.h"
+
+namespace brinmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct IdReq {
+  std::string id;
+  bool undo = false;
+};
+BRINMAR_JSON(IdReq, id, undo)
+
+struct PlanReq {
+  int limitKB = 0;
+  int kbps = 0;
+};
+BRINMAR_JSON(PlanReq, limitKB, kbps)
+
+struct CertsReq {
+  std::vector<std::string> ids;
+  bool clear = false;
+};
+BRINMAR_JSON(CertsReq, ids, clear)
+
+struct CrewReq {
+  FALHead head;
+  bool clear = false;
+};
+void from_json(const Json& j, CrewReq& r) {
+  from_json(j, r.head);
+  jread(j, "clear", r.clear);
+}
+
+// A failure that is no coded error of the program reaches the page as "error".
+BErr coded(const BErr& e) { return e.code.empty() ? BErr{.code = "error", .detail = e.detail} : e; }
+
+// The file's last name, whichever slash the sender's system uses.
+std::string baseName(std::string_view name) {
+  const size_t cut = name.find_last_of("/\\");
+  return std::string(cut == std::string_view::npos ? name : name.substr(cut + 1));
+}
+
+// An upload's files, each written to its own folder as it arrives, so no file is held in
+// memory. The first write failure ends the taking of files.
+class AttUpload {
+ public:
+  explicit AttUpload(std::string attDir) : attDir_(std::move(attDir)) {}
+  ~AttUpload() { abort(); }
+  AttUpload(const AttUpload&) = delete;
+  AttUpload& operator=(const AttUpload&) = delete;
+
+  void begin(std::string_view fileName) {
+    end();
+    if (fileName.empty() || err) return;
+    cur_ = AttFile{.id = newID()};
+    const fs::path dir = fs::path(attDir_) / cur_.id / "orig";
+    (void)makeDirs(dir.string(), 0755);  // a failure shows in the open below
+    cur_.path = (dir / safeName(baseName(fileName))).string();
+    fd_ = ::open(cur_.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) return failed("create");
+  }
+  void data(std::string_view chunk) {
+    while (fd_ >= 0 && !chunk.empty()) {
+      const ssize_t n = ::write(fd_, chunk.data(), chunk.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return failed("write");
+      cur_.size += n;
+      chunk.remove_prefix(size_t(n));
+    }
+  }
+  void end() {
+    if (fd_ < 0) return;
+    const int rc = ::close(std::exchange(fd_, -1));
+    if (rc != 0) return failed("close");
+    cur_.name = fs::path(cur_.path).filename().string();
+    cur_.kind = kindOf(cur_.path);
+    done.push_back(std::move(cur_));
+  }
+  // Drops the file being written (the body broke off).
+  void abort() {
+    if (fd_ < 0) return;
+    ::close(std::exchange(fd_, -1));
+    drop(cur_.id);
+  }
+  // Drops every file of the upload.
+  void discard() {
+    abort();
+    for (const AttFile& f : done) drop(f.id);
+    done.clear();
+  }
+
+  std::vector<AttFile> done;  // finished files in upload order
+  std::optional<BErr> err;    // the first write failure
+
+ private:
+  void failed(std::string_view what) {
+    err = BErr{.code = "write_fail",
+               .detail = fmt::format("{} {}: {}", what, fs::path(cur_.path).filename().string(),
+                                     std::strerror(errno))};
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    drop(cur_.id);
+  }
+  void drop(const std::string& id) {
+    std::error_code ec;
+    fs::remove_all(fs::path(attDir_) / id, ec);
+  }
+
+  std::string attDir_;
+  AttFile cur_;
+  int fd_ = -1;
+};
+
+bool multipartBody(const httplib::Request& req) {
+  return req.is_multipart_form_data() &&
+         req.get_header_value("Content-Type").find("boundary=") != std::string::npos;
+}
+
+// Whether `p` lies inside the folder `root` (both resolved).
+bool within(const fs::path& root, const fs::path& p) {
+  auto r = root.begin(), q = p.begin();
+  for (; r != root.end(); ++r, ++q)
+    if (q == p.end() || *r != *q) return false;
+  return true;
+}
+
+// The crew list's file name without extension: the port made a file name with blanks as
+// "_" ("draft" when empty) and the ship's date.
+std::string crewBase(const App& a, std::string_view port) {
+  std::string name = safeName(port);
+  std::replace(name.begin(), name.end(), ' ', '_');
+  const Civil c = now().in(tzLoc(a.profile.tz).offsetMin).civil();
+  return fmt::format("Crew_list_{}_{:04d}{:02d}{:02d}", name, c.year, c.month, c.day);
+}
+
+// Writes the crew list as PDF and workbook into work/crew and adds both to the set; a file
+// that cannot be written adds nothing.
+Status addCrewList(App& a, const FALHead& head) {
+  const fs::path dir = subDir("work") + "/crew";
+  if (auto st = makeDirs(dir.string(), 0700); !st) return st;
+  const std::string base = crewBase(a, head.port);
+  const std::string pdf = (dir / (base + ".pdf")).string();
+  const std::string xlsx = (dir / (base + ".xlsx")).string();
+  if (auto st = writeSync(pdf, CrewListPDF(a.profile, a.crew, head)); !st) return st;
+  if (auto st = writeSync(xlsx, CrewListXLSX(a.profile, a.crew, head)); !st) return st;
+  for (const std::string& p : {pdf, xlsx}) {
+    auto f = attAddPath(a, p, fs::path(p).filename().string(), "");
+    if (!f) return std::unexpected(f.error());
+    (*f)->gen = true;
+  }
+  return {};
+}
+
+// Adds the certificates' scanned files in the order of `ids`; a file whose resolved path
+// leaves the data folder is skipped.
+Status addCerts(App& a, const std::vector<std::string>& ids) {
+  std::error_code ec;
+  const fs::path root = fs::weakly_canonical(dataDir(), ec);
+  for (const std::string& id : ids) {
+    for (const Cert& c : a.certs) {
+      if (c.id != id || c.fileRel.empty()) continue;
+      const fs::path p = fs::weakly_canonical(root / c.fileRel, ec);
+      if (ec || !within(root, p)) {
+        logf("att: certificate {}: file outside the data folder, skipped", c.id);
+        continue;
+      }
+      if (auto f = attAddPath(a, p.string(), c.fileName, c.id); !f)
+        return std::unexpected(f.error());
+    }
+  }
+  return {};
+}
+
+Result<Plan> planOf(const App& a) {
+  const Profile& p = a.profile;
+  return MakePlan(a.att, p.limitKB, p.linkKbps, a.attDir, p.tariffPerMB);
+}
+
+void replyState(server& s, httplib::Response& res) {
+  Json reply;
+  {
+    std::lock_guard lock(s.a.mu);
+    reply = attState(s.a);
+  }
+  jsonOut(res, reply);
+}
+
+// Reads the upload part by part into the set's folders. A body over the limit is refused
+// whole and keeps nothing; one that breaks off keeps the files finished before the break.
+void upload(server& s, const httplib::Request& req, httplib::Response& res) {
+  const httplib::ContentReader* body = postBody();
+  if (!body || !multipartBody(req))
+    return errOut(res, BErr{.code = "bad_request", .detail = "not a multipart form"});
+  std::string attDir;
+  {
+    std::lock_guard lock(s.a.mu);
+    attDir = s.a.attDir;
+  }
+  AttUpload up(attDir);
+  const size_t limit = attUploadLimit();
+  size_t total = 0;
+  bool tooLarge = false;
+  const bool ok = (*body)(
+      [&](const httplib::MultipartFormData& part) {
+        if (!tooLarge) up.begin(part.filename);
+        return true;
+      },
+      [&](const char* data, size_t n) {
+        // Past the limit the rest is read and dropped, so the connection stays usable.
+        total += n;
+        if (total > limit && !tooLarge) {
+          tooLarge = true;
+          up.discard();
+        }
+        if (!tooLarge) up.data(std::string_view(data, n));
+        return true;
+      });
+  if (tooLarge || res.status == 413) {
+    up.discard();
+    return errOut(res, BErr{.code = "too_large",
+                            .detail = fmt::format("the files of one upload exceed {}",
+                                                  humanSize(int64_t(limit)))});
+  }
+  if (ok) {
+    up.end();
+  } else {
+    up.abort();
+  }
+  for (AttFile& f : up.done) attInitPages(f);
+  Json reply;
+  {
+    std::lock_guard lock(s.a.mu);
+    for (AttFile& f : up.done) s.a.att.push_back(std::move(f));
+    reply = attState(s.a);
+  }
+  if (up.err) return errOut(res, *up.err);
+  if (!ok) return errOut(res, BErr{.code = "bad_request", .detail = "the upload broke off"});
+  jsonOut(res, reply);
+}
+
+void draft(server& s, const httplib::Request& req, httplib::Response& res) {
+  AttDraftReq in;
+  if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+  Result<Plan> plan = fail("error");
+  std::string account;
+  {
+    std::lock_guard lock(s.a.mu);
+    plan = planOf(s.a);
+    account = s.a.profile.account;
+  }
+  if (!plan) return errOut(res, coded(plan.error()));
+  if (plan->mails.empty()) return errOut(res, BErr{.code = "att_empty"});
+  const std::shared_ptr<Bridge> bridge = s.a.getBridge();
+  std::vector<DraftResult> results;
+  for (const Draft& d : attDrafts(*plan, in, account)) {
+    auto r = bridge->CreateDraft(d);
+    if (!r) return errOut(res, coded(r.error()));
+    results.push_back(std::move(*r));
+  }
+  {
+    std::lock_guard lock(s.a.mu);
+    const std::string kind = attStatKind(in.kind);
+    const auto it = actionMinutes().find(kind);
+    addStat(s.a, kind, plan->saved, it == actionMinutes().end() ? 0 : it->second);
+  }
+  jsonOut(res, Json{{"results", results}, {"mails", plan->mails.size()}});
+}
+
+}  // namespace
+
+void attachRoutes(server& s, const ApiRoute& apiRoute) {
+  apiRoute("/api/att",
+           [&s](const httplib::Request&, httplib::Response& res) { replyState(s, res); });
+
+  // Uploads are read part by part straight to disk, never whole into memory.
+  streamBody("/api/att/add");
+  apiRoute("/api/att/add",
+           [&s](const httplib::Request& req, httplib::Response& res) { upload(s, req, res); });
+
+  apiRoute("/api/att/remove", [&s](const httplib::Request& req, httplib::Response& res) {
+    IdReq in;
+    (void)readJSON(req, in);  // unreadable: removes nothing
+    Json reply;
+    {
+      std::lock_guard lock(s.a.mu);
+      attRemove(s.a, in.id);
+      reply = attState(s.a);
+    }
+    jsonOut(res, reply);
+  });
+
+  apiRoute("/api/att/compress", [&s](const httplib::Request& req, httplib::Response& res) {
+    IdReq in;
+    (void)readJSON(req, in);  // unreadable: names no file
+    if (auto st = attCompress(s.a, in.id, in.undo); !st) return errOut(res, coded(st.error()));
+    replyState(s, res);
+  });
+
+  apiRoute("/api/att/plan", [&s](const httplib::Request& req, httplib::Response& res) {
+    PlanReq in;
+    (void)readJSON(req, in);  // unreadable: the profile's values
+    Json reply;
+    {
+      std::lock_guard lock(s.a.mu);
+      // The request's values hold in memory only; profile.json stays as it was.
+      if (in.limitKB > 0) s.a.profile.limitKB = in.limitKB;
+      if (in.kbps > 0) s.a.profile.linkKbps = in.kbps;
+      auto plan = planOf(s.a);
+      if (!plan) return errOut(res, coded(plan.error()));
+      s.a.plan = std::move(*plan);
+      reply = attState(s.a);
+    }
+    jsonOut(res, reply);
+  });
+
+  apiRoute("/api/att/draft",
+           [&s](const httplib::Request& req, httplib::Response& res) { draft(s, req, res); });
+
+  apiRoute("/api/att/demo", [&s](const httplib::Request& req, httplib::Response& res) {
+    // Made outside the lock: the photos take a while, and only once per folder.
+    auto paths = GenSamples(subDir("work") + "/samples");
+    if (!paths) return errOut(res, coded(paths.error()));
+    const bool photos = req.get_param_value("set") == "photos";
+    Json reply;
+    {
+      std::lock_guard lock(s.a.mu);
+      attClear(s.a);
+      s.a.plan.reset();
+      for (const std::string& p : *paths) {
+        if (photos && !p.ends_with(".jpg")) continue;
+        auto f = attAddPath(s.a, p, fs::path(p).filename().string(), "");
+        if (!f) return errOut(res, coded(f.error()));
+      }
+      reply = attState(s.a);
+    }
+    jsonOut(res, reply);
+  });
+
+  apiRoute("/api/att/certs", [&s](const httplib::Request& req, httplib::Response& res) {
+    CertsReq in;
+    (void)readJSON(req, in);  // unreadable: adds nothing
+    Json reply;
+    {
+      std::lock_guard lock(s.a.mu);
+      if (in.clear) attClear(s.a);
+      if (auto st = addCerts(s.a, in.ids); !st) return errOut(res, coded(st.error()));
+      s.a.plan.reset();
+      reply = attState(s.a);
+    }
+    jsonOut(res, reply);
+  });
+
+  apiRoute("/api/att/crew", [&s](const httplib::Request& req, httplib::Response& res) {
+    CrewReq in;
+    (void)readJSON(req, in);  // unreadable: a departure list without a port
+    Json reply;
+    {
+      std::lock_guard lock(s.a.mu);
+      if (in.clear) attClear(s.a);
+      if (auto st = addCrewList(s.a, in.head); !st) return errOut(res, coded(st.error()));
+      s.a.plan.reset();
+      reply = attState(s.a);
+    }
+    jsonOut(res, reply);
+  });
+
+  attEditRoutes(s, apiRoute);
+}
+
+}  // namespace brinmar

@@ -1,0 +1,248 @@
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/demo.h"
+#include "mailwork/attset.h"
+#include "platform/files.h"
+#include "reports/pdfgen.h"
+#include "shell/routes_test_util.h"
+
+namespace brinmar {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+class AttRoute : public RouteTest {
+ protected:
+  void TearDown() override {
+    setAttUploadLimitForTest(0);
+    RouteTest::TearDown();
+  }
+  httplib::Response upload(const httplib::MultipartFormDataItems& items) {
+    httplib::Client c("127.0.0.1", listener.port());
+    c.set_read_timeout(std::chrono::seconds(60));
+    httplib::Result r = c.Post("/api/att/add", {{"X-BQX", token}}, items);
+    EXPECT_TRUE(r);
+    return r ? *r : httplib::Response{};
+  }
+  Json add(const httplib::MultipartFormDataItems& items) {
+    httplib::Response r = upload(items);
+    EXPECT_EQ(r.status, 200) << r.body;
+    return jsonParse(r.body).value_or(Json());
+  }
+  // The folders of the set's files under work/att.
+  size_t folders() const {
+    std::error_code ec;
+    size_t n = 0;
+    for (auto it = fs::directory_iterator(app->attDir, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+      ++n;
+    return n;
+  }
+  // The answer to a raw request written whole and then cut off by the client.
+  std::string rawCut(const std::string& request) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{.sin_family = AF_INET, .sin_port = htons(uint16_t(listener.port()))};
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    EXPECT_EQ(::send(fd, request.data(), request.size(), 0), ssize_t(request.size()));
+    ::shutdown(fd, SHUT_WR);
+    std::string reply;
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, size_t(n));
+    ::close(fd);
+    return reply;
+  }
+};
+
+TEST_F(AttRoute, EmptySetAndItsDrafts) {
+  const Json j = json("GET", "/api/att");
+  EXPECT_EQ(j["files"], Json::array());
+  EXPECT_EQ(j["total"], 0);
+  EXPECT_EQ(j["orig"], 0);
+  EXPECT_EQ(j["wire"], 12288);
+  EXPECT_EQ(j["over"], false);
+  EXPECT_TRUE(j["plan"].is_null());
+  EXPECT_EQ(j["tools"], (Json{{"pdfApp", false}, {"docs", false}}));
+  EXPECT_EQ(j["limitKB"], app->profile.limitKB);
+  EXPECT_EQ(errCode("POST", "/api/att/draft", "{}"), "att_empty");
+  EXPECT_EQ(errCode("POST", "/api/att/draft", "not json"), "bad_request");
+  EXPECT_EQ(errCode("POST", "/api/att/compress", R"({"id":"nope"})"), "item_gone");
+  EXPECT_TRUE(app->stats.empty());
+}
+
+TEST_F(AttRoute, UploadKeepsEachFileInItsFolder) {
+  const std::string pdf = SimplePDF("Report", {"one line"}, {});
+  Json j = add({{"file", "ship's notes", "notes.txt", "text/plain"},
+                {"comment", "no file name: skipped", "", ""},
+                {"file", pdf, "C:\\Users\\Master\\re:port.pdf", "application/pdf"}});
+  ASSERT_EQ(j["files"].size(), 2u);
+  const Json& notes = j["files"][0];
+  EXPECT_THAT(notes["id"].get<std::string>(), ::testing::MatchesRegex("[0-9a-f]{16}"));
+  EXPECT_EQ(notes["name"], "notes.txt");
+  EXPECT_EQ(notes["size"], 12);
+  EXPECT_EQ(notes["kind"], "doc");
+  EXPECT_EQ(notes["done"], false);
+  EXPECT_EQ(notes["ver"], 0);
+  for (const char* omitted : {"outName", "outSize", "action", "note", "certId", "pages", "gen"})
+    EXPECT_FALSE(notes.contains(omitted)) << omitted;
+  const std::string id = notes["id"];
+  EXPECT_EQ(readFile(app->attDir + "/" + id + "/orig/notes.txt").value_or(""), "ship's notes");
+  const Json& rep = j["files"][1];
+  EXPECT_EQ(rep["name"], "re_port.pdf");
+  EXPECT_EQ(rep["kind"], "pdf");
+  EXPECT_EQ(rep["pages"], 1);
+  EXPECT_EQ(j["total"], int64_t(12 + pdf.size()));
+  EXPECT_EQ(j["wire"], int64_t(double(12 + pdf.size()) * 1.37) + 12288);
+
+  EXPECT_EQ(errCode("POST", "/api/att/add", "{}"), "bad_request");  // not multipart
+  j = json("POST", "/api/att/remove", R"({"id":")" + id + R"("})");
+  EXPECT_EQ(j["files"].size(), 1u);
+  EXPECT_FALSE(fs::exists(app->attDir + "/" + id));
+  j = json("POST", "/api/att/remove", R"({"id":"*"})");
+  EXPECT_EQ(j["files"], Json::array());
+  EXPECT_EQ(folders(), 0u);
+}
+
+TEST_F(AttRoute, AnUploadOverTheLimitKeepsNothing) {
+  setAttUploadLimitForTest(100);
+  httplib::Response r = upload(
+      {{"file", std::string(60, 'a'), "a.txt", ""}, {"file", std::string(60, 'b'), "b.txt", ""}});
+  EXPECT_EQ(r.status, 400);
+  EXPECT_THAT(r.body, HasSubstr(R"("code":"too_large")"));
+  EXPECT_TRUE(app->att.empty());
+  EXPECT_EQ(folders(), 0u);
+  // The dropped rest of the body is not taken for the next request.
+  EXPECT_EQ(add({{"file", std::string(60, 'c'), "c.txt", ""}})["files"].size(), 1u);
+
+  // A body announced above the server's own 256 MiB is refused before any part is read.
+  setAttUploadLimitForTest(0);
+  const std::string reply = rawCut(fmt::format(
+      "POST /api/att/add HTTP/1.1\r\nHost: 127.0.0.1\r\nX-BQX: {}\r\n"
+      "Content-Type: multipart/form-data; boundary=XB\r\nContent-Length: {}\r\n\r\n"
+      "--XB\r\nContent-Disposition: form-data; name=\"file\"; filename=\"d.txt\"\r\n\r\nd",
+      token, kAttUploadMax + 1));
+  EXPECT_THAT(reply, HasSubstr(R"("code":"too_large")"));
+  EXPECT_EQ(folders(), 1u);
+}
+
+TEST_F(AttRoute, ABrokenUploadKeepsTheFinishedFiles) {
+  const std::string body =
+      "--XB\r\nContent-Disposition: form-data; name=\"file\"; filename=\"whole.txt\"\r\n\r\n"
+      "all of it\r\n"
+      "--XB\r\nContent-Disposition: form-data; name=\"file\"; filename=\"cut.txt\"\r\n\r\n"
+      "only the start";
+  const std::string head = fmt::format(
+      "POST /api/att/add HTTP/1.1\r\nHost: 127.0.0.1\r\nX-BQX: {}\r\n"
+      "Content-Type: multipart/form-data; boundary=XB\r\nContent-Length: {}\r\n\r\n",
+      token, body.size() + 500);
+  const std::string reply = rawCut(head + body);
+  EXPECT_THAT(reply, HasSubstr("HTTP/1.1 400"));
+  EXPECT_THAT(reply, HasSubstr(R"("code":"bad_request")"));
+  std::lock_guard lock(app->mu);
+  ASSERT_EQ(app->att.size(), 1u);
+  EXPECT_EQ(app->att[0].name, "whole.txt");
+  EXPECT_EQ(readFile(app->att[0].path).value_or(""), "all of it");
+  EXPECT_EQ(folders(), 1u);
+}
+
+TEST_F(AttRoute, PlanAndDraftsOfASplitSet) {
+  // 40 KiB of incompressible bytes at a 10 KiB limit: a budget of 16,384 bytes, so three
+  // parts, and a small note that rides with the last part.
+  std::string big(40 << 10, '\0');
+  uint32_t s = 1;
+  for (char& c : big) c = char((s = s * 1664525u + 1013904223u) >> 24);
+  add({{"file", big, "vdr.bin", ""}, {"file", "short note", "note.txt", ""}});
+  const std::string before = readFile(data + "/profile.json").value_or("");
+
+  Json j = json("POST", "/api/att/plan", R"({"limitKB":10,"kbps":0})");
+  EXPECT_EQ(j["limitKB"], 10);
+  EXPECT_EQ(j["over"], true);
+  EXPECT_EQ(j["kbps"], app->profile.linkKbps);  // 0 leaves the profile's speed
+  ASSERT_TRUE(j["plan"].is_object());
+  const size_t n = j["plan"]["mails"].size();
+  ASSERT_GE(n, 3u);
+  EXPECT_EQ(readFile(data + "/profile.json").value_or(""), before);
+  EXPECT_TRUE(json("POST", "/api/att/remove", R"({"id":"none"})")["plan"].is_null());
+
+  j = json("POST", "/api/att/draft",
+           R"({"to":["office@owner.example"],"subject":" Spares ","body":"See below. \n\n",)"
+           R"("kind":"crew"})");
+  EXPECT_EQ(j["mails"], n);
+  ASSERT_EQ(j["results"].size(), n);
+  auto eml = readFile(j["results"][1]["path"].get<std::string>());
+  ASSERT_TRUE(eml);
+  EXPECT_THAT(*eml, HasSubstr(fmt::format("Subject: Spares (Part 2/{})", n)));
+  EXPECT_THAT(*eml, HasSubstr(fmt::format("See below.\r\n\r\nAttachments in this e-mail (part 2 of "
+                                          "{}):\r\n- vdr.bin.zip.002 (",
+                                          n)));
+  EXPECT_THAT(*eml, HasSubstr("To join vdr.bin.zip ("));
+  std::lock_guard lock(app->mu);
+  ASSERT_EQ(app->stats.size(), 1u);
+  EXPECT_EQ(app->stats[0].kind, "crewList");
+  EXPECT_EQ(app->stats[0].min, 30);
+  EXPECT_FALSE(app->plan);  // the drafts' plan is not stored
+}
+
+TEST_F(AttRoute, DemoPhotosReplaceTheSet) {
+  add({{"file", "x", "x.txt", ""}});
+  const Json j = json("POST", "/api/att/demo?set=photos");
+  ASSERT_EQ(j["files"].size(), 2u);
+  EXPECT_EQ(j["files"][0]["name"], "Hatch_No3_damage_01.jpg");
+  EXPECT_EQ(j["files"][1]["name"], "Hatch_No3_damage_02.jpg");
+  EXPECT_EQ(j["files"][1]["kind"], "image");
+  EXPECT_EQ(folders(), 2u);
+  EXPECT_EQ(fs::file_size(data + "/work/samples/VDR_data_export.bin"), 5242880u);
+}
+
+TEST_F(AttRoute, CertificatesOnlyFromTheDataFolder) {
+  ASSERT_TRUE(makeDirs(data + "/certs/c1", 0700));
+  ASSERT_TRUE(writeSync(data + "/certs/c1/scan.pdf", SimplePDF("Cert", {}, {})));
+  ASSERT_TRUE(writeSync(dir.path().string() + "/secret.txt", "not for mail"));
+  {
+    std::lock_guard lock(app->mu);
+    app->certs = {{.id = "c1", .fileRel = "certs/c1/scan.pdf", .fileName = "Safety cert.pdf"},
+                  {.id = "c2", .fileRel = "../secret.txt", .fileName = "secret.txt"},
+                  {.id = "c3", .fileRel = dir.path().string() + "/secret.txt"},
+                  {.id = "c4", .fileName = "no file.pdf"}};
+  }
+  add({{"file", "x", "x.txt", ""}});
+  const Json j =
+      json("POST", "/api/att/certs", R"({"ids":["c2","c3","c4","c1","cx"],"clear":true})");
+  ASSERT_EQ(j["files"].size(), 1u);
+  EXPECT_EQ(j["files"][0]["name"], "Safety cert.pdf");
+  EXPECT_EQ(j["files"][0]["certId"], "c1");
+  EXPECT_EQ(j["files"][0]["pages"], 1);
+}
+
+TEST_F(AttRoute, CrewListsByPortAndDate) {
+  setClock(*parseRFC3339("2026-03-05T10:00:00Z"));
+  {
+    std::lock_guard lock(app->mu);
+    app->crew = {{.family = "Ivanov", .given = "Petr", .rank = "Master"}};
+  }
+  Json j = json("POST", "/api/att/crew", R"({"port":"Port Said","arrival":true})");
+  ASSERT_EQ(j["files"].size(), 2u);
+  EXPECT_EQ(j["files"][0]["name"], "Crew_list_Port_Said_20260305.pdf");
+  EXPECT_EQ(j["files"][1]["name"], "Crew_list_Port_Said_20260305.xlsx");
+  EXPECT_EQ(j["files"][0]["gen"], true);
+  EXPECT_EQ(j["files"][1]["kind"], "doc");
+  j = json("POST", "/api/att/crew", R"({"clear":true})");
+  ASSERT_EQ(j["files"].size(), 2u);
+  EXPECT_EQ(j["files"][0]["name"], "Crew_list_draft_20260305.pdf");
+
+  // A crew list that cannot be written adds nothing, and no older file of that name.
+  ASSERT_TRUE(makeDirs(data + "/work/crew/Crew_list_Suez_20260305.xlsx", 0700));
+  EXPECT_EQ(errCode("POST", "/api/att/crew", R"({"port":"Suez"})"), "write_fail");
+  EXPECT_EQ(json("GET", "/api/att")["files"].size(), 2u);
+}
+
+}  // namespace
+}  // namespace brinmar
