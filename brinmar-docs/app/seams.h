@@ -1,6 +1,6 @@
 #pragma once
 // Services of the module that later subsystems provide: the import of the mail application's
-// data, demo seeding, document intake, the AI summary, the PDF fonts and
+// data, demo seeding, document intake, the PDF fonts and
 // the recognition queue. The neutral answers (services_seam.cpp) stay until their subsystems
 // replace them.
 
@@ -38,8 +38,6 @@ MailInfo mailInfo(App& a);
 std::vector<std::string> agentAddrs(App& a);
 // Fills the demo ship, its documents and the demo copy of the mail application's files.
 void seedDemo(App& a);
-// The AI summary: hub, provider, model, free, status.
-brinmar::Json aiInfo(App& a);
 // Documents of format "scan" still waiting for recognition.
 int ocrQueueCount(App& a);
 // The provenance text of a ship value as the pages show it.

@@ -6,6 +6,7 @@
 
 #include "app/gate.h"
 #include "app/mount_env.h"
+#include "app/ops.h"
 #include "app/seams.h"
 #include "fill/engine.h"
 #include "fill/keys.h"
@@ -34,6 +35,7 @@ std::string rawValue(const App& a, std::string_view key) {
 // /api/state: the module's overview for the pages; members sorted by name.
 void stateRoute(server& s, httplib::Response& res) {
   std::map<std::string, brinmar::Json> m;
+  AIView ai;
   {
     std::lock_guard lock(s.a.mu);
     if (auto st = importMail(s.a, false); !st) logf("mail import: {}", st.error().text());
@@ -61,12 +63,13 @@ void stateRoute(server& s, httplib::Response& res) {
     for (const StateGroup& g : stateGroups())
       groups.push_back({{"ID", g.id}, {"RU", g.ru}, {"EN", g.en}});
     m["groups"] = std::move(groups);
-    m["outDir"] = outFolderPath(s.a);
+    m["outDir"] = outFolderPreview(s.a);
     m["aiKeySet"] = !s.a.set.ai.key.empty();
     m["pending"] = pendingCount(s.a);
-    m["ai"] = aiInfo(s.a);
+    ai = aiView(s.a);
   }
-  // Both may wait for Outlook or Office: outside the lock.
+  // The host's AI hooks, the bridge and Office may all wait: outside the lock.
+  m["ai"] = aiInfo(ai);
   m["status"] =
       s.a.bridge ? brinmar::Json(s.a.bridge->status(false)) : brinmar::Json(BridgeStatus{});
   m["office"] = s.a.office ? brinmar::Json(s.a.office->status()) : brinmar::Json(OfficeStatus{});

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/ops.h"
 #include "fill/keys.h"
 #include "fill/match.h"
 #include "fill/norm.h"
@@ -598,8 +599,7 @@ Status learnDoc(App& a, Doc& d, const Layout& lay) {
 }
 
 std::string outFolderPath(const App& a) {
-  const std::string base =
-      a.set.outDir.empty() ? (fs::path(rootDir()) / "Filled").string() : a.set.outDir;
+  const std::string base = outBase(a);
   const auto port = a.ship.rawOK("voyage.port");
   const std::string day = formatDate(now()) + " " + (port && !port->v.empty() ? port->v : "Port");
   return (fs::path(base) / safeName(day)).string();

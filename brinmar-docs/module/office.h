@@ -1,11 +1,12 @@
 #pragma once
-// The converter of legacy Word and Excel files. Until it lands, the module has none and
-// reports no Office program.
+// The converter of legacy Word and Excel files. Until it lands, the module has none: it
+// reports no Office program and every conversion fails "no_office".
 
 #include <memory>
 #include <string>
 
 #include "platform/json.h"
+#include "platform/result.h"
 
 namespace brinmar::docs {
 
@@ -22,6 +23,10 @@ void to_json(brinmar::Json& j, const OfficeStatus& s);
 class Office {
  public:
   virtual ~Office() = default;
+  // Converts src into dst of the target format ("docx", "xlsx", "doc" or "xls"). May wait for
+  // Office.
+  [[nodiscard]] virtual brinmar::Status Convert(const std::string& src, const std::string& dst,
+                                                const std::string& target) = 0;
   // May wait for Office; call without the module lock.
   virtual OfficeStatus status() = 0;
   virtual void close() {}
