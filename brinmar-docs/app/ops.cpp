@@ -81,6 +81,13 @@ void to_json(brinmar::Json& j, const KeyItem& k) {
   putIf(j, "s", k.s, !k.s.empty());
 }
 
+const std::vector<std::string>& dateStyles() {
+  static const std::vector<std::string> styles = {"dd-Mmm-yyyy", "dd/mm/yyyy", "dd.mm.yyyy",
+                                                  "dd MMM yyyy", "dd-MMM-yy",  "yyyy-mm-dd",
+                                                  "mm/dd/yyyy"};
+  return styles;
+}
+
 std::string vesselTitle(const App& a) {
   const std::string prefix = stored(a, "vessel.prefix");
   const std::string name = brinmar::toUpper(stored(a, "vessel.name"));

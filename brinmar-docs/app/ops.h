@@ -55,6 +55,9 @@ void to_json(brinmar::Json& j, const KeyItem& k);
 
 // The caller holds a.mu for each of these that takes an App.
 
+// The seven date styles a document may be set to, in the order the pages show them.
+const std::vector<std::string>& dateStyles();
+
 // "<prefix> <NAME>" from the stored values, trimmed; "" when neither is stored.
 std::string vesselTitle(const App& a);
 // "<title> — Completed port documents / <port>", the parts that are stored.

@@ -18,9 +18,6 @@ namespace {
 
 constexpr std::string_view kVersion = "1.0.0";
 
-const char* const kDateStyles[] = {"dd-Mmm-yyyy", "dd/mm/yyyy", "dd.mm.yyyy", "dd MMM yyyy",
-                                   "dd-MMM-yy",   "yyyy-mm-dd", "mm/dd/yyyy"};
-
 struct ClockReq {
   std::string now;
   bool seed = false;
@@ -58,7 +55,7 @@ void stateRoute(server& s, httplib::Response& res) {
     m["imo"] = rawValue(s.a, "vessel.imo");
     m["port"] = rawValue(s.a, "voyage.port");
     m["agentTo"] = agentAddrs(s.a);
-    m["dateStyles"] = kDateStyles;
+    m["dateStyles"] = dateStyles();
     brinmar::Json groups = brinmar::Json::array();
     for (const StateGroup& g : stateGroups())
       groups.push_back({{"ID", g.id}, {"RU", g.ru}, {"EN", g.en}});
@@ -130,8 +127,10 @@ Handler server::handler() {
   });
   api("/api/clock",
       [this](const httplib::Request& req, httplib::Response& res) { clockRoute(*this, req, res); });
-  // The routes of documents, uploads, saving, mail, ship, learning, settings, diagnostics,
-  // keys, the automatic mode and the particulars register here with their subsystems.
+  docRoutes(*this);
+  fileRoutes(*this);
+  // The routes of ship, learning, settings, diagnostics, keys, the automatic mode and the
+  // particulars register here with their subsystems.
   return mux_.handler();
 }
 

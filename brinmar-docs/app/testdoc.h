@@ -1,13 +1,15 @@
 #pragma once
 // Tests: a module state on a fresh root with the fixture ship file, and documents taken from
-// the Word form fixtures, filled as intake leaves them.
+// the Word form fixtures, filled as intake leaves them; requests straight into a handler.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/analysis.h"
+#include "app/server.h"
 #include "app/testroot.h"
 #include "fill/engine.h"
 #include "fill/match.h"
@@ -15,6 +17,23 @@
 #include "platform/files.h"
 
 namespace brinmar::docs {
+
+// A request with the module's token; a body makes it a POST unless method says otherwise.
+inline httplib::Response call(const Handler& h, const std::string& path, std::string body = {},
+                              std::string method = {}) {
+  httplib::Request req;
+  req.method = !method.empty() ? method : body.empty() ? "GET" : "POST";
+  req.path = path;
+  req.body = std::move(body);
+  if (auto q = req.path.find('?'); q != std::string::npos) {
+    httplib::detail::parse_query_text(req.path.substr(q + 1), req.params);
+    req.path.resize(q);
+  }
+  req.headers = {{"Host", "127.0.0.1"}, {"X-BKX", "tok"}};
+  httplib::Response res;
+  h(req, res);
+  return res;
+}
 
 class DocTest : public testing::Test {
  protected:
@@ -55,7 +74,8 @@ class DocTest : public testing::Test {
   }
 
   std::string root;
-  App a;
+  std::unique_ptr<App> owned = std::make_unique<App>();  // route tests hand it to a server
+  App& a = *owned;
 };
 
 }  // namespace brinmar::docs
