@@ -11,15 +11,13 @@
 
 namespace brinmar::docs {
 
-// The document's layout, opened once and cached by document id; kind "" follows the document.
-[[nodiscard]] Result<const Layout*> layoutFor(App& a, Doc& d, std::string_view kind = {});
-// Drops the cached layout of a document, so the next layoutFor opens its file again.
-void dropLayout(App& a, std::string_view id);
-// Reads the document's file again and fills it in (format, warnings, fields, counts, ms).
-void analyse(App& a, Doc& d, std::string_view kind = {});
+// The document's layout, opened once and kept in a.lays; kind "" follows the document.
+[[nodiscard]] Result<Layout*> layoutFor(App& a, const Doc& d, std::string_view kind);
+// Reads the document's file again and fills it in (format, warnings, fields, counts).
+void analyse(App& a, Doc& d, std::string_view kind);
 // Every document, newest first, equal times by name.
-std::vector<const Doc*> docList(const App& a);
+std::vector<Doc*> docList(App& a);
 // Removes a document from memory and disk; errors are ignored.
-void deleteDoc(App& a, std::string_view id);
+void deleteDoc(App& a, const std::string& id);
 
 }  // namespace brinmar::docs

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
-#include <memory>
 
 #include "app/analysis.h"
 #include "app/store.h"
@@ -12,18 +10,9 @@
 #include "platform/files.h"
 
 namespace brinmar::docs {
-namespace {
 
-// Guarded by the module lock the callers hold.
-std::map<std::string, std::unique_ptr<Layout>, std::less<>>& cache() {
-  static std::map<std::string, std::unique_ptr<Layout>, std::less<>> m;
-  return m;
-}
-
-}  // namespace
-
-Result<const Layout*> layoutFor(App&, Doc& d, std::string_view) {
-  if (auto it = cache().find(d.id); it != cache().end()) return it->second.get();
+Result<Layout*> layoutFor(App& a, const Doc& d, std::string_view) {
+  if (auto it = a.lays.find(d.id); it != a.lays.end()) return it->second.get();
   auto path = workPath(d);
   if (!path) return std::unexpected(path.error());
   auto bytes = brinmar::readFile(*path);
@@ -31,13 +20,9 @@ Result<const Layout*> layoutFor(App&, Doc& d, std::string_view) {
   if (d.format != "docx") return fail("unsupported");
   auto doc = openDOCX(std::move(*bytes));
   if (!doc) return std::unexpected(doc.error());
-  const Layout* lay = doc->get();
-  cache()[d.id] = std::move(*doc);
+  Layout* lay = doc->get();
+  a.lays[d.id] = std::move(*doc);
   return lay;
-}
-
-void dropLayout(App&, std::string_view id) {
-  if (auto it = cache().find(id); it != cache().end()) cache().erase(it);
 }
 
 void analyse(App& a, Doc& d, std::string_view kind) {
@@ -51,18 +36,18 @@ void analyse(App& a, Doc& d, std::string_view kind) {
   fillDoc(a, d, **lay, false);
 }
 
-std::vector<const Doc*> docList(const App& a) {
-  std::vector<const Doc*> out;
-  for (const auto& [id, d] : a.docs) out.push_back(&d);
+std::vector<Doc*> docList(App& a) {
+  std::vector<Doc*> out;
+  for (auto& [id, d] : a.docs) out.push_back(&d);
   std::stable_sort(out.begin(), out.end(), [](const Doc* x, const Doc* y) {
     return x->added != y->added ? x->added > y->added : x->name < y->name;
   });
   return out;
 }
 
-void deleteDoc(App& a, std::string_view id) {
-  dropLayout(a, id);
-  a.docs.erase(std::string(id));
+void deleteDoc(App& a, const std::string& id) {
+  a.lays.erase(id);
+  a.docs.erase(id);
 }
 
 }  // namespace brinmar::docs

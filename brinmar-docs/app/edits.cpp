@@ -153,7 +153,7 @@ SaveResult saveFilled(App& a, Doc& d) {
     r.err = "nothing";
     return r;
   }
-  auto lay = layoutFor(a, d);
+  auto lay = layoutFor(a, d, "");
   if (!lay) {
     r.err = "bad_file";
     r.detail = lay.error().text();

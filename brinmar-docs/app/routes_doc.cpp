@@ -185,8 +185,8 @@ struct DocRoute {
     }
     if (action == "forceform") {
       d.forceForm = true;
-      dropLayout(a, d.id);
-      analyse(a, d);
+      a.lays.erase(d.id);
+      analyse(a, d, "");
       scanTablesYellow(d);
       d.audit.push_back(
           Audit{.at = now(),
@@ -195,8 +195,8 @@ struct DocRoute {
       return saved(res, d);
     }
     // reanalyse
-    dropLayout(a, d.id);
-    analyse(a, d);
+    a.lays.erase(d.id);
+    analyse(a, d, "");
     return saved(res, d);
   }
 
@@ -227,7 +227,7 @@ struct DocRoute {
     } else if (!d.dateAuto.empty()) {
       d.dateFmt = d.dateAuto;
     }
-    auto lay = layoutFor(a, d);
+    auto lay = layoutFor(a, d, "");
     if (!lay) return errOut(res, lay.error());
     fillDoc(a, d, **lay, true);
     saved(res, d);
@@ -287,7 +287,7 @@ struct DocRoute {
   }
 
   void preview(const httplib::Request& req, httplib::Response& res, Doc& d) {
-    auto lay = layoutFor(a, d);
+    auto lay = layoutFor(a, d, "");
     if (!lay) return errOut(res, lay.error());
     std::map<std::string, Field> fields;
     for (const Field& f : d.fields) fields.emplace(f.id, f);

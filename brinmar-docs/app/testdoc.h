@@ -45,8 +45,7 @@ class DocTest : public testing::Test {
     indexShipKeys(a);
   }
   void TearDown() override {
-    for (auto& [id, d] : a.docs) dropLayout(a, id);
-    setClock(Time{});
+        setClock(Time{});
     reindexKeys({});
     rebuildDict({}, {});
     std::filesystem::remove_all(root);
@@ -63,7 +62,7 @@ class DocTest : public testing::Test {
     EXPECT_TRUE(path);
     writeText(*path, fixture(form));
     Doc& kept = a.docs[d.id] = std::move(d);
-    analyse(a, kept);
+    analyse(a, kept, "");
     EXPECT_EQ(kept.format, "docx");
     return kept;
   }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/json.h"
 #include "platform/result.h"
@@ -23,12 +24,15 @@ void to_json(brinmar::Json& j, const OfficeStatus& s);
 class Office {
  public:
   virtual ~Office() = default;
-  // Converts src into dst of the target format ("docx", "xlsx", "doc" or "xls"). May wait for
-  // Office.
-  [[nodiscard]] virtual brinmar::Status Convert(const std::string& src, const std::string& dst,
-                                                const std::string& target) = 0;
   // May wait for Office; call without the module lock.
   virtual OfficeStatus status() = 0;
+  // Converts the file at `src` into `dst` as `target` ("docx", "xlsx", "doc", "xls"). May
+  // wait for Office; call without the module lock. Without a converter: "no_office".
+  [[nodiscard]] virtual brinmar::Status Convert(const std::string& src, const std::string& dst,
+                                                std::string_view target) {
+    (void)src, (void)dst, (void)target;
+    return brinmar::fail("no_office");
+  }
   virtual void close() {}
 };
 

@@ -7,9 +7,6 @@ namespace {
 
 class NoOffice : public Office {
  public:
-  brinmar::Status Convert(const std::string&, const std::string&, const std::string&) override {
-    return brinmar::fail("no_office");
-  }
   OfficeStatus status() override { return {}; }
 };
 
