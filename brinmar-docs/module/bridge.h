@@ -5,11 +5,43 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/json.h"
 #include "platform/result.h"
+#include "platform/time.h"
 
 namespace brinmar::docs {
+
+// One mail as a bridge lists it (the mail file readers fill subject, sender, to, cc and,
+// for .eml files, received and messageId).
+struct MailItem {
+  std::string id;
+  std::string store;
+  std::string subject;
+  std::string senderName;
+  std::string senderAddr;
+  std::string to;
+  std::string cc;
+  brinmar::Time received;
+  std::vector<std::string> attach;
+  std::vector<std::string> forms;
+  bool agent = false;
+  bool taken = false;
+  bool unread = false;
+  std::string messageId;
+};
+
+// A new mail to create.
+struct Draft {
+  std::string account;
+  std::vector<std::string> to;
+  std::vector<std::string> cc;
+  std::string subject;
+  std::string body;
+  std::vector<std::string> attach;  // file paths
+  std::string inReplyTo;
+};
 
 // The bridge's state as the pages show it.
 struct BridgeStatus {
