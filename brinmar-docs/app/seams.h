@@ -1,6 +1,6 @@
 #pragma once
 // Services of the module that later subsystems provide: the import of the mail application's
-// data, demo seeding, document intake, the AI summary, the PDF fonts and
+// data, demo seeding, the AI summary, the PDF fonts and
 // the recognition queue. The neutral answers (services_seam.cpp) stay until their subsystems
 // replace them.
 
@@ -44,13 +44,6 @@ brinmar::Json aiInfo(App& a);
 int ocrQueueCount(App& a);
 // The provenance text of a ship value as the pages show it.
 std::string fromOf(const App& a, std::string_view key);
-
-// Takes one file in as documents of a batch; takes a.mu itself, once per document. The ids
-// of the documents made.
-[[nodiscard]] brinmar::Result<std::vector<std::string>> intake(App& a, std::string_view name,
-                                                               std::string_view data,
-                                                               const MailRef* mail,
-                                                               std::string_view batch);
 
 // Once per process: the font files of the PDF filler in the data folder.
 void setupPDFFonts();

@@ -1,4 +1,4 @@
-// Seam: the mail import, demo seeding, document recognition and PDF filler subsystems replace
+// Seam: the mail import, demo seeding and PDF filler subsystems replace
 // this file.
 
 #include "app/seams.h"
@@ -15,12 +15,6 @@ std::vector<std::string> agentAddrs(App&) { return {}; }
 void seedDemo(App&) {}
 
 int ocrQueueCount(App&) { return 0; }
-
-// TODO: intake lands with document recognition; until then a file makes no document.
-brinmar::Result<std::vector<std::string>> intake(App&, std::string_view, std::string_view,
-                                                 const MailRef*, std::string_view) {
-  return std::vector<std::string>{};
-}
 
 void setupPDFFonts() {}
 

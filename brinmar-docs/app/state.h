@@ -111,6 +111,7 @@ struct App {
   LearnStore learn;
   Settings set;
   std::map<std::string, Doc> docs;
+  std::map<std::string, std::unique_ptr<Layout>> lays;  // opened layouts by document id
   std::unique_ptr<Bridge> bridge;
   std::unique_ptr<Office> office;
   bool demo = false;
