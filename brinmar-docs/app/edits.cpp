@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <map>
 
-#include "app/analysis.h"
+#include "app/intake.h"
 #include "fill/engine.h"
 #include "forms/datefmt.h"
 #include "forms/values.h"
@@ -146,6 +146,10 @@ Field* makeCustom(App& a, Doc& d, std::string_view fieldID) {
   return f;
 }
 
+std::string fillSig(const Doc& d) {
+  return brinmar::jsonText(brinmar::Json{{"f", d.fields}, {"t", d.tables}, {"d", d.dateFmt}});
+}
+
 SaveResult saveFilled(App& a, Doc& d) {
   SaveResult r{.id = d.id};
   if ((d.format == "scan" && d.fields.empty()) || d.format == "unsupported" ||
@@ -229,6 +233,7 @@ SaveResult saveFilled(App& a, Doc& d) {
   const std::string name = fs::path(path).filename().string();
   d.audit.push_back(Audit{.at = t, .action = "save", .value = name});
   (void)learnDoc(a, d, **lay);  // the store logs its failure
+  d.savedSig = fillSig(d);
   (void)saveDoc(a, d);
   r.path = path;
   r.name = name;

@@ -43,6 +43,9 @@ bool sameValue(const KeyDef* def, std::string_view x, std::string_view y);
 // Turns the field's label into a new custom key of the ship with the field's value; null when
 // the document has no field of that id.
 Field* makeCustom(App& a, Doc& d, std::string_view fieldID);
+// What the filled file is made of (fields, tables, date style), to tell whether a document
+// changed since its last save.
+std::string fillSig(const Doc& d);
 // Writes the filled form into the output folder, records it and learns from it. Never fails:
 // the error is in the result, and a failed save keeps the earlier saved and savedAt.
 SaveResult saveFilled(App& a, Doc& d);

@@ -7,9 +7,9 @@
 #include <map>
 #include <mutex>
 
-#include "app/analysis.h"
 #include "app/edits.h"
 #include "app/gate.h"
+#include "app/intake.h"
 #include "app/names.h"
 #include "app/ops.h"
 #include "app/server.h"

@@ -98,7 +98,8 @@ struct Doc {
   bool notForm = false;
   bool forceForm = false;
 
-  std::string convErr;  // in memory only
+  std::string convErr;   // in memory only
+  std::string savedSig;  // in memory only: fillSig when `saved` was written
 };
 void to_json(brinmar::Json& j, const Doc& d);
 void from_json(const brinmar::Json& j, Doc& d);

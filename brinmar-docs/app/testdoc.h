@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/analysis.h"
+#include "app/intake.h"
 #include "app/server.h"
 #include "app/testroot.h"
 #include "fill/engine.h"
@@ -45,7 +45,7 @@ class DocTest : public testing::Test {
     indexShipKeys(a);
   }
   void TearDown() override {
-        setClock(Time{});
+    setClock(Time{});
     reindexKeys({});
     rebuildDict({}, {});
     std::filesystem::remove_all(root);
@@ -62,7 +62,7 @@ class DocTest : public testing::Test {
     EXPECT_TRUE(path);
     writeText(*path, fixture(form));
     Doc& kept = a.docs[d.id] = std::move(d);
-    analyse(a, kept, "");
+    analyse(a, kept, legacy);
     EXPECT_EQ(kept.format, "docx");
     return kept;
   }

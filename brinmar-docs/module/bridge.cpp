@@ -1,8 +1,6 @@
 #include "module/bridge.h"
 
-#include <array>
-
-#include "platform/text.h"
+#include "app/intake.h"
 
 namespace brinmar::docs {
 
@@ -107,14 +105,7 @@ bool isFormName(std::string_view name) {
   const size_t slash = name.find_last_of("/\\");
   const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
   if (base.size() >= 2 && base.starts_with("~$")) return false;
-  const size_t dot = base.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  static constexpr std::array<std::string_view, 7> kFormExt = {".xlsx", ".xls",  ".docx", ".doc",
-                                                               ".pdf",  ".xlsm", ".docm"};
-  const std::string ext = brinmar::asciiLower(base.substr(dot));
-  for (std::string_view e : kFormExt)
-    if (ext == e) return true;
-  return false;
+  return formName(base, false);
 }
 
 std::vector<std::string> baseNames(const std::vector<std::string>& paths) {

@@ -27,7 +27,8 @@ struct BridgeStatus {
 };
 void to_json(brinmar::Json& j, const BridgeStatus& s);
 
-// One mail as the bridge lists it. Empty lists, texts and false flags are left out, except
+// One mail as a bridge lists it (the mail file readers fill subject, sender, to, cc and,
+// for .eml files, received and messageId). Empty lists, texts and false flags are left out, except
 // id, subject, senderName, senderAddr and received.
 struct MailItem {
   std::string id;

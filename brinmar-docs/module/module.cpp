@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/intake.h"
 #include "app/seams.h"
 #include "app/server.h"
 #include "app/state.h"
@@ -152,10 +153,10 @@ brinmar::Result<std::string> Module::AddFile(std::string_view name, std::string_
   std::string batch = fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", c.year, c.month, c.day, c.hour,
                                   c.minute, c.second);
   if (!from.empty()) batch = std::string(from) + "-" + batch;
-  auto ids = intake(s_->a, name, data, nullptr, batch);
-  if (!ids) return std::unexpected(ids.error());
-  if (ids->empty()) return brinmar::fail("nothing_added", "docs: nothing added");
-  return ids->front();
+  auto got = intake(s_->a, name, data, nullptr, batch);
+  if (!got) return std::unexpected(got.error());
+  if (got->ids.empty()) return brinmar::fail("nothing_added", "docs: nothing added");
+  return got->ids.front();
 }
 
 SavedInfo Module::SavedFile(std::string_view id) {

@@ -1,4 +1,4 @@
-#include "bridge/mime_text.h"
+#include "platform/mime_text.h"
 
 #include <array>
 #include <cstdint>
@@ -151,11 +151,6 @@ const Encoding* findEncoding(std::string_view label) {
 bool isHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-int hexVal(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
 
 // The decoded text of one encoded word's payload; nullopt when malformed.
 std::optional<std::string> decodeWord(std::string_view charset, char enc, std::string_view text) {
@@ -169,7 +164,7 @@ std::optional<std::string> decodeWord(std::string_view charset, char enc, std::s
         raw += ' ';
       } else if (c == '=') {
         if (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])) return std::nullopt;
-        raw += char(hexVal(text[i + 1]) * 16 + hexVal(text[i + 2]));
+        raw += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
         i += 2;
       } else {
         raw += c;
@@ -494,7 +489,7 @@ std::optional<std::string> percentDecode(std::string_view s) {
       continue;
     }
     if (i + 2 >= s.size() || !isHex(s[i + 1]) || !isHex(s[i + 2])) return std::nullopt;
-    out += char(hexVal(s[i + 1]) * 16 + hexVal(s[i + 2]));
+    out += char(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
     i += 2;
   }
   return out;
