@@ -1,5 +1,7 @@
 #include "app/ops.h"
 
+#include <fmt/format.h>
+
 #include <filesystem>
 
 #include "app/store.h"
@@ -79,6 +81,12 @@ void to_json(brinmar::Json& j, const KeyItem& k) {
   putIf(j, "v", k.v, !k.v.empty());
   putIf(j, "src", k.src, !k.src.empty());
   putIf(j, "s", k.s, !k.s.empty());
+}
+
+std::string clockBatch() {
+  const brinmar::Civil c = now().civil();
+  return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", c.year, c.month, c.day, c.hour, c.minute,
+                     c.second);
 }
 
 const std::vector<std::string>& dateStyles() {

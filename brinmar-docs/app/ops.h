@@ -55,6 +55,9 @@ void to_json(brinmar::Json& j, const KeyItem& k);
 
 // The caller holds a.mu for each of these that takes an App.
 
+// The batch of files taken now: the module clock as yyyymmdd-hhmmss.
+std::string clockBatch();
+
 // The seven date styles a document may be set to, in the order the pages show them.
 const std::vector<std::string>& dateStyles();
 

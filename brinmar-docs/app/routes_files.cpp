@@ -67,13 +67,6 @@ class TempDir {
   std::string path_;
 };
 
-// The batch of files taken now: yyyymmdd-hhmmss of the module clock.
-std::string clockBatch() {
-  const brinmar::Civil c = now().civil();
-  return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", c.year, c.month, c.day, c.hour, c.minute,
-                     c.second);
-}
-
 std::string baseName(std::string_view name) {
   const size_t slash = name.find_last_of("/\\");
   return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
