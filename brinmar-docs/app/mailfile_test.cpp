@@ -28,7 +28,8 @@ std::string hex(std::string_view s) { return hexEncode(s); }
 
 TEST(BuildEML, HeaderOrderSubjectAndAddresses) {
   Draft d{.account = "Master <master@ship.example>",
-          .to = {"agent@port.example", "  ", "Port Agent", "Иван <ivan@port.example>"},
+          .to = {"agent@port.example", "  ", "Port Agent\r\nBcc: spy@evil.example",
+                 "Иван <ivan@port.example>"},
           .cc = {"\"Ops, Desk\" <ops@line.example>", "\"Пётр, Ops\" <p@line.example>"},
           .subject = "Crew list — MV Example",
           .body = "Hello",
@@ -43,7 +44,8 @@ TEST(BuildEML, HeaderOrderSubjectAndAddresses) {
   auto h = readHeader(*eml)->first;
   EXPECT_EQ(h.get("From"), "\"Master\" <master@ship.example>");
   EXPECT_EQ(h.get("To"),
-            "<agent@port.example>, Port Agent, =?utf-8?q?=D0=98=D0=B2=D0=B0=D0=BD?= "
+            "<agent@port.example>, Port AgentBcc: spy@evil.example, "
+            "=?utf-8?q?=D0=98=D0=B2=D0=B0=D0=BD?= "
             "<ivan@port.example>");
   EXPECT_EQ(h.get("Cc"), "\"Ops, Desk\" <ops@line.example>, =?utf-8?b?" +
                              base64Encode("Пётр, Ops") + "?= <p@line.example>");
