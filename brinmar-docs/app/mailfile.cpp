@@ -216,21 +216,22 @@ Result<std::string> BuildEML(const brinmar::Time& when, const Draft& d) {
 Result<std::string> decodeBytes(std::string_view body, std::string_view encoding) {
   const std::string enc = brinmar::asciiLower(brinmar::trimSpace(encoding));
   if (enc == "base64") {
-    auto blank = [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; };
-    const size_t count =
-        size_t(std::count_if(body.begin(), body.end(), [&](char c) { return !blank(c); }));
-    if (count / 4 * 3 > kMailPartLimit + 2) return fail("too_big");
-    std::string clean;  // stripNL: tab, LF, CR and blank dropped
-    clean.reserve(count);
-    for (char c : body)
-      if (!blank(c)) clean += c;
-    size_t n = clean.size();
-    while (n > 0 && clean[n - 1] == '=' && clean.size() - n < 2) --n;
-    if (n / 4 * 3 > kMailPartLimit) return fail("too_big");
-    for (size_t i = 0; i < n; ++i)
-      if (!isB64(clean[i])) return fail("bad_file", "broken base64");
-    if (n % 4 == 1) return fail("bad_file", "broken base64");
-    return brinmar::base64Lenient(std::string_view(clean).substr(0, n));
+    // stripNL (tab, LF, CR and blank) is done by the lenient decoder; it is only called on
+    // bodies that are whole base64: the alphabet, then at most two "=" at the end.
+    size_t n = 0, pad = 0;
+    for (char c : body) {
+      if (c == '\t' || c == '\n' || c == '\r' || c == ' ') continue;
+      if (c == '=') {
+        ++pad;
+      } else if (!isB64(c) || pad > 0) {
+        return fail("bad_file", "broken base64");
+      } else {
+        ++n;
+      }
+    }
+    if (pad > 2 || n % 4 == 1) return fail("bad_file", "broken base64");
+    if (n / 4 * 3 + (n % 4 ? n % 4 - 1 : 0) > kMailPartLimit) return fail("too_big");
+    return brinmar::base64Lenient(body);
   }
   std::string out = enc == "quoted-printable" ? brinmar::qpDecode(body) : std::string(body);
   if (out.size() > kMailPartLimit) return fail("too_big");
