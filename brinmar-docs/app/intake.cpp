@@ -222,7 +222,7 @@ std::vector<Doc*> docList(App& a) {
   return out;
 }
 
-void deleteDoc(App& a, const std::string& id) {
+void deleteDoc(App& a, std::string id) {
   a.docs.erase(id);
   a.lays.erase(id);
   if (!validDocID(id)) return;

@@ -80,6 +80,7 @@ void analyse(App& a, Doc& d, std::string_view kind);
 // Every document, newest first; equal times by name.
 std::vector<Doc*> docList(App& a);
 // Removes a document from memory and its record and files from disk; errors are ignored.
-void deleteDoc(App& a, const std::string& id);
+// `id` is taken by value: it may name the erased document's own id.
+void deleteDoc(App& a, std::string id);
 
 }  // namespace brinmar::docs

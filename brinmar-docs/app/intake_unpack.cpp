@@ -14,6 +14,7 @@ using brinmar::fail;
 
 constexpr int kMaxDepth = 3;
 constexpr size_t kEntryLimit = 67'108'864;
+constexpr size_t kZipEntries = 100'000;  // directory records read at most
 constexpr size_t kOleScan = 1'048'576;
 constexpr size_t kMailScan = 4096;
 
@@ -38,6 +39,10 @@ bool hasAny(std::string_view hay, std::initializer_list<std::string_view> needle
   });
 }
 
+Result<std::vector<inItem>> expandAny(std::string_view name, std::string_view data,
+                                      std::string* owned, const MailRef* mail, int depth,
+                                      expandLim& lim);
+
 // The files and bytes of one more part; false when the budget is spent.
 bool charge(expandLim& lim, int64_t bytes) {
   if (--lim.files < 0 || lim.bytes <= 0 || bytes > lim.bytes) return false;
@@ -56,19 +61,19 @@ inItem errItem(std::string_view name, const MailRef* mail, BErr err) {
   return it;
 }
 
-Result<std::vector<inItem>> expandMail(const MailFile& mf, const MailRef* mail, int depth,
+Result<std::vector<inItem>> expandMail(MailFile& mf, const MailRef* mail, int depth,
                                        expandLim& lim) {
   const MailRef ref = mail && !mail->id.empty() ? *mail : refOf(mf.item);
   std::vector<inItem> items;
   std::optional<BErr> last;
-  for (const mailAtt& a : mf.atts) {
+  for (mailAtt& a : mf.atts) {
     if (!formName(a.name, true)) continue;
     if (a.err) {
       items.push_back(errItem(a.name, &ref, *a.err));
       continue;
     }
     if (!charge(lim, int64_t(a.data.size()))) return fail("too_big");
-    auto got = expandB(a.name, a.data, &ref, depth + 1, lim);
+    auto got = expandAny(a.name, a.data, &a.data, &ref, depth + 1, lim);
     if (!got) {
       if (got.error().code == "too_big") return std::unexpected(got.error());
       last = got.error();
@@ -83,14 +88,11 @@ Result<std::vector<inItem>> expandMail(const MailFile& mf, const MailRef* mail, 
 
 Result<std::vector<inItem>> expandZip(std::string_view data, const MailRef* mail, int depth,
                                       expandLim& lim) {
-  auto pkg =
-      openOOXML(std::string(data), OoxmlLimits{.entries = 100'000,
-                                               .part = kEntryLimit,
-                                               .total = size_t(std::max<int64_t>(lim.bytes, 0))});
-  if (!pkg) return fail("bad_file", pkg.error().detail);
+  auto dir = zipDirectory(data, kZipEntries);
+  if (!dir) return fail("bad_file", dir.error().detail);
   std::vector<inItem> items;
   bool encrypted = false;
-  for (const ZipEntry& f : pkg->files) {
+  for (const ZipEntry& f : *dir) {
     if (f.name.empty() || f.name.back() == '/' || zipJunk(f.name) || !formName(f.name, true))
       continue;
     if (f.flags & 0x1) {
@@ -102,9 +104,7 @@ Result<std::vector<inItem>> expandZip(std::string_view data, const MailRef* mail
       continue;
     }
     if (lim.files - 1 < 0 || lim.bytes <= 0 || int64_t(f.usize) > lim.bytes) return fail("too_big");
-    pkg->limits.part = std::min<size_t>(kEntryLimit, size_t(lim.bytes));
-    pkg->limits.total = pkg->total + size_t(lim.bytes);
-    auto bytes = pkg->unpack(f);
+    auto bytes = unpackEntry(data, f, std::min<size_t>(kEntryLimit, size_t(lim.bytes)));
     if (!bytes) {
       const bool big = bytes.error().detail == "package too large";
       items.push_back(
@@ -112,7 +112,7 @@ Result<std::vector<inItem>> expandZip(std::string_view data, const MailRef* mail
       continue;
     }
     if (!charge(lim, int64_t(bytes->size()))) return fail("too_big");
-    auto got = expandB(baseOf(f.name), *bytes, mail, depth + 1, lim);
+    auto got = expandAny(baseOf(f.name), *bytes, &*bytes, mail, depth + 1, lim);
     if (!got) {
       if (got.error().code == "too_big") return std::unexpected(got.error());
       continue;
@@ -121,6 +121,28 @@ Result<std::vector<inItem>> expandZip(std::string_view data, const MailRef* mail
   }
   if (items.empty()) return fail(encrypted ? "zip_password" : "no_forms");
   return items;
+}
+
+// expandB over bytes that `owned`, when given, holds and may give up to the item.
+Result<std::vector<inItem>> expandAny(std::string_view name, std::string_view data,
+                                      std::string* owned, const MailRef* mail, int depth,
+                                      expandLim& lim) {
+  const std::string kind = sniff(name, data);
+  if (depth > kMaxDepth) return fail("no_forms");
+  if (kind == "eml" || kind == "msg") {
+    auto mf = kind == "eml" ? parseEMLFull(data) : parseMSGFull(data);
+    if (!mf) return std::unexpected(mf.error());
+    if (owned) std::string().swap(*owned);  // the attachments hold what is needed
+    return expandMail(*mf, mail, depth, lim);
+  }
+  if (kind == "zip") return expandZip(data, mail, depth, lim);
+  inItem it{.name = std::string(name),
+            .data = owned ? std::move(*owned) : std::string(data),
+            .kind = kind};
+  if (mail) it.mail = *mail;
+  std::vector<inItem> out;
+  out.push_back(std::move(it));
+  return out;
 }
 
 }  // namespace
@@ -141,8 +163,8 @@ std::string sniff(std::string_view name, std::string_view data) {
   const std::string ext = extOf(name);
   if (data.starts_with("%PDF")) return "pdf";
   if (data.starts_with(std::string_view("PK\x03\x04", 4))) {
-    if (auto pkg = openOOXML(std::string(data))) {
-      for (const ZipEntry& f : pkg->files) {
+    if (auto dir = zipDirectory(data, kZipEntries)) {
+      for (const ZipEntry& f : *dir) {
         if (f.name == "xl/workbook.xml") return "xlsx";
         if (f.name == "word/document.xml") return "docx";
       }
@@ -179,19 +201,7 @@ bool zipJunk(std::string_view entry) {
 
 Result<std::vector<inItem>> expandB(std::string_view name, std::string_view data,
                                     const MailRef* mail, int depth, expandLim& lim) {
-  const std::string kind = sniff(name, data);
-  if (depth > kMaxDepth) return fail("no_forms");
-  if (kind == "eml" || kind == "msg") {
-    auto mf = kind == "eml" ? parseEMLFull(data) : parseMSGFull(data);
-    if (!mf) return std::unexpected(mf.error());
-    return expandMail(*mf, mail, depth, lim);
-  }
-  if (kind == "zip") return expandZip(data, mail, depth, lim);
-  inItem it{.name = std::string(name), .data = std::string(data), .kind = kind};
-  if (mail) it.mail = *mail;
-  std::vector<inItem> out;
-  out.push_back(std::move(it));
-  return out;
+  return expandAny(name, data, nullptr, mail, depth, lim);
 }
 
 }  // namespace brinmar::docs

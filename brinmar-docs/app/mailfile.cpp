@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/base64.h"
@@ -215,17 +216,22 @@ Result<std::string> BuildEML(const brinmar::Time& when, const Draft& d) {
 Result<std::string> decodeBytes(std::string_view body, std::string_view encoding) {
   const std::string enc = brinmar::asciiLower(brinmar::trimSpace(encoding));
   if (enc == "base64") {
-    std::string clean;  // stripNL: tab, LF, CR and blank dropped
-    clean.reserve(body.size());
-    for (char c : body)
-      if (c != '\t' && c != '\n' && c != '\r' && c != ' ') clean += c;
-    size_t n = clean.size();
-    while (n > 0 && clean[n - 1] == '=' && clean.size() - n < 2) --n;
-    if (n / 4 * 3 > kMailPartLimit) return fail("too_big");
-    for (size_t i = 0; i < n; ++i)
-      if (!isB64(clean[i])) return fail("bad_file", "broken base64");
-    if (n % 4 == 1) return fail("bad_file", "broken base64");
-    return brinmar::base64Lenient(std::string_view(clean).substr(0, n));
+    // stripNL (tab, LF, CR and blank) is done by the lenient decoder; it is only called on
+    // bodies that are whole base64: the alphabet, then at most two "=" at the end.
+    size_t n = 0, pad = 0;
+    for (char c : body) {
+      if (c == '\t' || c == '\n' || c == '\r' || c == ' ') continue;
+      if (c == '=') {
+        ++pad;
+      } else if (!isB64(c) || pad > 0) {
+        return fail("bad_file", "broken base64");
+      } else {
+        ++n;
+      }
+    }
+    if (pad > 2 || n % 4 == 1) return fail("bad_file", "broken base64");
+    if (n / 4 * 3 + (n % 4 ? n % 4 - 1 : 0) > kMailPartLimit) return fail("too_big");
+    return brinmar::base64Lenient(body);
   }
   std::string out = enc == "quoted-printable" ? brinmar::qpDecode(body) : std::string(body);
   if (out.size() > kMailPartLimit) return fail("too_big");
@@ -251,7 +257,7 @@ void walkMIMEAtt(const MailHeader& h, std::string_view body, std::vector<mailAtt
   if (name.empty())
     if (auto n = ct.params.find("name"); n != ct.params.end()) name = n->second;
   if (name.empty() && cd.type != "attachment") return;
-  mailAtt a{.name = name.empty() ? "attachment" : brinmar::fixUTF8(brinmar::wordDec(name))};
+  mailAtt a{.name = name.empty() ? "attachment" : brinmar::fixUTF8(brinmar::wordDec(name, true))};
   if (auto data = decodeBytes(body, h.get("Content-Transfer-Encoding"))) {
     a.data = std::move(*data);
   } else {
@@ -266,13 +272,13 @@ Result<MailFile> parseEMLFull(std::string_view bytes) {
   const MailHeader& h = hb->first;
   MailFile f;
   MailItem& m = f.item;
-  m.subject = brinmar::wordDec(h.get("Subject"));
+  m.subject = brinmar::wordDec(h.get("Subject"), true);
   if (auto addrs = brinmar::parseAddressList(h.get("From"), true); addrs && !addrs->empty()) {
     m.senderName = (*addrs)[0].name;
     m.senderAddr = (*addrs)[0].addr;
   }
-  m.to = brinmar::wordDec(h.get("To"));
-  m.cc = brinmar::wordDec(h.get("Cc"));
+  m.to = brinmar::wordDec(h.get("To"), true);
+  m.cc = brinmar::wordDec(h.get("Cc"), true);
   if (auto d = brinmar::parseMailDate(h.get("Date"))) m.received = *d;
   m.messageId = std::string(brinmar::trimSpace(h.get("Message-Id")));
   for (std::string* s : {&m.subject, &m.senderName, &m.senderAddr, &m.to, &m.cc, &m.messageId})
