@@ -165,7 +165,12 @@ void upload(server& s, const httplib::Request& req, httplib::Response& res) {
   if (batch.empty()) batch = clockBatch();
   Taken got;
   for (const Part& p : parts) {
-    if (p.bad || p.name.empty() || p.name.starts_with("~$")) continue;
+    if (p.name.empty() || p.name.starts_with("~$")) continue;
+    if (p.bad) {
+      // Our own copy failed (a full disk): the file was not taken, and says so.
+      got.error(p.name, BErr{"write_fail", "temporary copy"});
+      continue;
+    }
     if (p.size > kPartLimit) {
       got.error(p.name, BErr{"too_big", fmt::format("more than {} MiB", kPartLimit >> 20)});
       continue;
