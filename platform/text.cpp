@@ -429,6 +429,13 @@ std::string humanSize(int64_t n) {
   return fmt::format("{:.0f} KB", double(n) / double(kKB));
 }
 
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 char hexDigit(unsigned v, bool upper) {
   return (upper ? "0123456789ABCDEF" : "0123456789abcdef")[v & 0xF];
 }

@@ -75,6 +75,8 @@ std::string humanSize(int64_t n);
 
 // The hexadecimal digit of v (0-15), lower case unless `upper`.
 char hexDigit(unsigned v, bool upper = false);
+// The value (0-15) of the hexadecimal digit c in either case; -1 for any other character.
+int hexValue(char c);
 // Two hexadecimal digits per byte of `bytes`, lower case unless `upper`.
 std::string hexEncode(std::string_view bytes, bool upper = false);
 // "%XX" with upper-case digits for the byte c, as percent-encodings write it.

@@ -34,33 +34,6 @@ MailInfo mailInfo(App& a) {
   return m;
 }
 
-brinmar::Json aiInfo(App& a) {
-  brinmar::Json j = brinmar::Json::object();
-  HubInfo info;
-  std::string status = "ok";
-  if (a.hub) {
-    if (a.hub->Info) info = a.hub->Info();
-    if (!a.hub->Ready || !a.hub->Complete) {
-      status = "ai_off";
-    } else if (auto st = a.hub->Ready(); !st) {
-      status = codeOf(st.error(), "ai_off");
-    }
-  } else {
-    info = HubInfo{"anthropic", a.set.ai.model, false};
-    if (!a.set.ai.enabled) {
-      status = "ai_off";
-    } else if (brinmar::trimSpace(a.set.ai.key).empty()) {
-      status = "ai_nokey";
-    }
-  }
-  j["hub"] = a.hub != nullptr;
-  j["provider"] = info.provider;
-  j["model"] = info.model;
-  j["free"] = info.free;
-  j["status"] = status;
-  return j;
-}
-
 std::string fromOf(const App& a, std::string_view key) {
   auto v = a.ship.rawOK(key);
   return v ? v->from : std::string();

@@ -1,6 +1,6 @@
 #pragma once
 // Services of the module that later subsystems provide: the import of the mail application's
-// data, demo seeding, document intake, the AI summary, the PDF fonts and
+// data, demo seeding, the PDF fonts and
 // the recognition queue. The neutral answers (services_seam.cpp) stay until their subsystems
 // replace them.
 
@@ -36,21 +36,14 @@ void to_json(brinmar::Json& j, const MailInfo& m);
 MailInfo mailInfo(App& a);
 // The agents' addresses from the mail application's data.
 std::vector<std::string> agentAddrs(App& a);
+// The agents' mail domains from the mail application's data.
+std::vector<std::string> agentDomains(App& a);
 // Fills the demo ship, its documents and the demo copy of the mail application's files.
 void seedDemo(App& a);
-// The AI summary: hub, provider, model, free, status.
-brinmar::Json aiInfo(App& a);
 // Documents of format "scan" still waiting for recognition.
 int ocrQueueCount(App& a);
 // The provenance text of a ship value as the pages show it.
 std::string fromOf(const App& a, std::string_view key);
-
-// Takes one file in as documents of a batch; takes a.mu itself, once per document. The ids
-// of the documents made.
-[[nodiscard]] brinmar::Result<std::vector<std::string>> intake(App& a, std::string_view name,
-                                                               std::string_view data,
-                                                               const MailRef* mail,
-                                                               std::string_view batch);
 
 // Once per process: the font files of the PDF filler in the data folder.
 void setupPDFFonts();

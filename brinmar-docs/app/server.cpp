@@ -6,6 +6,7 @@
 
 #include "app/gate.h"
 #include "app/mount_env.h"
+#include "app/ops.h"
 #include "app/seams.h"
 #include "fill/engine.h"
 #include "fill/keys.h"
@@ -16,9 +17,6 @@ namespace brinmar::docs {
 namespace {
 
 constexpr std::string_view kVersion = "1.0.0";
-
-const char* const kDateStyles[] = {"dd-Mmm-yyyy", "dd/mm/yyyy", "dd.mm.yyyy", "dd MMM yyyy",
-                                   "dd-MMM-yy",   "yyyy-mm-dd", "mm/dd/yyyy"};
 
 struct ClockReq {
   std::string now;
@@ -34,6 +32,7 @@ std::string rawValue(const App& a, std::string_view key) {
 // /api/state: the module's overview for the pages; members sorted by name.
 void stateRoute(server& s, httplib::Response& res) {
   std::map<std::string, brinmar::Json> m;
+  AIView ai;
   {
     std::lock_guard lock(s.a.mu);
     if (auto st = importMail(s.a, false); !st) logf("mail import: {}", st.error().text());
@@ -56,17 +55,18 @@ void stateRoute(server& s, httplib::Response& res) {
     m["imo"] = rawValue(s.a, "vessel.imo");
     m["port"] = rawValue(s.a, "voyage.port");
     m["agentTo"] = agentAddrs(s.a);
-    m["dateStyles"] = kDateStyles;
+    m["dateStyles"] = dateStyles();
     brinmar::Json groups = brinmar::Json::array();
     for (const StateGroup& g : stateGroups())
       groups.push_back({{"ID", g.id}, {"RU", g.ru}, {"EN", g.en}});
     m["groups"] = std::move(groups);
-    m["outDir"] = outFolderPath(s.a);
+    m["outDir"] = outFolderPreview(s.a);
     m["aiKeySet"] = !s.a.set.ai.key.empty();
     m["pending"] = pendingCount(s.a);
-    m["ai"] = aiInfo(s.a);
+    ai = aiView(s.a);
   }
-  // Both may wait for Outlook or Office: outside the lock.
+  // The host's AI hooks, the bridge and Office may all wait: outside the lock.
+  m["ai"] = aiInfo(ai);
   m["status"] =
       s.a.bridge ? brinmar::Json(s.a.bridge->status(false)) : brinmar::Json(BridgeStatus{});
   m["office"] = s.a.office ? brinmar::Json(s.a.office->status()) : brinmar::Json(OfficeStatus{});
@@ -127,8 +127,10 @@ Handler server::handler() {
   });
   api("/api/clock",
       [this](const httplib::Request& req, httplib::Response& res) { clockRoute(*this, req, res); });
-  // The routes of documents, uploads, saving, mail, ship, learning, settings, diagnostics,
-  // keys, the automatic mode and the particulars register here with their subsystems.
+  docRoutes(*this);
+  fileRoutes(*this);
+  // The routes of ship, learning, settings, diagnostics, keys, the automatic mode and the
+  // particulars register here with their subsystems.
   return mux_.handler();
 }
 

@@ -65,6 +65,11 @@ template <typename T>
   return brinmar::readJSON(req, target);
 }
 
+// /api/doc/<id>[/<action>]: one document read, edited, re-analysed or sent as a file.
+void docRoutes(server& s);
+// Uploads, the document list, saving, drafts, the folder opener and the mailbox routes.
+void fileRoutes(server& s);
+
 // The page language: the host's hook when it answers "ru" or "en", else the system's (sysLang).
 std::string pageLang(const server& s);
 

@@ -5,30 +5,25 @@
 #include <future>
 #include <vector>
 
+#include "app/testbridge.h"
 #include "platform/packed.h"
 
 namespace brinmar::docs {
 namespace {
 
 // A bridge that records each refresh flag and whether the module lock was free meanwhile.
-class RecordingBridge : public Bridge {
+class RecordingBridge : public FakeBridge {
  public:
   explicit RecordingBridge(App& a) : a_(a) {}
   BridgeStatus status(bool refresh) override {
     refreshes.push_back(refresh);
-    // try_lock from another thread: this one may hold the lock.
-    lockFree.push_back(std::async(std::launch::async, [this] {
-                         if (!a_.mu.try_lock()) return false;
-                         a_.mu.unlock();
-                         return true;
-                       }).get());
+    lockFree.push_back(lockIsFree(a_.mu));
     BridgeStatus st;
     st.mock = true;
     st.connected = refresh;
     return st;
   }
   std::vector<bool> refreshes;
-  std::vector<bool> lockFree;
 
  private:
   App& a_;

@@ -231,6 +231,7 @@ void resetAll(App& a) {
   a.learn = LearnStore{};
   a.set = Settings{};
   a.docs.clear();
+  a.lays.clear();
   reindexKeys({});
   rebuildDict(a);
 }

@@ -98,7 +98,8 @@ struct Doc {
   bool notForm = false;
   bool forceForm = false;
 
-  std::string convErr;  // in memory only
+  std::string convErr;   // in memory only
+  std::string savedSig;  // in memory only: fillSig when `saved` was written
 };
 void to_json(brinmar::Json& j, const Doc& d);
 void from_json(const brinmar::Json& j, Doc& d);
@@ -111,6 +112,7 @@ struct App {
   LearnStore learn;
   Settings set;
   std::map<std::string, Doc> docs;
+  std::map<std::string, std::unique_ptr<Layout>> lays;  // opened layouts by document id
   std::unique_ptr<Bridge> bridge;
   std::unique_ptr<Office> office;
   bool demo = false;

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/ops.h"
 #include "fill/keys.h"
 #include "fill/match.h"
 #include "fill/norm.h"
@@ -634,8 +635,7 @@ Status learnDoc(App& a, Doc& d, const Layout& lay) {
 }
 
 std::string outFolderPath(const App& a) {
-  const std::string base =
-      a.set.outDir.empty() ? (fs::path(rootDir()) / "Filled").string() : a.set.outDir;
+  const std::string base = outBase(a);
   const auto port = a.ship.rawOK("voyage.port");
   const std::string day = formatDate(now()) + " " + (port && !port->v.empty() ? port->v : "Port");
   return (fs::path(base) / safeName(day)).string();

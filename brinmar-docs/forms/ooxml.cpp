@@ -198,12 +198,10 @@ Result<Ooxml> openOOXML(std::string bytes, OoxmlLimits limits) {
   return pkg;
 }
 
-Result<std::string> Ooxml::unpack(const ZipEntry& f) {
-  if (total >= limits.total) return fail("bad_file", "package too large");
-  const size_t limit = std::min(limits.total - total, limits.part);
+Result<std::string> unpackEntry(std::string_view bytes, const ZipEntry& f, size_t limit) {
   if (f.data == 0) return fail("bad_file", fmt::format("zip: bad local header for {}", f.name));
   if (f.flags & 0x1) return fail("bad_file", fmt::format("zip: {} is encrypted", f.name));
-  const std::string_view src = std::string_view(bytes).substr(f.data, f.csize);
+  const std::string_view src = bytes.substr(f.data, f.csize);
   std::string out;
   if (f.method == 0) {
     if (src.size() > limit) return fail("bad_file", "package too large");
@@ -244,8 +242,19 @@ Result<std::string> Ooxml::unpack(const ZipEntry& f) {
   if (out.size() != f.usize ||
       crc32(0, reinterpret_cast<const Bytef*>(out.data()), uInt(out.size())) != f.crc)
     return fail("bad_file", fmt::format("zip: checksum error in {}", f.name));
-  total += out.size();
   return out;
+}
+
+Result<std::string> Ooxml::unpack(const ZipEntry& f) {
+  if (total >= limits.total) return fail("bad_file", "package too large");
+  auto out = unpackEntry(bytes, f, std::min(limits.total - total, limits.part));
+  if (out) total += out->size();
+  return out;
+}
+
+Result<std::vector<ZipEntry>> zipDirectory(std::string_view bytes, size_t maxEntries) {
+  std::string comment;
+  return readDirectory(bytes, maxEntries, comment);
 }
 
 std::string_view Ooxml::read(std::string_view name) {

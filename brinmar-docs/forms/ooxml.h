@@ -63,6 +63,14 @@ class Ooxml {
 // damaged data).
 [[nodiscard]] Result<Ooxml> openOOXML(std::string bytes, OoxmlLimits limits = {});
 
+// The entries of a ZIP archive held elsewhere, in central-directory order; fails as
+// openOOXML does, without copying or unpacking anything.
+[[nodiscard]] Result<std::vector<ZipEntry>> zipDirectory(std::string_view bytes, size_t maxEntries);
+// One entry of such an archive unpacked, at most `limit` bytes ("package too large" past
+// it); fails "bad_file" with the reason as Ooxml::unpack does.
+[[nodiscard]] Result<std::string> unpackEntry(std::string_view bytes, const ZipEntry& f,
+                                              size_t limit);
+
 // Relationship id to package path for the relationships part `data` of a part in
 // folder `dir`; external targets are left out. Empty or unreadable data gives none.
 std::map<std::string, std::string> relMap(std::string_view data, std::string_view dir);

@@ -12,7 +12,8 @@ namespace brinmar::docs {
 struct TestPart {
   std::string name;
   std::string data;
-  bool stored = false;  // else deflated at level 1
+  bool stored = false;     // else deflated at level 1
+  bool encrypted = false;  // AES-128 with the password "pw"
 };
 
 // The archive's bytes; aborts on a libzip failure (a broken test, not a case).
@@ -29,6 +30,8 @@ inline std::string makeZip(const std::vector<TestPart>& parts) {
     if (i < 0) std::abort();
     zip_set_file_compression(z, i, p.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 1);
     zip_file_set_mtime(z, i, 1710000000, 0);
+    if (p.encrypted && zip_file_set_encryption(z, zip_uint64_t(i), ZIP_EM_AES_128, "pw") < 0)
+      std::abort();
   }
   if (zip_close(z) < 0) std::abort();
   std::string out;

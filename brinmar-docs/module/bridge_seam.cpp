@@ -7,7 +7,22 @@ namespace {
 
 class NoBridge : public Bridge {
  public:
+  brinmar::Result<DraftResult> CreateDraft(const Draft&) override { return none(); }
+  std::string Name() override { return "file"; }
+  brinmar::Result<std::vector<MailItem>> RecentForms(int, int) override { return none(); }
+  brinmar::Result<DraftResult> ReplyAll(const std::string&, const std::string&, const std::string&,
+                                        const std::vector<std::string>&) override {
+    return none();
+  }
+  brinmar::Result<std::vector<std::string>> SaveAttachments(const std::string&, const std::string&,
+                                                            const std::vector<std::string>&,
+                                                            const std::string&) override {
+    return none();
+  }
   BridgeStatus status(bool) override { return {}; }
+
+ private:
+  static std::unexpected<brinmar::BErr> none() { return brinmar::fail("no_outlook"); }
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "app/intake.h"
+#include "app/ops.h"
 #include "app/seams.h"
 #include "app/server.h"
 #include "app/state.h"
@@ -148,14 +150,12 @@ std::string Module::RootDir() { return rootDir(); }
 
 brinmar::Result<std::string> Module::AddFile(std::string_view name, std::string_view data,
                                              std::string_view from) {
-  const brinmar::Civil c = now().civil();
-  std::string batch = fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", c.year, c.month, c.day, c.hour,
-                                  c.minute, c.second);
+  std::string batch = clockBatch();
   if (!from.empty()) batch = std::string(from) + "-" + batch;
-  auto ids = intake(s_->a, name, data, nullptr, batch);
-  if (!ids) return std::unexpected(ids.error());
-  if (ids->empty()) return brinmar::fail("nothing_added", "docs: nothing added");
-  return ids->front();
+  auto got = intake(s_->a, name, data, nullptr, batch);
+  if (!got) return std::unexpected(got.error());
+  if (got->ids.empty()) return brinmar::fail("nothing_added", "docs: nothing added");
+  return got->ids.front();
 }
 
 SavedInfo Module::SavedFile(std::string_view id) {

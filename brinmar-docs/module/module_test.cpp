@@ -349,8 +349,15 @@ TEST_F(ModuleTest, ModuleOperations) {
   EXPECT_EQ(m.SavedFile("a1").path, "");
   EXPECT_TRUE(m.SavedFile("zz").at.isZero());
   auto added = m.AddFile("x.txt", "hello", "attach");
-  ASSERT_FALSE(added);
-  EXPECT_EQ(added.error().detail, "docs: nothing added");
+  ASSERT_TRUE(added) << added.error().code;
+  {
+    App& a = m.srv().a;
+    std::lock_guard lock(a.mu);
+    const Doc& d = a.docs.at(*added);
+    EXPECT_TRUE(d.batch.starts_with("attach-")) << d.batch;
+    EXPECT_EQ(d.format, "unsupported");
+    EXPECT_EQ(d.warn, std::vector<std::string>{"bad_file"});
+  }
   EXPECT_EQ(m.OCRPending(), 0);
 }
 

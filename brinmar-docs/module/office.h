@@ -1,11 +1,13 @@
 #pragma once
-// The converter of legacy Word and Excel files. Until it lands, the module has none and
-// reports no Office program.
+// The converter of legacy Word and Excel files. Until it lands, the module has none: it
+// reports no Office program and every conversion fails "no_office".
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/json.h"
+#include "platform/result.h"
 
 namespace brinmar::docs {
 
@@ -24,6 +26,13 @@ class Office {
   virtual ~Office() = default;
   // May wait for Office; call without the module lock.
   virtual OfficeStatus status() = 0;
+  // Converts the file at `src` into `dst` as `target` ("docx", "xlsx", "doc", "xls"). May
+  // wait for Office; call without the module lock. Without a converter: "no_office".
+  [[nodiscard]] virtual brinmar::Status Convert(const std::string& src, const std::string& dst,
+                                                std::string_view target) {
+    (void)src, (void)dst, (void)target;
+    return brinmar::fail("no_office");
+  }
   virtual void close() {}
 };
 

@@ -19,28 +19,8 @@ constexpr int kMaxDepth = 8;          // multipart entities at this depth are pa
 // any charset, a CR LF pair being one.
 constexpr size_t kPlainCap = kBodyRunes * 8;
 
-bool isLWSP(char c) { return c == ' ' || c == '\t'; }
 bool isAsciiSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trimLWSP(std::string_view s) {
-  while (!s.empty() && (isLWSP(s.front()) || s.front() == '\r' || s.front() == '\n'))
-    s.remove_prefix(1);
-  while (!s.empty() && (isLWSP(s.back()) || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
-}
-
-bool isFieldNameChar(unsigned char c) { return c > 0x20 && c < 0x7F && c != ':'; }
-
-// One line of `data` from `pos`: its text without the line end, and the next position.
-std::pair<std::string_view, size_t> lineAt(std::string_view data, size_t pos) {
-  const size_t nl = data.find('\n', pos);
-  size_t end = nl == std::string_view::npos ? data.size() : nl;
-  const size_t next = nl == std::string_view::npos ? data.size() : nl + 1;
-  if (end > pos && data[end - 1] == '\r') --end;
-  return {data.substr(pos, end - pos), next};
 }
 
 // Text cut to at most `n` bytes on a character boundary.
@@ -49,51 +29,6 @@ std::string_view capBytes(std::string_view s, size_t n) {
   size_t end = n;
   while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
   return s.substr(0, end);
-}
-
-int hexVal(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Quoted-printable, read leniently: a malformed escape stays as it is, blanks
-// before a line end go, soft breaks join lines.
-std::string qpDecode(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  size_t pos = 0;
-  while (pos < in.size()) {
-    const size_t nl = in.find('\n', pos);
-    const bool hasNL = nl != std::string_view::npos;
-    std::string_view line = in.substr(pos, (hasNL ? nl : in.size()) - pos);
-    pos = hasNL ? nl + 1 : in.size();
-    bool cr = !line.empty() && line.back() == '\r';
-    if (cr) line.remove_suffix(1);
-    while (!line.empty() && isLWSP(line.back())) line.remove_suffix(1);
-    bool soft = false;
-    for (size_t i = 0; i < line.size();) {
-      const size_t eq = std::min(line.find('=', i), line.size());
-      out.append(line.substr(i, eq - i));  // the run before the next escape at once
-      if (eq == line.size()) break;
-      if (eq + 1 == line.size()) {
-        soft = true;
-        break;
-      }
-      const int h = hexVal(line[eq + 1]);
-      const int l = eq + 2 < line.size() ? hexVal(line[eq + 2]) : -1;
-      if (h >= 0 && l >= 0) {
-        out += char(h * 16 + l);
-        i = eq + 3;
-      } else {
-        out += '=';
-        i = eq + 1;
-      }
-    }
-    if (hasNL && !soft) out += cr ? "\r\n" : "\n";
-  }
-  return out;
 }
 
 // One named character reference without its '&' and ';', or 0.
@@ -131,8 +66,8 @@ std::string unescapeEntities(std::string_view s) {
       if (hex) ++j;
       const size_t digits = j;
       uint32_t v = 0;
-      while (j < s.size() && (hex ? hexVal(s[j]) >= 0 : s[j] >= '0' && s[j] <= '9')) {
-        if (v <= 0x10FFFF) v = v * (hex ? 16 : 10) + uint32_t(hexVal(s[j]));
+      while (j < s.size() && (hex ? hexValue(s[j]) >= 0 : s[j] >= '0' && s[j] <= '9')) {
+        if (v <= 0x10FFFF) v = v * (hex ? 16 : 10) + uint32_t(hexValue(s[j]));
         ++j;
       }
       if (j == digits) {
@@ -335,45 +270,6 @@ bool looksBase64(std::string_view body) {
   return true;
 }
 
-// Where a delimiter line "--boundary" begins, where the next part begins after
-// it, and whether it closes the body.
-struct Delim {
-  size_t lineStart = std::string_view::npos;
-  size_t after = 0;
-  bool close = false;
-};
-
-// Only line starts are compared with the delimiter, each at most for the
-// length of its line, so a long boundary over a long body stays linear.
-Delim nextDelimiter(std::string_view body, std::string_view dash, size_t from) {
-  size_t p = from;
-  if (p > 0 && p <= body.size() && body[p - 1] != '\n') {
-    p = body.find('\n', p);
-    if (p == std::string_view::npos) return {};
-    ++p;
-  }
-  while (p < body.size()) {
-    if (body.compare(p, dash.size(), dash) == 0) {
-      size_t q = p + dash.size();
-      bool close = false;
-      if (body.compare(q, 2, "--") == 0) {
-        close = true;
-        q += 2;
-      }
-      while (q < body.size() && isLWSP(body[q])) ++q;
-      if (q < body.size() && body[q] == '\r') ++q;
-      if (q >= body.size() || body[q] == '\n' || close) {
-        if (q < body.size() && body[q] == '\n') ++q;
-        return {p, q, close};
-      }
-    }
-    p = body.find('\n', p);
-    if (p == std::string_view::npos) break;
-    ++p;
-  }
-  return {};
-}
-
 // decodePart with at most `cap` bytes of text; the input read and the bytes
 // decoded are bounded by it too (4 bytes of input never give less than one
 // character).
@@ -413,23 +309,12 @@ void walkMIME(const MailHeader& h, std::string_view body, Walk& w, int depth, bo
     auto b = ct.params.find("boundary");
     if (b == ct.params.end() || b->second.empty()) return;
     const bool alt = ct.type == "multipart/alternative";
-    const std::string dash = "--" + b->second;
-    Delim d = nextDelimiter(body, dash, 0);
-    while (d.lineStart != std::string_view::npos && !d.close) {
-      const Delim next = nextDelimiter(body, dash, d.after);
-      size_t end = body.size();
-      if (next.lineStart != std::string_view::npos) {
-        end = next.lineStart;
-        if (end > d.after && body[end - 1] == '\n') --end;
-        if (end > d.after && body[end - 1] == '\r') --end;
-      }
-      const std::string_view part = body.substr(d.after, end > d.after ? end - d.after : 0);
+    for (const std::string_view part : multipartParts(body, b->second)) {
       // A part's header fails only when the part is empty: no header, no body.
       MailHeader ph;
       size_t at = part.size();
       if (auto r = readHeader(part)) std::tie(ph, at) = std::move(*r);
       walkMIME(ph, part.substr(std::min(at, part.size())), w, depth + 1, alt);
-      d = next;
     }
     return;
   }
@@ -460,29 +345,6 @@ void walkMIME(const MailHeader& h, std::string_view body, Walk& w, int depth, bo
   }
 }
 
-int monthOf(std::string_view w) {
-  static constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                                 "jul", "aug", "sep", "oct", "nov", "dec"};
-  if (w.size() < 3) return 0;
-  const std::string l = asciiLower(w.substr(0, 3));
-  for (int m = 0; m < 12; ++m)
-    if (l == kMonths[m]) return m + 1;
-  return 0;
-}
-
-bool allDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-int number(std::string_view s) {
-  int v = 0;
-  for (char c : s) v = v * 10 + (c - '0');
-  return v;
-}
-
 // One word of address characters without an at sign ("root"), not an encoded
 // word: a mailbox given without its domain.
 bool isLocalPart(std::string_view s) {
@@ -495,139 +357,6 @@ bool isLocalPart(std::string_view s) {
 }
 
 }  // namespace
-
-std::string MailHeader::get(std::string_view name) const {
-  for (const auto& [k, v] : fields)
-    if (equalFoldASCII(k, name)) return v;
-  return {};
-}
-
-bool MailHeader::has(std::string_view name) const {
-  for (const auto& [k, v] : fields)
-    if (equalFoldASCII(k, name)) return true;
-  return false;
-}
-
-Result<std::pair<MailHeader, size_t>> readHeader(std::string_view data) {
-  if (data.empty()) return fail("eml_bad", "EOF");
-  MailHeader h;
-  size_t pos = 0;
-  while (pos < data.size()) {
-    auto [line, next] = lineAt(data, pos);
-    if (line.empty()) return std::make_pair(std::move(h), next);
-    if (isLWSP(line[0])) {
-      // A continuation before any field continues nothing and is passed over.
-      std::string_view cont = trimLWSP(line);
-      if (!h.fields.empty() && !cont.empty()) {
-        std::string& v = h.fields.back().second;
-        if (!v.empty()) v += ' ';
-        v += cont;
-      }
-      pos = next;
-      continue;
-    }
-    const size_t colon = line.find(':');
-    std::string_view key = colon == std::string_view::npos ? line : line.substr(0, colon);
-    while (!key.empty() && isLWSP(key.back())) key.remove_suffix(1);
-    bool ok = colon != std::string_view::npos && !key.empty();
-    for (char c : key) ok = ok && isFieldNameChar(static_cast<unsigned char>(c));
-    if (!ok) {
-      // An mbox envelope line ("From addr date") and a line without a field
-      // name are passed over; any other line begins the body.
-      if (!line.starts_with("From ") && line[0] != ':') return std::make_pair(std::move(h), pos);
-      pos = next;
-      continue;
-    }
-    h.fields.emplace_back(std::string(key), std::string(trimLWSP(line.substr(colon + 1))));
-    pos = next;
-  }
-  return std::make_pair(std::move(h), data.size());
-}
-
-std::optional<Time> parseMailDate(std::string_view s) {
-  // Comments such as "(UTC)" are dropped; the rest is read as words.
-  std::string clean;
-  int depth = 0;
-  for (char c : s) {
-    if (c == '(') {
-      ++depth;
-    } else if (c == ')' && depth > 0) {
-      --depth;
-    } else if (depth == 0) {
-      clean += c == ',' ? ' ' : c;
-    }
-  }
-  std::vector<std::string_view> w;
-  std::string_view rest = clean;
-  while (!rest.empty()) {
-    size_t b = 0;
-    while (b < rest.size() && isAsciiSpace(rest[b])) ++b;
-    size_t e = b;
-    while (e < rest.size() && !isAsciiSpace(rest[e])) ++e;
-    if (e > b) w.push_back(rest.substr(b, e - b));
-    rest = rest.substr(e);
-  }
-  size_t i = 0;
-  if (i < w.size() && !allDigits(w[i])) ++i;  // weekday
-  if (i + 4 > w.size()) return std::nullopt;
-  if (!allDigits(w[i]) || w[i].size() > 2) return std::nullopt;
-  const int day = number(w[i++]);
-  const int month = monthOf(w[i++]);
-  if (!month || !allDigits(w[i]) || w[i].size() > 4) return std::nullopt;
-  int year = number(w[i]);
-  if (w[i].size() == 2) year += year >= 50 ? 1900 : 2000;
-  if (w[i].size() == 3) year += 1900;
-  ++i;
-  // hh:mm[:ss]
-  std::string_view t = w[i++];
-  int hms[3] = {0, 0, 0};
-  int parts = 0;
-  while (parts < 3) {
-    const size_t colon = t.find(':');
-    std::string_view f = t.substr(0, colon);
-    if (!allDigits(f) || f.size() > 2) return std::nullopt;
-    hms[parts++] = number(f);
-    if (colon == std::string_view::npos) break;
-    t = t.substr(colon + 1);
-  }
-  if (parts < 2 || hms[0] > 23 || hms[1] > 59 || hms[2] > 59) return std::nullopt;
-  int offset = 0;
-  if (i < w.size()) {
-    std::string_view z = w[i];
-    if ((z[0] == '+' || z[0] == '-') && (z.size() == 4 || z.size() == 5) &&
-        allDigits(z.substr(1))) {
-      // "+0400", and the obsolete three digits of "-600" (-06:00).
-      const int v = number(z.substr(1)), hh = v / 100, mm = v % 100;
-      if (hh > 23 || mm > 59) return std::nullopt;
-      offset = (z[0] == '-' ? -1 : 1) * (hh * 60 + mm);
-    } else {
-      static const std::pair<std::string_view, int> kZones[] = {
-          {"edt", -4}, {"est", -5}, {"cdt", -5}, {"cst", -6},
-          {"mdt", -6}, {"mst", -7}, {"pdt", -7}, {"pst", -8}};
-      const std::string l = asciiLower(z);
-      for (const auto& [name, h] : kZones)
-        if (l == name) offset = h * 60;
-    }
-  }
-  const Time out = Time::fromCivil(year, month, day, hms[0], hms[1], hms[2], 0, offset);
-  const Civil c = out.civil();
-  if (c.day != day || c.month != month || c.year != year) return std::nullopt;
-  return out;
-}
-
-std::string crlfToLF(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  size_t from = 0;
-  for (size_t cr = s.find('\r'); cr != std::string_view::npos; cr = s.find('\r', cr + 1)) {
-    if (cr + 1 < s.size() && s[cr + 1] == '\n') {
-      out.append(s.substr(from, cr - from));
-      from = cr + 1;
-    }
-  }
-  out.append(s.substr(from));
-  return out;
-}
 
 std::string decodePart(std::string_view body, std::string_view encoding, const MediaType& type) {
   return decodeText(body, encoding, type, kPartCap);

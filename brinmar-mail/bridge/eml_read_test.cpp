@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "bridge/mime_text.h"
 #include "platform/files.h"
 #include "platform/json.h"
+#include "platform/mime_text.h"
 #include "platform/text.h"
 
 namespace brinmar {

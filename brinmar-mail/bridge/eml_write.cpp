@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <map>
 
-#include "bridge/mime_text.h"
 #include "core/addrs.h"
 #include "core/clock.h"
 #include "platform/base64.h"
 #include "platform/files.h"
+#include "platform/mime_text.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 #include "platform/time.h"
@@ -19,7 +19,6 @@
 namespace brinmar {
 namespace {
 
-constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kLongWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                          "Thursday", "Friday", "Saturday"};
 constexpr const char* kLongMonths[] = {"January",   "February", "March",    "April",
@@ -79,13 +78,6 @@ void alternative(std::string& out, const std::string& boundary, const Draft& d) 
 
 }  // namespace
 
-std::string rfc5322Date(const Time& t) {
-  const Civil c = t.civil();
-  return fmt::format("{}, {:02} {} {:04} {:02}:{:02}:{:02} {}", kWeekdays[c.weekday], c.day,
-                     monthAbbr(c.month), c.year, c.hour, c.minute, c.second,
-                     offsetText(t.offsetMin));
-}
-
 std::string addrList(const std::vector<std::string>& list) {
   std::string out;
   for (const std::string& raw : list) {
@@ -101,64 +93,6 @@ std::string addrList(const std::vector<std::string>& list) {
     out += one;
   }
   return out;
-}
-
-void writeQP(std::string& w, std::string_view text) {
-  // Line ends become CR LF; a lone CR is content and is encoded.
-  std::string t;
-  t.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    t += text[i];
-  }
-  size_t lineLen = 0;
-  auto put = [&](std::string_view piece) {
-    if (lineLen + piece.size() > 75) {
-      w += "=\r\n";
-      lineLen = 0;
-    }
-    w += piece;
-    lineLen += piece.size();
-  };
-  for (size_t i = 0; i < t.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(t[i]);
-    if (c == '\n') {
-      w += "\r\n";
-      lineLen = 0;
-      continue;
-    }
-    const bool lineEnd = i + 1 == t.size() || t[i + 1] == '\n';
-    if ((c >= 0x21 && c <= 0x7E && c != '=') || ((c == ' ' || c == '\t') && !lineEnd)) {
-      // The last character of a line may take the place of the soft break.
-      if (lineEnd && lineLen + 1 == 76) {
-        w += char(c);
-        lineLen++;
-        continue;
-      }
-      const char s[1] = {char(c)};
-      put(std::string_view(s, 1));
-    } else {
-      const char s[3] = {'=', hexDigit(c >> 4, true), hexDigit(c, true)};
-      if (lineEnd && lineLen + 3 <= 76) {
-        w.append(s, 3);
-        lineLen += 3;
-        continue;
-      }
-      put(std::string_view(s, 3));
-    }
-  }
-}
-
-void fold76(std::string& w, std::string_view bytes) {
-  const std::string b = base64Encode(bytes);
-  if (b.empty()) {
-    w += "\r\n";
-    return;
-  }
-  for (size_t i = 0; i < b.size(); i += 76) {
-    w.append(b, i, 76);
-    w += "\r\n";
-  }
 }
 
 Result<std::string> BuildEML(const Time& when, const Draft& d) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bridge/bridge.h"
+#include "platform/mail_file.h"
 #include "platform/mime.h"
 #include "platform/names.h"
 #include "platform/result.h"
@@ -25,17 +26,6 @@ namespace brinmar {
 // form, unparsable ones as typed (outer white space removed), empty ones dropped,
 // joined by ", ".
 std::string addrList(const std::vector<std::string>& list);
-
-// `text` quoted-printable (CR LF hard breaks, lines of at most 76 characters)
-// appended to `w`.
-void writeQP(std::string& w, std::string_view text);
-
-// `bytes` in base64 appended to `w` in lines of 76 characters, each ending in
-// CR LF; empty content gives one empty line.
-void fold76(std::string& w, std::string_view bytes);
-
-// "Fri, 14 Mar 2025 09:30:00 +0400": the instant in its own offset.
-std::string rfc5322Date(const Time& t);
 
 // A reply-all draft of `item` with `text` above the quoted mail; `self` (the
 // user's own address) is left out of the recipients.

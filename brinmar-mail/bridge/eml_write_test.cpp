@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "bridge/eml_read.h"
-#include "bridge/mime_text.h"
 #include "platform/base64.h"
 #include "platform/json.h"
+#include "platform/mime_text.h"
 #include "platform/process.h"
 #include "platform/regex.h"
 #include "platform/test_dir.h"
@@ -321,7 +321,9 @@ print(json.dumps(out))
   };
   const std::string mail = (dir / "mail.eml").string();
   const Unpacker unpackers[] = {
-      {"munpack", {"munpack", "-f", "-q", "-C", (dir / "munpack").string(), mail}, "cargoXplan.pdf"},
+      {"munpack",
+       {"munpack", "-f", "-q", "-C", (dir / "munpack").string(), mail},
+       "cargoXplan.pdf"},
       {"ripmime",
        {"ripmime", "-i", mail, "-d", (dir / "ripmime").string(), "--no-nameless"},
        "cargo plan.pdf"},
@@ -363,7 +365,8 @@ TEST(BuildEML, PythonReadsEveryForm) {
        {"text/plain"},
        {}},
       {"HTML only",
-       Draft{.subject = "Отчёт о прибытии судна в порт назначения", .body = "b", .html = "<p>h</p>"},
+       Draft{
+           .subject = "Отчёт о прибытии судна в порт назначения", .body = "b", .html = "<p>h</p>"},
        "Отчёт о прибытии судна в порт назначения",
        "b",
        {"text/plain", "text/html"},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bridge/bridge.h"
+#include "platform/msg_file.h"
 #include "platform/result.h"
 
 namespace brinmar {
@@ -24,9 +25,5 @@ namespace brinmar {
 // order of the item's attach.
 [[nodiscard]] Result<MailItem> ParseMSGSized(std::string_view bytes,
                                              std::vector<int64_t>* attachSizes);
-
-// UTF-16LE bytes as UTF-8: surrogate pairs joined, lone surrogates replaced, a
-// last odd byte and trailing NUL characters dropped.
-std::string utf16le(std::string_view bytes);
 
 }  // namespace brinmar

@@ -2,18 +2,10 @@
 
 #include <set>
 
-#include "bridge/mime_text.h"
+#include "platform/mime_text.h"
 #include "platform/text.h"
 
 namespace brinmar {
-
-const Regex addrRe(R"((?i)[a-z0-9._%+\-']+@[a-z0-9.\-]+\.[a-z]{2,})");
-
-std::vector<std::string> splitAddrs(std::string_view text) {
-  std::vector<std::string> found;
-  for (const Match& m : addrRe.findAll(text)) found.emplace_back(m[0]);
-  return cleanAddrs(found);
-}
 
 std::vector<std::string> cleanAddrs(const std::vector<std::string>& list) {
   std::vector<std::string> out;

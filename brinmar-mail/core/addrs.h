@@ -5,15 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/mail_file.h"
 #include "platform/regex.h"
 
 namespace brinmar {
 
-// An e-mail address anywhere in a text.
-extern const Regex addrRe;
-
-// Every address found in `text`, left to right, through cleanAddrs.
-std::vector<std::string> splitAddrs(std::string_view text);
 // Each element trimmed; "Name <a@b>" and other single mailboxes (valid UTF-8, read by
 // parseAddress) reduced to the bare address, anything else kept as typed; empties dropped;
 // duplicates (ignoring case) dropped, the first kept. Never fails; may be empty.

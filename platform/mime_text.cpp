@@ -1,4 +1,4 @@
-#include "bridge/mime_text.h"
+#include "platform/mime_text.h"
 
 #include <array>
 #include <cstdint>
@@ -151,14 +151,10 @@ const Encoding* findEncoding(std::string_view label) {
 bool isHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-int hexVal(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
 
 // The decoded text of one encoded word's payload; nullopt when malformed.
-std::optional<std::string> decodeWord(std::string_view charset, char enc, std::string_view text) {
+std::optional<std::string> decodeWord(std::string_view charset, char enc, std::string_view text,
+                                      bool keepUnknown = false) {
   std::string raw;
   if (enc == 'b' || enc == 'B') {
     raw = base64Lenient(text);
@@ -169,7 +165,7 @@ std::optional<std::string> decodeWord(std::string_view charset, char enc, std::s
         raw += ' ';
       } else if (c == '=') {
         if (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])) return std::nullopt;
-        raw += char(hexVal(text[i + 1]) * 16 + hexVal(text[i + 2]));
+        raw += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
         i += 2;
       } else {
         raw += c;
@@ -197,6 +193,7 @@ std::optional<std::string> decodeWord(std::string_view charset, char enc, std::s
     }
     return out;
   }
+  if (keepUnknown && !encodingForLabel(cs)) return std::nullopt;
   return charsetReader(raw, cs);
 }
 
@@ -228,7 +225,8 @@ class WordScan {
 
 // An encoded word starting at s[i] ("=?cs?e?text?="): its end and decoded text.
 std::optional<std::pair<size_t, std::string>> encodedWordAt(std::string_view s, size_t i,
-                                                            WordScan& scan) {
+                                                            WordScan& scan,
+                                                            bool keepUnknown = false) {
   if (s.compare(i, 2, "=?") != 0) return std::nullopt;
   size_t q1 = s.find('?', i + 2);
   if (q1 == std::string_view::npos || q1 == i + 2) return std::nullopt;
@@ -241,7 +239,7 @@ std::optional<std::pair<size_t, std::string>> encodedWordAt(std::string_view s, 
   for (char c : charset)
     if (c == ' ' || c == '\t') return std::nullopt;
   if (scan.blank(q1 + 3) < end) return std::nullopt;
-  auto dec = decodeWord(charset, enc, s.substr(q1 + 3, end - q1 - 3));
+  auto dec = decodeWord(charset, enc, s.substr(q1 + 3, end - q1 - 3), keepUnknown);
   if (!dec) return std::nullopt;
   return std::make_pair(end + 2, std::move(*dec));
 }
@@ -494,7 +492,7 @@ std::optional<std::string> percentDecode(std::string_view s) {
       continue;
     }
     if (i + 2 >= s.size() || !isHex(s[i + 1]) || !isHex(s[i + 2])) return std::nullopt;
-    out += char(hexVal(s[i + 1]) * 16 + hexVal(s[i + 2]));
+    out += char(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
     i += 2;
   }
   return out;
@@ -571,7 +569,7 @@ std::string charsetReader(std::string_view bytes, std::string_view charset) {
   return out ? *out : std::string(bytes);
 }
 
-std::string wordDec(std::string_view h) {
+std::string wordDec(std::string_view h, bool keepUnknown) {
   std::string out, held;  // held: blanks after an encoded word, dropped before the next one
   out.reserve(h.size());
   bool afterWord = false;
@@ -579,7 +577,7 @@ std::string wordDec(std::string_view h) {
   size_t i = 0;
   while (i < h.size()) {
     if (h[i] == '=' && i + 1 < h.size() && h[i + 1] == '?') {
-      if (auto w = encodedWordAt(h, i, scan)) {
+      if (auto w = encodedWordAt(h, i, scan, keepUnknown)) {
         held.clear();
         out += w->second;
         i = w->first;

@@ -25,8 +25,9 @@ std::string charsetReader(std::string_view bytes, std::string_view charset);
 std::string base64Lenient(std::string_view in);
 
 // A header text with its RFC 2047 encoded words decoded (utf-8 and iso-8859-1
-// directly, other charsets through charsetReader); malformed words stay as they are.
-std::string wordDec(std::string_view header);
+// directly, other charsets through charsetReader); malformed words stay as they are, and
+// with `keepUnknown` so do words in a charset the web's labels do not name.
+std::string wordDec(std::string_view header, bool keepUnknown = false);
 
 // `text` as B-encoded utf-8 words of at most 45 bytes each, never splitting a
 // character, separated by single blanks.

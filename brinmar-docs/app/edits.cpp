@@ -1,0 +1,243 @@
+#include "app/edits.h"
+
+#include <filesystem>
+#include <map>
+
+#include "app/intake.h"
+#include "fill/engine.h"
+#include "forms/datefmt.h"
+#include "forms/values.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/text.h"
+
+namespace brinmar::docs {
+namespace {
+
+namespace fs = std::filesystem;
+
+Field* findField(Doc& d, std::string_view id) {
+  for (Field& f : d.fields)
+    if (f.id == id) return &f;
+  return nullptr;
+}
+
+void audit(Doc& d, std::string action, const Field& f, std::string key, std::string value,
+           std::string where, std::string src, brinmar::Time at) {
+  d.audit.push_back(Audit{.at = at,
+                          .action = std::move(action),
+                          .field = f.id,
+                          .label = f.label,
+                          .key = std::move(key),
+                          .value = std::move(value),
+                          .where = std::move(where),
+                          .src = std::move(src)});
+}
+
+// The ship value of the key in the field's date and time styles and own spelling.
+std::string shipValueFor(const App& a, const Doc& d, const Field& f, std::string_view key) {
+  const ShipGot got = a.ship.Get(key);
+  const auto def = keyDef(key);
+  std::string style = d.dateOver;
+  if (style.empty()) {
+    std::string_view hint = f.hint;
+    if (hint.starts_with("xls:")) hint.remove_prefix(4);
+    style = std::string(hint);
+  }
+  if (style.empty()) style = d.dateFmt;
+  return choiceValue(&f, fmtValue(key, def ? def->type : "", got.v, style, timeStyleFor(f)));
+}
+
+// A typed value flows back into the ship file when it says something new about a stored key.
+void typedToShip(App& a, std::string_view key, std::string_view typed) {
+  if (key.empty() || key == "@skip" || key.starts_with("waste.")) return;
+  const auto def = keyDef(key);
+  if (!def || def->derived) return;
+  std::string v(typed);
+  if (def->type == "date") {
+    if (std::string iso = parseAnyDate(v); !iso.empty()) v = std::move(iso);
+  }
+  if (sameValue(def.get(), v, a.ship.Get(key).v)) return;
+  a.ship.Set(key, v, "manual");
+  (void)saveShip(a);  // logged by saveShip; an edit never fails on it
+}
+
+std::string lowerExt(std::string_view name) {
+  return brinmar::asciiLower(fs::path(std::string(name)).extension().string());
+}
+
+}  // namespace
+
+void to_json(brinmar::Json& j, const SaveResult& r) {
+  j = brinmar::Json::object();
+  j["id"] = r.id;
+  putIf(j, "path", r.path, !r.path.empty());
+  putIf(j, "name", r.name, !r.name.empty());
+  putIf(j, "err", r.err, !r.err.empty());
+  putIf(j, "detail", r.detail, !r.detail.empty());
+  putIf(j, "asX", r.asX, r.asX);
+}
+
+bool sameValue(const KeyDef* def, std::string_view x, std::string_view y) {
+  x = brinmar::trimSpace(x);
+  y = brinmar::trimSpace(y);
+  if (brinmar::equalFold(x, y)) return true;
+  if (def && (def->type == "date" || def->type == "datetime")) {
+    const std::string dx = parseAnyDate(x);
+    return !dx.empty() && dx == parseAnyDate(y);
+  }
+  const auto nx = parseNum(x), ny = parseNum(y);
+  return nx && ny && *nx == *ny;
+}
+
+Field* setField(App& a, Doc& d, std::string_view fieldID, const FieldEdit& e) {
+  Field* f = findField(d, fieldID);
+  if (!f) return nullptr;
+  const brinmar::Time t = now();
+  if (e.remember) f->remember = *e.remember;
+  if (e.key && *e.key != f->key) {
+    f->key = *e.key;
+    f->learned = false;
+    f->src = "manual";
+    if (f->key.empty()) {
+      f->value.clear();
+      f->conf = "red";
+    } else if (f->key == "@skip") {
+      f->value.clear();
+      f->conf = "skip";
+    } else {
+      f->value = shipValueFor(a, d, *f, f->key);
+      f->conf = f->value.empty() ? "red" : "green";
+    }
+    f->edited = true;
+    audit(d, "key", *f, f->key, f->value, f->where, "manual", t);
+  }
+  if (e.value) {
+    f->value = std::string(brinmar::trimSpace(*e.value));
+    f->edited = true;
+    f->src = "typed";
+    f->conf = f->value.empty() ? "red" : "green";
+    if (e.ship) typedToShip(a, f->key, f->value);
+    audit(d, "edit", *f, f->key, f->value, f->where, "typed", t);
+  }
+  if (e.accept && f->conf == "yellow" && !f->value.empty()) {
+    f->conf = "green";
+    audit(d, "accept", *f, f->key, f->value, f->where, "", t);
+  }
+  recount(d);
+  return f;
+}
+
+Field* makeCustom(App& a, Doc& d, std::string_view fieldID) {
+  Field* f = findField(d, fieldID);
+  if (!f) return nullptr;
+  const std::string key = a.ship.AddCustom(f->label, "custom");
+  if (!f->value.empty()) a.ship.Set(key, f->value, "learned");
+  (void)saveShip(a);
+  rebuildDict(a);
+  f->key = key;
+  f->src = "learned";
+  f->why = "custom";
+  if (!f->value.empty()) f->conf = "green";
+  a.learn.addAnswer(f->label, f->value, key, d.name);
+  (void)saveJSON("learning.json", a.learn);  // the store logs its failure
+  audit(d, "custom", *f, key, f->value, "", "", now());
+  recount(d);
+  return f;
+}
+
+std::string fillSig(const Doc& d) {
+  return brinmar::jsonText(brinmar::Json{{"f", d.fields}, {"t", d.tables}, {"d", d.dateFmt}});
+}
+
+SaveResult saveFilled(App& a, Doc& d) {
+  SaveResult r{.id = d.id};
+  if ((d.format == "scan" && d.fields.empty()) || d.format == "unsupported" ||
+      d.format == "legacy" || d.notForm) {
+    r.err = "nothing";
+    return r;
+  }
+  auto lay = layoutFor(a, d, "");
+  if (!lay) {
+    r.err = "bad_file";
+    r.detail = lay.error().text();
+    return r;
+  }
+  std::map<std::string, Field> fields;
+  for (const Field& f : d.fields) fields.emplace(f.id, f);
+  std::map<std::string, Table> tables;
+  for (const Table& t : d.tables) tables.emplace(t.id, t);
+  auto bytes = (*lay)->write(fields, tables, d.dateFmt);
+  if (!bytes) {
+    r.err = "write_fail";
+    r.detail = bytes.error().text();
+    return r;
+  }
+  const std::string dir = outFolder(a);
+  std::string ext = d.ext;
+  if (d.legacy == "doc" || d.legacy == "xls") {
+    const std::string modern = d.legacy == "doc" ? ".docx" : ".xlsx";
+    bool converted = false;
+    if (a.set.legacyMode != "x" && a.office) {
+      // Back to the form's own format through Office; any failure delivers the modern file.
+      if (auto files = docDir(d.id)) {
+        const std::string mid = (fs::path(*files) / ("filled" + modern)).string();
+        const std::string back = (fs::path(*files) / ("filled" + ext)).string();
+        if (writeFileAtomic(mid, *bytes) && a.office->Convert(mid, back, ext.substr(1))) {
+          if (auto out = brinmar::readFile(back)) {
+            *bytes = std::move(*out);
+            converted = true;
+          }
+        }
+      }
+    }
+    if (!converted) {
+      r.asX = true;
+      ext = modern;
+    }
+  }
+  auto target = uniquePath(dir, outName(a, d, ext));
+  if (!target) {
+    r.err = "write_fail";
+    r.detail = target.error().text();
+    return r;
+  }
+  std::string path = *target;
+  if (!d.saved.empty()) {
+    const fs::path old(d.saved), now_(path);
+    if (brinmar::equalFold(old.parent_path().string(), now_.parent_path().string()) &&
+        lowerExt(d.saved) == lowerExt(path))
+      path = d.saved;
+  }
+  if (auto st = writeFileAtomic(path, *bytes); !st) {
+    r.err = "write_fail";
+    r.detail = st.error().text();
+    return r;
+  }
+  const brinmar::Time t = now();
+  d.saved = path;
+  d.savedAt = t;
+  for (const Field& f : d.fields) {
+    if (f.conf == "skip" || f.value.empty()) continue;
+    audit(d, "write", f, f.key, f.value, f.where, f.src, t);
+  }
+  for (const Table& tb : d.tables) {
+    d.audit.push_back(Audit{.at = t,
+                            .action = "write",
+                            .field = "table:" + tb.id,
+                            .label = tb.title,
+                            .value = std::to_string(tb.data.size()) + " rows",
+                            .where = tb.where,
+                            .src = tb.src});
+  }
+  const std::string name = fs::path(path).filename().string();
+  d.audit.push_back(Audit{.at = t, .action = "save", .value = name});
+  (void)learnDoc(a, d, **lay);  // the store logs its failure
+  d.savedSig = fillSig(d);
+  (void)saveDoc(a, d);
+  r.path = path;
+  r.name = name;
+  return r;
+}
+
+}  // namespace brinmar::docs

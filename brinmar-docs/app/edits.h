@@ -1,0 +1,53 @@
+#pragma once
+// The officer's changes to one document (keys, typed values, acceptances, custom keys) and
+// the filled file written from it.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/state.h"
+#include "fill/keys.h"
+#include "platform/json.h"
+
+namespace brinmar::docs {
+
+// The outcome of saving one document; empty members and a false asX are left out.
+struct SaveResult {
+  std::string id;
+  std::string path;
+  std::string name;
+  std::string err;  // "bad_file", "write_fail" or "nothing"
+  std::string detail;
+  bool asX = false;  // a legacy form written as .docx/.xlsx
+};
+void to_json(brinmar::Json& j, const SaveResult& r);
+
+// What one edit of a field asks for; an absent member changes nothing.
+struct FieldEdit {
+  std::optional<std::string> key;
+  std::optional<std::string> value;
+  std::optional<bool> remember;
+  bool accept = false;
+  bool ship = true;  // a typed value also goes to the ship file
+};
+
+// The caller holds a.mu for each of these.
+
+// Applies the edit to the field with this id (remember, key, value, acceptance), writes its
+// audit lines and recounts; the changed field, or null when the document has none of that id.
+Field* setField(App& a, Doc& d, std::string_view fieldID, const FieldEdit& e);
+// Whether two values mean the same for the key (def may be null): equal text ignoring case,
+// the same date for date keys, the same number otherwise.
+bool sameValue(const KeyDef* def, std::string_view x, std::string_view y);
+// Turns the field's label into a new custom key of the ship with the field's value; null when
+// the document has no field of that id.
+Field* makeCustom(App& a, Doc& d, std::string_view fieldID);
+// What the filled file is made of (fields, tables, date style), to tell whether a document
+// changed since its last save.
+std::string fillSig(const Doc& d);
+// Writes the filled form into the output folder, records it and learns from it. Never fails:
+// the error is in the result, and a failed save keeps the earlier saved and savedAt.
+SaveResult saveFilled(App& a, Doc& d);
+
+}  // namespace brinmar::docs

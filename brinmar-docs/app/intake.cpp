@@ -1,0 +1,234 @@
+// Intake of taken files as documents, and their analysis.
+
+#include "app/intake.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "app/clock.h"
+#include "app/names.h"
+#include "app/store.h"
+#include "fill/engine.h"
+#include "forms/docx.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/text.h"
+
+namespace brinmar::docs {
+namespace {
+
+using brinmar::fail;
+
+std::string baseOf(std::string_view name) {
+  const size_t slash = name.find_last_of("/\\");
+  return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
+}
+
+std::string codeOf(const BErr& e) { return e.code.empty() ? "error" : e.code; }
+
+// Whether the PDF overlay font (Windows-1252 at 32-255) shows every character of `s`;
+// control characters other than tab are ignored.
+bool overlayShows(std::string_view s) {
+  static constexpr char32_t k80[32] = {
+      0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  for (size_t i = 0; i < s.size();) {
+    const char32_t c = brinmar::nextRune(s, i);
+    if (c == '\t') return false;
+    if (c < 32 || (c >= 32 && c < 0x80) || (c >= 0xA0 && c <= 0xFF)) continue;
+    if (std::find(std::begin(k80), std::end(k80), c) == std::end(k80)) return false;
+  }
+  return true;
+}
+
+// The taken file stored as it arrived (mode 0644).
+Status storeOrig(const Doc& d, std::string_view data) {
+  auto path = origPath(d);
+  if (!path) return std::unexpected(path.error());
+  if (auto st = brinmar::writeSync(*path, data); !st) return st;
+  ::chmod(path->c_str(), 0644);
+  return {};
+}
+
+Status convertLegacy(App& a, const Doc& d) {
+  auto src = origPath(d);
+  auto dst = workPath(d);
+  if (!src) return std::unexpected(src.error());
+  if (!dst) return std::unexpected(dst.error());
+  if (!a.office) return fail("no_office");
+  return a.office->Convert(*src, *dst, d.legacy == "doc" ? "docx" : "xlsx");
+}
+
+void endAs(Doc& d, std::string format, std::string warn) {
+  d.format = std::move(format);
+  d.warn = {std::move(warn)};
+  recount(d);
+}
+
+}  // namespace
+
+Result<Layout*> layoutFor(App& a, const Doc& d, std::string_view kind) {
+  if (auto it = a.lays.find(d.id); it != a.lays.end()) return it->second.get();
+  std::string k(kind);
+  if (k == "doc") k = "docx";
+  if (k == "xls") k = "xlsx";
+  if (k.empty()) {
+    if (d.format.starts_with("pdf") || d.format.starts_with("scan")) {
+      k = "pdf";
+    } else if (d.legacy == "doc") {
+      k = "docx";
+    } else if (d.legacy == "xls") {
+      k = "xlsx";
+    } else {
+      k = d.format;
+    }
+  }
+  auto path = workPath(d);
+  if (!path) return fail("bad_file", path.error().detail);
+  auto bytes = brinmar::readFile(*path);
+  if (!bytes) return fail("bad_file", bytes.error().detail);
+  std::unique_ptr<Layout> lay;
+  if (k == "docx") {
+    auto doc = openDOCX(std::move(*bytes));
+    if (!doc) return std::unexpected(doc.error());
+    lay = std::move(*doc);
+  } else {
+    // Excel and PDF layouts plug in here once they offer the Layout interface.
+    return fail("unsupported");
+  }
+  Layout* out = lay.get();
+  a.lays[d.id] = std::move(lay);
+  return out;
+}
+
+void analyse(App& a, Doc& d, std::string_view kind) {
+  const auto start = std::chrono::steady_clock::now();
+  struct SetMs {
+    Doc& d;
+    std::chrono::steady_clock::time_point start;
+    ~SetMs() {
+      d.ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now() - start)
+                 .count();
+    }
+  } setMs{d, start};
+
+  d.warn.clear();
+  std::string k(kind);
+  if (k.empty()) {
+    auto path = origPath(d);
+    auto bytes =
+        path ? brinmar::readFile(*path) : Result<std::string>(std::unexpected(path.error()));
+    k = sniff(d.name, bytes ? std::string_view(*bytes) : std::string_view());
+  }
+  if (k == "doc" || k == "xls") {
+    d.legacy = k;
+    k = k == "doc" ? "docx" : "xlsx";
+    auto work = workPath(d);
+    std::error_code ec;
+    if (!work || !std::filesystem::exists(*work, ec)) {
+      std::string err = d.convErr;
+      if (err.empty())
+        if (auto st = convertLegacy(a, d); !st) err = codeOf(st.error());
+      if (!err.empty()) {
+        d.legacyErr = err;
+        endAs(d, "legacy", "legacy_no_office");
+        return;
+      }
+    }
+    d.legacyErr.clear();
+  }
+  auto lay = layoutFor(a, d, k);
+  if (!lay) {
+    endAs(d, "unsupported", "bad_file");
+    return;
+  }
+  d.format = k;
+  fillDoc(a, d, **lay, false);
+  const auto* nf = dynamic_cast<const NotFormLayout*>(*lay);
+  d.notForm = nf && nf->notForm();
+  if (d.notForm) d.warn.insert(d.warn.begin(), "not_form");
+  if (d.format == "pdf-flat" && d.fields.empty() && !d.notForm) d.warn.push_back("flat_nothing");
+  if (d.format == "pdf-flat" || d.format == "scan")
+    for (Field& f : d.fields)
+      if (f.conf == "green" && !overlayShows(f.value)) f.conf = "yellow";
+  recount(d);
+}
+
+Result<IntakeResult> intake(App& a, std::string_view name, std::string_view data,
+                            const MailRef* mail, std::string_view batch) {
+  expandLim lim;
+  auto items = expandB(name, data, mail, 0, lim);
+  if (!items) return std::unexpected(items.error());
+  IntakeResult out;
+  const bool single = items->size() == 1;
+  for (inItem& it : *items) {
+    if (it.err) {
+      out.errors.push_back({baseOf(it.name), *it.err});
+      continue;
+    }
+    Doc d;
+    d.id = newID();
+    d.name = baseOf(it.name);
+    d.ext = extOf(d.name);
+    if (d.ext.empty()) d.ext = "." + it.kind;
+    d.size = int64_t(it.data.size());
+    d.added = now();
+    d.batch = std::string(batch);
+    d.mail = it.mail;
+    if (auto st = storeOrig(d, it.data); !st) {
+      if (single) return fail("write_fail", st.error().detail);
+      out.errors.push_back({d.name, BErr{"write_fail", st.error().detail}});
+      continue;
+    }
+    if (it.kind == "doc" || it.kind == "xls") {
+      d.legacy = it.kind;
+      if (auto st = convertLegacy(a, d); !st) d.convErr = codeOf(st.error());
+    }
+    std::string().swap(it.data);  // the bytes are on disk; keep one entry in memory at a time
+    std::lock_guard lock(a.mu);
+    try {
+      analyse(a, d, it.kind);
+    } catch (const std::exception& e) {
+      brinmar::logf("intake {}: panic {}", d.name, e.what());
+      endAs(d, "unsupported", "bad_file");
+    } catch (...) {
+      brinmar::logf("intake {}: panic {}", d.name, "unknown fault");
+      endAs(d, "unsupported", "bad_file");
+    }
+    (void)saveDoc(a, d);  // a failed save is logged
+    out.ids.push_back(d.id);
+    a.docs[d.id] = std::move(d);
+  }
+  if (out.ids.empty()) {
+    if (out.errors.empty()) return fail("no_forms");
+    if (out.errors.size() == 1) return std::unexpected(out.errors.front().err);
+  }
+  return out;
+}
+
+std::vector<Doc*> docList(App& a) {
+  std::vector<Doc*> out;
+  for (auto& [id, d] : a.docs) out.push_back(&d);
+  std::sort(out.begin(), out.end(), [](const Doc* x, const Doc* y) {
+    if (x->added != y->added) return y->added < x->added;
+    return x->name < y->name;
+  });
+  return out;
+}
+
+void deleteDoc(App& a, std::string id) {
+  a.docs.erase(id);
+  a.lays.erase(id);
+  if (!validDocID(id)) return;
+  std::error_code ec;
+  std::filesystem::remove(std::filesystem::path(dataDir()) / "docs" / (id + ".json"), ec);
+  std::filesystem::remove_all(std::filesystem::path(dataDir()) / "files" / id, ec);
+}
+
+}  // namespace brinmar::docs

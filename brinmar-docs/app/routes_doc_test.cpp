@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/ops.h"
+#include "app/server.h"
+#include "app/testdoc.h"
+#include "platform/process.h"
+
+namespace brinmar::docs {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DocRoutes : public DocTest {
+ protected:
+  void SetUp() override {
+    DocTest::SetUp();
+    form = &take("arrival_form.docx", "Arrival form.docx");
+    crew = &take("crew_declaration.docx", "Crew list.docx");
+    srv = std::make_unique<server>(std::move(owned));
+    srv->token = "tok";
+    h = srv->handler();
+  }
+  Json ok(const std::string& path, std::string body = {}, std::string method = {}) {
+    httplib::Response res = call(h, path, std::move(body), std::move(method));
+    EXPECT_EQ(res.status, 200) << path << ": " << res.body;
+    return res.status == 200 ? Json::parse(res.body) : Json();
+  }
+  std::string errCode(const std::string& path, std::string body = {}) {
+    httplib::Response res = call(h, path, std::move(body));
+    EXPECT_EQ(res.status, 400) << path << ": " << res.body;
+    return res.status == 400 ? Json::parse(res.body)["error"].value("code", "") + "/" +
+                                   Json::parse(res.body)["error"].value("detail", "")
+                             : "";
+  }
+
+  Doc* form = nullptr;
+  Doc* crew = nullptr;
+  std::unique_ptr<server> srv;
+  Handler h;
+};
+
+TEST_F(DocRoutes, GetSendsTheDocumentWithItsPickersAndFolder) {
+  a.ship.AddCustom("Berth number", "custom");
+  const std::string path = "/api/doc/" + form->id;
+  const Json j = ok(path);
+  EXPECT_EQ(j["doc"]["id"], form->id);
+  EXPECT_EQ(j["outDir"], outFolderPreview(a));
+  EXPECT_TRUE(j.contains("aiPlan"));
+  ASSERT_FALSE(j["keys"].empty());
+  EXPECT_EQ(j["keys"][0]["key"], "custom.berth_number");
+  for (const Json& k : j["keys"]) {
+    EXPECT_NE(k["key"], "vessel.email_generic");
+    if (k["key"].get<std::string>().starts_with("cert.")) EXPECT_TRUE(k.contains("v"));
+  }
+  EXPECT_TRUE(j["cols"].empty());
+  EXPECT_EQ(ok(path + "/"), j);
+
+  const Json c = ok("/api/doc/" + crew->id);
+  ASSERT_TRUE(c["cols"].contains("crew"));
+  EXPECT_EQ(c["cols"]["crew"][0]["group"], "crew");
+  EXPECT_FALSE(c["cols"]["crew"][0].contains("v"));
+}
+
+TEST_F(DocRoutes, LookupActionsAndTheirRefusals) {
+  const std::string doc = "/api/doc/" + form->id;
+  EXPECT_EQ(errCode("/api/doc/nope"), "doc_gone/");
+  EXPECT_EQ(errCode("/api/doc/nope/field", "{}"), "doc_gone/");
+  EXPECT_EQ(errCode("/api/doc/"), "doc_gone/");
+  for (const std::string action : {"/bogus", "/field/x", "/audit.csv/"}) {
+    httplib::Response res = call(h, doc + action);
+    EXPECT_EQ(res.status, 404) << action;
+    EXPECT_EQ(res.body, "404 page not found\n") << action;
+  }
+  EXPECT_EQ(errCode(doc + "/field", R"({"id":"d2:0","key":"vessel.made_up"})"),
+            "bad_request/unknown key");
+  EXPECT_EQ(a.docs[form->id].fields[0].value, "NORDIC STAR");
+  EXPECT_EQ(errCode(doc + "/field", R"({"id":"zz","value":"x"})"), "field_gone/");
+  EXPECT_EQ(errCode(doc + "/custom", R"({"id":"zz"})"), "field_gone/");
+  EXPECT_EQ(errCode(doc + "/date", R"({"fmt":"dd/mm/yy"})"), "bad_request/date format");
+  EXPECT_EQ(errCode(doc + "/table", R"({"id":"t0","key":"crew.made_up"})"),
+            "bad_request/unknown key");
+  EXPECT_EQ(call(h, doc + "/table", R"({"id":"t9"})").status, 404);
+  EXPECT_TRUE(errCode(doc + "/field", "{bad").starts_with("bad_request/"));
+
+  // "@skip" and "" need no dictionary; a DELETE to an action is that action.
+  Json j = ok(doc + "/field", R"({"id":"d2:0","key":"@skip"})", "DELETE");
+  EXPECT_EQ(j["field"]["conf"], "skip");
+  EXPECT_EQ(j["counts"]["skip"], 2);
+  j = ok(doc + "/field", R"({"ID":"d3:0","Key":""})");
+  EXPECT_EQ(j["field"]["conf"], "red");
+  EXPECT_TRUE(a.docs.contains(form->id));
+  // The change is on disk before the reply.
+  Doc stored;
+  ASSERT_TRUE(loadJSON("docs/" + form->id + ".json", stored));
+  EXPECT_EQ(stored.fields[1].conf, "red");
+
+  const std::string id = form->id;
+  EXPECT_EQ(ok(doc, "", "DELETE"), (Json{{"ok", true}}));
+  EXPECT_FALSE(a.docs.contains(id));
+  EXPECT_EQ(errCode(doc), "doc_gone/");
+}
+
+TEST_F(DocRoutes, TableRememberOnlyRebuildsRowsAndConfirms) {
+  a.ship.crew = {CrewMember{.id = "c1", .family = "PETROV", .given = "Ivan", .rank = "Master"},
+                 CrewMember{.id = "c2", .family = "SMITH", .given = "John", .rank = "C/O"}};
+  Table& t = crew->tables.at(0);
+  t.conf = "yellow";
+  const auto cols = t.cols;
+  const Json j = ok("/api/doc/" + crew->id + "/table", R"({"id":"t0","col":-1,"remember":true})");
+  const Json& tj = j["doc"]["tables"][0];
+  EXPECT_EQ(tj["conf"], "green");
+  EXPECT_EQ(tj["data"].size(), 2u);
+  EXPECT_EQ(tj["remember"], true);
+  EXPECT_EQ(Json(crew->tables[0].cols), Json(cols));
+  EXPECT_EQ(j["doc"]["counts"]["green"], crew->counts.green);
+
+  // A column key chosen by hand is audited.
+  ok("/api/doc/" + crew->id + "/table", R"({"id":"t0","col":0,"key":"crew.rank"})");
+  EXPECT_EQ(crew->tables[0].cols[0].key, "crew.rank");
+  EXPECT_TRUE(crew->tables[0].cols[0].edited);
+  EXPECT_EQ(crew->audit.back().field, "table:t0");
+  EXPECT_EQ(crew->audit.back().action, "key");
+}
+
+TEST_F(DocRoutes, ForceformAndReanalyseReadTheFileAgain) {
+  form->fields.clear();
+  Json j = ok("/api/doc/" + form->id + "/reanalyse", "{}");
+  EXPECT_EQ(j["doc"]["fields"].size(), 12u);
+  EXPECT_TRUE(form->audit.empty());
+  j = ok("/api/doc/" + form->id + "/forceform", "{}");
+  EXPECT_EQ(j["doc"]["forceForm"], true);
+  EXPECT_EQ(form->audit.back().action, "forceform");
+  EXPECT_EQ(form->audit.back().note, "12 fields, 0 tables");
+}
+
+TEST_F(DocRoutes, DateStyleFillsAgainKeepingHandEdits) {
+  ok("/api/doc/" + form->id + "/field", R"({"id":"d16:0","value":"All well","ship":false})");
+  Json j = ok("/api/doc/" + form->id + "/date", R"({"fmt":"yyyy-mm-dd"})");
+  EXPECT_EQ(j["doc"]["dateOver"], "yyyy-mm-dd");
+  EXPECT_EQ(j["doc"]["dateFmt"], "yyyy-mm-dd");
+  EXPECT_EQ(form->fields[3].value, "2025-03-16");
+  EXPECT_EQ(form->fields[11].value, "All well");
+  form->dateAuto = "dd.mm.yyyy";
+  j = ok("/api/doc/" + form->id + "/date", R"({"fmt":""})");
+  EXPECT_FALSE(j["doc"].contains("dateOver"));
+  EXPECT_EQ(form->fields[3].value, "16.03.2025");
+}
+
+TEST_F(DocRoutes, AuditCSVReadsBackInPython) {
+  crew->name = "Crew list.xlsx";
+  crew->audit = {
+      Audit{.at = Time::fromCivil(2025, 3, 14, 9, 5, 7),
+            .action = "edit",
+            .label = "=SUM(A1)",
+            .key = "vessel.name",
+            .value = "say \"hi\"; ok",
+            .src = "typed"},
+      Audit{.at = Time::fromCivil(2025, 3, 14, 9, 6), .action = "save", .value = "Crew list.xlsx"},
+  };
+  httplib::Response res = call(h, "/api/doc/" + crew->id + "/audit.csv");
+  ASSERT_EQ(res.status, 200);
+  EXPECT_EQ(res.get_header_value("Content-Type"), "text/csv; charset=utf-8");
+  EXPECT_NE(res.get_header_value("Content-Disposition").find("filename=\"Crew list - audit.csv\""),
+            std::string::npos);
+  ASSERT_TRUE(
+      res.body.starts_with("\xEF\xBB\xBFtime;action;label;key;value;where;source;note\r\n"));
+  const std::string file = root + "/audit.csv";
+  writeText(file, res.body);
+  auto out = brinmar::runOutput(
+      {"/usr/bin/python3", "-c",
+       "import csv,json,sys\n"
+       "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline=''),delimiter=';'))\n"
+       "print(json.dumps(rows))",
+       file},
+      1 << 20);
+  ASSERT_TRUE(out) << out.error().text();
+  EXPECT_EQ(Json::parse(*out),
+            Json::parse(R"j([["time","action","label","key","value","where","source","note"],
+              ["2025-03-14 09:05:07","edit","'=SUM(A1)","vessel.name","say \"hi\"; ok","","typed",""],
+              ["2025-03-14 09:06:00","save","","","Crew list.xlsx","","",""]])j"));
+
+  crew->audit.clear();
+  EXPECT_EQ(call(h, "/api/doc/" + crew->id + "/audit.csv").body,
+            "\xEF\xBB\xBFtime;action;label;key;value;where;source;note\r\n");
+}
+
+TEST_F(DocRoutes, FileAndPreview) {
+  httplib::Response res = call(h, "/api/doc/" + form->id + "/file");
+  ASSERT_EQ(res.status, 200);
+  EXPECT_EQ(res.body, fixture("arrival_form.docx"));
+  EXPECT_EQ(res.get_header_value("Content-Type"),
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+  fs::remove(*origPath(*form));
+  EXPECT_EQ(call(h, "/api/doc/" + form->id + "/file").status, 404);
+
+  res = call(h, "/api/doc/" + crew->id + "/preview?lang=ru");
+  ASSERT_EQ(res.status, 200);
+  EXPECT_EQ(res.get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
+}
+
+}  // namespace
+}  // namespace brinmar::docs
