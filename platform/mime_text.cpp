@@ -717,10 +717,9 @@ MediaType parseMediaType(std::string_view v) {
       std::string_view num = std::string_view(base).substr(star + 1);
       int n = 0;
       bool ok = !num.empty() && num.size() <= 3;
-      for (char c : num) {
-        ok = ok && c >= '0' && c <= '9';
-        n = n * 10 + (c - '0');
-      }
+      for (char c : num) ok = ok && c >= '0' && c <= '9';
+      if (ok)
+        for (char c : num) n = n * 10 + (c - '0');
       if (ok) sections[base.substr(0, star)][n] = {ext, value};
       continue;
     }

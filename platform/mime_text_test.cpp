@@ -66,5 +66,11 @@ TEST(SplitAddrs, FirstSpellingOfEachAddress) {
   EXPECT_TRUE(splitAddrs("Master, Chief Officer").empty());
 }
 
+TEST(ParseMediaType, LongSectionNumbersArePassedOver) {
+  const MediaType t = parseMediaType("application/pdf; name*99999999999999=x; name=crew.pdf");
+  EXPECT_EQ(t.type, "application/pdf");
+  EXPECT_EQ(t.params.at("name"), "crew.pdf");
+}
+
 }  // namespace
 }  // namespace brinmar
