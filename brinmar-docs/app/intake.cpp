@@ -14,6 +14,7 @@
 #include "app/store.h"
 #include "fill/engine.h"
 #include "forms/docx.h"
+#include "forms/xlsx.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/text.h"
@@ -97,8 +98,12 @@ Result<Layout*> layoutFor(App& a, const Doc& d, std::string_view kind) {
     auto doc = openDOCX(std::move(*bytes));
     if (!doc) return std::unexpected(doc.error());
     lay = std::move(*doc);
+  } else if (k == "xlsx") {
+    auto book = openXLSX(std::move(*bytes));
+    if (!book) return std::unexpected(book.error());
+    lay = std::move(*book);
   } else {
-    // Excel and PDF layouts plug in here once they offer the Layout interface.
+    // The PDF layout plugs in here once it offers the Layout interface.
     return fail("unsupported");
   }
   Layout* out = lay.get();

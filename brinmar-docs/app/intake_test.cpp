@@ -237,15 +237,26 @@ class IntakeTest : public ::testing::Test {
 
 TEST_F(IntakeTest, ArchiveOfFormsBecomesDocumentsInOrder) {
   const std::string form = fixture("arrival_form.docx");
+  const std::string book = fixture("arrival_form.xlsx");
   ASSERT_FALSE(form.empty());
+  ASSERT_FALSE(book.empty());
   auto got = intake(*a, "forms.zip",
                     makeZip({{"b arrival.docx", form},
                              {"a notes.txt", "x"},
                              {"c.pdf", kPdf},
+                             {"d arrival.xlsx", book},
                              {"huge.pdf", "%PDF" + std::string(64 << 20, '\0')}}),
                     nullptr, "batch-1");
   ASSERT_TRUE(got) << got.error().code;
-  ASSERT_EQ(got->ids.size(), 2u);
+  ASSERT_EQ(got->ids.size(), 3u);
+  {
+    std::lock_guard lock(a->mu);
+    const Doc& x = a->docs.at(got->ids[2]);
+    EXPECT_EQ(x.name, "d arrival.xlsx");
+    EXPECT_EQ(x.format, "xlsx");
+    EXPECT_FALSE(x.fields.empty());
+  }
+  deleteDoc(*a, got->ids[2]);
   ASSERT_EQ(got->errors.size(), 1u);
   EXPECT_EQ(got->errors[0].name, "huge.pdf");
   EXPECT_EQ(got->errors[0].err.code, "too_big");

@@ -183,19 +183,21 @@ struct ZipCloser {
   void operator()(zip_t* z) const { zip_discard(z); }
 };
 
-// An entry's bytes (at most kMaxEntry); empty when missing or unreadable.
-std::string entry(zip_t* z, const char* name) {
+// An entry's bytes; empty when missing or unreadable. One longer than kMaxEntry is refused
+// whole rather than read cut, which would lose its end or read as damaged.
+Result<std::string> entry(zip_t* z, const char* name) {
   zip_stat_t st;
-  if (zip_stat(z, name, 0, &st) != 0) return {};
+  if (zip_stat(z, name, 0, &st) != 0) return std::string();
   zip_file_t* f = zip_fopen(z, name, 0);
-  if (!f) return {};
+  if (!f) return std::string();
   std::string out;
   char buf[65536];
   zip_int64_t n;
-  while (out.size() < kMaxEntry && (n = zip_fread(f, buf, sizeof buf)) > 0)
+  while (out.size() <= kMaxEntry && (n = zip_fread(f, buf, sizeof buf)) > 0)
     out.append(buf, size_t(n));
   zip_fclose(f);
-  if (out.size() > kMaxEntry) out.resize(kMaxEntry);
+  if (out.size() > kMaxEntry)
+    return fail("table_bad", fmt::format("{} is larger than {} MiB", name, kMaxEntry >> 20));
   return out;
 }
 
@@ -205,10 +207,12 @@ bool parseXML(pugi::xml_document& doc, const std::string& bytes, std::string* er
   return bool(r);
 }
 
-std::vector<std::string> sharedStrings(zip_t* z) {
+Result<std::vector<std::string>> sharedStrings(zip_t* z) {
   std::vector<std::string> out;
   pugi::xml_document doc;
-  if (!parseXML(doc, entry(z, "xl/sharedStrings.xml"))) return out;
+  auto bytes = entry(z, "xl/sharedStrings.xml");
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!parseXML(doc, *bytes)) return out;
   for (pugi::xml_node si : doc.child("sst").children("si")) {
     std::string s = si.child("t").text().get();
     for (pugi::xml_node r : si.children("r")) s += r.child("t").text().get();
@@ -218,10 +222,12 @@ std::vector<std::string> sharedStrings(zip_t* z) {
 }
 
 // Per cellXfs position, whether it shows a date.
-std::vector<bool> dateStyles(zip_t* z) {
+Result<std::vector<bool>> dateStyles(zip_t* z) {
   std::vector<bool> out;
   pugi::xml_document doc;
-  if (!parseXML(doc, entry(z, "xl/styles.xml"))) return out;
+  auto bytes = entry(z, "xl/styles.xml");
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!parseXML(doc, *bytes)) return out;
   const pugi::xml_node ss = doc.child("styleSheet");
   std::vector<unsigned> dateFmts;
   for (pugi::xml_node f : ss.child("numFmts").children("numFmt")) {
@@ -238,9 +244,11 @@ std::vector<bool> dateStyles(zip_t* z) {
   return out;
 }
 
-bool date1904(zip_t* z) {
+Result<bool> date1904(zip_t* z) {
   pugi::xml_document doc;
-  if (!parseXML(doc, entry(z, "xl/workbook.xml"))) return false;
+  auto bytes = entry(z, "xl/workbook.xml");
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!parseXML(doc, *bytes)) return false;
   const std::string_view v =
       doc.child("workbook").child("workbookPr").attribute("date1904").value();
   return v == "1" || v == "true";
@@ -272,9 +280,15 @@ Result<Rows> readWorkbook(std::string_view data) {
     zip_source_free(src);
     return fail("table_bad", msg);
   }
-  const std::vector<std::string> shared = sharedStrings(z.get());
-  const std::vector<bool> dates = dateStyles(z.get());
-  const bool from1904 = date1904(z.get());
+  const auto sharedR = sharedStrings(z.get());
+  if (!sharedR) return std::unexpected(sharedR.error());
+  const auto datesR = dateStyles(z.get());
+  if (!datesR) return std::unexpected(datesR.error());
+  const auto from1904R = date1904(z.get());
+  if (!from1904R) return std::unexpected(from1904R.error());
+  const std::vector<std::string>& shared = *sharedR;
+  const std::vector<bool>& dates = *datesR;
+  const bool from1904 = *from1904R;
 
   std::string sheet;
   if (zip_name_locate(z.get(), "xl/worksheets/sheet1.xml", 0) >= 0)
@@ -286,7 +300,9 @@ Result<Rows> readWorkbook(std::string_view data) {
   if (sheet.empty()) return fail("table_bad", "no sheet");
   pugi::xml_document doc;
   std::string perr;
-  if (!parseXML(doc, entry(z.get(), sheet.c_str()), &perr)) return fail("table_bad", perr);
+  auto sheetBytes = entry(z.get(), sheet.c_str());
+  if (!sheetBytes) return std::unexpected(sheetBytes.error());
+  if (!parseXML(doc, *sheetBytes, &perr)) return fail("table_bad", perr);
 
   Rows rows;
   for (pugi::xml_node row : doc.child("worksheet").child("sheetData").children("row")) {

@@ -200,6 +200,9 @@ TEST(ReadTable, Workbooks) {
       {"crew.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\0'), ""},
       {"t.xlsx", book(R"(<row><c s="x"><v>1</v></c></row>)"), ""},
       {"t.xlsx", book(R"(<row><c><v>1</v></row>)"), ""},
+      // Refused whole rather than read cut.
+      {"t.xlsx", book(std::string(64 << 20, ' ')),
+       "xl/worksheets/sheet1.xml is larger than 64 MiB"},
   };
   for (const auto& b : bad) {
     auto r = ReadTable(b.name, b.data);
