@@ -20,20 +20,6 @@ void to_json(brinmar::Json& j, const MailInfo& m) {
   if (!m.vessel.empty()) j["vessel"] = m.vessel;
 }
 
-MailInfo mailInfo(App& a) {
-  MailInfo m;
-  if (a.ship.mail) {
-    m.at = a.ship.mail->at;
-    m.keys = int(a.ship.mail->vals.size());
-    m.crew = int(a.ship.mail->crew.size());
-    m.certs = int(a.ship.mail->certs.size());
-    m.ports = int(a.ship.mail->ports.size());
-    if (auto it = a.ship.mail->vals.find("vessel.name"); it != a.ship.mail->vals.end())
-      m.vessel = it->second.v;
-  }
-  return m;
-}
-
 std::string fromOf(const App& a, std::string_view key) {
   auto v = a.ship.rawOK(key);
   return v ? v->from : std::string();

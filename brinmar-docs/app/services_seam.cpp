@@ -5,14 +5,6 @@
 
 namespace brinmar::docs {
 
-// TODO: the import of the mail application's data lands with its subsystem; until then the
-// snapshot stays as stored.
-brinmar::Status importMail(App&, bool) { return {}; }
-
-std::vector<std::string> agentAddrs(App&) { return {}; }
-
-std::vector<std::string> agentDomains(App&) { return {}; }
-
 // TODO: demo seeding lands with the demo data.
 void seedDemo(App&) {}
 

@@ -10,7 +10,10 @@
 #include "app/server.h"
 #include "app/state.h"
 #include "app/store.h"
+#include "fill/keys.h"
+#include "forms/datefmt.h"
 #include "platform/log.h"
+#include "platform/text.h"
 
 namespace brinmar::docs {
 namespace {
@@ -169,6 +172,35 @@ ShipVal Module::ShipValue(std::string_view key) {
   if (closed_) return {};
   std::lock_guard lock(s_->a.mu);
   return {s_->a.ship.Get(key).v, fromOf(s_->a, key)};
+}
+
+docs::PackData Module::PackData() {
+  std::lock_guard lock(s_->a.mu);
+  App& a = s_->a;
+  if (auto st = importMail(a, false); !st) logf("mail import: {}", st.error().text());
+  docs::PackData p;
+  p.Vessel = a.ship.rawV("vessel.name");
+  p.Port = a.ship.rawV("voyage.port");
+  auto addVal = [&](const KeyDef& k) {
+    const std::string v = a.ship.Get(k.key).v;
+    if (!v.empty()) p.Vals.emplace_back(k.en, fmtValue(k.key, k.type, v, "dd-Mmm-yyyy", "HH:MM"));
+  };
+  for (const KeyDef& k : allKeys()) addVal(k);
+  for (const KeyDef& k : a.ship.customDefs()) addVal(k);
+  std::vector<PortRow> ports = a.ship.PortList().rows;
+  if (ports.size() > 10) ports.resize(10);
+  p.Ports = std::move(ports);
+  p.Stores = a.ship.stores;
+  for (const CrewMember& c : a.ship.CrewList().rows) {
+    const std::string fx(brinmar::trimSpace(c.effects));
+    if (fx.empty() || fx == "-" || brinmar::equalFold(fx, "nil") || brinmar::equalFold(fx, "none"))
+      continue;
+    const std::string who(
+        brinmar::trimSpace(brinmar::toUpper(c.family) + ", " + std::string(c.given)));
+    p.Effects.emplace_back(who, fx);
+  }
+  p.OutDir = outFolderPreview(a);
+  return p;
 }
 
 int Module::OCRPending() {

@@ -18,6 +18,7 @@
 #include "platform/mux.h"
 #include "platform/result.h"
 #include "platform/time.h"
+#include "ship/shipfile.h"
 
 namespace brinmar::docs {
 
@@ -53,6 +54,17 @@ struct ShipVal {
   std::string from;
 };
 
+// What the host's pre-arrival pack needs of the ship file, read in memory.
+struct PackData {
+  std::string Vessel;
+  std::string Port;
+  std::vector<std::pair<std::string, std::string>> Vals;  // English label, formatted value
+  std::vector<PortRow> Ports;                             // at most 10
+  std::vector<StoreRow> Stores;
+  std::vector<std::pair<std::string, std::string>> Effects;  // "FAMILY, Given", effects
+  std::string OutDir;
+};
+
 // The host's handle. Every operation is safe from any thread.
 class Module {
  public:
@@ -77,6 +89,9 @@ class Module {
   ShipVal ShipValue(std::string_view key);
   // Scans waiting for recognition.
   int OCRPending();
+  // Imports the host's data when it changed, then the ship values, ports, stores, crew
+  // effects and output folder of the pre-arrival pack.
+  docs::PackData PackData();
 
   const std::string& prefix() const { return prefix_; }
   server& srv() { return *s_; }
