@@ -4,9 +4,11 @@
 
 #include <filesystem>
 
+#include "app/ops.h"
 #include "app/server.h"
 #include "app/testhost.h"
 #include "app/testroot.h"
+#include "fill/keys.h"
 #include "platform/log.h"
 #include "platform/test_env.h"
 
@@ -359,6 +361,43 @@ TEST_F(ModuleTest, ModuleOperations) {
     EXPECT_EQ(d.warn, std::vector<std::string>{"bad_file"});
   }
   EXPECT_EQ(m.OCRPending(), 0);
+}
+
+TEST_F(ModuleTest, PackDataFormatsValuesAndSkipsEmptyEffects) {
+  TestHost h(opts, "");
+  ASSERT_TRUE(h.ok());
+  Module& m = *h.module;
+  {
+    App& a = m.srv().a;
+    std::lock_guard lock(a.mu);
+    a.ship.Set("vessel.name", "OCEAN STAR", "manual");
+    a.ship.Set("voyage.eta", "2024-03-05 08:30", "manual");
+    a.ship.Set("voyage.port", "Singapore", "manual");
+    a.ship.mail = MailSnap{};
+    for (int i = 0; i < 12; ++i)
+      a.ship.mail->ports.push_back(PortRow{.port = "P" + std::to_string(i)});
+    a.ship.stores = {StoreRow{"Paint", "40 L", "Store 2"}};
+    a.ship.crewSrc = "manual";
+    for (std::string_view fx : {"None", " nil ", "-", "  ", "Camera, 1 laptop"})
+      a.ship.crew.push_back(
+          CrewMember{.family = " petrov", .given = "Ivan ", .effects = std::string(fx)});
+  }
+  const PackData p = m.PackData();
+  EXPECT_EQ(p.Vessel, "OCEAN STAR");
+  EXPECT_EQ(p.Port, "Singapore");
+  ASSERT_GE(p.Vals.size(), 3u);
+  EXPECT_EQ(p.Vals[0], (std::pair<std::string, std::string>{"Name of ship", "OCEAN STAR"}));
+  const auto eta = std::find_if(p.Vals.begin(), p.Vals.end(),
+                                [](const auto& v) { return v.first == keyDef("voyage.eta")->en; });
+  ASSERT_NE(eta, p.Vals.end());
+  EXPECT_EQ(eta->second, "05-Mar-2024 08:30");
+  EXPECT_EQ(p.Ports.size(), 10u);
+  EXPECT_EQ(p.Ports[0].port, "P0");
+  ASSERT_EQ(p.Stores.size(), 1u);
+  EXPECT_EQ(
+      p.Effects,
+      (std::vector<std::pair<std::string, std::string>>{{"PETROV, Ivan", "Camera, 1 laptop"}}));
+  EXPECT_EQ(p.OutDir, outFolderPreview(m.srv().a));
 }
 
 TEST_F(ModuleTest, WrapperTurnsAFaultIntoInternal) {
