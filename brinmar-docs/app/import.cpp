@@ -2,7 +2,6 @@
 // agents' addresses and domains taken from it.
 
 #include "app/import.h"
-#include "app/mount_env.h"
 
 #include <sys/stat.h>
 
@@ -13,6 +12,7 @@
 #include <set>
 
 #include "app/clock.h"
+#include "app/mount_env.h"
 #include "app/seams.h"
 #include "app/store.h"
 #include "forms/xlsx.h"
@@ -322,7 +322,7 @@ MailSnap readMail(const std::string& dir) {
     b.put("rob.draft_fwd", b.field(*noon, "draftF"), t);
     b.put("rob.draft_aft", b.field(*noon, "draftA"), t);
     const std::string port = b.field(*noon, "port");
-    if (!last &&
+    if (!b.has("voyage.last_port") &&
         (!cur || !brinmar::equalFold(brinmar::trimSpace(port), brinmar::trimSpace(cur->port))))
       b.put("voyage.last_port", port, t);
     b.put("voyage.next_port", b.field(*noon, "nextPort"), t);
@@ -351,9 +351,11 @@ brinmar::Status importMail(App& a, bool force) {
     return {};
   MailSnap snap = readMail(dir);
   deriveMailExtras(dir, snap);
+  readFeed(dir, snap);
   snap.rest["stamp"] = st.stamp;
   a.ship.mail = std::move(snap);
   (void)saveShip(a);  // logged by saveShip; the snapshot holds in memory
+  refreshDocs(a);
   logf("Brinmar Mail import: {} ({} keys, {} crew, {} certs)", dir, a.ship.mail->vals.size(),
        a.ship.mail->crew.size(), a.ship.mail->certs.size());
   return {};
