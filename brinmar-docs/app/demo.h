@@ -1,13 +1,19 @@
 #pragma once
 // The demo ship of the documents module: its values, waste figures, certificates, crew, last
-// ports and stores, dated from a given now, and the time helpers seeding shares.
+// ports and stores dated from a given now, the embedded demo forms and sample files, and the
+// seeding of the demo documents and of the demo copy of the mail application's files.
 
 #include <array>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/state.h"
+#include "module/bridge.h"
+#include "platform/result.h"
 #include "platform/time.h"
 #include "ship/shipfile.h"
 
@@ -57,5 +63,26 @@ brinmar::Time demoETA(const brinmar::Time& now);
 std::string ymdTZ(const brinmar::Time& t, int zoneMin);
 // The UTC date of now moved by whole days, as yyyy-mm-dd.
 std::string demoDate(const brinmar::Time& now, int days);
+
+// The embedded demo forms: the sorted names directly in the folder (the twins left out), and
+// the bytes of one ("twins/<name>" reads a twin); none for an unknown name.
+std::vector<std::string> demoFormNames();
+std::optional<std::string_view> demoForm(std::string_view name);
+// The four offered sample particulars files, in their offered order.
+const std::vector<std::string>& sampleList();
+// One embedded sample particulars file by its exact name; none for an unknown name or one
+// holding a slash or a backslash.
+std::optional<std::string_view> sampleParticulars(std::string_view name);
+// Every offered sample by name.
+std::map<std::string, std::string> SampleParticulars();
+
+// The agent's unread mail that the automatic mode takes, with its attachment names.
+std::vector<MailItem> demoAutoMail(const brinmar::Time& now);
+
+// Writes the demo copy of the mail application's data files into the folder (created): the
+// profile, port calls, certificates, crew and reports; the first failure ends it.
+[[nodiscard]] brinmar::Status writeDemoMail(const std::string& folder, const brinmar::Time& now);
+// Adds the five demo documents of the agent's pre-arrival mail; the caller holds a.mu.
+void seedDemoDocs(App& a, const brinmar::Time& now);
 
 }  // namespace brinmar::docs

@@ -1,4 +1,4 @@
-// Seam: the mail import, demo seeding and PDF filler subsystems replace
+// Seam: the mail import and PDF filler subsystems replace
 // this file.
 
 #include "app/seams.h"
@@ -13,8 +13,6 @@ std::vector<std::string> agentAddrs(App&) { return {}; }
 
 std::vector<std::string> agentDomains(App&) { return {}; }
 
-// TODO: demo seeding lands with the demo data.
-void seedDemo(App&) {}
 
 int ocrQueueCount(App&) { return 0; }
 

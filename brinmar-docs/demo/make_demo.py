@@ -20,7 +20,7 @@ import docx
 import img2pdf
 import openpyxl
 from docx.shared import Pt
-from openpyxl.styles import Font
+from openpyxl.styles import Border, Font, Side
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 from reportlab.lib.pagesizes import A4
 from reportlab.pdfgen import canvas
@@ -34,6 +34,8 @@ LPG = "Aurora Gaz"
 STAMP = datetime.datetime(2026, 1, 5, 8, 0, 0)
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
+THIN = Side(style="thin")
+BOX = Border(left=THIN, right=THIN, top=THIN, bottom=THIN)
 BLANK = "______________________________"
 DOTS = "...................................."
 
@@ -178,6 +180,12 @@ def new_book(title):
     return wb, ws
 
 
+def box(ws, row, col, value=None):
+    c = ws.cell(row=row, column=col, value=value)
+    c.border = BOX
+    return c
+
+
 def head(ws, row, text):
     ws.cell(row=row, column=1, value=text).font = Font(bold=True, size=13)
 
@@ -192,39 +200,44 @@ def particulars_sheet(path, values=None):
             "P&I club", "Registered owner", "Ship manager (ISM)"]
     for i, lab in enumerate(labs):
         ws.cell(row=3 + i, column=1, value=lab)
-        if values:
-            ws.cell(row=3 + i, column=2, value=values.get(lab, ""))
+        box(ws, 3 + i, 2, values.get(lab) if values else None)
     wb.save(path)
 
 
 def fal5(path, title="IMO FAL FORM 5 - CREW LIST"):
     wb, ws = new_book("Crew list")
     head(ws, 1, title)
-    ws.cell(row=3, column=1, value="Name of ship")
-    ws.cell(row=3, column=4, value="IMO number")
-    ws.cell(row=4, column=1, value="Port of arrival")
-    ws.cell(row=4, column=4, value="Date of arrival")
-    ws.cell(row=5, column=1, value="Flag State of ship")
-    ws.cell(row=5, column=4, value="Last port of call")
+    for r, (a, b) in enumerate([("Name of ship", "IMO number"),
+                                ("Port of arrival", "Date of arrival"),
+                                ("Flag State of ship", "Last port of call")], start=3):
+        ws.cell(row=r, column=1, value=a)
+        box(ws, r, 2)
+        ws.cell(row=r, column=4, value=b)
+        box(ws, r, 5)
     cols = ["No.", "Family name", "Given names", "Rank or rating", "Nationality",
             "Date of birth", "Place of birth", "Nature of identity document",
             "Number of identity document", "Expiry date of identity document"]
     for i, h in enumerate(cols):
-        ws.cell(row=7, column=1 + i, value=h).font = Font(bold=True)
+        box(ws, 7, 1 + i, h).font = Font(bold=True)
     for r in range(18):
-        ws.cell(row=8 + r, column=1, value=r + 1)
+        box(ws, 8 + r, 1, r + 1)
+        for j in range(2, len(cols) + 1):
+            box(ws, 8 + r, j)
     wb.save(path)
 
 
 def fal3(path):
     wb, ws = new_book("Ship's stores")
     head(ws, 1, "IMO FAL FORM 3 - SHIP'S STORES DECLARATION")
-    ws.cell(row=3, column=1, value="Name of ship")
-    ws.cell(row=4, column=1, value="Port of arrival")
-    ws.cell(row=5, column=1, value="Date of arrival")
-    ws.cell(row=6, column=1, value="Number of persons on board")
+    for r, lab in enumerate(["Name of ship", "Port of arrival", "Date of arrival",
+                             "Number of persons on board"], start=3):
+        ws.cell(row=r, column=1, value=lab)
+        box(ws, r, 2)
     for i, h in enumerate(["Name of article", "Quantity", "Location on board"]):
-        ws.cell(row=8, column=1 + i, value=h).font = Font(bold=True)
+        box(ws, 8, 1 + i, h).font = Font(bold=True)
+    for r in range(9, 21):
+        for j in range(1, 4):
+            box(ws, r, j)
     wb.save(path)
 
 
@@ -236,17 +249,20 @@ def waste(path):
             "Date of last delivery", "Are you delivering all, some or none of your waste?"]
     for i, lab in enumerate(labs):
         ws.cell(row=3 + i, column=1, value=lab)
+        box(ws, 3 + i, 2)
     hdr = 3 + len(labs) + 1
     cols = ["Type of waste", "Waste to be delivered (m3)", "Maximum dedicated storage "
             "capacity (m3)", "Amount of waste retained on board (m3)",
             "Port at which remaining waste will be delivered",
             "Estimated amount of waste generated until next port (m3)"]
     for i, h in enumerate(cols):
-        ws.cell(row=hdr, column=1 + i, value=h).font = Font(bold=True)
+        box(ws, hdr, 1 + i, h).font = Font(bold=True)
     for i, t in enumerate(["Oily bilge water", "Oily residues (sludge)", "Sewage",
                            "Plastics", "Food waste", "Domestic wastes", "Cooking oil",
                            "Incinerator ashes", "Operational wastes", "Fishing gear"]):
-        ws.cell(row=hdr + 1 + i, column=1, value=t)
+        box(ws, hdr + 1 + i, 1, t)
+        for j in range(2, len(cols) + 1):
+            box(ws, hdr + 1 + i, j)
     wb.save(path)
 
 
