@@ -1,5 +1,5 @@
 # The files packed into the executable: the mail application's web folder as web/<path>, the
-# documents module's as docs/<path>, and the
+# documents module's as docs/<path>, its demo forms as docsdemo/<path>, and the
 # font files their fonts.css name (fonts/<package>/<file>) from the npm packages in node_modules,
 # with each package's licence. One generated source holds them all as a single block of bytes
 # (.incbin) with a sorted name table; platform/packed.cpp reads it.
@@ -19,6 +19,14 @@ set(_docsweb ${CMAKE_SOURCE_DIR}/brinmar-docs/web)
 file(GLOB_RECURSE _files CONFIGURE_DEPENDS RELATIVE ${_docsweb} ${_docsweb}/*)
 foreach(f IN LISTS _files)
   list(APPEND _entries "docs/${f}${_sep}${_docsweb}/${f}")
+endforeach()
+
+# The documents module's demo forms and sample particulars files as docsdemo/<path>.
+set(_docsdemo ${CMAKE_SOURCE_DIR}/brinmar-docs/demo)
+file(GLOB_RECURSE _files CONFIGURE_DEPENDS RELATIVE ${_docsdemo} ${_docsdemo}/demoforms/*
+     ${_docsdemo}/testdata/particulars/*)
+foreach(f IN LISTS _files)
+  list(APPEND _entries "docsdemo/${f}${_sep}${_docsdemo}/${f}")
 endforeach()
 
 # The mail application's fonts.css names the fonts; each file is packed once, as web/fonts/…, and
