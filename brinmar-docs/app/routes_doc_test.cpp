@@ -201,5 +201,19 @@ TEST_F(DocRoutes, FileAndPreview) {
   EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
 }
 
+TEST_F(DocRoutes, ExcelPreviewDropsColoursThatAreNoHexDigits) {
+  auto got = intake(a, "hostile.xlsx", fixture("hostile_colours.xlsx"), nullptr, "b");
+  ASSERT_TRUE(got);
+  httplib::Response res = call(h, "/api/doc/" + got->ids.at(0) + "/preview");
+  ASSERT_EQ(res.status, 200);
+  EXPECT_EQ(res.get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
+  std::string body = res.body;
+  for (char& ch : body) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  EXPECT_NE(body.find("class=\"xsheet\""), std::string::npos) << body;
+  EXPECT_EQ(body.find("<script"), std::string::npos) << body;
+  EXPECT_EQ(body.find("\"><img"), std::string::npos) << body;
+}
+
 }  // namespace
 }  // namespace brinmar::docs

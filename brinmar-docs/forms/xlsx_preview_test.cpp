@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fill/table.h"
-#include "forms/testzip.h"
+#include "forms/testfixture.h"
 #include "forms/xlsx.h"
 
 namespace brinmar::docs {
@@ -183,21 +183,7 @@ TEST(XlsxPreview, Pictures) {
 }
 
 TEST(XlsxPreview, HostileColoursFromTheFileAreDropped) {
-  const std::string rels =
-      R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-      R"(<Relationship Id="rId1" Type="t" Target="worksheets/sheet1.xml"/>)"
-      R"(<Relationship Id="rId2" Type="t" Target="styles.xml"/></Relationships>)";
-  const std::string styles =
-      R"(<styleSheet><fonts><font/><font><color rgb="000000&quot;/&gt;&lt;script&gt;x&lt;/script&gt;"/></font></fonts>)"
-      R"(<fills><fill/><fill/><fill><patternFill patternType="solid"><fgColor rgb="&quot;&gt;&lt;IMG"/></patternFill></fill></fills>)"
-      R"(<borders><border/></borders><cellXfs><xf/><xf fontId="1" fillId="2"/></cellXfs></styleSheet>)";
-  auto book = openXLSX(makeZip(
-      {{"xl/workbook.xml",
-        R"(<workbook><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)"},
-       {"xl/_rels/workbook.xml.rels", rels},
-       {"xl/styles.xml", styles},
-       {"xl/worksheets/sheet1.xml",
-        R"(<worksheet><sheetData><row r="1"><c r="A1" s="1" t="inlineStr"><is><t>x</t></is></c></row></sheetData></worksheet>)"}}));
+  auto book = openXLSX(fixture("hostile_colours.xlsx"));
   ASSERT_TRUE(book) << book.error().text();
   // The styles keep what the file says; six characters that are no hex digits included.
   EXPECT_NE((*book)->style(1).Color.find("<SCRIPT>"), std::string::npos);
