@@ -208,11 +208,8 @@ TEST_F(DocRoutes, ExcelPreviewDropsColoursThatAreNoHexDigits) {
   ASSERT_EQ(res.status, 200);
   EXPECT_EQ(res.get_header_value("Content-Type"), "text/html; charset=utf-8");
   EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
-  std::string body = res.body;
-  for (char& ch : body) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-  EXPECT_NE(body.find("class=\"xsheet\""), std::string::npos) << body;
-  EXPECT_EQ(body.find("<script"), std::string::npos) << body;
-  EXPECT_EQ(body.find("\"><img"), std::string::npos) << body;
+  EXPECT_NE(res.body.find("class=\"xsheet\""), std::string::npos) << res.body;
+  EXPECT_FALSE(holdsInjected(res.body)) << res.body;
 }
 
 }  // namespace

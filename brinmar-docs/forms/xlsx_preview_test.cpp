@@ -107,8 +107,7 @@ TEST(XlsxPreview, CellStyles) {
     const std::string h = b.d.preview({}, {}, "");
     const std::string td = c.want.empty() ? "<td>x</td>" : "<td style=\"" + c.want + "\">x</td>";
     EXPECT_NE(h.find(td), std::string::npos) << h;
-    EXPECT_EQ(h.find("<script"), std::string::npos);
-    EXPECT_EQ(h.find("\"><img"), std::string::npos);
+    EXPECT_FALSE(holdsInjected(h)) << h;
   }
 }
 
@@ -188,11 +187,9 @@ TEST(XlsxPreview, HostileColoursFromTheFileAreDropped) {
   // The styles keep what the file says; six characters that are no hex digits included.
   EXPECT_NE((*book)->style(1).Color.find("<SCRIPT>"), std::string::npos);
   EXPECT_EQ((*book)->style(1).Fill, "\"><IMG");
-  std::string h = (*book)->preview({}, {}, "");
-  for (char& ch : h) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  const std::string h = (*book)->preview({}, {}, "");
   EXPECT_NE(h.find("<td>x</td>"), std::string::npos) << h;
-  EXPECT_EQ(h.find("<script"), std::string::npos) << h;
-  EXPECT_EQ(h.find("\"><img"), std::string::npos) << h;
+  EXPECT_FALSE(holdsInjected(h)) << h;
 }
 
 }  // namespace
