@@ -97,6 +97,7 @@ Result<Layout*> layoutFor(App& a, const Doc& d, std::string_view kind) {
   if (k == "docx") {
     auto doc = openDOCX(std::move(*bytes));
     if (!doc) return std::unexpected(doc.error());
+    if (!d.forceForm) (*doc)->dropIfDocument();
     lay = std::move(*doc);
   } else if (k == "xlsx") {
     auto book = openXLSX(std::move(*bytes));

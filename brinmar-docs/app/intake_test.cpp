@@ -350,5 +350,30 @@ TEST_F(IntakeTest, WarningsPutNotAFormFirst) {
   EXPECT_GE(d.ms, 0);
 }
 
+TEST_F(IntakeTest, ProseWordFileLosesItsPlacesUnlessForcedToBeAForm) {
+  std::string body;
+  for (int i = 0; i < 13; ++i)
+    body +=
+        "<w:p><w:r><w:t>The agent will meet the vessel at the outer anchorage.</w:t></w:r></w:p>";
+  body += "<w:p><w:r><w:t>Remarks: ________</w:t></w:r></w:p>";
+  const std::string letter = makeDocx(
+      R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+      "<w:body>" +
+      body + "</w:body></w:document>");
+  auto got = intake(*a, "letter.docx", letter, nullptr, "b");
+  ASSERT_TRUE(got);
+  std::lock_guard lock(a->mu);
+  Doc& d = a->docs.at(got->ids.at(0));
+  EXPECT_TRUE(d.notForm);
+  EXPECT_TRUE(d.fields.empty());
+  ASSERT_FALSE(d.warn.empty());
+  EXPECT_EQ(d.warn[0], "not_form");
+  d.forceForm = true;
+  a->lays.erase(d.id);
+  analyse(*a, d, "docx");
+  EXPECT_FALSE(d.notForm);
+  EXPECT_FALSE(d.fields.empty());
+}
+
 }  // namespace
 }  // namespace brinmar::docs

@@ -201,5 +201,16 @@ TEST_F(DocRoutes, FileAndPreview) {
   EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
 }
 
+TEST_F(DocRoutes, ExcelPreviewDropsColoursThatAreNoHexDigits) {
+  auto got = intake(a, "hostile.xlsx", fixture("hostile_colours.xlsx"), nullptr, "b");
+  ASSERT_TRUE(got);
+  httplib::Response res = call(h, "/api/doc/" + got->ids.at(0) + "/preview");
+  ASSERT_EQ(res.status, 200);
+  EXPECT_EQ(res.get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
+  EXPECT_NE(res.body.find("class=\"xsheet\""), std::string::npos) << res.body;
+  EXPECT_FALSE(holdsInjected(res.body)) << res.body;
+}
+
 }  // namespace
 }  // namespace brinmar::docs

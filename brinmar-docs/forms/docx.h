@@ -128,12 +128,16 @@ struct DTabAnchor {
   std::string kind;
 };
 
+// The prose words of one line: the words with a letter when there are 7 or more, or 4 to 6
+// that end a sentence; else 0.
+int proseLineWords(std::string_view text);
+
 // 0 for no box, 1 for an empty box (□ ☐), 2 for a ticked one (☑ ☒).
 int boxIdx(char32_t c);
 // An attribute's whole text as a finite number; empty for anything else.
 std::optional<double> number(std::string_view s);
 
-class DocxDoc : public Layout {
+class DocxDoc : public Layout, public NotFormLayout {
  public:
   Ooxml pkg;
   std::string_view src;  // word/document.xml as the package holds it; body offsets refer to it
@@ -187,6 +191,17 @@ class DocxDoc : public Layout {
   // The places of one body table; may change the section for what follows and marks
   // the paragraphs it handled in done.
   void tableFields(const DTable& t, std::string& section, std::set<const DPara*>& done);
+
+  // Whether the file reads as prose for the number and kind of its places.
+  bool isDocument() const;
+  // The places, "append" ones aside, whose labels the dictionary maps at 0.8 or more.
+  std::set<std::string> shipSpecs() const;
+  // Keeps only the places of `ids` and drops every table.
+  void keepOnly(const std::set<std::string>& ids);
+  // Empties a prose file (true, notDoc set) unless four or more places ask for ship data,
+  // which then stay alone.
+  bool dropIfDocument();
+  bool notForm() const override { return notDoc; }
 
  private:
   std::deque<DPara> paraStore_;

@@ -18,4 +18,11 @@ inline std::string fixture(std::string_view name) {
   return ss.str();
 }
 
+// Whether HTML holds markup that a hostile file tried to slip in: "<script" or '"><img', any case.
+inline bool holdsInjected(std::string html) {
+  for (char& ch : html)
+    if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+  return html.find("<script") != std::string::npos || html.find("\"><img") != std::string::npos;
+}
+
 }  // namespace brinmar::docs

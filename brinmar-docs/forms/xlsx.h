@@ -209,6 +209,9 @@ class XlsxDoc : public Layout {
   // Whether the format shows a plain number (not General, no date).
   bool numFmtIsNumeric(int id) const;
 
+  // The markup of a field's value in its input cell whose own text is cellText.
+  std::string fieldMarkup(const std::string& id, const Field& f, std::string_view cellText) const;
+
   // Finds the title, the tables and the fields of every visible sheet.
   void detect();
   void detectFields(int si, XSheet& sh, XCellSet& used);
@@ -256,6 +259,12 @@ XRange parseRange(std::string_view s);
 // The colour blended towards white (tint > 0) or black (tint < 0) in RGB; unchanged for
 // tint 0 or anything but six hex digits.
 std::string tintHex(std::string_view hex, double tint);
+
+// A field's value mark: class "fv c-" + conf ("red" when empty), " fv-empty" for no value,
+// with data-fid; every text escaped.
+std::string fvSpan(std::string_view id, std::string_view conf, std::string_view value);
+// "#" and the colour for CSS when it is exactly six hex digits, else empty.
+std::string cssColor(std::string_view hex);
 
 // Opens an Excel workbook (XLSX, XLSM) from its bytes. Fails with "bad_file": the
 // package's own error, "no workbook.xml", the XML parser's text, or "no sheets".
