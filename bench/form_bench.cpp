@@ -1,6 +1,7 @@
 // Opening, filling and writing a Word form, step by step: the dictionary index, the package,
 // the XML tree, the reading model with place detection, label matching, the whole formdump job
-// (open, detect, fill every place), the write-back and the package copy it is measured against.
+// (open, detect, fill every place), the write-back and the package copy it is measured against,
+// and the preview of the filled form.
 // bench/form_open.py times python-docx on the same file; bench/formcompare.sh runs both.
 //
 //   form_bench [--benchmark_...] [FILE.docx [SHIPFILE.json]]   (default: the 30-page fixture)
@@ -105,6 +106,18 @@ void BM_Match(benchmark::State& state) {
 }
 BENCHMARK(BM_Match)->Unit(benchmark::kMillisecond);
 
+// A filled document's fields and tables by id, as the routes hand them to the layout.
+struct Values {
+  std::map<std::string, Field> fields;
+  std::map<std::string, Table> tables;
+};
+Values valuesOf(const Doc& doc) {
+  Values v;
+  for (const Field& f : doc.fields) v.fields.emplace(f.id, f);
+  for (const Table& t : doc.tables) v.tables.emplace(t.id, t);
+  return v;
+}
+
 // The formdump job: open, detect and fill every place and table.
 void BM_OpenDetectFill(benchmark::State& state) {
   for (auto _ : state) {
@@ -122,11 +135,8 @@ void BM_OpenFillWrite(benchmark::State& state) {
     auto d = openOrDie();
     Doc doc = freshDoc();
     fillDoc(app(), doc, *d, false);
-    std::map<std::string, Field> fields;
-    for (const Field& f : doc.fields) fields.emplace(f.id, f);
-    std::map<std::string, Table> tables;
-    for (const Table& t : doc.tables) tables.emplace(t.id, t);
-    auto out = d->write(fields, tables, doc.dateFmt);
+    const Values v = valuesOf(doc);
+    auto out = d->write(v.fields, v.tables, doc.dateFmt);
     if (!out) state.SkipWithError(out.error().text().c_str());
     benchmark::DoNotOptimize(out);
   }
@@ -149,6 +159,22 @@ void BM_CopyPackage(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(d->pkg.write({}));
 }
 BENCHMARK(BM_CopyPackage)->Unit(benchmark::kMillisecond);
+
+// The review page's HTML of the filled form, and its size.
+void BM_Preview(benchmark::State& state) {
+  const auto d = openOrDie();
+  Doc doc = freshDoc();
+  fillDoc(app(), doc, *d, false);
+  const Values v = valuesOf(doc);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string html = d->preview(v.fields, v.tables, "en");
+    bytes = html.size();
+    benchmark::DoNotOptimize(html);
+  }
+  state.counters["html_bytes"] = double(bytes);
+}
+BENCHMARK(BM_Preview)->Unit(benchmark::kMillisecond);
 
 // A relative __FILE__ is relative to the build folder, where the program lies.
 std::string sourceFile(std::string_view rel) {

@@ -197,12 +197,6 @@ DTable* DocxDoc::parseTable(const XNode& n, std::string_view part) {
   return &t;
 }
 
-std::string DocxDoc::preview(const std::map<std::string, Field>&,
-                             const std::map<std::string, Table>&, std::string_view) const {
-  // TODO: the HTML preview of Word forms is not built yet; the page shows no fragment.
-  return {};
-}
-
 Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data) {
   auto pkg = openOOXML(std::move(data));
   if (!pkg) return std::unexpected(pkg.error());
