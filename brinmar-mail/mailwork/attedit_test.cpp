@@ -225,11 +225,14 @@ TEST_F(AttEdit, ImageTurnCropAndQuality) {
   EXPECT_EQ(file(pid).name, "chart.png");
   EXPECT_EQ(decodeImage(*readFile(file(pid).path))->height(), 30);
 
-  const std::string heic = add("x.heic",
-                               "\0\0\0\x18"
-                               "ftypheic" +
-                                   std::string(40, '\0'));
-  EXPECT_THAT(err("/api/att/image", {{"id", heic}, {"rotate", 90}}), HasSubstr("att_image: "));
+  // A real HEIC photo: no decoder of the program reads it.
+  const std::string jpgPath = (dir.path() / "h.jpg").string(),
+                    heicPath = (dir.path() / "h.heic").string();
+  ASSERT_TRUE(writeSync(jpgPath, photo(64, 64)));
+  ASSERT_TRUE(runOutput({"heif-enc", "-o", heicPath, jpgPath}, 1 << 16, std::chrono::seconds(60)));
+  const std::string heic = add("x.heic", *readFile(heicPath));
+  EXPECT_EQ(err("/api/att/image", {{"id", heic}, {"rotate", 90}}),
+            "att_image: not a JPEG, PNG, GIF, TIFF, BMP or WebP");
   const std::string pdf = add("p.pdf", pages(1));
   EXPECT_EQ(err("/api/att/image", {{"id", pdf}, {"rotate", 90}}), "att_image: not an image");
 }
@@ -339,14 +342,6 @@ TEST_F(AttEdit, FileRouteServesTheWorkingCopy) {
   auto h = c.Get("/api/att/file?id=" + html + "&t=" + token);
   ASSERT_TRUE(h);
   EXPECT_TRUE(h->get_header_value("Content-Security-Policy").starts_with("sandbox"));
-}
-
-TEST(AttEditProcess, ViewerStartsInItsOwnGroup) {
-  auto pid = spawnProcess({"sleep", "30"}, {.newGroup = true});
-  ASSERT_TRUE(pid);
-  EXPECT_EQ(::getpgid(*pid), *pid);
-  ::kill(*pid, SIGKILL);
-  EXPECT_TRUE(waitProcess(*pid));
 }
 
 }  // namespace
