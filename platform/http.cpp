@@ -29,6 +29,17 @@ bool keepAsIs(unsigned char c) {
   return std::strchr("-_.~$&+:=@", c) != nullptr && c != 0;
 }
 
+// A file name percent-encoded as the filename* of Content-Disposition writes it.
+void appendName(std::string& v, std::string_view fileName) {
+  for (unsigned char c : fileName) {
+    if (keepAsIs(c)) {
+      v += char(c);
+    } else {
+      appendPercent(v, c);
+    }
+  }
+}
+
 }  // namespace
 
 int64_t wallMillis() {
@@ -129,13 +140,13 @@ void attachmentHeader(httplib::Response& res, std::string_view fileName) {
       while (i < fileName.size() && (static_cast<unsigned char>(fileName[i]) & 0xC0) == 0x80) i++;
   }
   v += "\"; filename*=UTF-8''";
-  for (unsigned char c : fileName) {
-    if (keepAsIs(c)) {
-      v += char(c);
-    } else {
-      appendPercent(v, c);
-    }
-  }
+  appendName(v, fileName);
+  putHeader(res, "Content-Disposition", v);
+}
+
+void inlineHeader(httplib::Response& res, std::string_view fileName) {
+  std::string v = "inline; filename*=UTF-8''";
+  appendName(v, fileName);
   putHeader(res, "Content-Disposition", v);
 }
 

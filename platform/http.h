@@ -93,6 +93,8 @@ std::string qText(const httplib::Request& req, std::string_view name);
 // name percent-encoded; the fallback has "_" for each character outside printable ASCII,
 // '"' and '\\'.
 void attachmentHeader(httplib::Response& res, std::string_view fileName);
+// Content-Disposition "inline; filename*=UTF-8''" + the name percent-encoded: shown in place.
+void inlineHeader(httplib::Response& res, std::string_view fileName);
 
 // The standard plain-text reply of a refusal: status, text and a newline, text/plain, nosniff.
 void textError(httplib::Response& res, int status, std::string_view text);

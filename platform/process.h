@@ -29,6 +29,9 @@ struct SpawnOptions {
   // starting thread), and handed to helperGuard, so it and its group end when this process
   // ends, however it ends.
   bool guarded = false;
+  // A program of its own (a viewer): leader of a new process group, so signals sent to our
+  // group (a Ctrl+C in the terminal) leave it running. Not with `guarded`.
+  bool newGroup = false;
 };
 
 // Starts argv[0] (looked up on PATH when it holds no "/") with the arguments as given; the

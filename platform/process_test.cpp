@@ -142,6 +142,14 @@ TEST(SpawnProcess, GuardedStartsKeepArgumentsAndOutliveTheStartingThread) {
   EXPECT_EQ(waitProcess(*helper).value_or(-1), 128 + SIGKILL);
 }
 
+TEST(SpawnProcess, NewGroupLeadsItsOwnGroup) {
+  auto pid = spawnProcess({"sleep", "30"}, {.newGroup = true});
+  ASSERT_TRUE(pid);
+  EXPECT_EQ(::getpgid(*pid), *pid);
+  ::kill(*pid, SIGKILL);
+  EXPECT_TRUE(waitProcess(*pid));
+}
+
 TEST(ProcessList, FindsAndEndsProcessesByImageButNeverItself) {
   const TestDir dir("procs");
   const fs::path image = sleeperCopy(dir, "Brinmar-Probe.EXE");

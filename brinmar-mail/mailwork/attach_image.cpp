@@ -51,6 +51,8 @@ struct Vips {
   int (*colourspace)(VImg*, VImg**, int, ...) = nullptr;
   int (*cast)(VImg*, VImg**, int, ...) = nullptr;
   int (*jpegsave)(VImg*, void**, size_t*, ...) = nullptr;
+  int (*pngsave)(VImg*, void**, size_t*, ...) = nullptr;
+  int (*extractArea)(VImg*, VImg**, int, int, int, int, ...) = nullptr;
   void* (*arrayDouble)(const double*, int) = nullptr;
   void (*areaUnref)(void*) = nullptr;
   std::string missing;  // why libvips cannot be used; empty when it can
@@ -101,6 +103,8 @@ const Vips& lib() {
     resolve(lib, "vips_colourspace", v.colourspace, m);
     resolve(lib, "vips_cast", v.cast, m);
     resolve(lib, "vips_jpegsave_buffer", v.jpegsave, m);
+    resolve(lib, "vips_pngsave_buffer", v.pngsave, m);
+    resolve(lib, "vips_extract_area", v.extractArea, m);
     resolve(lib, "vips_array_double_new", v.arrayDouble, m);
     resolve(lib, "vips_area_unref", v.areaUnref, m);
     if (!m.empty()) return;
@@ -296,6 +300,27 @@ Result<std::string> writeJPEG(const Image& img, int q) {
   std::string jpeg(static_cast<const char*>(buf), len);
   v.gfree(buf);
   return jpeg;
+}
+
+Result<std::string> writePNG(const Image& img) {
+  const Vips& v = lib();
+  if (!img || !v.missing.empty())
+    return fail("image_bad", v.missing.empty() ? "no image" : v.missing);
+  void* buf = nullptr;
+  size_t len = 0;
+  if (v.pngsave(img.vips(), &buf, &len, "strip", 1, nullptr) != 0 || !buf)
+    return vipsFail(v, "encode");
+  std::string png(static_cast<const char*>(buf), len);
+  v.gfree(buf);
+  return png;
+}
+
+Result<Image> cropImage(const Image& img, int left, int top, int width, int height) {
+  const Vips& v = lib();
+  if (!img || !v.missing.empty())
+    return fail("image_bad", v.missing.empty() ? "no image" : v.missing);
+  VImg* out = nullptr;
+  return step(v, v.extractArea(img.vips(), &out, left, top, width, height, nullptr), out, "crop");
 }
 
 int exifOrientation(std::string_view d) {

@@ -57,6 +57,12 @@ ImageFormat sniffImage(std::string_view bytes);
 // JPEG at quality `q`, sRGB or grey, transparency over white, no metadata.
 [[nodiscard]] Result<std::string> writeJPEG(const Image& img, int q);
 
+// PNG of the image as it is, no metadata. Fails "image_bad".
+[[nodiscard]] Result<std::string> writePNG(const Image& img);
+
+// The rectangle of `img` at left, top of width × height pixels (inside the image).
+[[nodiscard]] Result<Image> cropImage(const Image& img, int left, int top, int width, int height);
+
 // The EXIF orientation (1-8) of JPEG bytes; 1 when there is none or it is unreadable.
 int exifOrientation(std::string_view jpeg);
 

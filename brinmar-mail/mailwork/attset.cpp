@@ -7,6 +7,7 @@
 #include "bridge/eml_write.h"
 #include "core/state.h"
 #include "mailwork/attach.h"
+#include "mailwork/attedit.h"
 #include "platform/files.h"
 #include "platform/names.h"
 
@@ -74,6 +75,7 @@ void attClear(App& a) {
 }
 
 Json attState(App& a) {
+  attRefresh(a);
   const Profile& p = a.profile;
   int64_t total = 0, orig = 0;
   Json files = Json::array();
@@ -83,20 +85,21 @@ Json attState(App& a) {
     files.push_back(f);
   }
   const int64_t wire = linkWire(total);
-  return Json{{"files", std::move(files)},
-              {"total", total},
-              {"orig", orig},
-              {"wire", wire},
-              {"seconds", linkSeconds(wire, p.linkKbps)},
-              {"cost", linkCost(wire, p.tariffPerMB)},
-              {"limitKB", p.limitKB},
-              {"kbps", p.linkKbps},
-              {"link", p.link},
-              {"tariff", p.tariffPerMB},
-              {"cur", p.currency},
-              {"over", int64_t(p.limitKB) * 1024 < wire},
-              {"plan", a.plan ? Json(*a.plan) : Json(nullptr)},
-              {"tools", Json{{"pdfApp", false}, {"docs", false}}}};
+  return Json{
+      {"files", std::move(files)},
+      {"total", total},
+      {"orig", orig},
+      {"wire", wire},
+      {"seconds", linkSeconds(wire, p.linkKbps)},
+      {"cost", linkCost(wire, p.tariffPerMB)},
+      {"limitKB", p.limitKB},
+      {"kbps", p.linkKbps},
+      {"link", p.link},
+      {"tariff", p.tariffPerMB},
+      {"cur", p.currency},
+      {"over", int64_t(p.limitKB) * 1024 < wire},
+      {"plan", a.plan ? Json(*a.plan) : Json(nullptr)},
+      {"tools", Json{{"pdfApp", !brinmarPDFExe().empty()}, {"docs", attDocsOK && attDocsOK()}}}};
 }
 
 }  // namespace brinmar
