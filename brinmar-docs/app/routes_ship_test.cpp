@@ -210,5 +210,194 @@ TEST_F(ShipRoutes, MailImportReportsTheSnapshot) {
   EXPECT_TRUE(j.contains("completeness"));
 }
 
+using LearnRoutes = ShipRoutes;
+
+// Two templates, two synonyms and an answer, one of each kind deleted; times one day apart.
+void fillStore(LearnStore& st) {
+  auto day = [](int d) { return Time::fromCivil(2025, 3, d); };
+  TplEntry typed{.label = "Agent", .constText = "Wilhelmsen", .src = "master", .at = day(1)};
+  TplEntry keyed{.label = "Name of ship",
+                 .key = "vessel.name",
+                 .base = "NORDIC STAR",
+                 .over = "M/V NORDIC STAR",
+                 .src = "master",
+                 .at = day(1)};
+  st.templates = {
+      Template{.id = "t-old",
+               .name = "Old",
+               .map = {{"a", typed}, {"b", keyed}},
+               .loose = {{"a", typed}},
+               .updated = day(2)},
+      Template{
+          .id = "t-new", .name = "New", .fp = "fp-new", .map = {{"b", keyed}}, .updated = day(5)},
+      Template{.id = "t-gone", .name = "Gone", .updated = day(9), .deleted = true},
+  };
+  st.synonyms = {
+      Synonym{.id = "s1", .label = "Ship", .key = "vessel.name", .at = day(1)},
+      Synonym{.id = "s2", .label = "Flag", .key = "vessel.flag", .at = day(3)},
+      Synonym{.id = "s3", .label = "Gone", .key = "vessel.imo", .at = day(4), .deleted = true}};
+  st.answers = {Answer{.id = "a1", .label = "Agent", .value = "Wilhelmsen", .at = day(2)}};
+}
+
+std::vector<std::string> ids(const Json& list) {
+  std::vector<std::string> out;
+  for (const Json& x : list) out.push_back(x.value("id", ""));
+  return out;
+}
+
+TEST_F(LearnRoutes, ListsNewestFirstAndDeletesWithUndo) {
+  fillStore(a.learn);
+  Json j = ok("/api/learned");
+  EXPECT_EQ(ids(j["templates"]), (std::vector<std::string>{"t-new", "t-old"}));
+  EXPECT_EQ(j["templates"][1]["fields"], 2);
+  EXPECT_EQ(ids(j["synonyms"]), (std::vector<std::string>{"s2", "s1"}));
+  EXPECT_EQ(ids(j["answers"]), (std::vector<std::string>{"a1"}));
+  EXPECT_EQ(j["counts"], (Json{{"templates", 2}, {"synonyms", 2}, {"answers", 1}, {"fields", 3}}));
+
+  struct Step {
+    std::string body;
+    Json counts;  // templates, synonyms, answers, fields
+  };
+  const Step steps[] = {
+      {R"({"kind":"synonym","id":"s2"})", {2, 1, 1, 3}},
+      {R"({"kind":"answer","id":"a1"})", {2, 1, 0, 3}},
+      {R"({"kind":"template","id":"t-old","key":"a"})", {2, 1, 0, 2}},
+      {R"({"kind":"template","id":"t-new"})", {1, 1, 0, 1}},
+      {R"({"kind":"template","id":"t-new","undo":true})", {2, 1, 0, 2}},
+      {R"({"kind":"synonym","id":"s3","undo":true})", {2, 2, 0, 2}},
+      {R"({"kind":"nothing","id":"s1"})", {2, 2, 0, 2}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.body);
+    Json c = ok("/api/learned/delete", s.body)["counts"];
+    EXPECT_EQ(Json({c["templates"], c["synonyms"], c["answers"], c["fields"]}), s.counts);
+  }
+  LearnStore saved;
+  ASSERT_TRUE(loadJSON("learning.json", saved));
+  EXPECT_EQ(saved.templates.size(), 3u);  // marks stay in the file
+  EXPECT_TRUE(saved.answers.at(0).deleted);
+  EXPECT_FALSE(saved.templates.at(0).map.contains("a"));
+}
+
+TEST_F(LearnRoutes, ExportCarriesNoAnswerNothingDeletedAndNoTypedText) {
+  fillStore(a.learn);
+  httplib::Response res = call(h, "/api/learned/export");
+  ASSERT_EQ(res.status, 200);
+  EXPECT_EQ(res.get_header_value("Content-Disposition"),
+            "attachment; filename=\"Brinmar Docs - Learning - NORDIC STAR.json\"");
+  Json b = Json::parse(res.body);
+  EXPECT_EQ(b["kind"], "learning");
+  EXPECT_FALSE(b.contains("ship"));
+  const Json& learn = b["learn"];
+  EXPECT_EQ(ids(learn["templates"]), (std::vector<std::string>{"t-old", "t-new"}));
+  EXPECT_EQ(ids(learn["synonyms"]), (std::vector<std::string>{"s1", "s2"}));
+  EXPECT_EQ(learn["answers"], Json::array());
+  for (const char* typed : {"Wilhelmsen", "M/V NORDIC STAR", "const", "\"base\"", "\"over\""})
+    EXPECT_EQ(res.body.find(typed), std::string::npos) << typed;
+  EXPECT_EQ(learn["templates"][0]["map"]["b"]["key"], "vessel.name");
+
+  // The store itself keeps everything.
+  EXPECT_EQ(a.learn.templates[0].map.at("a").constText, "Wilhelmsen");
+  EXPECT_EQ(a.learn.answers.size(), 1u);
+
+  // Into another ship: what was exported is what is added.
+  a.learn = LearnStore{};
+  Json j = ok("/api/learned/import", res.body);
+  EXPECT_EQ(j["added"]["templates"], 2);
+  EXPECT_EQ(j["added"]["synonyms"], 2);
+  EXPECT_EQ(j["counts"]["answers"], 0);
+  EXPECT_EQ(err("/api/learned/import", bundle({{"ship", Json::object()}})).code, "import_empty");
+  EXPECT_EQ(err("/api/learned/import", bundle({{"learn", {{"templates", 5}}}})).code, "import_bad");
+}
+
+TEST_F(LearnRoutes, SettingsKeepAbsentMembersAndTheStoredKey) {
+  const std::string key(40, 'k');
+  a.set.ai.key = key;
+  a.set.ai.model = "m-1";
+  a.set.currency = "EUR";
+  Json j = ok("/api/settings");
+  EXPECT_EQ(j["settings"]["ai"]["key"], maskKey(key));
+  EXPECT_TRUE(j["mail"]["files"].is_array());
+
+  j = ok("/api/settings", R"({"ai":{"key":"\u2022\u2022\u2022\u2022kkkk","model":"m-2"}})", "POST");
+  EXPECT_EQ(a.set.ai.key, key);
+  EXPECT_EQ(a.set.ai.model, "m-2");
+  EXPECT_EQ(a.set.currency, "EUR");
+  EXPECT_EQ(j["settings"]["ai"]["key"], maskKey(key));
+  EXPECT_EQ(j.dump().find(key), std::string::npos);
+
+  // Only POST changes.
+  ok("/api/settings", R"({"currency":"RUB"})", "PUT");
+  EXPECT_EQ(a.set.currency, "EUR");
+  EXPECT_EQ(err("/api/settings", "{").code, "bad_request");
+}
+
+TEST_F(LearnRoutes, AKeyThatCouldNotBeOpenedStaysStoredUntilANewOne) {
+  a.set.ai.keyEnc = "sealed-elsewhere";
+  ok("/api/settings", R"({"ai":{"keyEnc":"page-sent","model":"m-3"}})", "POST");
+  Settings saved;
+  ASSERT_TRUE(loadJSON("settings.json", saved));
+  EXPECT_EQ(saved.ai.keyEnc, "sealed-elsewhere");
+  EXPECT_EQ(saved.ai.model, "m-3");
+
+  ok("/api/settings", R"({"ai":{"key":"sk-new-key-000000000000"}})", "POST");
+  ASSERT_TRUE(loadJSON("settings.json", saved));
+  EXPECT_NE(saved.ai.keyEnc, "sealed-elsewhere");
+  EXPECT_FALSE(saved.ai.keyEnc.empty());
+  EXPECT_EQ(a.set.ai.key, "sk-new-key-000000000000");
+}
+
+TEST_F(LearnRoutes, AITestOverTheHostsHooks) {
+  auto hub = std::make_shared<HubAI>();
+  Status ready = fail("ai_budget", "spent");
+  hub->Ready = [&] { return ready; };
+  hub->Complete = [](const HubReq&) -> Result<HubResp> { return HubResp{}; };
+  hub->Info = [] { return HubInfo{"hub", "m1", true}; };
+  a.hub = hub;
+  BErr e = err("/api/ai/test", R"({"key":"ignored"})");
+  EXPECT_EQ(e.code, "ai_budget");
+  EXPECT_EQ(e.detail, "spent");
+  ready = fail("");
+  EXPECT_EQ(err("/api/ai/test").code, "ai_off");
+  ready = {};
+  Json j = ok("/api/ai/test");
+  EXPECT_EQ(j["hub"], true);
+  EXPECT_EQ(j["ai"]["status"], "ok");
+  EXPECT_EQ(j["ai"]["model"], "m1");
+  EXPECT_TRUE(a.set.ai.key.empty());
+}
+
+TEST_F(LearnRoutes, AFailedOwnProviderTestChangesNothing) {
+  a.set.ai = AISettings{.enabled = true,
+                        .key = "sk-old",
+                        .model = "m-old",
+                        .baseUrl = "http://a",
+                        .tested = "2025-03-01T00:00:00Z"};
+  const Json before = a.set.ai;
+  for (const char* body : {R"({"key":"sk-new","model":"m-new","baseUrl":"http://b"})",
+                           R"({"key":"\u2022\u2022\u2022\u2022"})"}) {
+    SCOPED_TRACE(body);
+    EXPECT_FALSE(err("/api/ai/test", body).code.empty());
+    EXPECT_EQ(Json(a.set.ai), before);
+    EXPECT_EQ(a.set.ai.key, "sk-old");
+  }
+  a.set.ai.enabled = false;
+  EXPECT_EQ(err("/api/ai/test", R"({"key":"sk-new"})").code, "ai_off");
+  EXPECT_EQ(a.set.ai.key, "sk-old");
+}
+
+TEST_F(LearnRoutes, KeysListCustomFirstWithoutGenericMailOrEmptyCertificates) {
+  a.ship.AddCustom("Port agent", "custom");
+  indexShipKeys(a);
+  Json j = ok("/api/keys");
+  ASSERT_TRUE(j.is_array());
+  EXPECT_EQ(j[0]["key"], "custom.port_agent");
+  for (const Json& k : j) {
+    const std::string key = k["key"];
+    EXPECT_NE(key, "vessel.email_generic");
+    if (key.starts_with("cert.")) EXPECT_TRUE(k.contains("v")) << key;
+  }
+}
+
 }  // namespace
 }  // namespace brinmar::docs
