@@ -3,8 +3,12 @@
 
 #include "app/routes_ship.h"
 
+#include <algorithm>
+#include <array>
 #include <sstream>
+#include <thread>
 
+#include "app/mount_env.h"
 #include "app/names.h"
 #include "app/ops.h"
 #include "app/seams.h"
@@ -18,6 +22,10 @@ namespace brinmar::docs {
 namespace {
 
 using brinmar::Json;
+
+constexpr std::array<std::string_view, 7> kIdentityKeys = {
+    "vessel.name", "vessel.prefix", "vessel.imo", "vessel.callsign",
+    "vessel.flag", "manager.name",  "master.name"};
 
 struct SetReq {
   std::string key;
@@ -105,6 +113,7 @@ void setRoute(App& a, const httplib::Request& req, httplib::Response& res) {
     if (std::string d = parseAnyDate(v); !d.empty()) v = std::move(d);
   }
   a.ship.Set(in.key, v, "manual");
+  notifyShip(in.key, v);
   (void)saveShip(a);  // logs its own failure
   revalueAll(a);
   const ShipGot got = a.ship.Get(in.key);
@@ -212,6 +221,12 @@ void mailImportRoute(App& a, httplib::Response& res) {
 }
 
 }  // namespace
+
+void notifyShip(std::string_view key, std::string_view value) {
+  const auto& onCard = mountEnv().onCard;
+  if (!onCard || std::ranges::find(kIdentityKeys, key) == kIdentityKeys.end()) return;
+  std::thread([onCard, k = std::string(key), v = std::string(value)] { onCard(k, v); }).detach();
+}
 
 void sendBundle(httplib::Response& res, const std::string& name, std::string body) {
   res.status = 200;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "app/mount_env.h"
 #include "app/testdoc.h"
 #include "platform/store.h"
 
@@ -69,6 +74,28 @@ TEST_F(ShipRoutes, SetStoresManualValuesAndRefusesKeysItCannotHold) {
   ShipFile saved;
   ASSERT_TRUE(loadJSON("shipfile.json", saved));
   EXPECT_EQ(saved.vals.at("vessel.flag").v, "Malta");
+}
+
+TEST_F(ShipRoutes, AnIdentityValueSetReachesTheHostsCard) {
+  // Shared with the callback's task, which may still be unwinding when the test ends.
+  struct Heard {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<std::pair<std::string, std::string>> calls;
+  };
+  auto heard = std::make_shared<Heard>();
+  mountEnv().onCard = [heard](const std::string& k, const std::string& v) {
+    std::lock_guard lock(heard->mu);
+    heard->calls.emplace_back(k, v);
+    heard->cv.notify_all();
+  };
+  ok("/api/ship/set", R"({"key":"vessel.gt","v":"28450"})");
+  ok("/api/ship/set", R"({"key":"vessel.callsign","v":" 9HA1234 "})");
+  mountEnv().onCard = nullptr;
+  std::unique_lock lock(heard->mu);
+  heard->cv.wait(lock, [&] { return !heard->calls.empty(); });
+  EXPECT_EQ(heard->calls,
+            (std::vector<std::pair<std::string, std::string>>{{"vessel.callsign", "9HA1234"}}));
 }
 
 TEST_F(ShipRoutes, EmptyValueShowsWhatTakesItsPlace) {
