@@ -7,6 +7,7 @@
 #include "app/gate.h"
 #include "app/mount_env.h"
 #include "app/ops.h"
+#include "app/routes_ship.h"
 #include "app/seams.h"
 #include "fill/engine.h"
 #include "fill/keys.h"
@@ -129,6 +130,8 @@ Handler server::handler() {
       [this](const httplib::Request& req, httplib::Response& res) { clockRoute(*this, req, res); });
   docRoutes(*this);
   fileRoutes(*this);
+  shipRoutes(*this);
+  learnRoutes(*this);
   // The routes of ship, learning, settings, diagnostics, keys, the automatic mode and the
   // particulars register here with their subsystems.
   return mux_.handler();

@@ -2,8 +2,8 @@
 // Brinmar Docs in the real program (brinmar -demo -nobrowser) through Debian's chromium: the
 // page shell stand-alone and in the mail application's frame, the language switch without a
 // reload, the messages between host and frame (another origin's ignored), a page without its
-// boot object, and the learning page with /docs/api/learned and /docs/api/keys answered by the
-// browser's request routing. Screenshots go to $BRINMAR_ARTEFACTS.
+// boot object, and the learning page on the module's own learning and key routes. Screenshots
+// go to $BRINMAR_ARTEFACTS.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -22,46 +22,33 @@ async function shot(page, name) {
   await page.screenshot({path: path.join(ARTEFACTS, name)});
 }
 
-// What the learning routes answer: two templates (one from another ship, its name an attempt at
-// markup), three labels (one an attempt at script), no answers.
-const LEARNED = {
-  templates: [
-    {id: 't1', name: '"><a href=x>', format: 'x', files: ['crew list.xlsx', 'crew list (2).xlsx'], fields: 24,
-      uses: 3, updated: '2026-03-09T10:15:00Z', fleet: true},
-    {id: 't2', name: 'declaration.doc', title: 'Port declaration', format: 'doc', files: ['declaration.doc'],
-      fields: 1, uses: 0, updated: '2025-11-02T08:00:00Z'},
-  ],
-  synonyms: [
-    {id: 's1', label: '<img src=x onerror=alert(1)>', key: 'vessel.imo', ctx: 'Ship', src: 'master',
-      from: 'Crew list', at: '2026-03-09T10:15:00Z', uses: 0},
-    {id: 's2', label: 'Last port', key: 'voyage.lastport', src: 'ai', at: '2026-03-08T10:15:00Z', uses: 0},
-    {id: 's3', label: 'Flag', key: 'custom.flag_x', src: 'import', at: '2026-03-07T10:15:00Z', uses: 0},
-  ],
-  answers: [],
-  counts: {templates: 2, synonyms: 3, answers: 0, fields: 25},
-};
-const KEYS = [{key: 'vessel.imo', ru: 'Номер ИМО', en: 'IMO number'},
-  {key: 'voyage.lastport', ru: 'Последний порт', en: 'Last port of call'}];
+// A learning file from another ship: two templates (one's name an attempt at markup), three labels
+// (one an attempt at script), no answers. The page imports it through the module's own routes.
+const entries = (n, key) => Object.fromEntries(Array.from({length: n}, (_, i) =>
+  ['s' + i, {label: 'Field ' + i, key, src: 'master', at: '2026-03-09T10:15:00Z'}]));
+const LEARNING = JSON.stringify({app: 'Brinmar Docs', kind: 'learning', format: 1, exported: '2026-03-10T00:00:00Z',
+  learn: {
+    templates: [
+      {id: 't1', name: '"><a href=x>', format: 'x', fp: 'fp-crew', files: ['crew list.xlsx', 'crew list (2).xlsx'],
+        map: entries(24, 'crew.family'), uses: 3, updated: '2026-03-09T10:15:00Z'},
+      {id: 't2', name: 'declaration.doc', title: 'Port declaration', format: 'doc', fp: 'fp-decl',
+        files: ['declaration.doc'], map: entries(1, 'vessel.name'), uses: 0, updated: '2025-11-02T08:00:00Z'},
+    ],
+    synonyms: [
+      {id: 's1', label: '<img src=x onerror=alert(1)>', key: 'vessel.imo', ctx: 'Ship', src: 'master',
+        from: 'Crew list', at: '2026-03-09T10:15:00Z'},
+      {id: 's2', label: 'Last port', key: 'voyage.last_port', src: 'ai', at: '2026-03-08T10:15:00Z'},
+      {id: 's3', label: 'Flag', key: 'custom.flag_x', src: 'master', at: '2026-03-07T10:15:00Z'},
+    ],
+    answers: [{id: 'a1', label: 'Agent', value: 'kept at home', at: '2026-03-07T10:15:00Z'}],
+  }});
 
-// Answers the learning routes of a page or context; returns the recorded calls.
-async function routeLearning(target) {
+// Records the page's calls of the learning and key routes: [route, body, token].
+function watchLearning(page) {
   const calls = [];
-  const json = (route, v) => route.fulfill({status: 200, contentType: 'application/json', body: JSON.stringify(v)});
-  await target.route('**/docs/api/learned', (route) => {
-    calls.push(['learned']);
-    json(route, LEARNED);
-  });
-  await target.route('**/docs/api/keys', (route) => {
-    calls.push(['keys']);
-    json(route, KEYS);
-  });
-  await target.route('**/docs/api/learned/delete', (route) => {
-    calls.push(['delete', route.request().postDataJSON(), route.request().headers()['x-bkx']]);
-    json(route, {ok: true, counts: LEARNED.counts});
-  });
-  await target.route('**/docs/api/learned/import', (route) => {
-    calls.push(['import', route.request().postData()]);
-    json(route, {added: {templates: 2, synonyms: 5, answers: 0, fields: 0}, counts: LEARNED.counts});
+  page.on('request', (r) => {
+    const m = /^\/docs\/api\/(learned(?:\/\w+)?|keys)$/.exec(new URL(r.url()).pathname);
+    if (m) calls.push([m[1].replace('learned/', ''), r.postData(), r.headers()['x-bkx']]);
   });
   return calls;
 }
@@ -157,25 +144,40 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
     await ctx.close();
   });
 
-  await t.test('the learning page: tabs, rows as text, delete with undo, import', async () => {
-    const calls = await routeLearning(page);
+  await t.test('the learning page: import, tabs, rows as text, delete with undo', async () => {
+    const calls = watchLearning(page);
     await page.goto(origin + '/docs/?tour=0#/learned');
     await page.waitForSelector('#v-learned .tiles');
     assert.equal(await page.textContent('#pageTitle'), 'What the program has learned');
     assert.equal(await page.textContent('#pageSub'), 'Memory of forms, labels and answers — works offline');
     assert.equal(await page.title(), 'What the program has learned — Brinmar Docs');
+    assert.equal(await page.textContent('#nav .nav-i.on'), 'Learned');
+    assert.deepEqual(await page.$$eval('.tile', (ns) => ns.map((n) => n.textContent)),
+      ['0known forms', '0remembered fields', '0learned labels', '0remembered answers']);
+
+    // Another ship's file: its text goes to the import route as it stands; its answers stay behind.
+    const chooser = page.waitForEvent('filechooser');
+    await page.click('#lnImport');
+    await (await chooser).setFiles({name: 'learning.json', mimeType: 'application/json', buffer: Buffer.from(LEARNING)});
+    await page.waitForSelector('.toast:has-text("Added: 2 forms, 3 labels")');
+    assert.deepEqual(calls.filter((c) => c[0] === 'import').map((c) => c[1]), [LEARNING]);
+    await page.waitForFunction(() => document.querySelector('.tile').textContent === '2known forms');
+    const {json: learned} = await page.evaluate(async () => {
+      const r = await fetch('/docs/api/learned', {headers: {'X-BKX': BKX.token}});
+      return {json: await r.json()};
+    });
+    assert.deepEqual(learned.counts, {templates: 2, synonyms: 3, answers: 0, fields: 25});
     assert.deepEqual(await page.$$eval('.tile', (ns) => ns.map((n) => n.textContent)),
       ['2known forms', '25remembered fields', '3learned labels', '0remembered answers']);
     assert.deepEqual(await page.$$eval('.tab', (ns) => ns.map((n) => [n.textContent, n.getAttribute('aria-selected')])),
       [['Forms2', 'true'], ['Labels3', 'false'], ['Answers0', 'false']]);
-    assert.equal(await page.textContent('#nav .nav-i.on'), 'Learned');
 
     // Forms: the markup of a name stays text; the fleet badge; the legacy mark of a .doc form.
     const rows = await page.$$eval('.lr-row', (ns) => ns.map((n) => n.innerText.replace(/\s+/g, ' ').trim()));
     // Times show in the browser's zone; their format is the node tables' concern.
     const [t1, t2] = await page.evaluate(() => [fmtDT('2026-03-09T10:15:00Z'), fmtDT('2025-11-02T08:00:00Z')]);
     assert.equal(rows[0], `XLSX "><a href=x>from another ship crew list.xlsx, crew list (2).xlsx 24 fields · used 3× ${t1}`);
-    assert.equal(rows[1], `DOC Port declaration declaration.doc 1 field · used 0× ${t2}`);
+    assert.equal(rows[1], `DOC Port declarationfrom another ship declaration.doc 1 field · used 0× ${t2}`);
     assert.match(t2, / 2025 /, 'another year than the program\'s shows its year');
     assert.equal(await page.$$eval('#v-learned a[href="x"]', (ns) => ns.length), 0);
     assert.equal(await page.$$eval('.fmt.legacy', (ns) => ns.length), 1);
@@ -185,10 +187,11 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
     assert.equal(new URL(page.url()).hash, '#/learned?tab=synonyms');
     const cells = await page.$$eval('.lg-row:not(.lg-head)', (ns) => ns.map((n) =>
       [...n.querySelectorAll('[role="cell"]')].slice(0, 2).map((c) => c.innerText.replace(/\s+/g, ' ').trim())));
+    // Learned on import one after another: the last one first.
     assert.deepEqual(cells, [
-      ['<img src=x onerror=alert(1)> in section “Ship”', 'IMO number master from “Crew list”'],
-      ['Last port', 'Last port of call AI'],
       ['Flag', 'custom.flag_x another ship'],
+      ['Last port', 'Last port of call another ship'],
+      ['<img src=x onerror=alert(1)> in section “Ship”', 'IMO number another ship from “Crew list”'],
     ]);
     assert.equal(await page.$$eval('#v-learned img', (ns) => ns.length), 0);
     await page.click('.tab[data-tab="answers"]');
@@ -197,31 +200,28 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
     // Delete and undo.
     await page.goto(origin + '/docs/?tour=0&again=1#/learned?tab=synonyms');
     await page.waitForSelector('.lg');
-    await page.click('.lg-row[data-id="s2"] .ln-del');
+    const id = learned.synonyms[1].id;
+    const before = calls.length;
+    await page.click(`.lg-row[data-id="${id}"] .ln-del`);
     await page.waitForSelector('.toast:has-text("Deleted")');
+    await page.waitForFunction(() => document.querySelector('.tile:nth-child(3)').textContent.startsWith('2'));
     await page.click('.toast button:has-text("Undo")');
     await page.waitForFunction(() => !document.querySelector('.toast'));
+    await page.waitForFunction(() => document.querySelector('.tile:nth-child(3)').textContent.startsWith('3'));
     const token = await page.evaluate(() => BKX.token);
     const writes = calls.filter((c) => c[0] === 'delete');
-    assert.deepEqual(writes.map((c) => c.slice(1)), [[{kind: 'synonym', id: 's2'}, token],
-      [{kind: 'synonym', id: 's2', undo: true}, token]]);
-    // Each delete and undo reloads the page's lists; the key list came once per page load.
+    assert.deepEqual(writes.map((c) => [JSON.parse(c[1]), c[2]]), [[{kind: 'synonym', id}, token],
+      [{kind: 'synonym', id, undo: true}, token]]);
+    // Each delete and undo reloads the page's lists; the key list came once per page load
     // (the page load asks for both at once, so their order is the network's).
-    const reads = calls.filter((c) => c[0] !== 'delete').map((c) => c[0]).slice(-4);
+    const reads = calls.slice(before - 2).filter((c) => c[0] !== 'delete').map((c) => c[0]);
     assert.deepEqual(reads.slice(0, 2).sort(), ['keys', 'learned']);
     assert.deepEqual(reads.slice(2), ['learned', 'learned']);
+    const keysBefore = calls.filter((c) => c[0] === 'keys').length;
     await page.evaluate(() => go('#/home'));
     await page.evaluate(() => go('#/learned'));
     await page.waitForSelector('.lg');  // the last tab opened
-    assert.equal(calls.filter((c) => c[0] === 'keys').length, 2, 'once per page load (two loads)');
-
-    // Import a file: its text goes to the import route as it stands.
-    const file = JSON.stringify({app: 'Brinmar Docs', kind: 'learning', format: 1, learn: {templates: []}});
-    const chooser = page.waitForEvent('filechooser');
-    await page.click('#lnImport');
-    await (await chooser).setFiles({name: 'learning.json', mimeType: 'application/json', buffer: Buffer.from(file)});
-    await page.waitForSelector('.toast:has-text("Added: 2 forms, 5 labels")');
-    assert.deepEqual(calls.filter((c) => c[0] === 'import'), [['import', file]]);
+    assert.equal(calls.filter((c) => c[0] === 'keys').length, keysBefore, 'once per page load');
 
     // A change of language redraws the page.
     await page.click('#langSwitch [data-setlang="ru"]');
@@ -230,11 +230,9 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
     assert.equal(await page.textContent('.tile:nth-child(3) span'), 'выученные подписи');
     await shot(page, 'docs-learned-labels-ru.png');
     await page.click('#langSwitch [data-setlang="en"]');
-    await page.unrouteAll();
   });
 
   await t.test('in the mail application: the frame\'s route title, the host\'s language, no other origin', async () => {
-    await routeLearning(page);
     await page.goto(origin + '/#/docs/home');
     const frameEl = await page.waitForSelector('#docsFrame');
     const frame = await frameEl.contentFrame();
@@ -280,11 +278,9 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
     await shot(page, 'docs-in-mail-ru.png');
     await page.click('#langSwitch [data-setlang="en"]');
     await frame.waitForFunction(() => document.documentElement.lang === 'en');
-    await page.unrouteAll();
   });
 
   await t.test('tips start by themselves once, move with the arrow keys and end with Escape', async () => {
-    await routeLearning(page);
     await page.goto(origin + '/docs/#/learned');
     await page.evaluate(() => localStorage.removeItem('bkx-tour-learned'));
     await page.reload();
@@ -305,7 +301,6 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
     await page.reload();
     await page.waitForSelector('#v-learned .tiles');
     assert.equal(await page.evaluate(() => tourWanted('learned')), false);
-    await page.unrouteAll();
   });
 
   await t.test('no console errors, no failed replies and no policy violations', () => {

@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const {execFileSync} = require('node:child_process');
 
 const {skipReason, watchedPage} = require('../browser.js');
-const {noProgram, programAndBrowser} = require('../program.js');
+const {noProgram, programAndBrowser, laterRoute404} = require('../program.js');
 
 const skip = skipReason || noProgram;
 
@@ -34,6 +34,7 @@ function hostileDocx() {
 test('a hostile Word form previews as inert HTML', {skip}, async (t) => {
   const {launch, browser} = await programAndBrowser(t);
   const {page, problems} = await watchedPage(browser);
+  page.on('response', (r) => r.status() >= 400 && problems.push(r.status() + ' ' + new URL(r.url()).pathname));
   assert.equal((await page.goto(launch)).status(), 200);
   await page.goto(new URL(launch).origin + '/docs/?tour=0');
   await page.waitForFunction(() => typeof api === 'function' && window.BKX && BKX.token);
@@ -65,5 +66,5 @@ test('a hostile Word form previews as inert HTML', {skip}, async (t) => {
       styled: box.querySelectorAll('td[style], [style*="color"]').length};
   }, got.html);
   assert.deepEqual(found, {injected: 0, paras: 3, values: 2, styled: 0});
-  assert.deepEqual(problems, []);
+  assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
 });

@@ -1,7 +1,7 @@
 'use strict';
 // The ship page of Brinmar Docs in the real program (brinmar -demo -nobrowser) through Debian's
-// chromium, its ship routes answered by the browser's request routing: a value edited, the sex
-// of a host crew member saved as an extra, a custom key added, values from documents shown as
+// chromium, on the module's own ship routes: a value edited, the crew saved (a host crew member's
+// sex as an extra, else a row of the ship's own), a custom key added, markup values shown as
 // text. Screenshots go to $BRINMAR_ARTEFACTS.
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -14,73 +14,47 @@ const {noProgram, programAndBrowser, laterRoute404} = require('../program.js');
 const skip = skipReason || noProgram;
 const ARTEFACTS = process.env.BRINMAR_ARTEFACTS || '';
 
-const AT = '2025-06-01T12:00:00Z';  // the same day in every zone the browser may use
-const ZERO = '0001-01-01T00:00:00Z';
-const key = (k, group, en, ru, v, src, more) =>
-  Object.assign({key: k, group, en, ru, type: 'text', v, src, at: v ? AT : ZERO, freq: 5}, more || {});
-
-// What GET /api/ship answers; a value that is markup must show as text.
-function shipData(custom) {
-  const keys = [
-    key('vessel.name', 'vessel', 'Name of vessel', 'Название судна', 'NORDIC STAR', 'manual',
-      {mailV: '<b>NORDIC</b>', from: 'q88.pdf'}),
-    key('vessel.imo', 'vessel', 'IMO number', 'Номер ИМО', '9312345', 'mail'),
-    key('vessel.gt', 'vessel', 'Gross tonnage', 'Валовая вместимость', '', ''),
-    key('vessel.gt_nt', 'vessel', 'GT / NT', 'GT / NT', '', '', {derived: true}),
-    key('voyage.port', 'voyage', 'Port', 'Порт', '<img src=x onerror=alert(1)>', 'doc'),
-    key('waste.sewage.deliver', 'waste', 'Sewage — to be delivered', 'Сточные воды — к сдаче', '', ''),
-  ];
-  if (custom) keys.push(key('custom.last_garbage_discharge_port', 'custom', custom, custom, '', '', {custom: true}));
-  return {
-    keys,
-    completeness: {pct: 40, filled: 3, total: 10, fromMail: 1, mailPct: 10},
-    mail: {found: true, dir: '/home/master/.brinmar', at: AT, crew: 2},
-    crew: [{id: 'c1', family: 'Petrov', given: 'Ivan', rank: 'Master', docType: 'PP', docNo: '1'},
-      {id: 'c2', family: 'Berg', given: 'Anna', rank: 'AB'}],
-    crewSrc: 'mail', crewAt: AT,
-    ports: [], portsSrc: '', certs: [], certsSrc: 'manual', stores: [],
-  };
+// A module route called from the page with its token, as the page's own calls are.
+function docsApi(page, route, body) {
+  return page.evaluate(async ([route, body]) => {
+    const r = await fetch('/docs/api/' + route, {method: body ? 'POST' : 'GET',
+      headers: {'X-BKX': window.BKX.token, 'Content-Type': 'application/json'}, body: body ? JSON.stringify(body) : undefined});
+    return {status: r.status, json: await r.json()};
+  }, [route, body]);
 }
 
-async function routeShip(page) {
-  const calls = [];
-  let custom = '';
-  const json = (route, v) => route.fulfill({status: 200, contentType: 'application/json', body: JSON.stringify(v)});
-  await page.route((u) => u.pathname.startsWith('/docs/api/ship') || u.pathname === '/docs/api/mail/import',
-    (route) => {
-      const p = new URL(route.request().url()).pathname.replace('/docs/api/', '');
-      const body = route.request().postDataJSON && route.request().method() === 'POST'
-        ? route.request().postDataJSON() : null;
-      calls.push([p, body]);
-      if (p === 'ship/custom' && body && body.label) custom = body.label;
-      if (p === 'ship') return json(route, shipData(custom));
-      if (p === 'ship/set') {
-        return json(route, {key: body.key, v: body.v.trim(), src: 'manual', at: AT,
-          completeness: {pct: 50, filled: 4, total: 10, fromMail: 1, mailPct: 10}});
-      }
-      return json(route, {ok: true, completeness: {}});
-    });
-  return calls;
+async function shipNow(page) {
+  const r = await docsApi(page, 'ship');
+  assert.equal(r.status, 200);
+  return r.json;
 }
+
+const keyOf = (ship, k) => ship.keys.find((x) => x.key === k);
 
 test('the ship page', {skip}, async (t) => {
   const {launch, browser} = await programAndBrowser(t);
   const origin = new URL(launch).origin;
   const {page, problems} = await watchedPage(browser);
   assert.equal((await page.goto(launch)).status(), 200);
-  const calls = await routeShip(page);
+  await page.goto(origin + '/docs/?tour=0#/');
+  await page.waitForFunction(() => window.BKX && window.BKX.token);
+  // A value that is markup must show as text.
+  for (const [key, v] of [['vessel.name', 'NORDIC STAR'], ['voyage.port', '<img src=x onerror=alert(1)>']])
+    assert.equal((await docsApi(page, 'ship/set', {key, v})).status, 200);
+  const before = await shipNow(page);
   await page.goto(origin + '/docs/?tour=0#/ship');
   await page.waitForSelector('#v-ship .sh-row[data-key="vessel.name"]');
 
-  await t.test('groups with counts, values as text, derived keys read-only, the restore button', async () => {
+  await t.test('groups with counts, values as text, derived keys read-only', async () => {
     assert.equal(await page.textContent('#pageTitle'), 'Ship file');
-    assert.equal(await page.textContent('#shPct'), '40%');
-    const vessel = await page.textContent('.sh-nav-i[data-sel="vessel"] .n');
-    assert.equal(vessel, '2/3');
+    assert.equal(await page.textContent('#shPct'), before.completeness.pct + '%');
+    const own = before.keys.filter((k) => k.group === 'vessel' && !k.derived);
+    assert.equal(await page.textContent('.sh-nav-i[data-sel="vessel"] .n'),
+      own.filter((k) => k.v).length + '/' + own.length);
     assert.equal(await page.$('.sh-nav-i[data-sel="crew"]'), null);
     assert.equal(await page.$('.sh-nav-i[data-sel="custom"]'), null);
-    const restore = page.locator('.sh-row[data-key="vessel.name"] .sh-restore');
-    assert.equal(await restore.getAttribute('title'), 'in Brinmar Mail: <b>NORDIC</b>');
+    assert.equal(await page.inputValue('.sh-row[data-key="vessel.name"] input'), 'NORDIC STAR');
+    assert.ok(keyOf(before, 'vessel.gt_nt').derived);
     assert.equal(await page.getAttribute('.sh-row[data-key="vessel.gt_nt"] input', 'readonly'), '');
     assert.equal(await page.getAttribute('.sh-row[data-key="vessel.gt_nt"] input', 'placeholder'), 'calculated');
     await page.fill('#shSearch', 'port');
@@ -95,36 +69,55 @@ test('the ship page', {skip}, async (t) => {
   });
 
   await t.test('a value typed is set', async () => {
+    const own = before.keys.filter((k) => k.group === 'vessel' && !k.derived);
     await page.fill('.sh-row[data-key="vessel.gt"] input', ' 28450 ');
     await page.locator('.sh-row[data-key="vessel.gt"] input').blur();
-    await page.waitForFunction(() => document.querySelector('#shPct').textContent === '50%');
-    const set = calls.find(([p]) => p === 'ship/set');
-    assert.deepEqual(set, ['ship/set', {key: 'vessel.gt', v: ' 28450 '}]);
+    await page.waitForFunction(() => document.querySelector('.sh-row[data-key="vessel.gt"] .sh-day'));
+    const gt = keyOf(await shipNow(page), 'vessel.gt');
+    assert.equal(gt.v, '28450');
+    assert.equal(gt.src, 'manual');
     // The answer's value, source and day are in the row; the group counts it.
     assert.equal(await page.inputValue('.sh-row[data-key="vessel.gt"] input'), '28450');
     assert.equal(await page.textContent('.sh-row[data-key="vessel.gt"] .badge'), 'from Ship file');
-    assert.equal(await page.textContent('.sh-row[data-key="vessel.gt"] .sh-day'), '01 Jun 2025');
-    assert.equal(await page.textContent('.sh-nav-i[data-sel="vessel"] .n'), '3/3');
+    assert.match(await page.textContent('.sh-row[data-key="vessel.gt"] .sh-day'), /^\d\d [A-Z][a-z]{2} \d{4}$/);
+    assert.equal(await page.textContent('.sh-nav-i[data-sel="vessel"] .n'),
+      own.filter((k) => k.v || k.key === 'vessel.gt').length + '/' + own.length);
   });
 
-  await t.test('a host crew member\'s sex is saved as an extra, hidden members kept', async () => {
+  await t.test('the crew is saved: a host crew member\'s sex as an extra, else the ship\'s own row', async () => {
     await page.click('.sh-nav-i[data-sel="t:crew"]');
     await page.waitForSelector('.sh-grid[data-kind="crew"]');
-    assert.equal(await page.textContent('.sh-table .note'),
-      'from Brinmar Mail — edit it there; sex and effects can be added here');
-    assert.equal(await page.getAttribute('.lg-row[data-i="0"] input[data-col="family"]', 'readonly'), '');
-    assert.ok(await page.$('#shEditHere'));
-    assert.equal(await page.$('#shAddRow'), null);
-    await page.fill('.lg-row[data-i="0"] input[data-col="sex"]', 'M');
-    await page.locator('.lg-row[data-i="0"] input[data-col="sex"]').blur();
-    await page.waitForSelector('.toast');
-    const save = calls.find(([p]) => p === 'ship/table');
-    assert.equal(save[1].kind, 'crew');
-    assert.equal(save[1].extras, true);
-    assert.equal(save[1].rows.length, 2);
-    assert.equal(save[1].rows[0].id, 'c1');
-    assert.equal(save[1].rows[0].sex, 'M');
-    assert.equal(save[1].rows[0].docType, 'PP');
+    if (before.crewSrc === 'mail' && before.crew.length > 0) {
+      assert.equal(await page.textContent('.sh-table .note'),
+        'from Brinmar Mail — edit it there; sex and effects can be added here');
+      assert.equal(await page.getAttribute('.lg-row[data-i="0"] input[data-col="family"]', 'readonly'), '');
+      assert.ok(await page.$('#shEditHere'));
+      assert.equal(await page.$('#shAddRow'), null);
+      await page.fill('.lg-row[data-i="0"] input[data-col="sex"]', 'M');
+      await page.locator('.lg-row[data-i="0"] input[data-col="sex"]').blur();
+      await page.waitForSelector('.toast');
+      const now = await shipNow(page);
+      assert.equal(now.crewSrc, 'mail');
+      assert.equal(now.crew.length, before.crew.length);
+      const first = now.crew.find((c) => c.id === before.crew[0].id);
+      assert.equal(first.sex, 'M');
+      assert.equal(first.family, before.crew[0].family);
+    } else {
+      // The new row comes after the ship's own crew (the demo ship has some).
+      const n = before.crew.length;
+      const row = `.lg-row[data-i="${n}"] input[data-col="family"]`;
+      await page.click('#shAddRow');
+      await page.fill(row, 'Petrov');
+      await page.locator(row).blur();
+      await page.waitForSelector('.toast');
+      const now = await shipNow(page);
+      assert.equal(now.crewSrc, 'manual');
+      assert.equal(now.crew.length, n + 1);
+      assert.equal(now.crew[n].family, 'Petrov');
+      assert.ok(now.crew[n].id);
+      await page.waitForSelector(row);
+      assert.equal(await page.inputValue(row), 'Petrov');
+    }
     await shot(page, 'docs-ship-crew.png');
   });
 
@@ -133,8 +126,7 @@ test('the ship page', {skip}, async (t) => {
     await page.fill('#shCustomLabel', 'Last garbage discharge port');
     await page.click('.modal-foot [data-primary]');
     await page.waitForSelector('.sh-row[data-key="custom.last_garbage_discharge_port"]');
-    assert.deepEqual(calls.find(([p]) => p === 'ship/custom'),
-      ['ship/custom', {label: 'Last garbage discharge port'}]);
+    assert.ok((await shipNow(page)).custom.some((d) => d.key === 'custom.last_garbage_discharge_port' && d.custom));
     assert.ok(await page.$('.sh-nav-i[data-sel="custom"].on'));
     assert.ok(await page.$('.sh-row[data-key="custom.last_garbage_discharge_port"] .sh-del'));
     await page.click('.sh-nav-i[data-sel="t:waste"]');

@@ -1,0 +1,265 @@
+// The ship page's routes: the ship's values and tables, custom keys, the ship file's export
+// and import, and the forced import of the mail application's data.
+
+#include "app/routes_ship.h"
+
+#include <algorithm>
+#include <array>
+#include <sstream>
+#include <thread>
+
+#include "app/mount_env.h"
+#include "app/names.h"
+#include "app/ops.h"
+#include "app/seams.h"
+#include "fill/keys.h"
+#include "forms/datefmt.h"
+#include "platform/log.h"
+#include "platform/mime_text.h"
+#include "platform/text.h"
+
+namespace brinmar::docs {
+namespace {
+
+using brinmar::Json;
+
+constexpr std::array<std::string_view, 7> kIdentityKeys = {
+    "vessel.name", "vessel.prefix", "vessel.imo", "vessel.callsign",
+    "vessel.flag", "manager.name",  "master.name"};
+
+struct SetReq {
+  std::string key;
+  std::string v;
+};
+BRINMAR_JSON(SetReq, key, v)
+
+struct TableReq {
+  std::string kind;
+  Json rows;
+  bool reset = false;
+  bool extras = false;
+};
+BRINMAR_JSON(TableReq, kind, rows, reset, extras)
+
+struct CustomReq {
+  std::string label;
+  std::string v;
+  std::string del;
+};
+void from_json(const Json& j, CustomReq& o) {
+  brinmar::jread(j, "label", o.label);
+  brinmar::jread(j, "v", o.v);
+  brinmar::jread(j, "delete", o.del);
+}
+
+// The rows of a table request; "bad_request" with the decoder's text for anything but a list
+// of rows (a missing list too).
+template <typename Row>
+Result<std::vector<Row>> readRows(const Json& rows) {
+  if (!rows.is_array())
+    return fail("bad_request", std::string("rows: list expected, not ") + rows.type_name());
+  std::vector<Row> out;
+  try {
+    rows.get_to(out);
+  } catch (const std::exception& e) {
+    return fail("bad_request", std::string("rows: ") + e.what());
+  }
+  return out;
+}
+
+Json shipReply(App& a) {
+  if (auto st = importMail(a, false); !st) logf("mail import: {}", st.error().text());
+  const ShipList<CrewMember> crew = a.ship.CrewList();
+  const ShipList<PortRow> ports = a.ship.PortList();
+  std::vector<Cert> certs = a.ship.certs;
+  Time certsAt = a.ship.certsAt;
+  std::string certsSrc = "manual";
+  if (a.ship.certsSrc != "manual" && a.ship.mail && !a.ship.mail->certs.empty()) {
+    certs = a.ship.mail->certs;
+    certsAt = a.ship.mail->at;
+    certsSrc = "mail";
+  }
+  Json groups = Json::array();
+  for (const StateGroup& g : stateGroups())
+    groups.push_back({{"ID", g.id}, {"RU", g.ru}, {"EN", g.en}});
+  Json j = Json::object();
+  j["keys"] = a.ship.Views();
+  j["groups"] = std::move(groups);
+  j["completeness"] = a.ship.completeness();
+  j["mail"] = mailInfo(a);
+  j["crew"] = crew.rows;
+  j["crewSrc"] = crew.src;
+  j["crewAt"] = crew.at;
+  j["ports"] = ports.rows;
+  j["portsSrc"] = ports.src;
+  j["portsAt"] = ports.at;
+  j["certs"] = certs;
+  j["certsSrc"] = certsSrc;
+  j["certsAt"] = certsAt;
+  j["stores"] = a.ship.stores;
+  j["storesAt"] = a.ship.storesAt;
+  j["custom"] = a.ship.customDefs();
+  return j;
+}
+
+void setRoute(App& a, const httplib::Request& req, httplib::Response& res) {
+  SetReq in;
+  if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+  std::lock_guard lock(a.mu);
+  auto def = keyDef(in.key);
+  if (!def || def->derived) return errOut(res, berr("bad_key", in.key));
+  std::string v(brinmar::trimSpace(in.v));
+  if (def->type == "date") {
+    if (std::string d = parseAnyDate(v); !d.empty()) v = std::move(d);
+  }
+  a.ship.Set(in.key, v, "manual");
+  notifyShip(in.key, v);
+  (void)saveShip(a);  // logs its own failure
+  revalueAll(a);
+  const ShipGot got = a.ship.Get(in.key);
+  jsonOut(res, Json{{"key", in.key},
+                    {"v", got.v},
+                    {"src", got.src},
+                    {"at", got.at},
+                    {"completeness", a.ship.completeness()}});
+}
+
+// Applies a table request; the ship file is left as it was on any failure.
+Status applyTable(ShipFile& ship, const TableReq& in) {
+  if (in.kind == "crew") {
+    if (in.reset) {
+      ship.crew.clear();
+      ship.crewSrc.clear();
+      ship.crewAt = Time{};
+      return {};
+    }
+    auto rows = readRows<CrewMember>(in.rows);
+    if (!rows) return std::unexpected(rows.error());
+    for (CrewMember& c : *rows)
+      if (c.id.empty()) c.id = newID();
+    ship.crew = std::move(*rows);
+    ship.crewAt = now();
+    if (!in.extras) ship.crewSrc = "manual";
+  } else if (in.kind == "certs") {
+    if (in.reset) {
+      ship.certs.clear();
+      ship.certsSrc.clear();
+      ship.certsAt = Time{};
+      return {};
+    }
+    auto rows = readRows<Cert>(in.rows);
+    if (!rows) return std::unexpected(rows.error());
+    ship.certs = std::move(*rows);
+    ship.certsAt = now();
+    ship.certsSrc = "manual";
+  } else if (in.kind == "ports") {
+    auto rows = readRows<PortRow>(in.rows);
+    if (!rows) return std::unexpected(rows.error());
+    ship.ports = std::move(*rows);
+    ship.portsAt = now();
+  } else if (in.kind == "stores") {
+    auto rows = readRows<StoreRow>(in.rows);
+    if (!rows) return std::unexpected(rows.error());
+    ship.stores = std::move(*rows);
+    ship.storesAt = now();
+  } else {
+    return fail("bad_request", in.kind);
+  }
+  return {};
+}
+
+void tableRoute(App& a, const httplib::Request& req, httplib::Response& res) {
+  TableReq in;
+  if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+  std::lock_guard lock(a.mu);
+  if (auto st = applyTable(a.ship, in); !st) return errOut(res, st.error());
+  (void)saveShip(a);
+  revalueAll(a);
+  jsonOut(res, Json{{"ok", true}, {"completeness", a.ship.completeness()}});
+}
+
+void customRoute(App& a, const httplib::Request& req, httplib::Response& res) {
+  CustomReq in;
+  if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+  std::lock_guard lock(a.mu);
+  if (!in.del.empty()) {
+    std::erase_if(a.ship.custom, [&](const KeyDef& d) { return d.key == in.del; });
+    a.ship.vals.erase(in.del);
+    a.ship.customSyn.erase(in.del);
+  } else {
+    const std::string label(brinmar::trimSpace(in.label));
+    if (label.empty()) return errOut(res, berr("bad_request", "label"));
+    const std::string key = a.ship.AddCustom(label, "custom");
+    if (!brinmar::trimSpace(in.v).empty()) a.ship.Set(key, in.v, "manual");
+  }
+  indexShipKeys(a);
+  (void)saveShip(a);
+  jsonOut(res, Json{{"ok", true}});
+}
+
+void importRoute(App& a, const httplib::Request& req, httplib::Response& res) {
+  std::istringstream body(req.body);
+  std::lock_guard lock(a.mu);
+  auto done = importShip(a, body);
+  if (!done) return errOut(res, done.error());
+  // Another ship's snapshot of its mail data (agents, crew) is not ours: read our own now.
+  if (a.ship.mail) {
+    a.ship.mail.reset();
+    if (auto st = importMail(a, true); !st) logf("mail import: {}", st.error().text());
+    (void)saveShip(a);
+  }
+  jsonOut(res, Json{{"ok", true}, {"completeness", a.ship.completeness()}});
+}
+
+void mailImportRoute(App& a, httplib::Response& res) {
+  std::lock_guard lock(a.mu);
+  if (auto st = importMail(a, true); !st) return errOut(res, st.error());
+  revalueAll(a);
+  jsonOut(res, Json{{"imported", a.ship.mail.has_value()},
+                    {"mail", mailInfo(a)},
+                    {"completeness", a.ship.completeness()}});
+}
+
+}  // namespace
+
+void notifyShip(std::string_view key, std::string_view value) {
+  const auto& onCard = mountEnv().onCard;
+  if (!onCard || std::ranges::find(kIdentityKeys, key) == kIdentityKeys.end()) return;
+  std::thread([onCard, k = std::string(key), v = std::string(value)] { onCard(k, v); }).detach();
+}
+
+void sendBundle(httplib::Response& res, const std::string& name, std::string body) {
+  res.status = 200;
+  res.headers.erase("Content-Type");
+  brinmar::putHeader(res, "Content-Disposition",
+                     "attachment" + brinmar::formatParam("filename", name));
+  res.set_content(std::move(body), "application/json");
+}
+
+void shipRoutes(server& s) {
+  App& a = s.a;
+  s.api("/api/ship", [&a](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(a.mu);
+    jsonOut(res, shipReply(a));
+  });
+  s.api("/api/ship/set",
+        [&a](const httplib::Request& req, httplib::Response& res) { setRoute(a, req, res); });
+  s.api("/api/ship/table",
+        [&a](const httplib::Request& req, httplib::Response& res) { tableRoute(a, req, res); });
+  s.api("/api/ship/custom",
+        [&a](const httplib::Request& req, httplib::Response& res) { customRoute(a, req, res); });
+  s.api("/api/ship/export", [&a](const httplib::Request&, httplib::Response& res) {
+    ShipExport out;
+    {
+      std::lock_guard lock(a.mu);
+      out = exportShip(a.ship);
+    }
+    sendBundle(res, out.name, std::move(out.body));
+  });
+  s.api("/api/ship/import",
+        [&a](const httplib::Request& req, httplib::Response& res) { importRoute(a, req, res); });
+  s.api("/api/mail/import",
+        [&a](const httplib::Request&, httplib::Response& res) { mailImportRoute(a, res); });
+}
+
+}  // namespace brinmar::docs
