@@ -257,15 +257,7 @@ MailSnap readMail(const std::string& dir) {
   readJSONFile(dir + "/certs.json", s.certs);
 
   const std::vector<CallIn> calls = readCalls(dir);
-  const CallIn* cur = nullptr;
-  for (const CallIn& c : calls) {
-    if (c.status == "departed") continue;
-    if (c.status == "arrived") {
-      cur = &c;
-      break;
-    }
-    if (!cur || (c.eta && cur->eta && *c.eta < *cur->eta)) cur = &c;
-  }
+  const CallIn* cur = currentCall(calls);
   if (cur) {
     b.put("voyage.port", cur->port, s.at);
     if (cur->eta) b.put("voyage.eta", ymdHM(*cur->eta, cur->tz), s.at);

@@ -252,15 +252,7 @@ void deriveMailExtras(std::string_view folder, MailSnap& snap) {
     }
     calls.push_back(std::move(call));
   }
-  const Call* cur = nullptr;
-  for (const Call& c : calls) {
-    if (c.status == "departed") continue;
-    if (c.status == "arrived") {
-      cur = &c;
-      break;
-    }
-    if (!cur || (c.eta && cur->eta && *c.eta < *cur->eta)) cur = &c;
-  }
+  const Call* cur = currentCall(calls);
   if (!cur) return;
   if (auto it = snap.vals.find("voyage.next_port"); it != snap.vals.end() && !it->second.v.empty())
     return;

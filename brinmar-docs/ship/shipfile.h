@@ -195,6 +195,20 @@ std::string trimFloat(double v);
 // The country of a nationality ("Filipino" → "Philippines"); other text trimmed as it is.
 std::string countryOfNationality(std::string_view text);
 
+// The current call of the mail application's port calls (members `status`, optional `eta`):
+// the first "arrived" one, else the earliest ETA of those not departed; a call without ETA
+// never replaces the first. Null when every call departed.
+template <class Call>
+const Call* currentCall(const std::vector<Call>& calls) {
+  const Call* cur = nullptr;
+  for (const Call& c : calls) {
+    if (c.status == "departed") continue;
+    if (c.status == "arrived") return &c;
+    if (!cur || (c.eta && cur->eta && *c.eta < *cur->eta)) cur = &c;
+  }
+  return cur;
+}
+
 // Puts "voyage.next_port" of the mail application's port calls (folder's "portcalls.json")
 // into the snapshot unless it holds one.
 void deriveMailExtras(std::string_view folder, MailSnap& snap);
