@@ -82,6 +82,9 @@ bool isUnicodeSpace(char32_t c) {
 }
 
 std::string_view trimSpace(std::string_view s) {
+  // Most texts start and end with a visible ASCII character.
+  auto visible = [](char c) { return c > ' ' && c < 0x7F; };
+  if (s.empty() || (visible(s.front()) && visible(s.back()))) return s;
   size_t b = 0;
   while (b < s.size()) {
     size_t i = b;

@@ -90,6 +90,9 @@ constexpr size_t kCacheLimit = 50000;
 }  // namespace
 
 std::string stripAccents(std::string_view s) {
+  // ASCII has no marks to strip and is its own normal form.
+  if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(s);
   const std::string d = nfd(s);
   std::string kept;
   kept.reserve(d.size());
@@ -111,14 +114,20 @@ std::string singular(std::string_view w) {
 
 Tokens normTokensRaw(std::string_view label) {
   std::string s = plainPunct(toLower(label));
-  for (const ReRepl& r : abbrRepl()) s = r.re.replaceAll(s, r.repl);
+  // Most rules match nothing: each is looked for before the text is rebuilt.
+  auto apply = [&s](const std::vector<ReRepl>& rules) {
+    for (const ReRepl& r : rules) {
+      if (r.re.search(s)) s = r.re.replaceAll(s, r.repl);
+    }
+  };
+  apply(abbrRepl());
   s = stripAccents(s);
   s = std::string(trimSpace(s));
   for (int pass = 0; pass < 2; ++pass) {
     if (auto m = numPrefixRe().find(s)) s.erase(0, m->end());
   }
   s = wordsOnly(s);
-  for (const ReRepl& r : phraseRepl()) s = r.re.replaceAll(s, r.repl);
+  apply(phraseRepl());
 
   const auto& alias = tokAlias();
   const auto& stops = stopWords();

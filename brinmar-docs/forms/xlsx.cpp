@@ -32,21 +32,40 @@ std::string relsOf(std::string_view part) {
 }
 
 const XCell* XSheet::cell(int r, int c) const {
-  const std::map<int, XCell>* row = nullptr;
-  if (r >= 1 && size_t(r) < rowCells_.size()) {
-    row = rowCells_[size_t(r)];
-  } else if (const auto it = cells.find(r); it != cells.end()) {
-    row = &it->second;
-  }
-  if (!row) return nullptr;
-  const auto it = row->find(c);
-  return it == row->end() ? nullptr : &it->second;
+  if (r >= 1 && r <= gridR_ && c >= 1 && c <= gridC_)
+    return grid_[size_t(r - 1) * size_t(gridC_) + size_t(c - 1)];
+  const auto row = cells.find(r);
+  return row == cells.end() ? nullptr : row->second.find(c);
+}
+
+const XCell* XRow::find(int c) const {
+  const auto it = std::ranges::lower_bound(cells_, c, {}, &XCell::C);
+  return it != cells_.end() && it->C == c ? &*it : nullptr;
+}
+
+XCell& XRow::put(XCell x) {
+  // Cells come in column order: the common case appends.
+  if (cells_.empty() || cells_.back().C < x.C) return cells_.emplace_back(std::move(x));
+  const auto it = std::ranges::lower_bound(cells_, x.C, {}, &XCell::C);
+  if (it != cells_.end() && it->C == x.C) return *it = std::move(x);
+  return *cells_.insert(it, std::move(x));
 }
 
 void XSheet::indexCells() {
-  rowCells_.assign(kMaxSheetRows + 1, nullptr);
+  // The grid spans the cells the walks of detection and preview reach, and a column more.
+  gridR_ = gridC_ = 0;
   for (const auto& [r, row] : cells) {
-    if (r >= 1 && r <= kMaxSheetRows) rowCells_[size_t(r)] = &row;
+    if (r < 1 || r > kMaxSheetRows || row.empty()) continue;
+    gridR_ = r;
+    gridC_ = std::max(gridC_, std::min(row.back().C, kMaxSheetCols + 1));
+  }
+  grid_.assign(size_t(gridR_) * size_t(gridC_), nullptr);
+  for (const auto& [r, row] : cells) {
+    if (r < 1 || r > gridR_) continue;
+    for (const XCell& x : row) {
+      if (x.C > gridC_) break;
+      if (x.C >= 1) grid_[size_t(r - 1) * size_t(gridC_) + size_t(x.C - 1)] = &x;
+    }
   }
 }
 

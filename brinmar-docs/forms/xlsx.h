@@ -45,6 +45,23 @@ struct XCell {
   bool Num = false, Date = false, Rich = false;
 };
 
+// The cells of one row in column order, one per column.
+class XRow {
+ public:
+  const XCell* find(int c) const;
+  // The cell of column x.C replaced by x, or x put in its place.
+  XCell& put(XCell x);
+  auto begin() const { return cells_.begin(); }
+  auto end() const { return cells_.end(); }
+  bool empty() const { return cells_.empty(); }
+  size_t size() const { return cells_.size(); }
+  const XCell& back() const { return cells_.back(); }
+  void reserve(size_t n) { cells_.reserve(n); }
+
+ private:
+  std::vector<XCell> cells_;
+};
+
 // A rectangle of cells, corners inclusive and kept in the order written.
 struct XRange {
   int R1 = 0, C1 = 0, R2 = 0, C2 = 0;
@@ -105,7 +122,7 @@ struct XSheet {
   const XNode* root = nullptr;
   const XNode* sheetData = nullptr;
   std::map<int, const XNode*> rows;  // row number -> its "row" element
-  std::map<int, std::map<int, XCell>> cells;
+  std::map<int, XRow> cells;
   int maxR = 0, maxC = 0;      // used extent, at most kMaxSheetRows x kMaxSheetCols
   std::vector<XRange> merges;  // the kept merges in sheet order
   std::map<int, double> colW;  // character widths
@@ -133,8 +150,8 @@ struct XSheet {
   std::string text(int r, int c) const;
   // Fills the row index of merges; called once the list is complete.
   void indexMerges();
-  // Fills the row index of cells; called once the cells are read (a row added to cells
-  // afterwards is found only when it lies beyond kMaxSheetRows).
+  // Fills the grid of cells; called once the cells are read (a cell added to cells
+  // afterwards is found only when it lies beyond the grid).
   void indexCells();
 
  private:
@@ -144,7 +161,10 @@ struct XSheet {
   uint32_t mergeClasses_ = 0;                     // bit k: class k holds merges
   std::vector<bool> mergedRow_;                   // rows 1..kMaxSheetRows that some merge covers
   std::vector<std::pair<int, int>> mergedSpans_;  // union of the merges' rows, sorted
-  std::vector<const std::map<int, XCell>*> rowCells_;  // rows 1..kMaxSheetRows of cells
+  // The cells of rows 1..gridR_ and columns 1..gridC_ by (r, c), null where none; the rest
+  // are looked up in cells.
+  std::vector<const XCell*> grid_;
+  int gridR_ = 0, gridC_ = 0;
 };
 
 // One opened workbook with its places detected.

@@ -168,7 +168,8 @@ struct FieldPass {
     for (int r = 1; r <= sh.maxR; ++r) {
       const auto row = sh.cells.find(r);
       if (row == sh.cells.end()) continue;
-      for (const auto& [c, x] : row->second) {
+      for (const XCell& x : row->second) {
+        const int c = x.C;
         if (c > sh.maxC) break;
         if (!labelAt(r, c)) continue;
         labels.push_back(&x);
@@ -331,8 +332,8 @@ void XlsxDoc::detect() {
       for (int r = 1; r <= std::min(sh.maxR, 8) && titleText.empty(); ++r) {
         const auto row = sh.cells.find(r);
         if (row == sh.cells.end()) continue;
-        for (const auto& [c, x] : row->second) {
-          if (c > sh.maxC) break;
+        for (const XCell& x : row->second) {
+          if (x.C > sh.maxC) break;
           const std::string_view t = trimSpace(x.Text);
           if (!labelLike(t) || (mayHoldFiller(t) && fillerRe().search(t)) || hasBreak(t)) continue;
           if (fallback.empty()) fallback = t;

@@ -21,12 +21,7 @@ struct Book {
     return *sh;
   }
   static XCell& put(XSheet& sh, int r, int c, std::string text, int style = 0) {
-    XCell& x = sh.cells[r][c];
-    x.R = r;
-    x.C = c;
-    x.S = style;
-    x.Text = std::move(text);
-    return x;
+    return sh.cells[r].put({.R = r, .C = c, .S = style, .Text = std::move(text)});
   }
   int style(XStyle st) {
     if (d.styles.empty()) d.styles.emplace_back();

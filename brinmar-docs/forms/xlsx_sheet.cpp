@@ -120,6 +120,14 @@ std::string commaNum(std::string_view s) {
 }
 
 std::string fmtNumCell(std::string_view v, std::string_view code, int numFmt) {
+  const bool grouped = numFmt == 3 || numFmt == 4 || code.find("#,##0") != std::string_view::npos;
+  // A plain whole number under 15 digits shows as written: its text is what fixed
+  // notation would give.
+  if (!v.empty() && v.size() < 15 && (v[0] != '0' || v.size() == 1) &&
+      std::all_of(v.begin(), v.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+    if (!grouped) return std::string(v);
+    if (numFmt != 4 && code.find('.') == std::string_view::npos) return commaNum(v);
+  }
   const auto n = number(trimSpace(v));
   if (!n) return std::string(v);
   // Fixed notation of a double needs at most 310 digits before the point.
@@ -128,7 +136,7 @@ std::string fmtNumCell(std::string_view v, std::string_view code, int numFmt) {
     auto [end, ec] = std::to_chars(first, last, *n, how...);
     return ec == std::errc{} ? std::string(first, end) : std::string(v);
   };
-  if (numFmt == 3 || numFmt == 4 || code.find("#,##0") != std::string_view::npos) {
+  if (grouped) {
     int d = numFmt == 4 ? 2 : 0;
     if (const size_t dot = code.find('.'); dot != std::string_view::npos) {
       const std::string_view dec = code.substr(dot, code.find(';', dot) - dot);
@@ -296,6 +304,7 @@ bool XlsxDoc::parseSheet(XSheet& sh) {
     if (const auto ht = number(row->attr("ht"))) sh.rowH[n] = *ht;
     if (truthy(row->attr("hidden"))) sh.hidR[n] = true;
     auto& rowCells = sh.cells[n];
+    rowCells.reserve(row->kids.size());
     int nextCol = 1;
     for (const XNode* c : row->kids) {
       if (c->name != "c") continue;
@@ -343,7 +352,7 @@ bool XlsxDoc::parseSheet(XSheet& sh) {
         sh.maxR = std::max(sh.maxR, n);
         sh.maxC = std::max(sh.maxC, col);
       }
-      rowCells.insert_or_assign(col, std::move(x));
+      rowCells.put(std::move(x));
     }
   }
 

@@ -132,7 +132,8 @@ void XlsxDoc::detectTables(int si, XSheet& sh, XCellSet& used) {
     std::vector<std::string> texts;
     std::vector<TextScore*> score;
     if (const auto row = sh.cells.find(a); row != sh.cells.end()) {
-      for (const auto& [c, x] : row->second) {
+      for (const XCell& x : row->second) {
+        const int c = x.C;
         if (c > sh.maxC) break;
         if (used.contains(cellKey(a, c)) || sh.anchorOf(a, c) != std::pair{a, c}) continue;
         // The cell is its area's top-left, so its own text is the one shown.

@@ -210,7 +210,7 @@ std::pair<std::string, std::vector<XRange>> cloneRow(const XSheet& sh, int src, 
   out += ">";
   std::map<int, const XCell*> cols;
   if (const auto cells = sh.cells.find(src); cells != sh.cells.end()) {
-    for (const auto& [c, x] : cells->second) cols[c] = &x;
+    for (const XCell& x : cells->second) cols[x.C] = &x;
   }
   for (const auto& [c, v] : vals) cols.try_emplace(c, nullptr);
   for (const auto& [c, x] : cols) {
@@ -363,7 +363,7 @@ Result<std::string> XlsxDoc::write(const std::map<std::string, Field>& fields,
   bool formulas = false;
   for (const auto& sh : sheets) {
     for (const auto& [r, row] : sh->cells) {
-      for (const auto& [c, x] : row) formulas = formulas || x.F;
+      for (const XCell& x : row) formulas = formulas || x.F;
     }
   }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/text.h"
@@ -19,6 +20,15 @@ bool xmlChar(char32_t c) {
 std::string checkChars(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
+    // Eight printable ASCII bytes at a time: no byte with its top bit set or below 0x20.
+    constexpr uint64_t kHigh = 0x8080808080808080ull, kSpace = 0x2020202020202020ull;
+    while (i + 8 <= s.size()) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      if (((w | (w - kSpace)) & kHigh) != 0) break;
+      i += 8;
+    }
+    if (i >= s.size()) break;
     const unsigned char b = s[i];
     if (b >= 0x20 && b < 0x80) {
       ++i;
@@ -43,17 +53,27 @@ std::string checkChars(std::string_view s) {
 // near this.
 constexpr int kMaxDepth = 1000;
 
+// Whether raw holds an entity or a CR, the two things decoding changes (find_first_of
+// would call memchr once per byte).
+bool needsDecode(std::string_view raw) {
+  return std::any_of(raw.begin(), raw.end(), [](char c) { return c == '&' || c == '\r'; });
+}
+
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool nameByte(char c) {
-  const unsigned char b = c;
-  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' ||
-         b == ':' || b == '-' || b == '.' || b >= 0x80;
-}
-bool nameStart(char c) {
-  const unsigned char b = c;
-  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_' || b == ':' || b >= 0x80;
-}
+// Bit 1: may start a name; bit 2: may stand in one.
+constexpr std::array<uint8_t, 256> kNameBytes = [] {
+  std::array<uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    const bool start =
+        (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_' || b == ':' || b >= 0x80;
+    const bool in = start || (b >= '0' && b <= '9') || b == '-' || b == '.';
+    t[size_t(b)] = uint8_t((start ? 1 : 0) | (in ? 2 : 0));
+  }
+  return t;
+}();
+bool nameByte(char c) { return kNameBytes[static_cast<unsigned char>(c)] & 2; }
+bool nameStart(char c) { return kNameBytes[static_cast<unsigned char>(c)] & 1; }
 
 class Parser {
  public:
@@ -124,8 +144,7 @@ class Parser {
   // and nothing came before, else decoded into the tree's store.
   std::string addText(std::string_view raw, size_t base) {
     if (raw.empty()) return {};
-    if (cur_->text.empty() && owner_ != cur_ &&
-        raw.find_first_of("&\r") == std::string_view::npos) {
+    if (cur_->text.empty() && owner_ != cur_ && !needsDecode(raw)) {
       cur_->text = raw;
       return {};
     }
@@ -375,7 +394,7 @@ class Parser {
       const std::string_view raw = src_.substr(i + 1, ve - i - 1);
       if (raw.find('<') != std::string_view::npos)
         return errAt(i, "unescaped < inside quoted string");
-      if (raw.find_first_of("&\r") == std::string_view::npos) {
+      if (!needsDecode(raw)) {
         a.value = raw;
       } else {
         std::string& v = tree_.values.emplace_back();
