@@ -53,7 +53,7 @@ echo "documents: $got; wrk -c $conns -d ${seconds}s, kept-alive"
 
 for route in ping state docs; do
   bytes=$(curl -sf -H "$hdr" "$base/$route" | wc -c)
-  wrk -t 2 -c "$conns" -d "${seconds}s" --latency -H "$hdr" "$base/$route" >"$dir/wrk.txt"
+  wrk -t "$((conns < 2 ? 1 : 2))" -c "$conns" -d "${seconds}s" --latency -H "$hdr" "$base/$route" >"$dir/wrk.txt"
   rps=$(awk '/^Requests\/sec/ {print $2}' "$dir/wrk.txt")
   p50=$(awk '$1 == "50%" {print $2}' "$dir/wrk.txt")
   p99=$(awk '$1 == "99%" {print $2}' "$dir/wrk.txt")
