@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 
-const {skipReason, watchedPage} = require('../browser.js');
+const {skipReason, strictPage} = require('../browser.js');
 const {noProgram, programAndBrowser, laterRoute404} = require('../program.js');
 
 const skip = skipReason || noProgram;
@@ -57,13 +57,7 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
   const {launch, browser} = await programAndBrowser(t);
   const origin = new URL(launch).origin;
 
-  const {page, problems} = await watchedPage(browser);
-  page.on('response', (r) => r.status() >= 400 && problems.push(r.status() + ' ' + new URL(r.url()).pathname));
-  await page.addInitScript(() => {
-    document.addEventListener('securitypolicyviolation', (e) => {
-      console.error('CSP violation: ' + e.violatedDirective + ' ' + e.blockedURI);
-    });
-  });
+  const {page, problems} = await strictPage(browser);
   assert.equal((await page.goto(launch)).status(), 200);
 
   await t.test('the shell: title, navigation, status chip, fonts, and an empty hash becomes #/home', async () => {

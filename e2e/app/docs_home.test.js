@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 
-const {skipReason, watchedPage} = require('../browser.js');
+const {skipReason, strictPage} = require('../browser.js');
 const {noProgram, programAndBrowser, laterRoute404} = require('../program.js');
 
 const skip = skipReason || noProgram;
@@ -40,13 +40,7 @@ const counts = (c) => [['green', c.green], ['yellow', c.yellow], ['red', c.red]]
 test('the documents page', {skip}, async (t) => {
   const {launch, browser} = await programAndBrowser(t);
   const origin = new URL(launch).origin;
-  const {page, problems} = await watchedPage(browser);
-  page.on('response', (r) => r.status() >= 400 && problems.push(r.status() + ' ' + new URL(r.url()).pathname));
-  await page.addInitScript(() => {
-    document.addEventListener('securitypolicyviolation', (e) => {
-      console.error('CSP violation: ' + e.violatedDirective + ' ' + e.blockedURI);
-    });
-  });
+  const {page, problems} = await strictPage(browser);
   const uploads = watchRoute(page, 'upload');
   const saves = watchRoute(page, 'save');
   const drafts = watchRoute(page, 'draft');
