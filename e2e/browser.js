@@ -26,4 +26,17 @@ async function watchedPage(browser) {
   return {page, problems};
 }
 
-module.exports = {skipReason, launchChromium, watchedPage};
+// A watched page whose `problems` also get every reply of 400 or more ("<status> <path>") and
+// every violation of the page's content policy.
+async function strictPage(browser) {
+  const w = await watchedPage(browser);
+  w.page.on('response', (r) => r.status() >= 400 && w.problems.push(r.status() + ' ' + new URL(r.url()).pathname));
+  await w.page.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (e) => {
+      console.error('CSP violation: ' + e.violatedDirective + ' ' + e.blockedURI);
+    });
+  });
+  return w;
+}
+
+module.exports = {skipReason, launchChromium, watchedPage, strictPage};

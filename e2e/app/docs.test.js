@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 
-const {skipReason, watchedPage} = require('../browser.js');
+const {skipReason, strictPage} = require('../browser.js');
 const {noProgram, programAndBrowser, laterRoute404} = require('../program.js');
 
 const skip = skipReason || noProgram;
@@ -57,20 +57,14 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
   const {launch, browser} = await programAndBrowser(t);
   const origin = new URL(launch).origin;
 
-  const {page, problems} = await watchedPage(browser);
-  page.on('response', (r) => r.status() >= 400 && problems.push(r.status() + ' ' + new URL(r.url()).pathname));
-  await page.addInitScript(() => {
-    document.addEventListener('securitypolicyviolation', (e) => {
-      console.error('CSP violation: ' + e.violatedDirective + ' ' + e.blockedURI);
-    });
-  });
+  const {page, problems} = await strictPage(browser);
   assert.equal((await page.goto(launch)).status(), 200);
 
   await t.test('the shell: title, navigation, status chip, fonts, and an empty hash becomes #/home', async () => {
     await page.goto(origin + '/docs/?tour=0');
     await page.waitForFunction(() => document.querySelector('#statusChip .chip-t').textContent !== '');
     assert.equal(new URL(page.url()).hash, '#/home');
-    assert.equal(await page.title(), 'Brinmar Docs');
+    assert.equal(await page.title(), 'Documents — Brinmar Docs');
     assert.deepEqual(await page.$$eval('#nav .nav-h, #nav .nav-i', (ns) => ns.map((n) => n.textContent)),
       ['Forms', 'Documents', 'From Outlook', 'Data', 'Ship file', 'Learned', 'Tools', 'Settings', 'Diagnostics']);
     assert.equal(await page.getAttribute('#nav .nav-i.on', 'href'), '#/home');
