@@ -12,6 +12,7 @@ namespace brinmar::docs {
 namespace {
 
 constexpr int kMaxFieldDepth = 8;
+constexpr int64_t kMaxFieldNodes = 50'000;
 
 BErr badFile(std::string detail) { return BErr{.code = "bad_file", .detail = std::move(detail)}; }
 
@@ -76,7 +77,8 @@ class Opener {
 
   void walk(QPDFObjectHandle node, const std::string& parent, const std::string& ft, int ff,
             int depth) {
-    if (depth > kMaxFieldDepth || !node.isDictionary()) return;
+    // Kids may name one node many times over: the walk visits at most kMaxFieldNodes nodes.
+    if (depth > kMaxFieldDepth || nodes_++ >= kMaxFieldNodes || !node.isDictionary()) return;
     const std::string partial = pdfString(node.getKey("/T"));
     const std::string full =
         !parent.empty() && !partial.empty() ? parent + "." + partial : parent + partial;
@@ -156,6 +158,7 @@ class Opener {
 
   PdfDoc& doc_;
   const std::vector<QPDFObjectHandle>& all_;
+  int64_t nodes_ = 0;
   std::unordered_map<int, int> pageNums_;
 };
 
