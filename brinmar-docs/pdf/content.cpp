@@ -67,76 +67,119 @@ class Run {
   }
   mat sixOperands() const { return {num(6), num(5), num(4), num(3), num(2), num(1)}; }
 
+  // An operator of one or two bytes as one number; 0 for longer ones, which do nothing here.
+  static constexpr uint32_t code(std::string_view o) {
+    if (o.empty() || o.size() > 2) return 0;
+    return uint32_t(uint8_t(o[0])) << 8 | (o.size() == 2 ? uint8_t(o[1]) : 0);
+  }
+
   void op(const std::string& o) {
     const size_t n = ops_.size();
-    if (o == "q") {
-      saved_.push_back(ctm_);
-    } else if (o == "Q") {
-      if (!saved_.empty()) {
-        ctm_ = saved_.back();
-        saved_.pop_back();
+    switch (code(o)) {
+      case code("q"):
+        saved_.push_back(ctm_);
+        break;
+      case code("Q"):
+        if (!saved_.empty()) {
+          ctm_ = saved_.back();
+          saved_.pop_back();
+        }
+        break;
+      case code("cm"):
+        if (n >= 6) ctm_ = mul(sixOperands(), ctm_);
+        break;
+      case code("m"):
+        cur_ = start_ = apply(ctm_, num(2), num(1));
+        break;
+      case code("l"): {
+        const Pt p = apply(ctm_, num(2), num(1));
+        segs_.push_back({cur_.x, cur_.y, p.x, p.y});
+        cur_ = p;
+        break;
       }
-    } else if (o == "cm") {
-      if (n >= 6) ctm_ = mul(sixOperands(), ctm_);
-    } else if (o == "m") {
-      cur_ = start_ = apply(ctm_, num(2), num(1));
-    } else if (o == "l") {
-      const Pt p = apply(ctm_, num(2), num(1));
-      segs_.push_back({cur_.x, cur_.y, p.x, p.y});
-      cur_ = p;
-    } else if (o == "h") {
-      segs_.push_back({cur_.x, cur_.y, start_.x, start_.y});
-      cur_ = start_;
-    } else if (o == "re") {
-      const double x = num(4), y = num(3), w = num(2), h = num(1);
-      const Pt p = apply(ctm_, x, y), q = apply(ctm_, x + w, y + h);
-      rects_.push_back(
-          {std::min(p.x, q.x), std::min(p.y, q.y), std::abs(q.x - p.x), std::abs(q.y - p.y)});
-    } else if (o == "n") {
-      segs_.clear();
-      rects_.clear();
-    } else if (o == "f" || o == "F" || o == "f*" || o == "S" || o == "s" || o == "b" || o == "B" ||
-               o == "b*" || o == "B*") {
-      paint();
-    } else if (o == "BT") {
-      tm_ = tlm_ = identMat;
-    } else if (o == "Tf") {
-      if (n >= 2) selectFont(ops_[n - 2].s, num(1));
-    } else if (o == "Tc") {
-      tc_ = num(1);
-    } else if (o == "Tw") {
-      tw_ = num(1);
-    } else if (o == "TL") {
-      tl_ = num(1);
-    } else if (o == "Ts") {
-      rise_ = num(1);
-    } else if (o == "Tz") {
-      th_ = num(1) / 100;
-    } else if (o == "Td") {
-      moveLine(num(2), num(1));
-    } else if (o == "TD") {
-      tl_ = -num(1);
-      moveLine(num(2), num(1));
-    } else if (o == "Tm") {
-      if (n >= 6) tm_ = tlm_ = sixOperands();
-    } else if (o == "T*") {
-      moveLine(0, -tl_);
-    } else if (o == "Tj") {
-      if (n >= 1) show(ops_.back());
-    } else if (o == "'") {
-      moveLine(0, -tl_);
-      if (n >= 1) show(ops_.back());
-    } else if (o == "\"") {
-      if (n >= 3) {
-        tw_ = num(3);
-        tc_ = num(2);
+      case code("h"):
+        segs_.push_back({cur_.x, cur_.y, start_.x, start_.y});
+        cur_ = start_;
+        break;
+      case code("re"): {
+        const double x = num(4), y = num(3), w = num(2), h = num(1);
+        const Pt p = apply(ctm_, x, y), q = apply(ctm_, x + w, y + h);
+        rects_.push_back(
+            {std::min(p.x, q.x), std::min(p.y, q.y), std::abs(q.x - p.x), std::abs(q.y - p.y)});
+        break;
+      }
+      case code("n"):
+        segs_.clear();
+        rects_.clear();
+        break;
+      case code("f"):
+      case code("F"):
+      case code("f*"):
+      case code("S"):
+      case code("s"):
+      case code("b"):
+      case code("B"):
+      case code("b*"):
+      case code("B*"):
+        paint();
+        break;
+      case code("BT"):
+        tm_ = tlm_ = identMat;
+        break;
+      case code("Tf"):
+        if (n >= 2) selectFont(ops_[n - 2].s, num(1));
+        break;
+      case code("Tc"):
+        tc_ = num(1);
+        break;
+      case code("Tw"):
+        tw_ = num(1);
+        break;
+      case code("TL"):
+        tl_ = num(1);
+        break;
+      case code("Ts"):
+        rise_ = num(1);
+        break;
+      case code("Tz"):
+        th_ = num(1) / 100;
+        break;
+      case code("Td"):
+        moveLine(num(2), num(1));
+        break;
+      case code("TD"):
+        tl_ = -num(1);
+        moveLine(num(2), num(1));
+        break;
+      case code("Tm"):
+        if (n >= 6) tm_ = tlm_ = sixOperands();
+        break;
+      case code("T*"):
         moveLine(0, -tl_);
-        show(ops_.back());
-      }
-    } else if (o == "TJ") {
-      if (n >= 1 && ops_.back().kind == '[') showArray(ops_.back());
-    } else if (o == "Do") {
-      if (n >= 1) draw(ops_.back().s);
+        break;
+      case code("Tj"):
+        if (n >= 1) show(ops_.back());
+        break;
+      case code("'"):
+        moveLine(0, -tl_);
+        if (n >= 1) show(ops_.back());
+        break;
+      case code("\""):
+        if (n >= 3) {
+          tw_ = num(3);
+          tc_ = num(2);
+          moveLine(0, -tl_);
+          show(ops_.back());
+        }
+        break;
+      case code("TJ"):
+        if (n >= 1 && ops_.back().kind == '[') showArray(ops_.back());
+        break;
+      case code("Do"):
+        if (n >= 1) draw(ops_.back().s);
+        break;
+      default:
+        break;
     }
   }
 
@@ -202,30 +245,52 @@ class Run {
     }
   }
 
+  // A named object as drawn: looked up once per run.
+  struct XObj {
+    char kind = 0;  // 'i' image, 'f' form, 0 anything else
+    QPDFObjectHandle stream;
+    mat m;
+    QPDFObjectHandle res;
+  };
+  const XObj& xobj(const std::string& name) {
+    auto it = xcache_.find(name);
+    if (it != xcache_.end()) return it->second;
+    XObj x;
+    QPDFObjectHandle s = xobjs_.getKey("/" + name);
+    if (s.isStream()) {
+      QPDFObjectHandle dict = s.getDict();
+      const std::string sub = pdfName(dict.getKey("/Subtype"));
+      if (sub == "Image") {
+        x.kind = 'i';
+      } else if (sub == "Form") {
+        x.kind = 'f';
+        x.stream = s;
+        QPDFObjectHandle mm = dict.getKey("/Matrix");
+        if (!mm.isIndirect() && mm.isArray() && mm.getArrayNItems() == 6) {
+          double v[6];
+          for (int i = 0; i < 6; ++i) v[i] = pdfNum0(mm.getArrayItem(i));
+          x.m = {v[0], v[1], v[2], v[3], v[4], v[5]};
+        }
+        QPDFObjectHandle res = dict.getKey("/Resources");
+        x.res = res.isDictionary() ? res : res_;
+      }
+    }
+    return xcache_.emplace(name, std::move(x)).first->second;
+  }
+
   void draw(const std::string& name) {
-    QPDFObjectHandle x = xobjs_.getKey("/" + name);
-    if (!x.isStream()) return;
-    QPDFObjectHandle dict = x.getDict();
-    const std::string sub = pdfName(dict.getKey("/Subtype"));
-    if (sub == "Image") {
+    const XObj& x = xobj(name);
+    if (x.kind == 'i') {
       const Pt p = apply(ctm_, 0, 0), q = apply(ctm_, 1, 1);
       const pRect r{std::min(p.x, q.x), std::min(p.y, q.y), std::abs(q.x - p.x),
                     std::abs(q.y - p.y)};
       if (finite(r.X) && finite(r.Y) && finite(r.W) && finite(r.H)) page_.Images.push_back(r);
       return;
     }
-    if (sub != "Form" || depth_ + 1 > kMaxFormDepth) return;
-    auto content = pdfStreamData(x, budget_);
-    if (!content) return;
-    mat m = identMat;
-    QPDFObjectHandle mm = dict.getKey("/Matrix");
-    if (!mm.isIndirect() && mm.isArray() && mm.getArrayNItems() == 6) {
-      double v[6];
-      for (int i = 0; i < 6; ++i) v[i] = pdfNum0(mm.getArrayItem(i));
-      m = {v[0], v[1], v[2], v[3], v[4], v[5]};
-    }
-    QPDFObjectHandle res = dict.getKey("/Resources");
-    runContent(*content, res.isDictionary() ? res : res_, page_, depth_ + 1, mul(m, ctm_), budget_);
+    if (x.kind != 'f' || depth_ + 1 > kMaxFormDepth) return;
+    const std::string* content = budget_.formContent(x.stream);
+    if (content == nullptr) return;
+    runContent(*content, x.res, page_, depth_ + 1, mul(x.m, ctm_), budget_);
   }
 
   QPDFObjectHandle res_, fonts_, xobjs_;
@@ -236,6 +301,7 @@ class Run {
   std::vector<mat> saved_;
   mat tm_, tlm_;
   std::map<std::string, pFont> cache_;
+  std::map<std::string, XObj> xcache_;
   pFont default_ = defaultFont();
   pFont* font_ = nullptr;
   double size_ = 0, tc_ = 0, tw_ = 0, th_ = 1, rise_ = 0, tl_ = 0;

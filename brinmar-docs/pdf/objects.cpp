@@ -48,6 +48,21 @@ std::optional<std::string> pdfStreamData(QPDFObjectHandle h, pBudget& budget) {
   return out;
 }
 
+const std::string* pBudget::formContent(QPDFObjectHandle form) {
+  if (spent()) return nullptr;
+  auto [it, fresh] = forms.try_emplace(form.getObjGen());
+  if (fresh) {
+    it->second = pdfStreamData(form, *this);
+  } else if (it->second) {
+    if (int64_t(it->second->size()) > bytes) {
+      bytes = 0;
+      return nullptr;
+    }
+    bytes -= int64_t(it->second->size());
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
 std::optional<double> pdfNumber(QPDFObjectHandle h) {
   try {
     if (h.isInteger()) return double(h.getIntValue());

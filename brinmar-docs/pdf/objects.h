@@ -3,7 +3,9 @@
 // work budget. qpdf resolves indirect objects itself; its exceptions stop here.
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 #include <string_view>
@@ -14,11 +16,15 @@ namespace brinmar::docs {
 // bytes. What lies beyond is skipped, so a small file cannot ask for endless runs of its
 // form objects or for a decompression bomb.
 struct pBudget {
-  static constexpr int64_t kOps = 8'000'000;
+  static constexpr int64_t kOps = 4'000'000;
   static constexpr int64_t kBytes = 64 << 20;
   int64_t ops = kOps;
   int64_t bytes = kBytes;
   bool spent() const { return ops <= 0 || bytes <= 0; }
+  // A form object's decoded content, decoded once per document and its bytes taken from the
+  // budget at every use; none when it does not decode or the budget runs out.
+  const std::string* formContent(QPDFObjectHandle form);
+  std::map<QPDFObjGen, std::optional<std::string>> forms;  // formContent's store
 };
 
 // A stream's content through its filters (Flate, LZW, ASCII85, ASCIIHex, RunLength), its

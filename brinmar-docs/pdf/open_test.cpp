@@ -9,6 +9,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "platform/files.h"
+
 namespace brinmar::docs {
 namespace {
 
@@ -241,6 +243,27 @@ TEST(OpenPDF, FieldWalk) {
       "g.g.g.g.g.g.g.g.leaf8|Tx|0|p1|0 0 0 0||||1|0",
   };
   EXPECT_EQ(got, want);
+}
+
+TEST(OpenPDF, DemoForms) {
+  struct Case {
+    std::string file, kind, title;
+  };
+  const Case cases[] = {
+      {"04_fal1_general_declaration.pdf", "form", "IMO FAL FORM 1 - GENERAL DECLARATION"},
+      {"10_ballast_water_report.pdf", "flat", "BALLAST WATER REPORTING FORM"},
+      {"13_scanned_pre_arrival_questionnaire.pdf", "scan", ""},
+  };
+  for (const Case& c : cases) {
+    auto bytes =
+        readFile(std::string(BRINMAR_SOURCE_DIR) + "/brinmar-docs/demo/demoforms/" + c.file);
+    ASSERT_TRUE(bytes) << c.file;
+    auto doc = openPDF(*bytes);
+    ASSERT_TRUE(doc) << c.file << ": " << doc.error().detail;
+    EXPECT_EQ(doc->scan ? "scan" : doc->flat ? "flat" : "form", c.kind) << c.file;
+    EXPECT_EQ(doc->title, c.title) << c.file;
+    EXPECT_EQ(doc->raw, *bytes);
+  }
 }
 
 TEST(OpenPDF, FieldFanOutIsBounded) {
