@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <qpdf/Buffer.hh>
@@ -10,6 +11,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "pdf/open.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/regex.h"
 #include "platform/test_dir.h"
@@ -233,6 +236,32 @@ TEST(PdfContent, AgreesWithPdftotext) {
     EXPECT_NEAR((top - bot) / t.Size, ratio, 0.01) << t.S;
   }
   EXPECT_EQ(k, p.Items.size());
+}
+
+// On the demo forms (made by another PDF writer), every word pdftotext -bbox finds lies inside
+// one of our items: its ends within the item's, its baseline within the word's box.
+TEST(PdfContent, DemoFormsAgreeWithPdftotext) {
+  const Regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">)re");
+  for (const char* name : {"04_fal1_general_declaration.pdf", "10_ballast_water_report.pdf"}) {
+    const std::string path =
+        std::string(BRINMAR_SOURCE_DIR) + "/brinmar-docs/demo/demoforms/" + name;
+    auto doc = openPDF(*readFile(path));
+    ASSERT_TRUE(doc) << name;
+    const pPageInfo& p = doc->pages.at(0);
+    auto html = runOutput({"pdftotext", "-bbox", "-l", "1", path, "-"}, 1 << 20);
+    ASSERT_TRUE(html) << html.error().detail;
+    const double top0 = p.Y0 + p.H;
+    size_t words = 0;
+    for (auto m = word.find(*html); m; m = word.find(*html, m->end()), ++words) {
+      auto num = [&](int i) { return std::stod(std::string((*m)[i])); };
+      const double x1 = num(1), x2 = num(3), top = top0 - num(2), bot = top0 - num(4);
+      const bool found = std::any_of(p.Items.begin(), p.Items.end(), [&](const pText& t) {
+        return t.X <= x1 + 0.05 && t.X + t.W >= x2 - 0.05 && t.Y > bot && t.Y < top;
+      });
+      EXPECT_TRUE(found) << name << ": word at " << x1 << "," << top;
+    }
+    EXPECT_GT(words, 10u) << name;
+  }
 }
 
 }  // namespace
