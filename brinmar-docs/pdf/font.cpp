@@ -120,13 +120,16 @@ constexpr Glyph kGlyphs[] = {
     {"a22", 0x2612},
 };
 
+// A number truncated to an integer, clamped so that the conversion is defined.
+int64_t truncated(double v) { return std::isfinite(v) ? int64_t(std::clamp(v, -1e15, 1e15)) : 0; }
+
 void readWidthsW(QPDFObjectHandle w, pFont& f, pBudget& budget) {
   if (!w.isArray()) return;
   const int n = w.getArrayNItems();
   for (int i = 0; i < n && budget.ops > 0;) {
     auto first = pdfNumber(w.getArrayItem(i));
     if (!first || i + 1 >= n) return;
-    const int64_t c = int64_t(*first);
+    const int64_t c = truncated(*first);
     QPDFObjectHandle next = w.getArrayItem(i + 1);
     if (next.isArray()) {
       const int m = next.getArrayNItems();
@@ -136,7 +139,7 @@ void readWidthsW(QPDFObjectHandle w, pFont& f, pBudget& budget) {
       continue;
     }
     if (i + 2 >= n) return;
-    const int64_t last = int64_t(pdfNum0(next));
+    const int64_t last = truncated(pdfNum0(next));
     const double wv = pdfNum0(w.getArrayItem(i + 2));
     for (int64_t k = c; k <= last && k - c < 65536 && budget.ops > 0; ++k, --budget.ops)
       f.widths[uint32_t(k)] = wv;
@@ -154,8 +157,7 @@ void readDifferences(QPDFObjectHandle enc, pFont& f) {
     if (e.isInteger()) {
       code = e.getIntValue();
     } else if (e.isReal()) {
-      const double v = e.getNumericValue();
-      code = std::isfinite(v) ? int64_t(std::clamp(v, -1e9, 1e9)) : -1;
+      code = truncated(e.getNumericValue());
     } else if (e.isName()) {
       if (code >= 0 && code <= 255) {
         if (char32_t r = glyphRune(pdfName(e)); r != 0) f.enc[size_t(code)] = r;

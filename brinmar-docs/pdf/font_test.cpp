@@ -159,6 +159,19 @@ TEST(PdfFont, LoadDecodeAndMeasure) {
        "",
        {1000}},
       {"not a dictionary", "42", "", "A", "A", {667}},
+      {"Differences with a huge and a real code",
+       "<< /Subtype /Type1 /Encoding << /Differences [99999999999999999999.0 /A 66.9 /C] >> >>",
+       "",
+       "B",
+       "C",
+       {722}},
+      {"W with a huge range and a huge first code",
+       "<< /Subtype /Type0 /DescendantFonts [<< /W [1 99999999999999999999.0 7 "
+       "99999999999999999999.0 [5]] >>] >>",
+       "",
+       std::string("\0\x01\xFF\xFF", 4),
+       "|",
+       {7, 7}},
   };
   for (const Case& c : cases) {
     pFont f = fx.load(c.dict, c.cmap);
