@@ -6,12 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include "pdf/open.h"
+#include "pdf/testpdf.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/regex.h"
@@ -202,14 +201,9 @@ TEST(PdfContent, AgreesWithPdftotext) {
   page.replaceKey("/Resources", res);
   page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, content));
   QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
-  QPDFWriter w(q);
-  w.setOutputMemory();
-  w.write();
-  std::unique_ptr<Buffer> buf(w.getBuffer());
   TestDir dir("pdfcontent");
   const std::string path = (dir / "f.pdf").string();
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(buf->getBuffer()), std::streamsize(buf->getSize()));
+  std::ofstream(path, std::ios::binary) << pdfBytes(q);
   auto html = runOutput({"pdftotext", "-bbox", path, "-"}, 1 << 16);
   ASSERT_TRUE(html) << html.error().detail;
 

@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
+#include "pdf/testpdf.h"
 #include "platform/files.h"
 
 namespace brinmar::docs {
@@ -46,14 +45,11 @@ std::string makePDF(const Spec& s) {
     QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(p), false);
   }
   if (s.more) s.more(q, q.getAllPages());
-  QPDFWriter w(q);
-  w.setOutputMemory();
-  if (s.user)
-    w.setR6EncryptionParameters(s.user->c_str(), "owner", true, true, true, true, true, true,
-                                qpdf_r3p_full, true);
-  w.write();
-  std::unique_ptr<Buffer> b(w.getBuffer());
-  return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+  return pdfBytes(q, [&](QPDFWriter& w) {
+    if (s.user)
+      w.setR6EncryptionParameters(s.user->c_str(), "owner", true, true, true, true, true, true,
+                                  qpdf_r3p_full, true);
+  });
 }
 
 std::string words(int n) {

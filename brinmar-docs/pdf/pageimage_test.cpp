@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 #include <random>
 
+#include "pdf/testpdf.h"
 #include "platform/jpeg.h"
 
 namespace brinmar::docs {
@@ -72,13 +71,10 @@ std::string pagePDF(const std::vector<Img>& images) {
     page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, "q 500 0 0 700 0 0 cm /Im0 Do Q"));
     QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
   }
-  QPDFWriter w(q);
-  w.setOutputMemory();
-  w.setCompressStreams(false);
-  w.setDecodeLevel(qpdf_dl_none);
-  w.write();
-  std::unique_ptr<Buffer> b(w.getBuffer());
-  return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+  return pdfBytes(q, [](QPDFWriter& w) {
+    w.setCompressStreams(false);
+    w.setDecodeLevel(qpdf_dl_none);
+  });
 }
 
 TEST(PdfPageImages, Choice) {
