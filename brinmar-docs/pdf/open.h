@@ -1,0 +1,68 @@
+#pragma once
+// A PDF form opened: its pages read (at most 60), its AcroForm's terminal fields, and its kind
+// (interactive, flat or scan) with a title guessed from page 1.
+
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forms/model.h"
+#include "pdf/content.h"
+#include "platform/result.h"
+
+namespace brinmar::docs {
+
+using pBox = std::array<double, 4>;  // x1, y1, x2, y2 with x1 <= x2, y1 <= y2
+
+// One terminal AcroForm field, in the order the walk meets it.
+struct pField {
+  std::string Full;               // partial names of the field and its ancestors joined by "."
+  std::string TU;                 // tooltip, trimmed
+  std::string FT;                 // Tx, Btn, Ch… inherited from the nearest ancestor that has one
+  int Ff = 0;                     // flags, inherited likewise
+  pBox Rect{};                    // the first widget's rectangle
+  int Page = 0;                   // the first widget's page, 1-based
+  std::vector<std::string> Opts;  // choice options, or a radio group's on-states
+  std::string OnState;            // the state that shows a check box ticked
+  std::string V;
+  int Kids = 0;  // widgets
+  int MaxLen = 0;
+};
+
+// Where and how one place is written and previewed.
+struct pAnchor {
+  int field = -1;  // index into the document's fields; -1 for places without a field
+  int Page = 0;
+  pBox Rect{};
+  std::string Mode;  // "", "box" (a row of check boxes) or "text"
+  std::vector<pBox> Boxes;
+  std::vector<std::string> Opts;
+};
+
+inline constexpr size_t kMaxPdfPages = 60;
+
+struct PdfDoc {
+  std::string raw;               // the file as received; writers start from it
+  std::vector<pPageInfo> pages;  // at most kMaxPdfPages
+  std::vector<pField> fields;
+  std::vector<FieldSpec> specs;
+  std::map<std::string, pAnchor> anchors;
+  bool flat = false;  // written by overlay
+  bool scan = false;
+  std::string title;
+  bool enc = false;  // the file carries an encryption dictionary
+  bool notDoc = false;
+};
+
+// A PDF string or hex string (resolved) as trimmed text: UTF-16BE after FE FF, else UTF-8
+// (its byte-order mark dropped), else Windows-1252; empty for anything else.
+std::string pdfString(QPDFObjectHandle h);
+
+// Opens and classifies a PDF. Fails with "bad_file" (the reader's reason as detail) when the
+// file cannot be read, its page count is unknown or the reader breaks; unreadable pages,
+// annotations and form parts are skipped.
+[[nodiscard]] Result<PdfDoc> openPDF(std::string_view data);
+
+}  // namespace brinmar::docs

@@ -1,0 +1,267 @@
+#include "pdf/open.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+namespace brinmar::docs {
+namespace {
+
+// A PDF of the given page contents (Helvetica as F1, a 100 × 100 image as Im); `page`
+// overrides each page's dictionary; `more` adds to the document before it is written;
+// `user` encrypts it with that user password (empty: readable without one).
+struct Spec {
+  std::vector<std::string> contents;
+  std::string page = "<< /Type /Page /MediaBox [0 0 595 842] >>";
+  std::function<void(QPDF&, const std::vector<QPDFObjectHandle>&)> more = {};
+  std::optional<std::string> user = {};
+};
+std::string makePDF(const Spec& s) {
+  QPDF q;
+  q.emptyPDF();
+  QPDFObjectHandle res = QPDFObjectHandle::parse(
+      &q, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
+  QPDFObjectHandle im = QPDFObjectHandle::newStream(&q, std::string(3, '\x80'));
+  for (auto& [k, v] : QPDFObjectHandle::parse(&q,
+                                              "<< /Type /XObject /Subtype /Image /Width 1 "
+                                              "/Height 1 /ColorSpace /DeviceRGB "
+                                              "/BitsPerComponent 8 >>")
+                          .getDictAsMap())
+    im.getDict().replaceKey(k, v);
+  QPDFObjectHandle xo = QPDFObjectHandle::newDictionary();
+  xo.replaceKey("/Im", im);
+  res.replaceKey("/XObject", xo);
+  res = q.makeIndirectObject(res);
+  for (const std::string& c : s.contents) {
+    QPDFObjectHandle p = q.makeIndirectObject(QPDFObjectHandle::parse(&q, s.page));
+    p.replaceKey("/Resources", res);
+    p.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, c));
+    QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(p), false);
+  }
+  if (s.more) s.more(q, q.getAllPages());
+  QPDFWriter w(q);
+  w.setOutputMemory();
+  if (s.user)
+    w.setR6EncryptionParameters(s.user->c_str(), "owner", true, true, true, true, true, true,
+                                qpdf_r3p_full, true);
+  w.write();
+  std::unique_ptr<Buffer> b(w.getBuffer());
+  return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+}
+
+std::string words(int n) {
+  std::string c = "BT /F1 10 Tf ";
+  for (int i = 0; i < n; ++i) c += "1 0 0 1 50 " + std::to_string(700 - 20 * i) + " Tm (w) Tj ";
+  return c + "ET";
+}
+const std::string kCover90 = "q 535.5 0 0 758 0 0 cm /Im Do Q";  // 90 % of an A4 page
+
+// An AcroForm whose Fields are parsed from `fields` (object references resolved in the file).
+std::function<void(QPDF&, const std::vector<QPDFObjectHandle>&)> acroForm(
+    std::function<QPDFObjectHandle(QPDF&, const std::vector<QPDFObjectHandle>&)> fields) {
+  return [fields](QPDF& q, const std::vector<QPDFObjectHandle>& pages) {
+    QPDFObjectHandle form = QPDFObjectHandle::newDictionary();
+    form.replaceKey("/Fields", fields(q, pages));
+    q.getRoot().replaceKey("/AcroForm", q.makeIndirectObject(form));
+  };
+}
+// A widget (merged with its field when `dict` has /T) on `page`, listed in its Annots.
+QPDFObjectHandle widget(QPDF& q, QPDFObjectHandle page, const std::string& dict,
+                        bool annot = true) {
+  QPDFObjectHandle w = q.makeIndirectObject(QPDFObjectHandle::parse(&q, dict));
+  w.replaceKey("/P", page);
+  if (annot) {
+    if (!page.getKey("/Annots").isArray()) page.replaceKey("/Annots", QPDFObjectHandle::newArray());
+    page.getKey("/Annots").appendItem(w);
+  }
+  return w;
+}
+
+TEST(OpenPDF, BadFiles) {
+  const std::string good = makePDF({.contents = {words(3)}});
+  const std::pair<std::string, std::string> cases[] = {
+      {"not a PDF", "hello, this is no PDF at all"},
+      {"empty", ""},
+      {"truncated", good.substr(0, good.size() / 3)},
+      {"locked", makePDF({.contents = {words(3)}, .user = "secret"})},
+  };
+  for (auto& [name, data] : cases) {
+    auto doc = openPDF(data);
+    ASSERT_FALSE(doc) << name;
+    EXPECT_EQ(doc.error().code, "bad_file") << name;
+    EXPECT_FALSE(doc.error().detail.empty()) << name;
+  }
+}
+
+TEST(OpenPDF, PagesAndKinds) {
+  struct Case {
+    std::string name;
+    Spec spec;
+    size_t pages;
+    std::string kind;  // "form", "flat" or "scan"
+    bool enc = false;
+  };
+  const Case cases[] = {
+      {"scan: one image over 90 %, 2 text items", {.contents = {kCover90 + words(2)}}, 1, "scan"},
+      {"5 text items make it flat", {.contents = {kCover90 + words(5)}}, 1, "flat"},
+      {"nothing on the page", {.contents = {""}}, 1, "flat"},
+      {"readable encrypted file", {.contents = {words(1)}, .user = ""}, 1, "flat", true},
+      {"75 pages keep 60", {.contents = std::vector<std::string>(75, words(1))}, 60, "flat"},
+  };
+  for (const Case& c : cases) {
+    auto doc = openPDF(makePDF(c.spec));
+    ASSERT_TRUE(doc) << c.name << ": " << doc.error().detail;
+    EXPECT_EQ(doc->pages.size(), c.pages) << c.name;
+    const std::string kind = doc->scan ? "scan" : doc->flat ? "flat" : "form";
+    EXPECT_EQ(kind, c.kind) << c.name;
+    EXPECT_EQ(doc->enc, c.enc) << c.name;
+    EXPECT_TRUE(doc->specs.empty()) << c.name;
+  }
+}
+
+TEST(OpenPDF, PageBoxes) {
+  struct Case {
+    std::string page;
+    double x0, y0, w, h;
+    int rot;
+  };
+  const Case cases[] = {
+      {"<< /Type /Page >>", 0, 0, 595, 842, 0},
+      {"<< /Type /Page /MediaBox [10 20 610 820] /Rotate 90 >>", 10, 20, 600, 800, 90},
+      {"<< /Type /Page /MediaBox [0 0 612 792] /CropBox [36 36 576 756] >>", 36, 36, 540, 720, 0},
+      {"<< /Type /Page /MediaBox [612 792 0 0] >>", 0, 0, 612, 792, 0},
+      {"<< /Type /Page /MediaBox [0 0 0 0] >>", 0, 0, 595, 842, 0},
+  };
+  for (const Case& c : cases) {
+    auto doc = openPDF(makePDF({.contents = {words(1)}, .page = c.page}));
+    ASSERT_TRUE(doc) << c.page;
+    ASSERT_EQ(doc->pages.size(), 1u);
+    const pPageInfo& p = doc->pages[0];
+    EXPECT_EQ(p.X0, c.x0) << c.page;
+    EXPECT_EQ(p.Y0, c.y0) << c.page;
+    EXPECT_EQ(p.W, c.w) << c.page;
+    EXPECT_EQ(p.H, c.h) << c.page;
+    EXPECT_EQ(p.Rot, c.rot) << c.page;
+  }
+  // The box inherited from the page tree.
+  auto doc = openPDF(makePDF({.contents = {words(1)},
+                              .page = "<< /Type /Page >>",
+                              .more = [](QPDF& q, const std::vector<QPDFObjectHandle>&) {
+                                q.getRoot().getKey("/Pages").replaceKey(
+                                    "/MediaBox", QPDFObjectHandle::parse("[0 0 300 400]"));
+                              }}));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->pages[0].W, 300);
+  EXPECT_EQ(doc->pages[0].H, 400);
+}
+
+TEST(OpenPDF, Title) {
+  auto doc =
+      openPDF(makePDF({.contents = {"BT /F1 24 Tf 50 800 Td (Form) Tj ET "
+                                    "BT /F1 16 Tf 50 760 Td (Crew) Tj ( List) Tj ET "
+                                    "BT /F1 16 Tf 50 740 Td (Arrival) Tj ( Declaration) Tj ET "
+                                    "BT /F1 10 Tf 50 700 Td (Name of ship) Tj ET"}}));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->title, "Arrival Declaration");
+  doc = openPDF(makePDF({.contents = {"BT /F1 16 Tf 50 760 Td (Crew) Tj ( List) Tj ET"}}));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->title, "");  // no item of more than 4 characters
+}
+
+TEST(OpenPDF, FieldWalk) {
+  auto fields = [](QPDF& q, const std::vector<QPDFObjectHandle>& pages) {
+    QPDFObjectHandle list = QPDFObjectHandle::newArray();
+    // crew with the kids name and rank, each with one widget
+    QPDFObjectHandle crew =
+        q.makeIndirectObject(QPDFObjectHandle::parse(&q, "<< /T (crew) /FT /Tx /Kids [] >>"));
+    for (const char* n : {"name", "rank"}) {
+      QPDFObjectHandle kid = q.makeIndirectObject(
+          QPDFObjectHandle::parse(&q, std::string("<< /T (") + n + ") /Kids [] >>"));
+      kid.getKey("/Kids").appendItem(
+          widget(q, pages[0], "<< /Subtype /Widget /Rect [200 700 100 680] >>"));
+      crew.getKey("/Kids").appendItem(kid);
+    }
+    list.appendItem(crew);
+    // a radio group, a check box, a push button
+    QPDFObjectHandle radio = q.makeIndirectObject(
+        QPDFObjectHandle::parse(&q, "<< /T (clean) /FT /Btn /Ff 32768 /V /Off /Kids [] >>"));
+    for (const char* on : {"Yes1", "No1"})
+      radio.getKey("/Kids").appendItem(
+          widget(q, pages[1],
+                 std::string("<< /Subtype /Widget /Rect [0 0 10 10] /AP << /N << /Off 1 0 R /") +
+                     on + " 1 0 R >> >> >>"));
+    list.appendItem(radio);
+    list.appendItem(widget(q, pages[0],
+                           "<< /T (ok) /FT /Btn /TU <FEFF04140430> /AP << /N << /On 1 0 R /Off "
+                           "1 0 R >> >> /Subtype /Widget >>"));
+    list.appendItem(widget(q, pages[0], "<< /T (Print) /FT /Btn /Ff 65536 /Subtype /Widget >>"));
+    // a text field on page 70 listed in no Annots; a choice with options
+    list.appendItem(widget(q, pages[69], "<< /T (far) /FT /Tx /MaxLen 8 /V (abc) >>", false));
+    list.appendItem(
+        widget(q, pages[0], "<< /T (port) /FT /Ch /Opt [(A) [(b) (Bee)] [(c)]] /V <E9> >>"));
+    // 9 generations below an element: not read; 8 below: read
+    for (int depth : {8, 9}) {
+      QPDFObjectHandle node = widget(
+          q, pages[0], "<< /T (leaf" + std::to_string(depth) + ") /FT /Tx /Subtype /Widget >>");
+      for (int i = 0; i < depth; ++i) {
+        QPDFObjectHandle parent = QPDFObjectHandle::parse(&q, "<< /T (g) /Kids [] >>");
+        parent.getKey("/Kids").appendItem(node);
+        node = parent;
+      }
+      list.appendItem(node);
+    }
+    return list;
+  };
+  auto doc =
+      openPDF(makePDF({.contents = std::vector<std::string>(75, ""), .more = acroForm(fields)}));
+  ASSERT_TRUE(doc) << doc.error().detail;
+  EXPECT_FALSE(doc->flat);
+  EXPECT_FALSE(doc->scan);
+  std::vector<std::string> got;
+  for (const pField& f : doc->fields) {
+    std::string opts;
+    for (const std::string& o : f.Opts) opts += (opts.empty() ? "" : ",") + o;
+    got.push_back(fmt::format("{}|{}|{}|p{}|{} {} {} {}|{}|{}|{}|{}|{}", f.Full, f.FT, f.Ff, f.Page,
+                              f.Rect[0], f.Rect[1], f.Rect[2], f.Rect[3], opts, f.OnState, f.V,
+                              f.Kids, f.MaxLen) +
+                  (f.TU.empty() ? "" : "|" + f.TU));
+  }
+  const std::vector<std::string> want = {
+      "crew.name|Tx|0|p1|100 680 200 700||||1|0",
+      "crew.rank|Tx|0|p1|100 680 200 700||||1|0",
+      "clean|Btn|32768|p2|0 0 10 10|Yes1,No1||Off|2|0",
+      "ok|Btn|0|p1|0 0 0 0||On||1|0|Да",
+      "far|Tx|0|p70|0 0 0 0|||abc|1|8",
+      "port|Ch|0|p1|0 0 0 0|A,Bee,||é|1|0",
+      "g.g.g.g.g.g.g.g.leaf8|Tx|0|p1|0 0 0 0||||1|0",
+  };
+  EXPECT_EQ(got, want);
+}
+
+TEST(OpenPDF, FieldFanOutIsBounded) {
+  // Eight levels, each naming the next level's node 20 times: 20^8 terminal fields unbounded.
+  auto fields = [](QPDF& q, const std::vector<QPDFObjectHandle>& pages) {
+    QPDFObjectHandle node = widget(q, pages[0], "<< /T (x) /FT /Tx /Subtype /Widget >>");
+    for (int level = 0; level < 8; ++level) {
+      QPDFObjectHandle parent =
+          q.makeIndirectObject(QPDFObjectHandle::parse(&q, "<< /T (n) /Kids [] >>"));
+      for (int k = 0; k < 20; ++k) parent.getKey("/Kids").appendItem(node);
+      node = parent;
+    }
+    QPDFObjectHandle list = QPDFObjectHandle::newArray();
+    list.appendItem(node);
+    return list;
+  };
+  auto doc = openPDF(makePDF({.contents = {words(1)}, .more = acroForm(fields)}));
+  ASSERT_TRUE(doc) << doc.error().detail;
+  EXPECT_GT(doc->fields.size(), 0u);
+  EXPECT_LT(doc->fields.size(), 50'000u);
+}
+
+}  // namespace
+}  // namespace brinmar::docs
