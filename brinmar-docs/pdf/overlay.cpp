@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -13,6 +12,7 @@
 #include <unordered_map>
 
 #include "fill/options.h"
+#include "pdf/winansi.h"
 #include "platform/text.h"
 
 namespace brinmar::docs {
@@ -37,20 +37,6 @@ constexpr uint16_t kHelvWinAnsi[224] = {
     889,  500, 556, 556, 556,  556, 278, 278, 278, 278, 556, 556,  556, 556,  556,  556,  556, 584,
     611,  556, 556, 556, 556,  500, 556, 500,
 };
-
-// The characters of Windows-1252's codes 0x80 to 0x9F; 0 where the code is unassigned.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-// The WinAnsiEncoding byte of a character with a glyph (codes 32 to 126 and 128 to 255).
-std::optional<uint8_t> winAnsiGlyph(char32_t c) {
-  if ((c >= 32 && c < 127) || (c >= 0xA0 && c <= 0xFF)) return uint8_t(c);
-  for (int i = 0; i < 32; ++i)
-    if (kCp1252High[i] != 0 && kCp1252High[i] == c) return uint8_t(0x80 + i);
-  return std::nullopt;
-}
 
 // Latin letters for the characters WinAnsiEncoding lacks: the Russian alphabet and "≈".
 const std::unordered_map<char32_t, std::string_view>& translitTable() {
@@ -107,8 +93,8 @@ QPDFObjectHandle pageResources(QPDFObjectHandle page) {
 }
 
 // The fragment of one text place, empty when nothing is drawn.
-std::string textEntry(const OverlayPlace& p, std::string_view value) {
-  const auto [x1, y1, x2, y2] = p.rect;
+std::string textEntry(const pAnchor& p, std::string_view value) {
+  const auto [x1, y1, x2, y2] = p.Rect;
   const double h = y2 - y1, avail = x2 - x1 - 3;
   std::string text = overlayText(value);
   if (text.empty()) return {};
@@ -121,14 +107,14 @@ std::string textEntry(const OverlayPlace& p, std::string_view value) {
 }
 
 // The crosses of a check-box row's selected boxes.
-std::string boxEntry(const OverlayPlace& p, std::string_view value) {
+std::string boxEntry(const pAnchor& p, std::string_view value) {
   std::string out;
-  for (size_t k = 0; k < p.boxes.size(); ++k) {
-    bool on = k < p.opts.size() && optMatches(p.opts[k], value);
-    if (!on && p.opts.size() == 1) on = optMatches("yes", value);
+  for (size_t k = 0; k < p.Boxes.size(); ++k) {
+    bool on = k < p.Opts.size() && optMatches(p.Opts[k], value);
+    if (!on && p.Opts.size() == 1) on = optMatches("yes", value);
     if (!on) continue;
-    const double x1 = p.boxes[k][0] + 1.5, y1 = p.boxes[k][1] + 1.5;
-    const double x2 = p.boxes[k][2] - 1.5, y2 = p.boxes[k][3] - 1.5;
+    const double x1 = p.Boxes[k][0] + 1.5, y1 = p.Boxes[k][1] + 1.5;
+    const double x2 = p.Boxes[k][2] - 1.5, y2 = p.Boxes[k][3] - 1.5;
     fmt::format_to(std::back_inserter(out),
                    "q 0.08 0.14 0.3 RG 1.2 w {:.2f} {:.2f} m {:.2f} {:.2f} l S {:.2f} {:.2f} m "
                    "{:.2f} {:.2f} l S Q\n",
@@ -146,7 +132,7 @@ std::string overlayText(std::string_view text) {
     if (c == '\r' && i < text.size() && text[i] == '\n') continue;  // CR LF: one blank
     if (c == '\n' || c == '\r' || c == '\t') {
       out += ' ';
-    } else if (auto b = winAnsiGlyph(c)) {
+    } else if (auto b = winAnsiByte(c)) {
       out += char(*b);
     } else if (auto t = translitTable().find(c); t != translitTable().end()) {
       out += t->second;
@@ -179,15 +165,16 @@ std::string pdfStrLit(std::string_view bytes) {
   return out + ")";
 }
 
-Result<std::string> writeOverlay(std::string_view raw, std::span<const OverlayPlace> places,
+Result<std::string> writeOverlay(std::string_view raw,
+                                 const std::map<std::string, pAnchor>& anchors,
                                  const std::map<std::string, Field>& values) {
   std::map<int, std::string> entries;  // page → its fragments in order
-  for (const OverlayPlace& p : places) {
-    auto v = values.find(p.id);
+  for (const auto& [id, p] : anchors) {
+    auto v = values.find(id);
     if (v == values.end() || v->second.conf == "skip" || trimSpace(v->second.value).empty())
       continue;
-    std::string e = p.mode == "box" ? boxEntry(p, v->second.value) : textEntry(p, v->second.value);
-    if (!e.empty()) entries[p.page] += e;
+    std::string e = p.Mode == "box" ? boxEntry(p, v->second.value) : textEntry(p, v->second.value);
+    if (!e.empty()) entries[p.Page] += e;
   }
   if (entries.empty()) return std::string(raw);
   try {

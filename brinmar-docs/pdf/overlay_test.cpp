@@ -50,6 +50,11 @@ std::string twoPages() {
   });
 }
 
+pAnchor text(int page, pBox rect) { return {.Page = page, .Rect = rect}; }
+pAnchor boxes(int page, std::vector<pBox> b, std::vector<std::string> opts) {
+  return {.Page = page, .Mode = "box", .Boxes = std::move(b), .Opts = std::move(opts)};
+}
+
 Field value(std::string v, std::string conf = "green") {
   Field f;
   f.value = std::move(v);
@@ -99,16 +104,16 @@ std::vector<std::vector<std::string>> contentsOf(QPDF& q) {
 
 TEST(Overlay, DrawsPlacesOverThePages) {
   const std::string raw = twoPages();
-  const std::vector<OverlayPlace> places = {
-      {"q1", 1, {100, 700, 300, 712}},
-      {"q2", 1, {100, 600, 400, 640}},
-      {"q3", 1, {100, 500, 130, 510}},
-      {"q4", 2, {0, 0, 0, 0}, "box", {{100, 400, 110, 410}, {200, 400, 210, 410}}, {"Yes", "No"}},
-      {"q5", 2, {0, 0, 0, 0}, "box", {{300, 400, 312, 412}}, {"Garbage landed"}},
-      {"q6", 2, {100, 300, 160, 312}},
-      {"q7", 2, {100, 200, 300, 212}},
-      {"q8", 2, {100, 100, 300, 112}},
-      {"q9", 9, {100, 100, 300, 112}},
+  const std::map<std::string, pAnchor> places = {
+      {"q1", text(1, {100, 700, 300, 712})},
+      {"q2", text(1, {100, 600, 400, 640})},
+      {"q3", text(1, {100, 500, 130, 510})},
+      {"q4", boxes(2, {{100, 400, 110, 410}, {200, 400, 210, 410}}, {"Yes", "No"})},
+      {"q5", boxes(2, {{300, 400, 312, 412}}, {"Garbage landed"})},
+      {"q6", text(2, {100, 300, 160, 312})},
+      {"q7", text(2, {100, 200, 300, 212})},
+      {"q8", text(2, {100, 100, 300, 112})},
+      {"q9", text(9, {100, 100, 300, 112})},
   };
   const std::map<std::string, Field> values = {
       {"q1", value("Hello")},
@@ -180,8 +185,8 @@ TEST(Overlay, DrawsPlacesOverThePages) {
 
 TEST(Overlay, NothingToDrawOrUnreadable) {
   const std::string raw = twoPages();
-  const std::vector<OverlayPlace> places = {{"q1", 1, {100, 700, 300, 712}},
-                                            {"q2", 1, {0, 0, 0, 0}, "box", {{1, 1, 9, 9}}, {"A"}}};
+  const std::map<std::string, pAnchor> places = {{"q1", text(1, {100, 700, 300, 712})},
+                                                 {"q2", boxes(1, {{1, 1, 9, 9}}, {"A"})}};
   for (const auto& values : std::vector<std::map<std::string, Field>>{
            {}, {{"q1", value("x", "skip")}}, {{"q1", value("  ")}}, {{"q2", value("B")}}}) {
     auto out = writeOverlay(raw, places, values);
