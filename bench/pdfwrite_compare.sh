@@ -24,8 +24,8 @@ timed() {
   awk '{ printf "%6.2f s, peak %6.1f MiB", $1, $2 / 1024 }' "$dir/time"
 }
 pair() {
-  local name=$1 ours=$2 theirs=$3
-  for ((i = 1; i <= runs; i++)); do
+  local name=$1 n=$2 ours=$3 theirs=$4
+  for ((i = 1; i <= n; i++)); do
     printf '%-22s ours %s   peer %s\n' "$name" "$(eval "timed $ours")" "$(eval "timed $theirs")"
   done
 }
@@ -33,10 +33,11 @@ pair() {
 "$bench" photo 6000 4000 "$dir/photo.jpg"
 vips copy "$dir/photo.jpg" "$dir/photo.png"
 echo "== imageToPDF beside img2pdf (6000 x 4000 px)"
-pair "JPEG $(($(stat -c %s "$dir/photo.jpg") / 1024)) KiB" \
+pair "JPEG $(($(stat -c %s "$dir/photo.jpg") / 1024)) KiB" "$runs" \
   "\"$bench\" image \"$dir/photo.jpg\" \"$dir/ours.pdf\"" \
   "img2pdf \"$dir/photo.jpg\" -o \"$dir/theirs.pdf\""
-pair "PNG $(($(stat -c %s "$dir/photo.png") / 1024)) KiB" \
+# img2pdf re-compresses a PNG's pixels losslessly, minutes for this one: one run.
+pair "PNG $(($(stat -c %s "$dir/photo.png") / 1024)) KiB" 1 \
   "\"$bench\" image \"$dir/photo.png\" \"$dir/ours.pdf\"" \
   "img2pdf \"$dir/photo.png\" -o \"$dir/theirs.pdf\""
 qpdf --check "$dir/ours.pdf" >/dev/null
@@ -44,7 +45,7 @@ qpdf --check "$dir/ours.pdf" >/dev/null
 "$bench" form "$dir/form.pdf" 60 20
 "$bench" layer "$dir/form.pdf" "$dir/layer.pdf" 200
 echo "== 200 values over a $(($(stat -c %s "$dir/form.pdf") / 1048576)) MiB form of 60 pages beside qpdf --overlay"
-pair "overlay" \
+pair "overlay" "$runs" \
   "\"$bench\" overlay \"$dir/form.pdf\" \"$dir/ours.pdf\" 200" \
   "qpdf \"$dir/form.pdf\" --overlay \"$dir/layer.pdf\" -- \"$dir/theirs.pdf\""
 qpdf --check "$dir/ours.pdf" >/dev/null

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -206,11 +207,14 @@ Result<std::string> writeOverlay(std::string_view raw,
       contents.appendItem(flateStream(q, text + "Q\n"));
       page.replaceKey("/Contents", contents);
     }
+    // Written straight into the result: no second copy of a large file.
+    std::string out;
+    out.reserve(raw.size() + raw.size() / 8 + 4096);
+    Pl_String sink("overlay", nullptr, out);
     QPDFWriter w(q);
-    w.setOutputMemory();
+    w.setOutputPipeline(&sink);
     w.write();
-    std::unique_ptr<Buffer> b(w.getBuffer());
-    return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+    return out;
   } catch (const std::exception& e) {
     return fail("bad_file", e.what());
   }
