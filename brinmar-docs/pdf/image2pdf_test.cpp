@@ -6,6 +6,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "pdf/open.h"
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/process.h"
@@ -144,6 +145,18 @@ TEST(ImageToPDF, PagesColoursAndEncodings) {
     EXPECT_EQ(std::tuple(type, w, h, bits, enc), std::tuple("image", c.width, c.height, 8, "jpeg"))
         << lines[2];
   }
+}
+
+TEST(ImageToPDF, OpensAsAScan) {
+  auto pdf = imageToPDF(jpegOf(1000, 1500, 3));
+  ASSERT_TRUE(pdf);
+  auto doc = openPDF(*pdf);
+  ASSERT_TRUE(doc) << doc.error().text();
+  EXPECT_TRUE(doc->scan);
+  EXPECT_TRUE(doc->specs.empty());
+  ASSERT_EQ(doc->pages.size(), 1u);
+  EXPECT_DOUBLE_EQ(doc->pages[0].W, 595);
+  EXPECT_DOUBLE_EQ(doc->pages[0].H, 892.5);
 }
 
 // The frame header of a JPEG of w × h with three components, and nothing after it.
