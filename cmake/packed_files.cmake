@@ -1,7 +1,7 @@
 # The files packed into the executable: the mail application's web folder as web/<path>, the
-# documents module's as docs/<path>, its demo forms as docsdemo/<path>, and the
-# font files their fonts.css name (fonts/<package>/<file>) from the npm packages in node_modules,
-# with each package's licence. One generated source holds them all as a single block of bytes
+# documents module's as docs/<path>, its demo forms as docsdemo/<path>, the PDF filler's font
+# as pdffonts/Roboto-Regular.ttf, and the font files their fonts.css name
+# (fonts/<package>/<file>) from the npm packages in node_modules, with each package's licence. One generated source holds them all as a single block of bytes
 # (.incbin) with a sorted name table; platform/packed.cpp reads it.
 
 set(_web ${CMAKE_SOURCE_DIR}/brinmar-mail/web)
@@ -61,6 +61,13 @@ foreach(p IN LISTS _packages)
     list(APPEND _entries "web/fonts/${p}/LICENSE${_sep}${_lic}")
   endif()
 endforeach()
+# The PDF filler's own font (Debian's fonts-roboto-unhinted) as pdffonts/Roboto-Regular.ttf.
+set(_roboto /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf)
+if(EXISTS ${_roboto})
+  list(APPEND _entries "pdffonts/Roboto-Regular.ttf${_sep}${_roboto}")
+else()
+  message(WARNING "packed files: ${_roboto} missing (run scripts/install-deps); PDF fields get no Cyrillic font")
+endif()
 list(REMOVE_DUPLICATES _entries)
 list(SORT _entries)
 
