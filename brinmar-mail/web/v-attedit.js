@@ -80,8 +80,9 @@ function ateSeen(st) {
   for (const f of (st && st.files) || []) ATE.picked[f.id] = f.pickedAt || '';
 }
 
-// One edit request: the reply kept and drawn by the page, its notice shown; null on failure.
-async function ateSend(route, body, okText) {
+// One edit request: on success `ok` runs, the reply is kept and drawn by the page and the notice
+// shown; null on failure.
+async function ateSend(route, body, okText, ok) {
   let st;
   try {
     st = await api(route, {body});
@@ -90,6 +91,7 @@ async function ateSend(route, body, okText) {
     return null;
   }
   ateSeen(st);
+  if (ok) ok();
   if (okText) toast(okText);
   if (ATE.done) ATE.done(st);
   return st;
@@ -248,9 +250,8 @@ function atePdf(f) {
     onclick: async () => {
       apply.disabled = true;
       const st = await ateSend('/api/att/pdf', Object.assign({id: f.id}, atePlanBody(plan)),
-        t('att.e.applied'));
-      if (st) ATE.pdf = null;
-      else apply.disabled = false;
+        t('att.e.applied'), () => (ATE.pdf = null));
+      if (!st) apply.disabled = false;
     }});
   return el('div', {class: 'ate-sec'},
     el('div', {class: 'fld-l', text: t('att.e.pages', Number(f.pages) > 0 ? f.pages : '?')}),
@@ -287,7 +288,6 @@ function ateLoadPdfLib() {
       s.addEventListener('error', () => reject(new Error('pdf.js')));
       document.head.appendChild(s);
     });
-    atePdfLib.catch(() => (atePdfLib = null));
   }
   return atePdfLib;
 }
@@ -346,8 +346,8 @@ function atePhoto(f) {
     disabled: !ATE.crop, onclick: async () => {
       const c = ATE.crop;
       if (!c) return;
-      const st = await ateSend('/api/att/image', {id: f.id, crop: [c.x, c.y, c.w, c.h]}, t('att.e.applied'));
-      if (st) ATE.crop = null;
+      await ateSend('/api/att/image', {id: f.id, crop: [c.x, c.y, c.w, c.h]}, t('att.e.applied'),
+        () => (ATE.crop = null));
     }});
   const clearBtn = el('button', {id: 'ateCropClear', type: 'button', class: 'btn sm', text: t('att.e.cropClear'),
     disabled: !ATE.crop, onclick: () => {
