@@ -1,9 +1,9 @@
 'use strict';
 // The attachments page on the real demo ship in Debian's chromium: the two demo photos compressed
-// on opening, the whole demo set planned into several mails and sent as one draft per mail of the
-// sample mailbox with the crew list's recipients and texts, files added through the chooser, the
-// link settings saved into the profile, failed changes of the set shown as warnings; no console
-// error or policy violation on the way.
+// on opening, a row's editor opened right below it, the whole demo set planned into several
+// mails and sent as one draft per mail of the sample mailbox with the crew list's recipients and
+// texts, files added through the chooser, the link settings saved into the profile, failed
+// changes of the set shown as warnings; no console error or policy violation on the way.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 
@@ -58,12 +58,24 @@ test('the attachments page on the demo ship', {skip}, async (t) => {
     assert.match(await text('#attDropT'), /Add more files — drop them here/);
   });
 
-  await t.test('"use original" undoes one compression and the size shows unchanged', async () => {
+  await t.test('"use original" undoes one compression and offers it again', async () => {
     const id = await page.$eval('#attList .att-row', (r) => r.dataset.id);
     await page.click(`#attList .att-row[data-id="${id}"] .att-undo`);
     await page.waitForFunction((i) => !ATT.st.files.find((f) => f.id === i).outSize, id);
     const row = await text(`#attList .att-row[data-id="${id}"]`);
-    assert.doesNotMatch(row, /use original|−\d+%/);
+    assert.match(row, /not compressed yet/);
+    assert.doesNotMatch(row, /use original|−\d+%|unchanged/);
+    assert.equal(await text('#btnCompress'), 'Compress all');
+  });
+
+  await t.test("a row's Edit opens its editor right below it and closes it again", async () => {
+    const id = await page.$eval('#attList .att-row:last-child', (r) => r.dataset.id);
+    const edit = `#attList .att-row[data-id="${id}"] .att-edit`;
+    await page.click(edit);
+    await page.waitForSelector('#ate');
+    assert.equal(await page.$eval('#ate', (n) => n.previousElementSibling.dataset.id), id);
+    await page.click(edit);
+    await page.waitForFunction(() => !document.getElementById('ate'));
   });
 
   await t.test('the crew list of a port: its agent, the company, the subject and the text', async () => {
