@@ -3,7 +3,8 @@
 // on opening, a row's editor opened right below it, the whole demo set planned into several
 // mails and sent as one draft per mail of the sample mailbox with the crew list's recipients and
 // texts, files added through the chooser, the link settings saved into the profile, failed
-// changes of the set shown as warnings; no console error or policy violation on the way.
+// changes of the set shown as warnings and a set that cannot be loaded shown as its error; no
+// console error or policy violation on the way.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 
@@ -61,7 +62,7 @@ test('the attachments page on the demo ship', {skip}, async (t) => {
   await t.test('"use original" undoes one compression and offers it again', async () => {
     const id = await page.$eval('#attList .att-row', (r) => r.dataset.id);
     await page.click(`#attList .att-row[data-id="${id}"] .att-undo`);
-    await page.waitForFunction((i) => !ATT.st.files.find((f) => f.id === i).outSize, id);
+    await page.waitForFunction((i) => !ATT.st.files.find((f) => f.id === i).outSize && ATT.st.plan, id);
     const row = await text(`#attList .att-row[data-id="${id}"]`);
     assert.match(row, /not compressed yet/);
     assert.doesNotMatch(row, /use original|−\d+%|unchanged/);
@@ -174,6 +175,12 @@ test('the attachments page on the demo ship', {skip}, async (t) => {
     }
     await page.selectOption('#attLimit', '2048');
     await page.waitForFunction(() => P().limitKB === 2048);
+    // A set that cannot be loaded leaves only its error on the page.
+    await fail('/api/att');
+    await page.evaluate(() => go('#/attach?kind=certs'));
+    await page.waitForSelector('#v-attach > .card.err');
+    assert.equal(await text('#v-attach'), "Couldn't write the file");
+    await page.unroute('**/api/att');
     problems.splice(0, problems.length, ...problems.filter((p) => !/400|write_fail|disk full/.test(p)));
   });
 
