@@ -79,7 +79,7 @@ test('the attachments page on the demo ship', {skip}, async (t) => {
     await page.waitForFunction(() => !document.getElementById('ate'));
   });
 
-  await t.test('the crew list of a port: its agent, the company, the subject and the text', async () => {
+  await t.test('the crew list of a port: its agent, the company, the subject and the text, kept across languages', async () => {
     await open('#/attach?kind=crew&port=Singapore');
     const chips = (row) => page.$$eval(`#attRcp [data-row="${row}"] .chip-r`, (cs) => cs.map((c) => c.dataset.item));
     assert.deepEqual(await chips('to'), ['g-agt-sin']);
@@ -87,6 +87,13 @@ test('the attachments page on the demo ship', {skip}, async (t) => {
     assert.match(await page.inputValue('#attSubj'), /^\S.* \/ Crew list \/ SINGAPORE$/);
     const body = await page.inputValue('#attBody');
     assert.match(body, /^Dear Sirs,\n\nPlease find attached the crew list \(IMO FAL Form 5\) for our call at Singapore, in PDF and Excel format\.\n\nKindly acknowledge receipt\.\n\nBest regards,\n/);
+    // A change of language keeps the typed subject and the recipients.
+    await page.fill('#attSubj', 'Crew list for the agent');
+    await page.evaluate(() => setLang('ru'));
+    await page.waitForFunction(() => document.querySelector('label[for="attSubj"]').textContent.startsWith('Тема'));
+    assert.equal(await page.inputValue('#attSubj'), 'Crew list for the agent');
+    assert.deepEqual(await chips('to'), ['g-agt-sin']);
+    await page.evaluate(() => setLang('en'));
     await open('#/attach?kind=crew&port=');
     assert.deepEqual(await chips('to'), []);
     assert.match(await page.inputValue('#attBody'), /for our call at \{PORT\}, in PDF/);
