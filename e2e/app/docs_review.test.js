@@ -1,0 +1,266 @@
+'use strict';
+// The document review view of Brinmar Docs in the real program (brinmar -demo -nobrowser) through
+// Debian's chromium: a fixture document served in place of the document routes (filters and
+// counts, Enter, the key chooser, blank fields, the length limit, a label that is markup), then a
+// demo document on the real routes (counts, an edit in the audit trail, "Save filled" writing the
+// file). Screenshots go to $BRINMAR_ARTEFACTS.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+
+const {skipReason, watchedPage} = require('../browser.js');
+const {noProgram, programAndBrowser, laterRoute404} = require('../program.js');
+
+const skip = skipReason || noProgram;
+const ARTEFACTS = process.env.BRINMAR_ARTEFACTS || '';
+const HOSTILE = '<img src=x onerror=alert(1)>';
+
+async function shot(page, name) {
+  if (!ARTEFACTS) return;
+  fs.mkdirSync(ARTEFACTS, {recursive: true});
+  await page.screenshot({path: path.join(ARTEFACTS, name)});
+}
+
+// A page that also reports replies of 400 or more, policy violations and script dialogs.
+async function strictPage(browser) {
+  const {page, problems} = await watchedPage(browser);
+  page.on('response', (r) => r.status() >= 400 && problems.push(r.status() + ' ' + new URL(r.url()).pathname));
+  page.on('dialog', (d) => {
+    problems.push('dialog ' + d.message());
+    d.dismiss();
+  });
+  await page.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (e) => {
+      console.error('CSP violation: ' + e.violatedDirective + ' ' + e.blockedURI);
+    });
+  });
+  return {page, problems};
+}
+
+const field = (id, label, conf, extra) => Object.assign({id, label, kind: 'text', key: '', value: '', conf, why: '',
+  src: '', score: 0, remember: false, order: 0}, extra);
+
+// Two blank, three green, one yellow and one red field and a green table.
+function fixture() {
+  return {
+    doc: {id: 'fx', name: 'Arrival.docx', ext: '.docx', format: 'docx', title: 'Arrival report', dateFmt: 'dd-Mmm-yyyy',
+      counts: {green: 4, yellow: 1, red: 1, skip: 2, total: 8}, warn: [], audit: [],
+      fields: [
+        field('g1', 'Name of vessel', 'green', {key: 'vessel.name', value: 'NORDIC STAR', src: 'manual', why: 'dict',
+          section: 'Ship', order: 1}),
+        field('g2', 'IMO', 'green', {key: 'vessel.imo', value: '9123456', src: 'mail', why: 'dict', section: 'Ship', order: 2}),
+        field('y1', 'Port', 'yellow', {key: 'voyage.port', value: 'Singapore', src: 'manual', why: 'generic', order: 3}),
+        field('b1', 'Signature', 'skip', {why: 'skip', order: 4}),
+        field('g3', 'Call sign', 'green', {key: 'vessel.call_sign', value: 'ABCD', src: 'manual', why: 'dict', max: 10,
+          order: 5}),
+        field('b2', 'Remarks', 'skip', {why: 'prefilled', existing: 'N/A', value: 'N/A', order: 6}),
+        field('r1', HOSTILE, 'red', {why: 'unknown', order: 8}),
+      ],
+      tables: [{id: 't1', kind: 'crew', headers: ['Name'], rows: 2, order: 7, conf: 'green', src: 'mail', addRows: 0,
+        cols: [{header: 'Name', key: 'crew.family', score: 1}], data: [['Petrov'], ['Ivanov']], remember: false}]},
+    keys: [
+      {key: 'vessel.name', group: 'vessel', en: 'Name of vessel', ru: 'Название судна', v: 'NORDIC STAR', src: 'manual', s: ''},
+      {key: 'vessel.imo', group: 'vessel', en: 'IMO number', ru: 'Номер ИМО', v: '9123456', src: 'mail', s: ''},
+      {key: 'vessel.call_sign', group: 'vessel', en: 'Call sign', ru: 'Позывной', v: 'ABCD', src: 'manual', s: ''},
+      {key: 'voyage.port', group: 'voyage', en: 'Port of call', ru: 'Порт захода', v: 'Singapore', src: 'manual', s: ''},
+    ],
+    cols: {crew: [{key: 'crew.family', group: 'crew', en: 'Family name', ru: 'Фамилия'}]},
+    aiPlan: null, outDir: '/tmp',
+  };
+}
+
+const PREVIEW = '<div class="dpage"><p class="dp"><span class="fl" data-fid="r1">&lt;img src=x onerror=alert(1)&gt;</span> ' +
+  '<span class="fv c-red fv-empty" data-fid="r1"></span></p>' +
+  '<p class="dp">Name: <span class="fv c-green" data-fid="g1">NORDIC STAR</span></p>' +
+  '<p class="dp">IMO: <span class="fv c-green" data-fid="g2">9123456</span></p>' +
+  '<table class="dt"><tr><td><span class="tv" data-tid="t1">Petrov</span></td></tr></table></div>';
+
+function recount(doc) {
+  const c = {green: 0, yellow: 0, red: 0, skip: 0, total: 0};
+  for (const x of [...doc.fields, ...doc.tables]) {
+    c.total++;
+    c[['green', 'yellow', 'skip'].includes(x.conf) ? x.conf : 'red']++;
+  }
+  doc.counts = c;
+}
+
+// Serves the fixture for /docs/api/doc/fx…; field posts change it as the real route would and are
+// recorded in `posts`.
+async function serveFixture(page) {
+  const fx = fixture(), posts = [];
+  await page.route((u) => u.pathname.startsWith('/docs/api/doc/fx'), async (route) => {
+    const action = new URL(route.request().url()).pathname.slice('/docs/api/doc/fx'.length);
+    if (action === '/preview') return route.fulfill({contentType: 'text/html; charset=utf-8', body: PREVIEW});
+    if (action === '/field') {
+      const b = JSON.parse(route.request().postData());
+      posts.push(b);
+      const f = fx.doc.fields.find((x) => x.id === b.id);
+      if (b.key === '@skip') Object.assign(f, {key: '', conf: 'skip', why: 'manual'});
+      else if (b.key !== undefined) Object.assign(f, {key: b.key, conf: b.key ? 'green' : 'red', why: 'manual'});
+      if (b.value !== undefined) Object.assign(f, {value: b.value, conf: 'green', edited: true, src: 'typed', why: 'manual'});
+      if (b.accept) f.conf = 'green';
+      recount(fx.doc);
+      return route.fulfill({json: {field: f, counts: fx.doc.counts}});
+    }
+    if (action === '' || action === '/') return route.fulfill({json: fx});
+    return route.fulfill({status: 404, body: '404 page not found'});
+  });
+  return posts;
+}
+
+const cardSel = (id) => `.dv-card[data-fid="${id}"]`;
+const shownCards = (page) => page.$$eval('.dv-list .dv-card', (ns) => ns.map((n) => n.dataset.fid || 't:' + n.dataset.tid));
+
+test('the review view on a fixture document', {skip}, async (t) => {
+  const {launch, browser} = await programAndBrowser(t);
+  const origin = new URL(launch).origin;
+  const {page, problems} = await strictPage(browser);
+  const posts = await serveFixture(page);
+  assert.equal((await page.goto(launch)).status(), 200);
+  await page.goto(origin + '/docs/?tour=0#/doc/fx');
+  await page.waitForSelector('.dv-preview .dpage');
+
+  await t.test('filters: counts and the items each shows', async () => {
+    assert.deepEqual(await page.$$eval('.dv-filters .tab', (ns) => ns.map((n) => n.textContent)),
+      ['All8', 'To check2', 'Ready4', 'Blank2']);
+    // [filter, the cards shown]
+    const cases = [
+      ['check', ['y1', 'r1']],
+      ['ok', ['g1', 'g2', 'g3', 't:t1']],
+      ['skip', ['b1', 'b2']],
+      ['all', ['g1', 'g2', 'y1', 'b1', 'g3', 'b2', 't:t1', 'r1']],
+    ];
+    for (const [filter, want] of cases) {
+      await page.click(`.dv-filters [data-filter="${filter}"]`);
+      assert.deepEqual(await shownCards(page), want, filter);
+    }
+    assert.deepEqual(await page.$$eval('.dv-sec', (ns) => ns.map((n) => n.textContent)), ['Ship']);
+    assert.equal(await page.textContent('.dv-tcard .dv-label'), 'Crew list: 2 rows from the ship file');
+    assert.equal(await page.textContent(cardSel('b2') + ' .dv-blank .muted'), 'N/A');
+    assert.equal(await page.textContent(cardSel('y1') + ' .dv-hint'), 'generic label — check');
+    assert.equal(await page.textContent(cardSel('g2') + ' .badge'), 'from Brinmar Mail');
+  });
+
+  await t.test('a label that is markup stays text, in the list and on the form', async () => {
+    assert.equal(await page.textContent(cardSel('r1') + ' .dv-label'), HOSTILE);
+    assert.equal(await page.textContent('.dv-preview .fl[data-fid="r1"]'), HOSTILE);
+    assert.equal(await page.$$eval('#v-doc img, #v-doc [onerror]', (ns) => ns.length), 0);
+    assert.equal(await page.textContent(cardSel('r1') + ' .dv-key'), 'No key — type it');
+  });
+
+  await t.test('Enter accepts an unchanged yellow value, sends a typed one once, then goes to "Save filled"', async () => {
+    posts.length = 0;
+    await page.click(cardSel('y1') + ' .dv-val');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.activeElement.closest('.dv-card[data-fid="r1"]'));
+    assert.ok(await page.$(cardSel('r1') + '.sel'));
+    assert.equal(await page.getAttribute(cardSel('y1'), 'class'), 'dv-card c-green');
+    await page.keyboard.type('Capt. Ivanov');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.activeElement.id === 'dvSave');
+    await page.click(cardSel('r1') + ' .dv-val');
+    await page.click('.dv-pane-h h2');
+    assert.deepEqual(posts, [{id: 'y1', accept: true}, {id: 'r1', value: 'Capt. Ivanov'}]);
+    assert.deepEqual(await page.$$eval('.dv-filters .tab', (ns) => ns.map((n) => n.textContent)),
+      ['All8', 'To check0', 'Ready6', 'Blank2']);
+    assert.equal(await page.textContent('.dv-preview .fv[data-fid="r1"]'), 'Capt. Ivanov');
+    assert.match(await page.getAttribute('.dv-preview .fv[data-fid="r1"]', 'class'), /\bc-green\b/);
+  });
+
+  await t.test('a field of at most 10 characters takes no eleventh', async () => {
+    const box = page.locator(cardSel('g3') + ' .dv-val');
+    assert.equal(await box.getAttribute('title'), 'This form field holds at most 10 characters');
+    await box.fill('');
+    await box.pressSequentially('ABCDEFGHIJK');
+    assert.equal(await box.inputValue(), 'ABCDEFGHIJ');
+    await box.fill('ABCD');
+  });
+
+  await t.test('the key chooser: search, Escape, "Leave blank", then "fill in"', async () => {
+    posts.length = 0;
+    await page.click(cardSel('g2') + ' .dv-key');
+    await page.keyboard.type('imo');
+    assert.deepEqual(await page.$$eval('.dv-pick-i', (ns) => ns.map((n) => n.dataset.key)), ['vessel.imo', '', '@skip']);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$('.dv-pick'), null);
+    assert.equal(await page.evaluate(() => document.activeElement.closest('.dv-card').dataset.fid), 'g2');
+    await page.click(cardSel('g2') + ' .dv-key');
+    await page.click('.dv-pick-i[data-key="@skip"]');
+    await page.waitForSelector(cardSel('g2') + ' .dv-fill');
+    assert.equal(await page.textContent(cardSel('g2') + ' .dv-key'), 'Leave blank');
+    assert.equal(await page.textContent(cardSel('g2') + ' .dv-blank .muted'), 'left blank');
+    await page.click(cardSel('g2') + ' .dv-fill');
+    await page.waitForSelector(cardSel('g2') + '.c-red .dv-val');
+    assert.equal(await page.textContent(cardSel('g2') + ' .dv-key'), 'No key — type it');
+    assert.deepEqual(posts, [{id: 'g2', key: '@skip'}, {id: 'g2', key: ''}]);
+  });
+
+  await t.test('under "Ready" a red field picked on the form switches to All', async () => {
+    await page.click('.dv-filters [data-filter="ok"]');
+    assert.equal(await page.$(cardSel('g2')), null);
+    await page.click('.dv-preview .fv[data-fid="g2"]');
+    await page.waitForFunction(() => document.activeElement.closest('.dv-card[data-fid="g2"]'));
+    assert.equal(await page.getAttribute('.dv-filters [data-filter="all"]', 'aria-selected'), 'true');
+    assert.ok(await page.$(cardSel('g2') + '.sel'));
+    assert.ok(await page.$('.dv-preview .fv[data-fid="g2"].hi'));
+    await shot(page, 'docs-review-fixture.png');
+  });
+
+  await t.test('no console error, no failed reply, no policy violation', () => {
+    assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
+  });
+});
+
+test('the review view on the demo ship', {skip}, async (t) => {
+  const {launch, browser} = await programAndBrowser(t);
+  const origin = new URL(launch).origin;
+  const {page, problems} = await strictPage(browser);
+  assert.equal((await page.goto(launch)).status(), 200);
+  await page.goto(origin + '/docs/?tour=0#/doc/demo-prearrival');
+  await page.waitForSelector('.dv-preview .dv-sheet');
+  const getDoc = () => page.evaluate(() => api('/api/doc/demo-prearrival').then((v) => v.doc));
+  const doc = await getDoc();
+
+  await t.test('the counts are the document\'s own', async () => {
+    const c = doc.counts;
+    assert.ok(c.total > 0);
+    assert.deepEqual(await page.$$eval('.dv-filters .tab .n', (ns) => ns.map((n) => Number(n.textContent))),
+      [c.total, c.yellow + c.red, c.green, c.skip]);
+    assert.deepEqual(await page.$$eval('.dv-counts .badge', (ns) => ns.map((n) => Number(n.textContent))),
+      [c.green, c.yellow, c.red].filter((n) => n > 0));
+    assert.equal(await page.$$eval('.dv-list .dv-card', (ns) => ns.length), doc.fields.length + doc.tables.length);
+    assert.ok(await page.$$eval('.dv-preview [data-fid]', (ns) => ns.length) > 0);
+    await shot(page, 'docs-review-demo.png');
+  });
+
+  await t.test('a value typed with Enter is "edited" in the audit trail', async () => {
+    const f = doc.fields.find((x) => x.conf !== 'skip' && x.kind === 'text' && !(x.max > 0 && x.max < 12));
+    assert.ok(f, 'a text field');
+    const box = page.locator(cardSel(f.id) + ' .dv-val');
+    await box.fill('Test value 7');
+    const sent = page.waitForResponse((r) => r.url().endsWith('/api/doc/demo-prearrival/field'));
+    await box.press('Enter');
+    assert.equal((await sent).status(), 200);
+    await page.click('#dvAudit');
+    await page.waitForSelector('.dv-audit');
+    const rows = await page.$$eval('.dv-audit tbody tr', (ns) => ns.map((n) =>
+      [n.querySelector('.dv-a-act').textContent, n.querySelector('.dv-a-val').textContent]));
+    assert.deepEqual(rows[0], ['edited', 'Test value 7']);
+    await shot(page, 'docs-review-audit.png');
+    await page.click('.modal-foot .btn.primary');
+  });
+
+  await t.test('"Save filled" writes the file and shows "Open folder"', async () => {
+    assert.equal(await page.isVisible('#dvFolder'), false);
+    await page.click('#dvSave');
+    await page.waitForSelector('.toast:has-text("Files saved")');
+    await page.waitForSelector('#dvFolder', {state: 'visible'});
+    const saved = (await getDoc()).saved;
+    assert.ok(saved && fs.statSync(saved).size > 0, saved);
+  });
+
+  await t.test('no console error, no failed reply, no policy violation', () => {
+    assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
+  });
+});
