@@ -901,7 +901,7 @@ function dvAICost(p) {
 }
 
 function dvAIOff(p) {
-  const hub = !!(p.hub || BKX.hubAI);
+  const hub = p.hub !== undefined ? !!p.hub : !!BKX.hubAI;
   const text = p.reason === 'ai_budget' ? t('e.ai_budget') : hub ? t('dv.ai.offHub') : t('dv.ai.off');
   modal({title: t('dv.ai.title'), body: text, buttons: [
     {label: t('c.close')},

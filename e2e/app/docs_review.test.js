@@ -85,13 +85,23 @@ function recount(doc) {
   doc.counts = c;
 }
 
-// Serves the fixture for /docs/api/doc/fx…; field posts change it as the real route would and are
-// recorded in `posts`.
+// A document to read, not a form.
+function notForm() {
+  return {doc: {id: 'nf', name: 'Circular.docx', ext: '.docx', format: 'docx', notForm: true, fields: [], tables: [],
+    counts: {green: 0, yellow: 0, red: 0, skip: 0, total: 0}, warn: [], audit: []}, keys: [], cols: {}, aiPlan: null};
+}
+
+// Serves the fixtures for /docs/api/doc/fx… and /docs/api/doc/nf…; field posts change them as the
+// real route would and are recorded in `posts`; `aiplan` answers `ai.plan`.
 async function serveFixture(page) {
-  const fx = fixture(), posts = [];
-  await page.route((u) => u.pathname.startsWith('/docs/api/doc/fx'), async (route) => {
-    const action = new URL(route.request().url()).pathname.slice('/docs/api/doc/fx'.length);
+  const docs = {fx: fixture(), nf: notForm()}, posts = [], ai = {plan: null};
+  await page.route((u) => /^\/docs\/api\/doc\/(fx|nf)(\/|$)/.test(u.pathname), async (route) => {
+    const [, id, action] = /^\/docs\/api\/doc\/(\w+)(.*)$/.exec(new URL(route.request().url()).pathname);
+    const fx = docs[id];
     if (action === '/preview') return route.fulfill({contentType: 'text/html; charset=utf-8', body: PREVIEW});
+    if (action === '/aiplan') return route.fulfill({json: ai.plan});
+    if (action === '/ai') return route.fulfill({json: {n: 2, doc: fx.doc, usage: {bytes: 2048, usd: 0.0123}}});
+    if (action === '/forceform') return route.fulfill({json: {doc: Object.assign(fx.doc, {forceForm: true})}});
     if (action === '/field') {
       const b = JSON.parse(route.request().postData());
       posts.push(b);
@@ -106,7 +116,7 @@ async function serveFixture(page) {
     if (action === '' || action === '/') return route.fulfill({json: fx});
     return route.fulfill({status: 404, body: '404 page not found'});
   });
-  return posts;
+  return {posts, ai};
 }
 
 const cardSel = (id) => `.dv-card[data-fid="${id}"]`;
@@ -116,7 +126,7 @@ test('the review view on a fixture document', {skip}, async (t) => {
   const {launch, browser} = await programAndBrowser(t);
   const origin = new URL(launch).origin;
   const {page, problems} = await strictPage(browser);
-  const posts = await serveFixture(page);
+  const {posts, ai} = await serveFixture(page);
   assert.equal((await page.goto(launch)).status(), 200);
   await page.goto(origin + '/docs/?tour=0#/doc/fx');
   await page.waitForSelector('.dv-preview .dpage');
@@ -205,6 +215,63 @@ test('the review view on a fixture document', {skip}, async (t) => {
     assert.ok(await page.$(cardSel('g2') + '.sel'));
     assert.ok(await page.$('.dv-preview .fv[data-fid="g2"].hi'));
     await shot(page, 'docs-review-fixture.png');
+  });
+
+  await t.test('Ask AI: the plan\'s figures, AI off, a refusal, and the answer', async () => {
+    const plan = {enabled: true, fields: 3, bytes: 2048, seconds: 4, apiCost: 0.0123, linkCost: 0.2, currency: 'EUR',
+      model: 'claude-x', provider: 'anthropic', preview: 'Label: Port'};
+    // [plan, the figures and their labels, or the dialog's text, or the red toast]
+    const cases = [
+      [plan, {figs: [['3', 'fields'], ['2 KB', 'traffic, ≈ 4 s'], ['€0.21', '≈ AI + link cost ($0.01 + €0.20)']]}],
+      [{...plan, free: true, noTariff: true}, {figs: [['3', 'fields'], ['2 KB', 'traffic, ≈ 4 s'],
+        ['free', '≈ AI cost (no link tariff set)']]}],
+      [{...plan, image: true, apiCost: -1, currency: 'USD'}, {figs: [['1', 'scan'], ['2 KB', 'traffic, ≈ 4 s'],
+        ['$0.20', '≈ AI + link cost (cost shown after the reply + $0.20)']]}],
+      [{enabled: false, hub: false}, {text: 'The AI helper is off. You can enable it in Settings when the ship is online.',
+        button: 'Open Settings'}],
+      [{enabled: false, hub: true}, {text: 'The AI helper is off or not set up. It is configured in “Brinmar Settings → AI helper”.',
+        button: 'Brinmar Settings → AI'}],
+      [{enabled: true, reason: 'ai_budget'}, {toast: 'The AI spending limit is reached (Brinmar Settings → AI helper).'}],
+    ];
+    for (const [p, want] of cases) {
+      ai.plan = p;
+      await page.click('#dvAI');
+      if (want.toast) {
+        await page.waitForSelector('.toast.err');
+        assert.equal(await page.textContent('.toast.err .toast-msg'), want.toast);
+        await page.click('.toast-x');
+        continue;
+      }
+      await page.waitForSelector('.modal');
+      if (want.figs) {
+        assert.deepEqual(await page.$$eval('.dv-ai-figs .tile', (ns) => ns.map((n) =>
+          [n.querySelector('b').textContent, n.querySelector('span').textContent])), want.figs, JSON.stringify(p));
+        assert.equal(await page.textContent('.dv-ai-pre'), 'Label: Port');
+      } else {
+        assert.equal(await page.textContent('.modal-body'), want.text);
+        assert.equal(await page.textContent('.modal-foot .btn.primary'), want.button);
+      }
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('.modal', {state: 'detached'});
+    }
+    ai.plan = plan;
+    await page.click('#dvAI');
+    await page.click('.modal-foot .btn.primary');
+    await page.waitForSelector('.modal', {state: 'detached'});
+    assert.equal(await page.textContent('.toast-msg'),
+      'The AI suggested keys for 2 fields — they are yellow, please check. Confirmed ones are remembered. (2 KB, $0.01)');
+  });
+
+  await t.test('a document to read: "Find fields anyway", then the note that none were found', async () => {
+    await page.goto(origin + '/docs/?tour=0#/doc/nf');
+    await page.waitForSelector('#dvNotForm');
+    assert.equal(await page.textContent('.dv-list'), 'No fields — this is a document to read.');
+    assert.equal(await page.isDisabled('#dvSave'), true);
+    await page.click('#dvForce');
+    await page.waitForSelector('#dvNotForm:not(:has(#dvForce))');
+    const forced = 'Searched for fields by hand — no blanks found. Type the values in Brinmar PDF or ask the AI.';
+    assert.equal(await page.textContent('#dvNotForm div'), forced);
+    assert.equal(await page.textContent('.toast-msg'), forced);
   });
 
   await t.test('no console error, no failed reply, no policy violation', () => {
