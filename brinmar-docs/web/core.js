@@ -499,7 +499,8 @@ function overlayOpen() {
 
 let toastTimer = null;
 
-// One toast at a time: 3.8 s, 8 s for an error, 9 s with an action ({label, fn}).
+// One toast at a time: 3.8 s, 8 s for an error, 9 s with an action ({label, fn}); `ms` sets
+// another time.
 function toast(msg, opts) {
   const o = opts || {};
   const root = $('toastRoot');
@@ -518,7 +519,7 @@ function toast(msg, opts) {
     }}),
     el('button', {class: 'toast-x', type: 'button', 'aria-label': t('c.close'), onclick: close}, icon('close')));
   root.appendChild(node);
-  toastTimer = setTimeout(close, o.action ? 9000 : o.err ? 8000 : 3800);
+  toastTimer = setTimeout(close, o.ms || (o.action ? 9000 : o.err ? 8000 : 3800));
 }
 
 function toastErr(e) {

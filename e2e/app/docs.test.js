@@ -70,7 +70,7 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
     await page.goto(origin + '/docs/?tour=0');
     await page.waitForFunction(() => document.querySelector('#statusChip .chip-t').textContent !== '');
     assert.equal(new URL(page.url()).hash, '#/home');
-    assert.equal(await page.title(), 'Brinmar Docs');
+    assert.equal(await page.title(), 'Documents — Brinmar Docs');
     assert.deepEqual(await page.$$eval('#nav .nav-h, #nav .nav-i', (ns) => ns.map((n) => n.textContent)),
       ['Forms', 'Documents', 'From Outlook', 'Data', 'Ship file', 'Learned', 'Tools', 'Settings', 'Diagnostics']);
     assert.equal(await page.getAttribute('#nav .nav-i.on', 'href'), '#/home');
