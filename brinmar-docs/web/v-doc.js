@@ -121,16 +121,6 @@ function dvSetKeys(list) {
   DV.keyMap = new Map(DV.keys.map((k) => [k.key, k]));
 }
 
-// A toast that stays `ms` milliseconds.
-function dvToast(msg, opts, ms) {
-  toast(msg, opts);
-  clearTimeout(toastTimer);
-  toastTimer = setTimeout(() => {
-    const x = document.querySelector('#toastRoot .toast-x');
-    if (x) x.click();
-  }, ms);
-}
-
 // ---- head bar and banners ----
 
 function dvHasContent() {
@@ -677,7 +667,7 @@ async function dvForce(ev) {
     DV.doc = r.doc;
     DV.forced = true;
     const n = (DV.doc.fields || []).length + (DV.doc.tables || []).length;
-    dvToast(n ? t('dv.forceFound', n) : t('dv.forced'), {}, 7000);
+    toast(n ? t('dv.forceFound', n) : t('dv.forced'), {ms: 7000});
   } catch (e) {
     b.disabled = false;
     return toastErr(e);
@@ -685,39 +675,16 @@ async function dvForce(ev) {
   dvDraw();
 }
 
-// ---- save, folder, draft ----
-
-function dvDir(p) {
-  const s = String(p || '');
-  const i = Math.max(s.lastIndexOf('/'), s.lastIndexOf('\\'));
-  return i > 0 ? s.slice(0, i) : s;
-}
+// ---- save, folder, draft (the home view's client actions) ----
 
 async function dvSave() {
-  let r;
-  try {
-    r = await api('/api/save', {body: {ids: [DV.id]}});
-  } catch (e) {
-    return toastErr(e);
+  const r = await docsSave([DV.id], false);
+  if (!r) return;
+  const done = (Array.isArray(r.results) ? r.results : []).find((x) => x.id === DV.id && x.path && !x.err);
+  if (done) DV.saved = done.path;
+  if (DV.from === 'attach' && done) {
+    toast(t('dv.backDone'), {action: {label: t('dv.backAttach'), fn: dvToAttach}, ms: 12000});
   }
-  const res = (r && r.results) || [];
-  const okOnes = res.filter((x) => x.path);
-  const asX = res.filter((x) => x.asX);
-  const folder = (r && r.folder) || '';
-  if (okOnes.length) DV.saved = okOnes[0].path;
-  if (asX.length) dvToast(t('dv.savedX', asX.map((x) => x.name).join(', ')), {}, 9000);
-  else if (okOnes.length && okOnes.length === res.length) {
-    toast(t('dv.saved', okOnes.map((x) => x.name).join(', ')),
-      folder ? {action: {label: t('dv.folder'), fn: () => dvOpenFolder(folder)}} : {});
-  } else {
-    const bad = res.find((x) => x.err);
-    toast(bad ? t('dv.saveFail', errText({code: bad.err, detail: bad.detail, api: true})) : t('dv.savedOf', okOnes.length, res.length),
-      {err: !okOnes.length});
-  }
-  if (DV.from === 'attach' && okOnes.length) {
-    dvToast(t('dv.backDone'), {action: {label: t('dv.backAttach'), fn: dvToAttach}}, 12000);
-  }
-  loadState().then(renderNav, () => {});
   try {
     const d = await api('/api/doc/' + encodeURIComponent(DV.id));
     if (d && d.doc && DV.doc && d.doc.id === DV.doc.id) DV.doc = d.doc;
@@ -728,26 +695,12 @@ async function dvSave() {
   if (b) b.hidden = !DV.saved;
 }
 
-async function dvOpenFolder(path) {
-  try {
-    await api('/api/openfolder', {body: {path}});
-  } catch (e) {
-    toastErr(e);
-  }
-}
-
 function dvFolder() {
-  return dvOpenFolder(dvDir(DV.saved) || DV.outDir);
+  return docsOpenFolder(hmFolderOf(DV.saved) || DV.outDir);
 }
 
-async function dvDraft() {
-  try {
-    const r = await api('/api/draft', {body: {ids: [DV.id]}});
-    const mode = r && r.result && r.result.mode;
-    dvToast(mode === 'file' ? t('dv.draftFile') : r && r.reply ? t('dv.draftReply') : t('dv.draftNew'), {}, 7000);
-  } catch (e) {
-    toastErr(e);
-  }
+function dvDraft() {
+  return docsDraft([DV.id]);
 }
 
 // ---- key chooser ----
@@ -956,7 +909,7 @@ async function dvAISend(m) {
   if (r && r.doc) DV.doc = r.doc;
   const n = Number(r && r.n) || 0, u = (r && r.usage) || {};
   const spent = ' (' + fmtSize(u.bytes) + ', ' + (u.free ? t('dv.ai.free') : fmtMoney(u.usd, 'USD')) + ')';
-  dvToast((n ? t('dv.ai.done', n) : t('dv.ai.none')) + spent, {}, 8000);
+  toast((n ? t('dv.ai.done', n) : t('dv.ai.none')) + spent, {ms: 8000});
   dvDraw();
   return true;
 }
@@ -1142,15 +1095,7 @@ addI18n({
   'dv.chooseKey': ['Выбор ключа', 'Choose a key'],
   'dv.looksLike': ['Похоже на', 'Looks like'],
   'dv.other': ['Другое', 'Other'],
-  'dv.saved': ['Файлы сохранены: {0}', 'Files saved: {0}'],
-  'dv.savedOf': ['Сохранено {0} из {1}', 'Saved {0} of {1}'],
-  'dv.saveFail': ['Не сохранено: {0}', 'Not saved: {0}'],
-  'dv.savedX': ['Office не найден — {0} сохранены как .docx/.xlsx', 'Office not found — {0} saved as .docx/.xlsx'],
   'dv.backDone': ['Назад во «Вложения» — файл там уже обновлён', 'Back to Attachments — the file there is already updated'],
-  'dv.draftFile': ['Черновик сохранён (.eml) и открыт в почтовой программе', 'Draft saved (.eml) and opened in your mail app'],
-  'dv.draftReply': ['В Outlook открыт «Ответить всем» с заполненными файлами — проверьте и нажмите «Отправить»',
-    'Reply All opened in Outlook with the filled files — check it and press Send'],
-  'dv.draftNew': ['Черновик открыт в Outlook — проверьте и нажмите «Отправить»', 'Draft opened in Outlook — check it and press Send'],
   'dv.auditLead': ['Каждое значение, записанное в файл, каждая правка, ответ ИИ и письмо — со временем и источником.',
     'Every value written into the file, every edit, AI answer and e-mail — with time and source.'],
   'dv.auditEmpty': ['Пока пусто — журнал заполняется по мере правок и сохранений.', 'Empty so far — it fills as you edit and save.'],
