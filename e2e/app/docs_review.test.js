@@ -91,14 +91,27 @@ function notForm() {
     counts: {green: 0, yellow: 0, red: 0, skip: 0, total: 0}, warn: [], audit: []}, keys: [], cols: {}, aiPlan: null};
 }
 
+// A PDF form whose preview is one page box drawn by the page's PDF renderer.
+const PDF_FILE = path.join(__dirname, '..', '..', 'brinmar-docs', 'demo', 'demoforms', '04_fal1_general_declaration.pdf');
+function pdfForm() {
+  return {doc: {id: 'pf', name: 'FAL1.pdf', ext: '.pdf', format: 'pdf-form', fields: [field('p1', 'Name of ship', 'green',
+    {key: 'vessel.name', value: 'NORDIC STAR', src: 'manual', page: 1, order: 1})], tables: [],
+  counts: {green: 1, yellow: 0, red: 0, skip: 0, total: 1}, warn: [], audit: []}, keys: [], cols: {}, aiPlan: null};
+}
+const PDF_PREVIEW = '<div class="pdfprev" data-pages="1"><div class="pp" data-page="1" style="width:600px">' +
+  '<div class="pov"><span class="fv c-green" data-fid="p1">NORDIC STAR</span></div></div></div>';
+
 // Serves the fixtures for /docs/api/doc/fx… and /docs/api/doc/nf…; field posts change them as the
 // real route would and are recorded in `posts`; `aiplan` answers `ai.plan`.
 async function serveFixture(page) {
-  const docs = {fx: fixture(), nf: notForm()}, posts = [], ai = {plan: null};
-  await page.route((u) => /^\/docs\/api\/doc\/(fx|nf)(\/|$)/.test(u.pathname), async (route) => {
+  const docs = {fx: fixture(), nf: notForm(), pf: pdfForm()}, posts = [], ai = {plan: null};
+  await page.route((u) => /^\/docs\/api\/doc\/(fx|nf|pf)(\/|$)/.test(u.pathname), async (route) => {
     const [, id, action] = /^\/docs\/api\/doc\/(\w+)(.*)$/.exec(new URL(route.request().url()).pathname);
     const fx = docs[id];
-    if (action === '/preview') return route.fulfill({contentType: 'text/html; charset=utf-8', body: PREVIEW});
+    if (action === '/preview') {
+      return route.fulfill({contentType: 'text/html; charset=utf-8', body: id === 'pf' ? PDF_PREVIEW : PREVIEW});
+    }
+    if (action === '/file') return route.fulfill({contentType: 'application/pdf', body: fs.readFileSync(PDF_FILE)});
     if (action === '/aiplan') return route.fulfill({json: ai.plan});
     if (action === '/ai') return route.fulfill({json: {n: 2, doc: fx.doc, usage: {bytes: 2048, usd: 0.0123}}});
     if (action === '/forceform') return route.fulfill({json: {doc: Object.assign(fx.doc, {forceForm: true})}});
@@ -272,6 +285,26 @@ test('the review view on a fixture document', {skip}, async (t) => {
     const forced = 'Searched for fields by hand — no blanks found. Type the values in Brinmar PDF or ask the AI.';
     assert.equal(await page.textContent('#dvNotForm div'), forced);
     assert.equal(await page.textContent('.toast-msg'), forced);
+  });
+
+  await t.test('a PDF page is drawn by the packed renderer under the page\'s policy', async () => {
+    const files = [];
+    page.on('request', (r) => /\/pdfjs\/|\/file/.test(r.url()) && files.push(new URL(r.url()).pathname));
+    await page.goto(origin + '/docs/?tour=0#/doc/pf');
+    await page.waitForSelector('.pdfprev .pp canvas');
+    await page.waitForFunction(() => {
+      const c = document.querySelector('.pdfprev canvas');
+      const px = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      for (let i = 0; i < px.length; i += 4) if (px[i] < 128) return true;
+      return false;
+    });
+    const c = await page.$eval('.pdfprev canvas', (n) => [n.style.width, n.width]);
+    assert.equal(c[0], '600px');
+    assert.ok(c[1] >= 600);
+    assert.deepEqual([...new Set(files)].sort(), ['/docs/api/doc/pf/file', '/docs/pdfjs/pdf.min.js', '/docs/pdfjs/pdf.worker.min.js']);
+    await page.click('.pdfprev .fv[data-fid="p1"]');
+    await page.waitForSelector(cardSel('p1') + '.sel');
+    await shot(page, 'docs-review-pdf.png');
   });
 
   await t.test('no console error, no failed reply, no policy violation', () => {
