@@ -559,7 +559,7 @@ function dvScrollMark(id) {
 // Selects a field: its card marked, its marks highlighted; {focus}: its box focused after 250 ms.
 function dvSelect(id, o) {
   const f = dvField(id);
-  if (!f) return;
+  if (!f || !DV.root) return;
   DV.sel = id;
   if (!dvShows({type: 'f', v: f}, DV.filter)) dvSetFilter('all');
   for (const c of DV.root.querySelectorAll('.dv-card.sel')) c.classList.remove('sel');

@@ -285,6 +285,13 @@ test('the review view on a fixture document', {skip}, async (t) => {
     const forced = 'Searched for fields by hand — no blanks found. Type the values in Brinmar PDF or ask the AI.';
     assert.equal(await page.textContent('#dvNotForm div'), forced);
     assert.equal(await page.textContent('.toast-msg'), forced);
+    // A change of language draws the view again, the forced state kept.
+    await page.click('#langSwitch [data-setlang="ru"]');
+    await page.waitForFunction(() => document.querySelector('#dvSave').textContent === 'Сохранить заполненный');
+    assert.equal(await page.textContent('#dvNotForm div'),
+      'Поля искали вручную — пустых мест не найдено. Введите значения в Brinmar PDF или спросите ИИ.');
+    assert.equal(await page.textContent('.dv-list'), 'Полей нет — это документ для чтения.');
+    await page.click('#langSwitch [data-setlang="en"]');
   });
 
   await t.test('a PDF page is drawn by the packed renderer under the page\'s policy', async () => {
