@@ -115,6 +115,14 @@ async function serveFixture(page) {
     if (action === '/aiplan') return route.fulfill({json: ai.plan});
     if (action === '/ai') return route.fulfill({json: {n: 2, doc: fx.doc, usage: {bytes: 2048, usd: 0.0123}}});
     if (action === '/forceform') return route.fulfill({json: {doc: Object.assign(fx.doc, {forceForm: true})}});
+    if (action === '/table') {
+      const b = JSON.parse(route.request().postData());
+      posts.push(b);
+      const tb = fx.doc.tables.find((x) => x.id === b.id);
+      if (b.key !== undefined && tb.cols[b.col]) tb.cols[b.col].key = b.key;
+      if (b.remember !== undefined) tb.remember = b.remember;
+      return route.fulfill({json: {doc: fx.doc}});
+    }
     if (action === '/field') {
       const b = JSON.parse(route.request().postData());
       posts.push(b);
@@ -217,6 +225,31 @@ test('the review view on a fixture document', {skip}, async (t) => {
     await page.waitForSelector(cardSel('g2') + '.c-red .dv-val');
     assert.equal(await page.textContent(cardSel('g2') + ' .dv-key'), 'No key — type it');
     assert.deepEqual(posts, [{id: 'g2', key: '@skip'}, {id: 'g2', key: ''}]);
+  });
+
+  await t.test('a table column\'s key: its own list and "— leave blank —"; remember alone', async () => {
+    posts.length = 0;
+    const col = '.dv-tcard[data-tid="t1"] .dv-key[data-col="0"]';
+    assert.equal(await page.textContent(col), 'Family name');
+    await page.click(col);
+    assert.deepEqual(await page.$$eval('.dv-pick-g, .dv-pick-i', (ns) => ns.map((n) => n.textContent)),
+      ['Crew list', 'Family name', '— leave blank —']);
+    await page.click('.dv-pick-i[data-key=""]');
+    await page.waitForFunction((sel) => document.querySelector(sel).textContent === '— leave blank —', col);
+    await page.check('.dv-tcard[data-tid="t1"] .dv-rem input');
+    assert.deepEqual(posts, [{id: 't1', col: 0, key: ''}, {id: 't1', col: -1, remember: true}]);
+  });
+
+  await t.test('opened from Attachments: the banner and the way back', async () => {
+    await page.goto(origin + '/docs/?tour=0#/doc/fx?from=attach');
+    await page.waitForSelector('.dv-preview .dpage');
+    assert.equal(await page.textContent('#dvBack'), '← Attachments');
+    assert.ok(await page.$('.dv-banner:has-text("Opened from Attachments")'));
+    await page.click('#dvBack');
+    await page.waitForFunction(() => location.hash === '#/home');
+    await page.goto(origin + '/docs/?tour=0#/doc/fx');
+    await page.waitForSelector('.dv-preview .dpage');
+    assert.equal(await page.textContent('#dvBack'), '← Documents');
   });
 
   await t.test('under "Ready" a red field picked on the form switches to All', async () => {
