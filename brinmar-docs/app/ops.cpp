@@ -134,8 +134,6 @@ void revalueAll(App& a) {
   }
 }
 
-AIView aiView(const App& a) { return AIView{a.hub, a.set.ai}; }
-
 brinmar::Json aiInfo(const AIView& v) {
   HubInfo info;
   std::string status = "ok";
