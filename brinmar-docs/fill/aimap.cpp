@@ -70,12 +70,6 @@ Result<std::vector<Mapping>> readMappings(std::string_view text) {
   return out;
 }
 
-// The model the settings or the host's hooks name.
-std::string configuredModel(const App& a) {
-  if (!a.hub) return a.set.ai.model;
-  return a.hub->Info ? a.hub->Info().model : std::string();
-}
-
 bool openForAI(const Field& f) {
   return f.conf != "skip" && f.conf != "green" && !f.edited &&
          !(f.conf == "red" && f.why == "nodata");
@@ -89,27 +83,6 @@ Json stringProp(std::string_view type, std::string_view description = {}) {
 }
 
 }  // namespace
-
-void to_json(Json& j, const aiResult& r) {
-  j = Json::object();
-  j["in"] = r.In;
-  j["out"] = r.Out;
-  j["usd"] = r.USD;
-  putIf(j, "free", r.Free, r.Free);
-  j["bytes"] = r.Bytes;
-  j["model"] = r.Model;
-  j["ms"] = r.MS;
-}
-
-void to_json(Json& j, const aiField& f) {
-  j = Json::object();
-  j["id"] = f.id;
-  j["label"] = f.label;
-  putIf(j, "section", f.section, !f.section.empty());
-  j["kind"] = f.kind;
-  putIf(j, "options", f.options, !f.options.empty());
-  putIf(j, "near", f.near, !f.near.empty());
-}
 
 const std::string& aiMapSystem() {
   static const std::string text =
@@ -153,10 +126,9 @@ std::vector<aiKey> aiKeyList(const App& a) {
   return out;
 }
 
-Result<aiAsk> aiRequest(const App& a, const Doc& d) {
-  aiAsk ask;
-  if (d.format == "scan" && d.fields.empty())
-    return std::unexpected(berr("unsupported", "scanned page"));
+Result<AIAsk> aiRequest(App& a, const Doc& d) {
+  AIAsk ask;
+  if (aiImageAsk(d)) return std::unexpected(berr("unsupported", "scanned page"));
   for (const Field& f : d.fields) {
     if (!openForAI(f)) continue;
     ask.fields.push_back(aiField{.id = f.id,
@@ -171,22 +143,22 @@ Result<aiAsk> aiRequest(const App& a, const Doc& d) {
   body["fields"] = ask.fields;
   body["form"] = !d.title.empty() ? d.title : d.name;
   body["keys"] = aiKeyList(a);
-  ask.req.System = aiMapSystem();
-  ask.req.Text = jsonText(body);
-  ask.req.Schema = aiMapSchema();
-  ask.req.MaxTokens = 40 * int(ask.fields.size()) + 120;
+  ask.req.system = aiMapSystem();
+  ask.req.text = jsonText(body);
+  ask.req.schema = aiMapSchema();
+  ask.req.maxTokens = 40 * int(ask.fields.size()) + 120;
   return ask;
 }
 
 Result<std::string> aiJSON(const aiResult& r) {
-  if (std::string_view data = trimSpace(r.Data); !data.empty() && data != "null")
-    return std::string(r.Data);
-  const size_t open = r.Text.find('{');
-  const size_t close = r.Text.rfind('}');
+  if (std::string_view data = trimSpace(r.data); !data.empty() && data != "null")
+    return std::string(r.data);
+  const size_t open = r.text.find('{');
+  const size_t close = r.text.rfind('}');
   if (open != std::string::npos && close != std::string::npos && close > open)
-    return r.Text.substr(open, close - open + 1);
-  std::string detail(firstRunes(r.Text, 200));
-  if (detail.size() < r.Text.size()) detail += "…";
+    return r.text.substr(open, close - open + 1);
+  std::string detail(firstRunes(r.text, 200));
+  if (detail.size() < r.text.size()) detail += "…";
   return std::unexpected(berr("ai_badjson", std::move(detail)));
 }
 
@@ -228,8 +200,8 @@ Result<int> aiApply(App& a, Doc& d, const aiResult& r, const std::vector<aiField
       .at = now(),
       .action = "ai",
       .note = fmt::format("model {}, {} fields, tokens {}/{}, {}, {}",
-                          !r.Model.empty() ? r.Model : configuredModel(a), n, r.In, r.Out,
-                          humanSize(r.Bytes), r.Free ? "free" : fmt::format("${:.4f}", r.USD))});
+                          !r.model.empty() ? r.model : aiModel(aiView(a)).model, n, r.in, r.out,
+                          humanSize(r.bytes), r.free ? "free" : fmt::format("${:.4f}", r.usd))});
   recount(d);
   return n;
 }

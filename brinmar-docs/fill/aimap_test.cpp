@@ -19,12 +19,12 @@ Field place(std::string id, std::string label, std::string conf, std::string why
 
 aiResult reply(std::string text) {
   aiResult r;
-  r.Text = std::move(text);
-  r.In = 1200;
-  r.Out = 85;
-  r.Bytes = 30000;
-  r.USD = 0.01316;
-  r.Model = "claude-test";
+  r.text = std::move(text);
+  r.in = 1200;
+  r.out = 85;
+  r.bytes = 30000;
+  r.usd = 0.01316;
+  r.model = "claude-test";
   return r;
 }
 
@@ -60,16 +60,16 @@ TEST_F(AIMap, RequestCarriesOnlyOpenPlacesLabelsAndKeys) {
   auto ask = aiRequest(a, d);
   ASSERT_TRUE(ask) << ask.error().text();
   EXPECT_FALSE(ask->image);
-  EXPECT_EQ(ask->req.MaxTokens, 40 * 4 + 120);
-  EXPECT_EQ(ask->req.System, aiMapSystem());
-  EXPECT_TRUE(ask->req.Image.empty());
-  EXPECT_EQ(jsonText(ask->req.Schema),
+  EXPECT_EQ(ask->req.maxTokens, 40 * 4 + 120);
+  EXPECT_EQ(ask->req.system, aiMapSystem());
+  EXPECT_TRUE(ask->req.image.empty());
+  EXPECT_EQ(jsonText(ask->req.schema),
             R"({"properties":{"mappings":{"items":{"properties":{"confidence":{"type":"number"},)"
             R"("id":{"type":"string"},"key":{"description":"one of the given keys, empty string )"
             R"(if none fits","type":"string"}},"required":["id","key","confidence"],"type":)"
             R"("object"},"type":"array"}},"required":["mappings"],"type":"object"})");
 
-  const std::string& text = ask->req.Text;
+  const std::string& text = ask->req.text;
   EXPECT_TRUE(text.starts_with(
       R"({"fields":[{"id":"y","label":"Flag \u003cstate\u003e \u0026 port","section":"Vessel",)"
       R"("kind":"text"},{"id":"r","label":"Expected arrival","kind":"text","near":"arrival"},)"
@@ -98,9 +98,9 @@ TEST_F(AIMap, RequestCarriesOnlyOpenPlacesLabelsAndKeys) {
 TEST_F(AIMap, ReplyJSONComesFromDataElseBetweenTheOuterBraces) {
   aiResult r = reply("Here you are: {\"a\":{\"b\":1}} hope it helps");
   EXPECT_EQ(*aiJSON(r), R"({"a":{"b":1}})");
-  r.Data = R"({"mappings":[]})";
+  r.data = R"({"mappings":[]})";
   EXPECT_EQ(*aiJSON(r), R"({"mappings":[]})");
-  r.Data = " null ";
+  r.data = " null ";
   EXPECT_EQ(*aiJSON(r), R"({"a":{"b":1}})");
 
   r = reply("I cannot help with that.");
@@ -109,7 +109,7 @@ TEST_F(AIMap, ReplyJSONComesFromDataElseBetweenTheOuterBraces) {
   const BErr e = aiJSON(r).error();
   EXPECT_EQ(e.detail, std::string(150, 'x') + std::string(50, 'y') + "…");
   r = reply(std::string(199, 'x') + "ж");  // 200 characters are shown whole
-  EXPECT_EQ(aiJSON(r).error().detail, r.Text);
+  EXPECT_EQ(aiJSON(r).error().detail, r.text);
 }
 
 TEST_F(AIMap, MappingsApplyOnlySentIdsAndKnownKeysAtHalfConfidence) {
@@ -164,8 +164,8 @@ TEST_F(AIMap, MappingsApplyOnlySentIdsAndKnownKeysAtHalfConfidence) {
   // The same id twice: both count, the last stands; a free run says so.
   aiResult free = reply(R"({"mappings":[{"id":"k","key":"vessel.gt","confidence":0.8},
                                         {"id":"k","key":"vessel.imo","confidence":0.8}]})");
-  free.Free = true;
-  free.Model.clear();
+  free.free = true;
+  free.model.clear();
   a.set.ai.model = "claude-configured";
   ASSERT_EQ(aiApply(a, d, free, ask->fields, false), 2);
   EXPECT_EQ(at("k").value, "9312345");
