@@ -418,17 +418,14 @@ function dvPreviewClick(ev) {
   setTimeout(() => card.classList.remove('flash'), 1200);
 }
 
-// Scales the Word and Excel sheet down to the pane's width less 36 px.
+// Scales the Word and Excel sheet down to the pane's width less 36 px (zoom, so the pane's
+// scroll height follows).
 function dvFit(sheet) {
   const pane = sheet.parentElement;
-  sheet.style.transform = '';
-  sheet.style.height = '';
+  sheet.style.zoom = '';
   const room = pane.clientWidth - 36, w = sheet.scrollWidth;
   DV.scale = w > room && room > 0 ? room / w : 1;
-  if (DV.scale < 1) {
-    sheet.style.transform = 'scale(' + DV.scale + ')';
-    sheet.style.height = sheet.scrollHeight * DV.scale + 'px';
-  }
+  if (DV.scale < 1) sheet.style.zoom = String(DV.scale);
 }
 
 // A text reply; a failed one is the API's error.
@@ -472,7 +469,10 @@ async function dvPreview() {
   put(box, sheet);
   const pdf = sheet.querySelector('.pdfprev');
   if (pdf) dvPdfPages(pdf, seq);
-  else dvFit(sheet);
+  else {
+    dvFit(sheet);
+    if (document.fonts) document.fonts.ready.then(() => sheet.isConnected && dvFit(sheet));
+  }
   dvHighlight();
 }
 

@@ -371,6 +371,14 @@ test('the review view on the demo ship', {skip}, async (t) => {
       [c.green, c.yellow, c.red].filter((n) => n > 0));
     assert.equal(await page.$$eval('.dv-list .dv-card', (ns) => ns.length), doc.fields.length + doc.tables.length);
     assert.ok(await page.$$eval('.dv-preview [data-fid]', (ns) => ns.length) > 0);
+    // The sheet is scaled into its pane, and the pane scrolls to its end.
+    const fit = await page.$eval('.dv-preview', (pv) => {
+      const sheet = pv.querySelector('.dv-sheet').getBoundingClientRect(), box = pv.getBoundingClientRect();
+      return {inside: sheet.width <= pv.clientWidth, bottom: Math.round(sheet.bottom - box.top + pv.scrollTop),
+        height: pv.scrollHeight};
+    });
+    assert.ok(fit.inside, JSON.stringify(fit));
+    assert.ok(fit.bottom <= fit.height, JSON.stringify(fit));
     await shot(page, 'docs-review-demo.png');
   });
 
@@ -389,6 +397,18 @@ test('the review view on the demo ship', {skip}, async (t) => {
     assert.deepEqual(rows[0], ['edited', 'Test value 7']);
     await shot(page, 'docs-review-audit.png');
     await page.click('.modal-foot .btn.primary');
+  });
+
+  await t.test('Ask AI opens its dialog on the document\'s plan', async () => {
+    const plan = page.waitForResponse((r) => r.url().endsWith('/api/doc/demo-prearrival/aiplan'));
+    await page.click('#dvAI');
+    const p = await (await plan).json();
+    await page.waitForSelector('.modal');
+    assert.equal(await page.textContent('.modal h2'), 'Ask the AI about doubtful fields');
+    assert.equal(await page.$$eval('.dv-ai-figs .tile', (ns) => ns.length), p.enabled ? 3 : 0, JSON.stringify(p));
+    await shot(page, 'docs-review-ai.png');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.modal', {state: 'detached'});
   });
 
   await t.test('"Save filled" writes the file and shows "Open folder"', async () => {
