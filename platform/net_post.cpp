@@ -84,6 +84,9 @@ Result<PostReply> httpPost(const PostReq& req) {
   std::unique_ptr<CURL, EasyFree> c(curl_easy_init());
   if (!c) return fail("net_url", "no transfer handle");
 
+  for (const auto& [name, value] : req.headers)
+    if ((name + value).find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+      return fail("net_url", "header " + name + " holds a line break");
   curl_slist* raw = nullptr;
   auto add = [&raw](const std::string& line) {
     if (curl_slist* next = curl_slist_append(raw, line.c_str())) raw = next;

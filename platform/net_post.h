@@ -36,7 +36,8 @@ struct PostReply {
 
 // Sends the request once. A redirect is the answer, never followed; TLS peers and host names
 // are verified; a proxy comes from the environment (http_proxy, https_proxy, no_proxy).
-// Errors: "net_url" (the request cannot be made), "net_timeout" (the time limit passed),
+// Errors: "net_url" (the request cannot be made: a bad address, a header holding CR, LF or
+// NUL), "net_timeout" (the time limit passed),
 // "net_error" (the exchange failed; detail: libcurl's message).
 [[nodiscard]] Result<PostReply> httpPost(const PostReq& req);
 

@@ -43,6 +43,7 @@ class PostServer : public ::testing::Test {
     port = srv.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     thread = std::thread([this] { srv.listen_after_bind(); });
+    while (!srv.is_running()) std::this_thread::yield();
   }
   void TearDown() override {
     {
@@ -112,6 +113,16 @@ TEST(HttpPost, FailuresBeforeAndDuringTheExchange) {
     auto r = httpPost(PostReq{.url = c.url, .timeout = std::chrono::seconds(5)});
     ASSERT_FALSE(r.has_value()) << c.url;
     EXPECT_EQ(r.error().code, c.code) << c.url;
+  }
+}
+
+TEST_F(PostServer, AHeaderValueCannotAddHeaders) {
+  for (const std::string& value :
+       {std::string("k\r\nX-Two: 2"), std::string("k\nX-Two: 2"), std::string("k\0x", 3)}) {
+    auto r = httpPost(PostReq{.url = url("/echo"), .headers = {{"X-One", value}}});
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().code, "net_url");
+    EXPECT_EQ(r.error().detail.find(value), std::string::npos);
   }
 }
 

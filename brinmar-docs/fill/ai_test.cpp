@@ -164,6 +164,8 @@ TEST_F(Stub, StatusCodesAndTheProvidersMessage) {
 TEST_F(Stub, TransportFailures) {
   AISettings slow = direct(base("/hold/v1"));
   slow.timeoutSec = 1;
+  AISettings broken = direct(base());
+  broken.key = kKey + "\r\nX-Extra: 1";
   const std::string refused = "http://127.0.0.1:" + std::to_string(closedLoopbackPort());
   struct Case {
     const char* name;
@@ -173,6 +175,7 @@ TEST_F(Stub, TransportFailures) {
       {"time limit", slow, "ai_timeout"},
       {"nobody listens", direct(refused), "ai_offline"},
       {"not an address", direct("relay example"), "ai_error"},
+      {"key with a line break", broken, "ai_error"},
   };
   for (const Case& c : cases) {
     auto r = aiCall(c.ai, "{}");

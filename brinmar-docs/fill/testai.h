@@ -31,7 +31,10 @@ class MessagesStub {
       res.set_content(body_, "application/json");
     });
     port_ = srv_.bind_to_any_port("127.0.0.1");
-    if (port_ > 0) thread_ = std::thread([this] { srv_.listen_after_bind(); });
+    if (port_ <= 0) return;
+    thread_ = std::thread([this] { srv_.listen_after_bind(); });
+    // stop() before the loop runs would be lost and the join would wait for ever.
+    while (!srv_.is_running()) std::this_thread::yield();
   }
   ~MessagesStub() {
     {
