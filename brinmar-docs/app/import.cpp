@@ -20,6 +20,7 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "ship/identity.h"
 
 namespace brinmar::docs {
 
@@ -344,6 +345,7 @@ brinmar::Status importMail(App& a, bool force) {
   MailSnap snap = readMail(dir);
   deriveMailExtras(dir, snap);
   readFeed(dir, snap);
+  dropStaleIdentity(a.ship, snap, bool(mountEnv().onCard));
   snap.rest["stamp"] = st.stamp;
   a.ship.mail = std::move(snap);
   (void)saveShip(a);  // logged by saveShip; the snapshot holds in memory
