@@ -45,15 +45,15 @@ test('the attachment editor on the demo ship', {skip}, async (t) => {
     fs.rmSync(data, {recursive: true, force: true});
   });
   const launch = await prog.address;
-  // A page on the attachments view with the set drawn as rows, the editor under the open one and
-  // each edit's reply drawn again; TOASTS collects every notice shown. `demo` loads the samples
-  // first; `before` runs on the page before it loads.
-  const rowsPage = async (demo, before) => {
+  // The attachments page, with the samples when `demo`; `before` runs on the page before it
+  // loads. TOASTS collects every notice shown.
+  const attachPage = async (demo, before) => {
     const w = await watchedPage(browser);
     const pg = w.page;
     pg.on('response', (r) => r.status() >= 400 && w.problems.push(r.status() + ' ' + new URL(r.url()).pathname));
     await skipTips(pg);
     await pg.addInitScript(() => {
+      localStorage.setItem('bqx-tour-attach', 'skip');
       document.addEventListener('securitypolicyviolation', (e) => {
         console.error('CSP violation: ' + e.violatedDirective + ' ' + e.blockedURI);
       });
@@ -61,42 +61,28 @@ test('the attachment editor on the demo ship', {skip}, async (t) => {
     if (before) await before(pg);
     await pg.goto(launch);
     await pg.waitForSelector('#tdActions');
-    await pg.evaluate(() => go('#/attach'));
-    await pg.waitForSelector('#v-attach');
-    await pg.evaluate(async (withSamples) => {
+    await pg.evaluate(() => {
       window.TOASTS = [];
       new MutationObserver(() => {
         const m = document.querySelector('#toastRoot .toast-msg');
         if (m) TOASTS.push(m.textContent);
       }).observe(document.getElementById('toastRoot'), {childList: true});
-      const st = withSamples ? await api('/api/att/demo', {body: {}}) : await api('/api/att');
-      const host = el('div', {id: 'attRows'});
-      document.getElementById('main').prepend(host);
-      window.ATT = {st};
-      const draw = (next) => {
-        if (next) ATT.st = next;
-        put(host, ATT.st.files.flatMap((f) => [
-          el('div', {class: 'att-row', dataset: {name: f.name}},
-            el('button', {type: 'button', class: 'att-edit', text: t('att.edit'), onclick: () => openAttEditor(f, draw)}),
-            el('span', {text: f.name})),
-          attEditor(f)]));
-        attWatch(ATT.st, draw);
-      };
-      draw();
-      window.drawRows = draw;
-    }, demo);
+    });
+    await pg.evaluate((h) => go(h), demo ? '#/attach?demo=1' : '#/attach');
+    await pg.waitForFunction(() => document.querySelector('#v-attach #attList .att-row') && ATT.st && ATT.st.plan);
     return w;
   };
-  const {page, problems} = await rowsPage(true);
+  const {page, problems} = await attachPage(true);
 
   const fileOf = (name) => page.evaluate((n) => ATT.st.files.find((f) => f.name === n || f.name.startsWith(n)), name);
   const workCopy = async (id) => {
     const dir = path.join(data, 'work', 'att', id, 'orig');
     return path.join(dir, fs.readdirSync(dir)[0]);
   };
-  const openEditor = async (name) => {
-    await page.click(`.att-row[data-name="${name}"] .att-edit`);
-    await page.waitForSelector('#ate');
+  const openEditor = async (name, pg = page) => {
+    const id = await pg.evaluate((n) => ATT.st.files.find((f) => f.name === n).id, name);
+    await pg.click(`#attList .att-row[data-id="${id}"] .att-edit`);
+    await pg.waitForSelector(`#ate[data-id="${id}"]`);
   };
   // The number of notices so far, and a wait for one of them shown after such a mark.
   const mark = () => page.evaluate(() => TOASTS.length);
@@ -107,11 +93,8 @@ test('the attachment editor on the demo ship', {skip}, async (t) => {
   await t.test('a page plan that cancels out keeps Apply off; moves, removals and a left turn are sent', async () => {
     const three = path.join(data, THREE);
     run('qpdf', ['--empty', '--pages', ...Array(3).fill(path.join(data, 'work', 'samples', PDF)), '--', three]);
-    await page.evaluate(async ([name, b64]) => {
-      const form = new FormData();
-      form.append('file', new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))]), name);
-      drawRows(await api('/api/att/add', {form}));
-    }, [THREE, fs.readFileSync(three).toString('base64')]);
+    await page.setInputFiles('#attInput', three);
+    await page.waitForFunction((n) => ATT.st.files.some((f) => f.name === n) && !ATT.adding, THREE);
     await openEditor(THREE);
     assert.equal(await page.textContent('#ate h3'), 'Edit: ' + THREE);
     assert.equal(await page.$('#ateRevert'), null);
@@ -295,7 +278,7 @@ test('the attachment editor on the demo ship', {skip}, async (t) => {
 
   await t.test("the page's own edit of a watched photo is not announced", async () => {
     const f = await fileOf(PHOTO1);
-    await page.evaluate(async (id) => drawRows(await api('/api/att/open', {body: {id, with: 'system'}})), f.id);
+    await page.evaluate(async (id) => attDone(await api('/api/att/open', {body: {id, with: 'system'}})), f.id);
     await openEditor(PHOTO1);
     assert.equal(await page.textContent('#ateWatch .ate-info-t'),
       'Waiting for the Windows program to save… I will pick up the changes.');
@@ -309,8 +292,8 @@ test('the attachment editor on the demo ship', {skip}, async (t) => {
   });
 
   await t.test('without the PDF library the tiles, the note and Apply still work', async () => {
-    const {page: p} = await rowsPage(false, (pg) => pg.route('**/docs/pdfjs/pdf.min.js', (r) => r.abort()));
-    await p.click(`.att-row[data-name="${THREE}"] .att-edit`);
+    const {page: p} = await attachPage(false, (pg) => pg.route('**/docs/pdfjs/pdf.min.js', (r) => r.abort()));
+    await openEditor(THREE, p);
     await p.waitForSelector('#ateNoPreview');
     assert.equal(await p.textContent('#ateNoPreview'),
       'Page preview is not available — the buttons still work by page number.');
