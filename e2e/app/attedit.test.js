@@ -50,6 +50,7 @@ test('the attachment editor on the demo ship', {skip}, async (t) => {
   const attachPage = async (demo, before) => {
     const w = await watchedPage(browser);
     const pg = w.page;
+    pg.setDefaultTimeout(180000);  // the sample set is made and the thumbnails drawn on a loaded machine
     pg.on('response', (r) => r.status() >= 400 && w.problems.push(r.status() + ' ' + new URL(r.url()).pathname));
     await skipTips(pg);
     await pg.addInitScript(() => {
