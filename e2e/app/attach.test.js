@@ -3,7 +3,8 @@
 // on opening, a row's editor opened right below it, the whole demo set planned into several
 // mails and sent as one draft per mail of the sample mailbox with the crew list's recipients and
 // texts, files added through the chooser, the link settings saved into the profile, failed
-// changes of the set shown as warnings; no console error or policy violation on the way.
+// changes of the set shown as warnings and a set that cannot be loaded shown as its error; no
+// console error or policy violation on the way.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 
@@ -61,7 +62,7 @@ test('the attachments page on the demo ship', {skip}, async (t) => {
   await t.test('"use original" undoes one compression and offers it again', async () => {
     const id = await page.$eval('#attList .att-row', (r) => r.dataset.id);
     await page.click(`#attList .att-row[data-id="${id}"] .att-undo`);
-    await page.waitForFunction((i) => !ATT.st.files.find((f) => f.id === i).outSize, id);
+    await page.waitForFunction((i) => !ATT.st.files.find((f) => f.id === i).outSize && ATT.st.plan, id);
     const row = await text(`#attList .att-row[data-id="${id}"]`);
     assert.match(row, /not compressed yet/);
     assert.doesNotMatch(row, /use original|−\d+%|unchanged/);
@@ -78,7 +79,7 @@ test('the attachments page on the demo ship', {skip}, async (t) => {
     await page.waitForFunction(() => !document.getElementById('ate'));
   });
 
-  await t.test('the crew list of a port: its agent, the company, the subject and the text', async () => {
+  await t.test('the crew list of a port: its agent, the company, the subject and the text, kept across languages', async () => {
     await open('#/attach?kind=crew&port=Singapore');
     const chips = (row) => page.$$eval(`#attRcp [data-row="${row}"] .chip-r`, (cs) => cs.map((c) => c.dataset.item));
     assert.deepEqual(await chips('to'), ['g-agt-sin']);
@@ -86,6 +87,13 @@ test('the attachments page on the demo ship', {skip}, async (t) => {
     assert.match(await page.inputValue('#attSubj'), /^\S.* \/ Crew list \/ SINGAPORE$/);
     const body = await page.inputValue('#attBody');
     assert.match(body, /^Dear Sirs,\n\nPlease find attached the crew list \(IMO FAL Form 5\) for our call at Singapore, in PDF and Excel format\.\n\nKindly acknowledge receipt\.\n\nBest regards,\n/);
+    // A change of language keeps the typed subject and the recipients.
+    await page.fill('#attSubj', 'Crew list for the agent');
+    await page.evaluate(() => setLang('ru'));
+    await page.waitForFunction(() => document.querySelector('label[for="attSubj"]').textContent.startsWith('Тема'));
+    assert.equal(await page.inputValue('#attSubj'), 'Crew list for the agent');
+    assert.deepEqual(await chips('to'), ['g-agt-sin']);
+    await page.evaluate(() => setLang('en'));
     await open('#/attach?kind=crew&port=');
     assert.deepEqual(await chips('to'), []);
     assert.match(await page.inputValue('#attBody'), /for our call at \{PORT\}, in PDF/);
@@ -174,6 +182,12 @@ test('the attachments page on the demo ship', {skip}, async (t) => {
     }
     await page.selectOption('#attLimit', '2048');
     await page.waitForFunction(() => P().limitKB === 2048);
+    // A set that cannot be loaded leaves only its error on the page.
+    await fail('/api/att');
+    await page.evaluate(() => go('#/attach?kind=certs'));
+    await page.waitForSelector('#v-attach > .card.err');
+    assert.equal(await text('#v-attach'), "Couldn't write the file");
+    await page.unroute('**/api/att');
     problems.splice(0, problems.length, ...problems.filter((p) => !/400|write_fail|disk full/.test(p)));
   });
 
