@@ -95,7 +95,7 @@ test('the attachment editor on the demo ship', {skip}, async (t) => {
     const three = path.join(data, THREE);
     run('qpdf', ['--empty', '--pages', ...Array(3).fill(path.join(data, 'work', 'samples', PDF)), '--', three]);
     await page.setInputFiles('#attInput', three);
-    await page.waitForFunction((n) => ATT.st.files.some((f) => f.name === n) && !ATT.adding, THREE);
+    await page.waitForFunction((n) => ATT.st.files.some((f) => f.name === n) && !ATT.adding && ATT.st.plan, THREE);
     await openEditor(THREE);
     assert.equal(await page.textContent('#ate h3'), 'Edit: ' + THREE);
     assert.equal(await page.$('#ateRevert'), null);
@@ -180,7 +180,9 @@ test('the attachment editor on the demo ship', {skip}, async (t) => {
     const f = await fileOf(PHOTO);
     const toasts = await mark();
     await Promise.all([page.waitForResponse('**/api/att/image'), page.click('#ateRotR')]);
-    await page.waitForFunction((v) => ATT.st.files.some((g) => g.ver > v && g.name.startsWith('Hatch_No3_damage_02')), f.ver);
+    // The reply and then the plan are drawn; the box is dragged once both are.
+    await page.waitForFunction((v) => ATT.st.plan && ATT.st.files.some((g) => g.ver > v && g.name === 'Hatch_No3_damage_02.jpg'),
+      f.ver);
     await page.waitForFunction(() => document.querySelector('#ateImg').complete &&
       document.querySelector('#ateImg').naturalWidth > 0);
     assert.equal(await mark(), toasts, 'a turn shows no notice');
@@ -283,9 +285,10 @@ test('the attachment editor on the demo ship', {skip}, async (t) => {
     await openEditor(PHOTO1);
     assert.equal(await page.textContent('#ateWatch .ate-info-t'),
       'Waiting for the Windows program to save… I will pick up the changes.');
-    await Promise.all([page.waitForResponse('**/api/att/image'), page.click('#ateRotL')]);
-    // The reply itself took the turned file over as a change.
-    assert.ok((await fileOf(PHOTO1)).pickedAt);
+    await page.click('#ateRotL');
+    // The reply itself takes the turned file over as a change.
+    await page.waitForFunction(([n, v]) => ATT.st.files.some((g) => g.name === n && g.ver > v && g.pickedAt),
+      [PHOTO1, f.ver]);
     for (let i = 0; i < 2; i++) await page.waitForResponse((r) => new URL(r.url()).pathname === '/api/att');
     assert.deepEqual(await page.evaluate(() => TOASTS.filter((x) => /picked up/.test(x))), [`Changes in “${LOG}” picked up`]);
     await page.click('#ateStop');
