@@ -13,7 +13,7 @@
 'use strict';
 
 var ATE = {open: null, pdf: null, crop: null, picked: {}, thumbs: null, file: null, done: null,
-  poll: null, tools: {}};
+  poll: null, tools: {}, edits: 0, last: null};
 const ATE_OFFICE = ['.doc', '.docx', '.xls', '.xlsx', '.xlsm', '.csv', '.rtf', '.odt', '.ods', '.ppt',
   '.pptx', '.txt'];
 const ATE_DOCS = ['.docx', '.xlsx', '.xls', '.doc'];
@@ -81,14 +81,18 @@ function ateSeen(st) {
 }
 
 // One edit request: on success `ok` runs, the reply is kept and drawn by the page and the notice
-// shown; null on failure.
+// shown; null on failure. `edits` counts each start and end, so it is odd while one runs.
 async function ateSend(route, body, okText, ok) {
   let st;
+  ATE.edits++;
   try {
     st = await api(route, {body});
   } catch (e) {
     toastErr(e);
+    if (ATE.last) attWatch(ATE.last);
     return null;
+  } finally {
+    ATE.edits++;
   }
   ateSeen(st);
   if (ok) ok();
@@ -452,6 +456,7 @@ function attWatch(st, onDone) {
   if (onDone) ATE.done = onDone;
   clearTimeout(ATE.poll);
   ATE.poll = null;
+  ATE.last = st;
   const files = (st && st.files) || [];
   if (st && st.tools) ATE.tools = st.tools;
   if (ATE.open && !files.some((f) => f.id === ATE.open)) {
@@ -463,13 +468,16 @@ function attWatch(st, onDone) {
   ATE.poll = setTimeout(async () => {
     ATE.poll = null;
     if (ROUTE.name !== 'attach') return;
+    const edits = ATE.edits;
     let next;
     try {
       next = await api('/api/att');
     } catch (e) {
       return;
     }
-    if (ROUTE.name !== 'attach') return;
+    // A poll that met an edit of the page's own is dropped: the edit's reply is drawn (or, when
+    // it failed, polling starts again from the last state), so its changes are never announced.
+    if (ROUTE.name !== 'attach' || edits % 2 || edits !== ATE.edits || ATE.poll) return;
     const nfiles = (next && next.files) || [];
     if (atePicked(nfiles) && ATE.done) ATE.done(next);
     else attWatch(next);

@@ -1,9 +1,11 @@
 'use strict';
-// The attachment editor on the demo ship's sample set in Debian's chromium: the survey PDF's
-// page plan (changes that cancel out keep Apply off; a left turn goes as 270) applied to the
-// file, the EXIF-turned photo turned again and cropped with a dragged box, names refused with
-// the editor's own texts, an outside editor's save announced once; the edited files then pass
-// qpdf --check, pdfinfo and exiftool; no console error or policy violation on the way.
+// The attachment editor on the demo ship's sample set in Debian's chromium: a page plan that
+// cancels out keeps Apply off, moves, removals and a left turn (sent as 270) land in the file;
+// the survey PDF's page is turned on its 200-pixel thumbnail and restored; the EXIF-turned photo
+// is turned again, cropped to a dragged box and recompressed at a chosen quality; names without
+// a stem are refused in the editor's words; an outside editor's save is announced once; without
+// the PDF library the note shows and Apply still works. The edited files pass qpdf --check,
+// pdfinfo and exiftool; no console error or policy violation on the way.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const {execFileSync} = require('node:child_process');
@@ -27,6 +29,7 @@ const skip = skipReason || noProgram ||
 
 const PDF = 'Class_survey_report.pdf';
 const PHOTO = 'Hatch_No3_damage_02.jpg';
+const PHOTO1 = 'Hatch_No3_damage_01.jpg';
 const LOG = 'Engine_log_October.csv';
 const THREE = 'Survey three pages.pdf';
 
@@ -42,51 +45,45 @@ test('the attachment editor on the demo ship', {skip}, async (t) => {
     fs.rmSync(data, {recursive: true, force: true});
   });
   const launch = await prog.address;
-  const {page, problems} = await watchedPage(browser);
-  page.on('response', (r) => r.status() >= 400 && problems.push(r.status() + ' ' + new URL(r.url()).pathname));
-  await skipTips(page);
-  await page.addInitScript(() => {
-    document.addEventListener('securitypolicyviolation', (e) => {
-      console.error('CSP violation: ' + e.violatedDirective + ' ' + e.blockedURI);
+  // The attachments page, with the samples when `demo`; `before` runs on the page before it
+  // loads. TOASTS collects every notice shown.
+  const attachPage = async (demo, before) => {
+    const w = await watchedPage(browser);
+    const pg = w.page;
+    pg.setDefaultTimeout(180000);  // the sample set is made and the thumbnails drawn on a loaded machine
+    pg.on('response', (r) => r.status() >= 400 && w.problems.push(r.status() + ' ' + new URL(r.url()).pathname));
+    await skipTips(pg);
+    await pg.addInitScript(() => {
+      localStorage.setItem('bqx-tour-attach', 'skip');
+      document.addEventListener('securitypolicyviolation', (e) => {
+        console.error('CSP violation: ' + e.violatedDirective + ' ' + e.blockedURI);
+      });
     });
-  });
-  await page.goto(launch);
-  await page.waitForSelector('#tdActions');
-  // The sample set drawn as rows with the editor under the open one, each edit's reply drawn
-  // again; TOASTS collects every notice shown.
-  await page.evaluate(() => go('#/attach'));
-  await page.waitForSelector('#v-attach');
-  await page.evaluate(async () => {
-    window.TOASTS = [];
-    new MutationObserver(() => {
-      const m = document.querySelector('#toastRoot .toast-msg');
-      if (m) TOASTS.push(m.textContent);
-    }).observe(document.getElementById('toastRoot'), {childList: true});
-    const st = await api('/api/att/demo', {body: {}});
-    const host = el('div', {id: 'attRows'});
-    document.getElementById('main').prepend(host);
-    window.ATT = {st};
-    const draw = (next) => {
-      if (next) ATT.st = next;
-      put(host, ATT.st.files.flatMap((f) => [
-        el('div', {class: 'att-row', dataset: {name: f.name}},
-          el('button', {type: 'button', class: 'att-edit', text: t('att.edit'), onclick: () => openAttEditor(f, draw)}),
-          el('span', {text: f.name})),
-        attEditor(f)]));
-      attWatch(ATT.st, draw);
-    };
-    draw();
-    window.drawRows = draw;
-  });
+    if (before) await before(pg);
+    await pg.goto(launch);
+    await pg.waitForSelector('#tdActions');
+    await pg.evaluate(() => {
+      window.TOASTS = [];
+      new MutationObserver(() => {
+        const m = document.querySelector('#toastRoot .toast-msg');
+        if (m) TOASTS.push(m.textContent);
+      }).observe(document.getElementById('toastRoot'), {childList: true});
+    });
+    await pg.evaluate((h) => go(h), demo ? '#/attach?demo=1' : '#/attach');
+    await pg.waitForFunction(() => document.querySelector('#v-attach #attList .att-row') && ATT.st && ATT.st.plan);
+    return w;
+  };
+  const {page, problems} = await attachPage(true);
 
   const fileOf = (name) => page.evaluate((n) => ATT.st.files.find((f) => f.name === n || f.name.startsWith(n)), name);
   const workCopy = async (id) => {
     const dir = path.join(data, 'work', 'att', id, 'orig');
     return path.join(dir, fs.readdirSync(dir)[0]);
   };
-  const openEditor = async (name) => {
-    await page.click(`.att-row[data-name="${name}"] .att-edit`);
-    await page.waitForSelector('#ate');
+  const openEditor = async (name, pg = page) => {
+    const id = await pg.evaluate((n) => ATT.st.files.find((f) => f.name === n).id, name);
+    await pg.click(`#attList .att-row[data-id="${id}"] .att-edit`);
+    await pg.waitForSelector(`#ate[data-id="${id}"]`);
   };
   // The number of notices so far, and a wait for one of them shown after such a mark.
   const mark = () => page.evaluate(() => TOASTS.length);
@@ -97,11 +94,8 @@ test('the attachment editor on the demo ship', {skip}, async (t) => {
   await t.test('a page plan that cancels out keeps Apply off; moves, removals and a left turn are sent', async () => {
     const three = path.join(data, THREE);
     run('qpdf', ['--empty', '--pages', ...Array(3).fill(path.join(data, 'work', 'samples', PDF)), '--', three]);
-    await page.evaluate(async ([name, b64]) => {
-      const form = new FormData();
-      form.append('file', new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))]), name);
-      drawRows(await api('/api/att/add', {form}));
-    }, [THREE, fs.readFileSync(three).toString('base64')]);
+    await page.setInputFiles('#attInput', three);
+    await page.waitForFunction((n) => ATT.st.files.some((f) => f.name === n) && !ATT.adding && ATT.st.plan, THREE);
     await openEditor(THREE);
     assert.equal(await page.textContent('#ate h3'), 'Edit: ' + THREE);
     assert.equal(await page.$('#ateRevert'), null);
@@ -186,7 +180,9 @@ test('the attachment editor on the demo ship', {skip}, async (t) => {
     const f = await fileOf(PHOTO);
     const toasts = await mark();
     await Promise.all([page.waitForResponse('**/api/att/image'), page.click('#ateRotR')]);
-    await page.waitForFunction((v) => ATT.st.files.some((g) => g.ver > v && g.name.startsWith('Hatch_No3_damage_02')), f.ver);
+    // The reply and then the plan are drawn; the box is dragged once both are.
+    await page.waitForFunction((v) => ATT.st.plan && ATT.st.files.some((g) => g.ver > v && g.name === 'Hatch_No3_damage_02.jpg'),
+      f.ver);
     await page.waitForFunction(() => document.querySelector('#ateImg').complete &&
       document.querySelector('#ateImg').naturalWidth > 0);
     assert.equal(await mark(), toasts, 'a turn shows no notice');
@@ -222,6 +218,19 @@ test('the attachment editor on the demo ship', {skip}, async (t) => {
     assert.deepEqual([info.ImageWidth, info.ImageHeight], want);
     assert.equal(info.Orientation, undefined);
     assert.deepEqual(Object.keys(info).filter((k) => !['SourceFile', 'ImageWidth', 'ImageHeight'].includes(k)), []);
+    await page.$eval('#ateQ', (q) => {
+      q.value = '60';
+      q.dispatchEvent(new Event('input'));
+    });
+    assert.equal(await page.textContent('label[for="ateQ"]'), 'JPEG quality: 60');
+    await page.selectOption('#ateSide', '1024');
+    const m = await mark();
+    const [qreq] = await Promise.all([page.waitForRequest('**/api/att/image'), page.click('#ateApplyQ')]);
+    assert.deepEqual(qreq.postDataJSON(), {id: g.id, quality: 60, maxSide: 1024});
+    await toastSeen('Changes applied', m);
+    const h = await fileOf(PHOTO);
+    assert.deepEqual([h.quality, h.maxSide, h.done], [60, 1024, true]);
+    assert.deepEqual([await page.inputValue('#ateQ'), await page.inputValue('#ateSide')], ['60', '1024']);
   });
 
   await t.test('names: the same stem or an empty field sends nothing, a name without a stem is refused', async () => {
@@ -268,6 +277,38 @@ test('the attachment editor on the demo ship', {skip}, async (t) => {
     await page.click('#ateStop');
     await page.waitForFunction(() => !document.querySelector('#ateWatch'));
     assert.equal((await fileOf(LOG)).watch, undefined);
+  });
+
+  await t.test("the page's own edit of a watched photo is not announced", async () => {
+    const f = await fileOf(PHOTO1);
+    await page.evaluate(async (id) => attDone(await api('/api/att/open', {body: {id, with: 'system'}})), f.id);
+    await openEditor(PHOTO1);
+    assert.equal(await page.textContent('#ateWatch .ate-info-t'),
+      'Waiting for the Windows program to save… I will pick up the changes.');
+    await page.click('#ateRotL');
+    // The reply itself takes the turned file over as a change.
+    await page.waitForFunction(([n, v]) => ATT.st.files.some((g) => g.name === n && g.ver > v && g.pickedAt),
+      [PHOTO1, f.ver]);
+    for (let i = 0; i < 2; i++) await page.waitForResponse((r) => new URL(r.url()).pathname === '/api/att');
+    assert.deepEqual(await page.evaluate(() => TOASTS.filter((x) => /picked up/.test(x))), [`Changes in “${LOG}” picked up`]);
+    await page.click('#ateStop');
+    await page.waitForFunction(() => !document.querySelector('#ateWatch'));
+  });
+
+  await t.test('without the PDF library the tiles, the note and Apply still work', async () => {
+    const {page: p} = await attachPage(false, (pg) => pg.route('**/docs/pdfjs/pdf.min.js', (r) => r.abort()));
+    await openEditor(THREE, p);
+    await p.waitForSelector('#ateNoPreview');
+    assert.equal(await p.textContent('#ateNoPreview'),
+      'Page preview is not available — the buttons still work by page number.');
+    assert.deepEqual(await p.$$eval('#ateTiles .ate-cap', (cs) => cs.map((c) => c.textContent)), ['p. 1', 'p. 2']);
+    await p.click('#ateTiles .ate-tile:nth-child(1) [data-act="rotR"]');
+    const [req] = await Promise.all([p.waitForResponse('**/api/att/pdf'), p.click('#ateApply')]);
+    assert.equal(req.status(), 200);
+    const file = await workCopy((await fileOf(THREE)).id);
+    run('qpdf', ['--check', file]);
+    assert.match(run('pdfinfo', ['-f', '1', '-l', '2', file]), /^Page +1 rot: +90$[^]*^Page +2 rot: +270$/m);
+    await p.close();
   });
 
   // The refused name's own reports (its response, the browser's line, the editor's log) are no fault.
