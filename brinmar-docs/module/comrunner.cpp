@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "platform/log.h"
-#include "platform/text.h"
 
 namespace brinmar::docs {
 namespace {
@@ -163,18 +162,12 @@ std::unique_ptr<ComRunner> newComRunner(ComRunner::Options opt) {
 
 uint32_t hrOf(const ComFail& e) {
   const auto* c = std::get_if<com::ComError>(&e);
-  if (!c) return 0;
-  if (c->hr == com::kException && c->excep && c->excep->scode != 0) return c->excep->scode;
-  return c->hr;
+  return c ? c->status() : 0;
 }
 
 std::string descOf(const ComFail& e) {
   const auto* c = std::get_if<com::ComError>(&e);
-  if (!c) return std::get<brinmar::BErr>(e).text();
-  const std::string_view d = brinmar::trimSpace(c->description);
-  if (!d.empty() && d != "<nil>") return std::string(d);
-  if (c->excep) return std::string(brinmar::trimSpace(c->excep->text()));
-  return c->text();
+  return c ? c->describe() : std::get<brinmar::BErr>(e).text();
 }
 
 brinmar::BErr classify(const ComFail& e) {

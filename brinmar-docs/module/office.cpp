@@ -259,12 +259,10 @@ Status sofficeConvert(const std::string& soffice, const std::string& src, const 
                       std::string_view target, std::chrono::milliseconds limit) {
   std::string dir = (fs::path(brinmar::tempDir()) / "bkx-conv-XXXXXX").string();
   if (!::mkdtemp(dir.data())) return fail("convert_fail", std::strerror(errno));
-  // The folder, the profile and the output go, and nothing the run started lives on.
+  // The folder, the profile and the output go whatever the outcome.
   struct Cleanup {
     const std::string& dir;
-    int group = 0;
     ~Cleanup() {
-      if (group > 0) ::kill(-group, SIGKILL);
       std::error_code ec;
       fs::remove_all(dir, ec);
     }
@@ -283,10 +281,9 @@ Status sofficeConvert(const std::string& soffice, const std::string& src, const 
   opt.out = opt.err = brinmar::kNullFd;
   auto pid = brinmar::spawnProcess(argv, opt);
   if (!pid) return fail("convert_fail", pid.error().text());
-  cleanup.group = *pid;
   auto rc = brinmar::waitProcess(*pid, limit);
   if (!rc && rc.error().code == "proc_timeout") {
-    ::kill(-*pid, SIGKILL);
+    ::kill(-*pid, SIGKILL);  // the whole group, before the leader is reaped
     (void)brinmar::waitProcess(*pid);
     return fail("convert_fail", "timeout");
   }
