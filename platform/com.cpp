@@ -90,6 +90,17 @@ std::string ExcepInfo::text() const {
       source, description, helpFile, helpContext, scode);
 }
 
+HRESULT ComError::status() const {
+  return hr == kException && excep && excep->scode != 0 ? excep->scode : hr;
+}
+
+std::string ComError::describe() const {
+  const std::string_view d = trimSpace(description);
+  if (!d.empty() && d != "<nil>") return std::string(d);
+  if (excep) return std::string(trimSpace(excep->text()));
+  return text();
+}
+
 ComError ComError::raised(HRESULT scode, std::string description, std::string source) {
   ComError e{.hr = kException, .description = description};
   e.excep =

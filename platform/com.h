@@ -69,6 +69,11 @@ struct ComError {
 
   // The system's message for `hr`.
   std::string text() const { return hresultMessage(hr); }
+  // The code that tells the failure: a raised exception's non-zero scode, else `hr`.
+  HRESULT status() const;
+  // The callee's description trimmed (unless empty or "<nil>"), else the trimmed exception
+  // record, else text().
+  std::string describe() const;
   // A failure raised by the called program: kException with its record.
   static ComError raised(HRESULT scode, std::string description, std::string source = "Outlook");
 };

@@ -231,8 +231,8 @@ Reaper& reaper() {
 
 // ---- guarded starts: fork on one long-lived thread ----
 
-// The program file argv[0] names: as given when it holds a "/", else the first executable
-// regular file of that name on PATH; empty when there is none.
+}  // namespace
+
 std::string findProgram(const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
   const char* path = std::getenv("PATH");
@@ -249,6 +249,8 @@ std::string findProgram(const std::string& name) {
     dirs.remove_prefix(colon + 1);
   }
 }
+
+namespace {
 
 struct ForkJob {
   const char* program;

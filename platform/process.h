@@ -41,6 +41,10 @@ struct SpawnOptions {
 [[nodiscard]] Result<int> spawnProcess(const std::vector<std::string>& argv,
                                        const SpawnOptions& opt = {});
 
+// The program file `name` names: as given when it holds a "/", else the first executable
+// regular file of that name on PATH; empty when there is none.
+std::string findProgram(const std::string& name);
+
 // Our environment with NAME set to value (added or replaced), for SpawnOptions::env.
 std::vector<std::string> envWith(std::string_view name, std::string_view value);
 

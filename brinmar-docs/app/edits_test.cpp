@@ -269,7 +269,10 @@ TEST_F(Edits, SaveWritesNothingForWhatIsNoForm) {
 
 TEST_F(Edits, LegacyWithoutOfficeIsWrittenModern) {
   Doc& d = take("arrival_form.docx", "Vessel info.doc", "doc");
-  a.office = makeOffice();  // the stand-in: every conversion fails
+  struct NoOffice : Office {
+    OfficeStatus status() override { return {}; }
+  };
+  a.office = std::make_unique<NoOffice>();  // every conversion fails
   const SaveResult r = saveFilled(a, d);
   ASSERT_EQ(r.err, "") << r.detail;
   EXPECT_TRUE(r.asX);

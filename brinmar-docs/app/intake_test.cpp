@@ -310,6 +310,10 @@ TEST_F(IntakeTest, ErrorsOfTheWholeFile) {
 }
 
 TEST_F(IntakeTest, LegacyFilesAndFaultsInAnalysis) {
+  struct NoOffice : Office {
+    OfficeStatus status() override { return {}; }
+  };
+  a->office = std::make_unique<NoOffice>();  // every conversion fails "no_office"
   MsgFile word;
   word.stream("WordDocument", "x");
   auto legacy = intake(*a, "old form.doc", word.bytes(), nullptr, "b");

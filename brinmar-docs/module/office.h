@@ -1,11 +1,13 @@
 #pragma once
-// The converter of legacy Word and Excel files. Until it lands, the module has none: it
-// reports no Office program and every conversion fails "no_office".
+// The converter of legacy Word and Excel files: Word or Excel over automation with LibreOffice
+// as the fallback, and the sample mode's converter with prepared twins of the demo forms.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "module/comrunner.h"
 #include "platform/json.h"
 #include "platform/result.h"
 
@@ -36,7 +38,35 @@ class Office {
   virtual void close() {}
 };
 
-// The converter chosen at start.
+// The limit of one Word or Excel conversion, and of one LibreOffice run.
+inline constexpr std::chrono::seconds kOfficeJobLimit{180};
+inline constexpr std::chrono::seconds kSofficeLimit{120};
+
+// The converter chosen at start: the sample converter in sample mode, else Word and Excel with
+// the LibreOffice fallback.
 std::unique_ptr<Office> makeOffice();
+// Word and Excel over automation on a runner of its own (`opt` for tests), LibreOffice when
+// neither program for the target is registered; looks for LibreOffice once, now.
+std::unique_ptr<Office> newWinOffice(ComRunner::Options opt = {});
+// The sample converter: LibreOffice at `soffice` when not empty, else the demo forms' twins;
+// `kind` "none" acts as a PC without Office or LibreOffice.
+std::unique_ptr<Office> newMockOffice(std::string soffice, std::string kind);
+
+// The registered version identity of an automation program ("Word.Application.16"), the
+// identity itself when no version is registered, empty when its class is not registered.
+std::string officeApp(std::string_view progId);
+// The LibreOffice program: "soffice" on PATH, else under ProgramFiles or ProgramFiles(x86);
+// empty when none.
+std::string findSoffice();
+// One headless LibreOffice run converting `src` into `dst` as `target`, in a fresh
+// "bkx-conv-" folder with a profile of its own, removed afterwards whatever the outcome. The
+// run and all it started are killed after `limit`: "convert_fail" "timeout".
+[[nodiscard]] brinmar::Status sofficeConvert(const std::string& soffice, const std::string& src,
+                                             const std::string& dst, std::string_view target,
+                                             std::chrono::milliseconds limit = kSofficeLimit);
+// The SHA-256 of the file's bytes in lower-case hexadecimal; empty when it cannot be read.
+std::string fileSHA(const std::string& path);
+// A local path as a file URL, percent-encoded ("C:\a b" gives "file:///C:/a%20b").
+std::string fileURL(std::string_view path);
 
 }  // namespace brinmar::docs
