@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "bench/peak.h"
-#include "mailwork/attach_image.h"
 #include "platform/files.h"
+#include "platform/image.h"
 #include "platform/jpeg.h"
 #include "platform/process.h"
 

@@ -1,8 +1,9 @@
 # The files packed into the executable: the mail application's web folder as web/<path>, the
-# documents module's as docs/<path>, its demo forms as docsdemo/<path>, and the
-# font files their fonts.css name (fonts/<package>/<file>) from the npm packages in node_modules,
-# with each package's licence. One generated source holds them all as a single block of bytes
-# (.incbin) with a sorted name table; platform/packed.cpp reads it.
+# documents module's as docs/<path> (with pdf.js as docs/pdfjs/…), its demo forms as
+# docsdemo/<path>, the PDF filler's font as pdffonts/Roboto-Regular.ttf, and the font files their
+# fonts.css name (fonts/<package>/<file>) from the npm packages in node_modules, with each
+# package's licence. One generated source holds them all as a single block of bytes (.incbin) with
+# a sorted name table; platform/packed.cpp reads it.
 
 set(_web ${CMAKE_SOURCE_DIR}/brinmar-mail/web)
 # Entries are "<name><SEP><file>", SEP below every character of a name, so sorting the entries
@@ -19,6 +20,19 @@ set(_docsweb ${CMAKE_SOURCE_DIR}/brinmar-docs/web)
 file(GLOB_RECURSE _files CONFIGURE_DEPENDS RELATIVE ${_docsweb} ${_docsweb}/*)
 foreach(f IN LISTS _files)
   list(APPEND _entries "docs/${f}${_sep}${_docsweb}/${f}")
+endforeach()
+
+# The pdf.js build the documents module serves as docs/pdfjs/… (the attachment editor draws page
+# thumbnails with it), with its licence.
+set(_pdfjs ${CMAKE_SOURCE_DIR}/node_modules/pdfjs-dist)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/package-lock.json)
+foreach(f build/pdf.min.js build/pdf.worker.min.js LICENSE)
+  get_filename_component(_n ${f} NAME)
+  if(EXISTS ${_pdfjs}/${f})
+    list(APPEND _entries "docs/pdfjs/${_n}${_sep}${_pdfjs}/${f}")
+  else()
+    message(WARNING "packed files: ${_pdfjs}/${f} missing (run scripts/install-deps); no PDF thumbnails")
+  endif()
 endforeach()
 
 # The documents module's demo forms and sample particulars files as docsdemo/<path>.
@@ -61,6 +75,13 @@ foreach(p IN LISTS _packages)
     list(APPEND _entries "web/fonts/${p}/LICENSE${_sep}${_lic}")
   endif()
 endforeach()
+# The PDF filler's own font (Debian's fonts-roboto-unhinted) as pdffonts/Roboto-Regular.ttf.
+set(_roboto /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf)
+if(EXISTS ${_roboto})
+  list(APPEND _entries "pdffonts/Roboto-Regular.ttf${_sep}${_roboto}")
+else()
+  message(WARNING "packed files: ${_roboto} missing (run scripts/install-deps); PDF fields get no Cyrillic font")
+endif()
 list(REMOVE_DUPLICATES _entries)
 list(SORT _entries)
 

@@ -20,6 +20,7 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "ship/identity.h"
 
 namespace brinmar::docs {
 
@@ -232,9 +233,9 @@ MailSnap readMail(const std::string& dir) {
     b.put("manager.name", p.company, p.updated);
     b.put("master.name", p.master, p.updated);
     if (p.account.find('@') != std::string::npos) b.put("vessel.email", p.account, p.updated);
-    if (p.linkKbps != 0) s.rest["linkKbps"] = p.linkKbps;
-    if (p.tariffPerMB != 0) s.rest["tariff"] = p.tariffPerMB;
-    if (!p.currency.empty()) s.rest["currency"] = p.currency;
+    s.linkKbps = p.linkKbps;
+    s.tariff = p.tariffPerMB;
+    s.currency = p.currency;
     if (!p.account.empty()) s.rest["account"] = p.account;
     Json groups = Json::array();
     for (const GroupIn& g : p.groups) {
@@ -344,6 +345,7 @@ brinmar::Status importMail(App& a, bool force) {
   MailSnap snap = readMail(dir);
   deriveMailExtras(dir, snap);
   readFeed(dir, snap);
+  dropStaleIdentity(a.ship, snap, bool(mountEnv().onCard));
   snap.rest["stamp"] = st.stamp;
   a.ship.mail = std::move(snap);
   (void)saveShip(a);  // logged by saveShip; the snapshot holds in memory

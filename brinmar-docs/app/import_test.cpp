@@ -176,8 +176,8 @@ TEST_F(ImportTest, SnapshotKeepsProfileExtrasCertsAndPortRows) {
   const MailSnap s = readMail(mail);
   EXPECT_EQ(s.rest["account"], "oceanstar");
   EXPECT_EQ(s.rest["portTz"], 480);
-  EXPECT_EQ(s.rest["linkKbps"], 128);
-  EXPECT_EQ(s.rest["tariff"], 4.5);
+  EXPECT_EQ(s.linkKbps, 128);
+  EXPECT_EQ(s.tariff, 4.5);
   EXPECT_FALSE(s.rest.contains("groups"));
   ASSERT_EQ(s.certs.size(), 1u);
   EXPECT_EQ(s.certs[0].number, "N1");

@@ -134,26 +134,10 @@ void revalueAll(App& a) {
   }
 }
 
-AIView aiView(const App& a) { return AIView{a.hub, a.set.ai}; }
-
 brinmar::Json aiInfo(const AIView& v) {
-  HubInfo info;
-  std::string status = "ok";
-  if (v.hub) {
-    if (v.hub->Info) info = v.hub->Info();
-    if (!v.hub->Ready || !v.hub->Complete) {
-      status = "ai_off";
-    } else if (auto st = v.hub->Ready(); !st) {
-      status = codeOf(st.error(), "ai_off");
-    }
-  } else {
-    info = HubInfo{"anthropic", v.ai.model, false};
-    if (!v.ai.enabled) {
-      status = "ai_off";
-    } else if (brinmar::trimSpace(v.ai.key).empty()) {
-      status = "ai_nokey";
-    }
-  }
+  const HubInfo info = aiModel(v);
+  const brinmar::Status ready = aiReady(v);
+  const std::string status = ready ? std::string("ok") : codeOf(ready.error(), kAIOff);
   brinmar::Json j = brinmar::Json::object();
   j["hub"] = v.hub != nullptr;
   j["provider"] = info.provider;

@@ -11,6 +11,7 @@
 
 #include "app/settings.h"
 #include "app/state.h"
+#include "fill/ai.h"
 #include "fill/keys.h"
 #include "module/hub.h"
 #include "platform/json.h"
@@ -74,12 +75,6 @@ std::string outFolderPreview(const App& a);
 // Re-formats and stores every open document that was never saved.
 void revalueAll(App& a);
 
-// What the AI summary needs, copied under a.mu so that the host's hooks run without it.
-struct AIView {
-  std::shared_ptr<const HubAI> hub;
-  AISettings ai;
-};
-AIView aiView(const App& a);
 // hub, provider, model, free, status; calls the host's hooks: call without a.mu.
 brinmar::Json aiInfo(const AIView& v);
 

@@ -13,6 +13,8 @@
 #include "app/names.h"
 #include "app/ops.h"
 #include "app/server.h"
+#include "fill/ai.h"
+#include "fill/aimap.h"
 #include "fill/engine.h"
 #include "fill/table.h"
 #include "platform/files.h"
@@ -52,9 +54,6 @@ struct IdReq {
   std::string id;
 };
 BRINMAR_JSON(IdReq, id)
-
-// The layer that maps labels by AI is not part of this build.
-const BErr kNoAI{"unsupported", "ai mapping"};
 
 bool knownAction(std::string_view action) {
   static constexpr std::string_view kActions[] = {"",        "file",      "ai",        "date",
@@ -167,7 +166,8 @@ struct DocRoute {
       if (!path) return brinmar::notFound(res);
       return sendFile(req, res, *path, type);
     }
-    if (action == "ai" || action == "aiplan") return errOut(res, kNoAI);
+    if (action == "ai") return ai(res, lock, d);
+    if (action == "aiplan") return jsonOut(res, aiPlanFor(a, d));
     if (action == "date") return date(req, res, d);
     if (action == "field") return field(req, res, d);
     if (action == "table") return table(req, res, d);
@@ -205,7 +205,7 @@ struct DocRoute {
     j["doc"] = d;
     j["keys"] = keyItems(a);
     j["cols"] = tableColItems(d);
-    j["aiPlan"] = nullptr;  // no AI mapping in this build
+    j["aiPlan"] = aiPlanFor(a, d);
     j["outDir"] = outFolderPreview(a);
     return j;
   }
@@ -214,6 +214,31 @@ struct DocRoute {
   void saved(httplib::Response& res, const Doc& d) {
     if (auto st = saveDoc(a, d); !st) return errOut(res, st.error());
     jsonOut(res, brinmar::Json{{"doc", d}});
+  }
+
+  // One AI run: the request under the lock, the model without it, the reply applied to the
+  // document found again by id.
+  void ai(httplib::Response& res, std::unique_lock<std::mutex>& lock, const Doc& sent) {
+    const std::string id = sent.id;
+    Result<AIAsk> ask = std::unexpected(BErr{});
+    try {
+      ask = aiRequest(a, sent);
+    } catch (const std::exception& e) {
+      ask = std::unexpected(berr("ai_error", e.what()));
+    }
+    if (!ask) return errOut(res, ask.error());
+    const AIView v = aiView(a);
+    lock.unlock();
+    auto got = aiComplete(v, ask->req);
+    lock.lock();
+    if (!got) return errOut(res, got.error());
+    auto it = a.docs.find(id);
+    if (it == a.docs.end()) return errOut(res, BErr{"doc_gone"});
+    Doc& d = it->second;
+    auto n = aiApply(a, d, *got, ask->fields, ask->image);
+    if (!n) return errOut(res, n.error());
+    if (auto st = saveDoc(a, d); !st) return errOut(res, st.error());
+    jsonOut(res, brinmar::Json{{"n", *n}, {"doc", d}, {"usage", *got}});
   }
 
   void date(const httplib::Request& req, httplib::Response& res, Doc& d) {

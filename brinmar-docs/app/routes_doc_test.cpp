@@ -5,6 +5,8 @@
 #include "app/ops.h"
 #include "app/server.h"
 #include "app/testdoc.h"
+#include "fill/aimap.h"
+#include "fill/testai.h"
 #include "platform/process.h"
 
 namespace brinmar::docs {
@@ -210,6 +212,120 @@ TEST_F(DocRoutes, ExcelPreviewDropsColoursThatAreNoHexDigits) {
   EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
   EXPECT_NE(res.body.find("class=\"xsheet\""), std::string::npos) << res.body;
   EXPECT_FALSE(holdsInjected(res.body)) << res.body;
+}
+
+// The "ai" route through the host's hooks: what leaves the ship, the reply applied and stored,
+// and a document deleted while the model answers.
+class DocAIRoute : public DocRoutes {
+ protected:
+  void SetUp() override {
+    DocRoutes::SetUp();
+    auto hub = std::make_shared<HubAI>();
+    hub->Ready = [] { return Status{}; };
+    hub->Info = [] { return HubInfo{"relay", "host-model", false}; };
+    hub->Complete = [this](const HubReq& q) -> Result<HubResp> {
+      sent = q;
+      if (during) during();
+      if (!answer) return std::unexpected(answer.error());
+      return *answer;
+    };
+    srv->a.hub = hub;
+  }
+  // The first place the dictionary left open.
+  const Field& open() {
+    for (const Field& f : form->fields)
+      if (f.conf != "green" && f.conf != "skip" && f.why != "nodata") return f;
+    ADD_FAILURE() << "no open place";
+    return form->fields.at(0);
+  }
+
+  HubReq sent;
+  Result<HubResp> answer = HubResp{};
+  std::function<void()> during;
+};
+
+TEST_F(DocAIRoute, MapsOpenPlacesAndRepliesWithUsage) {
+  const std::string id = open().id;
+  answer =
+      HubResp{.Text = R"({"mappings":[{"id":")" + id + R"(","key":"vessel.gt","confidence":0.8}]})",
+              .In = 900,
+              .Out = 40,
+              .Bytes = 14000,
+              .MS = 1250,
+              .USD = 0.0031,
+              .Model = "host-model"};
+  const Json j = ok("/api/doc/" + form->id + "/ai", "{}");
+  EXPECT_EQ(j["n"], 1);
+  EXPECT_EQ(j["usage"], (Json{{"in", 900},
+                              {"out", 40},
+                              {"usd", 0.0031},
+                              {"bytes", 14000},
+                              {"model", "host-model"},
+                              {"ms", 1250}}));
+  EXPECT_TRUE(j["doc"]["aiAsked"].get<bool>());
+  Doc stored;
+  ASSERT_TRUE(loadJSON("docs/" + form->id + ".json", stored));
+  const Field* f = field(stored, id);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->value, "28450");
+  EXPECT_EQ(f->conf, "yellow");
+  EXPECT_EQ(f->why, "ai");
+  EXPECT_EQ(stored.audit.back().note, "model host-model, 1 fields, tokens 900/40, 14 KB, $0.0031");
+
+  // Labels and structure leave the ship, never its values.
+  ASSERT_EQ(sent.Parts.size(), 1u);
+  EXPECT_TRUE(sent.Parts[0].Data.empty());
+  EXPECT_NE(sent.Parts[0].Text.find("\"fields\":[{\"id\":\"" + id + "\""), std::string::npos);
+  for (const char* value : {"NORDIC STAR", "9312345", "Malta"})
+    EXPECT_EQ(sent.Parts[0].Text.find(value), std::string::npos) << value;
+  EXPECT_EQ(sent.System, aiMapSystem());
+  EXPECT_EQ(sent.Schema, aiMapSchema());
+}
+
+TEST_F(DocAIRoute, FailuresLeaveTheDocumentAsItWas) {
+  const std::string path = "/api/doc/" + form->id + "/ai";
+  const Json before = *form;
+  answer = std::unexpected(BErr{"ai_busy", "HTTP 529"});
+  EXPECT_EQ(errCode(path, "{}"), "ai_busy/HTTP 529");
+  answer = HubResp{.Text = "Sorry, no."};
+  EXPECT_EQ(errCode(path, "{}"), "ai_badjson/Sorry, no.");
+  EXPECT_EQ(Json(*form), before);
+
+  for (Field& f : form->fields) f.edited = true;
+  EXPECT_EQ(errCode(path, "{}"), "ai_nothing/");
+  for (Field& f : form->fields) f.edited = false;
+
+  answer = HubResp{.Text = R"({"mappings":[]})"};
+  const std::string id = form->id;
+  during = [&] {
+    std::lock_guard lock(srv->a.mu);
+    deleteDoc(srv->a, id);
+  };
+  EXPECT_EQ(errCode(path, "{}"), "doc_gone/");
+  EXPECT_FALSE(srv->a.docs.contains(id));
+}
+
+// The direct way: the provider's API (a loopback stand-in) answers the route.
+TEST_F(DocAIRoute, DirectlyThroughTheProvidersAPI) {
+  MessagesStub stub;
+  ASSERT_TRUE(stub.ok());
+  srv->a.hub = nullptr;
+  srv->a.set.ai = AISettings{.enabled = true, .key = "sk-route-test", .baseUrl = stub.base()};
+  const std::string id = open().id;
+  const std::string mapping =
+      R"({"mappings":[{"id":")" + id + R"(","key":"vessel.gt","confidence":0.8}]})";
+  stub.reply(200, Json{{"content", {{{"type", "text"}, {"text", mapping}}}},
+                       {"usage", {{"input_tokens", 700}, {"output_tokens", 30}}}}
+                      .dump());
+  const Json j = ok("/api/doc/" + form->id + "/ai", "{}");
+  EXPECT_EQ(j["n"], 1);
+  EXPECT_EQ(j["usage"]["in"], 700);
+  EXPECT_EQ(j["usage"]["model"], srv->a.set.ai.model);
+  EXPECT_FALSE(j["usage"].contains("free"));
+  ASSERT_EQ(stub.seen().size(), 1u);
+  EXPECT_EQ(stub.seen()[0].key, "sk-route-test");
+  EXPECT_EQ(field(*form, id)->value, "28450");
+  for (const Audit& e : form->audit) EXPECT_EQ(e.note.find("sk-route-test"), std::string::npos);
 }
 
 }  // namespace

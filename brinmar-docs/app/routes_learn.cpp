@@ -8,6 +8,7 @@
 #include "app/ops.h"
 #include "app/routes_ship.h"
 #include "app/seams.h"
+#include "fill/ai.h"
 #include "platform/log.h"
 #include "platform/text.h"
 
@@ -192,7 +193,7 @@ void aiTestRoute(App& a, const httplib::Request& req, httplib::Response& res) {
     trial = a.set.ai;
   }
   const auto t0 = std::chrono::steady_clock::now();
-  auto reply = aiTest(trial);
+  auto reply = aiTest(AIView{nullptr, trial});
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
           .count();

@@ -17,15 +17,12 @@
 #include "platform/log.h"
 #include "platform/mime_text.h"
 #include "platform/text.h"
+#include "ship/identity.h"
 
 namespace brinmar::docs {
 namespace {
 
 using brinmar::Json;
-
-constexpr std::array<std::string_view, 7> kIdentityKeys = {
-    "vessel.name", "vessel.prefix", "vessel.imo", "vessel.callsign",
-    "vessel.flag", "manager.name",  "master.name"};
 
 struct SetReq {
   std::string key;
@@ -224,7 +221,7 @@ void mailImportRoute(App& a, httplib::Response& res) {
 
 void notifyShip(std::string_view key, std::string_view value) {
   const auto& onCard = mountEnv().onCard;
-  if (!onCard || std::ranges::find(kIdentityKeys, key) == kIdentityKeys.end()) return;
+  if (!onCard || !isIdentityKey(key)) return;
   std::thread([onCard, k = std::string(key), v = std::string(value)] { onCard(k, v); }).detach();
 }
 

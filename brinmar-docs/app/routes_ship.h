@@ -22,8 +22,4 @@ void notifyShip(std::string_view key, std::string_view value);
 // Writes a bundle file as a download named `name`.
 void sendBundle(httplib::Response& res, const std::string& name, std::string body);
 
-// The module's own provider asked "Reply with OK." with at most 5 output tokens; the answer.
-// "ai_off" when the AI is off, "ai_nokey" without a key. Called without the module lock.
-[[nodiscard]] brinmar::Result<std::string> aiTest(const AISettings& ai);
-
 }  // namespace brinmar::docs

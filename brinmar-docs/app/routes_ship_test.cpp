@@ -8,6 +8,8 @@
 
 #include "app/mount_env.h"
 #include "app/testdoc.h"
+#include "fill/testai.h"
+#include "platform/log.h"
 #include "platform/store.h"
 
 namespace brinmar::docs {
@@ -411,6 +413,33 @@ TEST_F(LearnRoutes, AFailedOwnProviderTestChangesNothing) {
   a.set.ai.enabled = false;
   EXPECT_EQ(err("/api/ai/test", R"({"key":"sk-new"})").code, "ai_off");
   EXPECT_EQ(a.set.ai.key, "sk-old");
+}
+
+TEST_F(LearnRoutes, AnOwnProviderTestKeepsTheTriedKeyAndStampsTheTime) {
+  MessagesStub stub;
+  ASSERT_TRUE(stub.ok());
+  std::vector<std::string> logged;
+  setLogSink([&](std::string_view line) { logged.emplace_back(line); });
+  a.set.ai = AISettings{.enabled = true, .key = "sk-old", .model = "m-old"};
+  const std::string body =
+      R"({"key":"sk-new-7f3a","model":"m-new","baseUrl":")" + stub.base() + R"("})";
+  stub.reply(401, R"({"error":{"type":"auth","message":"bad key sk-new-7f3a"}})");
+  const BErr e = err("/api/ai/test", body);
+  EXPECT_EQ(e.code, "ai_auth");
+  EXPECT_EQ(e.detail, "HTTP 401: bad key ***");
+  EXPECT_EQ(a.set.ai.key, "sk-old");
+
+  stub.reply(200, R"({"content":[{"type":"text","text":" OK "}]})");
+  Json j = ok("/api/ai/test", body);
+  EXPECT_EQ(j["reply"], "OK");
+  const auto got = stub.seen();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].key, "sk-new-7f3a");
+  EXPECT_EQ(Json::parse(got[1].body)["model"], "m-new");
+  EXPECT_EQ(a.set.ai.key, "sk-new-7f3a");
+  EXPECT_FALSE(a.set.ai.tested.empty());
+  setLogSink(nullptr);
+  for (const std::string& line : logged) EXPECT_EQ(line.find("sk-new"), std::string::npos) << line;
 }
 
 TEST_F(LearnRoutes, KeysListCustomFirstWithoutGenericMailOrEmptyCertificates) {

@@ -45,7 +45,7 @@ int ocrQueueCount(App& a);
 // The provenance text of a ship value as the pages show it.
 std::string fromOf(const App& a, std::string_view key);
 
-// Once per process: the font files of the PDF filler in the data folder.
+// Once per process: the font files of the PDF filler in the data folder (pdf/pdffonts.cpp).
 void setupPDFFonts();
 
 }  // namespace brinmar::docs

@@ -1,11 +1,9 @@
-// Seam: the OCR and PDF filler subsystems replace this file.
+// Seam: the OCR subsystem replaces this file.
 
 #include "app/seams.h"
 
 namespace brinmar::docs {
 
 int ocrQueueCount(App&) { return 0; }
-
-void setupPDFFonts() {}
 
 }  // namespace brinmar::docs

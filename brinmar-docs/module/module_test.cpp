@@ -316,6 +316,18 @@ TEST_F(ModuleTest, WebFilesAreRevalidatedAndStrayPathsAre404) {
   EXPECT_EQ(css->status, 200);
   EXPECT_EQ(css->get_header_value("Cache-Control"), "no-cache");
   EXPECT_EQ(css->get_header_value("Content-Type"), "text/css; charset=utf-8");
+  // The pdf.js build and its worker, which the mail application's pages load from here.
+  for (const char* path : {"/docs/pdfjs/pdf.min.js", "/docs/pdfjs/pdf.worker.min.js"}) {
+    SCOPED_TRACE(path);
+    auto js = c.Get(path);
+    ASSERT_TRUE(js);
+    EXPECT_EQ(js->status, 200);
+    EXPECT_TRUE(js->get_header_value("Content-Type").starts_with("text/javascript"));
+    EXPECT_NE(js->body.find("3.11.174"), std::string::npos);
+  }
+  auto lic = c.Get("/docs/pdfjs/LICENSE");
+  ASSERT_TRUE(lic);
+  EXPECT_NE(lic->body.find("Apache License"), std::string::npos);
   for (const char* path : {"/docs/nope.js", "/docs/api/nothing", "/docs/../docs/style.css",
                            "/docs/%2e%2e/web/style.css", "/docs//etc/passwd", "/docs/web/"}) {
     SCOPED_TRACE(path);

@@ -150,6 +150,9 @@ void to_json(Json& j, const MailSnap& s) {
   j["crew"] = s.crew;
   j["certs"] = s.certs;
   j["ports"] = s.ports;
+  brinmar::putIf(j, "linkKbps", s.linkKbps, s.linkKbps != 0);
+  brinmar::putIf(j, "tariff", s.tariff, s.tariff != 0);
+  brinmar::putIf(j, "currency", s.currency, !s.currency.empty());
   addRest(j, s.rest);
 }
 
@@ -159,7 +162,10 @@ void from_json(const Json& j, MailSnap& s) {
   brinmar::jread(j, "crew", s.crew);
   brinmar::jread(j, "certs", s.certs);
   brinmar::jread(j, "ports", s.ports);
-  keepRest(j, s.rest, {"at", "vals", "crew", "certs", "ports"});
+  brinmar::jread(j, "linkKbps", s.linkKbps);
+  brinmar::jread(j, "tariff", s.tariff);
+  brinmar::jread(j, "currency", s.currency);
+  keepRest(j, s.rest, {"at", "vals", "crew", "certs", "ports", "linkKbps", "tariff", "currency"});
 }
 
 void to_json(Json& j, const KeyView& k) {

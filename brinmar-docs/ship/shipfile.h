@@ -66,6 +66,9 @@ struct MailSnap {
   std::vector<CrewMember> crew;
   std::vector<Cert> certs;
   std::vector<PortRow> ports;
+  int linkKbps = 0;      // the host's link speed; left out when 0
+  double tariff = 0;     // cost per MB on the host's link; left out when 0
+  std::string currency;  // left out when empty
   brinmar::Json rest = brinmar::Json::object();
 };
 void to_json(brinmar::Json& j, const MailSnap& s);

@@ -89,6 +89,35 @@ TEST_F(Ship, MembersInOrderAndOldFilesReadWhole) {
   EXPECT_EQ(std::prev(back.end()).key(), "updated");
 }
 
+TEST_F(Ship, SnapshotLinkMembersAreTypedAndReadBackUnchanged) {
+  struct Case {
+    std::string file;
+    int kbps;
+    double tariff;
+    std::string currency;
+  } cases[] = {
+      {R"({"at":"2025-01-08T00:00:00Z","vals":{},"crew":[],"certs":[],"ports":[],)"
+       R"("dir":"/m","linkKbps":64,"tariff":0.5,"currency":"NOK","portTz":60})",
+       64, 0.5, "NOK"},
+      {R"({"at":"2025-01-08T00:00:00Z","vals":{},"crew":[],"certs":[],"ports":[],"dir":"/m"})", 0,
+       0, ""},
+  };
+  for (const Case& c : cases) {
+    const Json in = *jsonParse(c.file);
+    MailSnap m;
+    from_json(in, m);
+    EXPECT_EQ(m.linkKbps, c.kbps) << c.file;
+    EXPECT_EQ(m.tariff, c.tariff) << c.file;
+    EXPECT_EQ(m.currency, c.currency) << c.file;
+    EXPECT_FALSE(m.rest.contains("linkKbps") || m.rest.contains("tariff") ||
+                 m.rest.contains("currency"))
+        << c.file;
+    const Json back = m;
+    // Member order aside, what was stored comes back.
+    EXPECT_EQ(nlohmann::json::parse(back.dump()), nlohmann::json::parse(in.dump())) << c.file;
+  }
+}
+
 TEST_F(Ship, PrecedenceOfOwnAndHostValues) {
   const Time yesterday = at(2025, 6, 1), today = at(2025, 6, 2), older = at(2025, 5, 1);
   struct Case {

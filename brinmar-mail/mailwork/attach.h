@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "mailwork/att.h"
-#include "mailwork/attach_image.h"
+#include "platform/image.h"
 #include "platform/result.h"
 
 namespace brinmar {

@@ -8,8 +8,8 @@
 
 #include "core/test_app.h"
 #include "mailwork/attach.h"
-#include "mailwork/attach_bmp.h"
 #include "platform/files.h"
+#include "platform/image_bmp.h"
 #include "platform/jpeg.h"
 #include "platform/process.h"
 #include "platform/test_dir.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mailwork/att.h"
-#include "mailwork/attach_image.h"
+#include "platform/image.h"
 #include "platform/result.h"
 #include "platform/time.h"
 #include "shell/routes.h"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "mailwork/attach_image.h"
 #include "platform/files.h"
+#include "platform/image.h"
 #include "platform/jpeg.h"
 #include "reports/pdfgen.h"
 

@@ -5,10 +5,10 @@
 // it adds no element of its own and no console error.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {execFileSync} = require('node:child_process');
 
-const {skipReason, watchedPage} = require('../browser.js');
-const {noProgram, programAndBrowser, laterRoute404} = require('../program.js');
+const {skipReason} = require('../browser.js');
+const {noProgram} = require('../program.js');
+const {packed, docsPage, previewOf, countsIn} = require('../preview.js');
 
 const skip = skipReason || noProgram;
 
@@ -19,35 +19,13 @@ const DOCUMENT = '<w:document xmlns:w="http://schemas.openxmlformats.org/wordpro
   `<w:tbl><w:tr><w:tc><w:tcPr><w:shd w:fill="${HOSTILE}"/></w:tcPr><w:p><w:r><w:t>Flag</w:t></w:r></w:p></w:tc>` +
   '<w:tc><w:p/></w:tc></w:tr></w:tbl></w:body></w:document>';
 
-// The form's bytes in base64, packed by python3's zipfile.
-function hostileDocx() {
-  const py = 'import base64, io, sys, zipfile\n' +
-    'b = io.BytesIO()\n' +
-    'with zipfile.ZipFile(b, "w", zipfile.ZIP_DEFLATED) as z:\n' +
-    '    z.writestr("[Content_Types].xml", \'<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
-    '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>\')\n' +
-    '    z.writestr("word/document.xml", sys.stdin.read())\n' +
-    'print(base64.b64encode(b.getvalue()).decode())\n';
-  return execFileSync('python3', ['-c', py], {input: DOCUMENT}).toString().trim();
-}
+const CONTENT_TYPES = '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
+  '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>';
 
 test('a hostile Word form previews as inert HTML', {skip}, async (t) => {
-  const {launch, browser} = await programAndBrowser(t);
-  const {page, problems} = await watchedPage(browser);
-  page.on('response', (r) => r.status() >= 400 && problems.push(r.status() + ' ' + new URL(r.url()).pathname));
-  assert.equal((await page.goto(launch)).status(), 200);
-  await page.goto(new URL(launch).origin + '/docs/?tour=0');
-  await page.waitForFunction(() => typeof api === 'function' && window.BKX && BKX.token);
-
-  const got = await page.evaluate(async (b64) => {
-    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-    const form = new FormData();
-    form.append('files', new Blob([bytes]), 'hostile.docx');
-    const up = await api('/api/upload', {form});
-    const r = await api('/api/doc/' + up.docs[0].id + '/preview', {raw: true});
-    return {format: up.docs[0].format, status: r.status, type: r.headers.get('content-type'),
-      cache: r.headers.get('cache-control'), html: await r.text()};
-  }, hostileDocx());
+  const {page, problems} = await docsPage(t);
+  const got = await previewOf(page, packed({'[Content_Types].xml': CONTENT_TYPES, 'word/document.xml': DOCUMENT}),
+    'hostile.docx');
   assert.equal(got.format, 'docx');
   assert.equal(got.status, 200);
   assert.equal(got.type, 'text/html; charset=utf-8');
@@ -56,15 +34,8 @@ test('a hostile Word form previews as inert HTML', {skip}, async (t) => {
   assert.match(got.html, /Name of vessel/);
   assert.doesNotMatch(got.html, /"><img/);
   assert.doesNotMatch(got.html, /<script/i);
-
-  const found = await page.evaluate((html) => {
-    const box = document.createElement('div');
-    document.body.append(box);
-    box.innerHTML = html;
-    return {injected: box.querySelectorAll('img, script, [onerror], [src]').length,
-      paras: box.querySelectorAll('p.dp').length, values: box.querySelectorAll('.fv[data-fid]').length,
-      styled: box.querySelectorAll('td[style], [style*="color"]').length};
-  }, got.html);
+  const found = await countsIn(page, got.html,
+    {paras: 'p.dp', values: '.fv[data-fid]', styled: 'td[style], [style*="color"]'});
   assert.deepEqual(found, {injected: 0, paras: 3, values: 2, styled: 0});
-  assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
+  assert.deepEqual(problems(), []);
 });

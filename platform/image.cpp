@@ -1,4 +1,4 @@
-#include "mailwork/attach_image.h"
+#include "platform/image.h"
 
 #include <dlfcn.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "mailwork/attach_bmp.h"
+#include "platform/image_bmp.h"
 
 namespace brinmar {
 namespace {
@@ -140,9 +140,10 @@ Result<Image> step(const Vips& v, int rc, VImg* const& out, std::string_view wha
   return Image::adopt(out);
 }
 
-// The image as 8-bit sRGB or grey with any transparency composited over white: what
-// JPEG holds. An image that is so already comes back as a new reference to itself.
-Result<Image> flatWhite(const Image& img) {
+// The image as 8-bit sRGB or grey (`rgb`: always sRGB) with any transparency composited
+// over white: what JPEG holds. An image that is so already comes back as a new reference
+// to itself.
+Result<Image> flatWhite(const Image& img, bool rgb = false) {
   const Vips& v = lib();
   if (!img || !v.missing.empty())
     return fail("image_bad", v.missing.empty() ? "no image" : v.missing);
@@ -157,8 +158,8 @@ Result<Image> flatWhite(const Image& img) {
     return {};
   };
   const int interp = v.interpretation(in);
-  if (interp != kInterpSRGB && interp != kInterpBW) {
-    const bool grey = interp == kInterpGrey16 || v.bands(in) <= 2;
+  if (interp != kInterpSRGB && (interp != kInterpBW || rgb)) {
+    const bool grey = !rgb && (interp == kInterpGrey16 || v.bands(in) <= 2);
     if (auto st = take(v.colourspace(in, &out, grey ? kInterpBW : kInterpSRGB, nullptr), "colour");
         !st)
       return std::unexpected(st.error());
@@ -289,8 +290,8 @@ Result<Image> orient(Image img, int o) {
   }
 }
 
-Result<std::string> writeJPEG(const Image& img, int q) {
-  auto flat = flatWhite(img);
+Result<std::string> writeJPEG(const Image& img, int q, bool rgb) {
+  auto flat = flatWhite(img, rgb);
   if (!flat) return std::unexpected(flat.error());
   const Vips& v = lib();
   void* buf = nullptr;

@@ -1,4 +1,4 @@
-#include "mailwork/attach_bmp.h"
+#include "platform/image_bmp.h"
 
 #include <bit>
 #include <cstdint>

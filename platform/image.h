@@ -1,7 +1,8 @@
 #pragma once
-// Photos and scans of the attachments workshop: decoding six formats, turning upright by
-// the EXIF orientation, scaling and writing JPEG. libvips is loaded on first use, never
-// at start, and only its loaders of these formats see outside bytes.
+// Photos and scans of the attachments workshop and the documents module: decoding six
+// formats, turning upright by the EXIF orientation, scaling and writing JPEG. libvips is
+// loaded on first use, never at start, and only its loaders of these formats see outside
+// bytes.
 
 #include <cstdint>
 #include <string>
@@ -54,8 +55,9 @@ ImageFormat sniffImage(std::string_view bytes);
 // The image turned upright for EXIF orientation `o` (2-8); other values return it as is.
 [[nodiscard]] Result<Image> orient(Image img, int o);
 
-// JPEG at quality `q`, sRGB or grey, transparency over white, no metadata.
-[[nodiscard]] Result<std::string> writeJPEG(const Image& img, int q);
+// JPEG at quality `q`, sRGB or grey (`rgb`: grey too as sRGB), transparency over white, no
+// metadata.
+[[nodiscard]] Result<std::string> writeJPEG(const Image& img, int q, bool rgb = false);
 
 // PNG of the image as it is, no metadata. Fails "image_bad".
 [[nodiscard]] Result<std::string> writePNG(const Image& img);

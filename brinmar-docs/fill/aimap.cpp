@@ -1,0 +1,209 @@
+#include "fill/aimap.h"
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <set>
+
+#include "app/clock.h"
+#include "fill/engine.h"
+#include "fill/keys.h"
+#include "forms/datefmt.h"
+#include "platform/text.h"
+
+namespace brinmar::docs {
+namespace {
+
+// One mapping of the reply; a null or absent key maps nothing.
+struct Mapping {
+  std::string id;
+  std::optional<std::string> key;
+  double confidence = 0;
+};
+
+// A member's value for the reply reader's message.
+std::string_view typeName(const Json& v) {
+  if (v.is_string()) return "string";
+  if (v.is_number()) return "number";
+  if (v.is_boolean()) return "bool";
+  if (v.is_array()) return "array";
+  if (v.is_object()) return "object";
+  return "null";
+}
+
+BErr badShape(std::string_view what, const Json& v) {
+  return berr("ai_badjson", fmt::format("cannot read {} as {}", typeName(v), what));
+}
+
+// {"mappings":[{"id":text,"key":text|null,"confidence":number}]}, members matched as the
+// module's JSON reader matches them; an absent or null member keeps its empty value.
+Result<std::vector<Mapping>> readMappings(std::string_view text) {
+  std::string err;
+  std::optional<Json> j = jsonParse(text, &err);
+  if (!j) return std::unexpected(berr("ai_badjson", err));
+  if (!j->is_object()) return std::unexpected(badShape("the reply object", *j));
+  std::vector<Mapping> out;
+  const Json* list = jfind(*j, "mappings");
+  if (!list || list->is_null()) return out;
+  if (!list->is_array()) return std::unexpected(badShape("mappings", *list));
+  for (const Json& item : *list) {
+    if (item.is_null()) {
+      out.emplace_back();
+      continue;
+    }
+    if (!item.is_object()) return std::unexpected(badShape("a mapping", item));
+    Mapping m;
+    if (const Json* v = jfind(item, "id"); v && !v->is_null()) {
+      if (!v->is_string()) return std::unexpected(badShape("mapping id", *v));
+      m.id = v->get<std::string>();
+    }
+    if (const Json* v = jfind(item, "key"); v && !v->is_null()) {
+      if (!v->is_string()) return std::unexpected(badShape("mapping key", *v));
+      m.key = v->get<std::string>();
+    }
+    if (const Json* v = jfind(item, "confidence"); v && !v->is_null()) {
+      if (!v->is_number()) return std::unexpected(badShape("mapping confidence", *v));
+      m.confidence = v->get<double>();
+    }
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+bool openForAI(const Field& f) {
+  return f.conf != "skip" && f.conf != "green" && !f.edited &&
+         !(f.conf == "red" && f.why == "nodata");
+}
+
+Json stringProp(std::string_view type, std::string_view description = {}) {
+  Json p = Json::object();
+  if (!description.empty()) p["description"] = description;
+  p["type"] = type;
+  return p;
+}
+
+}  // namespace
+
+const std::string& aiMapSystem() {
+  static const std::string text =
+      "You map the labels of a ship's port-agent form to data keys of a ship database.\n"
+      "You receive only labels and structure, never values. Reply with STRICT JSON only, no "
+      "prose:\n"
+      R"({"mappings":[{"id":"<field id>","key":"<one of the given keys, or null / empty string>","confidence":<0..1>}]})"
+      "\n"
+      "Use null (or an empty string) when no key fits or you are unsure. Never invent keys. Use "
+      "the section to resolve generic labels (e.g. \"Address\" under \"Owner\").";
+  return text;
+}
+
+const Json& aiMapSchema() {
+  // Members in byte order of their names at every level.
+  static const Json schema = [] {
+    Json item = Json::object();
+    item["properties"] =
+        Json{{"confidence", stringProp("number")},
+             {"id", stringProp("string")},
+             {"key", stringProp("string", "one of the given keys, empty string if none fits")}};
+    item["required"] = Json::array({"id", "key", "confidence"});
+    item["type"] = "object";
+    Json mappings = Json::object();
+    mappings["items"] = std::move(item);
+    mappings["type"] = "array";
+    Json s = Json::object();
+    s["properties"] = Json{{"mappings", std::move(mappings)}};
+    s["required"] = Json::array({"mappings"});
+    s["type"] = "object";
+    return s;
+  }();
+  return schema;
+}
+
+std::vector<aiKey> aiKeyList(const App& a) {
+  std::vector<aiKey> out;
+  for (const KeyDef& k : allKeys())
+    if (k.freq != 0 || k.custom || k.key.starts_with("cert.")) out.push_back({k.key, k.en});
+  for (const KeyDef& k : a.ship.custom) out.push_back({k.key, k.en});
+  return out;
+}
+
+Result<AIAsk> aiRequest(App& a, const Doc& d) {
+  AIAsk ask;
+  if (aiImageAsk(d)) return std::unexpected(berr("unsupported", "scanned page"));
+  for (const Field& f : d.fields) {
+    if (!openForAI(f)) continue;
+    ask.fields.push_back(aiField{.id = f.id,
+                                 .label = f.label,
+                                 .section = f.section,
+                                 .kind = f.kind,
+                                 .options = f.opts,
+                                 .near = std::string(trimSpace(f.near))});
+  }
+  if (ask.fields.empty()) return std::unexpected(berr("ai_nothing"));
+  Json body = Json::object();
+  body["fields"] = ask.fields;
+  body["form"] = !d.title.empty() ? d.title : d.name;
+  body["keys"] = aiKeyList(a);
+  ask.req.system = aiMapSystem();
+  ask.req.text = jsonText(body);
+  ask.req.schema = aiMapSchema();
+  ask.req.maxTokens = 40 * int(ask.fields.size()) + 120;
+  return ask;
+}
+
+Result<std::string> aiJSON(const aiResult& r) {
+  if (std::string_view data = trimSpace(r.data); !data.empty() && data != "null")
+    return std::string(r.data);
+  const size_t open = r.text.find('{');
+  const size_t close = r.text.rfind('}');
+  if (open != std::string::npos && close != std::string::npos && close > open)
+    return r.text.substr(open, close - open + 1);
+  std::string detail(firstRunes(r.text, 200));
+  if (detail.size() < r.text.size()) detail += "…";
+  return std::unexpected(berr("ai_badjson", std::move(detail)));
+}
+
+Result<int> aiApply(App& a, Doc& d, const aiResult& r, const std::vector<aiField>& sent,
+                    bool image) {
+  if (image) return std::unexpected(berr("unsupported", "scanned page"));
+  auto json = aiJSON(r);
+  if (!json) return std::unexpected(json.error());
+  auto mappings = readMappings(*json);
+  if (!mappings) return std::unexpected(mappings.error());
+
+  std::set<std::string_view> ids;
+  for (const aiField& f : sent) ids.insert(f.id);
+  int n = 0;
+  for (const Mapping& m : *mappings) {
+    if (!ids.contains(m.id) || !m.key || m.key->empty() || m.confidence < 0.5) continue;
+    const auto def = keyDef(*m.key);
+    if (!def || def->group.empty()) continue;
+    auto f = std::ranges::find(d.fields, m.id, &Field::id);
+    if (f == d.fields.end()) continue;
+    f->aiKey = *m.key;
+    ++n;
+    if (f->key == *m.key && !f->value.empty()) {
+      f->why = "ai";
+      continue;
+    }
+    f->key = *m.key;
+    f->why = "ai";
+    const ShipGot g = a.ship.Get(f->key);
+    f->value =
+        choiceValue(&*f, fmtValue(f->key, def->type, g.v, fieldDateStyle(&d, *f), a.set.timeStyle));
+    f->src = g.src;
+    f->from = g.from;
+    f->conf = f->value.empty() ? "red" : "yellow";
+  }
+
+  d.aiAsked = true;
+  d.audit.push_back(Audit{
+      .at = now(),
+      .action = "ai",
+      .note = fmt::format("model {}, {} fields, tokens {}/{}, {}, {}",
+                          !r.model.empty() ? r.model : aiModel(aiView(a)).model, n, r.in, r.out,
+                          humanSize(r.bytes), r.free ? "free" : fmt::format("${:.4f}", r.usd))});
+  recount(d);
+  return n;
+}
+
+}  // namespace brinmar::docs
