@@ -1,6 +1,7 @@
 // The Layout of an opened PDF: its places, title and writing.
 
 #include "pdf/open.h"
+#include "pdf/overlay.h"
 
 namespace brinmar::docs {
 
@@ -15,8 +16,9 @@ std::string PdfDoc::title() const { return titleText; }
 
 bool PdfDoc::notForm() const { return notDoc; }
 
-Result<std::string> PdfDoc::write(const std::map<std::string, Field>&,
+Result<std::string> PdfDoc::write(const std::map<std::string, Field>& fields,
                                   const std::map<std::string, Table>&, std::string_view) const {
+  if (flat) return writeOverlay(raw, anchors, fields);
   return std::unexpected(BErr{.code = "unsupported"});
 }
 

@@ -87,7 +87,27 @@ TEST(PdfLayout, AnOpenedFormAsLayout) {
   EXPECT_EQ(specs.fields[0].label, "Name of ship");
   EXPECT_TRUE(specs.tables.empty());
   EXPECT_TRUE(dynamic_cast<const NotFormLayout&>(l).notForm());
+  auto same = l.write({{"q1", value("Aurora", "skip")}}, {}, "");
+  ASSERT_TRUE(same) << same.error().detail;
+  EXPECT_EQ(*same, doc->raw);
   auto written = l.write({{"q1", value("Aurora")}}, {}, "");
+  ASSERT_TRUE(written) << written.error().detail;
+  auto again = openPDF(*written);
+  ASSERT_TRUE(again) << again.error().detail;
+  bool drawn = false;
+  for (const pText& t : again->pages[0].Items) drawn = drawn || t.S == "Aurora";
+  EXPECT_TRUE(drawn);
+}
+
+TEST(PdfLayout, InteractiveFormsAreNotWrittenYet) {
+  auto fields = [](QPDF& q, const std::vector<QPDFObjectHandle>& pages) {
+    QPDFObjectHandle list = QPDFObjectHandle::newArray();
+    list.appendItem(widget(q, pages[0], "<< /T (Master) /FT /Tx /Rect [300 700 400 712] >>"));
+    return list;
+  };
+  auto doc = openPDF(makePDF({.contents = {""}, .more = acroForm(fields)}));
+  ASSERT_TRUE(doc) << doc.error().detail;
+  auto written = doc->write({{"p1", value("Ivanov")}}, {}, "");
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().code, "unsupported");
 }
