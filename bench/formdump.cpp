@@ -5,7 +5,7 @@
 // filled form is written there. A file that cannot be read or written prints
 // {"error":{"code":…,"detail":…}} and exits 1.
 //
-//   formdump [--ship SHIPFILE.json] [--out FILLED] FILE.docx|FILE.xlsx|FILE.xlsm
+//   formdump [--ship SHIPFILE.json] [--out FILLED] FILE.docx|FILE.xlsx|FILE.xlsm|FILE.pdf
 
 #include <cstdio>
 #include <memory>
@@ -18,6 +18,7 @@
 #include "fill/table.h"
 #include "forms/docx.h"
 #include "forms/xlsx.h"
+#include "pdf/open.h"
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/text.h"
@@ -39,7 +40,7 @@ int printError(const brinmar::BErr& e) {
   return 1;
 }
 
-// The reader for the file's extension; later readers (.pdf) join here.
+// The reader for the file's extension.
 brinmar::Result<std::unique_ptr<Layout>> openForm(const std::string& path, std::string bytes) {
   const std::string lower = brinmar::asciiLower(path);
   if (lower.ends_with(".docx") || lower.ends_with(".docm")) {
@@ -51,6 +52,11 @@ brinmar::Result<std::unique_ptr<Layout>> openForm(const std::string& path, std::
     auto d = openXLSX(std::move(bytes));
     if (!d) return std::unexpected(d.error());
     return std::unique_ptr<Layout>(std::move(*d));
+  }
+  if (lower.ends_with(".pdf")) {
+    auto d = openPDF(bytes);
+    if (!d) return std::unexpected(d.error());
+    return std::unique_ptr<Layout>(std::make_unique<PdfDoc>(std::move(*d)));
   }
   return brinmar::fail("bad_file", "no reader for this kind of file: " + path);
 }
@@ -84,8 +90,8 @@ Json tableJson(const TableSpec& t) {
 }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: formdump [--ship SHIPFILE.json] [--out FILLED] FILE.docx|.xlsx|.xlsm\n");
+  std::fprintf(
+      stderr, "usage: formdump [--ship SHIPFILE.json] [--out FILLED] FILE.docx|.xlsx|.xlsm|.pdf\n");
   return 2;
 }
 

@@ -170,8 +170,7 @@ TEST_F(DemoSeed, FillsTheShipAndItsDocuments) {
     EXPECT_TRUE(d.demo);
     ASSERT_TRUE(d.mail);
     EXPECT_EQ(d.mail->id, "mock-sg-prearrival");
-    // PDF forms stay unread until this build reads them.
-    if (d.ext != ".pdf") EXPECT_FALSE(d.fields.empty() && d.tables.empty()) << id;
+    EXPECT_FALSE(d.fields.empty() && d.tables.empty()) << id;
     EXPECT_TRUE(std::filesystem::exists(dataDir() + "/docs/" + id + ".json")) << id;
   }
   EXPECT_EQ(ids, (std::vector<std::string>{"demo-crew", "demo-fal1", "demo-isps",

@@ -15,6 +15,7 @@
 #include "fill/engine.h"
 #include "forms/docx.h"
 #include "forms/xlsx.h"
+#include "pdf/open.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/text.h"
@@ -103,8 +104,11 @@ Result<Layout*> layoutFor(App& a, const Doc& d, std::string_view kind) {
     auto book = openXLSX(std::move(*bytes));
     if (!book) return std::unexpected(book.error());
     lay = std::move(*book);
+  } else if (k == "pdf") {
+    auto doc = openPDF(*bytes);
+    if (!doc) return std::unexpected(doc.error());
+    lay = std::make_unique<PdfDoc>(std::move(*doc));
   } else {
-    // The PDF layout plugs in here once it offers the Layout interface.
     return fail("unsupported");
   }
   Layout* out = lay.get();
@@ -155,6 +159,11 @@ void analyse(App& a, Doc& d, std::string_view kind) {
     return;
   }
   d.format = k;
+  if (const auto* pdf = dynamic_cast<const PdfDoc*>(*lay)) {
+    d.format = pdf->scan ? "scan" : pdf->flat ? "pdf-flat" : "pdf-form";
+    if (pdf->scan || pdf->flat) d.warn.push_back(pdf->scan ? "scan" : "flat");
+    if (pdf->enc) d.warn.push_back("encrypted");
+  }
   fillDoc(a, d, **lay, false);
   const auto* nf = dynamic_cast<const NotFormLayout*>(*lay);
   d.notForm = nf && nf->notForm();

@@ -9,6 +9,7 @@
 #include "app/testroot.h"
 #include "forms/testfixture.h"
 #include "forms/testzip.h"
+#include "pdf/testpdf.h"
 #include "platform/base64.h"
 #include "platform/log.h"
 #include "platform/test_msg.h"
@@ -269,7 +270,7 @@ TEST_F(IntakeTest, ArchiveOfFormsBecomesDocumentsInOrder) {
   EXPECT_FALSE(docx.fields.empty());
   EXPECT_GT(docx.counts.total, 0);
   EXPECT_EQ(pdf.ext, ".pdf");
-  EXPECT_EQ(pdf.format, "unsupported");  // until a PDF layout is there
+  EXPECT_EQ(pdf.format, "unsupported");  // a damaged PDF
   EXPECT_EQ(pdf.warn, std::vector<std::string>{"bad_file"});
   EXPECT_NE(docx.id, pdf.id);
   EXPECT_EQ(readText(*origPath(docx)), form);
@@ -284,6 +285,41 @@ TEST_F(IntakeTest, ArchiveOfFormsBecomesDocumentsInOrder) {
   EXPECT_FALSE(a->lays.contains(got->ids[0]));
   EXPECT_FALSE(fs::exists(dataDir() + "/docs/" + got->ids[0] + ".json"));
   EXPECT_FALSE(fs::exists(dataDir() + "/files/" + got->ids[0]));
+}
+
+TEST_F(IntakeTest, PdfFormatsAndWarnings) {
+  const std::string demo = std::string(BRINMAR_SOURCE_DIR) + "/brinmar-docs/demo/demoforms/";
+  struct Case {
+    std::string name, data, format;
+    std::vector<std::string> warn;
+    size_t fields;
+  };
+  const Case cases[] = {
+      {"fal1.pdf", readText(demo + "04_fal1_general_declaration.pdf"), "pdf-form", {}, 17},
+      {"ballast.pdf", readText(demo + "10_ballast_water_report.pdf"), "pdf-flat", {"flat"}, 2},
+      {"scan.pdf",
+       readText(demo + "13_scanned_pre_arrival_questionnaire.pdf"),
+       "scan",
+       {"scan"},
+       0},
+      {"locked.pdf",
+       makePDF({.contents = {"BT /F1 10 Tf 50 700 Td (Name of ship ____) Tj ET"}, .user = ""}),
+       "pdf-flat",
+       {"flat", "encrypted"},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = intake(*a, c.name, c.data, nullptr, "b");
+    ASSERT_TRUE(got) << got.error().code;
+    ASSERT_EQ(got->ids.size(), 1u);
+    std::lock_guard lock(a->mu);
+    const Doc& d = a->docs.at(got->ids[0]);
+    EXPECT_EQ(d.format, c.format);
+    EXPECT_EQ(d.warn, c.warn);
+    EXPECT_EQ(d.fields.size(), c.fields);
+    EXPECT_TRUE(a->lays.contains(d.id));
+  }
 }
 
 TEST_F(IntakeTest, ErrorsOfTheWholeFile) {

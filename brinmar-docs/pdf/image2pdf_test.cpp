@@ -153,7 +153,7 @@ TEST(ImageToPDF, OpensAsAScan) {
   auto doc = openPDF(*pdf);
   ASSERT_TRUE(doc) << doc.error().text();
   EXPECT_TRUE(doc->scan);
-  EXPECT_TRUE(doc->specs.empty());
+  EXPECT_TRUE(doc->fspecs.empty());
   ASSERT_EQ(doc->pages.size(), 1u);
   EXPECT_DOUBLE_EQ(doc->pages[0].W, 595);
   EXPECT_DOUBLE_EQ(doc->pages[0].H, 892.5);

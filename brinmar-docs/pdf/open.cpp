@@ -6,6 +6,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <unordered_map>
 
+#include "pdf/places.h"
 #include "platform/text.h"
 
 namespace brinmar::docs {
@@ -162,7 +163,8 @@ class Opener {
   std::unordered_map<int, int> pageNums_;
 };
 
-// Kind and title (the largest label-like size on page 1; its last run in reading order).
+// Kind, title (the largest label-like size on page 1; its last run in reading order) and
+// places.
 void analyse(PdfDoc& doc) {
   size_t items = 0;
   double cover = 0;
@@ -177,18 +179,21 @@ void analyse(PdfDoc& doc) {
       const std::string_view s = trimSpace(t.S);
       if (t.Size > best && labelLike(s) && runeCount(s) > 4) {
         best = t.Size;
-        doc.title = std::string(s);
+        doc.titleText = std::string(s);
       }
     }
     for (const pLine& l : textLines(p1.Items))
       for (const pText& r : l.Items)
-        if (r.Size == best && labelLike(trimSpace(r.S))) doc.title = std::string(trimSpace(r.S));
+        if (r.Size == best && labelLike(trimSpace(r.S)))
+          doc.titleText = std::string(trimSpace(r.S));
   }
-  if (!doc.fields.empty()) return;
-  if (items < 5 && cover > 0.4) {
+  if (!doc.fields.empty()) {
+    formSpecs(doc);
+  } else if (items < 5 && cover > 0.4) {
     doc.scan = true;
   } else {
     doc.flat = true;
+    flatSpecs(doc);
   }
 }
 

@@ -43,15 +43,28 @@ struct pAnchor {
 
 inline constexpr size_t kMaxPdfPages = 60;
 
-struct PdfDoc {
+// An opened PDF form: interactive places "p1"… on its fields, flat blanks "q1"…, or a scan
+// without places.
+struct PdfDoc : Layout, NotFormLayout {
+  std::vector<std::string> dateSamples() const override;
+  std::string preview(const std::map<std::string, Field>& fields,
+                      const std::map<std::string, Table>& tables,
+                      std::string_view lang) const override;
+  SpecLists specs() const override;
+  std::string title() const override;
+  [[nodiscard]] Result<std::string> write(const std::map<std::string, Field>& fields,
+                                          const std::map<std::string, Table>& tables,
+                                          std::string_view dateFmt) const override;
+  bool notForm() const override;
+
   std::string raw;               // the file as received; writers start from it
   std::vector<pPageInfo> pages;  // at most kMaxPdfPages
   std::vector<pField> fields;
-  std::vector<FieldSpec> specs;
+  std::vector<FieldSpec> fspecs;  // the places in reading order
   std::map<std::string, pAnchor> anchors;
   bool flat = false;  // written by overlay
   bool scan = false;
-  std::string title;
+  std::string titleText;
   bool enc = false;  // the file carries an encryption dictionary
   bool notDoc = false;
 };

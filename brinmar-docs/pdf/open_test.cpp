@@ -3,82 +3,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-
 #include "pdf/testpdf.h"
 #include "platform/files.h"
 
 namespace brinmar::docs {
 namespace {
-
-// A PDF of the given page contents (Helvetica as F1, a 100 × 100 image as Im); `page`
-// overrides each page's dictionary; `more` adds to the document before it is written;
-// `user` encrypts it with that user password (empty: readable without one).
-struct Spec {
-  std::vector<std::string> contents;
-  std::string page = "<< /Type /Page /MediaBox [0 0 595 842] >>";
-  std::function<void(QPDF&, const std::vector<QPDFObjectHandle>&)> more = {};
-  std::optional<std::string> user = {};
-};
-std::string makePDF(const Spec& s) {
-  QPDF q;
-  q.emptyPDF();
-  QPDFObjectHandle res = QPDFObjectHandle::parse(
-      &q, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
-  QPDFObjectHandle im = QPDFObjectHandle::newStream(&q, std::string(3, '\x80'));
-  for (auto& [k, v] : QPDFObjectHandle::parse(&q,
-                                              "<< /Type /XObject /Subtype /Image /Width 1 "
-                                              "/Height 1 /ColorSpace /DeviceRGB "
-                                              "/BitsPerComponent 8 >>")
-                          .getDictAsMap())
-    im.getDict().replaceKey(k, v);
-  QPDFObjectHandle xo = QPDFObjectHandle::newDictionary();
-  xo.replaceKey("/Im", im);
-  res.replaceKey("/XObject", xo);
-  res = q.makeIndirectObject(res);
-  for (const std::string& c : s.contents) {
-    QPDFObjectHandle p = q.makeIndirectObject(QPDFObjectHandle::parse(&q, s.page));
-    p.replaceKey("/Resources", res);
-    p.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, c));
-    QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(p), false);
-  }
-  if (s.more) s.more(q, q.getAllPages());
-  return pdfBytes(q, [&](QPDFWriter& w) {
-    if (s.user)
-      w.setR6EncryptionParameters(s.user->c_str(), "owner", true, true, true, true, true, true,
-                                  qpdf_r3p_full, true);
-  });
-}
-
-std::string words(int n) {
-  std::string c = "BT /F1 10 Tf ";
-  for (int i = 0; i < n; ++i) c += "1 0 0 1 50 " + std::to_string(700 - 20 * i) + " Tm (w) Tj ";
-  return c + "ET";
-}
-const std::string kCover90 = "q 535.5 0 0 758 0 0 cm /Im Do Q";  // 90 % of an A4 page
-
-// An AcroForm whose Fields are parsed from `fields` (object references resolved in the file).
-std::function<void(QPDF&, const std::vector<QPDFObjectHandle>&)> acroForm(
-    std::function<QPDFObjectHandle(QPDF&, const std::vector<QPDFObjectHandle>&)> fields) {
-  return [fields](QPDF& q, const std::vector<QPDFObjectHandle>& pages) {
-    QPDFObjectHandle form = QPDFObjectHandle::newDictionary();
-    form.replaceKey("/Fields", fields(q, pages));
-    q.getRoot().replaceKey("/AcroForm", q.makeIndirectObject(form));
-  };
-}
-// A widget (merged with its field when `dict` has /T) on `page`, listed in its Annots.
-QPDFObjectHandle widget(QPDF& q, QPDFObjectHandle page, const std::string& dict,
-                        bool annot = true) {
-  QPDFObjectHandle w = q.makeIndirectObject(QPDFObjectHandle::parse(&q, dict));
-  w.replaceKey("/P", page);
-  if (annot) {
-    if (!page.getKey("/Annots").isArray()) page.replaceKey("/Annots", QPDFObjectHandle::newArray());
-    page.getKey("/Annots").appendItem(w);
-  }
-  return w;
-}
 
 TEST(OpenPDF, BadFiles) {
   const std::string good = makePDF({.contents = {words(3)}});
@@ -99,7 +28,7 @@ TEST(OpenPDF, BadFiles) {
 TEST(OpenPDF, PagesAndKinds) {
   struct Case {
     std::string name;
-    Spec spec;
+    TestPDF spec;
     size_t pages;
     std::string kind;  // "form", "flat" or "scan"
     bool enc = false;
@@ -118,7 +47,7 @@ TEST(OpenPDF, PagesAndKinds) {
     const std::string kind = doc->scan ? "scan" : doc->flat ? "flat" : "form";
     EXPECT_EQ(kind, c.kind) << c.name;
     EXPECT_EQ(doc->enc, c.enc) << c.name;
-    EXPECT_TRUE(doc->specs.empty()) << c.name;
+    EXPECT_TRUE(doc->fspecs.empty()) << c.name;
   }
 }
 
@@ -165,10 +94,10 @@ TEST(OpenPDF, Title) {
                                     "BT /F1 16 Tf 50 740 Td (Arrival) Tj ( Declaration) Tj ET "
                                     "BT /F1 10 Tf 50 700 Td (Name of ship) Tj ET"}}));
   ASSERT_TRUE(doc);
-  EXPECT_EQ(doc->title, "Arrival Declaration");
+  EXPECT_EQ(doc->titleText, "Arrival Declaration");
   doc = openPDF(makePDF({.contents = {"BT /F1 16 Tf 50 760 Td (Crew) Tj ( List) Tj ET"}}));
   ASSERT_TRUE(doc);
-  EXPECT_EQ(doc->title, "");  // no item of more than 4 characters
+  EXPECT_EQ(doc->titleText, "");  // no item of more than 4 characters
 }
 
 TEST(OpenPDF, FieldWalk) {
@@ -257,7 +186,7 @@ TEST(OpenPDF, DemoForms) {
     auto doc = openPDF(*bytes);
     ASSERT_TRUE(doc) << c.file << ": " << doc.error().detail;
     EXPECT_EQ(doc->scan ? "scan" : doc->flat ? "flat" : "form", c.kind) << c.file;
-    EXPECT_EQ(doc->title, c.title) << c.file;
+    EXPECT_EQ(doc->titleText, c.title) << c.file;
     EXPECT_EQ(doc->raw, *bytes);
   }
 }

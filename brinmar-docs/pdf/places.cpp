@@ -1,0 +1,343 @@
+#include "pdf/places.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+
+#include "forms/datefmt.h"
+#include "pdf/winansi.h"
+#include "platform/text.h"
+
+namespace brinmar::docs {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+bool upperRune(char32_t c) {
+  std::string s;
+  appendRune(s, c);
+  return isLetter(c) && toLower(s) != s;
+}
+bool lowerRune(char32_t c) {
+  std::string s;
+  appendRune(s, c);
+  return isLetter(c) && toUpper(s) != s;
+}
+
+// Reading order of places on pages: by page; on a page, tops more than 4 points apart put the
+// higher first, else the one further left.
+bool readsBefore(int pa, const pBox& a, int pb, const pBox& b) {
+  if (pa != pb) return pa < pb;
+  if (std::abs(a[3] - b[3]) > 4) return a[3] > b[3];
+  return a[0] < b[0];
+}
+
+const pPageInfo* pageAt(const PdfDoc& doc, int page) {
+  return page >= 1 && size_t(page) <= doc.pages.size() ? &doc.pages[size_t(page) - 1] : nullptr;
+}
+
+// nearText over a page's text lines.
+std::string nearIn(const std::vector<pLine>& lines, bool preferRight, const pBox& r) {
+  const auto [x1, y1, x2, y2] = r;
+  std::string left, right, above;
+  double dl = kInf, dr = kInf, da = kInf;
+  for (const pLine& line : lines) {
+    for (const pText& t : line.Items) {
+      const std::string_view s = trimSpace(t.S);
+      if (!labelLike(s)) continue;
+      const double rx = t.X + t.W;
+      if (t.Y >= y1 - 3 && t.Y <= y2 + 2 && rx <= x1 + 4 && x1 - rx < 260 && x1 - rx < dl) {
+        dl = x1 - rx;
+        left = s;
+      }
+      if (t.Y >= y1 - 4 && t.Y <= y2 + 3 && t.X >= x2 - 2 && t.X - x2 < 120 && t.X - x2 < dr) {
+        dr = t.X - x2;
+        right = s;
+      }
+      if (t.Y > y2 - 1 && t.Y < y2 + std::max(24.0, 1.6 * (y2 - y1)) && t.X < x2 && rx > x1 - 30) {
+        if (const double score = (t.Y - y2) + 0.05 * std::abs(t.X - x1); score < da) {
+          da = score;
+          above = s;
+        }
+      }
+    }
+  }
+  if (preferRight && dr < kInf) return right;
+  if (dl < kInf && (dl < 120 || left.ends_with(':') || da == kInf)) return left;
+  return da < kInf ? above : std::string();
+}
+
+// Flat-form detection over one page; places go to the document as they are made.
+class FlatPage {
+ public:
+  FlatPage(PdfDoc& doc, int page, int& counter)
+      : doc_(doc), page_(page), info_(doc.pages[size_t(page) - 1]), counter_(counter) {}
+
+  void run() {
+    for (const pLine& line : textLines(info_.Items))
+      for (size_t i = 0; i < line.Items.size(); ++i) textBlank(line, i);
+    checkBoxes();
+  }
+
+ private:
+  void place(std::string_view label, std::string mode, std::vector<std::string> opts,
+             std::string kind, pBox r, std::vector<pBox> boxes = {}) {
+    std::string clean = cleanLabel(label);
+    if (clean.empty() || !labelLike(clean) || runeCount(clean) > 90) return;
+    const std::string id = "q" + std::to_string(++counter_);
+    FieldSpec s{.id = id, .label = clean, .kind = std::move(kind), .opts = opts};
+    s.hint = detectDateStyle(clean);
+    s.where = std::to_string(page_);
+    s.page = page_;
+    s.rect = {r[0], r[1], r[2], r[3]};
+    doc_.fspecs.push_back(std::move(s));
+    doc_.anchors[id] = pAnchor{.Page = page_,
+                               .Rect = r,
+                               .Mode = std::move(mode),
+                               .Boxes = std::move(boxes),
+                               .Opts = std::move(opts)};
+  }
+
+  void textBlank(const pLine& line, size_t i) {
+    const pText& t = line.Items[i];
+    if (mayHoldFiller(t.S)) {
+      if (auto m = fillerRe().find(t.S)) {
+        std::string_view label = trimSpace(std::string_view(t.S).substr(0, m->pos()));
+        if (label.empty() && i > 0) label = line.Items[i - 1].S;
+        const double n = double(std::max<size_t>(1, runeCount(t.S)));
+        const double a = double(runeCount(std::string_view(t.S).substr(0, m->pos())));
+        const double b = double(runeCount(std::string_view(t.S).substr(0, m->end())));
+        const double w = t.W / n;
+        place(label, "", {}, "text", {t.X + a * w, t.Y - 2.5, t.X + b * w, t.Y + 0.85 * t.Size});
+        return;
+      }
+    }
+    if (!labelLike(trimSpace(t.S))) return;
+    const double right = t.X + t.W;
+    if (auto k = ruleAfter(line, i, right)) {
+      const pSeg& s = info_.Lines[*k];
+      usedRules_.insert(*k);
+      place(t.S, "", {}, "text",
+            {std::min(s.X1, s.X2), s.Y1 + 0.8, std::max(s.X1, s.X2), s.Y1 + t.Size + 3});
+      return;
+    }
+    if (auto k = boxAfter(t, right)) {
+      const pRect& b = info_.Rects[*k];
+      usedRects_.insert(*k);
+      place(t.S, "", {}, "text", {b.X + 2, b.Y + 1, b.X + b.W - 2, b.Y + b.H - 1});
+      return;
+    }
+    if (auto k = captionBox(t)) {
+      const pRect& b = info_.Rects[*k];
+      usedRects_.insert(*k);
+      place(t.S, "", {}, "text", {b.X + 3, b.Y + 2, b.X + b.W - 3, t.Y - 2});
+    }
+  }
+
+  // The nearest unused horizontal rule of 30 points or more that starts just after the run,
+  // on its baseline, with no later run of the line in between.
+  std::optional<size_t> ruleAfter(const pLine& line, size_t i, double right) const {
+    const pText& t = line.Items[i];
+    std::optional<size_t> best;
+    double gap = kInf;
+    for (size_t k = 0; k < info_.Lines.size(); ++k) {
+      const pSeg& s = info_.Lines[k];
+      if (usedRules_.contains(k) || std::abs(s.Y1 - s.Y2) > 0.6 || std::abs(s.X2 - s.X1) < 30)
+        continue;
+      if (s.Y1 < t.Y - 7 || s.Y1 > t.Y + 2.5) continue;
+      const double left = std::min(s.X1, s.X2);
+      if (left < right - 4 || left > right + 70) continue;
+      bool between = false;
+      for (size_t j = i + 1; j < line.Items.size() && !between; ++j)
+        between = line.Items[j].X < left - 2;
+      if (between || left - right >= gap) continue;
+      gap = left - right;
+      best = k;
+    }
+    return best;
+  }
+
+  // The nearest unused box to the right of the run, standing on its baseline.
+  std::optional<size_t> boxAfter(const pText& t, double right) const {
+    std::optional<size_t> best;
+    double gap = kInf;
+    for (size_t k = 0; k < info_.Rects.size(); ++k) {
+      const pRect& b = info_.Rects[k];
+      if (usedRects_.contains(k) || b.W < 25 || b.H < 9 || b.H > 70) continue;
+      if (b.Y > t.Y + 2 || b.Y + b.H < t.Y + 0.4 * t.Size) continue;
+      if (b.X < right - 3 || b.X > right + 70 || b.X - right >= gap) continue;
+      gap = b.X - right;
+      best = k;
+    }
+    return best;
+  }
+
+  // The first unused box whose top left the run captions, with no text inside below the run.
+  std::optional<size_t> captionBox(const pText& t) const {
+    for (size_t k = 0; k < info_.Rects.size(); ++k) {
+      const pRect& b = info_.Rects[k];
+      const double top = b.Y + b.H;
+      if (usedRects_.contains(k) || b.H < 2.2 * t.Size || b.W < 60) continue;
+      if (t.X < b.X - 1 || t.X > b.X + 14 || t.Y > top || t.Y < top - t.Size - 9) continue;
+      const bool filled = std::any_of(info_.Items.begin(), info_.Items.end(), [&](const pText& o) {
+        return o.Y < t.Y - 2 && o.Y > b.Y && o.X > b.X && o.X < b.X + b.W;
+      });
+      if (!filled) return k;
+    }
+    return std::nullopt;
+  }
+
+  static bool onLine(const pText& t, double cy) { return std::abs(t.Y + 0.3 * t.Size - cy) <= 5; }
+
+  void checkBoxes() {
+    std::vector<pRect> boxes;
+    for (const pRect& r : info_.Rects)
+      if (r.W >= 5 && r.W <= 16 && r.H >= 5 && r.H <= 16 && std::abs(r.W - r.H) < 3)
+        boxes.push_back(r);
+    std::stable_sort(boxes.begin(), boxes.end(), [](const pRect& a, const pRect& b) {
+      if (std::abs(a.Y - b.Y) > 3) return a.Y > b.Y;
+      return a.X < b.X;
+    });
+    for (size_t i = 0; i < boxes.size();) {
+      size_t end = i + 1;
+      while (end < boxes.size() && std::abs(boxes[end].Y - boxes[i].Y) <= 3) ++end;
+      checkRow(std::span(boxes).subspan(i, end - i));
+      i = end;
+    }
+  }
+
+  void checkRow(std::span<const pRect> row) {
+    const pRect& first = row.front();
+    const double cy = first.Y + first.H / 2;
+    std::vector<std::string> opts;
+    std::vector<pBox> rects;
+    std::vector<std::string> said;
+    for (size_t k = 0; k < row.size(); ++k) {
+      const pRect& b = row[k];
+      std::vector<std::string> words;
+      for (const pText& t : info_.Items) {
+        if (!onLine(t, cy) || t.X < b.X + b.W - 1) continue;
+        if (k + 1 < row.size() && t.X >= row[k + 1].X) continue;
+        if (std::string_view w = trimSpace(t.S); !w.empty()) words.emplace_back(w);
+      }
+      opts.emplace_back(trimSpace(joined(words, " ")));
+      if (!opts.back().empty()) said.push_back(opts.back());
+      rects.push_back({b.X, b.Y, b.X + b.W, b.Y + b.H});
+    }
+    const pText* caption = nullptr;
+    for (const pText& t : info_.Items)
+      if (onLine(t, cy) && t.X + t.W <= first.X + 1 && (caption == nullptr || t.X > caption->X))
+        caption = &t;
+    const pBox whole{first.X, first.Y, row.back().X + row.back().W, first.Y + first.H};
+    std::string kind = caption != nullptr || row.size() > 1 ? "choice" : "check";
+    const std::string label = caption != nullptr ? caption->S : joined(said, " / ");
+    place(label, "box", std::move(opts), std::move(kind), whole, std::move(rects));
+  }
+
+  PdfDoc& doc_;
+  const int page_;
+  const pPageInfo& info_;
+  int& counter_;
+  std::set<size_t> usedRules_, usedRects_;
+};
+
+}  // namespace
+
+std::string readableName(std::string_view full) {
+  std::string_view s = full;
+  if (size_t dot = s.rfind('.'); dot != std::string_view::npos) s.remove_prefix(dot + 1);
+  if (s.ends_with(']')) {
+    const size_t open = s.rfind('[');
+    if (open != std::string_view::npos && open + 2 < s.size() &&
+        std::all_of(s.begin() + open + 1, s.end() - 1, [](char c) { return c >= '0' && c <= '9'; }))
+      s = s.substr(0, open);
+  }
+  if (genericNameRe().search(s)) return {};
+  std::string out;
+  char32_t prev = 0;
+  for (size_t i = 0; i < s.size();) {
+    const char32_t c = nextRune(s, i);
+    if (c == '_' || c == '-' || c == '.') {
+      out += ' ';
+    } else {
+      if (upperRune(c) && (lowerRune(prev) || isDecimalDigit(prev))) out += ' ';
+      appendRune(out, c);
+    }
+    prev = c;
+  }
+  while (!out.empty() && out.back() >= '0' && out.back() <= '9') out.pop_back();
+  std::string r(trimSpace(out));
+  return r.size() <= 2 ? std::string() : r;
+}
+
+std::string nearText(const PdfDoc& doc, int page, bool preferRight, const pBox& r) {
+  const pPageInfo* p = pageAt(doc, page);
+  return p == nullptr ? std::string() : nearIn(textLines(p->Items), preferRight, r);
+}
+
+void formSpecs(PdfDoc& doc) {
+  std::vector<size_t> order(doc.fields.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const pField &fa = doc.fields[a], &fb = doc.fields[b];
+    return readsBefore(fa.Page, fa.Rect, fb.Page, fb.Rect);
+  });
+  std::map<int, std::vector<pLine>> lines;  // by page, made when a field first asks
+  for (size_t i = 0; i < order.size(); ++i) {
+    const pField& f = doc.fields[order[i]];
+    const bool button = f.FT == "Btn";
+    std::string near;
+    if (const pPageInfo* p = pageAt(doc, f.Page)) {
+      auto it = lines.find(f.Page);
+      if (it == lines.end()) it = lines.emplace(f.Page, textLines(p->Items)).first;
+      near = nearIn(it->second, button && f.Opts.empty(), f.Rect);
+    }
+    std::string label;
+    if (const std::string_view tu = trimSpace(f.TU);
+        (labelLike(tu) && !readableName(tu).empty()) ||
+        (runeCount(tu) > 3 && !genericNameRe().search(tu))) {
+      label = tu;
+    } else {
+      label = near.empty() ? readableName(f.Full) : near;
+    }
+    FieldSpec s{.id = "p" + std::to_string(i + 1), .label = cleanLabel(label)};
+    if (s.label.empty()) s.label = f.Full;
+    if (f.FT == "Ch" || (button && f.Opts.size() > 1)) {
+      s.kind = "choice";
+      s.opts = f.Opts;
+    } else if (button) {
+      // A radio group of one widget keeps its one state in Opts.
+      s.kind = "check";
+      const std::string& on = f.OnState.empty() && !f.Opts.empty() ? f.Opts[0] : f.OnState;
+      if (!on.empty()) s.opts = {on};
+    }
+    s.hint = std::string(trimSpace(detectDateStyle(label) + " " + near));
+    if (!(button && f.V == "Off")) s.existing = f.V;
+    s.where = std::to_string(f.Page);
+    s.page = f.Page;
+    s.rect = {f.Rect[0], f.Rect[1], f.Rect[2], f.Rect[3]};
+    s.near = near;
+    s.order = int(i);
+    s.max = f.MaxLen;
+    doc.anchors[s.id] =
+        pAnchor{.field = int(order[i]), .Page = f.Page, .Rect = f.Rect, .Opts = s.opts};
+    doc.fspecs.push_back(std::move(s));
+  }
+}
+
+void flatSpecs(PdfDoc& doc) {
+  int counter = 0;
+  for (size_t p = 0; p < doc.pages.size(); ++p) FlatPage(doc, int(p) + 1, counter).run();
+  auto boxOf = [](const FieldSpec& s) { return pBox{s.rect[0], s.rect[1], s.rect[2], s.rect[3]}; };
+  std::stable_sort(doc.fspecs.begin(), doc.fspecs.end(),
+                   [&](const FieldSpec& a, const FieldSpec& b) {
+                     return readsBefore(a.page, boxOf(a), b.page, boxOf(b));
+                   });
+  for (size_t i = 0; i < doc.fspecs.size(); ++i) doc.fspecs[i].order = int(i);
+}
+
+}  // namespace brinmar::docs

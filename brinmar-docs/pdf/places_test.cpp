@@ -1,0 +1,276 @@
+#include "pdf/places.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "pdf/testpdf.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace brinmar::docs {
+namespace {
+
+std::string txt(double x, double y, const std::string& s) {
+  return fmt::format("BT /F1 10 Tf 1 0 0 1 {} {} Tm ({}) Tj ET ", x, y, s);
+}
+
+std::string numbers(const std::vector<double>& v) {
+  std::vector<std::string> out;
+  for (double d : v) out.push_back(fmt::format("{}", d));
+  return joined(out, " ");
+}
+
+// One place as "id|label|kind|opts|page|rect", the anchor's mode and boxes after it.
+std::string show(const PdfDoc& doc, const FieldSpec& s) {
+  std::string out = fmt::format("{}|{}|{}|{}|p{}|{}", s.id, s.label, s.kind, joined(s.opts, ","),
+                                s.page, numbers(s.rect));
+  const pAnchor& a = doc.anchors.at(s.id);
+  if (!a.Mode.empty()) out += "|" + a.Mode;
+  for (const pBox& b : a.Boxes) out += "|" + numbers({b.begin(), b.end()});
+  return out;
+}
+
+TEST(ReadableName, FieldNames) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"topmostSubform[0].Page1[0].VesselName[0]", "Vessel Name"},
+      {"port_of_call", "port of call"},
+      {"crew.Port-of-Call2", "Port of Call"},
+      {"IMO_Number12", "IMO Number"},
+      {"grossTonnage[3]", "gross Tonnage"},
+      {"Text5", ""},
+      {"form.Check Box3", ""},
+      {"untitled", ""},
+      {"12_3", ""},
+      {"ab1", ""},
+      {"ИмяСудна", "Имя Судна"},
+  };
+  for (const auto& [name, want] : cases) EXPECT_EQ(readableName(name), want) << name;
+}
+
+TEST(NearText, SidesAndChoice) {
+  PdfDoc doc;
+  doc.pages.resize(1);
+  const pBox field{300, 700, 400, 712};
+  struct Case {
+    std::string name;
+    std::vector<pText> items;
+    bool preferRight;
+    std::string want;
+  };
+  const pText above{300, 720, 60, 10, "Harbour master"};
+  const Case cases[] = {
+      {"nothing near", {{50, 500, 40, 10, "Far away"}}, false, ""},
+      {"left within 120 beats above", {{200, 702, 60, 10, "Port"}, above}, false, "Port"},
+      {"left 150 away loses to above", {{90, 702, 60, 10, "Port"}, above}, false, "Harbour master"},
+      {"left 150 away ending in a colon wins",
+       {{90, 702, 60, 10, "Port of arrival:"}, above},
+       false,
+       "Port of arrival:"},
+      {"left 150 away without anything above", {{90, 702, 60, 10, "Port"}}, false, "Port"},
+      {"left 260 away is too far", {{10, 702, 30, 10, "Port"}}, false, ""},
+      {"right preferred", {{200, 702, 60, 10, "Port"}, {405, 702, 30, 10, "Yes"}}, true, "Yes"},
+      {"right not preferred",
+       {{200, 702, 60, 10, "Port"}, {405, 702, 30, 10, "Yes"}},
+       false,
+       "Port"},
+      {"the nearer left run",
+       {{100, 702, 60, 10, "Name"}, {200, 702, 60, 10, "Rank"}},
+       false,
+       "Rank"},
+      {"not label-like", {{200, 702, 60, 10, "12:30"}}, false, ""},
+  };
+  for (const Case& c : cases) {
+    doc.pages[0].Items = c.items;
+    EXPECT_EQ(nearText(doc, 1, c.preferRight, field), c.want) << c.name;
+  }
+  EXPECT_EQ(nearText(doc, 2, false, field), "");  // a page not read
+}
+
+TEST(FormSpecs, LabelsKindsAndOrder) {
+  auto fields = [](QPDF& q, const std::vector<QPDFObjectHandle>& pages) {
+    QPDFObjectHandle list = QPDFObjectHandle::newArray();
+    auto add = [&](int page, const std::string& dict) {
+      list.appendItem(widget(q, pages[size_t(page)], dict));
+    };
+    add(0, "<< /T (Text1) /FT /Tx /Rect [270 695 400 710] >>");
+    add(0, "<< /T (Text7) /TU (Port of arrival) /FT /Tx /Rect [270 600 400 615] /V (Rotterdam) >>");
+    add(0, "<< /T (ok) /FT /Btn /Rect [50 500 60 510] /AP << /N << /On 1 0 R /Off 1 0 R >> >> >>");
+    add(0, "<< /T (Print) /FT /Btn /Ff 65536 /Rect [50 450 90 470] >>");
+    add(0,
+        "<< /T (topmostSubform[0].Page1[0].VesselName[0]) /FT /Tx /Rect [300 300 500 312] "
+        "/MaxLen 30 >>");
+    add(0, "<< /T (Text5) /FT /Tx /Rect [300 200 500 212] >>");
+    add(0, "<< /T (eta) /TU (Date of arrival \\(DD/MM/YYYY\\)) /FT /Tx /Rect [300 250 500 262] >>");
+    add(0, "<< /T (kind) /FT /Ch /Opt [(Bulk) (Tanker)] /V (Tanker) /Rect [300 150 500 162] >>");
+    QPDFObjectHandle radio = q.makeIndirectObject(
+        QPDFObjectHandle::parse(&q, "<< /T (clean) /FT /Btn /Ff 32768 /V /Off /Kids [] >>"));
+    for (const char* on : {"Yes1", "No1"})
+      radio.getKey("/Kids").appendItem(
+          widget(q, pages[0],
+                 std::string("<< /Rect [300 400 310 410] /AP << /N << /Off 1 0 R /") + on +
+                     " 1 0 R >> >> >>"));
+    list.appendItem(radio);
+    add(63, "<< /T (Text9) /FT /Tx /Rect [300 700 400 712] >>");
+    add(1, "<< /T (master) /FT /Tx /Rect [300 700 400 712] >>");
+    return list;
+  };
+  std::vector<std::string> contents(70, "");
+  contents[0] = txt(50, 700, "Port of arrival:") + txt(270, 720, "Harbour master") +
+                txt(65, 502, "Garbage landed");
+  contents[63] = txt(200, 702, "Cargo");
+  auto doc = openPDF(makePDF({.contents = contents, .more = acroForm(fields)}));
+  ASSERT_TRUE(doc) << doc.error().detail;
+  std::vector<std::string> got;
+  for (const FieldSpec& s : doc->fspecs) {
+    EXPECT_EQ(s.order + 1, std::stoi(s.id.substr(1))) << s.id;
+    got.push_back(fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}", s.id, s.label, s.kind,
+                              joined(s.opts, ","), s.existing, s.where, s.near, s.hint, s.max));
+    const pAnchor& a = doc->anchors.at(s.id);
+    EXPECT_EQ(doc->fields.at(size_t(a.field)).Rect[3], s.rect[3]) << s.id;
+    EXPECT_EQ(a.Opts, s.opts) << s.id;
+    EXPECT_EQ(a.Page, s.page) << s.id;
+  }
+  const std::vector<std::string> want = {
+      "p1|Port of arrival|text|||1|Port of arrival:|Port of arrival:|0",
+      "p2|Port of arrival|text||Rotterdam|1|||0",
+      "p3|Garbage landed|check|On||1|Garbage landed|Garbage landed|0",
+      "p4|clean|choice|Yes1,No1||1|||0",
+      "p5|Vessel Name|text|||1|||30",
+      "p6|Date of arrival (DD/MM/YYYY)|text|||1||dd/mm/yyyy|0",
+      "p7|Text5|text|||1|||0",
+      "p8|kind|choice|Bulk,Tanker|Tanker|1|||0",
+      "p9|master|text|||2|||0",
+      "p10|Text9|text|||64|||0",  // page 64 is not read: no near text
+  };
+  EXPECT_EQ(got, want);
+}
+
+TEST(FlatSpecs, Blanks) {
+  struct Case {
+    std::string name;
+    std::vector<pText> items;
+    std::vector<pSeg> rules = {};
+    std::vector<pRect> rects = {};
+    std::vector<std::string> want = {};
+  };
+  const std::string longLabel(95, 'a');
+  const Case cases[] = {
+      {"filler in the run",
+       {{50, 700, 132, 10, "Port of call: ________"}},
+       {},
+       {},
+       {"q1|Port of call|text||p1|134 697.5 182 708.5"}},
+      {"filler after a label run",
+       {{50, 700, 30, 10, "Name"}, {100, 700, 60, 10, "__________"}},
+       {},
+       {},
+       {"q1|Name|text||p1|100 697.5 160 708.5"}},
+      {"filler first of its line", {{100, 700, 60, 10, "__________"}}},
+      {"two fillers in a run",
+       {{50, 700, 190, 10, "Name ____ Rank ____"}},
+       {},
+       {},
+       {"q1|Name|text||p1|100 697.5 140 708.5"}},
+      {"label over 90 characters", {{50, 700, 600, 10, longLabel + " ____"}}},
+      {"rule 10 after a label",
+       {{50, 700, 50, 10, "Master"}},
+       {{110, 699, 310, 699}},
+       {},
+       {"q1|Master|text||p1|110 699.8 310 712"}},
+      {"the nearer of two rules",
+       {{50, 700, 50, 10, "Master"}},
+       {{140, 699, 310, 699}, {110, 698, 130, 698}, {104, 700, 300, 700}},
+       {},
+       {"q1|Master|text||p1|104 700.8 300 713"}},
+      {"rule 80 away", {{50, 700, 50, 10, "Master"}}, {{180, 699, 380, 699}}},
+      {"rule past another run",
+       {{50, 700, 50, 10, "Master"}, {115, 700, 5, 10, "/"}},
+       {{160, 699, 360, 699}}},
+      {"box to the right",
+       {{50, 700, 50, 10, "Flag"}},
+       {},
+       {{105, 695, 100, 20}},
+       {"q1|Flag|text||p1|107 696 203 714"}},
+      {"box too high", {{50, 700, 50, 10, "Flag"}}, {}, {{105, 680, 100, 80}}},
+      {"caption box",
+       {{45, 650, 40, 10, "Remarks"}},
+       {},
+       {{40, 600, 300, 60}},
+       {"q1|Remarks|text||p1|43 602 337 648"}},
+      {"caption 20 points inside the box",
+       {{60, 650, 40, 10, "Remarks"}},
+       {},
+       {{40, 600, 300, 60}}},
+      {"caption box already written in",
+       {{45, 650, 40, 10, "Remarks"}, {60, 620, 30, 10, "none"}},
+       {},
+       {{40, 600, 300, 60}}},
+      {"check row with caption",
+       {{50, 700, 90, 10, "Cargo hold cleaned"},
+        {163, 700, 15, 10, "Yes"},
+        {213, 700, 12, 10, "No"},
+        {263, 700, 18, 10, "N/A"}},
+       {},
+       {{250, 698, 10, 10}, {150, 698, 10, 10}, {200, 698.5, 10, 10}},
+       {"q1|Cargo hold cleaned|choice|Yes,No,N/A|p1|150 698 260 708|box|150 698 160 708|200 "
+        "698.5 210 708.5|250 698 260 708"}},
+      {"single box",
+       {{63, 602, 70, 10, "Garbage landed"}},
+       {},
+       {{50, 600, 10, 10}},
+       {"q1|Garbage landed|check|Garbage landed|p1|50 600 60 610|box|50 600 60 610"}},
+      {"row without caption or words", {}, {}, {{50, 600, 10, 10}, {80, 600, 10, 10}}},
+      {"boxes of two rows",
+       {{65, 602, 30, 10, "Oil"}, {65, 572, 30, 10, "Water"}},
+       {},
+       {{50, 600, 10, 10}, {50, 570, 12, 12}, {150, 570, 10, 10}},
+       {"q1|Oil|check|Oil|p1|50 600 60 610|box|50 600 60 610",
+        "q2|Water|choice|Water,|p1|50 570 160 582|box|50 570 62 582|150 570 160 580"}},
+  };
+  for (const Case& c : cases) {
+    PdfDoc doc;
+    doc.pages.resize(1);
+    doc.pages[0].Items = c.items;
+    doc.pages[0].Lines = c.rules;
+    doc.pages[0].Rects = c.rects;
+    flatSpecs(doc);
+    std::vector<std::string> got;
+    for (const FieldSpec& s : doc.fspecs) got.push_back(show(doc, s));
+    EXPECT_EQ(got, c.want) << c.name;
+    EXPECT_EQ(doc.anchors.size(), doc.fspecs.size()) << c.name;
+  }
+}
+
+TEST(FlatSpecs, IdsAsFoundOrderAsRead) {
+  PdfDoc doc;
+  doc.pages.resize(2);
+  doc.pages[0].Items = {{50, 700, 60, 10, "Name ____"},
+                        {50, 650, 600, 10, std::string(95, 'a') + " ____"},
+                        {50, 600, 60, 10, "Rank ____"},
+                        {63, 782, 70, 10, "Garbage landed"}};
+  doc.pages[0].Rects = {{50, 780, 10, 10}};
+  doc.pages[1].Items = {{50, 800, 60, 10, "Port ____"}};
+  flatSpecs(doc);
+  std::vector<std::string> got;
+  for (const FieldSpec& s : doc.fspecs)
+    got.push_back(fmt::format("{}:{}:{}:{}", s.id, s.label, s.order, s.where));
+  EXPECT_EQ(got, (std::vector<std::string>{"q3:Garbage landed:0:1", "q1:Name:1:1", "q2:Rank:2:1",
+                                           "q4:Port:3:2"}));
+}
+
+TEST(FlatSpecs, DemoBallastForm) {
+  auto bytes = readFile(std::string(BRINMAR_SOURCE_DIR) +
+                        "/brinmar-docs/demo/demoforms/10_ballast_water_report.pdf");
+  ASSERT_TRUE(bytes);
+  auto doc = openPDF(*bytes);
+  ASSERT_TRUE(doc) << doc.error().detail;
+  ASSERT_TRUE(doc->flat);
+  // The rules begin at x 300: only labels ending within 70 points of them have a blank.
+  std::vector<std::string> got;
+  for (const FieldSpec& s : doc->fspecs) got.push_back(s.id + ":" + s.label);
+  EXPECT_EQ(got, (std::vector<std::string>{"q1:Was ballast water exchange conducted? (Yes/No)",
+                                           "q2:Ballast water management plan on board"}));
+}
+
+}  // namespace
+}  // namespace brinmar::docs
