@@ -1,23 +1,14 @@
 'use strict';
 // The "From Outlook" page of Brinmar Docs in the real program (brinmar -demo -nobrowser) through
 // Debian's chromium: the demo inbox's mails with their forms, taking one mail's forms into a new
-// batch of the documents page, the Russian texts. Screenshots go to $BRINMAR_ARTEFACTS.
+// batch of the documents page, the Russian texts.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
 
 const {skipReason, strictPage} = require('../browser.js');
 const {noProgram, programAndBrowser, laterRoute404} = require('../program.js');
 
 const skip = skipReason || noProgram;
-const ARTEFACTS = process.env.BRINMAR_ARTEFACTS || '';
-
-async function shot(page, name) {
-  if (!ARTEFACTS) return;
-  fs.mkdirSync(ARTEFACTS, {recursive: true});
-  await page.screenshot({path: path.join(ARTEFACTS, name)});
-}
 
 test('the From Outlook page', {skip}, async (t) => {
   const {launch, browser} = await programAndBrowser(t);
@@ -41,7 +32,6 @@ test('the From Outlook page', {skip}, async (t) => {
     assert.deepEqual(rows, listed.items.map((m) => ({subject: m.subject, chips: m.forms, agent: !!m.agent,
       take: m.taken ? 'Take again' : 'Take forms'})));
     assert.ok(rows.every((r) => !r.chips.includes('image001.png')));
-    await shot(page, 'docs-outlook.png');
   });
 
   await t.test('the Russian texts after a change of language', async () => {
