@@ -205,4 +205,10 @@ Status makeDirs(const std::string& path, unsigned mode) {
   return {};
 }
 
+Time modTime(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Time{};
+  return Time::fromUnixMilli(int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+}
+
 }  // namespace brinmar

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/result.h"
+#include "platform/time.h"
 
 namespace brinmar {
 
@@ -52,5 +53,8 @@ void setFsyncForTest(std::function<int(int fd)> f);
 // Creates `path` and its missing parents with `mode` (as the umask allows); an
 // existing folder is left as it is. Fails with "write_fail".
 [[nodiscard]] Status makeDirs(const std::string& path, unsigned mode);
+
+// The file's modification time (UTC, to the millisecond); the zero time when it cannot be read.
+Time modTime(const std::string& path);
 
 }  // namespace brinmar

@@ -1,6 +1,7 @@
 #include "platform/mail_file.h"
 
 #include <fmt/format.h>
+#include <openssl/sha.h>
 
 #include <set>
 
@@ -370,6 +371,46 @@ std::vector<std::string_view> multipartParts(std::string_view body, std::string_
     d = next;
   }
   return parts;
+}
+
+std::string insertHTMLBody(std::string_view htmlBody, std::string_view text) {
+  static const Regex kAnchor(
+      R"(<body(?:[\s/][^>]*)?>|<div\s(?:[^>]*\s)?class\s*=\s*(?:"WordSection1"|'WordSection1'|WordSection1(?=[\s/>]))[^>]*>)",
+      Regex::kCaseless);
+  std::string t;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    t += text[i];
+  }
+  std::string paras;
+  size_t start = 0;
+  for (;;) {
+    const size_t nl = t.find('\n', start);
+    const std::string_view line =
+        std::string_view(t).substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (trimSpace(line).empty()) {
+      paras += "<p class=MsoNormal>&nbsp;</p>";
+    } else {
+      paras += "<p class=MsoNormal>" + htmlEscape(line) + "</p>";
+    }
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  paras += "<p class=MsoNormal>&nbsp;</p>";
+  auto m = kAnchor.find(htmlBody);
+  if (!m) return paras + std::string(htmlBody);
+  std::string out(htmlBody.substr(0, m->end()));
+  out += paras;
+  out += htmlBody.substr(m->end());
+  return out;
+}
+
+std::string shortHash(std::string_view s) {
+  unsigned char md[SHA_DIGEST_LENGTH];
+  SHA1(reinterpret_cast<const unsigned char*>(s.data()), s.size(), md);
+  std::string out;
+  for (int i = 0; i < 8; ++i) out += fmt::format("{:02x}", md[i]);
+  return out;
 }
 
 }  // namespace brinmar

@@ -61,4 +61,14 @@ extern const Regex addrRe;
 // right; a later spelling of one already found (ignoring letter case) is dropped.
 std::vector<std::string> splitAddrs(std::string_view text);
 
+// `htmlBody` with `text` inserted as paragraphs right after the opening body
+// tag or the WordSection1 division, else at the front.
+std::string insertHTMLBody(std::string_view htmlBody, std::string_view text);
+
+// The first 8 bytes of the SHA-1 of `s` as 16 lower-case hex characters.
+std::string shortHash(std::string_view s);
+
+// Files of a sample mail folder larger than this are passed over.
+inline constexpr size_t kMockFileMax = 32u << 20;
+
 }  // namespace brinmar

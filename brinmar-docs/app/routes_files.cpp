@@ -248,7 +248,7 @@ void openFolderRoute(server& s, const httplib::Request& req, httplib::Response& 
            (!cleanMail.empty() && brinmar::equalFold(dir, cleanMail)))))
       return errOut(res, BErr{"forbidden", "path"});
   }
-  if (auto st = brinmar::openFolder(dir); !st)
+  if (auto st = openFolder(dir); !st)
     return errOut(
         res, BErr{"open_fail", st.error().detail.empty() ? st.error().code : st.error().detail});
   jsonOut(res, brinmar::Json{{"ok", true}, {"path", dir}});

@@ -1,8 +1,118 @@
 #include "module/bridge.h"
 
+#include <fmt/format.h>
+
+#include <filesystem>
+
+#include "app/clock.h"
 #include "app/intake.h"
+#include "app/mailfile.h"
+#include "app/mount_env.h"
+#include "app/names.h"
+#include "app/store.h"
+#include "module/bridge_mock.h"
+#include "platform/desktop.h"
+#include "platform/files.h"
+#include "platform/names.h"
 
 namespace brinmar::docs {
+namespace {
+
+constexpr std::string_view kOutlookClass = "Outlook.Application";
+
+// Shares the process's one sample bridge with each App that asks for a bridge.
+class mockShare : public Bridge {
+ public:
+  brinmar::Result<DraftResult> CreateDraft(const Draft& d) override {
+    return mockInstance().CreateDraft(d);
+  }
+  std::string Name() override { return mockInstance().Name(); }
+  brinmar::Result<std::vector<MailItem>> RecentForms(int days, int max) override {
+    return mockInstance().RecentForms(days, max);
+  }
+  brinmar::Result<DraftResult> ReplyAll(const std::string& id, const std::string& store,
+                                        const std::string& body,
+                                        const std::vector<std::string>& attach) override {
+    return mockInstance().ReplyAll(id, store, body, attach);
+  }
+  brinmar::Result<std::vector<std::string>> SaveAttachments(const std::string& id,
+                                                            const std::string& store,
+                                                            const std::vector<std::string>& names,
+                                                            const std::string& dir) override {
+    return mockInstance().SaveAttachments(id, store, names, dir);
+  }
+  BridgeStatus status(bool refresh) override { return mockInstance().status(refresh); }
+  std::vector<MockRecord> Records() override { return mockInstance().Records(); }
+};
+
+}  // namespace
+
+ClassicInfo classicOutlook() {
+  const brinmar::ClassicOutlook c = brinmar::classicOutlookInfo();
+  if (c.version.empty()) return {};
+  std::string_view v = c.version;
+  if (v.starts_with(kOutlookClass)) v.remove_prefix(kOutlookClass.size());
+  if (v.starts_with('.')) v.remove_prefix(1);
+  return {.installed = !c.exe.empty(), .version = std::string(v)};
+}
+
+std::string bridgeChoice(const brinmar::RunningFn& running) {
+  if (mountEnv().mockMode) return "mock";
+  if (brinmar::newOutlookDefault(running)) return "newOutlook";
+  if (classicOutlook().installed) return "outlook";
+  return "noOutlook";
+}
+
+std::unique_ptr<Bridge> makeBridge() {
+  const std::string kind = bridgeChoice();
+  if (kind == "mock") return std::make_unique<mockShare>();
+  if (kind == "outlook") return outlookBridge();
+  return std::make_unique<fileBridge>(kind);
+}
+
+brinmar::Status openPath(const std::string& path) {
+  if (mountEnv().headless) return {};
+  return brinmar::openPath(path);
+}
+
+brinmar::Status openFolder(const std::string& path) {
+  if (mountEnv().headless) return {};
+  return brinmar::openFolder(path);
+}
+
+brinmar::Result<DraftResult> fileBridge::CreateDraft(const Draft& d) {
+  const std::string dir = (std::filesystem::path(rootDir()) / "Drafts").string();
+  if (auto st = brinmar::makeDirs(dir, 0755); !st) return std::unexpected(st.error());
+  const Time at = now().toUTC();
+  auto eml = BuildEML(at, d);
+  if (!eml) return std::unexpected(eml.error());
+  const brinmar::Civil c = at.civil();
+  const std::string name = fmt::format("{:04}-{:02}-{:02} {:02}{:02} {}.eml", c.year, c.month,
+                                       c.day, c.hour, c.minute, safeName(d.subject));
+  auto path = brinmar::writeFreeFile(dir, name, *eml);
+  if (!path) return std::unexpected(path.error());
+  DraftResult r{.mode = "file", .path = *path};
+  const auto opened = open_ ? open_(*path) : openPath(*path);
+  if (!opened) r.note = "noopen";
+  return r;
+}
+
+brinmar::Result<std::vector<MailItem>> fileBridge::RecentForms(int, int) {
+  return brinmar::fail("no_outlook", reason_);
+}
+
+brinmar::Result<DraftResult> fileBridge::ReplyAll(const std::string&, const std::string&,
+                                                  const std::string&,
+                                                  const std::vector<std::string>&) {
+  return brinmar::fail("file_mode");
+}
+
+brinmar::Result<std::vector<std::string>> fileBridge::SaveAttachments(
+    const std::string&, const std::string&, const std::vector<std::string>&, const std::string&) {
+  return brinmar::fail("no_outlook", reason_);
+}
+
+BridgeStatus fileBridge::status(bool) { return {.mode = "file", .reason = reason_}; }
 
 void to_json(brinmar::Json& j, const BridgeStatus& s) {
   j = brinmar::Json::object();

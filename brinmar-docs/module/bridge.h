@@ -1,14 +1,16 @@
 #pragma once
-// The documents module's mail bridge: how it reaches the mailbox, and the records that cross
-// it. Until the bridges land, the module has none: it reports the mailbox as not installed and
-// refuses every mail operation "no_outlook".
+// The documents module's mail bridge: how it reaches the mailbox, the records that cross it,
+// the choice of bridge from what the PC has, the file bridge (drafts as .eml files) and
+// opening files and folders for the user.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/json.h"
+#include "platform/probes.h"
 #include "platform/result.h"
 #include "platform/time.h"
 
@@ -117,7 +119,51 @@ bool isFormName(std::string_view name);
 // The last element of each path, in order.
 std::vector<std::string> baseNames(const std::vector<std::string>& paths);
 
-// The bridge chosen at start.
+// Classic Outlook as the module sees it: installed when its class is registered and its
+// program found; version the class version without "Outlook.Application." ("16").
+struct ClassicInfo {
+  bool installed = false;
+  std::string version;
+};
+ClassicInfo classicOutlook();
+
+// Which bridge the PC calls for, first match winning: "mock" (sample mode), "newOutlook" (the
+// new Outlook is the user's mail program), "outlook" (classic Outlook installed), "noOutlook".
+std::string bridgeChoice(const brinmar::RunningFn& running = {});
+
+// The bridge chosen at start: the sample bridge, the Outlook bridge or a file bridge whose
+// reason is the choice.
 std::unique_ptr<Bridge> makeBridge();
+// The Outlook bridge over COM.
+std::unique_ptr<Bridge> outlookBridge();
+
+// Opening for the user: nothing happens and nothing fails when the module runs without a
+// window; otherwise platform/desktop.h's openPath and openFolder with their checks.
+[[nodiscard]] brinmar::Status openPath(const std::string& path);
+[[nodiscard]] brinmar::Status openFolder(const std::string& path);
+
+// Opens a written file for the user; openPath unless a test sets another.
+using Opener = std::function<brinmar::Status(const std::string& path)>;
+
+// No usable Outlook: lists and saves nothing, and writes each draft as a new .eml file in
+// the root's Drafts folder, opened for the user.
+class fileBridge : public Bridge {
+ public:
+  explicit fileBridge(std::string reason, Opener open = {})
+      : reason_(std::move(reason)), open_(std::move(open)) {}
+  brinmar::Result<DraftResult> CreateDraft(const Draft& d) override;
+  std::string Name() override { return "file"; }
+  brinmar::Result<std::vector<MailItem>> RecentForms(int, int) override;
+  brinmar::Result<DraftResult> ReplyAll(const std::string&, const std::string&, const std::string&,
+                                        const std::vector<std::string>&) override;
+  brinmar::Result<std::vector<std::string>> SaveAttachments(const std::string&, const std::string&,
+                                                            const std::vector<std::string>&,
+                                                            const std::string&) override;
+  BridgeStatus status(bool) override;
+
+ private:
+  std::string reason_;  // "newOutlook", "noOutlook" or "mock"
+  Opener open_;
+};
 
 }  // namespace brinmar::docs

@@ -1,14 +1,16 @@
-// Seam: the mail bridge of the module replaces this file.
+// Seam: the Outlook bridge replaces this file.
 
 #include "module/bridge.h"
 
 namespace brinmar::docs {
 namespace {
 
+// Classic Outlook is there but not reached yet: reported as not installed, every mail
+// operation refused "no_outlook".
 class NoBridge : public Bridge {
  public:
   brinmar::Result<DraftResult> CreateDraft(const Draft&) override { return none(); }
-  std::string Name() override { return "file"; }
+  std::string Name() override { return "outlook"; }
   brinmar::Result<std::vector<MailItem>> RecentForms(int, int) override { return none(); }
   brinmar::Result<DraftResult> ReplyAll(const std::string&, const std::string&, const std::string&,
                                         const std::vector<std::string>&) override {
@@ -27,6 +29,6 @@ class NoBridge : public Bridge {
 
 }  // namespace
 
-std::unique_ptr<Bridge> makeBridge() { return std::make_unique<NoBridge>(); }
+std::unique_ptr<Bridge> outlookBridge() { return std::make_unique<NoBridge>(); }
 
 }  // namespace brinmar::docs

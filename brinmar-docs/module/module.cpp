@@ -12,6 +12,7 @@
 #include "app/store.h"
 #include "fill/keys.h"
 #include "forms/datefmt.h"
+#include "module/bridge_mock.h"
 #include "platform/log.h"
 #include "platform/text.h"
 
@@ -91,7 +92,7 @@ brinmar::Result<std::shared_ptr<Module>> Mount(brinmar::Mux* mux, std::string_vi
   }
   sweepStoreTemps();
   setupPDFFonts();
-  // TODO: the demo mailbox's file mode (MockMode "file") is set here once its bridge lands.
+  if (env.mockMode && opts.MockMode == "file") mockInstance().setMode("file");
   env.onCard = opts.OnCard;
   env.onShipFill = opts.OnShipFill;
 

@@ -2,7 +2,7 @@
 
 #include "bridge/file_bridge.h"
 #include "bridge/outlook_bridge.h"
-#include "bridge/probes.h"
+#include "platform/probes.h"
 #include "bridge/seams.h"
 
 namespace brinmar {

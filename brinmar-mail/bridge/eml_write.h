@@ -31,17 +31,10 @@ std::string addrList(const std::vector<std::string>& list);
 // user's own address) is left out of the recipients.
 Draft replyDraft(const MailItem& item, std::string_view text, std::string_view self);
 
-// `htmlBody` with `text` inserted as paragraphs right after the opening body
-// tag or the WordSection1 division, else at the front.
-std::string insertHTMLBody(std::string_view htmlBody, std::string_view text);
-
 // safeFileName with at most 80 characters and "draft" when nothing is left.
 std::string safeName(std::string_view s);
 
 // freePath, or empty when all of numberedPath(dir, name, 1…999) are taken.
 std::string uniquePath(std::string_view dir, std::string_view name);
-
-// The first 8 bytes of the SHA-1 of `s` as 16 lower-case hex characters.
-std::string shortHash(std::string_view s);
 
 }  // namespace brinmar

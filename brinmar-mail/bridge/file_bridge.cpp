@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "bridge/eml_write.h"
-#include "bridge/probes.h"
+#include "platform/probes.h"
 #include "core/clock.h"
 #include "core/store.h"
 #include "platform/desktop.h"

@@ -18,7 +18,7 @@
 #include "bridge/bridge.h"
 #include "bridge/com_thread.h"
 #include "bridge/file_bridge.h"
-#include "bridge/probes.h"
+#include "platform/probes.h"
 #include "platform/com.h"
 #include "platform/result.h"
 #include "platform/time.h"

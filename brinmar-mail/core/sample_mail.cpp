@@ -1,7 +1,6 @@
 #include "core/sample_mail.h"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -294,12 +293,6 @@ std::optional<int> days(std::string_view s) {
   if (ec != std::errc{} || end != s.data() + s.size() || v > 100000 || v < -100000)
     return std::nullopt;
   return v;
-}
-
-Time modTime(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return Time{};
-  return Time::fromUnixMilli(int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
 }
 
 bool mailFileName(std::string_view name) {

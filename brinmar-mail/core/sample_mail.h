@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bridge/bridge.h"
+#include "platform/mail_file.h"
 #include "platform/time.h"
 
 namespace brinmar {
@@ -64,8 +65,7 @@ std::vector<MailItem> mockItems(const std::vector<mockMsg>& table, std::string_v
 // BRINMAR_MOCK_MAIL trimmed; empty when unset, and always outside sample mode.
 std::string mockMailDir();
 
-// Mail files larger than this are skipped by mockDirItems.
-inline constexpr size_t kMockFileMax = 32u << 20;
+// Mail files larger than kMockFileMax (platform/mail_file.h) are skipped by mockDirItems.
 
 // The .eml and .msg files (case ignored) directly in <dir>/<folder> and, for
 // "inbox", directly in <dir>, newest first. Unreadable, oversized and unparsable

@@ -1,4 +1,4 @@
-#include "bridge/probes.h"
+#include "platform/probes.h"
 
 #include <sys/utsname.h>
 

@@ -1,4 +1,4 @@
-#include "bridge/probes.h"
+#include "platform/probes.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
