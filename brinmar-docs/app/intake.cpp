@@ -15,6 +15,7 @@
 #include "fill/engine.h"
 #include "forms/docx.h"
 #include "forms/xlsx.h"
+#include "pdf/image2pdf.h"
 #include "pdf/open.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -186,6 +187,14 @@ Result<IntakeResult> intake(App& a, std::string_view name, std::string_view data
     if (it.err) {
       out.errors.push_back({baseOf(it.name), *it.err});
       continue;
+    }
+    // A photo becomes a one-page PDF; one that cannot be converted stays an image.
+    if (it.kind == "image") {
+      if (auto pdf = imageToPDF(it.data)) {
+        it.name = it.name.substr(0, it.name.size() - extOf(it.name).size()) + ".pdf";
+        it.data = std::move(*pdf);
+        it.kind = "pdf";
+      }
     }
     Doc d;
     d.id = newID();

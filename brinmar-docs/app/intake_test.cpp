@@ -322,6 +322,25 @@ TEST_F(IntakeTest, PdfFormatsAndWarnings) {
   }
 }
 
+TEST_F(IntakeTest, PhotosBecomeOnePagePdfs) {
+  const std::string photo =
+      readText(std::string(BRINMAR_SOURCE_DIR) + "/brinmar-docs/pdf/testdata/cmyk.jpg");
+  const struct {
+    std::string name, data, docName, ext, format;
+  } cases[] = {{"Hold 3.JPG", photo, "Hold 3.pdf", ".pdf", "scan"},
+               {"broken.jpg", "no picture", "broken.jpg", ".jpg", "unsupported"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = intake(*a, c.name, c.data, nullptr, "b");
+    ASSERT_TRUE(got) << got.error().code;
+    std::lock_guard lock(a->mu);
+    const Doc& d = a->docs.at(got->ids.at(0));
+    EXPECT_EQ(d.name, c.docName);
+    EXPECT_EQ(d.ext, c.ext);
+    EXPECT_EQ(d.format, c.format);
+  }
+}
+
 TEST_F(IntakeTest, ErrorsOfTheWholeFile) {
   struct Case {
     std::string name, data, code;
