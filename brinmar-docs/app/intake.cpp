@@ -16,6 +16,7 @@
 #include "forms/docx.h"
 #include "forms/xlsx.h"
 #include "pdf/image2pdf.h"
+#include "pdf/notform.h"
 #include "pdf/open.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -108,6 +109,7 @@ Result<Layout*> layoutFor(App& a, const Doc& d, std::string_view kind) {
   } else if (k == "pdf") {
     auto doc = openPDF(*bytes);
     if (!doc) return std::unexpected(doc.error());
+    if (!d.forceForm) dropIfDocument(*doc);
     lay = std::make_unique<PdfDoc>(std::move(*doc));
   } else {
     return fail("unsupported");
