@@ -56,6 +56,7 @@ const ateNorm = (deg) => (((Number(deg) || 0) % 360) + 360) % 360;
 
 function openAttEditor(item, onDone) {
   if (onDone) ATE.done = onDone;
+  ATE.typed = null;
   if (ATE.open === item.id) {
     ATE.open = null;
     ATE.file = null;
@@ -151,8 +152,22 @@ function attEditor(item) {
 }
 
 function ateNameRow(f, ext) {
-  const inp = el('input', {id: 'ateName', class: 'inp', type: 'text', value: ateStem(f.name),
+  // A redraw keeps a name being typed, with its focus and cursor, until the file's name changes.
+  const old = document.getElementById('ateName');
+  const typed = ATE.typed && ATE.typed.id === f.id && ATE.typed.name === f.name ? ATE.typed.value : null;
+  const inp = el('input', {id: 'ateName', class: 'inp', type: 'text', value: typed !== null ? typed : ateStem(f.name),
     'aria-label': t('att.e.name')});
+  inp.addEventListener('input', () => {
+    ATE.typed = {id: f.id, name: f.name, value: inp.value};
+  });
+  if (old && document.activeElement === old) {
+    const [from, to] = [old.selectionStart, old.selectionEnd];
+    queueMicrotask(() => {
+      if (!inp.isConnected) return;
+      inp.focus();
+      inp.setSelectionRange(from, to);
+    });
+  }
   const rename = () => {
     const v = inp.value.trim();
     if (!v || v + ext === f.name) return;
