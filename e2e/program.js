@@ -11,22 +11,40 @@ const {launchChromium} = require('./browser.js');
 const BIN = process.env.BRINMAR_BIN || '';
 const noProgram = !BIN || !fs.existsSync(BIN) ? 'no program (BRINMAR_BIN)' : false;
 
+// Each program gets a port of its own below the system's ephemeral range, away from the 20 the
+// program would take by itself, so that test files running at once and the other script tests
+// that start the program never run out of them; a port found taken is passed over.
+let nextPort = 20000 + ((process.pid * 37) % 600) * 20;
+
 // Starts the program and resolves with the launch address it prints under -nobrowser; `env` is
 // added to its environment and `args` to its command line; `mode` is "-demo" or "-mock".
 function startProgram(data, env = {}, args = [], mode = '-demo') {
-  const child = spawn(BIN, [mode, '-nobrowser', '-data', data, ...args],
-    {stdio: ['ignore', 'pipe', 'pipe'], env: {...process.env, LANG: 'en_US.UTF-8', LC_ALL: '', ...env}});
-  let out = '', err = '';
-  const address = new Promise((resolve, reject) => {
-    child.stdout.on('data', (b) => {
-      out += b;
-      const m = /^window: (\S+)$/m.exec(out);
-      if (m) resolve(m[1]);
-    });
-    child.stderr.on('data', (b) => { err += b; });
-    child.on('exit', (code) => reject(new Error(`program ended (${code}): ${out}${err}`)));
+  const prog = {child: null, address: null};
+  const ownPort = !args.includes('-port');
+  prog.address = new Promise((resolve, reject) => {
+    const attempt = (tries) => {
+      const port = ownPort ? ['-port', String(nextPort++)] : [];
+      const child = spawn(BIN, [mode, '-nobrowser', '-data', data, ...port, ...args],
+        {stdio: ['ignore', 'pipe', 'pipe'], env: {...process.env, LANG: 'en_US.UTF-8', LC_ALL: '', ...env}});
+      prog.child = child;
+      let out = '', err = '', started = false;
+      child.stdout.on('data', (b) => {
+        out += b;
+        const m = /^window: (\S+)$/m.exec(out);
+        if (m) {
+          started = true;
+          resolve(m[1]);
+        }
+      });
+      child.stderr.on('data', (b) => { err += b; });
+      child.on('exit', (code) => {
+        if (!started && ownPort && tries < 10 && /address already in use/.test(out + err)) return attempt(tries + 1);
+        reject(new Error(`program ended (${code}): ${out}${err}`));
+      });
+    };
+    attempt(0);
   });
-  return {child, address};
+  return prog;
 }
 
 // Ends a program started by startProgram and waits for it.
