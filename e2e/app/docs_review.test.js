@@ -236,7 +236,10 @@ test('the review view on a fixture document', {skip}, async (t) => {
       ['Crew list', 'Family name', '— leave blank —']);
     await page.click('.dv-pick-i[data-key=""]');
     await page.waitForFunction((sel) => document.querySelector(sel).textContent === '— leave blank —', col);
-    await page.check('.dv-tcard[data-tid="t1"] .dv-rem input');
+    // The post is recorded before its reply, so the reply ends the wait.
+    await Promise.all([
+      page.waitForResponse((r) => r.url().endsWith('/table') && (r.request().postData() || '').includes('remember')),
+      page.check('.dv-tcard[data-tid="t1"] .dv-rem input')]);
     assert.deepEqual(posts, [{id: 't1', col: 0, key: ''}, {id: 't1', col: -1, remember: true}]);
   });
 
