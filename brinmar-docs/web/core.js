@@ -906,7 +906,7 @@ addI18n({
   'nav.ship': ['Судовой файл', 'Ship file'],
   'nav.learned': ['Выучено', 'Learned'],
   'nav.settings': ['Настройки', 'Settings'],
-  'nav.diag': ['Диагностика', 'Diagnostics'],
+  'nav.diag': ['Проверка', 'Diagnostics'],
 
   'st.checking': ['Проверка…', 'Checking…'],
   'st.demo': ['Outlook (демо)', 'Outlook (demo)'],
