@@ -211,6 +211,29 @@ TEST_F(DiagTest, AILineFromTheHostsHooksOrTheOwnSettings) {
   }
 }
 
+TEST_F(DiagTest, MailLineCountsWhatWasReadFromTheFolderFound) {
+  const std::string mail = root + "/mail";
+  writeText(mail + "/profile.json", "{}");
+  App a;
+  a.ship.mail.emplace();
+  a.ship.mail->vals["vessel.name"] = {};
+  a.ship.mail->vals["vessel.imo"] = {};
+  a.ship.mail->crew.resize(18);
+  a.ship.mail->certs.resize(3);
+  struct Case {
+    std::string dir;
+    std::string want;
+  };
+  const Case cases[] = {
+      {mail, "mail ok dg.mail [" + mail + "] [2] [18] [3]"},
+      {root + "/elsewhere", "mail warn dg.mailNo [" + root + "/elsewhere]"},
+  };
+  for (const Case& c : cases) {
+    mountEnv().mailDirOverride = c.dir;
+    EXPECT_EQ(line(diag(a)[5]), c.want);
+  }
+}
+
 TEST_F(DiagTest, FolderLineWritesAndRemovesItsTestFile) {
   EXPECT_EQ(line(diagFolder(root)), "folder ok dg.folder [" + root + "]");
   EXPECT_TRUE(fs::is_empty(root));
