@@ -35,12 +35,8 @@ start() {
   rm -rf "$tmp/data"
   coproc APP { exec env PATH="$1" "$bin" -nobrowser -data "$tmp/data" 2>"$tmp/stderr"; }
   pid=$APP_PID
-  local line=""
-  read -r -t 60 line <&"${APP[0]}" || true
-  [[ "$line" == "Brinmar "*" listening on 127.0.0.1:"* ]] ||
-    { echo "docs_legacy: no listening line: '$line'"; cat "$tmp/stderr"; exit 1; }
-  read -r port token < <(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["port"], d["token"])' "$tmp/data/instance.json")
-  api="http://127.0.0.1:$port/docs/api"
+  awaitListening docs_legacy
+  api="$base/docs/api"
   tk=(-H "X-BKX: $token")
 }
 # py <expression over j, the JSON in $tmp/body>: prints its value.

@@ -60,6 +60,12 @@ startDemo() {
   coproc APP { echo "$BASHPID"; exec "$2" -demo -nobrowser -data "$tmp/data" 2>"$tmp/stderr"; }
   pid=$APP_PID
   read -r -t 10 prog <&"${APP[0]}"
+  awaitListening "$1"
+}
+
+# awaitListening <test name>: waits for the listening line of the program in coproc APP and
+# reads its port and token from $tmp/data/instance.json; sets port, token and base.
+awaitListening() {
   local line=""
   read -r -t 60 line <&"${APP[0]}" || true
   [[ "$line" == "Brinmar "*" listening on 127.0.0.1:"* ]] ||
