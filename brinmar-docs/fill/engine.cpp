@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "app/ops.h"
 #include "fill/keys.h"
@@ -184,10 +186,55 @@ void grade(const App& a, Field& f, const std::vector<Cand>& list, bool ocr) {
   }
 }
 
+// A place's candidates once per label and section within one fill: forms repeat their labels
+// (every crew row, every "Date"), and the candidates read nothing else that changes meanwhile.
+class CandMemo {
+ public:
+  CandMemo(const App& a, const std::vector<FieldSpec>& specs, const std::vector<size_t>& which)
+      : a_(a), slot_(specs.size()) {
+    std::unordered_map<std::string, size_t> seen;
+    for (size_t i : which) {
+      std::string k = specs[i].label;
+      k += '\0';
+      k += specs[i].section;
+      auto [it, added] = seen.try_emplace(std::move(k), entries_.size());
+      if (added) entries_.emplace_back();
+      slot_[i] = it->second;
+    }
+  }
+  const std::vector<Cand>& get(size_t i, const FieldSpec& spec) {
+    Entry& e = entries_[slot_[i]];
+    std::call_once(e.once, [&] { e.cands = candidates(a_, spec); });
+    return e.cands;
+  }
+
+ private:
+  struct Entry {
+    std::once_flag once;
+    std::vector<Cand> cands;
+  };
+  const App& a_;
+  std::vector<size_t> slot_;
+  std::deque<Entry> entries_;
+};
+
+template <class CandsFn>
+Field matchFieldWith(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
+                     std::string_view loose, bool ocr, const FieldSpec& spec, const CandsFn& cands);
+
 }  // namespace
 
 Field matchField(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
                  std::string_view loose, bool ocr, const FieldSpec& spec) {
+  return matchFieldWith(a, d, tpl, sig, loose, ocr, spec, [&] { return candidates(a, spec); });
+}
+
+namespace {
+
+template <class CandsFn>
+Field matchFieldWith(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
+                     std::string_view loose, bool ocr, const FieldSpec& spec,
+                     const CandsFn& cands) {
   Field f;
   static_cast<FieldSpec&>(f) = spec;
   f.remember = true;
@@ -232,11 +279,14 @@ Field matchField(const App& a, const Doc* d, const Template* tpl, std::string_vi
   } else if (directionPlace(f)) {
     list.push_back(Cand{"voyage.direction", 1, "dict", {}});
   } else {
-    list = candidates(a, spec);
+    takeCandidates(a, d, f, cands(), ocr);
+    return f;
   }
   takeCandidates(a, d, f, list, ocr);
   return f;
 }
+
+}  // namespace
 
 void takeCandidates(const App& a, const Doc* d, Field& f, const std::vector<Cand>& list, bool ocr) {
   f.cands.assign(list.begin(), list.begin() + std::min(list.size(), kKeptCands));
@@ -457,9 +507,12 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   }
   // Each place is matched on its own against state nobody changes meanwhile.
   const Doc& doc = d;
+  CandMemo memo(a, specs.fields, toMatch);
   eachIndex(toMatch.size(), [&](size_t n) {
     const size_t i = toMatch[n];
-    fields[i] = matchField(a, &doc, tpl, sigs[i], loose[i], ocr, specs.fields[i]);
+    const FieldSpec& spec = specs.fields[i];
+    fields[i] = matchFieldWith(a, &doc, tpl, sigs[i], loose[i], ocr, spec,
+                               [&]() -> const std::vector<Cand>& { return memo.get(i, spec); });
   });
   d.fields = std::move(fields);
 

@@ -1,0 +1,28 @@
+#pragma once
+// The demo ship's crew, one table for the mail application's and the documents module's demos.
+
+#include <span>
+#include <string>
+
+#include "platform/time.h"
+
+namespace brinmar {
+
+// One crew member; the day counts are days from the demo's now, `coc` null when none.
+struct DemoCrewRow {
+  const char *family, *given, *rank, *nationality, *dob, *pob, *passport;
+  int docExp;
+  const char* book;
+  int sbExp;
+  const char* coc;
+  int cocExp;
+};
+
+// The 18 crew members, Master first.
+std::span<const DemoCrewRow> demoCrewRows();
+
+// The UTC calendar date of `now` moved by `days`, as YYYY-MM-DD, so the demo's findings hold at
+// any hour.
+std::string demoDayDate(const Time& now, int days);
+
+}  // namespace brinmar
