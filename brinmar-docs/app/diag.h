@@ -12,9 +12,6 @@
 
 namespace brinmar::docs {
 
-// The module's version, as the page shell receives it.
-inline constexpr std::string_view kModuleVersion = "1.0.0";
-
 // One line of the report; args are left out when empty.
 struct DiagItem {
   std::string id;      // "system", "folder", "word", "excel", "outlook", "mail", "ai", ...

@@ -40,7 +40,7 @@ void startPage(server& s, httplib::Response& res) {
   boot["lang"] = pageLang(s);
   boot["mock"] = mountEnv().mockMode;
   boot["token"] = s.token;
-  boot["version"] = "1.0.0";
+  boot["version"] = kModuleVersion;
   const std::string nonce = Nonce();
   std::string html = std::move(*page);
   if (size_t at = html.find(kBoot); at != std::string::npos)

@@ -17,8 +17,6 @@
 namespace brinmar::docs {
 namespace {
 
-constexpr std::string_view kVersion = "1.0.0";
-
 struct ClockReq {
   std::string now;
   bool seed = false;
@@ -40,7 +38,7 @@ void stateRoute(server& s, httplib::Response& res) {
     Settings set = s.a.set;
     set.ai.key = maskKey(set.ai.key);
     set.ai.keyEnc.clear();
-    m["version"] = kVersion;
+    m["version"] = kModuleVersion;
     m["mock"] = mountEnv().mockMode;
     m["demo"] = s.demo;
     m["frozen"] = clockIsFrozen();

@@ -25,6 +25,9 @@
 
 namespace brinmar::docs {
 
+// The module's version, as the page shell, /api/state and the diagnostics report give it.
+inline constexpr std::string_view kModuleVersion = "1.0.0";
+
 struct Counts {
   int green = 0;
   int yellow = 0;
