@@ -11,6 +11,8 @@
 
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/probes.h"
+#include "platform/process.h"
 #include "platform/text.h"
 
 namespace brinmar::com {
@@ -668,8 +670,16 @@ class StoreObj : public Obj {
     if (m == "storeid") return Variant(st.storeId);
     if (m == "getdefaultfolder") {
       const int kind = argInt(a, 0, 0);
-      if (!st.folders.contains(kind)) return notFound();
-      return make<FolderObj>(index_, kind);
+      int owner = index_;
+      if (!st.sharedFrom.empty()) {
+        const auto& all = s().box.stores;
+        auto it = std::find_if(all.begin(), all.end(),
+                               [&](const SimStore& x) { return x.storeId == st.sharedFrom; });
+        if (it == all.end()) return notFound();
+        owner = static_cast<int>(it - all.begin());
+      }
+      if (!s().box.stores[owner].folders.contains(kind)) return notFound();
+      return make<FolderObj>(owner, kind);
     }
     return unknownName();
   }
@@ -937,6 +947,7 @@ std::expected<SimConfig, std::string> loadSimConfig(const std::string& dir) {
         jread(sj, "storeId", st.storeId);
         jread(sj, "displayName", st.displayName);
         jread(sj, "filePath", st.filePath);
+        jread(sj, "sharedFrom", st.sharedFrom);
         if (const Json* folders = jfind(sj, "folders"); folders && folders->is_object()) {
           for (const auto& [key, fj] : folders->items()) {
             SimFolder f;
@@ -1252,6 +1263,24 @@ std::shared_ptr<OutlookSim> standinOutlook() {
   });
   std::lock_guard lock(gStandinMu);
   return gInstalled;
+}
+
+bool outlookRunning() {
+  if (processRunning("outlook.exe")) return true;
+  auto sim = standinOutlook();
+  return sim && sim->processRunning();
+}
+
+std::string outlookProgram() {
+  if (std::string path = outlookExePath(); !path.empty()) return path;
+  auto sim = standinOutlook();
+  return sim ? sim->exePath() : "";
+}
+
+std::expected<void, std::string> startOutlook(const std::string&) {
+  auto sim = standinOutlook();
+  if (!sim) return std::unexpected("file not found");
+  return sim->launch();
 }
 
 }  // namespace brinmar::com

@@ -72,6 +72,9 @@ struct SimStore {
   std::string displayName;
   std::string filePath;
   std::map<int, SimFolder> folders;  // by default-folder kind
+  // The storeId of another store whose default folders this one gives (a mailbox that is
+  // also reached through a second store, as shared and delegated ones are); empty: its own.
+  std::string sharedFrom;
 };
 
 struct SimAccount {
@@ -204,5 +207,12 @@ class OutlookSim : public std::enable_shared_from_this<OutlookSim> {
 // described under `$BRINMAR_STANDIN/outlook` (loaded and installed once); null
 // when there is neither.
 std::shared_ptr<OutlookSim> standinOutlook();
+
+// Outlook on this PC as both parts' bridges look for it, the stand-in where the system has
+// none: whether a process "outlook.exe" runs, its program (the App Paths entry), and a start
+// without waiting (no Windows program runs here: the stand-in's launch).
+bool outlookRunning();
+std::string outlookProgram();
+std::expected<void, std::string> startOutlook(const std::string& path);
 
 }  // namespace brinmar::com

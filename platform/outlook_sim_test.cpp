@@ -259,7 +259,8 @@ TEST(OutlookSimStandin, RegistersItsClassAndLoadsADescribedMailbox) {
         "received": "2026-05-01 10:20:30", "sent": "none",
         "recipients": [{"name": "C/E", "address": "ce@ship.example", "type": 2}],
         "attachments": [{"fileName": "fuel.xlsx", "file": "fuel.xlsx"},
-                        {"fileName": "big.bin", "size": 60000}]}]}}}]})");
+                        {"fileName": "big.bin", "size": 60000}]}]}}},
+      {"storeId": "D", "sharedFrom": "S"}]})");
   auto cfg = loadSimConfig(dir.string());
   ASSERT_TRUE(cfg) << cfg.error();
   EXPECT_FALSE(cfg->running);
@@ -276,6 +277,7 @@ TEST(OutlookSimStandin, RegistersItsClassAndLoadsADescribedMailbox) {
   EXPECT_EQ(it.recipients.at(0).type, kRecipientCc);
   EXPECT_EQ(it.attachments.at(0).data, "XLSX");
   EXPECT_EQ(it.attachments.at(1).data.size(), 60000u);
+  EXPECT_EQ(cfg->box.stores.at(1).sharedFrom, "S");
 
   // Attachment files come only from inside the folder.
   write(R"({"stores": [{"folders": {"inbox": {"items": [
