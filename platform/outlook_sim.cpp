@@ -117,15 +117,49 @@ struct ItemPlace {
   int kind = 0;
 };
 
+// Saved items through the simulation's index of places, rebuilt after a change of the
+// mailbox; a place that no longer holds the item also rebuilds it.
 ItemPlace findItem(OutlookSim& s, std::string_view id, std::string_view store = {}) {
-  for (size_t i = 0; i < s.box.stores.size(); ++i) {
-    auto& st = s.box.stores[i];
-    if (!store.empty() && st.storeId != store) continue;
-    for (auto& [kind, f] : st.folders) {
-      for (auto& it : f.items) {
-        if (it.entryId == id) return {&it, static_cast<int>(i), kind};
+  const auto lookup = [&]() -> ItemPlace {
+    auto hit = s.places.find(id);
+    if (hit == s.places.end()) return {};
+    const auto [si, kind, idx] = hit->second;
+    if (si >= s.box.stores.size()) return {};
+    auto f = s.box.stores[si].folders.find(kind);
+    if (f == s.box.stores[si].folders.end() || idx >= f->second.items.size()) return {};
+    SimItem& it = f->second.items[idx];
+    if (it.entryId != id) return {};
+    return {&it, static_cast<int>(si), kind};
+  };
+  const auto rebuild = [&] {
+    s.places.clear();
+    for (size_t i = 0; i < s.box.stores.size(); ++i) {
+      for (auto& [kind, f] : s.box.stores[i].folders) {
+        for (size_t k = 0; k < f.items.size(); ++k)
+          s.places.try_emplace(f.items[k].entryId, i, kind, k);
       }
     }
+    s.placesDirty = false;
+  };
+  if (s.placesDirty) rebuild();
+  ItemPlace p = lookup();
+  if (!p.item && s.places.contains(id)) {
+    rebuild();
+    p = lookup();
+  }
+  if (p.item && (store.empty() || s.box.stores[p.store].storeId == store)) return p;
+  if (p.item) {
+    // The first holder is in another store: look in the store asked for.
+    for (size_t i = 0; i < s.box.stores.size(); ++i) {
+      auto& st = s.box.stores[i];
+      if (st.storeId != store) continue;
+      for (auto& [kind, f] : st.folders) {
+        for (auto& it : f.items) {
+          if (it.entryId == id) return {&it, static_cast<int>(i), kind};
+        }
+      }
+    }
+    return {};
   }
   if (store.empty()) {
     auto n = s.newItems.find(std::string(id));
@@ -449,9 +483,14 @@ class ItemsObj : public Collection {
       return err(ComError::raised(
           kInvalidArg, "The property \"" + argStr(a, 0) + "\" in the sort string is not valid."));
     }
-    std::stable_sort(ids_.begin(), ids_.end(), [&](const std::string& x, const std::string& y) {
-      return desc ? key(y) < key(x) : key(x) < key(y);
+    // Each key read once, then a stable sort of the keyed identifiers.
+    std::vector<std::pair<std::pair<Date, int64_t>, std::string>> keyed;
+    keyed.reserve(ids_.size());
+    for (auto& id : ids_) keyed.emplace_back(key(id), std::move(id));
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
+      return desc ? y.first < x.first : x.first < y.first;
     });
+    for (size_t i = 0; i < keyed.size(); ++i) ids_[i] = std::move(keyed[i].second);
     return Variant();
   }
   std::vector<std::string> ids_;
@@ -537,6 +576,7 @@ class MailObj : public Obj {
       auto& drafts = s().box.stores[0].folders[kFolderDrafts];
       if (drafts.entryId.empty()) drafts = {.entryId = "drafts", .name = "Drafts"};
       drafts.items.push_back(std::move(it));
+      s().placesDirty = true;
       s().newItems.erase(id_);
       return Variant();
     }
@@ -556,6 +596,7 @@ class MailObj : public Obj {
       } else {
         auto& items = s().box.stores[p.store].folders[p.kind].items;
         std::erase_if(items, [&](const SimItem& x) { return x.entryId == id_; });
+        s().placesDirty = true;
       }
       return Variant();
     }
@@ -1238,6 +1279,7 @@ int OutlookSim::inspectorActivations() const {
 void OutlookSim::edit(const std::function<void(SimMailbox&)>& f) {
   std::lock_guard lock(mu);
   f(box);
+  placesDirty = true;
 }
 
 std::shared_ptr<OutlookSim> standinOutlook() {

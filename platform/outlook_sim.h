@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/com.h"
@@ -170,6 +171,10 @@ class OutlookSim : public std::enable_shared_from_this<OutlookSim> {
   std::mutex mu;  // guards everything below and the mailbox
   SimMailbox box;
   std::map<std::string, SimItem> newItems;  // made but not saved, by entry identifier
+  // Where each saved item lies (store, folder kind, index), the first holder of an entry
+  // identifier; rebuilt when dirty. Code that moves or adds saved items sets placesDirty.
+  std::map<std::string, std::tuple<size_t, int, size_t>, std::less<>> places;
+  bool placesDirty = true;
   std::vector<std::string> shown;
   int inspectorActivated = 0;
   int nextId = 1;
