@@ -3,7 +3,6 @@
 // beside a listing whose window holds the whole Inbox.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <string>
 
 #include "module/bridge_outlook.h"
@@ -17,13 +16,6 @@ using namespace brinmar::docs;
 constexpr int kMails = 5000, kInWindow = 200;
 const Time kNow = Time::fromCivil(2026, 3, 10, 12, 0, 0);
 
-com::Date localDate(const Time& t) {
-  const std::time_t secs = t.unix();
-  std::tm tm{};
-  localtime_r(&secs, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
-
 com::SimMailbox inbox() {
   com::SimStore st{.storeId = "S1", .displayName = "Ship"};
   auto& f = st.folders[com::kFolderInbox] = {.entryId = "S1/inbox", .name = "Inbox"};
@@ -35,7 +27,7 @@ com::SimMailbox inbox() {
                     .subject = "Mail " + std::to_string(i),
                     .senderName = "Port Agent",
                     .senderAddr = "agent@port.example",
-                    .received = localDate(kNow.add(-age)),
+                    .received = com::localDate(kNow.add(-age)),
                     .body = "Please fill in."};
     it.attachments = {{.fileName = "form" + std::to_string(i) + ".docx", .data = "DOCX"},
                       {.fileName = "image001.png", .data = "PNG"}};

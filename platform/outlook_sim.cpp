@@ -63,12 +63,7 @@ std::string argStr(const Args& a, size_t i) {
   return *a[i].str();
 }
 
-Date nowDate() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
+Date nowDate() { return localDate(Time::fromUnix(std::time(nullptr))); }
 
 int64_t itemSize(const SimItem& it) {
   if (it.size > 0) return it.size;
@@ -1305,6 +1300,13 @@ std::shared_ptr<OutlookSim> standinOutlook() {
   });
   std::lock_guard lock(gStandinMu);
   return gInstalled;
+}
+
+Date localDate(const Time& t) {
+  const std::time_t secs = t.unix();
+  std::tm tm{};
+  localtime_r(&secs, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 bool outlookRunning() {

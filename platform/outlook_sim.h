@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/com.h"
+#include "platform/time.h"
 
 namespace brinmar::com {
 
@@ -212,6 +213,9 @@ class OutlookSim : public std::enable_shared_from_this<OutlookSim> {
 // described under `$BRINMAR_STANDIN/outlook` (loaded and installed once); null
 // when there is neither.
 std::shared_ptr<OutlookSim> standinOutlook();
+
+// An instant as Outlook gives it: the PC's local wall clock, fractions dropped.
+Date localDate(const Time& t);
 
 // Outlook on this PC as both parts' bridges look for it, the stand-in where the system has
 // none: whether a process "outlook.exe" runs, its program (the App Paths entry), and a start

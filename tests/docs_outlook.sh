@@ -59,16 +59,6 @@ api="http://127.0.0.1:$port/docs/api"
 tk=(-H "X-BKX: $token")
 json=(-H "Content-Type: application/json")
 
-# check <why> <python expression over j, the reply in $tmp/body>
-check() {
-  if /usr/bin/python3 -c 'import json,sys; j=json.load(open(sys.argv[1])); sys.exit(0 if eval(sys.argv[2]) else 1)' \
-    "$tmp/body" "$2"; then
-    echo "ok   $1"
-  else
-    failed "$1: $(head -c 300 "$tmp/body")"
-  fi
-}
-
 probe "state" 200 - "${tk[@]}" "$api/state"
 check "the state shows classic Outlook connected" \
   'j["status"]["mode"] == "outlook" and j["status"]["connected"] and j["status"]["version"] != ""'

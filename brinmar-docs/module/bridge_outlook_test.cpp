@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -22,14 +21,7 @@ using namespace std::chrono_literals;
 
 const Time kNow = Time::fromCivil(2026, 3, 10, 12, 0, 0);
 
-// An instant as Outlook gives it: the PC's local wall clock.
-com::Date localDate(const Time& t) {
-  const std::time_t secs = t.unix();
-  std::tm tm{};
-  localtime_r(&secs, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
-com::Date hoursAgo(int h) { return localDate(kNow.add(-std::chrono::hours(h))); }
+com::Date hoursAgo(int h) { return com::localDate(kNow.add(-std::chrono::hours(h))); }
 
 com::SimItem mail(std::string id, com::Date received, std::vector<std::string> files) {
   com::SimItem it{.entryId = std::move(id),
