@@ -256,7 +256,10 @@ brinmar::Result<std::vector<MailItem>> comBridge::RecentForms(int days, int max)
   auto done = run(outlookLimits::kRecent, [out, days, max](Session& s) -> ComStatus {
     if (auto c = s.ensure(true); !c) return c;
     const Time cutoff = s.hooks.now().add(-std::chrono::hours(24) * days);
-    for (const auto& inbox : s.inboxes()) s.listInbox(inbox, cutoff, max, *out);
+    for (const auto& inbox : s.inboxes()) {
+      if (static_cast<int>(out->size()) >= max) break;
+      s.listInbox(inbox, cutoff, max, *out);
+    }
     return s.alive();
   });
   if (!done) return std::unexpected(done.error());
