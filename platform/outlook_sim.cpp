@@ -11,6 +11,8 @@
 
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/probes.h"
+#include "platform/process.h"
 #include "platform/text.h"
 
 namespace brinmar::com {
@@ -61,12 +63,7 @@ std::string argStr(const Args& a, size_t i) {
   return *a[i].str();
 }
 
-Date nowDate() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
+Date nowDate() { return localDate(Time::fromUnix(std::time(nullptr))); }
 
 int64_t itemSize(const SimItem& it) {
   if (it.size > 0) return it.size;
@@ -115,15 +112,49 @@ struct ItemPlace {
   int kind = 0;
 };
 
+// Saved items through the simulation's index of places, rebuilt after a change of the
+// mailbox; a place that no longer holds the item also rebuilds it.
 ItemPlace findItem(OutlookSim& s, std::string_view id, std::string_view store = {}) {
-  for (size_t i = 0; i < s.box.stores.size(); ++i) {
-    auto& st = s.box.stores[i];
-    if (!store.empty() && st.storeId != store) continue;
-    for (auto& [kind, f] : st.folders) {
-      for (auto& it : f.items) {
-        if (it.entryId == id) return {&it, static_cast<int>(i), kind};
+  const auto lookup = [&]() -> ItemPlace {
+    auto hit = s.places.find(id);
+    if (hit == s.places.end()) return {};
+    const auto [si, kind, idx] = hit->second;
+    if (si >= s.box.stores.size()) return {};
+    auto f = s.box.stores[si].folders.find(kind);
+    if (f == s.box.stores[si].folders.end() || idx >= f->second.items.size()) return {};
+    SimItem& it = f->second.items[idx];
+    if (it.entryId != id) return {};
+    return {&it, static_cast<int>(si), kind};
+  };
+  const auto rebuild = [&] {
+    s.places.clear();
+    for (size_t i = 0; i < s.box.stores.size(); ++i) {
+      for (auto& [kind, f] : s.box.stores[i].folders) {
+        for (size_t k = 0; k < f.items.size(); ++k)
+          s.places.try_emplace(f.items[k].entryId, i, kind, k);
       }
     }
+    s.placesDirty = false;
+  };
+  if (s.placesDirty) rebuild();
+  ItemPlace p = lookup();
+  if (!p.item && s.places.contains(id)) {
+    rebuild();
+    p = lookup();
+  }
+  if (p.item && (store.empty() || s.box.stores[p.store].storeId == store)) return p;
+  if (p.item) {
+    // The first holder is in another store: look in the store asked for.
+    for (size_t i = 0; i < s.box.stores.size(); ++i) {
+      auto& st = s.box.stores[i];
+      if (st.storeId != store) continue;
+      for (auto& [kind, f] : st.folders) {
+        for (auto& it : f.items) {
+          if (it.entryId == id) return {&it, static_cast<int>(i), kind};
+        }
+      }
+    }
+    return {};
   }
   if (store.empty()) {
     auto n = s.newItems.find(std::string(id));
@@ -447,9 +478,14 @@ class ItemsObj : public Collection {
       return err(ComError::raised(
           kInvalidArg, "The property \"" + argStr(a, 0) + "\" in the sort string is not valid."));
     }
-    std::stable_sort(ids_.begin(), ids_.end(), [&](const std::string& x, const std::string& y) {
-      return desc ? key(y) < key(x) : key(x) < key(y);
+    // Each key read once, then a stable sort of the keyed identifiers.
+    std::vector<std::pair<std::pair<Date, int64_t>, std::string>> keyed;
+    keyed.reserve(ids_.size());
+    for (auto& id : ids_) keyed.emplace_back(key(id), std::move(id));
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
+      return desc ? y.first < x.first : x.first < y.first;
     });
+    for (size_t i = 0; i < keyed.size(); ++i) ids_[i] = std::move(keyed[i].second);
     return Variant();
   }
   std::vector<std::string> ids_;
@@ -535,6 +571,7 @@ class MailObj : public Obj {
       auto& drafts = s().box.stores[0].folders[kFolderDrafts];
       if (drafts.entryId.empty()) drafts = {.entryId = "drafts", .name = "Drafts"};
       drafts.items.push_back(std::move(it));
+      s().placesDirty = true;
       s().newItems.erase(id_);
       return Variant();
     }
@@ -554,6 +591,7 @@ class MailObj : public Obj {
       } else {
         auto& items = s().box.stores[p.store].folders[p.kind].items;
         std::erase_if(items, [&](const SimItem& x) { return x.entryId == id_; });
+        s().placesDirty = true;
       }
       return Variant();
     }
@@ -668,8 +706,16 @@ class StoreObj : public Obj {
     if (m == "storeid") return Variant(st.storeId);
     if (m == "getdefaultfolder") {
       const int kind = argInt(a, 0, 0);
-      if (!st.folders.contains(kind)) return notFound();
-      return make<FolderObj>(index_, kind);
+      int owner = index_;
+      if (!st.sharedFrom.empty()) {
+        const auto& all = s().box.stores;
+        auto it = std::find_if(all.begin(), all.end(),
+                               [&](const SimStore& x) { return x.storeId == st.sharedFrom; });
+        if (it == all.end()) return notFound();
+        owner = static_cast<int>(it - all.begin());
+      }
+      if (!s().box.stores[owner].folders.contains(kind)) return notFound();
+      return make<FolderObj>(owner, kind);
     }
     return unknownName();
   }
@@ -937,6 +983,7 @@ std::expected<SimConfig, std::string> loadSimConfig(const std::string& dir) {
         jread(sj, "storeId", st.storeId);
         jread(sj, "displayName", st.displayName);
         jread(sj, "filePath", st.filePath);
+        jread(sj, "sharedFrom", st.sharedFrom);
         if (const Json* folders = jfind(sj, "folders"); folders && folders->is_object()) {
           for (const auto& [key, fj] : folders->items()) {
             SimFolder f;
@@ -1227,6 +1274,7 @@ int OutlookSim::inspectorActivations() const {
 void OutlookSim::edit(const std::function<void(SimMailbox&)>& f) {
   std::lock_guard lock(mu);
   f(box);
+  placesDirty = true;
 }
 
 std::shared_ptr<OutlookSim> standinOutlook() {
@@ -1252,6 +1300,31 @@ std::shared_ptr<OutlookSim> standinOutlook() {
   });
   std::lock_guard lock(gStandinMu);
   return gInstalled;
+}
+
+Date localDate(const Time& t) {
+  const std::time_t secs = t.unix();
+  std::tm tm{};
+  localtime_r(&secs, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+bool outlookRunning() {
+  if (processRunning("outlook.exe")) return true;
+  auto sim = standinOutlook();
+  return sim && sim->processRunning();
+}
+
+std::string outlookProgram() {
+  if (std::string path = outlookExePath(); !path.empty()) return path;
+  auto sim = standinOutlook();
+  return sim ? sim->exePath() : "";
+}
+
+std::expected<void, std::string> startOutlook(const std::string&) {
+  auto sim = standinOutlook();
+  if (!sim) return std::unexpected("file not found");
+  return sim->launch();
 }
 
 }  // namespace brinmar::com

@@ -17,9 +17,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/com.h"
+#include "platform/time.h"
 
 namespace brinmar::com {
 
@@ -72,6 +74,9 @@ struct SimStore {
   std::string displayName;
   std::string filePath;
   std::map<int, SimFolder> folders;  // by default-folder kind
+  // The storeId of another store whose default folders this one gives (a mailbox that is
+  // also reached through a second store, as shared and delegated ones are); empty: its own.
+  std::string sharedFrom;
 };
 
 struct SimAccount {
@@ -167,6 +172,10 @@ class OutlookSim : public std::enable_shared_from_this<OutlookSim> {
   std::mutex mu;  // guards everything below and the mailbox
   SimMailbox box;
   std::map<std::string, SimItem> newItems;  // made but not saved, by entry identifier
+  // Where each saved item lies (store, folder kind, index), the first holder of an entry
+  // identifier; rebuilt when dirty. Code that moves or adds saved items sets placesDirty.
+  std::map<std::string, std::tuple<size_t, int, size_t>, std::less<>> places;
+  bool placesDirty = true;
   std::vector<std::string> shown;
   int inspectorActivated = 0;
   int nextId = 1;
@@ -204,5 +213,15 @@ class OutlookSim : public std::enable_shared_from_this<OutlookSim> {
 // described under `$BRINMAR_STANDIN/outlook` (loaded and installed once); null
 // when there is neither.
 std::shared_ptr<OutlookSim> standinOutlook();
+
+// An instant as Outlook gives it: the PC's local wall clock, fractions dropped.
+Date localDate(const Time& t);
+
+// Outlook on this PC as both parts' bridges look for it, the stand-in where the system has
+// none: whether a process "outlook.exe" runs, its program (the App Paths entry), and a start
+// without waiting (no Windows program runs here: the stand-in's launch).
+bool outlookRunning();
+std::string outlookProgram();
+std::expected<void, std::string> startOutlook(const std::string& path);
 
 }  // namespace brinmar::com

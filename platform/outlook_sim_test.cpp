@@ -122,6 +122,32 @@ TEST_F(OutlookSimTest, ServesTheFixtureMailbox) {
   EXPECT_EQ(sim->liveObjects(), 2);
 }
 
+TEST_F(OutlookSimTest, ItemsAreFoundByIdentityAcrossChangesAndSharedStores) {
+  const auto byId = [&](const char* id, const char* store = nullptr) {
+    Args args{Variant(id)};
+    if (store) args.emplace_back(store);
+    return status(ns->Invoke("GetItemFromID", args));
+  };
+  ASSERT_EQ(byId("new1"), kOk);
+  sim->edit([](SimMailbox& b) {
+    auto& items = b.stores[0].folders[kFolderInbox].items;
+    items.erase(items.begin());  // "old" goes, the rest move up
+    items.push_back({.entryId = "late", .subject = "Late"});
+    b.stores.push_back({.storeId = "S2", .sharedFrom = "S1"});
+  });
+  EXPECT_EQ(byId("old"), kNotFound);
+  EXPECT_EQ(byId("late"), kOk);
+  EXPECT_EQ(ok(obj(ns->Invoke("GetItemFromID", {Variant("new1")}))->Get("Subject")).text(),
+            "Noon report");
+  EXPECT_EQ(byId("new1", "S2"), kNotFound);  // the store asked for holds it not itself
+  auto shared = obj(obj(ns->Get("Stores"))->Invoke("Item", {Variant(2)}));
+  auto inbox = obj(shared->Invoke("GetDefaultFolder", {Variant(kFolderInbox)}));
+  EXPECT_EQ(ok(inbox->Get("EntryID")).text(), "F-IN");
+  EXPECT_EQ(ok(inbox->Get("StoreID")).text(), "S1");
+  ASSERT_EQ(status(inboxItem(1)->Invoke("Delete")), kOk);
+  EXPECT_EQ(byId("new1"), kNotFound);
+}
+
 TEST_F(OutlookSimTest, SwitchesFailCallsAsOutlookDoes) {
   auto mail = inboxItem(2);
   ASSERT_TRUE(mail);
@@ -259,7 +285,8 @@ TEST(OutlookSimStandin, RegistersItsClassAndLoadsADescribedMailbox) {
         "received": "2026-05-01 10:20:30", "sent": "none",
         "recipients": [{"name": "C/E", "address": "ce@ship.example", "type": 2}],
         "attachments": [{"fileName": "fuel.xlsx", "file": "fuel.xlsx"},
-                        {"fileName": "big.bin", "size": 60000}]}]}}}]})");
+                        {"fileName": "big.bin", "size": 60000}]}]}}},
+      {"storeId": "D", "sharedFrom": "S"}]})");
   auto cfg = loadSimConfig(dir.string());
   ASSERT_TRUE(cfg) << cfg.error();
   EXPECT_FALSE(cfg->running);
@@ -276,6 +303,7 @@ TEST(OutlookSimStandin, RegistersItsClassAndLoadsADescribedMailbox) {
   EXPECT_EQ(it.recipients.at(0).type, kRecipientCc);
   EXPECT_EQ(it.attachments.at(0).data, "XLSX");
   EXPECT_EQ(it.attachments.at(1).data.size(), 60000u);
+  EXPECT_EQ(cfg->box.stores.at(1).sharedFrom, "S");
 
   // Attachment files come only from inside the folder.
   write(R"({"stores": [{"folders": {"inbox": {"items": [

@@ -45,15 +45,6 @@ cp "$forms/arrival_form.docx" "$tmp/~\$x.docx"
 upload() {
   curl -s -o "$tmp/body" -w '%{http_code}' "${tk[@]}" -F "files=@$1" "$api/upload"
 }
-# check <why> <python expression over j, the reply>
-check() {
-  if /usr/bin/python3 -c 'import json,sys; j=json.load(open(sys.argv[1])); sys.exit(0 if eval(sys.argv[2]) else 1)' \
-    "$tmp/body" "$2"; then
-    echo "ok   $1"
-  else
-    failed "$1: $(head -c 300 "$tmp/body")"
-  fi
-}
 
 [[ "$(upload "$tmp/forms.zip")" == 200 ]] || failed "zip upload: $(cat "$tmp/body")"
 check "zip of one form and clutter gives one docx" \

@@ -30,6 +30,16 @@ probe() {
   fi
 }
 
+# check <why> <python expression over j, the JSON reply in $tmp/body>
+check() {
+  if /usr/bin/python3 -c 'import json,sys; j=json.load(open(sys.argv[1])); sys.exit(0 if eval(sys.argv[2]) else 1)' \
+    "$tmp/body" "$2"; then
+    echo "ok   $1"
+  else
+    failed "$1: $(head -c 300 "$tmp/body")"
+  fi
+}
+
 # stopProgram <pid>: ends it with SIGTERM and waits; the exit status is left in $stopped.
 stopProgram() {
   kill -TERM "$1"

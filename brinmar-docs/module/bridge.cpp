@@ -20,29 +20,32 @@ namespace {
 
 constexpr std::string_view kOutlookClass = "Outlook.Application";
 
-// Shares the process's one sample bridge with each App that asks for a bridge.
-class mockShare : public Bridge {
+// Forwards to a bridge of the process, shared by every App that asks for one.
+class sharedBridge : public Bridge {
  public:
-  brinmar::Result<DraftResult> CreateDraft(const Draft& d) override {
-    return mockInstance().CreateDraft(d);
-  }
-  std::string Name() override { return mockInstance().Name(); }
+  explicit sharedBridge(Bridge& b) : b_(b) {}
+  brinmar::Result<DraftResult> CreateDraft(const Draft& d) override { return b_.CreateDraft(d); }
+  std::string Name() override { return b_.Name(); }
   brinmar::Result<std::vector<MailItem>> RecentForms(int days, int max) override {
-    return mockInstance().RecentForms(days, max);
+    return b_.RecentForms(days, max);
   }
   brinmar::Result<DraftResult> ReplyAll(const std::string& id, const std::string& store,
                                         const std::string& body,
                                         const std::vector<std::string>& attach) override {
-    return mockInstance().ReplyAll(id, store, body, attach);
+    return b_.ReplyAll(id, store, body, attach);
   }
   brinmar::Result<std::vector<std::string>> SaveAttachments(const std::string& id,
                                                             const std::string& store,
                                                             const std::vector<std::string>& names,
                                                             const std::string& dir) override {
-    return mockInstance().SaveAttachments(id, store, names, dir);
+    return b_.SaveAttachments(id, store, names, dir);
   }
-  BridgeStatus status(bool refresh) override { return mockInstance().status(refresh); }
-  std::vector<MockRecord> Records() override { return mockInstance().Records(); }
+  BridgeStatus status(bool refresh) override { return b_.status(refresh); }
+  std::vector<MockRecord> Records() override { return b_.Records(); }
+  void close() override { b_.close(); }
+
+ private:
+  Bridge& b_;
 };
 
 }  // namespace
@@ -65,9 +68,13 @@ std::string bridgeChoice(const brinmar::RunningFn& running) {
 
 std::unique_ptr<Bridge> makeBridge() {
   const std::string kind = bridgeChoice();
-  if (kind == "mock") return std::make_unique<mockShare>();
+  if (kind == "mock") return shareBridge(mockInstance());
   if (kind == "outlook") return outlookBridge();
   return std::make_unique<fileBridge>(kind);
+}
+
+std::unique_ptr<Bridge> shareBridge(Bridge& shared) {
+  return std::make_unique<sharedBridge>(shared);
 }
 
 brinmar::Status openPath(const std::string& path) {

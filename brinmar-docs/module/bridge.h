@@ -134,8 +134,10 @@ std::string bridgeChoice(const brinmar::RunningFn& running = {});
 // The bridge chosen at start: the sample bridge, the Outlook bridge or a file bridge whose
 // reason is the choice.
 std::unique_ptr<Bridge> makeBridge();
-// The Outlook bridge over COM.
+// The Outlook bridge over COM: the process's one, shared through shareBridge.
 std::unique_ptr<Bridge> outlookBridge();
+// A bridge for one App that forwards every operation to a bridge of the process.
+std::unique_ptr<Bridge> shareBridge(Bridge& shared);
 
 // Opening for the user: nothing happens and nothing fails when the module runs without a
 // window; otherwise platform/desktop.h's openPath and openFolder with their checks.

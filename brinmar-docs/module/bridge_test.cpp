@@ -109,6 +109,14 @@ TEST_F(BridgeTest, ChoiceFollowsWhatThePCHas) {
   preset(classOnly);
   EXPECT_FALSE(classicOutlook().installed);
 
+  // Classic Outlook gives the process's Outlook bridge; here no Outlook runs.
+  preset(classic);
+  auto outlook = makeBridge();
+  EXPECT_EQ(outlook->Name(), "outlook");
+  EXPECT_EQ(brinmar::Json(outlook->status(true)),
+            brinmar::Json::parse(R"({"mode":"outlook","mock":false,"installed":true,
+              "running":false,"connected":false})"));
+
   mountEnv().mockMode = true;
   EXPECT_EQ(makeBridge()->Name(), "mock");
   mountEnv().mockMode = false;

@@ -25,21 +25,9 @@ ComHooks defaultComHooks() {
                std::chrono::system_clock::now().time_since_epoch())
         .count();
   };
-  h.outlookRunning = [] {
-    if (processRunning("outlook.exe")) return true;
-    auto sim = com::standinOutlook();
-    return sim && sim->processRunning();
-  };
-  h.outlookExePath = []() -> std::string {
-    if (std::string path = outlookExePath(); !path.empty()) return path;
-    auto sim = com::standinOutlook();
-    return sim ? sim->exePath() : "";
-  };
-  h.startProgram = [](const std::string&) -> std::expected<void, std::string> {
-    auto sim = com::standinOutlook();
-    if (!sim) return std::unexpected("file not found");
-    return sim->launch();
-  };
+  h.outlookRunning = [] { return com::outlookRunning(); };
+  h.outlookExePath = [] { return com::outlookProgram(); };
+  h.startProgram = [](const std::string& path) { return com::startOutlook(path); };
   h.createObject = [](std::string_view progId) {
     (void)com::standinOutlook();  // registers the stand-in's class on first use
     return com::createObject(progId);
