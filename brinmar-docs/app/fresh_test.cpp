@@ -245,6 +245,23 @@ TEST_F(Fresh, RefillTakesCurrentValuesOnlyWhereNoHandOrAnswerDecided) {
   EXPECT_TRUE(refreshDoc(a, d).empty()) << "a second re-fill finds nothing";
   EXPECT_EQ(d.audit.size(), 2u);
 
+  // A table the ship's rows now fill changes the counts though no field changed.
+  Doc& listed = doc({});
+  Table t;
+  t.id = "t1";
+  t.kind = "stores";
+  t.headers = {"Item"};
+  t.cols = {{.header = "Item", .key = "store.item", .score = 1}};
+  t.conf = "red";
+  listed.tables = {t};
+  listed.counts = {.red = 1, .total = 1};
+  a.ship.stores = {{"Wine", "12", "Bond"}};
+  EXPECT_TRUE(refreshDoc(a, listed).empty());
+  ASSERT_EQ(listed.tables[0].data.size(), 1u);
+  EXPECT_NE(listed.tables[0].conf, "red");
+  EXPECT_EQ(listed.counts.red, 0);
+  EXPECT_EQ(listed.counts.green + listed.counts.yellow, 1);
+
   for (auto [format, notForm] :
        {std::pair{"legacy", false}, {"unsupported", false}, {"docx", true}}) {
     Doc& other = doc({place("p", "rob.hfo", "1", "red", "")});
