@@ -50,8 +50,10 @@ std::string feedText(int round) {
     const std::string v = k == "voyage.eta" ? "2025-05-0" + std::to_string(3 + round % 2) + " 06:00"
                                             : std::to_string(100 + i * 10 + round % 2);
     if (i) out += ",";
-    out += "\"" + k + "\":{\"v\":\"" + v + "\",\"at\":\"2025-05-02T0" + std::to_string(round % 2) +
-           ":00:00Z\",\"from\":\"Noon report\"}";
+    // Each round's figures are newer than the last, so every live key takes them.
+    const Time at = Time::fromCivil(2025, 5, 2).add(std::chrono::minutes(round));
+    out += "\"" + k + "\":{\"v\":\"" + v + "\",\"at\":\"" + brinmar::formatRFC3339(at) +
+           "\",\"from\":\"Noon report\"}";
   }
   return out + "}}";
 }
@@ -112,7 +114,7 @@ Setup& setup() {
 void BM_RefreshAfterFeed(benchmark::State& state) {
   Setup& s = setup();
   const std::string dir = s.root + "/mail";
-  int round = 0;
+  static int round = 0;  // on from the last pass, repetitions included
   size_t changed = 0;
   for (auto _ : state) {
     state.PauseTiming();

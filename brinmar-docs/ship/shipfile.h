@@ -147,7 +147,7 @@ struct ShipFile {
   ShipGot derive(std::string_view key) const;
   // The value of a key for one place, with its provenance: a "rob." key other than
   // "rob.draft" on a place whose section and label speak of arrival and not of departure
-  // takes the stored "arr." value first; otherwise Get.
+  // (arrivalField) takes the stored "arr." value first; otherwise Get with fromOf.
   ShipGot GetFor(std::string_view key, const FieldSpec& place) const;
   // The provenance shown for a key: the stored value's, else that of the key it stands for
   // ("rob.fo", the ETA's parts, waste figures); "" when none (ship/derive_auto.cpp).
