@@ -186,6 +186,15 @@ TEST_F(Fresh, ImportMergesTheFeedAndRefillsOpenFormsButDraftedOnes) {
   logs.clear();
   EXPECT_TRUE(refreshDocs(a).empty()) << "nothing new";
   EXPECT_TRUE(logs.empty());
+
+  // A change of the feed alone is a change of the host's files.
+  writeText(mail + "/docsfeed.json",
+            R"({"version":1,"vals":{"rob.hfo":{"v":"812.5","at":"2025-06-09T12:00:00Z"}}})");
+  ASSERT_TRUE(importMail(a, false));
+  EXPECT_EQ(open.fields[0].value, "812.5");
+  EXPECT_EQ(open.fields[0].from, "") << "the new figure has no provenance";
+  ASSERT_EQ(open.audit.size(), 2u);
+  EXPECT_EQ(open.audit[1].note, "850 → 812.5");
 }
 
 TEST_F(Fresh, RefillTakesCurrentValuesOnlyWhereNoHandOrAnswerDecided) {
