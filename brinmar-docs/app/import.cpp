@@ -12,6 +12,7 @@
 #include <set>
 
 #include "app/clock.h"
+#include "app/fresh.h"
 #include "app/mount_env.h"
 #include "app/seams.h"
 #include "app/store.h"

@@ -30,11 +30,6 @@ MailStamp mailStamp(const std::string& dir);
 // A new snapshot of the folder's files, taken at the module clock's now.
 MailSnap readMail(const std::string& dir);
 
-// Merges the folder's data feed (docsfeed.json) into the snapshot's values.
-void readFeed(const std::string& dir, MailSnap& snap);
-// Re-fills the unedited fields of open forms whose ship value changed. The caller holds a.mu.
-void refreshDocs(App& a);
-
 // "Noon report 05 Mar 2024 12:00 UTC": the provenance of a value from a ship's report.
 std::string reportFrom(std::string_view type, const brinmar::Time& when);
 

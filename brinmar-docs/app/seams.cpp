@@ -20,9 +20,6 @@ void to_json(brinmar::Json& j, const MailInfo& m) {
   if (!m.vessel.empty()) j["vessel"] = m.vessel;
 }
 
-std::string fromOf(const App& a, std::string_view key) {
-  auto v = a.ship.rawOK(key);
-  return v ? v->from : std::string();
-}
+std::string fromOf(const App& a, std::string_view key) { return a.ship.fromOf(key); }
 
 }  // namespace brinmar::docs

@@ -6,6 +6,7 @@
 
 #include "app/store.h"
 #include "platform/text.h"
+#include "ship/derive_auto.h"
 
 namespace brinmar::docs {
 namespace {
@@ -265,15 +266,11 @@ ShipGot ShipFile::Get(std::string_view key) const {
 }
 
 ShipGot ShipFile::GetFor(std::string_view key, const FieldSpec& place) const {
-  if (key.starts_with("rob.") && !key.starts_with("rob.draft")) {
-    const std::string where = brinmar::toLower(place.section + " " + place.label);
-    if (where.find("arrival") != std::string::npos &&
-        where.find("departure") == std::string::npos) {
-      if (auto v = rawOK("arr." + std::string(key))) return {v->v, v->src, v->at, v->from};
-    }
+  if (key.starts_with("rob.") && !key.starts_with("rob.draft") && arrivalField(place)) {
+    if (auto v = rawOK("arr." + std::string(key))) return {v->v, v->src, v->at, v->from};
   }
   ShipGot g = Get(key);
-  if (auto v = rawOK(key)) g.from = v->from;
+  g.from = fromOf(key);
   return g;
 }
 

@@ -147,8 +147,16 @@ struct ShipFile {
   ShipGot derive(std::string_view key) const;
   // The value of a key for one place, with its provenance: a "rob." key other than
   // "rob.draft" on a place whose section and label speak of arrival and not of departure
-  // takes the stored "arr." value first; otherwise Get.
+  // (arrivalField) takes the stored "arr." value first; otherwise Get with fromOf.
   ShipGot GetFor(std::string_view key, const FieldSpec& place) const;
+  // The provenance shown for a key: the stored value's, else that of the key it stands for
+  // ("rob.fo", the ETA's parts, waste figures); "" when none (ship/derive_auto.cpp).
+  std::string fromOf(std::string_view key) const;
+  // Whether a waste category does not apply to this ship's type (or cargo).
+  bool wasteNA(std::string_view category) const;
+  // The fixed figure of a waste measure a bulk carrier never holds before delivery, or none.
+  std::optional<std::string> wasteZeroBefore(std::string_view category,
+                                             std::string_view measure) const;
   // Stores the trimmed value (an empty one removes the key's own value) with the module
   // clock's time and stamps `updated`.
   void Set(std::string_view key, std::string_view value, std::string_view src);
