@@ -1,21 +1,18 @@
 // The automatic mode's pass over the mailbox and the intake of one mail into a card.
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
 
 #include "app/clock.h"
 #include "app/intake.h"
+#include "app/ops.h"
 #include "app/seams.h"
 #include "module/auto.h"
 #include "platform/files.h"
 #include "platform/log.h"
-#include "platform/paths.h"
 
 namespace brinmar::docs {
 namespace {
@@ -39,27 +36,6 @@ bool transient(const BErr& e) {
          e.code == "com_gone";
 }
 
-// A new "bkx-auto-" folder in the temporary folder, removed with everything in it when the
-// value goes.
-struct autoDir {
-  std::string path;
-  autoDir() = default;
-  autoDir(const autoDir&) = delete;
-  autoDir& operator=(const autoDir&) = delete;
-  ~autoDir() {
-    if (path.empty()) return;
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-Status makeAutoDir(autoDir& d) {
-  std::string tmpl = (fs::path(brinmar::tempDir()) / "bkx-auto-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) return fail("write_fail", tmpl + ": " + std::strerror(errno));
-  d.path = std::move(tmpl);
-  return {};
-}
-
 // Whether a document taken from a mail holds enough to be worth a card: scans and legacy
 // files wait for recognition or conversion; a flat PDF needs three places (a table counts
 // three), anything else two.
@@ -78,15 +54,15 @@ void markSeen(App& a, const std::string& id, const std::string& result) {
 }
 
 Result<int> autoTake(App& a, const MailItem& m) {
-  autoDir dir;
-  if (auto st = makeAutoDir(dir); !st) return std::unexpected(st.error());
+  TempDir dir("bkx-auto-");
+  if (dir.path().empty()) return fail("write_fail", "temporary folder");
   Bridge* bridge = nullptr;
   {
     std::lock_guard lock(a.mu);
     bridge = a.bridge.get();
   }
   if (!bridge) return fail("no_bridge");
-  auto saved = bridge->SaveAttachments(m.id, m.store, m.forms, dir.path);
+  auto saved = bridge->SaveAttachments(m.id, m.store, m.forms, dir.path());
   if (!saved) return std::unexpected(saved.error());
 
   const MailRef ref{.id = m.id,

@@ -10,7 +10,6 @@
 #include "app/testdoc.h"
 #include "forms/testzip.h"
 #include "platform/log.h"
-#include "platform/paths.h"
 
 namespace brinmar::docs {
 namespace {
@@ -41,15 +40,6 @@ std::string crewTable() {
   for (int i = 1; i <= 3; ++i)
     rows += "<w:tr>" + cell(std::to_string(i)) + cell("") + cell("") + cell("") + "</w:tr>";
   return "<w:tbl>" + rows + "</w:tbl>";
-}
-
-// The "bkx-auto-" folders left in the temporary folder.
-int autoDirsLeft() {
-  int n = 0;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(brinmar::tempDir(), ec))
-    n += e.path().filename().string().starts_with("bkx-auto-");
-  return n;
 }
 
 class AutoTest : public DocTest {
@@ -88,6 +78,13 @@ class AutoTest : public DocTest {
     return s.contains(id) ? s.at(id).result : "";
   }
   Json stored() { return Json::parse(readText(root + "/Data/auto.json")); }
+
+  // Whether every folder the attachments were saved into is a "bkx-auto-" folder, now gone.
+  bool autoDirsGone() const {
+    for (const std::string& d : bridge->saveDirs)
+      if (!fs::path(d).filename().string().starts_with("bkx-auto-") || fs::exists(d)) return false;
+    return true;
+  }
 
   FakeBridge* bridge = nullptr;
   std::vector<std::string> logs;
@@ -339,7 +336,7 @@ TEST_F(AutoTest, DecidesEachMailOnceByAgentAndFormWords) {
     EXPECT_EQ(d.audit.back().action, "auto");
     EXPECT_EQ(d.audit.back().note, std::string(kAgent) + " · Hello");
   }
-  EXPECT_EQ(autoDirsLeft(), 0);
+  EXPECT_TRUE(autoDirsGone());
   for (bool free : bridge->lockFree) EXPECT_TRUE(free);
   EXPECT_NE(std::find(logs.begin(), logs.end(), "auto intake: 4 new e-mail(s) with forms"),
             logs.end());
@@ -385,7 +382,7 @@ TEST_F(AutoTest, KeepsOnlyDocumentsThatAreForms) {
       EXPECT_EQ(cards.back().skipped, c.wantSkipped) << c.what;
     }
   }
-  EXPECT_EQ(autoDirsLeft(), 0);
+  EXPECT_TRUE(autoDirsGone());
 }
 
 TEST_F(AutoTest, SixtyCardsAtMost) {
@@ -430,7 +427,7 @@ TEST_F(AutoTest, SaveFailuresMarkErrorOnlyWhenTheyLast) {
   (void)autoRun(a, true);
   EXPECT_EQ(seen("m2"), "error");
   EXPECT_EQ(seen("m3"), "error");
-  EXPECT_EQ(autoDirsLeft(), 0);
+  EXPECT_TRUE(autoDirsGone());
 }
 
 }  // namespace
