@@ -1,11 +1,25 @@
 #include "app/names.h"
 
 #include <fmt/format.h>
+#include <stdlib.h>
+
+#include <filesystem>
 
 #include "platform/text.h"
 #include "platform/time.h"
 
 namespace brinmar::docs {
+
+TempDir::TempDir(std::string_view prefix) {
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+  if (::mkdtemp(tmpl.data())) path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
 
 std::string brokenSuffix() { return ".broken-" + localStamp(); }
 

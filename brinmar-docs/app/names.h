@@ -22,6 +22,20 @@ std::string safeName(std::string_view text);
 // ".broken-yyyymmdd-hhmmss" (local wall clock): the suffix of a damaged file moved aside.
 std::string brokenSuffix();
 
+// A folder of our own in the system's temporary folder ("<prefix>XXXXXX"), removed with
+// everything in it when the value goes; path() is empty when it could not be made.
+class TempDir {
+ public:
+  explicit TempDir(std::string_view prefix);
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // The text in double quotes, with quotes, backslashes, controls and invalid bytes escaped.
 std::string quoteText(std::string_view s);
 

@@ -48,25 +48,6 @@ struct TakeReq {
 };
 BRINMAR_JSON(TakeReq, id, store, names, subject, from, fromName, to, cc)
 
-// A folder of our own in the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  explicit TempDir(std::string_view prefix) {
-    std::string tmpl = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-    if (::mkdtemp(tmpl.data())) path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 std::string baseName(std::string_view name) {
   const size_t slash = name.find_last_of("/\\");
   return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
