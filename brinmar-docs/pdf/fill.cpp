@@ -1,0 +1,456 @@
+#include "pdf/fill.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <qpdf/Pl_String.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFAnnotationObjectHelper.hh>
+#include <qpdf/QPDFFormFieldObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "fill/options.h"
+#include "pdf/objects.h"
+#include "pdf/pdffonts.h"
+#include "platform/log.h"
+#include "platform/text.h"
+
+namespace brinmar::docs {
+namespace {
+
+constexpr std::string_view kUserFont = "Roboto-Regular";
+constexpr std::string_view kUserRes = "/BKRoboto";  // its name in /DR and /DA
+constexpr int kMaxDepth = 8;
+constexpr int64_t kMaxNodes = 50'000;
+constexpr int kReadOnly = 1, kMultiline = 1 << 12, kRadio = 1 << 15;
+
+std::string writePDF(QPDF& q, size_t hint) {
+  std::string out;
+  out.reserve(hint + hint / 8 + 4096);
+  Pl_String sink("fill", nullptr, out);
+  QPDFWriter w(q);
+  w.setOutputPipeline(&sink);
+  w.write();
+  return out;
+}
+
+// The field's name as the reading builds it: the trimmed partial names up the /Parent chain.
+std::string fullName(QPDFObjectHandle node) {
+  std::vector<std::string> parts;
+  for (int d = 0; d < 32 && node.isDictionary(); ++d) {
+    if (std::string t = pdfString(node.getKey("/T")); !t.empty()) parts.push_back(std::move(t));
+    node = node.getKey("/Parent");
+  }
+  std::reverse(parts.begin(), parts.end());
+  return joined(parts, ".");
+}
+
+// A text as a PDF text string's bytes: UTF-16BE after the byte-order mark.
+std::string utf16be(std::string_view utf8) {
+  std::string out = "\xFE\xFF";
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t c = nextRune(utf8, i);
+    auto put = [&](unsigned u) {
+      out += char(u >> 8);
+      out += char(u & 0xFF);
+    };
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      put(0xD800 + (c >> 10));
+      put(0xDC00 + (c & 0x3FF));
+    } else {
+      put(c);
+    }
+  }
+  return out;
+}
+
+// The states other than /Off of a widget's normal appearance, in key order.
+std::vector<std::string> onStates(QPDFObjectHandle widget) {
+  std::vector<std::string> out;
+  QPDFObjectHandle n = pdfKey(pdfKey(widget, "AP"), "N");
+  if (!n.isDictionary()) return out;
+  for (const std::string& k : n.getKeys())
+    if (k != "/Off") out.push_back(k);
+  return out;
+}
+
+// A /DA string split: the font's resource name, its size, and the other operators.
+struct DefaultAppearance {
+  std::string font;
+  double size = 0;
+  std::string rest;
+};
+DefaultAppearance parseDA(std::string_view da) {
+  std::vector<std::string> tok;
+  for (size_t i = 0; i < da.size();) {
+    while (i < da.size() && std::isspace(uint8_t(da[i]))) ++i;
+    size_t j = i;
+    while (j < da.size() && !std::isspace(uint8_t(da[j]))) ++j;
+    if (j > i) tok.emplace_back(da.substr(i, j - i));
+    i = j;
+  }
+  DefaultAppearance out;
+  size_t tf = tok.size();
+  for (size_t i = 2; i < tok.size(); ++i)
+    if (tok[i] == "Tf" && tok[i - 2].starts_with("/")) tf = i;
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < tok.size(); ++i) {
+    if (tf < tok.size() && i + 2 >= tf && i <= tf) continue;
+    rest.push_back(tok[i]);
+  }
+  if (tf < tok.size()) {
+    out.font = tok[tf - 2];
+    out.size = std::max(0.0, std::strtod(tok[tf - 1].c_str(), nullptr));
+    if (!std::isfinite(out.size)) out.size = 0;
+  }
+  out.rest = joined(rest, " ");
+  return out;
+}
+
+// Whether the simple font named in the field's /DA encodes every character of `value`; a
+// composite font, or one the resources lack, counts as no.
+bool fieldFontEncodes(QPDFFormFieldObjectHelper& ff, QPDFObjectHandle form,
+                      const std::string& value) {
+  const std::string name = parseDA(ff.getDefaultAppearance()).font;
+  if (name.empty()) return false;
+  QPDFObjectHandle font = pdfKey(pdfKey(ff.getObjectHandle(), "DR"), "Font");
+  font = font.isDictionary() ? font.getKey(name) : QPDFObjectHandle::newNull();
+  if (!font.isDictionary()) {
+    QPDFObjectHandle fonts = pdfKey(pdfKey(form, "DR"), "Font");
+    font = fonts.isDictionary() ? fonts.getKey(name) : QPDFObjectHandle::newNull();
+  }
+  if (!font.isDictionary() || pdfName(font.getKey("/Subtype")) == "Type0") return false;
+  std::string out;
+  const std::string enc = pdfName(font.getKey("/Encoding"));
+  if (enc == "WinAnsiEncoding") return QUtil::utf8_to_win_ansi(value, out);
+  if (enc == "MacRomanEncoding") return QUtil::utf8_to_mac_roman(value, out);
+  return QUtil::utf8_to_ascii(value, out);
+}
+
+// The ToUnicode map of an Identity-H font: each glyph to the lowest code point showing it.
+std::string toUnicodeCMap(const PdfFont& f) {
+  std::vector<std::pair<uint16_t, char32_t>> m;
+  std::unordered_set<uint16_t> seen;
+  for (const auto& [c, g] : f.cmap)  // sorted by code point
+    if (g != 0 && c >= 0x20 && (c < 0xD800 || c > 0xDFFF) && seen.insert(g).second)
+      m.emplace_back(g, c);
+  std::sort(m.begin(), m.end());
+  std::string out =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+  for (size_t i = 0; i < m.size(); i += 100) {
+    const size_t n = std::min<size_t>(100, m.size() - i);
+    fmt::format_to(std::back_inserter(out), "{} beginbfchar\n", n);
+    for (size_t k = i; k < i + n; ++k) {
+      std::string u;
+      appendRune(u, m[k].second);
+      fmt::format_to(std::back_inserter(out), "<{:04X}> <{}>\n", m[k].first,
+                     hexEncode(utf16be(u).substr(2), true));
+    }
+    out += "endbfchar\n";
+  }
+  return out + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
+// The user font embedded whole as Type0/Identity-H, glyph ids as codes.
+QPDFObjectHandle type0Font(QPDF& q, const PdfFont& f) {
+  auto em = [&](double v) { return std::lround(v * 1000.0 / f.unitsPerEm); };
+  QPDFObjectHandle file = QPDFObjectHandle::newStream(&q, f.program);
+  file.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(int64_t(f.program.size())));
+  QPDFObjectHandle desc = q.makeIndirectObject(QPDFObjectHandle::parse(fmt::format(
+      "<< /Type /FontDescriptor /FontName /{} /Flags 32 /FontBBox [{} {} {} {}] /ItalicAngle 0 "
+      "/Ascent {} /Descent {} /CapHeight {} /StemV 80 >>",
+      f.name, em(f.bbox[0]), em(f.bbox[1]), em(f.bbox[2]), em(f.bbox[3]), em(f.ascent),
+      em(f.descent), em(f.capHeight))));
+  desc.replaceKey("/FontFile2", file);
+  std::string w = "[0 [";
+  for (size_t g = 0; g < f.advances.size(); ++g)
+    fmt::format_to(std::back_inserter(w), "{} ", std::lround(f.width(uint16_t(g))));
+  w += "]]";
+  QPDFObjectHandle cid = q.makeIndirectObject(QPDFObjectHandle::parse(fmt::format(
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /{} /CIDSystemInfo << /Registry (Adobe) "
+      "/Ordering (Identity) /Supplement 0 >> /CIDToGIDMap /Identity /DW {} /W {} >>",
+      f.name, std::lround(f.width(0)), w)));
+  cid.replaceKey("/FontDescriptor", desc);
+  QPDFObjectHandle font = q.makeIndirectObject(QPDFObjectHandle::parse(fmt::format(
+      "<< /Type /Font /Subtype /Type0 /BaseFont /{} /Encoding /Identity-H >>", f.name)));
+  QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+  kids.appendItem(cid);
+  font.replaceKey("/DescendantFonts", kids);
+  font.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(&q, toUnicodeCMap(f)));
+  return font;
+}
+
+// `dict`'s sub-dictionary `key`, made when it is missing.
+QPDFObjectHandle subDict(QPDFObjectHandle dict, const std::string& key) {
+  QPDFObjectHandle d = dict.getKey(key);
+  if (!d.isDictionary()) {
+    d = QPDFObjectHandle::newDictionary();
+    dict.replaceKey(key, d);
+  }
+  return d;
+}
+
+// Appearances in the user font for the text fields' own fonts cannot show; the font object is
+// made on first use and entered in the form's /DR.
+class UserFontAppearance {
+ public:
+  UserFontAppearance(QPDF& q, QPDFObjectHandle form)
+      : q_(q), form_(form), font_(pdfUserFont(kUserFont)) {}
+
+  // False when the user font is not loaded.
+  bool draw(QPDFFormFieldObjectHelper& ff, QPDFObjectHandle widget, const std::string& value) {
+    if (!font_) return false;
+    if (obj_.isNull()) {
+      obj_ = type0Font(q_, *font_);
+      subDict(subDict(form_, "/DR"), "/Font").replaceKey(std::string(kUserRes), obj_);
+    }
+    QPDFObjectHandle field = ff.getObjectHandle();
+    if (QPDFObjectHandle dr = field.getKey("/DR"); dr.isDictionary())
+      subDict(dr, "/Font").replaceKey(std::string(kUserRes), obj_);
+    DefaultAppearance da = parseDA(ff.getDefaultAppearance());
+    const std::string newDA =
+        fmt::format("{} {} Tf{}{}", kUserRes, da.size, da.rest.empty() ? "" : " ", da.rest);
+    field.replaceKey("/DA", QPDFObjectHandle::newString(newDA));
+    if (widget.getObjGen() != field.getObjGen() && widget.hasKey("/DA"))
+      widget.replaceKey("/DA", QPDFObjectHandle::newString(newDA));
+
+    QPDFObjectHandle rect = widget.getKey("/Rect");
+    double r[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4 && rect.isArray() && rect.getArrayNItems() == 4; ++i)
+      r[i] = pdfNum0(rect.getArrayItem(i));
+    const double W = std::abs(r[2] - r[0]), H = std::abs(r[3] - r[1]);
+    const bool multi = (ff.getFlags() & kMultiline) != 0;
+    std::vector<std::u32string> lines(1);
+    for (char32_t c : toRunes(value)) {
+      if (c == '\r') continue;
+      if (c == '\n' && multi) {
+        lines.emplace_back();
+      } else {
+        lines.back() += c == '\n' || c == '\t' ? U' ' : c;
+      }
+    }
+    auto width = [&](const std::u32string& s) {  // thousandths of an em
+      double w = 0;
+      for (char32_t c : s) w += font_->width(font_->glyph(c));
+      return w;
+    };
+    double widest = 0;
+    for (const auto& l : lines) widest = std::max(widest, width(l));
+    const double asc = font_->ascent * 1000.0 / font_->unitsPerEm;
+    const double desc = font_->descent * 1000.0 / font_->unitsPerEm;
+    double size = da.size;
+    if (size <= 0) {
+      size = multi ? 12 : std::clamp((H - 2) * 1000 / (asc - desc), 4.0, 12.0);
+      if (widest > 0) size = std::max(4.0, std::min(size, (W - 4) * 1000 / widest));
+    }
+    std::string c =
+        fmt::format("/Tx BMC\nq\n1 1 {:.2f} {:.2f} re W n\nBT\n{} {:.2f} Tf {}\n",
+                    std::max(0.0, W - 2), std::max(0.0, H - 2), kUserRes, size, da.rest);
+    const int quad = ff.getQuadding();
+    double y = multi ? H - 2 - asc * size / 1000
+                     : (H - (asc - desc) * size / 1000) / 2 - desc * size / 1000;
+    for (const auto& l : lines) {
+      const double tw = width(l) * size / 1000;
+      const double x = quad == 1 ? (W - tw) / 2 : quad == 2 ? W - 2 - tw : 2;
+      std::string hex;
+      for (char32_t ch : l) fmt::format_to(std::back_inserter(hex), "{:04X}", font_->glyph(ch));
+      fmt::format_to(std::back_inserter(c), "1 0 0 1 {:.2f} {:.2f} Tm <{}> Tj\n", x, y, hex);
+      y -= 1.15 * size;
+    }
+    c += "ET\nQ\nEMC\n";
+    QPDFObjectHandle ap = QPDFObjectHandle::newStream(&q_, c);
+    ap.replaceDict(QPDFObjectHandle::parse(
+        fmt::format("<< /Type /XObject /Subtype /Form /BBox [0 0 {:.2f} {:.2f}] >>", W, H)));
+    QPDFObjectHandle res = QPDFObjectHandle::newDictionary();
+    subDict(res, "/Font").replaceKey(std::string(kUserRes), obj_);
+    ap.getDict().replaceKey("/Resources", res);
+    QPDFObjectHandle apd = QPDFObjectHandle::newDictionary();
+    apd.replaceKey("/N", ap);
+    widget.replaceKey("/AP", apd);
+    return true;
+  }
+
+ private:
+  QPDF& q_;
+  QPDFObjectHandle form_;
+  std::shared_ptr<const PdfFont> font_;
+  QPDFObjectHandle obj_ = QPDFObjectHandle::newNull();
+};
+
+// A button's widgets: its kids without a name of their own, else the node itself.
+std::vector<QPDFObjectHandle> widgetsOf(QPDFObjectHandle node) {
+  std::vector<QPDFObjectHandle> out;
+  QPDFObjectHandle kids = node.getKey("/Kids");
+  if (kids.isArray())
+    for (int i = 0, n = kids.getArrayNItems(); i < n; ++i)
+      if (QPDFObjectHandle k = kids.getArrayItem(i); k.isDictionary() && !k.hasKey("/T"))
+        out.push_back(k);
+  if (out.empty() && !(kids.isArray() && kids.getArrayNItems() > 0)) out.push_back(node);
+  return out;
+}
+
+// Sets a check box ("true": each widget's own on-state, "false": /Off) or a radio group (the
+// state of that name on the widget that has it, /Off on the rest) in /V and the widgets' /AS.
+void setButton(QPDFObjectHandle node, bool radio, const std::string& value) {
+  std::string v;  // the name /V takes
+  for (QPDFObjectHandle w : widgetsOf(node)) {
+    const std::vector<std::string> on = onStates(w);
+    std::string as = "/Off";
+    if (radio || (value != "true" && value != "false")) {
+      if (std::find(on.begin(), on.end(), "/" + value) != on.end()) as = "/" + value;
+    } else if (value == "true") {
+      as = on.empty() ? "/Yes" : on[0];
+      if (v.empty()) v = as;
+    }
+    w.replaceKey("/AS", QPDFObjectHandle::newName(as));
+  }
+  if (value == "false" && !radio) v = "/Off";
+  if (v.empty()) v = value == "true" && !radio ? "/Yes" : "/" + value;
+  node.replaceKey("/V", QPDFObjectHandle::newName(v));
+}
+
+// The fallback's walk of the field tree.
+class ManualFill {
+ public:
+  explicit ManualFill(const pFillMap& vals) : vals_(vals) {}
+
+  void walk(QPDFObjectHandle node, const std::string& parent, const std::string& ft, int ff,
+            int depth) {
+    if (depth > kMaxDepth || nodes_++ >= kMaxNodes || !node.isDictionary()) return;
+    const std::string partial = pdfString(node.getKey("/T"));
+    const std::string full =
+        !parent.empty() && !partial.empty() ? parent + "." + partial : parent + partial;
+    QPDFObjectHandle ftObj = node.getKey("/FT");
+    const std::string type = ftObj.isName() ? pdfName(ftObj) : ft;
+    QPDFObjectHandle ffObj = node.getKey("/Ff");
+    const int flags = ffObj.isInteger() ? ffObj.getIntValueAsInt() : ff;
+    if (auto v = vals_.find(full); !partial.empty() && v != vals_.end())
+      set(node, type, flags, v->second);
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    if (kids.isArray())
+      for (int i = 0, n = kids.getArrayNItems(); i < n; ++i)
+        walk(kids.getArrayItem(i), full, type, flags, depth + 1);
+  }
+
+ private:
+  static void set(QPDFObjectHandle node, const std::string& type, int flags,
+                  const std::string& value) {
+    if (!validUTF8(value)) return;
+    if ((flags & kReadOnly) != 0) node.replaceKey("/Ff", QPDFObjectHandle::newInteger(flags & ~1));
+    if (type != "Btn") {
+      node.replaceKey("/V", QPDFObjectHandle::newString(utf16be(value)));
+      node.removeKey("/AP");
+      for (QPDFObjectHandle w : widgetsOf(node)) w.removeKey("/AP");
+      return;
+    }
+    setButton(node, (flags & kRadio) != 0, value);
+  }
+
+  const pFillMap& vals_;
+  int64_t nodes_ = 0;
+};
+
+}  // namespace
+
+pFillMap fillValues(const PdfDoc& doc, const std::map<std::string, Field>& values) {
+  pFillMap out;
+  for (const auto& [id, a] : doc.anchors) {
+    if (a.field < 0 || size_t(a.field) >= doc.fields.size()) continue;
+    auto v = values.find(id);
+    if (v == values.end() || v->second.conf == "skip" || trimSpace(v->second.value).empty())
+      continue;
+    const pField& f = doc.fields[size_t(a.field)];
+    const std::string& typed = v->second.value;
+    std::string value = typed;
+    if (f.FT == "Tx" && f.MaxLen > 0) {
+      value = std::string(firstRunes(typed, size_t(f.MaxLen)));
+    } else if (f.FT == "Btn" && f.Opts.size() < 2) {
+      const bool on =
+          optMatches("yes", typed) || (!f.OnState.empty() && optMatches(f.OnState, typed));
+      if (v->second.kind == "check") value = on ? "true" : "false";
+    } else if (f.FT == "Btn") {
+      for (const std::string& o : f.Opts)
+        if (optMatches(o, typed)) value = o;
+    }
+    out[f.Full] = std::move(value);
+  }
+  return out;
+}
+
+Result<std::string> fillWithLibrary(std::string_view raw, const pFillMap& vals) {
+  try {
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.setAttemptRecovery(false);  // a damaged file is left to the fallback
+    q.processMemoryFile("form.pdf", raw.data(), raw.size());
+    QPDFAcroFormDocumentHelper af(q);
+    QPDFObjectHandle form = q.getRoot().getKey("/AcroForm");
+    UserFontAppearance user(q, form);
+    for (QPDFFormFieldObjectHelper ff : af.getFormFields()) {
+      QPDFObjectHandle node = ff.getObjectHandle();
+      auto v = vals.find(fullName(node));
+      if (v == vals.end() || ff.isPushbutton()) continue;
+      const std::string& value = v->second;
+      if (const int flags = ff.getFlags(); (flags & kReadOnly) != 0)
+        node.replaceKey("/Ff", QPDFObjectHandle::newInteger(flags & ~kReadOnly));
+      if (ff.getFieldType() == "/Btn") {
+        if (ff.isRadioButton()) {
+          ff.setV(QPDFObjectHandle::newName("/" + value), false);
+        } else {
+          setButton(node, false, value);  // qpdf's own would tick a box /Yes
+        }
+        continue;
+      }
+      ff.setV(value, false);
+      const bool own = fieldFontEncodes(ff, form, value);
+      for (QPDFAnnotationObjectHelper w : af.getAnnotationsForField(ff))
+        if (own || !user.draw(ff, w.getObjectHandle(), value)) ff.generateAppearance(w);
+    }
+    af.setNeedAppearances(true);
+    return writePDF(q, raw.size());
+  } catch (const std::exception& e) {
+    return fail("bad_file", std::string("panic: ") + e.what());
+  }
+}
+
+Result<std::string> fillManual(std::string_view raw, const pFillMap& vals) {
+  try {
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.setAttemptRecovery(true);
+    q.processMemoryFile("form.pdf", raw.data(), raw.size());
+    QPDFObjectHandle form = q.getRoot().getKey("/AcroForm");
+    if (!form.isDictionary()) return fail("bad_file", "no AcroForm");
+    ManualFill fill(vals);
+    QPDFObjectHandle fields = form.getKey("/Fields");
+    if (fields.isArray())
+      for (int i = 0, n = fields.getArrayNItems(); i < n; ++i)
+        fill.walk(fields.getArrayItem(i), "", "", 0, 0);
+    form.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
+    return writePDF(q, raw.size());
+  } catch (const std::exception& e) {
+    return fail("bad_file", e.what());
+  }
+}
+
+Result<std::string> fillForm(const PdfDoc& doc, const std::map<std::string, Field>& values) {
+  const pFillMap vals = fillValues(doc, values);
+  if (vals.empty()) return doc.raw;
+  auto filled = fillWithLibrary(doc.raw, vals);
+  if (filled) return filled;
+  logf("pdf fill: the library fill failed: {}; the fallback follows", filled.error().detail);
+  return fillManual(doc.raw, vals);
+}
+
+}  // namespace brinmar::docs
