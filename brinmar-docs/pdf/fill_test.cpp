@@ -192,6 +192,9 @@ TEST(PdfFill, LibraryAndFallback) {
       EXPECT_TRUE(call.getKey("/AP").getKey("/N").isStream());
     }
     EXPECT_EQ(doc->raw, broken ? damaged(good) : good);
+    TestDir dir("pdffill");
+    ASSERT_TRUE(writeSync((dir / "out.pdf").string(), *out));
+    EXPECT_TRUE(runOutput({"qpdf", "--check", (dir / "out.pdf").string()}, 1 << 16));
 
     // Unticking: /Off in the value and on the widget.
     for (auto& [id, v] : values)
