@@ -328,13 +328,7 @@ class ManualFill {
   void walk(QPDFObjectHandle node, const std::string& parent, const std::string& ft, int ff,
             int depth) {
     if (depth > kMaxDepth || nodes_++ >= kMaxNodes || !node.isDictionary()) return;
-    const std::string partial = pdfString(node.getKey("/T"));
-    const std::string full =
-        !parent.empty() && !partial.empty() ? parent + "." + partial : parent + partial;
-    QPDFObjectHandle ftObj = node.getKey("/FT");
-    const std::string type = ftObj.isName() ? pdfName(ftObj) : ft;
-    QPDFObjectHandle ffObj = node.getKey("/Ff");
-    const int flags = ffObj.isInteger() ? ffObj.getIntValueAsInt() : ff;
+    const auto [partial, full, type, flags] = fieldNode(node, parent, ft, ff);
     if (auto v = vals_.find(full); !partial.empty() && v != vals_.end())
       set(node, type, flags, v->second);
     QPDFObjectHandle kids = node.getKey("/Kids");
