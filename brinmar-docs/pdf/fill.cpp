@@ -12,6 +12,7 @@
 #include <qpdf/QPDFFormFieldObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -29,7 +30,7 @@ constexpr std::string_view kUserFont = "Roboto-Regular";
 constexpr std::string_view kUserRes = "/BKRoboto";  // its name in /DR and /DA
 constexpr int kMaxDepth = 8;
 constexpr int64_t kMaxNodes = 50'000;
-constexpr int kReadOnly = 1, kMultiline = 1 << 12, kRadio = 1 << 15;
+constexpr int kReadOnly = 1, kMultiline = 1 << 12;
 
 std::string writePDF(QPDF& q, size_t hint) {
   std::string out;
@@ -300,23 +301,30 @@ std::vector<QPDFObjectHandle> widgetsOf(QPDFObjectHandle node) {
   return out;
 }
 
-// Sets a check box ("true": each widget's own on-state, "false": /Off) or a radio group (the
-// state of that name on the widget that has it, /Off on the rest) in /V and the widgets' /AS.
-void setButton(QPDFObjectHandle node, bool radio, const std::string& value) {
-  std::string v;  // the name /V takes
-  for (QPDFObjectHandle w : widgetsOf(node)) {
-    const std::vector<std::string> on = onStates(w);
-    std::string as = "/Off";
-    if (radio || (value != "true" && value != "false")) {
-      if (std::find(on.begin(), on.end(), "/" + value) != on.end()) as = "/" + value;
-    } else if (value == "true") {
-      as = on.empty() ? "/Yes" : on[0];
-      if (v.empty()) v = as;
-    }
-    w.replaceKey("/AS", QPDFObjectHandle::newName(as));
+// Sets a button in /V and its widgets' /AS. A value that names a widget's state selects it
+// (a radio option), /Off on the rest; else "true" ticks each widget in its own on-state
+// (/Yes when it shows none) and "false" unticks them; any other value goes into /V as typed.
+void setButton(QPDFObjectHandle node, const std::string& value) {
+  std::vector<QPDFObjectHandle> ws = widgetsOf(node);
+  const std::string named = "/" + value;
+  std::vector<std::vector<std::string>> states;
+  bool byName = false;
+  for (QPDFObjectHandle w : ws) {
+    states.push_back(onStates(w));
+    byName = byName ||
+             std::find(states.back().begin(), states.back().end(), named) != states.back().end();
   }
-  if (value == "false" && !radio) v = "/Off";
-  if (v.empty()) v = value == "true" && !radio ? "/Yes" : "/" + value;
+  const bool tick = !byName && value == "true";
+  std::string v = byName ? named : value == "false" ? "/Off" : tick ? "" : named;
+  for (size_t i = 0; i < ws.size(); ++i) {
+    const std::vector<std::string>& on = states[i];
+    std::string as = "/Off";
+    if (byName && std::find(on.begin(), on.end(), named) != on.end()) as = named;
+    if (tick) as = on.empty() ? "/Yes" : on[0];
+    if (v.empty()) v = as;
+    ws[i].replaceKey("/AS", QPDFObjectHandle::newName(as));
+  }
+  if (v.empty()) v = "/Yes";
   node.replaceKey("/V", QPDFObjectHandle::newName(v));
 }
 
@@ -348,7 +356,7 @@ class ManualFill {
       for (QPDFObjectHandle w : widgetsOf(node)) w.removeKey("/AP");
       return;
     }
-    setButton(node, (flags & kRadio) != 0, value);
+    setButton(node, value);
   }
 
   const pFillMap& vals_;
@@ -391,25 +399,29 @@ Result<std::string> fillWithLibrary(std::string_view raw, const pFillMap& vals) 
     QPDFAcroFormDocumentHelper af(q);
     QPDFObjectHandle form = q.getRoot().getKey("/AcroForm");
     UserFontAppearance user(q, form);
-    for (QPDFFormFieldObjectHelper ff : af.getFormFields()) {
-      QPDFObjectHandle node = ff.getObjectHandle();
+    std::set<QPDFObjGen> done;
+    for (QPDFFormFieldObjectHelper terminal : af.getFormFields()) {
+      // qpdf counts a widget kid with a /Parent as a field: the field is its named ancestor.
+      QPDFObjectHandle node = terminal.getObjectHandle();
+      for (int d = 0; d < 32 && !node.hasKey("/T") && node.getKey("/Parent").isDictionary(); ++d)
+        node = node.getKey("/Parent");
+      if (node.isIndirect() && !done.insert(node.getObjGen()).second) continue;
+      QPDFFormFieldObjectHelper ff(node);
       auto v = vals.find(fullName(node));
       if (v == vals.end() || ff.isPushbutton()) continue;
       const std::string& value = v->second;
       if (const int flags = ff.getFlags(); (flags & kReadOnly) != 0)
         node.replaceKey("/Ff", QPDFObjectHandle::newInteger(flags & ~kReadOnly));
       if (ff.getFieldType() == "/Btn") {
-        if (ff.isRadioButton()) {
-          ff.setV(QPDFObjectHandle::newName("/" + value), false);
-        } else {
-          setButton(node, false, value);  // qpdf's own would tick a box /Yes
-        }
+        setButton(node, value);  // qpdf's own ticks a box /Yes whatever its on-state
         continue;
       }
       ff.setV(value, false);
       const bool own = fieldFontEncodes(ff, form, value);
-      for (QPDFAnnotationObjectHelper w : af.getAnnotationsForField(ff))
-        if (own || !user.draw(ff, w.getObjectHandle(), value)) ff.generateAppearance(w);
+      for (QPDFObjectHandle w : widgetsOf(node)) {
+        QPDFAnnotationObjectHelper aoh(w);
+        if (own || !user.draw(ff, w, value)) ff.generateAppearance(aoh);
+      }
     }
     af.setNeedAppearances(true);
     return writePDF(q, raw.size());

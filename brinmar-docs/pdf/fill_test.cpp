@@ -5,6 +5,7 @@
 #include <qpdf/QPDF.hh>
 
 #include "fill/table.h"
+#include "pdf/content.h"
 #include "pdf/pdffonts.h"
 #include "pdf/testpdf.h"
 #include "platform/files.h"
@@ -27,8 +28,9 @@ Field value(std::string v, std::string kind = "text", std::string conf = "green"
 }
 
 // A form of its own making: a text field with MaxLen 8 (read-only), a box whose on-state is
-// "On" under a parent "box" that alone holds its FT, a radio group "hold" of Yes and No, and
-// a Cyrillic-free Helvetica field font.
+// "On" under a parent "box" that alone holds its FT, a radio group "hold" of Yes and No, a
+// radio group "solo" of one widget (a box to the reading), a text field "port" of two
+// widgets, and a Helvetica field font.
 std::string ownForm() {
   return makePDF(
       {.contents = {"BT /F1 10 Tf 50 750 Td (Call sign) Tj ET"},
@@ -54,13 +56,25 @@ std::string ownForm() {
            w.replaceKey("/Parent", hold);
            hold.getKey("/Kids").appendItem(w);
          }
+         QPDFObjectHandle solo = widget(q, pages[0],
+                                        "<< /T (solo) /FT /Btn /Ff 49152 /Subtype /Widget "
+                                        "/Rect [0 0 9 9] /AS /Off /AP << /N << /Landed << >> "
+                                        "/Off << >> >> >> >>");
+         QPDFObjectHandle port = q.makeIndirectObject(
+             QPDFObjectHandle::parse(&q, "<< /T (port) /FT /Tx /DA (/Helv 9 Tf 0 g) /Kids [] >>"));
+         for (const char* r : {"[100 700 300 712]", "[100 600 300 612]"}) {
+           QPDFObjectHandle w =
+               widget(q, pages[0], std::string("<< /Subtype /Widget /Rect ") + r + " >>");
+           w.replaceKey("/Parent", port);
+           port.getKey("/Kids").appendItem(w);
+         }
          q.getRoot().replaceKey(
              "/AcroForm", q.makeIndirectObject(QPDFObjectHandle::parse(
                               &q,
                               "<< /Fields [] /DR << /Font << /Helv << /Type /Font /Subtype /Type1 "
                               "/BaseFont /Helvetica /Encoding /WinAnsiEncoding >> >> >> >>")));
          QPDFObjectHandle fields = QPDFObjectHandle::newArray();
-         for (auto f : {call, box, hold}) fields.appendItem(f);
+         for (auto f : {call, box, hold, solo, port}) fields.appendItem(f);
          return fields;
        })});
 }
@@ -159,11 +173,12 @@ TEST(PdfFill, LibraryAndFallback) {
     SCOPED_TRACE(broken ? "fallback" : "library");
     auto doc = openPDF(broken ? damaged(good) : good);
     ASSERT_TRUE(doc) << doc.error().detail;
-    ASSERT_EQ(doc->fspecs.size(), 3u);
+    ASSERT_EQ(doc->fspecs.size(), 5u);
     std::map<std::string, Field> values;
     for (const FieldSpec& s : doc->fspecs) {
       const std::string full = doc->fields[size_t(doc->anchors[s.id].field)].Full;
       values[s.id] = full == "call"   ? value("ABCDEFGHIJ")
+                     : full == "port" ? value("Sète")
                      : full == "hold" ? value("no", "choice")
                                       : value("Yes", "check");
     }
@@ -185,6 +200,15 @@ TEST(PdfFill, LibraryAndFallback) {
     EXPECT_EQ(hold.getKey("/V").getName(), "/No");
     EXPECT_EQ(hold.getKey("/Kids").getArrayItem(0).getKey("/AS").getName(), "/Off");
     EXPECT_EQ(hold.getKey("/Kids").getArrayItem(1).getKey("/AS").getName(), "/No");
+    EXPECT_EQ(r.field(3).getKey("/V").getName(), "/Landed");
+    EXPECT_EQ(r.field(3).getKey("/AS").getName(), "/Landed");
+    QPDFObjectHandle port = r.field(4);
+    EXPECT_EQ(port.getKey("/V").getUTF8Value(), "Sète");
+    for (int k = 0; k < 2; ++k) {
+      QPDFObjectHandle w = port.getKey("/Kids").getArrayItem(k);
+      EXPECT_FALSE(w.hasKey("/V"));
+      EXPECT_EQ(w.getKey("/AP").getKey("/N").isStream(), !broken) << k;
+    }
     if (broken) {
       EXPECT_EQ(call.getKey("/V").getStringValue().substr(0, 2), "\xFE\xFF");
       EXPECT_FALSE(call.hasKey("/AP"));
@@ -245,7 +269,7 @@ TEST(PdfFill, LibreOfficeForm) {
   auto doc = openPDF(*src);
   ASSERT_TRUE(doc);
   const std::map<std::string, std::string> want = {{"VesselName", "Москва"},
-                                                   {"PortOfCall", "Rotterdam"},
+                                                   {"PortOfCall", "Sète"},
                                                    {"CallSign", "ABCDEFGHIJ"},
                                                    {"Garbage", "Yes"},
                                                    {"Cleaned", "yes"}};
@@ -294,7 +318,7 @@ TEST(PdfFill, LibreOfficeForm) {
   auto text = runOutput({"pdftotext", path, "-"}, 1 << 16);
   ASSERT_TRUE(text);
   EXPECT_NE(text->find("Москва"), std::string::npos) << *text;
-  EXPECT_NE(text->find("Rotterdam"), std::string::npos) << *text;
+  EXPECT_NE(text->find("Sète"), std::string::npos) << *text;
 
   // The Cyrillic value: UTF-16BE, drawn in the embedded user font that /DA and /DR name.
   Read r(*out);
@@ -312,7 +336,25 @@ TEST(PdfFill, LibreOfficeForm) {
   EXPECT_TRUE(font.getKey("/ToUnicode").isStream());
   QPDFObjectHandle cid = font.getKey("/DescendantFonts").getArrayItem(0);
   EXPECT_TRUE(cid.getKey("/FontDescriptor").getKey("/FontFile2").isStream());
-  EXPECT_TRUE(vessel.getKey("/AP").getKey("/N").isStream());
+
+  // Our reader reads each drawn appearance back, inside its box: the Cyrillic one through the
+  // ToUnicode map, the WinAnsi one in the field's own font.
+  for (int i = 0; i < r.form().getKey("/Fields").getArrayNItems(); ++i) {
+    QPDFObjectHandle f = r.field(size_t(i));
+    const std::string name = f.getKey("/T").getUTF8Value();
+    if (name != "VesselName" && name != "PortOfCall") continue;
+    QPDFObjectHandle ap = f.getKey("/AP").getKey("/N");
+    pBudget budget;
+    auto content = pdfStreamData(ap, budget);
+    ASSERT_TRUE(content) << name;
+    pPageInfo box;
+    runContent(*content, ap.getDict().getKey("/Resources"), box, 0, identMat, budget);
+    ASSERT_EQ(box.Items.size(), 1u) << name;
+    EXPECT_EQ(box.Items[0].S, want.at(name));
+    const double w = ap.getDict().getKey("/BBox").getArrayItem(2).getNumericValue();
+    EXPECT_GT(box.Items[0].X, 0) << name;
+    EXPECT_LT(box.Items[0].X + box.Items[0].W, w) << name;
+  }
 }
 
 }  // namespace
