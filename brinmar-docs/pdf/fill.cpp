@@ -373,6 +373,7 @@ pFillMap fillValues(const PdfDoc& doc, const std::map<std::string, Field>& value
     if (v == values.end() || v->second.conf == "skip" || trimSpace(v->second.value).empty())
       continue;
     const pField& f = doc.fields[size_t(a.field)];
+    if (f.FT == "Sig") continue;  // its value is a signature dictionary, never a text
     const std::string& typed = v->second.value;
     std::string value = typed;
     if (f.FT == "Tx" && f.MaxLen > 0) {

@@ -106,8 +106,9 @@ TEST(PdfFill, Values) {
       {.Full = "box", .FT = "Btn", .OnState = "On"},
       {.Full = "hold", .FT = "Btn", .Opts = {"Yes", "No"}},
       {.Full = "note", .FT = "Tx"},
+      {.Full = "signed", .FT = "Sig"},
   };
-  for (int i = 0; i < 5; ++i) doc.anchors["p" + std::to_string(i + 1)] = {.field = i};
+  for (int i = 0; i < 6; ++i) doc.anchors["p" + std::to_string(i + 1)] = {.field = i};
   doc.anchors["ai1"] = {};  // no field behind it
   struct Case {
     std::string id;
@@ -126,6 +127,7 @@ TEST(PdfFill, Values) {
       {"p5", value("x", "text", "skip"), ""},
       {"p5", value(" \t", "text", "red"), ""},
       {"ai1", value("x"), ""},
+      {"p6", value("Ivanov"), ""},
   };
   for (const Case& c : cases) {
     const pFillMap m = fillValues(doc, {{c.id, c.v}});
