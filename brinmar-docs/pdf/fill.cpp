@@ -136,12 +136,14 @@ bool fieldFontEncodes(QPDFFormFieldObjectHelper& ff, QPDFObjectHandle form,
   return QUtil::utf8_to_ascii(value, out);
 }
 
-// The ToUnicode map of an Identity-H font: each glyph to the lowest code point showing it.
-std::string toUnicodeCMap(const PdfFont& f) {
+// The ToUnicode map of an Identity-H font: each glyph of `used` to the lowest code point
+// showing it.
+std::string toUnicodeCMap(const PdfFont& f, const std::vector<bool>& used) {
   std::vector<std::pair<uint16_t, char32_t>> m;
   std::unordered_set<uint16_t> seen;
   for (const auto& [c, g] : f.cmap)  // sorted by code point
-    if (g != 0 && c >= 0x20 && (c < 0xD800 || c > 0xDFFF) && seen.insert(g).second)
+    if (g != 0 && g < used.size() && used[g] && c >= 0x20 && (c < 0xD800 || c > 0xDFFF) &&
+        seen.insert(g).second)
       m.emplace_back(g, c);
   std::sort(m.begin(), m.end());
   std::string out =
@@ -163,32 +165,125 @@ std::string toUnicodeCMap(const PdfFont& f) {
   return out + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
 }
 
-// The user font embedded whole as Type0/Identity-H, glyph ids as codes.
-QPDFObjectHandle type0Font(QPDF& q, const PdfFont& f) {
+// Big-endian numbers of a font file; reads past the end give 0.
+uint32_t be(std::string_view d, size_t at, int n) {
+  uint32_t v = 0;
+  for (int i = 0; i < n; ++i) v = v << 8 | (at + i < d.size() ? uint8_t(d[at + i]) : 0);
+  return v;
+}
+void putBE(std::string& out, uint32_t v, int n) {
+  for (int i = n - 1; i >= 0; --i) out += char(v >> (8 * i) & 0xFF);
+}
+uint32_t tableSum(std::string_view t) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < t.size(); i += 4) sum += be(t, i, 4);
+  return sum;
+}
+
+// The TrueType program with only the outlines of `keep` (and the glyphs they are made of);
+// glyph ids stay as they are, so Identity-H codes still name them. Layout tables go. The
+// program itself when its tables cannot be read.
+std::string subsetTrueType(const std::string& font, std::vector<bool> keep) {
+  const std::string_view d = font;
+  std::map<std::string, std::string_view> tables;
+  for (size_t i = 0, n = be(d, 4, 2); i < n; ++i) {
+    const size_t rec = 12 + 16 * i;
+    const uint32_t off = be(d, rec + 8, 4), len = be(d, rec + 12, 4);
+    if (rec + 16 > d.size() || off > d.size() || len > d.size() - off) return font;
+    tables[std::string(d.substr(rec, 4))] = d.substr(off, len);
+  }
+  const std::string_view head = tables["head"], loca = tables["loca"], glyf = tables["glyf"];
+  const size_t glyphs = be(tables["maxp"], 4, 2);
+  const bool longLoca = be(head, 50, 2) != 0;
+  if (head.size() < 54 || glyf.empty() || glyphs == 0 || keep.size() < glyphs ||
+      loca.size() < (glyphs + 1) * (longLoca ? 4 : 2))
+    return font;
+  auto at = [&](size_t g) { return longLoca ? be(loca, 4 * g, 4) : 2 * be(loca, 2 * g, 2); };
+  keep[0] = true;
+  // Composite glyphs name their components: taken in until nothing new comes.
+  for (bool more = true; more;) {
+    more = false;
+    for (size_t g = 0; g < glyphs; ++g) {
+      const size_t from = at(g), to = at(g + 1);
+      if (!keep[g] || to <= from + 10 || to > glyf.size() || int16_t(be(glyf, from, 2)) >= 0)
+        continue;
+      for (size_t p = from + 10; p + 4 <= to;) {
+        const uint32_t flags = be(glyf, p, 2), comp = be(glyf, p + 2, 2);
+        if (comp < glyphs && !keep[comp]) keep[comp] = more = true;
+        p += 4 + (flags & 1 ? 4 : 2) + (flags & 8 ? 2 : flags & 0x40 ? 4 : flags & 0x80 ? 8 : 0);
+        if (!(flags & 0x20)) break;
+      }
+    }
+  }
+  std::string newGlyf, newLoca;
+  for (size_t g = 0; g < glyphs; ++g) {
+    putBE(newLoca, uint32_t(newGlyf.size()), 4);
+    const size_t from = at(g), to = at(g + 1);
+    if (keep[g] && from < to && to <= glyf.size()) {
+      newGlyf.append(glyf.substr(from, to - from));
+      newGlyf.resize((newGlyf.size() + 3) & ~size_t(3), '\0');
+    }
+  }
+  putBE(newLoca, uint32_t(newGlyf.size()), 4);
+  std::string newHead(head);
+  newHead.replace(8, 4, 4, '\0');  // checkSumAdjustment, set below
+  newHead[50] = 0;
+  newHead[51] = 1;  // long offsets
+  std::map<std::string, std::string> out;
+  for (const char* tag :
+       {"OS/2", "cmap", "cvt ", "fpgm", "hhea", "hmtx", "maxp", "name", "post", "prep"})
+    if (auto t = tables.find(tag); t != tables.end()) out[tag] = std::string(t->second);
+  out["head"] = std::move(newHead);
+  out["loca"] = std::move(newLoca);
+  out["glyf"] = std::move(newGlyf);
+  const uint16_t n = uint16_t(out.size());
+  uint16_t pow = 1, log = 0;
+  while (pow * 2 <= n) pow *= 2, ++log;
+  std::string file;
+  putBE(file, 0x00010000, 4);
+  putBE(file, n, 2);
+  putBE(file, pow * 16, 2);
+  putBE(file, log, 2);
+  putBE(file, n * 16 - pow * 16, 2);
+  size_t offset = 12 + 16 * size_t(n), headAt = 0;
+  for (auto& [tag, t] : out) {
+    file += tag;
+    putBE(file, tableSum(t), 4);
+    putBE(file, uint32_t(offset), 4);
+    putBE(file, uint32_t(t.size()), 4);
+    if (tag == "head") headAt = offset;
+    offset += (t.size() + 3) & ~size_t(3);
+  }
+  for (auto& [tag, t] : out) {
+    file += t;
+    file.resize((file.size() + 3) & ~size_t(3), '\0');
+  }
+  const uint32_t adjust = 0xB1B0AFBA - tableSum(file);
+  for (int i = 0; i < 4; ++i) file[headAt + 8 + i] = char(adjust >> (8 * (3 - i)) & 0xFF);
+  return file;
+}
+
+// The user font as Type0/Identity-H, glyph ids as codes; its program (FontFile2, returned
+// in `file`), widths and ToUnicode map are added once the glyphs drawn are known.
+QPDFObjectHandle type0Font(QPDF& q, const PdfFont& f, QPDFObjectHandle& file) {
   auto em = [&](double v) { return std::lround(v * 1000.0 / f.unitsPerEm); };
-  QPDFObjectHandle file = QPDFObjectHandle::newStream(&q, f.program);
-  file.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(int64_t(f.program.size())));
+  file = QPDFObjectHandle::newStream(&q, std::string());
   QPDFObjectHandle desc = q.makeIndirectObject(QPDFObjectHandle::parse(fmt::format(
       "<< /Type /FontDescriptor /FontName /{} /Flags 32 /FontBBox [{} {} {} {}] /ItalicAngle 0 "
       "/Ascent {} /Descent {} /CapHeight {} /StemV 80 >>",
       f.name, em(f.bbox[0]), em(f.bbox[1]), em(f.bbox[2]), em(f.bbox[3]), em(f.ascent),
       em(f.descent), em(f.capHeight))));
   desc.replaceKey("/FontFile2", file);
-  std::string w = "[0 [";
-  for (size_t g = 0; g < f.advances.size(); ++g)
-    fmt::format_to(std::back_inserter(w), "{} ", std::lround(f.width(uint16_t(g))));
-  w += "]]";
   QPDFObjectHandle cid = q.makeIndirectObject(QPDFObjectHandle::parse(fmt::format(
       "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /{} /CIDSystemInfo << /Registry (Adobe) "
-      "/Ordering (Identity) /Supplement 0 >> /CIDToGIDMap /Identity /DW {} /W {} >>",
-      f.name, std::lround(f.width(0)), w)));
+      "/Ordering (Identity) /Supplement 0 >> /CIDToGIDMap /Identity /DW {} >>",
+      f.name, std::lround(f.width(0)))));
   cid.replaceKey("/FontDescriptor", desc);
   QPDFObjectHandle font = q.makeIndirectObject(QPDFObjectHandle::parse(fmt::format(
       "<< /Type /Font /Subtype /Type0 /BaseFont /{} /Encoding /Identity-H >>", f.name)));
   QPDFObjectHandle kids = QPDFObjectHandle::newArray();
   kids.appendItem(cid);
   font.replaceKey("/DescendantFonts", kids);
-  font.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(&q, toUnicodeCMap(f)));
   return font;
 }
 
@@ -213,7 +308,14 @@ class UserFontAppearance {
   bool draw(QPDFFormFieldObjectHelper& ff, QPDFObjectHandle widget, const std::string& value) {
     if (!font_) return false;
     if (obj_.isNull()) {
-      obj_ = type0Font(q_, *font_);
+      obj_ = type0Font(q_, *font_, file_);
+      used_.assign(font_->advances.size(), false);
+      // Latin, Latin-1 and Russian stay in the program for a viewer that redraws the field.
+      for (auto [from, to] : {std::pair<char32_t, char32_t>{0x20, 0x7E},
+                              {0xA0, 0xFF},
+                              {0x401, 0x45F},
+                              {0x2116, 0x2116}})
+        for (char32_t c = from; c <= to; ++c) use(c);
       subDict(subDict(form_, "/DR"), "/Font").replaceKey(std::string(kUserRes), obj_);
     }
     QPDFObjectHandle field = ff.getObjectHandle();
@@ -265,7 +367,7 @@ class UserFontAppearance {
       const double tw = width(l) * size / 1000;
       const double x = quad == 1 ? (W - tw) / 2 : quad == 2 ? W - 2 - tw : 2;
       std::string hex;
-      for (char32_t ch : l) fmt::format_to(std::back_inserter(hex), "{:04X}", font_->glyph(ch));
+      for (char32_t ch : l) fmt::format_to(std::back_inserter(hex), "{:04X}", use(ch));
       fmt::format_to(std::back_inserter(c), "1 0 0 1 {:.2f} {:.2f} Tm <{}> Tj\n", x, y, hex);
       y -= 1.15 * size;
     }
@@ -282,11 +384,37 @@ class UserFontAppearance {
     return true;
   }
 
+  // Writes the font program, widths and ToUnicode map of the glyphs kept; nothing when the
+  // font was not used.
+  void finish() {
+    if (file_.isNull()) return;
+    const std::string program = subsetTrueType(font_->program, used_);
+    std::string w = "[";
+    for (size_t g = 0; g < used_.size(); ++g)
+      if (used_[g])
+        fmt::format_to(std::back_inserter(w), "{} [{}] ", g,
+                       std::lround(font_->width(uint16_t(g))));
+    obj_.getKey("/DescendantFonts")
+        .getArrayItem(0)
+        .replaceKey("/W", QPDFObjectHandle::parse(w + "]"));
+    obj_.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(&q_, toUnicodeCMap(*font_, used_)));
+    file_.replaceStreamData(program, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    file_.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(int64_t(program.size())));
+  }
+
  private:
+  uint16_t use(char32_t c) {
+    const uint16_t g = font_->glyph(c);
+    if (g < used_.size()) used_[g] = true;
+    return g;
+  }
+
   QPDF& q_;
   QPDFObjectHandle form_;
   std::shared_ptr<const PdfFont> font_;
   QPDFObjectHandle obj_ = QPDFObjectHandle::newNull();
+  QPDFObjectHandle file_ = QPDFObjectHandle::newNull();
+  std::vector<bool> used_;  // by glyph id
 };
 
 // A button's widgets: its kids without a name of their own, else the node itself.
@@ -424,6 +552,7 @@ Result<std::string> fillWithLibrary(std::string_view raw, const pFillMap& vals) 
         if (own || !user.draw(ff, w, value)) ff.generateAppearance(aoh);
       }
     }
+    user.finish();
     af.setNeedAppearances(true);
     return writePDF(q, raw.size());
   } catch (const std::exception& e) {

@@ -337,7 +337,22 @@ TEST(PdfFill, LibreOfficeForm) {
   EXPECT_EQ(font.getKey("/BaseFont").getName(), "/Roboto-Regular");
   EXPECT_TRUE(font.getKey("/ToUnicode").isStream());
   QPDFObjectHandle cid = font.getKey("/DescendantFonts").getArrayItem(0);
-  EXPECT_TRUE(cid.getKey("/FontDescriptor").getKey("/FontFile2").isStream());
+  // The program keeps the outlines drawn, under their own glyph ids, and sheds the rest.
+  QPDFObjectHandle file = cid.getKey("/FontDescriptor").getKey("/FontFile2");
+  ASSERT_TRUE(file.isStream());
+  const std::string program =
+      file.getStreamData()->getSize() > 0
+          ? std::string(reinterpret_cast<const char*>(file.getStreamData()->getBuffer()),
+                        file.getStreamData()->getSize())
+          : std::string();
+  EXPECT_EQ(file.getDict().getKey("/Length1").getIntValue(), int64_t(program.size()));
+  const auto full = pdfUserFont("Roboto-Regular");
+  EXPECT_LT(program.size(), full->program.size() / 2);
+  auto sub = parseTrueType("sub", program);
+  ASSERT_TRUE(sub) << sub.error().detail;
+  EXPECT_EQ(sub->glyph(U'М'), full->glyph(U'М'));
+  EXPECT_EQ(sub->width(sub->glyph(U'М')), full->width(full->glyph(U'М')));
+  EXPECT_TRUE(cid.getKey("/W").isArray());
 
   // Our reader reads each drawn appearance back, inside its box: the Cyrillic one through the
   // ToUnicode map, the WinAnsi one in the field's own font.
