@@ -340,11 +340,8 @@ TEST(PdfFill, LibreOfficeForm) {
   // The program keeps the outlines drawn, under their own glyph ids, and sheds the rest.
   QPDFObjectHandle file = cid.getKey("/FontDescriptor").getKey("/FontFile2");
   ASSERT_TRUE(file.isStream());
-  const std::string program =
-      file.getStreamData()->getSize() > 0
-          ? std::string(reinterpret_cast<const char*>(file.getStreamData()->getBuffer()),
-                        file.getStreamData()->getSize())
-          : std::string();
+  const auto data = file.getStreamData();
+  const std::string program(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
   EXPECT_EQ(file.getDict().getKey("/Length1").getIntValue(), int64_t(program.size()));
   const auto full = pdfUserFont("Roboto-Regular");
   EXPECT_LT(program.size(), full->program.size() / 2);
