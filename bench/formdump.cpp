@@ -7,7 +7,10 @@
 //
 //   formdump [--ship SHIPFILE.json] [--out FILLED] FILE.docx|FILE.xlsx|FILE.xlsm|FILE.pdf
 
+#include <stdlib.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +22,7 @@
 #include "forms/docx.h"
 #include "forms/xlsx.h"
 #include "pdf/open.h"
+#include "pdf/pdffonts.h"
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/text.h"
@@ -129,6 +133,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  std::string fontDir;  // removed again at the end
+  struct RemoveDir {
+    const std::string& dir;
+    ~RemoveDir() {
+      std::error_code ec;
+      if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+  } removeFonts{fontDir};
   auto shipText = brinmar::readFile(shipPath, 64u << 20);
   if (!shipText) return printError(shipText.error());
   App app;
@@ -140,12 +152,20 @@ int main(int argc, char** argv) {
   app.ship.normalize();
   indexShipKeys(app);
   const size_t slash = path.find_last_of('/');
+  const std::string lower = brinmar::asciiLower(path);
+  std::string format = lower.ends_with(".docx") || lower.ends_with(".docm") ? "docx" : "xlsx";
+  if (const auto* pdf = dynamic_cast<const PdfDoc*>(&l)) {
+    format = pdf->scan ? "scan" : pdf->flat ? "pdf-flat" : "pdf-form";
+    // The filler's user fonts, in a folder of this run's own.
+    std::string fonts = (std::filesystem::temp_directory_path() / "formdump-XXXXXX").string();
+    if (::mkdtemp(fonts.data())) {
+      preparePDFFonts(fonts);
+      fontDir = fonts;
+    }
+  }
   Doc d{.id = "formdump",
         .name = path.substr(slash == std::string::npos ? 0 : slash + 1),
-        .format = brinmar::asciiLower(path).ends_with(".docx") ||
-                          brinmar::asciiLower(path).ends_with(".docm")
-                      ? "docx"
-                      : "xlsx"};
+        .format = format};
   fillDoc(app, d, l, false);
   std::map<std::string, Field> fields;
   for (const Field& f : d.fields) {

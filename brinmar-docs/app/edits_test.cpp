@@ -6,6 +6,7 @@
 
 #include "app/testdoc.h"
 #include "forms/ooxml.h"
+#include "pdf/open.h"
 #include "platform/files.h"
 
 namespace brinmar::docs {
@@ -243,6 +244,30 @@ TEST_F(Edits, SaveWritesReplacesSameDayAndRecords) {
   const SaveResult bad = saveFilled(a, d);
   EXPECT_EQ(bad.err, "write_fail");
   EXPECT_EQ(d.saved, other.path);
+}
+
+TEST_F(Edits, SaveFillsAnInteractivePDF) {
+  Doc d{.id = newID(), .name = "FAL1.pdf", .ext = ".pdf", .added = now(), .batch = "b1"};
+  auto path = workPath(d);
+  ASSERT_TRUE(path);
+  writeText(*path, readText(std::string(BRINMAR_SOURCE_DIR) +
+                            "/brinmar-docs/demo/demoforms/04_fal1_general_declaration.pdf"));
+  Doc& kept = a.docs[d.id] = std::move(d);
+  analyse(a, kept, "");
+  ASSERT_EQ(kept.format, "pdf-form");
+  const SaveResult r = saveFilled(a, kept);
+  ASSERT_EQ(r.err, "") << r.detail;
+  auto back = openPDF(readText(r.path));
+  ASSERT_TRUE(back);
+  size_t filled = 0;
+  for (const Field& f : kept.fields) {
+    if (f.conf == "skip" || f.value.empty()) continue;
+    const pField& got = back->fields[size_t(back->anchors.at(f.id).field)];
+    EXPECT_EQ(got.V, f.value.substr(0, got.MaxLen > 0 ? size_t(got.MaxLen) : std::string::npos))
+        << f.id;
+    ++filled;
+  }
+  EXPECT_GT(filled, 5u);
 }
 
 TEST_F(Edits, SaveWritesNothingForWhatIsNoForm) {

@@ -1,5 +1,6 @@
 // The Layout of an opened PDF: its places, title and writing.
 
+#include "pdf/fill.h"
 #include "pdf/open.h"
 #include "pdf/overlay.h"
 
@@ -19,7 +20,7 @@ bool PdfDoc::notForm() const { return notDoc; }
 Result<std::string> PdfDoc::write(const std::map<std::string, Field>& fields,
                                   const std::map<std::string, Table>&, std::string_view) const {
   if (flat) return writeOverlay(raw, anchors, fields);
-  return std::unexpected(BErr{.code = "unsupported"});
+  return fillForm(*this, fields);
 }
 
 }  // namespace brinmar::docs

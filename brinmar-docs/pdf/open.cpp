@@ -80,13 +80,7 @@ class Opener {
             int depth) {
     // Kids may name one node many times over: the walk visits at most kMaxFieldNodes nodes.
     if (depth > kMaxFieldDepth || nodes_++ >= kMaxFieldNodes || !node.isDictionary()) return;
-    const std::string partial = pdfString(node.getKey("/T"));
-    const std::string full =
-        !parent.empty() && !partial.empty() ? parent + "." + partial : parent + partial;
-    QPDFObjectHandle ftObj = node.getKey("/FT");
-    const std::string type = ftObj.isName() ? pdfName(ftObj) : ft;
-    QPDFObjectHandle ffObj = node.getKey("/Ff");
-    const int flags = ffObj.isInteger() ? ffObj.getIntValueAsInt() : ff;
+    const auto [partial, full, type, flags] = fieldNode(node, parent, ft, ff);
 
     std::vector<std::pair<QPDFObjectHandle, int>> widgets;  // widget, object number
     bool children = false;
@@ -198,6 +192,17 @@ void analyse(PdfDoc& doc) {
 }
 
 }  // namespace
+
+pFieldNode fieldNode(QPDFObjectHandle node, const std::string& parent, const std::string& ft,
+                     int ff) {
+  pFieldNode n{.partial = pdfString(node.getKey("/T"))};
+  n.full = !parent.empty() && !n.partial.empty() ? parent + "." + n.partial : parent + n.partial;
+  QPDFObjectHandle ftObj = node.getKey("/FT");
+  n.type = ftObj.isName() ? pdfName(ftObj) : ft;
+  QPDFObjectHandle ffObj = node.getKey("/Ff");
+  n.flags = ffObj.isInteger() ? ffObj.getIntValueAsInt() : ff;
+  return n;
+}
 
 std::string pdfString(QPDFObjectHandle h) {
   try {

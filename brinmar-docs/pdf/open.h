@@ -73,6 +73,15 @@ struct PdfDoc : Layout, NotFormLayout {
 // (its byte-order mark dropped), else Windows-1252; empty for anything else.
 std::string pdfString(QPDFObjectHandle h);
 
+// One node of the AcroForm field tree as the walks see it: its partial name, its full name
+// under `parent`, and its type and flags, its own or else the inherited `ft` and `ff`.
+struct pFieldNode {
+  std::string partial, full, type;
+  int flags = 0;
+};
+pFieldNode fieldNode(QPDFObjectHandle node, const std::string& parent, const std::string& ft,
+                     int ff);
+
 // Opens and classifies a PDF. Fails with "bad_file" (the reader's reason as detail) when the
 // file cannot be read, its page count is unknown or the reader breaks; unreadable pages,
 // annotations and form parts are skipped.

@@ -99,18 +99,5 @@ TEST(PdfLayout, AnOpenedFormAsLayout) {
   EXPECT_TRUE(drawn);
 }
 
-TEST(PdfLayout, InteractiveFormsAreNotWrittenYet) {
-  auto fields = [](QPDF& q, const std::vector<QPDFObjectHandle>& pages) {
-    QPDFObjectHandle list = QPDFObjectHandle::newArray();
-    list.appendItem(widget(q, pages[0], "<< /T (Master) /FT /Tx /Rect [300 700 400 712] >>"));
-    return list;
-  };
-  auto doc = openPDF(makePDF({.contents = {""}, .more = acroForm(fields)}));
-  ASSERT_TRUE(doc) << doc.error().detail;
-  auto written = doc->write({{"p1", value("Ivanov")}}, {}, "");
-  ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().code, "unsupported");
-}
-
 }  // namespace
 }  // namespace brinmar::docs
