@@ -315,7 +315,7 @@ void formSpecs(PdfDoc& doc) {
       const std::string& on = f.OnState.empty() && !f.Opts.empty() ? f.Opts[0] : f.OnState;
       if (!on.empty()) s.opts = {on};
     }
-    s.hint = std::string(trimSpace(detectDateStyle(label) + " " + near));
+    s.hint = detectDateStyle(std::string(label) + " " + near);
     if (!(button && f.V == "Off")) s.existing = f.V;
     s.where = std::to_string(f.Page);
     s.page = f.Page;

@@ -131,9 +131,9 @@ TEST(FormSpecs, LabelsKindsAndOrder) {
     EXPECT_EQ(a.Page, s.page) << s.id;
   }
   const std::vector<std::string> want = {
-      "p1|Port of arrival|text|||1|Port of arrival:|Port of arrival:|0",
+      "p1|Port of arrival|text|||1|Port of arrival:||0",  // a date style only
       "p2|Port of arrival|text||Rotterdam|1|||0",
-      "p3|Garbage landed|check|On||1|Garbage landed|Garbage landed|0",
+      "p3|Garbage landed|check|On||1|Garbage landed||0",
       "p4|clean|choice|Yes1,No1||1|||0",
       "p5|Vessel Name|text|||1|||30",
       "p6|Date of arrival (DD/MM/YYYY)|text|||1||dd/mm/yyyy|0",
