@@ -119,7 +119,9 @@ test('the documents page', {skip}, async (t) => {
       ['07_fal4_crew_effects.docx', '06_fal3_ships_stores.xlsx', 'note.eml']);
     assert.equal(await page.evaluate(() => localStorage.getItem('bkx-batch')), batches[0]);
     const mine = (await docsApi(page, '/api/docs')).filter((d) => d.batch === batches[0]);
-    assert.deepEqual(await rowTexts(page, '#hmRows .hm-row'), mine.map((d) => d.id));
+    // Rows take the list's order (newest added first) once the batch's list is read again.
+    await page.waitForFunction((ids) => [...document.querySelectorAll('#hmRows .hm-row')]
+      .map((n) => n.dataset.id).join() === ids.join(), mine.map((d) => d.id));
     assert.equal(await page.textContent('#hmEarlier summary'), 'Earlier: 5');
     await shot(page, 'docs-home-upload.png');
   });
