@@ -104,8 +104,8 @@ Status writeSync(const std::string& path, std::string_view bytes) {
   return {};
 }
 
-int writeNew(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+int writeNew(const std::string& path, std::string_view bytes, unsigned mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return errno;
   size_t done = 0;
   while (done < bytes.size()) {

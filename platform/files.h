@@ -23,11 +23,11 @@ namespace brinmar {
 // to disk before closing. The first failure is returned as "write_fail".
 [[nodiscard]] Status writeSync(const std::string& path, std::string_view bytes);
 
-// Writes all of `bytes` to a new file at `path` (mode 0644 as the umask allows),
+// Writes all of `bytes` to a new file at `path` (`mode` as the umask allows),
 // never replacing one, and flushes the file and its folder to disk. Returns 0, or
 // the errno of the failure (EEXIST when the name is taken); a file that could not
 // be written and flushed whole is removed.
-[[nodiscard]] int writeNew(const std::string& path, std::string_view bytes);
+[[nodiscard]] int writeNew(const std::string& path, std::string_view bytes, unsigned mode = 0644);
 
 // Renames `from` over `to`, trying up to 30 times with 100 ms after each failed
 // try (about 3 s at worst); the last failure is returned as "write_fail".

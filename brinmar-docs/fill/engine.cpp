@@ -713,7 +713,7 @@ std::string outName(const App& a, const Doc& d, std::string_view ext) {
   return safeName(base) + std::string(ext);
 }
 
-Status writeFileAtomic(const std::string& path, std::string_view data) {
+Status writeFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
   const fs::path target(path);
   const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
   std::string tmp;
@@ -721,7 +721,7 @@ Status writeFileAtomic(const std::string& path, std::string_view data) {
   for (int tries = 0; tries < 5 && err == EEXIST; ++tries) {
     tmp = (fs::path(dir) / ("." + target.filename().string() + "." + randomToken() + ".tmp"))
               .string();
-    err = brinmar::writeNew(tmp, data);
+    err = brinmar::writeNew(tmp, data, mode);
   }
   if (err != 0) return fail("write_fail", "write " + path + ": " + std::strerror(err));
   if (auto st = brinmar::renameRetry(tmp, path); !st) {

@@ -64,7 +64,8 @@ std::string outFolder(App& a);
 std::string outName(const App& a, const Doc& d, std::string_view ext);
 // Writes data under path through a new uniquely named file in the same folder (exclusive,
 // flushed, renamed over path, folder flushed); on any failure path is as it was and the
-// temporary file is gone. Fails with "write_fail".
-[[nodiscard]] Status writeFileAtomic(const std::string& path, std::string_view data);
+// temporary file is gone. The file gets `mode` as the umask allows. Fails with "write_fail".
+[[nodiscard]] Status writeFileAtomic(const std::string& path, std::string_view data,
+                                     unsigned mode = 0644);
 
 }  // namespace brinmar::docs
