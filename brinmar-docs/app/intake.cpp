@@ -110,6 +110,8 @@ Result<Layout*> layoutFor(App& a, const Doc& d, std::string_view kind) {
     auto doc = openPDF(*bytes);
     if (!doc) return std::unexpected(doc.error());
     if (!d.forceForm) dropIfDocument(*doc);
+    for (const Field& f : d.fields)  // the places an AI reading of the page added
+      if (f.id.starts_with("ai")) doc->addAIPlace(f);
     lay = std::make_unique<PdfDoc>(std::move(*doc));
   } else {
     return fail("unsupported");

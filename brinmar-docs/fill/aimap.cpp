@@ -2,13 +2,18 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <optional>
 #include <set>
 
 #include "app/clock.h"
+#include "app/intake.h"
 #include "fill/engine.h"
 #include "fill/keys.h"
 #include "forms/datefmt.h"
+#include "pdf/open.h"
+#include "pdf/pageimage.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace brinmar::docs {
@@ -70,6 +75,62 @@ Result<std::vector<Mapping>> readMappings(std::string_view text) {
   return out;
 }
 
+// One place the model saw on a scanned page; a box that does not read as four numbers
+// stays empty.
+struct ScanItem {
+  std::string label;
+  std::optional<std::string> key;
+  std::vector<double> box;
+};
+
+// {"fields":[{"label":text,"key":text|null,"box":[numbers],"confidence":number}]}; the
+// confidence is read for its type only.
+Result<std::vector<ScanItem>> readScanItems(std::string_view text) {
+  std::string err;
+  std::optional<Json> j = jsonParse(text, &err);
+  if (!j) return std::unexpected(berr("ai_badjson", err));
+  if (!j->is_object()) return std::unexpected(badShape("the reply object", *j));
+  std::vector<ScanItem> out;
+  const Json* list = jfind(*j, "fields");
+  if (!list || list->is_null()) return out;
+  if (!list->is_array()) return std::unexpected(badShape("fields", *list));
+  for (const Json& item : *list) {
+    if (item.is_null()) {
+      out.emplace_back();
+      continue;
+    }
+    if (!item.is_object()) return std::unexpected(badShape("a field", item));
+    ScanItem s;
+    if (const Json* v = jfind(item, "label"); v && !v->is_null()) {
+      if (!v->is_string()) return std::unexpected(badShape("field label", *v));
+      s.label = v->get<std::string>();
+    }
+    if (const Json* v = jfind(item, "key"); v && !v->is_null()) {
+      if (!v->is_string()) return std::unexpected(badShape("field key", *v));
+      s.key = v->get<std::string>();
+    }
+    if (const Json* v = jfind(item, "box"); v && !v->is_null()) {
+      if (!v->is_array()) return std::unexpected(badShape("field box", *v));
+      for (const Json& n : *v) {
+        if (!n.is_number()) return std::unexpected(badShape("a box number", n));
+        s.box.push_back(n.get<double>());
+      }
+    }
+    if (const Json* v = jfind(item, "confidence"); v && !v->is_null() && !v->is_number())
+      return std::unexpected(badShape("field confidence", *v));
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+// Four finite fractions of the page whose box stays on it.
+bool boxOnPage(const std::vector<double>& b) {
+  if (b.size() != 4) return false;
+  for (double v : b)
+    if (!std::isfinite(v) || v < 0 || v > 1) return false;
+  return b[0] + b[2] <= 1 && b[1] + b[3] <= 1;
+}
+
 bool openForAI(const Field& f) {
   return f.conf != "skip" && f.conf != "green" && !f.edited &&
          !(f.conf == "red" && f.why == "nodata");
@@ -82,7 +143,142 @@ Json stringProp(std::string_view type, std::string_view description = {}) {
   return p;
 }
 
+// The scanned page's request: page 1's picture of the stored file with the key list.
+Result<AIAsk> scanRequest(App& a, const Doc& d) {
+  AIAsk ask;
+  ask.image = true;
+  if (auto st = imagesOK(aiView(a)); !st) return std::unexpected(st.error());
+  auto path = origPath(d);
+  if (!path) return std::unexpected(path.error());
+  auto bytes = brinmar::readFile(*path);
+  if (!bytes) return std::unexpected(berr("bad_file", bytes.error().detail));
+  auto img = pdfPageImages(*bytes, 1);
+  if (!img) return std::unexpected(img.error());
+  Json body = Json::object();
+  body["form"] = d.name;
+  body["keys"] = aiKeyList(a);
+  ask.req.system = aiScanSystem();
+  ask.req.text = jsonText(body);
+  ask.req.image = std::move(img->data);
+  ask.req.imageMime = std::move(img->mime);
+  ask.req.schema = aiScanSchema();
+  ask.req.maxTokens = 4000;
+  return ask;
+}
+
+// The label mapping's reply applied to the places that were sent.
+Result<int> labelApply(App& a, Doc& d, std::string_view json, const std::vector<aiField>& sent) {
+  auto mappings = readMappings(json);
+  if (!mappings) return std::unexpected(mappings.error());
+  std::set<std::string_view> ids;
+  for (const aiField& f : sent) ids.insert(f.id);
+  int n = 0;
+  for (const Mapping& m : *mappings) {
+    if (!ids.contains(m.id) || !m.key || m.key->empty() || m.confidence < 0.5) continue;
+    const auto def = keyDef(*m.key);
+    if (!def || def->group.empty()) continue;
+    auto f = std::ranges::find(d.fields, m.id, &Field::id);
+    if (f == d.fields.end()) continue;
+    f->aiKey = *m.key;
+    ++n;
+    if (f->key == *m.key && !f->value.empty()) {
+      f->why = "ai";
+      continue;
+    }
+    f->key = *m.key;
+    f->why = "ai";
+    const ShipGot g = a.ship.Get(f->key);
+    f->value =
+        choiceValue(&*f, fmtValue(f->key, def->type, g.v, fieldDateStyle(&d, *f), a.set.timeStyle));
+    f->src = g.src;
+    f->from = g.from;
+    f->conf = f->value.empty() ? "red" : "yellow";
+  }
+
+  return n;
+}
+
+// The places the model saw on page 1 become "ai<n>" places of the PDF layout and red or
+// yellow fields; checked whole before anything changes.
+Result<int> scanApply(App& a, Doc& d, std::string_view json) {
+  auto items = readScanItems(json);
+  if (!items) return std::unexpected(items.error());
+  auto lay = layoutFor(a, d, "pdf");
+  if (!lay) return std::unexpected(lay.error());
+  auto* pdf = dynamic_cast<PdfDoc*>(*lay);
+  if (!pdf || pdf->pages.empty()) return std::unexpected(berr("ai_badjson", "no page"));
+  const pPageInfo& p = pdf->pages.front();
+  int n = 0;
+  for (size_t i = 0; i < items->size(); ++i) {
+    const ScanItem& it = (*items)[i];
+    if (it.label.empty() || !boxOnPage(it.box)) continue;
+    Field f;
+    f.id = fmt::format("ai{}", i + 1);
+    f.label = cleanLabel(it.label);
+    f.kind = "text";
+    f.where = "1";
+    f.page = 1;
+    f.low = true;
+    f.order = 1000 + int(i);
+    const double left = p.X0 + it.box[0] * p.W, top = p.Y0 + p.H - it.box[1] * p.H;
+    f.rect = {left, top - it.box[3] * p.H, left + it.box[2] * p.W, top};
+    pdf->addAIPlace(f);
+    f.conf = "red";
+    f.why = "ai";
+    f.remember = true;
+    if (it.key && !it.key->empty())
+      if (const auto def = keyDef(*it.key)) {
+        f.key = f.aiKey = *it.key;
+        const ShipGot g = a.ship.Get(f.key);
+        f.value = fmtValue(f.key, def->type, g.v, d.dateFmt, a.set.timeStyle);
+        f.src = g.src;
+        f.from = g.from;
+        if (!f.value.empty()) f.conf = "yellow";
+      }
+    d.fields.push_back(std::move(f));
+    ++n;
+  }
+  return n;
+}
+
 }  // namespace
+
+const std::string& aiScanSystem() {
+  static const std::string text =
+      "You read a scanned page of a ship's port-agent form. Find the blank places the master "
+      "must fill.\n"
+      R"(Reply with STRICT JSON only: {"fields":[{"label":"<label text>","key":"<one of the given keys, or null / empty string>","box":[x,y,w,h],"confidence":<0..1>}]})"
+      "\n"
+      "box is the empty area where the value goes, in fractions of page width/height from the "
+      "top-left corner. Never invent keys.";
+  return text;
+}
+
+const Json& aiScanSchema() {
+  // Members in byte order of their names at every level.
+  static const Json schema = [] {
+    Json box = Json::object();
+    box["items"] = stringProp("number");
+    box["type"] = "array";
+    Json item = Json::object();
+    item["properties"] =
+        Json{{"box", std::move(box)},
+             {"confidence", stringProp("number")},
+             {"key", stringProp("string", "one of the given keys, empty string if none fits")},
+             {"label", stringProp("string")}};
+    item["required"] = Json::array({"label", "key", "box", "confidence"});
+    item["type"] = "object";
+    Json fields = Json::object();
+    fields["items"] = std::move(item);
+    fields["type"] = "array";
+    Json s = Json::object();
+    s["properties"] = Json{{"fields", std::move(fields)}};
+    s["required"] = Json::array({"fields"});
+    s["type"] = "object";
+    return s;
+  }();
+  return schema;
+}
 
 const std::string& aiMapSystem() {
   static const std::string text =
@@ -127,8 +323,8 @@ std::vector<aiKey> aiKeyList(const App& a) {
 }
 
 Result<AIAsk> aiRequest(App& a, const Doc& d) {
+  if (aiImageAsk(d)) return scanRequest(a, d);
   AIAsk ask;
-  if (aiImageAsk(d)) return std::unexpected(berr("unsupported", "scanned page"));
   for (const Field& f : d.fields) {
     if (!openForAI(f)) continue;
     ask.fields.push_back(aiField{.id = f.id,
@@ -164,37 +360,11 @@ Result<std::string> aiJSON(const aiResult& r) {
 
 Result<int> aiApply(App& a, Doc& d, const aiResult& r, const std::vector<aiField>& sent,
                     bool image) {
-  if (image) return std::unexpected(berr("unsupported", "scanned page"));
   auto json = aiJSON(r);
   if (!json) return std::unexpected(json.error());
-  auto mappings = readMappings(*json);
-  if (!mappings) return std::unexpected(mappings.error());
-
-  std::set<std::string_view> ids;
-  for (const aiField& f : sent) ids.insert(f.id);
-  int n = 0;
-  for (const Mapping& m : *mappings) {
-    if (!ids.contains(m.id) || !m.key || m.key->empty() || m.confidence < 0.5) continue;
-    const auto def = keyDef(*m.key);
-    if (!def || def->group.empty()) continue;
-    auto f = std::ranges::find(d.fields, m.id, &Field::id);
-    if (f == d.fields.end()) continue;
-    f->aiKey = *m.key;
-    ++n;
-    if (f->key == *m.key && !f->value.empty()) {
-      f->why = "ai";
-      continue;
-    }
-    f->key = *m.key;
-    f->why = "ai";
-    const ShipGot g = a.ship.Get(f->key);
-    f->value =
-        choiceValue(&*f, fmtValue(f->key, def->type, g.v, fieldDateStyle(&d, *f), a.set.timeStyle));
-    f->src = g.src;
-    f->from = g.from;
-    f->conf = f->value.empty() ? "red" : "yellow";
-  }
-
+  auto got = image ? scanApply(a, d, *json) : labelApply(a, d, *json, sent);
+  if (!got) return std::unexpected(got.error());
+  const int n = *got;
   d.aiAsked = true;
   d.audit.push_back(Audit{
       .at = now(),

@@ -1,5 +1,7 @@
 // The Layout of an opened PDF: its places, title and writing.
 
+#include <algorithm>
+
 #include "pdf/open.h"
 #include "pdf/overlay.h"
 
@@ -15,6 +17,16 @@ SpecLists PdfDoc::specs() const {
 std::string PdfDoc::title() const { return titleText; }
 
 bool PdfDoc::notForm() const { return notDoc; }
+
+void PdfDoc::addAIPlace(const FieldSpec& spec) {
+  if (std::ranges::find(fspecs, spec.id, &FieldSpec::id) != fspecs.end()) return;
+  fspecs.push_back(spec);
+  pAnchor& p = anchors[spec.id];
+  p.Page = spec.page;
+  if (spec.rect.size() == 4) std::copy(spec.rect.begin(), spec.rect.end(), p.Rect.begin());
+  p.Mode = "text";
+  flat = true;
+}
 
 Result<std::string> PdfDoc::write(const std::map<std::string, Field>& fields,
                                   const std::map<std::string, Table>&, std::string_view) const {
