@@ -23,7 +23,7 @@ void PdfDoc::addAIPlace(const FieldSpec& spec) {
   fspecs.push_back(spec);
   pAnchor& p = anchors[spec.id];
   p.Page = spec.page;
-  if (spec.rect.size() == 4) std::copy(spec.rect.begin(), spec.rect.end(), p.Rect.begin());
+  for (size_t i = 0; i < p.Rect.size() && i < spec.rect.size(); ++i) p.Rect[i] = spec.rect[i];
   p.Mode = "text";
   flat = true;
 }
