@@ -40,43 +40,63 @@ BErr badShape(std::string_view what, const Json& v) {
   return berr("ai_badjson", fmt::format("cannot read {} as {}", typeName(v), what));
 }
 
-// {"mappings":[{"id":text,"key":text|null,"confidence":number}]}, members matched as the
-// module's JSON reader matches them; an absent or null member keeps its empty value.
-Result<std::vector<Mapping>> readMappings(std::string_view text) {
+// The value of member `name` of `item` (matched as the module's JSON reader matches names),
+// none when it is absent or null; a value that `fits` refuses fails with `what`.
+Result<const Json*> member(const Json& item, std::string_view name, std::string_view what,
+                           bool (Json::*fits)() const noexcept) {
+  const Json* v = jfind(item, name);
+  if (!v || v->is_null()) return nullptr;
+  if (!(v->*fits)()) return std::unexpected(badShape(what, *v));
+  return v;
+}
+
+// The reply's objects under `list`, each read by `read` (a null item reads as a default
+// one); an absent or null list is empty.
+template <typename Item, typename Read>
+Result<std::vector<Item>> readReply(std::string_view text, std::string_view list,
+                                    std::string_view itemName, Read read) {
   std::string err;
   std::optional<Json> j = jsonParse(text, &err);
   if (!j) return std::unexpected(berr("ai_badjson", err));
   if (!j->is_object()) return std::unexpected(badShape("the reply object", *j));
-  std::vector<Mapping> out;
-  const Json* list = jfind(*j, "mappings");
-  if (!list || list->is_null()) return out;
-  if (!list->is_array()) return std::unexpected(badShape("mappings", *list));
-  for (const Json& item : *list) {
-    if (item.is_null()) {
-      out.emplace_back();
-      continue;
+  std::vector<Item> out;
+  auto items = member(*j, list, list, &Json::is_array);
+  if (!items) return std::unexpected(items.error());
+  if (!*items) return out;
+  for (const Json& item : **items) {
+    Item it;
+    if (!item.is_null()) {
+      if (!item.is_object()) return std::unexpected(badShape(itemName, item));
+      if (auto st = read(item, it); !st) return std::unexpected(st.error());
     }
-    if (!item.is_object()) return std::unexpected(badShape("a mapping", item));
-    Mapping m;
-    if (const Json* v = jfind(item, "id"); v && !v->is_null()) {
-      if (!v->is_string()) return std::unexpected(badShape("mapping id", *v));
-      m.id = v->get<std::string>();
-    }
-    if (const Json* v = jfind(item, "key"); v && !v->is_null()) {
-      if (!v->is_string()) return std::unexpected(badShape("mapping key", *v));
-      m.key = v->get<std::string>();
-    }
-    if (const Json* v = jfind(item, "confidence"); v && !v->is_null()) {
-      if (!v->is_number()) return std::unexpected(badShape("mapping confidence", *v));
-      m.confidence = v->get<double>();
-    }
-    out.push_back(std::move(m));
+    out.push_back(std::move(it));
   }
   return out;
 }
 
-// One place the model saw on a scanned page; a box that does not read as four numbers
-// stays empty.
+// A text member into `out` when present.
+template <typename T>
+Status text(const Json& item, std::string_view name, std::string_view what, T& out) {
+  auto v = member(item, name, what, &Json::is_string);
+  if (!v) return std::unexpected(v.error());
+  if (*v) out = (*v)->get<std::string>();
+  return {};
+}
+
+// {"mappings":[{"id":text,"key":text|null,"confidence":number}]}; an absent or null member
+// keeps its empty value.
+Result<std::vector<Mapping>> readMappings(std::string_view reply) {
+  return readReply<Mapping>(reply, "mappings", "a mapping", [](const Json& item, Mapping& m) {
+    if (auto st = text(item, "id", "mapping id", m.id); !st) return st;
+    if (auto st = text(item, "key", "mapping key", m.key); !st) return st;
+    auto c = member(item, "confidence", "mapping confidence", &Json::is_number);
+    if (!c) return Status(std::unexpected(c.error()));
+    if (*c) m.confidence = (*c)->get<double>();
+    return Status{};
+  });
+}
+
+// One place the model saw on a scanned page.
 struct ScanItem {
   std::string label;
   std::optional<std::string> key;
@@ -85,42 +105,21 @@ struct ScanItem {
 
 // {"fields":[{"label":text,"key":text|null,"box":[numbers],"confidence":number}]}; the
 // confidence is read for its type only.
-Result<std::vector<ScanItem>> readScanItems(std::string_view text) {
-  std::string err;
-  std::optional<Json> j = jsonParse(text, &err);
-  if (!j) return std::unexpected(berr("ai_badjson", err));
-  if (!j->is_object()) return std::unexpected(badShape("the reply object", *j));
-  std::vector<ScanItem> out;
-  const Json* list = jfind(*j, "fields");
-  if (!list || list->is_null()) return out;
-  if (!list->is_array()) return std::unexpected(badShape("fields", *list));
-  for (const Json& item : *list) {
-    if (item.is_null()) {
-      out.emplace_back();
-      continue;
-    }
-    if (!item.is_object()) return std::unexpected(badShape("a field", item));
-    ScanItem s;
-    if (const Json* v = jfind(item, "label"); v && !v->is_null()) {
-      if (!v->is_string()) return std::unexpected(badShape("field label", *v));
-      s.label = v->get<std::string>();
-    }
-    if (const Json* v = jfind(item, "key"); v && !v->is_null()) {
-      if (!v->is_string()) return std::unexpected(badShape("field key", *v));
-      s.key = v->get<std::string>();
-    }
-    if (const Json* v = jfind(item, "box"); v && !v->is_null()) {
-      if (!v->is_array()) return std::unexpected(badShape("field box", *v));
-      for (const Json& n : *v) {
-        if (!n.is_number()) return std::unexpected(badShape("a box number", n));
+Result<std::vector<ScanItem>> readScanItems(std::string_view reply) {
+  return readReply<ScanItem>(reply, "fields", "a field", [](const Json& item, ScanItem& s) {
+    if (auto st = text(item, "label", "field label", s.label); !st) return st;
+    if (auto st = text(item, "key", "field key", s.key); !st) return st;
+    auto box = member(item, "box", "field box", &Json::is_array);
+    if (!box) return Status(std::unexpected(box.error()));
+    if (*box)
+      for (const Json& n : **box) {
+        if (!n.is_number()) return Status(std::unexpected(badShape("a box number", n)));
         s.box.push_back(n.get<double>());
       }
-    }
-    if (const Json* v = jfind(item, "confidence"); v && !v->is_null() && !v->is_number())
-      return std::unexpected(badShape("field confidence", *v));
-    out.push_back(std::move(s));
-  }
-  return out;
+    if (auto c = member(item, "confidence", "field confidence", &Json::is_number); !c)
+      return Status(std::unexpected(c.error()));
+    return Status{};
+  });
 }
 
 // Four finite fractions of the page whose box stays on it.
