@@ -142,6 +142,23 @@ Json stringProp(std::string_view type, std::string_view description = {}) {
   return p;
 }
 
+// A reply of one list of objects with the given properties, all members in byte order of
+// their names at every level.
+Json replySchema(std::string_view list, Json props, Json required) {
+  Json item = Json::object();
+  item["properties"] = std::move(props);
+  item["required"] = std::move(required);
+  item["type"] = "object";
+  Json items = Json::object();
+  items["items"] = std::move(item);
+  items["type"] = "array";
+  Json s = Json::object();
+  s["properties"] = Json{{list, std::move(items)}};
+  s["required"] = Json::array({list});
+  s["type"] = "object";
+  return s;
+}
+
 // The scanned page's request: page 1's picture of the stored file with the key list.
 Result<AIAsk> scanRequest(App& a, const Doc& d) {
   AIAsk ask;
@@ -254,28 +271,13 @@ const std::string& aiScanSystem() {
 }
 
 const Json& aiScanSchema() {
-  // Members in byte order of their names at every level.
-  static const Json schema = [] {
-    Json box = Json::object();
-    box["items"] = stringProp("number");
-    box["type"] = "array";
-    Json item = Json::object();
-    item["properties"] =
-        Json{{"box", std::move(box)},
-             {"confidence", stringProp("number")},
-             {"key", stringProp("string", "one of the given keys, empty string if none fits")},
-             {"label", stringProp("string")}};
-    item["required"] = Json::array({"label", "key", "box", "confidence"});
-    item["type"] = "object";
-    Json fields = Json::object();
-    fields["items"] = std::move(item);
-    fields["type"] = "array";
-    Json s = Json::object();
-    s["properties"] = Json{{"fields", std::move(fields)}};
-    s["required"] = Json::array({"fields"});
-    s["type"] = "object";
-    return s;
-  }();
+  static const Json schema = replySchema(
+      "fields",
+      Json{{"box", Json{{"items", stringProp("number")}, {"type", "array"}}},
+           {"confidence", stringProp("number")},
+           {"key", stringProp("string", "one of the given keys, empty string if none fits")},
+           {"label", stringProp("string")}},
+      Json::array({"label", "key", "box", "confidence"}));
   return schema;
 }
 
@@ -292,24 +294,12 @@ const std::string& aiMapSystem() {
 }
 
 const Json& aiMapSchema() {
-  // Members in byte order of their names at every level.
-  static const Json schema = [] {
-    Json item = Json::object();
-    item["properties"] =
-        Json{{"confidence", stringProp("number")},
-             {"id", stringProp("string")},
-             {"key", stringProp("string", "one of the given keys, empty string if none fits")}};
-    item["required"] = Json::array({"id", "key", "confidence"});
-    item["type"] = "object";
-    Json mappings = Json::object();
-    mappings["items"] = std::move(item);
-    mappings["type"] = "array";
-    Json s = Json::object();
-    s["properties"] = Json{{"mappings", std::move(mappings)}};
-    s["required"] = Json::array({"mappings"});
-    s["type"] = "object";
-    return s;
-  }();
+  static const Json schema = replySchema(
+      "mappings",
+      Json{{"confidence", stringProp("number")},
+           {"id", stringProp("string")},
+           {"key", stringProp("string", "one of the given keys, empty string if none fits")}},
+      Json::array({"id", "key", "confidence"}));
   return schema;
 }
 
