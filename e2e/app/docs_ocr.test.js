@@ -2,7 +2,8 @@
 // Scan recognition in the documents page of the real program (brinmar -demo -nobrowser) through
 // Debian's chromium, with a stand-in runner served for /docs/ocr/runner.js: the document view
 // recognises its own waiting scan with progress shown, the home list starts the runner for every
-// waiting scan, and a scan that failed recognition is never sent again.
+// waiting scan, a scan that failed recognition is never sent again, and one that another window
+// holds is asked for again after the runner's busy answer.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -16,7 +17,8 @@ const SCAN = path.join(__dirname, '..', '..', 'brinmar-docs', 'demo', 'demoforms
   '13_scanned_pre_arrival_questionnaire.pdf');
 
 // Records each start, takes the next scan through the module's routes, reports one page and
-// holds until the test lets it go; then posts a result without pages (stored as "empty").
+// holds until the test lets it go; then posts a result without pages (stored as "empty"). A
+// scan leased elsewhere is reported busy.
 const FAKE_RUNNER = `
 window.__ocrStarts = window.__ocrStarts || [];
 window.__ocrDone = 0;
@@ -26,6 +28,7 @@ window.BXOCR = {
     const h = {'X-BKX': o.token};
     const q = o.only ? '?id=' + encodeURIComponent(o.only) : '';
     const job = await (await fetch(o.base + 'api/ocr/next' + q, {headers: h})).json();
+    if (job.busy) o.on({type: 'bkx-ocr-busy'});
     if (!job.id) return;
     o.on({type: 'bkx-ocr', name: job.name, page: 1, pages: job.pages});
     await new Promise((go) => { window.__ocrGo = go; });
@@ -113,6 +116,21 @@ test('scan recognition', {skip}, async (t) => {
     assert.deepEqual(await page.evaluate(() => api('/api/ocr/queue')), []);
     await page.evaluate(() => VIEWS.home.refreshList());
     assert.equal((await starts(page)).length, 2);
+  });
+
+  await t.test('a scan another window recognises is asked for again after the busy answer', async () => {
+    const id = await uploadScan(page, 'scan-c.pdf');
+    const lease = await page.evaluate(() => api('/api/ocr/next'));  // another runner takes it
+    assert.equal(lease.id, id);
+    const before = (await starts(page)).length;
+    await page.evaluate((id) => go('#/doc/' + id), id);
+    await page.waitForSelector('#dvNote #ocrProgress');
+    // The busy answer is served after a pause, which draws the view again and asks once more.
+    await page.waitForFunction((n) => window.__ocrStarts.length >= n + 2, before);
+    const asked = (await starts(page)).slice(before);
+    assert.deepEqual(asked.slice(0, 2), [{only: id, base: '/docs/'}, {only: id, base: '/docs/'}]);
+    await page.evaluate(() => go('#/learned'));
+    await page.waitForSelector('#v-learned');
   });
 
   assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
