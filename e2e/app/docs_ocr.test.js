@@ -65,7 +65,7 @@ test('scan recognition', {skip}, async (t) => {
     contentType: 'text/javascript; charset=utf-8', body: FAKE_RUNNER}));
   assert.equal((await page.goto(launch)).status(), 200);
   await page.goto(origin + '/docs/?tour=0#/learned');
-  await page.waitForSelector('#v-learned');
+  await page.waitForSelector('#v-learned', {state: 'attached'});
 
   await t.test('which documents count as waiting scans', async () => {
     const cases = [
@@ -130,7 +130,7 @@ test('scan recognition', {skip}, async (t) => {
     const asked = (await starts(page)).slice(before);
     assert.deepEqual(asked.slice(0, 2), [{only: id, base: '/docs/'}, {only: id, base: '/docs/'}]);
     await page.evaluate(() => go('#/learned'));
-    await page.waitForSelector('#v-learned');
+    await page.waitForSelector('#v-learned', {state: 'attached'});
   });
 
   assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
