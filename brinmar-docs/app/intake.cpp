@@ -11,6 +11,7 @@
 
 #include "app/clock.h"
 #include "app/names.h"
+#include "app/ocr.h"
 #include "app/store.h"
 #include "fill/engine.h"
 #include "forms/docx.h"
@@ -110,7 +111,10 @@ Result<Layout*> layoutFor(App& a, const Doc& d, std::string_view kind) {
     auto doc = openPDF(*bytes);
     if (!doc) return std::unexpected(doc.error());
     if (!d.forceForm) dropIfDocument(*doc);
-    lay = std::make_unique<PdfDoc>(std::move(*doc));
+    for (const Field& f : d.fields)  // the places an AI reading of the page added
+      if (f.id.starts_with("ai")) doc->addAIPlace(f);
+    if (doc->scan) lay = ocrLayout(a, d, *doc);
+    if (!lay) lay = std::make_unique<PdfDoc>(std::move(*doc));
   } else {
     return fail("unsupported");
   }
@@ -166,6 +170,9 @@ void analyse(App& a, Doc& d, std::string_view kind) {
     d.format = pdf->scan ? "scan" : pdf->flat ? "pdf-flat" : "pdf-form";
     if (pdf->scan || pdf->flat) d.warn.push_back(pdf->scan ? "scan" : "flat");
     if (pdf->enc) d.warn.push_back("encrypted");
+  } else if (k == "pdf") {  // a scan laid out from its recognised text
+    d.format = "scan";
+    d.warn.push_back("ocr");
   }
   fillDoc(a, d, **lay, false);
   const auto* nf = dynamic_cast<const NotFormLayout*>(*lay);

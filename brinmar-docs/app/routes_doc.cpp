@@ -11,6 +11,7 @@
 #include "app/gate.h"
 #include "app/intake.h"
 #include "app/names.h"
+#include "app/ocr.h"
 #include "app/ops.h"
 #include "app/server.h"
 #include "fill/ai.h"
@@ -70,16 +71,6 @@ brinmar::Json tableColItems(const Doc& d) {
   for (const Table& t : d.tables)
     if (!out.contains(t.kind)) out[t.kind] = colItems(t.kind);
   return out;
-}
-
-// For a scan, tables read by recognition want a look before they count as right.
-void scanTablesYellow(Doc& d) {
-  if (d.format != "scan") return;
-  for (Table& t : d.tables) {
-    if (t.conf != "green") continue;
-    t.conf = "yellow";
-    t.addRows = 0;
-  }
 }
 
 std::string csvCell(std::string_view s) {

@@ -1,8 +1,6 @@
 #pragma once
 // Services of the module that later subsystems provide: the import of the mail application's
-// data, demo seeding, the PDF fonts and
-// the recognition queue. The neutral answers (services_seam.cpp) stay until their subsystems
-// replace them.
+// data, demo seeding, the PDF fonts and the length of the recognition queue (app/ocr.cpp).
 
 #include <string>
 #include <string_view>
@@ -40,7 +38,7 @@ std::vector<std::string> agentAddrs(App& a);
 std::vector<std::string> agentDomains(App& a);
 // Fills the demo ship, its documents and the demo copy of the mail application's files.
 void seedDemo(App& a);
-// Documents of format "scan" still waiting for recognition.
+// The number of scans waiting for recognition (ocrQueue).
 int ocrQueueCount(App& a);
 // The provenance text of a ship value as the pages show it.
 std::string fromOf(const App& a, std::string_view key);

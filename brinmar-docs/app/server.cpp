@@ -131,6 +131,7 @@ Handler server::handler() {
   shipRoutes(*this);
   learnRoutes(*this);
   diagRoutes(*this);
+  ocrRoutes(*this);
   // The routes of ship, learning, settings, diagnostics, keys, the automatic mode and the
   // particulars register here with their subsystems.
   return mux_.handler();

@@ -71,6 +71,8 @@ void docRoutes(server& s);
 void fileRoutes(server& s);
 // /api/diag: the diagnostics report (app/diag.h).
 void diagRoutes(server& s);
+// The recognition runner's queue, next scan and result (app/routes_ocr.cpp).
+void ocrRoutes(server& s);
 
 // The page language: the host's hook when it answers "ru" or "en", else the system's (sysLang).
 std::string pageLang(const server& s);

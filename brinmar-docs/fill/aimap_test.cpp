@@ -4,6 +4,11 @@
 
 #include "app/testdoc.h"
 #include "fill/keys.h"
+#include "pdf/open.h"
+#include "pdf/testpdf.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/test_dir.h"
 
 namespace brinmar::docs {
 namespace {
@@ -193,6 +198,141 @@ TEST_F(AIMap, UnreadableRepliesLeaveTheDocumentAsItWas) {
     EXPECT_FALSE(n.error().detail.empty()) << text;
     EXPECT_EQ(Json(d), before) << text;
   }
+}
+
+// A scanned A4 page without places, stored as taken.
+class AIScan : public DocTest {
+ protected:
+  void SetUp() override {
+    DocTest::SetUp();
+    d = Doc{.id = newID(), .name = "Scan.pdf", .ext = ".pdf", .format = "scan"};
+    d.dateFmt = "dd.mm.yyyy";
+    writeText(*origPath(d), makePDF({.contents = {kCover90}}));
+    a.set.ai.images = true;
+  }
+  PdfDoc& pdf() { return *dynamic_cast<PdfDoc*>(*layoutFor(a, d, "")); }
+
+  Doc d;
+};
+
+TEST_F(AIScan, RequestSendsPageOnesPictureWithTheKeys) {
+  auto ask = aiRequest(a, d);
+  ASSERT_TRUE(ask) << ask.error().text();
+  EXPECT_TRUE(ask->image);
+  EXPECT_TRUE(ask->fields.empty());
+  EXPECT_EQ(ask->req.maxTokens, 4000);
+  EXPECT_EQ(ask->req.system, aiScanSystem());
+  EXPECT_EQ(ask->req.imageMime, "image/jpeg");
+  EXPECT_TRUE(ask->req.image.starts_with("\xFF\xD8"));
+  EXPECT_TRUE(ask->req.text.starts_with(R"({"form":"Scan.pdf","keys":[{"k":)")) << ask->req.text;
+  EXPECT_EQ(jsonText(ask->req.schema),
+            R"({"properties":{"fields":{"items":{"properties":{"box":{"items":{"type":"number"},)"
+            R"("type":"array"},"confidence":{"type":"number"},"key":{"description":"one of the )"
+            R"(given keys, empty string if none fits","type":"string"},"label":{"type":"string"}},)"
+            R"("required":["label","key","box","confidence"],"type":"object"},"type":"array"}},)"
+            R"("required":["fields"],"type":"object"})");
+
+  a.set.ai.images = false;  // never "ai_nothing": the refusal to send pictures
+  EXPECT_EQ(aiRequest(a, d).error().code, "ai_images_off");
+  a.set.ai.images = true;
+  writeText(*origPath(d), "not a PDF");
+  auto bad = aiRequest(a, d);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().code, "bad_file");
+}
+
+TEST_F(AIScan, ItemsBecomePlacesInPointsDrawnOnSaveAndKeptOverARestart) {
+  const std::string text = R"({"fields":[
+    {"label":"  Flag  ","key":"vessel.flag","box":[0.1,0.2,0.3,0.05],"confidence":0.9},
+    {"label":"Three numbers","key":"vessel.flag","box":[0.1,0.2,0.3],"confidence":1},
+    {"label":"","key":"vessel.flag","box":[0.1,0.2,0.3,0.05],"confidence":1},
+    {"label":"Runs off the page","key":null,"box":[0.8,0.2,0.3,0.05],"confidence":1},
+    {"label":"Remarks","key":null,"box":[0,0.95,0.5,0.05],"confidence":0.1},
+    {"label":"Negative","key":"","box":[-0.1,0.2,0.3,0.05],"confidence":1},
+    {"label":"Unknown key","key":"vessel.made_up","box":[0.5,0.5,0.5,0.5],"confidence":1},
+    {"label":"Too tall","key":"","box":[0.1,0.6,0.1,0.5],"confidence":1}]})";
+  auto n = aiApply(a, d, reply(text), {}, true);
+  ASSERT_TRUE(n) << n.error().text();
+  EXPECT_EQ(*n, 3);
+
+  struct Want {
+    std::string id, label, key, value, conf;
+    std::vector<double> rect;
+    int order;
+  };
+  const Want wants[] = {
+      {"ai1", "Flag", "vessel.flag", "Malta", "yellow", {59.5, 631.5, 238, 673.6}, 1000},
+      {"ai5", "Remarks", "", "", "red", {0, 0, 297.5, 42.1}, 1004},
+      {"ai7", "Unknown key", "", "", "red", {297.5, 0, 595, 421}, 1006},
+  };
+  ASSERT_EQ(d.fields.size(), std::size(wants));
+  for (size_t i = 0; i < std::size(wants); ++i) {
+    const Want& w = wants[i];
+    const Field& f = d.fields[i];
+    EXPECT_EQ(f.id, w.id);
+    EXPECT_EQ(f.label, w.label) << w.id;
+    EXPECT_EQ(f.key, w.key) << w.id;
+    EXPECT_EQ(f.aiKey, w.key) << w.id;
+    EXPECT_EQ(f.value, w.value) << w.id;
+    EXPECT_EQ(f.conf, w.conf) << w.id;
+    EXPECT_EQ(f.why, "ai") << w.id;
+    EXPECT_TRUE(f.low && f.remember) << w.id;
+    EXPECT_EQ(f.page, 1);
+    EXPECT_EQ(f.where, "1");
+    EXPECT_EQ(f.order, w.order) << w.id;
+    ASSERT_EQ(f.rect.size(), 4u) << w.id;
+    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(f.rect[k], w.rect[k], 1e-9) << w.id << k;
+  }
+  EXPECT_TRUE(d.aiAsked);
+  EXPECT_EQ(d.counts.yellow, 1);
+  EXPECT_EQ(d.counts.red, 2);
+
+  // The layout drawn on save, as it is now and as it is opened again after a restart.
+  for (const bool restart : {false, true}) {
+    if (restart) a.lays.clear();
+    PdfDoc& p = pdf();
+    EXPECT_TRUE(p.flat) << restart;
+    ASSERT_EQ(p.fspecs.size(), 3u) << restart;
+    EXPECT_EQ(p.fspecs[0].id, "ai1");
+    ASSERT_TRUE(p.anchors.contains("ai1"));
+    EXPECT_EQ(p.anchors["ai1"].Mode, "text");
+    EXPECT_EQ(p.anchors["ai1"].Page, 1);
+    EXPECT_NEAR(p.anchors["ai1"].Rect[3], 673.6, 1e-9);
+    std::map<std::string, Field> values;
+    for (const Field& f : d.fields) values[f.id] = f;
+    auto out = p.write(values, {}, d.dateFmt);
+    ASSERT_TRUE(out) << out.error().text();
+    TestDir dir("aiscan");
+    const std::string path = (dir / "out.pdf").string();
+    ASSERT_TRUE(writeSync(path, *out));
+    auto shown = runOutput({"pdftotext", path, "-"}, 1 << 16);
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown->find("Malta"), std::string::npos) << restart;
+  }
+}
+
+TEST_F(AIScan, UnreadableRepliesAndMissingPagesLeaveTheDocumentAsItWas) {
+  const Json before = d;
+  for (const std::string text : {
+           R"(no json)",
+           R"({"fields":"x"})",
+           R"({"fields":[{"label":1,"box":[0,0,1,1]}]})",
+           R"({"fields":[{"label":"A","box":"0 0 1 1"}]})",
+           R"({"fields":[{"label":"A","box":[0,"0",1,1]}]})",
+           R"({"fields":[{"label":"A","box":[0,0,1,1],"confidence":"high"}]})",
+       }) {
+    auto n = aiApply(a, d, reply(text), {}, true);
+    ASSERT_FALSE(n) << text;
+    EXPECT_EQ(n.error().code, "ai_badjson") << text;
+    EXPECT_EQ(Json(d), before) << text;
+  }
+  EXPECT_TRUE(pdf().fspecs.empty());
+  EXPECT_FALSE(pdf().flat);
+
+  a.lays[d.id] = std::make_unique<PdfDoc>();  // a PDF layout without pages
+  auto n = aiApply(a, d, reply(R"({"fields":[]})"), {}, true);
+  EXPECT_EQ(n.error().text(), "ai_badjson: no page");
+  EXPECT_EQ(Json(d), before);
 }
 
 }  // namespace

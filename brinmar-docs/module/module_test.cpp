@@ -373,7 +373,7 @@ TEST_F(ModuleTest, ModuleOperations) {
     EXPECT_EQ(d.format, "unsupported");
     EXPECT_EQ(d.warn, std::vector<std::string>{"bad_file"});
   }
-  EXPECT_EQ(m.OCRPending(), 0);
+  EXPECT_EQ(m.OCRPending(), 1);  // the scan a3 waits for recognition
 }
 
 TEST_F(ModuleTest, AutoRunTakesTheDemoAgentsMailAndAutoCoversItsForms) {

@@ -56,6 +56,9 @@ struct PdfDoc : Layout, NotFormLayout {
                                           const std::map<std::string, Table>& tables,
                                           std::string_view dateFmt) const override;
   bool notForm() const override;
+  // Adds a place the AI saw (written as text over its rectangle on its page) unless one of
+  // that id is there; the layout becomes flat.
+  void addAIPlace(const FieldSpec& spec);
 
   std::string raw;               // the file as received; writers start from it
   std::vector<pPageInfo> pages;  // at most kMaxPdfPages
