@@ -232,6 +232,8 @@ void resetAll(App& a) {
   a.set = Settings{};
   a.docs.clear();
   a.lays.clear();
+  a.auto_.reset();
+  a.autoFails.clear();
   reindexKeys({});
   rebuildDict(a);
 }

@@ -16,6 +16,7 @@
 #include "fill/learn.h"
 #include "fill/table.h"
 #include "forms/model.h"
+#include "module/auto_state.h"
 #include "module/bridge.h"
 #include "module/hub.h"
 #include "module/office.h"
@@ -117,6 +118,9 @@ struct App {
   std::unique_ptr<Office> office;
   bool demo = false;
   std::shared_ptr<const HubAI> hub;
+  std::unique_ptr<autoState> auto_;  // auto.json, absent until first needed (autoSt)
+  // Transient failures of autoTake in a row by mail id; in memory only.
+  std::map<std::string, int> autoFails;
 };
 
 // Builds the state from the data folder; never fails (damaged files fall back to defaults).

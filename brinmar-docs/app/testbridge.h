@@ -2,6 +2,7 @@
 // Tests: a mail bridge and an Office converter that answer what the test sets and record
 // what they were asked, and whether the module lock was free meanwhile.
 
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -36,11 +37,15 @@ class FakeBridge : public Bridge {
   // Files SaveAttachments writes into dir: name and bytes; or its error.
   std::vector<std::pair<std::string, std::string>> files;
   std::optional<brinmar::BErr> saveErr;
+  BridgeStatus stat;               // what status answers
+  std::function<void()> onRecent;  // runs inside RecentForms, before it answers
 
   // Recorded.
   std::vector<Draft> drafts;
   std::vector<std::pair<std::string, std::vector<std::string>>> replies;  // id, attach
   std::vector<std::string> saveDirs;
+  std::vector<int> recentDays;  // the days each RecentForms asked for
+  std::vector<bool> statusRefresh;
   std::vector<bool> lockFree;
 
   brinmar::Result<DraftResult> CreateDraft(const Draft& d) override {
@@ -49,8 +54,10 @@ class FakeBridge : public Bridge {
     return draftAns;
   }
   std::string Name() override { return "mock"; }
-  brinmar::Result<std::vector<MailItem>> RecentForms(int, int) override {
+  brinmar::Result<std::vector<MailItem>> RecentForms(int days, int) override {
     probe();
+    recentDays.push_back(days);
+    if (onRecent) onRecent();
     return recent;
   }
   brinmar::Result<DraftResult> ReplyAll(const std::string& id, const std::string&,
@@ -73,7 +80,10 @@ class FakeBridge : public Bridge {
     }
     return out;
   }
-  BridgeStatus status(bool) override { return {}; }
+  BridgeStatus status(bool refresh) override {
+    statusRefresh.push_back(refresh);
+    return stat;
+  }
 
  private:
   void probe() {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/intake.h"
@@ -12,6 +13,7 @@
 #include "app/store.h"
 #include "fill/keys.h"
 #include "forms/datefmt.h"
+#include "module/auto.h"
 #include "module/bridge_mock.h"
 #include "platform/log.h"
 #include "platform/text.h"
@@ -50,6 +52,13 @@ brinmar::Status makeDataDir() {
     return brinmar::fail("data_dir", dir + ": " + std::generic_category().message(errno));
   (void)dataDir();  // settles its mode
   return {};
+}
+
+// A crew effects form: its name and title mention effects or FAL 4.
+bool crewEffectsDoc(const Doc& d) {
+  const std::string t = brinmar::toLower(d.name + " " + d.title);
+  return t.find("effects") != std::string::npos || t.find("fal4") != std::string::npos ||
+         t.find("fal 4") != std::string::npos;
 }
 
 }  // namespace
@@ -207,6 +216,29 @@ docs::PackData Module::PackData() {
 int Module::OCRPending() {
   std::lock_guard lock(s_->a.mu);
   return ocrQueueCount(s_->a);
+}
+
+AutoResult Module::AutoRun(bool force) {
+  if (closed_) return {};
+  return autoRun(s_->a, force);
+}
+
+std::optional<std::set<std::string>> Module::AutoCovers(std::string_view mailId) {
+  std::lock_guard lock(s_->a.mu);
+  App& a = s_->a;
+  const auto& cards = autoSt(a).cards;
+  auto card = std::find_if(cards.begin(), cards.end(),
+                           [&](const AutoCard& c) { return c.mailId == mailId; });
+  if (card == cards.end()) return std::nullopt;
+  std::set<std::string> out;
+  for (const std::string& id : card->docs) {
+    auto it = a.docs.find(id);
+    if (it == a.docs.end()) continue;
+    for (const Table& t : it->second.tables)
+      if (!t.kind.empty()) out.insert(t.kind);
+    if (crewEffectsDoc(it->second)) out.insert("effects");
+  }
+  return out;
 }
 
 }  // namespace brinmar::docs

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +15,7 @@
 
 #include "app/gate.h"
 #include "app/mount_env.h"
+#include "module/auto_state.h"
 #include "module/hub.h"
 #include "platform/json.h"
 #include "platform/mux.h"
@@ -92,6 +95,11 @@ class Module {
   // Imports the host's data when it changed, then the ship values, ports, stores, crew
   // effects and output folder of the pre-arrival pack.
   docs::PackData PackData();
+  // One pass of the automatic mode (autoRun); an empty result after Close.
+  AutoResult AutoRun(bool force);
+  // What the forms of the mail's automatic card cover: their table kinds, and "effects" for a
+  // crew effects form; none when the mail has no card.
+  std::optional<std::set<std::string>> AutoCovers(std::string_view mailId);
 
   const std::string& prefix() const { return prefix_; }
   server& srv() { return *s_; }

@@ -9,6 +9,7 @@
 #include "app/testhost.h"
 #include "app/testroot.h"
 #include "fill/keys.h"
+#include "module/auto.h"
 #include "platform/log.h"
 #include "platform/test_env.h"
 
@@ -373,6 +374,42 @@ TEST_F(ModuleTest, ModuleOperations) {
     EXPECT_EQ(d.warn, std::vector<std::string>{"bad_file"});
   }
   EXPECT_EQ(m.OCRPending(), 0);
+}
+
+TEST_F(ModuleTest, AutoRunTakesTheDemoAgentsMailAndAutoCoversItsForms) {
+  opts.Demo = true;
+  opts.Mock = true;
+  opts.Fresh = true;
+  TestHost h(opts, "");
+  ASSERT_TRUE(h.ok());
+  Module& m = *h.module;
+  const AutoResult r = m.AutoRun(true);
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  EXPECT_GE(r.newMail, 1);
+  {
+    App& a = m.srv().a;
+    std::lock_guard lock(a.mu);
+    const auto& cards = autoSt(a).cards;
+    auto card = std::find_if(cards.begin(), cards.end(),
+                             [](const AutoCard& c) { return c.mailId == "mock-sg-revised"; });
+    ASSERT_NE(card, cards.end());
+    EXPECT_TRUE(card->agent);  // the demo agency writes from its group's address
+    EXPECT_FALSE(card->docs.empty());
+    EXPECT_EQ(autoSt(a).seen.at("mock-sg-prearrival").result, "taken");  // seeded by hand
+
+    // A card whose only form mentions effects and has no tables.
+    Doc fx{.id = "fx1", .name = "Crew effects.docx", .format = "docx"};
+    a.docs[fx.id] = fx;
+    autoSt(a).cards.push_back(AutoCard{.mailId = "m-fx", .docs = {"fx1", "gone"}});
+  }
+  const auto covers = m.AutoCovers("mock-sg-revised");
+  ASSERT_TRUE(covers);
+  EXPECT_TRUE(covers->contains("effects"));
+  EXPECT_EQ(m.AutoCovers("m-fx"), (std::set<std::string>{"effects"}));
+  EXPECT_FALSE(m.AutoCovers("no-such-mail"));
+
+  m.Close();
+  EXPECT_EQ(Json(m.AutoRun(true)).dump(), R"({"checked":0,"new":0,"skipped":0})");
 }
 
 TEST_F(ModuleTest, PackDataFormatsValuesAndSkipsEmptyEffects) {
