@@ -69,6 +69,12 @@ template <typename T>
 void docRoutes(server& s);
 // Uploads, the document list, saving, drafts, the folder opener and the mailbox routes.
 void fileRoutes(server& s);
+// The automatic mode: its summary, settings, passes, dismissals and replies (/api/auto…).
+void autoRoutes(server& s);
+// Runs the pass that switching the mode on starts: on a thread of its own unless a test sets
+// another runner (empty: the thread again).
+using AutoSpawn = std::function<void(std::function<void()>)>;
+void setAutoSpawnForTest(AutoSpawn fn);
 
 // The page language: the host's hook when it answers "ru" or "en", else the system's (sysLang).
 std::string pageLang(const server& s);
