@@ -80,11 +80,9 @@ async function auSettings(root, stale) {
   const old = $('setAuto');
   if (old) old.remove();
   const card = auSettingsCard((r && r.auto) || {}, () => auSettings(root, stale));
-  const grid = root.querySelector('.grid');
+  const grid = root.querySelector('.se-grid');
   const col = grid && grid.firstElementChild;
-  if (col && col.classList.contains('col')) col.prepend(card);
-  else if (grid) grid.prepend(card);
-  else root.prepend(card);
+  (col || root).prepend(card);
 }
 
 // ---- home cards ----
