@@ -210,6 +210,33 @@ TEST_F(AutoCards, ASavedFileGoesAgainOnlyWhileItHoldsTheDocumentAsItIs) {
   EXPECT_TRUE(fs::is_regular_file(d.saved));
 }
 
+TEST_F(AutoCards, StrictRefusesStaleHandEditsWithoutTheBridgeAndUnstrictListsThem) {
+  Doc& d = take("arrival_form.docx", "Arrival form.docx");
+  Field* eta = nullptr;
+  for (Field& f : d.fields)
+    if (f.key.starts_with("voyage.eta")) eta = &f;
+  ASSERT_NE(eta, nullptr) << "the fixture has an arrival date";
+  ASSERT_NE(setField(a, d, eta->id, {.value = "01.01.2030", .ship = false}), nullptr);
+  card("m1", 1, {d.id});
+
+  auto r = autoReplyOpt(a, "m1", {.strict = true});
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_TRUE(r->blocked);
+  EXPECT_FALSE(r->unknown);
+  ASSERT_EQ(r->stale.size(), 1u);
+  EXPECT_EQ(r->stale[0].old, "01.01.2030");
+  EXPECT_TRUE(bridge->lockFree.empty()) << "the bridge is not touched";
+  EXPECT_EQ(saves(d), 0);
+  EXPECT_EQ(stored("m1").status, "new");
+
+  r = autoReplyOpt(a, "m1", {});
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_FALSE(r->blocked);
+  EXPECT_TRUE(r->reply);
+  ASSERT_EQ(r->stale.size(), 1u);
+  EXPECT_EQ(Json(*r)["stale"][0]["old"], "01.01.2030");
+}
+
 TEST_F(AutoCards, ExtraFilesAreAttachedOrNamedMissing) {
   Doc& d = take("arrival_form.docx", "Arrival form.docx");
   card("m1", 1, {d.id});
