@@ -73,6 +73,12 @@ void fileRoutes(server& s);
 void diagRoutes(server& s);
 // The recognition runner's queue, next scan and result (app/routes_ocr.cpp).
 void ocrRoutes(server& s);
+// The automatic mode: its summary, settings, passes, dismissals and replies (/api/auto…).
+void autoRoutes(server& s);
+// Runs the pass that switching the mode on starts: on a thread of its own unless a test sets
+// another runner (empty: the thread again).
+using AutoSpawn = std::function<void(std::function<void()>)>;
+void setAutoSpawnForTest(AutoSpawn fn);
 
 // The page language: the host's hook when it answers "ru" or "en", else the system's (sysLang).
 std::string pageLang(const server& s);

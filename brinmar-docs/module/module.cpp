@@ -241,4 +241,37 @@ std::optional<std::set<std::string>> Module::AutoCovers(std::string_view mailId)
   return out;
 }
 
+docs::AutoInfo Module::AutoInfo() {
+  std::lock_guard lock(s_->a.mu);
+  return autoInfo(s_->a);
+}
+
+docs::AutoInfo Module::SetAuto(bool on, std::string_view window) {
+  std::lock_guard lock(s_->a.mu);
+  (void)setAuto(s_->a, on, window);  // a failed save is logged; the switch holds in memory
+  return autoInfo(s_->a);
+}
+
+bool Module::AutoDismiss(std::string_view mailID) {
+  std::lock_guard lock(s_->a.mu);
+  return autoDismiss(s_->a, mailID);
+}
+
+AutoCheckResult Module::AutoCheck(std::string_view mailID) {
+  if (closed_) return {};
+  std::lock_guard lock(s_->a.mu);
+  for (const AutoCard& c : autoSt(s_->a).cards) {
+    if (c.mailId != mailID) continue;
+    const AutoCard card = c;
+    Freshness f = cardFreshness(s_->a, card.at, card.docs);
+    return {std::move(f.refreshed), std::move(f.stale), true};
+  }
+  return {};
+}
+
+brinmar::Result<ReplyResult> Module::AutoReplyChecked(std::string_view mailID,
+                                                      const std::vector<std::string>& extra) {
+  return autoReplyOpt(s_->a, mailID, ReplyOpts{.extra = extra, .strict = true});
+}
+
 }  // namespace brinmar::docs

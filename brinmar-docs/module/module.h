@@ -16,6 +16,7 @@
 #include "app/gate.h"
 #include "app/mount_env.h"
 #include "module/auto_state.h"
+#include "module/autocards.h"
 #include "module/hub.h"
 #include "platform/json.h"
 #include "platform/mux.h"
@@ -68,6 +69,14 @@ struct PackData {
   std::string OutDir;
 };
 
+// A card's freshness before its reply: what was re-filled since the card was made and the hand
+// edits fresher data contradicts; found is false for no card or a closed module.
+struct AutoCheckResult {
+  std::vector<FieldChange> refreshed;
+  std::vector<FieldChange> stale;
+  bool found = false;
+};
+
 // The host's handle. Every operation is safe from any thread.
 class Module {
  public:
@@ -100,6 +109,19 @@ class Module {
   // What the forms of the mail's automatic card cover: their table kinds, and "effects" for a
   // crew effects form; none when the mail has no card.
   std::optional<std::set<std::string>> AutoCovers(std::string_view mailId);
+
+  // The automatic mode's summary: the visible cards, newest mail first.
+  docs::AutoInfo AutoInfo();
+  // Switches the mode and sets its window ("3d", "since"; others keep it); the new summary.
+  docs::AutoInfo SetAuto(bool on, std::string_view window);
+  // Hides the mail's card; false when there is none.
+  bool AutoDismiss(std::string_view mailID);
+  // Re-imports the host's data and re-fills the card's forms first.
+  AutoCheckResult AutoCheck(std::string_view mailID);
+  // The reply to the card's mail with the extra files; blocked, without a draft, on stale hand
+  // edits or a sender who is none of the ship's agents. Errors as autoReplyOpt's.
+  [[nodiscard]] brinmar::Result<ReplyResult> AutoReplyChecked(
+      std::string_view mailID, const std::vector<std::string>& extra);
 
   const std::string& prefix() const { return prefix_; }
   server& srv() { return *s_; }

@@ -136,3 +136,250 @@ addI18n({
 // ---- Missing data ----
 
 // ---- Automatic mode ----
+
+var AU = {home: null};  // the summary the home cards were drawn from
+
+const AU_MAX_CARDS = 5;
+
+// A last-run time: day, short month, hours and minutes in the language's manner; "not checked
+// yet" for the zero time or anything not later than a day after the epoch.
+function auLastRun(v) {
+  const ms = toMs(v);
+  if (ms === null || ms <= 86400000) return t('au.never');
+  return new Intl.DateTimeFormat(L === 'ru' ? 'ru-RU' : 'en-GB',
+    {day: '2-digit', month: 'short', hour: '2-digit', minute: '2-digit'}).format(new Date(ms));
+}
+
+// The line of one stale or re-filled field: "form: label — old → new".
+function auChangeLine(c) {
+  return (c.doc || '') + ': ' + (c.label || c.key || '') + ' — ' + (c.old || '') + ' → ' + (c.new || '');
+}
+
+// ---- settings card ----
+
+function auSettingsCard(info, redraw) {
+  const on = !!info.on, since = info.window === 'since';
+  const post = async (body) => {
+    try {
+      await api('/api/auto/settings', {body});
+    } catch (e) {
+      toastErr(e);
+    }
+    await redraw();
+  };
+  const chosen = () => {
+    const r = document.querySelector('#setAuto input[name="auWin"]:checked');
+    return r ? r.value : '3d';
+  };
+  const box = el('input', {type: 'checkbox', id: 'auOn', checked: on,
+    onchange: (ev) => post({on: ev.target.checked, window: chosen()})});
+  const radio = (value, key, checked) => el('label', {class: 'au-radio'},
+    el('input', {type: 'radio', name: 'auWin', value, checked, disabled: !on,
+      onchange: () => post({on: box.checked, window: value})}), el('span', {text: t(key)}));
+  const run = el('button', {type: 'button', class: 'btn', id: 'auRun', text: t('au.run'), disabled: !on,
+    onclick: async () => {
+      run.disabled = true;
+      try {
+        await api('/api/auto/run', {body: {}});
+      } catch (e) {
+        toastErr(e);
+      }
+      await redraw();
+    }});
+  return el('div', {class: 'card', id: 'setAuto'},
+    el('h3', {text: t('au.t')}),
+    el('label', {class: 'au-on'}, box, el('span', {text: t('au.on')})),
+    el('div', {class: 'au-win'}, radio('3d', 'au.w3d', !since), radio('since', 'au.wSince', since)),
+    el('p', {class: 'muted', text: t('au.d')}),
+    el('div', {class: 'au-last'}, el('span', {class: 'muted', id: 'auLast', text: t('au.last', auLastRun(info.lastRun))}),
+      run));
+}
+
+// Reads the summary and puts the card at the top of the settings grid's first column, else of the
+// view; a failed read leaves the view without it.
+async function auSettings(root, stale) {
+  let r;
+  try {
+    r = await api('/api/auto');
+  } catch (e) {
+    return;
+  }
+  if ((stale && stale()) || !root.isConnected) return;
+  const old = $('setAuto');
+  if (old) old.remove();
+  const card = auSettingsCard((r && r.auto) || {}, () => auSettings(root, stale));
+  const grid = root.querySelector('.se-grid');
+  const col = grid && grid.firstElementChild;
+  (col || root).prepend(card);
+}
+
+// ---- home cards ----
+
+// The confirmation of a reply to a sender who is none of the ship's agents: true to go on.
+function auConfirmUnknown(card, to) {
+  const forms = (card.docList || []).map((d) => d.name);
+  const list = (xs) => el('ul', {class: 'au-list'}, xs.map((x) => el('li', {text: x})));
+  return new Promise((resolve) => {
+    modal({
+      title: t('au.unkT'),
+      body: el('div', {id: 'auConfirm'},
+        el('p', {text: t('au.unkD', card.fromName ? card.fromName + ' <' + card.from + '>' : card.from)}),
+        list(to), el('p', {text: t('au.unkForms')}), list(forms)),
+      onClose: (v) => resolve(v === true),
+      buttons: [
+        {label: t('c.cancel'), value: false},
+        {label: t('au.unkGo'), primary: true, value: true},
+      ],
+    });
+  });
+}
+
+// What a made reply tells: a toast, or a dialog when fields typed by hand differ from newer data
+// or some files were not attached.
+function auReplied(r) {
+  const files = Array.isArray(r.files) ? r.files.length : 0;
+  const stale = Array.isArray(r.stale) ? r.stale : [];
+  const missing = Array.isArray(r.missing) ? r.missing : [];
+  const msg = t('au.replied', nf(files, 0));
+  if (!stale.length && !missing.length) return toast(msg, {ms: 9000});
+  modal({
+    title: t('au.cards'),
+    body: el('div', {id: 'auRepliedBox'},
+      el('p', {text: msg}),
+      stale.length ? el('p', {class: 'au-warn', text: t('au.stale')}) : null,
+      stale.length ? el('ul', {class: 'au-list', id: 'auStale'}, stale.map((c) => el('li', {text: auChangeLine(c)}))) : null,
+      missing.length ? el('p', {class: 'au-warn', id: 'auMissing', text: t('au.missing', missing.join(', '))}) : null),
+    buttons: [{label: t('c.ok'), primary: true}],
+  });
+}
+
+async function auReply(card, btn, redraw) {
+  btn.disabled = true;
+  try {
+    let r = await api('/api/auto/reply', {body: {mail: card.mailId}});
+    if (r && r.blocked && r.unknown) {
+      if (!(await auConfirmUnknown(card, Array.isArray(r.to) ? r.to : []))) {
+        btn.disabled = false;
+        return;
+      }
+      r = await api('/api/auto/reply', {body: {mail: card.mailId, confirm: true}});
+    }
+    if (r && r.blocked) {
+      btn.disabled = false;
+      return toast(t('au.stale') + ' ' + (r.stale || []).map(auChangeLine).join('; '), {err: true});
+    }
+    auReplied(r || {});
+  } catch (e) {
+    toastErr(e);
+    btn.disabled = false;
+    return;
+  }
+  await redraw();
+}
+
+function auCardRow(c, redraw) {
+  const who = c.fromName || c.from || '';
+  const reply = el('button', {type: 'button', class: 'btn sm primary', dataset: {auReply: c.mailId}},
+    icon('outlook'), el('span', {text: t('au.reply')}));
+  reply.addEventListener('click', () => auReply(c, reply, redraw));
+  return el('div', {class: 'au-row', dataset: {mail: c.mailId}},
+    el('div', {class: 'au-main'},
+      el('div', {class: 'au-what', text: t('au.card', who, nf(c.forms, 0), nf(c.filled, 0), nf(c.check, 0), nf(c.noData, 0))}),
+      el('div', {class: 'muted au-subj', text: c.subject || ''})),
+    c.status === 'drafted' ? el('span', {class: 'badge good', text: t('au.drafted')}) : null,
+    c.agent ? null : el('span', {class: 'badge warn au-unknown', text: t('au.unknown')}),
+    c.first ? el('a', {class: 'btn sm', href: '#/doc/' + encodeURIComponent(c.first), text: t('au.review')}) : null,
+    reply);
+}
+
+function auCardsNode(info, redraw) {
+  const cards = (Array.isArray(info && info.cards) ? info.cards : []).slice(0, AU_MAX_CARDS);
+  if (!cards.length) return null;
+  return el('div', {class: 'card', id: 'autoCards'},
+    el('h3', {text: t('au.cards')}), cards.map((c) => auCardRow(c, redraw)));
+}
+
+function auPutCards(root, info, redraw) {
+  const old = root.querySelector('#autoCards');
+  if (old) old.remove();
+  const node = auCardsNode(info, redraw);
+  if (node) root.prepend(node);
+}
+
+// The cards above the home view in a stand-alone window: the demo reads the summary, otherwise an
+// unforced pass runs first (the pass keeps its own spacing). A failure adds nothing.
+async function auHome(root, stale, readOnly) {
+  let info;
+  try {
+    info = BKX.demo || readOnly ? (await api('/api/auto')).auto : (await api('/api/auto/run', {body: {force: false}})).auto;
+  } catch (e) {
+    return;
+  }
+  if ((stale && stale()) || !root.isConnected) return;
+  AU.home = info || null;
+  auPutCards(root, info, () => auHome(root, stale, true));
+}
+
+(function auWrap() {
+  const home = VIEWS.home;
+  if (home && home.render) {
+    const render = home.render, relang = home.relang;
+    home.render = async function (root, r, stale) {
+      AU.home = null;
+      await render.call(this, root, r, stale);
+      if (!EMBED && !(stale && stale())) await auHome(root, stale, false);
+    };
+    home.relang = function (...args) {
+      if (relang) relang.apply(this, args);
+      if (AU.home && HM.root) auPutCards(HM.root, AU.home, () => auHome(HM.root, null, true));
+    };
+  }
+  const set = VIEWS.settings;
+  if (set && set.render) {
+    const render = set.render;
+    set.render = async function (root, r, stale) {
+      await render.call(this, root, r, stale);
+      if (!(stale && stale())) await auSettings(root, stale);
+    };
+  }
+})();
+
+(function auStyle() {
+  if (typeof document === 'undefined' || !document.head || $('auStyle')) return;
+  document.head.appendChild(el('style', {id: 'auStyle', text:
+    '#autoCards .au-row{display:flex;align-items:center;gap:10px;padding:8px 0;border-top:1px solid var(--line)}' +
+    '#autoCards .au-main{flex:1;min-width:0}#autoCards .au-subj{overflow:hidden;text-overflow:ellipsis;white-space:nowrap}' +
+    '#setAuto .au-on,#setAuto .au-radio{display:flex;align-items:center;gap:8px;margin:6px 0}' +
+    '#setAuto .au-win{margin-left:24px}#setAuto .au-last{display:flex;align-items:center;justify-content:space-between;gap:10px}' +
+    '.au-list{margin:4px 0 8px 18px;padding:0}.au-warn{color:var(--warn);font-weight:600}'}));
+})();
+
+addI18n({
+  'au.t': ['Бланки из почты — автоматически', 'Forms from e-mail — automatically'],
+  'au.on': ['Новое письмо с бланками — сразу взять в «Документы» и заполнить',
+    'A new e-mail with forms — take it into Documents and fill it at once'],
+  'au.d': ['На экране «Сегодня» появится одна карточка на письмо, ответ агенту — черновиком «Ответить всем». Письма никогда не отправляются сами.',
+    'One card per e-mail appears on Today; the reply to the agent is a Reply All draft. E-mails are never sent automatically.'],
+  'au.w3d': ['Письма за последние 3 суток', 'E-mails from the last 3 days'],
+  'au.wSince': ['Только письма после включения', 'Only e-mails after switching on'],
+  'au.last': ['Последняя проверка: {0}', 'Last check: {0}'],
+  'au.never': ['ещё не проверялось', 'not checked yet'],
+  'au.run': ['Проверить сейчас', 'Check now'],
+  'au.cards': ['Из почты — автоматически', 'From e-mail — automatically'],
+  'au.card': ['{0} прислал(а) бланков: {1} — заполнено {2}, проверить полей: {3}, без данных: {4}',
+    '{0} sent {1} forms: {2} filled, {3} fields to check, {4} without data'],
+  'au.review': ['Проверить', 'Review'],
+  'au.reply': ['Ответ агенту', 'Reply to agent'],
+  'au.drafted': ['черновик готов', 'draft ready'],
+  'au.replied': ['Черновик «Ответить всем» создан: файлов {0}. Проверьте и нажмите «Отправить» сами.',
+    'Reply All draft created: {0} files. Check it and press Send yourself.'],
+  'au.unknown': ['неизвестный отправитель', 'unknown sender'],
+  'au.unkT': ['Ответить неизвестному отправителю?', 'Reply to an unknown sender?'],
+  'au.unkD': ['{0} нет среди агентов судна. Черновик «Ответить всем» получат:',
+    '{0} is not one of the ship\'s agents. The Reply All draft goes to:'],
+  'au.unkForms': ['С бланками:', 'With the forms:'],
+  'au.unkGo': ['Создать черновик', 'Create the draft'],
+  'au.stale': ['Вписано вручную, а новые данные другие — проверьте в черновике:',
+    'Typed by hand, but newer data differs — check them in the draft:'],
+  'au.missing': ['Не приложены: {0}', 'Not attached: {0}'],
+});

@@ -5,6 +5,21 @@
 #include "shell/server.h"
 
 namespace brinmar {
+namespace {
+
+// Every form of the automatic mode's cards, for the search: its id and name, and the card's
+// sender (name, else address) with the mail's subject.
+std::vector<FindDoc> cardDocs(const docs::AutoInfo& info) {
+  std::vector<FindDoc> out;
+  for (const docs::AutoCardView& c : info.cards) {
+    const std::string who = c.card.fromName.empty() ? c.card.from : c.card.fromName;
+    for (const docs::AutoDoc& d : c.docList)
+      out.push_back({.id = d.id, .name = d.name, .from = who + " · " + c.card.subject});
+  }
+  return out;
+}
+
+}  // namespace
 
 void uiRoutes(server& s, const ApiRoute& apiRoute) {
   apiRoute("/api/ui/prefs", [](const httplib::Request& req, httplib::Response& res) {
@@ -20,8 +35,9 @@ void uiRoutes(server& s, const ApiRoute& apiRoute) {
   apiRoute("/api/find", [&s](const httplib::Request& req, httplib::Response& res) {
     std::string q = req.get_param_value("q");
     if (q.size() > 200) q.resize(200);
-    // The documents of the module's automatic mode come here once the module offers them.
-    const std::vector<FindDoc> docs;
+    // The module takes its own lock: asked before the App lock is taken.
+    const std::vector<FindDoc> docs =
+        s.docs ? cardDocs(s.docs->AutoInfo()) : std::vector<FindDoc>{};
     const bool ru = curUILang() == "ru";
     Json out = Json::object();
     out["q"] = q;
