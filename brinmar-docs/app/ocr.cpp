@@ -127,11 +127,7 @@ Result<OCRCounts> ocrApply(App& a, Doc& d, OCRResult r) {
   ++r.tries;
   auto path = ocrPath(d.id);
   if (!path) return fail("write_fail", path.error().detail);
-  const std::string part = *path + ".part";
-  if (auto st = brinmar::writeSync(part, brinmar::jsonText(brinmar::Json(r))); !st)
-    return fail("write_fail", st.error().detail);
-  ::chmod(part.c_str(), 0600);
-  if (auto st = brinmar::renameRetry(part, *path); !st)
+  if (auto st = writeFileAtomic(*path, brinmar::jsonText(brinmar::Json(r)), 0600); !st)
     return fail("write_fail", st.error().detail);
 
   dropLease(d.id);

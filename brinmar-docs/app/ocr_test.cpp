@@ -145,13 +145,20 @@ TEST_F(OCR, ApplyRefusesOtherDocumentsAndKeepsTheDocumentWhenItCannotStore) {
   EXPECT_EQ(ocrApply(a, form, OCRResult{}).error().code, "not_scan");
   EXPECT_FALSE(fs::exists(*ocrPath(form.id)));
 
-  fs::create_directories(*ocrPath(d.id) + ".part");
+  // A folder in the result's place: the new file cannot be renamed over it.
+  fs::create_directories(*ocrPath(d.id));
+  const auto entries = [&] {
+    const fs::path dir = fs::path(*ocrPath(d.id)).parent_path();
+    return std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+  };
+  const auto was = entries();
   const Json before = d;
   auto n = ocrApply(a, d, OCRResult{.err = "x"});
   ASSERT_FALSE(n);
   EXPECT_EQ(n.error().code, "write_fail");
   EXPECT_EQ(Json(d), before);
   EXPECT_EQ(ocrStateOf(d), "wait");
+  EXPECT_EQ(entries(), was);  // no temporary file left behind
 }
 
 TEST(OCRRecords, JSONLeavesOutEmptyMembers) {

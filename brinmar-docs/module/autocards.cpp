@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/edits.h"
+#include "app/ocr.h"
 #include "app/ops.h"
 #include "app/seams.h"
 #include "platform/log.h"
@@ -18,21 +19,12 @@ namespace {
 
 constexpr auto kDraftedShown = std::chrono::hours(24);
 
-// Stand-in for the scan reader's recognition state: a scan without a stored result waits.
-std::string scanState(const Doc& d) {
-  if (d.format != "scan") return {};
-  auto dir = docDir(d.id);
-  std::error_code ec;
-  if (dir && fs::exists(fs::path(*dir) / "ocr.json", ec)) return "done";
-  return "wait";
-}
-
 AutoDoc autoDoc(const Doc& d) {
   return {.id = d.id,
           .name = d.name,
           .format = d.format,
           .counts = d.counts,
-          .ocr = scanState(d),
+          .ocr = ocrStateOf(d),
           .saved = !d.savedAt.isZero(),
           .kinds = docKinds(d)};
 }
