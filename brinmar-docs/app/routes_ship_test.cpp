@@ -155,8 +155,10 @@ TEST_F(ShipRoutes, TablesReplaceResetOrRefuseWithoutChange) {
 }
 
 TEST_F(ShipRoutes, CustomKeysTakeFreeSlugsAndGoWithTheirValue) {
-  for (const char* want : {"custom.port_agent", "custom.port_agent_2", "custom.port_agent_3"})
+  for (const char* want : {"custom.port_agent", "custom.port_agent_2", "custom.port_agent_3"}) {
     ok("/api/ship/custom", R"({"label":" Port agent ","v":"Wilhelmsen"})");
+    EXPECT_EQ(a.ship.custom.back().key, want);
+  }
   ASSERT_EQ(a.ship.custom.size(), 3u);
   EXPECT_EQ(a.ship.custom[2].key, "custom.port_agent_3");
   EXPECT_EQ(a.ship.vals.at("custom.port_agent").v, "Wilhelmsen");
