@@ -232,6 +232,7 @@ void resetAll(App& a) {
   a.set = Settings{};
   a.docs.clear();
   a.lays.clear();
+  a.miss.reset();
   reindexKeys({});
   rebuildDict(a);
 }

@@ -106,6 +106,8 @@ void from_json(const brinmar::Json& j, Doc& d);
 
 // The module's one state object. `mu` guards every member and every Doc reachable from
 // them; the store lock is taken inside it, never the other way round.
+struct MissStore;
+
 struct App {
   std::mutex mu;
   ShipFile ship;
@@ -117,6 +119,7 @@ struct App {
   std::unique_ptr<Office> office;
   bool demo = false;
   std::shared_ptr<const HubAI> hub;
+  std::shared_ptr<MissStore> miss;  // "missing.json", loaded on first use (app/missing.h)
 };
 
 // Builds the state from the data folder; never fails (damaged files fall back to defaults).
