@@ -132,6 +132,7 @@ Handler server::handler() {
   fileRoutes(*this);
   shipRoutes(*this);
   learnRoutes(*this);
+  missingRoutes(*this);
   // The routes of ship, learning, settings, diagnostics, keys, the automatic mode and the
   // particulars register here with their subsystems.
   return mux_.handler();

@@ -69,6 +69,8 @@ template <typename T>
 void docRoutes(server& s);
 // Uploads, the document list, saving, drafts, the folder opener and the mailbox routes.
 void fileRoutes(server& s);
+// /api/missing: the open forms' questions (GET, `limit`) and their answers (POST).
+void missingRoutes(server& s);
 
 // The page language: the host's hook when it answers "ru" or "en", else the system's (sysLang).
 std::string pageLang(const server& s);
