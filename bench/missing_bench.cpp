@@ -18,11 +18,15 @@
 #include "app/missing.h"
 #include "app/server.h"
 #include "app/store.h"
+#include "bench/timing.h"
 #include "fill/keys.h"
 #include "forms/testzip.h"
 #include "platform/files.h"
 
 namespace {
+
+using brinmar::pct;
+using brinmar::timeRounds;
 
 using namespace brinmar::docs;
 
@@ -58,23 +62,6 @@ httplib::Response call(const brinmar::Handler& h, const std::string& path, std::
   httplib::Response res;
   h(req, res);
   return res;
-}
-
-double pct(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
-
-template <typename F>
-std::vector<double> timeRounds(int rounds, F&& f) {
-  std::vector<double> ms;
-  for (int i = 0; i < rounds; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f(i);
-    ms.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return ms;
 }
 
 }  // namespace
