@@ -182,15 +182,6 @@ void overlayYellow(Doc& d) {
     if (f.conf == "green" && !overlayShows(f.value)) f.conf = "yellow";
 }
 
-void scanTablesYellow(Doc& d) {
-  if (d.format != "scan") return;
-  for (Table& t : d.tables) {
-    if (t.conf != "green") continue;
-    t.conf = "yellow";
-    t.addRows = 0;
-  }
-}
-
 Result<IntakeResult> intake(App& a, std::string_view name, std::string_view data,
                             const MailRef* mail, std::string_view batch) {
   expandLim lim;

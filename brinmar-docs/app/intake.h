@@ -80,9 +80,6 @@ void analyse(App& a, Doc& d, std::string_view kind);
 // On a flat PDF or a scan, a green field whose value the overlay font cannot show (outside
 // Windows-1252, or a tab) turns yellow.
 void overlayYellow(Doc& d);
-// For a scan, tables read by recognition want a look before they count as right: green ones
-// turn yellow and add no rows.
-void scanTablesYellow(Doc& d);
 // Every document, newest first; equal times by name.
 std::vector<Doc*> docList(App& a);
 // Removes a document from memory and its record and files from disk; errors are ignored.

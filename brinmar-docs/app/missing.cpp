@@ -5,6 +5,8 @@
 
 #include "app/intake.h"
 #include "app/routes_ship.h"
+#include "app/state.h"
+#include "app/store.h"
 #include "fill/engine.h"
 #include "fill/keys.h"
 #include "fill/match.h"
@@ -161,6 +163,16 @@ std::optional<MissingItem> itemOf(const App& a, const std::string& id, const Mis
   m.kind = kVoyageGroups.contains(def->group) ? "voyage" : "ask";
   m.input = !def->derived;
   return m;
+}
+
+// For a scan, tables read by recognition want a look before they count as right.
+void scanTablesYellow(Doc& d) {
+  if (d.format != "scan") return;
+  for (Table& t : d.tables) {
+    if (t.conf != "green") continue;
+    t.conf = "yellow";
+    t.addRows = 0;
+  }
 }
 
 int unsavedRed(const App& a) {

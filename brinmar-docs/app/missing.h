@@ -7,12 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "app/state.h"
 #include "platform/json.h"
 #include "platform/result.h"
 #include "platform/time.h"
 
 namespace brinmar::docs {
+
+struct App;
+struct Doc;
 
 // One question as first seen and where it was seen. `key` is left out when empty.
 struct MissRec {

@@ -72,6 +72,16 @@ brinmar::Json tableColItems(const Doc& d) {
   return out;
 }
 
+// For a scan, tables read by recognition want a look before they count as right.
+void scanTablesYellow(Doc& d) {
+  if (d.format != "scan") return;
+  for (Table& t : d.tables) {
+    if (t.conf != "green") continue;
+    t.conf = "yellow";
+    t.addRows = 0;
+  }
+}
+
 std::string csvCell(std::string_view s) {
   std::string v = CSVSafe(std::string(s));
   std::string out = "\"";

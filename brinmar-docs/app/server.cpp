@@ -129,10 +129,10 @@ Handler server::handler() {
   api("/api/clock",
       [this](const httplib::Request& req, httplib::Response& res) { clockRoute(*this, req, res); });
   docRoutes(*this);
+  missingRoutes(*this);
   fileRoutes(*this);
   shipRoutes(*this);
   learnRoutes(*this);
-  missingRoutes(*this);
   // The routes of ship, learning, settings, diagnostics, keys, the automatic mode and the
   // particulars register here with their subsystems.
   return mux_.handler();

@@ -67,10 +67,10 @@ template <typename T>
 
 // /api/doc/<id>[/<action>]: one document read, edited, re-analysed or sent as a file.
 void docRoutes(server& s);
-// Uploads, the document list, saving, drafts, the folder opener and the mailbox routes.
-void fileRoutes(server& s);
 // /api/missing: the open forms' questions (GET, `limit`) and their answers (POST).
 void missingRoutes(server& s);
+// Uploads, the document list, saving, drafts, the folder opener and the mailbox routes.
+void fileRoutes(server& s);
 
 // The page language: the host's hook when it answers "ru" or "en", else the system's (sysLang).
 std::string pageLang(const server& s);

@@ -116,10 +116,10 @@ struct App {
   std::map<std::string, Doc> docs;
   std::map<std::string, std::unique_ptr<Layout>> lays;  // opened layouts by document id
   std::unique_ptr<Bridge> bridge;
+  std::shared_ptr<MissStore> miss;  // "missing.json", loaded on first use (app/missing.h)
   std::unique_ptr<Office> office;
   bool demo = false;
   std::shared_ptr<const HubAI> hub;
-  std::shared_ptr<MissStore> miss;  // "missing.json", loaded on first use (app/missing.h)
 };
 
 // Builds the state from the data folder; never fails (damaged files fall back to defaults).
