@@ -18,11 +18,15 @@
 #include <vector>
 
 #include "app/store.h"
+#include "bench/timing.h"
 #include "fill/learn.h"
 #include "platform/files.h"
 #include "platform/store.h"
 
 namespace {
+
+using brinmar::pct;
+using brinmar::timeRounds;
 
 using brinmar::docs::LearnStore;
 using brinmar::docs::Template;
@@ -61,23 +65,6 @@ LearnStore sampleStore() {
     s.templates.push_back(std::move(tpl));
   }
   return s;
-}
-
-double pct(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
-
-template <typename F>
-std::vector<double> timeRounds(int rounds, F&& f) {
-  std::vector<double> ms;
-  for (int i = 0; i < rounds; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f(i);
-    ms.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return ms;
 }
 
 }  // namespace

@@ -179,10 +179,14 @@ void analyse(App& a, Doc& d, std::string_view kind) {
   d.notForm = nf && nf->notForm();
   if (d.notForm) d.warn.insert(d.warn.begin(), "not_form");
   if (d.format == "pdf-flat" && d.fields.empty() && !d.notForm) d.warn.push_back("flat_nothing");
-  if (d.format == "pdf-flat" || d.format == "scan")
-    for (Field& f : d.fields)
-      if (f.conf == "green" && !overlayShows(f.value)) f.conf = "yellow";
+  overlayYellow(d);
   recount(d);
+}
+
+void overlayYellow(Doc& d) {
+  if (d.format != "pdf-flat" && d.format != "scan") return;
+  for (Field& f : d.fields)
+    if (f.conf == "green" && !overlayShows(f.value)) f.conf = "yellow";
 }
 
 Result<IntakeResult> intake(App& a, std::string_view name, std::string_view data,

@@ -77,6 +77,9 @@ void analyse(App& a, Doc& d, std::string_view kind);
 // The document's layout, opened once and kept in a.lays. Fails "bad_file" (the work file
 // cannot be read), "unsupported", or the layout reader's error.
 [[nodiscard]] Result<Layout*> layoutFor(App& a, const Doc& d, std::string_view kind);
+// On a flat PDF or a scan, a green field whose value the overlay font cannot show (outside
+// Windows-1252, or a tab) turns yellow.
+void overlayYellow(Doc& d);
 // Every document, newest first; equal times by name.
 std::vector<Doc*> docList(App& a);
 // Removes a document from memory and its record and files from disk; errors are ignored.

@@ -4,6 +4,8 @@
 #include <optional>
 #include <thread>
 
+#include "app/missing.h"
+#include "app/ocr.h"
 #include "app/seams.h"
 #include "app/server.h"
 #include "module/auto.h"
@@ -43,7 +45,7 @@ void summary(server& s, httplib::Response& res) {
   {
     std::lock_guard lock(s.a.mu);
     out["auto"] = autoInfo(s.a);
-    out["missing"] = Json::object();
+    out["missing"] = missingSummary(s.a);
     out["ocr"] = ocrQueueCount(s.a);
   }
   jsonOut(res, out);

@@ -49,7 +49,7 @@ TEST_F(AutoRoutes, SummaryHoldsTheModeTheMissingAnswersAndTheScanQueue) {
   EXPECT_EQ(j["auto"]["on"], true);
   EXPECT_EQ(j["auto"]["window"], "3d");
   EXPECT_EQ(j["auto"]["cards"], Json::array());
-  EXPECT_TRUE(j.contains("missing"));
+  EXPECT_EQ(j["missing"]["items"], 0);
   EXPECT_EQ(j["ocr"], 0);
 }
 

@@ -127,6 +127,7 @@ Handler server::handler() {
   api("/api/clock",
       [this](const httplib::Request& req, httplib::Response& res) { clockRoute(*this, req, res); });
   docRoutes(*this);
+  missingRoutes(*this);
   fileRoutes(*this);
   shipRoutes(*this);
   learnRoutes(*this);

@@ -67,6 +67,8 @@ template <typename T>
 
 // /api/doc/<id>[/<action>]: one document read, edited, re-analysed or sent as a file.
 void docRoutes(server& s);
+// /api/missing: the open forms' questions (GET, `limit`) and their answers (POST).
+void missingRoutes(server& s);
 // Uploads, the document list, saving, drafts, the folder opener and the mailbox routes.
 void fileRoutes(server& s);
 // /api/diag: the diagnostics report (app/diag.h).

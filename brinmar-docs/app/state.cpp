@@ -229,6 +229,7 @@ void resetAll(App& a) {
   fs::remove_all(fs::path(data) / "files", ec);
   a.ship = ShipFile{};
   a.learn = LearnStore{};
+  a.miss.reset();
   a.set = Settings{};
   a.docs.clear();
   a.lays.clear();

@@ -159,6 +159,11 @@ int Module::Pending() {
   return pendingCount(s_->a);
 }
 
+MissingSummary Module::MissingInfo() {
+  std::lock_guard lock(s_->a.mu);
+  return missingSummary(s_->a);
+}
+
 std::string Module::RootDir() { return rootDir(); }
 
 brinmar::Result<std::string> Module::AddFile(std::string_view name, std::string_view data,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/gate.h"
+#include "app/missing.h"
 #include "app/mount_env.h"
 #include "module/auto_state.h"
 #include "module/autocards.h"
@@ -91,6 +92,8 @@ class Module {
   // Documents still to be saved (not scans, legacy or unsupported files; with a field or a
   // table).
   int Pending();
+  // The summary of the questions the open forms still ask (the documents' red blanks).
+  MissingSummary MissingInfo();
   std::string RootDir();
   // Takes a file in as documents of a new batch ("<from>-yyyymmdd-hhmmss"); the id of the
   // first. Fails with the intake's error or "docs: nothing added".

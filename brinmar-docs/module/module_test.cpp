@@ -374,6 +374,18 @@ TEST_F(ModuleTest, ModuleOperations) {
     EXPECT_EQ(d.warn, std::vector<std::string>{"bad_file"});
   }
   EXPECT_EQ(m.OCRPending(), 1);  // the scan a3 waits for recognition
+  {
+    App& a = m.srv().a;
+    std::lock_guard lock(a.mu);
+    Field& f = a.docs.at("a1").fields.at(0);
+    f.label = "Harbour dues account number";
+    f.conf = "red";
+  }
+  const MissingSummary miss = m.MissingInfo();
+  EXPECT_EQ(miss.items, 1);
+  EXPECT_EQ(miss.ask, 1);
+  EXPECT_EQ(miss.open, 1);
+  EXPECT_EQ(miss.top, std::vector<std::string>{"Harbour dues account number"});
 }
 
 TEST_F(ModuleTest, AutoRunTakesTheDemoAgentsMailAndAutoCoversItsForms) {

@@ -66,7 +66,7 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
     assert.equal(new URL(page.url()).hash, '#/home');
     assert.equal(await page.title(), 'Documents — Brinmar Docs');
     assert.deepEqual(await page.$$eval('#nav .nav-h, #nav .nav-i', (ns) => ns.map((n) => n.textContent)),
-      ['Forms', 'Documents', 'From Outlook', 'Data', 'Ship file', 'Learned', 'Tools', 'Settings', 'Diagnostics']);
+      ['Forms', 'Documents', 'From Outlook', 'Data', 'Ship file', 'Missing data', 'Learned', 'Tools', 'Settings', 'Diagnostics']);
     assert.equal(await page.getAttribute('#nav .nav-i.on', 'href'), '#/home');
     const status = await page.evaluate(() => api('/api/status'));
     const want = status.mock ? 'Outlook (demo)' : status.mode === 'file' ? 'No Outlook (.eml)'
