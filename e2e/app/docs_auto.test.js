@@ -52,6 +52,11 @@ test('the automatic mode', {skip}, async (t) => {
     assert.equal(r.reply, true);
     assert.ok(r.files.length > 0);
     await page.waitForSelector(`text=Reply All draft created: ${r.files.length} files.`);
+    // With stale or missing items the message is a dialog: it is closed before going on.
+    if ((r.stale || []).length || (r.missing || []).length) {
+      await page.click('#modalRoot .modal-foot [data-primary]');
+      await page.waitForSelector('#modalRoot .modal-back', {state: 'detached'});
+    }
     const records = await page.evaluate(() => api('/api/mock/records'));
     const last = records[records.length - 1];
     assert.equal(last.kind, 'reply');
