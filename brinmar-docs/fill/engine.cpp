@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -11,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "app/ops.h"
@@ -22,6 +20,7 @@
 #include "fill/vocab.h"
 #include "forms/datefmt.h"
 #include "platform/files.h"
+#include "platform/parallel.h"
 #include "platform/text.h"
 
 namespace brinmar::docs {
@@ -36,34 +35,6 @@ constexpr double kEps = 1e-9;  // scores are products of factors: 0.72 may read 
 constexpr size_t kMaxCands = 8;
 constexpr size_t kKeptCands = 4;
 constexpr size_t kTplFiles = 12;
-
-// Runs fn(0) … fn(n - 1) on up to 8 threads when there is enough work to share, else on this
-// one; fn must only read what the calls share and write its own results.
-template <class Fn>
-void eachIndex(size_t n, const Fn& fn) {
-  constexpr size_t kPerThread = 64, kBatch = 16;
-  const size_t threads = std::min(
-      {size_t{std::max(1u, std::thread::hardware_concurrency())}, size_t{8}, n / kPerThread});
-  if (threads <= 1) {
-    for (size_t i = 0; i < n; ++i) fn(i);
-    return;
-  }
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next.fetch_add(kBatch)) < n;) {
-      for (size_t j = i; j < std::min(i + kBatch, n); ++j) fn(j);
-    }
-  };
-  std::vector<std::jthread> pool;
-  for (size_t t = 1; t < threads; ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer threads: this one takes what is left
-    }
-  }
-  work();
-}
 
 const Regex& parenRe() {
   static const Regex re(R"(\([^)]*\))");
@@ -508,7 +479,7 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   // Each place is matched on its own against state nobody changes meanwhile.
   const Doc& doc = d;
   CandMemo memo(a, specs.fields, toMatch);
-  eachIndex(toMatch.size(), [&](size_t n) {
+  brinmar::eachIndex(toMatch.size(), [&](size_t n) {
     const size_t i = toMatch[n];
     const FieldSpec& spec = specs.fields[i];
     fields[i] = matchFieldWith(a, &doc, tpl, sigs[i], loose[i], ocr, spec,

@@ -184,6 +184,13 @@ class DocxDoc : public Layout, public NotFormLayout {
   void detect();
   // t: the paragraph's text without its outer white space.
   bool isHeading(const DPara& p, std::string_view t) const;
+  // The places of one paragraph, found without the section and kept until they are added.
+  struct Found {
+    std::vector<std::pair<FieldSpec, DAnchor>> specs;
+    std::vector<DMark> marks;
+  };
+  Found paraFound(const DPara& p, const DBlock* next) const;
+  void addFound(const DPara& p, Found&& f, const std::string& section);
   void paraFields(const DPara& p, const std::string& section, const DBlock* next);
   bool sdtPlaceholder(const XNode& sdt) const;
   bool introducesList(const DPara& p, const DBlock* next) const;

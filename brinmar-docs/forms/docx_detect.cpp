@@ -8,6 +8,7 @@
 
 #include "forms/datefmt.h"
 #include "forms/docx.h"
+#include "platform/parallel.h"
 #include "platform/text.h"
 
 namespace brinmar::docs {
@@ -153,10 +154,11 @@ bool DocxDoc::introducesList(const DPara& p, const DBlock* next) const {
   return false;
 }
 
-void DocxDoc::paraFields(const DPara& p, const std::string& section, const DBlock* next) {
+DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next) const {
+  Found out;
   const RuneText rt(p);
   const std::string_view text = rt.utf8;
-  if (trimSpace(text).empty()) return;
+  if (trimSpace(text).empty()) return out;
 
   std::vector<Slot> slots;
   if (mayHoldFiller(text)) {
@@ -193,7 +195,7 @@ void DocxDoc::paraFields(const DPara& p, const std::string& section, const DBloc
         if (boxIdx(p.runes[slots[k].s]) == 2) lastTicked = int(k - i);
       }
       const std::string src = labelOf(rt.sub(prev, sl.s));
-      FieldSpec f{.section = section};
+      FieldSpec f;
       if (boxes.size() == 1) {
         f.label = labelLike(src) ? src : cleanLabel(opts[0]);
         f.kind = "check";
@@ -210,16 +212,15 @@ void DocxDoc::paraFields(const DPara& p, const std::string& section, const DBloc
       }
       if (labelLike(f.label)) {
         f.id = nextId();
-        std::vector<DMark>& pm = marks[&p];
         for (size_t k = 0; k < boxes.size(); ++k)
-          pm.push_back({boxes[k], boxes[k] + 1, f.id, "box", int(k)});
+          out.marks.push_back({boxes[k], boxes[k] + 1, f.id, "box", int(k)});
         DAnchor a{.mode = "box",
                   .para = p.index,
                   .s = boxes.front(),
                   .e = boxes.back() + 1,
                   .boxes = boxes,
                   .opts = opts};
-        addSpec(std::move(f), std::move(a));
+        out.specs.emplace_back(std::move(f), std::move(a));
       }
       prev = slots[j - 1].e;
       i = j;
@@ -236,7 +237,7 @@ void DocxDoc::paraFields(const DPara& p, const std::string& section, const DBloc
       }
     }
     if (labelLike(label)) {
-      FieldSpec f{.label = label, .section = section, .kind = "text"};
+      FieldSpec f{.label = label, .kind = "text"};
       f.hint = detectDateStyle(label);
       DAnchor a{.mode = sl.mode, .para = p.index, .s = sl.s, .e = sl.e};
       const std::string cur(trimSpace(atom.text));
@@ -251,30 +252,27 @@ void DocxDoc::paraFields(const DPara& p, const std::string& section, const DBloc
         a.atomI = p.atomAt[sl.s];
       }
       f.id = nextId();
-      marks[&p].push_back({sl.s, sl.e, f.id, sl.mode, 0});
-      addSpec(std::move(f), std::move(a));
+      out.marks.push_back({sl.s, sl.e, f.id, sl.mode, 0});
+      out.specs.emplace_back(std::move(f), std::move(a));
     }
     prev = sl.e;
     ++i;
   }
-  if (!slots.empty()) return;
+  if (!slots.empty()) return out;
 
   if (auto m = mayEndInYesNo(text) ? yesNoTailRe().find(text) : std::nullopt) {
-    if (p.cell) return;
+    if (p.cell) return out;
     const std::string label =
         cleanLabel(trimChars(text.substr(0, m->groups[1].pos), " *(", false, true));
     if (labelLike(label)) {
       const int s = rt.runeOf(m->groups[1].pos), e = rt.runeOf(m->groups[1].pos + m->groups[1].len);
-      FieldSpec f{.id = nextId(),
-                  .label = label,
-                  .section = section,
-                  .kind = "choice",
-                  .opts = {"Yes", "No"}};
-      marks[&p].push_back({s, e, f.id, "yesno", 0});
-      addSpec(std::move(f),
-              {.mode = "yesno", .para = p.index, .s = s, .e = e, .opts = {"Yes", "No"}});
+      FieldSpec f{.id = nextId(), .label = label, .kind = "choice", .opts = {"Yes", "No"}};
+      out.marks.push_back({s, e, f.id, "yesno", 0});
+      out.specs.emplace_back(
+          std::move(f),
+          DAnchor{.mode = "yesno", .para = p.index, .s = s, .e = e, .opts = {"Yes", "No"}});
     }
-    return;
+    return out;
   }
 
   std::string_view u = text;
@@ -288,19 +286,46 @@ void DocxDoc::paraFields(const DPara& p, const std::string& section, const DBloc
     }
   }
   if (!u.ends_with(':') || p.cell || runeCount(trimSpace(u)) > 90 || introducesList(p, next))
-    return;
+    return out;
   std::string_view src = u;
   const size_t cut = u.substr(0, u.size() - 1).find_last_of("\n\t");
   if (cut != std::string_view::npos) src = u.substr(cut + 1);
   const std::string label = cleanLabel(src);
-  if (!labelLike(label)) return;
-  FieldSpec f{.id = nextId(), .label = label, .section = section, .kind = "text"};
+  if (!labelLike(label)) return out;
+  FieldSpec f{.id = nextId(), .label = label, .kind = "text"};
   f.hint = detectDateStyle(label);
-  marks[&p].push_back({len, len, f.id, "append", 0});
-  addSpec(std::move(f), {.mode = "append", .para = p.index, .s = len, .e = len});
+  out.marks.push_back({len, len, f.id, "append", 0});
+  out.specs.emplace_back(std::move(f),
+                         DAnchor{.mode = "append", .para = p.index, .s = len, .e = len});
+  return out;
+}
+
+void DocxDoc::addFound(const DPara& p, Found&& f, const std::string& section) {
+  if (!f.marks.empty()) {
+    std::vector<DMark>& pm = marks[&p];
+    for (DMark& m : f.marks) pm.push_back(std::move(m));
+  }
+  for (auto& [spec, anchor] : f.specs) {
+    spec.section = section;
+    addSpec(std::move(spec), std::move(anchor));
+  }
+}
+
+void DocxDoc::paraFields(const DPara& p, const std::string& section, const DBlock* next) {
+  addFound(p, paraFound(p, next), section);
 }
 
 void DocxDoc::detect() {
+  // The body's own paragraphs are read on several threads first: their places do not depend on
+  // what comes before them but for the section, which is set as they are added in order.
+  std::vector<Found> found(blocks.size());
+  auto next = [&](size_t i) { return i + 1 < blocks.size() ? &blocks[i + 1] : nullptr; };
+  brinmar::eachIndex(
+      blocks.size(),
+      [&](size_t i) {
+        if (!blocks[i].table) found[i] = paraFound(*blocks[i].para, next(i));
+      },
+      256);
   std::string section;
   std::set<const DPara*> done;
   for (size_t i = 0; i < blocks.size(); ++i) {
@@ -328,7 +353,7 @@ void DocxDoc::detect() {
       section = cleanLabel(t);
       continue;
     }
-    paraFields(p, section, i + 1 < blocks.size() ? &blocks[i + 1] : nullptr);
+    addFound(p, std::move(found[i]), section);
   }
 }
 

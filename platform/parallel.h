@@ -1,0 +1,41 @@
+#pragma once
+// Runs independent pieces of work on a few threads when there are enough of them to share.
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace brinmar {
+
+// Runs fn(0) … fn(n - 1) on up to 8 threads when each would get at least `perThread` calls,
+// else on this one; fn must only read what the calls share and write its own results.
+template <class Fn>
+void eachIndex(size_t n, const Fn& fn, size_t perThread = 64) {
+  constexpr size_t kBatch = 16;
+  const size_t threads = std::min({size_t{std::max(1u, std::thread::hardware_concurrency())},
+                                   size_t{8}, n / std::max(perThread, size_t{1})});
+  if (threads <= 1) {
+    for (size_t i = 0; i < n; ++i) fn(i);
+    return;
+  }
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(kBatch)) < n;) {
+      for (size_t j = i; j < std::min(i + kBatch, n); ++j) fn(j);
+    }
+  };
+  std::vector<std::jthread> pool;
+  for (size_t t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer threads: this one takes what is left
+    }
+  }
+  work();
+}
+
+}  // namespace brinmar
