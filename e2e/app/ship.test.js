@@ -71,7 +71,10 @@ test('the ship page', {skip}, async (t) => {
   await t.test('a value typed is set', async () => {
     const own = before.keys.filter((k) => k.group === 'vessel' && !k.derived);
     await page.fill('.sh-row[data-key="vessel.gt"] input', ' 28450 ');
+    // The demo's own value already shows its day: the save's reply is what to wait for.
+    const saved = page.waitForResponse((r) => new URL(r.url()).pathname.endsWith('/api/ship/set'));
     await page.locator('.sh-row[data-key="vessel.gt"] input').blur();
+    assert.equal((await saved).status(), 200);
     await page.waitForFunction(() => document.querySelector('.sh-row[data-key="vessel.gt"] .sh-day'));
     const gt = keyOf(await shipNow(page), 'vessel.gt');
     assert.equal(gt.v, '28450');
