@@ -3,7 +3,6 @@
 #include "app/ocr.h"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include <map>
 #include <mutex>

@@ -44,8 +44,6 @@ constexpr std::string_view kChrDomain = "corvina-chr.example";
 // Shortest decimal form: "3960", not "3960.0".
 std::string num(double v) { return fmt::format("{}", v); }
 
-std::string dateFrom(const Time& now, int days) { return demoDayDate(now, days); }
-
 struct CertRow {
   const char* name;
   const char* letters;
@@ -294,8 +292,8 @@ std::unique_ptr<CertSeed> startCerts(const Profile& p, const Time& now) {
     c.id = fmt::format("cert-{:02d}", i + 1);
     c.name = row.name;
     c.issuer = row.issuer;
-    c.issued = dateFrom(now, row.issued);
-    if (row.expires) c.expires = dateFrom(now, *row.expires);
+    c.issued = demoDayDate(now, row.issued);
+    if (row.expires) c.expires = demoDayDate(now, *row.expires);
     c.permanent = row.permanent;
     c.number = fmt::format("{}-{}-{:05d}", row.letters, c.issued.substr(2, 2), row.serial);
     c.updated = now;
@@ -365,12 +363,12 @@ void seedCrew(App& a, const Time& now) {
                  .pob = r.pob,
                  .docType = "Passport",
                  .docNo = r.passport,
-                 .docExp = dateFrom(now, r.docExp),
+                 .docExp = demoDayDate(now, r.docExp),
                  .seamanBook = r.book,
-                 .sbExp = dateFrom(now, r.sbExp)};
+                 .sbExp = demoDayDate(now, r.sbExp)};
     if (r.coc) {
       m.coc = r.coc;
-      m.cocExp = dateFrom(now, r.cocExp);
+      m.cocExp = demoDayDate(now, r.cocExp);
     }
     a.crew.push_back(std::move(m));
   }
