@@ -1,6 +1,6 @@
 #pragma once
-// Services of the module that later subsystems provide: the import of the mail application's
-// data, demo seeding, the PDF fonts and the length of the recognition queue (app/ocr.cpp).
+// Services of the module that its routes and the host call: the import of the mail application's
+// data, demo seeding, provenance texts, the PDF fonts and the length of the recognition queue.
 
 #include <string>
 #include <string_view>
