@@ -22,6 +22,7 @@ namespace brinmar::docs {
 
 struct DCell;
 struct DTable;
+struct TableMemo;
 
 // A legacy form field (text, check box or drop-down).
 struct DFF {
@@ -147,7 +148,7 @@ class DocxDoc : public Layout, public NotFormLayout {
   std::vector<DTable*> tables;
   std::vector<FieldSpec> fspecs;
   std::vector<TableSpec> tspecs;
-  std::map<std::string, DAnchor> anchors;
+  std::unordered_map<std::string, DAnchor> anchors;
   std::map<std::string, DTabAnchor> tanch;
   std::unordered_map<const DPara*, std::vector<DMark>> marks;
   std::unordered_map<const DCell*, std::string> cellFid, lblFid, tcells;
@@ -196,8 +197,9 @@ class DocxDoc : public Layout, public NotFormLayout {
   bool introducesList(const DPara& p, const DBlock* next) const;
   void addSpec(FieldSpec spec, DAnchor anchor);
   // The places of one body table; may change the section for what follows and marks
-  // the paragraphs it handled in done.
-  void tableFields(const DTable& t, std::string& section, std::set<const DPara*>& done);
+  // the paragraphs it handled in done (by paragraph index). memo: the dictionary's answers
+  // for the cell texts of this form's tables.
+  void tableFields(const DTable& t, std::string& section, std::vector<char>& done, TableMemo& memo);
 
   // Whether the file reads as prose for the number and kind of its places.
   bool isDocument() const;

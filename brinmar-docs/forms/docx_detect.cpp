@@ -8,6 +8,7 @@
 
 #include "forms/datefmt.h"
 #include "forms/docx.h"
+#include "forms/docx_table.h"
 #include "platform/parallel.h"
 #include "platform/text.h"
 
@@ -118,9 +119,8 @@ struct Slot {
 
 void DocxDoc::addSpec(FieldSpec spec, DAnchor anchor) {
   spec.order = order++;
-  const std::string id = spec.id;
+  anchors.insert_or_assign(spec.id, std::move(anchor));
   fspecs.push_back(std::move(spec));
-  anchors[id] = std::move(anchor);
 }
 
 bool DocxDoc::isHeading(const DPara& p, std::string_view t) const {
@@ -302,8 +302,10 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next) const {
 
 void DocxDoc::addFound(const DPara& p, Found&& f, const std::string& section) {
   if (!f.marks.empty()) {
-    std::vector<DMark>& pm = marks[&p];
-    for (DMark& m : f.marks) pm.push_back(std::move(m));
+    auto [it, fresh] = marks.try_emplace(&p, std::move(f.marks));
+    if (!fresh) {
+      for (DMark& m : f.marks) it->second.push_back(std::move(m));
+    }
   }
   for (auto& [spec, anchor] : f.specs) {
     spec.section = section;
@@ -316,44 +318,60 @@ void DocxDoc::paraFields(const DPara& p, const std::string& section, const DBloc
 }
 
 void DocxDoc::detect() {
-  // The body's own paragraphs are read on several threads first: their places do not depend on
-  // what comes before them but for the section, which is set as they are added in order.
-  std::vector<Found> found(blocks.size());
+  // The body's own paragraphs are read on several threads first: their places and whether
+  // they could be the title or a heading do not depend on what comes before them; the
+  // section is set as they are added in order.
+  struct ParaRead {
+    Found found;
+    bool blank = true, titleLike = false, heading = false;
+  };
+  std::vector<ParaRead> read(blocks.size());
   auto next = [&](size_t i) { return i + 1 < blocks.size() ? &blocks[i + 1] : nullptr; };
   brinmar::eachIndex(
       blocks.size(),
       [&](size_t i) {
-        if (!blocks[i].table) found[i] = paraFound(*blocks[i].para, next(i));
+        if (blocks[i].table) return;
+        const DPara& p = *blocks[i].para;
+        ParaRead& r = read[i];
+        const std::string_view t = trimSpace(p.text());
+        if (t.empty()) return;
+        r.blank = false;
+        r.titleLike = runeCount(t) >= 6 && (p.head || p.bold || p.size >= 14) &&
+                      !(mayHoldFiller(t) && fillerRe().search(t));
+        r.heading = isHeading(p, t);
+        r.found = paraFound(p, next(i));
       },
       256);
+  size_t places = 0;
+  for (const ParaRead& r : read) places += r.found.specs.size();
+  fspecs.reserve(places + tables.size() * 4);
+  anchors.reserve(fspecs.capacity());
+  marks.reserve(places);
+
   std::string section;
-  std::set<const DPara*> done;
+  std::vector<char> done(paras.size());
+  TableMemo memo;
   for (size_t i = 0; i < blocks.size(); ++i) {
     const DBlock& b = blocks[i];
     if (b.table) {
-      tableFields(*b.table, section, done);
+      tableFields(*b.table, section, done, memo);
       continue;
     }
     const DPara& p = *b.para;
-    done.insert(&p);
-    const std::string text = p.text();
-    const std::string_view t = trimSpace(text);
-    if (t.empty()) continue;
-    // Both date patterns start with a digit.
-    if (std::any_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      for (const Match& m : dateNumRe().findAll(t)) samples.emplace_back(m[0]);
-      for (const Match& m : dateDMonYRe2().findAll(t)) samples.emplace_back(m[0]);
-    }
-    if (titleText.empty() && runeCount(t) >= 6 && (p.head || p.bold || p.size >= 14) &&
-        !(mayHoldFiller(t) && fillerRe().search(t))) {
+    done[size_t(p.index)] = 1;
+    ParaRead& r = read[i];
+    if (r.blank) continue;
+    const std::string_view t = trimSpace(p.text());
+    addDateSamples(t, samples);
+    if (titleText.empty() && r.titleLike) {
       titleText = cleanLabel(t);
       continue;
     }
-    if (isHeading(p, t)) {
+    if (r.heading) {
       section = cleanLabel(t);
       continue;
     }
-    addFound(p, std::move(found[i]), section);
+    addFound(p, std::move(r.found), section);
   }
 }
 

@@ -41,6 +41,18 @@ bool hasControl(std::string_view s) { return has(s, "\uE000") || has(s, "\uE001"
 
 std::string_view trimmed(const DCell& c) { return trimSpace(c.text); }
 
+// The memo's answer for key, asked of the dictionary the first time.
+template <class Ask>
+const KeyScore& remembered(std::unordered_map<std::string, KeyScore>& memo, std::string key,
+                           Ask ask) {
+  auto it = memo.find(key);
+  if (it == memo.end()) {
+    KeyScore v = ask(std::string_view(key));
+    it = memo.emplace(std::move(key), std::move(v)).first;
+  }
+  return it->second;
+}
+
 bool labelCell(const DCell& c) { return labelLike(trimmed(c)); }
 
 // The cell's text as a label: line breaks read as spaces.
@@ -55,6 +67,7 @@ std::string cellLabel(const DCell& c) {
 struct TableStep {
   DocxDoc& d;
   const DTable& t;
+  TableMemo& memo;
   std::set<const DCell*> used;
 
   bool valueLike(const DCell* c) const {
@@ -131,7 +144,7 @@ struct TableStep {
     for (size_t h = 0; h < 3 && h + 1 < t.rows.size(); ++h) {
       std::map<int, std::pair<std::string, std::string>> measures;  // col → (measure, header)
       for (const DCell* c : t.rows[h]) {
-        const KeyScore m = matchWasteMeasure(c->text);
+        const KeyScore& m = remembered(memo.measure, c->text, matchWasteMeasure);
         if (m.score >= 0.8 && c->col > 0) measures[c->col] = {m.key, c->text};
       }
       if (measures.size() < 2) continue;
@@ -139,7 +152,7 @@ struct TableStep {
       for (size_t r = h + 1; r < t.rows.size(); ++r) {
         const auto& row = t.rows[r];
         if (row.empty() || !labelCell(*row[0])) continue;
-        const KeyScore cat = matchWasteCat(row[0]->text);
+        const KeyScore& cat = remembered(memo.cat, row[0]->text, matchWasteCat);
         if (cat.score < 0.8) continue;
         const std::string rowLabel = cellLabel(*row[0]);
         for (size_t i = 1; i < row.size(); ++i) {
@@ -182,7 +195,9 @@ struct TableStep {
         int hits = 0;
         bool need = def.need.empty();
         for (const std::string& h : headers) {
-          const KeyScore m = matchColumn(h, def.kind);
+          const KeyScore& m = remembered(memo.column, def.kind + '\n' + h, [&](std::string_view) {
+            return matchColumn(h, def.kind);
+          });
           if (m.score < 0.8) continue;
           ++hits;
           need = need || std::find(def.need.begin(), def.need.end(), m.key) != def.need.end();
@@ -278,19 +293,31 @@ int ynWord(std::string_view s) {
   return 0;
 }
 
-void DocxDoc::tableFields(const DTable& t, std::string& section, std::set<const DPara*>& done) {
+void addDateSamples(std::string_view text, std::vector<std::string>& out) {
+  // Both patterns start with one or two digits and a separator.
+  bool may = false;
+  for (size_t i = 0; i + 1 < text.size() && !may; ++i) {
+    const char c = text[i + 1];
+    may = text[i] >= '0' && text[i] <= '9' && (c == '.' || c == '/' || c == '-' || c == ' ');
+  }
+  if (!may) return;
+  for (const Match& m : dateNumRe().findAll(text)) out.emplace_back(m[0]);
+  for (const Match& m : dateDMonYRe2().findAll(text)) out.emplace_back(m[0]);
+}
+
+void DocxDoc::tableFields(const DTable& t, std::string& section, std::vector<char>& done,
+                          TableMemo& memo) {
   if (t.rows.empty()) return;
   for (const auto& row : t.rows) {
-    for (const DCell* c : row) {
-      for (const Match& m : dateNumRe().findAll(c->text)) samples.emplace_back(m[0]);
-      for (const Match& m : dateDMonYRe2().findAll(c->text)) samples.emplace_back(m[0]);
-    }
+    for (const DCell* c : row) addDateSamples(c->text, samples);
   }
-  TableStep step{*this, t, {}};
+  TableStep step{*this, t, memo, {}};
   if (t.cols > 1 &&
       (step.yesNoTable(section) || step.wasteTable(section) || step.listTable(section))) {
     for (const auto& row : t.rows) {
-      for (const DCell* c : row) done.insert(c->paras.begin(), c->paras.end());
+      for (const DCell* c : row) {
+        for (const DPara* p : c->paras) done[size_t(p->index)] = 1;
+      }
     }
     return;
   }
@@ -299,7 +326,9 @@ void DocxDoc::tableFields(const DTable& t, std::string& section, std::set<const 
     for (const DCell* c : row) {
       for (size_t i = 0; i < c->paras.size(); ++i) {
         const DPara* p = c->paras[i];
-        if (!done.insert(p).second || step.used.count(c)) continue;
+        const bool seen = done[size_t(p->index)];
+        done[size_t(p->index)] = 1;
+        if (seen || step.used.count(c)) continue;
         const DBlock next{.para = i + 1 < c->paras.size() ? c->paras[i + 1] : nullptr};
         paraFields(*p, section, next.para ? &next : nullptr);
       }

@@ -1,8 +1,13 @@
 #pragma once
-// Word table places: the cell tests and patterns that the table step and the write-back share.
+// Word table places: the cell tests and patterns that the table step and the write-back share,
+// and the date samples both detection steps take.
 
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
+#include "fill/match.h"
 #include "forms/docx.h"
 
 namespace brinmar::docs {
@@ -17,5 +22,14 @@ int ynWord(std::string_view s);
 const Regex& yesNoRe();
 // A row number: "^\d{1,3}\.?$".
 const Regex& rowNoRe();
+// Appends the dates of text (dateNumRe, then dateDMonYRe2) to out.
+void addDateSamples(std::string_view text, std::vector<std::string>& out);
+
+// The dictionary's answers for cell texts, asked once per text while one form is read:
+// a long form repeats the same headers and row labels in table after table.
+struct TableMemo {
+  std::unordered_map<std::string, KeyScore> column;  // by kind, '\n', header
+  std::unordered_map<std::string, KeyScore> measure, cat;
+};
 
 }  // namespace brinmar::docs
