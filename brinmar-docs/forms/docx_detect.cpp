@@ -176,6 +176,8 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next) const {
     }
   }
   std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.s < b.s; });
+  out.specs.reserve(slots.size());
+  out.marks.reserve(slots.size());
 
   const int len = int(p.runes.size());
   int prev = 0, n = 0;
@@ -323,7 +325,8 @@ void DocxDoc::detect() {
   // section is set as they are added in order.
   struct ParaRead {
     Found found;
-    bool blank = true, titleLike = false, heading = false;
+    std::string_view t;  // the text without its outer white space
+    bool titleLike = false, heading = false;
   };
   std::vector<ParaRead> read(blocks.size());
   auto next = [&](size_t i) { return i + 1 < blocks.size() ? &blocks[i + 1] : nullptr; };
@@ -333,9 +336,8 @@ void DocxDoc::detect() {
         if (blocks[i].table) return;
         const DPara& p = *blocks[i].para;
         ParaRead& r = read[i];
-        const std::string_view t = trimSpace(p.text());
+        const std::string_view t = r.t = trimSpace(p.text());
         if (t.empty()) return;
-        r.blank = false;
         r.titleLike = runeCount(t) >= 6 && (p.head || p.bold || p.size >= 14) &&
                       !(mayHoldFiller(t) && fillerRe().search(t));
         r.heading = isHeading(p, t);
@@ -347,6 +349,14 @@ void DocxDoc::detect() {
   fspecs.reserve(places + tables.size() * 4);
   anchors.reserve(fspecs.capacity());
   marks.reserve(places);
+  size_t cells = 0;
+  for (const DBlock& b : blocks) {
+    if (!b.table) continue;
+    for (const auto& row : b.table->rows) cells += row.size();
+  }
+  cellFid.reserve(cells);
+  lblFid.reserve(cells);
+  tcells.reserve(cells);
 
   std::string section;
   std::vector<char> done(paras.size());
@@ -360,8 +370,8 @@ void DocxDoc::detect() {
     const DPara& p = *b.para;
     done[size_t(p.index)] = 1;
     ParaRead& r = read[i];
-    if (r.blank) continue;
-    const std::string_view t = trimSpace(p.text());
+    const std::string_view t = r.t;
+    if (t.empty()) continue;
     addDateSamples(t, samples);
     if (titleText.empty() && r.titleLike) {
       titleText = cleanLabel(t);

@@ -43,13 +43,9 @@ std::string_view trimmed(const DCell& c) { return trimSpace(c.text); }
 
 // The memo's answer for key, asked of the dictionary the first time.
 template <class Ask>
-const KeyScore& remembered(std::unordered_map<std::string, KeyScore>& memo, std::string key,
-                           Ask ask) {
+const KeyScore& remembered(TableMemo::Answers& memo, std::string_view key, Ask ask) {
   auto it = memo.find(key);
-  if (it == memo.end()) {
-    KeyScore v = ask(std::string_view(key));
-    it = memo.emplace(std::move(key), std::move(v)).first;
-  }
+  if (it == memo.end()) it = memo.emplace(std::string(key), ask(key)).first;
   return it->second;
 }
 
@@ -195,9 +191,8 @@ struct TableStep {
         int hits = 0;
         bool need = def.need.empty();
         for (const std::string& h : headers) {
-          const KeyScore& m = remembered(memo.column, def.kind + '\n' + h, [&](std::string_view) {
-            return matchColumn(h, def.kind);
-          });
+          const KeyScore& m = remembered(
+              memo.column[def.kind], h, [&](std::string_view) { return matchColumn(h, def.kind); });
           if (m.score < 0.8) continue;
           ++hits;
           need = need || std::find(def.need.begin(), def.need.end(), m.key) != def.need.end();

@@ -2,9 +2,9 @@
 // Word table places: the cell tests and patterns that the table step and the write-back share,
 // and the date samples both detection steps take.
 
+#include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "fill/match.h"
@@ -28,8 +28,9 @@ void addDateSamples(std::string_view text, std::vector<std::string>& out);
 // The dictionary's answers for cell texts, asked once per text while one form is read:
 // a long form repeats the same headers and row labels in table after table.
 struct TableMemo {
-  std::unordered_map<std::string, KeyScore> column;  // by kind, '\n', header
-  std::unordered_map<std::string, KeyScore> measure, cat;
+  using Answers = std::map<std::string, KeyScore, std::less<>>;
+  std::map<std::string, Answers, std::less<>> column;  // by table kind, then header
+  Answers measure, cat;
 };
 
 }  // namespace brinmar::docs
