@@ -22,6 +22,7 @@ namespace brinmar::docs {
 
 struct DCell;
 struct DTable;
+struct TableFound;
 struct TableMemo;
 
 // A legacy form field (text, check box or drop-down).
@@ -196,10 +197,12 @@ class DocxDoc : public Layout, public NotFormLayout {
   bool sdtPlaceholder(const XNode& sdt) const;
   bool introducesList(const DPara& p, const DBlock* next) const;
   void addSpec(FieldSpec spec, DAnchor anchor);
-  // The places of one body table; may change the section for what follows and marks
-  // the paragraphs it handled in done (by paragraph index). memo: the dictionary's answers
+  // The places of one body table, read without the section; memo: the dictionary's answers
   // for the cell texts of this form's tables.
-  void tableFields(const DTable& t, std::string& section, std::vector<char>& done, TableMemo& memo);
+  TableFound tableFound(const DTable& t, TableMemo& memo) const;
+  // Adds what tableFound read; may change the section for what follows and marks the
+  // paragraphs it handled in done (by paragraph index).
+  void addTable(TableFound&& f, std::string& section, std::vector<char>& done);
 
   // Whether the file reads as prose for the number and kind of its places.
   bool isDocument() const;

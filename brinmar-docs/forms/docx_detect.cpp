@@ -320,20 +320,30 @@ void DocxDoc::paraFields(const DPara& p, const std::string& section, const DBloc
 }
 
 void DocxDoc::detect() {
-  // The body's own paragraphs are read on several threads first: their places and whether
-  // they could be the title or a heading do not depend on what comes before them; the
-  // section is set as they are added in order.
+  // The body is read on several threads first: the places of its paragraphs and tables and
+  // whether a paragraph could be the title or a heading do not depend on what comes before
+  // them; the section is set as they are added in order.
   struct ParaRead {
     Found found;
     std::string_view t;  // the text without its outer white space
     bool titleLike = false, heading = false;
   };
   std::vector<ParaRead> read(blocks.size());
+  std::vector<size_t> tableSlot(blocks.size());
+  size_t nTables = 0;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (blocks[i].table) tableSlot[i] = nTables++;
+  }
+  std::vector<TableFound> tread(nTables);
+  TableMemo memo;
   auto next = [&](size_t i) { return i + 1 < blocks.size() ? &blocks[i + 1] : nullptr; };
   brinmar::eachIndex(
       blocks.size(),
       [&](size_t i) {
-        if (blocks[i].table) return;
+        if (blocks[i].table) {
+          tread[tableSlot[i]] = tableFound(*blocks[i].table, memo);
+          return;
+        }
         const DPara& p = *blocks[i].para;
         ParaRead& r = read[i];
         const std::string_view t = r.t = trimSpace(p.text());
@@ -346,7 +356,11 @@ void DocxDoc::detect() {
       256);
   size_t places = 0;
   for (const ParaRead& r : read) places += r.found.specs.size();
-  fspecs.reserve(places + tables.size() * 4);
+  for (const TableFound& f : tread) {
+    places += f.places.size();
+    for (const TableFound::Para& tp : f.paras) places += tp.found.specs.size();
+  }
+  fspecs.reserve(places);
   anchors.reserve(fspecs.capacity());
   marks.reserve(places);
   size_t cells = 0;
@@ -360,11 +374,10 @@ void DocxDoc::detect() {
 
   std::string section;
   std::vector<char> done(paras.size());
-  TableMemo memo;
-  for (size_t i = 0; i < blocks.size(); ++i) {
+  for (size_t i = 0, k = 0; i < blocks.size(); ++i) {
     const DBlock& b = blocks[i];
     if (b.table) {
-      tableFields(*b.table, section, done, memo);
+      addTable(std::move(tread[k++]), section, done);
       continue;
     }
     const DPara& p = *b.para;

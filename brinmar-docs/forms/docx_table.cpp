@@ -41,12 +41,17 @@ bool hasControl(std::string_view s) { return has(s, "\uE000") || has(s, "\uE001"
 
 std::string_view trimmed(const DCell& c) { return trimSpace(c.text); }
 
-// The memo's answer for key, asked of the dictionary the first time.
+// The memo's answer for key, asked of the dictionary (outside the lock) the first time.
 template <class Ask>
-const KeyScore& remembered(TableMemo::Answers& memo, std::string_view key, Ask ask) {
-  auto it = memo.find(key);
-  if (it == memo.end()) it = memo.emplace(std::string(key), ask(key)).first;
-  return it->second;
+const KeyScore& remembered(TableMemo& memo, TableMemo::Answers& answers, std::string_view key,
+                           Ask ask) {
+  {
+    std::lock_guard lock(memo.mu);
+    if (auto it = answers.find(key); it != answers.end()) return it->second;
+  }
+  KeyScore v = ask(key);
+  std::lock_guard lock(memo.mu);
+  return answers.try_emplace(std::string(key), std::move(v)).first->second;
 }
 
 bool labelCell(const DCell& c) { return labelLike(trimmed(c)); }
@@ -60,11 +65,13 @@ std::string cellLabel(const DCell& c) {
   return cleanLabel(t);
 }
 
+// Reads one table into `out`; the sections of its places are set when they are added.
 struct TableStep {
-  DocxDoc& d;
   const DTable& t;
   TableMemo& memo;
+  TableFound& out;
   std::set<const DCell*> used;
+  std::set<std::string> ids;  // of the pairs made so far: only this table makes "dc<index>:" ids
 
   bool valueLike(const DCell* c) const {
     if (!c || used.count(c) || c->vcont) return false;
@@ -72,23 +79,25 @@ struct TableStep {
     return !hasBox(c->text) && !hasControl(c->text);
   }
 
-  void pair(const DCell& l, const DCell& v, const std::string& section) {
-    const std::string id = fmt::format("dc{}:{}:{}", t.index, v.row, v.col);
-    if (d.anchors.count(id)) return;
-    FieldSpec f{.id = id, .label = cellLabel(l), .section = section, .kind = "text"};
+  void pair(const DCell& l, const DCell& v) {
+    std::string id = fmt::format("dc{}:{}:{}", t.index, v.row, v.col);
+    if (!ids.insert(id).second) return;
+    FieldSpec f{.id = std::move(id), .label = cellLabel(l), .kind = "text"};
     if (std::string hint = detectDateStyle(f.label); !hint.empty()) f.hint = hint;
     if (yesNoRe().search(trimmed(v))) {
       f.kind = "choice";
       f.opts = {"Yes", "No"};
     }
-    d.addSpec(std::move(f), DAnchor{.mode = "cell", .para = -1, .cell = &v});
-    d.cellFid[&v] = id;
-    d.lblFid[&l] = id;
+    out.places.push_back({.spec = std::move(f),
+                          .anchor = DAnchor{.mode = "cell", .para = -1, .cell = &v},
+                          .section = int(out.sections.size()),
+                          .values = {&v},
+                          .label = &l});
     used.insert(&l);
     used.insert(&v);
   }
 
-  bool yesNoTable(const std::string& section) {
+  bool yesNoTable() {
     if (t.rows.size() < 2) return false;
     const auto& first = t.rows[0];
     int yes = -1, no = -1;
@@ -116,31 +125,29 @@ struct TableStep {
       const DCell& yc = *row[yes];
       const DCell& nc = *row[no];
       if (!boxOrEmpty(yc) || !boxOrEmpty(nc)) continue;
-      const std::string id = fmt::format("dy{}:{}", t.index, r);
-      FieldSpec f{.id = id,
+      FieldSpec f{.id = fmt::format("dy{}:{}", t.index, r),
                   .label = cellLabel(*row[lab]),
-                  .section = section,
                   .kind = "choice",
                   .opts = {"Yes", "No"}};
       f.existing = has(yc.text, "☒") ? "Yes" : has(nc.text, "☒") ? "No" : "";
-      d.addSpec(std::move(f), DAnchor{.mode = "yncell",
-                                      .para = -1,
-                                      .cell = &yc,
-                                      .boxes = {int(r), yes, no},
-                                      .opts = {"Yes", "No"}});
-      d.cellFid[&yc] = id;
-      d.cellFid[&nc] = id;
-      d.lblFid[row[lab]] = id;
+      out.places.push_back({.spec = std::move(f),
+                            .anchor = DAnchor{.mode = "yncell",
+                                              .para = -1,
+                                              .cell = &yc,
+                                              .boxes = {int(r), yes, no},
+                                              .opts = {"Yes", "No"}},
+                            .values = {&yc, &nc},
+                            .label = row[lab]});
       any = true;
     }
     return any;
   }
 
-  bool wasteTable(const std::string& section) {
+  bool wasteTable() {
     for (size_t h = 0; h < 3 && h + 1 < t.rows.size(); ++h) {
       std::map<int, std::pair<std::string, std::string>> measures;  // col → (measure, header)
       for (const DCell* c : t.rows[h]) {
-        const KeyScore& m = remembered(memo.measure, c->text, matchWasteMeasure);
+        const KeyScore& m = remembered(memo, memo.measure, c->text, matchWasteMeasure);
         if (m.score >= 0.8 && c->col > 0) measures[c->col] = {m.key, c->text};
       }
       if (measures.size() < 2) continue;
@@ -148,26 +155,25 @@ struct TableStep {
       for (size_t r = h + 1; r < t.rows.size(); ++r) {
         const auto& row = t.rows[r];
         if (row.empty() || !labelCell(*row[0])) continue;
-        const KeyScore& cat = remembered(memo.cat, row[0]->text, matchWasteCat);
+        const KeyScore& cat = remembered(memo, memo.cat, row[0]->text, matchWasteCat);
         if (cat.score < 0.8) continue;
         const std::string rowLabel = cellLabel(*row[0]);
         for (size_t i = 1; i < row.size(); ++i) {
           const DCell& c = *row[i];
           auto m = measures.find(c.col);
           if (m == measures.end() || !cellEmpty(c)) continue;
-          const std::string id = fmt::format("dc{}:{}:{}", t.index, r, c.col);
           std::string header = m->second.second;
           for (char& ch : header) {
             if (ch == '\n') ch = ' ';
           }
-          FieldSpec f{.id = id,
+          FieldSpec f{.id = fmt::format("dc{}:{}:{}", t.index, r, c.col),
                       .label = rowLabel + " — " + cleanLabel(trimSpace(header)),
-                      .section = section,
                       .kind = "text",
                       .keyHint = "waste." + cat.key + "." + m->second.first,
                       .hintSc = cat.score};
-          d.addSpec(std::move(f), DAnchor{.mode = "cell", .para = -1, .cell = &c});
-          d.cellFid[&c] = id;
+          out.places.push_back({.spec = std::move(f),
+                                .anchor = DAnchor{.mode = "cell", .para = -1, .cell = &c},
+                                .values = {&c}});
           any = true;
         }
       }
@@ -176,7 +182,7 @@ struct TableStep {
     return false;
   }
 
-  bool listTable(const std::string& section) {
+  bool listTable() {
     for (size_t j = 0; j < 4 && j + 1 < t.rows.size(); ++j) {
       const auto& head = t.rows[j];
       if (head.size() < 2) continue;
@@ -191,8 +197,9 @@ struct TableStep {
         int hits = 0;
         bool need = def.need.empty();
         for (const std::string& h : headers) {
-          const KeyScore& m = remembered(
-              memo.column[def.kind], h, [&](std::string_view) { return matchColumn(h, def.kind); });
+          const KeyScore& m = remembered(memo, memo.column.at(def.kind), h, [&](std::string_view) {
+            return matchColumn(h, def.kind);
+          });
           if (m.score < 0.8) continue;
           ++hits;
           need = need || std::find(def.need.begin(), def.need.end(), m.key) != def.need.end();
@@ -214,19 +221,15 @@ struct TableStep {
         last = r;
       }
       if (last == j || last + 1 != t.rows.size()) continue;
-      const std::string id = fmt::format("t{}", t.index);
-      d.tspecs.push_back(TableSpec{.id = id,
-                                   .kind = best->kind,
-                                   .title = cleanLabel(section),
-                                   .headers = headers,
-                                   .rows = int(last - j),
-                                   .order = d.order++});
-      DTabAnchor a{
-          .table = &t, .head = int(j), .first = int(j + 1), .last = int(last), .kind = best->kind};
+      out.list = TableSpec{.id = fmt::format("t{}", t.index),
+                           .kind = best->kind,
+                           .headers = std::move(headers),
+                           .rows = int(last - j)};
+      DTabAnchor& a = out.listAnchor;
+      a = {.table = &t, .head = int(j), .first = int(j + 1), .last = int(last), .kind = best->kind};
       for (size_t i = 0; i < head.size(); ++i) a.cols.push_back(int(i));
-      d.tanch[id] = std::move(a);
       for (size_t r = j + 1; r <= last; ++r) {
-        for (const DCell* c : t.rows[r]) d.tcells[c] = id;
+        for (const DCell* c : t.rows[r]) out.listCells.push_back(c);
       }
       return true;
     }
@@ -234,7 +237,7 @@ struct TableStep {
   }
 
   // Label/value pairs and section rows.
-  void pairs(std::string& section) {
+  void pairs() {
     for (const auto& row : t.rows) {
       std::vector<const DCell*> own;
       for (const DCell* c : row) {
@@ -243,7 +246,7 @@ struct TableStep {
       if (own.size() == 1 && t.cols >= 2) {
         const DCell& c = *own[0];
         if (c.span >= t.cols && cellPlain(c) && labelCell(c) && !trimmed(c).ends_with(":")) {
-          section = cellLabel(c);
+          out.sections.push_back(cellLabel(c));
           used.insert(&c);
           continue;
         }
@@ -253,18 +256,22 @@ struct TableStep {
         if (used.count(&c) || c.vcont || !labelCell(c) || !cellPlain(c)) continue;
         const DCell* next = i + 1 < row.size() ? row[i + 1] : nullptr;
         if (valueLike(next)) {
-          pair(c, *next, section);
+          pair(c, *next);
           continue;
         }
         if (trimmed(c).ends_with("?")) continue;
         const DCell* below = t.cellAt(c.row + c.vspan, c.col);
-        if (below && below->span == c.span && valueLike(below)) pair(c, *below, section);
+        if (below && below->span == c.span && valueLike(below)) pair(c, *below);
       }
     }
   }
 };
 
 }  // namespace
+
+TableMemo::TableMemo() {
+  for (const TableDef& def : tableDefs()) column[def.kind];
+}
 
 bool cellEmpty(const DCell& cell) {
   const std::string_view t = trimSpace(cell.text);
@@ -300,34 +307,66 @@ void addDateSamples(std::string_view text, std::vector<std::string>& out) {
   for (const Match& m : dateDMonYRe2().findAll(text)) out.emplace_back(m[0]);
 }
 
-void DocxDoc::tableFields(const DTable& t, std::string& section, std::vector<char>& done,
-                          TableMemo& memo) {
-  if (t.rows.empty()) return;
+TableFound DocxDoc::tableFound(const DTable& t, TableMemo& memo) const {
+  TableFound out;
+  out.table = &t;
+  if (t.rows.empty()) return out;
   for (const auto& row : t.rows) {
-    for (const DCell* c : row) addDateSamples(c->text, samples);
+    for (const DCell* c : row) addDateSamples(c->text, out.samples);
   }
-  TableStep step{*this, t, memo, {}};
-  if (t.cols > 1 &&
-      (step.yesNoTable(section) || step.wasteTable(section) || step.listTable(section))) {
-    for (const auto& row : t.rows) {
+  TableStep step{t, memo, out, {}, {}};
+  if (t.cols > 1 && (step.yesNoTable() || step.wasteTable() || step.listTable())) {
+    out.whole = true;
+    return out;
+  }
+  step.pairs();
+  for (const auto& row : t.rows) {
+    for (const DCell* c : row) {
+      const bool take = !step.used.count(c);
+      for (size_t i = 0; i < c->paras.size(); ++i) {
+        const DPara* p = c->paras[i];
+        const DBlock next{.para = i + 1 < c->paras.size() ? c->paras[i + 1] : nullptr};
+        out.paras.push_back({.para = p,
+                             .take = take,
+                             .found = take ? paraFound(*p, next.para ? &next : nullptr) : Found{}});
+      }
+    }
+  }
+  return out;
+}
+
+void DocxDoc::addTable(TableFound&& f, std::string& section, std::vector<char>& done) {
+  samples.insert(samples.end(), std::make_move_iterator(f.samples.begin()),
+                 std::make_move_iterator(f.samples.end()));
+  if (f.list) {
+    TableSpec& ts = *f.list;
+    ts.title = cleanLabel(section);
+    ts.order = order++;
+    const std::string id = ts.id;
+    tspecs.push_back(std::move(ts));
+    tanch[id] = std::move(f.listAnchor);
+    for (const DCell* c : f.listCells) tcells[c] = id;
+  }
+  for (TableFound::Place& pl : f.places) {
+    pl.spec.section = pl.section == 0 ? section : f.sections[size_t(pl.section - 1)];
+    const std::string id = pl.spec.id;
+    addSpec(std::move(pl.spec), std::move(pl.anchor));
+    for (const DCell* c : pl.values) cellFid[c] = id;
+    if (pl.label) lblFid[pl.label] = id;
+  }
+  if (!f.sections.empty()) section = std::move(f.sections.back());
+  if (f.whole) {
+    for (const auto& row : f.table->rows) {
       for (const DCell* c : row) {
         for (const DPara* p : c->paras) done[size_t(p->index)] = 1;
       }
     }
     return;
   }
-  step.pairs(section);
-  for (const auto& row : t.rows) {
-    for (const DCell* c : row) {
-      for (size_t i = 0; i < c->paras.size(); ++i) {
-        const DPara* p = c->paras[i];
-        const bool seen = done[size_t(p->index)];
-        done[size_t(p->index)] = 1;
-        if (seen || step.used.count(c)) continue;
-        const DBlock next{.para = i + 1 < c->paras.size() ? c->paras[i + 1] : nullptr};
-        paraFields(*p, section, next.para ? &next : nullptr);
-      }
-    }
+  for (TableFound::Para& tp : f.paras) {
+    const bool seen = done[size_t(tp.para->index)];
+    done[size_t(tp.para->index)] = 1;
+    if (!seen && tp.take) addFound(*tp.para, std::move(tp.found), section);
   }
 }
 

@@ -3,6 +3,8 @@
 // and the date samples both detection steps take.
 
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,12 +27,42 @@ const Regex& rowNoRe();
 // Appends the dates of text (dateNumRe, then dateDMonYRe2) to out.
 void addDateSamples(std::string_view text, std::vector<std::string>& out);
 
+// What the table step finds in one body table before the section is known.
+struct TableFound {
+  struct Place {
+    FieldSpec spec;
+    DAnchor anchor;
+    int section = 0;  // 0: the section before the table; k: the table's k-th section row
+    std::vector<const DCell*> values;  // the cells the place fills
+    const DCell* label = nullptr;      // the cell naming it
+  };
+  // A cell paragraph of a label/value table, read unless its cell was paired (take false).
+  struct Para {
+    const DPara* para = nullptr;
+    bool take = false;
+    DocxDoc::Found found;
+  };
+  const DTable* table = nullptr;
+  std::vector<std::string> samples;
+  std::vector<std::string> sections;  // the section rows' labels, in order
+  std::vector<Place> places;
+  std::optional<TableSpec> list;  // a list table: its spec, anchor and data cells
+  DTabAnchor listAnchor;
+  std::vector<const DCell*> listCells;
+  bool whole = false;  // a yes/no, waste or list table: its paragraphs need nothing more
+  std::vector<Para> paras;
+};
+
 // The dictionary's answers for cell texts, asked once per text while one form is read:
-// a long form repeats the same headers and row labels in table after table.
+// a long form repeats the same headers and row labels in table after table. Tables read on
+// several threads share it: answers are looked up and added under mu, never changed.
 struct TableMemo {
   using Answers = std::map<std::string, KeyScore, std::less<>>;
-  std::map<std::string, Answers, std::less<>> column;  // by table kind, then header
+  std::mutex mu;
+  std::map<std::string, Answers, std::less<>> column;  // by table kind (all made here), header
   Answers measure, cat;
+
+  TableMemo();
 };
 
 }  // namespace brinmar::docs

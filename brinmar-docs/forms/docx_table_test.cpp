@@ -157,6 +157,11 @@ TEST(DocxTable, FindsThePlacesOfEachTableKind) {
       {"ids, order and sections run across tables",
        {{{{"Flag"}, {""}}, {{"Crew on board", 2}}}, crew},
        {"dc0:0:1|text|Flag|||cell||", "t1|crew|Crew on board|No./Family name/Given names/Rank|3"}},
+      // The cell paragraphs come after the pairs and take the table's last section.
+      {"cell paragraphs after the section rows",
+       {{{{"Flag"}, {""}}, {{"Crew on board", 2}}, {{"Master ____"}, {"x"}}}, crew},
+       {"dc0:0:1|text|Flag|||cell||", "d3:0|text|Master|||fill|Crew on board|",
+        "t1|crew|Crew on board|No./Family name/Given names/Rank|3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
