@@ -4,6 +4,7 @@
 // with the form's places detected as it opens.
 
 #include <deque>
+#include <forward_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,17 +34,18 @@ struct DFF {
   const XNode* checkBox = nullptr;
 };
 
-// One piece of a paragraph's text and the element behind it.
+// One piece of a paragraph's text and the element behind it. The views point into the
+// parsed parts or the paragraph's own texts, and live as long as the document does.
 struct DAtom {
-  std::string kind;  // "t", "br", "tab", "box", "img", "ff", "sdt"
+  std::string_view kind;  // "t", "br", "tab", "box", "img", "ff", "sdt"
   const XNode* node = nullptr;
   const XNode* run = nullptr;
-  std::string text;
+  std::string_view text;
   int start = 0, len = 0;  // code points in the paragraph's runes
   bool checked = false;
-  std::string boxSrc;  // "sym", "ff" or "sdt"
+  std::string_view boxSrc;  // "sym", "ff" or "sdt"
   const DFF* ff = nullptr;
-  std::string img;            // package path
+  std::string_view img;       // package path
   double imgW = 0, imgH = 0;  // pixels at 96 per inch
 };
 
@@ -54,12 +56,19 @@ struct DPara {
   std::string utf8;         // the runes as UTF-8, set once the paragraph is read
   std::vector<int> atomAt;  // atom index of every rune
   DCell* cell = nullptr;
-  std::string style, align;
+  std::string_view style, align;  // attribute values of the parsed part
   bool bold = false;
   double size = 0;  // points
   bool head = false;
   int index = 0;
-  std::string part;  // "doc" or "hdr"
+  std::string_view part;  // "doc" or "hdr"
+  // Texts no element holds as they stand (a control's or field result's joined text, a
+  // picture's path), which atoms point into; the list never moves them.
+  std::forward_list<std::string> owned;
+
+  DPara() = default;
+  DPara(const DPara&) = delete;
+  DPara& operator=(const DPara&) = delete;
 
   const std::string& text() const { return utf8; }
 };

@@ -141,7 +141,7 @@ TEST(DocxRead, AtomsTieTextToElements) {
     const DPara& p = *d->paras[0];
     EXPECT_EQ(shown(p), c.text);
     std::vector<std::string> kinds;
-    for (const DAtom& a : p.atoms) kinds.push_back(a.kind);
+    for (const DAtom& a : p.atoms) kinds.emplace_back(a.kind);
     EXPECT_EQ(fmt::format("{}", fmt::join(kinds, " ")), c.kinds);
     ASSERT_EQ(p.atomAt.size(), p.runes.size());
     for (size_t i = 0; i < p.atomAt.size(); ++i) {
