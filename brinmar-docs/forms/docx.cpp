@@ -5,6 +5,7 @@
 #include <climits>
 #include <unordered_map>
 
+#include "platform/parallel.h"
 #include "platform/text.h"
 
 namespace brinmar::docs {
@@ -67,8 +68,7 @@ DCell* DTable::cellAt(int row, int col) const {
   return nullptr;
 }
 
-void DocxDoc::parseStyles() {
-  const std::string_view data = pkg.read("word/styles.xml");
+void DocxDoc::parseStyles(std::string_view data) {
   if (data.empty()) return;
   auto t = parseXSpan(data);
   if (!t) return;
@@ -102,6 +102,21 @@ void DocxDoc::parseStyles() {
     }
   }
   styles = std::move(resolved);
+}
+
+std::vector<DBlock> DocxDoc::readBlocks(const XNode& n, std::string_view part) {
+  const size_t para0 = paraStore_.size(), cell0 = cellStore_.size();
+  std::vector<DBlock> out = walkBlocks(n, part, nullptr);
+  // Each call writes only its own paragraph, then its own cell.
+  brinmar::eachIndex(paraStore_.size() - para0, [&](size_t i) { readPara(paraStore_[para0 + i]); });
+  brinmar::eachIndex(cellStore_.size() - cell0, [&](size_t i) {
+    DCell& c = cellStore_[cell0 + i];
+    for (size_t k = 0; k < c.paras.size(); ++k) {
+      if (k > 0) c.text += '\n';
+      c.text += c.paras[k]->text();
+    }
+  });
+  return out;
 }
 
 std::vector<DBlock> DocxDoc::walkBlocks(const XNode& n, std::string_view part, DCell* cell) {
@@ -165,10 +180,7 @@ DTable* DocxDoc::parseTable(const XNode& n, std::string_view part) {
         }
       }
       for (const DBlock& b : walkBlocks(*tc, part, &c)) {
-        if (!b.para) continue;
-        if (!c.paras.empty()) c.text += '\n';
-        c.text += b.para->text();
-        c.paras.push_back(b.para);
+        if (b.para) c.paras.push_back(b.para);
       }
       col = c.span > INT_MAX - col ? INT_MAX : col + c.span;  // hostile counts stop at the top
       row.push_back(&c);
@@ -204,11 +216,22 @@ Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data) {
   d->pkg = std::move(*pkg);
   d->src = d->pkg.read("word/document.xml");
   if (d->src.empty()) return fail("bad_file", "no document.xml");
-  auto tree = parseXSpan(d->src);
+  // The styles do not depend on the document's tree: both are parsed at once.
+  const std::string_view styleData = d->pkg.read("word/styles.xml");
+  Result<XTree> tree;
+  brinmar::eachIndex(
+      2,
+      [&](size_t i) {
+        if (i == 0) {
+          tree = parseXSpan(d->src);
+        } else {
+          d->parseStyles(styleData);
+        }
+      },
+      1);
   if (!tree) return fail("bad_file", tree.error().detail);
   d->tree = std::move(*tree);
   d->rels = relMap(d->pkg.read("word/_rels/document.xml.rels"), "word");
-  d->parseStyles();
   const XNode* body = d->tree.root().find("w:body");
   if (!body) return fail("bad_file", "no body");
 
@@ -223,7 +246,7 @@ Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data) {
     }
   }
 
-  d->blocks = d->walkBlocks(*body, "doc", nullptr);
+  d->blocks = d->readBlocks(*body, "doc");
 
   std::string hdrPath;
   const auto refs = body->findAll("w:headerReference");
@@ -258,7 +281,7 @@ Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data) {
         auto docRels = std::move(d->rels);
         d->rels =
             relMap(d->pkg.read((dir.empty() ? "" : dir + "/") + "_rels/" + file + ".rels"), dir);
-        d->header = d->walkBlocks(*hdr, "hdr", nullptr);
+        d->header = d->readBlocks(*hdr, "hdr");
         d->rels = std::move(docRels);
       }
     }

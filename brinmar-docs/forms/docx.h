@@ -61,7 +61,8 @@ struct DPara {
   double size = 0;  // points
   bool head = false;
   int index = 0;
-  std::string_view part;  // "doc" or "hdr"
+  std::string_view part;       // "doc" or "hdr"
+  std::forward_list<DFF> ffs;  // the legacy form fields that begin here
   // Texts no element holds as they stand (a control's or field result's joined text, a
   // picture's path), which atoms point into; the list never moves them.
   std::forward_list<std::string> owned;
@@ -185,10 +186,15 @@ class DocxDoc : public Layout, public NotFormLayout {
                                           const std::map<std::string, Table>& tables,
                                           std::string_view dateFmt) const override;
 
-  void parseStyles();
+  void parseStyles(std::string_view data);
+  // The blocks of n with their paragraphs read (on several threads) and the cells' texts set.
+  std::vector<DBlock> readBlocks(const XNode& n, std::string_view part);
+  // The blocks below n, each paragraph made but not yet read.
   std::vector<DBlock> walkBlocks(const XNode& n, std::string_view part, DCell* cell);
   DTable* parseTable(const XNode& n, std::string_view part);
   DPara* parsePara(const XNode& n, std::string_view part, DCell* cell);
+  // A made paragraph's atoms, runes and text; reads only the tree, styles and rels.
+  void readPara(DPara& p) const;
 
   void detect();
   // t: the paragraph's text without its outer white space.
@@ -220,10 +226,9 @@ class DocxDoc : public Layout, public NotFormLayout {
   bool notForm() const override { return notDoc; }
 
  private:
-  std::deque<DPara> paraStore_;
-  std::deque<DCell> cellStore_;
-  std::deque<DTable> tableStore_;
-  std::deque<DFF> ffStore_;
+  XStore<DPara> paraStore_;
+  XStore<DCell> cellStore_;
+  XStore<DTable> tableStore_;
 };
 
 // The run properties a value written into `run` takes: its w:rPr without bold; empty for none.

@@ -35,8 +35,8 @@ struct ParaScratch {
 
 class ParaReader {
  public:
-  ParaReader(DocxDoc& doc, DPara& p, ParaScratch& out, std::deque<DFF>& ffs, bool styleBold)
-      : doc_(doc), p_(p), out_(out), ffs_(ffs), styleBold_(styleBold) {}
+  ParaReader(const DocxDoc& doc, DPara& p, ParaScratch& out, bool styleBold)
+      : doc_(doc), p_(p), out_(out), styleBold_(styleBold) {}
 
   void content(const XNode& n) {
     for (const XNode* k : n.kids) {
@@ -158,7 +158,7 @@ class ParaReader {
     if (type == "begin") {
       const XNode* ffd = k.child("w:ffData");
       if (!ffd) return;  // an ordinary field: its result reads as text
-      DFF& f = ffs_.emplace_back();
+      DFF& f = p_.ffs.emplace_front();
       f.begin = &r;
       if (const XNode* nm = ffd->child("w:name")) f.name = nm->attr("w:val");
       if (const XNode* cb = ffd->child("w:checkBox")) {
@@ -204,10 +204,9 @@ class ParaReader {
     }
   }
 
-  DocxDoc& doc_;
+  const DocxDoc& doc_;
   DPara& p_;
   ParaScratch& out_;
-  std::deque<DFF>& ffs_;
   bool styleBold_;
   FFState state_ = FFState::kNone;
   DFF* cur_ = nullptr;
@@ -226,6 +225,10 @@ DPara* DocxDoc::parsePara(const XNode& n, std::string_view part, DCell* cell) {
     if (const XNode* ps = pr->child("w:pStyle")) p.style = ps->attr("w:val");
     if (const XNode* jc = pr->child("w:jc")) p.align = jc->attr("w:val");
   }
+  return &p;
+}
+
+void DocxDoc::readPara(DPara& p) const {
   bool styleBold = false;
   if (auto it = styles.find(p.style); !p.style.empty() && it != styles.end()) {
     p.head = it->second.head;
@@ -236,14 +239,13 @@ DPara* DocxDoc::parsePara(const XNode& n, std::string_view part, DCell* cell) {
   scratch.atoms.clear();
   scratch.runes.clear();
   scratch.atomAt.clear();
-  ParaReader rd(*this, p, scratch, ffStore_, styleBold);
-  rd.content(n);
+  ParaReader rd(*this, p, scratch, styleBold);
+  rd.content(*p.node);
   p.bold = rd.textRuns > 0 && rd.boldRuns == rd.textRuns;
   p.atoms.assign(scratch.atoms.begin(), scratch.atoms.end());
   p.runes = scratch.runes;
   p.atomAt.assign(scratch.atomAt.begin(), scratch.atomAt.end());
   p.utf8 = fromRunes(p.runes);
-  return &p;
 }
 
 }  // namespace brinmar::docs
