@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,10 +52,11 @@ struct DAtom {
 
 struct DPara {
   const XNode* node = nullptr;
-  std::vector<DAtom> atoms;
-  std::u32string runes;
-  std::string utf8;         // the runes as UTF-8, set once the paragraph is read
-  std::vector<int> atomAt;  // atom index of every rune
+  // The atoms, runes and the atom index of every rune, all in one block of the paragraph's.
+  std::span<const DAtom> atoms;
+  std::u32string_view runes;
+  std::string utf8;  // the runes as UTF-8, set once the paragraph is read
+  std::span<const int> atomAt;
   DCell* cell = nullptr;
   std::string_view style, align;  // attribute values of the parsed part
   bool bold = false;
@@ -66,6 +68,7 @@ struct DPara {
   // Texts no element holds as they stand (a control's or field result's joined text, a
   // picture's path), which atoms point into; the list never moves them.
   std::forward_list<std::string> owned;
+  std::unique_ptr<std::byte[]> mem;  // what atoms, runes and atomAt view
 
   DPara() = default;
   DPara(const DPara&) = delete;

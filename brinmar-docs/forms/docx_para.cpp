@@ -242,9 +242,22 @@ void DocxDoc::readPara(DPara& p) const {
   ParaReader rd(*this, p, scratch, styleBold);
   rd.content(*p.node);
   p.bold = rd.textRuns > 0 && rd.boldRuns == rd.textRuns;
-  p.atoms.assign(scratch.atoms.begin(), scratch.atoms.end());
-  p.runes = scratch.runes;
-  p.atomAt.assign(scratch.atomAt.begin(), scratch.atomAt.end());
+  // One block for the three arrays; atoms need no destructor.
+  static_assert(std::is_trivially_copyable_v<DAtom> && std::is_trivially_destructible_v<DAtom>);
+  const size_t na = scratch.atoms.size(), nr = scratch.runes.size();
+  if (na > 0) {
+    p.mem = std::make_unique_for_overwrite<std::byte[]>(na * sizeof(DAtom) +
+                                                        nr * (sizeof(char32_t) + sizeof(int)));
+    auto* atoms = reinterpret_cast<DAtom*>(p.mem.get());
+    auto* runes = reinterpret_cast<char32_t*>(atoms + na);
+    auto* at = reinterpret_cast<int*>(runes + nr);
+    std::uninitialized_copy_n(scratch.atoms.data(), na, atoms);
+    std::uninitialized_copy_n(scratch.runes.data(), nr, runes);
+    std::uninitialized_copy_n(scratch.atomAt.data(), nr, at);
+    p.atoms = {atoms, na};
+    p.runes = {runes, nr};
+    p.atomAt = {at, nr};
+  }
   p.utf8 = fromRunes(p.runes);
 }
 
