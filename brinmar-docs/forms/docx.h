@@ -192,8 +192,8 @@ class DocxDoc : public Layout, public NotFormLayout {
   void parseStyles(std::string_view data);
   // The blocks of n with their paragraphs read (on several threads) and the cells' texts set.
   std::vector<DBlock> readBlocks(const XNode& n, std::string_view part);
-  // The blocks below n, each paragraph made but not yet read.
-  std::vector<DBlock> walkBlocks(const XNode& n, std::string_view part, DCell* cell);
+  // The blocks below n appended to out, each paragraph made but not yet read.
+  void walkBlocks(const XNode& n, std::string_view part, DCell* cell, std::vector<DBlock>& out);
   DTable* parseTable(const XNode& n, std::string_view part);
   DPara* parsePara(const XNode& n, std::string_view part, DCell* cell);
   // A made paragraph's atoms, runes and text; reads only the tree, styles and rels.
@@ -232,6 +232,7 @@ class DocxDoc : public Layout, public NotFormLayout {
   XStore<DPara> paraStore_;
   XStore<DCell> cellStore_;
   XStore<DTable> tableStore_;
+  std::vector<DBlock> cellBlocks_;  // blocks of the cells being walked, innermost last
 };
 
 // The run properties a value written into `run` takes: its w:rPr without bold; empty for none.
