@@ -14,13 +14,14 @@ namespace brinmar {
 // else on this one; fn must only read what the calls share and write its own results.
 template <class Fn>
 void eachIndex(size_t n, const Fn& fn, size_t perThread = 64) {
-  constexpr size_t kBatch = 16;
   const size_t threads = std::min({size_t{std::max(1u, std::thread::hardware_concurrency())},
                                    size_t{8}, n / std::max(perThread, size_t{1})});
   if (threads <= 1) {
     for (size_t i = 0; i < n; ++i) fn(i);
     return;
   }
+  // Calls are taken 16 at a time, fewer when there are too few to share so.
+  const size_t kBatch = std::min(size_t{16}, n / threads);
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(kBatch)) < n;) {

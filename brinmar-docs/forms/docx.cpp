@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <unordered_map>
 
+#include "platform/parallel.h"
 #include "platform/text.h"
 
 namespace brinmar::docs {
@@ -46,6 +46,26 @@ bool boldOn(const XNode* b) {
   return v != "0" && v != "false";
 }
 
+// The first w:pgSz and w:pgMar below an element and all its w:headerReference, depth first
+// as find and findAll give them, in one pass.
+struct SectInfo {
+  const XNode* pgSz = nullptr;
+  const XNode* pgMar = nullptr;
+  std::vector<const XNode*> hdrRefs;
+};
+void sectInfo(const XNode& n, SectInfo& out) {
+  for (const XNode* k : n.kids) {
+    if (k->name == "w:pgSz") {
+      if (!out.pgSz) out.pgSz = k;
+    } else if (k->name == "w:pgMar") {
+      if (!out.pgMar) out.pgMar = k;
+    } else if (k->name == "w:headerReference") {
+      out.hdrRefs.push_back(k);
+    }
+    sectInfo(*k, out);
+  }
+}
+
 std::string folderOf(std::string_view path) {
   const size_t at = path.rfind('/');
   return at == std::string_view::npos ? std::string() : std::string(path.substr(0, at));
@@ -67,8 +87,7 @@ DCell* DTable::cellAt(int row, int col) const {
   return nullptr;
 }
 
-void DocxDoc::parseStyles() {
-  const std::string_view data = pkg.read("word/styles.xml");
+void DocxDoc::parseStyles(std::string_view data) {
   if (data.empty()) return;
   auto t = parseXSpan(data);
   if (!t) return;
@@ -104,24 +123,42 @@ void DocxDoc::parseStyles() {
   styles = std::move(resolved);
 }
 
-std::vector<DBlock> DocxDoc::walkBlocks(const XNode& n, std::string_view part, DCell* cell) {
+std::vector<DBlock> DocxDoc::readBlocks(const XNode& n, std::string_view part) {
+  const size_t para0 = paraStore_.size(), cell0 = cellStore_.size();
   std::vector<DBlock> out;
+  walkBlocks(n, part, nullptr, out);
+  // One call reads a paragraph outside the cells, or a cell's own paragraphs and then its
+  // text; each writes only its own.
+  const size_t paras = paraStore_.size() - para0, cells = cellStore_.size() - cell0;
+  brinmar::eachIndex(paras + cells, [&](size_t i) {
+    if (i < paras) {
+      if (DPara& p = paraStore_[para0 + i]; !p.cell) readPara(p);
+      return;
+    }
+    DCell& c = cellStore_[cell0 + i - paras];
+    for (size_t k = 0; k < c.paras.size(); ++k) {
+      readPara(*c.paras[k]);
+      if (k > 0) c.text += '\n';
+      c.text += c.paras[k]->text();
+    }
+  });
+  return out;
+}
+
+void DocxDoc::walkBlocks(const XNode& n, std::string_view part, DCell* cell,
+                         std::vector<DBlock>& out) {
   for (const XNode* k : n.kids) {
     if (k->name == "w:p") {
       out.push_back({.para = parsePara(*k, part, cell)});
     } else if (k->name == "w:tbl") {
-      out.push_back({.table = parseTable(*k, part)});
+      DTable* t = parseTable(*k, part);
+      out.push_back({.table = t});
     } else if (k->name == "w:sdt") {
-      if (const XNode* c = k->child("w:sdtContent")) {
-        auto inner = walkBlocks(*c, part, cell);
-        out.insert(out.end(), inner.begin(), inner.end());
-      }
+      if (const XNode* c = k->child("w:sdtContent")) walkBlocks(*c, part, cell, out);
     } else if (k->name == "w:ins" || k->name == "w:customXml") {
-      auto inner = walkBlocks(*k, part, cell);
-      out.insert(out.end(), inner.begin(), inner.end());
+      walkBlocks(*k, part, cell, out);
     }
   }
-  return out;
 }
 
 DTable* DocxDoc::parseTable(const XNode& n, std::string_view part) {
@@ -129,8 +166,10 @@ DTable* DocxDoc::parseTable(const XNode& n, std::string_view part) {
   t.node = &n;
   t.index = int(tables.size());
   if (part == "doc") tables.push_back(&t);
-  std::vector<const XNode*> trs;
+  std::vector<const XNode*> trs, tcs;
   wrappedChildren(n, "w:tr", trs);
+  t.rows.reserve(trs.size());
+  t.rowNs.reserve(trs.size());
   for (const XNode* tr : trs) {
     const int ri = int(t.rows.size());
     int col = 0;
@@ -139,9 +178,10 @@ DTable* DocxDoc::parseTable(const XNode& n, std::string_view part) {
         if (auto v = integer(gb->attr("w:val")); v && *v >= 1) col = *v;
       }
     }
-    std::vector<const XNode*> tcs;
+    tcs.clear();
     wrappedChildren(*tr, "w:tc", tcs);
     std::vector<DCell*> row;
+    row.reserve(tcs.size());
     for (const XNode* tc : tcs) {
       DCell& c = cellStore_.emplace_back();
       c.node = tc;
@@ -164,12 +204,14 @@ DTable* DocxDoc::parseTable(const XNode& n, std::string_view part) {
           }
         }
       }
-      for (const DBlock& b : walkBlocks(*tc, part, &c)) {
-        if (!b.para) continue;
-        if (!c.paras.empty()) c.text += '\n';
-        c.text += b.para->text();
-        c.paras.push_back(b.para);
+      // The cell's blocks go on the end of cellBlocks_ and come off again, nested cells
+      // first.
+      const size_t from = cellBlocks_.size();
+      walkBlocks(*tc, part, &c, cellBlocks_);
+      for (size_t b = from; b < cellBlocks_.size(); ++b) {
+        if (cellBlocks_[b].para) c.paras.push_back(cellBlocks_[b].para);
       }
+      cellBlocks_.resize(from);
       col = c.span > INT_MAX - col ? INT_MAX : col + c.span;  // hostile counts stop at the top
       row.push_back(&c);
     }
@@ -177,18 +219,22 @@ DTable* DocxDoc::parseTable(const XNode& n, std::string_view part) {
     t.rows.push_back(std::move(row));
     t.rowNs.push_back(tr);
   }
-  // Vertical merges, bottom up in one pass: run[col] counts the continuing cells that start
-  // at that grid column in the row below and go on down.
-  std::unordered_map<int, int> run, above;
+  // Vertical merges, bottom up in one pass: run holds, by grid column, how many continuing
+  // cells start there in the row below and go on down. A row's columns never decrease, so
+  // both lists stay sorted and each row is read against the one below in a single merge.
+  std::vector<std::pair<int, int>> run, above;
   for (size_t r = t.rows.size(); r-- > 0;) {
     above.clear();
+    size_t j = 0;
     for (DCell* c : t.rows[r]) {
-      const auto it = run.find(c->col);
-      const int below = it == run.end() ? 0 : it->second;
+      while (j < run.size() && run[j].first < c->col) ++j;
+      const int below = j < run.size() && run[j].first == c->col ? run[j].second : 0;
+      // The first cell at a column decides, as in cellAt.
+      const bool first = above.empty() || above.back().first != c->col;
       if (c->vcont) {
-        above.try_emplace(c->col, 1 + below);
+        if (first) above.emplace_back(c->col, 1 + below);
       } else {
-        above.try_emplace(c->col, 0);  // the first cell at a column decides, as in cellAt
+        if (first) above.emplace_back(c->col, 0);
         c->vspan = 1 + below;
       }
     }
@@ -204,18 +250,31 @@ Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data) {
   d->pkg = std::move(*pkg);
   d->src = d->pkg.read("word/document.xml");
   if (d->src.empty()) return fail("bad_file", "no document.xml");
-  auto tree = parseXSpan(d->src);
+  // The styles do not depend on the document's tree: both are parsed at once.
+  const std::string_view styleData = d->pkg.read("word/styles.xml");
+  Result<XTree> tree;
+  brinmar::eachIndex(
+      2,
+      [&](size_t i) {
+        if (i == 0) {
+          tree = parseXSpan(d->src);
+        } else {
+          d->parseStyles(styleData);
+        }
+      },
+      1);
   if (!tree) return fail("bad_file", tree.error().detail);
   d->tree = std::move(*tree);
   d->rels = relMap(d->pkg.read("word/_rels/document.xml.rels"), "word");
-  d->parseStyles();
   const XNode* body = d->tree.root().find("w:body");
   if (!body) return fail("bad_file", "no body");
 
-  if (const XNode* sz = body->find("w:pgSz")) {
+  SectInfo sect;
+  sectInfo(*body, sect);
+  if (const XNode* sz = sect.pgSz) {
     if (auto w = number(sz->attr("w:w"))) {
       double left = 1440, right = 1440;
-      if (const XNode* m = body->find("w:pgMar")) {
+      if (const XNode* m = sect.pgMar) {
         if (auto v = number(m->attr("w:left"))) left = *v;
         if (auto v = number(m->attr("w:right"))) right = *v;
       }
@@ -223,10 +282,10 @@ Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data) {
     }
   }
 
-  d->blocks = d->walkBlocks(*body, "doc", nullptr);
+  d->blocks = d->readBlocks(*body, "doc");
 
   std::string hdrPath;
-  const auto refs = body->findAll("w:headerReference");
+  const std::vector<const XNode*>& refs = sect.hdrRefs;
   if (!refs.empty()) {
     const XNode* pick = refs.front();
     for (const XNode* r : refs) {
@@ -258,7 +317,7 @@ Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data) {
         auto docRels = std::move(d->rels);
         d->rels =
             relMap(d->pkg.read((dir.empty() ? "" : dir + "/") + "_rels/" + file + ".rels"), dir);
-        d->header = d->walkBlocks(*hdr, "hdr", nullptr);
+        d->header = d->readBlocks(*hdr, "hdr");
         d->rels = std::move(docRels);
       }
     }

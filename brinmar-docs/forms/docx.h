@@ -4,10 +4,12 @@
 // with the form's places detected as it opens.
 
 #include <deque>
+#include <forward_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,33 +37,44 @@ struct DFF {
   const XNode* checkBox = nullptr;
 };
 
-// One piece of a paragraph's text and the element behind it.
+// One piece of a paragraph's text and the element behind it. The views point into the
+// parsed parts or the paragraph's own texts, and live as long as the document does.
 struct DAtom {
-  std::string kind;  // "t", "br", "tab", "box", "img", "ff", "sdt"
+  std::string_view kind;  // "t", "br", "tab", "box", "img", "ff", "sdt"
   const XNode* node = nullptr;
   const XNode* run = nullptr;
-  std::string text;
+  std::string_view text;
   int start = 0, len = 0;  // code points in the paragraph's runes
   bool checked = false;
-  std::string boxSrc;  // "sym", "ff" or "sdt"
+  std::string_view boxSrc;  // "sym", "ff" or "sdt"
   const DFF* ff = nullptr;
-  std::string img;            // package path
+  std::string_view img;       // package path
   double imgW = 0, imgH = 0;  // pixels at 96 per inch
 };
 
 struct DPara {
   const XNode* node = nullptr;
-  std::vector<DAtom> atoms;
-  std::u32string runes;
-  std::string utf8;         // the runes as UTF-8, set once the paragraph is read
-  std::vector<int> atomAt;  // atom index of every rune
+  // The atoms, runes and the atom index of every rune, all in one block of the paragraph's.
+  std::span<const DAtom> atoms;
+  std::u32string_view runes;
+  std::string utf8;  // the runes as UTF-8, set once the paragraph is read
+  std::span<const int> atomAt;
   DCell* cell = nullptr;
-  std::string style, align;
+  std::string_view style, align;  // attribute values of the parsed part
   bool bold = false;
   double size = 0;  // points
   bool head = false;
   int index = 0;
-  std::string part;  // "doc" or "hdr"
+  std::string_view part;       // "doc" or "hdr"
+  std::forward_list<DFF> ffs;  // the legacy form fields that begin here
+  // Texts no element holds as they stand (a control's or field result's joined text, a
+  // picture's path), which atoms point into; the list never moves them.
+  std::forward_list<std::string> owned;
+  std::unique_ptr<std::byte[]> mem;  // what atoms, runes and atomAt view
+
+  DPara() = default;
+  DPara(const DPara&) = delete;
+  DPara& operator=(const DPara&) = delete;
 
   const std::string& text() const { return utf8; }
 };
@@ -178,10 +191,15 @@ class DocxDoc : public Layout, public NotFormLayout {
                                           const std::map<std::string, Table>& tables,
                                           std::string_view dateFmt) const override;
 
-  void parseStyles();
-  std::vector<DBlock> walkBlocks(const XNode& n, std::string_view part, DCell* cell);
+  void parseStyles(std::string_view data);
+  // The blocks of n with their paragraphs read (on several threads) and the cells' texts set.
+  std::vector<DBlock> readBlocks(const XNode& n, std::string_view part);
+  // The blocks below n appended to out, each paragraph made but not yet read.
+  void walkBlocks(const XNode& n, std::string_view part, DCell* cell, std::vector<DBlock>& out);
   DTable* parseTable(const XNode& n, std::string_view part);
   DPara* parsePara(const XNode& n, std::string_view part, DCell* cell);
+  // A made paragraph's atoms, runes and text; reads only the tree, styles and rels.
+  void readPara(DPara& p) const;
 
   void detect();
   // t: the paragraph's text without its outer white space.
@@ -216,10 +234,10 @@ class DocxDoc : public Layout, public NotFormLayout {
   bool notForm() const override { return notDoc; }
 
  private:
-  std::deque<DPara> paraStore_;
-  std::deque<DCell> cellStore_;
-  std::deque<DTable> tableStore_;
-  std::deque<DFF> ffStore_;
+  XStore<DPara> paraStore_;
+  XStore<DCell> cellStore_;
+  XStore<DTable> tableStore_;
+  std::vector<DBlock> cellBlocks_;  // blocks of the cells being walked, innermost last
 };
 
 // The run properties a value written into `run` takes: its w:rPr without bold; empty for none.

@@ -25,10 +25,18 @@ bool onOff(std::string_view v) { return v == "1" || v == "true"; }
 
 enum class FFState { kNone, kCode, kResult };
 
+// A paragraph's atoms, runes and rune owners as they are read; kept per thread so their
+// room is reused, and copied into the paragraph at its exact size once it is read.
+struct ParaScratch {
+  std::vector<DAtom> atoms;
+  std::u32string runes;
+  std::vector<int> atomAt;
+};
+
 class ParaReader {
  public:
-  ParaReader(DocxDoc& doc, DPara& p, std::deque<DFF>& ffs, bool styleBold)
-      : doc_(doc), p_(p), ffs_(ffs), styleBold_(styleBold) {}
+  ParaReader(const DocxDoc& doc, DPara& p, ParaScratch& out, bool styleBold)
+      : doc_(doc), p_(p), out_(out), styleBold_(styleBold) {}
 
   void content(const XNode& n) {
     for (const XNode* k : n.kids) {
@@ -48,13 +56,25 @@ class ParaReader {
 
  private:
   void add(DAtom a, std::u32string_view cps) {
-    a.start = int(p_.runes.size());
+    a.start = int(out_.runes.size());
     a.len = int(cps.size());
-    const int idx = int(p_.atoms.size());
-    p_.atoms.push_back(std::move(a));
-    for (size_t i = 0; i < cps.size(); ++i) p_.atomAt.push_back(idx);
-    p_.runes.append(cps);
+    out_.atomAt.insert(out_.atomAt.end(), cps.size(), int(out_.atoms.size()));
+    out_.atoms.push_back(a);
+    out_.runes.append(cps);
   }
+
+  // A text atom: its UTF-8 (valid, as the parser checked) decoded straight into the runes.
+  void addText(DAtom a, std::string_view utf8) {
+    const size_t from = out_.runes.size();
+    for (size_t i = 0; i < utf8.size();) out_.runes += nextRune(utf8, i);
+    a.start = int(from);
+    a.len = int(out_.runes.size() - from);
+    out_.atomAt.insert(out_.atomAt.end(), out_.runes.size() - from, int(out_.atoms.size()));
+    out_.atoms.push_back(a);
+  }
+
+  // A text of the paragraph's own for an atom to point into.
+  std::string_view own(std::string s) { return p_.owned.emplace_front(std::move(s)); }
 
   void box(DAtom a) {
     const char32_t c = a.checked ? U'\u2612' : U'\u2610';
@@ -72,7 +92,7 @@ class ParaReader {
       return;
     }
     DAtom a{.kind = "sdt", .node = &n};
-    if (const XNode* c = n.child("w:sdtContent")) a.text = c->allText();
+    if (const XNode* c = n.child("w:sdtContent")) a.text = own(c->allText());
     add(std::move(a), U"\uE001");
   }
 
@@ -98,7 +118,7 @@ class ParaReader {
           continue;
         }
         if (k->text.empty()) continue;
-        add({.kind = "t", .node = k, .run = &r, .text = std::string(k->text)}, toRunes(k->text));
+        addText({.kind = "t", .node = k, .run = &r, .text = k->text}, k->text);
         if (!trimSpace(k->text).empty()) {
           ++textRuns;
           if (bold) ++boldRuns;
@@ -120,7 +140,7 @@ class ParaReader {
         DAtom a{.kind = "img", .node = k, .run = &r};
         if (const XNode* blip = k->find("a:blip")) {
           if (auto it = doc_.rels.find(std::string(blip->attr("r:embed"))); it != doc_.rels.end())
-            a.img = it->second;
+            a.img = own(it->second);
         }
         if (const XNode* ext = k->find("wp:extent")) {
           if (auto v = number(ext->attr("cx"))) a.imgW = *v / 9525;
@@ -138,7 +158,7 @@ class ParaReader {
     if (type == "begin") {
       const XNode* ffd = k.child("w:ffData");
       if (!ffd) return;  // an ordinary field: its result reads as text
-      DFF& f = ffs_.emplace_back();
+      DFF& f = p_.ffs.emplace_front();
       f.begin = &r;
       if (const XNode* nm = ffd->child("w:name")) f.name = nm->attr("w:val");
       if (const XNode* cb = ffd->child("w:checkBox")) {
@@ -172,9 +192,11 @@ class ParaReader {
              .ff = cur_});
       } else {
         DAtom a{.kind = "ff", .node = cur_->begin, .run = cur_->begin, .ff = cur_};
+        std::string text;
         for (const XNode* res : cur_->result) {
-          for (const XNode* t : res->findAll("w:t")) a.text += t->text;
+          for (const XNode* t : res->findAll("w:t")) text += t->text;
         }
+        a.text = own(std::move(text));
         add(std::move(a), U"\uE000");
       }
       cur_ = nullptr;
@@ -182,9 +204,9 @@ class ParaReader {
     }
   }
 
-  DocxDoc& doc_;
+  const DocxDoc& doc_;
   DPara& p_;
-  std::deque<DFF>& ffs_;
+  ParaScratch& out_;
   bool styleBold_;
   FFState state_ = FFState::kNone;
   DFF* cur_ = nullptr;
@@ -196,22 +218,47 @@ DPara* DocxDoc::parsePara(const XNode& n, std::string_view part, DCell* cell) {
   DPara& p = paraStore_.emplace_back();
   p.node = &n;
   p.cell = cell;
-  p.part = std::string(part);
+  p.part = part == "hdr" ? "hdr" : "doc";
   p.index = int(paras.size());
   if (part == "doc") paras.push_back(&p);
-  DStyle style;
   if (const XNode* pr = n.child("w:pPr")) {
     if (const XNode* ps = pr->child("w:pStyle")) p.style = ps->attr("w:val");
     if (const XNode* jc = pr->child("w:jc")) p.align = jc->attr("w:val");
   }
-  if (auto it = styles.find(p.style); !p.style.empty() && it != styles.end()) style = it->second;
-  p.head = style.head;
-  p.size = style.size;
-  ParaReader rd(*this, p, ffStore_, style.bold);
-  rd.content(n);
-  p.bold = rd.textRuns > 0 && rd.boldRuns == rd.textRuns;
-  p.utf8 = fromRunes(p.runes);
   return &p;
+}
+
+void DocxDoc::readPara(DPara& p) const {
+  bool styleBold = false;
+  if (auto it = styles.find(p.style); !p.style.empty() && it != styles.end()) {
+    p.head = it->second.head;
+    p.size = it->second.size;
+    styleBold = it->second.bold;
+  }
+  thread_local ParaScratch scratch;
+  scratch.atoms.clear();
+  scratch.runes.clear();
+  scratch.atomAt.clear();
+  ParaReader rd(*this, p, scratch, styleBold);
+  rd.content(*p.node);
+  p.bold = rd.textRuns > 0 && rd.boldRuns == rd.textRuns;
+  // One block for the three arrays; atoms need no destructor.
+  static_assert(std::is_trivially_copyable_v<DAtom> && std::is_trivially_destructible_v<DAtom>);
+  const size_t na = scratch.atoms.size(), nr = scratch.runes.size();
+  if (na > 0) {
+    p.mem = std::make_unique_for_overwrite<std::byte[]>(na * sizeof(DAtom) +
+                                                        nr * (sizeof(char32_t) + sizeof(int)));
+    auto* atoms = reinterpret_cast<DAtom*>(p.mem.get());
+    auto* runes = reinterpret_cast<char32_t*>(atoms + na);
+    auto* at = reinterpret_cast<int*>(runes + nr);
+    std::uninitialized_copy_n(scratch.atoms.data(), na, atoms);
+    std::uninitialized_copy_n(scratch.runes.data(), nr, runes);
+    std::uninitialized_copy_n(scratch.atomAt.data(), nr, at);
+    p.atoms = {atoms, na};
+    p.runes = {runes, nr};
+    p.atomAt = {at, nr};
+  }
+  p.utf8 = fromRunes(p.runes);
 }
 
 }  // namespace brinmar::docs

@@ -141,7 +141,7 @@ TEST(DocxRead, AtomsTieTextToElements) {
     const DPara& p = *d->paras[0];
     EXPECT_EQ(shown(p), c.text);
     std::vector<std::string> kinds;
-    for (const DAtom& a : p.atoms) kinds.push_back(a.kind);
+    for (const DAtom& a : p.atoms) kinds.emplace_back(a.kind);
     EXPECT_EQ(fmt::format("{}", fmt::join(kinds, " ")), c.kinds);
     ASSERT_EQ(p.atomAt.size(), p.runes.size());
     for (size_t i = 0; i < p.atomAt.size(); ++i) {
@@ -297,6 +297,17 @@ TEST(DocxRead, HugeGridCountsDoNotOverflow) {
   EXPECT_EQ(t.cols, 2147483647);
   EXPECT_EQ(t.rows[0][1]->col, 2147483647);
   EXPECT_EQ(t.rows[1][1]->col, 2147483647);
+
+  // Cells stopped at the top column share it; the first of a row decides what continues
+  // below it, and every cell above sees that.
+  const std::string top = R"(<w:trPr><w:gridBefore w:val="2147483647"/></w:trPr>)";
+  auto m = open(doc("<w:tbl><w:tr>" + top + cellXml(P("x1")) + cellXml(P("x2")) + "</w:tr><w:tr>" +
+                    top + cellXml(P("y1"), "<w:vMerge/>") + cellXml(P("y2")) + "</w:tr></w:tbl>"));
+  ASSERT_TRUE(m);
+  const DTable& mt = *m->tables[0];
+  EXPECT_EQ(mt.rows[0][0]->vspan, 2);
+  EXPECT_EQ(mt.rows[0][1]->vspan, 2);
+  EXPECT_EQ(mt.rows[1][1]->vspan, 1);
 }
 
 TEST(DocxRead, ChoosesTheDefaultHeader) {

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "forms/xspan.h"
+#include "platform/parallel.h"
 
 namespace brinmar::docs {
 namespace {
@@ -188,10 +190,40 @@ Result<Ooxml> openOOXML(std::string bytes, OoxmlLimits limits) {
   if (!dir) return std::unexpected(dir.error());
   pkg.bytes = std::move(bytes);
   pkg.files = std::move(*dir);
+  std::vector<const ZipEntry*> parts;
+  uint64_t promised = 0;
   for (const ZipEntry& f : pkg.files) {
     const std::string_view n = f.name;
     if (!n.ends_with(".xml") && !n.ends_with(".rels")) continue;
-    auto b = pkg.unpack(f);
+    parts.push_back(&f);
+    promised = f.usize > UINT64_MAX - promised ? UINT64_MAX : promised + f.usize;
+  }
+  // When the directory's sizes fit the limits, the parts are unpacked on several threads first,
+  // each only up to its stated size (so no more is held than those sizes promise). A part
+  // that failed there, or is larger than what is left of the limits, is unpacked again in
+  // order as it always was, so the outcome and its error stay the same.
+  std::vector<std::optional<std::string>> early(parts.size());
+  if (parts.size() > 1 && promised <= pkg.limits.total) {
+    brinmar::eachIndex(
+        parts.size(),
+        [&](size_t i) {
+          const ZipEntry& f = *parts[i];
+          auto b = unpackEntry(pkg.bytes, f, size_t(std::min<uint64_t>(f.usize, pkg.limits.part)));
+          if (b) early[i] = std::move(*b);
+        },
+        1);
+  }
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const ZipEntry& f = *parts[i];
+    Result<std::string> b;
+    if (early[i] && pkg.total < pkg.limits.total &&
+        early[i]->size() <= std::min(pkg.limits.total - pkg.total, pkg.limits.part)) {
+      pkg.total += early[i]->size();
+      b = std::move(*early[i]);
+    } else {
+      b = pkg.unpack(f);
+    }
+    early[i].reset();
     if (!b) return fail("bad_file", b.error().detail);
     pkg.data[f.name] = std::move(*b);
   }

@@ -148,6 +148,12 @@ TEST(Ooxml, RejectsDamagedPackages) {
   const size_t cdAt = good.rfind("PK\x01\x02");
   badCrc[cdAt + 16] ^= 1;  // ...the central one is
   std::string truncated = good.substr(0, good.size() - 30);
+  // Beside other parts, an entry whose directory understates its size still reads in full
+  // and fails its check.
+  std::string short2 = makeZip({{"a.xml", std::string(300, 'a'), false}, {"b.xml", "b", false}});
+  const size_t cd2 = short2.find("PK\x01\x02");
+  short2[cd2 + 24] = 10;
+  short2[cd2 + 25] = short2[cd2 + 26] = short2[cd2 + 27] = 0;
   struct Case {
     std::string name, bytes, detailHas;
   };
@@ -158,6 +164,7 @@ TEST(Ooxml, RejectsDamagedPackages) {
       {"bad deflate", badDeflate, "bad deflate data"},
       {"bad checksum", badCrc, "checksum error"},
       {"truncated", truncated, "not a valid zip"},
+      {"size understated", short2, "checksum error in a.xml"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/result.h"
@@ -75,10 +77,56 @@ class XChunks {
   size_t left_ = 0;
 };
 
+// Objects made in blocks that never move, so pointers to them stay valid as more are made;
+// one allocation per block instead of a deque's one per few objects.
+template <class T, size_t kBlock = 256>
+class XStore {
+ public:
+  XStore() = default;
+  XStore(XStore&& o) noexcept : blocks_(std::move(o.blocks_)), size_(std::exchange(o.size_, 0)) {}
+  XStore& operator=(XStore&& o) noexcept {
+    if (this != &o) {
+      reset();
+      blocks_ = std::move(o.blocks_);
+      size_ = std::exchange(o.size_, 0);
+    }
+    return *this;
+  }
+  XStore(const XStore&) = delete;
+  XStore& operator=(const XStore&) = delete;
+  ~XStore() { reset(); }
+
+  // A new value-initialised object at the end.
+  T& emplace_back() {
+    if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::allocator<T>().allocate(kBlock));
+    T* at = std::construct_at(blocks_[size_ / kBlock] + size_ % kBlock);
+    ++size_;
+    return *at;
+  }
+  T& operator[](size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+  const T& operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  T& front() { return (*this)[0]; }
+  const T& front() const { return (*this)[0]; }
+  size_t size() const { return size_; }
+
+ private:
+  void reset() {
+    if constexpr (!std::is_trivially_destructible_v<T>) {
+      for (size_t i = 0; i < size_; ++i) std::destroy_at(&(*this)[i]);
+    }
+    for (T* b : blocks_) std::allocator<T>().deallocate(b, kBlock);
+    blocks_.clear();
+    size_ = 0;
+  }
+
+  std::vector<T*> blocks_;
+  size_t size_ = 0;
+};
+
 // A parsed tree; nodes live as long as it does (moving it keeps them in place). Its names
 // and attribute values point into the bytes it was parsed from, which must outlive it.
 struct XTree {
-  std::deque<XNode> nodes;
+  XStore<XNode> nodes;
   std::deque<std::string> values;  // attribute values and texts that differ from their raw bytes
   XChunks<XAttr> attrStore;
   XChunks<XNode*> kidStore;
