@@ -1,6 +1,7 @@
 #include "fill/match.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -107,6 +108,7 @@ struct DictSlot {
   std::shared_mutex mu;
   std::shared_ptr<const Dict> dict;          // null until built from `inputs`
   std::shared_ptr<const DictInputs> inputs;  // the last installed; null: the built-in one
+  std::atomic<uint64_t> gen{0};              // one more with each install
 };
 
 DictSlot& dictSlot() {
@@ -134,6 +136,20 @@ std::shared_ptr<const Dict> currentDict() {
   std::unique_lock lock(s.mu);
   if (s.inputs == in) s.dict = fresh;  // else installed again meanwhile: the next call builds
   return fresh;
+}
+
+// currentDict as the calling thread last took it, taken again after each install: matches
+// on many threads share no lock.
+const std::shared_ptr<const Dict>& dictHere() {
+  DictSlot& s = dictSlot();
+  thread_local std::shared_ptr<const Dict> dict;
+  thread_local uint64_t seen = 0;
+  const uint64_t gen = s.gen.load(std::memory_order_acquire);
+  if (!dict || seen != gen) {
+    dict = currentDict();
+    seen = gen;  // an install meanwhile changed gen: the next call takes the dictionary again
+  }
+  return dict;
 }
 
 // An entry for a phrase; nullopt when the phrase has no tokens.
@@ -295,6 +311,7 @@ void install(const std::vector<KeyDef>& custom, const std::vector<Synonym>& lear
   std::unique_lock lock(s.mu);
   s.inputs = std::move(in);
   s.dict.reset();
+  s.gen.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace
@@ -484,7 +501,7 @@ std::shared_ptr<const LabelQuery::Data> prepare(std::string_view text,
 
 }  // namespace
 
-LabelQuery::LabelQuery(std::string_view text) : d_(prepare(text, currentDict())) {}
+LabelQuery::LabelQuery(std::string_view text) : d_(prepare(text, dictHere())) {}
 
 const Tokens& LabelQuery::tokens() const {
   static const Tokens none;
@@ -686,10 +703,10 @@ std::vector<Cand> matchLabel(const LabelQuery& label, const LabelQuery& context)
 }
 
 bool isSkipLabel(std::string_view label) {
-  auto toks = normTokens(label);
+  const Tokens* toks = &normTokensRef(label);
   if (toks->empty()) return false;
   const std::string norm = joined(*toks, " ");
-  if (currentDict()->skip.count(norm)) return true;
+  if (dictHere()->skip.count(norm)) return true;
   if (toks->size() <= 3) {
     static const std::unordered_set<std::string> marks = {"seal",      "firma",  "sello",  "stamp",
                                                           "signature", "печать", "подпись"};
@@ -705,7 +722,7 @@ bool isSkipLabel(std::string_view label) {
 }
 
 bool isGenericLabel(std::string_view label) {
-  return currentDict()->generic.count(normKey(label)) > 0;
+  return dictHere()->generic.count(normKey(label)) > 0;
 }
 
 KeyScore matchColumn(std::string_view header, std::string_view kind) {
@@ -714,7 +731,7 @@ KeyScore matchColumn(std::string_view header, std::string_view kind) {
   const std::string norm = joined(*toks, " ");
   double sum = 0;
   const std::vector<double> w = weightsOf(*toks, sum);
-  auto dict = currentDict();
+  const Dict* dict = dictHere().get();
   auto it = dict->cols.find(kind);
   if (it == dict->cols.end()) return {};
   // Forms repeat their headers table after table: each is scored once per dictionary.
@@ -743,13 +760,13 @@ KeyScore matchColumn(std::string_view header, std::string_view kind) {
 
 KeyScore matchWasteCat(std::string_view label) {
   if (annexRe().search(label)) return {};
-  const auto d = currentDict();
-  return matchWaste(label, *d, d->wasteCat, "#waste-cat");
+  const Dict& d = *dictHere();
+  return matchWaste(label, d, d.wasteCat, "#waste-cat");
 }
 
 KeyScore matchWasteMeasure(std::string_view label) {
-  const auto d = currentDict();
-  return matchWaste(label, *d, d->wasteMea, "#waste-measure");
+  const Dict& d = *dictHere();
+  return matchWaste(label, d, d.wasteMea, "#waste-measure");
 }
 
 }  // namespace brinmar::docs
