@@ -270,6 +270,11 @@ class CandMemo {
       slot_[i] = it->second;
     }
   }
+  bool skip(size_t i, const FieldSpec& spec) {
+    Label& l = labels_[pairs_[slot_[i]].label];
+    std::call_once(l.skipOnce, [&] { l.skip = isSkipLabel(spec.label); });
+    return l.skip;
+  }
   const std::vector<Cand>& get(size_t i, const FieldSpec& spec) {
     Pair& p = pairs_[slot_[i]];
     std::call_once(p.once, [&] {
@@ -287,10 +292,11 @@ class CandMemo {
   }
 
  private:
-  // A label's readings, made once whichever of its sections comes first.
+  // A label's readings and skip rule, made once whichever of its sections comes first.
   struct Label {
-    std::once_flag once;
+    std::once_flag once, skipOnce;
     std::vector<Reading> main, pieces;
+    bool skip = false;
   };
   struct Section {
     std::once_flag once;
@@ -308,22 +314,25 @@ class CandMemo {
   std::deque<Pair> pairs_;
 };
 
-template <class CandsFn>
+template <class SkipFn, class CandsFn>
 Field matchFieldWith(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
-                     std::string_view loose, bool ocr, const FieldSpec& spec, const CandsFn& cands);
+                     std::string_view loose, bool ocr, const FieldSpec& spec, const SkipFn& skip,
+                     const CandsFn& cands);
 
 }  // namespace
 
 Field matchField(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
                  std::string_view loose, bool ocr, const FieldSpec& spec) {
-  return matchFieldWith(a, d, tpl, sig, loose, ocr, spec, [&] { return candidates(a, spec); });
+  return matchFieldWith(
+      a, d, tpl, sig, loose, ocr, spec, [&] { return isSkipLabel(spec.label); },
+      [&] { return candidates(a, spec); });
 }
 
 namespace {
 
-template <class CandsFn>
+template <class SkipFn, class CandsFn>
 Field matchFieldWith(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
-                     std::string_view loose, bool ocr, const FieldSpec& spec,
+                     std::string_view loose, bool ocr, const FieldSpec& spec, const SkipFn& skip,
                      const CandsFn& cands) {
   Field f;
   static_cast<FieldSpec&>(f) = spec;
@@ -357,7 +366,7 @@ Field matchFieldWith(const App& a, const Doc* d, const Template* tpl, std::strin
     f.why = "prefilled";
     return f;
   }
-  if (isSkipLabel(f.label)) {
+  if (skip()) {
     f.conf = "skip";
     f.why = "skip";
     return f;
@@ -551,8 +560,9 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   brinmar::eachIndex(toMatch.size(), [&](size_t n) {
     const size_t i = toMatch[n];
     const FieldSpec& spec = specs.fields[i];
-    fields[i] = matchFieldWith(a, &doc, tpl, sigs[i], loose[i], ocr, spec,
-                               [&]() -> const std::vector<Cand>& { return memo.get(i, spec); });
+    fields[i] = matchFieldWith(
+        a, &doc, tpl, sigs[i], loose[i], ocr, spec, [&] { return memo.skip(i, spec); },
+        [&]() -> const std::vector<Cand>& { return memo.get(i, spec); });
   });
   d.fields = std::move(fields);
 
