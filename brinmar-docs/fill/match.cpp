@@ -426,6 +426,8 @@ struct EntryHit {
   uint32_t n = 0;
   uint64_t bits = 0;
   double hit = 0;
+  bool exact = false;  // the entry's phrase is the text's
+  double score = 0;    // the text's score as a label, before any context
 };
 
 // A key's best entry so far within one matchLabel.
@@ -473,25 +475,32 @@ std::shared_ptr<const LabelQuery::Data> prepare(std::string_view text,
     thread_local MaskBuf buf;
     const MaskUse use(buf, v.toks.size());
     matchMasks(T, d, buf.masks, buf.touched);
-    // Only entries sharing a token with the text can score: the token index gives them.
+    // Only entries sharing a token with the text can score: the token index gives them, and
+    // each entry's bits are those of its tokens' masks.
+    thread_local std::vector<uint64_t> acc;  // per entry, all zero between uses
+    if (acc.size() < d.entries.size()) acc.resize(d.entries.size(), 0);
     std::vector<uint32_t> scan;
     for (const int id : buf.touched) {
       if (size_t(id) >= d.entriesOf.size()) continue;
-      const auto& list = d.entriesOf[id];
-      scan.insert(scan.end(), list.begin(), list.end());
+      const uint64_t m = buf.masks[id];
+      for (const uint32_t n : d.entriesOf[id]) {
+        if (!acc[n]) scan.push_back(n);
+        acc[n] |= m;
+      }
     }
     std::sort(scan.begin(), scan.end());
-    scan.erase(std::unique(scan.begin(), scan.end()), scan.end());
     q->hits.reserve(scan.size());
     for (const uint32_t n : scan) {
       const HotEntry& h = d.hot[n];
-      EntryHit eh{.n = n};
-      for (const int *id = d.flatIds.data() + h.idsBegin, *e = id + h.idsLen; id != e; ++id)
-        eh.bits |= buf.masks[*id];
+      const SynEntry& e = d.entries[n];
+      EntryHit eh{.n = n, .bits = acc[n]};
+      acc[n] = 0;
       uint64_t bits = eh.bits;
       for (size_t i = 0; bits; ++i, bits >>= 1) {
         if (bits & 1) eh.hit += q->w[i];
       }
+      eh.exact = h.normSize == q->norm.size() && e.norm == q->norm;
+      eh.score = eh.exact ? 1.0 : capScore(2 * eh.hit / (q->sum + h.wsum), T, *e.toks);
       q->hits.push_back(eh);
     }
   }
@@ -582,19 +591,26 @@ std::vector<Cand> matchLabel(const LabelQuery& label, const LabelQuery& context)
       }
       const HotEntry& h = d.hot[n];
       const SynEntry& e = d.entries[n];
+      const double hit = lh ? lh->hit : 0;
+      double score = 0;
+      if (lh && (lh->exact || hit != 0)) {
+        score = lh->score;
+        // No context token in the phrase: the label's own score stands.
+        if (cbits == 0) {
+          if (score >= 0.45 && ctxPasses(h, e)) keep(n, score, e.src);
+          continue;
+        }
+      } else if (h.normSize == norm.size() && e.norm == norm) {
+        score = 1.0;
+      } else {
+        if (hit == 0 && C.empty()) continue;  // nothing in common and no context to help
+        score = capScore(2 * hit / (sumA + h.wsum), T, *e.toks);
+      }
       if (!ctxPasses(h, e)) continue;
       const Tokens& E = *e.toks;
       const int* ids = d.flatIds.data() + h.idsBegin;
       const int* idsEnd = ids + h.idsLen;
       auto inEntry = [&](int id) { return id >= 0 && std::find(ids, idsEnd, id) != idsEnd; };
-      const double hit = lh ? lh->hit : 0;
-      double score = 0;
-      if (h.normSize == norm.size() && e.norm == norm) {
-        score = 1.0;
-      } else {
-        if (hit == 0 && C.empty()) continue;  // nothing in common and no context to help
-        score = capScore(2 * hit / (sumA + h.wsum), T, E);
-      }
       std::string_view via = e.src;
       if (!C.empty() && score < 1) {
         double s2 = -1;
