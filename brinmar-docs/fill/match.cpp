@@ -79,6 +79,7 @@ struct TokMatches {
 };
 
 struct Dict {
+  uint64_t serial = 0;  // distinct for every dictionary built in the process
   std::unique_ptr<TokMatches> tokMatches = std::make_unique<TokMatches>();
   std::vector<SynEntry> entries;
   Vocab vocab;
@@ -302,6 +303,8 @@ std::shared_ptr<const Dict> buildDict(const std::vector<KeyDef>& custom,
     }
     if (auto e = makeEntry(m.name, m.en, "dict", "")) b.d.wasteMea.push_back(std::move(*e));
   }
+  static std::atomic<uint64_t> serials{0};
+  b.d.serial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
   return std::make_shared<const Dict>(std::move(b.d));
 }
 
@@ -379,12 +382,28 @@ std::vector<int> matchingIds(const Dict& d, const std::string& t) {
   return out;
 }
 
+// matchingIds through the calling thread's own copies of its answers for one dictionary, so
+// that tokens it has seen take no lock and no copy. Valid until this thread's next call.
+const std::vector<int>& matchingIdsHere(const Dict& d, const std::string& t) {
+  struct Front {
+    uint64_t serial = 0;
+    std::unordered_map<std::string, std::vector<int>> ids;
+  };
+  thread_local Front front;
+  if (front.serial != d.serial || front.ids.size() > 50'000) {
+    front.ids.clear();
+    front.serial = d.serial;
+  }
+  if (auto it = front.ids.find(t); it != front.ids.end()) return it->second;
+  return front.ids.emplace(t, matchingIds(d, t)).first->second;
+}
+
 // For every dictionary token, the bits of the tokens of `toks` that match it; `touched`
 // gains the ids of the tokens matched.
 void matchMasks(const Tokens& toks, const Dict& d, std::vector<uint64_t>& masks,
                 std::vector<int>& touched) {
   for (size_t i = 0; i < toks.size(); ++i) {
-    for (const int id : matchingIds(d, toks[i])) {
+    for (const int id : matchingIdsHere(d, toks[i])) {
       if (!masks[id]) touched.push_back(id);
       masks[id] |= uint64_t{1} << i;
     }
