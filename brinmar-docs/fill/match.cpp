@@ -442,11 +442,11 @@ double capScore(double s, const Tokens& a, const Tokens& b) {
 
 // A main entry that some token of a text matches: which tokens (bits) and their weight.
 struct EntryHit {
-  uint32_t n = 0;
   uint64_t bits = 0;
   double hit = 0;
+  double score = 0;  // the text's score as a label, before any context
+  uint32_t n = 0;
   bool exact = false;  // the entry's phrase is the text's
-  double score = 0;    // the text's score as a label, before any context
 };
 
 // A key's best entry so far within one matchLabel.
@@ -507,12 +507,20 @@ std::shared_ptr<const LabelQuery::Data> prepare(std::string_view text,
         acc[n] |= m;
       }
     }
-    std::sort(scan.begin(), scan.end());
+    // In dictionary order: sorted when few, else read off the whole table.
+    if (scan.size() * 16 < d.entries.size()) {
+      std::sort(scan.begin(), scan.end());
+    } else {
+      scan.clear();
+      for (uint32_t n = 0; n < d.entries.size(); ++n) {
+        if (acc[n]) scan.push_back(n);
+      }
+    }
     q->hits.reserve(scan.size());
     for (const uint32_t n : scan) {
       const HotEntry& h = d.hot[n];
       const SynEntry& e = d.entries[n];
-      EntryHit eh{.n = n, .bits = acc[n]};
+      EntryHit eh{.bits = acc[n], .n = n};
       acc[n] = 0;
       uint64_t bits = eh.bits;
       for (size_t i = 0; bits; ++i, bits >>= 1) {
