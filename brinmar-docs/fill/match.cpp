@@ -468,11 +468,84 @@ struct LabelQuery::Data {
   double sum = 0;
   // At most 64 tokens: scored through token masks; longer lists phrase by phrase.
   bool fast = false;
-  std::vector<int> ids;        // each token's vocabulary id, -1 when it has none
-  std::vector<EntryHit> hits;  // fast: the entries the tokens match, in dictionary order
+  std::vector<int> ids;  // each token's vocabulary id, -1 when it has none
+  // fast: the vocabulary ids the tokens match, by id, with the bits of those tokens.
+  std::vector<std::pair<int, uint64_t>> masks;
+  // fast: the entries that score 0.45 as the label alone, in dictionary order; the others can
+  // only rise through a context token they hold.
+  std::vector<EntryHit> strong;
+  // fast: every entry the tokens touch, in dictionary order, made when first read as a context.
+  mutable std::once_flag allOnce;
+  mutable std::vector<EntryHit> all;
 };
 
 namespace {
+
+// The text's bits in the entry (those of the entry's tokens' masks), its weight and its score
+// as a label alone.
+EntryHit labelHit(const LabelQuery::Data& q, const Dict& d, uint32_t n, uint64_t bits) {
+  const HotEntry& h = d.hot[n];
+  const SynEntry& e = d.entries[n];
+  EntryHit eh{.bits = bits, .n = n};
+  for (size_t i = 0; bits; ++i, bits >>= 1) {
+    if (bits & 1) eh.hit += q.w[i];
+  }
+  eh.exact = h.normSize == q.norm.size() && e.norm == q.norm;
+  eh.score = eh.exact ? 1.0 : capScore(2 * eh.hit / (q.sum + h.wsum), *q.toks, *e.toks);
+  return eh;
+}
+
+// The text's bits in an entry it may not touch.
+uint64_t bitsIn(const LabelQuery::Data& q, const Dict& d, uint32_t n) {
+  const HotEntry& h = d.hot[n];
+  uint64_t bits = 0;
+  for (const int *id = d.flatIds.data() + h.idsBegin, *e = id + h.idsLen; id != e; ++id) {
+    auto it = std::lower_bound(q.masks.begin(), q.masks.end(), *id,
+                               [](const auto& m, int v) { return m.first < v; });
+    if (it != q.masks.end() && it->first == *id) bits |= it->second;
+  }
+  return bits;
+}
+
+// fn(n, bits) for every entry sharing a token with the text (the token index gives them), in
+// dictionary order.
+template <class Fn>
+void eachTouched(const LabelQuery::Data& q, const Dict& d, const Fn& fn) {
+  thread_local std::vector<uint64_t> acc;  // per entry, all zero between uses
+  thread_local std::vector<uint32_t> scan;
+  if (acc.size() < d.entries.size()) acc.resize(d.entries.size(), 0);
+  scan.clear();
+  for (const auto& [id, m] : q.masks) {
+    if (size_t(id) >= d.entriesOf.size()) continue;
+    for (const uint32_t n : d.entriesOf[id]) {
+      if (!acc[n]) scan.push_back(n);
+      acc[n] |= m;
+    }
+  }
+  // Sorted when few, else read off the whole table.
+  if (scan.size() * 16 < d.entries.size()) {
+    std::sort(scan.begin(), scan.end());
+  } else {
+    scan.clear();
+    for (uint32_t n = 0; n < d.entries.size(); ++n) {
+      if (acc[n]) scan.push_back(n);
+    }
+  }
+  for (const uint32_t n : scan) {
+    const uint64_t bits = acc[n];
+    acc[n] = 0;
+    fn(n, bits);
+  }
+}
+
+const std::vector<EntryHit>& allHits(const LabelQuery::Data& q) {
+  std::call_once(q.allOnce, [&] {
+    eachTouched(q, *q.dict, [&](uint32_t n, uint64_t bits) {
+      q.all.push_back(EntryHit{.bits = bits, .n = n});
+    });
+  });
+  return q.all;
+}
 
 std::shared_ptr<const LabelQuery::Data> prepare(std::string_view text,
                                                 std::shared_ptr<const Dict> dict) {
@@ -491,45 +564,17 @@ std::shared_ptr<const LabelQuery::Data> prepare(std::string_view text,
       auto it = v.idOf.find(t);
       q->ids.push_back(it == v.idOf.end() ? -1 : it->second);
     }
-    thread_local MaskBuf buf;
-    const MaskUse use(buf, v.toks.size());
-    matchMasks(T, d, buf.masks, buf.touched);
-    // Only entries sharing a token with the text can score: the token index gives them, and
-    // each entry's bits are those of its tokens' masks.
-    thread_local std::vector<uint64_t> acc;  // per entry, all zero between uses
-    if (acc.size() < d.entries.size()) acc.resize(d.entries.size(), 0);
-    std::vector<uint32_t> scan;
-    for (const int id : buf.touched) {
-      if (size_t(id) >= d.entriesOf.size()) continue;
-      const uint64_t m = buf.masks[id];
-      for (const uint32_t n : d.entriesOf[id]) {
-        if (!acc[n]) scan.push_back(n);
-        acc[n] |= m;
-      }
+    {
+      thread_local MaskBuf buf;
+      const MaskUse use(buf, v.toks.size());
+      matchMasks(T, d, buf.masks, buf.touched);
+      for (const int id : buf.touched) q->masks.emplace_back(id, buf.masks[id]);
     }
-    // In dictionary order: sorted when few, else read off the whole table.
-    if (scan.size() * 16 < d.entries.size()) {
-      std::sort(scan.begin(), scan.end());
-    } else {
-      scan.clear();
-      for (uint32_t n = 0; n < d.entries.size(); ++n) {
-        if (acc[n]) scan.push_back(n);
-      }
-    }
-    q->hits.reserve(scan.size());
-    for (const uint32_t n : scan) {
-      const HotEntry& h = d.hot[n];
-      const SynEntry& e = d.entries[n];
-      EntryHit eh{.bits = acc[n], .n = n};
-      acc[n] = 0;
-      uint64_t bits = eh.bits;
-      for (size_t i = 0; bits; ++i, bits >>= 1) {
-        if (bits & 1) eh.hit += q->w[i];
-      }
-      eh.exact = h.normSize == q->norm.size() && e.norm == q->norm;
-      eh.score = eh.exact ? 1.0 : capScore(2 * eh.hit / (q->sum + h.wsum), T, *e.toks);
-      q->hits.push_back(eh);
-    }
+    std::sort(q->masks.begin(), q->masks.end());
+    eachTouched(*q, d, [&](uint32_t n, uint64_t bits) {
+      const EntryHit eh = labelHit(*q, d, n, bits);
+      if (!(eh.score < 0.45)) q->strong.push_back(eh);
+    });
   }
   q->dict = std::move(dict);
   return q;
@@ -602,19 +647,28 @@ std::vector<Cand> matchLabel(const LabelQuery& label, const LabelQuery& context)
   if (fast) {
     Tokens ext;
     std::vector<size_t> added;
-    // The entries either text touches, in dictionary order.
+    // The entries either text touches, in dictionary order: the label's weak entries only
+    // where a context token may lift them.
+    const std::vector<EntryHit>& strong = L.strong;
+    const std::vector<EntryHit>& ctxHits = C.empty() ? strong : allHits(K);
+    const size_t nc = C.empty() ? 0 : ctxHits.size();
     size_t li = 0, ci = 0;
-    while (li < L.hits.size() || ci < K.hits.size()) {
+    EntryHit weak;
+    while (li < strong.size() || ci < nc) {
       const EntryHit* lh = nullptr;
       uint64_t cbits = 0;
       uint32_t n = 0;
-      if (ci == K.hits.size() || (li < L.hits.size() && L.hits[li].n <= K.hits[ci].n)) {
-        lh = &L.hits[li++];
+      if (ci == nc || (li < strong.size() && strong[li].n <= ctxHits[ci].n)) {
+        lh = &strong[li++];
         n = lh->n;
-        if (ci < K.hits.size() && K.hits[ci].n == n) cbits = K.hits[ci++].bits;
+        if (ci < nc && ctxHits[ci].n == n) cbits = ctxHits[ci++].bits;
       } else {
-        n = K.hits[ci].n;
-        cbits = K.hits[ci++].bits;
+        n = ctxHits[ci].n;
+        cbits = ctxHits[ci++].bits;
+        if (const uint64_t bits = bitsIn(L, d, n)) {
+          weak = labelHit(L, d, n, bits);
+          lh = &weak;
+        }
       }
       const HotEntry& h = d.hot[n];
       const SynEntry& e = d.entries[n];
@@ -624,7 +678,7 @@ std::vector<Cand> matchLabel(const LabelQuery& label, const LabelQuery& context)
         score = lh->score;
         // No context token in the phrase: the label's own score stands.
         if (cbits == 0) {
-          if (score >= 0.45 && ctxPasses(h, e)) keep(n, score, e.src);
+          if (!(score < 0.45) && ctxPasses(h, e)) keep(n, score, e.src);
           continue;
         }
       } else if (h.normSize == norm.size() && e.norm == norm) {

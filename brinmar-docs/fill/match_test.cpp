@@ -123,6 +123,15 @@ TEST_F(Match, PreparedLabelsAndContexts) {
   EXPECT_EQ(got[0].key, "vessel.callsign");
   EXPECT_NEAR(got[0].score, 0.985, 1e-12);
   same(got, matchLabel("Address", "Tugboat"));
+
+  // Too weak alone (2/6), the phrase is lifted by the section's words (2·4/9 × 0.985).
+  rebuildDict({}, {Synonym{.label = "Quasar nebula pulsar comet meteor", .key = "vessel.hull"}});
+  EXPECT_TRUE(matchLabel("Pulsar", "").empty());
+  const auto lifted = matchLabel(LabelQuery("Pulsar"), LabelQuery("Quasar nebula comet"));
+  ASSERT_FALSE(lifted.empty());
+  EXPECT_EQ(lifted[0].key, "vessel.hull");
+  EXPECT_NEAR(lifted[0].score, 8.0 / 9 * 0.985, 1e-12);
+  EXPECT_EQ(lifted[0].via, "learned");
 }
 
 TEST_F(Match, SkipAndGenericLabels) {
