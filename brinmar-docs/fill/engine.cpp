@@ -157,54 +157,182 @@ void grade(const App& a, Field& f, const std::vector<Cand>& list, bool ocr) {
   }
 }
 
+// One reading of a label that candidates scores, and the factor and cap of its scores.
+struct Reading {
+  LabelQuery q;
+  double factor = 1;
+  double cap = 1;
+};
+
+// The readings that depend on the label and the port alone: the label, then without its
+// parenthesised parts, without the current port, and that without its parenthesised parts.
+std::vector<Reading> mainReadings(const App& a, const std::string& label) {
+  std::vector<Reading> out;
+  out.push_back({LabelQuery(label), 1, 1});
+  const std::string bare = withoutParens(label);
+  if (bare != label && labelLike(bare)) out.push_back({LabelQuery(bare), 0.99, 1});
+  if (auto port = a.ship.rawOK("voyage.port")) {
+    const std::string_view name = trimSpace(port->v);
+    if (!name.empty()) {
+      const std::string without(trimSpace(portRe(name)->replaceAll(label, " ")));
+      if (without != label && labelLike(without)) {
+        out.push_back({LabelQuery(without), 0.99, 1});
+        const std::string bare2 = withoutParens(without);
+        if (bare2 != without && labelLike(bare2)) out.push_back({LabelQuery(bare2), 0.985, 1});
+      }
+    }
+  }
+  return out;
+}
+
+// The pieces of a label split at "/", read when no other reading reaches green.
+std::vector<Reading> pieceReadings(const std::string& label) {
+  std::vector<Reading> out;
+  if (label.find('/') == std::string::npos) return out;
+  const std::string whole = withoutParens(label);
+  size_t start = 0;
+  while (start <= whole.size()) {
+    size_t end = whole.find('/', start);
+    if (end == std::string::npos) end = whole.size();
+    const std::string_view piece = trimSpace(std::string_view(whole).substr(start, end - start));
+    if (runeCount(piece) > 2 && labelLike(piece)) {
+      LabelQuery q(piece);
+      if (q.tokens().size() < 7) out.push_back({std::move(q), 0.96, 0.88});
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+// candidates from a label's readings in the place's context; pieces() gives the "/" pieces.
+template <class PiecesFn>
+std::vector<Cand> rankReadings(const std::vector<Reading>& main, const PiecesFn& pieces,
+                               const LabelQuery& context) {
+  std::vector<Cand> byKey;  // one per key, the best reading's; a few dozen at most
+  auto add = [&](const Reading& r) {
+    for (Cand& c : matchLabel(r.q, context)) {
+      c.score = std::min(c.score * r.factor, r.cap);
+      auto it =
+          std::find_if(byKey.begin(), byKey.end(), [&](const Cand& k) { return k.key == c.key; });
+      if (it == byKey.end()) {
+        byKey.push_back(std::move(c));
+      } else if (c.score > it->score) {
+        *it = std::move(c);
+      }
+    }
+  };
+  for (const Reading& r : main) add(r);
+  double best = 0;
+  for (const Cand& c : byKey) best = std::max(best, c.score);
+  if (best + kEps < kGreen) {
+    for (const Reading& r : pieces()) add(r);
+  }
+
+  // Score, then Freq (read once per key), then the key.
+  std::vector<std::pair<int, size_t>> order;
+  order.reserve(byKey.size());
+  for (size_t i = 0; i < byKey.size(); ++i) order.emplace_back(keyFreq(byKey[i].key), i);
+  std::sort(order.begin(), order.end(), [&](const auto& x, const auto& y) {
+    const Cand &a = byKey[x.second], &b = byKey[y.second];
+    if (a.score != b.score) return a.score > b.score;
+    if (x.first != y.first) return x.first > y.first;
+    return a.key < b.key;
+  });
+  std::vector<Cand> out;
+  out.reserve(std::min(order.size(), kMaxCands));
+  for (size_t i = 0; i < order.size() && i < kMaxCands; ++i)
+    out.push_back(std::move(byKey[order[i].second]));
+  return out;
+}
+
 // A place's candidates once per label and section within one fill: forms repeat their labels
 // (every crew row, every "Date"), and the candidates read nothing else that changes meanwhile.
+// A label's readings and a section's tokens are worked out once each, for all their pairs.
 class CandMemo {
  public:
   CandMemo(const App& a, const std::vector<FieldSpec>& specs, const std::vector<size_t>& which)
       : a_(a), slot_(specs.size()) {
-    std::unordered_map<std::string, size_t> seen;
+    std::unordered_map<std::string, size_t> seen, labels, sections;
     for (size_t i : which) {
-      std::string k = specs[i].label;
+      const FieldSpec& s = specs[i];
+      std::string k = s.label;
       k += '\0';
-      k += specs[i].section;
-      auto [it, added] = seen.try_emplace(std::move(k), entries_.size());
-      if (added) entries_.emplace_back();
+      k += s.section;
+      auto [it, added] = seen.try_emplace(std::move(k), pairs_.size());
+      if (added) {
+        auto l = labels.try_emplace(s.label, labels_.size());
+        if (l.second) labels_.emplace_back();
+        auto c = sections.try_emplace(s.section, sections_.size());
+        if (c.second) sections_.emplace_back();
+        pairs_.emplace_back().label = l.first->second;
+        pairs_.back().section = c.first->second;
+      }
       slot_[i] = it->second;
     }
   }
+  bool skip(size_t i, const FieldSpec& spec) {
+    Label& l = labels_[pairs_[slot_[i]].label];
+    std::call_once(l.skipOnce, [&] { l.skip = isSkipLabel(spec.label); });
+    return l.skip;
+  }
   const std::vector<Cand>& get(size_t i, const FieldSpec& spec) {
-    Entry& e = entries_[slot_[i]];
-    std::call_once(e.once, [&] { e.cands = candidates(a_, spec); });
-    return e.cands;
+    Pair& p = pairs_[slot_[i]];
+    std::call_once(p.once, [&] {
+      Label& l = labels_[p.label];
+      std::call_once(l.once, [&] {
+        l.main = mainReadings(a_, spec.label);
+        l.pieces = pieceReadings(spec.label);
+      });
+      Section& c = sections_[p.section];
+      std::call_once(c.once, [&] { c.q = LabelQuery(spec.section); });
+      p.cands = rankReadings(
+          l.main, [&]() -> const std::vector<Reading>& { return l.pieces; }, c.q);
+    });
+    return p.cands;
   }
 
  private:
-  struct Entry {
+  // A label's readings and skip rule, made once whichever of its sections comes first.
+  struct Label {
+    std::once_flag once, skipOnce;
+    std::vector<Reading> main, pieces;
+    bool skip = false;
+  };
+  struct Section {
     std::once_flag once;
+    LabelQuery q;
+  };
+  struct Pair {
+    std::once_flag once;
+    size_t label = 0, section = 0;
     std::vector<Cand> cands;
   };
   const App& a_;
   std::vector<size_t> slot_;
-  std::deque<Entry> entries_;
+  std::deque<Label> labels_;
+  std::deque<Section> sections_;
+  std::deque<Pair> pairs_;
 };
 
-template <class CandsFn>
+template <class SkipFn, class CandsFn>
 Field matchFieldWith(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
-                     std::string_view loose, bool ocr, const FieldSpec& spec, const CandsFn& cands);
+                     std::string_view loose, bool ocr, const FieldSpec& spec, const SkipFn& skip,
+                     const CandsFn& cands);
 
 }  // namespace
 
 Field matchField(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
                  std::string_view loose, bool ocr, const FieldSpec& spec) {
-  return matchFieldWith(a, d, tpl, sig, loose, ocr, spec, [&] { return candidates(a, spec); });
+  return matchFieldWith(
+      a, d, tpl, sig, loose, ocr, spec, [&] { return isSkipLabel(spec.label); },
+      [&] { return candidates(a, spec); });
 }
 
 namespace {
 
-template <class CandsFn>
+template <class SkipFn, class CandsFn>
 Field matchFieldWith(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
-                     std::string_view loose, bool ocr, const FieldSpec& spec,
+                     std::string_view loose, bool ocr, const FieldSpec& spec, const SkipFn& skip,
                      const CandsFn& cands) {
   Field f;
   static_cast<FieldSpec&>(f) = spec;
@@ -238,7 +366,7 @@ Field matchFieldWith(const App& a, const Doc* d, const Template* tpl, std::strin
     f.why = "prefilled";
     return f;
   }
-  if (isSkipLabel(f.label)) {
+  if (skip()) {
     f.conf = "skip";
     f.why = "skip";
     return f;
@@ -288,59 +416,9 @@ void takeCandidates(const App& a, const Doc* d, Field& f, const std::vector<Cand
 }
 
 std::vector<Cand> candidates(const App& a, const FieldSpec& spec) {
-  std::map<std::string, Cand> byKey;
-  auto add = [&](std::string_view reading, double factor, double cap) {
-    for (Cand c : matchLabel(reading, spec.section)) {
-      c.score = std::min(c.score * factor, cap);
-      auto it = byKey.find(c.key);
-      if (it == byKey.end()) {
-        byKey.emplace(c.key, std::move(c));
-      } else if (c.score > it->second.score) {
-        it->second = std::move(c);
-      }
-    }
-  };
-  const std::string& label = spec.label;
-  add(label, 1, 1);
-  const std::string bare = withoutParens(label);
-  if (bare != label && labelLike(bare)) add(bare, 0.99, 1);
-
-  if (auto port = a.ship.rawOK("voyage.port")) {
-    const std::string_view name = trimSpace(port->v);
-    if (!name.empty()) {
-      const std::string without(trimSpace(portRe(name)->replaceAll(label, " ")));
-      if (without != label && labelLike(without)) {
-        add(without, 0.99, 1);
-        const std::string bare2 = withoutParens(without);
-        if (bare2 != without && labelLike(bare2)) add(bare2, 0.985, 1);
-      }
-    }
-  }
-
-  double best = 0;
-  for (const auto& [k, c] : byKey) best = std::max(best, c.score);
-  if (best + kEps < kGreen && label.find('/') != std::string::npos) {
-    const std::string whole = withoutParens(label);
-    size_t start = 0;
-    while (start <= whole.size()) {
-      size_t end = whole.find('/', start);
-      if (end == std::string::npos) end = whole.size();
-      const std::string_view piece = trimSpace(std::string_view(whole).substr(start, end - start));
-      if (runeCount(piece) > 2 && labelLike(piece) && normTokens(piece)->size() < 7)
-        add(piece, 0.96, 0.88);
-      start = end + 1;
-    }
-  }
-
-  std::vector<Cand> out;
-  out.reserve(byKey.size());
-  for (auto& [k, c] : byKey) out.push_back(std::move(c));
-  std::stable_sort(out.begin(), out.end(), [](const Cand& x, const Cand& y) {
-    if (x.score != y.score) return x.score > y.score;
-    return keyFreq(x.key) > keyFreq(y.key);
-  });
-  if (out.size() > kMaxCands) out.resize(kMaxCands);
-  return out;
+  const LabelQuery context(spec.section);
+  return rankReadings(
+      mainReadings(a, spec.label), [&] { return pieceReadings(spec.label); }, context);
 }
 
 std::string choiceValue(const Field* f, std::string_view v) {
@@ -482,8 +560,9 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   brinmar::eachIndex(toMatch.size(), [&](size_t n) {
     const size_t i = toMatch[n];
     const FieldSpec& spec = specs.fields[i];
-    fields[i] = matchFieldWith(a, &doc, tpl, sigs[i], loose[i], ocr, spec,
-                               [&]() -> const std::vector<Cand>& { return memo.get(i, spec); });
+    fields[i] = matchFieldWith(
+        a, &doc, tpl, sigs[i], loose[i], ocr, spec, [&] { return memo.skip(i, spec); },
+        [&]() -> const std::vector<Cand>& { return memo.get(i, spec); });
   });
   d.fields = std::move(fields);
 

@@ -1,5 +1,7 @@
 #include "fill/keys.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -109,11 +111,26 @@ std::shared_ptr<const KeyMap> buildIndex(const std::vector<KeyDef>& custom) {
 struct KeyIndex {
   std::shared_mutex keyMu;
   std::shared_ptr<const KeyMap> map = buildIndex({});
+  std::atomic<uint64_t> gen{0};  // one more with each reindex
 };
 
 KeyIndex& keyIndex() {
   static KeyIndex idx;
   return idx;
+}
+
+// The index as the calling thread last took it, taken again after each reindex: lookups from
+// many threads share no lock.
+const KeyMap& keyMapHere() {
+  KeyIndex& idx = keyIndex();
+  thread_local std::shared_ptr<const KeyMap> map;
+  thread_local uint64_t seen = 0;
+  if (!map || seen != idx.gen.load(std::memory_order_acquire)) {
+    std::shared_lock lock(idx.keyMu);
+    map = idx.map;
+    seen = idx.gen.load(std::memory_order_relaxed);
+  }
+  return *map;
 }
 
 }  // namespace
@@ -238,20 +255,21 @@ void reindexKeys(const std::vector<KeyDef>& custom) {
   KeyIndex& idx = keyIndex();
   std::unique_lock lock(idx.keyMu);
   idx.map.swap(m);
+  idx.gen.fetch_add(1, std::memory_order_release);
   // The old map is released after the lock, below.
   lock.unlock();
 }
 
 std::shared_ptr<const KeyDef> keyDef(std::string_view key) {
-  KeyIndex& idx = keyIndex();
-  std::shared_lock lock(idx.keyMu);
-  auto it = idx.map->find(key);
-  return it == idx.map->end() ? nullptr : it->second;
+  const KeyMap& m = keyMapHere();
+  auto it = m.find(key);
+  return it == m.end() ? nullptr : it->second;
 }
 
 int keyFreq(std::string_view key) {
-  auto d = keyDef(key);
-  return d ? d->freq : 0;
+  const KeyMap& m = keyMapHere();
+  auto it = m.find(key);
+  return it == m.end() ? 0 : it->second->freq;
 }
 
 }  // namespace brinmar::docs

@@ -1,6 +1,7 @@
 #include "fill/match.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -78,12 +79,15 @@ struct TokMatches {
 };
 
 struct Dict {
+  uint64_t serial = 0;  // distinct for every dictionary built in the process
   std::unique_ptr<TokMatches> tokMatches = std::make_unique<TokMatches>();
   std::vector<SynEntry> entries;
   Vocab vocab;
   std::vector<HotEntry> hot;  // one per entry
   std::vector<int> flatIds;
   std::vector<std::vector<uint32_t>> entriesOf;  // vocabulary id → the main entries holding it
+  std::vector<uint32_t> keyOf;                   // entry → its key's number among keyCount
+  uint32_t keyCount = 0;
   std::unordered_set<std::string> skip;
   std::unordered_set<std::string> generic;
   std::map<std::string, std::vector<SynEntry>, std::less<>> cols;
@@ -105,6 +109,7 @@ struct DictSlot {
   std::shared_mutex mu;
   std::shared_ptr<const Dict> dict;          // null until built from `inputs`
   std::shared_ptr<const DictInputs> inputs;  // the last installed; null: the built-in one
+  std::atomic<uint64_t> gen{0};              // one more with each install
 };
 
 DictSlot& dictSlot() {
@@ -134,6 +139,20 @@ std::shared_ptr<const Dict> currentDict() {
   return fresh;
 }
 
+// currentDict as the calling thread last took it, taken again after each install: matches
+// on many threads share no lock.
+const std::shared_ptr<const Dict>& dictHere() {
+  DictSlot& s = dictSlot();
+  thread_local std::shared_ptr<const Dict> dict;
+  thread_local uint64_t seen = 0;
+  const uint64_t gen = s.gen.load(std::memory_order_acquire);
+  if (!dict || seen != gen) {
+    dict = currentDict();
+    seen = gen;  // an install meanwhile changed gen: the next call takes the dictionary again
+  }
+  return dict;
+}
+
 // An entry for a phrase; nullopt when the phrase has no tokens.
 std::optional<SynEntry> makeEntry(std::string_view key, std::string_view phrase,
                                   std::string_view src, std::string_view ctx) {
@@ -152,6 +171,7 @@ std::optional<SynEntry> makeEntry(std::string_view key, std::string_view phrase,
 struct Builder {
   Dict d;
   std::unordered_map<std::string, std::vector<size_t>> byNorm;
+  std::unordered_map<std::string, uint32_t> keyNo;
 
   void add(std::string_view key, std::string_view phrase, std::string_view src,
            std::string_view ctx) {
@@ -174,6 +194,8 @@ struct Builder {
       d.entriesOf[id].push_back(static_cast<uint32_t>(d.entries.size()));
     }
     d.hot.push_back(h);
+    d.keyOf.push_back(keyNo.try_emplace(e->key, d.keyCount).first->second);
+    if (d.keyOf.back() == d.keyCount) ++d.keyCount;
     d.entries.push_back(std::move(*e));
   }
 };
@@ -281,6 +303,8 @@ std::shared_ptr<const Dict> buildDict(const std::vector<KeyDef>& custom,
     }
     if (auto e = makeEntry(m.name, m.en, "dict", "")) b.d.wasteMea.push_back(std::move(*e));
   }
+  static std::atomic<uint64_t> serials{0};
+  b.d.serial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
   return std::make_shared<const Dict>(std::move(b.d));
 }
 
@@ -290,6 +314,7 @@ void install(const std::vector<KeyDef>& custom, const std::vector<Synonym>& lear
   std::unique_lock lock(s.mu);
   s.inputs = std::move(in);
   s.dict.reset();
+  s.gen.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace
@@ -357,36 +382,49 @@ std::vector<int> matchingIds(const Dict& d, const std::string& t) {
   return out;
 }
 
+// matchingIds through the calling thread's own copies of its answers for one dictionary, so
+// that tokens it has seen take no lock and no copy. Valid until this thread's next call.
+const std::vector<int>& matchingIdsHere(const Dict& d, const std::string& t) {
+  struct Front {
+    uint64_t serial = 0;
+    std::unordered_map<std::string, std::vector<int>> ids;
+  };
+  thread_local Front front;
+  if (front.serial != d.serial || front.ids.size() > 50'000) {
+    front.ids.clear();
+    front.serial = d.serial;
+  }
+  if (auto it = front.ids.find(t); it != front.ids.end()) return it->second;
+  return front.ids.emplace(t, matchingIds(d, t)).first->second;
+}
+
 // For every dictionary token, the bits of the tokens of `toks` that match it; `touched`
 // gains the ids of the tokens matched.
 void matchMasks(const Tokens& toks, const Dict& d, std::vector<uint64_t>& masks,
                 std::vector<int>& touched) {
   for (size_t i = 0; i < toks.size(); ++i) {
-    for (const int id : matchingIds(d, toks[i])) {
+    for (const int id : matchingIdsHere(d, toks[i])) {
       if (!masks[id]) touched.push_back(id);
       masks[id] |= uint64_t{1} << i;
     }
   }
 }
 
-// The masks of one label and its context, one pair per thread: all zero between calls, only
-// the entries set are cleared again, so a label costs nothing per dictionary token.
+// The token masks of one text, one buffer per thread: all zero between uses, only the entries
+// set are cleared again, so a text costs nothing per dictionary token.
 struct MaskBuf {
-  std::vector<uint64_t> label, ctx;
+  std::vector<uint64_t> masks;
   std::vector<int> touched;
 };
 
-// One matchLabel's hold on its thread's buffer, cleared when it ends.
+// One use of its thread's buffer, cleared when it ends.
 class MaskUse {
  public:
   MaskUse(MaskBuf& b, size_t vocab) : b_(b) {
-    if (b.label.size() < vocab) {
-      b.label.resize(vocab, 0);
-      b.ctx.resize(vocab, 0);
-    }
+    if (b.masks.size() < vocab) b.masks.resize(vocab, 0);
   }
   ~MaskUse() {
-    for (const int id : b_.touched) b_.label[id] = b_.ctx[id] = 0;
+    for (const int id : b_.touched) b_.masks[id] = 0;
     b_.touched.clear();
   }
   MaskUse(const MaskUse&) = delete;
@@ -402,105 +440,261 @@ double capScore(double s, const Tokens& a, const Tokens& b) {
   return std::min(s, 0.995);
 }
 
+// A main entry that some token of a text matches: which tokens (bits) and their weight.
+struct EntryHit {
+  uint64_t bits = 0;
+  double hit = 0;
+  double score = 0;  // the text's score as a label, before any context
+  uint32_t n = 0;
+  bool exact = false;  // the entry's phrase is the text's
+};
+
+// A key's best entry so far within one matchLabel.
+struct Tally {
+  uint32_t n = 0;
+  double score = 0;
+  std::string_view via;
+};
+
 }  // namespace
+
+struct LabelQuery::Data {
+  std::string text;
+  std::shared_ptr<const Dict> dict;
+  std::shared_ptr<const Tokens> toks;
+  std::string norm;
+  std::string padded;  // " norm " for the whole-word test of a context
+  std::vector<double> w;
+  double sum = 0;
+  // At most 64 tokens: scored through token masks; longer lists phrase by phrase.
+  bool fast = false;
+  std::vector<int> ids;  // each token's vocabulary id, -1 when it has none
+  // fast: the vocabulary ids the tokens match, by id, with the bits of those tokens.
+  std::vector<std::pair<int, uint64_t>> masks;
+  // fast: the entries that score 0.45 as the label alone, in dictionary order; the others can
+  // only rise through a context token they hold.
+  std::vector<EntryHit> strong;
+  // fast: every entry the tokens touch, in dictionary order, made when first read as a context.
+  mutable std::once_flag allOnce;
+  mutable std::vector<EntryHit> all;
+};
+
+namespace {
+
+// The text's bits in the entry (those of the entry's tokens' masks), its weight and its score
+// as a label alone.
+EntryHit labelHit(const LabelQuery::Data& q, const Dict& d, uint32_t n, uint64_t bits) {
+  const HotEntry& h = d.hot[n];
+  const SynEntry& e = d.entries[n];
+  EntryHit eh{.bits = bits, .n = n};
+  for (size_t i = 0; bits; ++i, bits >>= 1) {
+    if (bits & 1) eh.hit += q.w[i];
+  }
+  eh.exact = h.normSize == q.norm.size() && e.norm == q.norm;
+  eh.score = eh.exact ? 1.0 : capScore(2 * eh.hit / (q.sum + h.wsum), *q.toks, *e.toks);
+  return eh;
+}
+
+// The text's bits in an entry it may not touch.
+uint64_t bitsIn(const LabelQuery::Data& q, const Dict& d, uint32_t n) {
+  const HotEntry& h = d.hot[n];
+  uint64_t bits = 0;
+  for (const int *id = d.flatIds.data() + h.idsBegin, *e = id + h.idsLen; id != e; ++id) {
+    auto it = std::lower_bound(q.masks.begin(), q.masks.end(), *id,
+                               [](const auto& m, int v) { return m.first < v; });
+    if (it != q.masks.end() && it->first == *id) bits |= it->second;
+  }
+  return bits;
+}
+
+// fn(n, bits) for every entry sharing a token with the text (the token index gives them), in
+// dictionary order.
+template <class Fn>
+void eachTouched(const LabelQuery::Data& q, const Dict& d, const Fn& fn) {
+  thread_local std::vector<uint64_t> acc;  // per entry, all zero between uses
+  thread_local std::vector<uint32_t> scan;
+  if (acc.size() < d.entries.size()) acc.resize(d.entries.size(), 0);
+  scan.clear();
+  for (const auto& [id, m] : q.masks) {
+    if (size_t(id) >= d.entriesOf.size()) continue;
+    for (const uint32_t n : d.entriesOf[id]) {
+      if (!acc[n]) scan.push_back(n);
+      acc[n] |= m;
+    }
+  }
+  // Sorted when few, else read off the whole table.
+  if (scan.size() * 16 < d.entries.size()) {
+    std::sort(scan.begin(), scan.end());
+  } else {
+    scan.clear();
+    for (uint32_t n = 0; n < d.entries.size(); ++n) {
+      if (acc[n]) scan.push_back(n);
+    }
+  }
+  for (const uint32_t n : scan) {
+    const uint64_t bits = acc[n];
+    acc[n] = 0;
+    fn(n, bits);
+  }
+}
+
+const std::vector<EntryHit>& allHits(const LabelQuery::Data& q) {
+  std::call_once(q.allOnce, [&] {
+    eachTouched(q, *q.dict, [&](uint32_t n, uint64_t bits) {
+      q.all.push_back(EntryHit{.bits = bits, .n = n});
+    });
+  });
+  return q.all;
+}
+
+std::shared_ptr<const LabelQuery::Data> prepare(std::string_view text,
+                                                std::shared_ptr<const Dict> dict) {
+  auto q = std::make_shared<LabelQuery::Data>();
+  q->text = std::string(text);
+  q->toks = normTokens(text);
+  const Tokens& T = *q->toks;
+  q->norm = joined(T, " ");
+  q->padded = " " + q->norm + " ";
+  q->w = weightsOf(T, q->sum);
+  q->fast = T.size() <= 64;
+  const Dict& d = *dict;
+  const Vocab& v = d.vocab;
+  if (q->fast && !T.empty()) {
+    for (const std::string& t : T) {
+      auto it = v.idOf.find(t);
+      q->ids.push_back(it == v.idOf.end() ? -1 : it->second);
+    }
+    {
+      thread_local MaskBuf buf;
+      const MaskUse use(buf, v.toks.size());
+      matchMasks(T, d, buf.masks, buf.touched);
+      for (const int id : buf.touched) q->masks.emplace_back(id, buf.masks[id]);
+    }
+    std::sort(q->masks.begin(), q->masks.end());
+    eachTouched(*q, d, [&](uint32_t n, uint64_t bits) {
+      const EntryHit eh = labelHit(*q, d, n, bits);
+      if (!(eh.score < 0.45)) q->strong.push_back(eh);
+    });
+  }
+  q->dict = std::move(dict);
+  return q;
+}
+
+}  // namespace
+
+LabelQuery::LabelQuery(std::string_view text) : d_(prepare(text, dictHere())) {}
+
+const Tokens& LabelQuery::tokens() const {
+  static const Tokens none;
+  return d_ ? *d_->toks : none;
+}
 
 void rebuildDict(const std::vector<KeyDef>& custom, const std::vector<Synonym>& synonyms) {
   install(custom, synonyms);
 }
 
 std::vector<Cand> matchLabel(std::string_view label, std::string_view context) {
-  auto toks = normTokens(label);
-  if (toks->empty()) return {};
-  const Tokens& T = *toks;
-  const std::string norm = joined(T, " ");
-  auto ctxToks = normTokens(context);
-  const Tokens& C = *ctxToks;
-  const std::string ctxNorm = joined(C, " ");
-  const std::string paddedCtx = " " + ctxNorm + " ";
-  double sumA = 0;
-  const std::vector<double> wa = weightsOf(T, sumA);
-  double sumC = 0;
-  const std::vector<double> wc = weightsOf(C, sumC);
+  return matchLabel(LabelQuery(label), LabelQuery(context));
+}
 
-  auto dict = currentDict();
-  const Vocab& v = dict->vocab;
-  // Token lists beyond 64 words are scored phrase by phrase.
-  const bool fast = T.size() <= 64 && C.size() <= 64;
-  thread_local MaskBuf maskBuf;
-  const MaskUse use(maskBuf, v.toks.size());
-  MaskBuf* const buf = &maskBuf;
-  const std::vector<uint64_t>& masks = buf->label;
-  const std::vector<uint64_t>& ctxMasks = buf->ctx;
-  std::vector<int>& touched = buf->touched;
-  std::vector<int> labelIds, ctxIds;
-  if (fast) {
-    matchMasks(T, *dict, buf->label, touched);
-    if (!C.empty()) matchMasks(C, *dict, buf->ctx, touched);
-    for (const std::string& t : T) {
-      auto it = v.idOf.find(t);
-      labelIds.push_back(it == v.idOf.end() ? -1 : it->second);
-    }
-    for (const std::string& t : C) {
-      auto it = v.idOf.find(t);
-      ctxIds.push_back(it == v.idOf.end() ? -1 : it->second);
-    }
+std::vector<Cand> matchLabel(const LabelQuery& label, const LabelQuery& context) {
+  if (!label.d_ || label.d_->toks->empty()) return {};
+  const LabelQuery::Data& L = *label.d_;
+  std::shared_ptr<const LabelQuery::Data> own;
+  const LabelQuery::Data* cq = context.d_.get();
+  if (!cq || cq->dict != L.dict) {
+    own = prepare(cq ? std::string_view(cq->text) : std::string_view(), L.dict);
+    cq = own.get();
   }
+  const LabelQuery::Data& K = *cq;
+  const Dict& d = *L.dict;
+  const Tokens& T = *L.toks;
+  const Tokens& C = *K.toks;
+  const std::string& norm = L.norm;
+  const std::string& ctxNorm = K.norm;
+  const double sumA = L.sum;
+  const std::vector<double>& wa = L.w;
+  const std::vector<double>& wc = K.w;
+  const bool fast = L.fast && K.fast;
   // Context tokens that are label tokens already never extend the label.
   std::vector<char> ctxInLabel;
   for (const std::string& c : C) ctxInLabel.push_back(contains(T, c));
 
-  // Only entries sharing a token with the label or its context can score: the token index
-  // gives them, in dictionary order.
-  std::vector<uint32_t> scan;
-  if (fast) {
-    std::sort(touched.begin(), touched.end());
-    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-    for (const int id : touched) {
-      if (size_t(id) >= dict->entriesOf.size()) continue;
-      const auto& list = dict->entriesOf[id];
-      scan.insert(scan.end(), list.begin(), list.end());
+  // Each key's best entry, in the order keys are first found; slot is per thread, -1 between
+  // calls.
+  thread_local std::vector<int32_t> slot;
+  if (slot.size() < d.keyCount) slot.resize(d.keyCount, -1);
+  std::vector<Tally> tally;
+  auto keep = [&](uint32_t n, double score, std::string_view via) {
+    int32_t& at = slot[d.keyOf[n]];
+    if (at < 0) {
+      at = static_cast<int32_t>(tally.size());
+      tally.push_back({n, score, via});
+      return;
     }
-    std::sort(scan.begin(), scan.end());
-    scan.erase(std::unique(scan.begin(), scan.end()), scan.end());
-  } else {
-    scan.resize(dict->entries.size());
-    for (size_t n = 0; n < scan.size(); ++n) scan[n] = static_cast<uint32_t>(n);
-  }
+    Tally& kept = tally[at];
+    if (score > kept.score || (score == kept.score && via == "learned")) {
+      kept.score = score;
+      kept.via = via;
+      kept.n = n;
+    }
+  };
+  auto ctxPasses = [&](const HotEntry& h, const SynEntry& e) {
+    return !h.hasCtx || e.ctx == ctxNorm ||
+           (!ctxNorm.empty() && K.padded.find(e.paddedCtx) != std::string::npos);
+  };
 
-  std::vector<Cand> cands;
-  std::unordered_map<std::string_view, size_t> byKey;
-  Tokens ext;
-  std::vector<size_t> added;
-  for (const uint32_t n : scan) {
-    const HotEntry& h = dict->hot[n];
-    const SynEntry& e = dict->entries[n];
-    if (h.hasCtx && e.ctx != ctxNorm &&
-        (ctxNorm.empty() || paddedCtx.find(e.paddedCtx) == std::string::npos))
-      continue;
-    const Tokens& E = *e.toks;
-    const int* ids = dict->flatIds.data() + h.idsBegin;
-    const int* idsEnd = ids + h.idsLen;
-    auto inEntry = [&](int id) { return id >= 0 && std::find(ids, idsEnd, id) != idsEnd; };
-    double score = 0, hit = 0;
-    if (h.normSize == norm.size() && e.norm == norm) {
-      score = 1.0;
-    } else if (fast) {
-      uint64_t bits = 0;
-      for (const int* id = ids; id != idsEnd; ++id) bits |= masks[*id];
-      for (size_t i = 0; bits; ++i, bits >>= 1) {
-        if (bits & 1) hit += wa[i];
+  if (fast) {
+    Tokens ext;
+    std::vector<size_t> added;
+    // The entries either text touches, in dictionary order: the label's weak entries only
+    // where a context token may lift them.
+    const std::vector<EntryHit>& strong = L.strong;
+    const std::vector<EntryHit>& ctxHits = C.empty() ? strong : allHits(K);
+    const size_t nc = C.empty() ? 0 : ctxHits.size();
+    size_t li = 0, ci = 0;
+    EntryHit weak;
+    while (li < strong.size() || ci < nc) {
+      const EntryHit* lh = nullptr;
+      uint64_t cbits = 0;
+      uint32_t n = 0;
+      if (ci == nc || (li < strong.size() && strong[li].n <= ctxHits[ci].n)) {
+        lh = &strong[li++];
+        n = lh->n;
+        if (ci < nc && ctxHits[ci].n == n) cbits = ctxHits[ci++].bits;
+      } else {
+        n = ctxHits[ci].n;
+        cbits = ctxHits[ci++].bits;
+        if (const uint64_t bits = bitsIn(L, d, n)) {
+          weak = labelHit(L, d, n, bits);
+          lh = &weak;
+        }
       }
-      if (hit == 0 && C.empty()) continue;  // nothing in common and no context to help
-      score = capScore(2 * hit / (sumA + h.wsum), T, E);
-    } else {
-      score = scoreToksW(T, wa.data(), sumA, E, h.wsum);
-    }
-    std::string_view via = e.src;
-    if (!C.empty() && score < 1) {
-      double s2 = -1;
-      if (fast) {
-        uint64_t cbits = 0;
-        for (const int* id = ids; id != idsEnd; ++id) cbits |= ctxMasks[*id];
+      const HotEntry& h = d.hot[n];
+      const SynEntry& e = d.entries[n];
+      const double hit = lh ? lh->hit : 0;
+      double score = 0;
+      if (lh && (lh->exact || hit != 0)) {
+        score = lh->score;
+        // No context token in the phrase: the label's own score stands.
+        if (cbits == 0) {
+          if (!(score < 0.45) && ctxPasses(h, e)) keep(n, score, e.src);
+          continue;
+        }
+      } else if (h.normSize == norm.size() && e.norm == norm) {
+        score = 1.0;
+      } else {
+        if (hit == 0 && C.empty()) continue;  // nothing in common and no context to help
+        score = capScore(2 * hit / (sumA + h.wsum), T, *e.toks);
+      }
+      if (!ctxPasses(h, e)) continue;
+      const Tokens& E = *e.toks;
+      const int* ids = d.flatIds.data() + h.idsBegin;
+      const int* idsEnd = ids + h.idsLen;
+      auto inEntry = [&](int id) { return id >= 0 && std::find(ids, idsEnd, id) != idsEnd; };
+      std::string_view via = e.src;
+      if (!C.empty() && score < 1) {
+        double s2 = -1;
         added.clear();
         for (size_t j = 0; j < C.size(); ++j) {
           if ((cbits >> j & 1) && !ctxInLabel[j]) added.push_back(j);
@@ -508,8 +702,8 @@ std::vector<Cand> matchLabel(std::string_view label, std::string_view context) {
         if (!added.empty()) {
           const size_t extSize = T.size() + added.size();
           bool whole = extSize == E.size();
-          for (size_t i = 0; whole && i < T.size(); ++i) whole = inEntry(labelIds[i]);
-          for (size_t j : added) whole = whole && inEntry(ctxIds[j]);
+          for (size_t i = 0; whole && i < T.size(); ++i) whole = inEntry(L.ids[i]);
+          for (size_t j : added) whole = whole && inEntry(K.ids[j]);
           if (whole) {
             s2 = 1.0;
           } else {
@@ -529,7 +723,27 @@ std::vector<Cand> matchLabel(std::string_view label, std::string_view context) {
             }
           }
         }
-      } else {
+        if (s2 >= 0 && s2 * 0.985 > score) {
+          score = s2 * 0.985;
+          if (via == "dict") via = "ctx";
+        }
+      }
+      if (score < 0.45) continue;
+      keep(n, score, via);
+    }
+  } else {
+    Tokens ext;
+    for (uint32_t n = 0; n < d.entries.size(); ++n) {
+      const HotEntry& h = d.hot[n];
+      const SynEntry& e = d.entries[n];
+      if (!ctxPasses(h, e)) continue;
+      const Tokens& E = *e.toks;
+      double score = h.normSize == norm.size() && e.norm == norm
+                         ? 1.0
+                         : scoreToksW(T, wa.data(), sumA, E, h.wsum);
+      std::string_view via = e.src;
+      if (!C.empty() && score < 1) {
+        double s2 = -1;
         ext = T;
         bool grew = false;
         for (const std::string& c : C) {
@@ -546,49 +760,50 @@ std::vector<Cand> matchLabel(std::string_view label, std::string_view context) {
                                          [&](const std::string& t) { return contains(E, t); });
           s2 = whole ? 1.0 : scoreToks(ext, E);
         }
+        if (s2 >= 0 && s2 * 0.985 > score) {
+          score = s2 * 0.985;
+          if (via == "dict") via = "ctx";
+        }
       }
-      if (s2 >= 0 && s2 * 0.985 > score) {
-        score = s2 * 0.985;
-        if (via == "dict") via = "ctx";
-      }
-    }
-    if (score < 0.45) continue;
-    auto [it, fresh] = byKey.try_emplace(e.key, cands.size());
-    if (fresh) {
-      cands.push_back({e.key, score, std::string(via), e.norm});
-      continue;
-    }
-    Cand& kept = cands[it->second];
-    if (score > kept.score || (score == kept.score && via == "learned")) {
-      kept.score = score;
-      kept.via = via;
-      kept.syn = e.norm;
+      if (score < 0.45) continue;
+      keep(n, score, via);
     }
   }
-  dict.reset();
+  for (const Tally& t : tally) slot[d.keyOf[t.n]] = -1;
 
-  std::vector<std::pair<int, size_t>> order;  // (freq, position)
-  order.reserve(cands.size());
-  for (size_t i = 0; i < cands.size(); ++i) order.emplace_back(keyFreq(cands[i].key), i);
-  std::sort(order.begin(), order.end(), [&](const auto& x, const auto& y) {
-    const Cand &a = cands[x.second], &b = cands[y.second];
+  // Freq breaks ties only: each candidate's is read once, when a tie first needs it.
+  std::vector<int> freq(tally.size(), -1);
+  auto freqOf = [&](size_t i) {
+    if (freq[i] < 0) freq[i] = keyFreq(d.entries[tally[i].n].key);
+    return freq[i];
+  };
+  std::vector<size_t> order(tally.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const size_t top = std::min<size_t>(order.size(), 8);
+  std::partial_sort(order.begin(), order.begin() + top, order.end(), [&](size_t x, size_t y) {
+    const Tally &a = tally[x], &b = tally[y];
     if (a.score != b.score) return a.score > b.score;
     const bool la = a.via == "learned", lb = b.via == "learned";
     if (la != lb) return la;
-    if (x.first != y.first) return x.first > y.first;
-    return a.key < b.key;
+    const int fa = freqOf(x), fb = freqOf(y);
+    if (fa != fb) return fa > fb;
+    return d.entries[a.n].key < d.entries[b.n].key;
   });
   std::vector<Cand> out;
-  for (size_t i = 0; i < order.size() && i < 8; ++i)
-    out.push_back(std::move(cands[order[i].second]));
+  out.reserve(top);
+  for (size_t i = 0; i < top; ++i) {
+    const Tally& t = tally[order[i]];
+    const SynEntry& e = d.entries[t.n];
+    out.push_back({e.key, t.score, std::string(t.via), e.norm});
+  }
   return out;
 }
 
 bool isSkipLabel(std::string_view label) {
-  auto toks = normTokens(label);
+  const Tokens* toks = &normTokensRef(label);
   if (toks->empty()) return false;
   const std::string norm = joined(*toks, " ");
-  if (currentDict()->skip.count(norm)) return true;
+  if (dictHere()->skip.count(norm)) return true;
   if (toks->size() <= 3) {
     static const std::unordered_set<std::string> marks = {"seal",      "firma",  "sello",  "stamp",
                                                           "signature", "печать", "подпись"};
@@ -604,7 +819,7 @@ bool isSkipLabel(std::string_view label) {
 }
 
 bool isGenericLabel(std::string_view label) {
-  return currentDict()->generic.count(normKey(label)) > 0;
+  return dictHere()->generic.count(normKey(label)) > 0;
 }
 
 KeyScore matchColumn(std::string_view header, std::string_view kind) {
@@ -613,7 +828,7 @@ KeyScore matchColumn(std::string_view header, std::string_view kind) {
   const std::string norm = joined(*toks, " ");
   double sum = 0;
   const std::vector<double> w = weightsOf(*toks, sum);
-  auto dict = currentDict();
+  const Dict* dict = dictHere().get();
   auto it = dict->cols.find(kind);
   if (it == dict->cols.end()) return {};
   // Forms repeat their headers table after table: each is scored once per dictionary.
@@ -642,13 +857,13 @@ KeyScore matchColumn(std::string_view header, std::string_view kind) {
 
 KeyScore matchWasteCat(std::string_view label) {
   if (annexRe().search(label)) return {};
-  const auto d = currentDict();
-  return matchWaste(label, *d, d->wasteCat, "#waste-cat");
+  const Dict& d = *dictHere();
+  return matchWaste(label, d, d.wasteCat, "#waste-cat");
 }
 
 KeyScore matchWasteMeasure(std::string_view label) {
-  const auto d = currentDict();
-  return matchWaste(label, *d, d->wasteMea, "#waste-measure");
+  const Dict& d = *dictHere();
+  return matchWaste(label, d, d.wasteMea, "#waste-measure");
 }
 
 }  // namespace brinmar::docs

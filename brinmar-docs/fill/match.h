@@ -2,12 +2,14 @@
 // The synonym index and label matching: which dictionary key a form label means, which labels
 // are never filled or too general, table column headers, and waste-notification rows/columns.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fill/keys.h"
 #include "fill/learn.h"
+#include "fill/norm.h"
 
 namespace brinmar::docs {
 
@@ -25,6 +27,26 @@ void rebuildDict(const std::vector<KeyDef>& custom, const std::vector<Synonym>& 
 // At most 8 candidates, best first (score, then learned, then Freq, then key); none for a
 // label without tokens. The context is the field's section or surrounding words.
 std::vector<Cand> matchLabel(std::string_view label, std::string_view context = {});
+
+// A text's side of matchLabel (its tokens and the dictionary entries they touch), worked out
+// once against the dictionary installed now, for callers that match one label in many
+// contexts or many labels in one context. Read-only once made; a copy shares it.
+class LabelQuery {
+ public:
+  LabelQuery() = default;
+  explicit LabelQuery(std::string_view text);
+  // The text's tokens; none for a default query.
+  const Tokens& tokens() const;
+
+  struct Data;
+
+ private:
+  friend std::vector<Cand> matchLabel(const LabelQuery& label, const LabelQuery& context);
+  std::shared_ptr<const Data> d_;
+};
+// matchLabel of the two texts; a context made against another dictionary than the label's is
+// worked out again against the label's.
+std::vector<Cand> matchLabel(const LabelQuery& label, const LabelQuery& context);
 // Whether the place must stay empty (signature, stamp, official use, fill-and-return lines).
 bool isSkipLabel(std::string_view label);
 // Whether the label names a kind of data without saying whose.

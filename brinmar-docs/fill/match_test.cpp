@@ -87,6 +87,53 @@ TEST_F(Match, RankingLimitsAndLearnedSynonyms) {
             R"({"key":"custom.tug","score":1,"via":"custom","syn":"towage"})");
 }
 
+// Prepared texts answer as their strings, however often and in whichever pairs they are
+// used; a context prepared before the dictionary changed is read against the label's.
+TEST_F(Match, PreparedLabelsAndContexts) {
+  auto same = [](const std::vector<Cand>& a, const std::vector<Cand>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].key, b[i].key) << i;
+      EXPECT_EQ(a[i].score, b[i].score) << i;
+      EXPECT_EQ(a[i].via, b[i].via) << i;
+      EXPECT_EQ(a[i].syn, b[i].syn) << i;
+    }
+  };
+  const std::string_view labels[] = {"Address", "E-mail", "Name", "Port of registry", "", "zzqx"};
+  const std::string_view contexts[] = {"", "Registered owner", "Ship", "Manager"};
+  std::vector<LabelQuery> ctx;
+  for (std::string_view c : contexts) ctx.emplace_back(c);
+  for (int round = 0; round < 2; ++round) {
+    for (std::string_view l : labels) {
+      const LabelQuery q(l);
+      for (size_t c = 0; c < ctx.size(); ++c) {
+        SCOPED_TRACE(fmt::format("{} [{}]", l, contexts[c]));
+        same(matchLabel(q, ctx[c]), matchLabel(l, contexts[c]));
+      }
+    }
+  }
+  EXPECT_TRUE(matchLabel(LabelQuery(), LabelQuery("Ship")).empty());
+
+  // The learned phrase brings "tugboat" into the dictionary: only there does the context
+  // complete the label.
+  const LabelQuery tug("Tugboat");
+  rebuildDict({}, {Synonym{.label = "Tugboat address", .key = "vessel.callsign"}});
+  const auto got = matchLabel(LabelQuery("Address"), tug);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got[0].key, "vessel.callsign");
+  EXPECT_NEAR(got[0].score, 0.985, 1e-12);
+  same(got, matchLabel("Address", "Tugboat"));
+
+  // Too weak alone (2/6), the phrase is lifted by the section's words (2·4/9 × 0.985).
+  rebuildDict({}, {Synonym{.label = "Quasar nebula pulsar comet meteor", .key = "vessel.hull"}});
+  EXPECT_TRUE(matchLabel("Pulsar", "").empty());
+  const auto lifted = matchLabel(LabelQuery("Pulsar"), LabelQuery("Quasar nebula comet"));
+  ASSERT_FALSE(lifted.empty());
+  EXPECT_EQ(lifted[0].key, "vessel.hull");
+  EXPECT_NEAR(lifted[0].score, 8.0 / 9 * 0.985, 1e-12);
+  EXPECT_EQ(lifted[0].via, "learned");
+}
+
 TEST_F(Match, SkipAndGenericLabels) {
   struct Case {
     std::string_view label;

@@ -151,7 +151,9 @@ Tokens normTokensRaw(std::string_view label) {
   return out;
 }
 
-std::shared_ptr<const Tokens> normTokens(std::string_view label) {
+namespace {
+
+std::shared_ptr<const Tokens> sharedTokens(std::string_view label) {
   NormCache& c = normCache();
   {
     std::lock_guard lock(c.normMu);
@@ -164,7 +166,25 @@ std::shared_ptr<const Tokens> normTokens(std::string_view label) {
   return toks;
 }
 
-std::string normKey(std::string_view label) { return joined(*normTokens(label), " "); }
+// The calling thread's own front of the shared cache, so that labels it has seen take no lock.
+using FrontCache =
+    std::unordered_map<std::string, std::shared_ptr<const Tokens>, StrHash, std::equal_to<>>;
+constexpr size_t kFrontLimit = 4096;
+
+const std::shared_ptr<const Tokens>& frontTokens(std::string_view label) {
+  thread_local FrontCache front;
+  if (auto it = front.find(label); it != front.end()) return it->second;
+  if (front.size() > kFrontLimit) front = {};
+  return front.emplace(std::string(label), sharedTokens(label)).first->second;
+}
+
+}  // namespace
+
+std::shared_ptr<const Tokens> normTokens(std::string_view label) { return frontTokens(label); }
+
+const Tokens& normTokensRef(std::string_view label) { return *frontTokens(label); }
+
+std::string normKey(std::string_view label) { return joined(normTokensRef(label), " "); }
 
 bool lev1(std::string_view a, std::string_view b) {
   const size_t la = runeCount(a), lb = runeCount(b);

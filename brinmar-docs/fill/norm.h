@@ -12,9 +12,13 @@ namespace brinmar::docs {
 // Distinct canonical tokens in order of first occurrence.
 using Tokens = std::vector<std::string>;
 
-// The label's tokens, cached per raw text (the cache starts over beyond 50,000 labels).
-// The list is shared and read-only. Takes the cache mutex only around lookup and store.
+// The label's tokens, cached per raw text (the cache starts over beyond 50,000 labels) behind
+// a cache of each thread's own. The list is shared and read-only. Takes the cache mutex only
+// around lookup and store of a label the thread has not seen.
 std::shared_ptr<const Tokens> normTokens(std::string_view label);
+// The same list without a shared count; valid until this thread next calls normTokens,
+// normTokensRef or normKey.
+const Tokens& normTokensRef(std::string_view label);
 // The same without the cache.
 Tokens normTokensRaw(std::string_view label);
 // The tokens joined by single blanks; empty for a label without tokens.
