@@ -462,8 +462,9 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
 
   std::map<std::string, Field> before;
   for (Field& f : d.fields) before.emplace(f.id, std::move(f));
-  const std::vector<std::string> sigs = fieldSigs(specs.fields);
-  const std::vector<std::string> loose = looseSigs(specs.fields);
+  const PlaceSigs placeSig = placeSigs(specs.fields);
+  const std::vector<std::string>& sigs = placeSig.exact;
+  const std::vector<std::string>& loose = placeSig.loose;
   const bool ocr = d.format == "scan";
   std::vector<Field> fields(specs.fields.size());
   std::vector<size_t> toMatch;
@@ -566,8 +567,9 @@ bool holdsSomething(const TplEntry& e) { return !e.key.empty() || e.skip || !e.c
 Status learnDoc(App& a, Doc& d, const Layout& lay) {
   if (!a.set.learn) return {};
   const SpecLists specs = lay.specs();
-  const std::vector<std::string> sigs = fieldSigs(specs.fields);
-  const std::vector<std::string> loose = looseSigs(specs.fields);
+  const PlaceSigs placeSig = placeSigs(specs.fields);
+  const std::vector<std::string>& sigs = placeSig.exact;
+  const std::vector<std::string>& loose = placeSig.loose;
   const Time at = now();
 
   Template& tpl = templateFor(a, d);
