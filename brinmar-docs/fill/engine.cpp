@@ -416,48 +416,30 @@ bool ocrAccept(const Field& f, std::string_view value) {
          f.why != "ambiguous";
 }
 
-namespace {
-
-// One colour in the counts: anything but green and yellow counts as red.
-void countColour(Counts& c, std::string_view conf) {
-  ++c.total;
-  if (conf == "green") {
-    ++c.green;
-  } else if (conf == "yellow") {
-    ++c.yellow;
-  } else {
-    ++c.red;
-  }
-}
-
-void countField(Counts& c, const Field& f) {
-  if (f.conf == "skip") {
-    ++c.total;
-    ++c.skip;
-  } else {
-    countColour(c, f.conf);
-  }
-}
-
-// The date of issue after its place of issue follows the same certificate.
-void pairRule(const App& a, const Doc& d, const Field& place, Field& next) {
-  if (place.key != "health.ssc_place" || place.edited || next.edited) return;
-  if (!next.key.empty() && next.key != "doc.date") return;
-  if (!dateOnlyLabelRe().search(trimSpace(next.label))) return;
-  const ShipGot g = a.ship.Get("health.ssc_date");
-  next.key = "health.ssc_date";
-  next.why = "pair";
-  next.src = g.src;
-  next.value = formatted(&d, next, g.v);
-  next.conf = next.value.empty() ? "red" : "yellow";
-}
-
-}  // namespace
-
 void recount(Doc& d) {
   Counts c;
-  for (const Field& f : d.fields) countField(c, f);
-  for (const Table& t : d.tables) countColour(c, t.conf);
+  for (const Field& f : d.fields) {
+    ++c.total;
+    if (f.conf == "skip") {
+      ++c.skip;
+    } else if (f.conf == "green") {
+      ++c.green;
+    } else if (f.conf == "yellow") {
+      ++c.yellow;
+    } else {
+      ++c.red;
+    }
+  }
+  for (const Table& t : d.tables) {
+    ++c.total;
+    if (t.conf == "green") {
+      ++c.green;
+    } else if (t.conf == "yellow") {
+      ++c.yellow;
+    } else {
+      ++c.red;
+    }
+  }
   d.counts = c;
 }
 
@@ -531,18 +513,23 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   }
   d.tables = std::move(tables);
 
-  // The pair rule, the length check and the counts in one pass: a field is checked and counted
-  // once the pair rule has set it from the field before, and the rule never changes the field it
-  // starts from.
-  Counts c;
-  for (size_t i = 0; i < d.fields.size(); ++i) {
-    Field& f = d.fields[i];
-    if (i + 1 < d.fields.size()) pairRule(a, d, f, d.fields[i + 1]);
-    if (f.max > 0 && f.conf == "green" && runeCount(f.value) > size_t(f.max)) f.conf = "yellow";
-    countField(c, f);
+  for (size_t i = 0; i + 1 < d.fields.size(); ++i) {
+    const Field& place = d.fields[i];
+    Field& next = d.fields[i + 1];
+    if (place.key != "health.ssc_place" || place.edited || next.edited) continue;
+    if (!next.key.empty() && next.key != "doc.date") continue;
+    if (!dateOnlyLabelRe().search(trimSpace(next.label))) continue;
+    const ShipGot g = a.ship.Get("health.ssc_date");
+    next.key = "health.ssc_date";
+    next.why = "pair";
+    next.src = g.src;
+    next.value = formatted(&d, next, g.v);
+    next.conf = next.value.empty() ? "red" : "yellow";
   }
-  for (const Table& t : d.tables) countColour(c, t.conf);
-  d.counts = c;
+  for (Field& f : d.fields) {
+    if (f.max > 0 && f.conf == "green" && runeCount(f.value) > size_t(f.max)) f.conf = "yellow";
+  }
+  recount(d);
   if (!d.first) d.first = d.counts;
 }
 
