@@ -538,17 +538,23 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   d.dateAuto = docDateStyle(lay, specs.fields);
   d.dateFmt = effDateStyle(a, d);
 
-  std::map<std::string, Field> before;
-  for (Field& f : d.fields) before.emplace(f.id, std::move(f));
-  const std::vector<std::string> sigs = fieldSigs(specs.fields);
-  const std::vector<std::string> loose = looseSigs(specs.fields);
+  // With keep on, the earlier fields by id (the first of a repeated id), left in place until
+  // an edited one is taken.
+  std::unordered_map<std::string_view, Field*> before;
+  if (keep) {
+    before.reserve(d.fields.size());
+    for (Field& f : d.fields) before.try_emplace(f.id, &f);
+  }
+  const PlaceSigs placeSig = placeSigs(specs.fields);
+  const std::vector<std::string>& sigs = placeSig.exact;
+  const std::vector<std::string>& loose = placeSig.loose;
   const bool ocr = d.format == "scan";
   std::vector<Field> fields(specs.fields.size());
   std::vector<size_t> toMatch;
   for (size_t i = 0; i < specs.fields.size(); ++i) {
     const FieldSpec& spec = specs.fields[i];
-    if (auto it = before.find(spec.id); keep && it != before.end() && it->second.edited) {
-      fields[i] = std::move(it->second);
+    if (auto it = before.find(spec.id); it != before.end() && it->second->edited) {
+      fields[i] = std::move(*it->second);
       static_cast<FieldSpec&>(fields[i]) = spec;
     } else {
       toMatch.push_back(i);
@@ -569,8 +575,9 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   std::map<std::string, Table> prevTables;
   for (Table& t : d.tables) prevTables.emplace(t.id, std::move(t));
   std::vector<Table> tables;
+  TableMemo tableMemo(a.ship);
   for (const TableSpec& spec : specs.tables) {
-    Table t = matchTable(tpl, d.dateFmt, spec, a.ship);
+    Table t = matchTable(tpl, d.dateFmt, spec, tableMemo);
     if (auto it = prevTables.find(spec.id); keep && it != prevTables.end()) {
       const Table& prev = it->second;
       const bool edited = std::any_of(prev.cols.begin(), prev.cols.end(),
@@ -578,7 +585,7 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
       if (edited && prev.cols.size() == t.cols.size()) {
         t.cols = prev.cols;
         t.remember = prev.remember;
-        tableData(t, d.dateFmt, a.ship);
+        tableData(t, d.dateFmt, tableMemo.rows(t.kind));
       }
     }
     tables.push_back(std::move(t));
@@ -645,8 +652,9 @@ bool holdsSomething(const TplEntry& e) { return !e.key.empty() || e.skip || !e.c
 Status learnDoc(App& a, Doc& d, const Layout& lay) {
   if (!a.set.learn) return {};
   const SpecLists specs = lay.specs();
-  const std::vector<std::string> sigs = fieldSigs(specs.fields);
-  const std::vector<std::string> loose = looseSigs(specs.fields);
+  const PlaceSigs placeSig = placeSigs(specs.fields);
+  const std::vector<std::string>& sigs = placeSig.exact;
+  const std::vector<std::string>& loose = placeSig.loose;
   const Time at = now();
 
   Template& tpl = templateFor(a, d);

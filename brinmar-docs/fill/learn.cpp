@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "app/store.h"
 #include "fill/norm.h"
@@ -15,14 +16,46 @@ namespace {
 
 using brinmar::jread;
 
-// Signatures in order, the n-th repeat of one given "#n".
-std::vector<std::string> numbered(std::vector<std::string> sigs) {
-  std::unordered_map<std::string, int> seen;
-  for (std::string& s : sigs) {
-    const int n = seen[s]++;
-    if (n > 0) s += "#" + std::to_string(n);
+// Each distinct text's normal key, worked out once: a form repeats its few labels and sections
+// on thousands of places. Keys are views into the caller's texts, which outlive the memo.
+class NormKeys {
+ public:
+  const std::string& operator()(const std::string& text) {
+    auto [it, added] = keys_.try_emplace(text);
+    if (added) it->second = normKey(text);
+    return it->second;
   }
-  return sigs;
+
+ private:
+  std::unordered_map<std::string_view, std::string> keys_;
+};
+
+// Signatures in order, the n-th repeat of one given "#n". Repeats are counted on the texts as
+// they stand before any number is appended.
+void number(std::vector<std::string>& sigs) {
+  std::vector<int> nth(sigs.size());
+  {
+    std::unordered_map<std::string_view, int> seen;  // views into sigs, unchanged meanwhile
+    seen.reserve(sigs.size());
+    for (size_t i = 0; i < sigs.size(); ++i) nth[i] = seen[sigs[i]]++;
+  }
+  for (size_t i = 0; i < sigs.size(); ++i) {
+    if (nth[i] > 0) {
+      sigs[i] += '#';
+      sigs[i] += std::to_string(nth[i]);
+    }
+  }
+}
+
+// kind ":" the normal key of every header joined by ","; `norm` gives a header's normal key.
+template <typename Norm>
+std::string tableSigWith(const TableSpec& t, Norm&& norm) {
+  std::string s = t.kind + ":";
+  for (size_t i = 0; i < t.headers.size(); ++i) {
+    if (i > 0) s += ',';
+    s += norm(t.headers[i]);
+  }
+  return s;
 }
 
 // The entry as another ship may take it: its key or skip mark, nothing typed by hand.
@@ -213,37 +246,54 @@ std::string formatCode(std::string_view format) {
   return std::string(format);
 }
 
+PlaceSigs placeSigs(const std::vector<FieldSpec>& fields) {
+  NormKeys norm;
+  PlaceSigs out;
+  out.exact.reserve(fields.size());
+  out.loose.reserve(fields.size());
+  for (const FieldSpec& f : fields) {
+    const std::string& section = norm(f.section);
+    const std::string& label = norm(f.label);
+    std::string& loose = out.loose.emplace_back();
+    loose.reserve(label.size() + f.kind.size() + 4);
+    loose += label;
+    loose += '|';
+    loose += f.kind;
+    std::string& exact = out.exact.emplace_back();
+    exact.reserve(section.size() + loose.size() + 4);
+    exact += section;
+    exact += '|';
+    exact += label;
+    exact += '|';
+    exact += f.kind;
+  }
+  number(out.exact);
+  number(out.loose);
+  return out;
+}
+
 std::vector<std::string> fieldSigs(const std::vector<FieldSpec>& fields) {
-  std::vector<std::string> sigs;
-  sigs.reserve(fields.size());
-  for (const FieldSpec& f : fields)
-    sigs.push_back(normKey(f.section) + "|" + normKey(f.label) + "|" + f.kind);
-  return numbered(std::move(sigs));
+  return std::move(placeSigs(fields).exact);
 }
 
 std::vector<std::string> looseSigs(const std::vector<FieldSpec>& fields) {
-  std::vector<std::string> sigs;
-  sigs.reserve(fields.size());
-  for (const FieldSpec& f : fields) sigs.push_back(normKey(f.label) + "|" + f.kind);
-  return numbered(std::move(sigs));
+  return std::move(placeSigs(fields).loose);
 }
 
 std::string tableSig(const TableSpec& t) {
-  std::string s = t.kind + ":";
-  for (size_t i = 0; i < t.headers.size(); ++i) {
-    if (i > 0) s += ',';
-    s += normKey(t.headers[i]);
-  }
-  return s;
+  return tableSigWith(t, [](const std::string& h) { return normKey(h); });
 }
 
 std::vector<std::string> labelSet(const std::vector<FieldSpec>& fields,
                                   const std::vector<TableSpec>& tables) {
   std::set<std::string> set;
+  std::unordered_set<std::string_view> seen;  // views into the fields' labels
   for (const FieldSpec& f : fields) {
+    if (!seen.insert(f.label).second) continue;
     if (std::string n = normKey(f.label); !n.empty()) set.insert(std::move(n));
   }
-  for (const TableSpec& t : tables) set.insert("table:" + tableSig(t));
+  NormKeys norm;
+  for (const TableSpec& t : tables) set.insert("table:" + tableSigWith(t, norm));
   return {set.begin(), set.end()};
 }
 

@@ -145,6 +145,12 @@ std::string formatCode(std::string_view format);
 std::vector<std::string> fieldSigs(const std::vector<FieldSpec>& fields);
 // normKey(label) | kind per field, repeats numbered likewise.
 std::vector<std::string> looseSigs(const std::vector<FieldSpec>& fields);
+// Both of the above in one pass over the fields.
+struct PlaceSigs {
+  std::vector<std::string> exact;  // fieldSigs
+  std::vector<std::string> loose;  // looseSigs
+};
+PlaceSigs placeSigs(const std::vector<FieldSpec>& fields);
 // kind ":" normKey of every header joined by ",".
 std::string tableSig(const TableSpec& t);
 // The non-empty normal labels and "table:" + tableSig of every table, each once, sorted.

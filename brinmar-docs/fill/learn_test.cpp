@@ -49,17 +49,19 @@ TEST(LearnSigs, SignaturesLabelSetAndFingerprint) {
       field("Call sign"),
       field("Name of ship", "Particulars"),           // same section, label and kind: "#1"
       field("Vessel's name", "Particulars"),          // another spelling of the same words
+      field("NAME  OF SHIP", "PARTICULARS"),          // other text, same normal form: "#2"
       field("Name of ship", "Particulars", "check"),  // another kind
       field("Signature"),
       field(" ___ ")};
   EXPECT_EQ(fieldSigs(fields),
             (std::vector<std::string>{"particular|name ship|text", "|callsign|text",
                                       "particular|name ship|text#1", "particular|ship name|text",
-                                      "particular|name ship|check", "|signature|text", "||text"}));
-  EXPECT_EQ(
-      looseSigs(fields),
-      (std::vector<std::string>{"name ship|text", "callsign|text", "name ship|text#1",
-                                "ship name|text", "name ship|check", "signature|text", "|text"}));
+                                      "particular|name ship|text#2", "particular|name ship|check",
+                                      "|signature|text", "||text"}));
+  EXPECT_EQ(looseSigs(fields),
+            (std::vector<std::string>{"name ship|text", "callsign|text", "name ship|text#1",
+                                      "ship name|text", "name ship|text#2", "name ship|check",
+                                      "signature|text", "|text"}));
 
   TableSpec crew{.id = "t1", .kind = "crew"};
   crew.headers = {"Family name", "Rank", "Signature"};

@@ -1,5 +1,7 @@
 #include "fill/table.h"
 
+#include <algorithm>
+
 #include "fill/keys.h"
 #include "fill/match.h"
 #include "fill/norm.h"
@@ -52,8 +54,29 @@ int countSkips(const Table& t) {
   return n;
 }
 
+const KeyScore& TableMemo::column(const std::string& header, const std::string& kind) {
+  std::string k = kind;
+  k += '\n';
+  k += header;
+  auto it = cols_.find(k);
+  if (it == cols_.end()) it = cols_.emplace(std::move(k), matchColumn(header, kind)).first;
+  return it->second;
+}
+
+const ShipRows& TableMemo::rows(const std::string& kind) {
+  auto it = rows_.find(kind);
+  if (it == rows_.end()) it = rows_.emplace(kind, ship_.TableRows(kind)).first;
+  return it->second;
+}
+
 Table matchTable(const Template* tpl, std::string_view dateFmt, const TableSpec& ts,
                  const ShipFile& ship) {
+  TableMemo memo(ship);
+  return matchTable(tpl, dateFmt, ts, memo);
+}
+
+Table matchTable(const Template* tpl, std::string_view dateFmt, const TableSpec& ts,
+                 TableMemo& memo) {
   Table t;
   static_cast<TableSpec&>(t) = ts;
   t.remember = true;
@@ -69,22 +92,25 @@ Table matchTable(const Template* tpl, std::string_view dateFmt, const TableSpec&
       c.score = c.key.empty() ? 0 : 1;
       c.learned = true;
     } else if (!isSkipLabel(c.header)) {
-      KeyScore m = matchColumn(c.header, ts.kind);
+      const KeyScore& m = memo.column(c.header, ts.kind);
       if (m.score >= kColumnMin) {
-        c.key = std::move(m.key);
+        c.key = m.key;
         c.score = m.score;
       }
     }
     t.cols.push_back(std::move(c));
   }
   t.learned = learned != nullptr;
-  tableData(t, dateFmt, ship);
+  tableData(t, dateFmt, memo.rows(ts.kind));
   return t;
 }
 
 void tableData(Table& t, std::string_view dateFmt, const ShipFile& shipFile) {
-  ShipRows ship = shipFile.TableRows(t.kind);
-  if (t.kind == "ports" && ship.rows.size() > kMaxPortRows) ship.rows.resize(kMaxPortRows);
+  tableData(t, dateFmt, shipFile.TableRows(t.kind));
+}
+
+void tableData(Table& t, std::string_view dateFmt, const ShipRows& ship) {
+  const size_t n = t.kind == "ports" ? std::min(ship.rows.size(), kMaxPortRows) : ship.rows.size();
   t.src = ship.src;
 
   // How each mapped column writes its cells.
@@ -115,8 +141,9 @@ void tableData(Table& t, std::string_view dateFmt, const ShipFile& shipFile) {
   std::vector<int> perCol(mapped, 0);
   int filled = 0;
   t.data.clear();
-  t.data.reserve(ship.rows.size());
-  for (const auto& row : ship.rows) {
+  t.data.reserve(n);
+  for (size_t r = 0; r < n; ++r) {
+    const auto& row = ship.rows[r];
     std::vector<std::string> cells(t.cols.size());
     for (size_t w = 0; w < mapped; ++w) {
       const Writer& wr = writers[w];
@@ -133,7 +160,6 @@ void tableData(Table& t, std::string_view dateFmt, const ShipFile& shipFile) {
     t.data.push_back(std::move(cells));
   }
 
-  const size_t n = ship.rows.size();
   bool emptyCol = false;
   if (n > 0) {
     for (int c : perCol) emptyCol = emptyCol || c == 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fill/learn.h"
+#include "fill/match.h"
 #include "forms/model.h"
 #include "platform/json.h"
 #include "ship/shipfile.h"
@@ -40,13 +41,32 @@ void from_json(const Json& j, Table& t);
 // A port list never holds more than this many rows.
 inline constexpr size_t kMaxPortRows = 10;
 
+// What the tables of one fill share: the column each header of a kind names and the ship's rows
+// of each kind, each worked out once (a form may repeat its crew list on every page). Valid
+// while the dictionary and the ship file stay as they were.
+class TableMemo {
+ public:
+  explicit TableMemo(const ShipFile& ship) : ship_(ship) {}
+  const KeyScore& column(const std::string& header, const std::string& kind);
+  const ShipRows& rows(const std::string& kind);
+
+ private:
+  const ShipFile& ship_;
+  std::map<std::string, KeyScore> cols_;  // kind "\n" header
+  std::map<std::string, ShipRows, std::less<>> rows_;
+};
+
 // A new table for the table spec `ts`: columns from the template's learned table (tpl may be null),
 // else from the column headers that score at least 0.8; then its rows.
 Table matchTable(const Template* tpl, std::string_view dateFmt, const TableSpec& ts,
                  const ShipFile& ship);
+Table matchTable(const Template* tpl, std::string_view dateFmt, const TableSpec& ts,
+                 TableMemo& memo);
 // Rebuilds data, src, addRows and conf from the columns and the ship's rows of the table's
 // kind (TableRows); date columns are written in the header's own style, else in dateFmt.
 void tableData(Table& t, std::string_view dateFmt, const ShipFile& ship);
+// The same from the ship's rows of the table's kind, already read.
+void tableData(Table& t, std::string_view dateFmt, const ShipRows& ship);
 // Columns not meant to be filled: skip-label headers and headers without tokens.
 int countSkips(const Table& t);
 

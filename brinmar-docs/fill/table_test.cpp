@@ -55,8 +55,7 @@ TEST_F(Tables, ColumnsMapFromHeadersOrTheLearnedTable) {
   EXPECT_EQ(t.data[1], (std::vector<std::string>{"FAMILY2", "Given2", "AB", "", ""}));
 
   // A header the matcher cannot place leaves a fillable column open: yellow.
-  Table open =
-      matchTable(nullptr, "", spec("crew", {"Family name", "Rank", "Zorbo"}), ship);
+  Table open = matchTable(nullptr, "", spec("crew", {"Family name", "Rank", "Zorbo"}), ship);
   EXPECT_EQ(keysOf(open), (std::vector<std::string>{"crew.family", "crew.rank", ""}));
   EXPECT_EQ(open.conf, "yellow");
 
@@ -85,8 +84,8 @@ TEST_F(Tables, ConfidenceFromFilledCells) {
   // Three rows, four mapped columns: 8 of 12 cells (3 × 4 × 7 / 10 = 8.4, rounded down).
   auto rowsWith = [](int filled) {
     std::vector<CrewMember> rows(3);
-    std::string CrewMember::*fields[] = {&CrewMember::family, &CrewMember::given,
-                                         &CrewMember::rank, &CrewMember::nationality};
+    std::string CrewMember::*fields[] = {&CrewMember::family, &CrewMember::given, &CrewMember::rank,
+                                         &CrewMember::nationality};
     for (int i = 0; i < filled; ++i) rows[i / 4].*fields[i % 4] = "x";
     return rows;
   };
@@ -148,8 +147,7 @@ TEST_F(Tables, RowsToAddAndThePortLimit) {
   EXPECT_EQ(t.addRows, 0);
   EXPECT_EQ(t.conf, "red");
 
-  for (int i = 1; i <= 12; ++i)
-    ship.ports.push_back({.port = fmt::format("Port {}", i)});
+  for (int i = 1; i <= 12; ++i) ship.ports.push_back({.port = fmt::format("Port {}", i)});
   Table ports = matchTable(nullptr, "", spec("ports", {"Port", "Arrival date"}, 5), ship);
   EXPECT_EQ(ports.data.size(), 10u);
   EXPECT_EQ(ports.addRows, 5);
@@ -158,6 +156,23 @@ TEST_F(Tables, RowsToAddAndThePortLimit) {
   // A kind the ship data does not know, or an empty ship file, gives no rows.
   EXPECT_EQ(matchTable(nullptr, "", spec("bunkers", {"Port"}), ship).conf, "red");
   EXPECT_TRUE(matchTable(nullptr, "", ts, ShipFile{}).data.empty());
+
+  // One memo for all tables of a fill: a header shared by two kinds maps per kind, and each
+  // table gets its own kind's rows, the port limit included.
+  crew(3);
+  TableMemo memo(ship);
+  const TableSpec crewNo = spec("crew", {"No.", "Family name"});
+  const TableSpec portNo = spec("ports", {"No.", "Port"}, 5);
+  for (int round = 0; round < 2; ++round) {
+    const Table c = matchTable(nullptr, "", crewNo, memo);
+    const Table p = matchTable(nullptr, "", portNo, memo);
+    EXPECT_EQ(keysOf(c), keysOf(matchTable(nullptr, "", crewNo, ship)));
+    EXPECT_EQ(keysOf(p), keysOf(matchTable(nullptr, "", portNo, ship)));
+    EXPECT_NE(keysOf(c)[0], keysOf(p)[0]);
+    EXPECT_EQ(c.data.size(), 3u);
+    EXPECT_EQ(p.data.size(), 10u);
+    EXPECT_EQ(p.addRows, 5);
+  }
 }
 
 TEST_F(Tables, DatesInTheHeadersStyleOrTheForms) {
