@@ -25,7 +25,7 @@ namespace brinmar::docs {
 struct DCell;
 struct DTable;
 struct TableFound;
-struct TableMemo;
+struct CellAnswers;
 
 // A legacy form field (text, check box or drop-down).
 struct DFF {
@@ -217,7 +217,7 @@ class DocxDoc : public Layout, public NotFormLayout {
   void addSpec(FieldSpec spec, DAnchor anchor);
   // The places of one body table, read without the section; memo: the dictionary's answers
   // for the cell texts of this form's tables.
-  TableFound tableFound(const DTable& t, TableMemo& memo) const;
+  TableFound tableFound(const DTable& t, CellAnswers& memo) const;
   // Adds what tableFound read; may change the section for what follows and marks the
   // paragraphs it handled in done (by paragraph index).
   void addTable(TableFound&& f, std::string& section, std::vector<char>& done);

@@ -335,7 +335,7 @@ void DocxDoc::detect() {
     if (blocks[i].table) tableSlot[i] = nTables++;
   }
   std::vector<TableFound> tread(nTables);
-  TableMemo memo;
+  CellAnswers memo;
   auto next = [&](size_t i) { return i + 1 < blocks.size() ? &blocks[i + 1] : nullptr; };
   brinmar::eachIndex(
       blocks.size(),

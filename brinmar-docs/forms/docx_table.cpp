@@ -43,7 +43,7 @@ std::string_view trimmed(const DCell& c) { return trimSpace(c.text); }
 
 // The memo's answer for key, asked of the dictionary (outside the lock) the first time.
 template <class Ask>
-const KeyScore& remembered(TableMemo& memo, TableMemo::Answers& answers, std::string_view key,
+const KeyScore& remembered(CellAnswers& memo, CellAnswers::Answers& answers, std::string_view key,
                            Ask ask) {
   {
     std::lock_guard lock(memo.mu);
@@ -68,7 +68,7 @@ std::string cellLabel(const DCell& c) {
 // Reads one table into `out`; the sections of its places are set when they are added.
 struct TableStep {
   const DTable& t;
-  TableMemo& memo;
+  CellAnswers& memo;
   TableFound& out;
   std::set<const DCell*> used;
   std::set<std::string> ids;  // of the pairs made so far: only this table makes "dc<index>:" ids
@@ -269,7 +269,7 @@ struct TableStep {
 
 }  // namespace
 
-TableMemo::TableMemo() {
+CellAnswers::CellAnswers() {
   for (const TableDef& def : tableDefs()) column[def.kind];
 }
 
@@ -307,7 +307,7 @@ void addDateSamples(std::string_view text, std::vector<std::string>& out) {
   for (const Match& m : dateDMonYRe2().findAll(text)) out.emplace_back(m[0]);
 }
 
-TableFound DocxDoc::tableFound(const DTable& t, TableMemo& memo) const {
+TableFound DocxDoc::tableFound(const DTable& t, CellAnswers& memo) const {
   TableFound out;
   out.table = &t;
   if (t.rows.empty()) return out;

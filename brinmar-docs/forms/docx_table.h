@@ -56,13 +56,13 @@ struct TableFound {
 // The dictionary's answers for cell texts, asked once per text while one form is read:
 // a long form repeats the same headers and row labels in table after table. Tables read on
 // several threads share it: answers are looked up and added under mu, never changed.
-struct TableMemo {
+struct CellAnswers {
   using Answers = std::map<std::string, KeyScore, std::less<>>;
   std::mutex mu;
   std::map<std::string, Answers, std::less<>> column;  // by table kind (all made here), header
   Answers measure, cat;
 
-  TableMemo();
+  CellAnswers();
 };
 
 }  // namespace brinmar::docs
