@@ -146,9 +146,9 @@ bool DocxDoc::introducesList(const DPara& p, const DBlock* next) const {
   if (next->table) return true;
   const DPara& np = *next->para;
   if (const XNode* pr = np.node->child("w:pPr"); pr && pr->child("w:numPr")) return true;
-  const std::string nt = np.text();
+  const std::string_view nt = np.text();
   if (!trimSpace(nt).empty() && listItemRe().search(nt)) {
-    const std::string own = p.text();
+    const std::string_view own = p.text();
     return words(own) >= 4 || toLower(own).find("list") != std::string::npos;
   }
   return false;
