@@ -107,6 +107,11 @@ const Regex& dateDMonYRe2() {
 }
 
 std::string detectDateStyle(std::string_view text) {
+  // Every form dateStyleRe matches holds a d and a y in either case.
+  if (text.find_first_of("dD") == std::string_view::npos ||
+      text.find_first_of("yY") == std::string_view::npos) {
+    return {};
+  }
   auto m = dateStyleRe().find(text);
   if (!m) return {};
   auto year = [](std::string_view tok) { return asciiLower(tok) == "yy" ? "yy" : "yyyy"; };

@@ -54,10 +54,11 @@ struct DAtom {
 
 struct DPara {
   const XNode* node = nullptr;
-  // The atoms, runes and the atom index of every rune, all in one block of the paragraph's.
+  // The atoms, runes, the atom index of every rune and the runes as UTF-8, all in one
+  // block of the paragraph's, set once the paragraph is read.
   std::span<const DAtom> atoms;
   std::u32string_view runes;
-  std::string utf8;  // the runes as UTF-8, set once the paragraph is read
+  std::string_view utf8;
   std::span<const int> atomAt;
   DCell* cell = nullptr;
   std::string_view style, align;  // attribute values of the parsed part
@@ -76,7 +77,7 @@ struct DPara {
   DPara(const DPara&) = delete;
   DPara& operator=(const DPara&) = delete;
 
-  const std::string& text() const { return utf8; }
+  std::string_view text() const { return utf8; }
 };
 
 struct DCell {

@@ -146,9 +146,9 @@ bool DocxDoc::introducesList(const DPara& p, const DBlock* next) const {
   if (next->table) return true;
   const DPara& np = *next->para;
   if (const XNode* pr = np.node->child("w:pPr"); pr && pr->child("w:numPr")) return true;
-  const std::string nt = np.text();
+  const std::string_view nt = np.text();
   if (!trimSpace(nt).empty() && listItemRe().search(nt)) {
-    const std::string own = p.text();
+    const std::string_view own = p.text();
     return words(own) >= 4 || toLower(own).find("list") != std::string::npos;
   }
   return false;
@@ -326,6 +326,7 @@ void DocxDoc::detect() {
   struct ParaRead {
     Found found;
     std::string_view t;  // the text without its outer white space
+    std::vector<std::string> samples;
     bool titleLike = false, heading = false;
   };
   std::vector<ParaRead> read(blocks.size());
@@ -348,6 +349,7 @@ void DocxDoc::detect() {
         ParaRead& r = read[i];
         const std::string_view t = r.t = trimSpace(p.text());
         if (t.empty()) return;
+        addDateSamples(t, r.samples);
         r.titleLike = runeCount(t) >= 6 && (p.head || p.bold || p.size >= 14) &&
                       !(mayHoldFiller(t) && fillerRe().search(t));
         r.heading = isHeading(p, t);
@@ -385,7 +387,7 @@ void DocxDoc::detect() {
     ParaRead& r = read[i];
     const std::string_view t = r.t;
     if (t.empty()) continue;
-    addDateSamples(t, samples);
+    for (std::string& d : r.samples) samples.push_back(std::move(d));
     if (titleText.empty() && r.titleLike) {
       titleText = cleanLabel(t);
       continue;

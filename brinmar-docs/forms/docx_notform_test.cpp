@@ -44,7 +44,7 @@ struct Made {
   }
   DPara& para(std::string text) {
     DPara& p = store.emplace_back();
-    p.utf8 = std::move(text);
+    p.utf8 = p.owned.emplace_front(std::move(text));
     d.paras.push_back(&p);
     return p;
   }

@@ -31,6 +31,7 @@ struct ParaScratch {
   std::vector<DAtom> atoms;
   std::u32string runes;
   std::vector<int> atomAt;
+  std::string utf8;
 };
 
 class ParaReader {
@@ -242,23 +243,27 @@ void DocxDoc::readPara(DPara& p) const {
   ParaReader rd(*this, p, scratch, styleBold);
   rd.content(*p.node);
   p.bold = rd.textRuns > 0 && rd.boldRuns == rd.textRuns;
-  // One block for the three arrays; atoms need no destructor.
+  scratch.utf8.clear();
+  for (char32_t c : scratch.runes) appendRune(scratch.utf8, c);
+  // One block for the three arrays and the text; atoms need no destructor.
   static_assert(std::is_trivially_copyable_v<DAtom> && std::is_trivially_destructible_v<DAtom>);
-  const size_t na = scratch.atoms.size(), nr = scratch.runes.size();
-  if (na > 0) {
+  const size_t na = scratch.atoms.size(), nr = scratch.runes.size(), nb = scratch.utf8.size();
+  if (na > 0 || nr > 0) {
     p.mem = std::make_unique_for_overwrite<std::byte[]>(na * sizeof(DAtom) +
-                                                        nr * (sizeof(char32_t) + sizeof(int)));
+                                                        nr * (sizeof(char32_t) + sizeof(int)) + nb);
     auto* atoms = reinterpret_cast<DAtom*>(p.mem.get());
     auto* runes = reinterpret_cast<char32_t*>(atoms + na);
     auto* at = reinterpret_cast<int*>(runes + nr);
+    auto* text = reinterpret_cast<char*>(at + nr);
     std::uninitialized_copy_n(scratch.atoms.data(), na, atoms);
     std::uninitialized_copy_n(scratch.runes.data(), nr, runes);
     std::uninitialized_copy_n(scratch.atomAt.data(), nr, at);
+    std::copy_n(scratch.utf8.data(), nb, text);
     p.atoms = {atoms, na};
     p.runes = {runes, nr};
     p.atomAt = {at, nr};
+    p.utf8 = {text, nb};
   }
-  p.utf8 = fromRunes(p.runes);
 }
 
 }  // namespace brinmar::docs

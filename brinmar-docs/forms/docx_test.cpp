@@ -259,7 +259,7 @@ TEST(DocxRead, TablesOnTheirGrid) {
   EXPECT_EQ(t.cellAt(1, 5), &dcell);
   EXPECT_EQ(t.cellAt(1, 4), nullptr);
   std::vector<std::string> texts;
-  for (const DPara* p : d->paras) texts.push_back(p->text());
+  for (const DPara* p : d->paras) texts.emplace_back(p->text());
   EXPECT_EQ(texts,
             (std::vector<std::string>{"before", "a", "b", "c1", "c2", "inner", "d", "e", "after"}));
   for (size_t i = 0; i < d->paras.size(); ++i) EXPECT_EQ(d->paras[i]->index, int(i));

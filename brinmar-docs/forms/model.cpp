@@ -43,6 +43,16 @@ const Regex& letterRe() {
   static const Regex re(R"(\pL)");
   return re;
 }
+// Whether letterRe matches: true at the first ASCII letter, false for ASCII text without
+// one; the regex decides only for other text.
+bool hasLetter(std::string_view s) {
+  bool ascii = true;
+  for (char c : s) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+    if ((c & 0x80) != 0) ascii = false;
+  }
+  return !ascii && letterRe().search(s);
+}
 const Regex& contactRe() {
   static const Regex re(
       R"((?i)[a-z0-9._%+-]+@[a-z0-9.-]+\.[a-z]{2,}|www\.|https?://|\btel\.?\s*[:+(]?\s*\+?\d)");
@@ -188,11 +198,14 @@ bool mayHoldFiller(std::string_view s) {
 }
 
 std::string cleanLabel(std::string_view text) {
-  std::string s(trimSpace(replaceNbsp(text)));
+  std::string s(text.find("\xC2\xA0") == std::string_view::npos ? trimSpace(text)
+                                                                : trimSpace(replaceNbsp(text)));
   if (mayHoldFiller(s)) s = fillerRe().replaceAll(s, " ");
   if (mayEndInTail(s)) s = labelTailRe().replaceAll(s, "");
   if (mayHoldSpaceRun(s)) s = spacesRe().replaceAll(s, " ");
-  return std::string(trimSpace(s));
+  const std::string_view t = trimSpace(s);
+  if (t.size() == s.size()) return s;
+  return std::string(t);
 }
 
 bool isPlaceholder(std::string_view text) {
@@ -207,7 +220,7 @@ bool isPlaceholder(std::string_view text) {
 
 bool labelLike(std::string_view text) {
   const std::string_view t = trimSpace(text);
-  if (t.empty() || !letterRe().search(t)) return false;
+  if (t.empty() || !hasLetter(t)) return false;
   const size_t n = runeCount(t);
   if (n > 160) return false;
   if (n > 40 && contactRe().search(t)) return false;
