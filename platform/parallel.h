@@ -4,11 +4,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 namespace brinmar {
+
+namespace detail {
+// Runs body(ctx) on this thread and on up to `helpers` threads of a pool kept for the process,
+// and returns once every pool thread that took part has returned. A pool thread that comes to
+// the work after this thread has finished its own call never starts it, so body must loop until
+// the work is done rather than count on the helpers.
+void shareWork(size_t helpers, void (*body)(void*), void* ctx);
+}  // namespace detail
 
 // Runs fn(0) … fn(n - 1) on up to 8 threads when each would get at least `perThread` calls,
 // else on this one; fn must only read what the calls share and write its own results.
@@ -28,15 +34,8 @@ void eachIndex(size_t n, const Fn& fn, size_t perThread = 64) {
       for (size_t j = i; j < std::min(i + kBatch, n); ++j) fn(j);
     }
   };
-  std::vector<std::jthread> pool;
-  for (size_t t = 1; t < threads; ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer threads: this one takes what is left
-    }
-  }
-  work();
+  detail::shareWork(
+      threads - 1, [](void* w) { (*static_cast<decltype(work)*>(w))(); }, &work);
 }
 
 }  // namespace brinmar
