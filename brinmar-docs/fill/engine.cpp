@@ -253,12 +253,15 @@ class CandMemo {
   CandMemo(const App& a, const std::vector<FieldSpec>& specs, const std::vector<size_t>& which)
       : a_(a), slot_(specs.size()) {
     std::unordered_map<std::string, size_t> seen, labels, sections;
+    std::vector<size_t> repeats;
+    order_.reserve(which.size());
     for (size_t i : which) {
       const FieldSpec& s = specs[i];
       std::string k = s.label;
       k += '\0';
       k += s.section;
       auto [it, added] = seen.try_emplace(std::move(k), pairs_.size());
+      (added ? order_ : repeats).push_back(i);
       if (added) {
         auto l = labels.try_emplace(s.label, labels_.size());
         if (l.second) labels_.emplace_back();
@@ -269,7 +272,11 @@ class CandMemo {
       }
       slot_[i] = it->second;
     }
+    order_.insert(order_.end(), repeats.begin(), repeats.end());
   }
+  // The places to match: each pair's first place, then the rest, so a repeat seldom waits on
+  // a pair another thread is still working out.
+  const std::vector<size_t>& order() const { return order_; }
   bool skip(size_t i, const FieldSpec& spec) {
     Label& l = labels_[pairs_[slot_[i]].label];
     std::call_once(l.skipOnce, [&] { l.skip = isSkipLabel(spec.label); });
@@ -308,33 +315,35 @@ class CandMemo {
     std::vector<Cand> cands;
   };
   const App& a_;
-  std::vector<size_t> slot_;
+  std::vector<size_t> slot_, order_;
   std::deque<Label> labels_;
   std::deque<Section> sections_;
   std::deque<Pair> pairs_;
 };
 
+// Matches one place into f, which must be a default-built Field.
 template <class SkipFn, class CandsFn>
-Field matchFieldWith(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
-                     std::string_view loose, bool ocr, const FieldSpec& spec, const SkipFn& skip,
-                     const CandsFn& cands);
+void matchFieldWith(Field& f, const App& a, const Doc* d, const Template* tpl, std::string_view sig,
+                    std::string_view loose, bool ocr, const FieldSpec& spec, const SkipFn& skip,
+                    const CandsFn& cands);
 
 }  // namespace
 
 Field matchField(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
                  std::string_view loose, bool ocr, const FieldSpec& spec) {
-  return matchFieldWith(
-      a, d, tpl, sig, loose, ocr, spec, [&] { return isSkipLabel(spec.label); },
+  Field f;
+  matchFieldWith(
+      f, a, d, tpl, sig, loose, ocr, spec, [&] { return isSkipLabel(spec.label); },
       [&] { return candidates(a, spec); });
+  return f;
 }
 
 namespace {
 
 template <class SkipFn, class CandsFn>
-Field matchFieldWith(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
-                     std::string_view loose, bool ocr, const FieldSpec& spec, const SkipFn& skip,
-                     const CandsFn& cands) {
-  Field f;
+void matchFieldWith(Field& f, const App& a, const Doc* d, const Template* tpl, std::string_view sig,
+                    std::string_view loose, bool ocr, const FieldSpec& spec, const SkipFn& skip,
+                    const CandsFn& cands) {
   static_cast<FieldSpec&>(f) = spec;
   f.remember = true;
 
@@ -358,18 +367,18 @@ Field matchFieldWith(const App& a, const Doc* d, const Template* tpl, std::strin
         f.src = "learned";
         f.conf = "green";
       }
-      return f;
+      return;
     }
   }
   if (!f.existing.empty() && !isPlaceholder(f.existing)) {
     f.conf = "skip";
     f.why = "prefilled";
-    return f;
+    return;
   }
   if (skip()) {
     f.conf = "skip";
     f.why = "skip";
-    return f;
+    return;
   }
 
   std::vector<Cand> list;
@@ -379,10 +388,10 @@ Field matchFieldWith(const App& a, const Doc* d, const Template* tpl, std::strin
     list.push_back(Cand{"voyage.direction", 1, "dict", {}});
   } else {
     takeCandidates(a, d, f, cands(), ocr);
-    return f;
+    return;
   }
   takeCandidates(a, d, f, list, ocr);
-  return f;
+  return;
 }
 
 }  // namespace
@@ -563,11 +572,12 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   // Each place is matched on its own against state nobody changes meanwhile.
   const Doc& doc = d;
   CandMemo memo(a, specs.fields, toMatch);
-  brinmar::eachIndex(toMatch.size(), [&](size_t n) {
-    const size_t i = toMatch[n];
+  const std::vector<size_t>& order = memo.order();
+  brinmar::eachIndex(order.size(), [&](size_t n) {
+    const size_t i = order[n];
     const FieldSpec& spec = specs.fields[i];
-    fields[i] = matchFieldWith(
-        a, &doc, tpl, sigs[i], loose[i], ocr, spec, [&] { return memo.skip(i, spec); },
+    matchFieldWith(
+        fields[i], a, &doc, tpl, sigs[i], loose[i], ocr, spec, [&] { return memo.skip(i, spec); },
         [&]() -> const std::vector<Cand>& { return memo.get(i, spec); });
   });
   d.fields = std::move(fields);
