@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 
@@ -554,24 +555,44 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
     before.reserve(d.fields.size());
     for (Field& f : d.fields) before.try_emplace(f.id, &f);
   }
-  const PlaceSigs placeSig = placeSigs(specs.fields);
-  const std::vector<std::string>& sigs = placeSig.exact;
-  const std::vector<std::string>& loose = placeSig.loose;
-  const bool ocr = d.format == "scan";
-  std::vector<Field> fields(specs.fields.size());
   std::vector<size_t> toMatch;
+  std::vector<std::pair<size_t, Field*>> taken;  // edited earlier fields, in place order
+  toMatch.reserve(specs.fields.size());
   for (size_t i = 0; i < specs.fields.size(); ++i) {
-    const FieldSpec& spec = specs.fields[i];
-    if (auto it = before.find(spec.id); it != before.end() && it->second->edited) {
-      fields[i] = std::move(*it->second);
-      static_cast<FieldSpec&>(fields[i]) = spec;
+    if (auto it = before.find(specs.fields[i].id); it != before.end() && it->second->edited) {
+      taken.emplace_back(i, it->second);
     } else {
       toMatch.push_back(i);
     }
   }
+  // The signatures, the fields' storage and the memo's pairs need nothing of each other: on a
+  // form with many places they are made side by side.
+  PlaceSigs placeSig;
+  std::vector<Field> fields;
+  std::optional<CandMemo> memoHere;
+  const size_t n = specs.fields.size();
+  brinmar::eachIndex(
+      3,
+      [&](size_t job) {
+        if (job == 0) {
+          placeSig = placeSigs(specs.fields);
+        } else if (job == 1) {
+          fields.resize(n);
+          for (auto [i, earlier] : taken) {
+            fields[i] = std::move(*earlier);
+            static_cast<FieldSpec&>(fields[i]) = specs.fields[i];
+          }
+        } else {
+          memoHere.emplace(a, specs.fields, toMatch);
+        }
+      },
+      n >= 64 ? 1 : 3);
+  const std::vector<std::string>& sigs = placeSig.exact;
+  const std::vector<std::string>& loose = placeSig.loose;
+  const bool ocr = d.format == "scan";
   // Each place is matched on its own against state nobody changes meanwhile.
   const Doc& doc = d;
-  CandMemo memo(a, specs.fields, toMatch);
+  CandMemo& memo = *memoHere;
   const std::vector<size_t>& order = memo.order();
   brinmar::eachIndex(order.size(), [&](size_t n) {
     const size_t i = order[n];
