@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 
@@ -253,12 +254,15 @@ class CandMemo {
   CandMemo(const App& a, const std::vector<FieldSpec>& specs, const std::vector<size_t>& which)
       : a_(a), slot_(specs.size()) {
     std::unordered_map<std::string, size_t> seen, labels, sections;
+    std::vector<size_t> repeats;
+    order_.reserve(which.size());
     for (size_t i : which) {
       const FieldSpec& s = specs[i];
       std::string k = s.label;
       k += '\0';
       k += s.section;
       auto [it, added] = seen.try_emplace(std::move(k), pairs_.size());
+      (added ? order_ : repeats).push_back(i);
       if (added) {
         auto l = labels.try_emplace(s.label, labels_.size());
         if (l.second) labels_.emplace_back();
@@ -269,7 +273,11 @@ class CandMemo {
       }
       slot_[i] = it->second;
     }
+    order_.insert(order_.end(), repeats.begin(), repeats.end());
   }
+  // The places to match: each pair's first place, then the rest, so a repeat seldom waits on
+  // a pair another thread is still working out.
+  const std::vector<size_t>& order() const { return order_; }
   bool skip(size_t i, const FieldSpec& spec) {
     Label& l = labels_[pairs_[slot_[i]].label];
     std::call_once(l.skipOnce, [&] { l.skip = isSkipLabel(spec.label); });
@@ -308,33 +316,35 @@ class CandMemo {
     std::vector<Cand> cands;
   };
   const App& a_;
-  std::vector<size_t> slot_;
+  std::vector<size_t> slot_, order_;
   std::deque<Label> labels_;
   std::deque<Section> sections_;
   std::deque<Pair> pairs_;
 };
 
+// Matches one place into f, which must be a default-built Field.
 template <class SkipFn, class CandsFn>
-Field matchFieldWith(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
-                     std::string_view loose, bool ocr, const FieldSpec& spec, const SkipFn& skip,
-                     const CandsFn& cands);
+void matchFieldWith(Field& f, const App& a, const Doc* d, const Template* tpl, std::string_view sig,
+                    std::string_view loose, bool ocr, const FieldSpec& spec, const SkipFn& skip,
+                    const CandsFn& cands);
 
 }  // namespace
 
 Field matchField(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
                  std::string_view loose, bool ocr, const FieldSpec& spec) {
-  return matchFieldWith(
-      a, d, tpl, sig, loose, ocr, spec, [&] { return isSkipLabel(spec.label); },
+  Field f;
+  matchFieldWith(
+      f, a, d, tpl, sig, loose, ocr, spec, [&] { return isSkipLabel(spec.label); },
       [&] { return candidates(a, spec); });
+  return f;
 }
 
 namespace {
 
 template <class SkipFn, class CandsFn>
-Field matchFieldWith(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
-                     std::string_view loose, bool ocr, const FieldSpec& spec, const SkipFn& skip,
-                     const CandsFn& cands) {
-  Field f;
+void matchFieldWith(Field& f, const App& a, const Doc* d, const Template* tpl, std::string_view sig,
+                    std::string_view loose, bool ocr, const FieldSpec& spec, const SkipFn& skip,
+                    const CandsFn& cands) {
   static_cast<FieldSpec&>(f) = spec;
   f.remember = true;
 
@@ -358,18 +368,18 @@ Field matchFieldWith(const App& a, const Doc* d, const Template* tpl, std::strin
         f.src = "learned";
         f.conf = "green";
       }
-      return f;
+      return;
     }
   }
   if (!f.existing.empty() && !isPlaceholder(f.existing)) {
     f.conf = "skip";
     f.why = "prefilled";
-    return f;
+    return;
   }
   if (skip()) {
     f.conf = "skip";
     f.why = "skip";
-    return f;
+    return;
   }
 
   std::vector<Cand> list;
@@ -379,10 +389,10 @@ Field matchFieldWith(const App& a, const Doc* d, const Template* tpl, std::strin
     list.push_back(Cand{"voyage.direction", 1, "dict", {}});
   } else {
     takeCandidates(a, d, f, cands(), ocr);
-    return f;
+    return;
   }
   takeCandidates(a, d, f, list, ocr);
-  return f;
+  return;
 }
 
 }  // namespace
@@ -545,29 +555,50 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
     before.reserve(d.fields.size());
     for (Field& f : d.fields) before.try_emplace(f.id, &f);
   }
-  const PlaceSigs placeSig = placeSigs(specs.fields);
-  const std::vector<std::string>& sigs = placeSig.exact;
-  const std::vector<std::string>& loose = placeSig.loose;
-  const bool ocr = d.format == "scan";
-  std::vector<Field> fields(specs.fields.size());
   std::vector<size_t> toMatch;
+  std::vector<std::pair<size_t, Field*>> taken;  // edited earlier fields, in place order
+  toMatch.reserve(specs.fields.size());
   for (size_t i = 0; i < specs.fields.size(); ++i) {
-    const FieldSpec& spec = specs.fields[i];
-    if (auto it = before.find(spec.id); it != before.end() && it->second->edited) {
-      fields[i] = std::move(*it->second);
-      static_cast<FieldSpec&>(fields[i]) = spec;
+    if (auto it = before.find(specs.fields[i].id); it != before.end() && it->second->edited) {
+      taken.emplace_back(i, it->second);
     } else {
       toMatch.push_back(i);
     }
   }
+  // The signatures, the fields' storage and the memo's pairs need nothing of each other: on a
+  // form with many places they are made side by side.
+  PlaceSigs placeSig;
+  std::vector<Field> fields;
+  std::optional<CandMemo> memoHere;
+  const size_t n = specs.fields.size();
+  brinmar::eachIndex(
+      3,
+      [&](size_t job) {
+        if (job == 0) {
+          placeSig = placeSigs(specs.fields);
+        } else if (job == 1) {
+          fields.resize(n);
+          for (auto [i, earlier] : taken) {
+            fields[i] = std::move(*earlier);
+            static_cast<FieldSpec&>(fields[i]) = specs.fields[i];
+          }
+        } else {
+          memoHere.emplace(a, specs.fields, toMatch);
+        }
+      },
+      n >= 64 ? 1 : 3);
+  const std::vector<std::string>& sigs = placeSig.exact;
+  const std::vector<std::string>& loose = placeSig.loose;
+  const bool ocr = d.format == "scan";
   // Each place is matched on its own against state nobody changes meanwhile.
   const Doc& doc = d;
-  CandMemo memo(a, specs.fields, toMatch);
-  brinmar::eachIndex(toMatch.size(), [&](size_t n) {
-    const size_t i = toMatch[n];
+  CandMemo& memo = *memoHere;
+  const std::vector<size_t>& order = memo.order();
+  brinmar::eachIndex(order.size(), [&](size_t n) {
+    const size_t i = order[n];
     const FieldSpec& spec = specs.fields[i];
-    fields[i] = matchFieldWith(
-        a, &doc, tpl, sigs[i], loose[i], ocr, spec, [&] { return memo.skip(i, spec); },
+    matchFieldWith(
+        fields[i], a, &doc, tpl, sigs[i], loose[i], ocr, spec, [&] { return memo.skip(i, spec); },
         [&]() -> const std::vector<Cand>& { return memo.get(i, spec); });
   });
   d.fields = std::move(fields);
