@@ -570,14 +570,14 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   PlaceSigs placeSig;
   std::vector<Field> fields;
   std::optional<CandMemo> memoHere;
-  const size_t n = specs.fields.size();
+  const size_t places = specs.fields.size();
   brinmar::eachIndex(
       3,
       [&](size_t job) {
         if (job == 0) {
           placeSig = placeSigs(specs.fields);
         } else if (job == 1) {
-          fields.resize(n);
+          fields.resize(places);
           for (auto [i, earlier] : taken) {
             fields[i] = std::move(*earlier);
             static_cast<FieldSpec&>(fields[i]) = specs.fields[i];
@@ -586,7 +586,7 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
           memoHere.emplace(a, specs.fields, toMatch);
         }
       },
-      n >= 64 ? 1 : 3);
+      places >= 64 ? 1 : 3);
   const std::vector<std::string>& sigs = placeSig.exact;
   const std::vector<std::string>& loose = placeSig.loose;
   const bool ocr = d.format == "scan";
