@@ -24,13 +24,14 @@ const Regex& listItemRe() {
   return re;
 }
 
-// Byte offsets of every code point of a paragraph's text, and the end.
+// Byte offsets of every code point of a paragraph's text, and the end. The offsets live in
+// a buffer of the thread's, reused paragraph after paragraph.
 struct RuneText {
   std::string_view utf8;
-  std::vector<size_t> at;
+  std::vector<size_t>& at;
 
-  explicit RuneText(const DPara& p) : utf8(p.text()) {
-    at.reserve(p.runes.size() + 1);
+  RuneText(const DPara& p, std::vector<size_t>& buf) : utf8(p.text()), at(buf) {
+    at.clear();
     for (size_t i = 0; i < utf8.size(); ++i) {
       if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) at.push_back(i);
     }
@@ -112,7 +113,13 @@ bool mayEndInYesNo(std::string_view s) {
 
 struct Slot {
   int s = 0, e = 0;
-  std::string mode;
+  std::string_view mode;  // "fill", "box", "ff" or "sdt"
+};
+
+// What paraFound reuses on its thread: rune offsets and slots.
+struct ParaScratch {
+  std::vector<size_t> at;
+  std::vector<Slot> slots;
 };
 
 }  // namespace
@@ -128,10 +135,9 @@ bool DocxDoc::isHeading(const DPara& p, std::string_view t) const {
   for (std::string_view bad : {"☐", "☒", "\uE000", "\uE001"}) {
     if (t.find(bad) != std::string_view::npos) return false;
   }
-  if ((mayHoldFiller(t) && fillerRe().search(t)) || t.ends_with(":") || t.ends_with("?"))
-    return false;
-  if (p.head) return true;
-  return p.bold && runeCount(t) <= 90;
+  // The filler search last: most paragraphs are neither headings nor bold.
+  if (!p.head && !(p.bold && runeCount(t) <= 90)) return false;
+  return !t.ends_with(":") && !t.ends_with("?") && !(mayHoldFiller(t) && fillerRe().search(t));
 }
 
 bool DocxDoc::sdtPlaceholder(const XNode& sdt) const {
@@ -156,11 +162,12 @@ bool DocxDoc::introducesList(const DPara& p, const DBlock* next) const {
 
 DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next) const {
   Found out;
-  const RuneText rt(p);
-  const std::string_view text = rt.utf8;
+  const std::string_view text = p.text();
   if (trimSpace(text).empty()) return out;
-
-  std::vector<Slot> slots;
+  thread_local ParaScratch scratch;
+  const RuneText rt(p, scratch.at);
+  std::vector<Slot>& slots = scratch.slots;
+  slots.clear();
   if (mayHoldFiller(text)) {
     for (const Match& m : fillerRe().findAll(text))
       slots.push_back({rt.runeOf(m.pos()), rt.runeOf(m.end()), "fill"});
@@ -172,7 +179,8 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next) const {
     } else if (c == 0xE000 || c == 0xE001) {
       // Only the atom of a form field or control stands for one; typed text never does.
       const std::string_view kind = p.atoms[p.atomAt[i]].kind;
-      if (kind == (c == 0xE000 ? "ff" : "sdt")) slots.push_back({i, i + 1, std::string(kind)});
+      if (c == 0xE000 ? kind == "ff" : kind == "sdt")
+        slots.push_back({i, i + 1, c == 0xE000 ? "ff" : "sdt"});
     }
   }
   std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.s < b.s; });
@@ -220,8 +228,8 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next) const {
                   .para = p.index,
                   .s = boxes.front(),
                   .e = boxes.back() + 1,
-                  .boxes = boxes,
-                  .opts = opts};
+                  .boxes = std::move(boxes),
+                  .opts = std::move(opts)};
         out.specs.emplace_back(std::move(f), std::move(a));
       }
       prev = slots[j - 1].e;
@@ -239,9 +247,9 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next) const {
       }
     }
     if (labelLike(label)) {
-      FieldSpec f{.label = label, .kind = "text"};
-      f.hint = detectDateStyle(label);
-      DAnchor a{.mode = sl.mode, .para = p.index, .s = sl.s, .e = sl.e};
+      FieldSpec f{.label = std::move(label), .kind = "text"};
+      f.hint = detectDateStyle(f.label);
+      DAnchor a{.mode = std::string(sl.mode), .para = p.index, .s = sl.s, .e = sl.e};
       const std::string cur(trimSpace(atom.text));
       if (sl.mode == "ff") {
         if (!isPlaceholder(cur)) f.existing = cur;
@@ -254,7 +262,7 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next) const {
         a.atomI = p.atomAt[sl.s];
       }
       f.id = nextId();
-      out.marks.push_back({sl.s, sl.e, f.id, sl.mode, 0});
+      out.marks.push_back({sl.s, sl.e, f.id, std::string(sl.mode), 0});
       out.specs.emplace_back(std::move(f), std::move(a));
     }
     prev = sl.e;
@@ -264,11 +272,12 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next) const {
 
   if (auto m = mayEndInYesNo(text) ? yesNoTailRe().find(text) : std::nullopt) {
     if (p.cell) return out;
-    const std::string label =
+    std::string label =
         cleanLabel(trimChars(text.substr(0, m->groups[1].pos), " *(", false, true));
     if (labelLike(label)) {
       const int s = rt.runeOf(m->groups[1].pos), e = rt.runeOf(m->groups[1].pos + m->groups[1].len);
-      FieldSpec f{.id = nextId(), .label = label, .kind = "choice", .opts = {"Yes", "No"}};
+      FieldSpec f{
+          .id = nextId(), .label = std::move(label), .kind = "choice", .opts = {"Yes", "No"}};
       out.marks.push_back({s, e, f.id, "yesno", 0});
       out.specs.emplace_back(
           std::move(f),
@@ -292,10 +301,10 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next) const {
   std::string_view src = u;
   const size_t cut = u.substr(0, u.size() - 1).find_last_of("\n\t");
   if (cut != std::string_view::npos) src = u.substr(cut + 1);
-  const std::string label = cleanLabel(src);
+  std::string label = cleanLabel(src);
   if (!labelLike(label)) return out;
-  FieldSpec f{.id = nextId(), .label = label, .kind = "text"};
-  f.hint = detectDateStyle(label);
+  FieldSpec f{.id = nextId(), .label = std::move(label), .kind = "text"};
+  f.hint = detectDateStyle(f.label);
   out.marks.push_back({len, len, f.id, "append", 0});
   out.specs.emplace_back(std::move(f),
                          DAnchor{.mode = "append", .para = p.index, .s = len, .e = len});
