@@ -7,6 +7,7 @@
 #include <forward_list>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <set>
 #include <span>
@@ -163,10 +164,14 @@ class DocxDoc : public Layout, public NotFormLayout {
   std::vector<DTable*> tables;
   std::vector<FieldSpec> fspecs;
   std::vector<TableSpec> tspecs;
-  std::unordered_map<std::string, DAnchor> anchors;
+  // The nodes of the detection maps below, made one after another as places are added and
+  // given back all at once with the document.
+  std::pmr::monotonic_buffer_resource placeArena;
+  std::pmr::unordered_map<std::string, DAnchor> anchors{&placeArena};
   std::map<std::string, DTabAnchor> tanch;
-  std::unordered_map<const DPara*, std::vector<DMark>> marks;
-  std::unordered_map<const DCell*, std::string> cellFid, lblFid, tcells;
+  std::pmr::unordered_map<const DPara*, std::vector<DMark>> marks{&placeArena};
+  std::pmr::unordered_map<const DCell*, std::string> cellFid{&placeArena}, lblFid{&placeArena},
+      tcells{&placeArena};
   std::string titleText;
   std::vector<std::string> samples;
   std::map<std::string, std::string> rels;
@@ -215,7 +220,7 @@ class DocxDoc : public Layout, public NotFormLayout {
   void paraFields(const DPara& p, const std::string& section, const DBlock* next);
   bool sdtPlaceholder(const XNode& sdt) const;
   bool introducesList(const DPara& p, const DBlock* next) const;
-  void addSpec(FieldSpec spec, DAnchor anchor);
+  void addSpec(FieldSpec&& spec, DAnchor&& anchor);
   // The places of one body table, read without the section; memo: the dictionary's answers
   // for the cell texts of this form's tables.
   TableFound tableFound(const DTable& t, CellAnswers& memo) const;

@@ -124,7 +124,7 @@ struct ParaScratch {
 
 }  // namespace
 
-void DocxDoc::addSpec(FieldSpec spec, DAnchor anchor) {
+void DocxDoc::addSpec(FieldSpec&& spec, DAnchor&& anchor) {
   spec.order = order++;
   anchors.insert_or_assign(spec.id, std::move(anchor));
   fspecs.push_back(std::move(spec));
@@ -272,8 +272,7 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next) const {
 
   if (auto m = mayEndInYesNo(text) ? yesNoTailRe().find(text) : std::nullopt) {
     if (p.cell) return out;
-    std::string label =
-        cleanLabel(trimChars(text.substr(0, m->groups[1].pos), " *(", false, true));
+    std::string label = cleanLabel(trimChars(text.substr(0, m->groups[1].pos), " *(", false, true));
     if (labelLike(label)) {
       const int s = rt.runeOf(m->groups[1].pos), e = rt.runeOf(m->groups[1].pos + m->groups[1].len);
       FieldSpec f{
