@@ -169,7 +169,7 @@ class DocxDoc : public Layout, public NotFormLayout {
   std::pmr::monotonic_buffer_resource placeArena;
   std::pmr::unordered_map<std::string, DAnchor> anchors{&placeArena};
   std::map<std::string, DTabAnchor> tanch;
-  std::pmr::unordered_map<const DPara*, std::vector<DMark>> marks{&placeArena};
+  std::pmr::unordered_map<const DPara*, std::pmr::vector<DMark>> marks{&placeArena};
   std::pmr::unordered_map<const DCell*, std::string> cellFid{&placeArena}, lblFid{&placeArena},
       tcells{&placeArena};
   std::string titleText;
@@ -210,12 +210,18 @@ class DocxDoc : public Layout, public NotFormLayout {
   void detect();
   // t: the paragraph's text without its outer white space.
   bool isHeading(const DPara& p, std::string_view t) const;
-  // The places of one paragraph, found without the section and kept until they are added.
+  // The places of one paragraph, found without the section and kept until they are added;
+  // detection keeps them in an arena of the reading thread's while the document is read.
   struct Found {
-    std::vector<std::pair<FieldSpec, DAnchor>> specs;
-    std::vector<DMark> marks;
+    std::pmr::vector<std::pair<FieldSpec, DAnchor>> specs;
+    std::pmr::vector<DMark> marks;
+
+    Found() = default;
+    explicit Found(std::pmr::memory_resource* mem) : specs(mem), marks(mem) {}
   };
-  Found paraFound(const DPara& p, const DBlock* next) const;
+  // mem: what the Found's vectors take their memory from.
+  Found paraFound(const DPara& p, const DBlock* next,
+                  std::pmr::memory_resource* mem = std::pmr::get_default_resource()) const;
   void addFound(const DPara& p, Found&& f, const std::string& section);
   void paraFields(const DPara& p, const std::string& section, const DBlock* next);
   bool sdtPlaceholder(const XNode& sdt) const;
@@ -223,7 +229,8 @@ class DocxDoc : public Layout, public NotFormLayout {
   void addSpec(FieldSpec&& spec, DAnchor&& anchor);
   // The places of one body table, read without the section; memo: the dictionary's answers
   // for the cell texts of this form's tables.
-  TableFound tableFound(const DTable& t, CellAnswers& memo) const;
+  TableFound tableFound(const DTable& t, CellAnswers& memo,
+                        std::pmr::memory_resource* mem = std::pmr::get_default_resource()) const;
   // Adds what tableFound read; may change the section for what follows and marks the
   // paragraphs it handled in done (by paragraph index).
   void addTable(TableFound&& f, std::string& section, std::vector<char>& done);

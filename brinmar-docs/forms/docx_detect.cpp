@@ -5,6 +5,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
+#include <mutex>
 
 #include "forms/datefmt.h"
 #include "forms/docx.h"
@@ -122,6 +125,28 @@ struct ParaScratch {
   std::vector<Slot> slots;
 };
 
+// One arena for each thread that reads the paragraphs and tables of one document, made the
+// first time the thread asks; what was found there is given back all at once.
+class FoundArenas {
+ public:
+  std::pmr::memory_resource* mine() {
+    thread_local uint64_t tGen = 0;
+    thread_local std::pmr::memory_resource* tMem = nullptr;
+    if (tGen != gen_) {
+      std::lock_guard lock(mu_);
+      tMem = &all_.emplace_back(size_t(64) << 10);
+      tGen = gen_;
+    }
+    return tMem;
+  }
+
+ private:
+  static inline std::atomic<uint64_t> next_{0};
+  const uint64_t gen_ = ++next_;  // never 0, never that of an earlier detection
+  std::mutex mu_;
+  std::deque<std::pmr::monotonic_buffer_resource> all_;
+};
+
 }  // namespace
 
 void DocxDoc::addSpec(FieldSpec&& spec, DAnchor&& anchor) {
@@ -160,8 +185,9 @@ bool DocxDoc::introducesList(const DPara& p, const DBlock* next) const {
   return false;
 }
 
-DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next) const {
-  Found out;
+DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
+                                  std::pmr::memory_resource* mem) const {
+  Found out(mem);
   const std::string_view text = p.text();
   if (trimSpace(text).empty()) return out;
   thread_local ParaScratch scratch;
@@ -332,11 +358,12 @@ void DocxDoc::detect() {
   // whether a paragraph could be the title or a heading do not depend on what comes before
   // them; the section is set as they are added in order.
   struct ParaRead {
-    Found found;
-    std::string_view t;  // the text without its outer white space
+    std::optional<Found> found;  // made in place, keeping its arena
+    std::string_view t;          // the text without its outer white space
     std::vector<std::string> samples;
     bool titleLike = false, heading = false;
   };
+  FoundArenas arenas;  // outlives read and tread, whose records it holds
   std::vector<ParaRead> read(blocks.size());
   std::vector<size_t> tableSlot(blocks.size());
   size_t nTables = 0;
@@ -350,7 +377,7 @@ void DocxDoc::detect() {
       blocks.size(),
       [&](size_t i) {
         if (blocks[i].table) {
-          tread[tableSlot[i]] = tableFound(*blocks[i].table, memo);
+          tread[tableSlot[i]] = tableFound(*blocks[i].table, memo, arenas.mine());
           return;
         }
         const DPara& p = *blocks[i].para;
@@ -361,11 +388,11 @@ void DocxDoc::detect() {
         r.titleLike = runeCount(t) >= 6 && (p.head || p.bold || p.size >= 14) &&
                       !(mayHoldFiller(t) && fillerRe().search(t));
         r.heading = isHeading(p, t);
-        r.found = paraFound(p, next(i));
+        r.found.emplace(paraFound(p, next(i), arenas.mine()));
       },
       256);
   size_t places = 0;
-  for (const ParaRead& r : read) places += r.found.specs.size();
+  for (const ParaRead& r : read) places += r.found ? r.found->specs.size() : 0;
   for (const TableFound& f : tread) {
     places += f.places.size();
     for (const TableFound::Para& tp : f.paras) places += tp.found.specs.size();
@@ -404,7 +431,7 @@ void DocxDoc::detect() {
       section = cleanLabel(t);
       continue;
     }
-    addFound(p, std::move(r.found), section);
+    addFound(p, std::move(*r.found), section);
   }
 }
 

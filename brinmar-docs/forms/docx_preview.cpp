@@ -170,7 +170,8 @@ class Renderer {
 
     std::vector<DMark> ms;
     if (fields) {
-      if (auto it = d_.marks.find(&p); it != d_.marks.end()) ms = it->second;
+      if (auto it = d_.marks.find(&p); it != d_.marks.end())
+        ms.assign(it->second.begin(), it->second.end());
       std::ranges::stable_sort(ms, {}, &DMark::s);
     }
     const int n = int(p.runes.size());

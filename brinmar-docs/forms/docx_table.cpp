@@ -307,7 +307,8 @@ void addDateSamples(std::string_view text, std::vector<std::string>& out) {
   for (const Match& m : dateDMonYRe2().findAll(text)) out.emplace_back(m[0]);
 }
 
-TableFound DocxDoc::tableFound(const DTable& t, CellAnswers& memo) const {
+TableFound DocxDoc::tableFound(const DTable& t, CellAnswers& memo,
+                               std::pmr::memory_resource* mem) const {
   TableFound out;
   out.table = &t;
   if (t.rows.empty()) return out;
@@ -326,9 +327,10 @@ TableFound DocxDoc::tableFound(const DTable& t, CellAnswers& memo) const {
       for (size_t i = 0; i < c->paras.size(); ++i) {
         const DPara* p = c->paras[i];
         const DBlock next{.para = i + 1 < c->paras.size() ? c->paras[i + 1] : nullptr};
-        out.paras.push_back({.para = p,
-                             .take = take,
-                             .found = take ? paraFound(*p, next.para ? &next : nullptr) : Found{}});
+        out.paras.push_back(
+            {.para = p,
+             .take = take,
+             .found = take ? paraFound(*p, next.para ? &next : nullptr, mem) : Found{}});
       }
     }
   }
