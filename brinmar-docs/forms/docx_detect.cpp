@@ -195,8 +195,19 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
   std::vector<Slot>& slots = scratch.slots;
   slots.clear();
   if (mayHoldFiller(text)) {
-    for (const Match& m : fillerRe().findAll(text))
-      slots.push_back({rt.runeOf(m.pos()), rt.runeOf(m.end()), "fill"});
+    // findAll's steps, without its vector of matches.
+    size_t start = 0;
+    while (start <= text.size()) {
+      const auto m = fillerRe().find(text, start);
+      if (!m) break;
+      slots.push_back({rt.runeOf(m->pos()), rt.runeOf(m->end()), "fill"});
+      start = m->end();
+      if (m->groups[0].len == 0) {
+        start = m->pos() + 1;
+        while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+          ++start;
+      }
+    }
   }
   for (int i = 0; i < int(p.runes.size()); ++i) {
     const char32_t c = p.runes[i];
