@@ -134,7 +134,7 @@ struct DAnchor {
 struct DMark {
   int s = 0, e = 0;
   std::string id;
-  std::string mode;
+  std::string_view mode;  // a constant: "fill", "ff", "sdt", "box", "yesno" or "append"
   int opt = 0;
 };
 

@@ -299,7 +299,7 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
         a.atomI = p.atomAt[sl.s];
       }
       f.id = nextId();
-      out.marks.push_back({sl.s, sl.e, f.id, std::string(sl.mode), 0});
+      out.marks.push_back({sl.s, sl.e, f.id, sl.mode, 0});
       out.specs.emplace_back(std::move(f), std::move(a));
     }
     prev = sl.e;
