@@ -522,6 +522,35 @@ TEST(DocxDetect, AnchorsMarksTitleAndSamples) {
   EXPECT_EQ(fa.ff->name, "Text1");
 }
 
+// A form long enough to be read on several threads: its places come out in document order
+// under the heading before them, the same at every open.
+TEST(DocxDetect, LongFormInDocumentOrder) {
+  std::string body = PB("Port state package");
+  std::vector<std::string> want;
+  int para = 1;
+  for (int s = 1; s <= 150; ++s) {
+    const std::string section = fmt::format("Section {}", s);
+    body += PB(section);
+    ++para;
+    for (int i = 0; i < 12; ++i) {
+      body += P(fmt::format("Label {}: ______", i));
+      want.push_back(fmt::format("d{}:0|text|Label {}|||fill|{}|", para++, i, section));
+    }
+    body += P("Declared: ☐ Yes ☐ No");
+    want.push_back(fmt::format("d{}:0|choice|Declared|Yes/No||box|{}|", para++, section));
+  }
+  const std::string xml = doc(body);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    auto d = open(xml);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->title(), "Port state package");
+    EXPECT_EQ(places(*d), want);
+    ASSERT_EQ(d->marks.size(), want.size());
+    EXPECT_EQ(d->marks.at(d->paras[14]).size(), 2u);
+  }
+}
+
 TEST(DocxDetect, RealisticForms) {
   const std::vector<std::string> arrival = {
       "d2:0|text|Name of vessel|||fill|Vessel particulars|",
