@@ -566,7 +566,7 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
     }
   }
   // The signatures, the fields' storage and the memo's pairs need nothing of each other: on a
-  // form with many places they are made side by side.
+  // form with many places they are made side by side. Only a template reads the signatures.
   PlaceSigs placeSig;
   std::vector<Field> fields;
   std::optional<CandMemo> memoHere;
@@ -575,7 +575,7 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
       3,
       [&](size_t job) {
         if (job == 0) {
-          placeSig = placeSigs(specs.fields);
+          if (tpl) placeSig = placeSigs(specs.fields);
         } else if (job == 1) {
           fields.resize(places);
           for (auto [i, earlier] : taken) {
@@ -587,8 +587,9 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
         }
       },
       places >= 64 ? 1 : 3);
-  const std::vector<std::string>& sigs = placeSig.exact;
-  const std::vector<std::string>& loose = placeSig.loose;
+  auto sigOf = [&](const std::vector<std::string>& sigs, size_t i) {
+    return tpl ? std::string_view(sigs[i]) : std::string_view();
+  };
   const bool ocr = d.format == "scan";
   // Each place is matched on its own against state nobody changes meanwhile.
   const Doc& doc = d;
@@ -598,7 +599,8 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
     const size_t i = order[n];
     const FieldSpec& spec = specs.fields[i];
     matchFieldWith(
-        fields[i], a, &doc, tpl, sigs[i], loose[i], ocr, spec, [&] { return memo.skip(i, spec); },
+        fields[i], a, &doc, tpl, sigOf(placeSig.exact, i), sigOf(placeSig.loose, i), ocr, spec,
+        [&] { return memo.skip(i, spec); },
         [&]() -> const std::vector<Cand>& { return memo.get(i, spec); });
   });
   d.fields = std::move(fields);
