@@ -534,19 +534,7 @@ void recount(Doc& d) {
 void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   const SpecLists specs = lay.specs();
   d.title = lay.title();
-  d.labels = labelSet(specs.fields, specs.tables);
   const std::string code = formatCodeOf(d);
-  d.fp = fingerprint(code, d.labels);
-
-  const TemplateFit fit = a.learn.findTemplate(code, d.fp, d.labels);
-  const Template* tpl = fit.tpl;
-  d.fromMemory = tpl != nullptr;
-  d.tplId = tpl ? tpl->id : std::string();
-  d.tplSim = tpl ? fit.sim : 0;
-  if (tpl && !tpl->dateFmt.empty() && d.dateOver.empty()) d.dateOver = tpl->dateFmt;
-
-  d.dateAuto = docDateStyle(lay, specs.fields);
-  d.dateFmt = effDateStyle(a, d);
 
   // With keep on, the earlier fields by id (the first of a repeated id), left in place until
   // an edited one is taken.
@@ -565,8 +553,10 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
       toMatch.push_back(i);
     }
   }
-  // The signatures, the fields' storage and the memo's pairs need nothing of each other: on a
-  // form with many places they are made side by side. Only a template reads the signatures.
+  // The label set with the template it finds (then the signatures, which only a template reads)
+  // and the date style, the fields' storage and the memo's pairs need nothing of each other: on
+  // a form with many places they are made side by side.
+  const Template* tpl = nullptr;
   PlaceSigs placeSig;
   std::vector<Field> fields;
   std::optional<CandMemo> memoHere;
@@ -575,6 +565,14 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
       3,
       [&](size_t job) {
         if (job == 0) {
+          d.labels = labelSet(specs.fields, specs.tables);
+          d.fp = fingerprint(code, d.labels);
+          const TemplateFit fit = a.learn.findTemplate(code, d.fp, d.labels);
+          tpl = fit.tpl;
+          d.fromMemory = tpl != nullptr;
+          d.tplId = tpl ? tpl->id : std::string();
+          d.tplSim = tpl ? fit.sim : 0;
+          d.dateAuto = docDateStyle(lay, specs.fields);
           if (tpl) placeSig = placeSigs(specs.fields);
         } else if (job == 1) {
           fields.resize(places);
@@ -587,6 +585,8 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
         }
       },
       places >= 64 ? 1 : 3);
+  if (tpl && !tpl->dateFmt.empty() && d.dateOver.empty()) d.dateOver = tpl->dateFmt;
+  d.dateFmt = effDateStyle(a, d);
   auto sigOf = [&](const std::vector<std::string>& sigs, size_t i) {
     return tpl ? std::string_view(sigs[i]) : std::string_view();
   };
