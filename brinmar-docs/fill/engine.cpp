@@ -606,8 +606,11 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   d.fields = std::move(fields);
 
   std::map<std::string, Table> prevTables;
-  for (Table& t : d.tables) prevTables.emplace(t.id, std::move(t));
+  if (keep) {
+    for (Table& t : d.tables) prevTables.emplace(t.id, std::move(t));
+  }
   std::vector<Table> tables;
+  tables.reserve(specs.tables.size());
   TableMemo tableMemo(a.ship);
   for (const TableSpec& spec : specs.tables) {
     Table t = matchTable(tpl, d.dateFmt, spec, tableMemo);
