@@ -534,19 +534,7 @@ void recount(Doc& d) {
 void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   const SpecLists specs = lay.specs();
   d.title = lay.title();
-  d.labels = labelSet(specs.fields, specs.tables);
   const std::string code = formatCodeOf(d);
-  d.fp = fingerprint(code, d.labels);
-
-  const TemplateFit fit = a.learn.findTemplate(code, d.fp, d.labels);
-  const Template* tpl = fit.tpl;
-  d.fromMemory = tpl != nullptr;
-  d.tplId = tpl ? tpl->id : std::string();
-  d.tplSim = tpl ? fit.sim : 0;
-  if (tpl && !tpl->dateFmt.empty() && d.dateOver.empty()) d.dateOver = tpl->dateFmt;
-
-  d.dateAuto = docDateStyle(lay, specs.fields);
-  d.dateFmt = effDateStyle(a, d);
 
   // With keep on, the earlier fields by id (the first of a repeated id), left in place until
   // an edited one is taken.
@@ -565,8 +553,10 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
       toMatch.push_back(i);
     }
   }
-  // The signatures, the fields' storage and the memo's pairs need nothing of each other: on a
-  // form with many places they are made side by side.
+  // The label set with the template it finds (then the signatures, which only a template reads)
+  // and the date style, the fields' storage and the memo's pairs need nothing of each other: on
+  // a form with many places they are made side by side.
+  const Template* tpl = nullptr;
   PlaceSigs placeSig;
   std::vector<Field> fields;
   std::optional<CandMemo> memoHere;
@@ -575,7 +565,15 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
       3,
       [&](size_t job) {
         if (job == 0) {
-          placeSig = placeSigs(specs.fields);
+          d.labels = labelSet(specs.fields, specs.tables);
+          d.fp = fingerprint(code, d.labels);
+          const TemplateFit fit = a.learn.findTemplate(code, d.fp, d.labels);
+          tpl = fit.tpl;
+          d.fromMemory = tpl != nullptr;
+          d.tplId = tpl ? tpl->id : std::string();
+          d.tplSim = tpl ? fit.sim : 0;
+          d.dateAuto = docDateStyle(lay, specs.fields);
+          if (tpl) placeSig = placeSigs(specs.fields);
         } else if (job == 1) {
           fields.resize(places);
           for (auto [i, earlier] : taken) {
@@ -587,8 +585,11 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
         }
       },
       places >= 64 ? 1 : 3);
-  const std::vector<std::string>& sigs = placeSig.exact;
-  const std::vector<std::string>& loose = placeSig.loose;
+  if (tpl && !tpl->dateFmt.empty() && d.dateOver.empty()) d.dateOver = tpl->dateFmt;
+  d.dateFmt = effDateStyle(a, d);
+  auto sigOf = [&](const std::vector<std::string>& sigs, size_t i) {
+    return tpl ? std::string_view(sigs[i]) : std::string_view();
+  };
   const bool ocr = d.format == "scan";
   // Each place is matched on its own against state nobody changes meanwhile.
   const Doc& doc = d;
@@ -598,14 +599,18 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
     const size_t i = order[n];
     const FieldSpec& spec = specs.fields[i];
     matchFieldWith(
-        fields[i], a, &doc, tpl, sigs[i], loose[i], ocr, spec, [&] { return memo.skip(i, spec); },
+        fields[i], a, &doc, tpl, sigOf(placeSig.exact, i), sigOf(placeSig.loose, i), ocr, spec,
+        [&] { return memo.skip(i, spec); },
         [&]() -> const std::vector<Cand>& { return memo.get(i, spec); });
   });
   d.fields = std::move(fields);
 
   std::map<std::string, Table> prevTables;
-  for (Table& t : d.tables) prevTables.emplace(t.id, std::move(t));
+  if (keep) {
+    for (Table& t : d.tables) prevTables.emplace(t.id, std::move(t));
+  }
   std::vector<Table> tables;
+  tables.reserve(specs.tables.size());
   TableMemo tableMemo(a.ship);
   for (const TableSpec& spec : specs.tables) {
     Table t = matchTable(tpl, d.dateFmt, spec, tableMemo);

@@ -55,11 +55,17 @@ int countSkips(const Table& t) {
 }
 
 const KeyScore& TableMemo::column(const std::string& header, const std::string& kind) {
-  std::string k = kind;
-  k += '\n';
-  k += header;
-  auto it = cols_.find(k);
-  if (it == cols_.end()) it = cols_.emplace(std::move(k), matchColumn(header, kind)).first;
+  key_.assign(kind);
+  key_ += '\n';
+  key_ += header;
+  auto it = cols_.find(key_);
+  if (it == cols_.end()) it = cols_.emplace(key_, matchColumn(header, kind)).first;
+  return it->second;
+}
+
+bool TableMemo::skip(const std::string& header) {
+  auto it = skips_.find(header);
+  if (it == skips_.end()) it = skips_.emplace(header, isSkipLabel(header)).first;
   return it->second;
 }
 
@@ -85,13 +91,14 @@ Table matchTable(const Template* tpl, std::string_view dateFmt, const TableSpec&
     if (auto it = tpl->tables.find(tableSig(ts)); it != tpl->tables.end()) learned = &it->second;
   }
   const bool useLearned = learned && learned->keys.size() == ts.headers.size();
+  t.cols.reserve(ts.headers.size());
   for (size_t i = 0; i < ts.headers.size(); ++i) {
     TableCol c{.header = ts.headers[i]};
     if (useLearned) {
       c.key = learned->keys[i];
       c.score = c.key.empty() ? 0 : 1;
       c.learned = true;
-    } else if (!isSkipLabel(c.header)) {
+    } else if (!memo.skip(c.header)) {
       const KeyScore& m = memo.column(c.header, ts.kind);
       if (m.score >= kColumnMin) {
         c.key = m.key;
@@ -166,10 +173,9 @@ void tableData(Table& t, std::string_view dateFmt, const ShipRows& ship) {
   }
   t.addRows = int(n) > t.rows ? int(n) - t.rows : 0;
 
-  const size_t fillable = t.cols.size() - size_t(countSkips(t));
   if (n == 0 || mapped == 0) {
     t.conf = "red";
-  } else if (mapped < fillable) {
+  } else if (mapped < t.cols.size() - size_t(countSkips(t))) {
     t.conf = "yellow";
   } else if (size_t(filled) < n * mapped * 7 / 10) {
     t.conf = "yellow";

@@ -41,18 +41,22 @@ void from_json(const Json& j, Table& t);
 // A port list never holds more than this many rows.
 inline constexpr size_t kMaxPortRows = 10;
 
-// What the tables of one fill share: the column each header of a kind names and the ship's rows
-// of each kind, each worked out once (a form may repeat its crew list on every page). Valid
-// while the dictionary and the ship file stay as they were.
+// What the tables of one fill share: the column each header of a kind names, whether a header
+// is a skip label and the ship's rows of each kind, each worked out once (a form may repeat its
+// crew list on every page). Valid while the dictionary and the ship file stay as they were.
 class TableMemo {
  public:
   explicit TableMemo(const ShipFile& ship) : ship_(ship) {}
   const KeyScore& column(const std::string& header, const std::string& kind);
   const ShipRows& rows(const std::string& kind);
+  // Whether the header is a skip label (isSkipLabel).
+  bool skip(const std::string& header);
 
  private:
   const ShipFile& ship_;
+  std::string key_;                       // the last column's key, reused
   std::map<std::string, KeyScore> cols_;  // kind "\n" header
+  std::map<std::string, bool> skips_;     // header → isSkipLabel
   std::map<std::string, ShipRows, std::less<>> rows_;
 };
 

@@ -71,10 +71,10 @@ struct TEdit {
   int s = 0, e = 0;
   std::string text;
 };
-// The share of a TEdit inside one text atom.
+// The share of a TEdit inside one text atom; text views the edit's own.
 struct Loc {
   int s = 0, e = 0;
-  std::string text;
+  std::string_view text;
   bool value = false;
 };
 
@@ -103,12 +103,12 @@ class Writer {
   std::string_view src_;
   std::vector<XEdit> edits_;
   int ord_ = 0;
-  std::map<int, std::vector<TEdit>> text_;  // paragraph index → its text edits
+  std::vector<std::pair<int, TEdit>> text_;  // paragraph index and text edit, as made
 };
 
 void Writer::field(const FieldSpec& spec, const DAnchor& a, const std::string& v) {
   if (a.mode == "fill" || a.mode == "yesno") {
-    if (para(a.para)) text_[a.para].push_back({a.s, a.e, v});
+    if (para(a.para)) text_.push_back({a.para, {a.s, a.e, v}});
   } else if (a.mode == "append") {
     const DPara* p = para(a.para);
     if (!p) return;
@@ -205,7 +205,7 @@ void Writer::setBox(const DPara& p, int pos, bool on) {
   if (atom.kind == "t") {
     const char32_t r = p.runes[pos];
     if (r == glyph[0] || (on && r == kBoxChecked)) return;
-    text_[p.index].push_back({pos, pos + 1, fromRunes(glyph)});
+    text_.push_back({p.index, {pos, pos + 1, fromRunes(glyph)}});
     return;
   }
   if (atom.kind != "box" || !atom.node) return;
@@ -367,42 +367,61 @@ void Writer::listTable(const DTabAnchor& ta, const Table& t) {
 }
 
 void Writer::paragraphs() {
-  for (auto& [index, list] : text_) {
+  // By paragraph, then by start; edits of one start stay in the order they were made.
+  std::stable_sort(text_.begin(), text_.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second.s < b.second.s;
+  });
+  std::vector<int> order;              // the touched atoms, first touched first
+  std::vector<std::vector<Loc>> locs;  // each touched atom's shares, by its place in order
+  std::vector<int> slot;               // an atom's place in order, -1 when untouched
+  for (size_t from = 0, to = 0; from < text_.size(); from = to) {
+    const int index = text_[from].first;
+    for (to = from; to < text_.size() && text_[to].first == index;) ++to;
     const DPara& p = *d_.paras[index];
-    std::stable_sort(list.begin(), list.end(),
-                     [](const TEdit& a, const TEdit& b) { return a.s < b.s; });
-    std::vector<int> order;
-    std::map<int, std::vector<Loc>> locs;
-    for (const TEdit& te : list) {
+    order.clear();
+    for (std::vector<Loc>& l : locs) l.clear();
+    slot.assign(p.atoms.size(), -1);
+    for (size_t k = from; k < to; ++k) {
+      const TEdit& te = text_[k].second;
+      const bool value = !glyphText(te.text);
       bool first = true;
       for (int ai = 0; ai < int(p.atoms.size()); ++ai) {
         const DAtom& at = p.atoms[ai];
         if (at.kind != "t" || at.start >= te.e || at.start + at.len <= te.s) continue;
-        auto [it, fresh] = locs.try_emplace(ai);
-        if (fresh) order.push_back(ai);
-        it->second.push_back({std::max(te.s - at.start, 0), std::min(at.len, te.e - at.start),
-                              first ? te.text : std::string(), !glyphText(te.text)});
+        if (slot[ai] < 0) {
+          slot[ai] = int(order.size());
+          order.push_back(ai);
+          if (locs.size() < order.size()) locs.emplace_back();
+        }
+        locs[slot[ai]].push_back({std::max(te.s - at.start, 0), std::min(at.len, te.e - at.start),
+                                  first ? std::string_view(te.text) : std::string_view(), value});
         first = false;
       }
     }
     for (int ai : order) {
       const DAtom& at = p.atoms[ai];
-      const std::vector<Loc>& ls = locs[ai];
-      const std::u32string r = toRunes(at.text);
-      const XNode* rprN = at.run ? at.run->child("w:rPr") : nullptr;
-      const std::string rp0 = rprN ? std::string(rprN->raw(src_)) : std::string();
-      const std::string rp1 = runRPr(src_, at.run);
+      const std::vector<Loc>& ls = locs[slot[ai]];
+      // A text atom's runes are the paragraph's from its start.
+      const std::u32string_view r = p.runes.substr(at.start, at.len);
       int others = 0;
       if (at.run) {
         for (const XNode* k : at.run->kids) others += k->name != "w:rPr";
       }
-      const bool split = at.run && others == 1 && rp1 != rp0 &&
-                         std::any_of(ls.begin(), ls.end(),
-                                     [](const Loc& l) { return l.value && !l.text.empty(); });
+      // The run's properties, with and without bold, are read only where a split may need them.
+      std::string rp0, rp1;
+      bool split = at.run && others == 1 && std::any_of(ls.begin(), ls.end(), [](const Loc& l) {
+                     return l.value && !l.text.empty();
+                   });
+      if (split) {
+        const XNode* rprN = at.run->child("w:rPr");
+        rp0 = rprN ? std::string(rprN->raw(src_)) : std::string();
+        rp1 = runRPr(src_, at.run);
+        split = rp1 != rp0;
+      }
       auto piece = [&](int s, int e) {
         s = std::clamp(s, 0, int(r.size()));
         e = std::clamp(e, s, int(r.size()));
-        return fromRunes(std::u32string_view(r).substr(s, e - s));
+        return fromRunes(r.substr(s, e - s));
       };
       std::string out;
       int cur = 0;
@@ -411,7 +430,8 @@ void Writer::paragraphs() {
           if (l.s > cur) out += newRun(rp0, piece(cur, l.s));
           if (!l.text.empty()) out += newRun(l.value ? rp1 : rp0, l.text);
         } else {
-          out += piece(cur, l.s) + l.text;
+          out += piece(cur, l.s);
+          out += l.text;
         }
         cur = std::max(cur, l.e);
       }
@@ -462,10 +482,18 @@ Result<std::string> DocxDoc::write(const std::map<std::string, Field>& fields,
                                    const std::map<std::string, Table>& tables,
                                    std::string_view) const {
   Writer w(*this);
+  // The fields by id in one array, their ids copied beside them: thousands of lookups then
+  // search memory that stays in cache instead of walking the tree's scattered nodes.
+  std::vector<std::pair<std::string, const Field*>> byId;
+  byId.reserve(fields.size());
+  for (const auto& [id, f] : fields) byId.emplace_back(id, &f);
   for (const FieldSpec& spec : fspecs) {
-    auto f = fields.find(spec.id);
-    if (f == fields.end() || f->second.conf == "skip") continue;
-    const std::string v(trimSpace(f->second.value));
+    auto it = std::lower_bound(byId.begin(), byId.end(), spec.id,
+                               [](const auto& e, const std::string& id) { return e.first < id; });
+    if (it == byId.end() || it->first != spec.id) continue;
+    const Field& f = *it->second;
+    if (f.conf == "skip") continue;
+    const std::string v(trimSpace(f.value));
     if (v.empty()) continue;
     auto a = anchors.find(spec.id);
     if (a != anchors.end()) w.field(spec, a->second, v);
@@ -474,8 +502,9 @@ Result<std::string> DocxDoc::write(const std::map<std::string, Field>& fields,
     if (auto t = tables.find(id); t != tables.end()) w.listTable(ta, t->second);
   }
   w.paragraphs();
-  const std::string out = applyEdits(src, dedupeEdits(std::move(w.edits())));
-  return pkg.write({{"word/document.xml", out}});
+  std::map<std::string, std::string> repl;  // the new part moved in, not copied
+  repl.emplace("word/document.xml", applyEdits(src, dedupeEdits(std::move(w.edits()))));
+  return pkg.write(repl);
 }
 
 }  // namespace brinmar::docs
