@@ -205,44 +205,51 @@ std::vector<Reading> pieceReadings(const std::string& label) {
   return out;
 }
 
-// candidates from a label's readings in the place's context; pieces() gives the "/" pieces.
+// The best `most` candidates from a label's readings in the place's context; pieces() gives
+// the "/" pieces. The readings must outlive the call: the candidates borrow their texts until
+// the chosen ones are copied out.
 template <class PiecesFn>
 std::vector<Cand> rankReadings(const std::vector<Reading>& main, const PiecesFn& pieces,
-                               const LabelQuery& context) {
-  std::vector<Cand> byKey;  // one per key, the best reading's; a few dozen at most
+                               const LabelQuery& context, size_t most) {
+  thread_local std::vector<CandView> byKey;  // one per key, the best reading's; a few dozen
+  thread_local std::vector<CandView> found;
+  thread_local std::vector<std::pair<int, size_t>> order;
+  byKey.clear();
   auto add = [&](const Reading& r) {
-    for (Cand& c : matchLabel(r.q, context)) {
+    matchLabelInto(r.q, context, found);
+    for (CandView& c : found) {
       c.score = std::min(c.score * r.factor, r.cap);
-      auto it =
-          std::find_if(byKey.begin(), byKey.end(), [&](const Cand& k) { return k.key == c.key; });
+      auto it = std::find_if(byKey.begin(), byKey.end(),
+                             [&](const CandView& k) { return k.key == c.key; });
       if (it == byKey.end()) {
-        byKey.push_back(std::move(c));
+        byKey.push_back(c);
       } else if (c.score > it->score) {
-        *it = std::move(c);
+        *it = c;
       }
     }
   };
   for (const Reading& r : main) add(r);
   double best = 0;
-  for (const Cand& c : byKey) best = std::max(best, c.score);
+  for (const CandView& c : byKey) best = std::max(best, c.score);
   if (best + kEps < kGreen) {
     for (const Reading& r : pieces()) add(r);
   }
 
   // Score, then Freq (read once per key), then the key.
-  std::vector<std::pair<int, size_t>> order;
-  order.reserve(byKey.size());
+  order.clear();
   for (size_t i = 0; i < byKey.size(); ++i) order.emplace_back(keyFreq(byKey[i].key), i);
   std::sort(order.begin(), order.end(), [&](const auto& x, const auto& y) {
-    const Cand &a = byKey[x.second], &b = byKey[y.second];
+    const CandView &a = byKey[x.second], &b = byKey[y.second];
     if (a.score != b.score) return a.score > b.score;
     if (x.first != y.first) return x.first > y.first;
     return a.key < b.key;
   });
   std::vector<Cand> out;
-  out.reserve(std::min(order.size(), kMaxCands));
-  for (size_t i = 0; i < order.size() && i < kMaxCands; ++i)
-    out.push_back(std::move(byKey[order[i].second]));
+  out.reserve(std::min(order.size(), most));
+  for (size_t i = 0; i < order.size() && i < most; ++i) {
+    const CandView& c = byKey[order[i].second];
+    out.push_back({std::string(c.key), c.score, std::string(c.via), std::string(c.syn)});
+  }
   return out;
 }
 
@@ -293,8 +300,9 @@ class CandMemo {
       });
       Section& c = sections_[p.section];
       std::call_once(c.once, [&] { c.q = LabelQuery(spec.section); });
+      // A place reads the first few only (takeCandidates).
       p.cands = rankReadings(
-          l.main, [&]() -> const std::vector<Reading>& { return l.pieces; }, c.q);
+          l.main, [&]() -> const std::vector<Reading>& { return l.pieces; }, c.q, kKeptCands);
     });
     return p.cands;
   }
@@ -427,8 +435,11 @@ void takeCandidates(const App& a, const Doc* d, Field& f, const std::vector<Cand
 
 std::vector<Cand> candidates(const App& a, const FieldSpec& spec) {
   const LabelQuery context(spec.section);
+  std::vector<Reading> pieces;
   return rankReadings(
-      mainReadings(a, spec.label), [&] { return pieceReadings(spec.label); }, context);
+      mainReadings(a, spec.label),
+      [&]() -> const std::vector<Reading>& { return pieces = pieceReadings(spec.label); }, context,
+      kMaxCands);
 }
 
 std::string choiceValue(const Field* f, std::string_view v) {
