@@ -94,15 +94,31 @@ std::string formatted(const Doc* d, const Field& f, std::string_view v) {
   return fmtValue(f.key, def ? def->type : "", v, fieldDateStyle(d, f), timeStyleFor(f));
 }
 
+// The ship file's value of f.key for the place f, formatted, with its source and provenance;
+// `has` false when the ship file has none.
+struct KeyValue {
+  bool has = false;
+  std::string value, src, from;
+};
+KeyValue keyValue(const App& a, const Doc* d, const Field& f) {
+  ShipGot g = a.ship.GetFor(f.key, f);
+  if (g.v.empty()) return {};
+  std::string value = choiceValue(&f, formatted(d, f, g.v));
+  return {true, std::move(value), std::move(g.src), std::move(g.from)};
+}
+
+void takeValue(Field& f, const KeyValue& v) {
+  if (!v.has) return;
+  f.src = v.src;
+  f.from = v.from;
+  f.value = v.value;
+}
+
 // Sets the key and, when the ship file has one, its formatted value.
 void setKey(const App& a, const Doc* d, Field& f, std::string_view key) {
   f.key = key;
   if (key.empty()) return;
-  const ShipGot g = a.ship.GetFor(key, f);
-  if (g.v.empty()) return;
-  f.src = g.src;
-  f.from = g.from;
-  f.value = choiceValue(&f, formatted(d, f, g.v));
+  takeValue(f, keyValue(a, d, f));
 }
 
 const TplEntry* tplEntry(const Template* tpl, std::string_view sig, std::string_view loose) {
@@ -128,7 +144,23 @@ bool differentValues(const App& a, std::string_view first, std::string_view seco
   return !equalFold(trimSpace(v2), trimSpace(a.ship.Get(first).v));
 }
 
-void grade(const App& a, Field& f, const std::vector<Cand>& list, bool ocr) {
+// What matching a place reads besides the place itself, worked out on the spot; CandMemo
+// offers the same within one fill, each answer worked out once.
+struct OnTheSpot {
+  const App& a;
+  const Doc* d;
+  bool skip(const FieldSpec& spec) const { return isSkipLabel(spec.label); }
+  std::vector<Cand> cands(const FieldSpec& spec) const { return candidates(a, spec); }
+  bool generic(const Field& f) const { return isGenericLabel(f.label); }
+  const Answer* answer(const Field& f) const { return a.learn.answerFor(f.label); }
+  bool different(std::string_view first, std::string_view second) const {
+    return differentValues(a, first, second);
+  }
+  void setKey(Field& f, std::string_view key) const { docs::setKey(a, d, f, key); }
+};
+
+template <class Rules>
+void grade(const App& a, Field& f, const std::vector<Cand>& list, bool ocr, Rules& rules) {
   if (f.value.empty()) {
     f.conf = "red";
     f.why = "nodata";
@@ -140,12 +172,12 @@ void grade(const App& a, Field& f, const std::vector<Cand>& list, bool ocr) {
   }
   f.conf = "green";
   const std::string_view via = list.front().via;
-  if (isGenericLabel(f.label) && via != "ctx" && via != "learned" && via != "custom") {
+  if (via != "ctx" && via != "learned" && via != "custom" && rules.generic(f)) {
     f.conf = "yellow";
     f.why = "generic";
   } else if (list.size() > 1 && list[1].score + kClose + kEps >= list[0].score &&
              list[1].key != list[0].key && f.why != "synonym" &&
-             differentValues(a, list[0].key, list[1].key)) {
+             rules.different(list[0].key, list[1].key)) {
     f.conf = "yellow";
     f.why = "ambiguous";
   }
@@ -255,11 +287,13 @@ std::vector<Cand> rankReadings(const std::vector<Reading>& main, const PiecesFn&
 
 // A place's candidates once per label and section within one fill: forms repeat their labels
 // (every crew row, every "Date"), and the candidates read nothing else that changes meanwhile.
-// A label's readings and a section's tokens are worked out once each, for all their pairs.
+// A label's readings and a section's tokens are worked out once each, for all their pairs;
+// so are a label's rules, and each key's value for the places that read it alike.
 class CandMemo {
  public:
-  CandMemo(const App& a, const std::vector<FieldSpec>& specs, const std::vector<size_t>& which)
-      : a_(a), slot_(specs.size()) {
+  CandMemo(const App& a, const Doc* d, const std::vector<FieldSpec>& specs,
+           const std::vector<size_t>& which)
+      : a_(a), d_(d), slot_(specs.size()) {
     std::unordered_map<std::string, size_t> seen, labels, sections;
     std::vector<size_t> repeats;
     order_.reserve(which.size());
@@ -285,11 +319,7 @@ class CandMemo {
   // The places to match: each pair's first place, then the rest, so a repeat seldom waits on
   // a pair another thread is still working out.
   const std::vector<size_t>& order() const { return order_; }
-  bool skip(size_t i, const FieldSpec& spec) {
-    Label& l = labels_[pairs_[slot_[i]].label];
-    std::call_once(l.skipOnce, [&] { l.skip = isSkipLabel(spec.label); });
-    return l.skip;
-  }
+  bool skip(size_t i, const FieldSpec& spec) { return rules(i, spec.label).skip; }
   const std::vector<Cand>& get(size_t i, const FieldSpec& spec) {
     Pair& p = pairs_[slot_[i]];
     std::call_once(p.once, [&] {
@@ -306,13 +336,73 @@ class CandMemo {
     });
     return p.cands;
   }
+  bool generic(size_t i, const Field& f) { return rules(i, f.label).generic; }
+  const Answer* answer(size_t i, const Field& f) { return rules(i, f.label).answer; }
+
+  // differentValues, once per pair of keys (kept by the place's label, whose places are the
+  // ones to ask).
+  bool different(size_t i, std::string_view first, std::string_view second) {
+    Label& l = labels_[pairs_[slot_[i]].label];
+    thread_local std::string k;
+    k.assign(first);
+    k += '\0';
+    k += second;
+    {
+      std::lock_guard lock(l.mu);
+      if (auto it = l.different.find(k); it != l.different.end()) return it->second;
+    }
+    const bool diff = differentValues(a_, first, second);
+    std::lock_guard lock(l.mu);
+    l.different.try_emplace(k, diff);
+    return diff;
+  }
+
+  // setKey through the values already worked out: a key's value reads the place's label (the
+  // map is the label's), hint, kind and options (formatted, choiceValue), and of a "rob." key
+  // its section as well (ShipFile::GetFor); the document's date style stays the same.
+  void setKey(size_t i, Field& f, std::string_view key) {
+    f.key = key;
+    if (key.empty()) return;
+    Label& l = labels_[pairs_[slot_[i]].label];
+    thread_local std::string k;
+    k.assign(key);
+    for (const std::string* part : {&f.hint, &f.kind}) {
+      k += '\0';
+      k += *part;
+    }
+    for (const std::string& o : f.opts) {
+      k += '\1';
+      k += o;
+    }
+    if (key.starts_with("rob.")) {
+      k += '\0';
+      k += f.section;
+    }
+    {
+      std::lock_guard lock(l.mu);
+      if (auto it = l.values.find(k); it != l.values.end()) {
+        takeValue(f, it->second);
+        return;
+      }
+    }
+    KeyValue v = keyValue(a_, d_, f);
+    takeValue(f, v);
+    std::lock_guard lock(l.mu);
+    l.values.try_emplace(k, std::move(v));
+  }
 
  private:
-  // A label's readings and skip rule, made once whichever of its sections comes first.
+  // A label's readings and rules, made once whichever of its sections comes first, and the
+  // values and key comparisons of its places, each place's worked out by the first alike.
   struct Label {
-    std::once_flag once, skipOnce;
+    std::once_flag once, rulesOnce;
     std::vector<Reading> main, pieces;
     bool skip = false;
+    bool generic = false;
+    const Answer* answer = nullptr;
+    std::mutex mu;  // a leaf: guards the two maps
+    std::unordered_map<std::string, KeyValue> values;
+    std::unordered_map<std::string, bool> different;
   };
   struct Section {
     std::once_flag once;
@@ -323,36 +413,70 @@ class CandMemo {
     size_t label = 0, section = 0;
     std::vector<Cand> cands;
   };
+  const Label& rules(size_t i, const std::string& label) {
+    Label& l = labels_[pairs_[slot_[i]].label];
+    std::call_once(l.rulesOnce, [&] {
+      l.skip = isSkipLabel(label);
+      l.generic = isGenericLabel(label);
+      l.answer = a_.learn.answerFor(label);
+    });
+    return l;
+  }
   const App& a_;
+  const Doc* d_;
   std::vector<size_t> slot_, order_;
   std::deque<Label> labels_;
   std::deque<Section> sections_;
   std::deque<Pair> pairs_;
 };
 
-// Matches one place into f, which must be a default-built Field.
-template <class SkipFn, class CandsFn>
-void matchFieldWith(Field& f, const App& a, const Doc* d, const Template* tpl, std::string_view sig,
-                    std::string_view loose, bool ocr, const FieldSpec& spec, const SkipFn& skip,
-                    const CandsFn& cands);
+// One place's side of CandMemo.
+struct MemoPlace {
+  CandMemo& memo;
+  size_t i;
+  bool skip(const FieldSpec& spec) const { return memo.skip(i, spec); }
+  const std::vector<Cand>& cands(const FieldSpec& spec) const { return memo.get(i, spec); }
+  bool generic(const Field& f) const { return memo.generic(i, f); }
+  const Answer* answer(const Field& f) const { return memo.answer(i, f); }
+  bool different(std::string_view first, std::string_view second) const {
+    return memo.different(i, first, second);
+  }
+  void setKey(Field& f, std::string_view key) const { memo.setKey(i, f, key); }
+};
 
-}  // namespace
-
-Field matchField(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
-                 std::string_view loose, bool ocr, const FieldSpec& spec) {
-  Field f;
-  matchFieldWith(
-      f, a, d, tpl, sig, loose, ocr, spec, [&] { return isSkipLabel(spec.label); },
-      [&] { return candidates(a, spec); });
-  return f;
+template <class Rules>
+void takeWith(const App& a, Field& f, const std::vector<Cand>& list, bool ocr, Rules& rules) {
+  f.cands.assign(list.begin(), list.begin() + std::min(list.size(), kKeptCands));
+  if (!list.empty() && list.front().score + kEps >= kTakeKey) {
+    f.score = list.front().score;
+    f.why = list.front().via == "learned" ? "synonym" : list.front().via;
+    f.learned = list.front().via == "learned";
+    rules.setKey(f, list.front().key);
+    grade(a, f, list, ocr, rules);
+    return;
+  }
+  f.conf = "red";
+  if (const Answer* ans = rules.answer(f)) {
+    f.why = "answer";
+    f.conf = "yellow";
+    f.learned = true;
+    f.value = ans->value;
+    f.src = "learned";
+    if (!ans->key.empty()) {
+      if (const ShipGot g = a.ship.Get(ans->key); !g.v.empty()) {
+        f.key = ans->key;
+        f.value = g.v;
+      }
+    }
+  } else {
+    f.why = "unknown";
+  }
 }
 
-namespace {
-
-template <class SkipFn, class CandsFn>
-void matchFieldWith(Field& f, const App& a, const Doc* d, const Template* tpl, std::string_view sig,
-                    std::string_view loose, bool ocr, const FieldSpec& spec, const SkipFn& skip,
-                    const CandsFn& cands) {
+// Matches one place into f, which must be a default-built Field.
+template <class Rules>
+void matchFieldWith(Field& f, const App& a, const Template* tpl, std::string_view sig,
+                    std::string_view loose, bool ocr, const FieldSpec& spec, Rules& rules) {
   static_cast<FieldSpec&>(f) = spec;
   f.remember = true;
 
@@ -364,7 +488,7 @@ void matchFieldWith(Field& f, const App& a, const Doc* d, const Template* tpl, s
       if (e->skip) {
         f.conf = "skip";
       } else if (!e->key.empty()) {
-        setKey(a, d, f, e->key);
+        rules.setKey(f, e->key);
         if (!e->over.empty() && f.value == e->base) {
           f.value = e->over;
           f.src = "learned";
@@ -384,7 +508,7 @@ void matchFieldWith(Field& f, const App& a, const Doc* d, const Template* tpl, s
     f.why = "prefilled";
     return;
   }
-  if (skip()) {
+  if (rules.skip(spec)) {
     f.conf = "skip";
     f.why = "skip";
     return;
@@ -396,41 +520,25 @@ void matchFieldWith(Field& f, const App& a, const Doc* d, const Template* tpl, s
   } else if (directionPlace(f)) {
     list.push_back(Cand{"voyage.direction", 1, "dict", {}});
   } else {
-    takeCandidates(a, d, f, cands(), ocr);
+    takeWith(a, f, rules.cands(spec), ocr, rules);
     return;
   }
-  takeCandidates(a, d, f, list, ocr);
-  return;
+  takeWith(a, f, list, ocr, rules);
 }
 
 }  // namespace
 
+Field matchField(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
+                 std::string_view loose, bool ocr, const FieldSpec& spec) {
+  Field f;
+  OnTheSpot rules{a, d};
+  matchFieldWith(f, a, tpl, sig, loose, ocr, spec, rules);
+  return f;
+}
+
 void takeCandidates(const App& a, const Doc* d, Field& f, const std::vector<Cand>& list, bool ocr) {
-  f.cands.assign(list.begin(), list.begin() + std::min(list.size(), kKeptCands));
-  if (!list.empty() && list.front().score + kEps >= kTakeKey) {
-    f.score = list.front().score;
-    f.why = list.front().via == "learned" ? "synonym" : list.front().via;
-    f.learned = list.front().via == "learned";
-    setKey(a, d, f, list.front().key);
-    grade(a, f, list, ocr);
-    return;
-  }
-  f.conf = "red";
-  if (const Answer* ans = a.learn.answerFor(f.label)) {
-    f.why = "answer";
-    f.conf = "yellow";
-    f.learned = true;
-    f.value = ans->value;
-    f.src = "learned";
-    if (!ans->key.empty()) {
-      if (const ShipGot g = a.ship.Get(ans->key); !g.v.empty()) {
-        f.key = ans->key;
-        f.value = g.v;
-      }
-    }
-  } else {
-    f.why = "unknown";
-  }
+  OnTheSpot rules{a, d};
+  takeWith(a, f, list, ocr, rules);
 }
 
 std::vector<Cand> candidates(const App& a, const FieldSpec& spec) {
@@ -594,7 +702,7 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
             static_cast<FieldSpec&>(fields[i]) = specs.fields[i];
           }
         } else {
-          memoHere.emplace(a, specs.fields, toMatch);
+          memoHere.emplace(a, &d, specs.fields, toMatch);
         }
       },
       places >= 64 ? 1 : 3);
@@ -602,15 +710,12 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   const std::vector<std::string>& loose = placeSig.loose;
   const bool ocr = d.format == "scan";
   // Each place is matched on its own against state nobody changes meanwhile.
-  const Doc& doc = d;
   CandMemo& memo = *memoHere;
   const std::vector<size_t>& order = memo.order();
   brinmar::eachIndex(order.size(), [&](size_t n) {
     const size_t i = order[n];
-    const FieldSpec& spec = specs.fields[i];
-    matchFieldWith(
-        fields[i], a, &doc, tpl, sigs[i], loose[i], ocr, spec, [&] { return memo.skip(i, spec); },
-        [&]() -> const std::vector<Cand>& { return memo.get(i, spec); });
+    MemoPlace rules{memo, i};
+    matchFieldWith(fields[i], a, tpl, sigs[i], loose[i], ocr, specs.fields[i], rules);
   });
   d.fields = std::move(fields);
 
