@@ -3,13 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <unordered_map>
 
@@ -159,8 +160,9 @@ struct OnTheSpot {
   void setKey(Field& f, std::string_view key) const { docs::setKey(a, d, f, key); }
 };
 
-template <class Rules>
-void grade(const App& a, Field& f, const std::vector<Cand>& list, bool ocr, Rules& rules) {
+// list: a std::vector<Cand> or a std::span<const CandView>, best first.
+template <class List, class Rules>
+void grade(const App& a, Field& f, const List& list, bool ocr, Rules& rules) {
   if (f.value.empty()) {
     f.conf = "red";
     f.why = "nodata";
@@ -237,15 +239,16 @@ std::vector<Reading> pieceReadings(const std::string& label) {
   return out;
 }
 
-// The best `most` candidates from a label's readings in the place's context; pieces() gives
-// the "/" pieces. The readings must outlive the call: the candidates borrow their texts until
-// the chosen ones are copied out.
+// At most 8 candidates from a label's readings in the place's context, best first; pieces()
+// gives the "/" pieces. The list is the thread's, valid until its next call, and borrows its
+// texts from the readings' dictionary.
 template <class PiecesFn>
-std::vector<Cand> rankReadings(const std::vector<Reading>& main, const PiecesFn& pieces,
-                               const LabelQuery& context, size_t most) {
+const std::vector<CandView>& rankReadings(const std::vector<Reading>& main, const PiecesFn& pieces,
+                                          const LabelQuery& context) {
   thread_local std::vector<CandView> byKey;  // one per key, the best reading's; a few dozen
   thread_local std::vector<CandView> found;
   thread_local std::vector<std::pair<int, size_t>> order;
+  thread_local std::vector<CandView> out;
   byKey.clear();
   auto add = [&](const Reading& r) {
     matchLabelInto(r.q, context, found);
@@ -276,13 +279,14 @@ std::vector<Cand> rankReadings(const std::vector<Reading>& main, const PiecesFn&
     if (x.first != y.first) return x.first > y.first;
     return a.key < b.key;
   });
-  std::vector<Cand> out;
-  out.reserve(std::min(order.size(), most));
-  for (size_t i = 0; i < order.size() && i < most; ++i) {
-    const CandView& c = byKey[order[i].second];
-    out.push_back({std::string(c.key), c.score, std::string(c.via), std::string(c.syn)});
-  }
+  out.clear();
+  for (size_t i = 0; i < order.size() && i < kMaxCands; ++i) out.push_back(byKey[order[i].second]);
   return out;
+}
+
+Cand toCand(const Cand& c) { return c; }
+Cand toCand(const CandView& c) {
+  return {std::string(c.key), c.score, std::string(c.via), std::string(c.syn)};
 }
 
 // A place's candidates once per label and section within one fill: forms repeat their labels
@@ -294,33 +298,50 @@ class CandMemo {
   CandMemo(const App& a, const Doc* d, const std::vector<FieldSpec>& specs,
            const std::vector<size_t>& which)
       : a_(a), d_(d), slot_(specs.size()) {
-    std::unordered_map<std::string, size_t> seen, labels, sections;
-    std::vector<size_t> repeats;
-    order_.reserve(which.size());
-    for (size_t i : which) {
-      const FieldSpec& s = specs[i];
-      std::string k = s.label;
-      k += '\0';
-      k += s.section;
-      auto [it, added] = seen.try_emplace(std::move(k), pairs_.size());
-      (added ? order_ : repeats).push_back(i);
-      if (added) {
-        auto l = labels.try_emplace(s.label, labels_.size());
-        if (l.second) labels_.emplace_back();
-        auto c = sections.try_emplace(s.section, sections_.size());
-        if (c.second) sections_.emplace_back();
-        pairs_.emplace_back().label = l.first->second;
-        pairs_.back().section = c.first->second;
-      }
-      slot_[i] = it->second;
+    // Labels and sections by number (the specs outlive the memo), then the places sorted by
+    // their pair and position: each run of equal pairs is one pair, its first place first.
+    std::unordered_map<std::string_view, uint32_t> labels, sections;
+    std::vector<std::pair<uint64_t, uint32_t>> byPair;  // label << 32 | section, position
+    byPair.reserve(which.size());
+    for (size_t n = 0; n < which.size(); ++n) {
+      const FieldSpec& s = specs[which[n]];
+      const uint64_t l = labels.try_emplace(s.label, labels.size()).first->second;
+      const uint64_t c = sections.try_emplace(s.section, sections.size()).first->second;
+      byPair.emplace_back(l << 32 | c, n);
     }
-    order_.insert(order_.end(), repeats.begin(), repeats.end());
+    std::sort(byPair.begin(), byPair.end());
+    size_t count = 0;
+    for (size_t k = 0; k < byPair.size(); ++k)
+      count += k == 0 || byPair[k].first != byPair[k - 1].first;
+    labels_ = std::make_unique<Label[]>(labels.size());
+    sections_ = std::make_unique<Section[]>(sections.size());
+    pairs_ = std::make_unique<Pair[]>(count);
+    std::vector<char> first(which.size());
+    size_t p = 0;
+    for (size_t k = 0; k < byPair.size(); ++k) {
+      const auto [code, n] = byPair[k];
+      const bool fresh = k == 0 || code != byPair[k - 1].first;
+      if (fresh && k > 0) ++p;
+      if (fresh) {
+        pairs_[p].label = code >> 32;
+        pairs_[p].section = code & 0xffffffff;
+        first[n] = 1;
+      }
+      slot_[which[n]] = p;
+    }
+    order_.reserve(which.size());
+    for (size_t n = 0; n < which.size(); ++n) {
+      if (first[n]) order_.push_back(which[n]);
+    }
+    for (size_t n = 0; n < which.size(); ++n) {
+      if (!first[n]) order_.push_back(which[n]);
+    }
   }
   // The places to match: each pair's first place, then the rest, so a repeat seldom waits on
   // a pair another thread is still working out.
   const std::vector<size_t>& order() const { return order_; }
   bool skip(size_t i, const FieldSpec& spec) { return rules(i, spec.label).skip; }
-  const std::vector<Cand>& get(size_t i, const FieldSpec& spec) {
+  std::span<const CandView> get(size_t i, const FieldSpec& spec) {
     Pair& p = pairs_[slot_[i]];
     std::call_once(p.once, [&] {
       Label& l = labels_[p.label];
@@ -330,11 +351,13 @@ class CandMemo {
       });
       Section& c = sections_[p.section];
       std::call_once(c.once, [&] { c.q = LabelQuery(spec.section); });
-      // A place reads the first few only (takeCandidates).
-      p.cands = rankReadings(
-          l.main, [&]() -> const std::vector<Reading>& { return l.pieces; }, c.q, kKeptCands);
+      // A place reads the first few only (takeWith); their texts stay in the readings.
+      const std::vector<CandView>& ranked = rankReadings(
+          l.main, [&]() -> const std::vector<Reading>& { return l.pieces; }, c.q);
+      p.n = std::min(ranked.size(), kKeptCands);
+      std::copy_n(ranked.begin(), p.n, p.cands.begin());
     });
-    return p.cands;
+    return {p.cands.data(), p.n};
   }
   bool generic(size_t i, const Field& f) { return rules(i, f.label).generic; }
   const Answer* answer(size_t i, const Field& f) { return rules(i, f.label).answer; }
@@ -411,7 +434,8 @@ class CandMemo {
   struct Pair {
     std::once_flag once;
     size_t label = 0, section = 0;
-    std::vector<Cand> cands;
+    std::array<CandView, kKeptCands> cands;
+    size_t n = 0;
   };
   const Label& rules(size_t i, const std::string& label) {
     Label& l = labels_[pairs_[slot_[i]].label];
@@ -425,9 +449,9 @@ class CandMemo {
   const App& a_;
   const Doc* d_;
   std::vector<size_t> slot_, order_;
-  std::deque<Label> labels_;
-  std::deque<Section> sections_;
-  std::deque<Pair> pairs_;
+  std::unique_ptr<Label[]> labels_;
+  std::unique_ptr<Section[]> sections_;
+  std::unique_ptr<Pair[]> pairs_;
 };
 
 // One place's side of CandMemo.
@@ -435,7 +459,7 @@ struct MemoPlace {
   CandMemo& memo;
   size_t i;
   bool skip(const FieldSpec& spec) const { return memo.skip(i, spec); }
-  const std::vector<Cand>& cands(const FieldSpec& spec) const { return memo.get(i, spec); }
+  std::span<const CandView> cands(const FieldSpec& spec) const { return memo.get(i, spec); }
   bool generic(const Field& f) const { return memo.generic(i, f); }
   const Answer* answer(const Field& f) const { return memo.answer(i, f); }
   bool different(std::string_view first, std::string_view second) const {
@@ -444,9 +468,12 @@ struct MemoPlace {
   void setKey(Field& f, std::string_view key) const { memo.setKey(i, f, key); }
 };
 
-template <class Rules>
-void takeWith(const App& a, Field& f, const std::vector<Cand>& list, bool ocr, Rules& rules) {
-  f.cands.assign(list.begin(), list.begin() + std::min(list.size(), kKeptCands));
+// list: a std::vector<Cand> or a std::span<const CandView>, best first.
+template <class List, class Rules>
+void takeWith(const App& a, Field& f, const List& list, bool ocr, Rules& rules) {
+  f.cands.clear();
+  f.cands.reserve(std::min(list.size(), kKeptCands));
+  for (size_t i = 0; i < list.size() && i < kKeptCands; ++i) f.cands.push_back(toCand(list[i]));
   if (!list.empty() && list.front().score + kEps >= kTakeKey) {
     f.score = list.front().score;
     f.why = list.front().via == "learned" ? "synonym" : list.front().via;
@@ -543,11 +570,15 @@ void takeCandidates(const App& a, const Doc* d, Field& f, const std::vector<Cand
 
 std::vector<Cand> candidates(const App& a, const FieldSpec& spec) {
   const LabelQuery context(spec.section);
+  const std::vector<Reading> main = mainReadings(a, spec.label);
   std::vector<Reading> pieces;
-  return rankReadings(
-      mainReadings(a, spec.label),
-      [&]() -> const std::vector<Reading>& { return pieces = pieceReadings(spec.label); }, context,
-      kMaxCands);
+  const std::vector<CandView>& ranked = rankReadings(
+      main, [&]() -> const std::vector<Reading>& { return pieces = pieceReadings(spec.label); },
+      context);
+  std::vector<Cand> out;
+  out.reserve(ranked.size());
+  for (const CandView& c : ranked) out.push_back(toCand(c));
+  return out;
 }
 
 std::string choiceValue(const Field* f, std::string_view v) {
