@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -387,20 +388,19 @@ class CandMemo {
     f.key = key;
     if (key.empty()) return;
     Label& l = labels_[pairs_[slot_[i]].label];
+    // Each text after its length, so no two lists of texts read alike.
     thread_local std::string k;
-    k.assign(key);
-    for (const std::string* part : {&f.hint, &f.kind}) {
-      k += '\0';
-      k += *part;
-    }
-    for (const std::string& o : f.opts) {
-      k += '\1';
-      k += o;
-    }
-    if (key.starts_with("rob.")) {
-      k += '\0';
-      k += f.section;
-    }
+    k.clear();
+    auto part = [](std::string_view t) {
+      const auto n = static_cast<uint32_t>(t.size());
+      k.append(reinterpret_cast<const char*>(&n), sizeof n);
+      k += t;
+    };
+    part(key);
+    part(f.hint);
+    part(f.kind);
+    for (const std::string& o : f.opts) part(o);
+    if (key.starts_with("rob.")) part(f.section);
     {
       std::lock_guard lock(l.mu);
       if (auto it = l.values.find(k); it != l.values.end()) {
