@@ -3,13 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <unordered_map>
 
@@ -94,15 +96,31 @@ std::string formatted(const Doc* d, const Field& f, std::string_view v) {
   return fmtValue(f.key, def ? def->type : "", v, fieldDateStyle(d, f), timeStyleFor(f));
 }
 
+// The ship file's value of f.key for the place f, formatted, with its source and provenance;
+// `has` false when the ship file has none.
+struct KeyValue {
+  bool has = false;
+  std::string value, src, from;
+};
+KeyValue keyValue(const App& a, const Doc* d, const Field& f) {
+  ShipGot g = a.ship.GetFor(f.key, f);
+  if (g.v.empty()) return {};
+  std::string value = choiceValue(&f, formatted(d, f, g.v));
+  return {true, std::move(value), std::move(g.src), std::move(g.from)};
+}
+
+void takeValue(Field& f, const KeyValue& v) {
+  if (!v.has) return;
+  f.src = v.src;
+  f.from = v.from;
+  f.value = v.value;
+}
+
 // Sets the key and, when the ship file has one, its formatted value.
 void setKey(const App& a, const Doc* d, Field& f, std::string_view key) {
   f.key = key;
   if (key.empty()) return;
-  const ShipGot g = a.ship.GetFor(key, f);
-  if (g.v.empty()) return;
-  f.src = g.src;
-  f.from = g.from;
-  f.value = choiceValue(&f, formatted(d, f, g.v));
+  takeValue(f, keyValue(a, d, f));
 }
 
 const TplEntry* tplEntry(const Template* tpl, std::string_view sig, std::string_view loose) {
@@ -128,7 +146,24 @@ bool differentValues(const App& a, std::string_view first, std::string_view seco
   return !equalFold(trimSpace(v2), trimSpace(a.ship.Get(first).v));
 }
 
-void grade(const App& a, Field& f, const std::vector<Cand>& list, bool ocr) {
+// What matching a place reads besides the place itself, worked out on the spot; CandMemo
+// offers the same within one fill, each answer worked out once.
+struct OnTheSpot {
+  const App& a;
+  const Doc* d;
+  bool skip(const FieldSpec& spec) const { return isSkipLabel(spec.label); }
+  std::vector<Cand> cands(const FieldSpec& spec) const { return candidates(a, spec); }
+  bool generic(const Field& f) const { return isGenericLabel(f.label); }
+  const Answer* answer(const Field& f) const { return a.learn.answerFor(f.label); }
+  bool different(std::string_view first, std::string_view second) const {
+    return differentValues(a, first, second);
+  }
+  void setKey(Field& f, std::string_view key) const { docs::setKey(a, d, f, key); }
+};
+
+// list: a std::vector<Cand> or a std::span<const CandView>, best first.
+template <class List, class Rules>
+void grade(const App& a, Field& f, const List& list, bool ocr, Rules& rules) {
   if (f.value.empty()) {
     f.conf = "red";
     f.why = "nodata";
@@ -140,12 +175,12 @@ void grade(const App& a, Field& f, const std::vector<Cand>& list, bool ocr) {
   }
   f.conf = "green";
   const std::string_view via = list.front().via;
-  if (isGenericLabel(f.label) && via != "ctx" && via != "learned" && via != "custom") {
+  if (via != "ctx" && via != "learned" && via != "custom" && rules.generic(f)) {
     f.conf = "yellow";
     f.why = "generic";
   } else if (list.size() > 1 && list[1].score + kClose + kEps >= list[0].score &&
              list[1].key != list[0].key && f.why != "synonym" &&
-             differentValues(a, list[0].key, list[1].key)) {
+             rules.different(list[0].key, list[1].key)) {
     f.conf = "yellow";
     f.why = "ambiguous";
   }
@@ -205,85 +240,109 @@ std::vector<Reading> pieceReadings(const std::string& label) {
   return out;
 }
 
-// candidates from a label's readings in the place's context; pieces() gives the "/" pieces.
+// At most 8 candidates from a label's readings in the place's context, best first; pieces()
+// gives the "/" pieces. The list is the thread's, valid until its next call, and borrows its
+// texts from the readings' dictionary.
 template <class PiecesFn>
-std::vector<Cand> rankReadings(const std::vector<Reading>& main, const PiecesFn& pieces,
-                               const LabelQuery& context) {
-  std::vector<Cand> byKey;  // one per key, the best reading's; a few dozen at most
+const std::vector<CandView>& rankReadings(const std::vector<Reading>& main, const PiecesFn& pieces,
+                                          const LabelQuery& context) {
+  thread_local std::vector<CandView> byKey;  // one per key, the best reading's; a few dozen
+  thread_local std::vector<CandView> found;
+  thread_local std::vector<std::pair<int, size_t>> order;
+  thread_local std::vector<CandView> out;
+  byKey.clear();
   auto add = [&](const Reading& r) {
-    for (Cand& c : matchLabel(r.q, context)) {
+    matchLabelInto(r.q, context, found);
+    for (CandView& c : found) {
       c.score = std::min(c.score * r.factor, r.cap);
-      auto it =
-          std::find_if(byKey.begin(), byKey.end(), [&](const Cand& k) { return k.key == c.key; });
+      auto it = std::find_if(byKey.begin(), byKey.end(),
+                             [&](const CandView& k) { return k.key == c.key; });
       if (it == byKey.end()) {
-        byKey.push_back(std::move(c));
+        byKey.push_back(c);
       } else if (c.score > it->score) {
-        *it = std::move(c);
+        *it = c;
       }
     }
   };
   for (const Reading& r : main) add(r);
   double best = 0;
-  for (const Cand& c : byKey) best = std::max(best, c.score);
+  for (const CandView& c : byKey) best = std::max(best, c.score);
   if (best + kEps < kGreen) {
     for (const Reading& r : pieces()) add(r);
   }
 
   // Score, then Freq (read once per key), then the key.
-  std::vector<std::pair<int, size_t>> order;
-  order.reserve(byKey.size());
+  order.clear();
   for (size_t i = 0; i < byKey.size(); ++i) order.emplace_back(keyFreq(byKey[i].key), i);
   std::sort(order.begin(), order.end(), [&](const auto& x, const auto& y) {
-    const Cand &a = byKey[x.second], &b = byKey[y.second];
+    const CandView &a = byKey[x.second], &b = byKey[y.second];
     if (a.score != b.score) return a.score > b.score;
     if (x.first != y.first) return x.first > y.first;
     return a.key < b.key;
   });
-  std::vector<Cand> out;
-  out.reserve(std::min(order.size(), kMaxCands));
-  for (size_t i = 0; i < order.size() && i < kMaxCands; ++i)
-    out.push_back(std::move(byKey[order[i].second]));
+  out.clear();
+  for (size_t i = 0; i < order.size() && i < kMaxCands; ++i) out.push_back(byKey[order[i].second]);
   return out;
+}
+
+Cand toCand(const Cand& c) { return c; }
+Cand toCand(const CandView& c) {
+  return {std::string(c.key), c.score, std::string(c.via), std::string(c.syn)};
 }
 
 // A place's candidates once per label and section within one fill: forms repeat their labels
 // (every crew row, every "Date"), and the candidates read nothing else that changes meanwhile.
-// A label's readings and a section's tokens are worked out once each, for all their pairs.
+// A label's readings and a section's tokens are worked out once each, for all their pairs;
+// so are a label's rules, and each key's value for the places that read it alike.
 class CandMemo {
  public:
-  CandMemo(const App& a, const std::vector<FieldSpec>& specs, const std::vector<size_t>& which)
-      : a_(a), slot_(specs.size()) {
-    std::unordered_map<std::string, size_t> seen, labels, sections;
-    std::vector<size_t> repeats;
-    order_.reserve(which.size());
-    for (size_t i : which) {
-      const FieldSpec& s = specs[i];
-      std::string k = s.label;
-      k += '\0';
-      k += s.section;
-      auto [it, added] = seen.try_emplace(std::move(k), pairs_.size());
-      (added ? order_ : repeats).push_back(i);
-      if (added) {
-        auto l = labels.try_emplace(s.label, labels_.size());
-        if (l.second) labels_.emplace_back();
-        auto c = sections.try_emplace(s.section, sections_.size());
-        if (c.second) sections_.emplace_back();
-        pairs_.emplace_back().label = l.first->second;
-        pairs_.back().section = c.first->second;
-      }
-      slot_[i] = it->second;
+  CandMemo(const App& a, const Doc* d, const std::vector<FieldSpec>& specs,
+           const std::vector<size_t>& which)
+      : a_(a), d_(d), slot_(specs.size()) {
+    // Labels and sections by number (the specs outlive the memo), then the places sorted by
+    // their pair and position: each run of equal pairs is one pair, its first place first.
+    std::unordered_map<std::string_view, uint32_t> labels, sections;
+    std::vector<std::pair<uint64_t, uint32_t>> byPair;  // label << 32 | section, position
+    byPair.reserve(which.size());
+    for (size_t n = 0; n < which.size(); ++n) {
+      const FieldSpec& s = specs[which[n]];
+      const uint64_t l = labels.try_emplace(s.label, labels.size()).first->second;
+      const uint64_t c = sections.try_emplace(s.section, sections.size()).first->second;
+      byPair.emplace_back(l << 32 | c, n);
     }
-    order_.insert(order_.end(), repeats.begin(), repeats.end());
+    std::sort(byPair.begin(), byPair.end());
+    size_t count = 0;
+    for (size_t k = 0; k < byPair.size(); ++k)
+      count += k == 0 || byPair[k].first != byPair[k - 1].first;
+    labels_ = std::make_unique<Label[]>(labels.size());
+    sections_ = std::make_unique<Section[]>(sections.size());
+    pairs_ = std::make_unique<Pair[]>(count);
+    std::vector<char> first(which.size());
+    size_t p = 0;
+    for (size_t k = 0; k < byPair.size(); ++k) {
+      const auto [code, n] = byPair[k];
+      const bool fresh = k == 0 || code != byPair[k - 1].first;
+      if (fresh && k > 0) ++p;
+      if (fresh) {
+        pairs_[p].label = code >> 32;
+        pairs_[p].section = code & 0xffffffff;
+        first[n] = 1;
+      }
+      slot_[which[n]] = p;
+    }
+    order_.reserve(which.size());
+    for (size_t n = 0; n < which.size(); ++n) {
+      if (first[n]) order_.push_back(which[n]);
+    }
+    for (size_t n = 0; n < which.size(); ++n) {
+      if (!first[n]) order_.push_back(which[n]);
+    }
   }
   // The places to match: each pair's first place, then the rest, so a repeat seldom waits on
   // a pair another thread is still working out.
   const std::vector<size_t>& order() const { return order_; }
-  bool skip(size_t i, const FieldSpec& spec) {
-    Label& l = labels_[pairs_[slot_[i]].label];
-    std::call_once(l.skipOnce, [&] { l.skip = isSkipLabel(spec.label); });
-    return l.skip;
-  }
-  const std::vector<Cand>& get(size_t i, const FieldSpec& spec) {
+  bool skip(size_t i, const FieldSpec& spec) { return rules(i, spec.label).skip; }
+  std::span<const CandView> get(size_t i, const FieldSpec& spec) {
     Pair& p = pairs_[slot_[i]];
     std::call_once(p.once, [&] {
       Label& l = labels_[p.label];
@@ -293,18 +352,80 @@ class CandMemo {
       });
       Section& c = sections_[p.section];
       std::call_once(c.once, [&] { c.q = LabelQuery(spec.section); });
-      p.cands = rankReadings(
+      // A place reads the first few only (takeWith); their texts stay in the readings.
+      const std::vector<CandView>& ranked = rankReadings(
           l.main, [&]() -> const std::vector<Reading>& { return l.pieces; }, c.q);
+      p.n = std::min(ranked.size(), kKeptCands);
+      std::copy_n(ranked.begin(), p.n, p.cands.begin());
     });
-    return p.cands;
+    return {p.cands.data(), p.n};
+  }
+  bool generic(size_t i, const Field& f) { return rules(i, f.label).generic; }
+  const Answer* answer(size_t i, const Field& f) { return rules(i, f.label).answer; }
+
+  // differentValues, once per pair of keys (kept by the place's label, whose places are the
+  // ones to ask).
+  bool different(size_t i, std::string_view first, std::string_view second) {
+    Label& l = labels_[pairs_[slot_[i]].label];
+    thread_local std::string k;
+    k.assign(first);
+    k += '\0';
+    k += second;
+    {
+      std::lock_guard lock(l.mu);
+      if (auto it = l.different.find(k); it != l.different.end()) return it->second;
+    }
+    const bool diff = differentValues(a_, first, second);
+    std::lock_guard lock(l.mu);
+    l.different.try_emplace(k, diff);
+    return diff;
+  }
+
+  // setKey through the values already worked out: a key's value reads the place's label (the
+  // map is the label's), hint, kind and options (formatted, choiceValue), and of a "rob." key
+  // its section as well (ShipFile::GetFor); the document's date style stays the same.
+  void setKey(size_t i, Field& f, std::string_view key) {
+    f.key = key;
+    if (key.empty()) return;
+    Label& l = labels_[pairs_[slot_[i]].label];
+    // Each text after its length, so no two lists of texts read alike.
+    thread_local std::string k;
+    k.clear();
+    auto part = [](std::string_view t) {
+      const auto n = static_cast<uint32_t>(t.size());
+      k.append(reinterpret_cast<const char*>(&n), sizeof n);
+      k += t;
+    };
+    part(key);
+    part(f.hint);
+    part(f.kind);
+    for (const std::string& o : f.opts) part(o);
+    if (key.starts_with("rob.")) part(f.section);
+    {
+      std::lock_guard lock(l.mu);
+      if (auto it = l.values.find(k); it != l.values.end()) {
+        takeValue(f, it->second);
+        return;
+      }
+    }
+    KeyValue v = keyValue(a_, d_, f);
+    takeValue(f, v);
+    std::lock_guard lock(l.mu);
+    l.values.try_emplace(k, std::move(v));
   }
 
  private:
-  // A label's readings and skip rule, made once whichever of its sections comes first.
+  // A label's readings and rules, made once whichever of its sections comes first, and the
+  // values and key comparisons of its places, each place's worked out by the first alike.
   struct Label {
-    std::once_flag once, skipOnce;
+    std::once_flag once, rulesOnce;
     std::vector<Reading> main, pieces;
     bool skip = false;
+    bool generic = false;
+    const Answer* answer = nullptr;
+    std::mutex mu;  // a leaf: guards the two maps
+    std::unordered_map<std::string, KeyValue> values;
+    std::unordered_map<std::string, bool> different;
   };
   struct Section {
     std::once_flag once;
@@ -313,38 +434,76 @@ class CandMemo {
   struct Pair {
     std::once_flag once;
     size_t label = 0, section = 0;
-    std::vector<Cand> cands;
+    std::array<CandView, kKeptCands> cands;
+    size_t n = 0;
   };
+  const Label& rules(size_t i, const std::string& label) {
+    Label& l = labels_[pairs_[slot_[i]].label];
+    std::call_once(l.rulesOnce, [&] {
+      l.skip = isSkipLabel(label);
+      l.generic = isGenericLabel(label);
+      l.answer = a_.learn.answerFor(label);
+    });
+    return l;
+  }
   const App& a_;
+  const Doc* d_;
   std::vector<size_t> slot_, order_;
-  std::deque<Label> labels_;
-  std::deque<Section> sections_;
-  std::deque<Pair> pairs_;
+  std::unique_ptr<Label[]> labels_;
+  std::unique_ptr<Section[]> sections_;
+  std::unique_ptr<Pair[]> pairs_;
 };
 
-// Matches one place into f, which must be a default-built Field.
-template <class SkipFn, class CandsFn>
-void matchFieldWith(Field& f, const App& a, const Doc* d, const Template* tpl, std::string_view sig,
-                    std::string_view loose, bool ocr, const FieldSpec& spec, const SkipFn& skip,
-                    const CandsFn& cands);
+// One place's side of CandMemo.
+struct MemoPlace {
+  CandMemo& memo;
+  size_t i;
+  bool skip(const FieldSpec& spec) const { return memo.skip(i, spec); }
+  std::span<const CandView> cands(const FieldSpec& spec) const { return memo.get(i, spec); }
+  bool generic(const Field& f) const { return memo.generic(i, f); }
+  const Answer* answer(const Field& f) const { return memo.answer(i, f); }
+  bool different(std::string_view first, std::string_view second) const {
+    return memo.different(i, first, second);
+  }
+  void setKey(Field& f, std::string_view key) const { memo.setKey(i, f, key); }
+};
 
-}  // namespace
-
-Field matchField(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
-                 std::string_view loose, bool ocr, const FieldSpec& spec) {
-  Field f;
-  matchFieldWith(
-      f, a, d, tpl, sig, loose, ocr, spec, [&] { return isSkipLabel(spec.label); },
-      [&] { return candidates(a, spec); });
-  return f;
+// list: a std::vector<Cand> or a std::span<const CandView>, best first.
+template <class List, class Rules>
+void takeWith(const App& a, Field& f, const List& list, bool ocr, Rules& rules) {
+  f.cands.clear();
+  f.cands.reserve(std::min(list.size(), kKeptCands));
+  for (size_t i = 0; i < list.size() && i < kKeptCands; ++i) f.cands.push_back(toCand(list[i]));
+  if (!list.empty() && list.front().score + kEps >= kTakeKey) {
+    f.score = list.front().score;
+    f.why = list.front().via == "learned" ? "synonym" : list.front().via;
+    f.learned = list.front().via == "learned";
+    rules.setKey(f, list.front().key);
+    grade(a, f, list, ocr, rules);
+    return;
+  }
+  f.conf = "red";
+  if (const Answer* ans = rules.answer(f)) {
+    f.why = "answer";
+    f.conf = "yellow";
+    f.learned = true;
+    f.value = ans->value;
+    f.src = "learned";
+    if (!ans->key.empty()) {
+      if (const ShipGot g = a.ship.Get(ans->key); !g.v.empty()) {
+        f.key = ans->key;
+        f.value = g.v;
+      }
+    }
+  } else {
+    f.why = "unknown";
+  }
 }
 
-namespace {
-
-template <class SkipFn, class CandsFn>
-void matchFieldWith(Field& f, const App& a, const Doc* d, const Template* tpl, std::string_view sig,
-                    std::string_view loose, bool ocr, const FieldSpec& spec, const SkipFn& skip,
-                    const CandsFn& cands) {
+// Matches one place into f, which must be a default-built Field.
+template <class Rules>
+void matchFieldWith(Field& f, const App& a, const Template* tpl, std::string_view sig,
+                    std::string_view loose, bool ocr, const FieldSpec& spec, Rules& rules) {
   static_cast<FieldSpec&>(f) = spec;
   f.remember = true;
 
@@ -356,7 +515,7 @@ void matchFieldWith(Field& f, const App& a, const Doc* d, const Template* tpl, s
       if (e->skip) {
         f.conf = "skip";
       } else if (!e->key.empty()) {
-        setKey(a, d, f, e->key);
+        rules.setKey(f, e->key);
         if (!e->over.empty() && f.value == e->base) {
           f.value = e->over;
           f.src = "learned";
@@ -376,7 +535,7 @@ void matchFieldWith(Field& f, const App& a, const Doc* d, const Template* tpl, s
     f.why = "prefilled";
     return;
   }
-  if (skip()) {
+  if (rules.skip(spec)) {
     f.conf = "skip";
     f.why = "skip";
     return;
@@ -388,47 +547,38 @@ void matchFieldWith(Field& f, const App& a, const Doc* d, const Template* tpl, s
   } else if (directionPlace(f)) {
     list.push_back(Cand{"voyage.direction", 1, "dict", {}});
   } else {
-    takeCandidates(a, d, f, cands(), ocr);
+    takeWith(a, f, rules.cands(spec), ocr, rules);
     return;
   }
-  takeCandidates(a, d, f, list, ocr);
-  return;
+  takeWith(a, f, list, ocr, rules);
 }
 
 }  // namespace
 
+Field matchField(const App& a, const Doc* d, const Template* tpl, std::string_view sig,
+                 std::string_view loose, bool ocr, const FieldSpec& spec) {
+  Field f;
+  OnTheSpot rules{a, d};
+  matchFieldWith(f, a, tpl, sig, loose, ocr, spec, rules);
+  return f;
+}
+
 void takeCandidates(const App& a, const Doc* d, Field& f, const std::vector<Cand>& list, bool ocr) {
-  f.cands.assign(list.begin(), list.begin() + std::min(list.size(), kKeptCands));
-  if (!list.empty() && list.front().score + kEps >= kTakeKey) {
-    f.score = list.front().score;
-    f.why = list.front().via == "learned" ? "synonym" : list.front().via;
-    f.learned = list.front().via == "learned";
-    setKey(a, d, f, list.front().key);
-    grade(a, f, list, ocr);
-    return;
-  }
-  f.conf = "red";
-  if (const Answer* ans = a.learn.answerFor(f.label)) {
-    f.why = "answer";
-    f.conf = "yellow";
-    f.learned = true;
-    f.value = ans->value;
-    f.src = "learned";
-    if (!ans->key.empty()) {
-      if (const ShipGot g = a.ship.Get(ans->key); !g.v.empty()) {
-        f.key = ans->key;
-        f.value = g.v;
-      }
-    }
-  } else {
-    f.why = "unknown";
-  }
+  OnTheSpot rules{a, d};
+  takeWith(a, f, list, ocr, rules);
 }
 
 std::vector<Cand> candidates(const App& a, const FieldSpec& spec) {
   const LabelQuery context(spec.section);
-  return rankReadings(
-      mainReadings(a, spec.label), [&] { return pieceReadings(spec.label); }, context);
+  const std::vector<Reading> main = mainReadings(a, spec.label);
+  std::vector<Reading> pieces;
+  const std::vector<CandView>& ranked = rankReadings(
+      main, [&]() -> const std::vector<Reading>& { return pieces = pieceReadings(spec.label); },
+      context);
+  std::vector<Cand> out;
+  out.reserve(ranked.size());
+  for (const CandView& c : ranked) out.push_back(toCand(c));
+  return out;
 }
 
 std::string choiceValue(const Field* f, std::string_view v) {
@@ -581,7 +731,7 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
             static_cast<FieldSpec&>(fields[i]) = specs.fields[i];
           }
         } else {
-          memoHere.emplace(a, specs.fields, toMatch);
+          memoHere.emplace(a, &d, specs.fields, toMatch);
         }
       },
       places >= 64 ? 1 : 3);
@@ -592,16 +742,13 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   };
   const bool ocr = d.format == "scan";
   // Each place is matched on its own against state nobody changes meanwhile.
-  const Doc& doc = d;
   CandMemo& memo = *memoHere;
   const std::vector<size_t>& order = memo.order();
   brinmar::eachIndex(order.size(), [&](size_t n) {
     const size_t i = order[n];
-    const FieldSpec& spec = specs.fields[i];
-    matchFieldWith(
-        fields[i], a, &doc, tpl, sigOf(placeSig.exact, i), sigOf(placeSig.loose, i), ocr, spec,
-        [&] { return memo.skip(i, spec); },
-        [&]() -> const std::vector<Cand>& { return memo.get(i, spec); });
+    MemoPlace rules{memo, i};
+    matchFieldWith(fields[i], a, tpl, sigOf(placeSig.exact, i), sigOf(placeSig.loose, i), ocr,
+                   specs.fields[i], rules);
   });
   d.fields = std::move(fields);
 

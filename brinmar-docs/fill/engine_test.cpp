@@ -291,6 +291,46 @@ TEST_F(Engine, FillDocAndRevalue) {
   EXPECT_EQ(d.fields[0].value, "ПОЛЯРНАЯЗВ") << "a fill without keep starts over";
 }
 
+// A fill works each label's candidates and values out once for places alike; every place
+// must still read as matching it alone would.
+TEST_F(Engine, FillDocMatchesRepeatedLabelsAsEachPlaceAlone) {
+  ship("rob.fo", "1000");
+  ship("arr.rob.fo", "800");
+  ship("voyage.eta", "2025-03-20 14:00");
+  ship("vessel.flag", "Malta");
+  FakeLayout lay;
+  auto at = [](FieldSpec f, std::string section, std::string hint = {}) {
+    f.section = std::move(section);
+    f.hint = std::move(hint);
+    return f;
+  };
+  FieldSpec flagChoice = spec("c", "Flag", "choice");
+  flagChoice.opts = {"Panama", "MALTA "};
+  lay.fields = {at(spec("r1", "ROB fuel oil"), "On arrival"),
+                at(spec("r2", "ROB fuel oil"), "On departure"),
+                at(spec("r3", "ROB fuel oil"), "On arrival"),
+                at(spec("e1", "ETA"), "Voyage", "dd.mm.yyyy"),
+                at(spec("e2", "ETA"), "Voyage", "dd/mm/yyyy"),
+                at(spec("e3", "ETA (dd/mm/yyyy hh:mm)"), "Voyage", "dd/mm/yyyy"),
+                at(spec("e4", "ETA"), "Voyage"),
+                at(spec("f1", "Flag"), "Ship"),
+                at(flagChoice, "Ship"),
+                at(spec("f3", "Flag"), "Ship")};
+  fillDoc(a, d, lay, false);
+  ASSERT_EQ(d.fields.size(), lay.fields.size());
+  const auto sigs = fieldSigs(lay.fields);
+  const auto loose = looseSigs(lay.fields);
+  for (size_t i = 0; i < lay.fields.size(); ++i) {
+    const Field alone = matchField(a, &d, nullptr, sigs[i], loose[i], false, lay.fields[i]);
+    EXPECT_EQ(Json(d.fields[i]).dump(), Json(alone).dump()) << lay.fields[i].id;
+  }
+  EXPECT_EQ(d.fields[0].value, "800");
+  EXPECT_EQ(d.fields[1].value, "1000");
+  EXPECT_NE(d.fields[3].value, d.fields[4].value);
+  EXPECT_EQ(d.fields[8].value, "MALTA ");
+  EXPECT_EQ(d.fields[9].value, "Malta");
+}
+
 TEST_F(Engine, LearnDocRecordsWhatTheUserDid) {
   ship("vessel.name", "NORDIC STAR");
   FakeLayout lay;

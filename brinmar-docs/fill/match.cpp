@@ -598,7 +598,19 @@ std::vector<Cand> matchLabel(std::string_view label, std::string_view context) {
 }
 
 std::vector<Cand> matchLabel(const LabelQuery& label, const LabelQuery& context) {
-  if (!label.d_ || label.d_->toks->empty()) return {};
+  thread_local std::vector<CandView> found;
+  matchLabelInto(label, context, found);
+  std::vector<Cand> out;
+  out.reserve(found.size());
+  for (const CandView& c : found)
+    out.push_back({std::string(c.key), c.score, std::string(c.via), std::string(c.syn)});
+  return out;
+}
+
+void matchLabelInto(const LabelQuery& label, const LabelQuery& context,
+                    std::vector<CandView>& out) {
+  out.clear();
+  if (!label.d_ || label.d_->toks->empty()) return;
   const LabelQuery::Data& L = *label.d_;
   std::shared_ptr<const LabelQuery::Data> own;
   const LabelQuery::Data* cq = context.d_.get();
@@ -616,15 +628,22 @@ std::vector<Cand> matchLabel(const LabelQuery& label, const LabelQuery& context)
   const std::vector<double>& wa = L.w;
   const std::vector<double>& wc = K.w;
   const bool fast = L.fast && K.fast;
+  // The working lists are the thread's own, kept between calls.
+  thread_local std::vector<char> ctxInLabel;
+  thread_local std::vector<Tally> tally;
+  thread_local Tokens ext;
+  thread_local std::vector<size_t> added;
+  thread_local std::vector<int> freq;
+  thread_local std::vector<size_t> order;
   // Context tokens that are label tokens already never extend the label.
-  std::vector<char> ctxInLabel;
+  ctxInLabel.clear();
+  tally.clear();
   for (const std::string& c : C) ctxInLabel.push_back(contains(T, c));
 
   // Each key's best entry, in the order keys are first found; slot is per thread, -1 between
   // calls.
   thread_local std::vector<int32_t> slot;
   if (slot.size() < d.keyCount) slot.resize(d.keyCount, -1);
-  std::vector<Tally> tally;
   auto keep = [&](uint32_t n, double score, std::string_view via) {
     int32_t& at = slot[d.keyOf[n]];
     if (at < 0) {
@@ -645,8 +664,6 @@ std::vector<Cand> matchLabel(const LabelQuery& label, const LabelQuery& context)
   };
 
   if (fast) {
-    Tokens ext;
-    std::vector<size_t> added;
     // The entries either text touches, in dictionary order: the label's weak entries only
     // where a context token may lift them.
     const std::vector<EntryHit>& strong = L.strong;
@@ -732,7 +749,6 @@ std::vector<Cand> matchLabel(const LabelQuery& label, const LabelQuery& context)
       keep(n, score, via);
     }
   } else {
-    Tokens ext;
     for (uint32_t n = 0; n < d.entries.size(); ++n) {
       const HotEntry& h = d.hot[n];
       const SynEntry& e = d.entries[n];
@@ -772,12 +788,12 @@ std::vector<Cand> matchLabel(const LabelQuery& label, const LabelQuery& context)
   for (const Tally& t : tally) slot[d.keyOf[t.n]] = -1;
 
   // Freq breaks ties only: each candidate's is read once, when a tie first needs it.
-  std::vector<int> freq(tally.size(), -1);
+  freq.assign(tally.size(), -1);
   auto freqOf = [&](size_t i) {
     if (freq[i] < 0) freq[i] = keyFreq(d.entries[tally[i].n].key);
     return freq[i];
   };
-  std::vector<size_t> order(tally.size());
+  order.resize(tally.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   const size_t top = std::min<size_t>(order.size(), 8);
   std::partial_sort(order.begin(), order.begin() + top, order.end(), [&](size_t x, size_t y) {
@@ -789,14 +805,11 @@ std::vector<Cand> matchLabel(const LabelQuery& label, const LabelQuery& context)
     if (fa != fb) return fa > fb;
     return d.entries[a.n].key < d.entries[b.n].key;
   });
-  std::vector<Cand> out;
-  out.reserve(top);
   for (size_t i = 0; i < top; ++i) {
     const Tally& t = tally[order[i]];
     const SynEntry& e = d.entries[t.n];
-    out.push_back({e.key, t.score, std::string(t.via), e.norm});
+    out.push_back({e.key, t.score, t.via, e.norm});
   }
-  return out;
 }
 
 bool isSkipLabel(std::string_view label) {

@@ -28,6 +28,15 @@ void rebuildDict(const std::vector<KeyDef>& custom, const std::vector<Synonym>& 
 // label without tokens. The context is the field's section or surrounding words.
 std::vector<Cand> matchLabel(std::string_view label, std::string_view context = {});
 
+// A candidate of matchLabel with its texts borrowed from the dictionary the label was worked
+// out against: valid while that LabelQuery (or a copy) lives.
+struct CandView {
+  std::string_view key;
+  double score = 0;
+  std::string_view via;
+  std::string_view syn;
+};
+
 // A text's side of matchLabel (its tokens and the dictionary entries they touch), worked out
 // once against the dictionary installed now, for callers that match one label in many
 // contexts or many labels in one context. Read-only once made; a copy shares it.
@@ -41,12 +50,15 @@ class LabelQuery {
   struct Data;
 
  private:
-  friend std::vector<Cand> matchLabel(const LabelQuery& label, const LabelQuery& context);
+  friend void matchLabelInto(const LabelQuery& label, const LabelQuery& context,
+                             std::vector<CandView>& out);
   std::shared_ptr<const Data> d_;
 };
 // matchLabel of the two texts; a context made against another dictionary than the label's is
 // worked out again against the label's.
 std::vector<Cand> matchLabel(const LabelQuery& label, const LabelQuery& context);
+// The same candidates into out (emptied first), for callers that keep few of them.
+void matchLabelInto(const LabelQuery& label, const LabelQuery& context, std::vector<CandView>& out);
 // Whether the place must stay empty (signature, stamp, official use, fill-and-return lines).
 bool isSkipLabel(std::string_view label);
 // Whether the label names a kind of data without saying whose.
