@@ -7,6 +7,7 @@
 #include <forward_list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -54,8 +55,8 @@ struct DAtom {
 
 struct DPara {
   const XNode* node = nullptr;
-  // The atoms, runes, the atom index of every rune and the runes as UTF-8, all in one
-  // block of the paragraph's, set once the paragraph is read.
+  // The atoms, runes, the atom index of every rune and the runes as UTF-8, side by side in
+  // the document's reading memory (DMem), set once the paragraph is read.
   std::span<const DAtom> atoms;
   std::u32string_view runes;
   std::string_view utf8;
@@ -71,7 +72,6 @@ struct DPara {
   // Texts no element holds as they stand (a control's or field result's joined text, a
   // picture's path), which atoms point into; the list never moves them.
   std::forward_list<std::string> owned;
-  std::unique_ptr<std::byte[]> mem;  // what atoms, runes and atomAt view
 
   DPara() = default;
   DPara(const DPara&) = delete;
@@ -82,11 +82,13 @@ struct DPara {
 
 struct DCell {
   const XNode* node = nullptr;
-  std::vector<DPara*> paras;  // its own, not those of nested tables
+  std::span<DPara* const> paras;  // its own, not those of nested tables
   int row = 0, col = 0, span = 1;
   bool vcont = false;
   int vspan = 1;
-  std::string text;
+  // Its paragraphs' texts joined by line feeds: the one paragraph's own text, or the joined
+  // copy in the document's reading memory.
+  std::string_view text;
   std::string shade;
   double w = 0;  // pixels at 96 per inch
   DTable* table = nullptr;
@@ -94,8 +96,9 @@ struct DCell {
 
 struct DTable {
   const XNode* node = nullptr;
-  std::vector<std::vector<DCell*>> rows;
-  std::vector<const XNode*> rowNs;
+  // Its rows' cells and the rows' elements, in the document's stores.
+  std::span<const std::span<DCell* const>> rows;
+  std::span<const XNode* const> rowNs;
   int cols = 0;
   int index = 0;
 
@@ -114,6 +117,22 @@ struct DStyle {
   double size = 0;
   bool head = false;
   std::string based;
+};
+
+// Memory that the reading threads take for the paragraphs' arrays and the cells' texts,
+// each thread from a block of its own, given back all at once with the document.
+class DMem {
+ public:
+  DMem();
+  DMem(const DMem&) = delete;
+  DMem& operator=(const DMem&) = delete;
+  // n bytes aligned for any record; safe on several threads at once.
+  std::byte* take(size_t n);
+
+ private:
+  std::mutex mu_;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  uint64_t id_;  // never reused, so a thread's block of a freed document is never taken from
 };
 
 // Where the value of one field goes.
@@ -199,7 +218,8 @@ class DocxDoc : public Layout, public NotFormLayout {
   void walkBlocks(const XNode& n, std::string_view part, DCell* cell, std::vector<DBlock>& out);
   DTable* parseTable(const XNode& n, std::string_view part);
   DPara* parsePara(const XNode& n, std::string_view part, DCell* cell);
-  // A made paragraph's atoms, runes and text; reads only the tree, styles and rels.
+  // A made paragraph's atoms, runes and text; reads only the tree, styles and rels, and
+  // takes its memory from mem_.
   void readPara(DPara& p) const;
 
   void detect();
@@ -238,7 +258,20 @@ class DocxDoc : public Layout, public NotFormLayout {
   XStore<DPara> paraStore_;
   XStore<DCell> cellStore_;
   XStore<DTable> tableStore_;
-  std::vector<DBlock> cellBlocks_;  // blocks of the cells being walked, innermost last
+  // What the cells' paragraph lists and the tables' rows view.
+  XChunks<DPara*> paraLists_;
+  XChunks<DCell*> rowCells_;
+  XChunks<std::span<DCell* const>> rowSpans_;
+  XChunks<const XNode*> rowNodes_;
+  // Scratch of the serial walk, kept for its room: the blocks of the cells being walked,
+  // innermost last; the rows and cells of the tables and the cells of the rows being walked
+  // likewise; one cell's paragraphs; the merge pass's two column lists.
+  std::vector<DBlock> cellBlocks_;
+  std::vector<const XNode*> walkNodes_;
+  std::vector<DCell*> walkCells_;
+  std::vector<DPara*> cellParas_;
+  std::vector<std::pair<int, int>> mergeRun_, mergeAbove_;
+  mutable DMem mem_;  // what the paragraphs and cells view
 };
 
 // The run properties a value written into `run` takes: its w:rPr without bold; empty for none.

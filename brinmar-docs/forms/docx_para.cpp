@@ -245,13 +245,12 @@ void DocxDoc::readPara(DPara& p) const {
   p.bold = rd.textRuns > 0 && rd.boldRuns == rd.textRuns;
   scratch.utf8.clear();
   for (char32_t c : scratch.runes) appendRune(scratch.utf8, c);
-  // One block for the three arrays and the text; atoms need no destructor.
+  // The three arrays and the text side by side; atoms need no destructor.
   static_assert(std::is_trivially_copyable_v<DAtom> && std::is_trivially_destructible_v<DAtom>);
   const size_t na = scratch.atoms.size(), nr = scratch.runes.size(), nb = scratch.utf8.size();
   if (na > 0 || nr > 0) {
-    p.mem = std::make_unique_for_overwrite<std::byte[]>(na * sizeof(DAtom) +
-                                                        nr * (sizeof(char32_t) + sizeof(int)) + nb);
-    auto* atoms = reinterpret_cast<DAtom*>(p.mem.get());
+    auto* atoms = reinterpret_cast<DAtom*>(
+        mem_.take(na * sizeof(DAtom) + nr * (sizeof(char32_t) + sizeof(int)) + nb));
     auto* runes = reinterpret_cast<char32_t*>(atoms + na);
     auto* at = reinterpret_cast<int*>(runes + nr);
     auto* text = reinterpret_cast<char*>(at + nr);

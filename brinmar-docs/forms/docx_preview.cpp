@@ -235,7 +235,7 @@ class Renderer {
     (void)tables;  // tables nested in a cell are not drawn
   }
 
-  void row(const std::vector<DCell*>& cells, bool added, const std::vector<std::string>* values,
+  void row(std::span<DCell* const> cells, bool added, const std::vector<std::string>* values,
            const DTabAnchor* an, const std::string& tid, const Fields* fields,
            const Tables* tables) {
     out_ += added ? "<tr class=\"added\">" : "<tr>";

@@ -65,18 +65,23 @@ class XChunks {
     left_ = n;
   }
   std::span<T> copy(std::span<const T> items) {
-    if (items.empty()) return {};
-    if (blocks_.empty() || left_ < items.size()) {
-      const size_t n = std::max<size_t>(items.size(), 4096);
-      blocks_.push_back(std::make_unique_for_overwrite<T[]>(n));
+    const std::span<T> at = take(items.size());
+    std::copy(items.begin(), items.end(), at.begin());
+    return at;
+  }
+  // Room for n items, default-initialised, for the caller to fill.
+  std::span<T> take(size_t n) {
+    if (n == 0) return {};
+    if (blocks_.empty() || left_ < n) {
+      const size_t size = std::max<size_t>(n, 4096);
+      blocks_.push_back(std::make_unique_for_overwrite<T[]>(size));
       next_ = blocks_.back().get();
-      left_ = n;
+      left_ = size;
     }
     T* at = next_;
-    std::copy(items.begin(), items.end(), at);
-    next_ += items.size();
-    left_ -= items.size();
-    return {at, items.size()};
+    next_ += n;
+    left_ -= n;
+    return {at, n};
   }
 
  private:
