@@ -91,6 +91,11 @@ struct MemCursor {
 thread_local MemCursor memCursor;
 }  // namespace
 
+// The reading model's records hold views only, so the stores free their blocks without
+// visiting each record.
+static_assert(std::is_trivially_destructible_v<DPara> && std::is_trivially_destructible_v<DCell> &&
+              std::is_trivially_destructible_v<DTable>);
+
 DMem::DMem() : id_(++memIds) {}
 
 std::byte* DMem::take(size_t n) {

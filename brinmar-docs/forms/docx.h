@@ -4,7 +4,6 @@
 // with the form's places detected as it opens.
 
 #include <deque>
-#include <forward_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -28,12 +28,12 @@ struct DTable;
 struct TableFound;
 struct CellAnswers;
 
-// A legacy form field (text, check box or drop-down).
+// A legacy form field (text, check box or drop-down), in the document's reading memory.
 struct DFF {
-  const XNode* begin = nullptr;  // the run of the "begin" mark
-  std::string name;
-  std::string type;                  // "text", "checkbox" or "ddlist"
-  std::vector<const XNode*> result;  // runs with text between "separate" and "end"
+  const XNode* begin = nullptr;          // the run of the "begin" mark
+  std::string_view name;                 // the parsed part's
+  std::string_view type;                 // "text", "checkbox" or "ddlist"
+  std::span<const XNode* const> result;  // runs with text between "separate" and "end"
   const XNode* sepRun = nullptr;
   const XNode* checkBox = nullptr;
 };
@@ -67,11 +67,10 @@ struct DPara {
   double size = 0;  // points
   bool head = false;
   int index = 0;
-  std::string_view part;       // "doc" or "hdr"
-  std::forward_list<DFF> ffs;  // the legacy form fields that begin here
-  // Texts no element holds as they stand (a control's or field result's joined text, a
-  // picture's path), which atoms point into; the list never moves them.
-  std::forward_list<std::string> owned;
+  std::string_view part;  // "doc" or "hdr"
+  // Its legacy form fields and the texts no element holds as they stand (a control's or
+  // field result's joined text, a picture's path), which atoms point into, live in the
+  // document's reading memory too, so a paragraph needs no destructor.
 
   DPara() = default;
   DPara(const DPara&) = delete;
@@ -89,8 +88,8 @@ struct DCell {
   // Its paragraphs' texts joined by line feeds: the one paragraph's own text, or the joined
   // copy in the document's reading memory.
   std::string_view text;
-  std::string shade;
-  double w = 0;  // pixels at 96 per inch
+  std::string_view shade;  // the parsed part's
+  double w = 0;            // pixels at 96 per inch
   DTable* table = nullptr;
 };
 
@@ -128,6 +127,24 @@ class DMem {
   DMem& operator=(const DMem&) = delete;
   // n bytes aligned for any record; safe on several threads at once.
   std::byte* take(size_t n);
+  // A copy of the items or the text, or a new record; what is made here is never destroyed.
+  template <class T>
+  std::span<const T> copy(std::span<const T> items) {
+    static_assert(std::is_trivially_destructible_v<T>);
+    if (items.empty()) return {};
+    T* at = reinterpret_cast<T*>(take(items.size_bytes()));
+    std::uninitialized_copy(items.begin(), items.end(), at);
+    return {at, items.size()};
+  }
+  std::string_view copy(std::string_view s) {
+    const std::span<const char> c = copy(std::span<const char>(s));
+    return {c.data(), c.size()};
+  }
+  template <class T>
+  T& make() {
+    static_assert(std::is_trivially_destructible_v<T>);
+    return *std::construct_at(reinterpret_cast<T*>(take(sizeof(T))));
+  }
 
  private:
   std::mutex mu_;

@@ -32,12 +32,13 @@ struct ParaScratch {
   std::u32string runes;
   std::vector<int> atomAt;
   std::string utf8;
+  std::vector<const XNode*> ffResult;  // the result runs of the field being read
 };
 
 class ParaReader {
  public:
-  ParaReader(const DocxDoc& doc, DPara& p, ParaScratch& out, bool styleBold)
-      : doc_(doc), p_(p), out_(out), styleBold_(styleBold) {}
+  ParaReader(const DocxDoc& doc, DPara& p, ParaScratch& out, DMem& mem, bool styleBold)
+      : doc_(doc), p_(p), out_(out), mem_(mem), styleBold_(styleBold) {}
 
   void content(const XNode& n) {
     for (const XNode* k : n.kids) {
@@ -74,8 +75,8 @@ class ParaReader {
     out_.atoms.push_back(a);
   }
 
-  // A text of the paragraph's own for an atom to point into.
-  std::string_view own(std::string s) { return p_.owned.emplace_front(std::move(s)); }
+  // A text of the document's own for an atom to point into.
+  std::string_view own(std::string_view s) { return mem_.copy(s); }
 
   void box(DAtom a) {
     const char32_t c = a.checked ? U'\u2612' : U'\u2610';
@@ -114,8 +115,8 @@ class ParaReader {
       if (name == "w:t") {
         if (state_ == FFState::kCode) continue;
         if (state_ == FFState::kResult) {
-          if (cur_ && (cur_->result.empty() || cur_->result.back() != &r))
-            cur_->result.push_back(&r);
+          if (cur_ && (out_.ffResult.empty() || out_.ffResult.back() != &r))
+            out_.ffResult.push_back(&r);
           continue;
         }
         if (k->text.empty()) continue;
@@ -158,8 +159,9 @@ class ParaReader {
     const std::string_view type = k.attr("w:fldCharType");
     if (type == "begin") {
       const XNode* ffd = k.child("w:ffData");
-      if (!ffd) return;  // an ordinary field: its result reads as text
-      DFF& f = p_.ffs.emplace_front();
+      if (!ffd) return;       // an ordinary field: its result reads as text
+      out_.ffResult.clear();  // a field left open has no atom to read it
+      DFF& f = mem_.make<DFF>();
       f.begin = &r;
       if (const XNode* nm = ffd->child("w:name")) f.name = nm->attr("w:val");
       if (const XNode* cb = ffd->child("w:checkBox")) {
@@ -178,6 +180,7 @@ class ParaReader {
       state_ = FFState::kResult;
     } else if (type == "end") {
       if (!cur_) return;
+      cur_->result = mem_.copy(std::span<const XNode* const>(out_.ffResult));
       if (cur_->type == "checkbox") {
         bool checked = false;
         if (const XNode* c = cur_->checkBox->child("w:checked")) {
@@ -208,6 +211,7 @@ class ParaReader {
   const DocxDoc& doc_;
   DPara& p_;
   ParaScratch& out_;
+  DMem& mem_;
   bool styleBold_;
   FFState state_ = FFState::kNone;
   DFF* cur_ = nullptr;
@@ -240,7 +244,8 @@ void DocxDoc::readPara(DPara& p) const {
   scratch.atoms.clear();
   scratch.runes.clear();
   scratch.atomAt.clear();
-  ParaReader rd(*this, p, scratch, styleBold);
+  scratch.ffResult.clear();
+  ParaReader rd(*this, p, scratch, mem_, styleBold);
   rd.content(*p.node);
   p.bold = rd.textRuns > 0 && rd.boldRuns == rd.textRuns;
   scratch.utf8.clear();

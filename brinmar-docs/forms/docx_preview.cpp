@@ -246,7 +246,7 @@ class Renderer {
       if (c.span > 1) out_ += fmt::format(" colspan=\"{}\"", c.span);
       if (c.vspan > 1 && !added) out_ += fmt::format(" rowspan=\"{}\"", c.vspan);
       std::vector<std::string> entries;
-      if (hex6(c.shade)) entries.push_back("background:#" + c.shade);
+      if (hex6(c.shade)) entries.push_back("background:#" + std::string(c.shade));
       if (c.w > 0) entries.push_back(fmt::format("width:{:.0f}px", c.w));
       if (!entries.empty()) {
         out_ += " style=\"";
