@@ -99,9 +99,9 @@ static_assert(std::is_trivially_destructible_v<DPara> && std::is_trivially_destr
 DMem::DMem() : id_(++memIds) {}
 
 std::byte* DMem::take(size_t n) {
-  // Blocks stay below the size glibc maps apart, so their pages are reused from one
-  // document to the next.
-  constexpr size_t kBlock = 64 * 1024;
+  // Blocks stay below the sizes glibc maps apart or frees by consolidating its small chunks
+  // (64 KiB), so their pages are reused from one document to the next and freeing is cheap.
+  constexpr size_t kBlock = 32 * 1024 - 64;
   n = (n + 15) & ~size_t{15};
   MemCursor& c = memCursor;
   if (c.owner != id_ || c.left < n) {

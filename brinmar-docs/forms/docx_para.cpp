@@ -25,7 +25,7 @@ bool onOff(std::string_view v) { return v == "1" || v == "true"; }
 
 enum class FFState { kNone, kCode, kResult };
 
-// A paragraph's atoms, runes and rune owners as they are read; kept per thread so their
+// A paragraph's atoms, runes, rune owners and text as they are read; kept per thread so their
 // room is reused, and copied into the paragraph at its exact size once it is read.
 struct ParaScratch {
   std::vector<DAtom> atoms;
@@ -63,12 +63,27 @@ class ParaReader {
     out_.atomAt.insert(out_.atomAt.end(), cps.size(), int(out_.atoms.size()));
     out_.atoms.push_back(a);
     out_.runes.append(cps);
+    for (char32_t c : cps) appendRune(out_.utf8, c);
   }
 
-  // A text atom: its UTF-8 (valid, as the parser checked) decoded straight into the runes.
+  // A text atom: its UTF-8 (valid, as the parser checked, so it encodes its runes exactly)
+  // goes on the text as it stands and is decoded straight into the runes, ASCII inline.
   void addText(DAtom a, std::string_view utf8) {
+    out_.utf8 += utf8;
     const size_t from = out_.runes.size();
-    for (size_t i = 0; i < utf8.size();) out_.runes += nextRune(utf8, i);
+    out_.runes.resize_and_overwrite(from + utf8.size(), [&](char32_t* r, size_t) {
+      char32_t* w = r + from;
+      for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+          *w++ = b;
+          ++i;
+        } else {
+          *w++ = nextRune(utf8, i);
+        }
+      }
+      return size_t(w - r);
+    });
     a.start = int(from);
     a.len = int(out_.runes.size() - from);
     out_.atomAt.insert(out_.atomAt.end(), out_.runes.size() - from, int(out_.atoms.size()));
@@ -244,12 +259,11 @@ void DocxDoc::readPara(DPara& p) const {
   scratch.atoms.clear();
   scratch.runes.clear();
   scratch.atomAt.clear();
+  scratch.utf8.clear();
   scratch.ffResult.clear();
   ParaReader rd(*this, p, scratch, mem_, styleBold);
   rd.content(*p.node);
   p.bold = rd.textRuns > 0 && rd.boldRuns == rd.textRuns;
-  scratch.utf8.clear();
-  for (char32_t c : scratch.runes) appendRune(scratch.utf8, c);
   // The three arrays and the text side by side; atoms need no destructor.
   static_assert(std::is_trivially_copyable_v<DAtom> && std::is_trivially_destructible_v<DAtom>);
   const size_t na = scratch.atoms.size(), nr = scratch.runes.size(), nb = scratch.utf8.size();
