@@ -122,13 +122,15 @@ class XStore {
     blocks_.push_back(std::allocator<T>().allocate(n));
     cap_ = first_ = n;
   }
-  // A new value-initialised object at the end.
+  // A new object at the end, default-initialised: every record kept here gives each member an
+  // initialiser of its own, which sets it member by member, while value-initialising first
+  // clears the whole object (a slow rep stos for a node).
   T& emplace_back() {
     if (size_ == cap_) {
       blocks_.push_back(std::allocator<T>().allocate(kBlock));
       cap_ += kBlock;
     }
-    T* at = std::construct_at(slot(size_));
+    T* at = ::new (static_cast<void*>(slot(size_))) T;
     ++size_;
     return *at;
   }
