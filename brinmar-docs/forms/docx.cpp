@@ -1,6 +1,7 @@
 #include "forms/docx.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 
@@ -79,6 +80,45 @@ int boxIdx(char32_t c) {
   return 0;
 }
 
+namespace {
+std::atomic<uint64_t> memIds{0};
+// The block this thread takes from, and whose it is.
+struct MemCursor {
+  uint64_t owner = 0;
+  std::byte* next = nullptr;
+  size_t left = 0;
+};
+thread_local MemCursor memCursor;
+}  // namespace
+
+// The reading model's records hold views only, so the stores free their blocks without
+// visiting each record.
+static_assert(std::is_trivially_destructible_v<DPara> && std::is_trivially_destructible_v<DCell> &&
+              std::is_trivially_destructible_v<DTable>);
+
+DMem::DMem() : id_(++memIds) {}
+
+std::byte* DMem::take(size_t n) {
+  // Blocks stay below the sizes glibc maps apart or frees by consolidating its small chunks
+  // (64 KiB), so their pages are reused from one document to the next and freeing is cheap.
+  constexpr size_t kBlock = 32 * 1024 - 64;
+  n = (n + 15) & ~size_t{15};
+  MemCursor& c = memCursor;
+  if (c.owner != id_ || c.left < n) {
+    const size_t size = std::max(n, kBlock);
+    std::byte* b = nullptr;
+    {
+      std::lock_guard lock(mu_);
+      b = blocks_.emplace_back(std::make_unique_for_overwrite<std::byte[]>(size)).get();
+    }
+    c = {id_, b, size};
+  }
+  std::byte* at = c.next;
+  c.next += n;
+  c.left -= n;
+  return at;
+}
+
 DCell* DTable::cellAt(int row, int col) const {
   if (row < 0 || row >= int(rows.size())) return nullptr;
   for (DCell* c : rows[row]) {
@@ -136,10 +176,20 @@ std::vector<DBlock> DocxDoc::readBlocks(const XNode& n, std::string_view part) {
       return;
     }
     DCell& c = cellStore_[cell0 + i - paras];
-    for (size_t k = 0; k < c.paras.size(); ++k) {
-      readPara(*c.paras[k]);
-      if (k > 0) c.text += '\n';
-      c.text += c.paras[k]->text();
+    size_t bytes = c.paras.empty() ? 0 : c.paras.size() - 1;
+    for (DPara* p : c.paras) {
+      readPara(*p);
+      bytes += p->text().size();
+    }
+    if (c.paras.size() == 1) {
+      c.text = c.paras[0]->text();
+    } else if (bytes > 0) {
+      char* at = reinterpret_cast<char*>(mem_.take(bytes));
+      c.text = {at, bytes};
+      for (size_t k = 0; k < c.paras.size(); ++k) {
+        if (k > 0) *at++ = '\n';
+        at = std::copy_n(c.paras[k]->text().data(), c.paras[k]->text().size(), at);
+      }
     }
   });
   return out;
@@ -166,26 +216,30 @@ DTable* DocxDoc::parseTable(const XNode& n, std::string_view part) {
   t.node = &n;
   t.index = int(tables.size());
   if (part == "doc") tables.push_back(&t);
-  std::vector<const XNode*> trs, tcs;
-  wrappedChildren(n, "w:tr", trs);
-  t.rows.reserve(trs.size());
-  t.rowNs.reserve(trs.size());
-  for (const XNode* tr : trs) {
-    const int ri = int(t.rows.size());
+  // The rows and cells of the tables being walked, and the cells of their rows, stack up on
+  // walkNodes_ and walkCells_ and come off again, nested tables first; each list kept is
+  // copied into the document's stores at its exact size.
+  const size_t trFrom = walkNodes_.size();
+  wrappedChildren(n, "w:tr", walkNodes_);
+  const size_t trEnd = walkNodes_.size();
+  t.rowNs = rowNodes_.copy(std::span<const XNode* const>(walkNodes_).subspan(trFrom));
+  const std::span<std::span<DCell* const>> rows = rowSpans_.take(trEnd - trFrom);
+  for (size_t ri = 0; ri < rows.size(); ++ri) {
+    const XNode* tr = walkNodes_[trFrom + ri];
     int col = 0;
     if (const XNode* pr = tr->child("w:trPr")) {
       if (const XNode* gb = pr->child("w:gridBefore")) {
         if (auto v = integer(gb->attr("w:val")); v && *v >= 1) col = *v;
       }
     }
-    tcs.clear();
-    wrappedChildren(*tr, "w:tc", tcs);
-    std::vector<DCell*> row;
-    row.reserve(tcs.size());
-    for (const XNode* tc : tcs) {
+    const size_t tcFrom = walkNodes_.size();
+    wrappedChildren(*tr, "w:tc", walkNodes_);
+    const size_t tcEnd = walkNodes_.size(), rowFrom = walkCells_.size();
+    for (size_t ci = tcFrom; ci < tcEnd; ++ci) {
+      const XNode* tc = walkNodes_[ci];
       DCell& c = cellStore_.emplace_back();
       c.node = tc;
-      c.row = ri;
+      c.row = int(ri);
       c.col = col;
       c.table = &t;
       if (const XNode* pr = tc->child("w:tcPr")) {
@@ -208,21 +262,28 @@ DTable* DocxDoc::parseTable(const XNode& n, std::string_view part) {
       // first.
       const size_t from = cellBlocks_.size();
       walkBlocks(*tc, part, &c, cellBlocks_);
+      cellParas_.clear();
       for (size_t b = from; b < cellBlocks_.size(); ++b) {
-        if (cellBlocks_[b].para) c.paras.push_back(cellBlocks_[b].para);
+        if (cellBlocks_[b].para) cellParas_.push_back(cellBlocks_[b].para);
       }
+      c.paras = paraLists_.copy(cellParas_);
       cellBlocks_.resize(from);
       col = c.span > INT_MAX - col ? INT_MAX : col + c.span;  // hostile counts stop at the top
-      row.push_back(&c);
+      walkCells_.push_back(&c);
     }
     t.cols = std::max(t.cols, col);
-    t.rows.push_back(std::move(row));
-    t.rowNs.push_back(tr);
+    rows[ri] = rowCells_.copy(std::span<DCell* const>(walkCells_).subspan(rowFrom));
+    walkCells_.resize(rowFrom);
+    walkNodes_.resize(tcFrom);
   }
+  walkNodes_.resize(trFrom);
+  t.rows = rows;
   // Vertical merges, bottom up in one pass: run holds, by grid column, how many continuing
   // cells start there in the row below and go on down. A row's columns never decrease, so
   // both lists stay sorted and each row is read against the one below in a single merge.
-  std::vector<std::pair<int, int>> run, above;
+  auto& run = mergeRun_;
+  auto& above = mergeAbove_;
+  run.clear();
   for (size_t r = t.rows.size(); r-- > 0;) {
     above.clear();
     size_t j = 0;

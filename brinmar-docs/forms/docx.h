@@ -4,15 +4,16 @@
 // with the form's places detected as it opens.
 
 #include <deque>
-#include <forward_list>
 #include <map>
 #include <memory>
 #include <memory_resource>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -28,12 +29,12 @@ struct DTable;
 struct TableFound;
 struct CellAnswers;
 
-// A legacy form field (text, check box or drop-down).
+// A legacy form field (text, check box or drop-down), in the document's reading memory.
 struct DFF {
-  const XNode* begin = nullptr;  // the run of the "begin" mark
-  std::string name;
-  std::string type;                  // "text", "checkbox" or "ddlist"
-  std::vector<const XNode*> result;  // runs with text between "separate" and "end"
+  const XNode* begin = nullptr;          // the run of the "begin" mark
+  std::string_view name;                 // the parsed part's
+  std::string_view type;                 // "text", "checkbox" or "ddlist"
+  std::span<const XNode* const> result;  // runs with text between "separate" and "end"
   const XNode* sepRun = nullptr;
   const XNode* checkBox = nullptr;
 };
@@ -55,8 +56,8 @@ struct DAtom {
 
 struct DPara {
   const XNode* node = nullptr;
-  // The atoms, runes, the atom index of every rune and the runes as UTF-8, all in one
-  // block of the paragraph's, set once the paragraph is read.
+  // The atoms, runes, the atom index of every rune and the runes as UTF-8, side by side in
+  // the document's reading memory (DMem), set once the paragraph is read.
   std::span<const DAtom> atoms;
   std::u32string_view runes;
   std::string_view utf8;
@@ -67,12 +68,10 @@ struct DPara {
   double size = 0;  // points
   bool head = false;
   int index = 0;
-  std::string_view part;       // "doc" or "hdr"
-  std::forward_list<DFF> ffs;  // the legacy form fields that begin here
-  // Texts no element holds as they stand (a control's or field result's joined text, a
-  // picture's path), which atoms point into; the list never moves them.
-  std::forward_list<std::string> owned;
-  std::unique_ptr<std::byte[]> mem;  // what atoms, runes and atomAt view
+  std::string_view part;  // "doc" or "hdr"
+  // Its legacy form fields and the texts no element holds as they stand (a control's or
+  // field result's joined text, a picture's path), which atoms point into, live in the
+  // document's reading memory too, so a paragraph needs no destructor.
 
   DPara() = default;
   DPara(const DPara&) = delete;
@@ -83,20 +82,23 @@ struct DPara {
 
 struct DCell {
   const XNode* node = nullptr;
-  std::vector<DPara*> paras;  // its own, not those of nested tables
+  std::span<DPara* const> paras;  // its own, not those of nested tables
   int row = 0, col = 0, span = 1;
   bool vcont = false;
   int vspan = 1;
-  std::string text;
-  std::string shade;
-  double w = 0;  // pixels at 96 per inch
+  // Its paragraphs' texts joined by line feeds: the one paragraph's own text, or the joined
+  // copy in the document's reading memory.
+  std::string_view text;
+  std::string_view shade;  // the parsed part's
+  double w = 0;            // pixels at 96 per inch
   DTable* table = nullptr;
 };
 
 struct DTable {
   const XNode* node = nullptr;
-  std::vector<std::vector<DCell*>> rows;
-  std::vector<const XNode*> rowNs;
+  // Its rows' cells and the rows' elements, in the document's stores.
+  std::span<const std::span<DCell* const>> rows;
+  std::span<const XNode* const> rowNs;
   int cols = 0;
   int index = 0;
 
@@ -115,6 +117,40 @@ struct DStyle {
   double size = 0;
   bool head = false;
   std::string based;
+};
+
+// Memory that the reading threads take for the paragraphs' arrays and the cells' texts,
+// each thread from a block of its own, given back all at once with the document.
+class DMem {
+ public:
+  DMem();
+  DMem(const DMem&) = delete;
+  DMem& operator=(const DMem&) = delete;
+  // n bytes aligned for any record; safe on several threads at once.
+  std::byte* take(size_t n);
+  // A copy of the items or the text, or a new record; what is made here is never destroyed.
+  template <class T>
+  std::span<const T> copy(std::span<const T> items) {
+    static_assert(std::is_trivially_destructible_v<T>);
+    if (items.empty()) return {};
+    T* at = reinterpret_cast<T*>(take(items.size_bytes()));
+    std::uninitialized_copy(items.begin(), items.end(), at);
+    return {at, items.size()};
+  }
+  std::string_view copy(std::string_view s) {
+    const std::span<const char> c = copy(std::span<const char>(s));
+    return {c.data(), c.size()};
+  }
+  template <class T>
+  T& make() {
+    static_assert(std::is_trivially_destructible_v<T>);
+    return *std::construct_at(reinterpret_cast<T*>(take(sizeof(T))));
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  uint64_t id_;  // never reused, so a thread's block of a freed document is never taken from
 };
 
 // Where the value of one field goes.
@@ -204,7 +240,8 @@ class DocxDoc : public Layout, public NotFormLayout {
   void walkBlocks(const XNode& n, std::string_view part, DCell* cell, std::vector<DBlock>& out);
   DTable* parseTable(const XNode& n, std::string_view part);
   DPara* parsePara(const XNode& n, std::string_view part, DCell* cell);
-  // A made paragraph's atoms, runes and text; reads only the tree, styles and rels.
+  // A made paragraph's atoms, runes and text; reads only the tree, styles and rels, and
+  // takes its memory from mem_.
   void readPara(DPara& p) const;
 
   void detect();
@@ -250,7 +287,20 @@ class DocxDoc : public Layout, public NotFormLayout {
   XStore<DPara> paraStore_;
   XStore<DCell> cellStore_;
   XStore<DTable> tableStore_;
-  std::vector<DBlock> cellBlocks_;  // blocks of the cells being walked, innermost last
+  // What the cells' paragraph lists and the tables' rows view.
+  XChunks<DPara*> paraLists_;
+  XChunks<DCell*> rowCells_;
+  XChunks<std::span<DCell* const>> rowSpans_;
+  XChunks<const XNode*> rowNodes_;
+  // Scratch of the serial walk, kept for its room: the blocks of the cells being walked,
+  // innermost last; the rows and cells of the tables and the cells of the rows being walked
+  // likewise; one cell's paragraphs; the merge pass's two column lists.
+  std::vector<DBlock> cellBlocks_;
+  std::vector<const XNode*> walkNodes_;
+  std::vector<DCell*> walkCells_;
+  std::vector<DPara*> cellParas_;
+  std::vector<std::pair<int, int>> mergeRun_, mergeAbove_;
+  mutable DMem mem_;  // what the paragraphs and cells view
 };
 
 // The run properties a value written into `run` takes: its w:rPr without bold; empty for none.

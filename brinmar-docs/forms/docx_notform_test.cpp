@@ -31,6 +31,7 @@ TEST(ProseLineWords, Lines) {
 // A layout made by hand: paragraphs of given texts and places of given modes and labels.
 struct Made {
   std::deque<DPara> store;
+  std::deque<std::string> texts;
   DocxDoc d;
 
   void prose(int paras, int words) {
@@ -44,7 +45,7 @@ struct Made {
   }
   DPara& para(std::string text) {
     DPara& p = store.emplace_back();
-    p.utf8 = p.owned.emplace_front(std::move(text));
+    p.utf8 = texts.emplace_back(std::move(text));
     d.paras.push_back(&p);
     return p;
   }

@@ -25,19 +25,20 @@ bool onOff(std::string_view v) { return v == "1" || v == "true"; }
 
 enum class FFState { kNone, kCode, kResult };
 
-// A paragraph's atoms, runes and rune owners as they are read; kept per thread so their
+// A paragraph's atoms, runes, rune owners and text as they are read; kept per thread so their
 // room is reused, and copied into the paragraph at its exact size once it is read.
 struct ParaScratch {
   std::vector<DAtom> atoms;
   std::u32string runes;
   std::vector<int> atomAt;
   std::string utf8;
+  std::vector<const XNode*> ffResult;  // the result runs of the field being read
 };
 
 class ParaReader {
  public:
-  ParaReader(const DocxDoc& doc, DPara& p, ParaScratch& out, bool styleBold)
-      : doc_(doc), p_(p), out_(out), styleBold_(styleBold) {}
+  ParaReader(const DocxDoc& doc, DPara& p, ParaScratch& out, DMem& mem, bool styleBold)
+      : doc_(doc), p_(p), out_(out), mem_(mem), styleBold_(styleBold) {}
 
   void content(const XNode& n) {
     for (const XNode* k : n.kids) {
@@ -62,20 +63,35 @@ class ParaReader {
     out_.atomAt.insert(out_.atomAt.end(), cps.size(), int(out_.atoms.size()));
     out_.atoms.push_back(a);
     out_.runes.append(cps);
+    for (char32_t c : cps) appendRune(out_.utf8, c);
   }
 
-  // A text atom: its UTF-8 (valid, as the parser checked) decoded straight into the runes.
+  // A text atom: its UTF-8 (valid, as the parser checked, so it encodes its runes exactly)
+  // goes on the text as it stands and is decoded straight into the runes, ASCII inline.
   void addText(DAtom a, std::string_view utf8) {
+    out_.utf8 += utf8;
     const size_t from = out_.runes.size();
-    for (size_t i = 0; i < utf8.size();) out_.runes += nextRune(utf8, i);
+    out_.runes.resize_and_overwrite(from + utf8.size(), [&](char32_t* r, size_t) {
+      char32_t* w = r + from;
+      for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+          *w++ = b;
+          ++i;
+        } else {
+          *w++ = nextRune(utf8, i);
+        }
+      }
+      return size_t(w - r);
+    });
     a.start = int(from);
     a.len = int(out_.runes.size() - from);
     out_.atomAt.insert(out_.atomAt.end(), out_.runes.size() - from, int(out_.atoms.size()));
     out_.atoms.push_back(a);
   }
 
-  // A text of the paragraph's own for an atom to point into.
-  std::string_view own(std::string s) { return p_.owned.emplace_front(std::move(s)); }
+  // A text of the document's own for an atom to point into.
+  std::string_view own(std::string_view s) { return mem_.copy(s); }
 
   void box(DAtom a) {
     const char32_t c = a.checked ? U'\u2612' : U'\u2610';
@@ -114,8 +130,8 @@ class ParaReader {
       if (name == "w:t") {
         if (state_ == FFState::kCode) continue;
         if (state_ == FFState::kResult) {
-          if (cur_ && (cur_->result.empty() || cur_->result.back() != &r))
-            cur_->result.push_back(&r);
+          if (cur_ && (out_.ffResult.empty() || out_.ffResult.back() != &r))
+            out_.ffResult.push_back(&r);
           continue;
         }
         if (k->text.empty()) continue;
@@ -158,8 +174,9 @@ class ParaReader {
     const std::string_view type = k.attr("w:fldCharType");
     if (type == "begin") {
       const XNode* ffd = k.child("w:ffData");
-      if (!ffd) return;  // an ordinary field: its result reads as text
-      DFF& f = p_.ffs.emplace_front();
+      if (!ffd) return;       // an ordinary field: its result reads as text
+      out_.ffResult.clear();  // a field left open has no atom to read it
+      DFF& f = mem_.make<DFF>();
       f.begin = &r;
       if (const XNode* nm = ffd->child("w:name")) f.name = nm->attr("w:val");
       if (const XNode* cb = ffd->child("w:checkBox")) {
@@ -178,6 +195,7 @@ class ParaReader {
       state_ = FFState::kResult;
     } else if (type == "end") {
       if (!cur_) return;
+      cur_->result = mem_.copy(std::span<const XNode* const>(out_.ffResult));
       if (cur_->type == "checkbox") {
         bool checked = false;
         if (const XNode* c = cur_->checkBox->child("w:checked")) {
@@ -208,6 +226,7 @@ class ParaReader {
   const DocxDoc& doc_;
   DPara& p_;
   ParaScratch& out_;
+  DMem& mem_;
   bool styleBold_;
   FFState state_ = FFState::kNone;
   DFF* cur_ = nullptr;
@@ -240,18 +259,17 @@ void DocxDoc::readPara(DPara& p) const {
   scratch.atoms.clear();
   scratch.runes.clear();
   scratch.atomAt.clear();
-  ParaReader rd(*this, p, scratch, styleBold);
+  scratch.utf8.clear();
+  scratch.ffResult.clear();
+  ParaReader rd(*this, p, scratch, mem_, styleBold);
   rd.content(*p.node);
   p.bold = rd.textRuns > 0 && rd.boldRuns == rd.textRuns;
-  scratch.utf8.clear();
-  for (char32_t c : scratch.runes) appendRune(scratch.utf8, c);
-  // One block for the three arrays and the text; atoms need no destructor.
+  // The three arrays and the text side by side; atoms need no destructor.
   static_assert(std::is_trivially_copyable_v<DAtom> && std::is_trivially_destructible_v<DAtom>);
   const size_t na = scratch.atoms.size(), nr = scratch.runes.size(), nb = scratch.utf8.size();
   if (na > 0 || nr > 0) {
-    p.mem = std::make_unique_for_overwrite<std::byte[]>(na * sizeof(DAtom) +
-                                                        nr * (sizeof(char32_t) + sizeof(int)) + nb);
-    auto* atoms = reinterpret_cast<DAtom*>(p.mem.get());
+    auto* atoms = reinterpret_cast<DAtom*>(
+        mem_.take(na * sizeof(DAtom) + nr * (sizeof(char32_t) + sizeof(int)) + nb));
     auto* runes = reinterpret_cast<char32_t*>(atoms + na);
     auto* at = reinterpret_cast<int*>(runes + nr);
     auto* text = reinterpret_cast<char*>(at + nr);

@@ -236,7 +236,7 @@ class Renderer {
     (void)tables;  // tables nested in a cell are not drawn
   }
 
-  void row(const std::vector<DCell*>& cells, bool added, const std::vector<std::string>* values,
+  void row(std::span<DCell* const> cells, bool added, const std::vector<std::string>* values,
            const DTabAnchor* an, const std::string& tid, const Fields* fields,
            const Tables* tables) {
     out_ += added ? "<tr class=\"added\">" : "<tr>";
@@ -247,7 +247,7 @@ class Renderer {
       if (c.span > 1) out_ += fmt::format(" colspan=\"{}\"", c.span);
       if (c.vspan > 1 && !added) out_ += fmt::format(" rowspan=\"{}\"", c.vspan);
       std::vector<std::string> entries;
-      if (hex6(c.shade)) entries.push_back("background:#" + c.shade);
+      if (hex6(c.shade)) entries.push_back("background:#" + std::string(c.shade));
       if (c.w > 0) entries.push_back(fmt::format("width:{:.0f}px", c.w));
       if (!entries.empty()) {
         out_ += " style=\"";

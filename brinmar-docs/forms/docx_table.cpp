@@ -148,7 +148,7 @@ struct TableStep {
       std::map<int, std::pair<std::string, std::string>> measures;  // col → (measure, header)
       for (const DCell* c : t.rows[h]) {
         const KeyScore& m = remembered(memo, memo.measure, c->text, matchWasteMeasure);
-        if (m.score >= 0.8 && c->col > 0) measures[c->col] = {m.key, c->text};
+        if (m.score >= 0.8 && c->col > 0) measures[c->col] = {m.key, std::string(c->text)};
       }
       if (measures.size() < 2) continue;
       bool any = false;

@@ -268,6 +268,30 @@ TEST(DocxRead, TablesOnTheirGrid) {
   auto noWidth = open(doc(P("x"), R"(<w:sectPr><w:pgSz w:h="16838"/></w:sectPr>)"));
   EXPECT_EQ(noWidth->pageW, 0);
 
+  // Cells after a nested table in the same row, and rows after it, stay the outer table's.
+  const std::string two = "<w:tbl><w:tr>" + cellXml(P("n1")) + cellXml(P("n2")) + "</w:tr><w:tr>" +
+                          cellXml(P("n3")) + "</w:tr></w:tbl>";
+  auto mid = open(doc("<w:tbl><w:tr>" + cellXml(P("x") + two) + cellXml(P("y1") + P("y2")) +
+                      "</w:tr><w:tr>" + cellXml(P("z")) + "</w:tr></w:tbl>"));
+  ASSERT_TRUE(mid);
+  ASSERT_EQ(mid->tables.size(), 2u);
+  const DTable& outer = *mid->tables[0];
+  const DTable& inner = *mid->tables[1];
+  ASSERT_EQ(outer.rows.size(), 2u);
+  ASSERT_EQ(outer.rows[0].size(), 2u);
+  ASSERT_EQ(outer.rows[1].size(), 1u);
+  EXPECT_EQ(outer.rows[0][0]->text, "x");
+  EXPECT_EQ(outer.rows[0][1]->text, "y1\ny2");
+  EXPECT_EQ(outer.rows[0][1]->col, 1);
+  EXPECT_EQ(outer.rows[1][0]->text, "z");
+  EXPECT_EQ(outer.rowNs[1]->name, "w:tr");
+  ASSERT_EQ(inner.rows.size(), 2u);
+  ASSERT_EQ(inner.rows[0].size(), 2u);
+  EXPECT_EQ(inner.rows[0][1]->text, "n2");
+  EXPECT_EQ(inner.rows[1][0]->text, "n3");
+  EXPECT_EQ(inner.rows[1][0]->table, &inner);
+  EXPECT_EQ(inner.rowNs[0]->parent, inner.node);
+
   // A column of vertical merges in every column: each top cell spans all rows.
   std::string grid = "<w:tbl>";
   constexpr int kN = 120;

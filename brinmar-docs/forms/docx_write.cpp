@@ -304,7 +304,7 @@ std::string Writer::filledRow(const std::vector<std::string>& values, int n,
                               const DTabAnchor& ta) const {
   const XNode* tr = ta.table->rowNs[ta.last];
   if (tr->self) return {};
-  const std::vector<DCell*>& cells = ta.table->rows[ta.last];
+  const std::span<DCell* const> cells = ta.table->rows[ta.last];
   std::string out(src_.substr(tr->s, tr->se - tr->s));
   int ci = -1;
   for (const XNode* k : tr->kids) {
@@ -353,7 +353,7 @@ void Writer::listTable(const DTabAnchor& ta, const Table& t) {
   for (size_t i = 0; i < t.data.size(); ++i) {
     const std::vector<std::string>& row = t.data[i];
     if (int(i) < k) {
-      const std::vector<DCell*>& cells = ta.table->rows[ta.first + i];
+      const std::span<DCell* const> cells = ta.table->rows[ta.first + i];
       for (size_t j = 0; j < ta.cols.size() && j < row.size(); ++j) {
         const int ci = ta.cols[j];
         if (ci < 0 || ci >= int(cells.size()) || row[j].empty() || !cellEmpty(*cells[ci])) continue;

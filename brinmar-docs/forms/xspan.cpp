@@ -75,12 +75,55 @@ constexpr std::array<uint8_t, 256> kNameBytes = [] {
 bool nameByte(char c) { return kNameBytes[static_cast<unsigned char>(c)] & 2; }
 bool nameStart(char c) { return kNameBytes[static_cast<unsigned char>(c)] & 1; }
 
+// Upper bounds of what a parse of s makes: every element starts at a '<' that no '/'
+// follows, and every attribute holds a '='. Sixteen bytes at a time.
+struct MarkCounts {
+  size_t opens = 0, eqs = 0;
+};
+MarkCounts countMarks(std::string_view s) {
+  using V = unsigned char __attribute__((vector_size(16)));
+  MarkCounts c;
+  size_t closes = 0, lts = 0, i = 0;
+  // Each lane counts up to 255 matches before the lanes are added up.
+  while (i + 17 <= s.size()) {
+    V lt{}, cl{}, eq{};
+    for (int round = 0; round < 255 && i + 17 <= s.size(); ++round, i += 16) {
+      V a, b;
+      std::memcpy(&a, s.data() + i, 16);
+      std::memcpy(&b, s.data() + i + 1, 16);
+      const V isLt = V(a == '<'), isEq = V(a == '='), isSl = V(b == '/');
+      lt -= isLt;
+      eq -= isEq;
+      cl -= isLt & isSl;
+    }
+    for (int k = 0; k < 16; ++k) {
+      lts += lt[k];
+      c.eqs += eq[k];
+      closes += cl[k];
+    }
+  }
+  for (; i < s.size(); ++i) {
+    lts += s[i] == '<';
+    c.eqs += s[i] == '=';
+    closes += s[i] == '<' && i + 1 < s.size() && s[i + 1] == '/';
+  }
+  c.opens = lts - closes;
+  return c;
+}
+
 class Parser {
  public:
   Parser(std::string_view src, XTree& tree, size_t maxElements)
       : src_(src), tree_(tree), maxElements_(maxElements) {}
 
   std::string run() {
+    // Each store is sized from the part once, so a parse takes a few large blocks instead of
+    // hundreds of small ones (which glibc gives back and then faults in again on the next).
+    const MarkCounts marks = countMarks(src_);
+    const size_t nodes = std::min(marks.opens, maxElements_) + 1;
+    tree_.nodes.reserve(nodes);
+    tree_.kidStore.reserve(nodes - 1);
+    tree_.attrStore.reserve(std::min(marks.eqs, src_.size() / 4));
     XNode& root = tree_.nodes.emplace_back();
     root.name = "#doc";
     root.es = root.e = src_.size();

@@ -56,19 +56,32 @@ struct XNode {
 template <class T>
 class XChunks {
  public:
+  // The first block holds n items (made when none is yet), so a store sized from its input
+  // takes one allocation.
+  void reserve(size_t n) {
+    if (!blocks_.empty() || n == 0) return;
+    blocks_.push_back(std::make_unique_for_overwrite<T[]>(n));
+    next_ = blocks_.back().get();
+    left_ = n;
+  }
   std::span<T> copy(std::span<const T> items) {
-    if (items.empty()) return {};
-    if (blocks_.empty() || left_ < items.size()) {
-      const size_t n = std::max<size_t>(items.size(), 4096);
-      blocks_.push_back(std::make_unique_for_overwrite<T[]>(n));
+    const std::span<T> at = take(items.size());
+    std::copy(items.begin(), items.end(), at.begin());
+    return at;
+  }
+  // Room for n items, default-initialised, for the caller to fill.
+  std::span<T> take(size_t n) {
+    if (n == 0) return {};
+    if (blocks_.empty() || left_ < n) {
+      const size_t size = std::max<size_t>(n, 4096);
+      blocks_.push_back(std::make_unique_for_overwrite<T[]>(size));
       next_ = blocks_.back().get();
-      left_ = n;
+      left_ = size;
     }
     T* at = next_;
-    std::copy(items.begin(), items.end(), at);
-    next_ += items.size();
-    left_ -= items.size();
-    return {at, items.size()};
+    next_ += n;
+    left_ -= n;
+    return {at, n};
   }
 
  private:
@@ -78,17 +91,24 @@ class XChunks {
 };
 
 // Objects made in blocks that never move, so pointers to them stay valid as more are made;
-// one allocation per block instead of a deque's one per few objects.
+// one allocation per block instead of a deque's one per few objects. A store sized ahead
+// (reserve) takes its first block at that size and goes on in kBlock blocks past it.
 template <class T, size_t kBlock = 256>
 class XStore {
  public:
   XStore() = default;
-  XStore(XStore&& o) noexcept : blocks_(std::move(o.blocks_)), size_(std::exchange(o.size_, 0)) {}
+  XStore(XStore&& o) noexcept
+      : blocks_(std::move(o.blocks_)),
+        size_(std::exchange(o.size_, 0)),
+        cap_(std::exchange(o.cap_, 0)),
+        first_(std::exchange(o.first_, 0)) {}
   XStore& operator=(XStore&& o) noexcept {
     if (this != &o) {
       reset();
       blocks_ = std::move(o.blocks_);
       size_ = std::exchange(o.size_, 0);
+      cap_ = std::exchange(o.cap_, 0);
+      first_ = std::exchange(o.first_, 0);
     }
     return *this;
   }
@@ -96,31 +116,49 @@ class XStore {
   XStore& operator=(const XStore&) = delete;
   ~XStore() { reset(); }
 
-  // A new value-initialised object at the end.
+  // Room for n objects in one block; only before the first object is made.
+  void reserve(size_t n) {
+    if (!blocks_.empty() || n <= kBlock) return;
+    blocks_.push_back(std::allocator<T>().allocate(n));
+    cap_ = first_ = n;
+  }
+  // A new object at the end, default-initialised: every record kept here gives each member an
+  // initialiser of its own, which sets it member by member, while value-initialising first
+  // clears the whole object (a slow rep stos for a node).
   T& emplace_back() {
-    if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::allocator<T>().allocate(kBlock));
-    T* at = std::construct_at(blocks_[size_ / kBlock] + size_ % kBlock);
+    if (size_ == cap_) {
+      blocks_.push_back(std::allocator<T>().allocate(kBlock));
+      cap_ += kBlock;
+    }
+    T* at = ::new (static_cast<void*>(slot(size_))) T;
     ++size_;
     return *at;
   }
-  T& operator[](size_t i) { return blocks_[i / kBlock][i % kBlock]; }
-  const T& operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  T& operator[](size_t i) { return *slot(i); }
+  const T& operator[](size_t i) const { return *slot(i); }
   T& front() { return (*this)[0]; }
   const T& front() const { return (*this)[0]; }
   size_t size() const { return size_; }
 
  private:
+  T* slot(size_t i) const {
+    if (i < first_) return blocks_[0] + i;
+    const size_t j = i - first_;
+    return blocks_[j / kBlock + (first_ > 0 ? 1 : 0)] + j % kBlock;
+  }
   void reset() {
     if constexpr (!std::is_trivially_destructible_v<T>) {
-      for (size_t i = 0; i < size_; ++i) std::destroy_at(&(*this)[i]);
+      for (size_t i = 0; i < size_; ++i) std::destroy_at(slot(i));
     }
-    for (T* b : blocks_) std::allocator<T>().deallocate(b, kBlock);
+    for (size_t b = 0; b < blocks_.size(); ++b)
+      std::allocator<T>().deallocate(blocks_[b], b == 0 && first_ > 0 ? first_ : kBlock);
     blocks_.clear();
-    size_ = 0;
+    size_ = cap_ = first_ = 0;
   }
 
   std::vector<T*> blocks_;
-  size_t size_ = 0;
+  size_t size_ = 0, cap_ = 0;
+  size_t first_ = 0;  // objects in blocks_[0] when it was sized ahead, else 0
 };
 
 // A parsed tree; nodes live as long as it does (moving it keeps them in place). Its names

@@ -139,6 +139,36 @@ TEST(XSpan, BoundsNesting) {
   EXPECT_EQ(a.name.data(), many.data() + 1);
 }
 
+TEST(XStore, KeepsOrderAndPlacePastItsReservedBlock) {
+  for (const size_t reserved : {0, 5, 10}) {
+    SCOPED_TRACE(reserved);
+    XStore<std::string, 4> st;
+    st.reserve(reserved);
+    std::vector<const std::string*> at;
+    for (int i = 0; i < 23; ++i) {
+      st.emplace_back() = std::to_string(i);
+      at.push_back(&st[size_t(i)]);
+    }
+    ASSERT_EQ(st.size(), 23u);
+    for (size_t i = 0; i < st.size(); ++i) {
+      EXPECT_EQ(st[i], std::to_string(i));
+      EXPECT_EQ(&st[i], at[i]);  // nothing moved as the store grew
+    }
+    XStore<std::string, 4> moved = std::move(st);
+    EXPECT_EQ(&moved[22], at[22]);
+    EXPECT_EQ(st.size(), 0u);
+  }
+  // A parse's nodes come in document order, however its stores were sized.
+  std::string many;
+  for (int i = 0; i < 600; ++i) many += "<a x=\"" + std::to_string(i) + "\"/>";
+  many = "<r>" + many + "</r>";
+  auto t = parseXSpan(many);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->nodes.size(), 602u);
+  for (size_t i = 2; i < t->nodes.size(); ++i)
+    ASSERT_EQ(t->nodes[i].attr("x"), std::to_string(i - 2));
+}
+
 TEST(ApplyEdits, OrdersAndDropsAsSpecified) {
   const std::string ten = "0123456789";
   struct Case {
