@@ -194,6 +194,49 @@ TEST(Regex, MatchesUnicodeAndReplaces) {
   EXPECT_FALSE(Regex("a").search("\xff\xfe"));  // invalid UTF-8 never throws
 }
 
+TEST(Regex, EmptyMatchesManyGroupsAndReuse) {
+  // Empty matches, at the end too: one per character boundary, steps over whole UTF-8 characters.
+  const Regex empty("x*");
+  EXPECT_EQ(empty.replaceAll("aé", "-"), "-a-é-");
+  EXPECT_EQ(empty.findAll("ax").size(), 3u);  // "", "x", "" at the end
+  EXPECT_EQ(Regex("$").replaceAll("ab", "!"), "ab!");
+  EXPECT_EQ(empty.split("ab"), (std::vector<std::string_view>{"a", "b"}));
+  EXPECT_EQ(Regex(",").split("a,"), (std::vector<std::string_view>{"a", ""}));
+  EXPECT_EQ(Regex("b").findAll("abbb", 2).size(), 2u);
+
+  // More groups than a Match holds inline, the last ones unset; a copy keeps them.
+  const Regex many("(a)(b)?(c)(d)(e)(f)?(g)?");
+  auto m = many.find("xacdex");
+  ASSERT_TRUE(m);
+  const Match copy = *m;
+  ASSERT_EQ(copy.groups.size(), 8u);
+  EXPECT_EQ(copy[0], "acde");
+  EXPECT_FALSE(copy.has(2));
+  EXPECT_EQ(copy[5], "e");
+  EXPECT_FALSE(copy.has(6));
+  EXPECT_FALSE(copy.has(7));
+  EXPECT_EQ(copy.groups[3].pos, 2u);
+  EXPECT_EQ(many.replaceAll("acdefgacde", "[$5$1${7}]"), "[eag][ea]");
+
+  // One Match reused from a pattern of many groups to one of few, and back.
+  Match r;
+  ASSERT_TRUE(many.findInto("abcdef", 0, r));
+  EXPECT_EQ(r[6], "f");
+  ASSERT_TRUE(Regex("(b)").findInto("abc", 0, r));
+  EXPECT_EQ(r.groups.size(), 2u);
+  EXPECT_EQ(r[1], "b");
+  EXPECT_FALSE(r.has(2));
+  ASSERT_TRUE(many.findInto("acde", 0, r));
+  EXPECT_FALSE(r.has(6));
+  EXPECT_FALSE(many.findInto("acde", 5, r));
+
+  std::string s = "a__b";
+  EXPECT_FALSE(Regex("_{3}").replaceAllIn(s, " "));
+  EXPECT_EQ(s, "a__b");
+  EXPECT_TRUE(Regex("_+").replaceAllIn(s, "$0$0"));
+  EXPECT_EQ(s, "a____b");
+}
+
 TEST(Regex, EndOnlyDollarAndAsciiSpace) {
   EXPECT_TRUE(Regex("a$").search("a\n"));
   EXPECT_FALSE(Regex("a$", Regex::kDollarEndOnly).search("a\n"));

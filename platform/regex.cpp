@@ -99,25 +99,31 @@ struct Regex::Impl {
     pcre2_code_free(code);
   }
 
+  // Runs one match; the match block on success (its group 0 within s), else null.
+  // rc: the highest set group plus one.
+  pcre2_match_data* exec(std::string_view s, size_t start, uint32_t opts, int& rc) const {
+    pcre2_match_data* md = matchData(pairs);
+    rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), start, opts, md, mctx);
+    if (rc <= 0) return nullptr;
+    // \K can put the start after the end; treat such a match as none.
+    if (pcre2_get_ovector_pointer(md)[0] > s.size()) return nullptr;
+    return md;
+  }
+
   // Runs one match; fills m and returns true on success.
   bool run(std::string_view s, size_t start, uint32_t opts, Match& m) const {
-    pcre2_match_data* md = matchData(pairs);
-    const int rc =
-        pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), start, opts, md, mctx);
-    bool ok = rc > 0;
-    if (ok) {
-      const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
-      const uint32_t n = pairs;
-      m.subject = s;
-      m.groups.assign(n, {});
-      for (uint32_t i = 0; i < n && int(i) < rc; ++i) {
-        if (ov[2 * i] == PCRE2_UNSET) continue;
-        m.groups[i] = {ov[2 * i], ov[2 * i + 1] - ov[2 * i]};
-      }
-      // \K can put the start after the end; treat such a match as empty.
-      if (m.groups[0].pos > s.size()) ok = false;
+    int rc = 0;
+    pcre2_match_data* md = exec(s, start, opts, rc);
+    if (!md) return false;
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+    const uint32_t set = std::min(pairs, uint32_t(rc));
+    m.subject = s;
+    m.groups.reset(pairs);
+    for (uint32_t i = 0; i < set; ++i) {
+      if (ov[2 * i] == PCRE2_UNSET) continue;
+      m.groups[i] = {ov[2 * i], ov[2 * i + 1] - ov[2 * i]};
     }
-    return ok;
+    return true;
   }
 };
 
@@ -167,34 +173,41 @@ Regex::Regex(std::string_view pattern, uint32_t flags) {
   impl_ = std::move(r->impl_);
 }
 
-bool Regex::search(std::string_view s) const { return find(s).has_value(); }
+bool Regex::search(std::string_view s) const {
+  int rc = 0;
+  return impl_->exec(s, 0, 0, rc) != nullptr;
+}
 
 bool Regex::full(std::string_view s) const {
-  Match m;
-  return impl_->run(s, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, m);
+  int rc = 0;
+  return impl_->exec(s, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, rc) != nullptr;
+}
+
+bool Regex::findInto(std::string_view s, size_t start, Match& m) const {
+  return start <= s.size() && impl_->run(s, start, 0, m);
 }
 
 std::optional<Match> Regex::find(std::string_view s, size_t start) const {
-  if (start > s.size()) return std::nullopt;
   Match m;
-  if (!impl_->run(s, start, 0, m)) return std::nullopt;
+  if (!findInto(s, start, m)) return std::nullopt;
   return m;
+}
+
+size_t Regex::nextStart(std::string_view s, const Match& m) {
+  if (m.groups[0].len != 0) return m.end();
+  // An empty match: step past one whole UTF-8 character.
+  size_t next = m.pos() + 1;
+  while (next < s.size() && (static_cast<unsigned char>(s[next]) & 0xC0) == 0x80) ++next;
+  return next;
 }
 
 std::vector<Match> Regex::findAll(std::string_view s, size_t limit) const {
   std::vector<Match> out;
   size_t start = 0;
-  while (start <= s.size() && (limit == 0 || out.size() < limit)) {
-    auto m = find(s, start);
-    if (!m) break;
-    size_t next = m->end();
-    if (m->groups[0].len == 0) {
-      // An empty match: step past one whole UTF-8 character.
-      next = m->pos() + 1;
-      while (next < s.size() && (static_cast<unsigned char>(s[next]) & 0xC0) == 0x80) ++next;
-    }
-    out.push_back(std::move(*m));
-    start = next;
+  Match m;
+  while ((limit == 0 || out.size() < limit) && findInto(s, start, m)) {
+    start = nextStart(s, m);
+    out.push_back(m);
   }
   return out;
 }
@@ -206,10 +219,12 @@ int Regex::groupIndex(std::string_view name) const {
   return rc < 0 ? -1 : rc;
 }
 
-std::string Regex::replaceAll(std::string_view s, std::string_view repl) const {
-  std::string out;
+bool Regex::replaceInto(std::string_view s, std::string_view repl, std::string& out) const {
+  Match m;
+  if (!findInto(s, 0, m)) return false;
+  out.reserve(out.size() + s.size() + repl.size());
   size_t last = 0;
-  for (const Match& m : findAll(s)) {
+  for (;;) {
     out.append(s.substr(last, m.pos() - last));
     for (size_t i = 0; i < repl.size(); ++i) {
       if (repl[i] != '$' || i + 1 == repl.size()) {
@@ -241,15 +256,31 @@ std::string Regex::replaceAll(std::string_view s, std::string_view repl) const {
       }
     }
     last = m.end();
+    if (!findInto(s, nextStart(s, m), m)) break;
   }
   out.append(s.substr(last));
+  return true;
+}
+
+std::string Regex::replaceAll(std::string_view s, std::string_view repl) const {
+  std::string out;
+  if (!replaceInto(s, repl, out)) out.assign(s);
   return out;
+}
+
+bool Regex::replaceAllIn(std::string& s, std::string_view repl) const {
+  std::string out;
+  if (!replaceInto(s, repl, out)) return false;
+  s.swap(out);
+  return true;
 }
 
 std::vector<std::string_view> Regex::split(std::string_view s) const {
   std::vector<std::string_view> out;
-  size_t last = 0;
-  for (const Match& m : findAll(s)) {
+  size_t last = 0, start = 0;
+  Match m;
+  while (findInto(s, start, m)) {
+    start = nextStart(s, m);
     if (m.groups[0].len == 0 && (m.pos() == 0 || m.pos() == s.size())) continue;
     out.push_back(s.substr(last, m.pos() - last));
     last = m.end();

@@ -112,11 +112,11 @@ std::string detectDateStyle(std::string_view text) {
       text.find_first_of("yY") == std::string_view::npos) {
     return {};
   }
-  auto m = dateStyleRe().find(text);
-  if (!m) return {};
+  thread_local Match m;  // keeps the block of the pattern's many groups between calls
+  if (!dateStyleRe().findInto(text, 0, m)) return {};
   auto year = [](std::string_view tok) { return asciiLower(tok) == "yy" ? "yy" : "yyyy"; };
-  if (m->has(1)) {
-    const std::string_view monTok = (*m)[3];
+  if (m.has(1)) {
+    const std::string_view monTok = m[3];
     const std::string mon = asciiLower(monTok);
     std::string monPart = "mm";
     if (mon == "mmm" || mon == "mon") {
@@ -124,10 +124,10 @@ std::string detectDateStyle(std::string_view text) {
     } else if (mon == "mmmm" || mon == "month") {
       monPart = "Mmmm";
     }
-    return fmt::format("dd{}{}{}{}", (*m)[2], monPart, (*m)[4], year((*m)[5]));
+    return fmt::format("dd{}{}{}{}", m[2], monPart, m[4], year(m[5]));
   }
-  if (m->has(6)) return fmt::format("mm{}dd{}{}", (*m)[7], (*m)[9], year((*m)[10]));
-  return fmt::format("yyyy{}mm{}dd", (*m)[12], (*m)[14]);
+  if (m.has(6)) return fmt::format("mm{}dd{}{}", m[7], m[9], year(m[10]));
+  return fmt::format("yyyy{}mm{}dd", m[12], m[14]);
 }
 
 std::string styleFromSample(std::string_view text) {

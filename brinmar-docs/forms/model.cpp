@@ -12,10 +12,6 @@ const Regex& labelTailRe() {
   static const Regex re(R"([\s:：*\-–—=]+$)");
   return re;
 }
-const Regex& spacesRe() {
-  static const Regex re(R"(\s+)");
-  return re;
-}
 bool asciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Whether labelTailRe can match: its last character is one of the class (a line feed
@@ -26,7 +22,7 @@ bool mayEndInTail(std::string_view s) {
   return (c & 0x80) != 0 || asciiSpace(c) || c == ':' || c == '*' || c == '-' || c == '=';
 }
 
-// Whether spacesRe's replacement can change the text: a white space other than one blank.
+// Whether collapseSpaces can change the text: a white space other than one blank.
 bool mayHoldSpaceRun(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] != ' ' && asciiSpace(s[i])) return true;
@@ -57,6 +53,27 @@ const Regex& contactRe() {
   static const Regex re(
       R"((?i)[a-z0-9._%+-]+@[a-z0-9.-]+\.[a-z]{2,}|www\.|https?://|\btel\.?\s*[:+(]?\s*\+?\d)");
   return re;
+}
+
+bool allAscii(std::string_view s) {
+  for (char c : s) {
+    if ((c & 0x80) != 0) return false;
+  }
+  return true;
+}
+
+// Each run of ASCII white space (what \s is without UCP) becomes one blank, in place.
+void collapseSpaces(std::string& s) {
+  size_t w = 0;
+  for (size_t i = 0; i < s.size();) {
+    if (!asciiSpace(s[i])) {
+      s[w++] = s[i++];
+      continue;
+    }
+    while (i < s.size() && asciiSpace(s[i])) ++i;
+    s[w++] = ' ';
+  }
+  s.resize(w);
 }
 
 std::string replaceNbsp(std::string_view s) {
@@ -200,22 +217,50 @@ bool mayHoldFiller(std::string_view s) {
 std::string cleanLabel(std::string_view text) {
   std::string s(text.find("\xC2\xA0") == std::string_view::npos ? trimSpace(text)
                                                                 : trimSpace(replaceNbsp(text)));
-  if (mayHoldFiller(s)) s = fillerRe().replaceAll(s, " ");
-  if (mayEndInTail(s)) s = labelTailRe().replaceAll(s, "");
-  if (mayHoldSpaceRun(s)) s = spacesRe().replaceAll(s, " ");
+  if (mayHoldFiller(s)) (void)fillerRe().replaceAllIn(s, " ");
+  if (mayEndInTail(s)) {
+    // The tail's class holds the line feed `$` may stand before, so its one match runs
+    // to the end and removing it is a cut.
+    Match m;
+    if (labelTailRe().findInto(s, 0, m)) {
+      if (m.end() == s.size()) {
+        s.resize(m.pos());
+      } else {
+        (void)labelTailRe().replaceAllIn(s, "");
+      }
+    }
+  }
+  if (mayHoldSpaceRun(s)) collapseSpaces(s);
   const std::string_view t = trimSpace(s);
-  if (t.size() == s.size()) return s;
-  return std::string(t);
+  const size_t lead = size_t(t.data() - s.data());
+  s.resize(lead + t.size());
+  s.erase(0, lead);
+  return s;
 }
 
 bool isPlaceholder(std::string_view text) {
   const std::string_view t = trimSpace(text);
   if (t.empty() || blankRe().full(t)) return true;
-  const std::string low = toLower(t);
-  if (!detectDateStyle(low).empty()) return low.size() <= 14;
   static constexpr std::string_view kMarks[] = {"-",   "--", "[]",   "...",  "[ ]",  "tbc",
                                                 "( )", "—",  "hhmm", "n/a?", "hh:mm"};
-  return std::find(std::begin(kMarks), std::end(kMarks), low) != std::end(kMarks);
+  auto isMark = [](std::string_view low) {
+    return std::find(std::begin(kMarks), std::end(kMarks), low) != std::end(kMarks);
+  };
+  if (allAscii(t)) {
+    // Lowered ASCII keeps its length and the (caseless) date test's answer; only the
+    // short marks need the lowered text.
+    if (!detectDateStyle(t).empty()) return t.size() <= 14;
+    return t.size() <= 5 && isMark(asciiLower(t));
+  }
+  // Other text lowers to an ASCII d or y only from one of those, and to a mark only
+  // from the one mark that is not ASCII: without both letters the style is empty.
+  if (t.find_first_of("dD") == std::string_view::npos ||
+      t.find_first_of("yY") == std::string_view::npos) {
+    return t == "—";
+  }
+  const std::string low = toLower(t);
+  if (!detectDateStyle(low).empty()) return low.size() <= 14;
+  return isMark(low);
 }
 
 bool labelLike(std::string_view text) {

@@ -18,6 +18,9 @@ TEST(Labels, CleanPlaceholderAndLabelLike) {
       {"A------B", "A B"},
       {"\xC2\xA0Name\xC2\xA0of  ship\t=", "Name of ship"},
       {"Port：", "Port"},
+      {"Port\t\t of\v\varrival  ", "Port of arrival"},
+      {"Name……of", "Name of"},
+      {"Имя судна: ______", "Имя судна"},
   };
   for (const Clean& c : cleans) EXPECT_EQ(cleanLabel(c.in), c.want) << c.in;
 
@@ -39,6 +42,13 @@ TEST(Labels, CleanPlaceholderAndLabelLike) {
       {"\xE2\x80\x82\xE2\x80\x83", true},  // en and em space
       {"Smith", false},
       {"hh:mm", true},
+      {"HH:MM", true},
+      {"dd/mm/yyyy hh:mm", false},  // a date style longer than a placeholder
+      {"—", true},
+      {"ДД.ММ.ГГГГ", false},
+      {"Д DD/MM/YY", true},  // lowered, 11 bytes
+      {"Дата dd.mm.yyyy", false},
+      {"ТBC", false},  // a Cyrillic Т
   };
   for (const Bool& c : placeholders) EXPECT_EQ(isPlaceholder(c.in), c.want) << c.in;
 
