@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -290,6 +291,32 @@ Cand toCand(const CandView& c) {
   return {std::string(c.key), c.score, std::string(c.via), std::string(c.syn)};
 }
 
+// A step run once by its first caller while any other caller waits: unlike std::call_once
+// (a futex wake-up after every step), a step already done costs one load and a finished one
+// wakes nobody unless somebody waits.
+class Once {
+ public:
+  template <class F>
+  void operator()(F&& step) {
+    int s = state_.load(std::memory_order_acquire);
+    if (s == kDone) return;
+    if (s == kFree && state_.compare_exchange_strong(s, kBusy, std::memory_order_acquire)) {
+      step();
+      state_.store(kDone, std::memory_order_release);
+      state_.notify_all();
+      return;
+    }
+    while (s != kDone) {
+      state_.wait(s, std::memory_order_acquire);
+      s = state_.load(std::memory_order_acquire);
+    }
+  }
+
+ private:
+  static constexpr int kFree = 0, kBusy = 1, kDone = 2;
+  std::atomic<int> state_{kFree};
+};
+
 // A place's candidates once per label and section within one fill: forms repeat their labels
 // (every crew row, every "Date"), and the candidates read nothing else that changes meanwhile.
 // A label's readings and a section's tokens are worked out once each, for all their pairs;
@@ -344,14 +371,14 @@ class CandMemo {
   bool skip(size_t i, const FieldSpec& spec) { return rules(i, spec.label).skip; }
   std::span<const CandView> get(size_t i, const FieldSpec& spec) {
     Pair& p = pairs_[slot_[i]];
-    std::call_once(p.once, [&] {
+    p.once([&] {
       Label& l = labels_[p.label];
-      std::call_once(l.once, [&] {
+      l.once([&] {
         l.main = mainReadings(a_, spec.label);
         l.pieces = pieceReadings(spec.label);
       });
       Section& c = sections_[p.section];
-      std::call_once(c.once, [&] { c.q = LabelQuery(spec.section); });
+      c.once([&] { c.q = LabelQuery(spec.section); });
       // A place reads the first few only (takeWith); their texts stay in the readings.
       const std::vector<CandView>& ranked = rankReadings(
           l.main, [&]() -> const std::vector<Reading>& { return l.pieces; }, c.q);
@@ -418,7 +445,7 @@ class CandMemo {
   // A label's readings and rules, made once whichever of its sections comes first, and the
   // values and key comparisons of its places, each place's worked out by the first alike.
   struct Label {
-    std::once_flag once, rulesOnce;
+    Once once, rulesOnce;
     std::vector<Reading> main, pieces;
     bool skip = false;
     bool generic = false;
@@ -428,18 +455,18 @@ class CandMemo {
     std::unordered_map<std::string, bool> different;
   };
   struct Section {
-    std::once_flag once;
+    Once once;
     LabelQuery q;
   };
   struct Pair {
-    std::once_flag once;
+    Once once;
     size_t label = 0, section = 0;
     std::array<CandView, kKeptCands> cands;
     size_t n = 0;
   };
   const Label& rules(size_t i, const std::string& label) {
     Label& l = labels_[pairs_[slot_[i]].label];
-    std::call_once(l.rulesOnce, [&] {
+    l.rulesOnce([&] {
       l.skip = isSkipLabel(label);
       l.generic = isGenericLabel(label);
       l.answer = a_.learn.answerFor(label);

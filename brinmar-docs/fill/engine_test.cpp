@@ -329,6 +329,23 @@ TEST_F(Engine, FillDocMatchesRepeatedLabelsAsEachPlaceAlone) {
   EXPECT_NE(d.fields[3].value, d.fields[4].value);
   EXPECT_EQ(d.fields[8].value, "MALTA ");
   EXPECT_EQ(d.fields[9].value, "Malta");
+
+  // Enough places for the threads: repeats that reach a pair still being worked out wait for
+  // its candidates, and every place still reads as it would alone.
+  FakeLayout many;
+  for (int copy = 0; copy < 12; ++copy) {
+    for (const FieldSpec& f : lay.fields) {
+      many.fields.push_back(f);
+      many.fields.back().id += "-" + std::to_string(copy);
+    }
+  }
+  Doc big;
+  fillDoc(a, big, many, false);
+  ASSERT_EQ(big.fields.size(), many.fields.size());
+  for (size_t i = 0; i < many.fields.size(); ++i) {
+    Field alone = matchField(a, &big, nullptr, {}, {}, false, many.fields[i]);
+    EXPECT_EQ(Json(big.fields[i]).dump(), Json(alone).dump()) << many.fields[i].id;
+  }
 }
 
 TEST_F(Engine, LearnDocRecordsWhatTheUserDid) {
