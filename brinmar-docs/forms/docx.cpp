@@ -148,19 +148,34 @@ void DocxDoc::parseStyles(std::string_view data) {
     }
     styles[id] = std::move(st);
   }
-  std::map<std::string, DStyle, std::less<>> resolved = styles;
-  for (auto& [id, st] : resolved) {
-    std::string based = styles[id].based;
+  // Each style takes from its own chain of bases as they were read, so the resolved values
+  // are gathered first and set afterwards, without a copy of the map.
+  struct Resolved {
+    double size;
+    bool bold, head;
+  };
+  std::vector<Resolved> resolved;
+  resolved.reserve(styles.size());
+  for (const auto& [id, st] : styles) {
+    Resolved r{st.size, st.bold, st.head};
+    std::string_view based = st.based;
     for (int depth = 0; depth < 8 && !based.empty(); ++depth) {
       auto it = styles.find(based);
       if (it == styles.end()) break;
-      if (st.size == 0) st.size = it->second.size;
-      st.bold = st.bold || it->second.bold;
-      st.head = st.head || it->second.head;
+      if (r.size == 0) r.size = it->second.size;
+      r.bold = r.bold || it->second.bold;
+      r.head = r.head || it->second.head;
       based = it->second.based;
     }
+    resolved.push_back(r);
   }
-  styles = std::move(resolved);
+  size_t k = 0;
+  for (auto& [id, st] : styles) {
+    st.size = resolved[k].size;
+    st.bold = resolved[k].bold;
+    st.head = resolved[k].head;
+    ++k;
+  }
 }
 
 std::vector<DBlock> DocxDoc::readBlocks(const XNode& n, std::string_view part) {

@@ -6,6 +6,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/text.h"
 
 namespace brinmar::docs {
@@ -20,7 +24,18 @@ bool xmlChar(char32_t c) {
 std::string checkChars(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
-    // Eight printable ASCII bytes at a time: no byte with its top bit set or below 0x20.
+    // Printable ASCII runs are skipped in blocks: no byte with its top bit set or below 0x20
+    // (as signed bytes, both are below 0x20).
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (i + 32 <= s.size()) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i + 16));
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(a, space), _mm_cmplt_epi8(b, space))))
+        break;
+      i += 32;
+    }
+#endif
     constexpr uint64_t kHigh = 0x8080808080808080ull, kSpace = 0x2020202020202020ull;
     while (i + 8 <= s.size()) {
       uint64_t w;
@@ -54,9 +69,58 @@ std::string checkChars(std::string_view s) {
 constexpr int kMaxDepth = 1000;
 
 // Whether raw holds an entity or a CR, the two things decoding changes (find_first_of
-// would call memchr once per byte).
+// would call memchr once per byte); sixteen bytes at a time.
 bool needsDecode(std::string_view raw) {
-  return std::any_of(raw.begin(), raw.end(), [](char c) { return c == '&' || c == '\r'; });
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi8('&'), cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= raw.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw.data() + i));
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr)))) return true;
+  }
+#endif
+  return std::any_of(raw.begin() + i, raw.end(), [](char c) { return c == '&' || c == '\r'; });
+}
+
+// An attribute value from its first byte: where its closing quote q stands (npos when none
+// does), and whether a '<' or anything to decode comes before it. One pass instead of a
+// search for the quote and two more over the value, which are mostly a few bytes long.
+struct ValueScan {
+  size_t end = std::string_view::npos;
+  bool lt = false, decode = false;
+};
+ValueScan scanValue(std::string_view s, size_t from, char q) {
+  ValueScan r;
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i vq = _mm_set1_epi8(q), vlt = _mm_set1_epi8('<'), vamp = _mm_set1_epi8('&'),
+                vcr = _mm_set1_epi8('\r');
+  for (; i + 16 <= s.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const unsigned quote = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vq)));
+    const unsigned lt = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vlt)));
+    const unsigned dec =
+        unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, vamp), _mm_cmpeq_epi8(v, vcr))));
+    // The bytes before the quote, or all sixteen when none is here.
+    const unsigned before = quote != 0 ? (quote & -quote) - 1 : 0xFFFFu;
+    r.lt = r.lt || (lt & before) != 0;
+    r.decode = r.decode || (dec & before) != 0;
+    if (quote != 0) {
+      r.end = i + size_t(__builtin_ctz(quote));
+      return r;
+    }
+  }
+#endif
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == q) {
+      r.end = i;
+      return r;
+    }
+    r.lt = r.lt || c == '<';
+    r.decode = r.decode || c == '&' || c == '\r';
+  }
+  return r;
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -367,8 +431,28 @@ class Parser {
     return errAt(start, "unterminated declaration");
   }
 
+  // The end of the name starting at i (i itself when none starts there).
   size_t name(size_t i) const {
     if (i >= src_.size() || !nameStart(src_[i])) return i;
+    ++i;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, each tested against the name ranges: letters (folded to lower
+    // case), '-' '.', digits and ':', '_', and every byte from 0x80 (negative when signed).
+    for (; i + 16 <= src_.size(); i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src_.data() + i));
+      const __m128i low = _mm_or_si128(v, _mm_set1_epi8(0x20));
+      const auto in = [](__m128i x, char lo, char hi) {
+        return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(char(lo - 1))),
+                             _mm_cmplt_epi8(x, _mm_set1_epi8(char(hi + 1))));
+      };
+      const __m128i ok = _mm_or_si128(
+          _mm_or_si128(in(low, 'a', 'z'), in(v, '0', ':')),
+          _mm_or_si128(_mm_or_si128(in(v, '-', '.'), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))),
+                       _mm_cmplt_epi8(v, _mm_setzero_si128())));
+      const unsigned stop = ~unsigned(_mm_movemask_epi8(ok)) & 0xFFFFu;
+      if (stop != 0) return i + size_t(__builtin_ctz(stop));
+    }
+#endif
     while (i < src_.size() && nameByte(src_[i])) ++i;
     return i;
   }
@@ -431,13 +515,12 @@ class Parser {
       while (i < src_.size() && isSpace(src_[i])) ++i;
       if (i >= src_.size() || (src_[i] != '"' && src_[i] != '\''))
         return errAt(i, "unquoted or missing attribute value in element");
-      const char q = src_[i];
-      const size_t ve = src_.find(q, i + 1);
+      const ValueScan vs = scanValue(src_, i + 1, src_[i]);
+      const size_t ve = vs.end;
       if (ve == std::string_view::npos) return errAt(i, "unexpected end of input in attribute");
       const std::string_view raw = src_.substr(i + 1, ve - i - 1);
-      if (raw.find('<') != std::string_view::npos)
-        return errAt(i, "unescaped < inside quoted string");
-      if (!needsDecode(raw)) {
+      if (vs.lt) return errAt(i, "unescaped < inside quoted string");
+      if (!vs.decode) {
         a.value = raw;
       } else {
         std::string& v = tree_.values.emplace_back();

@@ -139,6 +139,48 @@ TEST(XSpan, BoundsNesting) {
   EXPECT_EQ(a.name.data(), many.data() + 1);
 }
 
+// Names, values and texts long enough to be read in blocks: what ends them, or makes them
+// decode or fail, is found at every position within a block.
+TEST(XSpan, ReadsLongNamesValuesAndTextsAtEveryPosition) {
+  const std::string tail = "<z" + std::string(40, 'z') + "/>";  // room past each item
+  for (size_t at = 0; at < 40; ++at) {
+    SCOPED_TRACE(at);
+    const std::string pad(at, 'n');
+    // A name ends at its first byte that cannot stand in one; every class that can is kept.
+    const std::string name = "w:" + pad + "Az09-._\xD0\x96";
+    const std::string named = "<" + name + " " + name + "='v'>" + tail + "</" + name + ">";
+    auto t = parseXSpan(named);
+    ASSERT_TRUE(t) << t.error().text();
+    const XNode& e = *t->root().kids[0];
+    EXPECT_EQ(e.name, name);
+    EXPECT_EQ(e.attr(name), "v");
+    EXPECT_FALSE(parseXSpan("<a" + pad + "!b/>" + tail));
+    EXPECT_FALSE(parseXSpan("<a x" + pad + "/='1'/>" + tail));
+    // A value ends at its own quote; entities and CRs before it decode, a '<' fails, and
+    // the other quote, or anything after the end, is kept or left alone.
+    const std::string v = pad + "\"";
+    const std::string src =
+        "<a x='" + v + "' y=\"" + pad + "&amp;\r\n1\" c='&lt;'>" + tail + "</a>";
+    auto q = parseXSpan(src);
+    ASSERT_TRUE(q) << q.error().text();
+    const XNode& a = *q->root().kids[0];
+    EXPECT_EQ(a.attr("x"), v);
+    EXPECT_EQ(a.attr("x").data(), src.data() + 6);  // needing no decoding, it stays a view
+    EXPECT_EQ(a.attr("y"), pad + "&\n1");
+    EXPECT_EQ(a.attr("c"), "<");
+    EXPECT_FALSE(parseXSpan("<a x='" + pad + "<'/>" + tail));
+    EXPECT_FALSE(parseXSpan("<a x='" + pad + "&bad;'/>" + tail));
+    EXPECT_FALSE(parseXSpan("<a x='" + pad + tail));  // no closing quote
+    // Texts: one control byte or bad UTF-8 anywhere fails; valid multibyte text is read.
+    EXPECT_FALSE(parseXSpan("<a>" + pad + "\x01" + tail + "</a>"));
+    EXPECT_FALSE(parseXSpan("<a>" + pad + "\xC0\x80" + tail + "</a>"));
+    const std::string text = "<a>" + pad + "\xD1\x8F&amp;\t" + tail + "</a>";
+    auto r = parseXSpan(text);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->root().kids[0]->text, pad + "\xD1\x8F&\t");
+  }
+}
+
 TEST(XStore, KeepsOrderAndPlacePastItsReservedBlock) {
   for (const size_t reserved : {0, 5, 10}) {
     SCOPED_TRACE(reserved);
