@@ -255,7 +255,6 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
           for (size_t k = 0; k < opts.size(); ++k) f.label += (k ? " / " : "") + opts[k];
         }
         f.kind = "choice";
-        f.opts = opts;
         if (lastTicked >= 0) f.existing = opts[lastTicked];
       }
       if (labelLike(f.label)) {
@@ -265,6 +264,7 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
         thread_local std::vector<std::string_view> views;
         views.clear();
         for (const std::string& o : opts) views.push_back(mem_.copy(std::string_view(o)));
+        if (boxes.size() > 1) f.opts = std::move(opts);
         DAnchor a{.mode = "box",
                   .para = p.index,
                   .s = boxes.front(),
