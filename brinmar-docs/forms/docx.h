@@ -119,8 +119,9 @@ struct DStyle {
   std::string based;
 };
 
-// Memory that the reading threads take for the paragraphs' arrays and the cells' texts,
-// each thread from a block of its own, given back all at once with the document.
+// Memory that the reading threads take for the paragraphs' arrays, the cells' texts and the
+// anchors' box and option lists, each thread from a block of its own, given back all at once with
+// the document.
 class DMem {
  public:
   DMem();
@@ -153,14 +154,18 @@ class DMem {
   uint64_t id_;  // never reused, so a thread's block of a freed document is never taken from
 };
 
+// The options of a yes/no place.
+inline constexpr std::string_view yesNoOpts[] = {"Yes", "No"};
+
 // Where the value of one field goes.
 struct DAnchor {
   std::string mode;  // "fill", "ff", "sdt", "box", "yesno", "append"; table modes
   int para = -1;
   int s = 0, e = 0;
   const DCell* cell = nullptr;
-  std::vector<int> boxes;
-  std::vector<std::string> opts;
+  // In the document's reading memory (DMem) or constants, so freeing an anchor frees nothing.
+  std::span<const int> boxes;
+  std::span<const std::string_view> opts;
   const XNode* sdt = nullptr;
   const DFF* ff = nullptr;
   int atomI = 0;

@@ -233,7 +233,8 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
       size_t j = i;
       while (j < slots.size() && slots[j].mode == "box") ++j;
       std::vector<std::string> opts;
-      std::vector<int> boxes;
+      thread_local std::vector<int> boxes;
+      boxes.clear();
       int lastTicked = -1;
       for (size_t k = i; k < j; ++k) {
         const int end = k + 1 < slots.size() ? slots[k + 1].s : len;
@@ -254,19 +255,22 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
           for (size_t k = 0; k < opts.size(); ++k) f.label += (k ? " / " : "") + opts[k];
         }
         f.kind = "choice";
-        f.opts = opts;
         if (lastTicked >= 0) f.existing = opts[lastTicked];
       }
       if (labelLike(f.label)) {
         f.id = nextId();
         for (size_t k = 0; k < boxes.size(); ++k)
           out.marks.push_back({boxes[k], boxes[k] + 1, f.id, "box", int(k)});
+        thread_local std::vector<std::string_view> views;
+        views.clear();
+        for (const std::string& o : opts) views.push_back(mem_.copy(std::string_view(o)));
+        if (boxes.size() > 1) f.opts = std::move(opts);
         DAnchor a{.mode = "box",
                   .para = p.index,
                   .s = boxes.front(),
                   .e = boxes.back() + 1,
-                  .boxes = std::move(boxes),
-                  .opts = std::move(opts)};
+                  .boxes = mem_.copy(std::span<const int>(boxes)),
+                  .opts = mem_.copy(std::span<const std::string_view>(views))};
         out.specs.emplace_back(std::move(f), std::move(a));
       }
       prev = slots[j - 1].e;
@@ -317,7 +321,7 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
       out.marks.push_back({s, e, f.id, "yesno", 0});
       out.specs.emplace_back(
           std::move(f),
-          DAnchor{.mode = "yesno", .para = p.index, .s = s, .e = e, .opts = {"Yes", "No"}});
+          DAnchor{.mode = "yesno", .para = p.index, .s = s, .e = e, .opts = yesNoOpts});
     }
     return out;
   }

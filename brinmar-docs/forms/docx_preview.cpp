@@ -127,7 +127,7 @@ class Renderer {
         on = !f.value.empty() && optMatches("yes", f.value);
       } else if (an != d_.anchors.end() && m.opt >= 0 && size_t(m.opt) < an->second.opts.size() &&
                  !f.value.empty()) {
-        const std::string& o = an->second.opts[size_t(m.opt)];
+        const std::string_view o = an->second.opts[size_t(m.opt)];
         on = optMatches(o, f.value) || equalFold(trimSpace(o), trimSpace(f.value));
       }
       out_ += "<span class=\"fbox c-";

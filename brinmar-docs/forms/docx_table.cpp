@@ -70,6 +70,7 @@ struct TableStep {
   const DTable& t;
   CellAnswers& memo;
   TableFound& out;
+  DMem& mem;  // the document's, for the anchors' box lists
   std::set<const DCell*> used;
   std::set<std::string> ids;  // of the pairs made so far: only this table makes "dc<index>:" ids
 
@@ -130,12 +131,13 @@ struct TableStep {
                   .kind = "choice",
                   .opts = {"Yes", "No"}};
       f.existing = has(yc.text, "☒") ? "Yes" : has(nc.text, "☒") ? "No" : "";
+      const int boxes[] = {int(r), yes, no};
       out.places.push_back({.spec = std::move(f),
                             .anchor = DAnchor{.mode = "yncell",
                                               .para = -1,
                                               .cell = &yc,
-                                              .boxes = {int(r), yes, no},
-                                              .opts = {"Yes", "No"}},
+                                              .boxes = mem.copy(std::span<const int>(boxes)),
+                                              .opts = yesNoOpts},
                             .values = {&yc, &nc},
                             .label = row[lab]});
       any = true;
@@ -315,7 +317,7 @@ TableFound DocxDoc::tableFound(const DTable& t, CellAnswers& memo,
   for (const auto& row : t.rows) {
     for (const DCell* c : row) addDateSamples(c->text, out.samples);
   }
-  TableStep step{t, memo, out, {}, {}};
+  TableStep step{t, memo, out, mem_, {}, {}};
   if (t.cols > 1 && (step.yesNoTable() || step.wasteTable() || step.listTable())) {
     out.whole = true;
     return out;

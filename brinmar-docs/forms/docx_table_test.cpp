@@ -182,7 +182,7 @@ TEST(DocxTable, AnchorsSamplesAndCellTests) {
   EXPECT_EQ(d->dateSamples(),
             (std::vector<std::string>{"12.03.2024", "15-03-25", "14 Mar 2025", "3/16/25"}));
   const DAnchor& yn = d->anchors.at("dy1:1");
-  EXPECT_EQ(yn.boxes, (std::vector<int>{1, 1, 2}));
+  EXPECT_EQ(std::vector<int>(yn.boxes.begin(), yn.boxes.end()), (std::vector<int>{1, 1, 2}));
   EXPECT_EQ(d->cellFid.at(d->tables[1]->rows[1][2]), "dy1:1");
   EXPECT_EQ(d->lblFid.at(d->tables[1]->rows[1][0]), "dy1:1");
   const DTabAnchor& ta = d->tanch.at("t2");

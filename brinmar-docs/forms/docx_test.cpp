@@ -521,8 +521,9 @@ TEST(DocxDetect, AnchorsMarksTitleAndSamples) {
   const DAnchor& box = d->anchors.at("d1:0");
   EXPECT_EQ(box.s, 5);
   EXPECT_EQ(box.e, 13);
-  EXPECT_EQ(box.boxes, (std::vector<int>{5, 12}));
-  EXPECT_EQ(box.opts, (std::vector<std::string>{"Male", "Female"}));
+  EXPECT_EQ(std::vector<int>(box.boxes.begin(), box.boxes.end()), (std::vector<int>{5, 12}));
+  EXPECT_EQ(std::vector<std::string_view>(box.opts.begin(), box.opts.end()),
+            (std::vector<std::string_view>{"Male", "Female"}));
   const auto& bm = d->marks.at(d->paras[1]);
   ASSERT_EQ(bm.size(), 2u);
   EXPECT_EQ(bm[1].opt, 1);
