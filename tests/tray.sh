@@ -60,7 +60,8 @@ until_ok() {
 }
 logHas() { grep -q "$1" "$data/log.txt" 2>/dev/null; }
 calledTimes() { [[ "$(grep -c "$1" "$calls" 2>/dev/null)" == "$2" ]]; }
-event() { echo "$1" >"$tmp/standin/tray-events"; }
+# Written aside and renamed in, so the tray never takes the file between its creation and its text.
+event() { echo "$1" >"$tmp/standin/tray-events.new" && mv "$tmp/standin/tray-events.new" "$tmp/standin/tray-events"; }
 
 BRINMAR_STANDIN="$tmp/standin" BRINMAR_BROWSER="$tmp/browser" "$bin" -demo -data "$data" \
   >"$tmp/stdout" 2>"$tmp/stderr" &
