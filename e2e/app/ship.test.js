@@ -64,7 +64,9 @@ test('the ship page', {skip}, async (t) => {
     await page.fill('#shSearch', 'zzzz');
     await page.waitForSelector('.sh-body .empty');
     assert.equal(await page.textContent('.sh-body .empty'), 'nothing found');
+    // The search redraws the rows a moment after typing: wait for it before the next step.
     await page.fill('#shSearch', '');
+    await page.waitForSelector('.sh-body .empty', {state: 'detached'});
     await page.click('.sh-nav-i[data-sel="vessel"]');
   });
 
