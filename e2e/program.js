@@ -87,6 +87,16 @@ function skipTips(page) {
   });
 }
 
+// Marks every reminder still new as announced, from a page of the mail application, so that a
+// morning brief due at the hour the test runs does not take the page to Today by itself.
+function remindersAnnounced(page) {
+  return page.evaluate(async () => {
+    const v = await api('/api/reminders');
+    const ids = (Array.isArray(v) ? v : (v && v.reminders) || []).filter((r) => r.new).map((r) => r.id);
+    if (ids.length) await api('/api/reminders', {body: {ids, action: 'notified'}});
+  });
+}
+
 // The peak resident memory of a process so far, in MB.
 function peakMB(pid) {
   const m = /^VmHWM:\s+(\d+) kB$/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
@@ -94,4 +104,4 @@ function peakMB(pid) {
 }
 
 module.exports = {BIN, noProgram, startProgram, stopProgram, programAndBrowser, LATER_ROUTES, laterRoute404, skipTips,
-  peakMB};
+  remindersAnnounced, peakMB};
