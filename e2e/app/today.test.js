@@ -64,11 +64,15 @@ test('Today on the demo ship', {skip}, async (t) => {
   await t.test('"×" saves the key and moves the focus to the next card\'s button', async () => {
     const keys = await page.$$eval('#tdActions .td-card', (cs) => cs.map((c) => c.dataset.key));
     assert.ok(keys.length >= 2);
+    // The page keeps the key at once; the stored prefs have it once the program has answered.
+    const saved = page.waitForResponse((r) => r.request().method() === 'POST' &&
+      new URL(r.url()).pathname === '/api/ui/prefs' && JSON.parse(r.request().postData()).dismiss === keys[0]);
     await page.click(`#tdActions .td-card[data-key="${keys[0]}"] .td-x`);
     await page.waitForFunction((k) => !document.querySelector(`.td-card[data-key="${k}"]`), keys[0]);
     assert.equal(await page.evaluate(() => document.activeElement.dataset.cardBtn), keys[1]);
     await page.waitForFunction(() => PREFS.dismissed && Object.keys(PREFS.dismissed).length > 0);
     assert.ok(prefsPosts.some((b) => b.dismiss === keys[0]));
+    assert.equal((await saved).status(), 200);
     const stored = await page.evaluate(() => api('/api/ui/prefs'));
     assert.ok(stored.dismissed[keys[0]]);
   });
