@@ -20,6 +20,7 @@
 #include "fill/match.h"
 #include "forms/docx.h"
 #include "platform/files.h"
+#include "platform/heap.h"
 #include "platform/json.h"
 
 namespace {
@@ -207,6 +208,7 @@ int emptyPart(size_t mib) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  brinmar::keepFreedMemory();
   benchmark::Initialize(&argc, argv);
   const bool empty = argc == 3 && std::strcmp(argv[1], "--empty-part") == 0;
   const std::string path = empty      ? sourceFile("brinmar-docs/forms/testdata/form30.docx")

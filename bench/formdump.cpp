@@ -24,6 +24,7 @@
 #include "pdf/open.h"
 #include "pdf/pdffonts.h"
 #include "platform/files.h"
+#include "platform/heap.h"
 #include "platform/json.h"
 #include "platform/text.h"
 
@@ -102,6 +103,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  brinmar::keepFreedMemory();
   std::string path, shipPath, outPath;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
