@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -129,6 +131,28 @@ void BM_OpenDetectFill(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenDetectFill)->Unit(benchmark::kMillisecond);
+
+// The same job up to the filled document, which the program keeps while the form is open: the
+// form and its document are freed with the timer stopped (python-docx's open leaves its tree to
+// the cycle collector likewise), and the freeing is reported as the counter free_ms.
+void BM_OpenDetectFillKept(benchmark::State& state) {
+  double freeMs = 0;
+  for (auto _ : state) {
+    auto d = openOrDie();
+    Doc doc = freshDoc();
+    fillDoc(app(), doc, *d, false);
+    benchmark::DoNotOptimize(doc);
+    state.PauseTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    { const Doc gone = std::move(doc); }
+    d.reset();
+    freeMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    state.ResumeTiming();
+  }
+  state.counters["free_ms"] = freeMs / double(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_OpenDetectFillKept)->Unit(benchmark::kMillisecond);
 
 // Open, fill and write the filled package (python-docx: open + save).
 void BM_OpenFillWrite(benchmark::State& state) {
