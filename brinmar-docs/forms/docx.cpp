@@ -48,23 +48,27 @@ bool boldOn(const XNode* b) {
 }
 
 // The first w:pgSz and w:pgMar below an element and all its w:headerReference, depth first
-// as find and findAll give them, in one pass.
+// as find and findAll give them: those of the parser's noted elements (in the order of their
+// start tags, which is that order) that start inside it (anywhere after it when never closed).
+constexpr std::string_view kSectNames[] = {"w:pgSz", "w:pgMar", "w:headerReference"};
 struct SectInfo {
   const XNode* pgSz = nullptr;
   const XNode* pgMar = nullptr;
   std::vector<const XNode*> hdrRefs;
 };
-void sectInfo(const XNode& n, SectInfo& out) {
-  for (const XNode* k : n.kids) {
+SectInfo sectInfo(const XTree& tree, const XNode& n) {
+  SectInfo out;
+  for (const XNode* k : tree.noted) {
+    if (k->s <= n.s || (n.e != 0 && k->s >= n.e)) continue;
     if (k->name == "w:pgSz") {
       if (!out.pgSz) out.pgSz = k;
     } else if (k->name == "w:pgMar") {
       if (!out.pgMar) out.pgMar = k;
-    } else if (k->name == "w:headerReference") {
+    } else {
       out.hdrRefs.push_back(k);
     }
-    sectInfo(*k, out);
   }
+  return out;
 }
 
 std::string folderOf(std::string_view path) {
@@ -333,7 +337,7 @@ Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data) {
       2,
       [&](size_t i) {
         if (i == 0) {
-          tree = parseXSpan(d->src);
+          tree = parseXSpan(d->src, kMaxElements, kSectNames);
         } else {
           d->parseStyles(styleData);
         }
@@ -345,8 +349,7 @@ Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data) {
   const XNode* body = d->tree.root().find("w:body");
   if (!body) return fail("bad_file", "no body");
 
-  SectInfo sect;
-  sectInfo(*body, sect);
+  const SectInfo sect = sectInfo(d->tree, *body);
   if (const XNode* sz = sect.pgSz) {
     if (auto w = number(sz->attr("w:w"))) {
       double left = 1440, right = 1440;

@@ -267,6 +267,13 @@ TEST(DocxRead, TablesOnTheirGrid) {
   EXPECT_NEAR(d->pageW, 661.4667, 1e-3);
   auto noWidth = open(doc(P("x"), R"(<w:sectPr><w:pgSz w:h="16838"/></w:sectPr>)"));
   EXPECT_EQ(noWidth->pageW, 0);
+  // Only the body's own page size counts: the first one in it, wherever it stands.
+  std::string outside =
+      doc(P("x") + R"(<w:p><w:pPr><w:sectPr><w:pgSz w:w="4440"/></w:sectPr></w:pPr></w:p>)",
+          R"(<w:sectPr><w:pgSz w:w="11906"/></w:sectPr>)");
+  outside.insert(outside.find("<w:body>"), R"(<w:background><w:pgSz w:w="30000"/></w:background>)");
+  outside.insert(outside.find("</w:document>"), R"(<w:pgSz w:w="30000"/>)");
+  EXPECT_NEAR(open(outside)->pageW, (4440.0 - 2880) / 15, 1e-3);
 
   // Cells after a nested table in the same row, and rows after it, stay the outer table's.
   const std::string two = "<w:tbl><w:tr>" + cellXml(P("n1")) + cellXml(P("n2")) + "</w:tr><w:tr>" +

@@ -177,8 +177,9 @@ MarkCounts countMarks(std::string_view s) {
 
 class Parser {
  public:
-  Parser(std::string_view src, XTree& tree, size_t maxElements)
-      : src_(src), tree_(tree), maxElements_(maxElements) {}
+  Parser(std::string_view src, XTree& tree, size_t maxElements,
+         std::span<const std::string_view> note)
+      : src_(src), tree_(tree), maxElements_(maxElements), note_(note) {}
 
   std::string run() {
     // Each store is sized from the part once, so a parse takes a few large blocks instead of
@@ -487,6 +488,12 @@ class Parser {
     n.name = src_.substr(pos_ + 1, ne - pos_ - 1);
     n.s = start;
     n.parent = cur_;
+    for (std::string_view want : note_) {
+      if (n.name == want) {
+        tree_.noted.push_back(&n);
+        break;
+      }
+    }
     size_t i = ne;
     for (;;) {
       const size_t ws = i;
@@ -550,6 +557,7 @@ class Parser {
   size_t pos_ = 0;
   int depth_ = 0;  // open elements below the root
   size_t maxElements_;
+  std::span<const std::string_view> note_;
   std::vector<XAttr> attrs_;      // the tag being read
   std::vector<XNode*> pending_;   // children of the open elements, outermost first
   std::vector<size_t> open_;      // where each open element's children begin in pending_
@@ -571,10 +579,11 @@ std::string qname(std::string_view prefix, std::string_view local) {
   return std::string(prefix) + ":" + std::string(local);
 }
 
-Result<XTree> parseXSpan(std::string_view src, size_t maxElements) {
+Result<XTree> parseXSpan(std::string_view src, size_t maxElements,
+                         std::span<const std::string_view> note) {
   if (src.size() > UINT32_MAX) return fail("bad_xml", "part larger than 4 GiB");
   XTree tree;
-  Parser p(src, tree, maxElements);
+  Parser p(src, tree, maxElements, note);
   if (std::string err = p.run(); !err.empty()) return fail("bad_xml", err);
   return tree;
 }

@@ -168,6 +168,7 @@ struct XTree {
   std::deque<std::string> values;  // attribute values and texts that differ from their raw bytes
   XChunks<XAttr> attrStore;
   XChunks<XNode*> kidStore;
+  std::vector<const XNode*> noted;  // the elements of the names parseXSpan was asked to note
   XTree() = default;
   XTree(XTree&&) = default;
   XTree& operator=(XTree&&) = default;
@@ -187,7 +188,10 @@ inline constexpr size_t kMaxElements = 3'000'000;
 // entities, invalid UTF-8, characters outside XML, XML other than 1.0 or encodings
 // other than UTF-8, elements nested more than 1000 deep, more than kMaxElements
 // elements (maxElements) and input over 4 GiB. Unclosed elements at the end are tolerated.
-[[nodiscard]] Result<XTree> parseXSpan(std::string_view src, size_t maxElements = kMaxElements);
+// The elements named in `note` (a few names) are gathered in XTree::noted in document order as
+// they are read, so a caller looking for them anywhere need not walk the whole tree again.
+[[nodiscard]] Result<XTree> parseXSpan(std::string_view src, size_t maxElements = kMaxElements,
+                                       std::span<const std::string_view> note = {});
 
 // One byte-range edit: S..E replaced by text (S == E inserts). ord breaks ties.
 struct XEdit {

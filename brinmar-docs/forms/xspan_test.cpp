@@ -211,6 +211,21 @@ TEST(XStore, KeepsOrderAndPlacePastItsReservedBlock) {
     ASSERT_EQ(t->nodes[i].attr("x"), std::to_string(i - 2));
 }
 
+TEST(XSpan, NotesTheNamedElementsInDocumentOrder) {
+  const std::string src = R"(<r><a i="1"><b><a i="2"/></b></a><!-- <a i="c"/> --><ab/><x:a/>)"
+                          R"(<![CDATA[<a i="d"/>]]><c v="a"/><a i="3"><c i="4"/></a></r>)";
+  const std::string_view names[] = {"a", "c"};
+  auto t = parseXSpan(src, kMaxElements, names);
+  ASSERT_TRUE(t) << t.error().text();
+  std::vector<std::string> got;
+  for (const XNode* n : t->noted) got.push_back(std::string(n->name) + std::string(n->attr("i")));
+  EXPECT_EQ(got, (std::vector<std::string>{"a1", "a2", "c", "a3", "c4"}));
+  for (const XNode* n : t->noted) EXPECT_EQ(n->raw(src).substr(1, n->name.size()), n->name);
+  auto plain = parseXSpan(src);
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->noted.empty());
+}
+
 TEST(ApplyEdits, OrdersAndDropsAsSpecified) {
   const std::string ten = "0123456789";
   struct Case {
