@@ -159,7 +159,8 @@ inline constexpr std::string_view yesNoOpts[] = {"Yes", "No"};
 
 // Where the value of one field goes.
 struct DAnchor {
-  std::string mode;  // "fill", "ff", "sdt", "box", "yesno", "append"; table modes
+  // A constant: "fill", "ff", "sdt", "box", "yesno", "append"; table modes
+  std::string_view mode;
   int para = -1;
   int s = 0, e = 0;
   const DCell* cell = nullptr;
@@ -264,18 +265,32 @@ class DocxDoc : public Layout, public NotFormLayout {
   // mem: what the Found's vectors take their memory from.
   Found paraFound(const DPara& p, const DBlock* next,
                   std::pmr::memory_resource* mem = std::pmr::get_default_resource()) const;
-  void addFound(const DPara& p, Found&& f, const std::string& section);
-  void paraFields(const DPara& p, const std::string& section, const DBlock* next);
+  // The serial walk that adds what the threads found in order: the sections so far (the last
+  // is the current one; a deque, so each place views the one it falls under), the places in
+  // order, moved into fspecs on the threads once the walk is done, and the paragraphs handled
+  // (by DPara::index).
+  struct Added {
+    FieldSpec* spec = nullptr;
+    const std::string* section = nullptr;
+    int order = 0;
+  };
+  struct Walk {
+    std::deque<std::string> sections{std::string()};
+    std::vector<Added> added;
+    std::vector<char> done;
+  };
+  void addFound(const DPara& p, Found& f, Walk& w);
   bool sdtPlaceholder(const XNode& sdt) const;
   bool introducesList(const DPara& p, const DBlock* next) const;
-  void addSpec(FieldSpec&& spec, DAnchor&& anchor);
+  // Files the anchor and notes the place under section, which must outlive the walk.
+  void addSpec(FieldSpec& spec, DAnchor&& anchor, const std::string& section, Walk& w);
   // The places of one body table, read without the section; memo: the dictionary's answers
   // for the cell texts of this form's tables.
   TableFound tableFound(const DTable& t, CellAnswers& memo,
                         std::pmr::memory_resource* mem = std::pmr::get_default_resource()) const;
-  // Adds what tableFound read; may change the section for what follows and marks the
-  // paragraphs it handled in done (by paragraph index).
-  void addTable(TableFound&& f, std::string& section, std::vector<char>& done);
+  // Adds what tableFound read; may start a section for what follows and marks the
+  // paragraphs it handled done.
+  void addTable(TableFound& f, Walk& w);
 
   // Whether the file reads as prose for the number and kind of its places.
   bool isDocument() const;

@@ -149,10 +149,9 @@ class FoundArenas {
 
 }  // namespace
 
-void DocxDoc::addSpec(FieldSpec&& spec, DAnchor&& anchor) {
-  spec.order = order++;
+void DocxDoc::addSpec(FieldSpec& spec, DAnchor&& anchor, const std::string& section, Walk& w) {
   anchors.insert_or_assign(spec.id, std::move(anchor));
-  fspecs.push_back(std::move(spec));
+  w.added.push_back({&spec, &section, order++});
 }
 
 bool DocxDoc::isHeading(const DPara& p, std::string_view t) const {
@@ -243,7 +242,8 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
         if (boxIdx(p.runes[slots[k].s]) == 2) lastTicked = int(k - i);
       }
       const std::string src = labelOf(rt.sub(prev, sl.s));
-      FieldSpec f;
+      // Made in place and dropped again when its label does not read as one.
+      auto& [f, a] = out.specs.emplace_back();
       if (boxes.size() == 1) {
         f.label = labelLike(src) ? src : cleanLabel(opts[0]);
         f.kind = "check";
@@ -265,13 +265,14 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
         views.clear();
         for (const std::string& o : opts) views.push_back(mem_.copy(std::string_view(o)));
         if (boxes.size() > 1) f.opts = std::move(opts);
-        DAnchor a{.mode = "box",
-                  .para = p.index,
-                  .s = boxes.front(),
-                  .e = boxes.back() + 1,
-                  .boxes = mem_.copy(std::span<const int>(boxes)),
-                  .opts = mem_.copy(std::span<const std::string_view>(views))};
-        out.specs.emplace_back(std::move(f), std::move(a));
+        a = DAnchor{.mode = "box",
+                    .para = p.index,
+                    .s = boxes.front(),
+                    .e = boxes.back() + 1,
+                    .boxes = mem_.copy(std::span<const int>(boxes)),
+                    .opts = mem_.copy(std::span<const std::string_view>(views))};
+      } else {
+        out.specs.pop_back();
       }
       prev = slots[j - 1].e;
       i = j;
@@ -288,15 +289,17 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
       }
     }
     if (labelLike(label)) {
-      FieldSpec f{.label = std::move(label), .kind = "text"};
+      auto& [f, a] = out.specs.emplace_back();
+      f.label = std::move(label);
       f.hint = detectDateStyle(f.label);
-      DAnchor a{.mode = std::string(sl.mode), .para = p.index, .s = sl.s, .e = sl.e};
-      const std::string cur(trimSpace(atom.text));
+      a = DAnchor{.mode = sl.mode, .para = p.index, .s = sl.s, .e = sl.e};
       if (sl.mode == "ff") {
+        const std::string_view cur = trimSpace(atom.text);
         if (!isPlaceholder(cur)) f.existing = cur;
         a.ff = atom.ff;
         a.atomI = p.atomAt[sl.s];
       } else if (sl.mode == "sdt") {
+        const std::string_view cur = trimSpace(atom.text);
         const bool shows = sdtPr && sdtPr->child("w:showingPlcHdr");
         if (!shows && !isPlaceholder(cur) && !sdtPlaceholder(*atom.node)) f.existing = cur;
         a.sdt = atom.node;
@@ -304,7 +307,6 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
       }
       f.id = nextId();
       out.marks.push_back({sl.s, sl.e, f.id, sl.mode, 0});
-      out.specs.emplace_back(std::move(f), std::move(a));
     }
     prev = sl.e;
     ++i;
@@ -316,12 +318,13 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
     std::string label = cleanLabel(trimChars(text.substr(0, m->groups[1].pos), " *(", false, true));
     if (labelLike(label)) {
       const int s = rt.runeOf(m->groups[1].pos), e = rt.runeOf(m->groups[1].pos + m->groups[1].len);
-      FieldSpec f{
-          .id = nextId(), .label = std::move(label), .kind = "choice", .opts = {"Yes", "No"}};
+      auto& [f, a] = out.specs.emplace_back();
+      f.id = nextId();
+      f.label = std::move(label);
+      f.kind = "choice";
+      f.opts = {"Yes", "No"};
+      a = DAnchor{.mode = "yesno", .para = p.index, .s = s, .e = e, .opts = yesNoOpts};
       out.marks.push_back({s, e, f.id, "yesno", 0});
-      out.specs.emplace_back(
-          std::move(f),
-          DAnchor{.mode = "yesno", .para = p.index, .s = s, .e = e, .opts = yesNoOpts});
     }
     return out;
   }
@@ -343,29 +346,23 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
   if (cut != std::string_view::npos) src = u.substr(cut + 1);
   std::string label = cleanLabel(src);
   if (!labelLike(label)) return out;
-  FieldSpec f{.id = nextId(), .label = std::move(label), .kind = "text"};
+  auto& [f, a] = out.specs.emplace_back();
+  f.id = nextId();
+  f.label = std::move(label);
   f.hint = detectDateStyle(f.label);
+  a = DAnchor{.mode = "append", .para = p.index, .s = len, .e = len};
   out.marks.push_back({len, len, f.id, "append", 0});
-  out.specs.emplace_back(std::move(f),
-                         DAnchor{.mode = "append", .para = p.index, .s = len, .e = len});
   return out;
 }
 
-void DocxDoc::addFound(const DPara& p, Found&& f, const std::string& section) {
+void DocxDoc::addFound(const DPara& p, Found& f, Walk& w) {
   if (!f.marks.empty()) {
     auto [it, fresh] = marks.try_emplace(&p, std::move(f.marks));
     if (!fresh) {
       for (DMark& m : f.marks) it->second.push_back(std::move(m));
     }
   }
-  for (auto& [spec, anchor] : f.specs) {
-    spec.section = section;
-    addSpec(std::move(spec), std::move(anchor));
-  }
-}
-
-void DocxDoc::paraFields(const DPara& p, const std::string& section, const DBlock* next) {
-  addFound(p, paraFound(p, next), section);
+  for (auto& [spec, anchor] : f.specs) addSpec(spec, std::move(anchor), w.sections.back(), w);
 }
 
 void DocxDoc::detect() {
@@ -412,8 +409,7 @@ void DocxDoc::detect() {
     places += f.places.size();
     for (const TableFound::Para& tp : f.paras) places += tp.found.specs.size();
   }
-  fspecs.reserve(places);
-  anchors.reserve(fspecs.capacity());
+  anchors.reserve(places);
   marks.reserve(places);
   size_t cells = 0;
   for (const DBlock& b : blocks) {
@@ -424,16 +420,17 @@ void DocxDoc::detect() {
   lblFid.reserve(cells);
   tcells.reserve(cells);
 
-  std::string section;
-  std::vector<char> done(paras.size());
+  Walk w;
+  w.added.reserve(places);
+  w.done.resize(paras.size());
   for (size_t i = 0, k = 0; i < blocks.size(); ++i) {
     const DBlock& b = blocks[i];
     if (b.table) {
-      addTable(std::move(tread[k++]), section, done);
+      addTable(tread[k++], w);
       continue;
     }
     const DPara& p = *b.para;
-    done[size_t(p.index)] = 1;
+    w.done[size_t(p.index)] = 1;
     ParaRead& r = read[i];
     const std::string_view t = r.t;
     if (t.empty()) continue;
@@ -443,11 +440,33 @@ void DocxDoc::detect() {
       continue;
     }
     if (r.heading) {
-      section = cleanLabel(t);
+      w.sections.push_back(cleanLabel(t));
       continue;
     }
-    addFound(p, std::move(*r.found), section);
+    addFound(p, *r.found, w);
   }
+
+  // The places move into fspecs, and what the threads found is freed, on the threads.
+  fspecs.resize(w.added.size());
+  brinmar::eachIndex(
+      w.added.size(),
+      [&](size_t i) {
+        FieldSpec& f = fspecs[i];
+        f = std::move(*w.added[i].spec);
+        f.section = *w.added[i].section;
+        f.order = w.added[i].order;
+      },
+      256);
+  brinmar::eachIndex(
+      blocks.size(),
+      [&](size_t i) {
+        if (blocks[i].table) {
+          tread[tableSlot[i]] = TableFound();
+        } else {
+          read[i] = ParaRead();
+        }
+      },
+      256);
 }
 
 }  // namespace brinmar::docs

@@ -49,9 +49,10 @@ struct Made {
     d.paras.push_back(&p);
     return p;
   }
-  void place(std::string id, std::string mode, std::string label = "Remarks") {
+  // mode: a constant, as detection's are.
+  void place(std::string id, std::string_view mode, std::string label = "Remarks") {
     d.fspecs.push_back(FieldSpec{.id = id, .label = std::move(label)});
-    d.anchors[id].mode = std::move(mode);
+    d.anchors[id].mode = mode;
     d.marks[d.paras.front()].push_back(DMark{.id = std::move(id)});
   }
 };

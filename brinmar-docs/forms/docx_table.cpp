@@ -339,12 +339,13 @@ TableFound DocxDoc::tableFound(const DTable& t, CellAnswers& memo,
   return out;
 }
 
-void DocxDoc::addTable(TableFound&& f, std::string& section, std::vector<char>& done) {
+void DocxDoc::addTable(TableFound& f, Walk& w) {
   samples.insert(samples.end(), std::make_move_iterator(f.samples.begin()),
                  std::make_move_iterator(f.samples.end()));
+  const std::string& before = w.sections.back();
   if (f.list) {
     TableSpec& ts = *f.list;
-    ts.title = cleanLabel(section);
+    ts.title = cleanLabel(before);
     ts.order = order++;
     const std::string id = ts.id;
     tspecs.push_back(std::move(ts));
@@ -352,25 +353,25 @@ void DocxDoc::addTable(TableFound&& f, std::string& section, std::vector<char>& 
     for (const DCell* c : f.listCells) tcells[c] = id;
   }
   for (TableFound::Place& pl : f.places) {
-    pl.spec.section = pl.section == 0 ? section : f.sections[size_t(pl.section - 1)];
-    const std::string id = pl.spec.id;
-    addSpec(std::move(pl.spec), std::move(pl.anchor));
+    const std::string& id = pl.spec.id;
     for (const DCell* c : pl.values) cellFid[c] = id;
     if (pl.label) lblFid[pl.label] = id;
+    addSpec(pl.spec, std::move(pl.anchor),
+            pl.section == 0 ? before : f.sections[size_t(pl.section - 1)], w);
   }
-  if (!f.sections.empty()) section = std::move(f.sections.back());
+  if (!f.sections.empty()) w.sections.push_back(f.sections.back());
   if (f.whole) {
     for (const auto& row : f.table->rows) {
       for (const DCell* c : row) {
-        for (const DPara* p : c->paras) done[size_t(p->index)] = 1;
+        for (const DPara* p : c->paras) w.done[size_t(p->index)] = 1;
       }
     }
     return;
   }
   for (TableFound::Para& tp : f.paras) {
-    const bool seen = done[size_t(tp.para->index)];
-    done[size_t(tp.para->index)] = 1;
-    if (!seen && tp.take) addFound(*tp.para, std::move(tp.found), section);
+    const bool seen = w.done[size_t(tp.para->index)];
+    w.done[size_t(tp.para->index)] = 1;
+    if (!seen && tp.take) addFound(*tp.para, tp.found, w);
   }
 }
 
