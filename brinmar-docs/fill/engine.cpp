@@ -682,14 +682,16 @@ bool ocrAccept(const Field& f, std::string_view value) {
 }
 
 void recount(Doc& d) {
+  // Views compare their lengths first: most confidences differ from a word in length alone.
+  using namespace std::string_view_literals;
   Counts c;
   for (const Field& f : d.fields) {
     ++c.total;
-    if (f.conf == "skip") {
+    if (f.conf == "skip"sv) {
       ++c.skip;
-    } else if (f.conf == "green") {
+    } else if (f.conf == "green"sv) {
       ++c.green;
-    } else if (f.conf == "yellow") {
+    } else if (f.conf == "yellow"sv) {
       ++c.yellow;
     } else {
       ++c.red;
@@ -697,9 +699,9 @@ void recount(Doc& d) {
   }
   for (const Table& t : d.tables) {
     ++c.total;
-    if (t.conf == "green") {
+    if (t.conf == "green"sv) {
       ++c.green;
-    } else if (t.conf == "yellow") {
+    } else if (t.conf == "yellow"sv) {
       ++c.yellow;
     } else {
       ++c.red;
@@ -724,7 +726,10 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   std::vector<std::pair<size_t, Field*>> taken;  // edited earlier fields, in place order
   toMatch.reserve(specs.fields.size());
   for (size_t i = 0; i < specs.fields.size(); ++i) {
-    if (auto it = before.find(specs.fields[i].id); it != before.end() && it->second->edited) {
+    if (before.empty()) {
+      toMatch.push_back(i);  // a first fill: no id to look up
+    } else if (auto it = before.find(specs.fields[i].id);
+               it != before.end() && it->second->edited) {
       taken.emplace_back(i, it->second);
     } else {
       toMatch.push_back(i);
@@ -802,11 +807,12 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   }
   d.tables = std::move(tables);
 
+  using namespace std::string_view_literals;
   for (size_t i = 0; i + 1 < d.fields.size(); ++i) {
     const Field& place = d.fields[i];
     Field& next = d.fields[i + 1];
-    if (place.key != "health.ssc_place" || place.edited || next.edited) continue;
-    if (!next.key.empty() && next.key != "doc.date") continue;
+    if (place.key != "health.ssc_place"sv || place.edited || next.edited) continue;
+    if (!next.key.empty() && next.key != "doc.date"sv) continue;
     if (!dateOnlyLabelRe().search(trimSpace(next.label))) continue;
     const ShipGot g = a.ship.Get("health.ssc_date");
     next.key = "health.ssc_date";
@@ -816,7 +822,7 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
     next.conf = next.value.empty() ? "red" : "yellow";
   }
   for (Field& f : d.fields) {
-    if (f.max > 0 && f.conf == "green" && runeCount(f.value) > size_t(f.max)) f.conf = "yellow";
+    if (f.max > 0 && f.conf == "green"sv && runeCount(f.value) > size_t(f.max)) f.conf = "yellow";
   }
   recount(d);
   if (!d.first) d.first = d.counts;
