@@ -250,7 +250,7 @@ void DocxDoc::readPara(DPara& p) const {
     if (const XNode* jc = pr->child("w:jc")) p.align = jc->attr("w:val");
   }
   bool styleBold = false;
-  if (auto it = styles.find(p.style); !p.style.empty() && it != styles.end()) {
+  if (auto it = p.style.empty() ? styles.end() : styles.find(p.style); it != styles.end()) {
     p.head = it->second.head;
     p.size = it->second.size;
     styleBold = it->second.bold;
