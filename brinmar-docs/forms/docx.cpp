@@ -182,6 +182,26 @@ void DocxDoc::parseStyles(std::string_view data) {
   }
 }
 
+namespace {
+
+// A cell's shading and width, which nothing in the serial walk needs: read beside its text.
+void cellLook(DCell& c) {
+  const XNode* pr = c.node->child("w:tcPr");
+  if (!pr) return;
+  if (const XNode* shd = pr->child("w:shd")) {
+    const std::string_view fill = shd->attr("w:fill");
+    if (!fill.empty() && fill != "auto" && asciiLower(fill) != "ffffff") c.shade = fill;
+  }
+  if (const XNode* w = pr->child("w:tcW")) {
+    const std::string_view type = w->attr("w:type");
+    if (type.empty() || type == "dxa") {
+      if (auto v = number(w->attr("w:w"))) c.w = *v / 15;
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<DBlock> DocxDoc::readBlocks(const XNode& n, std::string_view part) {
   const size_t para0 = paraStore_.size(), cell0 = cellStore_.size();
   std::vector<DBlock> out;
@@ -195,6 +215,7 @@ std::vector<DBlock> DocxDoc::readBlocks(const XNode& n, std::string_view part) {
       return;
     }
     DCell& c = cellStore_[cell0 + i - paras];
+    cellLook(c);
     size_t bytes = c.paras.empty() ? 0 : c.paras.size() - 1;
     for (DPara* p : c.paras) {
       readPara(*p);
@@ -266,16 +287,6 @@ DTable* DocxDoc::parseTable(const XNode& n, std::string_view part) {
           if (auto v = integer(gs->attr("w:val")); v && *v > 1) c.span = *v;
         }
         if (const XNode* vm = pr->child("w:vMerge")) c.vcont = vm->attr("w:val") != "restart";
-        if (const XNode* shd = pr->child("w:shd")) {
-          const std::string_view fill = shd->attr("w:fill");
-          if (!fill.empty() && fill != "auto" && asciiLower(fill) != "ffffff") c.shade = fill;
-        }
-        if (const XNode* w = pr->child("w:tcW")) {
-          const std::string_view type = w->attr("w:type");
-          if (type.empty() || type == "dxa") {
-            if (auto v = number(w->attr("w:w"))) c.w = *v / 15;
-          }
-        }
       }
       // The cell's blocks go on the end of cellBlocks_ and come off again, nested cells
       // first.

@@ -242,12 +242,13 @@ class DocxDoc : public Layout, public NotFormLayout {
   void parseStyles(std::string_view data);
   // The blocks of n with their paragraphs read (on several threads) and the cells' texts set.
   std::vector<DBlock> readBlocks(const XNode& n, std::string_view part);
-  // The blocks below n appended to out, each paragraph made but not yet read.
+  // The blocks below n appended to out, each paragraph made but not yet read (nor its cell's
+  // shading and width).
   void walkBlocks(const XNode& n, std::string_view part, DCell* cell, std::vector<DBlock>& out);
   DTable* parseTable(const XNode& n, std::string_view part);
   DPara* parsePara(const XNode& n, std::string_view part, DCell* cell);
-  // A made paragraph's atoms, runes and text; reads only the tree, styles and rels, and
-  // takes its memory from mem_.
+  // A made paragraph's style, alignment, atoms, runes and text; reads only the tree, styles and
+  // rels, and takes its memory from mem_.
   void readPara(DPara& p) const;
 
   void detect();

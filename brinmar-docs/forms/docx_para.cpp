@@ -241,16 +241,16 @@ DPara* DocxDoc::parsePara(const XNode& n, std::string_view part, DCell* cell) {
   p.part = part == "hdr" ? "hdr" : "doc";
   p.index = int(paras.size());
   if (part == "doc") paras.push_back(&p);
-  if (const XNode* pr = n.child("w:pPr")) {
-    if (const XNode* ps = pr->child("w:pStyle")) p.style = ps->attr("w:val");
-    if (const XNode* jc = pr->child("w:jc")) p.align = jc->attr("w:val");
-  }
   return &p;
 }
 
 void DocxDoc::readPara(DPara& p) const {
+  if (const XNode* pr = p.node->child("w:pPr")) {
+    if (const XNode* ps = pr->child("w:pStyle")) p.style = ps->attr("w:val");
+    if (const XNode* jc = pr->child("w:jc")) p.align = jc->attr("w:val");
+  }
   bool styleBold = false;
-  if (auto it = styles.find(p.style); !p.style.empty() && it != styles.end()) {
+  if (auto it = p.style.empty() ? styles.end() : styles.find(p.style); it != styles.end()) {
     p.head = it->second.head;
     p.size = it->second.size;
     styleBold = it->second.bold;

@@ -608,24 +608,6 @@ std::string XNode::allText() const {
   return out;
 }
 
-std::string_view XNode::attr(std::string_view n) const {
-  for (const XAttr& a : attrs) {
-    if (a.name == n) return a.value;
-  }
-  return {};
-}
-
-bool XNode::hasAttr(std::string_view n) const {
-  return std::any_of(attrs.begin(), attrs.end(), [&](const XAttr& a) { return a.name == n; });
-}
-
-const XNode* XNode::child(std::string_view n) const {
-  for (const XNode* k : kids) {
-    if (k->name == n) return k;
-  }
-  return nullptr;
-}
-
 std::vector<const XNode*> XNode::childrenNamed(std::string_view n) const {
   std::vector<const XNode*> out;
   for (const XNode* k : kids) {

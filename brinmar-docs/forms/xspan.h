@@ -42,10 +42,23 @@ struct XNode {
   std::vector<const XNode*> findAll(std::string_view n) const;
   // Own text, then each child's allText in order.
   std::string allText() const;
-  // Value of the first attribute with that qualified name; empty when absent.
-  std::string_view attr(std::string_view n) const;
-  bool hasAttr(std::string_view n) const;
-  const XNode* child(std::string_view n) const;
+  // Value of the first attribute with that qualified name; empty when absent. These three are
+  // inline so a name given as a literal is compared without a call.
+  std::string_view attr(std::string_view n) const {
+    for (const XAttr& a : attrs) {
+      if (a.name == n) return a.value;
+    }
+    return {};
+  }
+  bool hasAttr(std::string_view n) const {
+    return std::any_of(attrs.begin(), attrs.end(), [&](const XAttr& a) { return a.name == n; });
+  }
+  const XNode* child(std::string_view n) const {
+    for (const XNode* k : kids) {
+      if (k->name == n) return k;
+    }
+    return nullptr;
+  }
   std::vector<const XNode*> childrenNamed(std::string_view n) const;
   // Bytes S..E and SE..ES of the source the tree was parsed from.
   std::string_view raw(std::string_view src) const;

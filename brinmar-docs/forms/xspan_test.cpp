@@ -108,6 +108,10 @@ TEST(XSpan, RejectsBadInput) {
     ASSERT_FALSE(t);
     EXPECT_FALSE(t.error().detail.empty());
   }
+  // A bad character is the error even where a syntax error comes before it.
+  auto late = parseXSpan("<a>x<1b/>\x01</a>");
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error().detail, "illegal character U+0001 at byte 9");
 }
 
 TEST(XSpan, BoundsNesting) {
