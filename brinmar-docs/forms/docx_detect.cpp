@@ -423,43 +423,54 @@ void DocxDoc::detect() {
   Walk w;
   w.added.reserve(places);
   w.done.resize(paras.size());
-  for (size_t i = 0, k = 0; i < blocks.size(); ++i) {
-    const DBlock& b = blocks[i];
-    if (b.table) {
-      addTable(tread[k++], w);
-      continue;
-    }
-    const DPara& p = *b.para;
-    w.done[size_t(p.index)] = 1;
-    ParaRead& r = read[i];
-    const std::string_view t = r.t;
-    if (t.empty()) continue;
-    for (std::string& d : r.samples) samples.push_back(std::move(d));
-    if (titleText.empty() && r.titleLike) {
-      titleText = cleanLabel(t);
-      continue;
-    }
-    if (r.heading) {
-      w.sections.push_back(cleanLabel(t));
-      continue;
-    }
-    addFound(p, *r.found, w);
-  }
-
-  // The places move into fspecs, and what the threads found is freed, on the threads.
-  fspecs.resize(w.added.size());
+  std::vector<size_t> firstAdded(blocks.size() + 1);  // each block's places in w.added
+  // fspecs' records are made beside the walk, which never touches them: as many as were
+  // found, at least as many as are added.
   brinmar::eachIndex(
-      w.added.size(),
-      [&](size_t i) {
-        FieldSpec& f = fspecs[i];
-        f = std::move(*w.added[i].spec);
-        f.section = *w.added[i].section;
-        f.order = w.added[i].order;
+      2,
+      [&](size_t job) {
+        if (job == 1) {
+          fspecs.resize(places);
+          return;
+        }
+        for (size_t i = 0, k = 0; i < blocks.size(); ++i) {
+          firstAdded[i] = w.added.size();
+          const DBlock& b = blocks[i];
+          if (b.table) {
+            addTable(tread[k++], w);
+            continue;
+          }
+          const DPara& p = *b.para;
+          w.done[size_t(p.index)] = 1;
+          ParaRead& r = read[i];
+          const std::string_view t = r.t;
+          if (t.empty()) continue;
+          for (std::string& d : r.samples) samples.push_back(std::move(d));
+          if (titleText.empty() && r.titleLike) {
+            titleText = cleanLabel(t);
+            continue;
+          }
+          if (r.heading) {
+            w.sections.push_back(cleanLabel(t));
+            continue;
+          }
+          addFound(p, *r.found, w);
+        }
+        firstAdded[blocks.size()] = w.added.size();
       },
-      256);
+      1);
+
+  // Each block's places move into fspecs, and what the threads found is freed, on the threads.
+  fspecs.resize(w.added.size());
   brinmar::eachIndex(
       blocks.size(),
       [&](size_t i) {
+        for (size_t j = firstAdded[i]; j < firstAdded[i + 1]; ++j) {
+          FieldSpec& f = fspecs[j];
+          f = std::move(*w.added[j].spec);
+          f.section = *w.added[j].section;
+          f.order = w.added[j].order;
+        }
         if (blocks[i].table) {
           tread[tableSlot[i]] = TableFound();
         } else {
