@@ -28,12 +28,16 @@ const Regex& listItemRe() {
 }
 
 // Byte offsets of every code point of a paragraph's text, and the end. The offsets live in
-// a buffer of the thread's, reused paragraph after paragraph.
+// a buffer of the thread's, reused paragraph after paragraph; an ASCII text needs none, as
+// each byte's offset is its code point's.
 struct RuneText {
   std::string_view utf8;
   std::vector<size_t>& at;
+  bool ascii = true;
 
   RuneText(const DPara& p, std::vector<size_t>& buf) : utf8(p.text()), at(buf) {
+    for (char c : utf8) ascii = ascii && !(static_cast<unsigned char>(c) & 0x80);
+    if (ascii) return;
     at.clear();
     for (size_t i = 0; i < utf8.size(); ++i) {
       if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) at.push_back(i);
@@ -41,9 +45,11 @@ struct RuneText {
     at.push_back(utf8.size());
   }
   int runeOf(size_t byte) const {
+    if (ascii) return int(byte);
     return int(std::lower_bound(at.begin(), at.end(), byte) - at.begin());
   }
   std::string_view sub(int s, int e) const {
+    if (ascii) return utf8.substr(size_t(s), size_t(e - s));
     return std::string_view(utf8).substr(at[s], at[e] - at[s]);
   }
 };
@@ -155,12 +161,11 @@ void DocxDoc::addSpec(FieldSpec& spec, DAnchor&& anchor, const std::string& sect
 }
 
 bool DocxDoc::isHeading(const DPara& p, std::string_view t) const {
-  if (t.empty() || p.cell) return false;
+  // Most paragraphs are neither headings nor bold: that test first, the filler search last.
+  if (t.empty() || p.cell || (!p.head && !(p.bold && runeCount(t) <= 90))) return false;
   for (std::string_view bad : {"☐", "☒", "\uE000", "\uE001"}) {
     if (t.find(bad) != std::string_view::npos) return false;
   }
-  // The filler search last: most paragraphs are neither headings nor bold.
-  if (!p.head && !(p.bold && runeCount(t) <= 90)) return false;
   return !t.ends_with(":") && !t.ends_with("?") && !(mayHoldFiller(t) && fillerRe().search(t));
 }
 
@@ -397,7 +402,7 @@ void DocxDoc::detect() {
         const std::string_view t = r.t = trimSpace(p.text());
         if (t.empty()) return;
         addDateSamples(t, r.samples);
-        r.titleLike = runeCount(t) >= 6 && (p.head || p.bold || p.size >= 14) &&
+        r.titleLike = (p.head || p.bold || p.size >= 14) && runeCount(t) >= 6 &&
                       !(mayHoldFiller(t) && fillerRe().search(t));
         r.heading = isHeading(p, t);
         r.found.emplace(paraFound(p, next(i), arenas.mine()));
