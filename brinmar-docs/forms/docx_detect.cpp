@@ -28,12 +28,16 @@ const Regex& listItemRe() {
 }
 
 // Byte offsets of every code point of a paragraph's text, and the end. The offsets live in
-// a buffer of the thread's, reused paragraph after paragraph.
+// a buffer of the thread's, reused paragraph after paragraph; an ASCII text needs none, as
+// each byte's offset is its code point's.
 struct RuneText {
   std::string_view utf8;
   std::vector<size_t>& at;
+  bool ascii = true;
 
   RuneText(const DPara& p, std::vector<size_t>& buf) : utf8(p.text()), at(buf) {
+    for (char c : utf8) ascii = ascii && !(static_cast<unsigned char>(c) & 0x80);
+    if (ascii) return;
     at.clear();
     for (size_t i = 0; i < utf8.size(); ++i) {
       if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) at.push_back(i);
@@ -41,9 +45,11 @@ struct RuneText {
     at.push_back(utf8.size());
   }
   int runeOf(size_t byte) const {
+    if (ascii) return int(byte);
     return int(std::lower_bound(at.begin(), at.end(), byte) - at.begin());
   }
   std::string_view sub(int s, int e) const {
+    if (ascii) return utf8.substr(size_t(s), size_t(e - s));
     return std::string_view(utf8).substr(at[s], at[e] - at[s]);
   }
 };
@@ -155,12 +161,11 @@ void DocxDoc::addSpec(FieldSpec& spec, DAnchor&& anchor, const std::string& sect
 }
 
 bool DocxDoc::isHeading(const DPara& p, std::string_view t) const {
-  if (t.empty() || p.cell) return false;
+  // Most paragraphs are neither headings nor bold: that test first, the filler search last.
+  if (t.empty() || p.cell || (!p.head && !(p.bold && runeCount(t) <= 90))) return false;
   for (std::string_view bad : {"☐", "☒", "\uE000", "\uE001"}) {
     if (t.find(bad) != std::string_view::npos) return false;
   }
-  // The filler search last: most paragraphs are neither headings nor bold.
-  if (!p.head && !(p.bold && runeCount(t) <= 90)) return false;
   return !t.ends_with(":") && !t.ends_with("?") && !(mayHoldFiller(t) && fillerRe().search(t));
 }
 
@@ -397,7 +402,7 @@ void DocxDoc::detect() {
         const std::string_view t = r.t = trimSpace(p.text());
         if (t.empty()) return;
         addDateSamples(t, r.samples);
-        r.titleLike = runeCount(t) >= 6 && (p.head || p.bold || p.size >= 14) &&
+        r.titleLike = (p.head || p.bold || p.size >= 14) && runeCount(t) >= 6 &&
                       !(mayHoldFiller(t) && fillerRe().search(t));
         r.heading = isHeading(p, t);
         r.found.emplace(paraFound(p, next(i), arenas.mine()));
@@ -423,43 +428,54 @@ void DocxDoc::detect() {
   Walk w;
   w.added.reserve(places);
   w.done.resize(paras.size());
-  for (size_t i = 0, k = 0; i < blocks.size(); ++i) {
-    const DBlock& b = blocks[i];
-    if (b.table) {
-      addTable(tread[k++], w);
-      continue;
-    }
-    const DPara& p = *b.para;
-    w.done[size_t(p.index)] = 1;
-    ParaRead& r = read[i];
-    const std::string_view t = r.t;
-    if (t.empty()) continue;
-    for (std::string& d : r.samples) samples.push_back(std::move(d));
-    if (titleText.empty() && r.titleLike) {
-      titleText = cleanLabel(t);
-      continue;
-    }
-    if (r.heading) {
-      w.sections.push_back(cleanLabel(t));
-      continue;
-    }
-    addFound(p, *r.found, w);
-  }
-
-  // The places move into fspecs, and what the threads found is freed, on the threads.
-  fspecs.resize(w.added.size());
+  std::vector<size_t> firstAdded(blocks.size() + 1);  // each block's places in w.added
+  // fspecs' records are made beside the walk, which never touches them: as many as were
+  // found, at least as many as are added.
   brinmar::eachIndex(
-      w.added.size(),
-      [&](size_t i) {
-        FieldSpec& f = fspecs[i];
-        f = std::move(*w.added[i].spec);
-        f.section = *w.added[i].section;
-        f.order = w.added[i].order;
+      2,
+      [&](size_t job) {
+        if (job == 1) {
+          fspecs.resize(places);
+          return;
+        }
+        for (size_t i = 0, k = 0; i < blocks.size(); ++i) {
+          firstAdded[i] = w.added.size();
+          const DBlock& b = blocks[i];
+          if (b.table) {
+            addTable(tread[k++], w);
+            continue;
+          }
+          const DPara& p = *b.para;
+          w.done[size_t(p.index)] = 1;
+          ParaRead& r = read[i];
+          const std::string_view t = r.t;
+          if (t.empty()) continue;
+          for (std::string& d : r.samples) samples.push_back(std::move(d));
+          if (titleText.empty() && r.titleLike) {
+            titleText = cleanLabel(t);
+            continue;
+          }
+          if (r.heading) {
+            w.sections.push_back(cleanLabel(t));
+            continue;
+          }
+          addFound(p, *r.found, w);
+        }
+        firstAdded[blocks.size()] = w.added.size();
       },
-      256);
+      1);
+
+  // Each block's places move into fspecs, and what the threads found is freed, on the threads.
+  fspecs.resize(w.added.size());
   brinmar::eachIndex(
       blocks.size(),
       [&](size_t i) {
+        for (size_t j = firstAdded[i]; j < firstAdded[i + 1]; ++j) {
+          FieldSpec& f = fspecs[j];
+          f = std::move(*w.added[j].spec);
+          f.section = *w.added[j].section;
+          f.order = w.added[j].order;
+        }
         if (blocks[i].table) {
           tread[tableSlot[i]] = TableFound();
         } else {

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "fill/keys.h"
 #include "fill/match.h"
@@ -41,17 +42,38 @@ bool hasControl(std::string_view s) { return has(s, "\uE000") || has(s, "\uE001"
 
 std::string_view trimmed(const DCell& c) { return trimSpace(c.text); }
 
+// What one thread has taken from the memo of one detection, by answer map and text, so a
+// text asked again is found without the memo's lock; the views point into the memo's nodes,
+// which never move or change while it lives.
+struct SeenAnswers {
+  uint64_t gen = 0;
+  std::unordered_map<const CellAnswers::Answers*,
+                     std::unordered_map<std::string_view, const KeyScore*>>
+      by;
+};
+
 // The memo's answer for key, asked of the dictionary (outside the lock) the first time.
 template <class Ask>
 const KeyScore& remembered(CellAnswers& memo, CellAnswers::Answers& answers, std::string_view key,
                            Ask ask) {
-  {
-    std::lock_guard lock(memo.mu);
-    if (auto it = answers.find(key); it != answers.end()) return it->second;
+  thread_local SeenAnswers seen;
+  if (seen.gen != memo.gen) {
+    seen.by.clear();
+    seen.gen = memo.gen;
   }
-  KeyScore v = ask(key);
-  std::lock_guard lock(memo.mu);
-  return answers.try_emplace(std::string(key), std::move(v)).first->second;
+  auto& mine = seen.by[&answers];
+  if (auto it = mine.find(key); it != mine.end()) return *it->second;
+  auto node = [&] {
+    {
+      std::lock_guard lock(memo.mu);
+      if (auto it = answers.find(key); it != answers.end()) return it;
+    }
+    KeyScore v = ask(key);
+    std::lock_guard lock(memo.mu);
+    return answers.try_emplace(std::string(key), std::move(v)).first;
+  }();
+  mine.emplace(node->first, &node->second);
+  return node->second;
 }
 
 bool labelCell(const DCell& c) { return labelLike(trimmed(c)); }

@@ -2,6 +2,8 @@
 // Word table places: the cell tests and patterns that the table step and the write-back share,
 // and the date samples both detection steps take.
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -59,10 +61,16 @@ struct TableFound {
 struct CellAnswers {
   using Answers = std::map<std::string, KeyScore, std::less<>>;
   std::mutex mu;
+  // Never 0 nor that of an earlier memo: what a thread keeps of one memo is never read for
+  // another.
+  const uint64_t gen = ++next_;
   std::map<std::string, Answers, std::less<>> column;  // by table kind (all made here), header
   Answers measure, cat;
 
   CellAnswers();
+
+ private:
+  static inline std::atomic<uint64_t> next_{0};
 };
 
 }  // namespace brinmar::docs

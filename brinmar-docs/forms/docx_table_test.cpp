@@ -171,6 +171,37 @@ TEST(DocxTable, FindsThePlacesOfEachTableKind) {
   }
 }
 
+// Enough tables to be read on several threads: each place takes the section row before it,
+// a list table its title, the ids and order run on, and every open reads them alike.
+TEST(DocxTable, ManyTablesInDocumentOrder) {
+  const Rows crew = {{{"No."}, {"Family name"}, {"Given names"}, {"Rank"}},
+                     {{"1"}, {""}, {""}, {""}},
+                     {{"2."}, {""}, {""}, {""}},
+                     {{"3"}, {"___"}, {""}, {""}}};
+  std::vector<Rows> tables;
+  std::vector<std::string> want, lists;
+  for (int k = 0; k < 300; ++k) {
+    const std::string section = fmt::format("Crew on board {}", k);
+    tables.push_back({{{"Flag"}, {""}}, {{section, 2}}, {{"Master ____"}, {"x"}}});
+    tables.push_back(crew);
+    const std::string before = k ? fmt::format("Crew on board {}", k - 1) : "";
+    want.push_back(fmt::format("dc{}:0:1|text|Flag|||cell|{}|", 2 * k, before));
+    // 23 paragraphs a pair of tables: 5 cells, 16 cells and a paragraph after each table.
+    want.push_back(fmt::format("d{}:0|text|Master|||fill|{}|", 23 * k + 3, section));
+    lists.push_back(
+        fmt::format("t{}|crew|{}|No./Family name/Given names/Rank|3", 2 * k + 1, section));
+  }
+  want.insert(want.end(), lists.begin(), lists.end());
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    auto d = openTables(tables);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(shown(*d), want);
+    for (size_t i = 0; i < d->fspecs.size(); ++i)
+      EXPECT_EQ(d->fspecs[i].order, int(i / 2 * 3 + i % 2));
+  }
+}
+
 TEST(DocxTable, AnchorsSamplesAndCellTests) {
   const Rows crew = {
       {{"No."}, {"Family name"}, {"Rank"}}, {{"1"}, {""}, {""}}, {{"2"}, {""}, {""}}};
