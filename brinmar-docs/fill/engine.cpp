@@ -376,16 +376,46 @@ class CandMemo {
       l.once([&] {
         l.main = mainReadings(a_, spec.label);
         l.pieces = pieceReadings(spec.label);
+        l.serial = l.main.front().q.dictSerial();
+        for (const auto* rs : {&l.main, &l.pieces}) {
+          for (const Reading& r : *rs) {
+            if (r.q.dictSerial() != l.serial) l.serial = 0;
+          }
+        }
       });
       Section& c = sections_[p.section];
-      c.once([&] { c.q = LabelQuery(spec.section); });
+      c.once([&] {
+        c.q = LabelQuery(spec.section);
+        c.serial = c.q.dictSerial();
+        std::string key = contextKey(c.q);
+        if (key.empty()) return;
+        std::lock_guard lock(classMu_);
+        c.cls = classOf_.try_emplace(std::move(key), uint32_t(classOf_.size())).first->second;
+      });
       // A place reads the first few only (takeWith); their texts stay in the readings.
-      const std::vector<CandView>& ranked = rankReadings(
-          l.main, [&]() -> const std::vector<Reading>& { return l.pieces; }, c.q);
-      p.n = std::min(ranked.size(), kKeptCands);
-      std::copy_n(ranked.begin(), p.n, p.cands.begin());
+      auto rank = [&](Ranked& out) {
+        const std::vector<CandView>& ranked = rankReadings(
+            l.main, [&]() -> const std::vector<Reading>& { return l.pieces; }, c.q);
+        out.n = std::min(ranked.size(), kKeptCands);
+        std::copy_n(ranked.begin(), out.n, out.cands.begin());
+      };
+      if (c.cls == kNoClass || l.serial == 0 || l.serial != c.serial) {
+        rank(p.ranked);
+        return;
+      }
+      // Sections that read alike share the label's ranking (numbered sections, mostly).
+      Ranked* shared;
+      {
+        std::lock_guard lock(l.mu);
+        std::unique_ptr<Ranked>& at = l.byClass[c.cls];
+        if (!at) at = std::make_unique<Ranked>();
+        shared = at.get();
+      }
+      shared->once([&] { rank(*shared); });
+      p.ranked.n = shared->n;
+      p.ranked.cands = shared->cands;
     });
-    return {p.cands.data(), p.n};
+    return {p.ranked.cands.data(), p.ranked.n};
   }
   bool generic(size_t i, const Field& f) { return rules(i, f.label).generic; }
   const Answer* answer(size_t i, const Field& f) { return rules(i, f.label).answer; }
@@ -442,27 +472,37 @@ class CandMemo {
   }
 
  private:
+  static constexpr uint32_t kNoClass = UINT32_MAX;
+  // The first candidates of a ranking.
+  struct Ranked {
+    Once once;  // for a ranking shared by a class of sections
+    std::array<CandView, kKeptCands> cands;
+    size_t n = 0;
+  };
   // A label's readings and rules, made once whichever of its sections comes first, and the
   // values and key comparisons of its places, each place's worked out by the first alike.
   struct Label {
     Once once, rulesOnce;
     std::vector<Reading> main, pieces;
+    uint64_t serial = 0;  // the readings' dictionary; 0 when they differ
     bool skip = false;
     bool generic = false;
     const Answer* answer = nullptr;
-    std::mutex mu;  // a leaf: guards the two maps
+    std::mutex mu;  // a leaf: guards the three maps
+    std::unordered_map<uint32_t, std::unique_ptr<Ranked>> byClass;
     std::unordered_map<std::string, KeyValue> values;
     std::unordered_map<std::string, bool> different;
   };
   struct Section {
     Once once;
     LabelQuery q;
+    uint64_t serial = 0;
+    uint32_t cls = kNoClass;  // sections of one class rank every label alike (contextKey)
   };
   struct Pair {
     Once once;
     size_t label = 0, section = 0;
-    std::array<CandView, kKeptCands> cands;
-    size_t n = 0;
+    Ranked ranked;
   };
   const Label& rules(size_t i, const std::string& label) {
     Label& l = labels_[pairs_[slot_[i]].label];
@@ -475,6 +515,8 @@ class CandMemo {
   }
   const App& a_;
   const Doc* d_;
+  std::mutex classMu_;  // a leaf: guards classOf_
+  std::unordered_map<std::string, uint32_t> classOf_;
   std::vector<size_t> slot_, order_;
   std::unique_ptr<Label[]> labels_;
   std::unique_ptr<Section[]> sections_;

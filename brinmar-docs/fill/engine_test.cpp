@@ -339,6 +339,14 @@ TEST_F(Engine, FillDocMatchesRepeatedLabelsAsEachPlaceAlone) {
       many.fields.back().id += "-" + std::to_string(copy);
     }
   }
+  // Numbered sections read alike, but only as far as their words do.
+  for (int copy = 0; copy < 12; ++copy) {
+    for (const FieldSpec& f : lay.fields) {
+      many.fields.push_back(f);
+      many.fields.back().id += "-n" + std::to_string(copy);
+      many.fields.back().section += " " + std::to_string(copy % 5);
+    }
+  }
   Doc big;
   fillDoc(a, big, many, false);
   ASSERT_EQ(big.fields.size(), many.fields.size());

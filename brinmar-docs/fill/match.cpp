@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -88,6 +89,7 @@ struct Dict {
   std::vector<std::vector<uint32_t>> entriesOf;  // vocabulary id → the main entries holding it
   std::vector<uint32_t> keyOf;                   // entry → its key's number among keyCount
   uint32_t keyCount = 0;
+  std::vector<std::string> ctxs;  // the main entries' distinct contexts, each as " ctx "
   std::unordered_set<std::string> skip;
   std::unordered_set<std::string> generic;
   std::map<std::string, std::vector<SynEntry>, std::less<>> cols;
@@ -172,6 +174,7 @@ struct Builder {
   Dict d;
   std::unordered_map<std::string, std::vector<size_t>> byNorm;
   std::unordered_map<std::string, uint32_t> keyNo;
+  std::unordered_set<std::string> ctxSeen;
 
   void add(std::string_view key, std::string_view phrase, std::string_view src,
            std::string_view ctx) {
@@ -196,6 +199,7 @@ struct Builder {
     d.hot.push_back(h);
     d.keyOf.push_back(keyNo.try_emplace(e->key, d.keyCount).first->second);
     if (d.keyOf.back() == d.keyCount) ++d.keyCount;
+    if (!e->ctx.empty() && ctxSeen.insert(e->ctx).second) d.ctxs.push_back(e->paddedCtx);
     d.entries.push_back(std::move(*e));
   }
 };
@@ -587,6 +591,39 @@ LabelQuery::LabelQuery(std::string_view text) : d_(prepare(text, dictHere())) {}
 const Tokens& LabelQuery::tokens() const {
   static const Tokens none;
   return d_ ? *d_->toks : none;
+}
+
+uint64_t LabelQuery::dictSerial() const { return d_ ? d_->dict->serial : 0; }
+
+std::string contextKey(const LabelQuery& context) {
+  std::string key;
+  const LabelQuery::Data* q = context.d_.get();
+  if (!q || !q->fast) return key;
+  const Dict& d = *q->dict;
+  const Tokens& C = *q->toks;
+  auto put = [&](uint32_t n) { key.append(reinterpret_cast<const char*>(&n), sizeof n); };
+  key.append(reinterpret_cast<const char*>(&d.serial), sizeof d.serial);
+  key += C.empty() ? '0' : '1';
+  // Which phrase contexts pass (ctxPasses of matchLabelInto).
+  for (const std::string& padded : d.ctxs) {
+    const std::string_view ctx = std::string_view(padded).substr(1, padded.size() - 2);
+    key += ctx == q->norm || (!q->norm.empty() && q->padded.find(padded) != std::string::npos)
+               ? '1'
+               : '0';
+  }
+  if (C.empty()) return key;
+  // Each touched entry with the texts of its touching tokens in their order: a token's id
+  // and weight follow from its text.
+  for (const EntryHit& h : allHits(*q)) {
+    put(h.n);
+    put(static_cast<uint32_t>(std::popcount(h.bits)));
+    for (uint64_t bits = h.bits, j = 0; bits; ++j, bits >>= 1) {
+      if (!(bits & 1)) continue;
+      put(static_cast<uint32_t>(C[j].size()));
+      key += C[j];
+    }
+  }
+  return key;
 }
 
 void rebuildDict(const std::vector<KeyDef>& custom, const std::vector<Synonym>& synonyms) {

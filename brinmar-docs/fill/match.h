@@ -2,6 +2,7 @@
 // The synonym index and label matching: which dictionary key a form label means, which labels
 // are never filled or too general, table column headers, and waste-notification rows/columns.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,14 +47,22 @@ class LabelQuery {
   explicit LabelQuery(std::string_view text);
   // The text's tokens; none for a default query.
   const Tokens& tokens() const;
+  // The number of the dictionary it was worked out against; 0 for a default query.
+  uint64_t dictSerial() const;
 
   struct Data;
 
  private:
   friend void matchLabelInto(const LabelQuery& label, const LabelQuery& context,
                              std::vector<CandView>& out);
+  friend std::string contextKey(const LabelQuery& context);
   std::shared_ptr<const Data> d_;
 };
+// What of a context matchLabelInto reads, as a key: two contexts with one key rank every label
+// worked out against their dictionary alike (the dictionary, whether the context has tokens,
+// the entries its tokens touch with those tokens, the phrase contexts it holds). Empty when no
+// key is made (a default query, a context of more than 64 tokens).
+std::string contextKey(const LabelQuery& context);
 // matchLabel of the two texts; a context made against another dictionary than the label's is
 // worked out again against the label's.
 std::vector<Cand> matchLabel(const LabelQuery& label, const LabelQuery& context);

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace brinmar::docs {
 namespace {
 
@@ -132,6 +134,51 @@ TEST_F(Match, PreparedLabelsAndContexts) {
   EXPECT_EQ(lifted[0].key, "vessel.hull");
   EXPECT_NEAR(lifted[0].score, 8.0 / 9 * 0.985, 1e-12);
   EXPECT_EQ(lifted[0].via, "learned");
+}
+
+// Contexts of one key rank every label alike; words that touch the dictionary, or hold a
+// phrase's context, make a key of their own.
+TEST_F(Match, ContextKeys) {
+  rebuildDict({}, {Synonym{.label = "Flag state", .key = "vessel.flag", .ctx = "ISPS"}});
+  const std::string_view contexts[] = {
+      "",        "Section 1",       "Section 2", "Section 12 Ship",  "Ship section 3",
+      "Part 4",  "Security (ISPS)", "ISPS 2",    "Registered owner", "Owner registered",
+      "Manager", "Manager 7"};
+  const std::string_view labels[] = {"Address", "E-mail", "Name", "Flag", "Call sign", "Port"};
+  std::vector<std::string> keys;
+  for (std::string_view c : contexts) keys.push_back(contextKey(LabelQuery(c)));
+  for (size_t x = 0; x < keys.size(); ++x) {
+    EXPECT_FALSE(keys[x].empty()) << contexts[x];
+    for (size_t y = x + 1; y < keys.size(); ++y) {
+      if (keys[x] != keys[y]) continue;
+      for (std::string_view l : labels) {
+        SCOPED_TRACE(fmt::format("{} [{}] [{}]", l, contexts[x], contexts[y]));
+        const auto a = matchLabel(l, contexts[x]), b = matchLabel(l, contexts[y]);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+          EXPECT_EQ(a[i].key, b[i].key);
+          EXPECT_EQ(a[i].score, b[i].score);
+          EXPECT_EQ(a[i].via, b[i].via);
+        }
+      }
+    }
+  }
+  auto key = [&](std::string_view c) {
+    return keys[std::find(std::begin(contexts), std::end(contexts), c) - std::begin(contexts)];
+  };
+  EXPECT_EQ(key("Section 1"), key("Section 2"));
+  EXPECT_EQ(key("Manager"), key("Manager 7"));
+  EXPECT_NE(key("Section 1"), key("Ship section 3"));
+  EXPECT_NE(key("Registered owner"), key("Owner registered"));
+  EXPECT_NE(key(""), key("Part 4"));
+  // "isps" is no phrase's word, only the learned phrase's context.
+  EXPECT_NE(key("ISPS 2"), key("Part 4"));
+  EXPECT_NE(matchLabel("Flag", "ISPS 2")[0].via, matchLabel("Flag", "Part 4")[0].via);
+
+  EXPECT_EQ(contextKey(LabelQuery()), "");
+  const LabelQuery before("Section 1");
+  rebuildDict({}, {});
+  EXPECT_NE(contextKey(LabelQuery("Section 1")), contextKey(before));
 }
 
 TEST_F(Match, SkipAndGenericLabels) {
