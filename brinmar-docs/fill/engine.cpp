@@ -752,6 +752,38 @@ void recount(Doc& d) {
   d.counts = c;
 }
 
+namespace {
+
+// The form's list tables, each with the columns of an edited earlier table of its id when keep
+// is on; d.dateFmt is set.
+void fillTables(const App& a, Doc& d, const Template* tpl, const std::vector<TableSpec>& specs,
+                bool keep) {
+  std::map<std::string, Table> prevTables;
+  if (keep) {
+    for (Table& t : d.tables) prevTables.emplace(t.id, std::move(t));
+  }
+  std::vector<Table> tables;
+  tables.reserve(specs.size());
+  TableMemo tableMemo(a.ship);
+  for (const TableSpec& spec : specs) {
+    Table t = matchTable(tpl, d.dateFmt, spec, tableMemo);
+    if (auto it = prevTables.find(spec.id); keep && it != prevTables.end()) {
+      const Table& prev = it->second;
+      const bool edited = std::any_of(prev.cols.begin(), prev.cols.end(),
+                                      [](const TableCol& c) { return c.edited; });
+      if (edited && prev.cols.size() == t.cols.size()) {
+        t.cols = prev.cols;
+        t.remember = prev.remember;
+        tableData(t, d.dateFmt, tableMemo.rows(t.kind));
+      }
+    }
+    tables.push_back(std::move(t));
+  }
+  d.tables = std::move(tables);
+}
+
+}  // namespace
+
 void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   const SpecLists specs = lay.specs();
   d.title = lay.title();
@@ -777,9 +809,10 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
       toMatch.push_back(i);
     }
   }
-  // The label set with the template it finds (then the signatures, which only a template reads)
-  // and the date style, the fields' storage and the memo's pairs need nothing of each other: on
-  // a form with many places they are made side by side.
+  // The label set with the template it finds (then the signatures, which only a template reads),
+  // the date style and the tables, which read only the template and the style; the fields'
+  // storage; and the memo's pairs need nothing of each other: on a form with many places they
+  // are made side by side.
   const Template* tpl = nullptr;
   PlaceSigs placeSig;
   std::vector<Field> fields;
@@ -797,6 +830,9 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
           d.tplId = tpl ? tpl->id : std::string();
           d.tplSim = tpl ? fit.sim : 0;
           d.dateAuto = docDateStyle(lay, specs.fields);
+          if (tpl && !tpl->dateFmt.empty() && d.dateOver.empty()) d.dateOver = tpl->dateFmt;
+          d.dateFmt = effDateStyle(a, d);
+          fillTables(a, d, tpl, specs.tables, keep);
           if (tpl) placeSig = placeSigs(specs.fields);
         } else if (job == 1) {
           fields.resize(places);
@@ -809,8 +845,6 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
         }
       },
       places >= 64 ? 1 : 3);
-  if (tpl && !tpl->dateFmt.empty() && d.dateOver.empty()) d.dateOver = tpl->dateFmt;
-  d.dateFmt = effDateStyle(a, d);
   auto sigOf = [&](const std::vector<std::string>& sigs, size_t i) {
     return tpl ? std::string_view(sigs[i]) : std::string_view();
   };
@@ -825,29 +859,6 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
                    specs.fields[i], rules);
   });
   d.fields = std::move(fields);
-
-  std::map<std::string, Table> prevTables;
-  if (keep) {
-    for (Table& t : d.tables) prevTables.emplace(t.id, std::move(t));
-  }
-  std::vector<Table> tables;
-  tables.reserve(specs.tables.size());
-  TableMemo tableMemo(a.ship);
-  for (const TableSpec& spec : specs.tables) {
-    Table t = matchTable(tpl, d.dateFmt, spec, tableMemo);
-    if (auto it = prevTables.find(spec.id); keep && it != prevTables.end()) {
-      const Table& prev = it->second;
-      const bool edited = std::any_of(prev.cols.begin(), prev.cols.end(),
-                                      [](const TableCol& c) { return c.edited; });
-      if (edited && prev.cols.size() == t.cols.size()) {
-        t.cols = prev.cols;
-        t.remember = prev.remember;
-        tableData(t, d.dateFmt, tableMemo.rows(t.kind));
-      }
-    }
-    tables.push_back(std::move(t));
-  }
-  d.tables = std::move(tables);
 
   using namespace std::string_view_literals;
   for (size_t i = 0; i + 1 < d.fields.size(); ++i) {
