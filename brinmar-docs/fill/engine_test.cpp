@@ -1,5 +1,6 @@
 #include "fill/engine.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -353,6 +354,22 @@ TEST_F(Engine, FillDocMatchesRepeatedLabelsAsEachPlaceAlone) {
   for (size_t i = 0; i < many.fields.size(); ++i) {
     Field alone = matchField(a, &big, nullptr, {}, {}, false, many.fields[i]);
     EXPECT_EQ(Json(big.fields[i]).dump(), Json(alone).dump()) << many.fields[i].id;
+  }
+
+  // Labels and sections that seldom repeat, many more pairs of them than places.
+  FakeLayout sparse;
+  const std::string_view words[] = {"Flag", "ETA", "ROB fuel oil", "Call sign"};
+  for (int n = 0; n < 90; ++n) {
+    const int k = n - n % 3 / 2;  // every third place repeats the one before
+    sparse.fields.push_back(at(spec("s" + std::to_string(n), fmt::format("{} {}", words[k % 4], k)),
+                               fmt::format("Part {}", k)));
+  }
+  Doc few;
+  fillDoc(a, few, sparse, false);
+  ASSERT_EQ(few.fields.size(), sparse.fields.size());
+  for (size_t i = 0; i < sparse.fields.size(); ++i) {
+    Field alone = matchField(a, &few, nullptr, {}, {}, false, sparse.fields[i]);
+    EXPECT_EQ(Json(few.fields[i]).dump(), Json(alone).dump()) << sparse.fields[i].id;
   }
 }
 
