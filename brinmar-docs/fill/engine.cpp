@@ -349,7 +349,8 @@ class CandMemo {
     std::vector<uint32_t> table(dense ? nl * ns : 0, kNone);
     std::unordered_map<uint64_t, uint32_t> map;
     std::vector<uint64_t> pairCode;
-    std::vector<char> first(which.size());
+    std::vector<char> tier(which.size(), 2);  // 0: its section's first place, 1: its pair's
+    std::vector<char> seen(ns);
     for (size_t n = 0; n < which.size(); ++n) {
       const uint64_t code = codes[n];
       uint32_t* at;
@@ -361,7 +362,9 @@ class CandMemo {
       if (*at == kNone) {
         *at = static_cast<uint32_t>(pairCode.size());
         pairCode.push_back(code);
-        first[n] = 1;
+        char& section = seen[code & 0xffffffff];
+        tier[n] = section ? 1 : 0;
+        section = 1;
       }
       slot_[which[n]] = *at;
     }
@@ -373,15 +376,15 @@ class CandMemo {
       pairs_[p].section = pairCode[p] & 0xffffffff;
     }
     order_.reserve(which.size());
-    for (size_t n = 0; n < which.size(); ++n) {
-      if (first[n]) order_.push_back(which[n]);
-    }
-    for (size_t n = 0; n < which.size(); ++n) {
-      if (!first[n]) order_.push_back(which[n]);
+    for (char t = 0; t < 3; ++t) {
+      for (size_t n = 0; n < which.size(); ++n) {
+        if (tier[n] == t) order_.push_back(which[n]);
+      }
     }
   }
-  // The places to match: each pair's first place, then the rest, so a repeat seldom waits on
-  // a pair another thread is still working out.
+  // The places to match: each section's first place, then each pair's, then the rest, so a
+  // place seldom waits on a section or pair another thread is still working out (the threads
+  // take the places in runs of a few, which would else meet in one section).
   const std::vector<size_t>& order() const { return order_; }
   bool skip(size_t i, const FieldSpec& spec) { return rules(i, spec.label).skip; }
   std::span<const CandView> get(size_t i, const FieldSpec& spec) {
