@@ -348,13 +348,16 @@ TEST_F(Engine, FillDocMatchesRepeatedLabelsAsEachPlaceAlone) {
       many.fields.back().section += " " + std::to_string(copy % 5);
     }
   }
-  Doc big;
-  fillDoc(a, big, many, false);
-  ASSERT_EQ(big.fields.size(), many.fields.size());
-  for (size_t i = 0; i < many.fields.size(); ++i) {
-    Field alone = matchField(a, &big, nullptr, {}, {}, false, many.fields[i]);
-    EXPECT_EQ(Json(big.fields[i]).dump(), Json(alone).dump()) << many.fields[i].id;
-  }
+  auto asAlone = [&](const FakeLayout& form) {
+    Doc doc;
+    fillDoc(a, doc, form, false);
+    ASSERT_EQ(doc.fields.size(), form.fields.size());
+    for (size_t i = 0; i < form.fields.size(); ++i) {
+      Field alone = matchField(a, &doc, nullptr, {}, {}, false, form.fields[i]);
+      EXPECT_EQ(Json(doc.fields[i]).dump(), Json(alone).dump()) << form.fields[i].id;
+    }
+  };
+  asAlone(many);
 
   // Labels and sections that seldom repeat, many more pairs of them than places.
   FakeLayout sparse;
@@ -364,13 +367,7 @@ TEST_F(Engine, FillDocMatchesRepeatedLabelsAsEachPlaceAlone) {
     sparse.fields.push_back(at(spec("s" + std::to_string(n), fmt::format("{} {}", words[k % 4], k)),
                                fmt::format("Part {}", k)));
   }
-  Doc few;
-  fillDoc(a, few, sparse, false);
-  ASSERT_EQ(few.fields.size(), sparse.fields.size());
-  for (size_t i = 0; i < sparse.fields.size(); ++i) {
-    Field alone = matchField(a, &few, nullptr, {}, {}, false, sparse.fields[i]);
-    EXPECT_EQ(Json(few.fields[i]).dump(), Json(alone).dump()) << sparse.fields[i].id;
-  }
+  asAlone(sparse);
 }
 
 TEST_F(Engine, LearnDocRecordsWhatTheUserDid) {
