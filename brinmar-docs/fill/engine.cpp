@@ -326,47 +326,65 @@ class CandMemo {
   CandMemo(const App& a, const Doc* d, const std::vector<FieldSpec>& specs,
            const std::vector<size_t>& which)
       : a_(a), d_(d), slot_(specs.size()) {
-    // Labels and sections by number (the specs outlive the memo), then the places sorted by
-    // their pair and position: each run of equal pairs is one pair, its first place first.
+    // Labels and sections by number (the specs outlive the memo); a form lists a section's
+    // places together, so each section is first compared with the one before.
     std::unordered_map<std::string_view, uint32_t> labels, sections;
-    std::vector<std::pair<uint64_t, uint32_t>> byPair;  // label << 32 | section, position
-    byPair.reserve(which.size());
+    std::vector<uint64_t> codes(which.size());  // label << 32 | section
+    const std::string* lastSection = nullptr;
+    uint64_t c = 0;
     for (size_t n = 0; n < which.size(); ++n) {
       const FieldSpec& s = specs[which[n]];
       const uint64_t l = labels.try_emplace(s.label, labels.size()).first->second;
-      const uint64_t c = sections.try_emplace(s.section, sections.size()).first->second;
-      byPair.emplace_back(l << 32 | c, n);
-    }
-    std::sort(byPair.begin(), byPair.end());
-    size_t count = 0;
-    for (size_t k = 0; k < byPair.size(); ++k)
-      count += k == 0 || byPair[k].first != byPair[k - 1].first;
-    labels_ = std::make_unique<Label[]>(labels.size());
-    sections_ = std::make_unique<Section[]>(sections.size());
-    pairs_ = std::make_unique<Pair[]>(count);
-    std::vector<char> first(which.size());
-    size_t p = 0;
-    for (size_t k = 0; k < byPair.size(); ++k) {
-      const auto [code, n] = byPair[k];
-      const bool fresh = k == 0 || code != byPair[k - 1].first;
-      if (fresh && k > 0) ++p;
-      if (fresh) {
-        pairs_[p].label = code >> 32;
-        pairs_[p].section = code & 0xffffffff;
-        first[n] = 1;
+      if (!lastSection || s.section != *lastSection) {
+        c = sections.try_emplace(s.section, sections.size()).first->second;
+        lastSection = &s.section;
       }
-      slot_[which[n]] = p;
+      codes[n] = l << 32 | c;
+    }
+    // Pairs by number in the order of their first places: from a table of every label and
+    // section when that is small, else from a map.
+    constexpr uint32_t kNone = UINT32_MAX;
+    const size_t nl = labels.size(), ns = sections.size();
+    const bool dense = nl * ns <= 16 * which.size() + 1024;
+    std::vector<uint32_t> table(dense ? nl * ns : 0, kNone);
+    std::unordered_map<uint64_t, uint32_t> map;
+    std::vector<uint64_t> pairCode;
+    std::vector<char> tier(which.size(), 2);  // 0: its section's first place, 1: its pair's
+    std::vector<char> seen(ns);
+    for (size_t n = 0; n < which.size(); ++n) {
+      const uint64_t code = codes[n];
+      uint32_t* at;
+      if (dense) {
+        at = &table[(code >> 32) * ns + (code & 0xffffffff)];
+      } else {
+        at = &map.try_emplace(code, kNone).first->second;
+      }
+      if (*at == kNone) {
+        *at = static_cast<uint32_t>(pairCode.size());
+        pairCode.push_back(code);
+        char& section = seen[code & 0xffffffff];
+        tier[n] = section ? 1 : 0;
+        section = 1;
+      }
+      slot_[which[n]] = *at;
+    }
+    labels_ = std::make_unique<Label[]>(nl);
+    sections_ = std::make_unique<Section[]>(ns);
+    pairs_ = std::make_unique<Pair[]>(pairCode.size());
+    for (size_t p = 0; p < pairCode.size(); ++p) {
+      pairs_[p].label = pairCode[p] >> 32;
+      pairs_[p].section = pairCode[p] & 0xffffffff;
     }
     order_.reserve(which.size());
-    for (size_t n = 0; n < which.size(); ++n) {
-      if (first[n]) order_.push_back(which[n]);
-    }
-    for (size_t n = 0; n < which.size(); ++n) {
-      if (!first[n]) order_.push_back(which[n]);
+    for (char t = 0; t < 3; ++t) {
+      for (size_t n = 0; n < which.size(); ++n) {
+        if (tier[n] == t) order_.push_back(which[n]);
+      }
     }
   }
-  // The places to match: each pair's first place, then the rest, so a repeat seldom waits on
-  // a pair another thread is still working out.
+  // The places to match: each section's first place, then each pair's, then the rest, so a
+  // place seldom waits on a section or pair another thread is still working out (the threads
+  // take the places in runs of a few, which would else meet in one section).
   const std::vector<size_t>& order() const { return order_; }
   bool skip(size_t i, const FieldSpec& spec) { return rules(i, spec.label).skip; }
   std::span<const CandView> get(size_t i, const FieldSpec& spec) {

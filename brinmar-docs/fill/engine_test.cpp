@@ -1,5 +1,6 @@
 #include "fill/engine.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -347,13 +348,26 @@ TEST_F(Engine, FillDocMatchesRepeatedLabelsAsEachPlaceAlone) {
       many.fields.back().section += " " + std::to_string(copy % 5);
     }
   }
-  Doc big;
-  fillDoc(a, big, many, false);
-  ASSERT_EQ(big.fields.size(), many.fields.size());
-  for (size_t i = 0; i < many.fields.size(); ++i) {
-    Field alone = matchField(a, &big, nullptr, {}, {}, false, many.fields[i]);
-    EXPECT_EQ(Json(big.fields[i]).dump(), Json(alone).dump()) << many.fields[i].id;
+  auto asAlone = [&](const FakeLayout& form) {
+    Doc doc;
+    fillDoc(a, doc, form, false);
+    ASSERT_EQ(doc.fields.size(), form.fields.size());
+    for (size_t i = 0; i < form.fields.size(); ++i) {
+      Field alone = matchField(a, &doc, nullptr, {}, {}, false, form.fields[i]);
+      EXPECT_EQ(Json(doc.fields[i]).dump(), Json(alone).dump()) << form.fields[i].id;
+    }
+  };
+  asAlone(many);
+
+  // Labels and sections that seldom repeat, many more pairs of them than places.
+  FakeLayout sparse;
+  const std::string_view words[] = {"Flag", "ETA", "ROB fuel oil", "Call sign"};
+  for (int n = 0; n < 90; ++n) {
+    const int k = n - n % 3 / 2;  // every third place repeats the one before
+    sparse.fields.push_back(at(spec("s" + std::to_string(n), fmt::format("{} {}", words[k % 4], k)),
+                               fmt::format("Part {}", k)));
   }
+  asAlone(sparse);
 }
 
 TEST_F(Engine, LearnDocRecordsWhatTheUserDid) {
