@@ -2,6 +2,7 @@
 // paragraphs: filler runs, legacy form fields, content controls, check boxes, yes/no
 // tails and trailing colons.
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -230,7 +231,7 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
 
   const int len = int(p.runes.size());
   int prev = 0, n = 0;
-  auto nextId = [&] { return fmt::format("d{}:{}", p.index, n++); };
+  auto nextId = [&] { return fmt::format(FMT_COMPILE("d{}:{}"), p.index, n++); };
   for (size_t i = 0; i < slots.size();) {
     const Slot& sl = slots[i];
     if (sl.mode == "box") {
