@@ -214,8 +214,11 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
       }
     }
   }
-  for (int i = 0; i < int(p.runes.size()); ++i) {
+  // Boxes (U+25A1, U+2610 to U+2612) and the field and control marks (U+E000, U+E001) lie
+  // above U+25A0: an ASCII text holds none.
+  for (int i = 0; !rt.ascii && i < int(p.runes.size()); ++i) {
     const char32_t c = p.runes[i];
+    if (c <= 0x25A0) continue;
     if (boxIdx(c)) {
       slots.push_back({i, i + 1, "box"});
     } else if (c == 0xE000 || c == 0xE001) {
