@@ -2,6 +2,7 @@
 // paragraphs: filler runs, legacy form fields, content controls, check boxes, yes/no
 // tails and trailing colons.
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -213,8 +214,11 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
       }
     }
   }
-  for (int i = 0; i < int(p.runes.size()); ++i) {
+  // Boxes (U+25A1, U+2610 to U+2612) and the field and control marks (U+E000, U+E001) lie
+  // above U+25A0: an ASCII text holds none.
+  for (int i = 0; !rt.ascii && i < int(p.runes.size()); ++i) {
     const char32_t c = p.runes[i];
+    if (c <= 0x25A0) continue;
     if (boxIdx(c)) {
       slots.push_back({i, i + 1, "box"});
     } else if (c == 0xE000 || c == 0xE001) {
@@ -230,7 +234,7 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
 
   const int len = int(p.runes.size());
   int prev = 0, n = 0;
-  auto nextId = [&] { return fmt::format("d{}:{}", p.index, n++); };
+  auto nextId = [&] { return fmt::format(FMT_COMPILE("d{}:{}"), p.index, n++); };
   for (size_t i = 0; i < slots.size();) {
     const Slot& sl = slots[i];
     if (sl.mode == "box") {

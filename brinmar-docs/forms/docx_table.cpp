@@ -3,6 +3,7 @@
 
 #include "forms/docx_table.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <map>
@@ -103,7 +104,7 @@ struct TableStep {
   }
 
   void pair(const DCell& l, const DCell& v) {
-    std::string id = fmt::format("dc{}:{}:{}", t.index, v.row, v.col);
+    std::string id = fmt::format(FMT_COMPILE("dc{}:{}:{}"), t.index, v.row, v.col);
     if (!ids.insert(id).second) return;
     FieldSpec f{.id = std::move(id), .label = cellLabel(l), .kind = "text"};
     if (std::string hint = detectDateStyle(f.label); !hint.empty()) f.hint = hint;
@@ -148,7 +149,7 @@ struct TableStep {
       const DCell& yc = *row[yes];
       const DCell& nc = *row[no];
       if (!boxOrEmpty(yc) || !boxOrEmpty(nc)) continue;
-      FieldSpec f{.id = fmt::format("dy{}:{}", t.index, r),
+      FieldSpec f{.id = fmt::format(FMT_COMPILE("dy{}:{}"), t.index, r),
                   .label = cellLabel(*row[lab]),
                   .kind = "choice",
                   .opts = {"Yes", "No"}};
@@ -190,7 +191,7 @@ struct TableStep {
           for (char& ch : header) {
             if (ch == '\n') ch = ' ';
           }
-          FieldSpec f{.id = fmt::format("dc{}:{}:{}", t.index, r, c.col),
+          FieldSpec f{.id = fmt::format(FMT_COMPILE("dc{}:{}:{}"), t.index, r, c.col),
                       .label = rowLabel + " — " + cleanLabel(trimSpace(header)),
                       .kind = "text",
                       .keyHint = "waste." + cat.key + "." + m->second.first,
