@@ -79,3 +79,12 @@ void shareWork(size_t helpers, void (*body)(void*), void* ctx) {
 }
 
 }  // namespace brinmar::detail
+
+namespace brinmar {
+
+uint64_t freshSerial() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace brinmar

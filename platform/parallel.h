@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <thread>
 
 namespace brinmar {
@@ -37,5 +38,10 @@ void eachIndex(size_t n, const Fn& fn, size_t perThread = 64) {
   detail::shareWork(
       threads - 1, [](void* w) { (*static_cast<decltype(work)*>(w))(); }, &work);
 }
+
+// A number never handed out before in this process, and never 0: it names one owner of what
+// threads keep for it (a thread's block or cache), so nothing kept for an earlier owner, maybe
+// at the same address, is taken for a later one. Safe on several threads at once.
+uint64_t freshSerial();
 
 }  // namespace brinmar

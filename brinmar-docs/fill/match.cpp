@@ -14,6 +14,7 @@
 
 #include "fill/norm.h"
 #include "fill/vocab.h"
+#include "platform/parallel.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 
@@ -307,8 +308,7 @@ std::shared_ptr<const Dict> buildDict(const std::vector<KeyDef>& custom,
     }
     if (auto e = makeEntry(m.name, m.en, "dict", "")) b.d.wasteMea.push_back(std::move(*e));
   }
-  static std::atomic<uint64_t> serials{0};
-  b.d.serial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
+  b.d.serial = freshSerial();
   return std::make_shared<const Dict>(std::move(b.d));
 }
 

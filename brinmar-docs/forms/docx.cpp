@@ -85,7 +85,6 @@ int boxIdx(char32_t c) {
 }
 
 namespace {
-std::atomic<uint64_t> memIds{0};
 // The block this thread takes from, and whose it is.
 struct MemCursor {
   uint64_t owner = 0;
@@ -100,7 +99,7 @@ thread_local MemCursor memCursor;
 static_assert(std::is_trivially_destructible_v<DPara> && std::is_trivially_destructible_v<DCell> &&
               std::is_trivially_destructible_v<DTable>);
 
-DMem::DMem() : id_(++memIds) {}
+DMem::DMem() : id_(freshSerial()) {}
 
 std::byte* DMem::take(size_t n) {
   // Blocks stay below the sizes glibc maps apart or frees by consolidating its small chunks

@@ -148,8 +148,7 @@ class FoundArenas {
   }
 
  private:
-  static inline std::atomic<uint64_t> next_{0};
-  const uint64_t gen_ = ++next_;  // never 0, never that of an earlier detection
+  const uint64_t gen_ = freshSerial();  // never that of an earlier detection
   std::mutex mu_;
   std::deque<std::pmr::monotonic_buffer_resource> all_;
 };

@@ -2,7 +2,6 @@
 // Word table places: the cell tests and patterns that the table step and the write-back share,
 // and the date samples both detection steps take.
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -13,6 +12,7 @@
 
 #include "fill/match.h"
 #include "forms/docx.h"
+#include "platform/parallel.h"
 
 namespace brinmar::docs {
 
@@ -63,14 +63,11 @@ struct CellAnswers {
   std::mutex mu;
   // Never 0 nor that of an earlier memo: what a thread keeps of one memo is never read for
   // another.
-  const uint64_t gen = ++next_;
+  const uint64_t gen = freshSerial();
   std::map<std::string, Answers, std::less<>> column;  // by table kind (all made here), header
   Answers measure, cat;
 
   CellAnswers();
-
- private:
-  static inline std::atomic<uint64_t> next_{0};
 };
 
 }  // namespace brinmar::docs
