@@ -397,11 +397,91 @@ std::string cleanPath(std::string_view p) {
   return out;
 }
 
+namespace {
+
+// A prefix in scope and what it is bound to.
+struct NsBind {
+  std::string_view prefix;
+  enum Kind : uint8_t { other, ours, rel } kind;
+};
+
+NsBind::Kind kindOf(const std::vector<NsBind>& scope, std::string_view prefix) {
+  for (auto it = scope.rbegin(); it != scope.rend(); ++it) {
+    if (it->prefix == prefix) return it->kind;
+  }
+  return NsBind::other;
+}
+
+std::string_view relName(std::string_view local) {
+  if (local == "id") return "r:id";
+  if (local == "embed") return "r:embed";
+  if (local == "link") return "r:link";
+  return {};
+}
+
+void nsWalk(XNode& n, std::string_view uri, std::vector<NsBind>& scope) {
+  const size_t mark = scope.size();
+  bool prefixedAttr = false;
+  for (const XAttr& a : n.attrs) {
+    if (a.name.starts_with("xmlns:")) {
+      const NsBind::Kind k = a.value == uri    ? NsBind::ours
+                             : a.value == kNsRel ? NsBind::rel
+                                                 : NsBind::other;
+      scope.push_back({a.name.substr(6), k});
+    } else if (a.name.find(':') != std::string_view::npos) {
+      prefixedAttr = true;
+    }
+  }
+  if (const size_t colon = n.name.find(':'); colon != std::string_view::npos) {
+    if (kindOf(scope, n.name.substr(0, colon)) == NsBind::ours) n.name = n.name.substr(colon + 1);
+  }
+  if (prefixedAttr) {
+    // The attributes live in the tree's own store: only the span handed out is const.
+    for (const XAttr& ca : n.attrs) {
+      XAttr& a = const_cast<XAttr&>(ca);
+      const size_t colon = a.name.find(':');
+      if (colon == std::string_view::npos || a.name.starts_with("xmlns:")) continue;
+      const std::string_view prefix = a.name.substr(0, colon);
+      if (prefix == "r" || prefix == "xml" || kindOf(scope, prefix) != NsBind::rel) continue;
+      if (const std::string_view to = relName(a.name.substr(colon + 1)); !to.empty()) a.name = to;
+    }
+  }
+  for (XNode* k : n.kids) nsWalk(*k, uri, scope);
+  scope.resize(mark);
+}
+
+}  // namespace
+
+std::string localNames(XTree& tree, std::string_view uri) {
+  XNode& root = tree.nodes.front();
+  if (root.kids.empty()) return {};
+  const XNode& top = *root.kids.front();
+  const size_t colon = top.name.find(':');
+  bool walk = colon != std::string_view::npos;
+  for (const XAttr& a : top.attrs) {
+    if (!a.name.starts_with("xmlns:")) continue;
+    walk = walk || a.value == uri || (a.value == kNsRel && a.name != "xmlns:r");
+  }
+  if (!walk) return {};
+  std::string prefix;
+  if (colon != std::string_view::npos) {
+    const std::string_view p = top.name.substr(0, colon);
+    for (const XAttr& a : top.attrs) {
+      if (a.name.starts_with("xmlns:") && a.name.substr(6) == p && a.value == uri)
+        prefix = std::string(p) + ":";
+    }
+  }
+  std::vector<NsBind> scope;
+  for (XNode* k : root.kids) nsWalk(*k, uri, scope);
+  return prefix;
+}
+
 std::map<std::string, std::string> relMap(std::string_view data, std::string_view dir) {
   std::map<std::string, std::string> out;
   if (data.empty()) return out;
   auto t = parseXSpan(data);
   if (!t) return out;
+  localNames(*t, kNsPkgRel);
   for (const XNode* r : t->root().findAll("Relationship")) {
     if (r->attr("TargetMode") == "External") continue;
     const std::string_view target = r->attr("Target");

@@ -14,6 +14,15 @@
 
 namespace brinmar::docs {
 
+struct XTree;
+
+// Namespaces the readers resolve.
+inline constexpr std::string_view kNsSheet = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline constexpr std::string_view kNsRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr std::string_view kNsPkgRel =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
+
 // Unpacked-size limits of one package.
 struct OoxmlLimits {
   size_t entries = 5000;
@@ -74,6 +83,15 @@ class Ooxml {
 // Relationship id to package path for the relationships part `data` of a part in
 // folder `dir`; external targets are left out. Empty or unreadable data gives none.
 std::map<std::string, std::string> relMap(std::string_view data, std::string_view dir);
+
+// Element names of namespace `uri` under a prefix made local ("x:row" -> "row"), and the
+// relationship attributes under a prefix other than "r" named "r:id", "r:embed", "r:link" as
+// the readers look them up, each prefix resolved by the declarations in scope. Unprefixed
+// names stay as they are. Returns the document element's prefix with its colon ("x:") when
+// that element is in `uri`, else empty. A part whose document element is unprefixed and binds
+// no other prefix to either namespace (every ordinary part) costs a look at that element's
+// attributes and is left as it is.
+std::string localNames(XTree& tree, std::string_view uri);
 
 // A package path with empty and "." segments dropped and ".." resolved.
 std::string cleanPath(std::string_view p);

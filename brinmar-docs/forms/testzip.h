@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brinmar::docs {
@@ -55,6 +56,36 @@ inline std::string makeDocx(const std::string& documentXml, std::vector<TestPart
   };
   for (TestPart& p : more) parts.push_back(std::move(p));
   return makeZip(parts);
+}
+
+inline constexpr std::string_view kSheetNs =
+    "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+// The XML with every element under the prefix p ("x" gives "<x:row>"), the document element
+// binding p to uri (and a default namespace it had moved to p as well); "" for p gives the
+// text back.
+inline std::string prefixedXml(std::string_view xml, std::string_view p,
+                               std::string_view uri = kSheetNs) {
+  if (p.empty()) return std::string(xml);
+  std::string out;
+  bool root = true;
+  for (size_t i = 0; i < xml.size(); ++i) {
+    out += xml[i];
+    if (xml[i] != '<' || i + 1 >= xml.size() || xml[i + 1] == '?' || xml[i + 1] == '!') continue;
+    const bool closing = xml[i + 1] == '/';
+    if (closing) out += xml[++i];
+    out += std::string(p) + ":";
+    if (!root || closing) continue;
+    root = false;
+    size_t e = i + 1;
+    while (e < xml.size() && xml[e] != ' ' && xml[e] != '>' && xml[e] != '/') ++e;
+    out += xml.substr(i + 1, e - i - 1);
+    out += " xmlns:" + std::string(p) + "=\"" + std::string(uri) + "\"";
+    i = e - 1;
+  }
+  const std::string dflt = " xmlns=\"" + std::string(uri) + "\"";
+  if (const size_t at = out.find(dflt); at != std::string::npos) out.erase(at, dflt.size());
+  return out;
 }
 
 }  // namespace brinmar::docs

@@ -84,6 +84,7 @@ void XlsxDoc::parseSS(std::string_view data) {
   if (data.empty()) return;
   auto tree = parseXSpan(data);
   if (!tree) return;
+  localNames(*tree, kNsSheet);
   for (const XNode* si : tree->root().findAll("si")) ss.push_back(siText(*si));
 }
 
@@ -149,6 +150,7 @@ Result<std::unique_ptr<XlsxDoc>> openXLSX(std::string data) {
   auto wb = parseXSpan(d->wbSrc);
   if (!wb) return fail("bad_file", wb.error().detail);
   d->wbTree = std::move(*wb);
+  d->wbNs = localNames(d->wbTree, kNsSheet);
 
   const std::string dir = dirOf(d->wbPart);
   const auto rels = relMap(d->pkg.read(relsOf(d->wbPart)), dir);

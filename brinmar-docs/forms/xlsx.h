@@ -39,7 +39,7 @@ struct XCell {
   int S = 0;      // cell-format index
   std::string T;  // the "t" attribute as written
   std::string V;  // the first "v" child's text as written
-  std::string Text;
+  std::string Text;  // as shown; a date cell's in the format's date style
   bool F = false;
   const XNode* Node = nullptr;
   bool Num = false, Date = false, Rich = false;
@@ -116,6 +116,7 @@ struct XSheet {
   std::string Name;
   std::string Part;  // package path of the worksheet part
   std::string Rels;  // package path of its relationships part
+  std::string ns;    // the part's own prefix of its elements with its colon ("x:"), or empty
   bool Hidden = false;
   std::string src;
   XTree tree;
@@ -178,6 +179,7 @@ class XlsxDoc : public Layout {
   std::string wbPart = "xl/workbook.xml";
   std::string_view wbSrc;  // the workbook part as the package holds it
   XTree wbTree;
+  std::string wbNs;  // the workbook's prefix of its elements ("x:"), or empty
   std::vector<std::string> theme;  // lt1, dk1, lt2, dk2, accent1-6, hlink, folHlink
   std::vector<FieldSpec> fspecs;
   std::vector<TableSpec> tspecs;

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "forms/xlsx_write.h"
 #include "platform/regex.h"
@@ -12,20 +15,8 @@
 namespace brinmar::docs {
 namespace {
 
-const Regex& shRowRe() {
-  static const Regex re(R"((<row\b[^>]*?\br=")(\d+)("))");
-  return re;
-}
-const Regex& shCellRe() {
-  static const Regex re(R"((<c\b[^>]*?\br=")([A-Z]{1,3})(\d+)("))");
-  return re;
-}
 const Regex& shRefRe() {
   static const Regex re(R"((\b(?:ref|sqref|activeCell|topLeftCell)=")([^"]*)("))");
-  return re;
-}
-const Regex& shFRe() {
-  static const Regex re(R"((<f\b[^>]*>)([^<]*)(</f>))");
   return re;
 }
 const Regex& shA1Re() {
@@ -36,21 +27,31 @@ const Regex& shXdrRe() {
   static const Regex re(R"((<xdr:row>)(\d+)(</xdr:row>))");
   return re;
 }
-const Regex& shRowTag() {
-  static const Regex re(R"re(<row\b[^>]*?\br="(\d+)"[^>]*?(?:/>|>))re");
-  return re;
-}
-const Regex& shDefName() {
-  static const Regex re(R"((<definedName\b[^>]*>)([^<]*)(</definedName>))");
-  return re;
-}
-const Regex& shMergeN() {
-  static const Regex re(R"re(<mergeCells count="(\d+)")re");
-  return re;
-}
-const Regex& rowCellRe() {
-  static const Regex re(R"re(<c r="([A-Z]+)\d+"[^>]*?(?:/>|>.*?</c>))re");
-  return re;
+
+// The patterns over a part's own elements, under its prefix ("x:" or empty).
+struct GrowRes {
+  explicit GrowRes(std::string_view ns)
+      : p(ns.empty() ? std::string() : "\\Q" + std::string(ns) + "\\E"),
+        row("(<" + p + R"(row\b[^>]*?\br=")(\d+)("))"),
+        cell("(<" + p + R"(c\b[^>]*?\br=")([A-Z]{1,3})(\d+)("))"),
+        f("(<" + p + R"(f\b[^>]*>)([^<]*)(</)" + p + "f>)"),
+        rowTag("<" + p + R"re(row\b[^>]*?\br="(\d+)"[^>]*?(?:/>|>))re"),
+        defName("(<" + p + R"(definedName\b[^>]*>)([^<]*)(</)" + p + "definedName>)"),
+        mergeN("<" + p + R"re(mergeCells count="(\d+)")re"),
+        rowCell("<" + p + R"re(c r="([A-Z]+)\d+"[^>]*?(?:/>|>.*?</)re" + p + "c>)") {}
+  std::string p;
+  Regex row, cell, f, rowTag, defName, mergeN, rowCell;
+};
+
+const GrowRes& growRes(std::string_view ns) {
+  static const GrowRes plain{""};
+  if (ns.empty()) return plain;
+  static std::mutex mu;
+  static std::map<std::string, std::unique_ptr<GrowRes>, std::less<>> byPrefix;
+  const std::lock_guard lock(mu);
+  auto it = byPrefix.find(ns);
+  if (it == byPrefix.end()) it = byPrefix.emplace(ns, std::make_unique<GrowRes>(ns)).first;
+  return *it->second;
 }
 
 long long num(std::string_view s) {
@@ -229,21 +230,24 @@ std::string shiftFormula(std::string_view f, std::string_view sheet, bool local,
   return out;
 }
 
-std::string shiftSheetRows(std::string_view xml, std::string_view sheet, int after, int k) {
-  std::string s = replaceEach(xml, shRowRe(), [&](const Match& m) {
+std::string shiftSheetRows(std::string_view xml, std::string_view sheet, int after, int k,
+                           std::string_view ns) {
+  const GrowRes& re = growRes(ns);
+  std::string s = replaceEach(xml, re.row, [&](const Match& m) {
     return std::string(m[1]) + shiftRow(m[2], after, k) + std::string(m[3]);
   });
-  s = replaceEach(s, shCellRe(), [&](const Match& m) {
+  s = replaceEach(s, re.cell, [&](const Match& m) {
     return std::string(m[1]) + std::string(m[2]) + shiftRow(m[3], after, k) + std::string(m[4]);
   });
   s = shiftRefAttrs(s, after, k);
-  return replaceEach(s, shFRe(), [&](const Match& m) {
+  return replaceEach(s, re.f, [&](const Match& m) {
     return std::string(m[1]) + shiftFormula(m[2], sheet, true, after, k) + std::string(m[3]);
   });
 }
 
-std::string shiftForeignFormulas(std::string_view xml, std::string_view sheet, int after, int k) {
-  return replaceEach(xml, shFRe(), [&](const Match& m) {
+std::string shiftForeignFormulas(std::string_view xml, std::string_view sheet, int after, int k,
+                                 std::string_view ns) {
+  return replaceEach(xml, growRes(ns).f, [&](const Match& m) {
     return std::string(m[1]) + shiftFormula(m[2], sheet, false, after, k) + std::string(m[3]);
   });
 }
@@ -254,20 +258,23 @@ std::string shiftRefAttrs(std::string_view xml, int after, int k) {
   });
 }
 
-std::string insertRowsAfter(std::string_view xml, int after, const std::vector<std::string>& rows) {
+std::string insertRowsAfter(std::string_view xml, int after, const std::vector<std::string>& rows,
+                            std::string_view ns) {
+  const std::string rowEnd = "</" + std::string(ns) + "row>",
+                    dataEnd = "</" + std::string(ns) + "sheetData>";
   std::string block;
   for (const std::string& r : rows) block += r;
   std::optional<size_t> at;
   for (size_t from = 0;;) {
-    const auto m = shRowTag().find(xml, from);
+    const auto m = growRes(ns).rowTag.find(xml, from);
     if (!m) break;
     const long long n = num((*m)[1]);
     if (n == after) {
       if (xml.substr(m->pos(), m->end() - m->pos()).ends_with("/>")) {
         at = m->end();
-      } else if (const size_t close = xml.find("</row>", m->end());
+      } else if (const size_t close = xml.find(rowEnd, m->end());
                  close != std::string_view::npos) {
-        at = close + 6;
+        at = close + rowEnd.size();
       }
       break;
     }
@@ -278,7 +285,7 @@ std::string insertRowsAfter(std::string_view xml, int after, const std::vector<s
     from = m->end();
   }
   if (!at) {
-    const size_t end = xml.find("</sheetData>");
+    const size_t end = xml.find(dataEnd);
     if (end == std::string_view::npos) return std::string(xml);
     at = end;
   }
@@ -288,17 +295,18 @@ std::string insertRowsAfter(std::string_view xml, int after, const std::vector<s
   return out;
 }
 
-std::string addMerges(std::string_view xml, const std::vector<XRange>& merges) {
-  const size_t end = xml.find("</mergeCells>");
+std::string addMerges(std::string_view xml, const std::vector<XRange>& merges,
+                      std::string_view ns) {
+  const size_t end = xml.find("</" + std::string(ns) + "mergeCells>");
   if (merges.empty() || end == std::string_view::npos) return std::string(xml);
   std::string add;
   for (const XRange& g : merges)
-    add += "<mergeCell ref=\"" + cellRef(g.R1, g.C1) + ":" + cellRef(g.R2, g.C2) + "\"/>";
+    add += "<" + std::string(ns) + "mergeCell ref=\"" + cellRef(g.R1, g.C1) + ":" + cellRef(g.R2, g.C2) + "\"/>";
   std::string s(xml.substr(0, end));
   s += add;
   s += xml.substr(end);
-  return replaceEach(s, shMergeN(), [&](const Match& m) {
-    return "<mergeCells count=\"" + std::to_string(num(m[1]) + long(merges.size())) + "\"";
+  return replaceEach(s, growRes(ns).mergeN, [&](const Match& m) {
+    return "<" + std::string(ns) + "mergeCells count=\"" + std::to_string(num(m[1]) + long(merges.size())) + "\"";
   });
 }
 
@@ -309,23 +317,25 @@ std::string shiftDrawing(std::string_view xml, int after, int k) {
   });
 }
 
-std::string shiftDefinedNames(std::string_view wb, std::string_view sheet, int after, int k) {
-  return replaceEach(wb, shDefName(), [&](const Match& m) {
+std::string shiftDefinedNames(std::string_view wb, std::string_view sheet, int after, int k,
+                              std::string_view ns) {
+  return replaceEach(wb, growRes(ns).defName, [&](const Match& m) {
     return std::string(m[1]) + shiftFormula(m[2], sheet, false, after, k) + std::string(m[3]);
   });
 }
 
-std::string sortRowCells(std::string_view row) {
+std::string sortRowCells(std::string_view row, std::string_view ns) {
+  const std::string rowEnd = "</" + std::string(ns) + "row>";
   const size_t head = row.find('>');
-  if (head == std::string_view::npos || !row.ends_with("</row>")) return std::string(row);
-  const std::string_view body = row.substr(head + 1, row.size() - head - 1 - 6);
+  if (head == std::string_view::npos || !row.ends_with(rowEnd)) return std::string(row);
+  const std::string_view body = row.substr(head + 1, row.size() - head - 1 - rowEnd.size());
   std::vector<std::pair<int, std::string_view>> cells;
-  for (const Match& m : rowCellRe().findAll(body))
+  for (const Match& m : growRes(ns).rowCell.findAll(body))
     cells.emplace_back(colNum(m[1]), body.substr(m.pos(), m.end() - m.pos()));
   std::ranges::stable_sort(cells, {}, &std::pair<int, std::string_view>::first);
   std::string out(row.substr(0, head + 1));
   for (const auto& [c, text] : cells) out += text;
-  return out + "</row>";
+  return out + rowEnd;
 }
 
 std::string dropElements(std::string_view xml, std::string_view tag, std::string_view needle) {

@@ -41,6 +41,17 @@ std::string serialDate(int64_t days) {
   return isoDate(y, m, d);
 }
 
+// The day of an ISO 8601 date or date-time ("2024-03-05", "2024-03-05T10:30:00Z") as
+// yyyy-mm-dd, or empty.
+std::string isoDayOf(std::string_view v) {
+  v = trimSpace(v);
+  if (v.size() < 10 || v[4] != '-' || v[7] != '-' || (v.size() > 10 && v[10] != 'T' && v[10] != ' '))
+    return {};
+  const auto y = intOf(v.substr(0, 4)), m = intOf(v.substr(5, 2)), d = intOf(v.substr(8, 2));
+  if (!y || !m || !d || v[0] == '-' || v[5] == '-' || v[8] == '-') return {};
+  return isoDate(*y, *m, *d);
+}
+
 bool hasEdge(const XStyle& st) {
   return !st.BL.empty() || !st.BR.empty() || !st.BT.empty() || !st.BB.empty();
 }
@@ -252,6 +263,7 @@ bool XlsxDoc::parseSheet(XSheet& sh) {
   auto tree = parseXSpan(sh.src);
   if (!tree) return false;
   sh.tree = std::move(*tree);
+  sh.ns = localNames(sh.tree, kNsSheet);
   sh.root = &sh.tree.root();
   const SheetParts parts = sheetParts(sh.tree);
   sh.sheetData = parts.data;
@@ -334,6 +346,17 @@ bool XlsxDoc::parseSheet(XSheet& sh) {
         if (const XNode* is = c->child("is")) {
           x.Text = siText(*is);
           x.Rich = is->child("r") != nullptr;
+        }
+      } else if (x.T == "d") {
+        // An ISO 8601 date (and time): shown as a serial of the same day would be.
+        const std::string iso = isoDayOf(x.V);
+        if (iso.empty()) {
+          x.Text = x.V;
+        } else {
+          const Shown& w = shownAs(st.NumFmt);
+          x.Text = fmtDateStyle(iso, w.date && !w.style.empty() ? w.style : "dd/mm/yyyy");
+          x.Date = true;
+          samples.push_back(x.Text);
         }
       } else if (!x.V.empty()) {
         Shown& w = shownAs(st.NumFmt);

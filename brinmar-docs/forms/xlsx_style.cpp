@@ -121,6 +121,7 @@ void XlsxDoc::parseStyles(std::string_view data) {
   if (data.empty()) return;
   auto tree = parseXSpan(data);
   if (!tree) return;
+  localNames(*tree, kNsSheet);
   const XNode* sheet = tree->root().child("styleSheet");
   if (!sheet) return;
   if (const XNode* nf = sheet->child("numFmts")) {

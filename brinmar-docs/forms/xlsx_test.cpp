@@ -329,6 +329,123 @@ std::unique_ptr<XlsxDoc> openOne(const std::string& sheet, const std::vector<std
   return d ? std::move(*d) : nullptr;
 }
 
+// What a reader made of a workbook, one line per fact: sheets, shared strings, formats,
+// cells, merges, places and date samples.
+std::string readingOf(const XlsxDoc& d) {
+  std::string out;
+  for (const std::string& s : d.ss) out += "ss " + s + "\n";
+  for (const XStyle& s : d.styles) out += "xf " + styleLine(s) + "\n";
+  for (const auto& sh : d.sheets) {
+    out += "sheet " + sh->Name + " " + sh->Part + (sh->Hidden ? " hidden" : "") + " " +
+           sh->drawing + "\n";
+    for (const auto& [r, row] : sh->cells) {
+      for (const XCell& c : row)
+        out += cellRef(c.R, c.C) + " s" + std::to_string(c.S) + " t" + c.T + " [" + c.Text + "]" +
+               (c.Num ? " N" : "") + (c.Date ? " D" : "") + (c.Rich ? " R" : "") +
+               (c.F ? " F" : "") + "\n";
+    }
+    for (const XRange& g : sh->merges)
+      out += "merge " + cellRef(g.R1, g.C1) + ":" + cellRef(g.R2, g.C2) + "\n";
+    out += "extent " + std::to_string(sh->maxR) + "x" + std::to_string(sh->maxC) + "\n";
+  }
+  for (const FieldSpec& f : d.fspecs) out += "field " + f.id + " " + f.label + "\n";
+  for (const std::string& s : d.samples) out += "sample " + s + "\n";
+  return out;
+}
+
+// Workbooks whose parts put their elements under a prefix read as the same workbook written
+// with default namespaces: workbook, sheets, shared strings (rich runs too), styles and
+// relationships, with the prefix declared where other writers declare it.
+TEST(Xlsx, NamespacePrefixesReadAsTheirNamespace) {
+  constexpr std::string_view kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const std::string ns = " xmlns=\"" + std::string(kSheetNs) + "\"";
+  const std::string wb = "<workbook" + ns + " xmlns:r=\"" + std::string(kR) +
+                         "\"><workbookPr/><sheets><sheet name=\"Arrival\" sheetId=\"1\" "
+                         "r:id=\"rId1\"/><sheet name=\"Crew\" sheetId=\"2\" state=\"hidden\" "
+                         "r:id=\"rId2\"/></sheets><calcPr calcId=\"1\"/></workbook>";
+  const std::string sst =
+      "<sst" + ns +
+      R"( count="3"><si><t>Name of vessel</t></si><si><r><rPr><b/><sz val="11"/></rPr><t>Port of </t></r>)"
+      R"(<r><t xml:space="preserve">arrival</t></r><rPh sb="0" eb="1"><t>ポ</t></rPh></si><si><t>Date of arrival</t></si></sst>)";
+  const std::string styles =
+      "<styleSheet" + ns +
+      R"(><numFmts count="1"><numFmt numFmtId="164" formatCode="dd\-mmm\-yyyy"/></numFmts>)"
+      R"(<fonts count="2"><font><sz val="11"/><name val="Calibri"/></font><font><b/><sz val="14"/><color rgb="FFFF0000"/><name val="Arial"/></font></fonts>)"
+      R"(<fills count="3"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill>)"
+      R"(<fill><patternFill patternType="solid"><fgColor rgb="FFFFFF00"/></patternFill></fill></fills>)"
+      R"(<borders count="2"><border/><border><left style="thin"/><right style="thin"/><top style="thin"/><bottom style="thin"/></border></borders>)"
+      R"(<cellXfs count="4"><xf numFmtId="0" fontId="0"/><xf numFmtId="0" fontId="1" fillId="2"/>)"
+      R"(<xf numFmtId="0" borderId="1"/><xf numFmtId="164" borderId="1"><alignment horizontal="center"/></xf></cellXfs></styleSheet>)";
+  const std::string sheet =
+      "<worksheet" + ns + " xmlns:r=\"" + std::string(kR) +
+      R"("><sheetFormatPr defaultRowHeight="15"/><cols><col min="1" max="1" width="30"/></cols><sheetData>)"
+      R"(<row r="1"><c r="A1" s="1" t="inlineStr"><is><r><t>ARRIVAL </t></r><r><rPr><b/></rPr><t>REPORT</t></r></is></c></row>)"
+      R"(<row r="3"><c r="A3" t="s"><v>0</v></c><c r="B3" s="2"/><c r="C3" s="2"/></row>)"
+      R"(<row r="4"><c r="A4" t="s"><v>1</v></c><c r="B4" s="2"/><c r="C4" s="2"/></row>)"
+      R"(<row r="5"><c r="A5" t="s"><v>2</v></c><c r="B5" s="3" t="d"><v>2024-03-05T00:00:00</v></c><c r="C5" s="3"><v>45000</v></c></row>)"
+      R"(<row r="6"><c r="A6"><f>1+1</f><v>2</v></c><c r="B6" t="b"><v>1</v></c></row>)"
+      R"(</sheetData><mergeCells count="1"><mergeCell ref="B3:C3"/></mergeCells></worksheet>)";
+  const std::string crew = "<worksheet" + ns +
+                           R"(><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c></row></sheetData></worksheet>)";
+  const std::string wbRels =
+      "<Relationships " + std::string(kRelNs) + ">" +
+      R"(<Relationship Id="rId1" Type="t" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="t" Target="/xl/worksheets/sheet2.xml"/>)"
+      R"(<Relationship Id="rId3" Type="t" Target="sharedStrings.xml"/><Relationship Id="rId4" Type="t" Target="styles.xml"/></Relationships>)";
+  // p: the prefix of the workbook's elements, rp: of the relationship attributes, pp: of the
+  // relationships parts' elements.
+  auto parts = [&](std::string_view p, std::string_view rp, std::string_view pp) {
+    auto rel = [&](std::string x) {
+      if (rp == "r") return x;
+      for (const std::string from : {"xmlns:r=", " r:id="}) {
+        const std::string to = from == "xmlns:r=" ? "xmlns:" + std::string(rp) + "="
+                                                  : " " + std::string(rp) + ":id=";
+        for (size_t at = x.find(from); at != std::string::npos; at = x.find(from, at + to.size()))
+          x.replace(at, from.size(), to);
+      }
+      return x;
+    };
+    const std::string_view pkgNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+    return std::vector<TestPart>{
+        {"_rels/.rels", prefixedXml(kPkgRels, pp, pkgNs)},
+        {"xl/workbook.xml", rel(prefixedXml(wb, p))},
+        {"xl/_rels/workbook.xml.rels", prefixedXml(wbRels, pp, pkgNs)},
+        {"xl/sharedStrings.xml", prefixedXml(sst, p)},
+        {"xl/styles.xml", prefixedXml(styles, p)},
+        {"xl/worksheets/sheet1.xml", rel(prefixedXml(sheet, p))},
+        {"xl/worksheets/sheet2.xml", prefixedXml(crew, p)}};
+  };
+  auto plain = openXLSX(makeZip(parts("", "r", "")));
+  ASSERT_TRUE(plain) << plain.error().text();
+  const std::string want = readingOf(**plain);
+  for (const std::string_view need :
+       {"ss Port of arrival\n", "A1 s1 tinlineStr [ARRIVAL REPORT] R\n",
+        "B5 s3 td [05-Mar-2024] D\n", "C5 s3 t [15-Mar-2023] D\n", "merge B3:C3\n",
+        "sheet Crew xl/worksheets/sheet2.xml hidden", "xf 0 b-- 14 FF0000/FFFF00 Arial"})
+    EXPECT_NE(want.find(need), std::string::npos) << need << "\n" << want;
+  EXPECT_EQ((*plain)->sheets[0]->ns, "");
+  EXPECT_EQ((*plain)->wbNs, "");
+
+  const struct {
+    std::string_view p, rp, pp;
+  } kinds[] = {{"x", "r", ""}, {"x", "rel", "pr"}, {"ss", "r", "x"}, {"", "d3p1", ""}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(std::string(k.p) + "/" + std::string(k.rp) + "/" + std::string(k.pp));
+    auto d = openXLSX(makeZip(parts(k.p, k.rp, k.pp)));
+    ASSERT_TRUE(d) << d.error().text();
+    EXPECT_EQ(readingOf(**d), want);
+    const std::string prefix = k.p.empty() ? "" : std::string(k.p) + ":";
+    EXPECT_EQ((*d)->wbNs, prefix);
+    EXPECT_EQ((*d)->sheets[0]->ns, prefix);
+  }
+
+  // A prefix is its namespace, not its letters: "x" bound elsewhere names no workbook element.
+  std::vector<TestPart> other = parts("x", "r", "");
+  other[1].data = prefixedXml(wb, "x", "urn:other");
+  auto refused = openXLSX(makeZip(other));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().detail, "no sheets");
+}
+
 TEST(Xlsx, SheetCellsAndTexts) {
   const std::string sheet =
       R"(<worksheet><sheetFormatPr defaultRowHeight="0" defaultColWidth="10.5"/>)"
@@ -341,7 +458,8 @@ TEST(Xlsx, SheetCellsAndTexts) {
       R"(<row><c r="B9" s="3"><v>1234567.891</v></c><c s="4"><v>1234567.891</v></c>)"
       R"(<c s="5"><v>1234567.891</v></c><c><v>1234567.891</v></c><c t="n"><v>42</v></c><c><v>1e16</v></c></row>)"
       R"(<row r="7"><c r="A7"><f>SUM(B1:B2)</f><v>3</v></c><c r="B7"><f>NOW()</f></c>)"
-      R"(<c r="C7" t="d" s="1"><v>2024-03-05</v></c><c r="D7" t="d"><v>2024-03-05</v></c>)"
+      R"(<c r="C7" t="d" s="1"><v>2024-03-05</v></c><c r="D7" t="d"><v>2024-03-05T23:59:59Z</v></c>)"
+      R"(<c r="G7" t="d"><v>2024-02-30</v></c>)"
       R"(<c r="E7" t="inlineStr"><is><r><t>Port </t></r><r><t>Said</t></r></is></c><c r="F7" t="inlineStr"><is><t>plain</t></is></c></row>)"
       R"(<row r="12"><c r="A12" s="0"/></row><row r="40"><c r="B40" s="6"/></row><row r="41"><c r="C41"/></row>)"
       R"(</sheetData><mergeCells count="4"><mergeCell ref="A1:Z1000"/><mergeCell ref="C3:A1"/>)"
@@ -371,10 +489,12 @@ TEST(Xlsx, SheetCellsAndTexts) {
       {6, 7, "10000000000000000", "N"},
       {7, 1, "3", "NF"},
       {7, 2, "", "F"},
-      {7, 3, "2024-03-05", "D"},
-      {7, 4, "2024-03-05", "N"},
+      // ISO dates: shown in the cell's date style, else as a serial with no style would be.
+      {7, 3, "05/03/2024", "D"},
+      {7, 4, "05/03/2024", "D"},
       {7, 5, "Port Said", "R"},
       {7, 6, "plain", ""},
+      {7, 7, "2024-02-30", ""},  // no such day
   };
   for (const auto& w : cells) {
     const XCell* c = sh.cell(w.r, w.c);
@@ -386,7 +506,8 @@ TEST(Xlsx, SheetCellsAndTexts) {
     EXPECT_EQ(c->Node->raw(sh.src).substr(0, 2), "<c");
   }
   EXPECT_EQ(d->samples,
-            (std::vector<std::string>{"01/01/2023", "01.01.2023", "0.75", "2024-03-05"}));
+            (std::vector<std::string>{"01/01/2023", "01.01.2023", "0.75", "05/03/2024",
+                                      "05/03/2024"}));
   // Rows 1, 2 without "r", then 5 and the one after it.
   std::vector<int> rowNums;
   for (const auto& [n, node] : sh.rows) rowNums.push_back(n);

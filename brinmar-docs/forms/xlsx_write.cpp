@@ -114,10 +114,13 @@ XWrite typedTableWrite(const Typing& ty, const XSheet& sh, int r, int c, std::st
 
 std::string styleAttr(int s) { return s > 0 ? " s=\"" + std::to_string(s) + "\"" : std::string(); }
 
-std::string cellXML(std::string_view ref, int s, const XWrite& w) {
-  std::string out = "<c r=\"" + std::string(ref) + "\"" + styleAttr(s);
-  if (w.num) return out + "><v>" + w.v + "</v></c>";
-  return out + " t=\"inlineStr\"><is><t xml:space=\"preserve\">" + xesc(w.v) + "</t></is></c>";
+// A cell element under the sheet's prefix ns ("x:" or empty).
+std::string cellXML(std::string_view ns, std::string_view ref, int s, const XWrite& w) {
+  const std::string c(ns);
+  std::string out = "<" + c + "c r=\"" + std::string(ref) + "\"" + styleAttr(s);
+  if (w.num) return out + "><" + c + "v>" + w.v + "</" + c + "v></" + c + "c>";
+  return out + " t=\"inlineStr\"><" + c + "is><" + c + "t xml:space=\"preserve\">" + xesc(w.v) +
+         "</" + c + "t></" + c + "is></" + c + "c>";
 }
 
 bool flagAttr(std::string_view v) { return v == "1" || v == "true"; }
@@ -145,11 +148,11 @@ std::string applyWrites(const XSheet& sh, const Writes& writes) {
     while (end != writes.end() && end->first.first == r) ++end;
     const auto row = sh.rows.find(r);
     if (row == sh.rows.end()) {
-      std::string text = "<row r=\"" + std::to_string(r) + "\">";
+      std::string text = "<" + sh.ns + "row r=\"" + std::to_string(r) + "\">";
       for (auto w = it; w != end; ++w)
-        text +=
-            cellXML(cellRef(r, w->first.second), newCellStyle(sh, r, w->first.second), w->second);
-      text += "</row>";
+        text += cellXML(sh.ns, cellRef(r, w->first.second), newCellStyle(sh, r, w->first.second),
+                        w->second);
+      text += "</" + sh.ns + "row>";
       if (sh.sheetData->self) {
         newRows += text;
       } else {
@@ -166,10 +169,10 @@ std::string applyWrites(const XSheet& sh, const Writes& writes) {
       const int c = it->first.second;
       const std::string ref = cellRef(r, c);
       if (const XCell* x = sh.cell(r, c); x && x->Node) {
-        edits.push_back({x->Node->s, x->Node->e, cellXML(ref, x->S, it->second), ord++});
+        edits.push_back({x->Node->s, x->Node->e, cellXML(sh.ns, ref, x->S, it->second), ord++});
         continue;
       }
-      std::string text = cellXML(ref, newCellStyle(sh, r, c), it->second);
+      std::string text = cellXML(sh.ns, ref, newCellStyle(sh, r, c), it->second);
       if (rn.self) {
         gathered += text;
         continue;
@@ -187,12 +190,12 @@ std::string applyWrites(const XSheet& sh, const Writes& writes) {
     if (rn.self && !gathered.empty()) {
       std::string_view tag = trimSpace(rn.raw(sh.src));
       if (tag.ends_with("/>")) tag.remove_suffix(2);
-      edits.push_back({rn.s, rn.e, std::string(tag) + ">" + gathered + "</row>", ord++});
+      edits.push_back({rn.s, rn.e, std::string(tag) + ">" + gathered + "</" + sh.ns + "row>", ord++});
     }
   }
   if (!newRows.empty())
-    edits.push_back(
-        {sh.sheetData->s, sh.sheetData->e, "<sheetData>" + newRows + "</sheetData>", ord++});
+    edits.push_back({sh.sheetData->s, sh.sheetData->e,
+                     "<" + sh.ns + "sheetData>" + newRows + "</" + sh.ns + "sheetData>", ord++});
   return applyEdits(sh.src, edits);
 }
 
@@ -200,7 +203,7 @@ std::string applyWrites(const XSheet& sh, const Writes& writes) {
 // column, and its single-row merges.
 std::pair<std::string, std::vector<XRange>> cloneRow(const XSheet& sh, int src, int dst, int k,
                                                      const std::map<int, XWrite>& vals) {
-  std::string out = "<row r=\"" + std::to_string(dst) + "\"";
+  std::string out = "<" + sh.ns + "row r=\"" + std::to_string(dst) + "\"";
   if (const auto row = sh.rows.find(src); row != sh.rows.end()) {
     for (const XAttr& a : row->second->attrs) {
       if (a.name == "r" || a.name == "spans") continue;
@@ -222,7 +225,7 @@ std::pair<std::string, std::vector<XRange>> cloneRow(const XSheet& sh, int src, 
       style = it->second;
     }
     if (const auto v = vals.find(c); v != vals.end()) {
-      out += cellXML(ref, style, v->second);
+      out += cellXML(sh.ns, ref, style, v->second);
       continue;
     }
     const std::string_view stored = x ? trimSpace(x->V) : std::string_view();
@@ -230,21 +233,22 @@ std::pair<std::string, std::vector<XRange>> cloneRow(const XSheet& sh, int src, 
     if (x && x->Num && !x->F && wholeRe().full(stored)) {
       long long n = 0;
       std::from_chars(stored.data() + (stored[0] == '+'), stored.data() + stored.size(), n);
-      out += cellXML(ref, style, {std::to_string(n + k), true, false});
+      out += cellXML(sh.ns, ref, style, {std::to_string(n + k), true, false});
     } else if (x && !x->Num && rowNoRe().full(shown)) {
       long long n = 0;
       std::from_chars(shown.data(), shown.data() + shown.size(), n);
-      out += cellXML(ref, style, {std::to_string(n + k) + (shown.ends_with('.') ? "." : "")});
+      out += cellXML(sh.ns, ref, style,
+                     {std::to_string(n + k) + (shown.ends_with('.') ? "." : "")});
     } else {
-      out += "<c r=\"" + ref + "\"" + styleAttr(style) + "/>";
+      out += "<" + sh.ns + "c r=\"" + ref + "\"" + styleAttr(style) + "/>";
     }
   }
-  out += "</row>";
+  out += "</" + sh.ns + "row>";
   std::vector<XRange> merges;
   for (const XRange& g : sh.merges) {
     if (g.R1 == src && g.R2 == src) merges.push_back({dst, g.C1, dst, g.C2});
   }
-  return {sortRowCells(out), std::move(merges)};
+  return {sortRowCells(out, sh.ns), std::move(merges)};
 }
 
 // Package paths of the relationships of a part whose type ends with one of the names.
@@ -252,8 +256,9 @@ std::vector<std::string> relsOfType(std::string_view rels, std::string_view dir,
                                     std::initializer_list<std::string_view> types) {
   std::vector<std::string> out;
   if (rels.empty()) return out;
-  const auto tree = parseXSpan(rels);
+  auto tree = parseXSpan(rels);
   if (!tree) return out;
+  localNames(*tree, kNsPkgRel);
   const auto targets = relMap(rels, dir);
   for (const XNode* r : tree->root().findAll("Relationship")) {
     const std::string_view type = r->attr("Type");
@@ -282,13 +287,14 @@ std::optional<std::string> plainNumber(std::string_view value) {
   return shortestDecimal(*n == 0 ? 0.0 : *n);
 }
 
-std::string setFullCalc(std::string_view wb) {
-  const size_t at = wb.find("<calcPr");
+std::string setFullCalc(std::string_view wb, std::string_view ns) {
+  const std::string tag = "<" + std::string(ns) + "calcPr";
+  const size_t at = wb.find(tag);
   if (wb.find("fullCalcOnLoad") != std::string_view::npos || at == std::string_view::npos)
     return std::string(wb);
-  std::string out(wb.substr(0, at + 7));
+  std::string out(wb.substr(0, at + tag.size()));
   out += " fullCalcOnLoad=\"1\"";
-  out += wb.substr(at + 7);
+  out += wb.substr(at + tag.size());
   return out;
 }
 
@@ -388,8 +394,9 @@ Result<std::string> XlsxDoc::write(const std::map<std::string, Field>& fields,
     const auto owned = relsOfType(partText(pkg, sh.Rels), dir, {"/table", "/comments"});
     for (const XIns& b : blocks[si]) {
       grew = true;
-      xml = addMerges(insertRowsAfter(shiftSheetRows(xml, sh.Name, b.after, b.k), b.after, b.rows),
-                      b.merges);
+      xml = addMerges(insertRowsAfter(shiftSheetRows(xml, sh.Name, b.after, b.k, sh.ns), b.after,
+                                      b.rows, sh.ns),
+                      b.merges, sh.ns);
       if (!sh.drawing.empty()) {
         if (const std::string_view d = partText(pkg, sh.drawing);
             !d.empty() || repl.contains(sh.drawing)) {
@@ -403,20 +410,20 @@ Result<std::string> XlsxDoc::write(const std::map<std::string, Field>& fields,
           px = shiftRefAttrs(px, b.after, b.k);
         }
       }
-      wb = shiftDefinedNames(wb, sh.Name, b.after, b.k);
+      wb = shiftDefinedNames(wb, sh.Name, b.after, b.k, wbNs);
       for (size_t o = 0; o < sheets.size(); ++o) {
         if (o == si) continue;
         const XSheet& other = *sheets[o];
         const auto it = repl.find(other.Part);
         const std::string_view text = it == repl.end() ? std::string_view(other.src) : it->second;
-        std::string moved = shiftForeignFormulas(text, sh.Name, b.after, b.k);
+        std::string moved = shiftForeignFormulas(text, sh.Name, b.after, b.k, other.ns);
         if (moved != text) repl[other.Part] = std::move(moved);
       }
     }
   }
   if (repl.empty()) return pkg.write({});
 
-  if (formulas && !wbSrc.empty()) wb = setFullCalc(wb);
+  if (formulas && !wbSrc.empty()) wb = setFullCalc(wb, wbNs);
   if (wb != wbSrc) repl[wbPart] = std::move(wb);
 
   // Shifted rows make the calculation chain stale; full calculation on load rebuilds it.

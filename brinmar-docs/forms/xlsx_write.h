@@ -28,9 +28,10 @@ std::optional<std::string> plainNumber(std::string_view value);
 // The shortest fixed-point text (no exponent) that reads back as v.
 std::string shortestDecimal(double v);
 
-// The workbook text with ` fullCalcOnLoad="1"` after the first "<calcPr", unless it already
-// mentions fullCalcOnLoad or has no "<calcPr".
-std::string setFullCalc(std::string_view wb);
+// The workbook text with ` fullCalcOnLoad="1"` after the first "<calcPr" (under the
+// workbook's prefix ns, "x:" or empty), unless it already mentions fullCalcOnLoad or has none.
+// The functions below that read or write the sheet's own elements take its prefix as ns too.
+std::string setFullCalc(std::string_view wb, std::string_view ns = {});
 
 // The text's cell references (A1 shape) with a row below `after` moved down by k.
 std::string shiftA1(std::string_view text, int after, int k);
@@ -42,23 +43,28 @@ std::string shiftFormula(std::string_view f, std::string_view sheet, bool local,
 
 // The sheet text with everything below row `after` moved down by k: row numbers, cell
 // references, reference attributes (merges, dimension, selections, ...) and formulas.
-std::string shiftSheetRows(std::string_view xml, std::string_view sheet, int after, int k);
+std::string shiftSheetRows(std::string_view xml, std::string_view sheet, int after, int k,
+                           std::string_view ns = {});
 // Another sheet's text with its formulas' references to `sheet` moved; the same bytes when
 // none refers to it.
-std::string shiftForeignFormulas(std::string_view xml, std::string_view sheet, int after, int k);
+std::string shiftForeignFormulas(std::string_view xml, std::string_view sheet, int after, int k,
+                                 std::string_view ns = {});
 // The rows inserted after row `after` (before the first higher row, else before
 // "</sheetData>"); unchanged without "</sheetData>".
-std::string insertRowsAfter(std::string_view xml, int after, const std::vector<std::string>& rows);
+std::string insertRowsAfter(std::string_view xml, int after, const std::vector<std::string>& rows,
+                            std::string_view ns = {});
 // The merges added before "</mergeCells>" with the count raised; unchanged without it.
-std::string addMerges(std::string_view xml, const std::vector<XRange>& merges);
+std::string addMerges(std::string_view xml, const std::vector<XRange>& merges,
+                      std::string_view ns = {});
 // Drawing anchors (0-based "xdr:row") at or below `after` moved down by k.
 std::string shiftDrawing(std::string_view xml, int after, int k);
 // The workbook's defined names with their references to `sheet` moved.
-std::string shiftDefinedNames(std::string_view wb, std::string_view sheet, int after, int k);
+std::string shiftDefinedNames(std::string_view wb, std::string_view sheet, int after, int k,
+                              std::string_view ns = {});
 // The reference attributes of a part that belongs to one sheet (a table, comments) moved.
 std::string shiftRefAttrs(std::string_view xml, int after, int k);
 // A row text with its cells in column order; unchanged unless it ends with "</row>".
-std::string sortRowCells(std::string_view row);
+std::string sortRowCells(std::string_view row, std::string_view ns = {});
 // The text with every element `<tag .../>` whose tag text holds `needle` removed.
 std::string dropElements(std::string_view xml, std::string_view tag, std::string_view needle);
 

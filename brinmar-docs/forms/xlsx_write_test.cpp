@@ -23,8 +23,10 @@ struct Sheet {
 };
 
 // A workbook package of the sheets (sheetN.xml) with the workbook text's extra elements.
+// With a prefix, the workbook's own parts put their elements under it.
 std::string book(const std::vector<Sheet>& sheets, std::string_view wbExtra = "",
-                 std::vector<TestPart> more = {}, bool calcChain = false) {
+                 std::vector<TestPart> more = {}, bool calcChain = false,
+                 std::string_view prefix = "") {
   std::string ct =
       R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/>)";
   std::string wb = "<workbook><sheets>", rels = "<Relationships " + std::string(kRelNs) + ">";
@@ -34,7 +36,7 @@ std::string book(const std::vector<Sheet>& sheets, std::string_view wbExtra = ""
     wb += "<sheet name=\"" + sheets[i].name + "\" r:id=\"rId" + n + "\"/>";
     rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + std::string(kRelType) +
             "worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
-    parts.push_back({"xl/worksheets/sheet" + n + ".xml", sheets[i].xml});
+    parts.push_back({"xl/worksheets/sheet" + n + ".xml", prefixedXml(sheets[i].xml, prefix)});
     if (!sheets[i].rels.empty()) {
       std::string sr = "<Relationships " + std::string(kRelNs) + ">";
       for (size_t j = 0; j < sheets[i].rels.size(); ++j)
@@ -60,10 +62,12 @@ std::string book(const std::vector<Sheet>& sheets, std::string_view wbExtra = ""
        {"_rels/.rels", "<Relationships " + std::string(kRelNs) +
                            "><Relationship Id=\"rId1\" Type=\"" + std::string(kRelType) +
                            "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-       {"xl/workbook.xml", wb + "</sheets>" + std::string(wbExtra) + "</workbook>"},
+       {"xl/workbook.xml",
+        prefixedXml(wb + "</sheets>" + std::string(wbExtra) + "</workbook>", prefix)},
        {"xl/_rels/workbook.xml.rels", rels + "</Relationships>"},
-       {"xl/styles.xml", std::string(kStyles)},
-       {"xl/sharedStrings.xml", R"(<sst count="1"><si><t>Old text</t></si></sst>)"}});
+       {"xl/styles.xml", prefixedXml(kStyles, prefix)},
+       {"xl/sharedStrings.xml",
+        prefixedXml(R"(<sst count="1"><si><t>Old text</t></si></sst>)", prefix)}});
   for (TestPart& p : more) parts.push_back(std::move(p));
   return makeZip(parts);
 }
@@ -220,6 +224,47 @@ TEST(XlsxWrite, CellsAndRowsLandInOrder) {
   EXPECT_EQ(
       partOf(*out, "xl/worksheets/sheet1.xml"),
       R"(<worksheet><sheetData><row r="2"><c r="A2" t="inlineStr"><is><t xml:space="preserve">early</t></is></c></row><row r="4"><c r="B4" t="inlineStr"><is><t xml:space="preserve">late</t></is></c></row></sheetData></worksheet>)");
+}
+
+// A workbook whose parts carry a prefix is written as the same workbook without one would
+// be, under its prefix: every byte outside the written cells, rows and merges stays, and
+// what is written takes the part's prefix.
+TEST(XlsxWrite, PrefixedPartsKeepTheirPrefix) {
+  const std::string sheet = sheetWith(
+      R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" s="3"/></row><row r="2" ht="20" customFormat="1" s="3"/>)"
+      R"(<row r="4"><c r="A4" t="inlineStr"><is><t>No.</t></is></c><c r="B4" t="inlineStr"><is><t>Name</t></is></c></row>)"
+      R"(<row r="5"><c r="A5" s="4"><v>1</v></c><c r="B5" s="3"/></row>)"
+      R"(<row r="6"><c r="A6" s="4"><v>2</v></c><c r="B6" s="3"/><c r="C6" s="1"/></row>)"
+      R"(<row r="8"><c r="A8"><f>SUM(A5:A6)</f><v>3</v></c></row>)",
+      R"(<mergeCells count="1"><mergeCell ref="B6:C6"/></mergeCells>)");
+  auto written = [&](std::string_view prefix) -> std::string {
+    auto d = open(book({{"Crew list", sheet}, {"Other", sheetWith(R"(<row r="1"><c r="A1"><f>'Crew list'!A8</f></c></row>)")}},
+                       R"(<definedNames><definedName name="n">'Crew list'!$A$8</definedName></definedNames><calcPr calcId="1"/>)",
+                       {}, false, prefix));
+    if (!d) return "";
+    std::map<std::string, Field> fields;
+    place(*d, fields, "name", 1, 2, "", "Northern <Tern>");
+    place(*d, fields, "gt", 2, 2, "", "1234");
+    place(*d, fields, "eta", 3, 1, "", "later");
+    d->tanch["t0"] = XTabAnchor{.Sheet = 0, .Head = 4, .Cols = {1, 2}, .First = 5, .Last = 6};
+    Table t;
+    t.cols = {{.header = "No.", .key = "crew.no"}, {.header = "Name", .key = "crew.family"}};
+    t.data = {{"1", "PETROV"}, {"2", "SMIRNOV"}, {"3", "BORG"}, {"4", "SANTOS"}};
+    auto out = d->write(fields, {{"t0", t}}, "");
+    return out ? *out : out.error().text();
+  };
+  const std::string plain = written(""), prefixed = written("x");
+  for (const std::string_view part :
+       {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml", "xl/workbook.xml"})
+    EXPECT_EQ(partOf(prefixed, part), prefixedXml(partOf(plain, part), "x")) << part;
+  const std::string grown = partOf(prefixed, "xl/worksheets/sheet1.xml");
+  for (const std::string_view want :
+       {R"(<x:c r="B1" s="3" t="inlineStr"><x:is><x:t xml:space="preserve">Northern &lt;Tern&gt;</x:t></x:is></x:c>)",
+        R"(<x:row r="3"><x:c r="A3")", R"(<x:row r="2" ht="20" customFormat="1" s="3"><x:c r="B2")", R"(<x:mergeCell ref="B8:C8"/>)",
+        R"(<x:f>SUM(A5:A6)</x:f>)", R"(<x:row r="10"><x:c r="A10">)"})
+    EXPECT_NE(grown.find(want), std::string::npos) << want << "\n" << grown;
+  EXPECT_NE(partOf(prefixed, "xl/workbook.xml").find(R"(<x:calcPr fullCalcOnLoad="1")"),
+            std::string::npos);
 }
 
 TEST(XlsxWrite, ModesSkipsAndUntouchedPackages) {

@@ -3,10 +3,11 @@
 #include <fmt/format.h>
 #include <zip.h>
 
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <chrono>
 #include <memory>
-#include <pugixml.hpp>
 #include <utility>
 
 #include "platform/regex.h"
@@ -26,6 +27,10 @@ constexpr std::string_view kPkgRel = "http://schemas.openxmlformats.org/package/
 constexpr size_t kMaxEntry = 64u << 20;
 // Cells right of this 0-based column are dropped.
 constexpr int kMaxCol = 4096;
+// A sheet is read up to this size (it is never held whole), into at most this many cells
+// (empty cells left of a filled one and rows counted too).
+constexpr size_t kMaxSheet = 512u << 20;
+constexpr size_t kMaxCells = 8'000'000;
 
 std::string sheetXML(const Sheet& sh) {
   std::string s = fmt::format("{}<worksheet xmlns=\"{}\">", kHead, kMain);
@@ -183,80 +188,438 @@ struct ZipCloser {
   void operator()(zip_t* z) const { zip_discard(z); }
 };
 
-// An entry's bytes; empty when missing or unreadable. One longer than kMaxEntry is refused
-// whole rather than read cut, which would lose its end or read as damaged.
-Result<std::string> entry(zip_t* z, const char* name) {
-  zip_stat_t st;
-  if (zip_stat(z, name, 0, &st) != 0) return std::string();
-  zip_file_t* f = zip_fopen(z, name, 0);
-  if (!f) return std::string();
-  std::string out;
-  char buf[65536];
-  zip_int64_t n;
-  while (out.size() <= kMaxEntry && (n = zip_fread(f, buf, sizeof buf)) > 0)
-    out.append(buf, size_t(n));
-  zip_fclose(f);
-  if (out.size() > kMaxEntry)
-    return fail("table_bad", fmt::format("{} is larger than {} MiB", name, kMaxEntry >> 20));
-  return out;
+// Reading of the workbook's parts is a forward pass over their tags as the archive inflates
+// them: nothing holds a part whole, nor a tree of it.
+constexpr size_t kChunk = 1u << 20;
+
+// One part's bytes as they come out of the archive, at most `limit` of them.
+class PartStream {
+ public:
+  PartStream(zip_t* z, const char* name, size_t limit) : name_(name), limit_(limit) {
+    zip_stat_t st;
+    if (zip_stat(z, name, 0, &st) != 0) return;
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > limit) {
+      err_ = tooLarge();
+      return;
+    }
+    f_ = zip_fopen(z, name, 0);
+  }
+  ~PartStream() {
+    if (f_) zip_fclose(f_);
+  }
+  PartStream(const PartStream&) = delete;
+  PartStream& operator=(const PartStream&) = delete;
+
+  bool found() const { return f_ != nullptr; }
+  // Set when the part is larger than the limit.
+  const std::string& error() const { return err_; }
+  // Appends at least `want` more bytes to buf unless the part ends first; false when none came.
+  bool more(std::string& buf, size_t want) {
+    if (!f_ || !err_.empty()) return false;
+    const size_t before = buf.size();
+    while (buf.size() - before < want) {
+      const size_t at = buf.size();
+      buf.resize(at + kChunk);
+      const zip_int64_t n = zip_fread(f_, buf.data() + at, kChunk);
+      buf.resize(at + size_t(std::max<zip_int64_t>(n, 0)));
+      if (n <= 0) break;
+      read_ += size_t(n);
+      if (read_ > limit_) {
+        err_ = tooLarge();
+        return false;
+      }
+    }
+    return buf.size() > before;
+  }
+
+ private:
+  std::string tooLarge() const {
+    return fmt::format("{} is larger than {} MiB", name_, limit_ >> 20);
+  }
+  zip_file_t* f_ = nullptr;
+  const char* name_;
+  size_t limit_, read_ = 0;
+  std::string err_;
+};
+
+// XML's own entities, CR LF and lone CR (as LF) decoded; anything else after a '&' stays as
+// written.
+void xmlDecode(std::string_view raw, std::string& out) {
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '\r') {
+      out += '\n';
+      if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+      continue;
+    }
+    if (c != '&') {
+      out += c;
+      continue;
+    }
+    const size_t semi = raw.find(';', i + 1);
+    if (semi == std::string_view::npos || semi - i > 12) {
+      out += c;
+      continue;
+    }
+    const std::string_view e = raw.substr(i + 1, semi - i - 1);
+    if (e == "amp") {
+      out += '&';
+    } else if (e == "lt") {
+      out += '<';
+    } else if (e == "gt") {
+      out += '>';
+    } else if (e == "quot") {
+      out += '"';
+    } else if (e == "apos") {
+      out += '\'';
+    } else if (e.size() > 1 && e[0] == '#') {
+      const bool hex = e[1] == 'x' || e[1] == 'X';
+      const std::string_view digits = e.substr(hex ? 2 : 1);
+      uint32_t v = 0;
+      const auto [end, ec] =
+          std::from_chars(digits.data(), digits.data() + digits.size(), v, hex ? 16 : 10);
+      if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size() || v == 0 ||
+          v > 0x10FFFF || (v >= 0xD800 && v < 0xE000)) {
+        out += c;
+        continue;
+      }
+      appendRune(out, char32_t(v));
+    } else {
+      out += c;
+      continue;
+    }
+    i = semi;
+  }
 }
 
-bool parseXML(pugi::xml_document& doc, const std::string& bytes, std::string* err = nullptr) {
-  const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size());
-  if (!r && err) *err = fmt::format("{} at offset {}", r.description(), r.offset);
-  return bool(r);
+// The tags and texts of one part in document order. Element names come with the part's
+// prefix for the workbook's namespace resolved once, from the document element's
+// declarations: "x:row" under xmlns:x of that namespace reads "row", names of other prefixes
+// read empty. A token's views last until the next call.
+class TagScan {
+ public:
+  enum Kind { open, close, text, end };
+  struct Token {
+    Kind kind = end;
+    std::string_view name;   // open and close: the local name
+    std::string_view attrs;  // open: the bytes between the name and the tag's end
+    std::string_view raw;    // text: undecoded (cdata: as it stands)
+    bool self = false, cdata = false;
+  };
+
+  explicit TagScan(PartStream& in) : in_(in) {}
+
+  // The next token; false with error() set for damaged XML, false with an empty error at the end.
+  bool next(Token& t) {
+    for (;;) {
+      if (pos_ >= buf_.size() && !fill(0)) return finish(t);
+      if (buf_[pos_] != '<') {
+        const size_t lt = buf_.find('<', pos_);
+        if (lt == std::string::npos && fill(buf_.size() - pos_)) continue;
+        const size_t stop = lt == std::string::npos ? buf_.size() : lt;
+        t = {.kind = text, .raw = std::string_view(buf_).substr(pos_, stop - pos_)};
+        pos_ = stop;
+        return true;
+      }
+      const size_t past = tagEnd();
+      if (past == std::string::npos) {
+        if (fill(buf_.size() - pos_)) continue;
+        return fail(pos_, "unterminated tag");
+      }
+      const std::string_view tag = std::string_view(buf_).substr(pos_, past - pos_);
+      const size_t at = pos_;
+      pos_ = past;
+      if (tag.starts_with("<?") || tag.starts_with("<!--") || tag.starts_with("<!D")) continue;
+      if (tag.starts_with("<![CDATA[")) {
+        t = {.kind = text, .raw = tag.substr(9, tag.size() - 12), .cdata = true};
+        return true;
+      }
+      const bool isClose = tag.size() > 1 && tag[1] == '/';
+      size_t n = isClose ? 2 : 1;
+      const size_t nameAt = n;
+      while (n < tag.size() && !std::strchr(" \t\r\n/>", tag[n])) ++n;
+      if (n == nameAt) return fail(at, "bad tag");
+      const std::string_view qname = tag.substr(nameAt, n - nameAt);
+      if (isClose) {
+        if (depth_ == 0 || open_[depth_ - 1] != qname) return fail(at, "mismatched end tag");
+        --depth_;
+        t = {.kind = close, .name = local(qname)};
+        return true;
+      }
+      t = {.kind = open};
+      t.self = tag.ends_with("/>");
+      t.attrs = tag.substr(n, tag.size() - n - (t.self ? 2 : 1));
+      if (!seenRoot_) {
+        seenRoot_ = true;
+        rootPrefix(qname, t.attrs);
+      }
+      t.name = local(qname);
+      if (!t.self) {
+        if (depth_ == open_.size()) {
+          open_.emplace_back(qname);
+        } else {
+          open_[depth_].assign(qname);
+        }
+        ++depth_;
+      }
+      return true;
+    }
+  }
+
+  // The decoded value of the tag's first attribute of that name; empty when absent.
+  static std::string attr(std::string_view attrs, std::string_view name) {
+    std::string out;
+    find(attrs, name, out);
+    return out;
+  }
+  // Whether the tag has the attribute, its decoded value put in out.
+  static bool find(std::string_view attrs, std::string_view name, std::string& out) {
+    size_t i = 0;
+    while (i < attrs.size()) {
+      while (i < attrs.size() && std::strchr(" \t\r\n", attrs[i])) ++i;
+      const size_t eq = attrs.find('=', i);
+      if (eq == std::string_view::npos) break;
+      const std::string_view key = trimSpace(attrs.substr(i, eq - i));
+      size_t q = eq + 1;
+      while (q < attrs.size() && std::strchr(" \t\r\n", attrs[q])) ++q;
+      if (q >= attrs.size() || (attrs[q] != '"' && attrs[q] != '\'')) break;
+      const size_t qe = attrs.find(attrs[q], q + 1);
+      if (qe == std::string_view::npos) break;
+      if (key == name) {
+        out.clear();
+        xmlDecode(attrs.substr(q + 1, qe - q - 1), out);
+        for (char& c : out) {
+          if (c == '\t' || c == '\n') c = ' ';
+        }
+        return true;
+      }
+      i = qe + 1;
+    }
+    return false;
+  }
+
+  const std::string& error() const { return err_; }
+
+ private:
+  bool finish(Token& t) {
+    if (!in_.error().empty()) {
+      err_ = in_.error();
+    } else if (depth_ > 0) {
+      err_ = fmt::format("unclosed element <{}> at the end", open_[depth_ - 1]);
+    }
+    t = {};
+    return false;
+  }
+  bool fail(size_t at, std::string_view what) {
+    err_ = fmt::format("{} at offset {}", what, base_ + at);
+    return false;
+  }
+
+  // More bytes after the `have` already waiting; what was read is dropped first. The amount
+  // grows with what waits, so a long token is scanned a few times, not once per chunk.
+  bool fill(size_t have) {
+    if (pos_ > 0) {
+      buf_.erase(0, pos_);
+      base_ += pos_;
+      pos_ = 0;
+    }
+    return in_.more(buf_, std::max(kChunk, have));
+  }
+
+  // Past the '>' of the construct at pos_ (quotes honoured in tags), npos when the buffer
+  // ends first.
+  size_t tagEnd() const {
+    const std::string_view b(buf_);
+    if (b.compare(pos_, 4, "<!--") == 0) {
+      const size_t e = b.find("-->", pos_ + 4);
+      return e == std::string_view::npos ? e : e + 3;
+    }
+    if (b.compare(pos_, 9, "<![CDATA[") == 0) {
+      const size_t e = b.find("]]>", pos_ + 9);
+      return e == std::string_view::npos ? e : e + 3;
+    }
+    if (b.compare(pos_, 2, "<?") == 0) {
+      const size_t e = b.find("?>", pos_ + 2);
+      return e == std::string_view::npos ? e : e + 2;
+    }
+    int brackets = 0;
+    for (size_t i = pos_ + 1; i < b.size(); ++i) {
+      const char c = b[i];
+      if (c == '"' || c == '\'') {
+        i = b.find(c, i + 1);
+        if (i == std::string_view::npos) return i;
+      } else if (c == '[') {
+        ++brackets;
+      } else if (c == ']') {
+        --brackets;
+      } else if (c == '>' && brackets <= 0) {
+        return i + 1;
+      }
+    }
+    return std::string_view::npos;
+  }
+
+  // The document element's prefix for the workbook's namespace, when it binds one.
+  void rootPrefix(std::string_view qname, std::string_view attrs) {
+    for (size_t at = attrs.find("xmlns:"); at != std::string_view::npos;
+         at = attrs.find("xmlns:", at + 6)) {
+      const size_t eq = attrs.find('=', at);
+      if (eq == std::string_view::npos) break;
+      const std::string p(trimSpace(attrs.substr(at + 6, eq - at - 6)));
+      if (attr(attrs, "xmlns:" + p) == kMain) prefix_ = p;
+    }
+    (void)qname;
+  }
+
+  std::string_view local(std::string_view qname) const {
+    const size_t colon = qname.find(':');
+    if (colon == std::string_view::npos) return qname;
+    if (!prefix_.empty() && qname.substr(0, colon) == prefix_) return qname.substr(colon + 1);
+    return {};
+  }
+
+  PartStream& in_;
+  std::string buf_;
+  size_t pos_ = 0, base_ = 0;
+  std::vector<std::string> open_;  // names of the open elements as written
+  size_t depth_ = 0;
+  bool seenRoot_ = false;
+  std::string prefix_;
+  std::string err_;
+};
+
+// The text a token adds to what is being gathered.
+void addText(const TagScan::Token& t, std::string& out) {
+  if (t.cdata || t.raw.find_first_of("&\r") == std::string_view::npos) {
+    out += t.raw;
+  } else {
+    xmlDecode(t.raw, out);
+  }
+}
+
+// Walks a part: `on(token, path)` sees every token with the local names of the open
+// elements above it (the token's own included for an open tag). The path is cut at kDeep
+// levels: deeper names are never looked at.
+constexpr size_t kDeep = 8;
+struct Path {
+  std::array<std::string, kDeep> names;
+  size_t depth = 0;
+  std::string_view at(size_t i) const { return i < depth && i < kDeep ? names[i] : ""; }
+};
+
+template <class On>
+std::string walkPart(PartStream& in, On on) {
+  TagScan scan(in);
+  TagScan::Token t;
+  Path path;
+  while (scan.next(t)) {
+    if (t.kind == TagScan::open) {
+      if (path.depth < kDeep) path.names[path.depth].assign(t.name);
+      ++path.depth;
+      if (!on(t, path)) return "stopped";
+      if (t.self) --path.depth;
+    } else if (t.kind == TagScan::close) {
+      if (!on(t, path)) return "stopped";
+      --path.depth;
+    } else if (!on(t, path)) {
+      return "stopped";
+    }
+  }
+  return scan.error();
 }
 
 Result<std::vector<std::string>> sharedStrings(zip_t* z) {
   std::vector<std::string> out;
-  pugi::xml_document doc;
-  auto bytes = entry(z, "xl/sharedStrings.xml");
-  if (!bytes) return std::unexpected(bytes.error());
-  if (!parseXML(doc, *bytes)) return out;
-  for (pugi::xml_node si : doc.child("sst").children("si")) {
-    std::string s = si.child("t").text().get();
-    for (pugi::xml_node r : si.children("r")) s += r.child("t").text().get();
-    out.push_back(std::move(s));
-  }
+  PartStream in(z, "xl/sharedStrings.xml", kMaxEntry);
+  if (!in.error().empty()) return fail("table_bad", in.error());
+  // sst/si/t and sst/si/r/t hold the text; phonetic runs (rPh) are left out.
+  bool inText = false;
+  const std::string err = walkPart(in, [&](const TagScan::Token& t, const Path& p) {
+    if (p.at(0) != "sst") return true;
+    if (t.kind == TagScan::open && p.depth == 2 && t.name == "si") {
+      out.emplace_back();
+    } else if (t.kind == TagScan::open && !t.self && t.name == "t" && p.at(1) == "si" &&
+               (p.depth == 3 || (p.depth == 4 && p.at(2) == "r"))) {
+      inText = true;
+    } else if (t.kind == TagScan::close && inText) {
+      inText = false;
+    } else if (t.kind == TagScan::text && inText && !out.empty()) {
+      addText(t, out.back());
+    }
+    return true;
+  });
+  if (!in.error().empty()) return fail("table_bad", in.error());
+  if (!err.empty()) out.clear();
   return out;
 }
 
 // Per cellXfs position, whether it shows a date.
 Result<std::vector<bool>> dateStyles(zip_t* z) {
   std::vector<bool> out;
-  pugi::xml_document doc;
-  auto bytes = entry(z, "xl/styles.xml");
-  if (!bytes) return std::unexpected(bytes.error());
-  if (!parseXML(doc, *bytes)) return out;
-  const pugi::xml_node ss = doc.child("styleSheet");
-  std::vector<unsigned> dateFmts;
-  for (pugi::xml_node f : ss.child("numFmts").children("numFmt")) {
-    const std::string code = toLower(f.attribute("formatCode").value());
-    const bool dy = code.find('d') != std::string::npos && code.find('y') != std::string::npos;
-    if (dy || code.find("mmm") != std::string::npos)
-      dateFmts.push_back(f.attribute("numFmtId").as_uint());
-  }
-  for (pugi::xml_node xf : ss.child("cellXfs").children("xf")) {
-    const unsigned id = xf.attribute("numFmtId").as_uint();
-    out.push_back((id >= 14 && id <= 22) ||
-                  std::find(dateFmts.begin(), dateFmts.end(), id) != dateFmts.end());
-  }
+  PartStream in(z, "xl/styles.xml", kMaxEntry);
+  if (!in.error().empty()) return fail("table_bad", in.error());
+  auto uintOf = [](std::string_view v) {
+    unsigned n = 0;
+    v = trimSpace(v);
+    std::from_chars(v.data(), v.data() + v.size(), n);
+    return n;
+  };
+  std::vector<unsigned> dateFmts, xfs;
+  const std::string err = walkPart(in, [&](const TagScan::Token& t, const Path& p) {
+    if (t.kind != TagScan::open || p.depth != 3 || p.at(0) != "styleSheet") return true;
+    if (p.at(1) == "numFmts" && t.name == "numFmt") {
+      const std::string code = toLower(TagScan::attr(t.attrs, "formatCode"));
+      const bool dy = code.find('d') != std::string::npos && code.find('y') != std::string::npos;
+      if (dy || code.find("mmm") != std::string::npos)
+        dateFmts.push_back(uintOf(TagScan::attr(t.attrs, "numFmtId")));
+    } else if (p.at(1) == "cellXfs" && t.name == "xf") {
+      xfs.push_back(uintOf(TagScan::attr(t.attrs, "numFmtId")));
+    }
+    return true;
+  });
+  if (!in.error().empty()) return fail("table_bad", in.error());
+  if (!err.empty()) return out;
+  for (const unsigned id : xfs)
+    out.push_back((id >= 14 && id <= 22) || std::ranges::find(dateFmts, id) != dateFmts.end());
   return out;
 }
 
 Result<bool> date1904(zip_t* z) {
-  pugi::xml_document doc;
-  auto bytes = entry(z, "xl/workbook.xml");
-  if (!bytes) return std::unexpected(bytes.error());
-  if (!parseXML(doc, *bytes)) return false;
-  const std::string_view v =
-      doc.child("workbook").child("workbookPr").attribute("date1904").value();
+  PartStream in(z, "xl/workbook.xml", kMaxEntry);
+  if (!in.error().empty()) return fail("table_bad", in.error());
+  std::string v;
+  const std::string err = walkPart(in, [&](const TagScan::Token& t, const Path& p) {
+    if (t.kind == TagScan::open && p.depth == 2 && p.at(0) == "workbook" &&
+        t.name == "workbookPr") {
+      v = TagScan::attr(t.attrs, "date1904");
+      return false;
+    }
+    return true;
+  });
+  if (!in.error().empty()) return fail("table_bad", in.error());
+  if (!err.empty() && err != "stopped") return false;
   return v == "1" || v == "true";
 }
 
 bool wholeNumber(std::string_view s, long& n) {
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
   return ec == std::errc{} && end == s.data() + s.size();
+}
+
+// The day of an ISO 8601 date or date-time ("2024-03-05", "2024-03-05T10:30:00Z") as
+// yyyy-mm-dd, or empty.
+std::string isoDay(std::string_view v) {
+  v = trimSpace(v);
+  if (v.size() < 10 || v[4] != '-' || v[7] != '-' || (v.size() > 10 && v[10] != 'T' && v[10] != ' '))
+    return {};
+  for (const size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (v[i] < '0' || v[i] > '9') return {};
+  }
+  using namespace std::chrono;
+  const year_month_day d{year((v[0] - '0') * 1000 + (v[1] - '0') * 100 + (v[2] - '0') * 10 + (v[3] - '0')),
+                         month(unsigned((v[5] - '0') * 10 + (v[6] - '0'))),
+                         day(unsigned((v[8] - '0') * 10 + (v[9] - '0')))};
+  return d.ok() ? std::string(v.substr(0, 10)) : std::string();
 }
 
 // The serial day count `days` as year-month-day.
@@ -298,45 +661,131 @@ Result<Rows> readWorkbook(std::string_view data) {
     if (n && std::string_view(n).starts_with("xl/worksheets/sheet")) sheet = n;
   }
   if (sheet.empty()) return fail("table_bad", "no sheet");
-  pugi::xml_document doc;
-  std::string perr;
-  auto sheetBytes = entry(z.get(), sheet.c_str());
-  if (!sheetBytes) return std::unexpected(sheetBytes.error());
-  if (!parseXML(doc, *sheetBytes, &perr)) return fail("table_bad", perr);
+  PartStream in(z.get(), sheet.c_str(), kMaxSheet);
+  if (!in.error().empty()) return fail("table_bad", in.error());
 
+  // worksheet/sheetData/row/c, its first v or is (whose t and r/t texts join); the cell's
+  // text is gathered while inside that child.
   Rows rows;
-  for (pugi::xml_node row : doc.child("worksheet").child("sheetData").children("row")) {
-    std::vector<std::string>& out = rows.emplace_back();
-    int p = 0;
-    for (pugi::xml_node c : row.children("c")) {
-      const std::string_view ref = c.attribute("r").value(), t = c.attribute("t").value();
-      long style = -1;
-      if (pugi::xml_attribute s = c.attribute("s"); s && !wholeNumber(s.value(), style))
-        return fail("table_bad", fmt::format("cell {}: bad style index \"{}\"", ref, s.value()));
-      int col = 0;
-      size_t k = 0;
-      for (; k < ref.size() && ref[k] >= 'A' && ref[k] <= 'Z' && col <= kMaxCol + 1; k++)
-        col = col * 26 + (ref[k] - 'A' + 1);
-      col = k ? col - 1 : p;
-      p++;
-      if (col > kMaxCol) continue;
-      std::string v = c.child("v").text().get();
-      long idx;
-      if (t == "s") {
-        if (wholeNumber(trimSpace(v), idx) && idx >= 0 && size_t(idx) < shared.size())
-          v = shared[size_t(idx)];
-      } else if (t == "inlineStr") {
-        v = c.child("is").child("t").text().get();
-      } else if (style >= 0 && size_t(style) < dates.size() && dates[size_t(style)]) {
-        double d = 0;
-        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
-        if (ec == std::errc{} && end == v.data() + v.size() && d > 1000 && d < 80000)
-          v = serialDate(d, from1904);
-      }
-      if (out.size() <= size_t(col)) out.resize(size_t(col) + 1);
-      out[size_t(col)] = std::move(v);
+  size_t slots = 0;
+  std::string failure;
+  std::vector<std::string>* out = nullptr;
+  int p = 0;                  // cells of the row so far
+  bool inData = false, dataDone = false;
+  struct Cell {
+    std::string ref, t, v, s;
+    long style = -1;
+    bool gotV = false, gotIs = false;
+    enum Into { none, value, inl } into = none;
+  } c;
+  bool inCell = false, inT = false;
+  auto endCell = [&]() -> bool {
+    int col = 0;
+    size_t k = 0;
+    for (; k < c.ref.size() && c.ref[k] >= 'A' && c.ref[k] <= 'Z' && col <= kMaxCol + 1; k++)
+      col = col * 26 + (c.ref[k] - 'A' + 1);
+    col = k ? col - 1 : p;
+    p++;
+    if (col > kMaxCol) return true;
+    std::string& v = c.v;
+    long idx;
+    if (c.t == "s") {
+      if (wholeNumber(trimSpace(v), idx) && idx >= 0 && size_t(idx) < shared.size())
+        v = shared[size_t(idx)];
+    } else if (c.t == "d") {
+      if (std::string day = isoDay(v); !day.empty()) v = std::move(day);
+    } else if (c.style >= 0 && size_t(c.style) < dates.size() && dates[size_t(c.style)]) {
+      double d = 0;
+      const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+      if (ec == std::errc{} && end == v.data() + v.size() && d > 1000 && d < 80000)
+        v = serialDate(d, from1904);
     }
-  }
+    if (out->size() <= size_t(col)) {
+      slots += size_t(col) + 1 - out->size();
+      if (slots > kMaxCells) {
+        failure = fmt::format("the sheet has more than {} cells", kMaxCells);
+        return false;
+      }
+      out->resize(size_t(col) + 1);
+    }
+    (*out)[size_t(col)] = std::move(v);
+    return true;
+  };
+  const std::string walked = walkPart(in, [&](const TagScan::Token& t, const Path& path) {
+    const size_t d = path.depth;
+    if (t.kind == TagScan::text) {
+      if (inCell && (c.into == Cell::value || (c.into == Cell::inl && inT))) addText(t, c.v);
+      return true;
+    }
+    if (t.kind == TagScan::close) {
+      if (d == 2 && inData) {
+        inData = false;
+        dataDone = true;
+      } else if (d == 4 && inCell) {
+        inCell = false;
+        return endCell();
+      } else if (d == 5 && inCell) {
+        c.into = Cell::none;
+      } else if (inT && (d == 6 || d == 7)) {
+        inT = false;
+      }
+      return true;
+    }
+    // An open tag.
+    if (d == 1) return t.name == "worksheet";
+    if (d == 2) {
+      if (!dataDone && t.name == "sheetData") {
+        inData = !t.self;
+        dataDone = t.self;
+      }
+      return true;
+    }
+    if (!inData) return true;
+    if (d == 3) {
+      if (t.name == "row") {
+        if (++slots > kMaxCells) {
+          failure = fmt::format("the sheet has more than {} cells", kMaxCells);
+          return false;
+        }
+        out = &rows.emplace_back();
+        p = 0;
+      }
+      return true;
+    }
+    if (d == 4 && path.at(2) == "row" && t.name == "c") {
+      c.ref = TagScan::attr(t.attrs, "r");
+      c.t = TagScan::attr(t.attrs, "t");
+      c.v.clear();
+      c.style = -1;
+      c.gotV = c.gotIs = false;
+      c.into = Cell::none;
+      if (TagScan::find(t.attrs, "s", c.s) && !wholeNumber(c.s, c.style)) {
+        failure = fmt::format("cell {}: bad style index \"{}\"", c.ref, c.s);
+        return false;
+      }
+      inCell = !t.self;
+      return t.self ? endCell() : true;
+    }
+    if (d == 5 && inCell) {
+      // The first v, and the first is of an inline string.
+      const bool inl = c.t == "inlineStr";
+      if (!inl && t.name == "v" && !c.gotV) {
+        c.gotV = true;
+        c.into = t.self ? Cell::none : Cell::value;
+      } else if (inl && t.name == "is" && !c.gotIs) {
+        c.gotIs = true;
+        c.into = t.self ? Cell::none : Cell::inl;
+      }
+      return true;
+    }
+    if (inCell && c.into == Cell::inl && !t.self && t.name == "t" &&
+        (d == 6 || (d == 7 && path.at(5) == "r")))
+      inT = true;
+    return true;
+  });
+  if (!in.error().empty()) return fail("table_bad", in.error());
+  if (!failure.empty()) return fail("table_bad", failure);
+  if (!walked.empty() && walked != "stopped") return fail("table_bad", walked);
   return rows;
 }
 

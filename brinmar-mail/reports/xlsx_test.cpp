@@ -1,7 +1,10 @@
 #include "reports/xlsx.h"
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 #include <zip.h>
+
+#include <chrono>
 
 #include "brinmar-docs/forms/testzip.h"
 #include "platform/files.h"
@@ -201,8 +204,18 @@ TEST(ReadTable, Workbooks) {
       {"t.xlsx", book(R"(<row><c s="x"><v>1</v></c></row>)"), ""},
       {"t.xlsx", book(R"(<row><c><v>1</v></row>)"), ""},
       // Refused whole rather than read cut.
-      {"t.xlsx", book(std::string(64 << 20, ' ')),
-       "xl/worksheets/sheet1.xml is larger than 64 MiB"},
+      {"t.xlsx",
+       makeZip({{"xl/sharedStrings.xml", "<sst>" + std::string(64 << 20, ' ') + "</sst>"},
+                {"xl/worksheets/sheet1.xml", "<worksheet/>"}}),
+       "xl/sharedStrings.xml is larger than 64 MiB"},
+      {"t.xlsx", book(R"(<row><c r="A1"><v>1</v></c></row></sheetData><sheetData>)"), ""},
+      // Far columns count as cells too: 2,000 rows of column EZZ pass eight million.
+      {"t.xlsx", book([] {
+         std::string rows;
+         for (int i = 1; i <= 2000; i++) rows += R"(<row><c r="EZZ1"/></row>)";
+         return rows;
+       }()),
+       "the sheet has more than 8000000 cells"},
   };
   for (const auto& b : bad) {
     auto r = ReadTable(b.name, b.data);
@@ -212,6 +225,123 @@ TEST(ReadTable, Workbooks) {
       EXPECT_EQ(r.error().detail, b.detail);
     }
     EXPECT_FALSE(r.error().detail.empty());
+  }
+}
+
+// Generated sheets of every kind of cell, in parts with and without a prefix for their
+// elements and counting dates from 1900 or 1904, read as the cells they were made from. The
+// sheet spans several of the reader's 1 MiB pieces, so tags and texts are cut between them.
+TEST(ReadTable, GeneratedSheetsReadAsMade) {
+  using namespace std::chrono;
+  for (const bool from1904 : {false, true}) {
+    for (const std::string prefix : {"", "x"}) {
+      SCOPED_TRACE(prefix + (from1904 ? " 1904" : " 1900"));
+      std::vector<std::string> sst;
+      Rows want;
+      std::string data;
+      uint32_t seed = 7;
+      auto rnd = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+      };
+      for (int r = 1; r <= 12000; r++) {
+        std::vector<std::string>& row = want.emplace_back();
+        if (r % 97 == 0) {
+          data += "<row r=\"" + std::to_string(r) + "\"/>";
+          continue;
+        }
+        data += "<row r=\"" + std::to_string(r) + "\" spans=\"1:9\">";
+        int col = 0;
+        for (int k = 0; k < 7; k++) {
+          col += 1 + int(rnd(3));  // gaps between cells
+          // A cell without "r" sits at its place among the row's cells.
+          const bool named = rnd(5) != 0;
+          const int at = named ? col - 1 : k;
+          const std::string ref = named ? colName(col - 1) + std::to_string(r) : "";
+          const std::string attr = ref.empty() ? "" : " r=\"" + ref + "\"";
+          std::string xml, text;
+          const uint32_t d = 10000 + rnd(20000);  // days after 1970-01-01
+          const year_month_day ymd(sys_days{} + days(d));
+          const std::string iso = fmt::format("{:04d}-{:02d}-{:02d}", int(ymd.year()),
+                                              unsigned(ymd.month()), unsigned(ymd.day()));
+          switch (rnd(10)) {
+            case 0:
+              text = fmt::format("{}.{}", rnd(100000), rnd(100));
+              xml = "<c" + attr + " s=\"2\"><v>" + text + "</v></c>";
+              break;
+            case 1:
+              text = "shared " + std::to_string(rnd(1000)) + " & <b>";
+              sst.push_back("<si><t>" + xmlEsc(text) + "</t></si>");
+              xml = "<c" + attr + " t=\"s\"><v>" + std::to_string(sst.size() - 1) + "</v></c>";
+              break;
+            case 2:
+              text = "Rich " + std::to_string(r) + " run";
+              sst.push_back("<si><r><rPr><b/></rPr><t>Rich </t></r><r><t xml:space=\"preserve\">" +
+                            std::to_string(r) + " run</t></r><rPh sb=\"0\" eb=\"1\"><t>ル</t></rPh></si>");
+              xml = "<c" + attr + " t=\"s\" s=\"0\"><v>" + std::to_string(sst.size() - 1) + "</v></c>";
+              break;
+            case 3:
+              text = "Жук\nline " + std::to_string(rnd(50));
+              xml = "<c" + attr + " t=\"inlineStr\"><is><t>Жук\r\nline " +
+                    text.substr(text.rfind(' ') + 1) + "</t></is></c>";
+              break;
+            case 4:
+              text = "in line rich";
+              xml = "<c" + attr +
+                    " t=\"inlineStr\"><is><r><t>in </t></r><r><rPr><i/></rPr><t>line rich</t></r></is></c>";
+              break;
+            case 5:
+              text = iso;
+              xml = "<c" + attr + " s=\"1\"><v>" +
+                    std::to_string(d + 25569 - (from1904 ? 1462 : 0)) + "</v></c>";
+              break;
+            case 6:
+              text = iso;
+              xml = "<c" + attr + " t=\"d\"><v>" + iso + "T12:00:00</v></c>";
+              break;
+            case 7:
+              text = "1";
+              xml = "<c" + attr + " t=\"b\"><v>1</v></c>";
+              break;
+            case 8:
+              text = "A&B";
+              xml = "<c" + attr + " t=\"str\"><f>\"A\"&amp;\"B\"</f><v><![CDATA[A&B]]></v></c>";
+              break;
+            default:
+              xml = "<c" + attr + " s=\"3\"/>";  // an empty styled cell
+          }
+          data += xml;
+          if (row.size() <= size_t(at)) row.resize(size_t(at) + 1);
+          row[size_t(at)] = text;
+        }
+        data += "</row>";
+      }
+      const std::string ns = " xmlns=\"" + std::string(docs::kSheetNs) + "\"";
+      std::vector<docs::TestPart> parts = {
+          {"xl/workbook.xml",
+           "<workbook" + ns + "><workbookPr" + (from1904 ? " date1904=\"true\"" : "") +
+               "/><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>"},
+          {"xl/sharedStrings.xml", "<sst" + ns + ">" + [&] {
+             std::string all;
+             for (const std::string& si : sst) all += si;
+             return all;
+           }() + "</sst>"},
+          {"xl/styles.xml",
+           "<styleSheet" + ns +
+               R"(><numFmts count="1"><numFmt numFmtId="164" formatCode="0.0"/></numFmts>)"
+               R"(<cellXfs count="4"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="0" borderId="1"/></cellXfs></styleSheet>)"},
+          {"xl/worksheets/sheet1.xml",
+           "<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<worksheet" + ns +
+               "><dimension ref=\"A1:Z12000\"/><sheetData>" + data +
+               "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"A1:B2\"/></mergeCells></worksheet>"},
+      };
+      for (docs::TestPart& p : parts) p.data = docs::prefixedXml(p.data, prefix);
+      ASSERT_GT(parts[3].data.size(), size_t(3 << 20));
+      auto rows = ReadTable("gen.xlsx", makeZip(parts));
+      ASSERT_TRUE(rows) << rows.error().detail;
+      ASSERT_EQ(rows->size(), want.size());
+      for (size_t i = 0; i < want.size(); i++) ASSERT_EQ((*rows)[i], want[i]) << "row " << i + 1;
+    }
   }
 }
 
