@@ -24,12 +24,13 @@ namespace {
 using brinmar::Json;
 using namespace brinmar::docs;
 
-// The day of a serial counted from 1900 as yyyy-mm-dd; empty for no number.
-std::string serialDay(std::string_view v) {
+// The day of a serial as yyyy-mm-dd; empty for no number.
+std::string serialDay(std::string_view v, bool from1904) {
   const auto n = number(brinmar::trimSpace(v));
   if (!n || *n < 1 || *n > 2958465) return {};
   using namespace std::chrono;
-  const year_month_day d(sys_days(year{1899} / December / 30) + days(long(std::floor(*n))));
+  const year_month_day d(sys_days(year{1899} / December / 30) +
+                         days(long(std::floor(*n)) + (from1904 ? 1462 : 0)));
   char buf[16];
   std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", int(d.year()), unsigned(d.month()),
                 unsigned(d.day()));
@@ -54,7 +55,7 @@ Json formJson(std::string bytes) {
         std::string kind = "s", value = c.Text;
         if (c.Date) {
           kind = "d";
-          value = c.T == "d" ? c.V.substr(0, 10) : serialDay(c.V);
+          value = c.T == "d" ? c.V.substr(0, 10) : serialDay(c.V, (*d)->date1904);
         } else if (c.Num) {
           kind = "n";
           value = c.V;

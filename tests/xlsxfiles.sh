@@ -96,24 +96,33 @@ for rec, path in zip(ours, paths):
                     s[2] += 1
                 else:
                     bad.append(f"{name} {sh['name']}!{ref}: form reader {o}, openpyxl {t}")
+    # The table reader gives one row per row element: its rows with a value are set beside
+    # openpyxl's rows with a value, in order.
     table = rec.get("table", {})
     s = stats["table"]
-    first = sheets[wb.worksheets[0].title] if wb.worksheets else {}
+    first = [[theirs(v) for v in row] for row in wb.worksheets[0].iter_rows(values_only=True)] \
+        if wb.worksheets else []
+    first = [row for row in first if any(v is not None for v in row)]
     if isinstance(table, dict):
         s[1] += 1
-        s[3] += len(first)
+        s[3] += sum(1 for row in first for v in row if v is not None)
         bad.append(f"{name}: table reader refuses it: {table['error']}")
     else:
         s[0] += 1
-        got = {f"{get_column_letter(c + 1)}{r + 1}": v for r, row in enumerate(table)
-               for c, v in enumerate(row) if v != ""}
-        for ref in sorted(set(got) | set(first)):
-            s[3] += 1
-            o, t = got.get(ref, ""), first.get(ref)
-            if (t is None and o == "") or (t is not None and same_table(o, t)):
-                s[2] += 1
-            else:
-                bad.append(f"{name} {ref}: table reader {o!r}, openpyxl {t}")
+        got = [row for row in table if any(v != "" for v in row)]
+        for r in range(max(len(got), len(first))):
+            o_row = got[r] if r < len(got) else []
+            t_row = first[r] if r < len(first) else []
+            for c in range(max(len(o_row), len(t_row))):
+                o = o_row[c] if c < len(o_row) else ""
+                t = t_row[c] if c < len(t_row) else None
+                if o == "" and t is None:
+                    continue
+                s[3] += 1
+                if t is not None and same_table(o, t):
+                    s[2] += 1
+                else:
+                    bad.append(f"{name} row {r + 1} col {c + 1}: table reader {o!r}, openpyxl {t}")
 
 for k, (read, refused, agree, cells) in stats.items():
     pct = 100.0 * agree / cells if cells else 100.0

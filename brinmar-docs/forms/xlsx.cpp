@@ -151,6 +151,10 @@ Result<std::unique_ptr<XlsxDoc>> openXLSX(std::string data) {
   if (!wb) return fail("bad_file", wb.error().detail);
   d->wbTree = std::move(*wb);
   d->wbNs = localNames(d->wbTree, kNsSheet);
+  if (const XNode* pr = d->wbTree.root().find("workbookPr")) {
+    const std::string_view v = pr->attr("date1904");
+    d->date1904 = v == "1" || v == "true";
+  }
 
   const std::string dir = dirOf(d->wbPart);
   const auto rels = relMap(d->pkg.read(relsOf(d->wbPart)), dir);

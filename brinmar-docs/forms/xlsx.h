@@ -180,6 +180,7 @@ class XlsxDoc : public Layout {
   std::string_view wbSrc;  // the workbook part as the package holds it
   XTree wbTree;
   std::string wbNs;  // the workbook's prefix of its elements ("x:"), or empty
+  bool date1904 = false;  // serial days count from 1904 (1462 days later than from 1900)
   std::vector<std::string> theme;  // lt1, dk1, lt2, dk2, accent1-6, hlink, folHlink
   std::vector<FieldSpec> fspecs;
   std::vector<TableSpec> tspecs;

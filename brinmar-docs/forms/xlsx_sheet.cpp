@@ -11,6 +11,7 @@
 #include "forms/datefmt.h"
 #include "forms/docx.h"
 #include "forms/xlsx.h"
+#include "forms/xlsx_write.h"
 #include "platform/base64.h"
 #include "platform/text.h"
 
@@ -50,6 +51,12 @@ std::string isoDayOf(std::string_view v) {
   const auto y = intOf(v.substr(0, 4)), m = intOf(v.substr(5, 2)), d = intOf(v.substr(8, 2));
   if (!y || !m || !d || v[0] == '-' || v[5] == '-' || v[8] == '-') return {};
   return isoDate(*y, *m, *d);
+}
+
+// A serial counted from 1904 as the same day counted from 1900; v unchanged when no number.
+std::string from1904(std::string_view v) {
+  const auto n = number(trimSpace(v));
+  return n ? shortestDecimal(*n + 1462) : std::string(v);
 }
 
 bool hasEdge(const XStyle& st) {
@@ -362,7 +369,8 @@ bool XlsxDoc::parseSheet(XSheet& sh) {
         Shown& w = shownAs(st.NumFmt);
         if (w.date) {
           auto memo = w.dates.find(x.V);
-          if (memo == w.dates.end()) memo = w.dates.emplace(x.V, serialIn(x.V, w.style)).first;
+          if (memo == w.dates.end())
+            memo = w.dates.emplace(x.V, serialIn(date1904 ? from1904(x.V) : x.V, w.style)).first;
           x.Text = memo->second;
           x.Date = true;
           samples.push_back(x.Text);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
 
 #include "forms/testzip.h"
 #include "platform/text.h"
@@ -444,6 +447,45 @@ TEST(Xlsx, NamespacePrefixesReadAsTheirNamespace) {
   auto refused = openXLSX(makeZip(other));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().detail, "no sheets");
+}
+
+// The workbooks of tests/xlsxfiles, each a kind other writers make (tests/xlsxfiles.sh sets
+// them beside openpyxl).
+TEST(Xlsx, OtherWritersWorkbooks) {
+  const struct {
+    std::string_view file, sheet, ref, text, flags;  // flags: N number, D date, R rich
+  } cells[] = {
+      {"prefixed.xlsx", "Particulars", "A2", "Port of arrival", ""},
+      {"prefixed.xlsx", "Particulars", "B2", "Жук & Щ", ""},
+      {"prefixed.xlsx", "Particulars", "B3", "23450", "N"},
+      {"prefixed.xlsx", "Particulars", "A4", "Date of arrival", "R"},
+      {"prefixed.xlsx", "Particulars", "C4", "06-Mar-2024", "D"},
+      {"prefixed.xlsx", "Particulars", "A6", "TRUE", ""},
+      {"prefixed.xlsx", "Crew", "B1", "Northern Tern", ""},
+      {"relprefix.xlsx", "Particulars", "A4", "Date of arrival", "R"},
+      {"isodates.xlsx", "Dates", "B1", "05-Mar-2024", "D"},
+      {"isodates.xlsx", "Dates", "B3", "30/11/2019", "D"},
+      {"isodates.xlsx", "Dates", "B4", "29-Nov-2029", "D"},
+  };
+  std::map<std::string, std::unique_ptr<XlsxDoc>, std::less<>> docs;
+  for (const auto& c : cells) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::string(c.ref));
+    auto& d = docs[std::string(c.file)];
+    if (!d) {
+      std::ifstream in(std::string(BRINMAR_SOURCE_DIR) + "/tests/xlsxfiles/" + std::string(c.file),
+                       std::ios::binary);
+      auto opened = openXLSX(std::string(std::istreambuf_iterator<char>(in), {}));
+      ASSERT_TRUE(opened) << opened.error().text();
+      d = std::move(*opened);
+    }
+    const auto sh = std::ranges::find(d->sheets, c.sheet, [](const auto& s) { return s->Name; });
+    ASSERT_NE(sh, d->sheets.end());
+    const auto [r, col] = parseRef(c.ref);
+    const XCell* x = (*sh)->cell(r, col);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->Text, c.text);
+    EXPECT_EQ(std::string(x->Num ? "N" : "") + (x->Date ? "D" : "") + (x->Rich ? "R" : ""), c.flags);
+  }
 }
 
 TEST(Xlsx, SheetCellsAndTexts) {

@@ -92,7 +92,7 @@ XWrite typed(const Typing& ty, const XSheet& sh, int r, int c, std::string_view 
   if (ty.d.isDateFmt(fmt) && (type == "date" || type == "datetime" || type.empty())) {
     const std::string iso = valueDate(value, ty.dateFmt);
     if (const auto serial = iso.empty() ? std::nullopt : excelSerial(iso))
-      return {shortestDecimal(*serial), true, true};
+      return {shortestDecimal(*serial - (ty.d.date1904 ? 1462 : 0)), true, true};
   }
   if (ty.d.numFmtIsNumeric(fmt)) {
     if (auto n = plainNumber(value)) return {std::move(*n), true, false};

@@ -156,6 +156,21 @@ TEST(XlsxWrite, TypedValues) {
   }
 }
 
+// A workbook counting its serials from 1904 reads and writes the same days 1462 serials lower.
+TEST(XlsxWrite, DatesOfA1904Workbook) {
+  auto d = open(book({{"Arrival", sheetWith(R"(<row r="2"><c r="B2" s="1"><v>43894</v></c></row>)")}},
+                     R"(<workbookPr date1904="1"/>)"));
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(d->date1904);
+  EXPECT_EQ(d->sheets[0]->cell(2, 2)->Text, "05/03/2024");
+  std::map<std::string, Field> fields;
+  place(*d, fields, "x1", 2, 2, "voyage.eta_date", "2024-03-05");
+  auto out = d->write(fields, {}, "");
+  ASSERT_TRUE(out) << out.error().text();
+  EXPECT_NE(partOf(*out, "xl/worksheets/sheet1.xml").find(R"(<c r="B2" s="1"><v>43894</v></c>)"),
+            std::string::npos);
+}
+
 TEST(XlsxWrite, NumericDatesReadInTheDocumentStyle) {
   const struct {
     std::string_view value, dateFmt, serial;

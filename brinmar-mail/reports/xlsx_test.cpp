@@ -345,6 +345,35 @@ TEST(ReadTable, GeneratedSheetsReadAsMade) {
   }
 }
 
+// The workbooks of tests/xlsxfiles, each a kind other writers make (tests/xlsxfiles.sh sets
+// them beside openpyxl): their first sheet's rows.
+TEST(ReadTable, OtherWritersWorkbooks) {
+  const Rows particulars = {{"Name of vessel", "Northern Tern"},
+                            {"Port of arrival", "Жук & Щ"},
+                            {"Gross tonnage", "23450", "12.75"},
+                            {"Date of arrival", "2024-03-05", "2024-03-06"},
+                            {"1", "46900"}};
+  const struct {
+    std::string file;
+    Rows rows;
+  } cases[] = {
+      {"prefixed.xlsx", particulars},
+      {"relprefix.xlsx", particulars},
+      {"isodates.xlsx",
+       {{"Date of arrival", "2024-03-05"},
+        {"Date of departure", "2024-03-07"},
+        {"Date of issue", "2019-11-30"},
+        {"Expiry", "2029-11-29"}}},
+  };
+  for (const auto& c : cases) {
+    auto data = readFile(std::string(BRINMAR_SOURCE_DIR) + "/tests/xlsxfiles/" + c.file);
+    ASSERT_TRUE(data) << c.file;
+    auto rows = ReadTable(c.file, *data);
+    ASSERT_TRUE(rows) << c.file << ": " << rows.error().detail;
+    EXPECT_EQ(*rows, c.rows) << c.file;
+  }
+}
+
 // What the writer makes, read back by our reader and by openpyxl.
 TEST(WriteXLSX, ReadBackByOurReaderAndOpenpyxl) {
   const Rows rows = {{"Name", "Qty", "Note"},
