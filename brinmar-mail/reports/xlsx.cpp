@@ -504,7 +504,10 @@ constexpr size_t kDeep = 8;
 struct Path {
   std::array<std::string, kDeep> names;
   size_t depth = 0;
-  std::string_view at(size_t i) const { return i < depth && i < kDeep ? names[i] : ""; }
+  std::string_view at(size_t i) const {
+    if (i < depth && i < kDeep) return names[i];
+    return {};
+  }
 };
 
 template <class On>

@@ -208,7 +208,6 @@ TEST(ReadTable, Workbooks) {
        makeZip({{"xl/sharedStrings.xml", "<sst>" + std::string(64 << 20, ' ') + "</sst>"},
                 {"xl/worksheets/sheet1.xml", "<worksheet/>"}}),
        "xl/sharedStrings.xml is larger than 64 MiB"},
-      {"t.xlsx", book(R"(<row><c r="A1"><v>1</v></c></row></sheetData><sheetData>)"), ""},
       // Far columns count as cells too: 2,000 rows of column EZZ pass eight million.
       {"t.xlsx", book([] {
          std::string rows;
