@@ -329,15 +329,15 @@ class TagScan {
       const std::string_view tag = std::string_view(buf_).substr(pos_, past - pos_);
       const size_t at = pos_;
       pos_ = past;
-      if (tag.starts_with("<?") || tag.starts_with("<!--") || tag.starts_with("<!D")) continue;
-      if (tag.starts_with("<![CDATA[")) {
+      if (tag[1] == '?' || tag[1] == '!') {
+        if (!tag.starts_with("<![CDATA[")) continue;  // declarations, instructions, comments
         t = {.kind = text, .raw = tag.substr(9, tag.size() - 12), .cdata = true};
         return true;
       }
-      const bool isClose = tag.size() > 1 && tag[1] == '/';
+      const bool isClose = tag[1] == '/';
       size_t n = isClose ? 2 : 1;
       const size_t nameAt = n;
-      while (n < tag.size() && !std::strchr(" \t\r\n/>", tag[n])) ++n;
+      while (n < tag.size() && !blank(tag[n]) && tag[n] != '/' && tag[n] != '>') ++n;
       if (n == nameAt) return fail(at, "bad tag");
       const std::string_view qname = tag.substr(nameAt, n - nameAt);
       if (isClose) {
@@ -366,6 +366,8 @@ class TagScan {
     }
   }
 
+  static bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
   // The decoded value of the tag's first attribute of that name; empty when absent.
   static std::string attr(std::string_view attrs, std::string_view name) {
     std::string out;
@@ -376,18 +378,25 @@ class TagScan {
   static bool find(std::string_view attrs, std::string_view name, std::string& out) {
     size_t i = 0;
     while (i < attrs.size()) {
-      while (i < attrs.size() && std::strchr(" \t\r\n", attrs[i])) ++i;
+      while (i < attrs.size() && blank(attrs[i])) ++i;
       const size_t eq = attrs.find('=', i);
       if (eq == std::string_view::npos) break;
-      const std::string_view key = trimSpace(attrs.substr(i, eq - i));
+      size_t ke = eq;
+      while (ke > i && blank(attrs[ke - 1])) --ke;
+      const std::string_view key = attrs.substr(i, ke - i);
       size_t q = eq + 1;
-      while (q < attrs.size() && std::strchr(" \t\r\n", attrs[q])) ++q;
+      while (q < attrs.size() && blank(attrs[q])) ++q;
       if (q >= attrs.size() || (attrs[q] != '"' && attrs[q] != '\'')) break;
       const size_t qe = attrs.find(attrs[q], q + 1);
       if (qe == std::string_view::npos) break;
       if (key == name) {
         out.clear();
-        xmlDecode(attrs.substr(q + 1, qe - q - 1), out);
+        const std::string_view raw = attrs.substr(q + 1, qe - q - 1);
+        if (raw.find_first_of("&\r") == std::string_view::npos) {
+          out.assign(raw);
+        } else {
+          xmlDecode(raw, out);
+        }
         for (char& c : out) {
           if (c == '\t' || c == '\n') c = ' ';
         }
@@ -430,6 +439,13 @@ class TagScan {
   // ends first.
   size_t tagEnd() const {
     const std::string_view b(buf_);
+    // Most tags hold no quote before their '>'.
+    if (const size_t gt = b.find('>', pos_ + 1); gt != std::string_view::npos) {
+      const std::string_view in = b.substr(pos_ + 1, gt - pos_ - 1);
+      if (in.find_first_of("\"'[") == std::string_view::npos &&
+          (in.empty() || (in[0] != '!' && in[0] != '?')))
+        return gt + 1;
+    }
     if (b.compare(pos_, 4, "<!--") == 0) {
       const size_t e = b.find("-->", pos_ + 4);
       return e == std::string_view::npos ? e : e + 3;
