@@ -399,6 +399,9 @@ std::string cleanPath(std::string_view p) {
 
 namespace {
 
+// Parts of fewer elements have every declaration read.
+constexpr size_t kWalkAlways = 2048;
+
 // A prefix in scope and what it is bound to.
 struct NsBind {
   std::string_view prefix;
@@ -457,7 +460,9 @@ std::string localNames(XTree& tree, std::string_view uri) {
   if (root.kids.empty()) return {};
   const XNode& top = *root.kids.front();
   const size_t colon = top.name.find(':');
-  bool walk = colon != std::string_view::npos;
+  // A small part (a workbook, its relationships, most styles) is walked whatever its document
+  // element says: its writer may declare a prefix on an inner element.
+  bool walk = colon != std::string_view::npos || tree.nodes.size() < kWalkAlways;
   for (const XAttr& a : top.attrs) {
     if (!a.name.starts_with("xmlns:")) continue;
     walk = walk || a.value == uri || (a.value == kNsRel && a.name != "xmlns:r");

@@ -372,7 +372,7 @@ TEST(Xlsx, NamespacePrefixesReadAsTheirNamespace) {
       R"(<r><t xml:space="preserve">arrival</t></r><rPh sb="0" eb="1"><t>ポ</t></rPh></si><si><t>Date of arrival</t></si></sst>)";
   const std::string styles =
       "<styleSheet" + ns +
-      R"(><numFmts count="1"><numFmt numFmtId="164" formatCode="dd\-mmm\-yyyy"/></numFmts>)"
+      R"(><numFmts count="1"><numFmt numFmtId="164" formatCode="dd-mmm-yyyy"/></numFmts>)"
       R"(<fonts count="2"><font><sz val="11"/><name val="Calibri"/></font><font><b/><sz val="14"/><color rgb="FFFF0000"/><name val="Arial"/></font></fonts>)"
       R"(<fills count="3"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill>)"
       R"(<fill><patternFill patternType="solid"><fgColor rgb="FFFFFF00"/></patternFill></fill></fills>)"

@@ -65,7 +65,7 @@ def book(x, rid, pp, sheets, sst, styles):
 
 
 def styles(t):
-    return (f'<{t("numFmts")} count="1"><{t("numFmt")} numFmtId="164" formatCode="dd\\-mmm\\-yyyy"/></{t("numFmts")}>'
+    return (f'<{t("numFmts")} count="1"><{t("numFmt")} numFmtId="164" formatCode="dd-mmm-yyyy"/></{t("numFmts")}>'
             f'<{t("fonts")} count="2"><{t("font")}><{t("sz")} val="11"/><{t("name")} val="Calibri"/></{t("font")}>'
             f'<{t("font")}><{t("b")}/><{t("sz")} val="11"/><{t("name")} val="Calibri"/></{t("font")}></{t("fonts")}>'
             f'<{t("fills")} count="2"><{t("fill")}><{t("patternFill")} patternType="none"/></{t("fill")}>'
