@@ -88,9 +88,9 @@ std::map<std::string, std::string> relMap(std::string_view data, std::string_vie
 // relationship attributes under a prefix other than "r" named "r:id", "r:embed", "r:link" as
 // the readers look them up, each prefix resolved by the declarations in scope. Unprefixed
 // names stay as they are. Returns the document element's prefix with its colon ("x:") when
-// that element is in `uri`, else empty. A part whose document element is unprefixed and binds
-// no other prefix to either namespace (every ordinary part) costs a look at that element's
-// attributes and is left as it is.
+// that element is in `uri`, else empty. A large part (2,048 elements or more) whose document
+// element is unprefixed and binds no other prefix to either namespace (every ordinary sheet)
+// costs a look at that element's attributes and is left as it is.
 std::string localNames(XTree& tree, std::string_view uri);
 
 // A package path with empty and "." segments dropped and ".." resolved.
