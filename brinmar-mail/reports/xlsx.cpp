@@ -682,6 +682,7 @@ Result<Rows> readWorkbook(std::string_view data) {
   if (sheet.empty()) return fail("table_bad", "no sheet");
   PartStream in(z.get(), sheet.c_str(), kMaxSheet);
   if (!in.error().empty()) return fail("table_bad", in.error());
+  if (!in.found()) return fail("table_bad", fmt::format("{} cannot be read", sheet));
 
   // worksheet/sheetData/row/c, its first v or is (whose t and r/t texts join); the cell's
   // text is gathered while inside that child.
@@ -697,7 +698,7 @@ Result<Rows> readWorkbook(std::string_view data) {
     bool gotV = false, gotIs = false;
     enum Into { none, value, inl } into = none;
   } c;
-  bool inCell = false, inT = false;
+  bool inCell = false, inT = false, root = false;
   auto endCell = [&]() -> bool {
     int col = 0;
     size_t k = 0;
@@ -751,7 +752,10 @@ Result<Rows> readWorkbook(std::string_view data) {
       return true;
     }
     // An open tag.
-    if (d == 1) return t.name == "worksheet";
+    if (d == 1) {
+      root = true;
+      return t.name == "worksheet";
+    }
     if (d == 2) {
       if (!dataDone && t.name == "sheetData") {
         inData = !t.self;
@@ -805,6 +809,7 @@ Result<Rows> readWorkbook(std::string_view data) {
   if (!in.error().empty()) return fail("table_bad", in.error());
   if (!failure.empty()) return fail("table_bad", failure);
   if (!walked.empty() && walked != "stopped") return fail("table_bad", walked);
+  if (!root) return fail("table_bad", fmt::format("{} holds no element", sheet));
   return rows;
 }
 

@@ -203,6 +203,7 @@ TEST(ReadTable, Workbooks) {
       {"crew.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\0'), ""},
       {"t.xlsx", book(R"(<row><c s="x"><v>1</v></c></row>)"), ""},
       {"t.xlsx", book(R"(<row><c><v>1</v></row>)"), ""},
+      {"t.xlsx", makeZip({{"xl/worksheets/sheet1.xml", ""}}), "xl/worksheets/sheet1.xml holds no element"},
       // Refused whole rather than read cut.
       {"t.xlsx",
        makeZip({{"xl/sharedStrings.xml", "<sst>" + std::string(64 << 20, ' ') + "</sst>"},
