@@ -519,13 +519,18 @@ std::string labelTables(int tables) {
       body + "</w:body></w:document>");
 }
 
-// A workbook of `rows` rows, each a label with a blank cell to its right.
-std::string labelRows(int rows) {
+// A workbook of `rows` rows, each `pairs` labels (columns A, C, E, …) with a blank cell to the
+// right of each.
+std::string labelRows(int rows, int pairs) {
   std::string cells;
-  for (int r = 1; r <= rows; ++r)
-    cells += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
-             "\" t=\"inlineStr\"><is><t>Name of person " + std::to_string(r) +
-             ":</t></is></c></row>";
+  for (int r = 1; r <= rows; ++r) {
+    cells += "<row r=\"" + std::to_string(r) + "\">";
+    for (int k = 0; k < pairs; ++k)
+      cells += "<c r=\"" + std::string(1, char('A' + 2 * k)) + std::to_string(r) +
+               "\" t=\"inlineStr\"><is><t>Name of person " + std::to_string(r) + "." +
+               std::to_string(k) + ":</t></is></c>";
+    cells += "</row>";
+  }
   const std::string relNs =
       R"(xmlns="http://schemas.openxmlformats.org/package/2006/relationships")";
   return makeZip(
@@ -560,8 +565,8 @@ TEST_F(IntakeTest, FormsOfTooManyPlacesAreRefusedAndLeaveNothing) {
   } cases[] = {
       {"tables.docx", labelTables(2), false},
       {"heavy tables.docx", labelTables(tables), true},
-      {"rows.xlsx", labelRows(300), false},
-      {"heavy rows.xlsx", labelRows(int(kMaxPlaces) + 1), true},
+      {"rows.xlsx", labelRows(300, 1), false},
+      {"heavy rows.xlsx", labelRows(2000, int(kMaxPlaces / 2000) + 1), true},  // the rows read
       {"widgets.pdf", widgetForm(300), false},
       {"heavy widgets.pdf", widgetForm(int(kMaxPlaces) + 1), true},
   };
