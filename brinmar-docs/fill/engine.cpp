@@ -118,12 +118,15 @@ bool nameKey(std::string_view key) { return key.ends_with(".name"); }
 // Whether a label asks for a security level; *past when it is that of a port called before,
 // which no key holds.
 bool asksLevel(std::string_view label, bool* past) {
-  if (label.find("evel") == std::string_view::npos && label.find("EVEL") == std::string_view::npos &&
-      label.find("ровень") == std::string_view::npos && label.find("РОВЕНЬ") == std::string_view::npos)
+  if (label.find("evel") == std::string_view::npos &&
+      label.find("EVEL") == std::string_view::npos &&
+      label.find("ровень") == std::string_view::npos &&
+      label.find("РОВЕНЬ") == std::string_view::npos)
     return false;
   const std::string low = toLower(label);
   if (low.find("security level") == std::string::npos &&
-      low.find("уровень охраны") == std::string::npos && low.find("isps level") == std::string::npos)
+      low.find("уровень охраны") == std::string::npos &&
+      low.find("isps level") == std::string::npos)
     return false;
   *past = low.find("last port") != std::string::npos ||
           low.find("previous port") != std::string::npos ||

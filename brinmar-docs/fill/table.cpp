@@ -39,9 +39,7 @@ bool spelledNumber(std::string_view header) {
 }
 
 // "Issued on" reads as "issued at" once its small words are gone: a date of issue.
-bool issueDate(std::string_view header) {
-  return holdsAny(header, {"issued on", "date", "дата"});
-}
+bool issueDate(std::string_view header) { return holdsAny(header, {"issued on", "date", "дата"}); }
 
 // A place of issue, which the ship's certificates do not hold: it reads as the issuer only
 // when no other column is the issuer.

@@ -284,8 +284,9 @@ struct TableStep {
         bool rest = true;
         for (size_t i = 1; i < c->paras.size() && rest; ++i) {
           const std::string_view u = trimSpace(c->paras[i]->text());
-          rest = u.empty() || (!hasBox(u) && !hasControl(u) && mayHoldFiller(u) &&
-                               fillerRe().search(u) && !letterRe().search(fillerRe().replaceAll(u, "")));
+          rest = u.empty() ||
+                 (!hasBox(u) && !hasControl(u) && mayHoldFiller(u) && fillerRe().search(u) &&
+                  !letterRe().search(fillerRe().replaceAll(u, "")));
           if (rest && !line) line = c->paras[i];
         }
         if (!rest || !line) continue;

@@ -75,16 +75,17 @@ bool hasBreak(std::string_view s) { return s.find('\n') != std::string_view::npo
 bool unitText(std::string_view t, bool* head = nullptr) {
   t = trimSpace(t);
   if (t.empty() || runeCount(t) > 12) return false;
-  if (t.size() > 2 && ((t.front() == '(' && t.back() == ')') || (t.front() == '[' && t.back() == ']')))
+  if (t.size() > 2 &&
+      ((t.front() == '(' && t.back() == ')') || (t.front() == '[' && t.back() == ']')))
     t = trimSpace(t.substr(1, t.size() - 2));
   const std::string low = toLower(t);
   static constexpr std::string_view kUnits[] = {
-      "t",   "mt",   "mts", "tons", "tonnes", "m",   "m3",  "m³",   "cbm", "kg",  "kw",
-      "hp",  "kn",   "kts", "knots", "nm",   "l",   "ltr", "%",    "°c",  "cm",  "mm",
-      "ft",  "teu",  "pcs", "days", "hrs",   "h",   "utc", "lt",   "usd", "т",   "мт",
-      "м",   "м3",   "м³",  "кг",   "квт",   "л.с.", "уз",  "узлы", "шт",  "сут", "ч"};
-  static constexpr std::string_view kHeads[] = {"unit", "units", "format", "ед.", "ед. изм.",
-                                                "единица", "единицы"};
+      "t",  "mt",  "mts", "tons",  "tonnes", "m",    "m3",  "m³",   "cbm", "kg",  "kw",
+      "hp", "kn",  "kts", "knots", "nm",     "l",    "ltr", "%",    "°c",  "cm",  "mm",
+      "ft", "teu", "pcs", "days",  "hrs",    "h",    "utc", "lt",   "usd", "т",   "мт",
+      "м",  "м3",  "м³",  "кг",    "квт",    "л.с.", "уз",  "узлы", "шт",  "сут", "ч"};
+  static constexpr std::string_view kHeads[] = {"unit",     "units",   "format", "ед.",
+                                                "ед. изм.", "единица", "единицы"};
   if (std::find(std::begin(kHeads), std::end(kHeads), low) != std::end(kHeads)) {
     if (head) *head = true;
     return true;
@@ -181,7 +182,8 @@ struct FieldPass {
   // The header row of a unit column ("Item | Unit | Answer"): its texts name columns, they
   // take no blank below.
   bool unitHeadRow(int r) const {
-    return std::any_of(headRows.begin(), headRows.end(), [&](const auto& h) { return h.second == r; });
+    return std::any_of(headRows.begin(), headRows.end(),
+                       [&](const auto& h) { return h.second == r; });
   }
   bool isUnitCol(int c) const { return c >= 1 && c < int(unitCol.size()) && unitCol[size_t(c)]; }
   uint8_t* memo(std::vector<uint8_t>& m, int r, int c) {
@@ -348,12 +350,10 @@ struct FieldPass {
       }
     }
     if (firstBox(t) != std::string_view::npos) return boxes(r, c, t);
-    // A unit or format cell to the right is never the answer, nor a lone ":": the input past
-    // it is.
-    bool toRight = true;
+    // When the cell past a unit or format cell, or past a lone ":", is a free input, it is the
+    // answer, never the unit; else the rules below as for any cell.
     if (const auto [cr, cc] = sh.anchorOf(r, g.C2 + 1); const XCell* colon = sh.cell(cr, cc)) {
       if (trimSpace(colon->Text) == ":" && !isTaken(cr, cc)) {
-        toRight = false;
         const int past = sh.rangeOf(cr, cc).C2 + 1;
         if (const Free in = freeAt(r, past); in.free) {
           taken.insert(cellKey(cr, cc));
@@ -367,7 +367,6 @@ struct FieldPass {
       // A row without a unit leaves the unit cell empty; a bordered empty cell is an input.
       if (const std::string_view ut = u ? trimSpace(u->Text) : std::string_view();
           ut.empty() ? !d.inputLike(sh, ur, uc) && !isTaken(ur, uc) : unitText(ut)) {
-        toRight = false;
         const int past = sh.rangeOf(ur, uc).C2 + 1;
         if (const Free in = freeAt(r, past);
             in.free && !in.yn && (t.ends_with(':') || d.inputLike(sh, r, past))) {
@@ -377,12 +376,11 @@ struct FieldPass {
       }
     }
     if (const Free right = freeAt(r, g.C2 + 1);
-        toRight && right.free && (right.yn || t.ends_with(':') || d.inputLike(sh, r, g.C2 + 1)))
+        right.free && (right.yn || t.ends_with(':') || d.inputLike(sh, r, g.C2 + 1)))
       return paired(r, c, t, sh.anchorOf(r, g.C2 + 1), right.yn);
     if (const Free below = freeAt(g.R2 + 1, c);
         below.free && (below.yn || d.inputLike(sh, g.R2 + 1, c)) && !t.ends_with('?') &&
-        !unitHeadRow(r) &&
-        (below.yn || nBelow > nRight || (!st.Bold && st.Fill.empty())))
+        !unitHeadRow(r) && (below.yn || nBelow > nRight || (!st.Bold && st.Fill.empty())))
       return paired(r, c, t, sh.anchorOf(g.R2 + 1, c), below.yn);
     heading(r, g, t, st);
   }
