@@ -96,6 +96,7 @@ struct TableStep {
   DMem& mem;  // the document's, for the anchors' box lists
   std::set<const DCell*> used;
   std::set<std::string> ids;  // of the pairs made so far: only this table makes "dc<index>:" ids
+  bool lastMaster = false;    // the last pair's label names the master
 
   bool valueLike(const DCell* c) const {
     if (!c || used.count(c) || c->vcont) return false;
@@ -112,6 +113,12 @@ struct TableStep {
       f.kind = "choice";
       f.opts = {"Yes", "No"};
     }
+    const bool master = askedOfMaster(f.label);
+    if (lastMaster && bareNationality(f.label)) {
+      f.keyHint = "master.nationality";
+      f.hintSc = kAfterMaster;
+    }
+    lastMaster = master;
     out.places.push_back({.spec = std::move(f),
                           .anchor = DAnchor{.mode = "cell", .para = -1, .cell = &v},
                           .section = int(out.sections.size()),
@@ -405,6 +412,18 @@ bool cellEmpty(const DCell& cell) {
 bool cellPlain(const DCell& cell) {
   return !hasBox(cell.text) && !hasControl(cell.text) &&
          !(mayHoldFiller(cell.text) && fillerRe().search(cell.text));
+}
+
+bool askedOfMaster(std::string_view label) {
+  const std::string low = toLower(label);
+  return low.find("master") != std::string::npos || low.find("captain") != std::string::npos ||
+         low.find("капитан") != std::string::npos;
+}
+
+bool bareNationality(std::string_view label) {
+  const std::string low = toLower(trimSpace(label));
+  return low == "nationality" || low == "citizenship" || low == "гражданство" ||
+         low == "nacionalidad";
 }
 
 int ynWord(std::string_view s) {

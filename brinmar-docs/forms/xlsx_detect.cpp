@@ -131,6 +131,7 @@ struct FieldPass {
   const XCellSet& used;
   XCellSet taken;
   int nRight = 0, nBelow = 0;
+  bool lastMaster = false;           // the last label paired names the master
   std::vector<const XCell*> labels;  // label cells free of tables, in sweep order
   struct Free {
     bool free = false, yn = false;
@@ -316,6 +317,11 @@ struct FieldPass {
       f.opts = a.Opts = {"Yes", "No"};
     }
     f.hint = detectDateStyle(f.label);
+    if (lastMaster && bareNationality(f.label)) {
+      f.keyHint = "master.nationality";
+      f.hintSc = kAfterMaster;
+    }
+    lastMaster = askedOfMaster(f.label);
     if (!unit.empty()) {
       if (f.hint.empty()) f.hint = detectDateStyle(toLower(unit));
       if (mayBeYesNo(unit) && yesNoRe().search(unit)) {
