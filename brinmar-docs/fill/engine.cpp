@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -133,6 +134,26 @@ bool asksLevel(std::string_view label, bool* past) {
           low.find("последнем порту") != std::string::npos ||
           low.find("предыдущем порту") != std::string::npos;
   return true;
+}
+
+// Whether the label names two facts ("Name and address of owner", "Date and time of arrival")
+// of which the key's value gives one.
+bool oneOfTwoFacts(const Field& f) {
+  const std::string_view l = f.label;
+  if (l.find(" and ") == std::string_view::npos && l.find(" AND ") == std::string_view::npos &&
+      l.find('&') == std::string_view::npos && l.find(" и ") == std::string_view::npos)
+    return false;
+  const std::string low = toLower(l);
+  auto holds = [&](std::initializer_list<std::string_view> parts) {
+    return std::any_of(parts.begin(), parts.end(),
+                       [&](std::string_view p) { return low.find(p) != std::string::npos; });
+  };
+  if (holds({"name and address", "name & address", "наименование и адрес", "название и адрес",
+             "имя и адрес"}))
+    return f.key.ends_with(".name") || f.key.ends_with(".address");
+  if (holds({"date and time", "date & time", "дата и время"}))
+    return f.value.find(':') == std::string::npos;
+  return false;
 }
 
 // A key the label can never mean though its words reach it: a name for a reference, remarks,
@@ -642,6 +663,7 @@ void takeWith(const App& a, Field& f, const List& list, bool ocr, Rules& rules) 
     f.learned = list.front().via == "learned";
     rules.setKey(f, list.front().key);
     grade(a, f, list, ocr, rules);
+    if (f.conf == "green" && oneOfTwoFacts(f)) f.conf = "yellow";
     return;
   }
   f.conf = "red";

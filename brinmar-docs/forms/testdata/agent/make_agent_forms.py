@@ -127,6 +127,8 @@ def labels(path):
         ["Дедвейт, т", ""],
         ["Signature of master", ""],
         ["Ship's stamp", ""],
+        ["Name and address of ISM manager", ""],
+        ["Date and time of arrival", ""],
     ])
     doc.save(path)
 
