@@ -465,9 +465,6 @@ TEST_F(TaskRoutesTest, ReminderStatesOnlyForKnownIds) {
   EXPECT_FALSE(saved("reminders.json"));
 }
 
-}  // namespace
-}  // namespace brinmar
-
 // The task list as it was made before the memo: every mail read whole at every call.
 std::optional<Task> directTask(const MailItem& m, int zoneMin, const std::optional<Time>& eta,
                                const std::optional<std::vector<std::string>>& prio) {
@@ -672,7 +669,9 @@ TEST(Tasks, SubjectReadUpToItsFirstThousandCharacters) {
                      .received = at("2026-03-10T08:00:00Z")};
     std::optional<Task> t = TaskFor(m, 0, std::nullopt, std::nullopt);
     EXPECT_TRUE(t);
-    if (t) EXPECT_EQ(t->subject, m.subject);
+    if (t) {
+      EXPECT_EQ(t->subject, m.subject);
+    }
     return t.value_or(Task{});
   };
   auto urgentSeen = [](const Task& t) {
@@ -686,3 +685,6 @@ TEST(Tasks, SubjectReadUpToItsFirstThousandCharacters) {
   EXPECT_FALSE(urgentSeen(far));  // beyond the characters read
   EXPECT_EQ(runeCount(far.snippet), kSubjectRead);
 }
+
+}  // namespace
+}  // namespace brinmar
