@@ -1014,6 +1014,21 @@ Snip snippetHL(std::string_view text, long start, long end, size_t limit) {
   return {pre + mid + post, preN, preN + int(midN)};
 }
 
+namespace {
+
+// Whether two hits of one text get the same due time in every zone against every ETA.
+bool sameDue(const Hit& a, const Hit& b) {
+  if (a.from != b.from) return false;
+  if (a.from == Hit::From::eta) return a.offsetH == b.offsetH;
+  if (a.from == Hit::From::fixed) return a.due == b.due && a.dateOnly == b.dateOnly;
+  const DtParts &p = a.parts, &q = b.parts;
+  return p.Y == q.Y && p.M == q.M && p.D == q.D && p.hasDate == q.hasDate && p.h == q.h &&
+         p.m == q.m && p.hasTime == q.hasTime && p.rel == q.rel && p.hasRel == q.hasRel &&
+         p.wd == q.wd && p.hasWD == q.hasWD && p.eod == q.eod && p.zone == q.zone;
+}
+
+}  // namespace
+
 TaskBase taskBaseOf(const MailItem& m) {
   TaskBase b;
   b.bulk = isBulk(m);
@@ -1034,14 +1049,22 @@ TaskBase taskBaseOf(const MailItem& m) {
   for (Hit& h : extractText(body, m.received)) hits.push_back(std::move(h));
   int top = 0;
   for (const Hit& h : hits) top = std::max(top, h.score);
+  // Only a hit of the top score can be the task's, and of hits whose due times follow alike
+  // only the first (a later one never has the earlier due): which depends on the zone and
+  // the ETA, so each such first hit keeps its snippet.
+  std::vector<const Hit*> firsts;
   b.hits.reserve(hits.size());
   for (size_t i = 0; i < hits.size(); ++i) {
     TaskBase::Item it{.hit = std::move(hits[i])};
     it.low = toLower(it.hit.phrase);
-    // Only a hit of the top score can be the task's; which of them depends on the due times.
-    if (i >= b.nSubj && it.hit.score == top)
-      it.snip = snippetHL(body, long(it.hit.start), long(it.hit.end), 220);
     b.hits.push_back(std::move(it));
+  }
+  for (size_t i = 0; i < b.hits.size(); ++i) {
+    const Hit& h = b.hits[i].hit;
+    if (h.score != top) continue;
+    if (std::ranges::any_of(firsts, [&h](const Hit* f) { return sameDue(*f, h); })) continue;
+    firsts.push_back(&h);
+    if (i >= b.nSubj) b.hits[i].snip = snippetHL(body, long(h.start), long(h.end), 220);
   }
   if (b.hits.empty()) b.plain = snippet(body, 160);
   b.greet = salutationName(m.senderName, m.senderAddr, m.body);

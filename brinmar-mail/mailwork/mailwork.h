@@ -81,7 +81,7 @@ struct TaskBase {
   struct Item {
     Hit hit;          // as extractText leaves it
     std::string low;  // the phrase lowered
-    Snip snip;        // a body hit of the top score: its snippet of the cleaned body
+    Snip snip;        // a body hit that can be the task's: its snippet of the cleaned body
   };
   std::vector<Item> hits;  // the subject's (inSubject, score + 5), then the body's
   size_t nSubj = 0;
