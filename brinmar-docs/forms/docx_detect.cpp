@@ -13,6 +13,7 @@
 #include "forms/datefmt.h"
 #include "forms/docx.h"
 #include "forms/docx_table.h"
+#include "forms/limits.h"
 #include "platform/parallel.h"
 #include "platform/text.h"
 
@@ -265,7 +266,9 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
         f.kind = "choice";
         if (lastTicked >= 0) f.existing = opts[lastTicked];
       }
-      if (labelLike(f.label)) {
+      // A cell's boxes of numbers alone ("☐ 1 ☐ 2 ☐ 3") stay for the table step, which
+      // names them from the label cell beside them or drops them.
+      if (labelLike(f.label) || (p.cell && i == 0 && j == slots.size() && boxes.size() > 1)) {
         f.id = nextId();
         for (size_t k = 0; k < boxes.size(); ++k)
           out.marks.push_back({boxes[k], boxes[k] + 1, f.id, "box", int(k)});
@@ -373,7 +376,7 @@ void DocxDoc::addFound(const DPara& p, Found& f, Walk& w) {
   for (auto& [spec, anchor] : f.specs) addSpec(spec, std::move(anchor), w.sections.back(), w);
 }
 
-void DocxDoc::detect() {
+Status DocxDoc::detect() {
   // The body is read on several threads first: the places of its paragraphs and tables and
   // whether a paragraph could be the title or a heading do not depend on what comes before
   // them; the section is set as they are added in order.
@@ -414,9 +417,10 @@ void DocxDoc::detect() {
   size_t places = 0;
   for (const ParaRead& r : read) places += r.found ? r.found->specs.size() : 0;
   for (const TableFound& f : tread) {
-    places += f.places.size();
+    places += f.places.size() + (f.list ? 1 : 0);
     for (const TableFound::Para& tp : f.paras) places += tp.found.specs.size();
   }
+  if (places > kMaxPlaces) return std::unexpected(tooManyPlaces());
   anchors.reserve(places);
   marks.reserve(places);
   size_t cells = 0;
@@ -486,6 +490,7 @@ void DocxDoc::detect() {
         }
       },
       256);
+  return {};
 }
 
 }  // namespace brinmar::docs
