@@ -1,7 +1,7 @@
 // The history workbook as the reports page downloads it: GET /api/reports/export.xlsx with
-// 2,000 stored reports (noon reports with positions, ROB and distance to go, an arrival every
-// fiftieth), served by the real handler on a loopback port; median and p95 of RUNS calls and
-// the workbook's size.
+// 2,000 and then 20,000 stored reports (noon reports with positions, ROB and distance to go, an
+// arrival every fiftieth), served by the real handler on a loopback port; median and p95 of
+// RUNS calls and the workbook's size for each, and how the time grew.
 //
 //   reports_xlsx [RUNS=20]
 
@@ -28,8 +28,9 @@ using namespace brinmar;
 using Clock = std::chrono::steady_clock;
 
 // Newest first, as the history is stored: one a day back from `last`.
-void fill(App& a, const Time& last) {
-  for (int i = 0; i < 2000; i++) {
+void fill(App& a, const Time& last, int count) {
+  a.reports.clear();
+  for (int i = 0; i < count; i++) {
     const Time t = last.add(-std::chrono::hours(24) * i);
     const Civil c = t.in(480).civil();
     const bool arrival = i % 50 == 25;
@@ -76,7 +77,6 @@ int main(int argc, char** argv) {
   {
     std::lock_guard lock(app->mu);
     app->profile.vessel = "Ocean Star";
-    fill(*app, now());
   }
   const std::string token(48, 'b');
   HttpListener listener;
@@ -87,23 +87,33 @@ int main(int argc, char** argv) {
   c.set_keep_alive(true);
   c.set_read_timeout(std::chrono::seconds(120));
   const httplib::Headers h = {{"X-BQX", token}};
-  std::vector<double> ms;
-  size_t bytes = 0;
-  for (int i = 0; i < runs; i++) {
-    const auto t0 = Clock::now();
-    auto r = c.Get("/api/reports/export.xlsx", h);
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    if (!r || r->status != 200) {
-      fmt::print("GET /api/reports/export.xlsx: failed\n");
-      return 1;
+  double first = 0;
+  for (const int count : {2000, 20000}) {
+    {
+      std::lock_guard lock(app->mu);
+      fill(*app, now(), count);
     }
-    bytes = r->body.size();
+    std::vector<double> ms;
+    size_t bytes = 0;
+    for (int i = 0; i < runs; i++) {
+      const auto t0 = Clock::now();
+      auto r = c.Get("/api/reports/export.xlsx", h);
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      if (!r || r->status != 200) {
+        fmt::print("GET /api/reports/export.xlsx: failed\n");
+        return 1;
+      }
+      bytes = r->body.size();
+    }
+    std::sort(ms.begin(), ms.end());
+    const double median = ms[ms.size() / 2];
+    if (first == 0) first = median;
+    fmt::print(
+        "GET /api/reports/export.xlsx, {} reports: median {:.1f} ms, p95 {:.1f} ms, {} calls, "
+        "{} bytes{}\n",
+        count, median, ms[std::min(ms.size() - 1, ms.size() * 95 / 100)], ms.size(), bytes,
+        count == 2000 ? std::string() : fmt::format(" ({:.1f}x the 2,000)", median / first));
   }
-  std::sort(ms.begin(), ms.end());
-  fmt::print(
-      "GET /api/reports/export.xlsx, 2,000 reports: median {:.1f} ms, p95 {:.1f} ms, {} calls, "
-      "{} bytes\n",
-      ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 95 / 100)], ms.size(), bytes);
   listener.stop();
   std::error_code ec;
   std::filesystem::remove_all(data, ec);

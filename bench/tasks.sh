@@ -1,14 +1,17 @@
 #!/bin/bash
 # The task list under load: the release brinmar on its demo ship with COUNT imported mails of
-# about 8 KB (mailgen --deadlines: English and Russian deadline sentences), GET /api/tasks
-# ROUNDS times for its p50/p95; beside it, in the same run, ripgrep (Unicode \b) runs the
-# extractor's patterns over the same mail files. Prints both figures.
+# about 8 KB (mailgen --deadlines: English and Russian deadline sentences), GET /api/tasks and
+# GET /api/today ROUNDS times each for their p50/p95; beside it, in the same run, ripgrep
+# (Unicode \b) runs the extractor's patterns over the same mail files. Then the same program
+# imports mails up to MORE and everything is measured again, with the growth of each p50.
 #
-#   bench/tasks.sh [COUNT=2000] [ROUNDS=40]
+#   bench/tasks.sh [COUNT=2000] [ROUNDS=40] [MORE=20000]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 count=${1:-2000}
 rounds=${2:-40}
+more=${3:-20000}
+((more > count)) || more=$count
 jobs=$(($(nproc) < 5 ? $(nproc) : 5))
 make -s build/release/build.ninja >/dev/null
 cmake --build build/release -j "$jobs" --target brinmar >/dev/null
@@ -25,7 +28,12 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-"$build/mailgen" --deadlines "$tmp/mail" "$count" 7 >/dev/null
+# The first COUNT mails are those a run of COUNT alone makes (one generator, one seed).
+"$build/mailgen" --deadlines "$tmp/all" "$more" 7 >/dev/null
+mkdir "$tmp/m1" "$tmp/m2"
+files=("$tmp"/all/*.eml)
+mv "${files[@]:0:count}" "$tmp/m1/"
+((more > count)) && mv "${files[@]:count}" "$tmp/m2/"
 
 coproc APP { exec build/release/brinmar -demo -nobrowser -now 2026-03-10T12:00:00Z -data "$tmp/data" 2>"$tmp/err"; }
 pid=$APP_PID
@@ -34,34 +42,50 @@ read -r -t 60 line <&"${APP[0]}" || true
 read -r port token < <(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["port"], d["token"])' "$tmp/data/instance.json")
 base="http://127.0.0.1:$port"
 
-# Import in batches of 100 files.
-files=("$tmp"/mail/*.eml)
-for ((i = 0; i < ${#files[@]}; i += 100)); do
-  args=()
-  for f in "${files[@]:i:100}"; do args+=(-F "f=@$f;filename=$(basename "$f")"); done
-  curl -sf -H "X-BQX: $token" "${args[@]}" "$base/api/inbox/import" >/dev/null
-done
+# Imports the mail files given, BATCH at a time.
+import() {
+  local batch=$1
+  shift
+  local all=("$@") args
+  for ((i = 0; i < ${#all[@]}; i += batch)); do
+    args=()
+    for f in "${all[@]:i:batch}"; do args+=(-F "f=@$f;filename=$(basename "$f")"); done
+    curl -sf -H "X-BQX: $token" "${args[@]}" "$base/api/inbox/import" >/dev/null
+  done
+}
 
-python3 - "$base" "$token" "$rounds" "$count" "$tmp/mail" "$build/rulepatterns" <<'PY'
-import json, statistics, subprocess, sys, time, urllib.request
-base, token, rounds, count, mail, patterns = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5], sys.argv[6]
+# Times both routes; prints one line per route and one for ripgrep over the folders given.
+measure() {
+  python3 - "$base" "$token" "$rounds" "$1" "$build/rulepatterns" "$tmp/p50" "${@:2}" <<'PY'
+import json, os, statistics, subprocess, sys, time, urllib.request
+base, token, rounds, count, patterns, keep = sys.argv[1:7]
+rounds, count, folders = int(rounds), int(count), sys.argv[7:]
 
-def tasks():
-    req = urllib.request.Request(base + "/api/tasks", headers={"X-BQX": token})
+def get(path):
+    req = urllib.request.Request(base + path, headers={"X-BQX": token})
     with urllib.request.urlopen(req, timeout=600) as r:
         return json.load(r)
 
-j = tasks()  # warm: the first call may wait for the start-up scan
-files = j["files"]
-n = len(j["tasks"])
-times = []
-for _ in range(rounds):
-    t = time.perf_counter()
-    tasks()
-    times.append((time.perf_counter() - t) * 1000)
-times.sort()
-p50 = statistics.median(times)
-p95 = times[min(len(times) - 1, int(round(0.95 * (len(times) - 1))))]
+j = get("/api/tasks")  # warm: the first call may wait for the start-up scan
+get("/api/today")
+files, n = j["files"], len(j["tasks"])
+before = json.load(open(keep)) if os.path.exists(keep) else {}
+now = {}
+for path in ("/api/tasks", "/api/today"):
+    times = []
+    for _ in range(rounds):
+        t = time.perf_counter()
+        get(path)
+        times.append((time.perf_counter() - t) * 1000)
+    times.sort()
+    p50 = statistics.median(times)
+    p95 = times[min(len(times) - 1, int(round(0.95 * (len(times) - 1))))]
+    now[path] = p50
+    grow = " (%.1fx the p50 with %d mails)" % (p50 / before[path][0], before[path][1]) if path in before else ""
+    print("tasks: %d imported mails (files %d), %d tasks; GET %s p50 %.1f ms, p95 %.1f ms over %d rounds%s"
+          % (count, files, n, path, p50, p95, rounds, grow))
+if not before:
+    json.dump({k: [v, count] for k, v in now.items()}, open(keep, "w"))
 
 names = ["reNoAction", "reDue", "reBy", "reRuBy", "reWithin", "reNBefore", "reEvent", "reAsap",
          "reNotUrgent", "reUrgent", "reRequest", "rePleaseNote", "reReqWord", "reWeWill",
@@ -71,14 +95,20 @@ pats = [l.split("\t", 1)[1] for l in subprocess.run([patterns] + names, check=Tr
 t = time.perf_counter()
 hits = 0
 for p in pats:
-    r = subprocess.run(["rg", "--no-config", "-c", "--no-filename", "-e", p, mail],
+    r = subprocess.run(["rg", "--no-config", "-c", "--no-filename", "-e", p] + folders,
                        capture_output=True, text=True)
     if r.returncode > 1:
         sys.exit("rg failed on %s: %s" % (p, r.stderr.strip()))
     hits += sum(int(x) for x in r.stdout.split())
 rg_ms = (time.perf_counter() - t) * 1000
-print("tasks: %d imported mails (files %d), %d tasks; GET /api/tasks p50 %.1f ms, p95 %.1f ms over %d rounds"
-      % (count, files, n, p50, p95, rounds))
 print("tasks: rg, %d extractor patterns over the same %d files: %.1f ms in all (%d matching lines)"
       % (len(pats), count, rg_ms, hits))
 PY
+}
+
+import 100 "$tmp"/m1/*.eml
+measure "$count" "$tmp/m1"
+if ((more > count)); then
+  import 1000 "$tmp"/m2/*.eml
+  measure "$more" "$tmp/m1" "$tmp/m2"
+fi

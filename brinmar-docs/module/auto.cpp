@@ -131,9 +131,15 @@ autoState& autoSt(App& a) {
 }
 
 Status saveAuto(App& a) {
-  auto st = saveJSON(kAutoFile, autoSt(a));
+  autoState& s = autoSt(a);
+  auto st = saveJSON(kAutoFile, s);
   if (!st) logf("save auto: {}", st.error().text());
+  s.dirty = !st;
   return st;
+}
+
+void saveAutoIfChanged(App& a) {
+  if (a.auto_ && a.auto_->dirty) (void)saveAuto(a);  // logged
 }
 
 brinmar::Time cutoff(const autoState& s, const brinmar::Time& t) {

@@ -22,6 +22,8 @@ namespace brinmar::docs {
 autoState& autoSt(App& a);
 // Saves auto.json; failures are logged ("save auto: %v") and returned.
 [[nodiscard]] Status saveAuto(App& a);
+// saveAuto when the state holds changes not saved yet (a pass's marks); for shutdown.
+void saveAutoIfChanged(App& a);
 // The earliest receipt time a pass takes at t: t minus 72 h, or onAt when the window is
 // "since" and onAt is later.
 brinmar::Time cutoff(const autoState& s, const brinmar::Time& t);
@@ -31,13 +33,15 @@ brinmar::Time cutoff(const autoState& s, const brinmar::Time& t);
 
 // One pass over the recent mails with forms; at most one runs in the process, another
 // caller gets busy at once. Without force it does nothing within 90 s of the last pass.
-// Takes a.mu itself only around changes of state; the bridge is called without it.
+// Takes a.mu itself only around changes of state; the bridge is called without it. The
+// pass's seen marks are written to auto.json once, when it ends (a card at once, by
+// autoTake), so a process killed during a pass loses only that pass's marks.
 AutoResult autoRun(App& a, bool force);
-// Sets the mail's seen mark to now and result, and saves auto.json; takes a.mu itself.
+// Sets the mail's seen mark to now and result, in memory (the pass saves); takes a.mu itself.
 void markSeen(App& a, const std::string& id, const std::string& result);
 // Saves the mail's form attachments into a fresh "bkx-auto-" folder, takes them in as one
-// batch and records the card when any document stays a form; the number kept. Fails with
-// the folder's or the bridge's error. Takes a.mu itself where needed.
+// batch and records the card (saving auto.json) when any document stays a form; the number
+// kept. Fails with the folder's or the bridge's error. Takes a.mu itself where needed.
 [[nodiscard]] Result<int> autoTake(App& a, const MailItem& m);
 
 // Whether the subject, or a form attachment's name, reads like forms, or an attachment is

@@ -49,8 +49,9 @@ bool enoughPlaces(const Doc& d) {
 
 void markSeen(App& a, const std::string& id, const std::string& result) {
   std::lock_guard lock(a.mu);
-  autoSt(a).seen[id] = autoSeen{now(), result};
-  (void)saveAuto(a);  // logged; the mark holds in memory
+  autoState& s = autoSt(a);
+  s.seen[id] = autoSeen{now(), result};
+  s.dirty = true;
 }
 
 Result<int> autoTake(App& a, const MailItem& m) {
@@ -124,6 +125,8 @@ Result<int> autoTake(App& a, const MailItem& m) {
   s.seen[m.id] = autoSeen{now(), "forms"};
   if (s.cards.size() > kAutoCards)
     s.cards.erase(s.cards.begin(), s.cards.end() - std::ptrdiff_t(kAutoCards));
+  // A card is saved at once: its documents are stored already, and a card lost with the
+  // pass's marks would leave them taken with no card to answer.
   (void)saveAuto(a);
   return kept;
 }
@@ -149,9 +152,17 @@ AutoResult autoRun(App& a, bool force) {
       if (d.mail && !d.mail->id.empty()) taken.insert(d.mail->id);
     agents = agentDomains(a);
     std::erase_if(s.seen, [&t](const auto& kv) { return t.sub(kv.second.at) > kSeenLife; });
-    (void)saveAuto(a);
+    s.dirty = true;
     bridge = a.bridge.get();
   }
+  // The one save of the pass, however it ends.
+  struct SaveAtEnd {
+    App& a;
+    ~SaveAtEnd() {
+      std::lock_guard lock(a.mu);
+      saveAutoIfChanged(a);
+    }
+  } saveAtEnd{a};
 
   if (!bridge || bridge->Name() == "file") return {};
   BridgeStatus st = bridge->status(false);
@@ -165,8 +176,9 @@ AutoResult autoRun(App& a, bool force) {
   if (!listed) {
     const std::string code = listed.error().code.empty() ? "error" : listed.error().code;
     std::lock_guard lock(a.mu);
-    autoSt(a).lastErr = code;
-    (void)saveAuto(a);
+    autoState& s = autoSt(a);
+    s.lastErr = code;
+    s.dirty = true;
     return AutoResult{.err = code};
   }
   std::vector<MailItem>& mails = *listed;
@@ -220,9 +232,14 @@ AutoResult autoRun(App& a, bool force) {
     }
   }
 
-  std::lock_guard lock(a.mu);
-  autoSt(a).lastErr.clear();
-  (void)saveAuto(a);
+  {
+    std::lock_guard lock(a.mu);
+    autoState& s = autoSt(a);
+    if (!s.lastErr.empty()) {
+      s.lastErr.clear();
+      s.dirty = true;
+    }
+  }
   if (r.newMail > 0) logf("auto intake: {} new e-mail(s) with forms", r.newMail);
   return r;
 }

@@ -50,6 +50,7 @@ struct autoState {
   std::map<std::string, autoSeen> seen;
   brinmar::Time lastRun;
   std::string lastErr;
+  bool dirty = false;  // in memory only: changes auto.json does not hold yet (saveAuto)
 };
 void to_json(brinmar::Json& j, const autoState& s);
 void from_json(const brinmar::Json& j, autoState& s);

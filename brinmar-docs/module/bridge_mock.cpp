@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "app/clock.h"
@@ -211,9 +212,32 @@ brinmar::Result<std::vector<MailItem>> mockBridge::RecentForms(int days, int) {
   return out;
 }
 
+namespace {
+
+// Tests: with a FIFO "auto-hold" in the stand-in folder ($BRINMAR_STANDIN), a save of
+// attachments first writes "save <id>" into it and then waits for a line from it, so a script
+// can stop the program in the middle of an automatic pass.
+void holdForTest(const std::string& id) {
+  const char* dir = std::getenv("BRINMAR_STANDIN");
+  if (!dir || !*dir) return;
+  const fs::path fifo = fs::path(dir) / "auto-hold";
+  std::error_code ec;
+  if (!fs::is_fifo(fifo, ec)) return;
+  {
+    std::ofstream out(fifo);
+    out << "save " << id << "\n";
+  }
+  std::ifstream in(fifo);
+  std::string line;
+  std::getline(in, line);
+}
+
+}  // namespace
+
 brinmar::Result<std::vector<std::string>> mockBridge::SaveAttachments(
     const std::string& id, const std::string&, const std::vector<std::string>& names,
     const std::string& dir) {
+  holdForTest(id);
   auto m = findMail(id);
   if (!m) return brinmar::fail("item_gone");
   std::vector<std::string> out;

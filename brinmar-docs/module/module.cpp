@@ -151,6 +151,7 @@ void Module::Close() {
   if (closed_.exchange(true)) return;
   s_->closed = true;
   std::lock_guard lock(s_->a.mu);
+  saveAutoIfChanged(s_->a);  // the marks of a pass cut short
   if (s_->a.bridge) s_->a.bridge->close();
   if (s_->a.office) s_->a.office->close();
 }

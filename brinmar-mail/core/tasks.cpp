@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "core/clock.h"
@@ -11,6 +12,7 @@
 #include "core/state.h"
 #include "core/templates.h"
 #include "mailwork/mailwork.h"
+#include "platform/parallel.h"
 #include "platform/text.h"
 #include "reports/report.h"
 #include "safety/safety.h"
@@ -289,26 +291,107 @@ std::vector<Reminder> remindersOf(const RemInputs& in) {
   return out;
 }
 
+namespace {
+
+uint64_t mix(uint64_t a, uint64_t b) {
+  const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+  return uint64_t(r) ^ uint64_t(r >> 64);
+}
+
+uint64_t word(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// A 64-bit print of the bytes, chained on `h`: two lanes of 16 bytes multiplied and folded.
+uint64_t printBytes(uint64_t h, std::string_view s) {
+  constexpr uint64_t k0 = 0xa0761d6478bd642full, k1 = 0xe7037ed1a0b428dbull,
+                     k2 = 0x8ebc6af09c88c6e3ull;
+  uint64_t a = h ^ k0, b = h ^ k1;
+  const char* p = s.data();
+  size_t n = s.size();
+  for (; n >= 32; p += 32, n -= 32) {
+    a = mix(word(p) ^ k1, word(p + 8) ^ a);
+    b = mix(word(p + 16) ^ k2, word(p + 24) ^ b);
+  }
+  char tail[32] = {};
+  std::memcpy(tail, p, n);
+  a = mix(word(tail) ^ k1, word(tail + 8) ^ a);
+  b = mix(word(tail + 16) ^ k2, word(tail + 24) ^ b);
+  return mix(a ^ k2, b ^ (uint64_t(s.size()) * k0));
+}
+
+// What taskBaseOf reads of a mail, printed.
+uint64_t mailPrint(const MailItem& m) {
+  uint64_t h = m.bulk ? 1 : 2;
+  for (std::string_view s : {std::string_view(m.id), std::string_view(m.messageId),
+                             std::string_view(m.subject), std::string_view(m.body),
+                             std::string_view(m.senderName), std::string_view(m.senderAddr)})
+    h = printBytes(h, s);
+  const int64_t at[2] = {m.received.utc.time_since_epoch().count(), m.received.offsetMin};
+  return printBytes(h, std::string_view(reinterpret_cast<const char*>(at), sizeof at));
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<const TaskBase>> TaskMemo::bases(
+    const std::vector<const MailItem*>& mails) {
+  const uint64_t round = ++round_;
+  const size_t n = mails.size();
+  std::vector<uint64_t> prints(n);
+  eachIndex(n, [&](size_t i) { prints[i] = mailPrint(*mails[i]); }, 512);
+  std::vector<std::shared_ptr<const TaskBase>> out(n);
+  std::vector<size_t> make;
+  for (size_t i = 0; i < n; ++i) {
+    auto it = byId_.find(mails[i]->id);
+    if (it != byId_.end() && it->second.print == prints[i]) {
+      it->second.round = round;
+      out[i] = it->second.base;
+    } else {
+      make.push_back(i);
+    }
+  }
+  eachIndex(
+      make.size(),
+      [&](size_t k) { out[make[k]] = std::make_shared<const TaskBase>(taskBaseOf(*mails[make[k]])); },
+      4);
+  for (size_t i : make) byId_[mails[i]->id] = Entry{prints[i], round, out[i]};
+  std::erase_if(byId_, [round](const auto& kv) { return kv.second.round != round; });
+  return out;
+}
+
+const TaskBase* TaskMemo::find(const MailItem& m) const {
+  auto it = byId_.find(m.id);
+  return it != byId_.end() && it->second.print == mailPrint(m) ? it->second.base.get() : nullptr;
+}
+
 std::vector<Task> taskList(App& a) {
   const PortCall* call = currentPort(a);
   const std::optional<Time> eta = currentETA(a);
   const int shipTz = tzLoc(a.profile.tz).offsetMin;
   const Time t = now();
+  std::vector<const MailItem*> mails;
+  mails.reserve(a.cache.inbox.size() + a.files.size());
+  for (const auto* list : {&a.cache.inbox, &a.files})
+    for (const MailItem& m : *list) mails.push_back(&m);
+  const std::vector<std::shared_ptr<const TaskBase>> bases = a.taskMemo.bases(mails);
   std::vector<Task> out;
-  for (const auto* list : {&a.cache.inbox, &a.files}) {
-    for (const MailItem& m : *list) {
-      const bool related = portRelated(a, m, call);
-      const int zone = related && call->tz != shipTz ? tzLoc(call->tz).offsetMin : shipTz;
-      std::optional<Task> task = TaskFor(m, zone, eta, a.profile.prioritySenders);
-      if (!task) continue;
-      if (related) {
-        task->portCall = call->id;
-        task->portLT = call->tz != shipTz && task->ltUsed;
-      }
-      task->greet = salutationName(m.senderName, m.senderAddr, m.body);
-      applyTaskState(*task, a.tasks, t);
-      out.push_back(std::move(*task));
+  for (size_t i = 0; i < mails.size(); ++i) {
+    const MailItem& m = *mails[i];
+    const TaskBase& b = *bases[i];
+    if (b.bulk) continue;
+    const bool related = portRelated(a, m, call);
+    const int zone = related && call->tz != shipTz ? tzLoc(call->tz).offsetMin : shipTz;
+    std::optional<Task> task = taskFrom(b, m, zone, eta, a.profile.prioritySenders);
+    if (!task) continue;
+    if (related) {
+      task->portCall = call->id;
+      task->portLT = call->tz != shipTz && task->ltUsed;
     }
+    task->greet = b.greet;
+    applyTaskState(*task, a.tasks, t);
+    out.push_back(std::move(*task));
   }
   sortTasks(out);
   return out;
@@ -316,7 +399,10 @@ std::vector<Task> taskList(App& a) {
 
 Digest digest(App& a, const std::vector<Task>& tasks) {
   return digestOf(now(), tzLoc(a.profile.tz).offsetMin, a.cache.inbox, a.files, tasks,
-                  [](const MailItem& m) { return isBulk(m); });
+                  [&a](const MailItem& m) {
+                    const TaskBase* b = a.taskMemo.find(m);
+                    return b ? b->bulk : isBulk(m);
+                  });
 }
 
 namespace {

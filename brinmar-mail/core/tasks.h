@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "bridge/bridge.h"
@@ -178,6 +180,28 @@ void admitReminder(std::vector<Reminder>& out, Reminder r,
 // The certificate's warning stage: the smallest of `warnDays` at least `daysLeft`; none
 // when no value qualifies or it is not positive.
 std::optional<int> certStage(const std::vector<int>& warnDays, int daysLeft);
+
+// Each mail's TaskBase, kept by the mail's id while the bytes it was made of are the same
+// (a 64-bit print of them is compared at every look-up). Guarded by App::mu.
+class TaskMemo {
+ public:
+  // The bases of `mails`, in order: kept ones reused, the others made (on several threads
+  // when there are many) and kept. Bases of mails not among `mails` are dropped, so the memo
+  // holds no more than the last list.
+  std::vector<std::shared_ptr<const TaskBase>> bases(const std::vector<const MailItem*>& mails);
+  // The kept base of `m`, or null when none is kept for its bytes.
+  const TaskBase* find(const MailItem& m) const;
+  size_t size() const { return byId_.size(); }
+
+ private:
+  struct Entry {
+    uint64_t print = 0;
+    uint64_t round = 0;  // the last `bases` call that listed it
+    std::shared_ptr<const TaskBase> base;
+  };
+  std::unordered_map<std::string, Entry> byId_;
+  uint64_t round_ = 0;
+};
 
 struct App;
 

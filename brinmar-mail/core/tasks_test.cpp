@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <random>
 
 #include "core/clock.h"
+#include "core/portcalls.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "mailwork/deadline.h"
+#include "mailwork/mailwork.h"
 #include "platform/files.h"
+#include "platform/mail_file.h"
+#include "platform/text.h"
 #include "platform/test_dir.h"
 
 namespace brinmar {
@@ -456,6 +463,227 @@ TEST_F(TaskRoutesTest, ReminderStatesOnlyForKnownIds) {
   EXPECT_EQ(a->rem.size(), 1u);  // nothing stored for the unknown ids
   EXPECT_EQ(a->rem.at("cert:lc:exp").snooze, Time{});
   EXPECT_FALSE(saved("reminders.json"));
+}
+
+// The task list as it was made before the memo: every mail read whole at every call.
+std::optional<Task> directTask(const MailItem& m, int zoneMin, const std::optional<Time>& eta,
+                               const std::optional<std::vector<std::string>>& prio) {
+  if (isBulk(m)) return std::nullopt;
+  std::string subj(firstRunes(m.subject, kSubjectRead));
+  if (auto p = reSubjPfx.find(subj)) subj.erase(p->pos(), p->end() - p->pos());
+  const std::string body = cleanBody(m.body, reFwdSubj.search(m.subject));
+  std::vector<Hit> hits = ExtractText(subj, m.received, zoneMin, eta);
+  for (Hit& h : hits) {
+    h.inSubject = true;
+    h.score += 5;
+  }
+  const size_t nSubj = hits.size();
+  for (Hit& h : ExtractText(body, m.received, zoneMin, eta)) hits.push_back(std::move(h));
+  const bool pr = isPriority(m.senderAddr, prio);
+  Task t{.key = "t:" + shortHash(m.id + "|" + m.messageId),
+         .itemId = m.id,
+         .store = m.store,
+         .source = m.source,
+         .subject = m.subject,
+         .senderName = m.senderName,
+         .senderAddr = m.senderAddr,
+         .received = m.received,
+         .unread = m.unread,
+         .important = m.importance >= 2,
+         .priority = pr,
+         .hl = {0, 0},
+         .noBody = m.noBody};
+  if (hits.empty()) {
+    if (!m.unread || !(pr || t.important)) return std::nullopt;
+    t.kind = pr ? "priority" : "important";
+    t.snippet = snippet(body, 160);
+    return t;
+  }
+  size_t best = 0;
+  for (size_t i = 1; i < hits.size(); ++i) {
+    const Hit &h = hits[i], &b = hits[best];
+    if (h.score > b.score || (h.score == b.score && h.due && (!b.due || *h.due < *b.due))) best = i;
+  }
+  const Hit& b = hits[best];
+  t.kind = b.kind;
+  t.phrase = b.phrase;
+  t.inSubject = b.inSubject;
+  t.due = b.due;
+  t.dateOnly = b.dateOnly;
+  t.event = b.event;
+  t.offsetH = b.offsetH;
+  t.ltUsed = b.kind == "due" && !b.utc && !b.dateOnly;
+  if (best < nSubj) {
+    t.snippet = subj;
+    t.hl = {int(runeCount(std::string_view(subj).substr(0, b.start))),
+            int(runeCount(std::string_view(subj).substr(0, b.end)))};
+  } else {
+    Snip s = snippetHL(body, long(b.start), long(b.end), 220);
+    t.snippet = std::move(s.text);
+    t.hl = {s.hlStart, s.hlEnd};
+  }
+  const std::string bestLow = toLower(b.phrase);
+  for (size_t i = 0; i < hits.size() && t.others.size() < 4; ++i)
+    if (i != best && toLower(hits[i].phrase) != bestLow) t.others.push_back(hits[i].phrase);
+  return t;
+}
+
+std::string directList(App& a) {
+  const PortCall* call = currentPort(a);
+  const std::optional<Time> eta = currentETA(a);
+  const int shipTz = tzLoc(a.profile.tz).offsetMin;
+  std::vector<Task> out;
+  for (const auto* list : {&a.cache.inbox, &a.files})
+    for (const MailItem& m : *list) {
+      const bool related = portRelated(a, m, call);
+      const int zone = related && call->tz != shipTz ? tzLoc(call->tz).offsetMin : shipTz;
+      std::optional<Task> task = directTask(m, zone, eta, a.profile.prioritySenders);
+      if (!task) continue;
+      if (related) {
+        task->portCall = call->id;
+        task->portLT = call->tz != shipTz && task->ltUsed;
+      }
+      task->greet = salutationName(m.senderName, m.senderAddr, m.body);
+      applyTaskState(*task, a.tasks, now());
+      out.push_back(std::move(*task));
+    }
+  sortTasks(out);
+  return Json(out).dump();
+}
+
+// A mailbox of the task benchmark's kind: words and deadline, event, request and no-action
+// sentences in English and Russian, some subjects asking too, bulk and flagged mail.
+std::vector<MailItem> generatedMail(int n, uint64_t seed, const std::string& prefix) {
+  static const char* const kSentences[] = {
+      "Please send the crew list no later than 12 March 1400 LT.",
+      "Kindly confirm receipt by 0900 UTC tomorrow.",
+      "We will send the documents by Friday.",
+      "Please advise your ETA within 24 hours.",
+      "Submit the pre-arrival notification 48 hours before arrival.",
+      "Deadline for submission of documents is 15.03.",
+      "URGENT: please provide the bunker figures ASAP.",
+      "Documents to be ready before berthing.",
+      "Please send the list by 1600 hrs.",
+      "Просим направить судовые документы до 12:00 14 марта.",
+      "Прошу подтвердить получение в течение 2 суток.",
+      "Срочно сообщите время прибытия к 18:00 по местному времени.",
+      "Документы необходимо предоставить до прихода судна.",
+      "Ответ не требуется, для информации.",
+      "Best regards,\nIvan Petrov\nPort Agent"};
+  static const char* const kWords[] = {"vessel", "cargo", "Kiel",  "agent", "berth", "судно",
+                                       "груз",   "порт",  "pilot", "noon",  "crew",  "survey"};
+  static const char* const kFrom[] = {"ops@agent.example", "master@owner.example",
+                                      "noreply@news.example", "harbour@kiel.example"};
+  std::mt19937_64 rng(seed);
+  auto pick = [&rng](size_t k) { return size_t(rng() % k); };
+  std::vector<MailItem> out;
+  for (int i = 0; i < n; ++i) {
+    std::string body = "Dear Captain,\n\n";
+    while (body.size() < 600) {
+      body += pick(4) == 0 ? std::string(kSentences[pick(std::size(kSentences))])
+                           : std::string(kWords[pick(std::size(kWords))]) + " " +
+                                 kWords[pick(std::size(kWords))] + ".";
+      body += pick(6) == 0 ? "\n\n" : " ";
+    }
+    if (pick(20) == 0) body += "\nUnsubscribe";
+    std::string subject = pick(3) == 0 ? kSentences[pick(9)] : kWords[pick(std::size(kWords))];
+    if (pick(4) == 0) subject = "RE: " + subject;
+    out.push_back(MailItem{
+        .id = prefix + std::to_string(i),
+        .subject = subject,
+        .senderName = pick(2) ? "Ivan Petrov" : "",
+        .senderAddr = kFrom[pick(std::size(kFrom))],
+        .received = Time::fromCivil(2026, 3, 1 + int(pick(9)), int(pick(24)), 0, 0, 0,
+                                    int(pick(3)) * 60 - 60),
+        .body = pick(10) == 0 ? "" : body,
+        .unread = pick(2) == 0,
+        .importance = int(pick(3)),
+        .messageId = "<" + std::to_string(i) + "@x>"});
+  }
+  return out;
+}
+
+TEST_F(TaskRoutesTest, MemoAnswersAsEveryMailReadAnew) {
+  a->profile.tz = 180;
+  a->profile.groups = {Group{.id = "g1", .kind = "agent", .emails = {"ops@agent.example"}}};
+  a->ports = {PortCall{.id = "c1",
+                       .port = "Kiel",
+                       .tz = 120,
+                       .agent = "g1",
+                       .eta = at("2026-03-12T06:00:00Z"),
+                       .status = "planned"}};
+  a->cache.inbox = generatedMail(300, 7, "in");
+  a->files = generatedMail(100, 8, "f");
+  std::lock_guard lock(a->mu);
+  auto same = [this](const char* what) {
+    SCOPED_TRACE(what);
+    const std::string direct = directList(*a);
+    EXPECT_EQ(Json(taskList(*a)).dump(), direct);
+    EXPECT_EQ(Json(taskList(*a)).dump(), direct);  // from the memo alone
+    EXPECT_EQ(a->taskMemo.size(), a->cache.inbox.size() + a->files.size());
+  };
+  same("first reading");
+  ASSERT_GT(taskList(*a).size(), 100u);
+
+  // What is applied per call: zones, the ETA, priority senders, the user's word, the clock.
+  a->profile.tz = -300;
+  a->ports[0].tz = 540;
+  same("other zones");
+  a->ports[0].eta = at("2026-03-11T18:00:00Z");
+  same("another ETA");
+  a->ports.clear();
+  same("no port call");
+  a->profile.prioritySenders = std::vector<std::string>{"owner.example"};
+  same("priority senders");
+  const std::vector<Task> some = taskList(*a);
+  a->tasks[some[0].key] = TaskState{.state = "done", .via = "draft"};
+  a->tasks[some[1].key] = TaskState{.state = "snoozed", .until = at("2026-03-11T00:00:00Z")};
+  same("done and snoozed");
+  setClock(at("2026-03-11T12:00:00Z"));
+  same("a day later");
+
+  // A mail's bytes changed under the same id, a mail gone, the same id in both lists.
+  a->cache.inbox[3].body = "Please send the crew list by 14 March 1200.";
+  a->cache.inbox[4].subject = "Automatic reply: away";
+  a->cache.inbox[5].received = a->cache.inbox[5].received.in(600);
+  a->files[0].senderAddr = "noreply@x.example";
+  same("bytes changed");
+  a->cache.inbox.erase(a->cache.inbox.begin() + 10, a->cache.inbox.begin() + 60);
+  a->files.pop_back();
+  same("mail removed");
+  a->files[1].id = a->cache.inbox[0].id;
+  const std::string direct = directList(*a);
+  EXPECT_EQ(Json(taskList(*a)).dump(), direct);
+  EXPECT_EQ(Json(taskList(*a)).dump(), direct);
+  a->cache.inbox.clear();
+  a->files.clear();
+  same("empty");
+}
+
+TEST(Tasks, SubjectReadUpToItsFirstThousandCharacters) {
+  auto task = [](size_t fill) {
+    std::string subject = "Please send the list by 12 March ";
+    for (size_t i = 0; i < fill; ++i) subject += "ж";
+    const MailItem m{.id = "m1",
+                     .subject = subject + " URGENT",
+                     .received = at("2026-03-10T08:00:00Z")};
+    std::optional<Task> t = TaskFor(m, 0, std::nullopt, std::nullopt);
+    EXPECT_TRUE(t);
+    if (t) {
+      EXPECT_EQ(t->subject, m.subject);
+    }
+    return t.value_or(Task{});
+  };
+  auto urgentSeen = [](const Task& t) {
+    return std::ranges::any_of(t.others, [](const std::string& o) { return o == "URGENT"; });
+  };
+  const Task near = task(100);
+  EXPECT_EQ(near.kind, "due");
+  EXPECT_TRUE(urgentSeen(near));
+  const Task far = task(2000);
+  EXPECT_EQ(far.kind, "due");
+  EXPECT_FALSE(urgentSeen(far));  // beyond the characters read
+  EXPECT_EQ(runeCount(far.snippet), kSubjectRead);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 #include "bridge/eml_write.h"
 #include "core/addrs.h"
@@ -633,8 +634,6 @@ struct Extractor {
   std::string low;
   Sentences sents{low};
   Time ref;
-  std::optional<int> zone;
-  std::optional<Time> eta;
   bool noAction = false;
   std::vector<Hit> hits;
 
@@ -704,10 +703,9 @@ struct Extractor {
           at = sp + 1;
         }
         if (!got || !accept(st, got->end, strong, "due")) continue;
-        const auto [due, dateOnly] = got->parts.resolve(ref, zone);
         Hit& h = add("due", st, got->end);
-        h.due = due;
-        h.dateOnly = dateOnly;
+        h.from = Hit::From::phrase;
+        h.parts = got->parts;
         h.lt = got->parts.zone == "lt";
         h.utc = got->parts.zone == "utc";
       }
@@ -754,7 +752,7 @@ struct Extractor {
       Hit& h = add("event", m.pos(), m.end());
       h.event = normEvent(m[4]);
       h.offsetH = e;
-      if (h.event == "arrival" && eta) h.due = eta->add(Micros(int64_t(-e * 3.6e9))).toUTC();
+      if (h.event == "arrival") h.from = Hit::From::eta;
     }
     for (const Match& m : reEvent.findAll(low)) {
       const bool en = m.has(2);
@@ -762,7 +760,7 @@ struct Extractor {
       if (!accept(st, m.end(), false, "event")) continue;
       Hit& h = add("event", st, m.end());
       h.event = normEvent(en ? m[2] : m[5]);
-      if ((h.event == "arrival" || h.event == "berthing") && eta) h.due = eta->toUTC();
+      if (h.event == "arrival" || h.event == "berthing") h.from = Hit::From::eta;
     }
   }
 
@@ -793,15 +791,41 @@ void to_json(Json& j, const Hit& h) {
   if (h.inSubject) j["inSubject"] = true;
 }
 
-std::vector<Hit> ExtractText(std::string_view text, const Time& ref, std::optional<int> zoneMin,
-                             const std::optional<Time>& eta) {
-  Extractor x{.text = text, .low = lowerKeep(text), .ref = ref, .zone = zoneMin, .eta = eta};
+std::vector<Hit> extractText(std::string_view text, const Time& ref) {
+  Extractor x{.text = text, .low = lowerKeep(text), .ref = ref};
   x.noAction = reNoAction.search(x.low);
   x.deadlines();
   x.periods();
   x.events();
   x.markers();
   return dedupe(x.hits);
+}
+
+namespace {
+
+// The due time and whole-day mark of a hit read in `zoneMin` against `eta`.
+std::pair<std::optional<Time>, bool> dueOf(const Hit& h, const Time& ref,
+                                           std::optional<int> zoneMin,
+                                           const std::optional<Time>& eta) {
+  if (h.from == Hit::From::phrase) return h.parts.resolve(ref, zoneMin);
+  if (h.from == Hit::From::eta) {
+    if (!eta) return {std::nullopt, h.dateOnly};
+    return {eta->add(Micros(int64_t(-h.offsetH * 3.6e9))).toUTC(), h.dateOnly};
+  }
+  return {h.due, h.dateOnly};
+}
+
+}  // namespace
+
+void settleHit(Hit& h, const Time& ref, std::optional<int> zoneMin, const std::optional<Time>& eta) {
+  std::tie(h.due, h.dateOnly) = dueOf(h, ref, zoneMin, eta);
+}
+
+std::vector<Hit> ExtractText(std::string_view text, const Time& ref, std::optional<int> zoneMin,
+                             const std::optional<Time>& eta) {
+  std::vector<Hit> hits = extractText(text, ref);
+  for (Hit& h : hits) settleHit(h, ref, zoneMin, eta);
+  return hits;
 }
 
 std::string_view sentenceAt(std::string_view text, size_t start, size_t end) {
@@ -990,24 +1014,69 @@ Snip snippetHL(std::string_view text, long start, long end, size_t limit) {
   return {pre + mid + post, preN, preN + int(midN)};
 }
 
-std::optional<Task> TaskFor(const MailItem& m, int zoneMin, const std::optional<Time>& eta,
-                            const std::optional<std::vector<std::string>>& prioritySenders) {
-  if (isBulk(m)) return std::nullopt;
-  std::string subj = m.subject;
-  if (auto p = reSubjPfx.find(subj)) subj.erase(p->pos(), p->end() - p->pos());
-  const bool fwd = reFwdSubj.search(m.subject);
+namespace {
+
+// Whether two hits of one text get the same due time in every zone against every ETA.
+bool sameDue(const Hit& a, const Hit& b) {
+  if (a.from != b.from) return false;
+  if (a.from == Hit::From::eta) return a.offsetH == b.offsetH;
+  if (a.from == Hit::From::fixed) return a.due == b.due && a.dateOnly == b.dateOnly;
+  const DtParts &p = a.parts, &q = b.parts;
+  return p.Y == q.Y && p.M == q.M && p.D == q.D && p.hasDate == q.hasDate && p.h == q.h &&
+         p.m == q.m && p.hasTime == q.hasTime && p.rel == q.rel && p.hasRel == q.hasRel &&
+         p.wd == q.wd && p.hasWD == q.hasWD && p.eod == q.eod && p.zone == q.zone;
+}
+
+}  // namespace
+
+TaskBase taskBaseOf(const MailItem& m) {
+  TaskBase b;
+  b.bulk = isBulk(m);
+  if (b.bulk) return b;
+  b.key = "t:" + shortHash(m.id + "|" + m.messageId);
+  const std::string_view head = firstRunes(m.subject, kSubjectRead);
+  b.subj = std::string(head);
+  if (auto p = reSubjPfx.find(b.subj)) b.subj.erase(p->pos(), p->end() - p->pos());
+  const bool fwd = reFwdSubj.search(head);
   const std::string body = cleanBody(m.body, fwd);
 
-  std::vector<Hit> hits = ExtractText(subj, m.received, zoneMin, eta);
+  std::vector<Hit> hits = extractText(b.subj, m.received);
   for (Hit& h : hits) {
     h.inSubject = true;
     h.score += 5;
   }
-  const size_t nSubj = hits.size();
-  for (Hit& h : ExtractText(body, m.received, zoneMin, eta)) hits.push_back(std::move(h));
-  const bool prio = isPriority(m.senderAddr, prioritySenders);
+  b.nSubj = hits.size();
+  for (Hit& h : extractText(body, m.received)) hits.push_back(std::move(h));
+  int top = 0;
+  for (const Hit& h : hits) top = std::max(top, h.score);
+  // Only a hit of the top score can be the task's, and of hits whose due times follow alike
+  // only the first (a later one never has the earlier due): which depends on the zone and
+  // the ETA, so each such first hit keeps its snippet.
+  std::vector<const Hit*> firsts;
+  b.hits.reserve(hits.size());
+  for (size_t i = 0; i < hits.size(); ++i) {
+    TaskBase::Item it{.hit = std::move(hits[i])};
+    it.low = toLower(it.hit.phrase);
+    b.hits.push_back(std::move(it));
+  }
+  for (size_t i = 0; i < b.hits.size(); ++i) {
+    const Hit& h = b.hits[i].hit;
+    if (h.score != top) continue;
+    if (std::ranges::any_of(firsts, [&h](const Hit* f) { return sameDue(*f, h); })) continue;
+    firsts.push_back(&h);
+    if (i >= b.nSubj) b.hits[i].snip = snippetHL(body, long(h.start), long(h.end), 220);
+  }
+  if (b.hits.empty()) b.plain = snippet(body, 160);
+  b.greet = salutationName(m.senderName, m.senderAddr, m.body);
+  return b;
+}
 
-  Task t{.key = "t:" + shortHash(m.id + "|" + m.messageId),
+std::optional<Task> taskFrom(const TaskBase& b, const MailItem& m, int zoneMin,
+                             const std::optional<Time>& eta,
+                             const std::optional<std::vector<std::string>>& prioritySenders) {
+  if (b.bulk) return std::nullopt;
+  const bool prio = isPriority(m.senderAddr, prioritySenders);
+  Task t{.key = b.key,
          .itemId = m.id,
          .store = m.store,
          .source = m.source,
@@ -1020,39 +1089,52 @@ std::optional<Task> TaskFor(const MailItem& m, int zoneMin, const std::optional<
          .priority = prio,
          .hl = {0, 0},
          .noBody = m.noBody};
-  if (hits.empty()) {
+  if (b.hits.empty()) {
     if (!m.unread || !(prio || t.important)) return std::nullopt;
     t.kind = prio ? "priority" : "important";
-    t.snippet = snippet(body, 160);
+    t.snippet = b.plain;
     return t;
   }
+  // The due times in this zone against this ETA; the rest of each hit is the mail's own.
+  std::vector<std::optional<Time>> due(b.hits.size());
+  std::vector<char> dateOnly(b.hits.size());
+  for (size_t i = 0; i < b.hits.size(); ++i) {
+    bool whole = false;
+    std::tie(due[i], whole) = dueOf(b.hits[i].hit, m.received, zoneMin, eta);
+    dateOnly[i] = whole;
+  }
   size_t best = 0;
-  for (size_t i = 1; i < hits.size(); ++i) {
-    const Hit &h = hits[i], &b = hits[best];
-    if (h.score > b.score || (h.score == b.score && h.due && (!b.due || *h.due < *b.due))) best = i;
+  for (size_t i = 1; i < b.hits.size(); ++i) {
+    const Hit &h = b.hits[i].hit, &o = b.hits[best].hit;
+    if (h.score > o.score || (h.score == o.score && due[i] && (!due[best] || *due[i] < *due[best])))
+      best = i;
   }
-  const Hit& b = hits[best];
-  t.kind = b.kind;
-  t.phrase = b.phrase;
-  t.inSubject = b.inSubject;
-  t.due = b.due;
-  t.dateOnly = b.dateOnly;
-  t.event = b.event;
-  t.offsetH = b.offsetH;
-  t.ltUsed = b.kind == "due" && !b.utc && !b.dateOnly;
-  if (best < nSubj) {
-    t.snippet = subj;
-    t.hl = {int(runeCount(std::string_view(subj).substr(0, b.start))),
-            int(runeCount(std::string_view(subj).substr(0, b.end)))};
+  const TaskBase::Item& it = b.hits[best];
+  const Hit& h = it.hit;
+  t.kind = h.kind;
+  t.phrase = h.phrase;
+  t.inSubject = h.inSubject;
+  t.due = due[best];
+  t.dateOnly = dateOnly[best];
+  t.event = h.event;
+  t.offsetH = h.offsetH;
+  t.ltUsed = h.kind == "due" && !h.utc && !t.dateOnly;
+  if (best < b.nSubj) {
+    t.snippet = b.subj;
+    t.hl = {int(runeCount(std::string_view(b.subj).substr(0, h.start))),
+            int(runeCount(std::string_view(b.subj).substr(0, h.end)))};
   } else {
-    Snip s = snippetHL(body, long(b.start), long(b.end), 220);
-    t.snippet = std::move(s.text);
-    t.hl = {s.hlStart, s.hlEnd};
+    t.snippet = it.snip.text;
+    t.hl = {it.snip.hlStart, it.snip.hlEnd};
   }
-  const std::string bestLow = toLower(b.phrase);
-  for (size_t i = 0; i < hits.size() && t.others.size() < 4; ++i)
-    if (i != best && toLower(hits[i].phrase) != bestLow) t.others.push_back(hits[i].phrase);
+  for (size_t i = 0; i < b.hits.size() && t.others.size() < 4; ++i)
+    if (i != best && b.hits[i].low != it.low) t.others.push_back(b.hits[i].hit.phrase);
   return t;
+}
+
+std::optional<Task> TaskFor(const MailItem& m, int zoneMin, const std::optional<Time>& eta,
+                            const std::optional<std::vector<std::string>>& prioritySenders) {
+  return taskFrom(taskBaseOf(m), m, zoneMin, eta, prioritySenders);
 }
 
 }  // namespace brinmar

@@ -78,12 +78,25 @@ struct Hit {
   bool lt = false, utc = false;
   int score = 0;
   bool inSubject = false;
+  // What `due` is read from, so that one reading serves every zone and ETA (settleHit): a
+  // "due" phrase resolves `parts`; an event hit of the arrival (or berthing, when `atETA`)
+  // is the ETA less offsetH. Not serialised.
+  enum class From : uint8_t { fixed, phrase, eta };
+  From from = From::fixed;
+  DtParts parts;
 };
 void to_json(Json& j, const Hit& h);
+
+// Sets the due time of a hit read without a zone or an ETA (extractText) as ExtractText
+// would have set it in `zoneMin` against `eta`.
+void settleHit(Hit& h, const Time& ref, std::optional<int> zoneMin, const std::optional<Time>& eta);
 
 // Every deadline, period, event time, urgency and request of `text`, without overlaps.
 std::vector<Hit> ExtractText(std::string_view text, const Time& ref, std::optional<int> zoneMin,
                              const std::optional<Time>& eta);
+// The same hits before the zone and the ETA are applied: due times that depend on them are
+// left for settleHit.
+std::vector<Hit> extractText(std::string_view text, const Time& ref);
 // The sentence around [start, end), trimmed.
 std::string_view sentenceAt(std::string_view text, size_t start, size_t end);
 // The sentence boundaries of one text, found once for many look-ups (a long body without

@@ -10,6 +10,7 @@
 
 #include "bridge/bridge.h"
 #include "mailwork/att.h"
+#include "mailwork/deadline.h"
 #include "platform/json.h"
 #include "platform/time.h"
 
@@ -63,9 +64,35 @@ BRINMAR_JSON(LinkPreset, id, kbps)
 const std::vector<LinkPreset>& linkPresets();
 
 // The task a mail asks for, read in the zone `zoneMin`; none for bulk mail or a mail
-// asking nothing.
+// asking nothing. taskFrom(taskBaseOf(m), …).
 std::optional<Task> TaskFor(const MailItem& m, int zoneMin, const std::optional<Time>& eta,
                             const std::optional<std::vector<std::string>>& prioritySenders);
+
+// The subject's characters the task extractor reads.
+inline constexpr size_t kSubjectRead = 1000;
+
+// What TaskFor reads of a mail's own bytes (id, message id, subject, body, sender, time, bulk
+// flag), worked out once; the zone, the ETA, the priority senders and the mail's read and
+// importance flags are applied by taskFrom.
+struct TaskBase {
+  bool bulk = false;  // isBulk; nothing else is set then
+  std::string key;
+  std::string subj;  // the subject's first kSubjectRead characters without reply prefixes
+  struct Item {
+    Hit hit;          // as extractText leaves it
+    std::string low;  // the phrase lowered
+    Snip snip;        // a body hit that can be the task's: its snippet of the cleaned body
+  };
+  std::vector<Item> hits;  // the subject's (inSubject, score + 5), then the body's
+  size_t nSubj = 0;
+  std::string plain;  // without hits: the cleaned body's first 160 characters
+  std::string greet;  // salutationName
+};
+TaskBase taskBaseOf(const MailItem& m);
+// The task of `m` from its base `b` (taskBaseOf(m)) in the zone against the ETA.
+std::optional<Task> taskFrom(const TaskBase& b, const MailItem& m, int zoneMin,
+                             const std::optional<Time>& eta,
+                             const std::optional<std::vector<std::string>>& prioritySenders);
 
 // The sender's own text: quoted history, header blocks, signature and footers removed;
 // trimmed. With `keepForwarded`, a history banner under a short own text (under 60

@@ -45,6 +45,7 @@ struct rctx {
   fields f;
   const std::vector<Report>& reports;
   RenderResult& res;
+  const HistoryIndex* idx = nullptr;  // of `reports`, when the caller made one
   int tz = 0;
   std::map<std::string, std::string> tok;
   std::vector<block> blocks;
@@ -80,6 +81,11 @@ struct rctx {
   CheckedTime nor();
   CheckedTime etaNotice();
   CheckedTime bunker(const std::string& skipId);
+
+  // The history look-ups, through `idx` when there is one.
+  const Report* prevROB(const Time& before, const std::string& skipId) const;
+  std::map<std::string, double> bunkered(const Time& from, const Time& to) const;
+  const Report* latest(std::initializer_list<std::string_view> types) const;
 
   // Shared sections.
   void weatherBlock();

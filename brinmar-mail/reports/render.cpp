@@ -57,6 +57,7 @@ std::string reportsXLSX(App& a) {
   order.reserve(a.reports.size());
   for (const Report& r : a.reports) order.push_back(&r);
   std::ranges::stable_sort(order, {}, [](const Report* r) { return r->when; });
+  const HistoryIndex history(a.reports);
 
   Sheet all{.Name = "Reports",
             .Rows = {{"Type", "Report time (UTC)", "Report time (LT)", "Port / destination",
@@ -75,7 +76,7 @@ std::string reportsXLSX(App& a) {
                         stamp(r->when, tz) + " " + tzLabel(tz), r->port, r->subject, joined(r->to),
                         joined(r->cc), r->status, stamp(r->created, 0)});
     if (r->type != "noon") continue;
-    const RenderResult res = RenderReport("noon", r->fields, a.profile, a.reports, r->id);
+    const RenderResult res = RenderReport("noon", r->fields, a.profile, a.reports, r->id, &history);
     const auto& f = r->fields;
     noon.Rows.push_back(
         {stamp(r->when, 0), tzLabel(tz), half(f, "lat"), half(f, "lon"), trimmed(f, "course"),

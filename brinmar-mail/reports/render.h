@@ -2,6 +2,7 @@
 // Rendering ship's reports (subject, text, HTML, checks, recipients), and what the core
 // uses of the reports subsystem to make and export them.
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,12 +50,31 @@ struct RenderResult {
 // html, prev, eta and port are left out when empty.
 void to_json(Json& j, const RenderResult& r);
 
+// The history sorted by report time once, for many renderings against it: answers the
+// previous-report look-ups (prevWithROB, bunkeredBetween, latestOf of position kinds) as they
+// answer over the list, by binary search.
+class HistoryIndex {
+ public:
+  explicit HistoryIndex(const std::vector<Report>& history);
+  const std::vector<Report>& list() const { return list_; }
+  const Report* prevWithROB(const Time& before, const std::string& skipId) const;
+  std::map<std::string, double> bunkeredBetween(const Time& from, const Time& to) const;
+  // latestOf over the list; by search when every type is a position kind.
+  const Report* latestOf(std::initializer_list<std::string_view> types) const;
+
+ private:
+  const std::vector<Report>& list_;
+  std::vector<const Report*> pos_;     // noon, arrival, departure and anchor reports
+  std::vector<const Report*> bunker_;  // bunker reports; both by time, then list order
+};
+
 // Renders a report of `type` from its fields against the profile and the history (newest
 // first), without the report `skipId`: subject, text, HTML, computed values, checks and
 // default recipients. No side effects; an unknown type gives only the error type/"req".
+// With `index` (of `history`) the look-ups in the history go through it.
 RenderResult RenderReport(const std::string& type, const std::map<std::string, std::string>& fields,
                           const Profile& p, const std::vector<Report>& history,
-                          const std::string& skipId = {});
+                          const std::string& skipId = {}, const HistoryIndex* index = nullptr);
 
 // One piece of a rendered report: "title", "sub", "gap", "head", "kv" (key a, value b),
 // "para", "table" (rows; the first two are headers) or "sig" (lines joined by LF).

@@ -332,9 +332,9 @@ CheckedPos rctx::pos(bool required) {
 }
 
 void rctx::rob(const CheckedTime& t, bool required, const std::string& skipId) {
-  const Report* prev = prevWithROB(reports, t.ok ? t.t : Time{}, skipId);
+  const Report* prev = prevROB(t.ok ? t.t : Time{}, skipId);
   std::map<std::string, double> bunk;
-  if (prev && t.ok) bunk = bunkeredBetween(reports, prev->when, t.t);
+  if (prev && t.ok) bunk = bunkered(prev->when, t.t);
   const std::vector<std::string> grades = robGrades(prev ? &prev->fields : nullptr);
   std::vector<std::string> head{""}, units{""}, robRow{"ROB"}, consRow{"CONS SINCE LAST"};
   std::map<std::string, double> kept;
@@ -479,16 +479,91 @@ const Report* prevWithROB(const std::vector<Report>& history, const Time& before
   return best;
 }
 
+namespace {
+
+bool isPositionKind(std::string_view type) {
+  return type == "noon" || type == "arrival" || type == "departure" || type == "anchor";
+}
+
+// Adds the quantity of the bunker report `r` to its grade.
+void addBunkered(std::map<std::string, double>& out, const Report& r) {
+  const fields f{r.fields};
+  // Keyed as the bunker report reads its grade, so "VLSFO" counts as vlsfo.
+  if (const NumRead q = f.num("qty"); q.present) out[toLower(f.s("grade"))] += q.v;
+}
+
+bool byTime(const Report* a, const Report* b) { return a->when < b->when; }
+
+}  // namespace
+
 std::map<std::string, double> bunkeredBetween(const std::vector<Report>& history, const Time& from,
                                               const Time& to) {
   std::map<std::string, double> out;
-  for (const Report& r : history) {
-    if (r.type != "bunker" || !(from < r.when) || r.when > to) continue;
-    const fields f{r.fields};
-    // Keyed as the bunker report reads its grade, so "VLSFO" counts as vlsfo.
-    if (const NumRead q = f.num("qty"); q.present) out[toLower(f.s("grade"))] += q.v;
-  }
+  for (const Report& r : history)
+    if (r.type == "bunker" && from < r.when && !(r.when > to)) addBunkered(out, r);
   return out;
+}
+
+HistoryIndex::HistoryIndex(const std::vector<Report>& history) : list_(history) {
+  for (const Report& r : history) {
+    if (isPositionKind(r.type)) pos_.push_back(&r);
+    if (r.type == "bunker") bunker_.push_back(&r);
+  }
+  std::ranges::stable_sort(pos_, byTime);
+  std::ranges::stable_sort(bunker_, byTime);
+}
+
+const Report* HistoryIndex::prevWithROB(const Time& before, const std::string& skipId) const {
+  Report probe;
+  probe.when = before;
+  auto end = before.isZero() ? pos_.end() : std::ranges::lower_bound(pos_, &probe, byTime);
+  // The latest time first; of equal times the earlier in the list that is not skipped.
+  while (end != pos_.begin()) {
+    probe.when = (*(end - 1))->when;
+    const auto group = std::lower_bound(pos_.begin(), end, &probe, byTime);
+    for (auto it = group; it != end; ++it)
+      if ((*it)->id != skipId) return *it;
+    end = group;
+  }
+  return nullptr;
+}
+
+std::map<std::string, double> HistoryIndex::bunkeredBetween(const Time& from, const Time& to) const {
+  Report probe;
+  probe.when = from;
+  const auto first = std::ranges::upper_bound(bunker_, &probe, byTime);
+  probe.when = to;
+  const auto last = std::upper_bound(first, bunker_.end(), &probe, byTime);
+  // Summed in list order, as the walk over the list sums them.
+  std::vector<const Report*> in(first, last);
+  std::ranges::sort(in);
+  std::map<std::string, double> out;
+  for (const Report* r : in) addBunkered(out, *r);
+  return out;
+}
+
+const Report* HistoryIndex::latestOf(std::initializer_list<std::string_view> types) const {
+  if (!std::ranges::all_of(types, isPositionKind)) return brinmar::latestOf(list_, types);
+  auto wanted = [&types](const Report* r) { return std::ranges::find(types, r->type) != types.end(); };
+  auto it = std::find_if(pos_.rbegin(), pos_.rend(), wanted);
+  if (it == pos_.rend()) return nullptr;
+  // Of equal times the earlier in the list.
+  Report probe;
+  probe.when = (*it)->when;
+  const auto group = std::ranges::lower_bound(pos_, &probe, byTime);
+  return *std::find_if(group, pos_.end(), wanted);
+}
+
+const Report* rctx::prevROB(const Time& before, const std::string& skipId) const {
+  return idx ? idx->prevWithROB(before, skipId) : prevWithROB(reports, before, skipId);
+}
+
+std::map<std::string, double> rctx::bunkered(const Time& from, const Time& to) const {
+  return idx ? idx->bunkeredBetween(from, to) : bunkeredBetween(reports, from, to);
+}
+
+const Report* rctx::latest(std::initializer_list<std::string_view> types) const {
+  return idx ? idx->latestOf(types) : latestOf(reports, types);
 }
 
 std::string cargoText(bool qtyOK, std::string_view cargo, double qty) {
@@ -573,8 +648,7 @@ CheckedTime rctx::noon(const std::string& skipId) {
   if (const Checked c = val("course", false, 0, 359.9); c.ok)
     kv("COURSE", fmt::format("{:03.0f} DEG (T)", c.v));
 
-  const Report* R = T.ok ? prevWithROB(reports, T.t, skipId)
-                         : latestOf(reports, {"noon", "departure", "arrival"});
+  const Report* R = T.ok ? prevROB(T.t, skipId) : latest({"noon", "departure", "arrival"});
   std::optional<double> S, D, V, G;
   if (R && T.ok) {
     S = double(T.t.sub(R->when).count()) / 3.6e9;
@@ -744,9 +818,9 @@ std::string_view reportName(std::string_view kind) {
 
 RenderResult RenderReport(const std::string& type, const std::map<std::string, std::string>& form,
                           const Profile& p, const std::vector<Report>& history,
-                          const std::string& skipId) {
+                          const std::string& skipId, const HistoryIndex* index) {
   RenderResult res{.type = type};
-  rctx c{.p = p, .f = fields{form}, .reports = history, .res = res};
+  rctx c{.p = p, .f = fields{form}, .reports = history, .res = res, .idx = index};
   c.tz = c.f.tz(p.tz);
   auto kind = kinds().find(type);
   c.tok = {{"VESSEL", p.VesselFull()},

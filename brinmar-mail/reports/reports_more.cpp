@@ -164,10 +164,10 @@ CheckedTime rctx::bunker(const std::string& skipId) {
 
   std::optional<double> B, C;
   if (!grade.empty()) {
-    const Report* R = prevWithROB(reports, T.ok ? T.t : Time{}, skipId);
+    const Report* R = prevROB(T.ok ? T.t : Time{}, skipId);
     if (R) {
       if (const NumRead r = fields{R->fields}.num("rob_" + grade); r.present) {
-        const auto got = T.ok ? bunkeredBetween(reports, R->when, T.t.add(-std::chrono::seconds(1)))
+        const auto got = T.ok ? bunkered(R->when, T.t.add(-std::chrono::seconds(1)))
                               : std::map<std::string, double>{};
         auto g = got.find(grade);
         B = r.v + (g == got.end() ? 0 : g->second);

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <random>
 
 #include "core/clock.h"
+#include "reports/rctx.h"
 #include "reports/render.h"
 
 namespace brinmar {
@@ -453,6 +457,84 @@ TEST(BunkerReport, LinesRobBeforeAndAfter) {
   r = render("bunker", t);
   EXPECT_TRUE(has(r.errors, "qty", "range", {"0.001", "100,000"}));
   EXPECT_TRUE(has(r.errors, "density", "range", {"0.6", "1.2"}));
+}
+
+// A history with the shapes the look-ups meet: equal times, repeated ids, every kind, bunker
+// quantities that sum differently in another order, blank and broken times. Newest first.
+std::vector<Report> mixedHistory(int n, uint64_t seed) {
+  static const char* const kKinds[] = {"noon", "noon",   "noon",      "arrival", "departure",
+                                       "anchor", "bunker", "eta", "nor"};
+  static const char* const kQty[] = {"0.1", "0.2", "0.3", "1e16", "-1e16", "2.5", "x"};
+  std::mt19937_64 rng(seed);
+  auto pick = [&rng](size_t k) { return size_t(rng() % k); };
+  std::vector<Report> h;
+  Time t = utc("2025-06-01T12:00:00Z");
+  for (int i = 0; i < n; ++i) {
+    if (pick(3) != 0) t = t.add(-std::chrono::hours(1 + pick(30)));
+    const std::string kind = kKinds[pick(std::size(kKinds))];
+    const Civil c = t.civil();
+    F f = noonAt(fmt::format("{:04}-{:02}-{:02}", c.year, c.month, c.day).c_str(),
+                 fmt::format("{:02}:{:02}", c.hour, c.minute).c_str(), "0",
+                 std::to_string(100 + pick(20)).c_str());
+    f["rob_hfo"] = std::to_string(400 + pick(200));
+    f["rob_vlsfo"] = std::to_string(100 + pick(50));
+    if (kind == "bunker") {
+      f["grade"] = pick(2) ? "HFO" : "vlsfo";
+      f["qty"] = kQty[pick(std::size(kQty))];
+    }
+    if (pick(15) == 0) f.erase("date");
+    h.push_back({.id = "r" + std::to_string(pick(4) == 0 ? i / 2 : i),
+                 .type = kind,
+                 .when = pick(25) == 0 ? Time{} : t,
+                 .fields = std::move(f)});
+  }
+  return h;
+}
+
+TEST(HistoryIndex, AnswersAsTheWalkOverTheList) {
+  for (uint64_t seed : {1, 2, 3}) {
+    const std::vector<Report> h = mixedHistory(400, seed);
+    const HistoryIndex idx(h);
+    std::vector<Time> times = {Time{}, utc("2030-01-01T00:00:00Z"), utc("2000-01-01T00:00:00Z")};
+    for (const Report& r : h) {
+      times.push_back(r.when);
+      times.push_back(r.when.add(std::chrono::seconds(1)));
+    }
+    for (size_t i = 0; i < times.size(); ++i) {
+      const Time& t = times[i];
+      const Report& r = h[i % h.size()];
+      for (const std::string& skip : {std::string(), r.id, std::string("nope")})
+        ASSERT_EQ(idx.prevWithROB(t, skip), prevWithROB(h, t, skip))
+            << seed << " " << formatRFC3339(t) << " " << skip;
+      const Time& from = times[(i * 7) % times.size()];
+      ASSERT_EQ(idx.bunkeredBetween(from, t), bunkeredBetween(h, from, t)) << seed;
+    }
+    EXPECT_EQ(idx.latestOf({"noon", "departure", "arrival"}),
+              latestOf(h, {"noon", "departure", "arrival"}));
+    EXPECT_EQ(idx.latestOf({"anchor"}), latestOf(h, {"anchor"}));
+    EXPECT_EQ(idx.latestOf({"eta", "noon"}), latestOf(h, {"eta", "noon"}));
+    EXPECT_EQ(idx.latestOf({"nothing"}), nullptr);
+  }
+  const std::vector<Report> none;
+  EXPECT_EQ(HistoryIndex(none).prevWithROB(Time{}, ""), nullptr);
+  EXPECT_EQ(HistoryIndex(none).latestOf({"noon"}), nullptr);
+}
+
+TEST(HistoryIndex, RenderingsAsAgainstTheList) {
+  setClock(utc("2025-06-02T00:00:00Z"));
+  const std::vector<Report> h = mixedHistory(300, 9);
+  const HistoryIndex idx(h);
+  Profile p = ship();
+  p.tz = 480;
+  int compared = 0;
+  for (const Report& r : h) {
+    if (r.type == "eta" || r.type == "nor") continue;
+    const std::string a = Json(RenderReport(r.type, r.fields, p, h, r.id, &idx)).dump();
+    ASSERT_EQ(a, Json(RenderReport(r.type, r.fields, p, h, r.id)).dump()) << r.id;
+    ++compared;
+  }
+  EXPECT_GT(compared, 200);
+  setClock(Time{});
 }
 
 TEST(Recipients, DefaultsByKindAndGroupsResolved) {
