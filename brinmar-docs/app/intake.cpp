@@ -108,7 +108,7 @@ Result<Layout*> layoutFor(App& a, const Doc& d, std::string_view kind) {
     if (!book) return std::unexpected(book.error());
     lay = std::move(*book);
   } else if (k == "pdf") {
-    auto doc = openPDF(*bytes);
+    auto doc = openPDF(*bytes, d.name);
     if (!doc) return std::unexpected(doc.error());
     if (!d.forceForm) dropIfDocument(*doc);
     for (const Field& f : d.fields)  // the places an AI reading of the page added
