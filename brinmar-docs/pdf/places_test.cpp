@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "pdf/testpdf.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -84,6 +86,66 @@ TEST(NearText, SidesAndChoice) {
     EXPECT_EQ(nearText(doc, 1, c.preferRight, field), c.want) << c.name;
   }
   EXPECT_EQ(nearText(doc, 2, false, field), "");  // a page not read
+}
+
+// nearText as it was first written: every run of the page's lines tried in reading order.
+std::string nearByScan(const std::vector<pLine>& lines, bool preferRight, const pBox& r) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const auto [x1, y1, x2, y2] = r;
+  std::string left, right, above;
+  double dl = inf, dr = inf, da = inf;
+  for (const pLine& line : lines) {
+    for (const pText& t : line.Items) {
+      const std::string_view s = trimSpace(t.S);
+      if (!labelLike(s)) continue;
+      const double rx = t.X + t.W;
+      if (t.Y >= y1 - 3 && t.Y <= y2 + 2 && rx <= x1 + 4 && x1 - rx < 260 && x1 - rx < dl) {
+        dl = x1 - rx;
+        left = s;
+      }
+      if (t.Y >= y1 - 4 && t.Y <= y2 + 3 && t.X >= x2 - 2 && t.X - x2 < 120 && t.X - x2 < dr) {
+        dr = t.X - x2;
+        right = s;
+      }
+      if (t.Y > y2 - 1 && t.Y < y2 + std::max(24.0, 1.6 * (y2 - y1)) && t.X < x2 && rx > x1 - 30) {
+        if (const double score = (t.Y - y2) + 0.05 * std::abs(t.X - x1); score < da) {
+          da = score;
+          above = s;
+        }
+      }
+    }
+  }
+  if (preferRight && dr < inf) return right;
+  if (dl < inf && (dl < 120 || left.ends_with(':') || da == inf)) return left;
+  return da < inf ? above : std::string();
+}
+
+// The baseline index gives what the scan gave, on generated pages of crowded label runs and
+// fields of every height.
+TEST(NearText, AsByScan) {
+  uint64_t seed = 7;
+  auto next = [&seed](int n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return int((seed >> 33) % uint64_t(n));
+  };
+  PdfDoc doc;
+  doc.pages.resize(1);
+  const char* words[] = {"Port", "Name:", "12", "Rank", "Date of arrival", "x"};
+  for (int page = 0; page < 60; ++page) {
+    std::vector<pText> items;
+    for (int i = 0, n = 1 + next(300); i < n; ++i)
+      items.push_back({double(next(550)), double(800 - 7 * next(100)), double(5 + next(80)),
+                       double(4 + next(12)), words[next(6)]});
+    doc.pages[0].Items = items;
+    const std::vector<pLine> lines = textLines(items);
+    for (int f = 0; f < 20; ++f) {
+      const double x = next(500), y = 800 - 7 * next(100), h = next(3) ? 12 : next(200);
+      const pBox box{x, y, x + 20 + next(200), y + h};
+      const bool right = next(2) != 0;
+      ASSERT_EQ(nearText(doc, 1, right, box), nearByScan(lines, right, box))
+          << "page " << page << " field " << f;
+    }
+  }
 }
 
 TEST(FormSpecs, LabelsKindsAndOrder) {
