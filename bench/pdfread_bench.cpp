@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     data = std::move(*bytes);
     rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
   }
-  size_t pages = 0, items = 0, lines = 0;
+  size_t pages = 0, items = 0, lines = 0, places = 0;
   const auto start = Clock::now();
   for (int r = 0; r < rounds; ++r) {
     auto doc = openPDF(data);
@@ -187,6 +187,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     pages = doc->pages.size();
+    places = doc->fspecs.size();
     items = lines = 0;
     for (const pPageInfo& p : doc->pages) {
       items += p.Items.size();
@@ -195,7 +196,7 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "openPDF+textLines: %.2f ms per round (%d rounds), %zu pages, %zu items, %zu lines, "
-      "peak %.1f MiB\n",
-      msSince(start) / rounds, rounds, pages, items, lines, brinmar::peakMiB());
+      "%zu places, peak %.1f MiB\n",
+      msSince(start) / rounds, rounds, pages, items, lines, places, brinmar::peakMiB());
   return 0;
 }

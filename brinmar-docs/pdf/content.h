@@ -60,9 +60,9 @@ void runContent(std::string_view content, QPDFObjectHandle resources, pPageInfo&
 std::vector<pLine> textLines(const std::vector<pText>& items);
 
 // A text drawn left to right turned to reading order where it holds right-to-left letters
-// (Hebrew, Arabic): a run with more of them than of other letters reversed, with its left-to-right
-// words and numbers kept as they read, its brackets turned back; else each stretch of them
-// reversed. A mark stays after its letter. Text without such letters comes back as it is.
+// (Hebrew, Arabic): a run with at least as many of them as of other letters reversed whole,
+// its left-to-right words and numbers kept as they read and its brackets turned back; else
+// each stretch of them reversed. A mark stays after its letter. Other text comes back as it is.
 std::string readingOrder(std::string_view visual);
 
 }  // namespace brinmar::docs
