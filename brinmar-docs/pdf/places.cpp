@@ -183,23 +183,28 @@ class FlatPage {
     }
     if (!labelLike(trimSpace(t.S))) return;
     const double right = t.X + t.W;
-    if (auto k = ruleAfter(line, i, right)) {
-      const pSeg& s = info_.Lines[*k];
-      usedRules_[*k] = true;
-      place(t.S, "", {}, "text",
-            {std::min(s.X1, s.X2), s.Y1 + 0.8, std::max(s.X1, s.X2), s.Y1 + t.Size + 3});
-      return;
-    }
-    if (auto k = boxAfter(t, right)) {
-      const pRect& b = info_.Rects[*k];
-      usedRects_[*k] = true;
-      place(t.S, "", {}, "text", {b.X + 2, b.Y + 1, b.X + b.W - 2, b.Y + b.H - 1});
-      return;
-    }
-    if (auto k = captionBox(t)) {
-      const pRect& b = info_.Rects[*k];
-      usedRects_[*k] = true;
-      place(t.S, "", {}, "text", {b.X + 3, b.Y + 2, b.X + b.W - 3, t.Y - 2});
+    // What a label found within 70 points or as a caption comes first; a blank further on
+    // its line only when there is none.
+    for (const bool far : {false, true}) {
+      if (auto k = ruleAfter(line, i, right, far)) {
+        const pSeg& s = info_.Lines[*k];
+        usedRules_[*k] = true;
+        place(t.S, "", {}, "text",
+              {std::min(s.X1, s.X2), s.Y1 + 0.8, std::max(s.X1, s.X2), s.Y1 + t.Size + 3});
+        return;
+      }
+      if (auto k = boxAfter(t, right, far)) {
+        const pRect& b = info_.Rects[*k];
+        usedRects_[*k] = true;
+        place(t.S, "", {}, "text", {b.X + 2, b.Y + 1, b.X + b.W - 2, b.Y + b.H - 1});
+        return;
+      }
+      if (auto k = far ? std::optional<size_t>() : captionBox(t)) {
+        const pRect& b = info_.Rects[*k];
+        usedRects_[*k] = true;
+        place(t.S, "", {}, "text", {b.X + 3, b.Y + 2, b.X + b.W - 3, t.Y - 2});
+        return;
+      }
     }
   }
 
@@ -239,39 +244,39 @@ class FlatPage {
   }
 
   // The nearest unused horizontal rule of 30 points or more that starts after the run, on its
-  // baseline, with no later run of the line in between: within 70 points, or further with
-  // nothing at all between them.
-  std::optional<size_t> ruleAfter(const pLine& line, size_t i, double right) const {
+  // baseline, with no later run of the line in between: within 70 points, or (`far`) the
+  // nearest further one when nothing at all lies between them.
+  std::optional<size_t> ruleAfter(const pLine& line, size_t i, double right, bool far) const {
     const pText& t = line.Items[i];
     const double next = i + 1 < line.Items.size() ? line.Items[i + 1].X : kInf;
-    std::optional<size_t> best, far;
-    double gap = kInf, farGap = kInf;
+    std::optional<size_t> best;
+    double gap = kInf;
     for (const auto& [y, k] : keysIn(rules_, t.Y - 7, t.Y + 2.5)) {
       if (usedRules_[k]) continue;
       const pSeg& s = info_.Lines[k];
       const double left = std::min(s.X1, s.X2);
-      if (left < right - 4 || next < left - 2) continue;
-      nearer(left > right + 70 ? far : best, left > right + 70 ? farGap : gap, k, left - right);
+      if (left < right - 4 || next < left - 2 || (left > right + 70) != far) continue;
+      nearer(best, gap, k, left - right);
     }
-    if (best || !far) return best;
-    const pSeg& s = info_.Lines[*far];
-    if (clearBetween(t, right, std::min(s.X1, s.X2), far, std::nullopt)) return far;
+    if (!far || !best) return best;
+    const pSeg& s = info_.Lines[*best];
+    if (clearBetween(t, right, std::min(s.X1, s.X2), best, std::nullopt)) return best;
     return std::nullopt;
   }
 
   // The nearest unused box to the right of the run, standing on its baseline: within 70
-  // points, or further with nothing between them.
-  std::optional<size_t> boxAfter(const pText& t, double right) const {
-    std::optional<size_t> best, far;
-    double gap = kInf, farGap = kInf;
+  // points, or (`far`) the nearest further one when nothing lies between them.
+  std::optional<size_t> boxAfter(const pText& t, double right, bool far) const {
+    std::optional<size_t> best;
+    double gap = kInf;
     for (const auto& [y, k] : keysIn(boxes_, t.Y + 0.4 * t.Size - 70, t.Y + 2)) {
       const pRect& b = info_.Rects[k];
       if (usedRects_[k] || b.Y > t.Y + 2 || b.Y + b.H < t.Y + 0.4 * t.Size) continue;
-      if (b.X < right - 3) continue;
-      nearer(b.X > right + 70 ? far : best, b.X > right + 70 ? farGap : gap, k, b.X - right);
+      if (b.X < right - 3 || (b.X > right + 70) != far) continue;
+      nearer(best, gap, k, b.X - right);
     }
-    if (best || !far) return best;
-    if (clearBetween(t, right, info_.Rects[*far].X, std::nullopt, far)) return far;
+    if (!far || !best) return best;
+    if (clearBetween(t, right, info_.Rects[*best].X, std::nullopt, best)) return best;
     return std::nullopt;
   }
 
