@@ -4,6 +4,8 @@
 //   pdfread_bench FILE [ROUNDS=10]   time per round, pages, items, lines, peak memory
 //   pdfread_bench --make60 OUT       write a 60-page text form to OUT
 //   pdfread_bench --hostile          time openPDF of the hostile file
+//   pdfread_bench --make5000 OUT     write one page of 5,000 text items and 2,500 rules to OUT
+//   pdfread_bench --lines FILE       print textLines of every page, a line's runs by two blanks
 
 #include <fmt/format.h>
 
@@ -73,6 +75,24 @@ std::string make60() {
   return written(q);
 }
 
+// One page of 125 rows of 40 words at size 5, each pair a label and a rule after it.
+std::string make5000() {
+  QPDF q;
+  q.emptyPDF();
+  QPDFObjectHandle res = q.makeIndirectObject(helvetica(q));
+  std::string c;
+  for (int row = 0; row < 125; ++row) {
+    const double y = 820 - row * 6.4;
+    for (int col = 0; col < 40; ++col) {
+      const double x = 10 + col * 14.4;
+      c += fmt::format("BT /F1 5 Tf {} {} Td (w{}) Tj ET\n", x, y, col % 2 ? "" : "L");
+      if (col % 2 == 0) c += fmt::format("{} {} m {} {} l S\n", x + 7, y - 1, x + 14, y - 1);
+    }
+  }
+  addPage(q, res, c);
+  return written(q);
+}
+
 // One page drawing form F6, each Fk drawing F(k-1) 100 times, F0 showing text: 100^6 runs.
 std::string hostile() {
   QPDF q;
@@ -117,6 +137,31 @@ int main(int argc, char** argv) {
     std::ofstream(argv[2], std::ios::binary) << make60();
     return 0;
   }
+  if (arg == "--make5000" && argc > 2) {
+    std::ofstream(argv[2], std::ios::binary) << make5000();
+    return 0;
+  }
+  if (arg == "--lines" && argc > 2) {
+    auto bytes = brinmar::readFile(argv[2]);
+    if (!bytes) {
+      std::fprintf(stderr, "pdfread_bench: %s\n", bytes.error().detail.c_str());
+      return 1;
+    }
+    auto doc = openPDF(*bytes);
+    if (!doc) {
+      std::fprintf(stderr, "pdfread_bench: %s\n", doc.error().detail.c_str());
+      return 1;
+    }
+    for (const pPageInfo& p : doc->pages) {
+      for (const pLine& l : textLines(p.Items)) {
+        std::string out;
+        for (const pText& t : l.Items) out += (out.empty() ? "" : "  ") + t.S;
+        std::printf("%s\n", out.c_str());
+      }
+      std::printf("\f\n");
+    }
+    return 0;
+  }
   std::string data;
   int rounds = 1;
   if (arg == "--hostile") {
@@ -133,7 +178,7 @@ int main(int argc, char** argv) {
     data = std::move(*bytes);
     rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
   }
-  size_t pages = 0, items = 0, lines = 0;
+  size_t pages = 0, items = 0, lines = 0, places = 0;
   const auto start = Clock::now();
   for (int r = 0; r < rounds; ++r) {
     auto doc = openPDF(data);
@@ -142,6 +187,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     pages = doc->pages.size();
+    places = doc->fspecs.size();
     items = lines = 0;
     for (const pPageInfo& p : doc->pages) {
       items += p.Items.size();
@@ -150,7 +196,7 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "openPDF+textLines: %.2f ms per round (%d rounds), %zu pages, %zu items, %zu lines, "
-      "peak %.1f MiB\n",
-      msSince(start) / rounds, rounds, pages, items, lines, brinmar::peakMiB());
+      "%zu places, peak %.1f MiB\n",
+      msSince(start) / rounds, rounds, pages, items, lines, places, brinmar::peakMiB());
   return 0;
 }

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The PDF content reader beside its peers: openPDF + textLines of a 60-page form (pdfread_bench,
 # optimised build) beside pdftotext -layout and mutool draw -F txt (time and peak memory per
-# run), then the hostile file of nested form objects.
+# run), one page of 5,000 text items and 2,500 rules the same way, then the hostile file of
+# nested form objects.
 #
 #   bench/pdfread_compare.sh [ROUNDS=10]
 set -euo pipefail
@@ -32,5 +33,10 @@ peer() {
 }
 peer "pdftotext -layout" pdftotext -layout "$pdf" -
 peer "mutool draw -F txt" mutool draw -q -F txt -o - "$pdf"
+page=$dir/page5000.pdf
+"$build/pdfread_bench" --make5000 "$page"
+echo "== $page: 5,000 items on one page"
+"$build/pdfread_bench" "$page" "$rounds"
+peer "pdftotext -layout" pdftotext -layout "$page" -
 echo "== hostile nested forms"
 "$build/pdfread_bench" --hostile

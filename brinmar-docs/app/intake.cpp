@@ -116,7 +116,7 @@ Result<std::unique_ptr<Layout>> openLayout(const Doc& d, std::string_view kind) 
     if (!book) return std::unexpected(book.error());
     return std::unique_ptr<Layout>(std::move(*book));
   }
-  auto doc = openPDF(*bytes);
+  auto doc = openPDF(*bytes, d.name);
   if (!doc) return std::unexpected(doc.error());
   if (!d.forceForm) dropIfDocument(*doc);
   for (const Field& f : d.fields)  // the places an AI reading of the page added

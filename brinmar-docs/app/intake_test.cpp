@@ -302,7 +302,7 @@ TEST_F(IntakeTest, PdfFormatsAndWarnings) {
   };
   const Case cases[] = {
       {"fal1.pdf", readText(demo + "04_fal1_general_declaration.pdf"), "pdf-form", {}, 17},
-      {"ballast.pdf", readText(demo + "10_ballast_water_report.pdf"), "pdf-flat", {"flat"}, 2},
+      {"ballast.pdf", readText(demo + "10_ballast_water_report.pdf"), "pdf-flat", {"flat"}, 16},
       {"scan.pdf",
        readText(demo + "13_scanned_pre_arrival_questionnaire.pdf"),
        "scan",

@@ -2,6 +2,7 @@
 // PDF page content read without rendering: text items with position and size, straight rules,
 // painted boxes and image placements (runContent), and text grouped into lines (textLines).
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,7 +55,14 @@ struct pPageInfo {
 void runContent(std::string_view content, QPDFObjectHandle resources, pPageInfo& page, int depth,
                 const mat& ctm, pBudget& budget);
 
-// The items grouped into lines, top of the page first, fragments of a line joined into runs.
+// The items grouped into lines, top of the page first, fragments of a line joined into runs;
+// each run's text in reading order (readingOrder).
 std::vector<pLine> textLines(const std::vector<pText>& items);
+
+// A text drawn left to right turned to reading order where it holds right-to-left letters
+// (Hebrew, Arabic): a run with at least as many of them as of other letters reversed whole,
+// its left-to-right words and numbers kept as they read and its brackets turned back; else
+// each stretch of them reversed. A mark stays after its letter. Other text comes back as it is.
+std::string readingOrder(std::string_view visual);
 
 }  // namespace brinmar::docs

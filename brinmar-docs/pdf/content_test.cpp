@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -180,6 +181,109 @@ TEST(PdfContent, TextLines) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].Items[0].W, 33);
   EXPECT_EQ(lines[0].Size, 10);
+}
+
+// The grouping as it was first written: each item tried against every line made before it.
+std::vector<pLine> linesByScan(const std::vector<pText>& items) {
+  std::vector<pText> sorted = items;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const pText& a, const pText& b) {
+    if (std::abs(a.Y - b.Y) > 1.5) return a.Y > b.Y;
+    return a.X < b.X;
+  });
+  std::vector<pLine> lines;
+  for (pText& t : sorted) {
+    pLine* home = nullptr;
+    for (pLine& l : lines) {
+      if (std::abs(l.Y - t.Y) <= std::max(1.5, 0.3 * std::min(l.Size, t.Size))) {
+        home = &l;
+        break;
+      }
+    }
+    if (home == nullptr) home = &lines.emplace_back(pLine{t.Y, t.Size, {}});
+    home->Items.push_back(std::move(t));
+  }
+  for (pLine& l : lines) {
+    std::sort(l.Items.begin(), l.Items.end(),
+              [](const pText& a, const pText& b) { return a.X < b.X; });
+    std::vector<pText> runs;
+    for (pText& t : l.Items) {
+      if (!runs.empty()) {
+        pText& r = runs.back();
+        const double gap = t.X - (r.X + r.W);
+        if (gap < 0.9 * t.Size && gap > -t.Size) {
+          if (gap > 0.15 * t.Size && !r.S.ends_with(' ') && !t.S.starts_with(' ')) r.S += ' ';
+          r.S += t.S;
+          r.W = t.X + t.W - r.X;
+          continue;
+        }
+      }
+      runs.push_back(std::move(t));
+    }
+    l.Items = std::move(runs);
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const pLine& a, const pLine& b) { return a.Y > b.Y; });
+  return lines;
+}
+
+std::string shown(const std::vector<pLine>& lines) {
+  std::string out;
+  for (const pLine& l : lines) {
+    out += fmt::format("{}/{}:", l.Y, l.Size);
+    for (const pText& t : l.Items)
+      out += fmt::format("[{},{},{},{},{}]", t.X, t.Y, t.W, t.Size, t.S);
+    out += '\n';
+  }
+  return out;
+}
+
+// The indexed grouping gives what the scan over all lines gave: on every page of the demo
+// forms and on generated pages of crowded, jittered, mixed-size and odd items.
+TEST(PdfContent, TextLinesAsByScan) {
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(BRINMAR_SOURCE_DIR) +
+                                                               "/brinmar-docs/demo/demoforms")) {
+    if (entry.path().extension() != ".pdf") continue;
+    auto doc = openPDF(*readFile(entry.path().string()));
+    if (!doc) continue;
+    for (const pPageInfo& p : doc->pages)
+      EXPECT_EQ(shown(textLines(p.Items)), shown(linesByScan(p.Items))) << entry.path();
+  }
+  uint64_t seed = 42;
+  auto next = [&seed](int n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return int((seed >> 33) % uint64_t(n));
+  };
+  const double odd[] = {0, -3, std::nan(""), INFINITY, -INFINITY, 1e300};
+  for (int page = 0; page < 300; ++page) {
+    std::vector<pText> items;
+    const int n = 1 + next(page < 10 ? 3000 : 120);
+    const int rows = 1 + next(40);
+    for (int i = 0; i < n; ++i) {
+      const double y = 800 - 14.0 * next(rows) + 0.1 * next(40) - 2;
+      const double size = page % 3 == 0 ? 1 + next(30) : 10;
+      pText t{double(next(500)), y, double(5 + next(60)), size,
+              std::string(1, char('a' + next(26)))};
+      if (page % 7 == 0 && next(50) == 0) (next(2) ? t.Y : t.Size) = odd[next(6)];
+      items.push_back(t);
+    }
+    ASSERT_EQ(shown(textLines(items)), shown(linesByScan(items))) << "page " << page;
+  }
+}
+
+TEST(PdfContent, ReadingOrder) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain text", "plain text"},
+      {"\u05DD\u05D5\u05DC\u05E9", "\u05E9\u05DC\u05D5\u05DD"},  // שלום drawn left to right
+      {"\u05D4\u05E4\u05D9\u05D7 \u05DC\u05DE\u05E0",
+       "\u05E0\u05DE\u05DC \u05D7\u05D9\u05E4\u05D4"},
+      {"Port: \u05D4\u05E4\u05D9\u05D7 today", "Port: \u05D7\u05D9\u05E4\u05D4 today"},
+      {"2026 \u05D4\u05E4\u05D9\u05D7", "\u05D7\u05D9\u05E4\u05D4 2026"},
+      {"(\u05D1\u05D0)", "(\u05D0\u05D1)"},  // drawn mirrored, read back
+      {"\u0627\u0628\u062D\u0631\u0645", "\u0645\u0631\u062D\u0628\u0627"},  // مرحبا
+      {"\u05D1\u05B8\u05D0", "\u05D0\u05D1\u05B8"},    // a point stays after its letter
+      {"\u0661\u0662 \u0628", "\u0628 \u0661\u0662"},  // Arabic-Indic digits read left to right
+  };
+  for (auto& [visual, want] : cases) EXPECT_EQ(readingOrder(visual), want) << visual;
 }
 
 // Positions agree with poppler's: each shown word's left and right ends and its baseline

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdf/glyphlist.h"
 #include "pdf/std14.h"
 #include "pdf/tokens.h"
 #include "pdf/winansi.h"
@@ -147,6 +148,83 @@ void readWidthsW(QPDFObjectHandle w, pFont& f, pBudget& budget) {
   }
 }
 
+// The character(s) of a code set from a glyph name; an unknown name keeps what was there.
+void setGlyph(pFont& f, size_t code, std::string_view name) {
+  const std::u32string t = glyphText(name);
+  if (t.empty()) return;
+  if (t.size() == 1) {
+    f.enc[code] = t[0];
+    f.encText.erase(uint32_t(code));
+  } else {
+    f.encText[uint32_t(code)] = utf8(t);
+  }
+}
+
+int hexDigit(char c) {
+  return (c >= '0' && c <= '9')   ? c - '0'
+         : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+         : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                  : -1;
+}
+
+// The value of a run of hex digits; none when one is not a digit.
+std::optional<char32_t> hexValue(std::string_view s) {
+  char32_t v = 0;
+  for (char c : s) {
+    const int d = hexDigit(c);
+    if (d < 0) return std::nullopt;
+    v = v * 16 + char32_t(d);
+  }
+  return v;
+}
+
+std::u32string ligatureLetters(char32_t c) {
+  switch (c) {
+    case 0xFB00:
+      return U"ff";
+    case 0xFB01:
+      return U"fi";
+    case 0xFB02:
+      return U"fl";
+    case 0xFB03:
+      return U"ffi";
+    case 0xFB04:
+      return U"ffl";
+    case 0xFB05:
+    case 0xFB06:
+      return U"st";
+    default:
+      return std::u32string(1, c);
+  }
+}
+
+// One part of a glyph name (no "." suffix, no "_").
+std::u32string glyphPart(std::string_view name) {
+  for (const Glyph& g : kGlyphs)
+    if (g.name == name) return std::u32string(1, g.rune);
+  const auto agl = adobeGlyphList();
+  const auto it =
+      std::lower_bound(agl.begin(), agl.end(), name,
+                       [](const GlyphName& g, std::string_view n) { return g.name < n; });
+  if (it != agl.end() && it->name == name) return std::u32string(it->text);
+  if (name.size() >= 7 && (name.size() - 3) % 4 == 0 && name.starts_with("uni")) {
+    std::u32string out;
+    for (size_t i = 3; i < name.size(); i += 4) {
+      auto v = hexValue(name.substr(i, 4));
+      if (!v || !validRune(*v)) return {};
+      out += *v;
+    }
+    return out;
+  }
+  if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u') {
+    auto v = hexValue(name.substr(1));
+    if (v && validRune(*v)) return std::u32string(1, *v);
+    return {};
+  }
+  if (name.size() == 1) return std::u32string(1, char32_t(uint8_t(name[0])));
+  return {};
+}
+
 void readDifferences(QPDFObjectHandle enc, pFont& f) {
   if (!enc.isDictionary()) return;
   QPDFObjectHandle d = enc.getKey("/Differences");
@@ -159,12 +237,23 @@ void readDifferences(QPDFObjectHandle enc, pFont& f) {
     } else if (e.isReal()) {
       code = truncated(e.getNumericValue());
     } else if (e.isName()) {
-      if (code >= 0 && code <= 255) {
-        if (char32_t r = glyphRune(pdfName(e)); r != 0) f.enc[size_t(code)] = r;
-      }
+      if (code >= 0 && code <= 255) setGlyph(f, size_t(code), pdfName(e));
       ++code;
     }
   }
+}
+
+// A simple Type 1 font's embedded program's own encoding under the font's Differences.
+void readBuiltinEncoding(QPDFObjectHandle font, pFont& f, pBudget& budget) {
+  const std::string sub = pdfName(font.getKey("/Subtype"));
+  if (sub != "Type1" && sub != "MMType1") return;
+  QPDFObjectHandle file = pdfKey(pdfKey(font, "FontDescriptor"), "FontFile");
+  if (!file.isStream()) return;
+  auto [it, fresh] = budget.builtinEncodings.try_emplace(file.getObjGen());
+  if (fresh) {
+    if (auto data = pdfStreamData(file, budget)) it->second = type1Encoding(*data);
+  }
+  for (const auto& [code, name] : it->second) setGlyph(f, code, name);
 }
 
 }  // namespace
@@ -230,23 +319,67 @@ pCMap parseCMap(std::string_view data, int64_t& budget) {
   return out;
 }
 
-char32_t glyphRune(std::string_view name) {
-  for (const Glyph& g : kGlyphs)
-    if (g.name == name) return g.rune;
-  if (name.size() == 1) return uint8_t(name[0]);
-  if (name.size() == 7 && name.starts_with("uni")) {
-    char32_t v = 0;
-    for (char c : name.substr(3)) {
-      const int d = (c >= '0' && c <= '9')   ? c - '0'
-                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                             : -1;
-      if (d < 0) return 0;
-      v = v * 16 + char32_t(d);
+std::u32string glyphText(std::string_view name) {
+  std::u32string out = glyphPart(name);
+  if (out.empty()) {
+    std::string_view base = name.substr(0, name.find('.'));
+    while (!base.empty()) {
+      const size_t cut = base.find('_');
+      if (const std::string_view part = base.substr(0, cut); part != name) out += glyphPart(part);
+      if (cut == std::string_view::npos) break;
+      base.remove_prefix(cut + 1);
     }
-    return v;
   }
-  return 0;
+  std::u32string plain;
+  for (char32_t c : out) plain += ligatureLetters(c);
+  return plain;
+}
+
+char32_t glyphRune(std::string_view name) {
+  const std::u32string t = glyphText(name);
+  return t.size() == 1 ? t[0] : 0;
+}
+
+std::vector<std::pair<uint8_t, std::string>> type1Encoding(std::string_view program) {
+  std::vector<std::pair<uint8_t, std::string>> out;
+  if (size_t e = program.find("eexec"); e != std::string_view::npos) program = program.substr(0, e);
+  const size_t at = program.find("/Encoding");
+  if (at == std::string_view::npos) return out;
+  // Whitespace-separated words up to "def"; "dup 12 /fi put" sets one code.
+  std::vector<std::string_view> w;
+  const std::string_view rest = program.substr(at + 9);
+  for (size_t i = 0; i < rest.size() && w.size() < 4096;) {
+    const size_t b = rest.find_first_not_of(" \t\r\n\f", i);
+    if (b == std::string_view::npos) break;
+    const size_t e = std::min(rest.find_first_of(" \t\r\n\f", b), rest.size());
+    w.push_back(rest.substr(b, e - b));
+    if (w.back() == "def" || (w.size() == 1 && w[0] == "StandardEncoding")) break;
+    i = e;
+  }
+  auto code = [](std::string_view s) {
+    if (s.empty() || s.size() > 3 ||
+        !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return -1;
+    return std::stoi(std::string(s));
+  };
+  for (size_t i = 0; i + 3 < w.size(); ++i) {
+    const int c = w[i] == "dup" ? code(w[i + 1]) : -1;
+    if (c < 0 || c > 255 || w[i + 2].size() < 2 || w[i + 2][0] != '/' || w[i + 3] != "put")
+      continue;
+    out.emplace_back(uint8_t(c), std::string(w[i + 2].substr(1)));
+    i += 3;
+  }
+  return out;
+}
+
+std::string plainLigatures(std::string_view s) {
+  if (s.find("\xEF\xAC") == std::string_view::npos) return std::string(s);
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    const char32_t c = nextRune(s, i);
+    for (char32_t r : ligatureLetters(c)) appendRune(out, r);
+  }
+  return out;
 }
 
 pFont loadFont(QPDFObjectHandle font, pBudget& budget) {
@@ -273,7 +406,10 @@ pFont loadFont(QPDFObjectHandle font, pBudget& budget) {
       return f;
     }
     for (int c = 0; c < 256; ++c) f.enc[size_t(c)] = winAnsi(uint8_t(c));
-    readDifferences(font.getKey("/Encoding"), f);
+    QPDFObjectHandle enc = font.getKey("/Encoding");
+    if (!enc.isName() && !(enc.isDictionary() && enc.hasKey("/BaseEncoding")))
+      readBuiltinEncoding(font, f, budget);
+    readDifferences(enc, f);
     QPDFObjectHandle fc = font.getKey("/FirstChar");
     const int64_t first = (!fc.isIndirect() && fc.isInteger()) ? fc.getIntValue() : 0;
     QPDFObjectHandle ws = font.getKey("/Widths");
@@ -295,7 +431,7 @@ std::vector<std::pair<uint32_t, std::string>> decode(const pFont& f, std::string
       const uint32_t code = (uint8_t(b[i]) << 8) | uint8_t(b[i + 1]);
       std::string text;
       if (f.toU) {
-        if (auto it = f.toU->find(code); it != f.toU->end()) text = it->second;
+        if (auto it = f.toU->find(code); it != f.toU->end()) text = plainLigatures(it->second);
       }
       out.emplace_back(code, std::move(text));
     }
@@ -305,6 +441,12 @@ std::vector<std::pair<uint32_t, std::string>> decode(const pFont& f, std::string
   for (unsigned char c : b) {
     if (f.toU) {
       if (auto it = f.toU->find(c); it != f.toU->end() && !it->second.empty()) {
+        out.emplace_back(c, plainLigatures(it->second));
+        continue;
+      }
+    }
+    if (!f.encText.empty()) {
+      if (auto it = f.encText.find(c); it != f.encText.end()) {
         out.emplace_back(c, it->second);
         continue;
       }

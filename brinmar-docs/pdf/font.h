@@ -1,7 +1,8 @@
 #pragma once
 // PDF fonts as the text reader needs them: which text each character code stands for and how
-// far it moves the pen (simple fonts over WinAnsi with Differences and Widths, composite fonts
-// with two-byte codes, DW and W, ToUnicode maps for both).
+// far it moves the pen (simple fonts over WinAnsi, or an embedded Type 1 program's own
+// encoding, with Differences and Widths; composite fonts with two-byte codes, DW and W;
+// ToUnicode maps for both). Ligatures (U+FB00-U+FB06) come out as the letters they join.
 
 #include <array>
 #include <cstdint>
@@ -23,6 +24,7 @@ struct pFont {
   bool twoByte = false;
   std::optional<pCodeMap> toU;      // the ToUnicode map's texts (UTF-8)
   std::array<char32_t, 256> enc{};  // one-byte codes' characters; all 0 for composite fonts
+  pCodeMap encText;                 // one-byte codes whose glyph stands for several characters
   // Widths in thousandths of the font size: the font's own, and those found in the standard
   // metrics once measured.
   std::unordered_map<uint32_t, double> widths;
@@ -42,9 +44,20 @@ struct pCMap {
 pCMap parseCMap(std::string_view data, int64_t& budget);
 pCMap parseCMap(std::string_view data);
 
-// The code point of a glyph name (a table of common names, one-byte names, "uniXXXX"); 0
-// when unknown.
+// The text a glyph name stands for: a few names of our own (check boxes, "nbspace" as a
+// blank), the Adobe Glyph List, "uniXXXX…" (groups of four hex digits), "uXXXX" to
+// "uXXXXXX", one-byte names as that byte, a suffix after "." dropped and "_" joining the
+// texts of its parts; ligatures as their letters. Empty when unknown.
+std::u32string glyphText(std::string_view name);
+// The code point of a glyph name that stands for one character; 0 otherwise.
 char32_t glyphRune(std::string_view name);
+
+// The encoding of a Type 1 font program's clear-text part ("/Encoding 256 array … dup 12 /fi
+// put … def") as (code, glyph name); empty for StandardEncoding or when there is none.
+std::vector<std::pair<uint8_t, std::string>> type1Encoding(std::string_view program);
+
+// U+FB00-U+FB06 replaced by the letters they join; everything else as it is.
+std::string plainLigatures(std::string_view utf8);
 
 // The font behind a resource entry. Never fails: what cannot be read keeps its default.
 pFont loadFont(QPDFObjectHandle font, pBudget& budget);

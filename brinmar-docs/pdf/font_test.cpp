@@ -13,9 +13,16 @@ namespace {
 struct FontFixture {
   QPDF q;
   FontFixture() { q.emptyPDF(); }
-  pFont load(const std::string& dict, const std::string& cmap = "") {
+  // `program`, when given, becomes the font descriptor's FontFile.
+  pFont load(const std::string& dict, const std::string& cmap = "",
+             const std::string& program = "") {
     QPDFObjectHandle f = QPDFObjectHandle::parse(&q, dict);
     if (!cmap.empty()) f.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(&q, cmap));
+    if (!program.empty()) {
+      QPDFObjectHandle d = QPDFObjectHandle::parse(&q, "<< /Type /FontDescriptor >>");
+      d.replaceKey("/FontFile", QPDFObjectHandle::newStream(&q, program));
+      f.replaceKey("/FontDescriptor", d);
+    }
     pBudget b;
     return loadFont(f, b);
   }
@@ -77,14 +84,43 @@ TEST(PdfFont, CMaps) {
   EXPECT_LT(kept, 10u);
 }
 
-TEST(PdfFont, GlyphRunes) {
-  const std::pair<std::string_view, char32_t> cases[] = {
+TEST(PdfFont, GlyphNames) {
+  const std::pair<std::string_view, char32_t> runes[] = {
       {"checkbox", 0x2610},   {"a20", 0x2713},   {"a22", 0x2612},
       {"quoteright", 0x2019}, {"nbspace", 0x20}, {"A", 65},
       {"uni0416", 0x416},     {"uni04x6", 0},    {"uni04160", 0},
-      {"Aring", 0},           {"", 0},
+      {"Aring", 0xC5},        {"", 0},           {"fi", 0},
   };
-  for (auto& [name, rune] : cases) EXPECT_EQ(glyphRune(name), rune) << name;
+  for (auto& [name, rune] : runes) EXPECT_EQ(glyphRune(name), rune) << name;
+  const std::pair<std::string_view, std::u32string_view> texts[] = {
+      {"fi", U"fi"},          {"ffl", U"ffl"},      {"germandbls", U"ß"},
+      {"alpha", U"α"},        {"Omega", U"\u2126"}, {"lessequal", U"≤"},
+      {"multiply", U"×"},     {"summation", U"∑"},  {"dalethatafpatah", U"\u05D3\u05B2"},
+      {"uni00410042", U"AB"}, {"uniD800", U""},     {"u1F600", U"\U0001F600"},
+      {"u110000", U""},       {"uFB01", U"fi"},     {"a.sc", U"a"},
+      {"f_f_i", U"ffi"},      {"T_h.alt", U"Th"},   {".notdef", U""},
+      {"g123", U""},
+  };
+  for (auto& [name, text] : texts) EXPECT_EQ(glyphText(name), text) << name;
+}
+
+TEST(PdfFont, Type1Encodings) {
+  using Enc = std::vector<std::pair<uint8_t, std::string>>;
+  const std::pair<std::string, Enc> cases[] = {
+      {"%!PS-AdobeFont-1.0: CMR10\n/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} "
+       "for\ndup 12 /fi put\ndup 65 /A put\r\ndup\t25 /germandbls put\nreadonly def\n"
+       "currentdict end\ncurrentfile eexec\ndup 66 /B put",
+       {{12, "fi"}, {65, "A"}, {25, "germandbls"}}},
+      {"/Encoding StandardEncoding def dup 66 /B put", {}},
+      {"no encoding at all", {}},
+      {"/Encoding 256 array dup 300 /x put dup 7 dup 8 /y put dup 9 /z def dup 10 /w put",
+       {{8, "y"}}},
+      {"/Encoding 256 array dup 12 /fi", {}},
+      {"/FontName /X def currentfile eexec /Encoding 256 array dup 1 /a put def", {}},
+  };
+  for (auto& [program, want] : cases) EXPECT_EQ(type1Encoding(program), want) << program;
+  EXPECT_EQ(plainLigatures("O\uFB03cial \uFB00 \uFB06ar"), "Official ff star");
+  EXPECT_EQ(plainLigatures("Ж and é"), "Ж and é");
 }
 
 TEST(PdfFont, LoadDecodeAndMeasure) {
@@ -92,15 +128,20 @@ TEST(PdfFont, LoadDecodeAndMeasure) {
   struct Case {
     std::string name, dict, cmap, bytes, texts;
     std::vector<double> widths;  // width of each code in order
+    std::string program = "";    // the embedded font program
   };
+  const std::string cmr =
+      "/FontName /CMR10 def /Encoding 256 array 0 1 255 {1 index exch /.notdef put} for "
+      "dup 12 /fi put dup 13 /fl put dup 25 /germandbls put dup 10 /Omega put dup 65 /A put "
+      "dup 66 /bogusname put readonly def currentfile eexec";
   const Case cases[] = {
       {"Differences",
        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [24 "
        "/checkbox /a20 /Aring 65 /uni0416] >> >>",
        "",
        "\x18\x19\x1A\x41",
-       "☐|✓|\x1A|Ж",
-       {1000, 1000, 1000, 1000}},
+       "☐|✓|Å|Ж",
+       {1000, 1000, 333, 1000}},  // the standard metrics take Å's code point as a code
       {"MacRoman named, WinAnsi read",
        "<< /Subtype /TrueType /BaseFont /Times-Roman /Encoding /MacRomanEncoding >>",
        "",
@@ -165,6 +206,40 @@ TEST(PdfFont, LoadDecodeAndMeasure) {
        "B",
        "C",
        {722}},
+      {"Type 1 program's own encoding, ligatures as letters",
+       "<< /Subtype /Type1 /BaseFont /ABCDEF+CMR10 /FirstChar 10 /Widths [722 0 556 556] >>",
+       "",
+       "\x0C\x0D\x19\x0A\x41\x42",
+       "fi|fl|ß|\u2126|A|B",
+       {556, 556, 1000, 722, 667, 667},
+       cmr},
+      {"Differences over the program's encoding",
+       "<< /Subtype /Type1 /BaseFont /CMR10 /Encoding << /Differences [12 /ffi] >> >>",
+       "",
+       "\x0C\x0D",
+       "ffi|fl",
+       {278, 278},
+       cmr},
+      {"a named encoding keeps WinAnsi over the program's",
+       "<< /Subtype /Type1 /BaseFont /CMR10 /Encoding /WinAnsiEncoding >>",
+       "",
+       "\x0C",
+       "\x0C",
+       {1000},
+       cmr},
+      {"TrueType ignores a Type 1 program",
+       "<< /Subtype /TrueType /BaseFont /CMR10 >>",
+       "",
+       "\x0C",
+       "\x0C",
+       {1000},
+       cmr},
+      {"ToUnicode ligatures as letters",
+       "<< /Subtype /Type1 /BaseFont /Helvetica >>",
+       "2 beginbfchar <01> <FB01> <02> <0066FB02> endbfchar",
+       "\x01\x02",
+       "fi|ffl",
+       {278, 278}},
       {"W with a huge range and a huge first code",
        "<< /Subtype /Type0 /DescendantFonts [<< /W [1 99999999999999999999.0 7 "
        "99999999999999999999.0 [5]] >>] >>",
@@ -174,7 +249,7 @@ TEST(PdfFont, LoadDecodeAndMeasure) {
        {7, 7}},
   };
   for (const Case& c : cases) {
-    pFont f = fx.load(c.dict, c.cmap);
+    pFont f = fx.load(c.dict, c.cmap, c.program);
     EXPECT_EQ(texts(f, c.bytes), c.texts) << c.name;
     auto pairs = decode(f, c.bytes);
     ASSERT_EQ(pairs.size(), c.widths.size()) << c.name;

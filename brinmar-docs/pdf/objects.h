@@ -9,6 +9,8 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace brinmar::docs {
 
@@ -25,6 +27,8 @@ struct pBudget {
   // budget at every use; none when it does not decode or the budget runs out.
   const std::string* formContent(QPDFObjectHandle form);
   std::map<QPDFObjGen, std::optional<std::string>> forms;  // formContent's store
+  // Type 1 font programs' own encodings (code, glyph name), read once per program.
+  std::map<QPDFObjGen, std::vector<std::pair<uint8_t, std::string>>> builtinEncodings;
 };
 
 // A stream's content through its filters (Flate, LZW, ASCII85, ASCIIHex, RunLength), its

@@ -227,7 +227,7 @@ std::string pdfString(QPDFObjectHandle h) {
   }
 }
 
-Result<PdfDoc> openPDF(std::string_view data) {
+Result<PdfDoc> openPDF(std::string_view data, std::string_view name) {
   PdfDoc doc;
   doc.raw = std::string(data);
   try {
@@ -235,7 +235,7 @@ Result<PdfDoc> openPDF(std::string_view data) {
     q.setSuppressWarnings(true);
     q.setAttemptRecovery(true);
     try {
-      q.processMemoryFile("form.pdf", doc.raw.data(), doc.raw.size());
+      q.processMemoryFile(std::string(name).c_str(), doc.raw.data(), doc.raw.size());
     } catch (const std::exception& e) {
       return std::unexpected(badFile(e.what()));
     }

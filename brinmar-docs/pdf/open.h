@@ -85,10 +85,10 @@ struct pFieldNode {
 pFieldNode fieldNode(QPDFObjectHandle node, const std::string& parent, const std::string& ft,
                      int ff);
 
-// Opens and classifies a PDF. Fails with "bad_file" (the reader's reason as detail) when the
-// file cannot be read, its page count is unknown or the reader breaks; unreadable pages,
-// annotations and form parts are skipped; "too_big" past kMaxPlaces fields or places (the
-// field walk stops there).
-[[nodiscard]] Result<PdfDoc> openPDF(std::string_view data);
+// Opens and classifies a PDF. Fails with "bad_file" (the reader's reason, which names the
+// file by `name`, as detail) when the file cannot be read (a password it asks for, too), its
+// page count is unknown or the reader breaks; unreadable pages, annotations and form parts
+// are skipped; "too_big" past kMaxPlaces fields or places (the field walk stops there).
+[[nodiscard]] Result<PdfDoc> openPDF(std::string_view data, std::string_view name = "form.pdf");
 
 }  // namespace brinmar::docs

@@ -25,6 +25,52 @@ TEST(OpenPDF, BadFiles) {
   }
 }
 
+// The reader's reason for a file that asks for a password names the file by its own name.
+TEST(OpenPDF, LockedFileNamedInTheError) {
+  const std::string locked = makePDF({.contents = {words(3)}, .user = "secret"});
+  auto doc = openPDF(locked, "Crew list 12.pdf");
+  ASSERT_FALSE(doc);
+  EXPECT_EQ(doc.error().code, "bad_file");
+  EXPECT_NE(doc.error().detail.find("Crew list 12.pdf"), std::string::npos) << doc.error().detail;
+  EXPECT_NE(doc.error().detail.find("password"), std::string::npos) << doc.error().detail;
+  EXPECT_EQ(doc.error().detail.find("form.pdf"), std::string::npos) << doc.error().detail;
+}
+
+// What outside writers' fonts draw (testdata/make_texts.sh): pdfLaTeX's Type 1 fonts without
+// ToUnicode maps read through their programs' own encodings, LibreOffice's right-to-left lines
+// in reading order, as pdftotext gives them.
+TEST(OpenPDF, OutsideWritersTexts) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> lines;  // lines of page 1 holding these texts, in order
+  };
+  const Case cases[] = {
+      {"texts_tex.pdf",
+       {"Official number of the ship: the first office staff filled the flow sheet.",
+        "Efficient affluent offices fly fifty flags; the skiff baffles waffles.",
+        "Große Straße, Fußweg und Maße.", "Angles α, β, γ and \u2126 ≤ π × 2 ± 1.",
+        "Ballast water discharged: 1,250 cubic metres — see the officer’s log."}},
+      {"texts_lo.pdf",
+       {"Official number of the ship: the first office staff filled the flow sheet.",
+        "Große Straße, Fußweg und Maße; Ωmega αβγ δ and λ.",
+        "Signs: 2 × 3 ≤ 7 ± 1, ∑ ∞ ≠ √ and 25 °C.", "שלום עולם, נמל חיפה", "مرحبا بكم في الميناء",
+        "Port of call: חיפה today."}},
+  };
+  for (const Case& c : cases) {
+    auto bytes = readFile(std::string(BRINMAR_SOURCE_DIR) + "/brinmar-docs/pdf/testdata/" + c.file);
+    ASSERT_TRUE(bytes) << c.file;
+    auto doc = openPDF(*bytes);
+    ASSERT_TRUE(doc) << doc.error().detail;
+    std::vector<std::string> got;
+    for (const pLine& l : textLines(doc->pages.at(0).Items)) {
+      std::string line;
+      for (const pText& t : l.Items) line += (line.empty() ? "" : " ") + t.S;
+      got.push_back(line);
+    }
+    EXPECT_EQ(got, c.lines) << c.file;
+  }
+}
+
 TEST(OpenPDF, PagesAndKinds) {
   struct Case {
     std::string name;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
-#include <set>
 #include <span>
 
 #include "forms/datefmt.h"
@@ -40,29 +40,60 @@ const pPageInfo* pageAt(const PdfDoc& doc, int page) {
   return page >= 1 && size_t(page) <= doc.pages.size() ? &doc.pages[size_t(page) - 1] : nullptr;
 }
 
-// nearText over a page's text lines.
-std::string nearIn(const std::vector<pLine>& lines, bool preferRight, const pBox& r) {
+// A page's label-like runs by baseline, each with its place in reading order (line by line,
+// left to right), for nearIn.
+struct NearIndex {
+  struct Run {
+    double y;
+    size_t seq;
+    const pText* t;
+    std::string_view s;  // trimmed
+  };
+  std::vector<Run> runs;  // by y, then seq
+  explicit NearIndex(const std::vector<pLine>& lines) {
+    size_t seq = 0;
+    for (const pLine& line : lines)
+      for (const pText& t : line.Items) {
+        const std::string_view s = trimSpace(t.S);
+        if (labelLike(s)) runs.push_back({t.Y, seq, &t, s});
+        ++seq;
+      }
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+      return a.y < b.y || (a.y == b.y && a.seq < b.seq);
+    });
+  }
+};
+
+// nearText over a page's text lines: the runs whose baselines can be left of, right of or
+// above the rectangle, taken in reading order.
+std::string nearIn(const NearIndex& index, bool preferRight, const pBox& r) {
   const auto [x1, y1, x2, y2] = r;
   std::string left, right, above;
   double dl = kInf, dr = kInf, da = kInf;
-  for (const pLine& line : lines) {
-    for (const pText& t : line.Items) {
-      const std::string_view s = trimSpace(t.S);
-      if (!labelLike(s)) continue;
-      const double rx = t.X + t.W;
-      if (t.Y >= y1 - 3 && t.Y <= y2 + 2 && rx <= x1 + 4 && x1 - rx < 260 && x1 - rx < dl) {
-        dl = x1 - rx;
-        left = s;
-      }
-      if (t.Y >= y1 - 4 && t.Y <= y2 + 3 && t.X >= x2 - 2 && t.X - x2 < 120 && t.X - x2 < dr) {
-        dr = t.X - x2;
-        right = s;
-      }
-      if (t.Y > y2 - 1 && t.Y < y2 + std::max(24.0, 1.6 * (y2 - y1)) && t.X < x2 && rx > x1 - 30) {
-        if (const double score = (t.Y - y2) + 0.05 * std::abs(t.X - x1); score < da) {
-          da = score;
-          above = s;
-        }
+  const double lo = std::min(y1 - 4, y2 - 1), hi = y2 + std::max({3.0, 24.0, 1.6 * (y2 - y1)});
+  std::vector<const NearIndex::Run*> near;
+  for (auto it = std::lower_bound(index.runs.begin(), index.runs.end(), lo,
+                                  [](const NearIndex::Run&run, double y) { return run.y < y; });
+       it != index.runs.end() && it->y <= hi; ++it)
+    near.push_back(&*it);
+  std::sort(near.begin(), near.end(),
+            [](const NearIndex::Run* a, const NearIndex::Run* b) { return a->seq < b->seq; });
+  for (const NearIndex::Run* run : near) {
+    const pText& t = *run->t;
+    const std::string_view s = run->s;
+    const double rx = t.X + t.W;
+    if (t.Y >= y1 - 3 && t.Y <= y2 + 2 && rx <= x1 + 4 && x1 - rx < 260 && x1 - rx < dl) {
+      dl = x1 - rx;
+      left = s;
+    }
+    if (t.Y >= y1 - 4 && t.Y <= y2 + 3 && t.X >= x2 - 2 && t.X - x2 < 120 && t.X - x2 < dr) {
+      dr = t.X - x2;
+      right = s;
+    }
+    if (t.Y > y2 - 1 && t.Y < y2 + std::max(24.0, 1.6 * (y2 - y1)) && t.X < x2 && rx > x1 - 30) {
+      if (const double score = (t.Y - y2) + 0.05 * std::abs(t.X - x1); score < da) {
+        da = score;
+        above = s;
       }
     }
   }
@@ -71,11 +102,45 @@ std::string nearIn(const std::vector<pLine>& lines, bool preferRight, const pBox
   return da < kInf ? above : std::string();
 }
 
+// Indices of a page list sorted by a key of each element (runContent keeps only finite
+// coordinates; an element whose key is none is left out).
+template <class T, class Key>
+std::vector<std::pair<double, size_t>> sortedBy(const std::vector<T>& v, Key key,
+                                                const auto& keep) {
+  std::vector<std::pair<double, size_t>> out;
+  for (size_t k = 0; k < v.size(); ++k)
+    if (const double at = key(v[k]); keep(v[k]) && std::isfinite(at)) out.emplace_back(at, k);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The entries of a sorted index with keys in [lo, hi].
+std::span<const std::pair<double, size_t>> keysIn(const std::vector<std::pair<double, size_t>>& v,
+                                                  double lo, double hi) {
+  auto b = std::lower_bound(v.begin(), v.end(), std::pair<double, size_t>(lo, 0));
+  auto e = std::upper_bound(b, v.end(), std::pair<double, size_t>(hi, SIZE_MAX));
+  return {b, e};
+}
+
 // Flat-form detection over one page; places go to the document as they are made.
 class FlatPage {
  public:
   FlatPage(PdfDoc& doc, int page, int& counter)
-      : doc_(doc), page_(page), info_(doc.pages[size_t(page) - 1]), counter_(counter) {}
+      : doc_(doc), page_(page), info_(doc.pages[size_t(page) - 1]), counter_(counter) {
+    usedRules_.assign(info_.Lines.size(), false);
+    usedRects_.assign(info_.Rects.size(), false);
+    rules_ = sortedBy(
+        info_.Lines, [](const pSeg& s) { return s.Y1; },
+        [](const pSeg& s) { return std::abs(s.Y1 - s.Y2) <= 0.6 && std::abs(s.X2 - s.X1) >= 30; });
+    boxes_ = sortedBy(
+        info_.Rects, [](const pRect& b) { return b.Y; },
+        [](const pRect& b) { return b.W >= 25 && b.H >= 9 && b.H <= 70; });
+    captions_ = sortedBy(
+        info_.Rects, [](const pRect& b) { return b.Y + b.H; },
+        [](const pRect& b) { return b.W >= 60; });
+    itemsByY_ = sortedBy(
+        info_.Items, [](const pText& t) { return t.Y; }, [](const pText&) { return true; });
+  }
 
   void run() {
     for (const pLine& line : textLines(info_.Items))
@@ -118,80 +183,130 @@ class FlatPage {
     }
     if (!labelLike(trimSpace(t.S))) return;
     const double right = t.X + t.W;
-    if (auto k = ruleAfter(line, i, right)) {
-      const pSeg& s = info_.Lines[*k];
-      usedRules_.insert(*k);
-      place(t.S, "", {}, "text",
-            {std::min(s.X1, s.X2), s.Y1 + 0.8, std::max(s.X1, s.X2), s.Y1 + t.Size + 3});
-      return;
-    }
-    if (auto k = boxAfter(t, right)) {
-      const pRect& b = info_.Rects[*k];
-      usedRects_.insert(*k);
-      place(t.S, "", {}, "text", {b.X + 2, b.Y + 1, b.X + b.W - 2, b.Y + b.H - 1});
-      return;
-    }
-    if (auto k = captionBox(t)) {
-      const pRect& b = info_.Rects[*k];
-      usedRects_.insert(*k);
-      place(t.S, "", {}, "text", {b.X + 3, b.Y + 2, b.X + b.W - 3, t.Y - 2});
+    // What a label found within 70 points or as a caption comes first; a blank further on
+    // its line only when there is none.
+    for (const bool far : {false, true}) {
+      if (auto k = ruleAfter(line, i, right, far)) {
+        const pSeg& s = info_.Lines[*k];
+        usedRules_[*k] = true;
+        place(t.S, "", {}, "text",
+              {std::min(s.X1, s.X2), s.Y1 + 0.8, std::max(s.X1, s.X2), s.Y1 + t.Size + 3});
+        return;
+      }
+      if (auto k = boxAfter(t, right, far)) {
+        const pRect& b = info_.Rects[*k];
+        usedRects_[*k] = true;
+        place(t.S, "", {}, "text", {b.X + 2, b.Y + 1, b.X + b.W - 2, b.Y + b.H - 1});
+        return;
+      }
+      if (auto k = far ? std::optional<size_t>() : captionBox(t)) {
+        const pRect& b = info_.Rects[*k];
+        usedRects_[*k] = true;
+        place(t.S, "", {}, "text", {b.X + 3, b.Y + 2, b.X + b.W - 3, t.Y - 2});
+        return;
+      }
     }
   }
 
-  // The nearest unused horizontal rule of 30 points or more that starts just after the run,
-  // on its baseline, with no later run of the line in between.
-  std::optional<size_t> ruleAfter(const pLine& line, size_t i, double right) const {
-    const pText& t = line.Items[i];
-    std::optional<size_t> best;
-    double gap = kInf;
+  // The nearest of two candidates (gap, index), the lower index on equal gaps.
+  static void nearer(std::optional<size_t>& best, double& bestGap, size_t k, double gap) {
+    if (gap < bestGap || (gap == bestGap && best && k < *best)) {
+      bestGap = gap;
+      best = k;
+    }
+  }
+
+  // Whether nothing is drawn or written between a run's end and a blank starting at `left`
+  // on the run's line: no other rule, box edge or text crosses the gap there.
+  bool clearBetween(const pText& t, double right, double left, std::optional<size_t> rule,
+                    std::optional<size_t> rect) const {
+    const double x1 = right + 2, x2 = left - 2, y1 = t.Y - 3, y2 = t.Y + 0.7 * t.Size;
+    if (x2 <= x1) return true;
+    auto crosses = [&](double ax, double bx, double ay, double by) {
+      return std::max(ax, bx) > x1 && std::min(ax, bx) < x2 && std::max(ay, by) >= y1 &&
+             std::min(ay, by) <= y2;
+    };
     for (size_t k = 0; k < info_.Lines.size(); ++k) {
       const pSeg& s = info_.Lines[k];
-      if (usedRules_.contains(k) || std::abs(s.Y1 - s.Y2) > 0.6 || std::abs(s.X2 - s.X1) < 30)
-        continue;
-      if (s.Y1 < t.Y - 7 || s.Y1 > t.Y + 2.5) continue;
-      const double left = std::min(s.X1, s.X2);
-      if (left < right - 4 || left > right + 70) continue;
-      bool between = false;
-      for (size_t j = i + 1; j < line.Items.size() && !between; ++j)
-        between = line.Items[j].X < left - 2;
-      if (between || left - right >= gap) continue;
-      gap = left - right;
-      best = k;
+      if (k != rule && crosses(s.X1, s.X2, s.Y1, s.Y2)) return false;
     }
-    return best;
-  }
-
-  // The nearest unused box to the right of the run, standing on its baseline.
-  std::optional<size_t> boxAfter(const pText& t, double right) const {
-    std::optional<size_t> best;
-    double gap = kInf;
     for (size_t k = 0; k < info_.Rects.size(); ++k) {
       const pRect& b = info_.Rects[k];
-      if (usedRects_.contains(k) || b.W < 25 || b.H < 9 || b.H > 70) continue;
-      if (b.Y > t.Y + 2 || b.Y + b.H < t.Y + 0.4 * t.Size) continue;
-      if (b.X < right - 3 || b.X > right + 70 || b.X - right >= gap) continue;
-      gap = b.X - right;
-      best = k;
+      if (k == rect) continue;
+      for (double edge : {b.X, b.X + b.W})
+        if (crosses(edge, edge, b.Y, b.Y + b.H)) return false;
     }
-    return best;
+    for (const auto& [y, k] : keysIn(itemsByY_, y1 - 0.5 * t.Size, y2)) {
+      const pText& o = info_.Items[k];
+      if (&o != &t && o.X + o.W > x1 && o.X < x2) return false;
+    }
+    return true;
+  }
+
+  // The nearest unused horizontal rule of 30 points or more that starts after the run, on its
+  // baseline, with no later run of the line in between: within 70 points, or (`far`) the
+  // nearest further one when nothing at all lies between them.
+  std::optional<size_t> ruleAfter(const pLine& line, size_t i, double right, bool far) const {
+    const pText& t = line.Items[i];
+    const double next = i + 1 < line.Items.size() ? line.Items[i + 1].X : kInf;
+    std::optional<size_t> best;
+    double gap = kInf;
+    for (const auto& [y, k] : keysIn(rules_, t.Y - 7, t.Y + 2.5)) {
+      if (usedRules_[k]) continue;
+      const pSeg& s = info_.Lines[k];
+      const double left = std::min(s.X1, s.X2);
+      if (left < right - 4 || next < left - 2 || (left > right + 70) != far) continue;
+      nearer(best, gap, k, left - right);
+    }
+    if (!far || !best) return best;
+    const pSeg& s = info_.Lines[*best];
+    if (clearBetween(t, right, std::min(s.X1, s.X2), best, std::nullopt)) return best;
+    return std::nullopt;
+  }
+
+  // The nearest unused box to the right of the run, standing on its baseline: within 70
+  // points, or (`far`) the nearest further one when nothing lies between them.
+  std::optional<size_t> boxAfter(const pText& t, double right, bool far) const {
+    std::optional<size_t> best;
+    double gap = kInf;
+    for (const auto& [y, k] : keysIn(boxes_, t.Y + 0.4 * t.Size - 70, t.Y + 2)) {
+      const pRect& b = info_.Rects[k];
+      if (usedRects_[k] || b.Y > t.Y + 2 || b.Y + b.H < t.Y + 0.4 * t.Size) continue;
+      if (b.X < right - 3 || (b.X > right + 70) != far) continue;
+      nearer(best, gap, k, b.X - right);
+    }
+    if (!far || !best) return best;
+    if (clearBetween(t, right, info_.Rects[*best].X, std::nullopt, best)) return best;
+    return std::nullopt;
   }
 
   // The first unused box whose top left the run captions, with no text inside below the run.
   std::optional<size_t> captionBox(const pText& t) const {
-    for (size_t k = 0; k < info_.Rects.size(); ++k) {
+    std::vector<size_t> found;
+    for (const auto& [top, k] : keysIn(captions_, t.Y, t.Y + t.Size + 9)) {
       const pRect& b = info_.Rects[k];
-      const double top = b.Y + b.H;
-      if (usedRects_.contains(k) || b.H < 2.2 * t.Size || b.W < 60) continue;
+      if (usedRects_[k] || b.H < 2.2 * t.Size) continue;
       if (t.X < b.X - 1 || t.X > b.X + 14 || t.Y > top || t.Y < top - t.Size - 9) continue;
-      const bool filled = std::any_of(info_.Items.begin(), info_.Items.end(), [&](const pText& o) {
-        return o.Y < t.Y - 2 && o.Y > b.Y && o.X > b.X && o.X < b.X + b.W;
-      });
+      found.push_back(k);
+    }
+    std::sort(found.begin(), found.end());
+    for (size_t k : found) {
+      const pRect& b = info_.Rects[k];
+      bool filled = false;
+      for (const auto& [y, j] : keysIn(itemsByY_, b.Y, t.Y - 2)) {
+        const pText& o = info_.Items[j];
+        if (o.Y < t.Y - 2 && o.Y > b.Y && o.X > b.X && o.X < b.X + b.W) {
+          filled = true;
+          break;
+        }
+      }
       if (!filled) return k;
     }
     return std::nullopt;
   }
 
-  static bool onLine(const pText& t, double cy) { return std::abs(t.Y + 0.3 * t.Size - cy) <= 5; }
+  static double lineKey(const pText& t) { return t.Y + 0.3 * t.Size; }
+  static bool onLine(const pText& t, double cy) { return std::abs(lineKey(t) - cy) <= 5; }
 
   void checkBoxes() {
     std::vector<pRect> boxes;
@@ -202,6 +317,7 @@ class FlatPage {
       if (std::abs(a.Y - b.Y) > 3) return a.Y > b.Y;
       return a.X < b.X;
     });
+    if (!boxes.empty()) byLine_ = sortedBy(info_.Items, lineKey, [](const pText&) { return true; });
     for (size_t i = 0; i < boxes.size();) {
       size_t end = i + 1;
       while (end < boxes.size() && std::abs(boxes[end].Y - boxes[i].Y) <= 3) ++end;
@@ -213,14 +329,20 @@ class FlatPage {
   void checkRow(std::span<const pRect> row) {
     const pRect& first = row.front();
     const double cy = first.Y + first.H / 2;
+    // The items on the row's line, in the page's order.
+    std::vector<size_t> on;
+    for (const auto& [key, k] : keysIn(byLine_, cy - 5.5, cy + 5.5))
+      if (onLine(info_.Items[k], cy)) on.push_back(k);
+    std::sort(on.begin(), on.end());
     std::vector<std::string> opts;
     std::vector<pBox> rects;
     std::vector<std::string> said;
     for (size_t k = 0; k < row.size(); ++k) {
       const pRect& b = row[k];
       std::vector<std::string> words;
-      for (const pText& t : info_.Items) {
-        if (!onLine(t, cy) || t.X < b.X + b.W - 1) continue;
+      for (size_t j : on) {
+        const pText& t = info_.Items[j];
+        if (t.X < b.X + b.W - 1) continue;
         if (k + 1 < row.size() && t.X >= row[k + 1].X) continue;
         if (std::string_view w = trimSpace(t.S); !w.empty()) words.emplace_back(w);
       }
@@ -229,9 +351,10 @@ class FlatPage {
       rects.push_back({b.X, b.Y, b.X + b.W, b.Y + b.H});
     }
     const pText* caption = nullptr;
-    for (const pText& t : info_.Items)
-      if (onLine(t, cy) && t.X + t.W <= first.X + 1 && (caption == nullptr || t.X > caption->X))
-        caption = &t;
+    for (size_t j : on) {
+      const pText& t = info_.Items[j];
+      if (t.X + t.W <= first.X + 1 && (caption == nullptr || t.X > caption->X)) caption = &t;
+    }
     const pBox whole{first.X, first.Y, row.back().X + row.back().W, first.Y + first.H};
     std::string kind = caption != nullptr || row.size() > 1 ? "choice" : "check";
     const std::string label = caption != nullptr ? caption->S : joined(said, " / ");
@@ -242,7 +365,10 @@ class FlatPage {
   const int page_;
   const pPageInfo& info_;
   int& counter_;
-  std::set<size_t> usedRules_, usedRects_;
+  std::vector<bool> usedRules_, usedRects_;
+  // Index lists sorted by a coordinate: horizontal rules by height, boxes by bottom, caption
+  // boxes by top, items by baseline and by the middle of their line.
+  std::vector<std::pair<double, size_t>> rules_, boxes_, captions_, itemsByY_, byLine_;
 };
 
 }  // namespace
@@ -276,7 +402,9 @@ std::string readableName(std::string_view full) {
 
 std::string nearText(const PdfDoc& doc, int page, bool preferRight, const pBox& r) {
   const pPageInfo* p = pageAt(doc, page);
-  return p == nullptr ? std::string() : nearIn(textLines(p->Items), preferRight, r);
+  if (p == nullptr) return {};
+  const std::vector<pLine> lines = textLines(p->Items);
+  return nearIn(NearIndex(lines), preferRight, r);
 }
 
 void formSpecs(PdfDoc& doc) {
@@ -286,15 +414,19 @@ void formSpecs(PdfDoc& doc) {
     const pField &fa = doc.fields[a], &fb = doc.fields[b];
     return readsBefore(fa.Page, fa.Rect, fb.Page, fb.Rect);
   });
-  std::map<int, std::vector<pLine>> lines;  // by page, made when a field first asks
+  // By page, made when a field first asks.
+  std::map<int, std::pair<std::vector<pLine>, std::unique_ptr<NearIndex>>> lines;
   for (size_t i = 0; i < order.size(); ++i) {
     const pField& f = doc.fields[order[i]];
     const bool button = f.FT == "Btn";
     std::string near;
     if (const pPageInfo* p = pageAt(doc, f.Page)) {
       auto it = lines.find(f.Page);
-      if (it == lines.end()) it = lines.emplace(f.Page, textLines(p->Items)).first;
-      near = nearIn(it->second, button && f.Opts.empty(), f.Rect);
+      if (it == lines.end()) {
+        it = lines.emplace(f.Page, std::make_pair(textLines(p->Items), nullptr)).first;
+        it->second.second = std::make_unique<NearIndex>(it->second.first);
+      }
+      near = nearIn(*it->second.second, button && f.Opts.empty(), f.Rect);
     }
     std::string label;
     if (const std::string_view tu = trimSpace(f.TU);

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "pdf/testpdf.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -84,6 +86,66 @@ TEST(NearText, SidesAndChoice) {
     EXPECT_EQ(nearText(doc, 1, c.preferRight, field), c.want) << c.name;
   }
   EXPECT_EQ(nearText(doc, 2, false, field), "");  // a page not read
+}
+
+// nearText as it was first written: every run of the page's lines tried in reading order.
+std::string nearByScan(const std::vector<pLine>& lines, bool preferRight, const pBox& r) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const auto [x1, y1, x2, y2] = r;
+  std::string left, right, above;
+  double dl = inf, dr = inf, da = inf;
+  for (const pLine& line : lines) {
+    for (const pText& t : line.Items) {
+      const std::string_view s = trimSpace(t.S);
+      if (!labelLike(s)) continue;
+      const double rx = t.X + t.W;
+      if (t.Y >= y1 - 3 && t.Y <= y2 + 2 && rx <= x1 + 4 && x1 - rx < 260 && x1 - rx < dl) {
+        dl = x1 - rx;
+        left = s;
+      }
+      if (t.Y >= y1 - 4 && t.Y <= y2 + 3 && t.X >= x2 - 2 && t.X - x2 < 120 && t.X - x2 < dr) {
+        dr = t.X - x2;
+        right = s;
+      }
+      if (t.Y > y2 - 1 && t.Y < y2 + std::max(24.0, 1.6 * (y2 - y1)) && t.X < x2 && rx > x1 - 30) {
+        if (const double score = (t.Y - y2) + 0.05 * std::abs(t.X - x1); score < da) {
+          da = score;
+          above = s;
+        }
+      }
+    }
+  }
+  if (preferRight && dr < inf) return right;
+  if (dl < inf && (dl < 120 || left.ends_with(':') || da == inf)) return left;
+  return da < inf ? above : std::string();
+}
+
+// The baseline index gives what the scan gave, on generated pages of crowded label runs and
+// fields of every height.
+TEST(NearText, AsByScan) {
+  uint64_t seed = 7;
+  auto next = [&seed](int n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return int((seed >> 33) % uint64_t(n));
+  };
+  PdfDoc doc;
+  doc.pages.resize(1);
+  const char* words[] = {"Port", "Name:", "12", "Rank", "Date of arrival", "x"};
+  for (int page = 0; page < 60; ++page) {
+    std::vector<pText> items;
+    for (int i = 0, n = 1 + next(300); i < n; ++i)
+      items.push_back({double(next(550)), double(800 - 7 * next(100)), double(5 + next(80)),
+                       double(4 + next(12)), words[next(6)]});
+    doc.pages[0].Items = items;
+    const std::vector<pLine> lines = textLines(items);
+    for (int f = 0; f < 20; ++f) {
+      const double x = next(500), y = 800 - 7 * next(100), h = next(3) ? 12 : next(200);
+      const pBox box{x, y, x + 20 + next(200), y + h};
+      const bool right = next(2) != 0;
+      ASSERT_EQ(nearText(doc, 1, right, box), nearByScan(lines, right, box))
+          << "page " << page << " field " << f;
+    }
+  }
 }
 
 TEST(FormSpecs, LabelsKindsAndOrder) {
@@ -182,7 +244,39 @@ TEST(FlatSpecs, Blanks) {
        {{140, 699, 310, 699}, {110, 698, 130, 698}, {104, 700, 300, 700}},
        {},
        {"q1|Master|text||p1|104 700.8 300 713"}},
-      {"rule 80 away", {{50, 700, 50, 10, "Master"}}, {{180, 699, 380, 699}}},
+      {"rule 80 away, nothing between",
+       {{50, 700, 50, 10, "Master"}},
+       {{180, 699, 380, 699}},
+       {},
+       {"q1|Master|text||p1|180 699.8 380 712"}},
+      {"rule 250 away, nothing between",
+       {{50, 700, 50, 10, "Master"}},
+       {{350, 698, 545, 698}},
+       {},
+       {"q1|Master|text||p1|350 698.8 545 711"}},
+      {"far rule past a vertical line",
+       {{50, 700, 50, 10, "Master"}},
+       {{200, 690, 200, 715}, {350, 698, 545, 698}}},
+      {"far rule past a short rule",
+       {{50, 700, 50, 10, "Master"}},
+       {{150, 699, 170, 699}, {350, 698, 545, 698}}},
+      {"far rule past a frame's edge",
+       {{50, 700, 50, 10, "Master"}},
+       {{350, 698, 545, 698}},
+       {{200, 600, 100, 200}}},
+      {"far rule past a number of another line",
+       {{50, 700, 50, 10, "Master"}, {200, 701.6, 10, 4, "12"}},
+       {{350, 698, 545, 698}}},
+      {"far rule inside a frame of the page",
+       {{50, 700, 50, 10, "Master"}},
+       {{350, 698, 545, 698}},
+       {{20, 20, 555, 800}},
+       {"q1|Master|text||p1|350 698.8 545 711"}},
+      {"far box, nothing between",
+       {{50, 700, 50, 10, "Flag"}},
+       {},
+       {{300, 695, 200, 20}},
+       {"q1|Flag|text||p1|302 696 498 714"}},
       {"rule past another run",
        {{50, 700, 50, 10, "Master"}, {115, 700, 5, 10, "/"}},
        {{160, 699, 360, 699}}},
@@ -197,6 +291,16 @@ TEST(FlatSpecs, Blanks) {
        {},
        {{40, 600, 300, 60}},
        {"q1|Remarks|text||p1|43 602 337 648"}},
+      {"caption box before a rule far along its line",
+       {{45, 650, 40, 10, "Remarks"}},
+       {{250, 649, 330, 649}},
+       {{40, 600, 300, 60}},
+       {"q1|Remarks|text||p1|43 602 337 648"}},
+      {"box near before a rule far",
+       {{50, 700, 50, 10, "Flag"}},
+       {{400, 699, 500, 699}},
+       {{300, 695, 90, 20}, {105, 695, 100, 20}},
+       {"q1|Flag|text||p1|107 696 203 714"}},
       {"caption 20 points inside the box",
        {{60, 650, 40, 10, "Remarks"}},
        {},
@@ -265,11 +369,49 @@ TEST(FlatSpecs, DemoBallastForm) {
   auto doc = openPDF(*bytes);
   ASSERT_TRUE(doc) << doc.error().detail;
   ASSERT_TRUE(doc->flat);
-  // The rules begin at x 300: only labels ending within 70 points of them have a blank.
+  // The rules begin at x 300, up to 250 points after the labels, with nothing between.
   std::vector<std::string> got;
   for (const FieldSpec& s : doc->fspecs) got.push_back(s.id + ":" + s.label);
-  EXPECT_EQ(got, (std::vector<std::string>{"q1:Was ballast water exchange conducted? (Yes/No)",
-                                           "q2:Ballast water management plan on board"}));
+  EXPECT_EQ(got,
+            (std::vector<std::string>{
+                "q1:Vessel name", "q2:IMO number", "q3:Flag", "q4:Arrival port", "q5:Arrival date",
+                "q6:Total ballast water capacity (m3)", "q7:Total number of tanks on board",
+                "q8:Total ballast water on board (m3)", "q9:Number of tanks in ballast",
+                "q10:Was ballast water exchange conducted? (Yes/No)", "q11:Method",
+                "q12:Ballast water management system", "q13:Ballast water management plan on board",
+                "q14:Ballast water to be discharged (m3)", "q15:Source of ballast water",
+                "q16:Responsible officer's name and title"}));
+  for (const FieldSpec& s : doc->fspecs) EXPECT_EQ(s.rect[0], 300) << s.label;
+}
+
+// Two-column flat forms of outside writers (testdata/make_texts.sh): each label's blank as
+// the place's left and right ends; the labels' positions are those pdftotext -bbox gives.
+TEST(FlatSpecs, TwoColumnFormsOfOutsideWriters) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> want;  // label|x1 x2
+  };
+  const Case cases[] = {
+      // pdfLaTeX: labels at x 133.8 in a 7 cm box, 0.5 pt rules and grey boxes from x 332.2.
+      {"form2col_tex.pdf",
+       {"Vessel name|332 502", "IMO number|332 502", "Flag|332 502", "Arrival port|334 495",
+        "Total ballast water capacity (m3)|334 495", "Name|166 251"}},
+      // LibreOffice: labels at x 56.8, drawn lines from the 9 cm tab stop to 16 cm.
+      {"form2col_lo.pdf",
+       {"Vessel name|312 510", "IMO number|312 510", "Flag|312 510",
+        "Total number of tanks on board|312 510"}},
+  };
+  for (const Case& c : cases) {
+    auto bytes = readFile(std::string(BRINMAR_SOURCE_DIR) + "/brinmar-docs/pdf/testdata/" + c.file);
+    ASSERT_TRUE(bytes) << c.file;
+    auto doc = openPDF(*bytes);
+    ASSERT_TRUE(doc) << doc.error().detail;
+    ASSERT_TRUE(doc->flat) << c.file;
+    std::vector<std::string> got;
+    for (const FieldSpec& s : doc->fspecs)
+      got.push_back(fmt::format("{}|{:.0f} {:.0f}", s.label, s.rect[0], s.rect[2]));
+    EXPECT_EQ(got, c.want) << c.file;
+  }
 }
 
 }  // namespace
