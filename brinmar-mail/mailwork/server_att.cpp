@@ -38,11 +38,24 @@ struct IdReq {
 };
 BRINMAR_JSON(IdReq, id, undo)
 
+// The values the plan is made for; the draft's typed text, when given, has its room kept.
 struct PlanReq {
   int limitKB = 0;
   int kbps = 0;
+  std::vector<std::string> to, cc;
+  std::string subject, body;
 };
-BRINMAR_JSON(PlanReq, limitKB, kbps)
+BRINMAR_JSON(PlanReq, limitKB, kbps, to, cc, subject, body)
+
+// Bytes of the headers and text a draft's officer typed: subject, recipients, body.
+int64_t ownText(const std::vector<std::string>& to, const std::vector<std::string>& cc,
+                std::string_view subject, std::string_view body) {
+  // The subject of a numbered mail grows by its " (Part i/n)".
+  int64_t n = int64_t(attDraftSubject(subject, 99999, 99999).size() + body.size());
+  for (const auto* list : {&to, &cc})
+    for (const std::string& r : *list) n += int64_t(r.size()) + 2;  // ", " between them
+  return n;
+}
 
 struct CertsReq {
   std::vector<std::string> ids;
@@ -198,9 +211,9 @@ Status addCerts(App& a, const std::vector<std::string>& ids) {
   return {};
 }
 
-Result<Plan> planOf(const App& a) {
+Result<Plan> planOf(const App& a, int64_t text) {
   const Profile& p = a.profile;
-  return MakePlan(a.att, p.limitKB, p.linkKbps, a.attDir, p.tariffPerMB);
+  return MakePlan(a.att, p.limitKB, p.linkKbps, a.attDir, p.tariffPerMB, text);
 }
 
 void replyState(server& s, httplib::Response& res) {
@@ -272,7 +285,7 @@ void draft(server& s, const httplib::Request& req, httplib::Response& res) {
   std::string account;
   {
     std::lock_guard lock(s.a.mu);
-    plan = planOf(s.a);
+    plan = planOf(s.a, ownText(in.to, in.cc, in.subject, in.body));
     account = s.a.profile.account;
   }
   if (!plan) return errOut(res, coded(plan.error()));
@@ -332,7 +345,7 @@ void attachRoutes(server& s, const ApiRoute& apiRoute) {
       // The request's values hold in memory only; profile.json stays as it was.
       if (in.limitKB > 0) s.a.profile.limitKB = in.limitKB;
       if (in.kbps > 0) s.a.profile.linkKbps = in.kbps;
-      auto plan = planOf(s.a);
+      auto plan = planOf(s.a, ownText(in.to, in.cc, in.subject, in.body));
       if (!plan) return errOut(res, coded(plan.error()));
       s.a.plan = std::move(*plan);
       reply = attState(s.a);
