@@ -376,9 +376,7 @@ void walkMIME(const MailHeader& h, std::string_view body, Walk& w, int depth, bo
   const bool bodyType = ct.type == "text/plain" || ct.type == "text/html";
   // A named text part is a file once the body is found, or when it is of no
   // body type; outside an alternative, which holds forms of one body.
-  const bool namedFile =
-      !name.empty() &&
-      (!text || (!alternative && (!bodyType || w.bodySeen)));
+  const bool namedFile = !name.empty() && (!text || (!alternative && (!bodyType || w.bodySeen)));
   const std::string cte = h.get("Content-Transfer-Encoding");
   if (cd.type == "attachment" || namedFile) {
     w.attach->push_back(name.empty() ? "attachment" : wordDec(name));

@@ -42,7 +42,7 @@ struct Attachment {
   bool embedded = false;
   int64_t size = -1;          // of its data stream; -1 when it has none
   int64_t embeddedBytes = 0;  // the streams of an embedded message's storage
-  std::string props;  // its property stream
+  std::string props;          // its property stream
 };
 
 struct Collected {
@@ -143,7 +143,8 @@ int64_t attachmentSize(const Attachment& a) {
   if (a.size >= 0) return a.size;
   // An attachment's property stream: a header of 8 bytes, then entries of 16.
   for (const MsgFixed& f : msgFixedProps(a.props, 8))
-    if (f.id == 0x0E20 && f.type == kLong && uint32_t(f.value) > 0) return int64_t(uint32_t(f.value));
+    if (f.id == 0x0E20 && f.type == kLong && uint32_t(f.value) > 0)
+      return int64_t(uint32_t(f.value));
   return a.embedded ? a.embeddedBytes : 0;
 }
 

@@ -21,7 +21,7 @@
 namespace brinmar {
 namespace {
 
-std::mutex splitMu;  // one cut at a time in the process; taken inside App::mu
+std::mutex splitMu;  // one cut at a time in the process; never taken with App::mu
 
 // The order key of part `part` (from 0) of file `index`: file first, then part, with room
 // for any number of parts.
@@ -156,8 +156,11 @@ Result<Plan> MakePlan(const std::vector<AttFile>& set, int limitKB, int kbps,
     plan.orig += f.size;
     const int64_t size = f.sendSize();
     plan.total += size;
-    PlanItem item{
-        .name = f.sendName(), .size = size, .path = f.sendPath(), .file = f.id, .order = orderOf(i, 0)};
+    PlanItem item{.name = f.sendName(),
+                  .size = size,
+                  .path = f.sendPath(),
+                  .file = f.id,
+                  .order = orderOf(i, 0)};
     if (size + lineOf(item) <= budget) {
       whole.push_back(std::move(item));
       continue;

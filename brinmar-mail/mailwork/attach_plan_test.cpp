@@ -191,15 +191,19 @@ TEST_F(PlanTest, EveryMailLeavesRoomForItsText) {
     const int n = int(p->mails.size());
     for (int i = 1; i <= n; ++i) {
       const PlanMail& m = p->mails[size_t(i - 1)];
-      const CheckOut out = precheckDraft(prof, "", {.to = req.to, .subject = req.subject,
-                                                     .body = req.body, .bytes = m.size,
-                                                     .files = int(m.items.size())});
+      const CheckOut out = precheckDraft(prof, "",
+                                         {.to = req.to,
+                                          .subject = req.subject,
+                                          .body = req.body,
+                                          .bytes = m.size,
+                                          .files = int(m.items.size())});
       const bool mailOver = std::any_of(out.issues.begin(), out.issues.end(),
                                         [](const Issue& x) { return x.code == "pc.overLimit"; });
       over = over || mailOver;
       if (text == 0) continue;
       EXPECT_FALSE(mailOver) << i;
-      const std::string drafted = attDraftSubject(req.subject, i, n) + attDraftBody(req.body, m, i, n);
+      const std::string drafted =
+          attDraftSubject(req.subject, i, n) + attDraftBody(req.body, m, i, n);
       EXPECT_LE(wireSize(m.size + int64_t(drafted.size() + req.to[0].size())), 2048 * 1024) << i;
     }
     EXPECT_EQ(over, text == 0);

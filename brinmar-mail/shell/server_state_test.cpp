@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/demo.h"
+#include "platform/text.h"
 #include "shell/docs_mount.h"
 #include "shell/options.h"
-#include "platform/text.h"
 #include "shell/routes_test_util.h"
 
 namespace brinmar {
