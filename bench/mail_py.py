@@ -34,6 +34,8 @@ def read(data):
     addrs = getattr(sender, "addresses", ()) if sender is not None else ()
     if addrs:
         item["senderName"], item["senderAddr"] = addrs[0].display_name, addrs[0].addr_spec
+        if item["senderAddr"] == "<>":  # an empty address (a null return path)
+            item["senderAddr"] = ""
     elif sender is not None:
         item["senderName"] = str(sender)
     try:

@@ -312,6 +312,13 @@ bool writeMsg(Gen& g, const std::string& path) {
       GsfOutfile* sub = GSF_OUTFILE(gsf_outfile_new_child(att, "__substg1.0_3701000D", TRUE));
       str(sub, 0x0037, g.words(3));
       str(sub, 0x1000, g.text(3));
+      // The embedded message's own attachment, its streams part of the message's size.
+      GsfOutfile* inner =
+          GSF_OUTFILE(gsf_outfile_new_child(sub, "__attach_version1.0_#00000000", TRUE));
+      put(inner, "__substg1.0_3707001F", utf16("noon.txt") + std::string(2, '\0'));
+      put(inner, "__substg1.0_37010102", "Lat 12N Lon 45E\r\n");
+      gsf_output_close(GSF_OUTPUT(inner));
+      g_object_unref(inner);
       gsf_output_close(GSF_OUTPUT(sub));
       g_object_unref(sub);
     } else {

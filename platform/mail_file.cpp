@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <openssl/sha.h>
 
+#include <cstdint>
 #include <set>
 
 #include "platform/base64.h"
@@ -352,6 +353,147 @@ void fold76(std::string& w, std::string_view bytes) {
     w.append(b, i, 76);
     w += "\r\n";
   }
+}
+
+namespace {
+
+// One line of uuencode as Python's binascii reads it, its bytes appended to `out`;
+// false on a character outside the encoding's among those read.
+bool uuLine(std::string_view line, std::string& out) {
+  if (line.empty()) return true;
+  size_t want = size_t((static_cast<unsigned char>(line[0]) - 32) & 63);
+  uint32_t acc = 0;
+  int bits = 0;
+  for (size_t i = 1; want > 0; ++i) {
+    uint32_t v = 0;
+    if (i < line.size() && line[i] != '\n' && line[i] != '\r') {
+      const unsigned char c = static_cast<unsigned char>(line[i]);
+      if (c < ' ' || c > '`') return false;
+      v = (c - 32) & 63;
+    }
+    acc = acc << 6 | v;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += char(acc >> bits & 0xFF);
+      acc &= (1u << bits) - 1;
+      --want;
+    }
+  }
+  return true;
+}
+
+// Whether a line is a begin line as Python's email reads one: "begin", one blank, an
+// octal number (a sign allowed), then a blank and the name or nothing.
+bool uuBegin(std::string_view line) {
+  if (!line.starts_with("begin ")) return false;
+  std::string_view mode = line.substr(6);
+  mode = mode.substr(0, mode.find(' '));
+  if (!mode.empty() && (mode[0] == '+' || mode[0] == '-')) mode.remove_prefix(1);
+  if (mode.empty()) return false;
+  for (char c : mode)
+    if (c < '0' || c > '7') return false;
+  return true;
+}
+
+// A begin line written into a text: "begin", a mode of 3 or 4 octal digits, a name.
+bool uuTextBegin(std::string_view line, std::string_view& name) {
+  if (!line.starts_with("begin ")) return false;
+  line.remove_prefix(6);
+  const size_t blank = line.find(' ');
+  if (blank != 3 && blank != 4) return false;
+  for (char c : line.substr(0, blank))
+    if (c < '0' || c > '7') return false;
+  name = line.substr(blank + 1);
+  return true;
+}
+
+std::string_view trimUUEnd(std::string_view s) {
+  while (!s.empty() && std::string_view(" \t\r\n\f").find(s.back()) != std::string_view::npos)
+    s.remove_suffix(1);
+  while (!s.empty() && std::string_view(" \t\r\n\f").find(s.front()) != std::string_view::npos)
+    s.remove_prefix(1);
+  return s;
+}
+
+// Whether a line inside a block written into a text is one of uuencode: the encoding's
+// characters only, as many as its length character asks (two blanks at the end may be lost,
+// padding may follow).
+bool uuDataLine(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  if (line.empty()) return false;
+  for (char c : line)
+    if (c < ' ' || c > '`') return false;
+  const size_t n = size_t((static_cast<unsigned char>(line[0]) - 32) & 63);
+  const size_t need = (n * 4 + 2) / 3, have = line.size() - 1;
+  return have + 2 >= need && have <= need + 3;
+}
+
+}  // namespace
+
+std::optional<std::string> uuDecode(std::string_view text) {
+  // Lines end at LF, CR or CR LF, as Python splits them.
+  size_t pos = 0;
+  auto nextLine = [&]() -> std::optional<std::string_view> {
+    if (pos >= text.size()) return std::nullopt;
+    size_t e = pos;
+    while (e < text.size() && text[e] != '\n' && text[e] != '\r') ++e;
+    const std::string_view line = text.substr(pos, e - pos);
+    pos = e + (e + 1 < text.size() && text[e] == '\r' && text[e + 1] == '\n' ? 2 : 1);
+    return line;
+  };
+  bool begun = false;
+  while (!begun) {
+    auto line = nextLine();
+    if (!line) return std::nullopt;
+    begun = uuBegin(*line);
+  }
+  std::string out;
+  while (auto line = nextLine()) {
+    if (line->empty()) return std::nullopt;  // a broken file
+    if (trimUUEnd(*line) == "end") break;
+    if (!uuLine(*line, out)) return std::nullopt;
+  }
+  return out;
+}
+
+bool isUUEncoding(std::string_view encoding) {
+  const std::string e = asciiLower(trimSpace(encoding));
+  return e == "x-uuencode" || e == "uuencode" || e == "uue" || e == "x-uue";
+}
+
+std::vector<UUBlock> uuBlocks(std::string_view text) {
+  std::vector<UUBlock> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    // `pos` is a line start: a begin line there or after a later line end.
+    size_t from = 0;
+    if (pos > 0 || !text.starts_with("begin ")) {
+      const size_t at = text.find("\nbegin ", pos > 0 ? pos - 1 : 0);
+      if (at == std::string_view::npos) break;
+      from = at + 1;
+    }
+    auto [first, next] = lineAt(text, from);
+    pos = next;
+    std::string_view name;
+    if (!uuTextBegin(first, name) || trimUUEnd(name).empty()) continue;
+    size_t p = next;
+    bool ended = false;
+    while (p < text.size()) {
+      auto [line, after] = lineAt(text, p);
+      if (trimUUEnd(line) == "end") {
+        ended = true;
+        p = after;
+        break;
+      }
+      if (!uuDataLine(line)) break;
+      p = after;
+    }
+    if (!ended) continue;
+    out.push_back({.from = from, .to = p, .name = std::string(trimUUEnd(name))});
+    pos = p;
+  }
+  return out;
 }
 
 std::vector<std::string_view> multipartParts(std::string_view body, std::string_view boundary) {

@@ -48,6 +48,28 @@ void writeQP(std::string& w, std::string_view text);
 // CR LF; empty content gives one empty line.
 void fold76(std::string& w, std::string_view bytes);
 
+// A uuencoded file as Python's email reads a part of transfer encoding
+// "x-uuencode": the lines after the first "begin <octal mode> <name>" line up to
+// the "end" line or the end of the text, each giving the bytes its length
+// character counts (a missing character reads as zero, what follows them is
+// passed over). nullopt without a begin line, at an empty line before the end,
+// or with a character outside the encoding's where bytes are read.
+std::optional<std::string> uuDecode(std::string_view text);
+// Whether a transfer encoding names uuencode ("x-uuencode", "uuencode", "uue",
+// "x-uue", any letter case).
+bool isUUEncoding(std::string_view encoding);
+
+// A uuencoded file written into a plain text: the bytes from its begin line to
+// the end of its "end" line, and the file's name.
+struct UUBlock {
+  size_t from = 0, to = 0;
+  std::string name;
+};
+// The uuencoded files of a plain text in order: a "begin <3 or 4 octal digits>
+// <name>" line, then only lines of the encoding's characters whose length fits
+// their length character, then an "end" line.
+std::vector<UUBlock> uuBlocks(std::string_view text);
+
 // The parts of a multipart body between its "--boundary" lines, in file order,
 // each without the line end before the next delimiter. Text before the first
 // delimiter is the preamble and no part; the parts end at the closing delimiter

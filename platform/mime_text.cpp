@@ -511,31 +511,54 @@ std::optional<std::string> decodeExtended(std::string_view v) {
 
 }  // namespace
 
+namespace {
+
+// Reads base64 as Python's email does, handing each value of the data to `put`; gives the
+// number of data characters read.
+template <class Put>
+size_t readBase64(std::string_view in, Put put) {
+  size_t n = 0;
+  int pads = 0;
+  for (char c : in) {
+    if (c == '=') {
+      // Padding ends the data where it completes a group; elsewhere it is passed over.
+      if (n % 4 >= 2 && int(n % 4) + ++pads >= 4) break;
+      continue;
+    }
+    const int8_t v = kDecode[static_cast<unsigned char>(c)];
+    if (v < 0) continue;
+    pads = 0;
+    put(v, n++);
+  }
+  return n;
+}
+
+}  // namespace
+
 std::string base64Lenient(std::string_view in) {
   std::string out;
   out.reserve(in.size() / 4 * 3);
   uint32_t acc = 0;
-  int n = 0;
-  for (char c : in) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-    const int8_t v = kDecode[static_cast<unsigned char>(c)];
-    if (v < 0) break;  // padding or a foreign character ends the data
+  const size_t n = readBase64(in, [&](int8_t v, size_t at) {
     acc = acc << 6 | uint32_t(v);
-    if (++n == 4) {
+    if (at % 4 == 3) {
       out += char(acc >> 16);
       out += char(acc >> 8);
       out += char(acc);
       acc = 0;
-      n = 0;
     }
-  }
-  if (n == 2) {
+  });
+  if (n % 4 == 2) {
     out += char(acc >> 4);
-  } else if (n == 3) {
+  } else if (n % 4 == 3) {
     out += char(acc >> 10);
     out += char(acc >> 2);
   }
   return out;
+}
+
+size_t base64Chars(std::string_view in) {
+  return readBase64(in, [](int8_t, size_t) {});
 }
 
 std::optional<std::string_view> encodingForLabel(std::string_view label) {

@@ -19,10 +19,14 @@ std::optional<std::string_view> encodingForLabel(std::string_view label);
 // result may hold invalid UTF-8 when the bytes were kept.
 std::string charsetReader(std::string_view bytes, std::string_view charset);
 
-// Base64 of a mail part, read leniently: blanks, tabs, CR and LF are skipped;
-// decoding stops at the padding or the first character outside the alphabet,
-// keeping what came before, a last incomplete group included.
+// Base64 of a mail part, read leniently as Python's email reads it: every
+// character outside the alphabet (blanks, line ends, signs, letters of another
+// alphabet) is passed over; padding ends the data where it completes a group and
+// is passed over elsewhere; a last incomplete group gives its whole bytes.
 std::string base64Lenient(std::string_view in);
+// The number of alphabet characters base64Lenient reads from `in`: its bytes are
+// n / 4 * 3 and 1 or 2 more for a rest of 2 or 3; a rest of 1 is no base64.
+size_t base64Chars(std::string_view in);
 
 // A header text with its RFC 2047 encoded words decoded (utf-8 and iso-8859-1
 // directly, other charsets through charsetReader); malformed words stay as they are, and

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/find.h"
 #include "core/scan.h"
 #include "core/state.h"
 #include "mailwork/deadline.h"
@@ -102,8 +103,8 @@ void aiRoutes(server& s, const ApiRoute& apiRoute) {
       const MailItem& m = *all[i];
       items.push_back(Json{{"id", m.id},
                            {"source", m.source},
-                           {"subject", m.subject},
-                           {"senderName", m.senderName},
+                           {"subject", listCut(m.subject)},
+                           {"senderName", listCut(m.senderName)},
                            {"senderAddr", m.senderAddr},
                            {"received", m.received},
                            {"snippet", listSnippet(m.body)},

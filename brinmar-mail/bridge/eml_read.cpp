@@ -223,6 +223,8 @@ std::string bodyPrefix(std::string_view s) {
 
 struct Walk {
   std::string text, html;
+  bool bodySeen = false;  // a part of a body type was read as the body
+  std::string rest;       // the plain text without its uuencoded files
   std::vector<std::string>* attach;
   std::vector<int64_t>* sizes = nullptr;  // attachment sizes, when asked for
 };
@@ -232,42 +234,53 @@ bool isBase64Char(char c) {
          c == '/';
 }
 
+// Bytes of `s` without its line ends: what Python's email keeps of a part whose
+// transfer encoding cannot be undone.
+int64_t withoutLineEnds(std::string_view s) {
+  return int64_t(s.size()) - std::count(s.begin(), s.end(), '\n') -
+         std::count(s.begin(), s.end(), '\r');
+}
+
 // Bytes of a part's content with its transfer encoding undone, counted
-// without keeping them where the encoding allows.
+// without keeping them where the encoding allows, as Python's email counts them:
+// base64 whose data are one character past a group, and uuencode that does not
+// decode, are kept as they stand.
 int64_t contentSize(std::string_view body, std::string_view encoding) {
   const std::string enc = asciiLower(trimSpace(encoding));
   if (enc == "quoted-printable") return int64_t(qpDecode(body).size());
-  if (enc != "base64") return int64_t(body.size());
-  // As base64Lenient reads it: blanks and line ends skipped, the first other
-  // character ends the data.
-  int64_t n = 0;
-  for (char c : body) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-    if (!isBase64Char(c)) break;
-    ++n;
+  if (isUUEncoding(enc)) {
+    auto file = uuDecode(body);
+    return file ? int64_t(file->size()) : int64_t(body.size());
   }
-  return n / 4 * 3 + (n % 4 == 2 ? 1 : n % 4 == 3 ? 2 : 0);
+  if (enc != "base64") return int64_t(body.size());
+  const size_t n = base64Chars(body);
+  if (n % 4 == 1) return withoutLineEnds(body);
+  return int64_t(n / 4 * 3 + (n % 4 == 2 ? 1 : n % 4 == 3 ? 2 : 0));
 }
 
 // Whether a text part declared base64 is base64 at all: up to its padding it
-// holds only the alphabet and line ends, and no blank between two characters
-// of a line, as written text would.
+// holds the alphabet and line ends, with at most one stray character (a sign,
+// a blank between two characters of a line) in 16 of the alphabet's, where
+// written text has a blank between every few words.
 bool looksBase64(std::string_view body) {
   bool alpha = false, gap = false;  // on this line: a character seen, a blank after one
+  size_t chars = 0, strays = 0;
   for (char c : body) {
-    if (c == '=') return true;
+    if (c == '=') break;
     if (c == '\n' || c == '\r') {
       alpha = gap = false;
     } else if (c == ' ' || c == '\t') {
       gap = alpha;
     } else if (isBase64Char(c)) {
-      if (gap) return false;
+      if (gap) ++strays;
+      gap = false;
       alpha = true;
+      ++chars;
     } else {
-      return false;
+      ++strays;
     }
   }
-  return true;
+  return strays * 16 <= chars;
 }
 
 // decodePart with at most `cap` bytes of text; the input read and the bytes
@@ -279,9 +292,17 @@ std::string decodeText(std::string_view body, std::string_view encoding, const M
   const std::string_view in = body.substr(0, std::min(body.size(), 4 * cap * 4 / 3));
   std::string raw;
   std::string_view bytes = in;
-  if (enc == "base64" && looksBase64(in)) {
+  // Base64 whose data, read whole, are one character past a group is kept, as
+  // Python's email keeps it.
+  if (enc == "base64" && looksBase64(in) &&
+      !(in.size() == body.size() && base64Chars(in) % 4 == 1)) {
     raw = base64Lenient(in);
     bytes = raw;
+  } else if (isUUEncoding(enc)) {
+    if (auto file = uuDecode(body)) {
+      raw = std::move(*file);
+      bytes = raw;
+    }
   } else if (enc == "quoted-printable") {
     raw = qpDecode(in);
     bytes = raw;
@@ -294,6 +315,33 @@ std::string decodeText(std::string_view body, std::string_view encoding, const M
   if (name.empty() || name == "utf-8" || name == "utf8" || name == "us-ascii")
     return crlfToLF(capBytes(bytes, cap));
   return crlfToLF(capBytes(charsetReader(bytes, label), cap));
+}
+
+// A plain text without the uuencoded files written into it, each listed as an
+// attachment of its name; only text whose transfer encoding is none is looked into.
+// What the body cannot reach is not kept.
+std::string_view withoutUUFiles(std::string_view body, std::string_view encoding, Walk& w) {
+  const std::string enc = asciiLower(trimSpace(encoding));
+  if (!enc.empty() && enc != "7bit" && enc != "8bit" && enc != "binary") return body;
+  const std::vector<UUBlock> files = uuBlocks(body);
+  if (files.empty()) return body;
+  w.rest.clear();
+  auto keep = [&](std::string_view piece) {
+    const size_t room = 4 * kPlainCap - std::min(w.rest.size(), 4 * kPlainCap);
+    w.rest.append(piece.substr(0, std::min(piece.size(), room)));
+  };
+  size_t at = 0;
+  for (const UUBlock& f : files) {
+    keep(body.substr(at, f.from - at));
+    at = f.to;
+    w.attach->push_back(f.name);
+    if (w.sizes) {
+      auto file = uuDecode(body.substr(f.from, f.to - f.from));
+      w.sizes->push_back(file ? int64_t(file->size()) : 0);
+    }
+  }
+  keep(body.substr(at));
+  return w.rest;
 }
 
 // `alternative`: the entity is a part of a multipart/alternative, whose named
@@ -328,20 +376,19 @@ void walkMIME(const MailHeader& h, std::string_view body, Walk& w, int depth, bo
   const bool bodyType = ct.type == "text/plain" || ct.type == "text/html";
   // A named text part is a file once the body is found, or when it is of no
   // body type; outside an alternative, which holds forms of one body.
-  const bool namedFile =
-      !name.empty() &&
-      (!text || (!alternative && (!bodyType || !w.text.empty() || !w.html.empty())));
+  const bool namedFile = !name.empty() && (!text || (!alternative && (!bodyType || w.bodySeen)));
   const std::string cte = h.get("Content-Transfer-Encoding");
   if (cd.type == "attachment" || namedFile) {
     w.attach->push_back(name.empty() ? "attachment" : wordDec(name));
     if (w.sizes) w.sizes->push_back(contentSize(body, cte));
     return;
   }
+  if (bodyType) w.bodySeen = true;
   if (ct.type == "text/html" && w.html.empty()) {
     w.html = decodePart(body, cte, ct);
   } else if (ct.type == "text/plain" && w.text.empty()) {
     // Plain text is cut to the body's characters: what gives them is read.
-    w.text = decodeText(body, cte, ct, kPlainCap);
+    w.text = decodeText(withoutUUFiles(body, cte, w), cte, ct, kPlainCap);
   }
 }
 
@@ -354,6 +401,22 @@ bool isLocalPart(std::string_view s) {
     if (!isAlnum(c) && std::string_view("!#$%&'*+-/=?^_`{|}~.").find(c) == std::string_view::npos)
       return false;
   return true;
+}
+
+// The display name of a sender whose address is empty ("Name" <>, a null return
+// path): the text before the brackets read as an address's name; nullopt for any
+// other text.
+std::optional<std::string> nullPathName(std::string_view from) {
+  std::string_view s = trimSpace(from);
+  if (!s.ends_with('>')) return std::nullopt;
+  s = trimSpace(s.substr(0, s.size() - 1));
+  if (!s.ends_with('<')) return std::nullopt;
+  s = trimSpace(s.substr(0, s.size() - 1));
+  if (s.empty()) return std::string();
+  // The name's words, quoted strings and encoded words as the address reader reads them.
+  auto a = parseAddress(std::string(s) + " <null@null>", true);
+  if (!a) return std::nullopt;
+  return a->name;
 }
 
 }  // namespace
@@ -418,6 +481,8 @@ Result<MailItem> ParseEMLSized(std::string_view bytes, std::vector<int64_t>* att
   if (first) {
     m.senderName = first->name;
     m.senderAddr = first->addr;
+  } else if (auto name = nullPathName(from)) {
+    m.senderName = std::move(*name);
   } else if (isLocalPart(from)) {
     m.senderAddr = std::string(trimSpace(from));  // a mailbox without its domain
   } else {

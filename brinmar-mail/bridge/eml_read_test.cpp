@@ -321,6 +321,65 @@ TEST(ParseEML, AttachmentSizesUndoTheTransferEncoding) {
   EXPECT_EQ(Json(*m), Json(parse(eml)));  // the same item without sizes
 }
 
+// Damaged base64 and uuencode, each part's size as Python's email gives its
+// content (bench/mail_py.py), and text parts read the same way.
+TEST(ParseEML, DamagedBase64AndUuencodeAsPythonReadsThem) {
+  struct Case {
+    std::string_view name, encoding, content;
+    int64_t size;
+  };
+  const Case cases[] = {
+      {"stray blank, sign and a line of another alphabet", "base64",
+       "AAEC AwQF*BgcI\r\n---- \xD0\xBA\xD0\xBE ----\r\nCQoL", 12},
+      {"padding inside a group is passed over", "base64", "AA=EC", 3},
+      {"one character past a group keeps the text", "base64", "AAECA\r\nwQFB", 9},
+      {"uuencode", "x-uuencode", "begin 644 a\r\n#86)C\r\n`\r\nend", 3},
+      {"uuencode without its end line", "UUENCODE", "begin 644 a\r\n#86)C", 3},
+      {"a short uuencode line reads zeros", "x-uue", "begin 644 a\r\n&86)C\r\nend", 6},
+      {"uuencode without a begin line is kept", "uue", "#86)C\r\nend", 10},
+      {"uuencode broken by an empty line is kept", "x-uuencode", "begin 644 a\r\n\r\nend", 18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string eml = fmt::format(
+        "Content-Type: multipart/mixed; boundary=s\r\n\r\n"
+        "--s\r\nContent-Type: text/plain\r\n\r\nbody\r\n"
+        "--s\r\nContent-Disposition: attachment; filename=a.bin\r\n"
+        "Content-Transfer-Encoding: {}\r\n\r\n{}\r\n--s--\r\n",
+        c.encoding, c.content);
+    std::vector<int64_t> sizes;
+    ASSERT_TRUE(ParseEMLSized(eml, &sizes));
+    EXPECT_EQ(sizes, std::vector<int64_t>{c.size});
+  }
+
+  const MediaType plain{.type = "text/plain", .params = {}};
+  // One stray sign in base64 is passed over; written text declared base64 is kept.
+  EXPECT_EQ(decodePart("Tm9vbiByZXBvcnQ6IGFs*bCB3ZWxsIG9uIGJvYXJkLg==", "base64", plain),
+            "Noon report: all well on board.");
+  EXPECT_EQ(decodePart("Noon report follows.", "base64", plain), "Noon report follows.");
+  EXPECT_EQ(decodePart("Hello", "base64", plain), "Hello");  // one past a group
+  EXPECT_EQ(decodePart("begin 644 n.txt\n%3F]O;@H`\n`\nend\n", "x-uuencode", plain), "Noon\n");
+}
+
+// A file uuencoded into a plain text is an attachment of its name, and the text
+// goes on around it; a line that only begins like one stays text.
+TEST(ParseEML, ListsFilesUuencodedIntoPlainText) {
+  const std::string block = "begin 644 noon report.txt\r\n%3F]O;@H`\r\n`\r\nend\r\n";
+  std::vector<int64_t> sizes;
+  auto m = ParseEMLSized("Subject: x\r\n\r\nBefore.\r\n" + block +
+                             "After.\r\nbegin 644 is a mode\r\nM86)C\r\nend\r\n" + block,
+                         &sizes);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->body, "Before.\nAfter.\nbegin 644 is a mode\nM86)C\nend\n");
+  EXPECT_EQ(m->attach, (std::vector<std::string>{"noon report.txt", "noon report.txt"}));
+  EXPECT_EQ(sizes, (std::vector<int64_t>{5, 5}));
+  // A body whose transfer encoding is undone first is not looked into.
+  m = ParseEMLSized("Content-Transfer-Encoding: quoted-printable\r\n\r\n" + block, &sizes);
+  ASSERT_TRUE(m);
+  EXPECT_TRUE(m->attach.empty());
+  EXPECT_TRUE(m->body.starts_with("begin 644"));
+}
+
 TEST(HtmlToText, KeepsLinesAndDropsMarkup) {
   struct Case {
     std::string_view in, want;

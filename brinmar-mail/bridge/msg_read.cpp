@@ -1,5 +1,6 @@
 #include "bridge/msg_read.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 
@@ -19,6 +20,8 @@ constexpr size_t kPropStreamCap = 1 << 20;
 constexpr size_t kValueCap = 4 << 20;
 constexpr size_t kAttachNameCap = 4096;
 constexpr size_t kBodyRunes = 20000;
+// Storages below an embedded message entered to count its streams: deeper ones count nothing.
+constexpr size_t kEmbeddedDepth = 16;
 
 constexpr uint16_t kUnicode = 0x001F;
 constexpr uint16_t kLong = 0x0003;
@@ -37,8 +40,9 @@ struct Prop {
 struct Attachment {
   Prop longName, shortName, displayName, mimeTag, subject;  // subject: of an embedded message
   bool embedded = false;
-  int64_t size = -1;  // of its data stream; -1 when it has none
-  std::string props;  // its property stream
+  int64_t size = -1;          // of its data stream; -1 when it has none
+  int64_t embeddedBytes = 0;  // the streams of an embedded message's storage
+  std::string props;          // its property stream
 };
 
 struct Collected {
@@ -49,7 +53,8 @@ struct Collected {
 
 // The streams the reader needs: the root's property streams, and the names of
 // the attachments directly below the root (embedded messages are read only for
-// their subject). nullopt when a damaged entry breaks the reader.
+// their subject and the sizes of their streams). nullopt when a damaged entry
+// breaks the reader.
 std::optional<Collected> collect(std::string_view bytes, BErr& err) {
   Collected c;
   auto visit = [&](const CfbEntry& e, const CfbRead& read) {
@@ -74,8 +79,11 @@ std::optional<Collected> collect(std::string_view bytes, BErr& err) {
     }
     if (!e.parents[0].starts_with("__attach_version1.0_")) return CfbNext::kSkip;
     Attachment& a = c.attachments.back();
-    if (e.parents.size() == 2) {  // inside an embedded message: its subject only
-      if (e.storage || !prop || id != 0x0037) return CfbNext::kSkip;
+    if (e.parents.size() >= 2) {  // inside an embedded message: its subject and sizes
+      if (e.storage) return e.parents.size() < kEmbeddedDepth ? CfbNext::kEnter : CfbNext::kSkip;
+      // A stream's size is what its directory entry claims: added without overflow.
+      a.embeddedBytes += std::clamp<int64_t>(e.size, 0, INT64_MAX - a.embeddedBytes);
+      if (e.parents.size() != 2 || !prop || id != 0x0037) return CfbNext::kSkip;
       a.subject.type = type;
       return keep(a.subject.data, kAttachNameCap);
     }
@@ -130,13 +138,14 @@ std::string attachmentName(const Attachment& a, const Text& text) {
 }
 
 // An attachment's size: of its data stream, else the size it gives itself
-// (0x0E20, an embedded message's), else 0.
+// (0x0E20, an embedded message's), else an embedded message's stream sizes, else 0.
 int64_t attachmentSize(const Attachment& a) {
   if (a.size >= 0) return a.size;
   // An attachment's property stream: a header of 8 bytes, then entries of 16.
   for (const MsgFixed& f : msgFixedProps(a.props, 8))
-    if (f.id == 0x0E20 && f.type == kLong) return int64_t(uint32_t(f.value));
-  return 0;
+    if (f.id == 0x0E20 && f.type == kLong && uint32_t(f.value) > 0)
+      return int64_t(uint32_t(f.value));
+  return a.embedded ? a.embeddedBytes : 0;
 }
 
 MailItem fill(const Collected& c, size_t fileSize, std::vector<int64_t>* sizes) {

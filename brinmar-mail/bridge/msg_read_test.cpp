@@ -135,7 +135,10 @@ TEST(ParseMSG, NamesAndSizesEveryAttachment) {
       .stream(a + "5/__properties_version1.0",
               std::string(8, '\0') + std::string("\x03\x00\x20\x0E\x06\x00\x00\x00", 8) +
                   std::string("\x39\x30\x00\x00\x00\x00\x00\x00", 8))
+      // Else by the streams of its storage, its own attachments' among them.
       .stream(a + "6/__substg1.0_3701000D/__substg1.0_1000001F", std::string("b\0", 2))
+      .stream(a + "6/__substg1.0_3701000D/__attach_version1.0_#00000000/__substg1.0_37010102",
+              std::string(700, 'x'))
       .stream(a + "6/__substg1.0_3001001F", std::string("F\0w\0.\0m\0s\0g\0", 12));
   std::vector<int64_t> sizes;
   auto m = ParseMSGSized(f.bytes(), &sizes);
@@ -143,7 +146,7 @@ TEST(ParseMSG, NamesAndSizesEveryAttachment) {
   EXPECT_EQ(m->attach,
             (std::vector<std::string>{"long.pdf", "SHORT.TXT", "Display name.doc", "attachment.p7m",
                                       "attachment", "Noon.msg", "Fw.msg"}));
-  EXPECT_EQ(sizes, (std::vector<int64_t>{1234, 0, 0, 3, 0, 12345, 0}));
+  EXPECT_EQ(sizes, (std::vector<int64_t>{1234, 0, 0, 3, 0, 12345, 702}));
   EXPECT_EQ(ParseMSG(f.bytes())->attach, m->attach);
 }
 

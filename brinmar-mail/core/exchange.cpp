@@ -12,6 +12,7 @@
 #include "bridge/eml_write.h"
 #include "bridge/msg_read.h"
 #include "core/clock.h"
+#include "core/find.h"
 #include "core/state.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -198,8 +199,16 @@ Status removeMailFiles(App& a, std::string_view remove) {
 }
 
 std::vector<MailItem> mailFileList(const App& a) {
-  std::vector<MailItem> out = a.files;
-  for (MailItem& m : out) m.body.clear();
+  std::vector<MailItem> out;
+  out.reserve(a.files.size());
+  for (const MailItem& f : a.files) {
+    MailItem m = f;
+    m.body.clear();
+    m.subject = listCut(m.subject);
+    m.senderName = listCut(m.senderName);
+    for (std::string& n : m.attach) n = listCut(n);
+    out.push_back(std::move(m));
+  }
   return out;
 }
 

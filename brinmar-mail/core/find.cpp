@@ -15,8 +15,6 @@ namespace brinmar {
 namespace {
 
 constexpr size_t kPerType = 8, kMaxReports = 200;
-// Characters of a hit's title and detail: outside text (a subject, a file name) has no bound.
-constexpr size_t kMaxHitText = 200;
 
 const std::map<char32_t, std::string_view>& translit() {
   static const std::map<char32_t, std::string_view> t = {
@@ -146,6 +144,8 @@ FindMatcher::FindMatcher(std::string_view query) {
   for (const std::string& v : {lat, swapped, findLatin(swapped)})
     if (v != s) variants_.push_back(words(v));
 }
+
+std::string listCut(std::string_view s) { return std::string(firstRunes(s, kListText)); }
 
 std::pair<int, bool> FindMatcher::match(const std::vector<std::string_view>& fields) const {
   std::string joined;
@@ -283,8 +283,8 @@ std::vector<FindHit> find(App& a, std::string_view query, const std::vector<Find
   std::vector<FindHit> out;
   for (FindHit& h : hits) {
     if (++per[h.type] > kPerType) continue;
-    h.title = std::string(firstRunes(h.title, kMaxHitText));
-    h.sub = std::string(firstRunes(h.sub, kMaxHitText));
+    h.title = listCut(h.title);
+    h.sub = listCut(h.sub);
     out.push_back(std::move(h));
   }
   return out;

@@ -66,7 +66,9 @@ bool portRelated(App& a, const MailItem& m, const PortCall* call) {
     for (const std::string& e : g->emails)
       if (sameDomain(e, senderDomain)) return true;
   const std::string port = key(call->port);
-  return !port.empty() && toLower(m.subject).find(port) != std::string::npos;
+  // The port is looked for where a subject names it, not through outside text of any length.
+  return !port.empty() &&
+         toLower(firstRunes(m.subject, kPortSubjectRead)).find(port) != std::string::npos;
 }
 
 PortCall* portByName(App& a, std::string_view name, bool create) {

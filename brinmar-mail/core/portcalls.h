@@ -38,8 +38,11 @@ inline constexpr size_t kReportsMax = 2000;
 PortCall* currentPort(App& a);
 // The current call's ETA, else that of the latest noon, ETA or departure report.
 std::optional<Time> currentETA(App& a);
+// Characters of a subject in which portRelated looks for the port's name.
+inline constexpr size_t kPortSubjectRead = 1000;
 // Whether the mail concerns the call: its agent's address or domain, the domain
-// of the port's agent group, or the port's name in the subject.
+// of the port's agent group, or the port's name in the subject's first
+// kPortSubjectRead characters.
 bool portRelated(App& a, const MailItem& m, const PortCall* call);
 // The first not-departed call of that name (trimmed, ignoring case); with
 // `create`, a new planned call when none. The caller saves portcalls.json.

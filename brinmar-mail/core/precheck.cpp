@@ -1,6 +1,10 @@
 #include "core/precheck.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/portcalls.h"
@@ -57,6 +61,26 @@ namespace {
 std::string firstMatch(const Regex& re, std::string_view s) {
   auto m = re.find(s);
   return m ? std::string((*m)[0]) : std::string();
+}
+
+// `n` as humanSize writes it with `more` decimals beyond its own.
+std::string sizeText(int64_t n, int more) {
+  constexpr int64_t kKB = 1024, kMB = kKB * 1024, kGB = kMB * 1024;
+  if (n < kKB) return fmt::format("{} B", n);
+  const auto [unit, name, own] = n >= kGB   ? std::tuple(kGB, "GB", 1)
+                                 : n >= kMB ? std::tuple(kMB, "MB", 1)
+                                            : std::tuple(kKB, "KB", 0);
+  return fmt::format("{:.{}f} {}", double(n) / double(unit), own + more, name);
+}
+
+// Two sizes as humanSize writes them, with as many more decimals as it takes for
+// different sizes to read differently, at last in bytes.
+std::pair<std::string, std::string> sizesApart(int64_t a, int64_t b) {
+  for (int more = 0; more <= 3; ++more) {
+    std::pair<std::string, std::string> t{sizeText(a, more), sizeText(b, more)};
+    if (a == b || t.first != t.second) return t;
+  }
+  return {fmt::format("{} B", a), fmt::format("{} B", b)};
 }
 
 Issue warn(std::string code, std::vector<std::string> args = {}, std::string fix = {}) {
@@ -121,11 +145,11 @@ CheckOut precheckDraft(const Profile& p, std::string_view callPort, const DraftC
 
   out.wire = wireSize(int64_t(d.body.size()) + std::clamp<int64_t>(d.bytes, 0, int64_t(1) << 50));
   const int64_t limit = int64_t(p.limitKB) * 1024;
-  if (limit < out.wire)
-    out.issues.push_back({.code = "pc.overLimit",
-                          .level = "bad",
-                          .args = {humanSize(out.wire), humanSize(limit)},
-                          .fix = "attach"});
+  if (limit < out.wire) {
+    auto [wire, lim] = sizesApart(out.wire, limit);
+    out.issues.push_back(
+        {.code = "pc.overLimit", .level = "bad", .args = {wire, lim}, .fix = "attach"});
+  }
 
   out.seconds = airSeconds(p, out.wire);
   out.cost = double(out.wire) / 1048576.0 * p.tariffPerMB;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 #include "core/state.h"
 
@@ -157,6 +159,19 @@ TEST(Precheck, WireSizeTimeCostAndLimit) {
   EXPECT_EQ(out.issues[0].args, (std::vector<std::string>{"1.4 MB", "1000 KB"}));
   EXPECT_EQ(out.issues[0].fix, "attach");
   EXPECT_NEAR(out.seconds, 34.94, 0.01);
+
+  // Sizes that read alike get the decimals that tell them apart, at last their bytes.
+  p.limitKB = 2048;
+  const std::string body = std::exchange(d.body, "");
+  for (auto [bytes, wire, limit] : {std::tuple(1521872, "2.0001 MB", "2.0000 MB"),
+                                    std::tuple(1521801, "2097155 B", "2097152 B")}) {
+    d.bytes = bytes;
+    out = precheckDraft(p, "", d);
+    ASSERT_EQ(codes(out), std::vector<std::string>{"pc.overLimit"});
+    EXPECT_EQ(out.issues[0].args, (std::vector<std::string>{wire, limit}));
+  }
+  d.body = body;
+  p.limitKB = 1000;
 
   d.bytes = INT64_MAX;  // sizes sent by the page cannot overflow the sum
   EXPECT_EQ(precheckDraft(p, "", d).wire, 1542482872386683);  // 2^50 bytes at most

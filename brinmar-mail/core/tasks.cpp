@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/clock.h"
+#include "core/find.h"
 #include "core/portcalls.h"
 #include "core/scan.h"
 #include "core/state.h"
@@ -385,6 +386,9 @@ std::vector<Task> taskList(App& a) {
     const int zone = related && call->tz != shipTz ? tzLoc(call->tz).offsetMin : shipTz;
     std::optional<Task> task = taskFrom(b, m, zone, eta, a.profile.prioritySenders);
     if (!task) continue;
+    // What every screen and reminder shows of the mail.
+    task->subject = listCut(task->subject);
+    task->senderName = listCut(task->senderName);
     if (related) {
       task->portCall = call->id;
       task->portLT = call->tz != shipTz && task->ltUsed;

@@ -95,8 +95,12 @@ std::string JoinNote(std::string_view name, int n);
 
 // The send plan of the set: every file whose sending copy exceeds one mail's budget is
 // split into <workDir>/<id>/parts, then files go first-fit largest first into mails.
+// A mail's budget is the limit on the link less the mail's own text: `ownText` bytes of
+// headers and typed text (subject, recipients, body) and the list of its items and join
+// note its draft adds, so the pre-check of that text finds no planned mail over the limit.
 // Writes only part files; fails with a split's error.
 [[nodiscard]] Result<Plan> MakePlan(const std::vector<AttFile>& set, int limitKB, int kbps,
-                                    const std::string& workDir, double tariffPerMB);
+                                    const std::string& workDir, double tariffPerMB,
+                                    int64_t ownText = 0);
 
 }  // namespace brinmar

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "mailwork/attach.h"
+#include "mailwork/attdraft.h"
 #include "platform/files.h"
 #include "platform/names.h"
 #include "platform/text.h"
@@ -78,9 +79,22 @@ int64_t sizeOnDisk(const std::string& path) {
 
 struct OpenMail {
   PlanMail m;
+  int64_t text = 0;  // bytes of the list and join note its draft adds
   int64_t key = 0;
   bool byPart = false;  // opened by a part: keeps the part's place
 };
+
+// The longest heading of a draft's item list: of a mail numbered in the thousands.
+const int64_t kHeadingRoom = int64_t(attDraftHeading(99999, 99999).size());
+
+// Room in a part's mail for its line and join note: the longest they take for any number
+// of parts, a part's size under a gigabyte ("1023.9 MB").
+int64_t partTextRoom(const std::string& joined) {
+  const PlanItem line{.name = joined + ".99999", .size = (int64_t(1) << 30) - 1};
+  const size_t note =
+      std::max(JoinNote(joined, 6).size(), JoinNote(joined, 99999).size()) + 2;  // its blank line
+  return int64_t(attDraftLine(line).size() + note);
+}
 
 }  // namespace
 
@@ -125,9 +139,15 @@ Result<std::vector<std::string>> splitFile(const std::string& path, std::string_
 }
 
 Result<Plan> MakePlan(const std::vector<AttFile>& set, int limitKB, int kbps,
-                      const std::string& workDir, double tariffPerMB) {
-  const int64_t budget = std::max(
-      int64_t(double(int64_t(limitKB) * 1024 - kMailOverhead) / kWireFactor), kMinPartBudget);
+                      const std::string& workDir, double tariffPerMB, int64_t ownText) {
+  // Bytes of attachments and drafted text one mail holds under the limit on the link. Below
+  // the floor a mail has no room for text: its files alone are held to the floor.
+  const int64_t room = int64_t(double(int64_t(limitKB) * 1024 - kMailOverhead) / kWireFactor) -
+                       std::clamp<int64_t>(ownText, 0, int64_t(1) << 40) - kHeadingRoom;
+  const bool floor = room < kMinPartBudget;
+  const int64_t budget = floor ? kMinPartBudget : room;
+  auto textOf = [&](int64_t bytes) { return floor ? 0 : bytes; };
+  auto lineOf = [&](const PlanItem& it) { return textOf(int64_t(attDraftLine(it).size())); };
   Plan plan;
   plan.limitKB = limitKB;
   std::vector<PlanItem> parts, whole;
@@ -136,15 +156,18 @@ Result<Plan> MakePlan(const std::vector<AttFile>& set, int limitKB, int kbps,
     plan.orig += f.size;
     const int64_t size = f.sendSize();
     plan.total += size;
-    if (size <= budget) {
-      whole.push_back({.name = f.sendName(),
-                       .size = size,
-                       .path = f.sendPath(),
-                       .file = f.id,
-                       .order = orderOf(i, 0)});
+    PlanItem item{.name = f.sendName(),
+                  .size = size,
+                  .path = f.sendPath(),
+                  .file = f.id,
+                  .order = orderOf(i, 0)};
+    if (size + lineOf(item) <= budget) {
+      whole.push_back(std::move(item));
       continue;
     }
-    auto cut = splitFile(f.sendPath(), f.sendName(), workDir + "/" + f.id + "/parts", budget);
+    const int64_t partSize =
+        std::max(budget - textOf(partTextRoom(zipNameFor(f.sendName()))), kMinPartBudget);
+    auto cut = splitFile(f.sendPath(), f.sendName(), workDir + "/" + f.id + "/parts", partSize);
     if (!cut) return std::unexpected(cut.error());
     plan.split.push_back(f.sendName());
     for (size_t j = 0; j < cut->size(); ++j) {
@@ -164,7 +187,7 @@ Result<Plan> MakePlan(const std::vector<AttFile>& set, int limitKB, int kbps,
 
   std::vector<OpenMail> mails;
   for (PlanItem& p : parts) {
-    OpenMail m{.key = p.order, .byPart = true};
+    OpenMail m{.text = textOf(partTextRoom(p.joined)), .key = p.order, .byPart = true};
     m.m.size = p.size;
     m.m.items.push_back(std::move(p));
     mails.push_back(std::move(m));
@@ -172,8 +195,10 @@ Result<Plan> MakePlan(const std::vector<AttFile>& set, int limitKB, int kbps,
   std::stable_sort(whole.begin(), whole.end(),
                    [](const PlanItem& a, const PlanItem& b) { return a.size > b.size; });
   for (PlanItem& it : whole) {
-    auto room = std::find_if(mails.begin(), mails.end(),
-                             [&](const OpenMail& m) { return m.m.size + it.size <= budget; });
+    const int64_t line = lineOf(it);
+    auto room = std::find_if(mails.begin(), mails.end(), [&](const OpenMail& m) {
+      return m.m.size + m.text + it.size + line <= budget;
+    });
     if (room == mails.end()) {
       mails.push_back({.key = it.order});
       room = std::prev(mails.end());
@@ -181,6 +206,7 @@ Result<Plan> MakePlan(const std::vector<AttFile>& set, int limitKB, int kbps,
       room->key = it.order;
     }
     room->m.size += it.size;
+    room->text += line;
     room->m.items.push_back(std::move(it));
   }
   std::stable_sort(mails.begin(), mails.end(),

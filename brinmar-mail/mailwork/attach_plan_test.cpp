@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
+#include "core/precheck.h"
+#include "core/profile.h"
 #include "mailwork/attach.h"
+#include "mailwork/attdraft.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/test_dir.h"
@@ -14,7 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int64_t kBudget2048 = 1'521'798;
+// Bytes of one mail at 2048 KiB: the limit less the overhead, on the wire, less the room
+// of the longest heading of the draft's list; a whole file has them beside its line
+// ("- at.jpg (1.5 MB)"), a part beside its line and its join note.
+constexpr int64_t kBudget2048 = 1'521'798 - 50;
+constexpr int64_t kWhole2048 = kBudget2048 - 18;
+constexpr int64_t kPart2048 = 1'521'470;
 
 std::string noise(size_t n, unsigned seed = 7) {
   std::mt19937 rng(seed);
@@ -115,8 +124,8 @@ TEST_F(PlanTest, SplitsOnlyPastTheBudgetAndJoinsBack) {
     std::string layout;
   };
   const Case cases[] = {
-      {"at.jpg", 2048, kBudget2048, "at.jpg"},
-      {"past.jpg", 2048, kBudget2048 + 1, "past.jpg.zip.001|past.jpg.zip.002"},
+      {"at.jpg", 2048, kWhole2048, "at.jpg"},
+      {"past.jpg", 2048, kWhole2048 + 1, "past.jpg.zip.001|past.jpg.zip.002"},
       {"small.jpg", 10, 16'384, "small.jpg"},  // the floor of the budget, not below zero
       {"BIG.ZIP", 10, 16'385, "BIG.ZIP.001|BIG.ZIP.002"},  // cut as it is
   };
@@ -136,10 +145,10 @@ TEST_F(PlanTest, SplitsOnlyPastTheBudgetAndJoinsBack) {
     EXPECT_EQ(first.part, 1);
     EXPECT_EQ(first.parts, 2);
     EXPECT_EQ(first.joined, zipNameFor(c.name));
-    EXPECT_EQ(first.size, c.limitKB == 10 ? 16'384 : kBudget2048);
+    EXPECT_EQ(first.size, c.limitKB == 10 ? 16'384 : kPart2048);
     if (c.name == "past.jpg")
       EXPECT_EQ(Json(first).dump(),
-                R"({"name":"past.jpg.zip.001","size":1521798,"file":"f0","part":1,"parts":2,)"
+                R"({"name":"past.jpg.zip.001","size":1521470,"file":"f0","part":1,"parts":2,)"
                 R"("joined":"past.jpg.zip"})");
     std::string joined;
     for (const PlanMail& m : p->mails) joined += *readFile(m.items[0].path);
@@ -157,6 +166,47 @@ TEST_F(PlanTest, SplitsOnlyPastTheBudgetAndJoinsBack) {
     EXPECT_STREQ(st.name, c.name.c_str());
     EXPECT_EQ(st.comp_method, ZIP_CM_STORE);
     zip_close(z);
+  }
+}
+
+// Each mail keeps room for the typed text and for the list and join note its draft adds:
+// the pre-check of the typed text finds no planned mail over the limit, and no drafted
+// mail is over it. Planned without that text, the pre-check finds some.
+TEST_F(PlanTest, EveryMailLeavesRoomForItsText) {
+  add("survey.pdf", 0, noise(3'500'000));
+  add("crew.xlsx", 1'000'000);
+  add("stores.txt", 500'000);
+  const AttDraftReq req{.to = {"agent@port.example"},
+                        .subject = "MV OCEAN STAR / Documents",
+                        .body = std::string(60'000, 'x')};
+  Profile prof = defaultProfile();
+  prof.limitKB = 2048;
+  const int64_t own = int64_t(req.subject.size() + 20 + req.body.size() + 20);
+  for (const int64_t text : {own, int64_t(0)}) {
+    SCOPED_TRACE(text);
+    auto p = MakePlan(set, 2048, 0, (dir / "att").string(), 0, text);
+    ASSERT_TRUE(p) << p.error().text();
+    ASSERT_GE(p->mails.size(), 3u);
+    bool over = false;
+    const int n = int(p->mails.size());
+    for (int i = 1; i <= n; ++i) {
+      const PlanMail& m = p->mails[size_t(i - 1)];
+      const CheckOut out = precheckDraft(prof, "",
+                                         {.to = req.to,
+                                          .subject = req.subject,
+                                          .body = req.body,
+                                          .bytes = m.size,
+                                          .files = int(m.items.size())});
+      const bool mailOver = std::any_of(out.issues.begin(), out.issues.end(),
+                                        [](const Issue& x) { return x.code == "pc.overLimit"; });
+      over = over || mailOver;
+      if (text == 0) continue;
+      EXPECT_FALSE(mailOver) << i;
+      const std::string drafted =
+          attDraftSubject(req.subject, i, n) + attDraftBody(req.body, m, i, n);
+      EXPECT_LE(wireSize(m.size + int64_t(drafted.size() + req.to[0].size())), 2048 * 1024) << i;
+    }
+    EXPECT_EQ(over, text == 0);
   }
 }
 

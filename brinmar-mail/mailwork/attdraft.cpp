@@ -12,15 +12,23 @@ std::string attDraftSubject(std::string_view subject, int i, int n) {
   return n > 1 ? fmt::format("{} (Part {}/{})", s, i, n) : s;
 }
 
+std::string attDraftHeading(int i, int n) {
+  return n > 1 ? fmt::format("Attachments in this e-mail (part {} of {}):\n", i, n)
+               : std::string("Attachments:\n");
+}
+
+std::string attDraftLine(const PlanItem& it) {
+  return fmt::format("- {} ({})\n", it.name, humanSize(it.size));
+}
+
 std::string attDraftBody(std::string_view body, const PlanMail& m, int i, int n) {
   const size_t end = body.find_last_not_of("\n ");
   std::string out(end == std::string_view::npos ? std::string_view() : body.substr(0, end + 1));
   if (!out.empty()) out += "\n\n";
-  out += n > 1 ? fmt::format("Attachments in this e-mail (part {} of {}):\n", i, n)
-               : std::string("Attachments:\n");
+  out += attDraftHeading(i, n);
   const PlanItem* part = nullptr;
   for (const PlanItem& it : m.items) {
-    out += fmt::format("- {} ({})\n", it.name, humanSize(it.size));
+    out += attDraftLine(it);
     if (it.part > 0 && !part) part = &it;
   }
   if (part) out += "\n" + JoinNote(part->joined, part->parts) + "\n";

@@ -22,6 +22,10 @@ BRINMAR_JSON(AttDraftReq, to, cc, subject, body, kind)
 
 // The subject of mail i of n: trimmed, and "… (Part i/n)" when n > 1.
 std::string attDraftSubject(std::string_view subject, int i, int n);
+// The heading of the item list of mail i of n, its line end included.
+std::string attDraftHeading(int i, int n);
+// The line of one item in a draft's list: "- name (size)" and its line end.
+std::string attDraftLine(const PlanItem& it);
 // The body of mail m, number i of n: the typed text without trailing line feeds and blanks (then an
 // empty line), the heading, one "- name (size)" line per item and the join note of a part.
 std::string attDraftBody(std::string_view body, const PlanMail& m, int i, int n);

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <tuple>
 #include <system_error>
+#include <tuple>
 
 #include "bridge/eml_write.h"
 #include "core/clock.h"
@@ -41,11 +41,24 @@ struct IdReq {
 };
 BRINMAR_JSON(IdReq, id, undo)
 
+// The values the plan is made for; the draft's typed text, when given, has its room kept.
 struct PlanReq {
   int limitKB = 0;
   int kbps = 0;
+  std::vector<std::string> to, cc;
+  std::string subject, body;
 };
-BRINMAR_JSON(PlanReq, limitKB, kbps)
+BRINMAR_JSON(PlanReq, limitKB, kbps, to, cc, subject, body)
+
+// Bytes of the headers and text a draft's officer typed: subject, recipients, body.
+int64_t ownText(const std::vector<std::string>& to, const std::vector<std::string>& cc,
+                std::string_view subject, std::string_view body) {
+  // The subject of a numbered mail grows by its " (Part i/n)".
+  int64_t n = int64_t(attDraftSubject(subject, 99999, 99999).size() + body.size());
+  for (const auto* list : {&to, &cc})
+    for (const std::string& r : *list) n += int64_t(r.size()) + 2;  // ", " between them
+  return n;
+}
 
 struct CertsReq {
   std::vector<std::string> ids;
@@ -212,9 +225,10 @@ std::vector<std::tuple<std::string, int, std::string, int64_t>> planStamp(
 }
 
 // The plan of the set as it is: the set and the profile copied under a.mu, the files cut
-// into parts without it. A set changed meanwhile is planned again; after three changes in a
-// row the reply is "item_gone". `take` runs under a.mu with the plan of the set as it is.
-Status planSet(App& a, const PlanReq& in, const std::function<void(Plan&&)>& take) {
+// into parts without it, each mail keeping room for `text` bytes of typed text. A set changed
+// meanwhile is planned again; after three changes in a row the reply is "item_gone". `take`
+// runs under a.mu with the plan of the set as it is.
+Status planSet(App& a, const PlanReq& in, int64_t text, const std::function<void(Plan&&)>& take) {
   std::lock_guard turn(planMu);
   for (int tries = 0; tries < 3; ++tries) {
     std::vector<AttFile> set;
@@ -229,7 +243,7 @@ Status planSet(App& a, const PlanReq& in, const std::function<void(Plan&&)>& tak
       p = a.profile;
       attDir = a.attDir;
     }
-    auto plan = MakePlan(set, p.limitKB, p.linkKbps, attDir, p.tariffPerMB);
+    auto plan = MakePlan(set, p.limitKB, p.linkKbps, attDir, p.tariffPerMB, text);
     if (!plan) return std::unexpected(plan.error());
     std::lock_guard lock(a.mu);
     if (planStamp(a.att) != planStamp(set) || a.profile.limitKB != p.limitKB ||
@@ -309,10 +323,11 @@ void draft(server& s, const httplib::Request& req, httplib::Response& res) {
   if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
   Result<Plan> plan = fail("error");
   std::string account;
-  if (auto st = planSet(s.a, PlanReq{}, [&](Plan&& p) {
-        plan = std::move(p);
-        account = s.a.profile.account;
-      });
+  if (auto st = planSet(s.a, PlanReq{}, ownText(in.to, in.cc, in.subject, in.body),
+                        [&](Plan&& p) {
+                          plan = std::move(p);
+                          account = s.a.profile.account;
+                        });
       !st)
     return errOut(res, coded(st.error()));
   if (plan->mails.empty()) return errOut(res, BErr{.code = "att_empty"});
@@ -366,7 +381,7 @@ void attachRoutes(server& s, const ApiRoute& apiRoute) {
     PlanReq in;
     (void)readJSON(req, in);  // unreadable: the profile's values
     Json reply;
-    if (auto st = planSet(s.a, in,
+    if (auto st = planSet(s.a, in, ownText(in.to, in.cc, in.subject, in.body),
                           [&](Plan&& plan) {
                             s.a.plan = std::move(plan);
                             reply = attState(s.a);

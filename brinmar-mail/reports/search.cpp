@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "core/find.h"
 #include "core/state.h"
 #include "crew/crew.h"
 #include "mailwork/deadline.h"
@@ -199,8 +200,8 @@ std::vector<SearchHit> search(App& a, std::string_view q) {
                   .id = m.id,
                   .store = m.store,
                   .source = m.source,
-                  .title = m.subject,
-                  .who = sent ? m.to : m.senderName,
+                  .title = listCut(m.subject),
+                  .who = listCut(sent ? m.to : m.senderName),
                   .when = m.received,
                   .score = score};
       snippetFor(body, w, h);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/demo.h"
+#include "platform/text.h"
 #include "shell/docs_mount.h"
 #include "shell/options.h"
 #include "shell/routes_test_util.h"
@@ -38,6 +39,51 @@ TEST_F(StateRoute, TodayOfTheDemoShip) {
   EXPECT_GE(j["profileGen"].get<int>(), 1);
   EXPECT_EQ(j["scan"]["scanned"], false);
   EXPECT_EQ(j["status"]["mode"], "file");
+}
+
+// The lists and hits of every screen show at most 200 characters of a mail's
+// subject, its sender and its file names, cut between characters.
+TEST_F(StateRoute, ListsCutAMailsOutsideTexts) {
+  std::string subject = "Berth window ";
+  while (subject.size() < (1 << 20)) subject += "причал ";
+  const std::string sender(5000, 's'), file = std::string(300, 'f') + ".pdf";
+  {
+    std::lock_guard lock(app->mu);
+    app->profile.outlookMode = "file";
+    app->files.push_back({.id = "f1",
+                          .folder = "file",
+                          .subject = subject,
+                          .senderName = sender,
+                          .senderAddr = "agent@port.example",
+                          .received = Time::fromCivil(2026, 3, 10, 9, 0),
+                          .body = "Please confirm the berth window ASAP.",
+                          .attach = {file},
+                          .source = "file"});
+  }
+  auto cut = [&](const Json& v, const std::string& whole) {
+    const std::string s = v.get<std::string>();
+    EXPECT_EQ(runeCount(s), 200u);
+    EXPECT_TRUE(whole.starts_with(s));
+  };
+  const Json tasks = json("GET", "/api/tasks")["tasks"];
+  ASSERT_EQ(tasks.size(), 1u);
+  cut(tasks[0]["subject"], subject);
+  cut(tasks[0]["senderName"], sender);
+  const Json today = json("GET", "/api/today");
+  ASSERT_EQ(today["tasks"].size(), 1u);
+  cut(today["tasks"][0]["subject"], subject);
+  const Json inbox = json("GET", "/api/inbox/list")["items"];
+  ASSERT_EQ(inbox.size(), 1u);
+  cut(inbox[0]["subject"], subject);
+  cut(inbox[0]["senderName"], sender);
+  const Json files = json("GET", "/api/inbox/files");
+  ASSERT_EQ(files.size(), 1u);
+  cut(files[0]["subject"], subject);
+  cut(files[0]["attach"][0], file);
+  const Json hits = json("GET", "/api/search?q=berth");
+  ASSERT_FALSE(hits.empty());
+  cut(hits[0]["title"], subject);
+  cut(hits[0]["who"], sender);
 }
 
 TEST_F(StateRoute, TodayWithoutPortCall) {

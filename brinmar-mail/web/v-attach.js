@@ -99,9 +99,16 @@ function attKeep(st) {
   attRedraw();
 }
 
+// The typed text of the drafts, whose room the plan keeps in every mail.
+function attPlanText() {
+  const subj = $('attSubj'), body = $('attBody');
+  const rc = ATT.rcp ? ATT.rcp.get() : {to: [], cc: []};
+  return {subject: subj ? subj.value.trim() : '', body: body ? body.value : '', to: rc.to, cc: rc.cc};
+}
+
 async function attPlan() {
   try {
-    attKeep(await api('/api/att/plan', {body: {}}));
+    attKeep(await api('/api/att/plan', {body: attPlanText()}));
   } catch (e) {
     toastErr(e);
   }
@@ -210,6 +217,7 @@ async function attDraft() {
   attRedraw();
   try {
     const subjIn = $('attSubj'), bodyIn = $('attBody');
+    await attPlan();  // planned for the text as typed now
     let rc = ATT.rcp.get();
     const bytes = attMails().reduce((m, x) => Math.max(m, Number(x.size) || 0), 0);
     const ok = await precheck({to: rc.to, cc: rc.cc, subject: subjIn.value.trim(), body: bodyIn.value,
