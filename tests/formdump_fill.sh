@@ -55,7 +55,7 @@ places = {p["id"]: p for p in json.load(open(f"{tmp}/arrival_form.json"))["place
 assert places["d2:0"]["value"] == "NORDIC STAR" and places["d2:0"]["conf"] == "green", places["d2:0"]
 assert places["d2:0"]["why"] == "dict", places["d2:0"]
 assert places["d4:0"]["value"] == "16.03.2025", places["d4:0"]
-assert places["d16:0"]["conf"] == "red" and places["d16:0"]["why"] == "unknown", places["d16:0"]
+assert places["dc0:2:1"]["conf"] == "red" and places["dc0:2:1"]["why"] == "unknown", places["dc0:2:1"]
 fail = json.load(open(f"{tmp}/fail.json"))
 assert fail["error"]["code"] == "write_fail" and fail["error"]["detail"], fail
 

@@ -91,7 +91,7 @@ TEST_F(Edits, KeysAndTypedValuesReachTheShipFileOnlyWhenTheyMeanSomethingNew) {
        "",
        ""},
       {"waste key never written",
-       "d16:0",
+       "dc0:2:1",
        {.key = waste, .value = "42"},
        "42",
        "green",
@@ -138,7 +138,7 @@ TEST_F(Edits, KeyChoicesSkipAndAcceptRecount) {
 
   // A key and a value at once: the typed value wins and both lines are written.
   const size_t lines = d.audit.size();
-  f = setField(a, d, "d16:0", {.key = "vessel.flag", .value = "Panama", .ship = false});
+  f = setField(a, d, "dc0:2:1", {.key = "vessel.flag", .value = "Panama", .ship = false});
   EXPECT_EQ(f->value, "Panama");
   ASSERT_EQ(d.audit.size(), lines + 2);
   EXPECT_EQ(d.audit[lines].action, "key");
@@ -184,8 +184,8 @@ TEST(SameValue, ByTextDateOrNumber) {
 
 TEST_F(Edits, MakeCustomAddsLearnsAndAudits) {
   Doc& d = take("arrival_form.docx", "Arrival form.docx");
-  setField(a, d, "d16:0", {.value = "All well", .ship = false});
-  Field* f = makeCustom(a, d, "d16:0");
+  setField(a, d, "dc0:2:1", {.value = "All well", .ship = false});
+  Field* f = makeCustom(a, d, "dc0:2:1");
   ASSERT_TRUE(f);
   EXPECT_EQ(f->key, "custom.remarks");
   EXPECT_EQ(f->src, "learned");
@@ -206,7 +206,7 @@ TEST_F(Edits, MakeCustomAddsLearnsAndAudits) {
 TEST_F(Edits, SaveWritesReplacesSameDayAndRecords) {
   a.ship.Set("voyage.port", "Rotterdam", "manual");
   Doc& d = take("arrival_form.docx", "Arrival form.docx");
-  setField(a, d, "d16:0", {.value = "All well", .ship = false});
+  setField(a, d, "dc0:2:1", {.value = "All well", .ship = false});
   const SaveResult r = saveFilled(a, d);
   ASSERT_EQ(r.err, "") << r.detail;
   EXPECT_EQ(fs::path(r.path).parent_path().filename(), "2025-03-14 Rotterdam");

@@ -57,7 +57,12 @@ bool overlayShows(std::string_view s) {
 Status storeOrig(const Doc& d, std::string_view data) {
   auto path = origPath(d);
   if (!path) return std::unexpected(path.error());
-  if (auto st = brinmar::writeSync(*path, data); !st) return st;
+  if (auto st = brinmar::writeSync(*path, data); !st) {
+    std::error_code ec;  // a full disk leaves no empty or cut copy behind
+    std::filesystem::remove(*path, ec);
+    std::filesystem::remove(std::filesystem::path(*path).parent_path(), ec);  // only when empty
+    return st;
+  }
   ::chmod(path->c_str(), 0644);
   return {};
 }

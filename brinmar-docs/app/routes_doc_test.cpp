@@ -138,7 +138,7 @@ TEST_F(DocRoutes, ForceformAndReanalyseReadTheFileAgain) {
 }
 
 TEST_F(DocRoutes, DateStyleFillsAgainKeepingHandEdits) {
-  ok("/api/doc/" + form->id + "/field", R"({"id":"d16:0","value":"All well","ship":false})");
+  ok("/api/doc/" + form->id + "/field", R"({"id":"dc0:2:1","value":"All well","ship":false})");
   Json j = ok("/api/doc/" + form->id + "/date", R"({"fmt":"yyyy-mm-dd"})");
   EXPECT_EQ(j["doc"]["dateOver"], "yyyy-mm-dd");
   EXPECT_EQ(j["doc"]["dateFmt"], "yyyy-mm-dd");

@@ -81,7 +81,7 @@ TEST_F(FileRoutes, DraftSavesWhatIsUnsavedOrChangedAndAuditsEach) {
   EXPECT_EQ(bridge->lockFree, std::vector<bool>{true});
 
   // A change after the save: the file is written again before it is attached.
-  setField(a, one, "d16:0", {.value = "Changed", .ship = false});
+  setField(a, one, "dc0:2:1", {.value = "Changed", .ship = false});
   ok("/api/draft", ids({one.id}));
   EXPECT_EQ(count(one, "save"), oneSaves + 1);
   EXPECT_EQ(one.saved, firstPath);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -83,6 +84,88 @@ std::shared_ptr<const Regex> portRe(std::string_view name) {
 
 std::string withoutParens(std::string_view label) {
   return std::string(trimSpace(parenRe().replaceAll(label, " ")));
+}
+
+// A unit after a comma at the end of a label: "Deadweight, t", "Дедвейт, т", "Мощность, кВт".
+const Regex& unitTailRe() {
+  static const Regex re(
+      R"((?i),\s*(t|mt|m|m3|m³|kg|kw|hp|kn|knots|nm|cbm|teu|т|мт|м|м3|м³|кг|квт|л\.с|уз)\.?\s*$)");
+  return re;
+}
+
+// Whether a label asks for a reference, remarks, a signature or a stamp, word by word.
+bool asksNoName(std::string_view label) {
+  static constexpr std::string_view kWords[] = {
+      "ref",        "reference",  "remark",    "remarks", "comment", "comments",
+      "note",       "notes",      "signature", "signed",  "stamp",   "seal",
+      "примечание", "примечания", "замечания", "ссылка",  "подпись", "печать"};
+  const std::string low = toLower(label);
+  const std::string_view text = low;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size();) {
+    const size_t at = i;
+    const bool letter = i < text.size() && isLetter(nextRune(text, i));
+    if (at == text.size()) ++i;
+    if (letter) continue;
+    const std::string_view word = text.substr(start, at - start);
+    if (std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords)) return true;
+    start = i;
+  }
+  return false;
+}
+
+bool nameKey(std::string_view key) { return key.ends_with(".name"); }
+
+// Whether a label asks for a security level; *past when it is that of a port called before,
+// which no key holds.
+bool asksLevel(std::string_view label, bool* past) {
+  if (label.find("evel") == std::string_view::npos &&
+      label.find("EVEL") == std::string_view::npos &&
+      label.find("ровень") == std::string_view::npos &&
+      label.find("РОВЕНЬ") == std::string_view::npos)
+    return false;
+  const std::string low = toLower(label);
+  if (low.find("security level") == std::string::npos &&
+      low.find("уровень охраны") == std::string::npos &&
+      low.find("isps level") == std::string::npos)
+    return false;
+  *past = low.find("last port") != std::string::npos ||
+          low.find("previous port") != std::string::npos ||
+          low.find("последнем порту") != std::string::npos ||
+          low.find("предыдущем порту") != std::string::npos;
+  return true;
+}
+
+// Whether the label names two facts ("Name and address of owner", "Date and time of arrival")
+// of which the key's value gives one.
+bool oneOfTwoFacts(const Field& f) {
+  const std::string_view l = f.label;
+  if (l.find(" and ") == std::string_view::npos && l.find(" AND ") == std::string_view::npos &&
+      l.find('&') == std::string_view::npos && l.find(" и ") == std::string_view::npos)
+    return false;
+  const std::string low = toLower(l);
+  auto holds = [&](std::initializer_list<std::string_view> parts) {
+    return std::any_of(parts.begin(), parts.end(),
+                       [&](std::string_view p) { return low.find(p) != std::string::npos; });
+  };
+  if (holds({"name and address", "name & address", "наименование и адрес", "название и адрес",
+             "имя и адрес"}))
+    return f.key.ends_with(".name") || f.key.ends_with(".address");
+  if (holds({"date and time", "date & time", "дата и время"}))
+    return f.value.find(':') == std::string::npos;
+  return false;
+}
+
+// A key the label can never mean though its words reach it: a name for a reference, remarks,
+// signature or stamp; anything but a security level for a security level (none for that of
+// a port called before).
+bool barredKey(std::string_view label, std::string_view key) {
+  if (nameKey(key) && asksNoName(label)) return true;
+  bool past = false;
+  if (!asksLevel(label, &past)) return false;
+  if (past) return true;
+  const auto def = keyDef(key);
+  return !def || def->type != "level";
 }
 
 std::string formatCodeOf(const Doc& d) {
@@ -208,6 +291,12 @@ std::vector<Reading> mainReadings(const App& a, const std::string& label) {
   out.push_back({LabelQuery(label), 1, 1});
   const std::string bare = withoutParens(label);
   if (bare != label && labelLike(bare)) out.push_back({LabelQuery(bare), 0.99, 1});
+  if (label.find(',') != std::string::npos) {
+    if (const auto m = unitTailRe().find(label)) {
+      const std::string plain(trimSpace(std::string_view(label).substr(0, m->pos())));
+      if (labelLike(plain)) out.push_back({LabelQuery(plain), 0.99, 1});
+    }
+  }
   if (auto port = a.ship.rawOK("voyage.port")) {
     const std::string_view name = trimSpace(port->v);
     if (!name.empty()) {
@@ -558,6 +647,13 @@ struct MemoPlace {
 // list: a std::vector<Cand> or a std::span<const CandView>, best first.
 template <class List, class Rules>
 void takeWith(const App& a, Field& f, const List& list, bool ocr, Rules& rules) {
+  if (!list.empty() && barredKey(f.label, list.front().key)) {
+    std::vector<Cand> rest;
+    for (const auto& c : list) {
+      if (!barredKey(f.label, c.key)) rest.push_back(toCand(c));
+    }
+    return takeWith(a, f, rest, ocr, rules);
+  }
   f.cands.clear();
   f.cands.reserve(std::min(list.size(), kKeptCands));
   for (size_t i = 0; i < list.size() && i < kKeptCands; ++i) f.cands.push_back(toCand(list[i]));
@@ -567,6 +663,7 @@ void takeWith(const App& a, Field& f, const List& list, bool ocr, Rules& rules) 
     f.learned = list.front().via == "learned";
     rules.setKey(f, list.front().key);
     grade(a, f, list, ocr, rules);
+    if (f.conf == "green" && oneOfTwoFacts(f)) f.conf = "yellow";
     return;
   }
   f.conf = "red";

@@ -1,11 +1,13 @@
 #include "fill/table.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "fill/keys.h"
 #include "fill/match.h"
 #include "fill/norm.h"
 #include "forms/datefmt.h"
+#include "platform/text.h"
 
 namespace brinmar::docs {
 namespace {
@@ -22,6 +24,28 @@ std::string dobPob(const std::string& text, std::string_view dateFmt) {
   std::string out = fmtDateStyle(iso, dateFmt);
   if (cut != std::string::npos) out += text.substr(cut);
   return out;
+}
+
+bool holdsAny(std::string_view header, std::initializer_list<std::string_view> parts) {
+  const std::string low = toLower(header);
+  return std::any_of(parts.begin(), parts.end(),
+                     [&](std::string_view p) { return low.find(p) != std::string::npos; });
+}
+
+// "Number" and "No." read alike; a number spelled out in a certificates table is the
+// certificate's, not the row's.
+bool spelledNumber(std::string_view header) {
+  return holdsAny(header, {"number", "номер", "número", "numéro", "numara"});
+}
+
+// "Issued on" reads as "issued at" once its small words are gone: a date of issue.
+bool issueDate(std::string_view header) { return holdsAny(header, {"issued on", "date", "дата"}); }
+
+// A place of issue, which the ship's certificates do not hold: it reads as the issuer only
+// when no other column is the issuer.
+bool placeOfIssue(std::string_view header) {
+  return holdsAny(header, {"place of issue", "issued at", "место выдачи", "lugar de expedición",
+                           "local de emissão"});
 }
 
 }  // namespace
@@ -105,7 +129,19 @@ Table matchTable(const Template* tpl, std::string_view dateFmt, const TableSpec&
         c.score = m.score;
       }
     }
+    if (!useLearned && c.key == "certrow.no" && spelledNumber(c.header)) c.key = "certrow.number";
+    if (!useLearned && c.key == "certrow.issuer" && issueDate(c.header)) c.key = "certrow.issued";
     t.cols.push_back(std::move(c));
+  }
+  if (!useLearned) {
+    for (TableCol& c : t.cols) {
+      if (c.key != "certrow.issuer" || !placeOfIssue(c.header)) continue;
+      if (std::count_if(t.cols.begin(), t.cols.end(),
+                        [](const TableCol& o) { return o.key == "certrow.issuer"; }) > 1) {
+        c.key.clear();
+        c.score = 0;
+      }
+    }
   }
   t.learned = learned != nullptr;
   tableData(t, dateFmt, memo.rows(ts.kind));

@@ -266,7 +266,9 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
         f.kind = "choice";
         if (lastTicked >= 0) f.existing = opts[lastTicked];
       }
-      if (labelLike(f.label)) {
+      // A cell's boxes of numbers alone ("☐ 1 ☐ 2 ☐ 3") stay for the table step, which
+      // names them from the label cell beside them or drops them.
+      if (labelLike(f.label) || (p.cell && i == 0 && j == slots.size() && boxes.size() > 1)) {
         f.id = nextId();
         for (size_t k = 0; k < boxes.size(); ++k)
           out.marks.push_back({boxes[k], boxes[k] + 1, f.id, "box", int(k)});

@@ -96,6 +96,7 @@ struct TableStep {
   DMem& mem;  // the document's, for the anchors' box lists
   std::set<const DCell*> used;
   std::set<std::string> ids;  // of the pairs made so far: only this table makes "dc<index>:" ids
+  bool lastMaster = false;    // the last pair's label names the master
 
   bool valueLike(const DCell* c) const {
     if (!c || used.count(c) || c->vcont) return false;
@@ -112,6 +113,12 @@ struct TableStep {
       f.kind = "choice";
       f.opts = {"Yes", "No"};
     }
+    const bool master = askedOfMaster(f.label);
+    if (lastMaster && bareNationality(f.label)) {
+      f.keyHint = "master.nationality";
+      f.hintSc = kAfterMaster;
+    }
+    lastMaster = master;
     out.places.push_back({.spec = std::move(f),
                           .anchor = DAnchor{.mode = "cell", .para = -1, .cell = &v},
                           .section = int(out.sections.size()),
@@ -261,6 +268,57 @@ struct TableStep {
     return false;
   }
 
+  // A label cell of one paragraph whose text ends in its one filler run, with a label
+  // before it.
+  static bool leaderLabel(const DCell& c) {
+    if (c.paras.size() != 1 || hasBox(c.text) || hasControl(c.text)) return false;
+    const std::string_view t = trimmed(c);
+    const auto m = mayHoldFiller(t) ? fillerRe().find(t) : std::nullopt;
+    return m && m->end() == t.size() && labelLike(t.substr(0, m->pos()));
+  }
+
+  // A label on top of a cell with only empty lines or a rule below it, in cells no pair took:
+  // the answer goes on the first of those lines.
+  void topLabels(std::span<DCell* const> row) {
+    {
+      for (const DCell* c : row) {
+        if (used.count(c) || c->vcont || c->paras.size() < 2) continue;
+        const std::string_view head = trimSpace(c->paras[0]->text());
+        if (!labelLike(head) || hasBox(head) || hasControl(head) ||
+            (mayHoldFiller(head) && fillerRe().search(head)))
+          continue;
+        const DPara* line = nullptr;
+        bool rest = true;
+        for (size_t i = 1; i < c->paras.size() && rest; ++i) {
+          const std::string_view u = trimSpace(c->paras[i]->text());
+          rest = u.empty() ||
+                 (!hasBox(u) && !hasControl(u) && mayHoldFiller(u) && fillerRe().search(u) &&
+                  !letterRe().search(fillerRe().replaceAll(u, "")));
+          if (rest && !line) line = c->paras[i];
+        }
+        if (!rest || !line) continue;
+        FieldSpec f{.id = fmt::format(FMT_COMPILE("d{}:0"), line->index),
+                    .label = cleanLabel(head),
+                    .kind = "text"};
+        if (!labelLike(f.label)) continue;
+        f.hint = detectDateStyle(f.label);
+        DAnchor a{.mode = "append", .para = line->index};
+        const std::string_view lt = line->text();
+        if (const auto m = mayHoldFiller(lt) ? fillerRe().find(lt) : std::nullopt) {
+          a.mode = "fill";
+          a.s = int(runeCount(lt.substr(0, m->pos())));
+          a.e = int(runeCount(lt.substr(0, m->end())));
+        }
+        out.places.push_back({.spec = std::move(f),
+                              .anchor = a,
+                              .section = int(out.sections.size()),
+                              .values = {c},
+                              .label = c});
+        used.insert(c);
+      }
+    }
+  }
+
   // Label/value pairs and section rows.
   void pairs() {
     for (const auto& row : t.rows) {
@@ -278,8 +336,20 @@ struct TableStep {
       }
       for (size_t i = 0; i < row.size(); ++i) {
         const DCell& c = *row[i];
-        if (used.count(&c) || c.vcont || !labelCell(c) || !cellPlain(c)) continue;
+        if (used.count(&c) || c.vcont || !labelCell(c)) continue;
         const DCell* next = i + 1 < row.size() ? row[i + 1] : nullptr;
+        if (!cellPlain(c)) {
+          // "1.2 IMO No. ........" beside an empty cell: the answer goes there, the leader stays.
+          if (leaderLabel(c) && valueLike(next)) pair(c, *next);
+          continue;
+        }
+        // label | ":" | blank: the colon's cell is no blank.
+        if (next && !next->vcont && trimmed(*next) == ":" && i + 2 < row.size() &&
+            valueLike(row[i + 2])) {
+          used.insert(next);
+          pair(c, *row[i + 2]);
+          continue;
+        }
         if (valueLike(next)) {
           pair(c, *next);
           continue;
@@ -288,9 +358,43 @@ struct TableStep {
         const DCell* below = t.cellAt(c.row + c.vspan, c.col);
         if (below && below->span == c.span && valueLike(below)) pair(c, *below);
       }
+      topLabels(row);
     }
   }
 };
+
+// A cell of boxes only ("☐ Yes ☐ No", "☐ 1 ☐ 2 ☐ 3") is one choice that the label cell
+// to its left asks: it takes that label in place of its options' names.
+void boxQuestion(const DCell& left, std::span<TableFound::Para> paras,
+                 const std::set<const DCell*>& used) {
+  if (used.count(&left) || left.vcont || !labelCell(left) || !cellPlain(left)) return;
+  FieldSpec* only = nullptr;
+  for (TableFound::Para& tp : paras) {
+    for (auto& [f, a] : tp.found.specs) {
+      if (only || a.mode != "box") return;
+      const std::u32string_view before = tp.para->runes.substr(0, size_t(a.boxes.front()));
+      for (const char32_t r : before) {
+        if (!isUnicodeSpace(r)) return;
+      }
+      if (a.opts.size() < 2) return;
+      only = &f;
+    }
+  }
+  if (only) only->label = cellLabel(left);
+}
+
+// Drops the boxes of numbers that no label cell named.
+void unnamedBoxes(DocxDoc::Found& f) {
+  for (size_t i = 0; i < f.specs.size();) {
+    if (labelLike(f.specs[i].first.label)) {
+      ++i;
+      continue;
+    }
+    const std::string id = f.specs[i].first.id;
+    f.specs.erase(f.specs.begin() + std::ptrdiff_t(i));
+    std::erase_if(f.marks, [&](const DMark& m) { return m.id == id; });
+  }
+}
 
 }  // namespace
 
@@ -308,6 +412,18 @@ bool cellEmpty(const DCell& cell) {
 bool cellPlain(const DCell& cell) {
   return !hasBox(cell.text) && !hasControl(cell.text) &&
          !(mayHoldFiller(cell.text) && fillerRe().search(cell.text));
+}
+
+bool askedOfMaster(std::string_view label) {
+  const std::string low = toLower(label);
+  return low.find("master") != std::string::npos || low.find("captain") != std::string::npos ||
+         low.find("капитан") != std::string::npos;
+}
+
+bool bareNationality(std::string_view label) {
+  const std::string low = toLower(trimSpace(label));
+  return low == "nationality" || low == "citizenship" || low == "гражданство" ||
+         low == "nacionalidad";
 }
 
 int ynWord(std::string_view s) {
@@ -347,8 +463,10 @@ TableFound DocxDoc::tableFound(const DTable& t, CellAnswers& memo,
   }
   step.pairs();
   for (const auto& row : t.rows) {
-    for (const DCell* c : row) {
+    for (size_t k = 0; k < row.size(); ++k) {
+      const DCell* c = row[k];
       const bool take = !step.used.count(c);
+      const size_t first = out.paras.size();
       for (size_t i = 0; i < c->paras.size(); ++i) {
         const DPara* p = c->paras[i];
         const DBlock next{.para = i + 1 < c->paras.size() ? c->paras[i + 1] : nullptr};
@@ -357,6 +475,10 @@ TableFound DocxDoc::tableFound(const DTable& t, CellAnswers& memo,
              .take = take,
              .found = take ? paraFound(*p, next.para ? &next : nullptr, mem) : Found{}});
       }
+      if (!take) continue;
+      const std::span<TableFound::Para> own = std::span(out.paras).subspan(first);
+      if (k > 0) boxQuestion(*row[k - 1], own, step.used);
+      for (TableFound::Para& tp : own) unnamedBoxes(tp.found);
     }
   }
   return out;

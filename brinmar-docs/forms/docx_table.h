@@ -26,6 +26,11 @@ int ynWord(std::string_view s);
 const Regex& yesNoRe();
 // A row number: "^\d{1,3}\.?$".
 const Regex& rowNoRe();
+// A bare "Nationality" right after a label naming the master asks for the master's: such a
+// place takes that key at this score (short of green).
+inline constexpr double kAfterMaster = 0.85;
+bool askedOfMaster(std::string_view label);
+bool bareNationality(std::string_view label);
 // Appends the dates of text (dateNumRe, then dateDMonYRe2) to out.
 void addDateSamples(std::string_view text, std::vector<std::string>& out);
 

@@ -596,7 +596,7 @@ TEST(DocxDetect, RealisticForms) {
       "d10:0|text|Last port of call|||fill|Voyage|",
       "dc0:0:1|text|Port of registry|||cell|Voyage|",  // label/value cells of the table
       "dc0:1:1|text|Gross tonnage|||cell|Voyage|",
-      "d16:0|text|Remarks|||fill|Voyage|",  // a cell of underscores alone has no label
+      "dc0:2:1|text|Remarks|||cell|Voyage|",  // the leader stays, the blank cell beside it
   };
   // LibreOffice saves the symbol box as a private-use character in a symbol-font run,
   // which is text, not a box.

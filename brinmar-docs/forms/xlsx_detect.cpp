@@ -60,7 +60,42 @@ bool numberText(std::string_view s) {
   return digit;
 }
 
+// Check boxes offering numbers only ("☐ 1 ☐ 2 ☐ 3"): a choice cell without a letter.
+bool boxNumbers(std::string_view t) {
+  if (firstBox(t) == std::string_view::npos || runeCount(t) > 40) return false;
+  for (const char ch : t) {
+    if (std::isalpha(static_cast<unsigned char>(ch))) return false;
+  }
+  return std::any_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
 bool hasBreak(std::string_view s) { return s.find('\n') != std::string_view::npos; }
+
+// A unit or format cell beside a label: a short unit ("mt", "m", "kW", "кВт"), a date or time
+// skeleton ("dd.mm.yyyy", "hh:mm") or a yes/no prompt. A column's header ("Unit") is `head`.
+bool unitText(std::string_view t, bool* head = nullptr) {
+  t = trimSpace(t);
+  if (t.empty() || runeCount(t) > 12) return false;
+  if (t.size() > 2 &&
+      ((t.front() == '(' && t.back() == ')') || (t.front() == '[' && t.back() == ']')))
+    t = trimSpace(t.substr(1, t.size() - 2));
+  const std::string low = toLower(t);
+  static constexpr std::string_view kUnits[] = {
+      "t",  "mt",  "mts", "tons",  "tonnes", "m",    "m3",  "m³",   "cbm", "kg",  "kw",
+      "hp", "kn",  "kts", "knots", "nm",     "l",    "ltr", "%",    "°c",  "cm",  "mm",
+      "ft", "teu", "pcs", "days",  "hrs",    "h",    "utc", "lt",   "usd", "т",   "мт",
+      "м",  "м3",  "м³",  "кг",    "квт",    "л.с.", "уз",  "узлы", "шт",  "сут", "ч"};
+  static constexpr std::string_view kHeads[] = {"unit",     "units",   "format", "ед.",
+                                                "ед. изм.", "единица", "единицы"};
+  if (std::find(std::begin(kHeads), std::end(kHeads), low) != std::end(kHeads)) {
+    if (head) *head = true;
+    return true;
+  }
+  if (std::find(std::begin(kUnits), std::end(kUnits), low) != std::end(kUnits)) return true;
+  if (low == "hh:mm" || low == "hhmm" || low == "y/n") return true;
+  if (!detectDateStyle(low).empty() && isPlaceholder(t)) return true;
+  return mayBeYesNo(t) && yesNoRe().search(t);
+}
 
 std::string oneLine(std::string_view s) {
   std::string out(s);
@@ -97,6 +132,7 @@ struct FieldPass {
   const XCellSet& used;
   XCellSet taken;
   int nRight = 0, nBelow = 0;
+  bool lastMaster = false;           // the last label paired names the master
   std::vector<const XCell*> labels;  // label cells free of tables, in sweep order
   struct Free {
     bool free = false, yn = false;
@@ -108,11 +144,50 @@ struct FieldPass {
   std::unordered_map<std::string_view, bool> labelText;
   std::unordered_map<std::string_view, Free> freeText;
 
+  // Columns of units or formats (unitText in every cell they hold, at least two of them):
+  // a label's answer lies past its unit.
+  std::vector<uint8_t> unitCol;
+  std::vector<std::pair<int, int>> headRows;  // column, row of each unit header
+
   void init() {
     stride = sh.maxC + 2;
     labelMemo.assign(size_t(sh.maxR + 2) * size_t(stride), 0);
     inputMemo.assign(labelMemo.size(), 0);
   }
+
+  void units() {
+    std::vector<int> count(size_t(sh.maxC + 2), 0);  // -1 once a column holds other text
+    for (const auto& [r, row] : sh.cells) {
+      if (r > sh.maxR) continue;
+      for (const XCell& x : row) {
+        const int c = x.C;
+        if (c > sh.maxC) break;
+        if (count[size_t(c)] < 0) continue;
+        const std::string_view t = trimSpace(x.Text);
+        if (t.empty() || (!used.empty() && used.contains(cellKey(r, c)))) continue;
+        const XRange g = sh.rangeOf(r, c);
+        if (g.C1 != g.C2 || g.R1 != r) continue;
+        bool head = false;
+        if (x.Num || x.Date || x.F || !unitText(t, &head)) {
+          count[size_t(c)] = -1;
+        } else if (!head) {
+          ++count[size_t(c)];
+        } else {
+          headRows.emplace_back(c, r);
+        }
+      }
+    }
+    unitCol.assign(count.size(), 0);
+    for (size_t c = 0; c < count.size(); ++c) unitCol[c] = count[c] >= 2;
+    std::erase_if(headRows, [&](const auto& h) { return !unitCol[size_t(h.first)]; });
+  }
+  // The header row of a unit column ("Item | Unit | Answer"): its texts name columns, they
+  // take no blank below.
+  bool unitHeadRow(int r) const {
+    return std::any_of(headRows.begin(), headRows.end(),
+                       [&](const auto& h) { return h.second == r; });
+  }
+  bool isUnitCol(int c) const { return c >= 1 && c < int(unitCol.size()) && unitCol[size_t(c)]; }
   uint8_t* memo(std::vector<uint8_t>& m, int r, int c) {
     if (r < 1 || c < 1 || r > sh.maxR + 1 || c > sh.maxC + 1) return nullptr;
     return &m[size_t(r) * size_t(stride) + size_t(c)];
@@ -143,7 +218,9 @@ struct FieldPass {
     const std::string_view t = trimSpace(x->Text);
     auto it = labelText.find(t);
     if (it == labelText.end())
-      it = labelText.emplace(t, labelLike(t) && !isPlaceholder(t) && !xNotLabel(t)).first;
+      it = labelText
+               .emplace(t, (labelLike(t) || boxNumbers(t)) && !isPlaceholder(t) && !xNotLabel(t))
+               .first;
     const bool ok = it->second;
     if (m) *m = ok ? 3 : 1;
     return ok ? x : nullptr;
@@ -230,7 +307,9 @@ struct FieldPass {
     add(std::move(f), {.R = r, .C = c, .Mode = "box", .LR = r, .LC = c, .Opts = opts});
   }
 
-  void paired(int r, int c, std::string_view t, std::pair<int, int> in, bool yn) {
+  // unit: the text of the unit cell between the label and its input, or empty.
+  void paired(int r, int c, std::string_view t, std::pair<int, int> in, bool yn,
+              std::string_view unit = {}) {
     FieldSpec f{.id = {}, .label = cleanLabel(oneLine(t))};
     if (!labelLike(f.label)) return;
     XAnchor a{.R = in.first, .C = in.second, .Mode = yn ? "yesno" : "cell", .LR = r, .LC = c};
@@ -239,6 +318,18 @@ struct FieldPass {
       f.opts = a.Opts = {"Yes", "No"};
     }
     f.hint = detectDateStyle(f.label);
+    if (lastMaster && bareNationality(f.label)) {
+      f.keyHint = "master.nationality";
+      f.hintSc = kAfterMaster;
+    }
+    lastMaster = askedOfMaster(f.label);
+    if (!unit.empty()) {
+      if (f.hint.empty()) f.hint = detectDateStyle(toLower(unit));
+      if (mayBeYesNo(unit) && yesNoRe().search(unit)) {
+        f.kind = "choice";
+        f.opts = {"Yes", "No"};
+      }
+    }
     if (const XCell* x = sh.cell(in.first, in.second)) {
       const int fmt = d.style(x->S).NumFmt;
       if (d.isDateFmt(fmt)) {
@@ -266,18 +357,44 @@ struct FieldPass {
       }
     }
     if (firstBox(t) != std::string_view::npos) return boxes(r, c, t);
+    // When the cell past a unit or format cell, or past a lone ":", is a free input, it is the
+    // answer, never the unit; else the rules below as for any cell.
+    if (const auto [cr, cc] = sh.anchorOf(r, g.C2 + 1); const XCell* colon = sh.cell(cr, cc)) {
+      if (trimSpace(colon->Text) == ":" && !isTaken(cr, cc)) {
+        const int past = sh.rangeOf(cr, cc).C2 + 1;
+        if (const Free in = freeAt(r, past); in.free) {
+          taken.insert(cellKey(cr, cc));
+          return paired(r, c, t, sh.anchorOf(r, past), in.yn);
+        }
+      }
+    }
+    if (isUnitCol(g.C2 + 1)) {
+      const auto [ur, uc] = sh.anchorOf(r, g.C2 + 1);
+      const XCell* u = sh.cell(ur, uc);
+      // A row without a unit leaves the unit cell empty; a bordered empty cell is an input.
+      if (const std::string_view ut = u ? trimSpace(u->Text) : std::string_view();
+          ut.empty() ? !d.inputLike(sh, ur, uc) && !isTaken(ur, uc) : unitText(ut)) {
+        const int past = sh.rangeOf(ur, uc).C2 + 1;
+        if (const Free in = freeAt(r, past);
+            in.free && !in.yn && (t.ends_with(':') || d.inputLike(sh, r, past))) {
+          taken.insert(cellKey(ur, uc));
+          return paired(r, c, t, sh.anchorOf(r, past), false, ut);
+        }
+      }
+    }
     if (const Free right = freeAt(r, g.C2 + 1);
         right.free && (right.yn || t.ends_with(':') || d.inputLike(sh, r, g.C2 + 1)))
       return paired(r, c, t, sh.anchorOf(r, g.C2 + 1), right.yn);
     if (const Free below = freeAt(g.R2 + 1, c);
         below.free && (below.yn || d.inputLike(sh, g.R2 + 1, c)) && !t.ends_with('?') &&
-        (below.yn || nBelow > nRight || (!st.Bold && st.Fill.empty())))
+        !unitHeadRow(r) && (below.yn || nBelow > nRight || (!st.Bold && st.Fill.empty())))
       return paired(r, c, t, sh.anchorOf(g.R2 + 1, c), below.yn);
     heading(r, g, t, st);
   }
 
   void run() {
     init();
+    units();
     vote();
     for (const XCell* x : labels) {
       if (d.fspecs.size() + d.tspecs.size() > kMaxPlaces) return;  // detect fails it
