@@ -85,12 +85,10 @@ Delim nextDelimiter(std::string_view body, std::string_view dash, size_t from) {
 }
 
 int monthOf(std::string_view w) {
-  static constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                                 "jul", "aug", "sep", "oct", "nov", "dec"};
   if (w.size() < 3) return 0;
   const std::string l = asciiLower(w.substr(0, 3));
-  for (int m = 0; m < 12; ++m)
-    if (l == kMonths[m]) return m + 1;
+  for (int m = 1; m <= 12; ++m)
+    if (l == asciiLower(monthAbbr(m))) return m;
   return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "pdf/image2pdf.h"
 #include "pdf/notform.h"
 #include "pdf/open.h"
+#include "pdf/winansi.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/text.h"
@@ -41,15 +42,13 @@ std::string codeOf(const BErr& e) { return e.code.empty() ? "error" : e.code; }
 // Whether the PDF overlay font (Windows-1252 at 32-255) shows every character of `s`;
 // control characters other than tab are ignored.
 bool overlayShows(std::string_view s) {
-  static constexpr char32_t k80[32] = {
-      0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
   for (size_t i = 0; i < s.size();) {
     const char32_t c = brinmar::nextRune(s, i);
     if (c == '\t') return false;
-    if (c < 32 || (c >= 32 && c < 0x80) || (c >= 0xA0 && c <= 0xFF)) continue;
-    if (std::find(std::begin(k80), std::end(k80), c) == std::end(k80)) return false;
+    if (c < 32) continue;
+    // The five codes Windows-1252 leaves unassigned pass as themselves.
+    if (c >= 0x80 && c <= 0x9F && winAnsi(uint8_t(c)) == c) continue;
+    if (!winAnsiByte(c)) return false;
   }
   return true;
 }

@@ -8,12 +8,11 @@
 #include "forms/values.h"
 #include "platform/regex.h"
 #include "platform/text.h"
+#include "platform/time.h"
 
 namespace brinmar::docs {
 namespace {
 
-constexpr std::array<std::string_view, 12> kMonShort = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr std::array<std::string_view, 12> kMonLong = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
@@ -54,8 +53,8 @@ bool isUpperAscii(std::string_view s) {
 }
 
 int monthOf(std::string_view abbr) {
-  for (size_t i = 0; i < kMonShort.size(); ++i) {
-    if (asciiLower(abbr) == asciiLower(kMonShort[i])) return int(i) + 1;
+  for (int m = 1; m <= 12; ++m) {
+    if (asciiLower(abbr) == asciiLower(monthAbbr(m))) return m;
   }
   return 0;
 }
@@ -163,10 +162,10 @@ std::string fmtDateStyle(std::string_view iso, std::string_view style) {
       out += kMonLong[v->m - 1];
       i += 4;
     } else if (rest.starts_with("MMM")) {
-      out += toUpper(kMonShort[v->m - 1]);
+      out += toUpper(monthAbbr(v->m));
       i += 3;
     } else if (rest.starts_with("Mmm")) {
-      out += kMonShort[v->m - 1];
+      out += monthAbbr(v->m);
       i += 3;
     } else if (rest.starts_with("mm")) {
       out += fmt::format("{:02d}", v->m);

@@ -8,6 +8,7 @@
 #include "core/state.h"
 #include "platform/names.h"
 #include "platform/text.h"
+#include "platform/time.h"
 #include "reports/report.h"
 
 namespace brinmar {
@@ -52,9 +53,6 @@ Template builtin(std::string id, std::string cat, std::string en, std::string ru
           .cat = std::move(cat),
           .builtin = true};
 }
-
-constexpr std::string_view kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
 }  // namespace
 
@@ -109,7 +107,7 @@ void giveTemplateIDs(std::vector<Template>& list) {
 
 std::string capsDate(const Time& t, int offsetMin) {
   const Civil c = t.in(offsetMin).civil();
-  return fmt::format("{:02d} {} {:04d}", c.day, kMonths[c.month - 1], c.year);
+  return fmt::format("{:02d} {} {:04d}", c.day, toUpper(monthAbbr(c.month)), c.year);
 }
 
 std::string capsDateTime(const Time& t, int offsetMin) {
