@@ -639,6 +639,7 @@ async function rerender(langOnly) {
   const view = $('view'), wrap = $('docsWrap');
   if (view) view.hidden = r.name === 'docs';
   if (wrap) wrap.hidden = r.name !== 'docs';
+  if (document.body) document.body.classList.toggle('docs-on', r.name === 'docs');
   const root = el('div', {id: 'v-' + r.name, class: 'v'});
   if (view) put(view, root);
   renderNav();
@@ -918,6 +919,10 @@ function remText(r) {
     if (a.length > 1 && DOCKIND[a[1]]) a[1] = t(DOCKIND[a[1]]);
     if (a.length > 2) a[2] = fmtDate(a[2], 0);
   }
+  // A certificate's name that already says it is one is not preceded by the word again.
+  if ((r.code === 'r.cert' || r.code === 'r.certExpired') && /certificate|сертификат|свидетельство/i.test(a[0] || '')) {
+    return t(r.code + 'Named', ...a);
+  }
   if (r.code === 'r.deadline') {
     const min = Number(a[1]);
     if (min <= 0) return t('r.dueNow', a[0]);
@@ -1160,6 +1165,61 @@ addI18n({
     'No large attachments in this e-mail — they may already be saved to disk ("Open folder").'],
   'e.cert_name': ['Укажите название сертификата.', 'Enter the certificate name.'],
   'e.inbox_empty': ['Папка «Входящие» пуста.', 'The Inbox is empty.'],
+  'e.too_big': ['Бланк слишком большой: в нём больше мест для заполнения, чем программа разбирает.',
+    'The form is too large: it has more places to fill than the program takes.'],
+  'e.too_large': ['Файл слишком большой.', 'The file is too large.'],
+  'e.bad_request': ['Программа не поняла запрос. Обновите страницу и повторите.',
+    'The program did not understand the request. Reload the page and try again.'],
+  'e.field_gone': ['Этого поля в документе больше нет — обновите страницу.',
+    'This field is no longer in the document — reload the page.'],
+  'e.bad_key': ['Такого поля в судовом файле нет, или оно вычисляется.',
+    'The ship file has no such field, or it is calculated.'],
+  'e.open_fail': ['Не удалось открыть файл или папку.', "Couldn't open the file or folder."],
+  'e.unknown_file': ['Это не файл данных программы.', 'This is not a data file of the program.'],
+  'e.forbidden': ['Здесь это действие недоступно.', 'This action is not available here.'],
+  'e.internal': ['Внутренняя ошибка программы — повторите.',
+    'Internal error of the program — try again.'],
+  'e.cfb_open': ['Не удалось прочитать файл письма (.msg).',
+    "Couldn't read the e-mail file (.msg)."],
+  'e.cfb_corrupt': ['Файл письма (.msg) повреждён.', 'The e-mail file (.msg) is damaged.'],
+  'e.msg_bad': ['Файл письма (.msg) повреждён.', 'The e-mail file (.msg) is damaged.'],
+  'e.eml_bad': ['Файл письма (.eml) пуст или повреждён.',
+    'The e-mail file (.eml) is empty or damaged.'],
+  'e.image_bad': ['Изображение повреждено или не читается.',
+    'The image is damaged or cannot be read.'],
+  'e.image_fail': ['Не удалось обработать изображение.', "Couldn't process the image."],
+  'e.pdf_bad': ['PDF повреждён или не читается.', 'The PDF is damaged or cannot be read.'],
+  'e.zip_fail': ['Не удалось собрать архив.', "Couldn't build the archive."],
+  'e.zip_write': ['Не удалось записать документ.', "Couldn't write the document."],
+  'e.bad_xml': ['Файл повреждён: его содержимое не читается.',
+    'The file is damaged: its content cannot be read.'],
+  'e.net_error': ['Нет связи с сервером в интернете.',
+    'No connection to the server on the internet.'],
+  'e.net_timeout': ['Сервер в интернете не ответил вовремя.',
+    'The server on the internet did not answer in time.'],
+  'e.net_idle': ['Связь с сервером прервалась: данные перестали приходить.',
+    'The connection stalled: no more data came.'],
+  'e.net_closed': ['Сервер в интернете закрыл соединение.',
+    'The server on the internet closed the connection.'],
+  'e.net_url': ['Неверный адрес сервера.', 'Not a valid server address.'],
+  'e.proc_fail': ['Вспомогательная программа завершилась с ошибкой.', 'A helper program failed.'],
+  'e.spawn_fail': ['Не удалось запустить вспомогательную программу.',
+    "Couldn't start a helper program."],
+  'e.proc_timeout': ['Вспомогательная программа не ответила вовремя.',
+    'A helper program did not finish in time.'],
+  'e.dlg_fail': ['Не удалось открыть окно выбора файла.', "Couldn't open the file dialog."],
+  'e.open_risky': ['Такие файлы программа не открывает: они могут запустить код.',
+    'The program does not open this kind of file: it could run code.'],
+  'e.ol_nosel': ['В Outlook не выбрано письмо.', 'No e-mail is selected in Outlook.'],
+  'e.no_bridge': ['Outlook не подключён.', 'Outlook is not connected.'],
+  'e.wx_off': ['Прогноз погоды недоступен.', 'The weather forecast is not available.'],
+  'e.bad_id': ['Документ не найден.', 'Document not found.'],
+  'e.not_scan': ['Это не скан.', 'This is not a scan.'],
+  'e.nothing_added': ['Ничего не добавлено.', 'Nothing was added.'],
+  'e.unsupported': ['Этот файл — не бланк, который программа умеет заполнять.',
+    'This file is not a form the program can fill.'],
+  'e.ai_images_off': ['Для сканов нужно отдельное согласие: Настройки → ИИ → «Изображения сканов».',
+    'Scans need a separate opt-in: Settings → AI → “Scanned page images”.'],
 
   'c.close': ['Закрыть', 'Close'],
   'c.cancel': ['Отмена', 'Cancel'],
@@ -1202,6 +1262,8 @@ addI18n({
   'r.overdue': ['Просрочено: {0}', 'Overdue: {0}'],
   'r.certExpired': ['Сертификат просрочен: {0}', 'Certificate expired: {0}'],
   'r.cert': ['Сертификат {0}: осталось {1} дн.', 'Certificate {0}: {1} days left'],
+  'r.certExpiredNamed': ['Просрочен: {0}', 'Expired: {0}'],
+  'r.certNamed': ['{0}: осталось {1} дн.', '{0}: {1} days left'],
   'r.crew': ['{0}: {1} истекает {2}', '{0}: {1} expires {2}'],
   'r.brief': ['Утренняя сводка: требуют действия {0}, просрочено {1}',
     'Morning brief: {0} need action, {1} overdue'],

@@ -101,7 +101,9 @@ test('toasts of save, draft and upload', () => {
   assert.equal(c.hmDraftText({result: {mode: 'outlook'}, reply: false}), 'Draft opened in Outlook — check it and press Send');
 
   assert.equal(c.hmUploadErr('a.zip', 'zip_password'), 'a.zip: The archive is password-protected — unpack it and drop the forms.');
-  assert.equal(c.hmUploadErr('big.pdf', 'too_big'), 'big.pdf: too_big');
+  assert.equal(c.hmUploadErr('big.pdf', 'too_big'),
+    'big.pdf: The form is too large: it has more places to fill than the program takes.');
+  assert.equal(c.hmUploadErr('odd.pdf', 'no_text_yet'), 'odd.pdf: no_text_yet');
   c.run('L = "ru"');
   assert.equal(c.hmUploadErr('a.zip', 'bad_file'), 'a.zip: Файл повреждён или это не бланк.');
   assert.equal(c.hmSaveToast({results: [ok('a')]}, ['a', 'b'])[0], 'Сохранено 1 из 2');
