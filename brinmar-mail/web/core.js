@@ -6,77 +6,16 @@
 
 var BQX = window.BQX || {demo: false, lang: 'en', mock: false, token: '', version: ''};
 var QS = new URLSearchParams(window.location ? window.location.search : '');
-var I18N = {ru: {}, en: {}};
-var L = 'en';
 var STATE = null;
-var CLOCK = {srv: Date.now(), at: Date.now(), frozen: false};
 var ROUTE = {name: 'today', sub: '', q: new URLSearchParams()};
+var ROUTE_HOME = 'today';  // the route of an empty hash
 var VIEWS = {};
 var NAVCNT = {};
 var REMS = [];
 var STATUS = null;
-var MODALS = [];
 var DOCS = {loaded: false, title: '', sub: '', hash: '#/home'};
-var LANG_HOOKS = [];
-
-// ---- storage (failures ignored everywhere) ----
-
-function lsGet(k) {
-  try {
-    return window.localStorage.getItem(k);
-  } catch (e) {
-    return null;
-  }
-}
-function lsSet(k, v) {
-  try {
-    if (v === null || v === undefined) window.localStorage.removeItem(k);
-    else window.localStorage.setItem(k, String(v));
-  } catch (e) {
-    /* storage unavailable */
-  }
-}
 
 // ---- texts ----
-
-// Adds texts: key -> [russian, english]; a value may be a function of the arguments.
-function addI18n(map) {
-  for (const k of Object.keys(map)) {
-    const [ru, en] = map[k];
-    if (ru !== undefined && ru !== null) I18N.ru[k] = ru;
-    if (en !== undefined && en !== null) I18N.en[k] = en;
-  }
-}
-
-function t(key, ...args) {
-  return tLang(L, key, ...args);
-}
-
-// The text in a given language (search texts carry both).
-function tLang(lang, key, ...args) {
-  let v = I18N[lang] ? I18N[lang][key] : undefined;
-  if (v === undefined) v = I18N.en[key];
-  if (v === undefined) return key;
-  if (typeof v === 'function') return v(...args);
-  if (args.length) {
-    v = v.replace(/\{(\d)\}/g, (m, i) =>
-      i < args.length && args[i] !== undefined && args[i] !== null ? String(args[i]) : m);
-  }
-  return v;
-}
-
-function has(key) {
-  return (I18N[L] && I18N[L][key] !== undefined) || I18N.en[key] !== undefined;
-}
-
-// Russian plural: 1 / 2-4 / 5-20 and their tens.
-function ruPl(n, one, few, many) {
-  n = Math.abs(Math.trunc(n));
-  const d = n % 10, h = n % 100;
-  if (d === 1 && h !== 11) return one;
-  if (d >= 2 && d <= 4 && (h < 10 || h >= 20)) return few;
-  return many;
-}
 
 // The interface language at start, first that applies.
 function chooseLang(param, stored, boot, browser) {
@@ -87,19 +26,6 @@ function chooseLang(param, stored, boot, browser) {
   return /^(ru|uk|be|kk)\b/i.test(browser || '') ? 'ru' : 'en';
 }
 
-function applyI18n(root) {
-  root = root || document;
-  if (!root.querySelectorAll) return;
-  const each = (attr, fn) =>
-    root.querySelectorAll('[' + attr + ']').forEach((n) => fn(n, n.getAttribute(attr)));
-  each('data-i18n', (n, k) => (n.textContent = t(k)));
-  each('data-i18n-html', (n, k) => (n.innerHTML = t(k)));  // only our own texts carry markup
-  each('data-i18n-aria', (n, k) => n.setAttribute('aria-label', t(k)));
-  each('data-i18n-title', (n, k) => (n.title = t(k)));
-  each('data-i18n-ph', (n, k) => (n.placeholder = t(k)));
-  each('data-setlang', (n, k) => n.setAttribute('aria-pressed', k === L ? 'true' : 'false'));
-}
-
 function setLang(lang) {
   if (lang !== 'ru' && lang !== 'en') return;
   lsSet('bqx-lang', lang);
@@ -108,20 +34,10 @@ function setLang(lang) {
   document.documentElement.lang = L;
   applyI18n();
   renderFrame();
-  for (const fn of LANG_HOOKS) {
-    try {
-      fn(L);
-    } catch (e) {
-      console.error(e);
-    }
-  }
+  langHooks();
   api('/api/ui/lang', {body: {lang: L}}).catch(() => {});
   docsPost({type: 'bxh-lang', lang: L});
   rerender(true);
-}
-
-function onLang(fn) {
-  LANG_HOOKS.push(fn);
 }
 
 // ---- API client ----
@@ -203,15 +119,6 @@ function download(url, name) {
 
 // ---- state and clock ----
 
-function setClock(now, frozen) {
-  const ms = toMs(now);
-  CLOCK = {srv: ms === null ? Date.now() : ms, at: Date.now(), frozen: !!frozen};
-}
-
-function nowMs() {
-  return CLOCK.frozen ? CLOCK.srv : CLOCK.srv + (Date.now() - CLOCK.at);
-}
-
 async function loadState() {
   const s = await api('/api/state');
   STATE = s || {};
@@ -232,24 +139,6 @@ function shipTz() {
 
 // ---- formats ----
 
-const MONTHS = {
-  en: ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'],
-  ru: ['янв', 'фев', 'мар', 'апр', 'мая', 'июн', 'июл', 'авг', 'сен', 'окт', 'ноя', 'дек'],
-};
-const DATE_ONLY = /^(\d{4})-(\d{2})-(\d{2})$/;
-
-// Milliseconds of a time value (number, Date, RFC 3339 text); null when missing or the zero time.
-function toMs(v) {
-  if (v === null || v === undefined || v === '') return null;
-  if (typeof v === 'number') return Number.isFinite(v) ? v : null;
-  if (v instanceof Date) return isNaN(v.getTime()) ? null : v.getTime();
-  const s = String(v);
-  const d = DATE_ONLY.exec(s);
-  const ms = d ? Date.UTC(+d[1], +d[2] - 1, +d[3]) : Date.parse(s);
-  if (!Number.isFinite(ms) || ms <= -62135596800000) return null;  // 0001-01-01 or earlier
-  return ms;
-}
-
 // Calendar fields of an instant in a zone given in minutes east of UTC.
 function civil(ms, tz) {
   const d = new Date(ms + (tz || 0) * 60000);
@@ -264,8 +153,6 @@ function zoneOf(v, tz) {
   if (typeof v === 'string' && DATE_ONLY.test(v)) return 0;
   return tz === undefined || tz === null ? shipTz() : tz;
 }
-
-const pad2 = (n) => String(n).padStart(2, '0');
 
 function zoneLabel(min) {
   min = Math.trunc(Number(min) || 0);
@@ -299,10 +186,7 @@ function fmtDateTime(v, tz) {
 
 // A number in the language's grouping; `dec` decimals at most (exactly, when `fixed`).
 function fmtNum(n, dec, fixed) {
-  dec = dec === undefined ? 1 : dec;
-  return new Intl.NumberFormat(L === 'ru' ? 'ru-RU' : 'en-US', {
-    maximumFractionDigits: dec, minimumFractionDigits: fixed ? dec : 0,
-  }).format(Number(n) || 0);
+  return nf(n, dec, fixed);
 }
 
 function fmtDur(minutes) {
@@ -326,16 +210,7 @@ function fmtRel(v) {
 }
 
 function fmtSize(bytes) {
-  const units = L === 'ru' ? ['Б', 'КБ', 'МБ', 'ГБ'] : ['B', 'KB', 'MB', 'GB'];
-  let b = Number(bytes);
-  if (!(b > 0)) return '0 ' + units[0];
-  let i = 0;
-  while (b >= 1024 && i < 3) {
-    b /= 1024;
-    i++;
-  }
-  const dec = i === 0 ? 0 : b < 10 ? 1 : 0;
-  return fmtNum(i === 0 ? Math.round(b) : b, dec, true) + ' ' + units[i];
+  return sizeText(bytes, true);
 }
 
 function fmtSecs(secs) {
@@ -361,39 +236,6 @@ function fmtMoney(amount, cur) {
 
 // ---- small DOM helpers ----
 
-function $(id) {
-  return document.getElementById(id);
-}
-
-// An element: attributes (on* take handlers, `class`, `text`, `dataset`), then children.
-function el(tag, attrs, ...kids) {
-  const n = document.createElement(tag);
-  for (const [k, v] of Object.entries(attrs || {})) {
-    if (v === undefined || v === null || v === false) continue;
-    if (k === 'class') n.className = v;
-    else if (k === 'text') n.textContent = v;
-    else if (k === 'dataset') Object.assign(n.dataset, v);
-    else if (k.startsWith('on') && typeof v === 'function') n.addEventListener(k.slice(2), v);
-    else n.setAttribute(k, v === true ? '' : v);
-  }
-  for (const c of kids.flat()) {
-    if (c === null || c === undefined || c === false) continue;
-    n.appendChild(typeof c === 'object' ? c : document.createTextNode(String(c)));
-  }
-  return n;
-}
-
-// Replaces a node's children; null, undefined and false stand for nothing.
-function put(node, ...kids) {
-  node.replaceChildren(...kids.flat().filter((k) => k !== null && k !== undefined && k !== false));
-}
-
-// Calls fn on clicks of the element with that id, when the page has one.
-function onClick(id, fn) {
-  const n = $(id);
-  if (n) n.addEventListener('click', fn);
-}
-
 // Fills every element marked data-icon with its icon.
 function iconsFill(root) {
   (root || document).querySelectorAll('[data-icon]').forEach((n) => {
@@ -401,7 +243,7 @@ function iconsFill(root) {
   });
 }
 
-const ICONS = {
+Object.assign(ICONS, {
   today: 'M4 5h16v15H4zM4 10h16M9 3v4M15 3v4',
   ask: 'M4 5h16v11H9l-5 4z',
   reports: 'M6 3h9l4 4v14H6zM9 12h7M9 16h7',
@@ -424,129 +266,9 @@ const ICONS = {
   pin: 'M9 3h6l-1 6 3 3H7l3-3zM12 12v9',
   dot: 'M12 14a2 2 0 100-4 2 2 0 000 4z',
   theme: 'M12 3a9 9 0 109 9 7 7 0 01-9-9z',
-};
-
-function icon(name) {
-  const ns = 'http://www.w3.org/2000/svg';
-  const s = document.createElementNS(ns, 'svg');
-  s.setAttribute('viewBox', '0 0 24 24');
-  s.setAttribute('class', 'ico');
-  s.setAttribute('aria-hidden', 'true');
-  const p = document.createElementNS(ns, 'path');
-  p.setAttribute('d', ICONS[name] || ICONS.dot);
-  s.appendChild(p);
-  return s;
-}
-
-function debounce(fn, ms) {
-  let h = null;
-  return function (...a) {
-    clearTimeout(h);
-    h = setTimeout(() => fn.apply(this, a), ms);
-  };
-}
-
-// The tips overlay or the guide panel is showing.
-function overlayOpen() {
-  const tour = $('tour'), guide = $('guide');
-  return !!((tour && !tour.hidden) || (guide && !guide.hidden));
-}
+});
 
 // ---- toasts and dialogs ----
-
-let toastTimer = null;
-
-function toast(msg, opts) {
-  const o = opts || {};
-  const root = $('toastRoot');
-  if (!root) return;
-  clearTimeout(toastTimer);
-  root.textContent = '';
-  const close = () => {
-    clearTimeout(toastTimer);
-    node.remove();
-  };
-  const node = el('div', {class: 'toast' + (o.err ? ' err' : ''), role: o.err ? 'alert' : 'status'},
-    el('span', {class: 'toast-msg', text: msg}),
-    o.action && el('button', {class: 'btn sm', type: 'button', text: o.action.label, onclick: () => {
-      close();
-      o.action.fn();
-    }}),
-    el('button', {class: 'toast-x', type: 'button', 'aria-label': t('c.close'), onclick: close},
-      icon('close')));
-  root.appendChild(node);
-  const ms = o.ms > 0 ? o.ms : o.action || o.err ? 6000 : 2600;
-  toastTimer = setTimeout(close, Math.min(ms, 7000));
-}
-
-function toastErr(e) {
-  console.error(e);
-  toast(errText(e), {err: true});
-}
-
-// A dialog: {title, body (node or text), buttons: [{label, primary, danger, fn, keep}], wide,
-// onClose}. Returns {el, close}.
-function modal(opts) {
-  const o = opts || {};
-  const root = $('modalRoot');
-  const back = el('div', {class: 'modal-back'});
-  const prev = document.activeElement;
-  const foot = el('div', {class: 'modal-foot'});
-  let closed = false;
-  const h = {el: back, close};
-  function close(val) {
-    if (closed) return;
-    closed = true;
-    back.remove();
-    const i = MODALS.indexOf(h);
-    if (i >= 0) MODALS.splice(i, 1);
-    if (o.onClose) o.onClose(val);
-    if (prev && prev.focus) prev.focus();
-  }
-  for (const b of o.buttons || []) {
-    foot.appendChild(el('button', {
-      type: 'button', class: 'btn' + (b.primary ? ' primary' : '') + (b.danger ? ' danger' : ''),
-      'data-primary': b.primary ? '1' : null, text: b.label,
-      onclick: async () => {
-        if (b.fn) {
-          const r = await b.fn(h);
-          if (r === false || b.keep) return;
-        }
-        close(b.value);
-      },
-    }));
-  }
-  const xBtn = el('button', {type: 'button', class: 'modal-x', 'aria-label': t('c.close'),
-    'data-close': '1'}, icon('close'));
-  const box = el('div', {class: 'modal' + (o.wide ? ' wide' : ''), role: 'dialog',
-    'aria-modal': 'true', 'aria-label': o.title || ''},
-    el('div', {class: 'modal-head'}, el('h2', {text: o.title || ''}), xBtn),
-    el('div', {class: 'modal-body'}, typeof o.body === 'string' ? el('p', {text: o.body}) : o.body),
-    o.buttons && o.buttons.length ? foot : null);
-  back.appendChild(box);
-  back.addEventListener('click', (ev) => {
-    if (ev.target === back || (ev.target.closest && ev.target.closest('[data-close]'))) close();
-  });
-  if (root) root.appendChild(back);
-  MODALS.push(h);
-  setTimeout(() => {
-    const f = box.querySelector('[autofocus]') || foot.querySelector('[data-primary]') || xBtn;
-    if (f && f.focus) f.focus();
-  }, 30);
-  return h;
-}
-
-function confirmBox(title, text, label, danger) {
-  return new Promise((resolve) => {
-    modal({
-      title, body: text, onClose: (v) => resolve(v === true),
-      buttons: [
-        {label: t('c.cancel'), value: false},
-        {label: label || t('c.ok'), primary: true, danger: !!danger, value: true},
-      ],
-    });
-  });
-}
 
 async function copyText(text) {
   try {
@@ -568,29 +290,12 @@ async function copyText(text) {
   }
 }
 
+// A toast's time: 2.6 s, 6 s for an error or with an action, at most 7 s.
+function toastTime(o) {
+  return Math.min(o.ms > 0 ? o.ms : o.action || o.err ? 6000 : 2600, 7000);
+}
+
 // ---- routes and screens ----
-
-function parseHash(hash) {
-  let h = String(hash || '');
-  if (h.startsWith('#')) h = h.slice(1);
-  if (h.startsWith('/')) h = h.slice(1);
-  const qi = h.indexOf('?');
-  const path = qi >= 0 ? h.slice(0, qi) : h;
-  const q = new URLSearchParams(qi >= 0 ? h.slice(qi + 1) : '');
-  const si = path.indexOf('/');
-  const name = (si >= 0 ? path.slice(0, si) : path) || 'today';
-  const sub = si >= 0 ? path.slice(si + 1) : '';
-  return {name, sub, q};
-}
-
-function curHash() {
-  return window.location.hash || '';
-}
-
-function go(hash) {
-  if (curHash() === hash) rerender(false);
-  else window.location.hash = hash;
-}
 
 let renderSeq = 0;
 let leaving = null;  // the hash the user agreed to leave for
@@ -1092,19 +797,6 @@ function frameStart() {
 }
 
 function coreListen() {
-  document.addEventListener('click', (ev) => {
-    const b = ev.target.closest && ev.target.closest('[data-setlang]');
-    if (b) {
-      ev.preventDefault();
-      setLang(b.getAttribute('data-setlang'));
-    }
-  });
-  document.addEventListener('keydown', (ev) => {
-    if (ev.key === 'Escape' && MODALS.length && !overlayOpen()) {
-      ev.preventDefault();
-      MODALS[MODALS.length - 1].close();
-    }
-  });
   window.addEventListener('hashchange', onHashChange);
   window.addEventListener('beforeunload', (ev) => {
     if (dirtyNow()) {
