@@ -89,7 +89,8 @@ std::string pageLang(const server& s);
 // web files; 404 for another host, a ".." or a missing file.
 void serveWeb(server& s, const httplib::Request& req, httplib::Response& res);
 
-// The files of the module's web folder (pages, scripts, styles, icons); none when missing.
+// The files of the module's web folder (pages, scripts, styles, icons); none when missing
+// (the kit's files and fonts are serveKit's).
 std::optional<std::string> webFile(std::string_view rel);
 
 }  // namespace brinmar::docs

@@ -65,51 +65,9 @@ function apiURL(path) {
   return base + p.slice(1);
 }
 
-function apiError(obj, status) {
-  const e = new Error((obj && (obj.detail || obj.code)) || 'error');
-  e.code = (obj && obj.code) || 'error';
-  e.detail = obj && obj.detail !== undefined ? String(obj.detail) : '';
-  if (obj && obj.hr) e.hr = obj.hr;
-  e.status = status;
-  e.api = true;
-  return e;
-}
-
 // opts: method, body (JSON, or a text as it stands), form (FormData), raw, text.
 async function api(path, opts) {
-  const o = opts || {};
-  const method = o.method || (o.body !== undefined || o.form ? 'POST' : 'GET');
-  const headers = {'X-BKX': BKX.token || ''};
-  let body;
-  if (o.form) body = o.form;
-  else if (o.body !== undefined) {
-    headers['Content-Type'] = 'application/json';
-    body = typeof o.body === 'string' ? o.body : JSON.stringify(o.body);
-  }
-  let r, text = '';
-  try {
-    r = await fetch(apiURL(path), {method, headers, body});
-    if (o.raw) return r;
-    text = await r.text();
-  } catch (x) {
-    throw apiError({code: 'net'}, 0);
-  }
-  let v = null, parsed = false;
-  if (text) {
-    try {
-      v = JSON.parse(text);
-      parsed = true;
-    } catch (x) {
-      v = null;
-    }
-  }
-  if (o.text && !parsed) return text;
-  if (r.status < 200 || r.status > 299) {
-    const eo = v && typeof v === 'object' && v.error && typeof v.error === 'object'
-      ? v.error : {code: 'http', detail: text.slice(0, 200)};
-    throw apiError(eo, r.status);
-  }
-  return v;
+  return apiFetch(apiURL(path), opts, {'X-BKX': BKX.token || ''}, 'application/json');
 }
 
 // Codes whose detail, when present, follows the text after ": ".
@@ -136,13 +94,7 @@ function withToken(url) {
 }
 
 function download(url, name) {
-  const a = document.createElement('a');
-  a.href = withToken(url);
-  if (name) a.download = name;
-  a.style.display = 'none';
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
+  downloadURL(withToken(url), name);
 }
 
 // ---- host page (embedded mode) ----
@@ -354,7 +306,6 @@ function routePosted(tt) {
   hostPost({type: 'bkx-route', hash: curHash() || '#/home', title: tt.title, sub: tt.sub});
 }
 
-let renderSeq = 0;
 
 async function rerender(langOnly) {
   const prev = ROUTE;
@@ -362,26 +313,17 @@ async function rerender(langOnly) {
   const v = viewFor(r.name);
   const same = prev.name === r.name && prev.sub === r.sub;
   if (langOnly && same && v && v.relang) {
-    try {
-      v.relang(ROUTE);
-    } catch (e) {
-      console.error(e);
-    }
+    safeCall(() => v.relang(ROUTE));
     renderNav();
     routePosted(setTitle());
     return;
   }
   const old = viewFor(prev.name);
   if (old && old.leave && !same) {
-    try {
-      old.leave(r);
-    } catch (e) {
-      console.error(e);
-    }
+    safeCall(() => old.leave(r));
   }
   ROUTE = r;
-  const seq = ++renderSeq;
-  const stale = () => seq !== renderSeq;
+  const stale = renderTicket();
   const view = $('view');
   const root = el('div', {id: 'v-' + r.name, class: 'v'});
   if (view) put(view, root);
@@ -399,11 +341,7 @@ async function rerender(langOnly) {
   if (stale()) return;
   routePosted(setTitle());
   if (typeof afterRender === 'function') {
-    try {
-      afterRender(r);
-    } catch (e) {
-      console.error(e);
-    }
+    safeCall(() => afterRender(r));
   }
 }
 
@@ -504,20 +442,15 @@ coreListen();
 // ---- texts of the core ----
 
 addI18n({
-  'err.generic': ['Что-то пошло не так', 'Something went wrong'],
   'err.net': ['Brinmar Docs не отвечает. Возможно, программа закрыта.',
     'Brinmar Docs is not responding. It may have been closed.'],
   'e.bad_file': ['Файл повреждён или это не бланк.', 'The file is damaged or not a form.'],
   'e.no_forms': ['В письме или архиве нет бланков (Excel, Word, PDF).', 'No forms (Excel, Word, PDF) in this e-mail or archive.'],
-  'e.write_fail': ['Не удалось записать файл', "Couldn't write the file"],
   'e.no_outlook': ['Outlook не подключён. Перетащите вложения из Outlook прямо на экран «Документы».',
     'Outlook is not connected. Drag the attachments from Outlook onto the Documents screen.'],
   'e.file_mode': ['Без Outlook это недоступно.', 'Not available without Outlook.'],
   'e.nothing_saved': ['Сначала сохраните заполненные бланки.', 'Save the filled forms first.'],
-  'e.item_gone': ['Письмо не найдено — возможно, его переместили или удалили.',
-    'E-mail not found — it may have been moved or deleted.'],
   'e.attach_missing': ['Файл не найден: {0}', 'File not found: {0}'],
-  'e.attach_failed': ['Outlook не принял вложение', 'Outlook refused an attachment'],
   'e.com_noclass': ['Классический Outlook не установлен.', 'Classic Outlook is not installed.'],
   'e.com_busy': ['Outlook занят: закройте открытые в нём окна и повторите.',
     'Outlook is busy: close any open dialog in Outlook and try again.'],
@@ -525,7 +458,6 @@ addI18n({
     "Outlook didn't answer in time. Check for an open 'A program is trying to access…' window."],
   'e.com_denied': ['Outlook не дал доступ (окно безопасности).', 'Outlook denied access (security window).'],
   'e.com_busy_wait': ['Outlook ещё выполняет прошлую команду.', 'Outlook is still busy with the previous command.'],
-  'e.com_error': ['Ошибка Outlook', 'Outlook error'],
   'e.com_gone': ['Связь с Outlook потеряна — повторите.', 'Lost connection to Outlook — try again.'],
   'e.no_office': ['Microsoft Office не найден — старые .doc/.xls не открыть. Сохраните бланк в Word/Excel как .docx/.xlsx или установите Office/LibreOffice.',
     'Microsoft Office not found — legacy .doc/.xls cannot be opened. Save the form as .docx/.xlsx or install Office/LibreOffice.'],
@@ -556,71 +488,10 @@ addI18n({
     'The archive is password-protected — unpack it and drop the forms.'],
   'e.ai_badjson': ['ИИ ответил не по формату — ничего не изменено.', 'The AI reply was not in the expected format — nothing changed.'],
   'e.ai_nothing': ['Все поля уже определены — спрашивать ИИ не о чем.', 'All fields are already resolved — nothing to ask.'],
-  'e.ai_images_off': ['Для сканов нужно отдельное согласие: Настройки → ИИ → «Изображения сканов».',
-    'Scans need a separate opt-in: Settings → AI → “Scanned page images”.'],
   'e.no_image': ['На странице нет изображения.', 'No image on the page.'],
   'e.doc_gone': ['Документ не найден.', 'Document not found.'],
-  'e.too_big': ['Бланк слишком большой: в нём больше мест для заполнения, чем программа разбирает.',
-    'The form is too large: it has more places to fill than the program takes.'],
-  'e.too_large': ['Файл слишком большой.', 'The file is too large.'],
-  'e.bad_request': ['Программа не поняла запрос. Обновите страницу и повторите.',
-    'The program did not understand the request. Reload the page and try again.'],
-  'e.field_gone': ['Этого поля в документе больше нет — обновите страницу.',
-    'This field is no longer in the document — reload the page.'],
-  'e.bad_key': ['Такого поля в судовом файле нет, или оно вычисляется.',
-    'The ship file has no such field, or it is calculated.'],
-  'e.open_fail': ['Не удалось открыть файл или папку.', "Couldn't open the file or folder."],
-  'e.unknown_file': ['Это не файл данных программы.', 'This is not a data file of the program.'],
-  'e.forbidden': ['Здесь это действие недоступно.', 'This action is not available here.'],
-  'e.internal': ['Внутренняя ошибка программы — повторите.',
-    'Internal error of the program — try again.'],
-  'e.read_fail': ['Не удалось прочитать файл', "Couldn't read the file"],
-  'e.cfb_open': ['Не удалось прочитать файл письма (.msg).',
-    "Couldn't read the e-mail file (.msg)."],
-  'e.cfb_corrupt': ['Файл письма (.msg) повреждён.', 'The e-mail file (.msg) is damaged.'],
-  'e.msg_bad': ['Файл письма (.msg) повреждён.', 'The e-mail file (.msg) is damaged.'],
-  'e.eml_bad': ['Файл письма (.eml) пуст или повреждён.',
-    'The e-mail file (.eml) is empty or damaged.'],
-  'e.image_bad': ['Изображение повреждено или не читается.',
-    'The image is damaged or cannot be read.'],
-  'e.image_fail': ['Не удалось обработать изображение.', "Couldn't process the image."],
-  'e.pdf_bad': ['PDF повреждён или не читается.', 'The PDF is damaged or cannot be read.'],
-  'e.zip_fail': ['Не удалось собрать архив.', "Couldn't build the archive."],
-  'e.zip_write': ['Не удалось записать документ.', "Couldn't write the document."],
-  'e.bad_xml': ['Файл повреждён: его содержимое не читается.',
-    'The file is damaged: its content cannot be read.'],
-  'e.net_error': ['Нет связи с сервером в интернете.',
-    'No connection to the server on the internet.'],
-  'e.net_timeout': ['Сервер в интернете не ответил вовремя.',
-    'The server on the internet did not answer in time.'],
-  'e.net_idle': ['Связь с сервером прервалась: данные перестали приходить.',
-    'The connection stalled: no more data came.'],
-  'e.net_closed': ['Сервер в интернете закрыл соединение.',
-    'The server on the internet closed the connection.'],
-  'e.net_url': ['Неверный адрес сервера.', 'Not a valid server address.'],
-  'e.proc_fail': ['Вспомогательная программа завершилась с ошибкой.', 'A helper program failed.'],
-  'e.spawn_fail': ['Не удалось запустить вспомогательную программу.',
-    "Couldn't start a helper program."],
-  'e.proc_timeout': ['Вспомогательная программа не ответила вовремя.',
-    'A helper program did not finish in time.'],
-  'e.dlg_fail': ['Не удалось открыть окно выбора файла.', "Couldn't open the file dialog."],
-  'e.open_risky': ['Такие файлы программа не открывает: они могут запустить код.',
-    'The program does not open this kind of file: it could run code.'],
-  'e.ol_nosel': ['В Outlook не выбрано письмо.', 'No e-mail is selected in Outlook.'],
-  'e.no_bridge': ['Outlook не подключён.', 'Outlook is not connected.'],
-  'e.com_notrunning': ['Outlook не запущен.', 'Outlook is not running.'],
-  'e.wx_off': ['Прогноз погоды недоступен.', 'The weather forecast is not available.'],
-  'e.bad_id': ['Документ не найден.', 'Document not found.'],
-  'e.not_scan': ['Это не скан.', 'This is not a scan.'],
-  'e.nothing_added': ['Ничего не добавлено.', 'Nothing was added.'],
-  'e.unsupported': ['Этот файл — не бланк, который программа умеет заполнять.',
-    'This file is not a form the program can fill.'],
 
-  'c.close': ['Закрыть', 'Close'],
-  'c.cancel': ['Отмена', 'Cancel'],
-  'c.ok': ['OK', 'OK'],
   'c.delete': ['Удалить', 'Delete'],
-  'c.loading': ['Загрузка…', 'Loading…'],
   'rel.now': ['только что', 'just now'],
   'rel.min': ['{0} мин назад', '{0} min ago'],
   'rel.h': ['{0} ч назад', '{0} h ago'],
@@ -637,14 +508,10 @@ addI18n({
   'nav.outlook': ['Из Outlook', 'From Outlook'],
   'nav.ship': ['Судовой файл', 'Ship file'],
   'nav.learned': ['Выучено', 'Learned'],
-  'nav.settings': ['Настройки', 'Settings'],
   'nav.diag': ['Проверка', 'Diagnostics'],
 
-  'st.checking': ['Проверка…', 'Checking…'],
   'st.demo': ['Outlook (демо)', 'Outlook (demo)'],
   'st.file': ['Без Outlook (.eml)', 'No Outlook (.eml)'],
-  'st.noconn': ['Нет связи с Outlook', 'No connection to Outlook'],
-  'st.closed': ['Outlook закрыт — откроется при необходимости', 'Outlook closed — opens when needed'],
   'st.ok': ['Outlook', 'Outlook'],
   'st.tip': ['Связь с Outlook. Нажмите, чтобы проверить', 'Outlook connection. Click to check'],
 

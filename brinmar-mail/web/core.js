@@ -42,50 +42,8 @@ function setLang(lang) {
 
 // ---- API client ----
 
-function apiError(obj, status) {
-  const e = new Error((obj && (obj.detail || obj.code)) || 'error');
-  e.code = (obj && obj.code) || 'error';
-  if (obj && obj.detail) e.detail = obj.detail;
-  if (obj && obj.hr) e.hr = obj.hr;
-  e.status = status;
-  e.api = true;
-  return e;
-}
-
 async function api(path, opts) {
-  const o = opts || {};
-  const method = o.method || (o.body !== undefined || o.form ? 'POST' : 'GET');
-  const headers = {'X-BQX': BQX.token || ''};
-  let body;
-  if (o.form) body = o.form;
-  else if (typeof o.body === 'string') body = o.body;
-  else if (o.body !== undefined) {
-    body = JSON.stringify(o.body);
-    headers['Content-Type'] = 'application/json';
-  }
-  let r, text = '';
-  try {
-    r = await fetch(path, {method, headers, body});
-    if (o.raw) return r;
-    text = await r.text();
-  } catch (x) {
-    throw apiError({code: 'net'}, 0);
-  }
-  let v = null;
-  if (text) {
-    try {
-      v = JSON.parse(text);
-    } catch (x) {
-      v = null;
-    }
-  }
-  if (r.status < 200 || r.status > 299) {
-    const eo = v && typeof v === 'object' && v.error && typeof v.error === 'object'
-      ? v.error
-      : {code: 'http', detail: text.slice(0, 200)};
-    throw apiError(eo, r.status);
-  }
-  return v;
+  return apiFetch(path, opts, {'X-BQX': BQX.token || ''}, null);
 }
 
 function errText(e) {
@@ -108,13 +66,7 @@ function withToken(url) {
 }
 
 function download(url, name) {
-  const a = document.createElement('a');
-  a.href = withToken(url);
-  if (name) a.download = name;
-  a.style.display = 'none';
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
+  downloadURL(withToken(url), name);
 }
 
 // ---- state and clock ----
@@ -297,7 +249,6 @@ function toastTime(o) {
 
 // ---- routes and screens ----
 
-let renderSeq = 0;
 let leaving = null;  // the hash the user agreed to leave for
 
 // The screen of a route name; members inherited from Object are no screens.
@@ -321,26 +272,17 @@ async function rerender(langOnly) {
   const same = prev.name === r.name && prev.sub === r.sub && prev.q.toString() === r.q.toString();
   const v = viewFor(r.name);
   if (langOnly && v && v.relang && same) {
-    try {
-      v.relang(ROUTE);
-    } catch (e) {
-      console.error(e);
-    }
+    safeCall(() => v.relang(ROUTE));
     setTitle();
     renderNav();
     return;
   }
   const old = viewFor(prev.name);
   if (old && old.leave && !langOnly) {
-    try {
-      old.leave(r);
-    } catch (e) {
-      console.error(e);
-    }
+    safeCall(() => old.leave(r));
   }
   ROUTE = r;
-  const seq = ++renderSeq;
-  const stale = () => seq !== renderSeq;
+  const stale = renderTicket();
   const view = $('view'), wrap = $('docsWrap');
   if (view) view.hidden = r.name === 'docs';
   if (wrap) wrap.hidden = r.name !== 'docs';
@@ -370,11 +312,7 @@ function afterDraw(r) {
   const fn = typeof afterRender === 'function' ? afterRender
     : typeof shellAfterRender === 'function' ? shellAfterRender : null;
   if (!fn) return;
-  try {
-    fn(r);
-  } catch (e) {
-    console.error(e);
-  }
+  safeCall(() => fn(r));
 }
 
 function dirtyNow() {
@@ -819,7 +757,6 @@ coreListen();
 // ---- texts of the core ----
 
 addI18n({
-  'err.generic': ['Что-то пошло не так', 'Something went wrong'],
   'err.net': ['Программа Brinmar не отвечает. Возможно, она закрыта.',
     'Brinmar is not responding. It may have been closed.'],
   'e.com_noclass': ['Классический Outlook не установлен. Включён файловый режим: черновики сохраняются как .eml.',
@@ -836,15 +773,8 @@ addI18n({
     'Lost connection to Outlook (was it closed?). Try again — it will reconnect.'],
   'e.com_denied': ['Outlook не дал доступ (нажали «Запретить» в окне безопасности). Подробнее — в «Проверке связи».',
     "Outlook denied access ('Deny' in the security window). See 'Connection check'."],
-  'e.com_notrunning': ['Outlook не запущен.', 'Outlook is not running.'],
-  'e.com_error': ['Ошибка Outlook', 'Outlook error'],
   'e.attach_missing': ['Файл вложения не найден: {0}', 'Attachment file not found: {0}'],
-  'e.attach_failed': ['Outlook не принял вложение', 'Outlook refused an attachment'],
-  'e.item_gone': ['Письмо не найдено — возможно, его переместили или удалили.',
-    'E-mail not found — it may have been moved or deleted.'],
   'e.file_mode': ['В файловом режиме это недоступно.', 'Not available in file mode.'],
-  'e.write_fail': ['Не удалось записать файл', "Couldn't write the file"],
-  'e.read_fail': ['Не удалось прочитать файл', "Couldn't read the file"],
   'e.report_invalid': ['Проверьте выделенные поля отчёта.', 'Please check the highlighted report fields.'],
   'e.att_empty': ['Сначала добавьте файлы.', 'Add files first.'],
   'e.import_bad': ['Это не файл настроек Brinmar Mail.', 'This is not a Brinmar Mail settings file.'],
@@ -857,67 +787,8 @@ addI18n({
     'No large attachments in this e-mail — they may already be saved to disk ("Open folder").'],
   'e.cert_name': ['Укажите название сертификата.', 'Enter the certificate name.'],
   'e.inbox_empty': ['Папка «Входящие» пуста.', 'The Inbox is empty.'],
-  'e.too_big': ['Бланк слишком большой: в нём больше мест для заполнения, чем программа разбирает.',
-    'The form is too large: it has more places to fill than the program takes.'],
-  'e.too_large': ['Файл слишком большой.', 'The file is too large.'],
-  'e.bad_request': ['Программа не поняла запрос. Обновите страницу и повторите.',
-    'The program did not understand the request. Reload the page and try again.'],
-  'e.field_gone': ['Этого поля в документе больше нет — обновите страницу.',
-    'This field is no longer in the document — reload the page.'],
-  'e.bad_key': ['Такого поля в судовом файле нет, или оно вычисляется.',
-    'The ship file has no such field, or it is calculated.'],
-  'e.open_fail': ['Не удалось открыть файл или папку.', "Couldn't open the file or folder."],
-  'e.unknown_file': ['Это не файл данных программы.', 'This is not a data file of the program.'],
-  'e.forbidden': ['Здесь это действие недоступно.', 'This action is not available here.'],
-  'e.internal': ['Внутренняя ошибка программы — повторите.',
-    'Internal error of the program — try again.'],
-  'e.cfb_open': ['Не удалось прочитать файл письма (.msg).',
-    "Couldn't read the e-mail file (.msg)."],
-  'e.cfb_corrupt': ['Файл письма (.msg) повреждён.', 'The e-mail file (.msg) is damaged.'],
-  'e.msg_bad': ['Файл письма (.msg) повреждён.', 'The e-mail file (.msg) is damaged.'],
-  'e.eml_bad': ['Файл письма (.eml) пуст или повреждён.',
-    'The e-mail file (.eml) is empty or damaged.'],
-  'e.image_bad': ['Изображение повреждено или не читается.',
-    'The image is damaged or cannot be read.'],
-  'e.image_fail': ['Не удалось обработать изображение.', "Couldn't process the image."],
-  'e.pdf_bad': ['PDF повреждён или не читается.', 'The PDF is damaged or cannot be read.'],
-  'e.zip_fail': ['Не удалось собрать архив.', "Couldn't build the archive."],
-  'e.zip_write': ['Не удалось записать документ.', "Couldn't write the document."],
-  'e.bad_xml': ['Файл повреждён: его содержимое не читается.',
-    'The file is damaged: its content cannot be read.'],
-  'e.net_error': ['Нет связи с сервером в интернете.',
-    'No connection to the server on the internet.'],
-  'e.net_timeout': ['Сервер в интернете не ответил вовремя.',
-    'The server on the internet did not answer in time.'],
-  'e.net_idle': ['Связь с сервером прервалась: данные перестали приходить.',
-    'The connection stalled: no more data came.'],
-  'e.net_closed': ['Сервер в интернете закрыл соединение.',
-    'The server on the internet closed the connection.'],
-  'e.net_url': ['Неверный адрес сервера.', 'Not a valid server address.'],
-  'e.proc_fail': ['Вспомогательная программа завершилась с ошибкой.', 'A helper program failed.'],
-  'e.spawn_fail': ['Не удалось запустить вспомогательную программу.',
-    "Couldn't start a helper program."],
-  'e.proc_timeout': ['Вспомогательная программа не ответила вовремя.',
-    'A helper program did not finish in time.'],
-  'e.dlg_fail': ['Не удалось открыть окно выбора файла.', "Couldn't open the file dialog."],
-  'e.open_risky': ['Такие файлы программа не открывает: они могут запустить код.',
-    'The program does not open this kind of file: it could run code.'],
-  'e.ol_nosel': ['В Outlook не выбрано письмо.', 'No e-mail is selected in Outlook.'],
-  'e.no_bridge': ['Outlook не подключён.', 'Outlook is not connected.'],
-  'e.wx_off': ['Прогноз погоды недоступен.', 'The weather forecast is not available.'],
-  'e.bad_id': ['Документ не найден.', 'Document not found.'],
-  'e.not_scan': ['Это не скан.', 'This is not a scan.'],
-  'e.nothing_added': ['Ничего не добавлено.', 'Nothing was added.'],
-  'e.unsupported': ['Этот файл — не бланк, который программа умеет заполнять.',
-    'This file is not a form the program can fill.'],
-  'e.ai_images_off': ['Для сканов нужно отдельное согласие: Настройки → ИИ → «Изображения сканов».',
-    'Scans need a separate opt-in: Settings → AI → “Scanned page images”.'],
 
-  'c.close': ['Закрыть', 'Close'],
-  'c.cancel': ['Отмена', 'Cancel'],
-  'c.ok': ['OK', 'OK'],
   'c.save': ['Сохранить', 'Save'],
-  'c.loading': ['Загрузка…', 'Loading…'],
   'rel.now': ['сейчас', 'now'],
   'rel.in': ['через {0}', 'in {0}'],
   'rel.ago': ['{0} назад', '{0} ago'],
@@ -933,11 +804,8 @@ addI18n({
     "The zone the ship keeps now. The program's days and hours are taken in it."],
   'time.saved': ['Судовое время: {0}', "Ship's time: {0}"],
 
-  'st.checking': ['Проверка…', 'Checking…'],
   'st.busy': ['Outlook ждёт вас…', 'Outlook is waiting for you…'],
   'st.file': ['Файловый режим (.eml)', 'File mode (.eml)'],
-  'st.noconn': ['Нет связи с Outlook', 'No connection to Outlook'],
-  'st.closed': ['Outlook закрыт — откроется при необходимости', 'Outlook closed — opens when needed'],
 
   'rem.prepare': ['Подготовить', 'Prepare'],
   'rem.open': ['Открыть', 'Open'],
@@ -987,7 +855,6 @@ addI18n({
   'nav.drills': ['Учения', 'Drills'],
   'nav.mailbox': ['Почтовый ящик', 'Mailbox'],
   'nav.search': ['Поиск', 'Search'],
-  'nav.settings': ['Настройки', 'Settings'],
   'nav.diag': ['Проверка связи', 'Connection check'],
   'nav.s:mail': ['Почта', 'Mail'],
   'nav.s:docs': ['Документы', 'Documents'],

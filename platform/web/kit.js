@@ -93,13 +93,7 @@ function onLang(fn) {
 
 // Calls the language hooks after a change of language; one that fails does not stop the rest.
 function langHooks() {
-  for (const fn of LANG_HOOKS) {
-    try {
-      fn(L);
-    } catch (e) {
-      console.error(e);
-    }
-  }
+  for (const fn of LANG_HOOKS) safeCall(() => fn(L));
 }
 
 // ---- the program clock ----
@@ -340,6 +334,70 @@ function confirmBox(title, text, label, danger) {
   });
 }
 
+// ---- the API client (each page gives its address rule and its token header) ----
+
+function apiError(obj, status) {
+  const e = new Error((obj && (obj.detail || obj.code)) || 'error');
+  e.code = (obj && obj.code) || 'error';
+  e.detail = obj && obj.detail !== undefined ? String(obj.detail) : '';
+  if (obj && obj.hr) e.hr = obj.hr;
+  e.status = status;
+  e.api = true;
+  return e;
+}
+
+// One call: opts method, body (JSON, or a text as it stands), form (FormData), raw (the
+// response), text (a reply that is no JSON as its text); `headers` carries the page's token and
+// `textType` the type of a text body (none when null). The reply's JSON, else an apiError.
+async function apiFetch(url, opts, headers, textType) {
+  const o = opts || {};
+  const method = o.method || (o.body !== undefined || o.form ? 'POST' : 'GET');
+  let body;
+  if (o.form) body = o.form;
+  else if (typeof o.body === 'string') {
+    body = o.body;
+    if (textType) headers['Content-Type'] = textType;
+  } else if (o.body !== undefined) {
+    headers['Content-Type'] = 'application/json';
+    body = JSON.stringify(o.body);
+  }
+  let r, text = '';
+  try {
+    r = await fetch(url, {method, headers, body});
+    if (o.raw) return r;
+    text = await r.text();
+  } catch (x) {
+    throw apiError({code: 'net'}, 0);
+  }
+  let v = null, parsed = false;
+  if (text) {
+    try {
+      v = JSON.parse(text);
+      parsed = true;
+    } catch (x) {
+      v = null;
+    }
+  }
+  if (o.text && !parsed) return text;
+  if (r.status < 200 || r.status > 299) {
+    const eo = v && typeof v === 'object' && v.error && typeof v.error === 'object'
+      ? v.error : {code: 'http', detail: text.slice(0, 200)};
+    throw apiError(eo, r.status);
+  }
+  return v;
+}
+
+// A plain link's download of a token-protected address.
+function downloadURL(href, name) {
+  const a = document.createElement('a');
+  a.href = href;
+  if (name) a.download = name;
+  a.style.display = 'none';
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+}
+
 // ---- routes ----
 
 // A hash "#/name/sub?query" as {name, sub, q}; an empty name is the page's ROUTE_HOME.
@@ -354,6 +412,24 @@ function parseHash(hash) {
   const name = (si >= 0 ? path.slice(0, si) : path) || ROUTE_HOME;
   const sub = si >= 0 ? path.slice(si + 1) : '';
   return {name, sub, q};
+}
+
+// Calls a view's hook; what it throws is logged, not passed on.
+function safeCall(fn) {
+  try {
+    return fn();
+  } catch (e) {
+    console.error(e);
+    return undefined;
+  }
+}
+
+let renderSeq = 0;
+
+// Starts a draw of the page: a function that answers true once a later draw has begun.
+function renderTicket() {
+  const seq = ++renderSeq;
+  return () => seq !== renderSeq;
 }
 
 function curHash() {
@@ -379,4 +455,80 @@ document.addEventListener('keydown', (ev) => {
     ev.preventDefault();
     MODALS[MODALS.length - 1].close();
   }
+});
+
+// ---- texts both pages show: the kit's own and the codes of failures both receive ----
+
+addI18n({
+  'err.generic': ['Что-то пошло не так', 'Something went wrong'],
+  'e.com_notrunning': ['Outlook не запущен.', 'Outlook is not running.'],
+  'e.com_error': ['Ошибка Outlook', 'Outlook error'],
+  'e.attach_failed': ['Outlook не принял вложение', 'Outlook refused an attachment'],
+  'e.item_gone': ['Письмо не найдено — возможно, его переместили или удалили.',
+    'E-mail not found — it may have been moved or deleted.'],
+  'e.write_fail': ['Не удалось записать файл', "Couldn't write the file"],
+  'e.read_fail': ['Не удалось прочитать файл', "Couldn't read the file"],
+  'e.too_big': ['Бланк слишком большой: в нём больше мест для заполнения, чем программа разбирает.',
+    'The form is too large: it has more places to fill than the program takes.'],
+  'e.too_large': ['Файл слишком большой.', 'The file is too large.'],
+  'e.bad_request': ['Программа не поняла запрос. Обновите страницу и повторите.',
+    'The program did not understand the request. Reload the page and try again.'],
+  'e.field_gone': ['Этого поля в документе больше нет — обновите страницу.',
+    'This field is no longer in the document — reload the page.'],
+  'e.bad_key': ['Такого поля в судовом файле нет, или оно вычисляется.',
+    'The ship file has no such field, or it is calculated.'],
+  'e.open_fail': ['Не удалось открыть файл или папку.', "Couldn't open the file or folder."],
+  'e.unknown_file': ['Это не файл данных программы.', 'This is not a data file of the program.'],
+  'e.forbidden': ['Здесь это действие недоступно.', 'This action is not available here.'],
+  'e.internal': ['Внутренняя ошибка программы — повторите.',
+    'Internal error of the program — try again.'],
+  'e.cfb_open': ['Не удалось прочитать файл письма (.msg).',
+    "Couldn't read the e-mail file (.msg)."],
+  'e.cfb_corrupt': ['Файл письма (.msg) повреждён.', 'The e-mail file (.msg) is damaged.'],
+  'e.msg_bad': ['Файл письма (.msg) повреждён.', 'The e-mail file (.msg) is damaged.'],
+  'e.eml_bad': ['Файл письма (.eml) пуст или повреждён.',
+    'The e-mail file (.eml) is empty or damaged.'],
+  'e.image_bad': ['Изображение повреждено или не читается.',
+    'The image is damaged or cannot be read.'],
+  'e.image_fail': ['Не удалось обработать изображение.', "Couldn't process the image."],
+  'e.pdf_bad': ['PDF повреждён или не читается.', 'The PDF is damaged or cannot be read.'],
+  'e.zip_fail': ['Не удалось собрать архив.', "Couldn't build the archive."],
+  'e.zip_write': ['Не удалось записать документ.', "Couldn't write the document."],
+  'e.bad_xml': ['Файл повреждён: его содержимое не читается.',
+    'The file is damaged: its content cannot be read.'],
+  'e.net_error': ['Нет связи с сервером в интернете.',
+    'No connection to the server on the internet.'],
+  'e.net_timeout': ['Сервер в интернете не ответил вовремя.',
+    'The server on the internet did not answer in time.'],
+  'e.net_idle': ['Связь с сервером прервалась: данные перестали приходить.',
+    'The connection stalled: no more data came.'],
+  'e.net_closed': ['Сервер в интернете закрыл соединение.',
+    'The server on the internet closed the connection.'],
+  'e.net_url': ['Неверный адрес сервера.', 'Not a valid server address.'],
+  'e.proc_fail': ['Вспомогательная программа завершилась с ошибкой.', 'A helper program failed.'],
+  'e.spawn_fail': ['Не удалось запустить вспомогательную программу.',
+    "Couldn't start a helper program."],
+  'e.proc_timeout': ['Вспомогательная программа не ответила вовремя.',
+    'A helper program did not finish in time.'],
+  'e.dlg_fail': ['Не удалось открыть окно выбора файла.', "Couldn't open the file dialog."],
+  'e.open_risky': ['Такие файлы программа не открывает: они могут запустить код.',
+    'The program does not open this kind of file: it could run code.'],
+  'e.ol_nosel': ['В Outlook не выбрано письмо.', 'No e-mail is selected in Outlook.'],
+  'e.no_bridge': ['Outlook не подключён.', 'Outlook is not connected.'],
+  'e.wx_off': ['Прогноз погоды недоступен.', 'The weather forecast is not available.'],
+  'e.bad_id': ['Документ не найден.', 'Document not found.'],
+  'e.not_scan': ['Это не скан.', 'This is not a scan.'],
+  'e.nothing_added': ['Ничего не добавлено.', 'Nothing was added.'],
+  'e.unsupported': ['Этот файл — не бланк, который программа умеет заполнять.',
+    'This file is not a form the program can fill.'],
+  'e.ai_images_off': ['Для сканов нужно отдельное согласие: Настройки → ИИ → «Изображения сканов».',
+    'Scans need a separate opt-in: Settings → AI → “Scanned page images”.'],
+  'c.close': ['Закрыть', 'Close'],
+  'c.cancel': ['Отмена', 'Cancel'],
+  'c.ok': ['OK', 'OK'],
+  'c.loading': ['Загрузка…', 'Loading…'],
+  'st.checking': ['Проверка…', 'Checking…'],
+  'st.noconn': ['Нет связи с Outlook', 'No connection to Outlook'],
+  'st.closed': ['Outlook закрыт — откроется при необходимости', 'Outlook closed — opens when needed'],
+  'nav.settings': ['Настройки', 'Settings'],
 });
