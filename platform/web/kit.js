@@ -238,6 +238,20 @@ function overlayOpen() {
   return !!((tour && !tour.hidden) || (guide && !guide.hidden));
 }
 
+// Shows or hides the element with that id; the element, or null when the page has none.
+function showEl(id, on) {
+  const n = $(id);
+  if (n) n.hidden = !on;
+  return n;
+}
+
+// Closes the step-by-step guide (each page's help.js keeps its scenarios and draws them; G is
+// the open guide).
+function guideClose() {
+  G = null;
+  showEl('guide', false);
+}
+
 // ---- toasts and dialogs ----
 
 let toastTimer = null;
@@ -439,6 +453,19 @@ function curHash() {
 function go(hash) {
   if (curHash() === hash) rerender(false);
   else window.location.hash = hash;
+}
+
+// The first read of the page's state (its loadState); on failure the view says the program does
+// not answer, and false.
+async function bootState() {
+  try {
+    await loadState();
+    return true;
+  } catch (e) {
+    const view = $('view');
+    if (view) put(view, el('div', {class: 'card err', role: 'alert', text: t('err.net')}));
+    return false;
+  }
 }
 
 // ---- the listeners both pages share: the language buttons and Escape for the top dialog ----
