@@ -2,7 +2,8 @@
 // Brinmar Docs inside the mail application's frame and its PDF preview, in the real program
 // (brinmar -demo -nobrowser) through Debian's chromium at 1400 × 900: one title, one language
 // switch and one help button per screen (the host's), the frame above the status bar with the
-// module's toasts in view, and each value of the demo's FAL 1 form inside its field's rectangle.
+// module's toasts in view, the web kit at one address for both pages, and each value of the
+// demo's FAL 1 form inside its field's rectangle.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 
@@ -56,6 +57,20 @@ test('Brinmar Docs in the mail application\'s frame', {skip}, async (t) => {
     await page.goto(origin + '/docs/?tour=0#/home');
     await page.waitForSelector('#v-home');
     assert.deepEqual(await page.evaluate(chrome), {titles: 1, switches: 1, help: 1});
+  });
+
+  await t.test('both pages load the web kit from one address', async () => {
+    const frame = await frameAt('#/docs/home', '#v-home');
+    const kit = () => [...document.querySelectorAll('script[src*="kit/"], link[href*="kit/"]')]
+      .map((n) => new URL(n.src || n.href, location.href).pathname);
+    const host = await page.evaluate(kit);
+    assert.deepEqual(host, ['/kit/fonts.css', '/kit/kit.css', '/kit/kit.js']);
+    assert.deepEqual(await frame.evaluate(kit), host);
+    // The second page's request of a kit file is answered "not modified".
+    const tag = await page.evaluate(async () => (await fetch('/kit/kit.js')).headers.get('ETag'));
+    assert.ok(tag);
+    assert.equal(await page.evaluate(async (t) => (await fetch('/kit/kit.js', {headers: {'If-None-Match': t},
+      cache: 'no-store'})).status, tag), 304);
   });
 
   await t.test('the frame ends above the status bar and its toast is in view after "Save filled"', async () => {
