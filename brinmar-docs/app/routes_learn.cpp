@@ -221,8 +221,10 @@ void learnRoutes(server& s) {
         [&a](const httplib::Request& req, httplib::Response& res) { deleteRoute(a, req, res); });
   s.api("/api/learned/export",
         [&a](const httplib::Request&, httplib::Response& res) { exportRoute(a, res); });
-  s.api("/api/learned/import",
-        [&a](const httplib::Request& req, httplib::Response& res) { importRoute(a, req, res); });
+  s.api(
+      "/api/learned/import",
+      [&a](const httplib::Request& req, httplib::Response& res) { importRoute(a, req, res); },
+      kImportLimit);
   s.api("/api/keys", [&a](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(a.mu);
     jsonOut(res, keyItems(a));

@@ -270,10 +270,14 @@ void shipRoutes(server& s) {
     }
     sendBundle(res, out.name, std::move(out.body));
   });
-  s.api("/api/ship/import",
-        [&a](const httplib::Request& req, httplib::Response& res) { importRoute(a, req, res); });
-  s.api("/api/mail/import",
-        [&a](const httplib::Request&, httplib::Response& res) { mailImportRoute(a, res); });
+  s.api(
+      "/api/ship/import",
+      [&a](const httplib::Request& req, httplib::Response& res) { importRoute(a, req, res); },
+      kImportLimit);
+  s.api(
+      "/api/mail/import",
+      [&a](const httplib::Request&, httplib::Response& res) { mailImportRoute(a, res); },
+      kImportLimit);
 }
 
 }  // namespace brinmar::docs
