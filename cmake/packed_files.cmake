@@ -1,8 +1,9 @@
-# The files packed into the executable: the mail application's web folder as web/<path>, the
-# documents module's as docs/<path> (with pdf.js as docs/pdfjs/…), its demo forms as
-# docsdemo/<path>, the PDF filler's font as pdffonts/Roboto-Regular.ttf, and the font files their
-# fonts.css name (fonts/<package>/<file>) from the npm packages in node_modules, with each
-# package's licence. One generated source holds them all as a single block of bytes (.incbin) with
+# The files packed into the executable: the web kit both pages load (platform/web) as kit/<path>,
+# the mail application's web folder as web/<path>, the documents module's as docs/<path> (with
+# pdf.js as docs/pdfjs/…), its demo forms as docsdemo/<path>, the PDF filler's font as
+# pdffonts/Roboto-Regular.ttf, and the font files the kit's fonts.css names
+# (kit/fonts/<package>/<file>) from the npm packages in node_modules, with each package's
+# licence. One generated source holds them all as a single block of bytes (.incbin) with
 # a sorted name table; platform/packed.cpp reads it.
 
 set(_web ${CMAKE_SOURCE_DIR}/brinmar-mail/web)
@@ -13,6 +14,13 @@ set(_entries)
 file(GLOB_RECURSE _files CONFIGURE_DEPENDS RELATIVE ${_web} ${_web}/*)
 foreach(f IN LISTS _files)
   list(APPEND _entries "web/${f}${_sep}${_web}/${f}")
+endforeach()
+
+# The web kit as kit/<path>: one copy, served at the same address to both pages.
+set(_kit ${CMAKE_SOURCE_DIR}/platform/web)
+file(GLOB_RECURSE _files CONFIGURE_DEPENDS RELATIVE ${_kit} ${_kit}/*)
+foreach(f IN LISTS _files)
+  list(APPEND _entries "kit/${f}${_sep}${_kit}/${f}")
 endforeach()
 
 # The documents module's web folder as docs/<path>.
@@ -43,10 +51,9 @@ foreach(f IN LISTS _files)
   list(APPEND _entries "docsdemo/${f}${_sep}${_docsdemo}/${f}")
 endforeach()
 
-# The mail application's fonts.css names the fonts; each file is packed once, as web/fonts/…, and
-# the module serves its fonts.css and fonts/… from there.
+# The kit's fonts.css names the fonts; each file is packed once, as kit/fonts/….
 set(_urls)
-foreach(_fcss ${_web}/fonts.css)
+foreach(_fcss ${_kit}/fonts.css)
   if(EXISTS ${_fcss})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_fcss})
     file(READ ${_fcss} _css)
@@ -62,7 +69,7 @@ foreach(u IN LISTS _urls)
   list(GET _parts 1 _file)
   set(_src ${CMAKE_SOURCE_DIR}/node_modules/@fontsource/${_pkg}/files/${_file})
   if(EXISTS ${_src})
-    list(APPEND _entries "web/fonts/${_pkg}/${_file}${_sep}${_src}")
+    list(APPEND _entries "kit/fonts/${_pkg}/${_file}${_sep}${_src}")
     list(APPEND _packages ${_pkg})
   else()
     message(WARNING "packed files: ${_src} missing (run scripts/install-deps); the page falls back to system fonts")
@@ -72,7 +79,7 @@ list(REMOVE_DUPLICATES _packages)
 foreach(p IN LISTS _packages)
   set(_lic ${CMAKE_SOURCE_DIR}/node_modules/@fontsource/${p}/LICENSE)
   if(EXISTS ${_lic})
-    list(APPEND _entries "web/fonts/${p}/LICENSE${_sep}${_lic}")
+    list(APPEND _entries "kit/fonts/${p}/LICENSE${_sep}${_lic}")
   endif()
 endforeach()
 # The PDF filler's own font (Debian's fonts-roboto-unhinted) as pdffonts/Roboto-Regular.ttf.

@@ -59,10 +59,40 @@ void jsonOutText(httplib::Response& res, Result<std::string> text) {
   res.set_header("Content-Type", kJSONType);
 }
 
+namespace {
+
+constexpr std::string_view kJSONTag = "[json.exception.";
+
+// The JSON library's message ("[json.exception.parse_error.101] parse error at line 1, column
+// 2: …") as a reply's detail: "not valid JSON at line 1, column 2", "not valid JSON", "a value
+// of the wrong type" or "a number out of range".
+std::string jsonFault(std::string_view what) {
+  const std::string_view kind = what.substr(what.find(kJSONTag) + kJSONTag.size());
+  if (kind.starts_with("type_error")) return "a value of the wrong type";
+  if (kind.starts_with("out_of_range")) return "a number out of range";
+  std::string out = "not valid JSON";
+  // The position the parser gives: "at line L, column C".
+  if (const size_t p = what.find(" at line "); p != std::string_view::npos) {
+    size_t end = what.find(':', p);
+    if (end == std::string_view::npos) end = what.size();
+    out.append(what.substr(p, end - p));
+  }
+  return out;
+}
+
+}  // namespace
+
 void errOut(httplib::Response& res, const BErr& e) {
   std::string body;
   try {
-    body = jsonText(Json{{"error", e}});
+    // No JSON library message reaches a reply, whichever call caught it.
+    if (e.detail.find(kJSONTag) != std::string::npos) {
+      BErr plain = e;
+      plain.detail = jsonFault(e.detail);
+      body = jsonText(Json{{"error", plain}});
+    } else {
+      body = jsonText(Json{{"error", e}});
+    }
   } catch (const std::exception&) {
     body = R"({"error":{"code":"internal"}})";
   }

@@ -32,6 +32,39 @@ TEST(ReadJSON, BodyIsCutAt16MiB) {
   EXPECT_EQ(b.n, 5);  // unchanged on failure
 }
 
+// The decoder's own message never reaches a reply: errOut gives a plain detail in its place.
+TEST(Replies, JSONFaultsInOurOwnWords) {
+  struct Case {
+    const char* body;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"{x", "not valid JSON at line 1, column 2"},
+      {"[1,", "not valid JSON at line 1, column 4"},
+      {R"({"n":"five"})", "a value of the wrong type"},
+      {R"({"n":1e400})", "a number out of range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    httplib::Request req = testRequest("POST", "/api/x");
+    req.body = c.body;
+    JSONBody b;
+    auto st = readJSON(req, b);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().code, "bad_request");
+    httplib::Response res;
+    errOut(res, st.error());
+    EXPECT_EQ(res.body,
+              R"({"error":{"code":"bad_request","detail":")" + std::string(c.detail) + "\"}}\n");
+  }
+  httplib::Response res;
+  errOut(res, BErr{.code = "bad_request", .detail = "rows: [json.exception.type_error.302] x"});
+  EXPECT_EQ(res.body, R"({"error":{"code":"bad_request","detail":"a value of the wrong type"}})" "\n");
+  httplib::Response keep;
+  errOut(keep, BErr{.code = "bad_request", .detail = "keep"});
+  EXPECT_EQ(keep.body, R"({"error":{"code":"bad_request","detail":"keep"}})" "\n");
+}
+
 TEST(ReadJSON, ListsAndMaps) {
   httplib::Request req = testRequest("POST", "/api/x");
   req.body = R"([{"NAME":"a"},{"n":3}])";

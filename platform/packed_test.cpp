@@ -18,11 +18,17 @@ std::string sourceFile(const std::string& rel) {
 }
 
 TEST(Packed, HoldsTheWebFolderByteForByte) {
-  for (const char* name : {"index.html", "core.js", "fonts.css"}) {
+  for (const char* name : {"index.html", "core.js"}) {
     SCOPED_TRACE(name);
     const auto got = packedFile(std::string("web/") + name);
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(*got, sourceFile(std::string("brinmar-mail/web/") + name));
+  }
+  for (const char* name : {"kit.js", "kit.css", "fonts.css"}) {
+    SCOPED_TRACE(name);
+    const auto got = packedFile(std::string("kit/") + name);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, sourceFile(std::string("platform/web/") + name));
   }
   const auto names = packedNames();
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
@@ -52,20 +58,20 @@ TEST(Packed, FoldersAndUnknownPathsAreNoFiles) {
 }
 
 TEST(Packed, FontsNamedByTheStyleSheetArePacked) {
-  const std::string css = sourceFile("brinmar-mail/web/fonts.css");
+  const std::string css = sourceFile("platform/web/fonts.css");
   const std::string url = "url(fonts/";
   int found = 0;
   for (size_t at = css.find(url); at != std::string::npos; at = css.find(url, at + 1)) {
     const size_t end = css.find(')', at);
     const std::string rel = css.substr(at + 4, end - at - 4);
     SCOPED_TRACE(rel);
-    const auto f = packedFile("web/" + rel);
+    const auto f = packedFile("kit/" + rel);
     ASSERT_TRUE(f.has_value());
     EXPECT_EQ(f->substr(0, 4), "wOF2");
     ++found;
   }
   EXPECT_GT(found, 0);
-  EXPECT_TRUE(packedDir("web/fonts/onest"));
+  EXPECT_TRUE(packedDir("kit/fonts/onest"));
 }
 
 }  // namespace

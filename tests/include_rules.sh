@@ -1,8 +1,11 @@
 #!/bin/bash
 # Folder rules of the quoted includes in every .h and .cpp (tests too): the documents
 # module includes no mail-application header, platform/ includes neither, and the mail
-# application's core/ and bridge/ include nothing from shell/. Lists each offending line
-# as file:line: include. $1: the build folder (unused; the tree is found from this file).
+# application's core/ and bridge/ include nothing from shell/. Then the web folders: a page's
+# index.html and style sheets load only files of their own folder and of the web kit
+# (platform/web, served as kit/…: "kit/" from the mail application's page, "../kit/" from the
+# documents module's), never the other page's. Lists each offending line as file:line: include.
+# $1: the build folder (unused; the tree is found from this file).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -48,3 +51,35 @@ grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' $files | awk '
     printf "include_rules: %d includes follow the folder rules\n", checked
   }
 ' <(echo "$files") -
+
+# The web folders: every src="…", href="…" and url(…) of the pages and their style sheets.
+web_bad=0 web_checked=0
+while IFS= read -r hit; do
+  file=${hit%%:*} rest=${hit#*:} line=${rest%%:*} ref=${rest#*:}
+  ref=${ref#[\"\']} && ref=${ref%[\"\']}
+  case $ref in data:* | http:* | https:* | \#* | "") continue ;; esac
+  web_checked=$((web_checked + 1))
+  dir=${file%/*} why=""
+  if [[ $dir == platform/web ]]; then
+    [[ $ref == fonts/* || -f $dir/$ref ]] || why="the kit uses only its own files"
+  elif [[ $dir == brinmar-mail/web ]]; then
+    if [[ $ref == kit/* ]]; then [[ -f platform/web/${ref#kit/} ]] || why="no such kit file"
+    elif [[ $ref == docs/* || $ref == ../* || $ref == /* ]]; then why="the mail application's page loads only its own files and the kit"
+    elif [[ ! -e $dir/${ref%%\?*} ]]; then why="no such file"; fi
+  else
+    if [[ $ref == ../kit/* ]]; then [[ -f platform/web/${ref#../kit/} ]] || why="no such kit file"
+    elif [[ $ref == ../* || $ref == /* ]]; then why="the documents module's page loads only its own files and the kit"
+    elif [[ ! -e $dir/${ref%%\?*} ]]; then why="no such file"; fi
+  fi
+  if [[ -n $why ]]; then
+    echo "$file:$line: $ref  ($why)"
+    web_bad=$((web_bad + 1))
+  fi
+done < <(grep -noE '(src|href)="[^"]*"|url\([^)]*\)' brinmar-mail/web/*.html brinmar-docs/web/*.html \
+  brinmar-mail/web/*.css brinmar-docs/web/*.css platform/web/*.css |
+  sed -E 's/:(src|href)="([^"]*)"$/:\2/; s/:url\((.*)\)$/:\1/')
+if ((web_bad > 0)); then
+  echo "include_rules: $web_bad web reference(s) break the folder rules" >&2
+  exit 1
+fi
+echo "include_rules: $web_checked web references follow the folder rules"

@@ -2,6 +2,7 @@
 #include "app/mount_env.h"
 #include "app/server.h"
 #include "platform/desktop.h"
+#include "platform/kit.h"
 #include "platform/mime.h"
 #include "platform/packed.h"
 #include "platform/text.h"
@@ -70,11 +71,7 @@ std::optional<std::string> webFile(std::string_view rel) {
   if (rel.empty() || rel.front() == '/' || rel.find("..") != std::string_view::npos ||
       rel.find('\0') != std::string_view::npos)
     return std::nullopt;
-  // The fonts and their fonts.css are the mail application's packed copies: one copy of each in
-  // the executable.
-  const bool shared = rel.starts_with("fonts/") || rel == "fonts.css";
-  const std::string name = (shared ? "web/" : "docs/") + std::string(rel);
-  auto body = brinmar::packedFile(name);
+  auto body = brinmar::packedFile("docs/" + std::string(rel));
   if (!body) return std::nullopt;
   return std::string(*body);
 }
@@ -85,6 +82,9 @@ void serveWeb(server& s, const httplib::Request& req, httplib::Response& res) {
   if (rel.starts_with('/')) rel.remove_prefix(1);
   if (rel.empty() || rel == "index.html") return startPage(s, res);
   if (rel.find("..") != std::string_view::npos) return notFound(res);
+  // The web kit (fonts too): the page names it as ../kit/…, which is this address when the module
+  // is mounted at the root and the host's kit/… under a prefix.
+  if (brinmar::serveKit(rel, req, res)) return;
   auto body = webFile(rel);
   if (!body) return notFound(res);
   std::string type(brinmar::webType(rel));

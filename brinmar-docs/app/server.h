@@ -90,12 +90,12 @@ void setAutoSpawnForTest(AutoSpawn fn);
 // The page language: the host's hook when it answers "ru" or "en", else the system's (sysLang).
 std::string pageLang(const server& s);
 
-// "/" of the module: the start page with its boot values, and the web files; 404 for another
-// host, a ".." or a missing file.
+// "/" of the module: the start page with its boot values, the web kit's files (kit/…) and the
+// web files; 404 for another host, a ".." or a missing file.
 void serveWeb(server& s, const httplib::Request& req, httplib::Response& res);
 
-// The files of the module's web folder (pages, scripts, styles, icons) and, under "fonts/", the
-// packed fonts; none when missing.
+// The files of the module's web folder (pages, scripts, styles, icons); none when missing
+// (the kit's files and fonts are serveKit's).
 std::optional<std::string> webFile(std::string_view rel);
 
 }  // namespace brinmar::docs

@@ -79,21 +79,23 @@ TEST(StatusRoute, WithoutABridgeAnswersTheEmptyStatus) {
   EXPECT_EQ(get(h, "/api/status", {}).get_header_value("Cache-Control"), "no-store");
 }
 
-TEST(WebFiles, FontsComeFromTheOnePackedCopy) {
-  // Present only when the font packages were installed at configure time.
-  auto packed = brinmar::packedFile("web/fonts/onest/onest-latin-400-normal.woff2");
-  if (!packed) GTEST_SKIP() << "fonts not packed";
-  auto served = webFile("fonts/onest/onest-latin-400-normal.woff2");
-  ASSERT_TRUE(served);
-  EXPECT_EQ(*served, std::string(*packed));
-  EXPECT_FALSE(brinmar::packedFile("docs/fonts/onest/onest-latin-400-normal.woff2"));
-  // Their style sheet too: the page's fonts.css is the mail application's.
-  auto css = webFile("fonts.css");
-  ASSERT_TRUE(css);
-  EXPECT_EQ(*css, std::string(*brinmar::packedFile("web/fonts.css")));
+TEST(WebFiles, TheKitAndItsFontsAreTheOnePackedCopy) {
+  server s(std::make_unique<App>());
+  Handler h = s.handler();
+  // Mounted at the root, the module answers the kit's address itself, from the kit's bytes.
+  for (const char* name : {"kit/kit.js", "kit/fonts.css"}) {
+    SCOPED_TRACE(name);
+    httplib::Response res = get(h, std::string("/") + name);
+    ASSERT_EQ(res.status, 200);
+    EXPECT_EQ(res.body, std::string(*brinmar::packedFile(name)));
+    EXPECT_EQ(res.get_header_value("Cache-Control"), "no-cache");
+  }
+  EXPECT_FALSE(webFile("fonts.css"));
   EXPECT_FALSE(brinmar::packedFile("docs/fonts.css"));
+  EXPECT_FALSE(brinmar::packedFile("web/fonts.css"));
   EXPECT_FALSE(webFile("fonts/../index.html"));
-  EXPECT_FALSE(webFile("fonts/onest/none.woff2"));
+  EXPECT_EQ(get(h, "/kit/../index.html").status, 404);
+  EXPECT_EQ(get(h, "/kit/none.js").status, 404);
 }
 
 }  // namespace

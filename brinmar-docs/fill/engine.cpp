@@ -174,10 +174,34 @@ std::string formatCodeOf(const Doc& d) {
   return "p";
 }
 
-// The ship value written the way the place wants it.
+}  // namespace
+
+std::string unitOnce(std::string_view label, std::string value) {
+  const size_t sp = value.rfind(' ');
+  if (sp == std::string::npos || sp == 0 || sp + 1 >= value.size() || value.size() - sp > 5)
+    return value;
+  const std::string_view num = std::string_view(value).substr(0, sp);
+  const std::string unit = asciiLower(std::string_view(value).substr(sp + 1));
+  if (!std::ranges::all_of(unit, [](char c) { return c >= 'a' && c <= 'z'; })) return value;
+  if (!std::ranges::all_of(num, [](char c) {
+        return (c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-' || c == ' ';
+      }))
+    return value;
+  const std::string l = asciiLower(label);
+  if (l.find("(" + unit + ")") == std::string::npos && l.find("[" + unit + "]") == std::string::npos &&
+      !l.ends_with(", " + unit) && !l.ends_with(" in " + unit))
+    return value;
+  value.resize(sp);
+  return value;
+}
+
+namespace {
+
+// The ship value written the way the place wants it; a unit its label names is not repeated.
 std::string formatted(const Doc* d, const Field& f, std::string_view v) {
   const auto def = keyDef(f.key);
-  return fmtValue(f.key, def ? def->type : "", v, fieldDateStyle(d, f), timeStyleFor(f));
+  return unitOnce(f.label,
+                  fmtValue(f.key, def ? def->type : "", v, fieldDateStyle(d, f), timeStyleFor(f)));
 }
 
 // The ship file's value of f.key for the place f, formatted, with its source and provenance;

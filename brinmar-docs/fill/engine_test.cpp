@@ -233,6 +233,16 @@ TEST_F(Engine, ValuesTakeTheFormsSpellingAndStyles) {
   lay.samples = {"12.03.2024", "14.03.2024", "12/03/2024", "14/03/2024"};
   EXPECT_EQ(docDateStyle(lay, {}), "dd.mm.yyyy");
   EXPECT_EQ(docDateStyle(FakeLayout{}, {}), "");
+  // A unit the label already names is not written twice; any other value stays whole.
+  struct Unit {
+    const char *label, *value, *want;
+  };
+  const Unit units[] = {
+      {"Lube oil (L)", "3912 L", "3912"},       {"Fresh water [MT]", "1,204.5 mt", "1,204.5"},
+      {"Draft, m", "9.8 m", "9.8"},             {"Lube oil", "3912 L", "3912 L"},
+      {"Port (L)", "Le Havre L", "Le Havre L"}, {"Lube oil (L)", "3912", "3912"},
+  };
+  for (const Unit& u : units) EXPECT_EQ(unitOnce(u.label, u.value), u.want) << u.label;
 }
 
 TEST_F(Engine, FillDocAndRevalue) {

@@ -22,13 +22,7 @@ async function boot() {
   applyStatic();
   renderNav();
 
-  try {
-    await loadState();
-  } catch (e) {
-    const view = $('view');
-    if (view) put(view, el('div', {class: 'card err', role: 'alert', text: t('err.net')}));
-    return;
-  }
+  if (!(await bootState())) return;
 
   if (bootClockWanted(QS.get('now'), BKX.mock, nowMs())) {
     try {

@@ -9,70 +9,14 @@ var BKX = window.BKX || {token: '', lang: 'en', mock: false, demo: false, versio
 var QS = new URLSearchParams(window.location ? window.location.search : '');
 // Embedded only inside a frame: a top-level window with embed=1 stays stand-alone.
 var EMBED = QS.get('embed') === '1' && !!window.parent && window.parent !== window;
-var I18N = {ru: {}, en: {}};
-var L = 'en';
 var STATE = null;
 var STATUS = null;
-var CLOCK = {srv: Date.now(), at: Date.now(), frozen: false};
 var ROUTE = {name: '', sub: '', q: new URLSearchParams()};
+var ROUTE_HOME = 'home';  // the route of an empty hash
 var VIEWS = {};
-var MODALS = [];
-var LANG_HOOKS = [];
 var SENT_COUNT = null;  // the pending count last posted to the host
 
-// ---- storage (failures ignored everywhere) ----
-
-function lsGet(k) {
-  try {
-    return window.localStorage.getItem(k);
-  } catch (e) {
-    return null;
-  }
-}
-function lsSet(k, v) {
-  try {
-    window.localStorage.setItem(k, String(v));
-  } catch (e) {
-    /* storage unavailable */
-  }
-}
-
 // ---- texts ----
-
-// Adds texts: key -> [russian, english]; a text may be a function of the arguments.
-function addI18n(map) {
-  for (const k of Object.keys(map)) {
-    const [ru, en] = map[k];
-    if (ru !== undefined && ru !== null) I18N.ru[k] = ru;
-    if (en !== undefined && en !== null) I18N.en[k] = en;
-  }
-}
-
-// The text of the current language, else the English one, else the key; {0}…{9} filled.
-function t(key, ...args) {
-  let v = Object.hasOwn(I18N[L], key) ? I18N[L][key] : undefined;
-  if (v === undefined && Object.hasOwn(I18N.en, key)) v = I18N.en[key];
-  if (v === undefined) return key;
-  if (typeof v === 'function') return v(...args);
-  if (args.length) {
-    v = v.replace(/\{(\d)\}/g, (m, i) =>
-      i < args.length && args[i] !== undefined && args[i] !== null ? String(args[i]) : m);
-  }
-  return v;
-}
-
-function has(key) {
-  return Object.hasOwn(I18N[L], key) || Object.hasOwn(I18N.en, key);
-}
-
-// Russian plural: 1 / 2-4 / 5-20 and their tens.
-function ruPl(n, one, few, many) {
-  n = Math.abs(Math.trunc(n));
-  const d = n % 10, h = n % 100;
-  if (d === 1 && h !== 11) return one;
-  if (d >= 2 && d <= 4 && (h < 10 || h >= 20)) return few;
-  return many;
-}
 
 // The noun for a count: ru [one, few, many], en [one, many].
 function pluralWord(n, ru, en) {
@@ -91,15 +35,7 @@ function detectLang(o) {
 
 // Fills the marked elements of a root with the texts of the current language.
 function applyStatic(root) {
-  root = root || document;
-  if (!root.querySelectorAll) return;
-  const each = (attr, fn) =>
-    root.querySelectorAll('[' + attr + ']').forEach((n) => fn(n, n.getAttribute(attr)));
-  each('data-i18n', (n, k) => (n.textContent = t(k)));
-  each('data-i18n-aria', (n, k) => n.setAttribute('aria-label', t(k)));
-  each('data-i18n-title', (n, k) => (n.title = t(k)));
-  each('data-i18n-ph', (n, k) => (n.placeholder = t(k)));
-  each('data-setlang', (n, k) => n.setAttribute('aria-pressed', k === L ? 'true' : 'false'));
+  applyI18n(root);
 }
 
 function setLang(lang) {
@@ -110,18 +46,8 @@ function setLang(lang) {
   document.documentElement.lang = L;
   applyStatic();
   renderChrome();
-  for (const fn of LANG_HOOKS) {
-    try {
-      fn(L);
-    } catch (e) {
-      console.error(e);
-    }
-  }
+  langHooks();
   rerender(true);
-}
-
-function onLang(fn) {
-  LANG_HOOKS.push(fn);
 }
 
 // ---- API client ----
@@ -139,51 +65,9 @@ function apiURL(path) {
   return base + p.slice(1);
 }
 
-function apiError(obj, status) {
-  const e = new Error((obj && (obj.detail || obj.code)) || 'error');
-  e.code = (obj && obj.code) || 'error';
-  e.detail = obj && obj.detail !== undefined ? String(obj.detail) : '';
-  if (obj && obj.hr) e.hr = obj.hr;
-  e.status = status;
-  e.api = true;
-  return e;
-}
-
 // opts: method, body (JSON, or a text as it stands), form (FormData), raw, text.
 async function api(path, opts) {
-  const o = opts || {};
-  const method = o.method || (o.body !== undefined || o.form ? 'POST' : 'GET');
-  const headers = {'X-BKX': BKX.token || ''};
-  let body;
-  if (o.form) body = o.form;
-  else if (o.body !== undefined) {
-    headers['Content-Type'] = 'application/json';
-    body = typeof o.body === 'string' ? o.body : JSON.stringify(o.body);
-  }
-  let r, text = '';
-  try {
-    r = await fetch(apiURL(path), {method, headers, body});
-    if (o.raw) return r;
-    text = await r.text();
-  } catch (x) {
-    throw apiError({code: 'net'}, 0);
-  }
-  let v = null, parsed = false;
-  if (text) {
-    try {
-      v = JSON.parse(text);
-      parsed = true;
-    } catch (x) {
-      v = null;
-    }
-  }
-  if (o.text && !parsed) return text;
-  if (r.status < 200 || r.status > 299) {
-    const eo = v && typeof v === 'object' && v.error && typeof v.error === 'object'
-      ? v.error : {code: 'http', detail: text.slice(0, 200)};
-    throw apiError(eo, r.status);
-  }
-  return v;
+  return apiFetch(apiURL(path), opts, {'X-BKX': BKX.token || ''}, 'application/json');
 }
 
 // Codes whose detail, when present, follows the text after ": ".
@@ -210,13 +94,7 @@ function withToken(url) {
 }
 
 function download(url, name) {
-  const a = document.createElement('a');
-  a.href = withToken(url);
-  if (name) a.download = name;
-  a.style.display = 'none';
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
+  downloadURL(withToken(url), name);
 }
 
 // ---- host page (embedded mode) ----
@@ -254,16 +132,6 @@ function openHub(hash) {
 
 // ---- state and clock ----
 
-function setClock(now, frozen) {
-  const ms = toMs(now);
-  CLOCK = {srv: ms === null ? Date.now() : ms, at: Date.now(), frozen: !!frozen};
-}
-
-// The program's time in milliseconds.
-function nowMs() {
-  return CLOCK.frozen ? CLOCK.srv : CLOCK.srv + (Date.now() - CLOCK.at);
-}
-
 async function loadState() {
   const s = await api('/api/state');
   STATE = s || {};
@@ -277,36 +145,6 @@ async function loadState() {
 }
 
 // ---- formats ----
-
-const MONTHS = {
-  en: ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'],
-  ru: ['янв', 'фев', 'мар', 'апр', 'мая', 'июн', 'июл', 'авг', 'сен', 'окт', 'ноя', 'дек'],
-};
-const pad2 = (n) => String(n).padStart(2, '0');
-
-// Milliseconds of a time value (number, Date, RFC 3339 text); null when missing or the zero time.
-function toMs(v) {
-  if (v === null || v === undefined || v === '') return null;
-  if (typeof v === 'number') return Number.isFinite(v) ? v : null;
-  const ms = v instanceof Date ? v.getTime() : Date.parse(String(v));
-  if (!Number.isFinite(ms) || ms <= -62135596800000) return null;  // 0001-01-01 or earlier
-  return ms;
-}
-
-const NF = new Map();  // number formats by language and decimals
-
-// A number in the language's grouping with at most `dec` decimals (1 unless told);
-// `fixed`: exactly `dec` decimals.
-function nf(n, dec, fixed) {
-  const d = dec === undefined ? 1 : dec, k = L + d + (fixed ? 'f' : '');
-  let f = NF.get(k);
-  if (!f) {
-    f = new Intl.NumberFormat(L === 'ru' ? 'ru-RU' : 'en-US',
-      {maximumFractionDigits: d, minimumFractionDigits: fixed ? d : 0});
-    NF.set(k, f);
-  }
-  return f.format(Number(n) || 0);
-}
 
 // Day, month and time; the year only when it is not the program's current year.
 function fmtDT(v) {
@@ -342,15 +180,7 @@ function relTime(v) {
 }
 
 function fmtSize(bytes) {
-  const units = L === 'ru' ? ['Б', 'КБ', 'МБ', 'ГБ'] : ['B', 'KB', 'MB', 'GB'];
-  let b = Number(bytes);
-  if (!(b > 0)) return '0 ' + units[0];
-  let i = 0;
-  while (b >= 1024 && i < 3) {
-    b /= 1024;
-    i++;
-  }
-  return nf(i === 0 ? Math.round(b) : b, i === 0 || b >= 10 ? 0 : 1) + ' ' + units[i];
+  return sizeText(bytes, false);
 }
 
 function fmtSec(secs) {
@@ -370,51 +200,7 @@ function fmtMoney(amount, cur) {
 
 // ---- small DOM helpers ----
 
-function $(id) {
-  return document.getElementById(id);
-}
-
-// HTML escaping of & < > " '.
-function esc(s) {
-  return String(s === null || s === undefined ? '' : s).replace(/[&<>"']/g, (c) =>
-    ({'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;'})[c]);
-}
-
-// An element: attributes (on* take handlers, `class`, `text`, `dataset`), then children.
-function el(tag, attrs, ...kids) {
-  const n = document.createElement(tag);
-  for (const k in attrs) {
-    const v = attrs[k];
-    if (v === undefined || v === null || v === false) continue;
-    if (k === 'class') n.className = v;
-    else if (k === 'text') n.textContent = v;
-    else if (k === 'dataset') Object.assign(n.dataset, v);
-    else if (k.startsWith('on') && typeof v === 'function') n.addEventListener(k.slice(2), v);
-    else n.setAttribute(k, v === true ? '' : v);
-  }
-  elAppend(n, kids);
-  return n;
-}
-
-function elAppend(n, kids) {
-  for (const c of kids) {
-    if (c === null || c === undefined || c === false) continue;
-    if (Array.isArray(c)) elAppend(n, c);
-    else n.appendChild(typeof c === 'object' ? c : document.createTextNode(String(c)));
-  }
-}
-
-// Replaces a node's children; null, undefined and false stand for nothing.
-function put(node, ...kids) {
-  node.replaceChildren(...kids.flat().filter((k) => k !== null && k !== undefined && k !== false));
-}
-
-function onClick(id, fn) {
-  const n = $(id);
-  if (n) n.addEventListener('click', fn);
-}
-
-const ICO = {
+const ICO = Object.assign(ICONS, {
   home: 'M4 11l8-7 8 7v9H4zM10 20v-6h4v6',
   outlook: 'M3 6h18v12H3zM3 6l9 7 9-7',
   ship: 'M3 16l2 4h14l2-4zM6 16V9h12v7M12 4v5',
@@ -426,26 +212,7 @@ const ICO = {
   upload: 'M12 16V4M7 9l5-5 5 5M4 20h16',
   download: 'M12 4v12M7 11l5 5 5-5M4 20h16',
   dot: 'M12 14a2 2 0 100-4 2 2 0 000 4z',
-};
-
-const ICON_NODES = new Map();  // one drawn icon per name, cloned for each use
-
-function icon(name) {
-  const d = ICO[name] || ICO.dot;
-  let s = ICON_NODES.get(d);
-  if (!s) {
-    const ns = 'http://www.w3.org/2000/svg';
-    s = document.createElementNS(ns, 'svg');
-    s.setAttribute('viewBox', '0 0 24 24');
-    s.setAttribute('class', 'ico');
-    s.setAttribute('aria-hidden', 'true');
-    const p = document.createElementNS(ns, 'path');
-    p.setAttribute('d', d);
-    s.appendChild(p);
-    ICON_NODES.set(d, s);
-  }
-  return s.cloneNode(true);
-}
+});
 
 // ---- value badges ----
 
@@ -481,115 +248,7 @@ function countsHTML(c) {
       esc(nf(o[k], 0)) + '</span>').join('') + '</span>';
 }
 
-function debounce(fn, ms) {
-  let h = null;
-  return function (...a) {
-    clearTimeout(h);
-    h = setTimeout(() => fn.apply(this, a), ms);
-  };
-}
-
-// The tips overlay or the guide is showing.
-function overlayOpen() {
-  const tour = $('tour'), guide = $('guide');
-  return !!((tour && !tour.hidden) || (guide && !guide.hidden));
-}
-
 // ---- toasts and dialogs ----
-
-let toastTimer = null;
-
-// One toast at a time: 3.8 s, 8 s for an error, 9 s with an action ({label, fn}); `ms` sets
-// another time.
-function toast(msg, opts) {
-  const o = opts || {};
-  const root = $('toastRoot');
-  if (!root) return;
-  clearTimeout(toastTimer);
-  root.textContent = '';
-  const close = () => {
-    clearTimeout(toastTimer);
-    node.remove();
-  };
-  const node = el('div', {class: 'toast' + (o.err ? ' err' : ''), role: o.err ? 'alert' : 'status'},
-    el('span', {class: 'toast-msg', text: msg}),
-    o.action && el('button', {class: 'btn sm', type: 'button', text: o.action.label, onclick: () => {
-      close();
-      o.action.fn();
-    }}),
-    el('button', {class: 'toast-x', type: 'button', 'aria-label': t('c.close'), onclick: close}, icon('close')));
-  root.appendChild(node);
-  toastTimer = setTimeout(close, o.ms || (o.action ? 9000 : o.err ? 8000 : 3800));
-}
-
-function toastErr(e) {
-  console.warn(e);
-  toast(errText(e), {err: true});
-}
-
-// A dialog: {title, body (node or text), buttons: [{label, primary, danger, fn, keep, value}],
-// wide, onClose}. Returns {el, close}.
-function modal(opts) {
-  const o = opts || {};
-  const root = $('modalRoot');
-  const back = el('div', {class: 'modal-back'});
-  const prev = document.activeElement;
-  const foot = el('div', {class: 'modal-foot'});
-  let closed = false;
-  const h = {el: back, close};
-  function close(val) {
-    if (closed) return;
-    closed = true;
-    back.remove();
-    const i = MODALS.indexOf(h);
-    if (i >= 0) MODALS.splice(i, 1);
-    if (o.onClose) o.onClose(val);
-    if (prev && prev.focus) prev.focus();
-  }
-  for (const b of o.buttons || []) {
-    foot.appendChild(el('button', {
-      type: 'button', class: 'btn' + (b.primary ? ' primary' : '') + (b.danger ? ' danger' : ''),
-      'data-primary': b.primary ? '1' : null, text: b.label,
-      onclick: async () => {
-        if (b.fn) {
-          const r = await b.fn(h);
-          if (r === false || b.keep) return;
-        }
-        close(b.value);
-      },
-    }));
-  }
-  const xBtn = el('button', {type: 'button', class: 'modal-x', 'aria-label': t('c.close'), 'data-close': '1'},
-    icon('close'));
-  const box = el('div', {class: 'modal' + (o.wide ? ' wide' : ''), role: 'dialog', 'aria-modal': 'true',
-    'aria-label': o.title || ''},
-    el('div', {class: 'modal-head'}, el('h2', {text: o.title || ''}), xBtn),
-    el('div', {class: 'modal-body'}, typeof o.body === 'string' ? el('p', {text: o.body}) : o.body),
-    o.buttons && o.buttons.length ? foot : null);
-  back.appendChild(box);
-  back.addEventListener('click', (ev) => {
-    if (ev.target === back || (ev.target.closest && ev.target.closest('[data-close]'))) close();
-  });
-  if (root) root.appendChild(back);
-  MODALS.push(h);
-  setTimeout(() => {
-    const f = box.querySelector('[autofocus]') || foot.querySelector('[data-primary]') || xBtn;
-    if (f && f.focus) f.focus();
-  }, 30);
-  return h;
-}
-
-function confirmBox(title, text, label, danger) {
-  return new Promise((resolve) => {
-    modal({
-      title, body: text, onClose: (v) => resolve(v === true),
-      buttons: [
-        {label: t('c.cancel'), value: false},
-        {label: label || t('c.ok'), primary: true, danger: !!danger, value: true},
-      ],
-    });
-  });
-}
 
 // The text of a JSON file the user picks; null when none is picked.
 function pickJSON() {
@@ -614,29 +273,12 @@ function pickJSON() {
   });
 }
 
+// A toast's time: 3.8 s, 8 s for an error, 9 s with an action; `ms` sets another.
+function toastTime(o) {
+  return o.ms || (o.action ? 9000 : o.err ? 8000 : 3800);
+}
+
 // ---- routes and views ----
-
-function parseHash(hash) {
-  let h = String(hash || '');
-  if (h.startsWith('#')) h = h.slice(1);
-  if (h.startsWith('/')) h = h.slice(1);
-  const qi = h.indexOf('?');
-  const path = qi >= 0 ? h.slice(0, qi) : h;
-  const q = new URLSearchParams(qi >= 0 ? h.slice(qi + 1) : '');
-  const si = path.indexOf('/');
-  const name = (si >= 0 ? path.slice(0, si) : path) || 'home';
-  const sub = si >= 0 ? path.slice(si + 1) : '';
-  return {name, sub, q};
-}
-
-function curHash() {
-  return window.location.hash || '';
-}
-
-function go(hash) {
-  if (curHash() === hash) rerender(false);
-  else window.location.hash = hash;
-}
 
 // The view of a route name: a name without a registered view (or inherited from Object) is home.
 function viewFor(name) {
@@ -664,7 +306,6 @@ function routePosted(tt) {
   hostPost({type: 'bkx-route', hash: curHash() || '#/home', title: tt.title, sub: tt.sub});
 }
 
-let renderSeq = 0;
 
 async function rerender(langOnly) {
   const prev = ROUTE;
@@ -672,26 +313,17 @@ async function rerender(langOnly) {
   const v = viewFor(r.name);
   const same = prev.name === r.name && prev.sub === r.sub;
   if (langOnly && same && v && v.relang) {
-    try {
-      v.relang(ROUTE);
-    } catch (e) {
-      console.error(e);
-    }
+    safeCall(() => v.relang(ROUTE));
     renderNav();
     routePosted(setTitle());
     return;
   }
   const old = viewFor(prev.name);
   if (old && old.leave && !same) {
-    try {
-      old.leave(r);
-    } catch (e) {
-      console.error(e);
-    }
+    safeCall(() => old.leave(r));
   }
   ROUTE = r;
-  const seq = ++renderSeq;
-  const stale = () => seq !== renderSeq;
+  const stale = renderTicket();
   const view = $('view');
   const root = el('div', {id: 'v-' + r.name, class: 'v'});
   if (view) put(view, root);
@@ -709,11 +341,7 @@ async function rerender(langOnly) {
   if (stale()) return;
   routePosted(setTitle());
   if (typeof afterRender === 'function') {
-    try {
-      afterRender(r);
-    } catch (e) {
-      console.error(e);
-    }
+    safeCall(() => afterRender(r));
   }
 }
 
@@ -798,19 +426,6 @@ async function refreshStatus(full) {
 // ---- start ----
 
 function coreListen() {
-  document.addEventListener('click', (ev) => {
-    const b = ev.target.closest && ev.target.closest('[data-setlang]');
-    if (b) {
-      ev.preventDefault();
-      setLang(b.getAttribute('data-setlang'));
-    }
-  });
-  document.addEventListener('keydown', (ev) => {
-    if (ev.key === 'Escape' && MODALS.length && !overlayOpen()) {
-      ev.preventDefault();
-      MODALS[MODALS.length - 1].close();
-    }
-  });
   window.addEventListener('hashchange', () => rerender(false));
   window.addEventListener('message', hostMessage);
 }
@@ -827,21 +442,15 @@ coreListen();
 // ---- texts of the core ----
 
 addI18n({
-  'err.generic': ['Что-то пошло не так', 'Something went wrong'],
   'err.net': ['Brinmar Docs не отвечает. Возможно, программа закрыта.',
     'Brinmar Docs is not responding. It may have been closed.'],
   'e.bad_file': ['Файл повреждён или это не бланк.', 'The file is damaged or not a form.'],
   'e.no_forms': ['В письме или архиве нет бланков (Excel, Word, PDF).', 'No forms (Excel, Word, PDF) in this e-mail or archive.'],
-  'e.write_fail': ['Не удалось записать файл', "Couldn't write the file"],
-  'e.too_big': ['Файл слишком велик: больше допустимого размера или мест для заполнения, чем бывает у бланка.', 'The file is too big: over the size limit, or more places to fill than a form has.'],
   'e.no_outlook': ['Outlook не подключён. Перетащите вложения из Outlook прямо на экран «Документы».',
     'Outlook is not connected. Drag the attachments from Outlook onto the Documents screen.'],
   'e.file_mode': ['Без Outlook это недоступно.', 'Not available without Outlook.'],
   'e.nothing_saved': ['Сначала сохраните заполненные бланки.', 'Save the filled forms first.'],
-  'e.item_gone': ['Письмо не найдено — возможно, его переместили или удалили.',
-    'E-mail not found — it may have been moved or deleted.'],
   'e.attach_missing': ['Файл не найден: {0}', 'File not found: {0}'],
-  'e.attach_failed': ['Outlook не принял вложение', 'Outlook refused an attachment'],
   'e.com_noclass': ['Классический Outlook не установлен.', 'Classic Outlook is not installed.'],
   'e.com_busy': ['Outlook занят: закройте открытые в нём окна и повторите.',
     'Outlook is busy: close any open dialog in Outlook and try again.'],
@@ -849,7 +458,6 @@ addI18n({
     "Outlook didn't answer in time. Check for an open 'A program is trying to access…' window."],
   'e.com_denied': ['Outlook не дал доступ (окно безопасности).', 'Outlook denied access (security window).'],
   'e.com_busy_wait': ['Outlook ещё выполняет прошлую команду.', 'Outlook is still busy with the previous command.'],
-  'e.com_error': ['Ошибка Outlook', 'Outlook error'],
   'e.com_gone': ['Связь с Outlook потеряна — повторите.', 'Lost connection to Outlook — try again.'],
   'e.no_office': ['Microsoft Office не найден — старые .doc/.xls не открыть. Сохраните бланк в Word/Excel как .docx/.xlsx или установите Office/LibreOffice.',
     'Microsoft Office not found — legacy .doc/.xls cannot be opened. Save the form as .docx/.xlsx or install Office/LibreOffice.'],
@@ -880,16 +488,10 @@ addI18n({
     'The archive is password-protected — unpack it and drop the forms.'],
   'e.ai_badjson': ['ИИ ответил не по формату — ничего не изменено.', 'The AI reply was not in the expected format — nothing changed.'],
   'e.ai_nothing': ['Все поля уже определены — спрашивать ИИ не о чем.', 'All fields are already resolved — nothing to ask.'],
-  'e.ai_images_off': ['Для сканов нужно отдельное согласие: Настройки → ИИ → «Изображения сканов».',
-    'Scans need a separate opt-in: Settings → AI → “Scanned page images”.'],
   'e.no_image': ['На странице нет изображения.', 'No image on the page.'],
   'e.doc_gone': ['Документ не найден.', 'Document not found.'],
 
-  'c.close': ['Закрыть', 'Close'],
-  'c.cancel': ['Отмена', 'Cancel'],
-  'c.ok': ['OK', 'OK'],
   'c.delete': ['Удалить', 'Delete'],
-  'c.loading': ['Загрузка…', 'Loading…'],
   'rel.now': ['только что', 'just now'],
   'rel.min': ['{0} мин назад', '{0} min ago'],
   'rel.h': ['{0} ч назад', '{0} h ago'],
@@ -906,14 +508,10 @@ addI18n({
   'nav.outlook': ['Из Outlook', 'From Outlook'],
   'nav.ship': ['Судовой файл', 'Ship file'],
   'nav.learned': ['Выучено', 'Learned'],
-  'nav.settings': ['Настройки', 'Settings'],
   'nav.diag': ['Проверка', 'Diagnostics'],
 
-  'st.checking': ['Проверка…', 'Checking…'],
   'st.demo': ['Outlook (демо)', 'Outlook (demo)'],
   'st.file': ['Без Outlook (.eml)', 'No Outlook (.eml)'],
-  'st.noconn': ['Нет связи с Outlook', 'No connection to Outlook'],
-  'st.closed': ['Outlook закрыт — откроется при необходимости', 'Outlook closed — opens when needed'],
   'st.ok': ['Outlook', 'Outlook'],
   'st.tip': ['Связь с Outlook. Нажмите, чтобы проверить', 'Outlook connection. Click to check'],
 

@@ -170,8 +170,7 @@ function tourMove(dir) {
 
 function tourHide() {
   TOUR = null;
-  const o = $('tour');
-  if (o) o.hidden = true;
+  showEl('tour', false);
 }
 
 // Ends the tips: the screen's tips count as seen in this browser.
@@ -287,16 +286,7 @@ function guideOpen(id, step) {
   menuClose();
   const g = guideFind(id);
   G = g ? {id: g.id, step: Math.max(1, Math.min(parseInt(step, 10) || 1, g.steps.length))} : {id: '', step: 0};
-  const panel = $('guide');
-  if (!panel) return;
-  panel.hidden = false;
-  guideDraw();
-}
-
-function guideClose() {
-  G = null;
-  const panel = $('guide');
-  if (panel) panel.hidden = true;
+  if (showEl('guide', true)) guideDraw();
 }
 
 function guideMove(dir) {

@@ -7,6 +7,7 @@
 #include "platform/desktop.h"
 #include "platform/http.h"
 #include "platform/json.h"
+#include "platform/kit.h"
 #include "platform/mime.h"
 #include "platform/mux.h"
 #include "platform/packed.h"
@@ -63,6 +64,7 @@ void servePage(const PageBoot& boot, const httplib::Request& req, httplib::Respo
   if (path.starts_with("navland/")) return navLandTile(res, req, path);
   if (path.empty() || path == "index.html") return indexPage(boot, res);
   if (path.find("..") != std::string_view::npos) return notFound(res);
+  if (serveKit(path, req, res)) return;
   const auto body = packedFile("web/" + std::string(path));
   if (!body) return notFound(res);
   res.headers.erase("Content-Type");

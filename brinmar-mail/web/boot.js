@@ -21,13 +21,7 @@ function bootNowParam(v) {
   iconsFill();
   renderNav();
 
-  try {
-    await loadState();
-  } catch (e) {
-    const view = $('view');
-    if (view) put(view, el('div', {class: 'card err', role: 'alert', text: t('err.net')}));
-    return;
-  }
+  if (!(await bootState())) return;
 
   // A frozen clock for demonstrations.
   const want = bootNowParam(QS.get('now'));

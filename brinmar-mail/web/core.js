@@ -6,77 +6,16 @@
 
 var BQX = window.BQX || {demo: false, lang: 'en', mock: false, token: '', version: ''};
 var QS = new URLSearchParams(window.location ? window.location.search : '');
-var I18N = {ru: {}, en: {}};
-var L = 'en';
 var STATE = null;
-var CLOCK = {srv: Date.now(), at: Date.now(), frozen: false};
 var ROUTE = {name: 'today', sub: '', q: new URLSearchParams()};
+var ROUTE_HOME = 'today';  // the route of an empty hash
 var VIEWS = {};
 var NAVCNT = {};
 var REMS = [];
 var STATUS = null;
-var MODALS = [];
 var DOCS = {loaded: false, title: '', sub: '', hash: '#/home'};
-var LANG_HOOKS = [];
-
-// ---- storage (failures ignored everywhere) ----
-
-function lsGet(k) {
-  try {
-    return window.localStorage.getItem(k);
-  } catch (e) {
-    return null;
-  }
-}
-function lsSet(k, v) {
-  try {
-    if (v === null || v === undefined) window.localStorage.removeItem(k);
-    else window.localStorage.setItem(k, String(v));
-  } catch (e) {
-    /* storage unavailable */
-  }
-}
 
 // ---- texts ----
-
-// Adds texts: key -> [russian, english]; a value may be a function of the arguments.
-function addI18n(map) {
-  for (const k of Object.keys(map)) {
-    const [ru, en] = map[k];
-    if (ru !== undefined && ru !== null) I18N.ru[k] = ru;
-    if (en !== undefined && en !== null) I18N.en[k] = en;
-  }
-}
-
-function t(key, ...args) {
-  return tLang(L, key, ...args);
-}
-
-// The text in a given language (search texts carry both).
-function tLang(lang, key, ...args) {
-  let v = I18N[lang] ? I18N[lang][key] : undefined;
-  if (v === undefined) v = I18N.en[key];
-  if (v === undefined) return key;
-  if (typeof v === 'function') return v(...args);
-  if (args.length) {
-    v = v.replace(/\{(\d)\}/g, (m, i) =>
-      i < args.length && args[i] !== undefined && args[i] !== null ? String(args[i]) : m);
-  }
-  return v;
-}
-
-function has(key) {
-  return (I18N[L] && I18N[L][key] !== undefined) || I18N.en[key] !== undefined;
-}
-
-// Russian plural: 1 / 2-4 / 5-20 and their tens.
-function ruPl(n, one, few, many) {
-  n = Math.abs(Math.trunc(n));
-  const d = n % 10, h = n % 100;
-  if (d === 1 && h !== 11) return one;
-  if (d >= 2 && d <= 4 && (h < 10 || h >= 20)) return few;
-  return many;
-}
 
 // The interface language at start, first that applies.
 function chooseLang(param, stored, boot, browser) {
@@ -87,19 +26,6 @@ function chooseLang(param, stored, boot, browser) {
   return /^(ru|uk|be|kk)\b/i.test(browser || '') ? 'ru' : 'en';
 }
 
-function applyI18n(root) {
-  root = root || document;
-  if (!root.querySelectorAll) return;
-  const each = (attr, fn) =>
-    root.querySelectorAll('[' + attr + ']').forEach((n) => fn(n, n.getAttribute(attr)));
-  each('data-i18n', (n, k) => (n.textContent = t(k)));
-  each('data-i18n-html', (n, k) => (n.innerHTML = t(k)));  // only our own texts carry markup
-  each('data-i18n-aria', (n, k) => n.setAttribute('aria-label', t(k)));
-  each('data-i18n-title', (n, k) => (n.title = t(k)));
-  each('data-i18n-ph', (n, k) => (n.placeholder = t(k)));
-  each('data-setlang', (n, k) => n.setAttribute('aria-pressed', k === L ? 'true' : 'false'));
-}
-
 function setLang(lang) {
   if (lang !== 'ru' && lang !== 'en') return;
   lsSet('bqx-lang', lang);
@@ -108,68 +34,16 @@ function setLang(lang) {
   document.documentElement.lang = L;
   applyI18n();
   renderFrame();
-  for (const fn of LANG_HOOKS) {
-    try {
-      fn(L);
-    } catch (e) {
-      console.error(e);
-    }
-  }
+  langHooks();
   api('/api/ui/lang', {body: {lang: L}}).catch(() => {});
   docsPost({type: 'bxh-lang', lang: L});
   rerender(true);
 }
 
-function onLang(fn) {
-  LANG_HOOKS.push(fn);
-}
-
 // ---- API client ----
 
-function apiError(obj, status) {
-  const e = new Error((obj && (obj.detail || obj.code)) || 'error');
-  e.code = (obj && obj.code) || 'error';
-  if (obj && obj.detail) e.detail = obj.detail;
-  if (obj && obj.hr) e.hr = obj.hr;
-  e.status = status;
-  e.api = true;
-  return e;
-}
-
 async function api(path, opts) {
-  const o = opts || {};
-  const method = o.method || (o.body !== undefined || o.form ? 'POST' : 'GET');
-  const headers = {'X-BQX': BQX.token || ''};
-  let body;
-  if (o.form) body = o.form;
-  else if (typeof o.body === 'string') body = o.body;
-  else if (o.body !== undefined) {
-    body = JSON.stringify(o.body);
-    headers['Content-Type'] = 'application/json';
-  }
-  let r, text = '';
-  try {
-    r = await fetch(path, {method, headers, body});
-    if (o.raw) return r;
-    text = await r.text();
-  } catch (x) {
-    throw apiError({code: 'net'}, 0);
-  }
-  let v = null;
-  if (text) {
-    try {
-      v = JSON.parse(text);
-    } catch (x) {
-      v = null;
-    }
-  }
-  if (r.status < 200 || r.status > 299) {
-    const eo = v && typeof v === 'object' && v.error && typeof v.error === 'object'
-      ? v.error
-      : {code: 'http', detail: text.slice(0, 200)};
-    throw apiError(eo, r.status);
-  }
-  return v;
+  return apiFetch(path, opts, {'X-BQX': BQX.token || ''}, null);
 }
 
 function errText(e) {
@@ -192,25 +66,10 @@ function withToken(url) {
 }
 
 function download(url, name) {
-  const a = document.createElement('a');
-  a.href = withToken(url);
-  if (name) a.download = name;
-  a.style.display = 'none';
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
+  downloadURL(withToken(url), name);
 }
 
 // ---- state and clock ----
-
-function setClock(now, frozen) {
-  const ms = toMs(now);
-  CLOCK = {srv: ms === null ? Date.now() : ms, at: Date.now(), frozen: !!frozen};
-}
-
-function nowMs() {
-  return CLOCK.frozen ? CLOCK.srv : CLOCK.srv + (Date.now() - CLOCK.at);
-}
 
 async function loadState() {
   const s = await api('/api/state');
@@ -232,24 +91,6 @@ function shipTz() {
 
 // ---- formats ----
 
-const MONTHS = {
-  en: ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'],
-  ru: ['янв', 'фев', 'мар', 'апр', 'мая', 'июн', 'июл', 'авг', 'сен', 'окт', 'ноя', 'дек'],
-};
-const DATE_ONLY = /^(\d{4})-(\d{2})-(\d{2})$/;
-
-// Milliseconds of a time value (number, Date, RFC 3339 text); null when missing or the zero time.
-function toMs(v) {
-  if (v === null || v === undefined || v === '') return null;
-  if (typeof v === 'number') return Number.isFinite(v) ? v : null;
-  if (v instanceof Date) return isNaN(v.getTime()) ? null : v.getTime();
-  const s = String(v);
-  const d = DATE_ONLY.exec(s);
-  const ms = d ? Date.UTC(+d[1], +d[2] - 1, +d[3]) : Date.parse(s);
-  if (!Number.isFinite(ms) || ms <= -62135596800000) return null;  // 0001-01-01 or earlier
-  return ms;
-}
-
 // Calendar fields of an instant in a zone given in minutes east of UTC.
 function civil(ms, tz) {
   const d = new Date(ms + (tz || 0) * 60000);
@@ -264,8 +105,6 @@ function zoneOf(v, tz) {
   if (typeof v === 'string' && DATE_ONLY.test(v)) return 0;
   return tz === undefined || tz === null ? shipTz() : tz;
 }
-
-const pad2 = (n) => String(n).padStart(2, '0');
 
 function zoneLabel(min) {
   min = Math.trunc(Number(min) || 0);
@@ -299,10 +138,7 @@ function fmtDateTime(v, tz) {
 
 // A number in the language's grouping; `dec` decimals at most (exactly, when `fixed`).
 function fmtNum(n, dec, fixed) {
-  dec = dec === undefined ? 1 : dec;
-  return new Intl.NumberFormat(L === 'ru' ? 'ru-RU' : 'en-US', {
-    maximumFractionDigits: dec, minimumFractionDigits: fixed ? dec : 0,
-  }).format(Number(n) || 0);
+  return nf(n, dec, fixed);
 }
 
 function fmtDur(minutes) {
@@ -326,16 +162,7 @@ function fmtRel(v) {
 }
 
 function fmtSize(bytes) {
-  const units = L === 'ru' ? ['Б', 'КБ', 'МБ', 'ГБ'] : ['B', 'KB', 'MB', 'GB'];
-  let b = Number(bytes);
-  if (!(b > 0)) return '0 ' + units[0];
-  let i = 0;
-  while (b >= 1024 && i < 3) {
-    b /= 1024;
-    i++;
-  }
-  const dec = i === 0 ? 0 : b < 10 ? 1 : 0;
-  return fmtNum(i === 0 ? Math.round(b) : b, dec, true) + ' ' + units[i];
+  return sizeText(bytes, true);
 }
 
 function fmtSecs(secs) {
@@ -361,39 +188,6 @@ function fmtMoney(amount, cur) {
 
 // ---- small DOM helpers ----
 
-function $(id) {
-  return document.getElementById(id);
-}
-
-// An element: attributes (on* take handlers, `class`, `text`, `dataset`), then children.
-function el(tag, attrs, ...kids) {
-  const n = document.createElement(tag);
-  for (const [k, v] of Object.entries(attrs || {})) {
-    if (v === undefined || v === null || v === false) continue;
-    if (k === 'class') n.className = v;
-    else if (k === 'text') n.textContent = v;
-    else if (k === 'dataset') Object.assign(n.dataset, v);
-    else if (k.startsWith('on') && typeof v === 'function') n.addEventListener(k.slice(2), v);
-    else n.setAttribute(k, v === true ? '' : v);
-  }
-  for (const c of kids.flat()) {
-    if (c === null || c === undefined || c === false) continue;
-    n.appendChild(typeof c === 'object' ? c : document.createTextNode(String(c)));
-  }
-  return n;
-}
-
-// Replaces a node's children; null, undefined and false stand for nothing.
-function put(node, ...kids) {
-  node.replaceChildren(...kids.flat().filter((k) => k !== null && k !== undefined && k !== false));
-}
-
-// Calls fn on clicks of the element with that id, when the page has one.
-function onClick(id, fn) {
-  const n = $(id);
-  if (n) n.addEventListener('click', fn);
-}
-
 // Fills every element marked data-icon with its icon.
 function iconsFill(root) {
   (root || document).querySelectorAll('[data-icon]').forEach((n) => {
@@ -401,7 +195,7 @@ function iconsFill(root) {
   });
 }
 
-const ICONS = {
+Object.assign(ICONS, {
   today: 'M4 5h16v15H4zM4 10h16M9 3v4M15 3v4',
   ask: 'M4 5h16v11H9l-5 4z',
   reports: 'M6 3h9l4 4v14H6zM9 12h7M9 16h7',
@@ -424,129 +218,9 @@ const ICONS = {
   pin: 'M9 3h6l-1 6 3 3H7l3-3zM12 12v9',
   dot: 'M12 14a2 2 0 100-4 2 2 0 000 4z',
   theme: 'M12 3a9 9 0 109 9 7 7 0 01-9-9z',
-};
-
-function icon(name) {
-  const ns = 'http://www.w3.org/2000/svg';
-  const s = document.createElementNS(ns, 'svg');
-  s.setAttribute('viewBox', '0 0 24 24');
-  s.setAttribute('class', 'ico');
-  s.setAttribute('aria-hidden', 'true');
-  const p = document.createElementNS(ns, 'path');
-  p.setAttribute('d', ICONS[name] || ICONS.dot);
-  s.appendChild(p);
-  return s;
-}
-
-function debounce(fn, ms) {
-  let h = null;
-  return function (...a) {
-    clearTimeout(h);
-    h = setTimeout(() => fn.apply(this, a), ms);
-  };
-}
-
-// The tips overlay or the guide panel is showing.
-function overlayOpen() {
-  const tour = $('tour'), guide = $('guide');
-  return !!((tour && !tour.hidden) || (guide && !guide.hidden));
-}
+});
 
 // ---- toasts and dialogs ----
-
-let toastTimer = null;
-
-function toast(msg, opts) {
-  const o = opts || {};
-  const root = $('toastRoot');
-  if (!root) return;
-  clearTimeout(toastTimer);
-  root.textContent = '';
-  const close = () => {
-    clearTimeout(toastTimer);
-    node.remove();
-  };
-  const node = el('div', {class: 'toast' + (o.err ? ' err' : ''), role: o.err ? 'alert' : 'status'},
-    el('span', {class: 'toast-msg', text: msg}),
-    o.action && el('button', {class: 'btn sm', type: 'button', text: o.action.label, onclick: () => {
-      close();
-      o.action.fn();
-    }}),
-    el('button', {class: 'toast-x', type: 'button', 'aria-label': t('c.close'), onclick: close},
-      icon('close')));
-  root.appendChild(node);
-  const ms = o.ms > 0 ? o.ms : o.action || o.err ? 6000 : 2600;
-  toastTimer = setTimeout(close, Math.min(ms, 7000));
-}
-
-function toastErr(e) {
-  console.error(e);
-  toast(errText(e), {err: true});
-}
-
-// A dialog: {title, body (node or text), buttons: [{label, primary, danger, fn, keep}], wide,
-// onClose}. Returns {el, close}.
-function modal(opts) {
-  const o = opts || {};
-  const root = $('modalRoot');
-  const back = el('div', {class: 'modal-back'});
-  const prev = document.activeElement;
-  const foot = el('div', {class: 'modal-foot'});
-  let closed = false;
-  const h = {el: back, close};
-  function close(val) {
-    if (closed) return;
-    closed = true;
-    back.remove();
-    const i = MODALS.indexOf(h);
-    if (i >= 0) MODALS.splice(i, 1);
-    if (o.onClose) o.onClose(val);
-    if (prev && prev.focus) prev.focus();
-  }
-  for (const b of o.buttons || []) {
-    foot.appendChild(el('button', {
-      type: 'button', class: 'btn' + (b.primary ? ' primary' : '') + (b.danger ? ' danger' : ''),
-      'data-primary': b.primary ? '1' : null, text: b.label,
-      onclick: async () => {
-        if (b.fn) {
-          const r = await b.fn(h);
-          if (r === false || b.keep) return;
-        }
-        close(b.value);
-      },
-    }));
-  }
-  const xBtn = el('button', {type: 'button', class: 'modal-x', 'aria-label': t('c.close'),
-    'data-close': '1'}, icon('close'));
-  const box = el('div', {class: 'modal' + (o.wide ? ' wide' : ''), role: 'dialog',
-    'aria-modal': 'true', 'aria-label': o.title || ''},
-    el('div', {class: 'modal-head'}, el('h2', {text: o.title || ''}), xBtn),
-    el('div', {class: 'modal-body'}, typeof o.body === 'string' ? el('p', {text: o.body}) : o.body),
-    o.buttons && o.buttons.length ? foot : null);
-  back.appendChild(box);
-  back.addEventListener('click', (ev) => {
-    if (ev.target === back || (ev.target.closest && ev.target.closest('[data-close]'))) close();
-  });
-  if (root) root.appendChild(back);
-  MODALS.push(h);
-  setTimeout(() => {
-    const f = box.querySelector('[autofocus]') || foot.querySelector('[data-primary]') || xBtn;
-    if (f && f.focus) f.focus();
-  }, 30);
-  return h;
-}
-
-function confirmBox(title, text, label, danger) {
-  return new Promise((resolve) => {
-    modal({
-      title, body: text, onClose: (v) => resolve(v === true),
-      buttons: [
-        {label: t('c.cancel'), value: false},
-        {label: label || t('c.ok'), primary: true, danger: !!danger, value: true},
-      ],
-    });
-  });
-}
 
 async function copyText(text) {
   try {
@@ -568,31 +242,13 @@ async function copyText(text) {
   }
 }
 
+// A toast's time: 2.6 s, 6 s for an error or with an action, at most 7 s.
+function toastTime(o) {
+  return Math.min(o.ms > 0 ? o.ms : o.action || o.err ? 6000 : 2600, 7000);
+}
+
 // ---- routes and screens ----
 
-function parseHash(hash) {
-  let h = String(hash || '');
-  if (h.startsWith('#')) h = h.slice(1);
-  if (h.startsWith('/')) h = h.slice(1);
-  const qi = h.indexOf('?');
-  const path = qi >= 0 ? h.slice(0, qi) : h;
-  const q = new URLSearchParams(qi >= 0 ? h.slice(qi + 1) : '');
-  const si = path.indexOf('/');
-  const name = (si >= 0 ? path.slice(0, si) : path) || 'today';
-  const sub = si >= 0 ? path.slice(si + 1) : '';
-  return {name, sub, q};
-}
-
-function curHash() {
-  return window.location.hash || '';
-}
-
-function go(hash) {
-  if (curHash() === hash) rerender(false);
-  else window.location.hash = hash;
-}
-
-let renderSeq = 0;
 let leaving = null;  // the hash the user agreed to leave for
 
 // The screen of a route name; members inherited from Object are no screens.
@@ -616,29 +272,21 @@ async function rerender(langOnly) {
   const same = prev.name === r.name && prev.sub === r.sub && prev.q.toString() === r.q.toString();
   const v = viewFor(r.name);
   if (langOnly && v && v.relang && same) {
-    try {
-      v.relang(ROUTE);
-    } catch (e) {
-      console.error(e);
-    }
+    safeCall(() => v.relang(ROUTE));
     setTitle();
     renderNav();
     return;
   }
   const old = viewFor(prev.name);
   if (old && old.leave && !langOnly) {
-    try {
-      old.leave(r);
-    } catch (e) {
-      console.error(e);
-    }
+    safeCall(() => old.leave(r));
   }
   ROUTE = r;
-  const seq = ++renderSeq;
-  const stale = () => seq !== renderSeq;
+  const stale = renderTicket();
   const view = $('view'), wrap = $('docsWrap');
   if (view) view.hidden = r.name === 'docs';
   if (wrap) wrap.hidden = r.name !== 'docs';
+  if (document.body) document.body.classList.toggle('docs-on', r.name === 'docs');
   const root = el('div', {id: 'v-' + r.name, class: 'v'});
   if (view) put(view, root);
   renderNav();
@@ -664,11 +312,7 @@ function afterDraw(r) {
   const fn = typeof afterRender === 'function' ? afterRender
     : typeof shellAfterRender === 'function' ? shellAfterRender : null;
   if (!fn) return;
-  try {
-    fn(r);
-  } catch (e) {
-    console.error(e);
-  }
+  safeCall(() => fn(r));
 }
 
 function dirtyNow() {
@@ -918,6 +562,10 @@ function remText(r) {
     if (a.length > 1 && DOCKIND[a[1]]) a[1] = t(DOCKIND[a[1]]);
     if (a.length > 2) a[2] = fmtDate(a[2], 0);
   }
+  // A certificate's name that already says it is one is not preceded by the word again.
+  if ((r.code === 'r.cert' || r.code === 'r.certExpired') && /certificate|сертификат|свидетельство/i.test(a[0] || '')) {
+    return t(r.code + 'Named', ...a);
+  }
   if (r.code === 'r.deadline') {
     const min = Number(a[1]);
     if (min <= 0) return t('r.dueNow', a[0]);
@@ -1087,19 +735,6 @@ function frameStart() {
 }
 
 function coreListen() {
-  document.addEventListener('click', (ev) => {
-    const b = ev.target.closest && ev.target.closest('[data-setlang]');
-    if (b) {
-      ev.preventDefault();
-      setLang(b.getAttribute('data-setlang'));
-    }
-  });
-  document.addEventListener('keydown', (ev) => {
-    if (ev.key === 'Escape' && MODALS.length && !overlayOpen()) {
-      ev.preventDefault();
-      MODALS[MODALS.length - 1].close();
-    }
-  });
   window.addEventListener('hashchange', onHashChange);
   window.addEventListener('beforeunload', (ev) => {
     if (dirtyNow()) {
@@ -1122,7 +757,6 @@ coreListen();
 // ---- texts of the core ----
 
 addI18n({
-  'err.generic': ['Что-то пошло не так', 'Something went wrong'],
   'err.net': ['Программа Brinmar не отвечает. Возможно, она закрыта.',
     'Brinmar is not responding. It may have been closed.'],
   'e.com_noclass': ['Классический Outlook не установлен. Включён файловый режим: черновики сохраняются как .eml.',
@@ -1139,16 +773,8 @@ addI18n({
     'Lost connection to Outlook (was it closed?). Try again — it will reconnect.'],
   'e.com_denied': ['Outlook не дал доступ (нажали «Запретить» в окне безопасности). Подробнее — в «Проверке связи».',
     "Outlook denied access ('Deny' in the security window). See 'Connection check'."],
-  'e.com_notrunning': ['Outlook не запущен.', 'Outlook is not running.'],
-  'e.com_error': ['Ошибка Outlook', 'Outlook error'],
   'e.attach_missing': ['Файл вложения не найден: {0}', 'Attachment file not found: {0}'],
-  'e.attach_failed': ['Outlook не принял вложение', 'Outlook refused an attachment'],
-  'e.item_gone': ['Письмо не найдено — возможно, его переместили или удалили.',
-    'E-mail not found — it may have been moved or deleted.'],
   'e.file_mode': ['В файловом режиме это недоступно.', 'Not available in file mode.'],
-  'e.write_fail': ['Не удалось записать файл', "Couldn't write the file"],
-  'e.too_big': ['Файл слишком велик: больше допустимого размера или мест для заполнения, чем бывает у бланка.', 'The file is too big: over the size limit, or more places to fill than a form has.'],
-  'e.read_fail': ['Не удалось прочитать файл', "Couldn't read the file"],
   'e.report_invalid': ['Проверьте выделенные поля отчёта.', 'Please check the highlighted report fields.'],
   'e.att_empty': ['Сначала добавьте файлы.', 'Add files first.'],
   'e.import_bad': ['Это не файл настроек Brinmar Mail.', 'This is not a Brinmar Mail settings file.'],
@@ -1162,11 +788,7 @@ addI18n({
   'e.cert_name': ['Укажите название сертификата.', 'Enter the certificate name.'],
   'e.inbox_empty': ['Папка «Входящие» пуста.', 'The Inbox is empty.'],
 
-  'c.close': ['Закрыть', 'Close'],
-  'c.cancel': ['Отмена', 'Cancel'],
-  'c.ok': ['OK', 'OK'],
   'c.save': ['Сохранить', 'Save'],
-  'c.loading': ['Загрузка…', 'Loading…'],
   'rel.now': ['сейчас', 'now'],
   'rel.in': ['через {0}', 'in {0}'],
   'rel.ago': ['{0} назад', '{0} ago'],
@@ -1182,11 +804,8 @@ addI18n({
     "The zone the ship keeps now. The program's days and hours are taken in it."],
   'time.saved': ['Судовое время: {0}', "Ship's time: {0}"],
 
-  'st.checking': ['Проверка…', 'Checking…'],
   'st.busy': ['Outlook ждёт вас…', 'Outlook is waiting for you…'],
   'st.file': ['Файловый режим (.eml)', 'File mode (.eml)'],
-  'st.noconn': ['Нет связи с Outlook', 'No connection to Outlook'],
-  'st.closed': ['Outlook закрыт — откроется при необходимости', 'Outlook closed — opens when needed'],
 
   'rem.prepare': ['Подготовить', 'Prepare'],
   'rem.open': ['Открыть', 'Open'],
@@ -1203,6 +822,8 @@ addI18n({
   'r.overdue': ['Просрочено: {0}', 'Overdue: {0}'],
   'r.certExpired': ['Сертификат просрочен: {0}', 'Certificate expired: {0}'],
   'r.cert': ['Сертификат {0}: осталось {1} дн.', 'Certificate {0}: {1} days left'],
+  'r.certExpiredNamed': ['Просрочен: {0}', 'Expired: {0}'],
+  'r.certNamed': ['{0}: осталось {1} дн.', '{0}: {1} days left'],
   'r.crew': ['{0}: {1} истекает {2}', '{0}: {1} expires {2}'],
   'r.brief': ['Утренняя сводка: требуют действия {0}, просрочено {1}',
     'Morning brief: {0} need action, {1} overdue'],
@@ -1234,7 +855,6 @@ addI18n({
   'nav.drills': ['Учения', 'Drills'],
   'nav.mailbox': ['Почтовый ящик', 'Mailbox'],
   'nav.search': ['Поиск', 'Search'],
-  'nav.settings': ['Настройки', 'Settings'],
   'nav.diag': ['Проверка связи', 'Connection check'],
   'nav.s:mail': ['Почта', 'Mail'],
   'nav.s:docs': ['Документы', 'Documents'],

@@ -156,8 +156,7 @@ function tourMove(dir) {
 
 function tourHide() {
   TOUR = null;
-  const o = $('tour');
-  if (o) o.hidden = true;
+  showEl('tour', false);
   window.removeEventListener('resize', tourPlace);
   window.removeEventListener('scroll', tourPlace, true);
 }
@@ -286,16 +285,7 @@ function guideOpen(name, step) {
   if (TOUR) tourHide();
   const g = GUIDES.find((x) => x.id === name);
   G = g ? {id: g.id, step: Math.max(1, Math.min(parseInt(step, 10) || 1, g.steps.length))} : {id: '', step: 0};
-  const panel = $('guide');
-  if (!panel) return;
-  panel.hidden = false;
-  guideDraw();
-}
-
-function guideClose() {
-  G = null;
-  const panel = $('guide');
-  if (panel) panel.hidden = true;
+  if (showEl('guide', true)) guideDraw();
 }
 
 function guideDraw() {

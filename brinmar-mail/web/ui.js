@@ -21,12 +21,6 @@ var TZ_OPTS = (() => {
   return out.concat([345, 525, 765]).sort((a, b) => a - b);
 })();
 
-// Text made safe for markup and attribute values.
-function esc(s) {
-  return String(s === undefined || s === null ? '' : s).replace(/[&<>"']/g, (c) =>
-    ({'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;'})[c]);
-}
-
 // ---- dates and times ----
 
 // Today's date in ship's time as year-month-day.

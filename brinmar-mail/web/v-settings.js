@@ -924,10 +924,11 @@ VIEWS.diag = {
     }});
     const copy = el('button', {type: 'button', class: 'btn sm', text: t('dg.copy'), onclick: async () =>
       toast(t((await copyText(DIAG.log)) ? 'dg.copied' : 'err.generic'))});
-    const explain = el('button', {type: 'button', class: 'btn sm', text: t('dg.explain'), onclick: () =>
-      once(explain, () => api('/api/ai/run', {body: {task: 'diag', lang: L, text: DIAG.log}})
-        .then((v) => modal({title: t('dg.explain'), body: String((v && (v.text || v.data)) || '')}))
-        .catch(toastErr))});
+    // Through aiRun: with the AI off it opens the AI-off dialog.
+    const explain = el('button', {type: 'button', class: 'btn sm', text: t('dg.explain'), onclick: async () => {
+      const v = await aiRun('diag', {text: DIAG.log}, explain);
+      if (v) modal({title: t('dg.explain'), body: String(v.text || v.data || '')});
+    }});
     root.append(el('section', {class: 'card'}, el('p', {class: 'muted', text: t('dg.lead')}), run,
       el('div', {id: 'dgRows'}), el('p', {id: 'dgSum', class: 'dg-sum'})),
     el('section', {class: 'card'}, el('h3', {text: t('dg.logT')}), el('div', {class: 'row'}, explain, copy, save),

@@ -495,6 +495,13 @@ function portBlock(d) {
   return box;
 }
 
+// The name of a counted action: a report by its type, the others by their own texts.
+function actName(k) {
+  const rep = /^report\.(.+)$/.exec(k);
+  if (rep) return has('rep.' + rep[1]) ? t('rep.' + rep[1]) : t('act.report');
+  return has('act.' + k) ? t('act.' + k) : k;
+}
+
 function savingsBlock(d) {
   const s = d.savings || {};
   const box = el('section', {id: 'tdSaved', class: 'card', 'data-tab': 'now'}, el('h3', {text: t('td.saved')}));
@@ -508,7 +515,7 @@ function savingsBlock(d) {
   box.appendChild(el('button', {type: 'button', class: 'btn sm ghost', text: t('td.how'), onclick: () => {
     const rows = Object.entries(s.rates || {}).sort((a, b) => b[1] - a[1]);
     modal({title: t('td.how'), body: el('div', {},
-      el('table', {class: 'tbl'}, ...rows.map(([k, m]) => el('tr', {}, el('td', {text: has('act.' + k) ? t('act.' + k) : k}),
+      el('table', {class: 'tbl'}, ...rows.map(([k, m]) => el('tr', {}, el('td', {text: actName(k)}),
         el('td', {text: fmtDur(m)})))),
       el('p', {class: 'muted', text: t('td.howNote')})), buttons: [{label: t('c.close'), primary: true}]});
   }}));
@@ -1023,6 +1030,12 @@ addI18n({
   'td.savedNone': ['Первый отчёт сэкономит около 15 минут.', 'The first report saves about 15 minutes.'],
   'td.actions': ['действий: {0}', '{0} actions'],
   'td.how': ['Как это считается?', 'How is this counted?'],
+  'act.reply': ['Ответ на письмо', 'Reply to an e-mail'],
+  'act.attachMail': ['Письмо с подготовленными вложениями', 'E-mail with prepared attachments'],
+  'act.certPack': ['Пакет сертификатов', 'Certificates package'],
+  'act.crewList': ['Судовая роль', 'Crew list'],
+  'act.handover': ['Передача дел', 'Handover'],
+  'act.report': ['Отчёт', 'Report'],
   'td.howNote': ['Трафик — разница между письмом с исходными вложениями и подготовленным письмом; деньги — по тарифу за 1 МБ из настроек.',
     'Traffic is the difference between the e-mail with its original attachments and the prepared one; money is counted at the tariff per MB of the settings.'],
   'td.setupT': ['Подтвердите данные судна — это займёт минуту', 'Confirm your ship’s details — it takes a minute'],

@@ -78,7 +78,7 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
     await page.evaluate(() => document.fonts.ready);
     assert.ok(await page.evaluate(() => document.fonts.check('600 16px Geologica') && document.fonts.check('14px Onest')));
     const scripts = await page.$$eval('script[src]', (ns) => ns.map((n) => n.getAttribute('src')));
-    assert.deepEqual(scripts, ['theme0.js', 'core.js', 'v-home.js', 'v-doc.js', 'v-outlook.js', 'v-ship.js',
+    assert.deepEqual(scripts, ['theme0.js', '../kit/kit.js', 'core.js', 'v-home.js', 'v-doc.js', 'v-outlook.js', 'v-ship.js',
       'v-learned.js', 'v-settings.js', 'v-auto.js', 'v-part.js', 'help.js', 'boot.js']);
     await shot(page, 'docs-home.png');
   });

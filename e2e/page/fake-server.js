@@ -10,6 +10,7 @@ const path = require('node:path');
 
 const ROOT = path.join(__dirname, '..', '..');
 const WEB = path.join(ROOT, 'brinmar-mail', 'web');
+const KIT = path.join(ROOT, 'platform', 'web');
 const FONTS = path.join(ROOT, 'node_modules', '@fontsource');
 const TYPES = {'.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
   '.html': 'text/html; charset=utf-8', '.json': 'application/json', '.png': 'image/png',
@@ -128,9 +129,11 @@ function start(extra) {
       return res.end(o.screens);
     }
     let file = null;
-    const m = /^fonts\/([a-z-]+)\/([a-z0-9-]+\.woff2)$/.exec(rel);
+    const m = /^kit\/fonts\/([a-z-]+)\/([a-z0-9-]+\.woff2)$/.exec(rel);
     if (m) file = path.join(FONTS, m[1], 'files', m[2]);
-    else if (!rel.includes('..')) file = path.join(WEB, rel);
+    else if (rel.includes('..')) file = null;
+    else if (rel.startsWith('kit/')) file = path.join(KIT, rel.slice(4));
+    else file = path.join(WEB, rel);
     if (!file || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404, {'Content-Type': 'text/plain'});
       return res.end('404 page not found\n');

@@ -217,6 +217,12 @@ test('reminder texts', () => {
     [{kind: 'crew', code: 'r.crew', args: ['Ivanov I.', 'seamanBook', '2026-04-02']},
       "Ivanov I.: seaman's book expires 02 Apr 2026", 'Ivanov I.: паспорт моряка истекает 02 апр 2026'],
     [{code: 'r.unknownCode', args: ['a']}, 'r.unknownCode', 'r.unknownCode'],
+    // A name that says "certificate" is not preceded by the word again.
+    [{kind: 'cert', code: 'r.cert', args: ['Safety Equipment Certificate', '25']},
+      'Safety Equipment Certificate: 25 days left', 'Safety Equipment Certificate: осталось 25 дн.'],
+    [{kind: 'cert', code: 'r.certExpired', args: ['Ship Sanitation Control Exemption Certificate']},
+      'Expired: Ship Sanitation Control Exemption Certificate', 'Просрочен: Ship Sanitation Control Exemption Certificate'],
+    [{kind: 'cert', code: 'r.cert', args: ['IOPP', '85']}, 'Certificate IOPP: 85 days left', 'Сертификат IOPP: осталось 85 дн.'],
   ];
   for (const [r, en, ru] of cases) {
     assert.equal(inLang(c, 'en').remText(r), en);

@@ -103,6 +103,7 @@ test('toasts of save, draft and upload', () => {
   assert.equal(c.hmUploadErr('a.zip', 'zip_password'), 'a.zip: The archive is password-protected — unpack it and drop the forms.');
   assert.equal(c.hmUploadErr('big.pdf', 'too_big'),
     'big.pdf: The file is too big: over the size limit, or more places to fill than a form has.');
+  assert.equal(c.hmUploadErr('odd.pdf', 'no_text_yet'), 'odd.pdf: no_text_yet');
   c.run('L = "ru"');
   assert.equal(c.hmUploadErr('a.zip', 'bad_file'), 'a.zip: Файл повреждён или это не бланк.');
   assert.equal(c.hmSaveToast({results: [ok('a')]}, ['a', 'b'])[0], 'Сохранено 1 из 2');

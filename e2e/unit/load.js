@@ -1,5 +1,5 @@
-// Loads page scripts into a fresh context with a minimal window, so their pure functions can be
-// tested in node exactly as the browser loads them.
+// Loads page scripts into a fresh context with a minimal window, after the web kit as both pages
+// load it, so their pure functions can be tested in node exactly as the browser loads them.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -7,6 +7,9 @@ const vm = require('node:vm');
 
 const WEB = path.join(__dirname, '..', '..', 'brinmar-mail', 'web');
 const DOCS_WEB = path.join(__dirname, '..', '..', 'brinmar-docs', 'web');
+const KIT_WEB = path.join(__dirname, '..', '..', 'platform', 'web');
+// The web kit both pages load before their own scripts, read once for every context.
+const KIT = fs.readFileSync(path.join(KIT_WEB, 'kit.js'), 'utf8');
 
 function fakeStorage(init) {
   const m = new Map(Object.entries(init || {}));
@@ -55,6 +58,7 @@ function load(files, opts) {
   ctx.window = ctx;
   if (o.parent) ctx.parent = o.parent;
   vm.createContext(ctx);
+  vm.runInContext(KIT, ctx, {filename: 'kit/kit.js'});
   for (const f of [].concat(files)) {
     vm.runInContext(fs.readFileSync(path.join(o.web === 'docs' ? DOCS_WEB : WEB, f), 'utf8'), ctx, {filename: f});
   }
@@ -64,4 +68,4 @@ function load(files, opts) {
   return ctx;
 }
 
-module.exports = {load, WEB, DOCS_WEB};
+module.exports = {load, WEB, DOCS_WEB, KIT_WEB};

@@ -138,3 +138,20 @@ test('greeting by the ship\'s hour and the master\'s last name', () => {
   c.STATE.profile.master = '';
   assert.equal(c.greeting({now: '2026-03-10T00:00:00Z'}), 'Good morning');
 });
+
+test('"How is this counted?" names every counted action in both languages', () => {
+  const c = today();
+  c.addI18n({'rep.noon': ['Полуденный отчёт', 'Noon report']});
+  const cases = [
+    ['crewList', 'Crew list', 'Судовая роль'], ['certPack', 'Certificates package', 'Пакет сертификатов'],
+    ['reply', 'Reply to an e-mail', 'Ответ на письмо'], ['handover', 'Handover', 'Передача дел'],
+    ['attachMail', 'E-mail with prepared attachments', 'Письмо с подготовленными вложениями'],
+    ['report.noon', 'Noon report', 'Полуденный отчёт'], ['report.odd', 'Report', 'Отчёт'],
+  ];
+  for (const [k, en, ru] of cases) {
+    c.run('L = "en"');
+    assert.equal(c.actName(k), en, k);
+    c.run('L = "ru"');
+    assert.equal(c.actName(k), ru, k);
+  }
+});

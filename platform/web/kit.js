@@ -1,0 +1,561 @@
+// The web kit both pages load before their own core: storage, the text tables and their
+// lookup, the program clock, the shared formats, the DOM helpers and icons, one toast at a time,
+// stacked dialogs that give the focus back, and the hash routes' reading. Each page's core.js
+// adds what is its own: its API client, texts, routes, views and chrome. A page defines
+// `ROUTE_HOME` (the route of an empty hash) and may define `toastTime(opts)` (a toast's
+// milliseconds).
+'use strict';
+
+var I18N = {ru: {}, en: {}};
+var L = 'en';
+var CLOCK = {srv: Date.now(), at: Date.now(), frozen: false};
+var MODALS = [];
+var LANG_HOOKS = [];
+var ICONS = {dot: 'M12 14a2 2 0 100-4 2 2 0 000 4z', close: 'M6 6l12 12M18 6L6 18'};
+
+// ---- storage (failures ignored everywhere) ----
+
+function lsGet(k) {
+  try {
+    return window.localStorage.getItem(k);
+  } catch (e) {
+    return null;
+  }
+}
+function lsSet(k, v) {
+  try {
+    if (v === null || v === undefined) window.localStorage.removeItem(k);
+    else window.localStorage.setItem(k, String(v));
+  } catch (e) {
+    /* storage unavailable */
+  }
+}
+
+// ---- texts ----
+
+// Adds texts: key -> [russian, english]; a text may be a function of the arguments.
+function addI18n(map) {
+  for (const k of Object.keys(map)) {
+    const [ru, en] = map[k];
+    if (ru !== undefined && ru !== null) I18N.ru[k] = ru;
+    if (en !== undefined && en !== null) I18N.en[k] = en;
+  }
+}
+
+function t(key, ...args) {
+  return tLang(L, key, ...args);
+}
+
+// The text in a given language, else the English one, else the key; {0}…{9} filled.
+function tLang(lang, key, ...args) {
+  const own = Object.hasOwn(I18N, lang) ? I18N[lang] : null;
+  let v = own && Object.hasOwn(own, key) ? own[key] : undefined;
+  if (v === undefined && Object.hasOwn(I18N.en, key)) v = I18N.en[key];
+  if (v === undefined) return key;
+  if (typeof v === 'function') return v(...args);
+  if (args.length) {
+    v = v.replace(/\{(\d)\}/g, (m, i) =>
+      i < args.length && args[i] !== undefined && args[i] !== null ? String(args[i]) : m);
+  }
+  return v;
+}
+
+function has(key) {
+  return (Object.hasOwn(I18N, L) && Object.hasOwn(I18N[L], key)) || Object.hasOwn(I18N.en, key);
+}
+
+// Russian plural: 1 / 2-4 / 5-20 and their tens.
+function ruPl(n, one, few, many) {
+  n = Math.abs(Math.trunc(n));
+  const d = n % 10, h = n % 100;
+  if (d === 1 && h !== 11) return one;
+  if (d >= 2 && d <= 4 && (h < 10 || h >= 20)) return few;
+  return many;
+}
+
+// Fills the marked elements of a root with the texts of the current language.
+function applyI18n(root) {
+  root = root || document;
+  if (!root.querySelectorAll) return;
+  const each = (attr, fn) =>
+    root.querySelectorAll('[' + attr + ']').forEach((n) => fn(n, n.getAttribute(attr)));
+  each('data-i18n', (n, k) => (n.textContent = t(k)));
+  each('data-i18n-html', (n, k) => (n.innerHTML = t(k)));  // only our own texts carry markup
+  each('data-i18n-aria', (n, k) => n.setAttribute('aria-label', t(k)));
+  each('data-i18n-title', (n, k) => (n.title = t(k)));
+  each('data-i18n-ph', (n, k) => (n.placeholder = t(k)));
+  each('data-setlang', (n, k) => n.setAttribute('aria-pressed', k === L ? 'true' : 'false'));
+}
+
+function onLang(fn) {
+  LANG_HOOKS.push(fn);
+}
+
+// Calls the language hooks after a change of language; one that fails does not stop the rest.
+function langHooks() {
+  for (const fn of LANG_HOOKS) safeCall(() => fn(L));
+}
+
+// ---- the program clock ----
+
+function setClock(now, frozen) {
+  const ms = toMs(now);
+  CLOCK = {srv: ms === null ? Date.now() : ms, at: Date.now(), frozen: !!frozen};
+}
+
+// The program's time in milliseconds.
+function nowMs() {
+  return CLOCK.frozen ? CLOCK.srv : CLOCK.srv + (Date.now() - CLOCK.at);
+}
+
+// ---- formats ----
+
+const MONTHS = {
+  en: ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'],
+  ru: ['янв', 'фев', 'мар', 'апр', 'мая', 'июн', 'июл', 'авг', 'сен', 'окт', 'ноя', 'дек'],
+};
+const DATE_ONLY = /^(\d{4})-(\d{2})-(\d{2})$/;
+const pad2 = (n) => String(n).padStart(2, '0');
+
+// Milliseconds of a time value (number, Date, RFC 3339 text); null when missing or the zero time.
+function toMs(v) {
+  if (v === null || v === undefined || v === '') return null;
+  if (typeof v === 'number') return Number.isFinite(v) ? v : null;
+  if (v instanceof Date) return isNaN(v.getTime()) ? null : v.getTime();
+  const s = String(v);
+  const d = DATE_ONLY.exec(s);
+  const ms = d ? Date.UTC(+d[1], +d[2] - 1, +d[3]) : Date.parse(s);
+  if (!Number.isFinite(ms) || ms <= -62135596800000) return null;  // 0001-01-01 or earlier
+  return ms;
+}
+
+const NF = new Map();  // number formats by language and decimals
+
+// A number in the language's grouping with at most `dec` decimals (1 unless told);
+// `fixed`: exactly `dec` decimals.
+function nf(n, dec, fixed) {
+  const d = dec === undefined ? 1 : dec, k = L + d + (fixed ? 'f' : '');
+  let f = NF.get(k);
+  if (!f) {
+    f = new Intl.NumberFormat(L === 'ru' ? 'ru-RU' : 'en-US',
+      {maximumFractionDigits: d, minimumFractionDigits: fixed ? d : 0});
+    NF.set(k, f);
+  }
+  return f.format(Number(n) || 0);
+}
+
+// A size in B, KB, MB or GB: one decimal below 10 of a unit above bytes; `fixed` keeps a
+// decimal zero ("1.0 KB").
+function sizeText(bytes, fixed) {
+  const units = L === 'ru' ? ['Б', 'КБ', 'МБ', 'ГБ'] : ['B', 'KB', 'MB', 'GB'];
+  let b = Number(bytes);
+  if (!(b > 0)) return '0 ' + units[0];
+  let i = 0;
+  while (b >= 1024 && i < 3) {
+    b /= 1024;
+    i++;
+  }
+  return nf(i === 0 ? Math.round(b) : b, i === 0 || b >= 10 ? 0 : 1, fixed) + ' ' + units[i];
+}
+
+// ---- small DOM helpers ----
+
+function $(id) {
+  return document.getElementById(id);
+}
+
+// Text made safe for markup and attribute values: & < > " '.
+function esc(s) {
+  return String(s === null || s === undefined ? '' : s).replace(/[&<>"']/g, (c) =>
+    ({'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;'})[c]);
+}
+
+// An element: attributes (on* take handlers, `class`, `text`, `dataset`), then children.
+function el(tag, attrs, ...kids) {
+  const n = document.createElement(tag);
+  for (const [k, v] of Object.entries(attrs || {})) {
+    if (v === undefined || v === null || v === false) continue;
+    if (k === 'class') n.className = v;
+    else if (k === 'text') n.textContent = v;
+    else if (k === 'dataset') Object.assign(n.dataset, v);
+    else if (k.startsWith('on') && typeof v === 'function') n.addEventListener(k.slice(2), v);
+    else n.setAttribute(k, v === true ? '' : v);
+  }
+  elAppend(n, kids);
+  return n;
+}
+
+function elAppend(n, kids) {
+  for (const c of kids) {
+    if (c === null || c === undefined || c === false) continue;
+    if (Array.isArray(c)) elAppend(n, c);
+    else n.appendChild(typeof c === 'object' ? c : document.createTextNode(String(c)));
+  }
+}
+
+// Replaces a node's children; null, undefined and false stand for nothing.
+function put(node, ...kids) {
+  node.replaceChildren(...kids.flat().filter((k) => k !== null && k !== undefined && k !== false));
+}
+
+// Calls fn on clicks of the element with that id, when the page has one.
+function onClick(id, fn) {
+  const n = $(id);
+  if (n) n.addEventListener('click', fn);
+}
+
+const ICON_NODES = new Map();  // one drawn icon per path, cloned for each use
+
+// The icon of a name in ICONS (the page adds its own), else a dot.
+function icon(name) {
+  const d = (Object.hasOwn(ICONS, name) && ICONS[name]) || ICONS.dot;
+  let s = ICON_NODES.get(d);
+  if (!s) {
+    const ns = 'http://www.w3.org/2000/svg';
+    s = document.createElementNS(ns, 'svg');
+    s.setAttribute('viewBox', '0 0 24 24');
+    s.setAttribute('class', 'ico');
+    s.setAttribute('aria-hidden', 'true');
+    const p = document.createElementNS(ns, 'path');
+    p.setAttribute('d', d);
+    s.appendChild(p);
+    ICON_NODES.set(d, s);
+  }
+  return s.cloneNode(true);
+}
+
+function debounce(fn, ms) {
+  let h = null;
+  return function (...a) {
+    clearTimeout(h);
+    h = setTimeout(() => fn.apply(this, a), ms);
+  };
+}
+
+// The tips overlay or the guide is showing.
+function overlayOpen() {
+  const tour = $('tour'), guide = $('guide');
+  return !!((tour && !tour.hidden) || (guide && !guide.hidden));
+}
+
+// Shows or hides the element with that id; the element, or null when the page has none.
+function showEl(id, on) {
+  const n = $(id);
+  if (n) n.hidden = !on;
+  return n;
+}
+
+// Closes the step-by-step guide (each page's help.js keeps its scenarios and draws them; G is
+// the open guide).
+function guideClose() {
+  G = null;
+  showEl('guide', false);
+}
+
+// ---- toasts and dialogs ----
+
+let toastTimer = null;
+
+// One toast at a time, {err, action: {label, fn}, ms}; the page's toastTime gives its time.
+function toast(msg, opts) {
+  const o = opts || {};
+  const root = $('toastRoot');
+  if (!root) return;
+  clearTimeout(toastTimer);
+  root.textContent = '';
+  const close = () => {
+    clearTimeout(toastTimer);
+    node.remove();
+  };
+  const node = el('div', {class: 'toast' + (o.err ? ' err' : ''), role: o.err ? 'alert' : 'status'},
+    el('span', {class: 'toast-msg', text: msg}),
+    o.action && el('button', {class: 'btn sm', type: 'button', text: o.action.label, onclick: () => {
+      close();
+      o.action.fn();
+    }}),
+    el('button', {class: 'toast-x', type: 'button', 'aria-label': t('c.close'), onclick: close}, icon('close')));
+  root.appendChild(node);
+  toastTimer = setTimeout(close, typeof toastTime === 'function' ? toastTime(o) : o.ms || 4000);
+}
+
+function toastErr(e) {
+  console.warn(e);
+  toast(errText(e), {err: true});
+}
+
+// A dialog: {title, body (node or text), buttons: [{label, primary, danger, fn, keep, value}],
+// wide, onClose}. Dialogs stack; closing one gives the focus back to where it was. Returns
+// {el, close}.
+function modal(opts) {
+  const o = opts || {};
+  const root = $('modalRoot');
+  const back = el('div', {class: 'modal-back'});
+  const prev = document.activeElement;
+  const foot = el('div', {class: 'modal-foot'});
+  let closed = false;
+  const h = {el: back, close};
+  function close(val) {
+    if (closed) return;
+    closed = true;
+    back.remove();
+    const i = MODALS.indexOf(h);
+    if (i >= 0) MODALS.splice(i, 1);
+    if (o.onClose) o.onClose(val);
+    if (prev && prev.focus) prev.focus();
+  }
+  for (const b of o.buttons || []) {
+    foot.appendChild(el('button', {
+      type: 'button', class: 'btn' + (b.primary ? ' primary' : '') + (b.danger ? ' danger' : ''),
+      'data-primary': b.primary ? '1' : null, text: b.label,
+      onclick: async () => {
+        if (b.fn) {
+          const r = await b.fn(h);
+          if (r === false || b.keep) return;
+        }
+        close(b.value);
+      },
+    }));
+  }
+  const xBtn = el('button', {type: 'button', class: 'modal-x', 'aria-label': t('c.close'), 'data-close': '1'},
+    icon('close'));
+  const box = el('div', {class: 'modal' + (o.wide ? ' wide' : ''), role: 'dialog', 'aria-modal': 'true',
+    'aria-label': o.title || ''},
+    el('div', {class: 'modal-head'}, el('h2', {text: o.title || ''}), xBtn),
+    el('div', {class: 'modal-body'}, typeof o.body === 'string' ? el('p', {text: o.body}) : o.body),
+    o.buttons && o.buttons.length ? foot : null);
+  back.appendChild(box);
+  back.addEventListener('click', (ev) => {
+    if (ev.target === back || (ev.target.closest && ev.target.closest('[data-close]'))) close();
+  });
+  if (root) root.appendChild(back);
+  MODALS.push(h);
+  setTimeout(() => {
+    const f = box.querySelector('[autofocus]') || foot.querySelector('[data-primary]') || xBtn;
+    if (f && f.focus) f.focus();
+  }, 30);
+  return h;
+}
+
+function confirmBox(title, text, label, danger) {
+  return new Promise((resolve) => {
+    modal({
+      title, body: text, onClose: (v) => resolve(v === true),
+      buttons: [
+        {label: t('c.cancel'), value: false},
+        {label: label || t('c.ok'), primary: true, danger: !!danger, value: true},
+      ],
+    });
+  });
+}
+
+// ---- the API client (each page gives its address rule and its token header) ----
+
+function apiError(obj, status) {
+  const e = new Error((obj && (obj.detail || obj.code)) || 'error');
+  e.code = (obj && obj.code) || 'error';
+  e.detail = obj && obj.detail !== undefined ? String(obj.detail) : '';
+  if (obj && obj.hr) e.hr = obj.hr;
+  e.status = status;
+  e.api = true;
+  return e;
+}
+
+// One call: opts method, body (JSON, or a text as it stands), form (FormData), raw (the
+// response), text (a reply that is no JSON as its text); `headers` carries the page's token and
+// `textType` the type of a text body (none when null). The reply's JSON, else an apiError.
+async function apiFetch(url, opts, headers, textType) {
+  const o = opts || {};
+  const method = o.method || (o.body !== undefined || o.form ? 'POST' : 'GET');
+  let body;
+  if (o.form) body = o.form;
+  else if (typeof o.body === 'string') {
+    body = o.body;
+    if (textType) headers['Content-Type'] = textType;
+  } else if (o.body !== undefined) {
+    headers['Content-Type'] = 'application/json';
+    body = JSON.stringify(o.body);
+  }
+  let r, text = '';
+  try {
+    r = await fetch(url, {method, headers, body});
+    if (o.raw) return r;
+    text = await r.text();
+  } catch (x) {
+    throw apiError({code: 'net'}, 0);
+  }
+  let v = null, parsed = false;
+  if (text) {
+    try {
+      v = JSON.parse(text);
+      parsed = true;
+    } catch (x) {
+      v = null;
+    }
+  }
+  if (o.text && !parsed) return text;
+  if (r.status < 200 || r.status > 299) {
+    const eo = v && typeof v === 'object' && v.error && typeof v.error === 'object'
+      ? v.error : {code: 'http', detail: text.slice(0, 200)};
+    throw apiError(eo, r.status);
+  }
+  return v;
+}
+
+// A plain link's download of a token-protected address.
+function downloadURL(href, name) {
+  const a = document.createElement('a');
+  a.href = href;
+  if (name) a.download = name;
+  a.style.display = 'none';
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+}
+
+// ---- routes ----
+
+// A hash "#/name/sub?query" as {name, sub, q}; an empty name is the page's ROUTE_HOME.
+function parseHash(hash) {
+  let h = String(hash || '');
+  if (h.startsWith('#')) h = h.slice(1);
+  if (h.startsWith('/')) h = h.slice(1);
+  const qi = h.indexOf('?');
+  const path = qi >= 0 ? h.slice(0, qi) : h;
+  const q = new URLSearchParams(qi >= 0 ? h.slice(qi + 1) : '');
+  const si = path.indexOf('/');
+  const name = (si >= 0 ? path.slice(0, si) : path) || ROUTE_HOME;
+  const sub = si >= 0 ? path.slice(si + 1) : '';
+  return {name, sub, q};
+}
+
+// Calls a view's hook; what it throws is logged, not passed on.
+function safeCall(fn) {
+  try {
+    return fn();
+  } catch (e) {
+    console.error(e);
+    return undefined;
+  }
+}
+
+let renderSeq = 0;
+
+// Starts a draw of the page: a function that answers true once a later draw has begun.
+function renderTicket() {
+  const seq = ++renderSeq;
+  return () => seq !== renderSeq;
+}
+
+function curHash() {
+  return window.location.hash || '';
+}
+
+function go(hash) {
+  if (curHash() === hash) rerender(false);
+  else window.location.hash = hash;
+}
+
+// The first read of the page's state (its loadState); on failure the view says the program does
+// not answer, and false.
+async function bootState() {
+  try {
+    await loadState();
+    return true;
+  } catch (e) {
+    const view = $('view');
+    if (view) put(view, el('div', {class: 'card err', role: 'alert', text: t('err.net')}));
+    return false;
+  }
+}
+
+// ---- the listeners both pages share: the language buttons and Escape for the top dialog ----
+
+document.addEventListener('click', (ev) => {
+  const b = ev.target.closest && ev.target.closest('[data-setlang]');
+  if (b) {
+    ev.preventDefault();
+    setLang(b.getAttribute('data-setlang'));
+  }
+});
+document.addEventListener('keydown', (ev) => {
+  if (ev.key === 'Escape' && MODALS.length && !overlayOpen()) {
+    ev.preventDefault();
+    MODALS[MODALS.length - 1].close();
+  }
+});
+
+// ---- texts both pages show: the kit's own and the codes of failures both receive ----
+
+addI18n({
+  'err.generic': ['Что-то пошло не так', 'Something went wrong'],
+  'e.com_notrunning': ['Outlook не запущен.', 'Outlook is not running.'],
+  'e.com_error': ['Ошибка Outlook', 'Outlook error'],
+  'e.attach_failed': ['Outlook не принял вложение', 'Outlook refused an attachment'],
+  'e.item_gone': ['Письмо не найдено — возможно, его переместили или удалили.',
+    'E-mail not found — it may have been moved or deleted.'],
+  'e.write_fail': ['Не удалось записать файл', "Couldn't write the file"],
+  'e.read_fail': ['Не удалось прочитать файл', "Couldn't read the file"],
+  'e.too_big': ['Файл слишком велик: больше допустимого размера или мест для заполнения, чем бывает у бланка.',
+    'The file is too big: over the size limit, or more places to fill than a form has.'],
+  'e.too_large': ['Файл слишком большой.', 'The file is too large.'],
+  'e.bad_request': ['Программа не поняла запрос. Обновите страницу и повторите.',
+    'The program did not understand the request. Reload the page and try again.'],
+  'e.field_gone': ['Этого поля в документе больше нет — обновите страницу.',
+    'This field is no longer in the document — reload the page.'],
+  'e.bad_key': ['Такого поля в судовом файле нет, или оно вычисляется.',
+    'The ship file has no such field, or it is calculated.'],
+  'e.open_fail': ['Не удалось открыть файл или папку.', "Couldn't open the file or folder."],
+  'e.unknown_file': ['Это не файл данных программы.', 'This is not a data file of the program.'],
+  'e.forbidden': ['Здесь это действие недоступно.', 'This action is not available here.'],
+  'e.internal': ['Внутренняя ошибка программы — повторите.',
+    'Internal error of the program — try again.'],
+  'e.cfb_open': ['Не удалось прочитать файл письма (.msg).',
+    "Couldn't read the e-mail file (.msg)."],
+  'e.cfb_corrupt': ['Файл письма (.msg) повреждён.', 'The e-mail file (.msg) is damaged.'],
+  'e.msg_bad': ['Файл письма (.msg) повреждён.', 'The e-mail file (.msg) is damaged.'],
+  'e.eml_bad': ['Файл письма (.eml) пуст или повреждён.',
+    'The e-mail file (.eml) is empty or damaged.'],
+  'e.image_bad': ['Изображение повреждено или не читается.',
+    'The image is damaged or cannot be read.'],
+  'e.image_fail': ['Не удалось обработать изображение.', "Couldn't process the image."],
+  'e.pdf_bad': ['PDF повреждён или не читается.', 'The PDF is damaged or cannot be read.'],
+  'e.zip_fail': ['Не удалось собрать архив.', "Couldn't build the archive."],
+  'e.zip_write': ['Не удалось записать документ.', "Couldn't write the document."],
+  'e.bad_xml': ['Файл повреждён: его содержимое не читается.',
+    'The file is damaged: its content cannot be read.'],
+  'e.net_error': ['Нет связи с сервером в интернете.',
+    'No connection to the server on the internet.'],
+  'e.net_timeout': ['Сервер в интернете не ответил вовремя.',
+    'The server on the internet did not answer in time.'],
+  'e.net_idle': ['Связь с сервером прервалась: данные перестали приходить.',
+    'The connection stalled: no more data came.'],
+  'e.net_closed': ['Сервер в интернете закрыл соединение.',
+    'The server on the internet closed the connection.'],
+  'e.net_url': ['Неверный адрес сервера.', 'Not a valid server address.'],
+  'e.proc_fail': ['Вспомогательная программа завершилась с ошибкой.', 'A helper program failed.'],
+  'e.spawn_fail': ['Не удалось запустить вспомогательную программу.',
+    "Couldn't start a helper program."],
+  'e.proc_timeout': ['Вспомогательная программа не ответила вовремя.',
+    'A helper program did not finish in time.'],
+  'e.dlg_fail': ['Не удалось открыть окно выбора файла.', "Couldn't open the file dialog."],
+  'e.open_risky': ['Такие файлы программа не открывает: они могут запустить код.',
+    'The program does not open this kind of file: it could run code.'],
+  'e.ol_nosel': ['В Outlook не выбрано письмо.', 'No e-mail is selected in Outlook.'],
+  'e.no_bridge': ['Outlook не подключён.', 'Outlook is not connected.'],
+  'e.wx_off': ['Прогноз погоды недоступен.', 'The weather forecast is not available.'],
+  'e.bad_id': ['Документ не найден.', 'Document not found.'],
+  'e.not_scan': ['Это не скан.', 'This is not a scan.'],
+  'e.nothing_added': ['Ничего не добавлено.', 'Nothing was added.'],
+  'e.unsupported': ['Этот файл — не бланк, который программа умеет заполнять.',
+    'This file is not a form the program can fill.'],
+  'e.ai_images_off': ['Для сканов нужно отдельное согласие: Настройки → ИИ → «Изображения сканов».',
+    'Scans need a separate opt-in: Settings → AI → “Scanned page images”.'],
+  'c.close': ['Закрыть', 'Close'],
+  'c.cancel': ['Отмена', 'Cancel'],
+  'c.ok': ['OK', 'OK'],
+  'c.loading': ['Загрузка…', 'Loading…'],
+  'st.checking': ['Проверка…', 'Checking…'],
+  'st.noconn': ['Нет связи с Outlook', 'No connection to Outlook'],
+  'st.closed': ['Outlook закрыт — откроется при необходимости', 'Outlook closed — opens when needed'],
+  'nav.settings': ['Настройки', 'Settings'],
+});
