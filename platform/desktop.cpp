@@ -21,13 +21,13 @@ std::string langOf(std::string_view locale) {
   return asciiLower(locale.substr(0, end));
 }
 
+}  // namespace
+
 bool hasDisplay() {
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (w && *w);
 }
-
-}  // namespace
 
 std::string sysLang() {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {

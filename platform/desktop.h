@@ -16,6 +16,8 @@ std::string sysLang();
 // Tells the user something and returns when they closed the box: a "zenity" information box
 // titled "Brinmar Mail" when a display and zenity are there; always logged as "message: …".
 void msgBox(std::string_view text);
+// Whether a window can be shown: DISPLAY or WAYLAND_DISPLAY is set.
+bool hasDisplay();
 
 // The process-wide nobrowser switch, set once by start-up: nothing is opened on the desktop.
 void setNoBrowser(bool on);

@@ -293,6 +293,12 @@ Handler Gate(Handler next, GateOptions opt) {
       res.headers.erase("Content-Type");
       res.set_content("forbidden\n", "text/plain; charset=utf-8");
     };
+    if (req.get_header_value_count("Host") > 1) {  // which one a proxy or cache reads is unknown
+      res.status = 400;
+      res.headers.erase("Content-Type");
+      res.set_content("bad request\n", "text/plain; charset=utf-8");
+      return;
+    }
     if (!LocalHost(req.get_header_value("Host"), g->port)) return forbidden();
     if (!originOK(req.get_header_value("Origin"), g->port)) return forbidden();
     const std::string site = req.get_header_value("Sec-Fetch-Site");

@@ -116,6 +116,18 @@ TEST(Gate, RefusesEveryForeignRequestWithoutReachingTheServer) {
   EXPECT_EQ(kDeniedText.size(), 204u);
 }
 
+TEST(Gate, RefusesTwoHostHeadersEvenWhenTheFirstIsOurs) {
+  for (const Req& r : {withHeader({}, "Host", "evil.example"), withHeader({}, "Host", "127.0.0.1:48650")}) {
+    int calls = 0;
+    httplib::Response res;
+    gated(calls)(make(r), res);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(res.status, 400);
+    EXPECT_EQ(res.body, "bad request\n");
+    EXPECT_EQ(res.get_header_value("X-Content-Type-Options"), "nosniff");
+  }
+}
+
 TEST(Gate, LetsLocalRequestsThroughAndTradesTheKeyForTheCookie) {
   struct Case {
     const char* why;

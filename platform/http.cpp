@@ -143,6 +143,7 @@ void attachmentHeader(httplib::Response& res, std::string_view fileName) {
   v += "\"; filename*=UTF-8''";
   appendName(v, fileName);
   putHeader(res, "Content-Disposition", v);
+  putHeader(res, "Cache-Control", "no-store");  // crew lists and passports stay off the disk cache
 }
 
 void inlineHeader(httplib::Response& res, std::string_view fileName) {

@@ -91,7 +91,7 @@ std::string qText(const httplib::Request& req, std::string_view name);
 
 // Content-Disposition "attachment; filename=\"<ASCII fallback>\"; filename*=UTF-8''" + the
 // name percent-encoded; the fallback has "_" for each character outside printable ASCII,
-// '"' and '\\'.
+// '"' and '\\'. A download is never cached: Cache-Control no-store.
 void attachmentHeader(httplib::Response& res, std::string_view fileName);
 // Content-Disposition "inline; filename*=UTF-8''" + the name percent-encoded: shown in place.
 void inlineHeader(httplib::Response& res, std::string_view fileName);

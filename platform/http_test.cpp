@@ -136,6 +136,7 @@ TEST(Replies, AttachmentHeader) {
     attachmentHeader(res, c.name);
     EXPECT_EQ(res.get_header_value("Content-Disposition"),
               "attachment; filename=\"" + c.ascii + "\"; filename*=UTF-8''" + c.want);
+    EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
   }
 }
 

@@ -71,6 +71,28 @@ rm "$tmp/standin/store-save-fails"
 post "switch off: the tz save works" 200 '{"tz":60}' /api/profile/tz '{"tz":60}'
 [[ "$(tzOnDisk)" == 60 ]] || failed "switch off: profile.json does not hold the saved tz"
 
+# The documents module: a failed save answers write_fail and keeps nothing the disk lacks.
+docs="$base/docs/api"
+flagOf() { curl -s "${tk[@]}" "$docs/ship" | python3 -c 'import json,sys; print([k["v"] for k in json.load(sys.stdin)["keys"] if k["key"] == "vessel.flag"][0])'; }
+customs() { curl -s "${tk[@]}" "$docs/ship" | python3 -c 'import json,sys; print(len(json.load(sys.stdin).get("custom") or []))'; }
+flag=$(flagOf)
+nCustom=$(customs)
+shipBefore=$(cat "$data/Docs/Data/shipfile.json")
+learnBefore=$(cat "$data/Docs/Data/learning.json" 2>/dev/null || true)
+touch "$tmp/standin/store-save-fails"
+post "switch: a ship value fails" 400 "$switched" /docs/api/ship/set '{"key":"vessel.flag","v":"Atlantis"}'
+post "switch: a custom value fails" 400 "$switched" /docs/api/ship/custom '{"label":"Hull colour","v":"grey"}'
+post "switch: a crew table fails" 400 "$switched" /docs/api/ship/table '{"kind":"crew","reset":true}'
+post "switch: a learning delete fails" 400 "$switched" /docs/api/learned/delete '{"kind":"synonym","id":"x"}'
+[[ "$(flagOf)" == "$flag" ]] || failed "switch: the flag changed in memory: $(flagOf)"
+[[ "$(customs)" == "$nCustom" ]] || failed "switch: a custom key stayed in memory"
+[[ "$(cat "$data/Docs/Data/shipfile.json")" == "$shipBefore" ]] || failed "switch: shipfile.json changed"
+[[ "$(cat "$data/Docs/Data/learning.json" 2>/dev/null || true)" == "$learnBefore" ]] ||
+  failed "switch: learning.json changed"
+rm "$tmp/standin/store-save-fails"
+post "switch off: a ship value saves" 200 - /docs/api/ship/set '{"key":"vessel.flag","v":"Atlantis"}'
+[[ "$(flagOf)" == Atlantis ]] || failed "switch off: the flag was not kept"
+
 stopProgram "$pid"
 pid=""
 [[ $stopped == 0 ]] || failed "SIGTERM: status $stopped"

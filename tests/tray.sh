@@ -1,8 +1,9 @@
 #!/bin/bash
 # The stand-in tray of the real program (`brinmar -demo` with BRINMAR_STANDIN, a stand-in
-# browser under BRINMAR_BROWSER that keeps the window profile's lock as Chromium does): the tray
-# is on, a click with the window open only brings it forward, a click after the window ended
-# opens a new one, and Quit removes instance.json, ends the windows, logs "exit: tray" and exits 0.
+# browser under BRINMAR_BROWSER that keeps the window profile's lock as Chromium does, and a
+# display named so that a window is tried): the tray is on, a click with the window open only
+# brings it forward, a click after the window ended opens a new one, and Quit removes
+# instance.json, ends the windows, logs "exit: tray" and exits 0.
 # $1: the build folder.
 set -euo pipefail
 build="${1:?build folder}"
@@ -63,7 +64,7 @@ calledTimes() { [[ "$(grep -c "$1" "$calls" 2>/dev/null)" == "$2" ]]; }
 # Written aside and renamed in, so the tray never takes the file between its creation and its text.
 event() { echo "$1" >"$tmp/standin/tray-events.new" && mv "$tmp/standin/tray-events.new" "$tmp/standin/tray-events"; }
 
-BRINMAR_STANDIN="$tmp/standin" BRINMAR_BROWSER="$tmp/browser" "$bin" -demo -data "$data" \
+DISPLAY="${DISPLAY:-:0}" BRINMAR_STANDIN="$tmp/standin" BRINMAR_BROWSER="$tmp/browser" "$bin" -demo -data "$data" \
   >"$tmp/stdout" 2>"$tmp/stderr" &
 pid=$!
 

@@ -1,6 +1,8 @@
 #include "app/missing.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "app/intake.h"
@@ -46,11 +48,23 @@ bool fieldRed(const Field& f) {
 }
 bool tableRed(const Table& t) { return t.conf != "green" && t.conf != "yellow"; }
 
+// The questions each document still asks now, as (question id, document id).
+using Asked = std::set<std::pair<std::string, std::string>>;
+
+// A pass over the documents: the store it notes into and what they ask now.
+struct Collect {
+  MissStore& st;
+  bool changed = false;
+  Asked asked;
+};
+
 // Notes the question in a document: a new record gets key and label; a document already noted
-// changes nothing.
-void note(MissStore& st, bool& changed, const Doc& d, const std::string& id, std::string_view key,
+// changes nothing in the store.
+void note(Collect& c, const Doc& d, const std::string& id, std::string_view key,
           std::string_view label) {
-  auto [it, made] = st.items.try_emplace(id);
+  c.asked.emplace(id, d.id);
+  bool& changed = c.changed;
+  auto [it, made] = c.st.items.try_emplace(id);
   MissRec& r = it->second;
   if (made) {
     r.key = key;
@@ -76,45 +90,52 @@ std::string topLabel(const MissRec& r) {
   return best ? *best : r.label;
 }
 
-void collectField(App& a, MissStore& st, bool& changed, const Doc& d, const Field& f) {
+void collectField(App& a, Collect& c, const Doc& d, const Field& f) {
   if (f.edited || !fieldRed(f) || !brinmar::trimSpace(f.value).empty()) return;
   const std::string label(brinmar::trimSpace(f.label));
   if (label.empty() || isSkipLabel(label) || missSkipRe().search(label)) return;
   if (f.key.empty()) {
     const std::string id = missLabelID(label);
     if (id.size() <= 9 || missJunk(label)) return;
-    return note(st, changed, d, id, "", label);
+    return note(c, d, id, "", label);
   }
   if (f.key.starts_with("waste.")) {
-    return note(st, changed, d, std::string(kWasteID), "", "Waste notification (MARPOL)");
+    return note(c, d, std::string(kWasteID), "", "Waste notification (MARPOL)");
   }
   for (const auto& [composite, parts] : missParts()) {
     if (composite != f.key) continue;
     for (const std::string& part : parts) {
       if (shipHas(a, part)) continue;
       auto def = keyDef(part);
-      note(st, changed, d, part, part, def && !def->en.empty() ? def->en : part);
+      note(c, d, part, part, def && !def->en.empty() ? def->en : part);
     }
     return;
   }
-  note(st, changed, d, f.key, f.key, label);
+  note(c, d, f.key, f.key, label);
 }
 
-// The item of a record with existing documents, or nothing when the question is answered.
-std::optional<MissingItem> itemOf(const App& a, const std::string& id, const MissRec& r) {
+// The item of a record with documents that still ask it, or nothing when the question is
+// answered. Each form name once; a name is "saved" when every document of it was saved.
+std::optional<MissingItem> itemOf(const App& a, const std::string& id, const MissRec& r,
+                                  const Asked& asked) {
   MissingItem m{.id = id, .key = r.key, .label = topLabel(r)};
-  std::vector<std::string> names;
-  for (const auto& [docID, name] : r.docs) {
-    auto it = a.docs.find(docID);
+  std::map<std::string, bool> names;  // name → every document of it saved
+  for (auto at = asked.lower_bound({id, std::string()});
+       at != asked.end() && at->first == id; ++at) {
+    auto it = a.docs.find(at->second);
     if (it == a.docs.end()) continue;
     ++m.count;
-    if (it->second.savedAt.isZero()) ++m.open;
-    names.push_back(it->second.name);
+    const bool saved = !it->second.savedAt.isZero();
+    if (!saved) ++m.open;
+    auto [n, made] = names.try_emplace(it->second.name, saved);
+    if (!made) n->second = n->second && saved;
   }
   if (m.count == 0) return std::nullopt;
-  std::ranges::sort(names);
-  if (names.size() > 6) names.resize(6);
-  m.forms = std::move(names);
+  for (const auto& [name, saved] : names) {
+    if (m.forms.size() == 6) break;
+    m.forms.push_back(name);
+    if (saved) m.saved.push_back(name);
+  }
 
   if (id == kWasteID) {
     m.ru = "Уведомление об отходах (MARPOL): что сдаём и сколько на борту";
@@ -175,7 +196,8 @@ int unsavedRed(const App& a) {
 
 // Stores the answer to a label question: a custom key for the label (its other labels as
 // synonyms) holding the value, and the learned answer. False when the record is unknown.
-bool answerLabel(App& a, const std::string& id, const std::string& value) {
+bool answerLabel(App& a, const std::string& id, const std::string& value,
+                 std::vector<std::pair<std::string, std::string>>& told) {
   const MissStore& st = missStore(a);
   auto it = st.items.find(id);
   if (it == st.items.end()) return false;
@@ -185,7 +207,7 @@ bool answerLabel(App& a, const std::string& id, const std::string& value) {
   for (const auto& [other, count] : it->second.labels)
     if (other != label && std::ranges::find(syn, other) == syn.end()) syn.push_back(other);
   a.ship.Set(key, value, "manual");
-  notifyShip(key, value);
+  told.emplace_back(key, value);
   a.learn.addAnswer(label, value, key, "questionnaire");
   return true;
 }
@@ -220,6 +242,7 @@ void to_json(brinmar::Json& j, const MissingItem& m) {
   j["type"] = m.type;
   j["count"] = m.count;
   j["forms"] = m.forms;
+  brinmar::putIf(j, "saved", m.saved, !m.saved.empty());
   j["kind"] = m.kind;
   brinmar::putIf(j, "from", m.from, !m.from.empty());
   j["input"] = m.input;
@@ -278,26 +301,32 @@ MissStore& missStore(App& a) {
   return *a.miss;
 }
 
-void missingCollect(App& a) {
-  MissStore& st = missStore(a);
-  bool changed = false;
+namespace {
+
+Asked collect(App& a) {
+  Collect c{.st = missStore(a)};
   for (const auto& [id, d] : a.docs) {
     if (d.notForm) continue;
-    for (const Field& f : d.fields) collectField(a, st, changed, d, f);
+    for (const Field& f : d.fields) collectField(a, c, d, f);
     for (const Table& t : d.tables) {
       if (!tableRed(t) || t.kind.empty()) continue;
-      note(st, changed, d, std::string(kTablePfx) + t.kind, "", t.title.empty() ? t.kind : t.title);
+      note(c, d, std::string(kTablePfx) + t.kind, "", t.title.empty() ? t.kind : t.title);
     }
   }
   // A failed save keeps the store in memory; the next change writes it again.
-  if (changed) (void)saveJSON("missing.json", st);
+  if (c.changed) (void)saveJSON("missing.json", c.st);
+  return std::move(c.asked);
 }
 
+}  // namespace
+
+void missingCollect(App& a) { (void)collect(a); }
+
 std::vector<MissingItem> missingItems(App& a) {
-  missingCollect(a);
+  const Asked asked = collect(a);
   std::vector<MissingItem> out;
   for (const auto& [id, r] : missStore(a).items)
-    if (auto m = itemOf(a, id, r)) out.push_back(std::move(*m));
+    if (auto m = itemOf(a, id, r, asked)) out.push_back(std::move(*m));
   const auto& order = missKindOrder();
   auto rank = [&](const MissingItem& m) {
     auto it = order.find(m.kind);
@@ -335,26 +364,38 @@ Result<int> missingSave(App& a, const std::vector<MissingAnswer>& answers) {
     if (!def || def->derived) return std::unexpected(berr("bad_key", ans.id));
   }
   const int before = unsavedRed(a);
+  ShipFile shipBefore = a.ship;
+  std::optional<LearnStore> learnBefore;  // only a label's answer teaches
+  std::vector<std::pair<std::string, std::string>> told;
   bool custom = false;
   for (const MissingAnswer& ans : answers) {
     std::string v(brinmar::trimSpace(ans.value));
     if (v.empty() || ans.id.starts_with(kTablePfx) || ans.id.starts_with(kGroupPfx)) continue;
     if (ans.id.starts_with(kLabelPfx)) {
-      custom = answerLabel(a, ans.id, v) || custom;
+      if (!learnBefore) learnBefore = a.learn;
+      custom = answerLabel(a, ans.id, v, told) || custom;
       continue;
     }
     if (keyDef(ans.id)->type == "date")
       if (std::string iso = parseAnyDate(v); !iso.empty()) v = std::move(iso);
     a.ship.Set(ans.id, v, "manual");
-    notifyShip(ans.id, v);
+    told.emplace_back(ans.id, v);
   }
   if (custom) {
     indexShipKeys(a);  // the custom keys with their synonyms, then the dictionary
   } else {
     rebuildDict(a);
   }
-  (void)saveShip(a);                         // logs its own failure
-  (void)saveJSON("learning.json", a.learn);  // the store logs its failure
+  if (auto st = keepShip(a, std::move(shipBefore), true); !st) {
+    if (learnBefore) {
+      a.learn = std::move(*learnBefore);
+      rebuildDict(a);
+    }
+    return std::unexpected(st.error());
+  }
+  if (learnBefore)
+    if (auto st = keepLearning(a, std::move(*learnBefore)); !st) return std::unexpected(st.error());
+  for (const auto& [key, v] : told) notifyShip(key, v);
   for (auto& [id, d] : a.docs)
     if (d.savedAt.isZero()) refill(a, d);
   return std::max(0, before - unsavedRed(a));

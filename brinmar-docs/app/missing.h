@@ -44,7 +44,8 @@ struct MissingItem {
   std::string group;
   std::string type = "text";
   int count = 0;
-  std::vector<std::string> forms;  // at most 6, sorted
+  std::vector<std::string> forms;  // the forms that still ask it, each name once; at most 6, sorted
+  std::vector<std::string> saved;  // those of `forms` whose every document was saved
   std::string kind;                // "ask", "table", "source" or "voyage"
   std::string from;
   bool input = false;

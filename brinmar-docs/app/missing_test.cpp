@@ -203,6 +203,7 @@ TEST_F(Missing, ItemsFollowTheDocumentsAndTheShipData) {
   EXPECT_EQ(name.count, 2);
   EXPECT_EQ(name.open, 1);
   EXPECT_EQ(name.forms, (std::vector<std::string>{"a.docx", "b.docx"}));
+  EXPECT_EQ(name.saved, std::vector<std::string>{"a.docx"});
   EXPECT_EQ(name.label, "Name of ship");  // equal counts: the smaller text
   EXPECT_EQ(name.ru, "Название судна");
 
@@ -227,6 +228,25 @@ TEST_F(Missing, ItemsFollowTheDocumentsAndTheShipData) {
   EXPECT_TRUE(missStore(a).items.contains("table:crew"));
   a.ship.Set("vessel.name", "Nordic Star", "manual");
   EXPECT_TRUE(missingItems(a).empty());
+}
+
+TEST_F(Missing, AFormIsNamedOnceAndOnlyWhileItStillAsks) {
+  held("Crew list.docx", {{"Name of ship", "vessel.name"}});
+  held("Crew list.docx", {{"Name of ship", "vessel.name"}}).savedAt = now();
+  held("Health.docx", {{"Name of ship", "vessel.name"}}).savedAt = now();
+  Doc& typed = held("NOA.docx", {{"Name of ship", "vessel.name"}});
+  using Names = std::vector<std::string>;
+  ASSERT_EQ(missingItems(a).at(0).forms, (Names{"Crew list.docx", "Health.docx", "NOA.docx"}));
+
+  typed.fields[0].value = "NORDIC STAR";  // typed by hand: this form no longer asks
+  typed.fields[0].conf = "green";
+  typed.fields[0].edited = true;
+  const std::vector<MissingItem> items = missingItems(a);
+  ASSERT_EQ(ids(items), "vessel.name");
+  EXPECT_EQ(items[0].forms, (Names{"Crew list.docx", "Health.docx"}));
+  EXPECT_EQ(items[0].saved, Names{"Health.docx"});  // one of the two crew lists is unsaved
+  EXPECT_EQ(items[0].count, 3);
+  EXPECT_EQ(items[0].open, 1);
 }
 
 TEST_F(Missing, OneAnswerFillsEveryForm) {

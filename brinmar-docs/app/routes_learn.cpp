@@ -68,6 +68,7 @@ void deleteRoute(App& a, const httplib::Request& req, httplib::Response& res) {
   DeleteReq in;
   if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
   std::lock_guard lock(a.mu);
+  LearnStore before = a.learn;
   if (in.kind == "synonym") {
     markDeleted(a.learn.synonyms, in.id, in.undo);
   } else if (in.kind == "answer") {
@@ -82,7 +83,7 @@ void deleteRoute(App& a, const httplib::Request& req, httplib::Response& res) {
     }
   }
   rebuildDict(a);
-  (void)saveJSON("learning.json", a.learn);  // logs its own failure
+  if (auto st = keepLearning(a, std::move(before)); !st) return errOut(res, st.error());
   jsonOut(res, Json{{"ok", true}, {"counts", learnCounts(a.learn)}});
 }
 
@@ -135,9 +136,10 @@ void importRoute(App& a, const httplib::Request& req, httplib::Response& res) {
     return errOut(res, berr("import_bad", e.what()));
   }
   std::lock_guard lock(a.mu);
+  LearnStore before = a.learn;
   const LearnCounts added = a.learn.merge(&other);
   rebuildDict(a);
-  (void)saveJSON("learning.json", a.learn);
+  if (auto st = keepLearning(a, std::move(before)); !st) return errOut(res, st.error());
   jsonOut(res, Json{{"added", added}, {"counts", learnCounts(a.learn)}});
 }
 
@@ -219,8 +221,10 @@ void learnRoutes(server& s) {
         [&a](const httplib::Request& req, httplib::Response& res) { deleteRoute(a, req, res); });
   s.api("/api/learned/export",
         [&a](const httplib::Request&, httplib::Response& res) { exportRoute(a, res); });
-  s.api("/api/learned/import",
-        [&a](const httplib::Request& req, httplib::Response& res) { importRoute(a, req, res); });
+  s.api(
+      "/api/learned/import",
+      [&a](const httplib::Request& req, httplib::Response& res) { importRoute(a, req, res); },
+      kImportLimit);
   s.api("/api/keys", [&a](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(a.mu);
     jsonOut(res, keyItems(a));

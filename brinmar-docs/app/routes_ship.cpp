@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -99,9 +100,21 @@ Json shipReply(App& a) {
   return j;
 }
 
+// The member of a set request that is neither "key" nor "v" (as the decoder matches them), so a
+// misspelt value member is refused instead of storing an empty value.
+std::optional<std::string> unknownMember(std::string_view body) {
+  Json j = Json::parse(body, nullptr, false);
+  if (!j.is_object()) return std::nullopt;
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (!brinmar::equalFoldASCII(it.key(), "key") && !brinmar::equalFoldASCII(it.key(), "v"))
+      return it.key();
+  return std::nullopt;
+}
+
 void setRoute(App& a, const httplib::Request& req, httplib::Response& res) {
   SetReq in;
   if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+  if (auto m = unknownMember(req.body)) return errOut(res, berr("bad_request", *m));
   std::lock_guard lock(a.mu);
   auto def = keyDef(in.key);
   if (!def || def->derived) return errOut(res, berr("bad_key", in.key));
@@ -109,9 +122,10 @@ void setRoute(App& a, const httplib::Request& req, httplib::Response& res) {
   if (def->type == "date") {
     if (std::string d = parseAnyDate(v); !d.empty()) v = std::move(d);
   }
+  ShipFile before = a.ship;
   a.ship.Set(in.key, v, "manual");
+  if (auto st = keepShip(a, std::move(before), false); !st) return errOut(res, st.error());
   notifyShip(in.key, v);
-  (void)saveShip(a);  // logs its own failure
   revalueAll(a);
   const ShipGot got = a.ship.Get(in.key);
   jsonOut(res, Json{{"key", in.key},
@@ -169,8 +183,9 @@ void tableRoute(App& a, const httplib::Request& req, httplib::Response& res) {
   TableReq in;
   if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
   std::lock_guard lock(a.mu);
+  ShipFile before = a.ship;
   if (auto st = applyTable(a.ship, in); !st) return errOut(res, st.error());
-  (void)saveShip(a);
+  if (auto st = keepShip(a, std::move(before), false); !st) return errOut(res, st.error());
   revalueAll(a);
   jsonOut(res, Json{{"ok", true}, {"completeness", a.ship.completeness()}});
 }
@@ -179,6 +194,7 @@ void customRoute(App& a, const httplib::Request& req, httplib::Response& res) {
   CustomReq in;
   if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
   std::lock_guard lock(a.mu);
+  ShipFile before = a.ship;
   if (!in.del.empty()) {
     std::erase_if(a.ship.custom, [&](const KeyDef& d) { return d.key == in.del; });
     a.ship.vals.erase(in.del);
@@ -190,7 +206,7 @@ void customRoute(App& a, const httplib::Request& req, httplib::Response& res) {
     if (!brinmar::trimSpace(in.v).empty()) a.ship.Set(key, in.v, "manual");
   }
   indexShipKeys(a);
-  (void)saveShip(a);
+  if (auto st = keepShip(a, std::move(before), true); !st) return errOut(res, st.error());
   jsonOut(res, Json{{"ok", true}});
 }
 
@@ -230,6 +246,7 @@ void sendBundle(httplib::Response& res, const std::string& name, std::string bod
   res.headers.erase("Content-Type");
   brinmar::putHeader(res, "Content-Disposition",
                      "attachment" + brinmar::formatParam("filename", name));
+  brinmar::putHeader(res, "Cache-Control", "no-store");
   res.set_content(std::move(body), "application/json");
 }
 
@@ -253,10 +270,14 @@ void shipRoutes(server& s) {
     }
     sendBundle(res, out.name, std::move(out.body));
   });
-  s.api("/api/ship/import",
-        [&a](const httplib::Request& req, httplib::Response& res) { importRoute(a, req, res); });
-  s.api("/api/mail/import",
-        [&a](const httplib::Request&, httplib::Response& res) { mailImportRoute(a, res); });
+  s.api(
+      "/api/ship/import",
+      [&a](const httplib::Request& req, httplib::Response& res) { importRoute(a, req, res); },
+      kImportLimit);
+  s.api(
+      "/api/mail/import",
+      [&a](const httplib::Request&, httplib::Response& res) { mailImportRoute(a, res); },
+      kImportLimit);
 }
 
 }  // namespace brinmar::docs

@@ -76,6 +76,12 @@ TEST_F(ShipRoutes, SetStoresManualValuesAndRefusesKeysItCannotHold) {
   ShipFile saved;
   ASSERT_TRUE(loadJSON("shipfile.json", saved));
   EXPECT_EQ(saved.vals.at("vessel.flag").v, "Malta");
+
+  // A misspelt value member stores nothing.
+  BErr e = err("/api/ship/set", R"({"key":"vessel.flag","value":"Panama"})");
+  EXPECT_EQ(e.code, "bad_request");
+  EXPECT_EQ(e.detail, "value");
+  EXPECT_EQ(a.ship.vals.at("vessel.flag").v, "Malta");
 }
 
 TEST_F(ShipRoutes, AnIdentityValueSetReachesTheHostsCard) {
@@ -200,6 +206,7 @@ TEST_F(ShipRoutes, ExportAndImportRoundTripAndRefuseForeignFiles) {
   ASSERT_EQ(res.status, 200);
   EXPECT_EQ(res.get_header_value("Content-Disposition"),
             "attachment; filename=\"Brinmar Docs - Ship file - NORDIC STAR.json\"");
+  EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
   Json b = Json::parse(res.body);
   std::vector<std::string> members;
   for (auto it = b.begin(); it != b.end(); ++it) members.push_back(it.key());
@@ -316,6 +323,7 @@ TEST_F(LearnRoutes, ExportCarriesNoAnswerNothingDeletedAndNoTypedText) {
   ASSERT_EQ(res.status, 200);
   EXPECT_EQ(res.get_header_value("Content-Disposition"),
             "attachment; filename=\"Brinmar Docs - Learning - NORDIC STAR.json\"");
+  EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
   Json b = Json::parse(res.body);
   EXPECT_EQ(b["kind"], "learning");
   EXPECT_FALSE(b.contains("ship"));

@@ -134,12 +134,13 @@ void clockRoute(server& s, const httplib::Request& req, httplib::Response& res) 
 
 }  // namespace
 
-void server::api(const std::string& path, Handler h) {
+void server::api(const std::string& path, Handler h, size_t bodyLimit) {
   mux_.handle(path, brinmar::guardRoute(path, std::move(h),
                                         brinmar::RouteGuard{.token = &token,
                                                             .tokenHeaders = {"X-BKX", "X-BQX"},
                                                             .closed = &closed,
-                                                            .unknownFault = "unknown fault"}));
+                                                            .unknownFault = "unknown fault",
+                                                            .bodyLimit = bodyLimit}));
 }
 
 Handler server::handler() {

@@ -27,6 +27,10 @@ using brinmar::Handler;
 using Api = std::function<void(const std::string& path, Handler h)>;
 
 // One mounted module.
+// The most body the ship, learning and mail imports read: a ship that learned hundreds of
+// forms exports megabytes.
+inline constexpr size_t kImportLimit = size_t(64) << 20;
+
 struct server {
   std::unique_ptr<App> app;
   App& a;
@@ -45,8 +49,9 @@ struct server {
   Handler handler();
 
   // Registers a route on the module's multiplexer through the route wrapper: the token
-  // from X-BKX, else X-BQX (or `t` on GET and HEAD); 503 "closed" once closed.
-  void api(const std::string& path, Handler h);
+  // from X-BKX, else X-BQX (or `t` on GET and HEAD); 503 "closed" once closed; a body past
+  // `bodyLimit` is "too_large".
+  void api(const std::string& path, Handler h, size_t bodyLimit = brinmar::kBodyLimit);
 
  private:
   brinmar::Mux mux_;

@@ -1,6 +1,7 @@
 #include "app/state.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "fill/keys.h"
 #include "fill/match.h"
@@ -158,6 +159,23 @@ Status saveShip(App& a) {
   return st;
 }
 
+Status keepShip(App& a, ShipFile&& before, bool reindex) {
+  auto st = saveShip(a);
+  if (st) return st;
+  a.ship = std::move(before);
+  if (reindex) indexShipKeys(a);
+  return st;
+}
+
+Status keepLearning(App& a, LearnStore&& before) {
+  auto st = saveJSON("learning.json", a.learn);
+  if (st) return st;
+  logf("save learning: {}", st.error().text());
+  a.learn = std::move(before);
+  rebuildDict(a);
+  return st;
+}
+
 Status saveSettings(App& a) {
   a.set.updated = now();
   auto st = saveJSON("settings.json", storedForm(a.set));
@@ -171,10 +189,10 @@ Result<Completeness> importShip(App& a, std::istream& body) {
   auto b = readBundle(body);
   if (!b) return std::unexpected(b.error());
   if (!b->ship) return fail("import_empty");
-  a.ship = std::move(*b->ship);
+  ShipFile before = std::exchange(a.ship, std::move(*b->ship));
   a.ship.normalize();
   indexShipKeys(a);
-  if (auto st = saveShip(a); !st) return std::unexpected(st.error());
+  if (auto st = keepShip(a, std::move(before), true); !st) return std::unexpected(st.error());
   return a.ship.completeness();
 }
 

@@ -139,7 +139,13 @@ std::unique_ptr<App> newApp();
 // The caller holds a.mu for each of these. A failed save is logged ("save ship: %v",
 // "save settings: %v", "save doc %s: %v") and returned ("write_fail", "bad_id").
 [[nodiscard]] Status saveShip(App& a);
+// Saves the ship file after a change; when the save fails, `before` is put back (with the keys
+// and dictionary when `reindex`), so memory never holds what the disk does not.
+[[nodiscard]] Status keepShip(App& a, ShipFile&& before, bool reindex);
 [[nodiscard]] Status saveSettings(App& a);
+// Saves learning.json after a change; when the save fails, `before` is put back with its
+// dictionary ("save learning: %v" logged).
+[[nodiscard]] Status keepLearning(App& a, LearnStore&& before);
 void rebuildDict(App& a);
 // Indexes the ship's own keys (with their synonyms, else their English label) and rebuilds the
 // synonym dictionary.

@@ -14,7 +14,7 @@ namespace {
 using brinmar::Json;
 using Row = std::map<std::string, std::string>;
 
-constexpr size_t kMaxBundle = 32u << 20;
+constexpr size_t kMaxBundle = 64u << 20;  // the import routes' body limit
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 46> kNationality{{
     {"russian", "Russia"},         {"ukrainian", "Ukraine"},      {"filipino", "Philippines"},

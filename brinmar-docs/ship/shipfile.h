@@ -236,7 +236,7 @@ struct ShipBundle {
 void to_json(brinmar::Json& j, const ShipBundle& b);
 void from_json(const brinmar::Json& j, ShipBundle& b);
 
-// Reads a bundle of at most 32 MiB: "import_bad" when it does not decode or is not ours,
+// Reads a bundle of at most 64 MiB: "import_bad" when it does not decode or is not ours,
 // "import_empty" without ship and learning data.
 [[nodiscard]] brinmar::Result<ShipBundle> readBundle(std::istream& in);
 // The ship export: its file name and its indented JSON.

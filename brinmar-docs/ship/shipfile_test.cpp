@@ -369,9 +369,9 @@ TEST_F(Ship, BundleReadAndExport) {
       EXPECT_EQ(b.error().detail, c.detail);
     }
   }
-  // A file cut at 32 MiB does not decode.
+  // A file cut at 64 MiB does not decode.
   std::string big =
-      R"({"app":"Brinmar Docs","format":1,"ship":{},"pad":")" + std::string(32u << 20, 'x') + "\"}";
+      R"({"app":"Brinmar Docs","format":1,"ship":{},"pad":")" + std::string(64u << 20, 'x') + "\"}";
   std::istringstream bigIn(big);
   EXPECT_EQ(readBundle(bigIn).error().code, "import_bad");
 

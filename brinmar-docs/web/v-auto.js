@@ -197,7 +197,8 @@ function msInput(m) {
 function msRow(m) {
   const count = Number(m.count) || 0;
   const dict = m.key ? (L === 'ru' ? m.ru || m.en : m.en || m.ru) : '';
-  const forms = Array.isArray(m.forms) ? m.forms : [];
+  const saved = new Set(Array.isArray(m.saved) ? m.saved : []);
+  const forms = (Array.isArray(m.forms) ? m.forms : []).map(f => saved.has(f) ? t('ms.savedForm', f) : f);
   const sub = [dict && dict !== m.label ? dict : '', forms.length ? t('ms.forms', forms.join(', ')) : '']
     .filter(Boolean).join(' · ');
   let act;
@@ -309,6 +310,7 @@ addI18n({
   'ms.open': ['Добавить', 'Add'],
   'ms.orType': ['или впишите', 'or type it'],
   'ms.forms': ['Бланки: {0}', 'Forms: {0}'],
+  'ms.savedForm': ['{0} (уже сохранён)', '{0} (already saved)'],
 });
 
 // ---- Automatic mode ----

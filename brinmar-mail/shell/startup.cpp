@@ -172,6 +172,15 @@ std::string listeningLine(int port, const std::string& dir) {
                      dir, mockMode());
 }
 
+std::string noWindowHint(bool ru) {
+  return ru ? "Окно не открылось (нет экрана?). Откройте адрес выше в браузере на этом компьютере. "
+              "Без открытой страницы программа закроется сама через 150 с; остановить её: Ctrl+C. "
+              "Параметр -nobrowser запускает программу без окна."
+            : "No window could be opened (no display?). Open the address above in a browser on "
+              "this computer. With no page open the program ends by itself after 150 s; Ctrl+C "
+              "stops it. Start with -nobrowser to open no window.";
+}
+
 int runMain(const std::vector<std::string>& args) {
   // Every thread started from here on inherits the blocked signals, so only the
   // main task's wait takes them.
@@ -265,7 +274,8 @@ int runMain(const std::vector<std::string>& args) {
 
   if (!c.nobrowser && !openFirstWindow(s, c.updated)) {
     // No window could be opened: the address is the way in.
-    std::printf("window: %s\n", launchURL(port, key).c_str());
+    std::printf("window: %s\n%s\n", launchURL(port, key).c_str(),
+                noWindowHint(sysLang() == "ru").c_str());
     std::fflush(stdout);
   }
 

@@ -54,6 +54,8 @@ ListenHooks defaultListenHooks();
 
 // The listening line of standard output.
 std::string listeningLine(int port, const std::string& dir);
+// What standard output says below the window address when no window could be opened.
+std::string noWindowHint(bool ru);
 
 // The whole program: start-up, serving until SIGTERM or SIGINT, clean shutdown.
 // Returns the process status.

@@ -220,6 +220,7 @@ bool openFirstWindow(server& s, bool updated) {
   if (updated &&
       oldWindowCalled(s.hits, [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }))
     return true;
+  if (!hasDisplay()) return false;  // a browser started now would end at once
   const auto pid = openWindow(launchURL(s.port, s.launchKey));
   if (!pid) return false;
   windowTracker().track(*pid);

@@ -12,7 +12,7 @@ const skip = skipReason || noProgram;
 
 // One question of each kind; the date one and the typed source take input.
 const ITEMS = [
-  {id: 'label:agent_vat_number', label: "Agent's VAT No.", type: 'text', count: 2, forms: ['a.docx', 'b.docx'], kind: 'ask', input: true, open: 2},
+  {id: 'label:agent_vat_number', label: "Agent's VAT No.", type: 'text', count: 2, forms: ['a.docx', 'b.docx'], saved: ['b.docx'], kind: 'ask', input: true, open: 1},
   {id: 'isps.issc_expiry', key: 'isps.issc_expiry', label: 'ISSC valid until', en: 'ISSC expiry date', ru: 'ISSC — действует до', type: 'date', count: 1, forms: ['a.docx'], kind: 'source', from: 'certs', input: true, open: 1},
   {id: 'table:crew', label: 'Crew list', en: 'Crew list', ru: 'Судовая роль', type: 'text', count: 1, forms: ['b.docx'], kind: 'table', from: 'crew', input: false, open: 1},
   {id: 'voyage.crew_count', key: 'voyage.crew_count', label: 'Number of crew', en: 'Number of crew', type: 'num', count: 1, forms: ['a.docx'], kind: 'source', from: 'crew', input: false, open: 1},
@@ -48,7 +48,7 @@ test('the missing-data view', {skip}, async (t) => {
     assert.deepEqual(await rows('msVoy'), ['rob.fw']);
     const ask = '.ms-row[data-id="label:agent_vat_number"]';
     assert.equal(await page.textContent(ask + ' .badge'), 'in 2 forms');
-    assert.match(await page.textContent(ask + ' .muted'), /^Forms: a\.docx, b\.docx$/);
+    assert.match(await page.textContent(ask + ' .muted'), /^Forms: a\.docx, b\.docx \(already saved\)$/);
     assert.equal(await page.textContent('.ms-row[data-id="table:crew"] .ms-act .muted'), 'Crew table');
     assert.equal(await page.textContent('.ms-row[data-id="voyage.crew_count"] .ms-act .muted'), 'From the crew list');
 
