@@ -10,21 +10,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 pages=${1:-200}
 rounds=${2:-5}
-bin=${BRINMAR_BIN:-}
-if [[ -z "$bin" ]]; then
-  jobs=$(($(nproc) < 5 ? $(nproc) : 5))
-  make -s build/release/build.ninja >/dev/null
-  cmake --build build/release -j "$jobs" --target brinmar >/dev/null
-  bin=build/release/brinmar
-fi
+. bench/program.sh
+program_build
 for tool in qpdf img2pdf convert curl; do
   command -v "$tool" >/dev/null || { echo "att_pdf: $tool missing (scripts/install-deps)"; exit 1; }
 done
 
 tmp=$(mktemp -d /tmp/brinmar-attpdf-XXXXXX)
-pid=""
 cleanup() {
-  [[ -n "$pid" ]] && kill -TERM "$pid" 2>/dev/null || true
+  program_stop
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -38,12 +32,7 @@ list=()
 for ((k = 0; k < pages; k++)); do list+=("$tmp/p$((k % 3 + 1)).jpg"); done
 img2pdf "${list[@]}" -o "$tmp/scan.pdf"
 
-coproc APP { exec "$bin" -demo -nobrowser -data "$tmp/data" 2>"$tmp/err"; }
-pid=$APP_PID
-read -r -t 60 line <&"${APP[0]}" || true
-[[ "$line" == *"listening on 127.0.0.1:"* ]] || { echo "att_pdf: no listening line"; cat "$tmp/err"; exit 1; }
-read -r port token < <(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["port"], d["token"])' "$tmp/data/instance.json")
-base="http://127.0.0.1:$port"
+program_start "$tmp" -demo
 id=$(curl -sf -H "X-BQX: $token" -F "file=@$tmp/scan.pdf;filename=scan.pdf" "$base/api/att/add" |
   python3 -c 'import json,sys; print(json.load(sys.stdin)["files"][-1]["id"])')
 

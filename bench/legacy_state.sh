@@ -1,7 +1,6 @@
 #!/bin/bash
-# /api/state of the documents module while a legacy form is saved back through LibreOffice:
-# the save holds the module lock for the conversion, so a state request made meanwhile waits
-# for it. Runs the program outside sample mode, takes a .doc and an .xls made by soffice, and for
+# /api/state of the documents module while a legacy form is saved back through LibreOffice
+# (the save converts without the module lock, so a state request made meanwhile answers). Runs the program outside sample mode, takes a .doc and an .xls made by soffice, and for
 # each times GET /api/state idle (100 in a row) and polled back to back during 3 saves.
 #
 #   bench/legacy_state.sh [build folder, default build/test]
@@ -12,10 +11,10 @@ bin="$(cd "$build" && pwd)/brinmar"
 [[ -x "$bin" ]] || { echo "no program at $bin" >&2; exit 1; }
 soffice=$(command -v soffice) || { echo "soffice is not installed" >&2; exit 1; }
 
+. bench/program.sh
 dir=$(mktemp -d /tmp/brinmar-legacy-XXXXXX)
-pid=""
 cleanup() {
-  [[ -n "$pid" ]] && kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+  program_stop
   rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -25,10 +24,7 @@ lo() { "$soffice" "-env:UserInstallation=file://$dir/profile" --headless --nores
 lo "doc:MS Word 97" "$dir/form.docx"
 lo "xls:MS Excel 97" "$dir/form.xlsx"
 
-coproc APP { exec "$bin" -nobrowser -data "$dir/data" 2>"$dir/stderr"; }
-pid=$APP_PID
-read -r -t 60 line <&"${APP[0]}" || true
-[[ "$line" == *"listening on 127.0.0.1:"* ]] || { echo "no listening line: $line" >&2; cat "$dir/stderr" >&2; exit 1; }
+program_start "$dir"
 
 python3 - "$dir" <<'PY'
 import http.client, json, statistics, sys, threading, time, uuid

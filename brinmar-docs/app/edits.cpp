@@ -9,6 +9,7 @@
 #include "forms/values.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/names.h"
 #include "platform/text.h"
 
 namespace brinmar::docs {
@@ -150,18 +151,20 @@ std::string fillSig(const Doc& d) {
   return brinmar::jsonText(brinmar::Json{{"f", d.fields}, {"t", d.tables}, {"d", d.dateFmt}});
 }
 
-SaveResult saveFilled(App& a, Doc& d) {
-  SaveResult r{.id = d.id};
+SaveJob beginSave(App& a, const Doc& d) {
+  SaveJob j{.r = SaveResult{.id = d.id}};
   if ((d.format == "scan" && d.fields.empty()) || d.format == "unsupported" ||
       d.format == "legacy" || d.notForm) {
-    r.err = "nothing";
-    return r;
+    j.r.err = "nothing";
+    j.ended = true;
+    return j;
   }
   auto lay = layoutFor(a, d, "");
   if (!lay) {
-    r.err = "bad_file";
-    r.detail = lay.error().text();
-    return r;
+    j.r.err = "bad_file";
+    j.r.detail = lay.error().text();
+    j.ended = true;
+    return j;
   }
   std::map<std::string, Field> fields;
   for (const Field& f : d.fields) fields.emplace(f.id, f);
@@ -169,34 +172,63 @@ SaveResult saveFilled(App& a, Doc& d) {
   for (const Table& t : d.tables) tables.emplace(t.id, t);
   auto bytes = (*lay)->write(fields, tables, d.dateFmt);
   if (!bytes) {
-    r.err = "write_fail";
-    r.detail = bytes.error().text();
-    return r;
+    j.r.err = "write_fail";
+    j.r.detail = bytes.error().text();
+    j.ended = true;
+    return j;
   }
-  const std::string dir = outFolder(a);
-  std::string ext = d.ext;
-  if (d.legacy == "doc" || d.legacy == "xls") {
-    const std::string modern = d.legacy == "doc" ? ".docx" : ".xlsx";
-    bool converted = false;
-    if (a.set.legacyMode != "x" && a.office) {
-      // Back to the form's own format through Office; any failure delivers the modern file.
-      if (auto files = docDir(d.id)) {
-        const std::string mid = (fs::path(*files) / ("filled" + modern)).string();
-        const std::string back = (fs::path(*files) / ("filled" + ext)).string();
-        if (writeFileAtomic(mid, *bytes) && a.office->Convert(mid, back, ext.substr(1))) {
-          if (auto out = brinmar::readFile(back)) {
-            *bytes = std::move(*out);
-            converted = true;
-          }
-        }
+  j.bytes = std::move(*bytes);
+  j.fields = std::move(fields);
+  j.tables = std::move(tables);
+  j.sig = fillSig(d);
+  j.ext = d.ext;
+  j.legacy = d.legacy;
+  if ((d.legacy == "doc" || d.legacy == "xls") && a.set.legacyMode != "x" && a.office) {
+    j.office = a.office.get();
+    if (auto files = docDir(d.id)) j.files = *files;
+  }
+  return j;
+}
+
+void runSave(SaveJob& j) {
+  if (j.ended) return;
+  if (j.legacy != "doc" && j.legacy != "xls") return;
+  const std::string modern = j.legacy == "doc" ? ".docx" : ".xlsx";
+  bool converted = false;
+  if (j.office && !j.files.empty()) {
+    // Back to the form's own format through Office; any failure delivers the modern file.
+    // Each save converts under names of its own, so two saves of one form never meet.
+    const std::string tag = "filled-" + brinmar::newID();
+    const std::string mid = (fs::path(j.files) / (tag + modern)).string();
+    const std::string back = (fs::path(j.files) / (tag + j.ext)).string();
+    if (writeFileAtomic(mid, j.bytes) && j.office->Convert(mid, back, j.ext.substr(1))) {
+      if (auto out = brinmar::readFile(back)) {
+        j.bytes = std::move(*out);
+        converted = true;
       }
     }
-    if (!converted) {
-      r.asX = true;
-      ext = modern;
-    }
+    std::error_code ec;
+    fs::remove(mid, ec);
+    fs::remove(back, ec);
   }
-  auto target = uniquePath(dir, outName(a, d, ext));
+  if (!converted) {
+    j.asX = true;
+    j.ext = modern;
+  }
+}
+
+SaveResult endSave(App& a, SaveJob& j) {
+  if (j.ended) return std::move(j.r);
+  SaveResult r = std::move(j.r);
+  r.asX = j.asX;
+  auto it = a.docs.find(r.id);
+  if (it == a.docs.end()) {  // removed meanwhile
+    r.err = "nothing";
+    return r;
+  }
+  Doc& d = it->second;
+  const std::string dir = outFolder(a);
+  auto target = uniquePath(dir, outName(a, d, j.ext));
   if (!target) {
     r.err = "write_fail";
     r.detail = target.error().text();
@@ -209,7 +241,7 @@ SaveResult saveFilled(App& a, Doc& d) {
         lowerExt(d.saved) == lowerExt(path))
       path = d.saved;
   }
-  if (auto st = writeFileAtomic(path, *bytes); !st) {
+  if (auto st = writeFileAtomic(path, j.bytes); !st) {
     r.err = "write_fail";
     r.detail = st.error().text();
     return r;
@@ -217,11 +249,13 @@ SaveResult saveFilled(App& a, Doc& d) {
   const brinmar::Time t = now();
   d.saved = path;
   d.savedAt = t;
-  for (const Field& f : d.fields) {
+  for (const auto& [id, f] : j.fields) {
+    (void)id;
     if (f.conf == "skip" || f.value.empty()) continue;
     audit(d, "write", f, f.key, f.value, f.where, f.src, t);
   }
-  for (const Table& tb : d.tables) {
+  for (const auto& [id, tb] : j.tables) {
+    (void)id;
     d.audit.push_back(Audit{.at = t,
                             .action = "write",
                             .field = "table:" + tb.id,
@@ -232,12 +266,32 @@ SaveResult saveFilled(App& a, Doc& d) {
   }
   const std::string name = fs::path(path).filename().string();
   d.audit.push_back(Audit{.at = t, .action = "save", .value = name});
-  (void)learnDoc(a, d, **lay);  // the store logs its failure
-  d.savedSig = fillSig(d);
+  if (auto lay = layoutFor(a, d, "")) (void)learnDoc(a, d, **lay);  // the store logs its failure
+  d.savedSig = j.sig;
   (void)saveDoc(a, d);
   r.path = path;
   r.name = name;
   return r;
+}
+
+SaveResult saveFilled(App& a, Doc& d) {
+  SaveJob j = beginSave(a, d);
+  runSave(j);
+  return endSave(a, j);
+}
+
+std::vector<SaveResult> saveFilledUnlocked(App& a, const std::vector<std::string>& ids) {
+  std::vector<SaveJob> jobs;
+  {
+    std::lock_guard lock(a.mu);
+    for (const std::string& id : ids)
+      if (auto it = a.docs.find(id); it != a.docs.end()) jobs.push_back(beginSave(a, it->second));
+  }
+  for (SaveJob& j : jobs) runSave(j);
+  std::vector<SaveResult> out;
+  std::lock_guard lock(a.mu);
+  for (SaveJob& j : jobs) out.push_back(endSave(a, j));
+  return out;
 }
 
 }  // namespace brinmar::docs

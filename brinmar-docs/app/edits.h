@@ -2,9 +2,11 @@
 // The officer's changes to one document (keys, typed values, acceptances, custom keys) and
 // the filled file written from it.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/state.h"
 #include "fill/keys.h"
@@ -49,5 +51,28 @@ std::string fillSig(const Doc& d);
 // Writes the filled form into the output folder, records it and learns from it. Never fails:
 // the error is in the result, and a failed save keeps the earlier saved and savedAt.
 SaveResult saveFilled(App& a, Doc& d);
+
+// saveFilled in three steps, so a legacy form is converted back through Office without a.mu:
+// beginSave (a.mu held) writes the filled form from the document; runSave (no lock) converts
+// it back into the form's own format; endSave (a.mu held) writes the file into the output
+// folder and records it on the document if it is still there (else the result is "nothing").
+// A document edited meanwhile records the file with the fill it was made from, so it reads
+// as changed since its save.
+struct SaveJob {
+  SaveResult r;        // the outcome once `ended`
+  bool ended = false;  // beginSave settled the outcome
+  std::map<std::string, Field> fields;
+  std::map<std::string, Table> tables;
+  std::string sig, ext, legacy, files;
+  Office* office = nullptr;  // set for a save back into a legacy format
+  std::string bytes;
+  bool asX = false;
+};
+SaveJob beginSave(App& a, const Doc& d);
+void runSave(SaveJob& j);
+SaveResult endSave(App& a, SaveJob& j);
+// Saves the documents of `ids` (unknown ones skipped) through the three steps, taking a.mu
+// itself; the results in order.
+std::vector<SaveResult> saveFilledUnlocked(App& a, const std::vector<std::string>& ids);
 
 }  // namespace brinmar::docs

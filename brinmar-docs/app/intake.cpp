@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "app/clock.h"
@@ -27,6 +28,8 @@ namespace brinmar::docs {
 namespace {
 
 using brinmar::fail;
+
+std::mutex intakeMu;  // one intake at a time in the process; taken before App::mu
 
 std::string baseOf(std::string_view name) {
   const size_t slash = name.find_last_of("/\\");
@@ -77,8 +80,7 @@ void endAs(Doc& d, std::string format, std::string warn) {
 
 }  // namespace
 
-Result<Layout*> layoutFor(App& a, const Doc& d, std::string_view kind) {
-  if (auto it = a.lays.find(d.id); it != a.lays.end()) return it->second.get();
+Result<std::unique_ptr<Layout>> openLayout(const Doc& d, std::string_view kind) {
   std::string k(kind);
   if (k == "doc") k = "docx";
   if (k == "xls") k = "xlsx";
@@ -97,30 +99,39 @@ Result<Layout*> layoutFor(App& a, const Doc& d, std::string_view kind) {
   if (!path) return fail("bad_file", path.error().detail);
   auto bytes = brinmar::readFile(*path);
   if (!bytes) return fail("bad_file", bytes.error().detail);
-  std::unique_ptr<Layout> lay;
+  if (k != "docx" && k != "xlsx" && k != "pdf") return fail("unsupported");
   if (k == "docx") {
     auto doc = openDOCX(std::move(*bytes));
     if (!doc) return std::unexpected(doc.error());
     if (!d.forceForm) (*doc)->dropIfDocument();
-    lay = std::move(*doc);
-  } else if (k == "xlsx") {
+    return std::unique_ptr<Layout>(std::move(*doc));
+  }
+  if (k == "xlsx") {
     auto book = openXLSX(std::move(*bytes));
     if (!book) return std::unexpected(book.error());
-    lay = std::move(*book);
-  } else if (k == "pdf") {
-    auto doc = openPDF(*bytes);
-    if (!doc) return std::unexpected(doc.error());
-    if (!d.forceForm) dropIfDocument(*doc);
-    for (const Field& f : d.fields)  // the places an AI reading of the page added
-      if (f.id.starts_with("ai")) doc->addAIPlace(f);
-    if (doc->scan) lay = ocrLayout(a, d, *doc);
-    if (!lay) lay = std::make_unique<PdfDoc>(std::move(*doc));
-  } else {
-    return fail("unsupported");
+    return std::unique_ptr<Layout>(std::move(*book));
   }
+  auto doc = openPDF(*bytes);
+  if (!doc) return std::unexpected(doc.error());
+  if (!d.forceForm) dropIfDocument(*doc);
+  for (const Field& f : d.fields)  // the places an AI reading of the page added
+    if (f.id.starts_with("ai")) doc->addAIPlace(f);
+  return std::unique_ptr<Layout>(std::make_unique<PdfDoc>(std::move(*doc)));
+}
+
+Layout* keepLayout(App& a, const Doc& d, std::unique_ptr<Layout> lay) {
+  if (const auto* pdf = dynamic_cast<const PdfDoc*>(lay.get()); pdf && pdf->scan)
+    if (auto ocr = ocrLayout(a, d, *pdf)) lay = std::move(ocr);
   Layout* out = lay.get();
   a.lays[d.id] = std::move(lay);
   return out;
+}
+
+Result<Layout*> layoutFor(App& a, const Doc& d, std::string_view kind) {
+  if (auto it = a.lays.find(d.id); it != a.lays.end()) return it->second.get();
+  auto lay = openLayout(d, kind);
+  if (!lay) return std::unexpected(lay.error());
+  return keepLayout(a, d, std::move(*lay));
 }
 
 void analyse(App& a, Doc& d, std::string_view kind) {
@@ -191,6 +202,7 @@ void overlayYellow(Doc& d) {
 
 Result<IntakeResult> intake(App& a, std::string_view name, std::string_view data,
                             const MailRef* mail, std::string_view batch) {
+  std::lock_guard turn(intakeMu);
   expandLim lim;
   auto items = expandB(name, data, mail, 0, lim);
   if (!items) return std::unexpected(items.error());
@@ -228,7 +240,27 @@ Result<IntakeResult> intake(App& a, std::string_view name, std::string_view data
       if (auto st = convertLegacy(a, d); !st) d.convErr = codeOf(st.error());
     }
     std::string().swap(it.data);  // the bytes are on disk; keep one entry in memory at a time
+    // The form is read and its places found without the lock; a form of too many places
+    // is reported and leaves nothing behind.
+    Result<std::unique_ptr<Layout>> lay = fail("unsupported");
+    if (d.convErr.empty()) {
+      try {
+        lay = openLayout(d, it.kind);
+      } catch (const std::exception& e) {
+        lay = fail("bad_file", e.what());
+      }
+    }
+    if (!lay && lay.error().code == "too_big") {
+      if (auto dir = docDir(d.id)) {
+        std::error_code ec;
+        std::filesystem::remove_all(*dir, ec);
+      }
+      if (single) return std::unexpected(lay.error());
+      out.errors.push_back({d.name, lay.error()});
+      continue;
+    }
     std::lock_guard lock(a.mu);
+    if (lay) keepLayout(a, d, std::move(*lay));
     try {
       analyse(a, d, it.kind);
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 // forms inside them under one budget, and intake and analysis of each form.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,13 +64,26 @@ struct IntakeResult {
   std::vector<IntakeErr> errors;
 };
 
-// Takes one file in as documents of a batch: unpacks it (no lock held), stores and converts
-// each form, then takes a.mu once per document to analyse and register it. Fails with the
-// unpacking error, "write_fail" for a single form that cannot be stored, or "no_forms".
+// Takes one file in as documents of a batch: unpacks it, stores, converts and opens each
+// form (its places detected) without a.mu, then takes a.mu once per document to analyse and
+// register it. One intake runs at a time in the process: a second waits for the first to
+// end, without holding a.mu. A form past kMaxPlaces is reported "too_big" and leaves no
+// record or file. Fails with the unpacking error, "write_fail" for a single form that
+// cannot be stored, "too_big" for a single form of too many places, or "no_forms".
 [[nodiscard]] Result<IntakeResult> intake(App& a, std::string_view name, std::string_view data,
                                           const MailRef* mail, std::string_view batch);
 
+// The layout of the document's work file, read and detected without the module's state
+// (no lock needed); `kind` as sniffed, or empty for the document's format. Fails
+// "unsupported", "bad_file" (the work file cannot be read) or the layout reader's error
+// ("too_big" past kMaxPlaces).
+[[nodiscard]] Result<std::unique_ptr<Layout>> openLayout(const Doc& d, std::string_view kind);
+
 // The caller holds a.mu for each of these.
+
+// Keeps an opened layout in a.lays for the document (a scan's from its recognised text
+// when it has one) and returns it.
+Layout* keepLayout(App& a, const Doc& d, std::unique_ptr<Layout> lay);
 
 // Format, warnings, fields and counts of d from its layout; `kind` as sniffed, or empty to
 // sniff the taken file again. Always sets d.ms.

@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/edits.h"
 #include "app/testroot.h"
 #include "forms/testfixture.h"
+#include "forms/limits.h"
 #include "forms/testzip.h"
 #include "pdf/testpdf.h"
 #include "platform/base64.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/test_msg.h"
 
@@ -432,6 +438,216 @@ TEST_F(IntakeTest, ProseWordFileLosesItsPlacesUnlessForcedToBeAForm) {
   analyse(*a, d, "docx");
   EXPECT_FALSE(d.notForm);
   EXPECT_FALSE(d.fields.empty());
+}
+
+// A converter that takes a .doc in as the Word fixture and saves it back checking the module
+// lock is free, editing the document meanwhile when asked.
+class SaveBackOffice : public Office {
+ public:
+  explicit SaveBackOffice(App& a) : a_(a) {}
+  OfficeStatus status() override { return {}; }
+  Status Convert(const std::string& src, const std::string& dst, std::string_view target) override {
+    if (target == "docx") return brinmar::writeSync(dst, fixture("arrival_form.docx"));
+    if (!a_.mu.try_lock()) return fail("held");
+    if (!editId.empty()) a_.docs.at(editId).fields.at(0).value = "EDITED MEANWHILE";
+    a_.mu.unlock();
+    auto bytes = brinmar::readFile(src);
+    if (!bytes) return std::unexpected(bytes.error());
+    return brinmar::writeSync(dst, "legacy:" + *bytes);
+  }
+  std::string editId;
+
+ private:
+  App& a_;
+};
+
+TEST_F(IntakeTest, LegacySaveBackConvertsWithoutTheLock) {
+  auto office = std::make_unique<SaveBackOffice>(*a);
+  SaveBackOffice& o = *office;
+  a->office = std::move(office);
+  MsgFile word;
+  word.stream("WordDocument", "x");
+  auto got = intake(*a, "old form.doc", word.bytes(), nullptr, "b");
+  ASSERT_TRUE(got);
+  const std::string id = got->ids.at(0);
+  {
+    std::lock_guard lock(a->mu);
+    Doc& d = a->docs.at(id);
+    ASSERT_EQ(d.format, "docx");
+    ASSERT_FALSE(d.fields.empty());
+    d.fields[0].value = "SAVED";
+  }
+  for (bool edit : {false, true}) {
+    SCOPED_TRACE(edit ? "edited meanwhile" : "alone");
+    o.editId = edit ? id : "";
+    const std::vector<SaveResult> r = saveFilledUnlocked(*a, {id, "nodoc"});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].err, "") << r[0].detail;
+    EXPECT_FALSE(r[0].asX) << "converted back, so the lock was free";
+    ASSERT_TRUE(r[0].path.ends_with(".doc")) << r[0].path;
+    EXPECT_TRUE(readText(r[0].path).starts_with("legacy:PK"));
+    std::lock_guard lock(a->mu);
+    const Doc& d = a->docs.at(id);
+    EXPECT_EQ(d.saved, r[0].path);
+    // The file holds the fill from before the edit: the document reads as changed since.
+    EXPECT_EQ(d.savedSig == fillSig(d), !edit);
+    EXPECT_EQ(d.fields[0].value, edit ? "EDITED MEANWHILE" : "SAVED");
+  }
+  size_t left = 0;
+  for (const auto& e : fs::directory_iterator(*docDir(id)))
+    left += e.path().filename().string().starts_with("filled");
+  EXPECT_EQ(left, 0u) << "each save's conversion files are removed";
+}
+
+// A Word form of `tables` tables of 50 rows; each row holds eight labels, each with a blank
+// cell after it.
+std::string labelTables(int tables) {
+  std::string row = "<w:tr>";
+  for (int k = 1; k <= 8; ++k)
+    row += "<w:tc><w:p><w:r><w:t>Name of person " + std::to_string(k) +
+           ":</w:t></w:r></w:p></w:tc><w:tc><w:p/></w:tc>";
+  row += "</w:tr>";
+  std::string body;
+  for (int t = 0; t < tables; ++t) {
+    body += "<w:tbl>";
+    for (int r = 0; r < 50; ++r) body += row;
+    body += "</w:tbl><w:p/>";
+  }
+  return makeDocx(
+      R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+      "<w:body>" +
+      body + "</w:body></w:document>");
+}
+
+// A workbook of `rows` rows, each `pairs` labels (columns A, C, E, …) with a blank cell to the
+// right of each.
+std::string labelRows(int rows, int pairs) {
+  std::string cells;
+  for (int r = 1; r <= rows; ++r) {
+    cells += "<row r=\"" + std::to_string(r) + "\">";
+    for (int k = 0; k < pairs; ++k)
+      cells += "<c r=\"" + std::string(1, char('A' + 2 * k)) + std::to_string(r) +
+               "\" t=\"inlineStr\"><is><t>Name of person " + std::to_string(r) + "." +
+               std::to_string(k) + ":</t></is></c>";
+    cells += "</row>";
+  }
+  const std::string relNs =
+      R"(xmlns="http://schemas.openxmlformats.org/package/2006/relationships")";
+  return makeZip(
+      {{"xl/workbook.xml", R"(<workbook><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)"},
+       {"xl/_rels/workbook.xml.rels",
+        "<Relationships " + relNs +
+            R"(><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)"},
+       {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + cells + "</sheetData></worksheet>"}});
+}
+
+// A PDF form of `n` text fields, each its own widget on one page.
+std::string widgetForm(int n) {
+  return makePDF({.contents = {""}, .more = acroForm([n](QPDF& q, const auto& pages) {
+                    QPDFObjectHandle fields = QPDFObjectHandle::newArray();
+                    for (int i = 0; i < n; ++i)
+                      fields.appendItem(widget(
+                          q, pages[0],
+                          "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(i) +
+                              ") /TU (Name of person " + std::to_string(i) + ") /Rect [" +
+                              std::to_string(50 + i % 10 * 50) + " 50 " +
+                              std::to_string(90 + i % 10 * 50) + " 60] >>"));
+                    return fields;
+                  })});
+}
+
+TEST_F(IntakeTest, FormsOfTooManyPlacesAreRefusedAndLeaveNothing) {
+  // Just past the limit in each format; the same shapes smaller are forms as usual.
+  const int tables = int(kMaxPlaces / 400) + 1;  // 400 label/blank pairs a table
+  const struct {
+    std::string name, data;
+    bool tooBig;
+  } cases[] = {
+      {"tables.docx", labelTables(2), false},
+      {"heavy tables.docx", labelTables(tables), true},
+      {"rows.xlsx", labelRows(300, 1), false},
+      {"heavy rows.xlsx", labelRows(2000, int(kMaxPlaces / 2000) + 1), true},  // the rows read
+      {"widgets.pdf", widgetForm(300), false},
+      {"heavy widgets.pdf", widgetForm(int(kMaxPlaces) + 1), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = intake(*a, c.name, c.data, nullptr, "b");
+    if (!c.tooBig) {
+      ASSERT_TRUE(got) << got.error().text();
+      std::lock_guard lock(a->mu);
+      EXPECT_GE(a->docs.at(got->ids.at(0)).fields.size(), 300u);
+      continue;
+    }
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().text(), "too_big: more than " + std::to_string(kMaxPlaces) + " places");
+  }
+  {
+    std::lock_guard lock(a->mu);
+    EXPECT_EQ(a->docs.size(), 3u);
+    EXPECT_EQ(a->lays.size(), 3u);
+  }
+  size_t folders = 0;
+  for (const auto& e : fs::directory_iterator(dataDir() + "/files")) folders += e.is_directory();
+  EXPECT_EQ(folders, 3u) << "a refused form leaves no files";
+
+  // In an archive the heavy form is one reported part; the rest is taken.
+  auto mixed = intake(*a, "forms.zip",
+                      makeZip({{"a.docx", labelTables(1)}, {"b.pdf", widgetForm(int(kMaxPlaces) + 1)}}),
+                      nullptr, "b");
+  ASSERT_TRUE(mixed);
+  EXPECT_EQ(mixed->ids.size(), 1u);
+  ASSERT_EQ(mixed->errors.size(), 1u);
+  EXPECT_EQ(mixed->errors[0].name, "b.pdf");
+  EXPECT_EQ(mixed->errors[0].err.code, "too_big");
+}
+
+// A converter that holds the first conversion until released, so a second intake starts
+// while the first is inside.
+class HeldOffice : public Office {
+ public:
+  OfficeStatus status() override { return {}; }
+  Status Convert(const std::string&, const std::string&, std::string_view) override {
+    entered.count_down();
+    release.wait();
+    return fail("no_office");
+  }
+  std::latch entered{1}, release{1};
+};
+
+TEST_F(IntakeTest, OneIntakeAtATimeWithoutTheLock) {
+  auto office = std::make_unique<HeldOffice>();
+  HeldOffice& o = *office;
+  a->office = std::move(office);
+  MsgFile word;
+  word.stream("WordDocument", "x");
+  std::vector<std::string> order;
+  std::mutex orderMu;
+  std::thread first([&] {
+    auto got = intake(*a, "old.doc", word.bytes(), nullptr, "b");
+    std::lock_guard lock(orderMu);
+    order.push_back(got ? "old.doc" : got.error().code);
+  });
+  o.entered.wait();
+  std::latch started{1};
+  std::thread second([&] {
+    started.count_down();
+    auto got = intake(*a, "letter.pdf", widgetForm(3), nullptr, "b");
+    std::lock_guard lock(orderMu);
+    order.push_back(got ? "letter.pdf" : got.error().code);
+  });
+  started.wait();
+  // The module's state stays free while both intakes are under way.
+  EXPECT_TRUE(a->mu.try_lock());
+  a->mu.unlock();
+  {
+    std::lock_guard lock(orderMu);
+    EXPECT_TRUE(order.empty()) << "the second intake waits for the first";
+  }
+  o.release.count_down();
+  first.join();
+  second.join();
+  EXPECT_EQ(order, (std::vector<std::string>{"old.doc", "letter.pdf"}));
 }
 
 }  // namespace

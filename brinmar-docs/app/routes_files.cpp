@@ -177,18 +177,14 @@ void docsList(server& s, const httplib::Request& req, httplib::Response& res) {
 void save(server& s, const httplib::Request& req, httplib::Response& res) {
   IdsReq in;
   if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+  // The forms are written and converted without the lock.
+  const std::vector<SaveResult> results = saveFilledUnlocked(s.a, in.ids);
+  std::string folder;
+  for (const SaveResult& r : results)
+    if (!r.path.empty()) folder = fs::path(r.path).parent_path().string();
   brinmar::Json out;
   {
     std::lock_guard lock(s.a.mu);
-    std::vector<SaveResult> results;
-    std::string folder;
-    for (const std::string& id : in.ids) {
-      auto it = s.a.docs.find(id);
-      if (it == s.a.docs.end()) continue;
-      results.push_back(saveFilled(s.a, it->second));
-      if (!results.back().path.empty())
-        folder = fs::path(results.back().path).parent_path().string();
-    }
     out = brinmar::Json{
         {"results", results}, {"folder", folder}, {"learned", learnCounts(s.a.learn)}};
   }
@@ -241,17 +237,30 @@ void draft(server& s, const httplib::Request& req, httplib::Response& res) {
   std::vector<std::string> attach, names, used, to;
   std::optional<MailRef> target;
   std::string text, subject;
+  // A saved file is sent as it is only when nothing changed since it was written; the others
+  // are saved first, without the lock.
+  auto fresh = [](const Doc& d) {
+    std::error_code ec;
+    return !d.saved.empty() && fs::is_regular_file(d.saved, ec) && !d.savedSig.empty() &&
+           d.savedSig == fillSig(d);
+  };
+  std::vector<std::string> stale;
+  {
+    std::lock_guard lock(s.a.mu);
+    for (const std::string& id : in.ids)
+      if (auto it = s.a.docs.find(id); it != s.a.docs.end() && !fresh(it->second))
+        stale.push_back(id);
+  }
+  std::set<std::string> failed;
+  for (const SaveResult& r : saveFilledUnlocked(s.a, stale))
+    if (!r.err.empty()) failed.insert(r.id);
   {
     std::lock_guard lock(s.a.mu);
     for (const std::string& id : in.ids) {
       auto it = s.a.docs.find(id);
-      if (it == s.a.docs.end()) continue;
+      if (it == s.a.docs.end() || failed.contains(id)) continue;
       Doc& d = it->second;
-      std::error_code ec;
-      // A saved file is sent as it is only when nothing changed since it was written.
-      const bool fresh = !d.saved.empty() && fs::is_regular_file(d.saved, ec) &&
-                         !d.savedSig.empty() && d.savedSig == fillSig(d);
-      if (!fresh && !saveFilled(s.a, d).err.empty()) continue;
+      if (d.saved.empty()) continue;
       attach.push_back(d.saved);
       names.push_back(fs::path(d.saved).filename().string());
       used.push_back(d.id);

@@ -412,7 +412,7 @@ Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data) {
     }
   }
 
-  d->detect();
+  if (auto st = d->detect(); !st) return std::unexpected(st.error());
   return d;
 }
 

@@ -251,7 +251,8 @@ class DocxDoc : public Layout, public NotFormLayout {
   // rels, and takes its memory from mem_.
   void readPara(DPara& p) const;
 
-  void detect();
+  // Fails "too_big" (tooManyPlaces) past kMaxPlaces, before any place is added.
+  [[nodiscard]] Status detect();
   // t: the paragraph's text without its outer white space.
   bool isHeading(const DPara& p, std::string_view t) const;
   // The places of one paragraph, found without the section and kept until they are added;
@@ -334,7 +335,8 @@ std::string paraMarkRPr(std::string_view src, const XNode* p);
 std::vector<XEdit> dedupeEdits(std::vector<XEdit> edits);
 
 // Opens a Word form from its bytes and detects its places. Fails with "bad_file":
-// the package's own error, "no document.xml", the XML parser's text, or "no body".
+// the package's own error, "no document.xml", the XML parser's text, or "no body"; and
+// "too_big" past kMaxPlaces.
 [[nodiscard]] Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data);
 
 }  // namespace brinmar::docs

@@ -13,6 +13,7 @@
 #include "forms/datefmt.h"
 #include "forms/docx.h"
 #include "forms/docx_table.h"
+#include "forms/limits.h"
 #include "platform/parallel.h"
 #include "platform/text.h"
 
@@ -373,7 +374,7 @@ void DocxDoc::addFound(const DPara& p, Found& f, Walk& w) {
   for (auto& [spec, anchor] : f.specs) addSpec(spec, std::move(anchor), w.sections.back(), w);
 }
 
-void DocxDoc::detect() {
+Status DocxDoc::detect() {
   // The body is read on several threads first: the places of its paragraphs and tables and
   // whether a paragraph could be the title or a heading do not depend on what comes before
   // them; the section is set as they are added in order.
@@ -414,9 +415,10 @@ void DocxDoc::detect() {
   size_t places = 0;
   for (const ParaRead& r : read) places += r.found ? r.found->specs.size() : 0;
   for (const TableFound& f : tread) {
-    places += f.places.size();
+    places += f.places.size() + (f.list ? 1 : 0);
     for (const TableFound::Para& tp : f.paras) places += tp.found.specs.size();
   }
+  if (places > kMaxPlaces) return std::unexpected(tooManyPlaces());
   anchors.reserve(places);
   marks.reserve(places);
   size_t cells = 0;
@@ -486,6 +488,7 @@ void DocxDoc::detect() {
         }
       },
       256);
+  return {};
 }
 
 }  // namespace brinmar::docs

@@ -180,7 +180,7 @@ Result<std::unique_ptr<XlsxDoc>> openXLSX(std::string data) {
     if (d->parseSheet(*sh)) d->sheets.push_back(std::move(sh));
   }
   if (d->sheets.empty()) return fail("bad_file", "no sheets");
-  d->detect();
+  if (auto st = d->detect(); !st) return std::unexpected(st.error());
   return d;
 }
 

@@ -232,8 +232,9 @@ class XlsxDoc : public Layout {
   // The markup of a field's value in its input cell whose own text is cellText.
   std::string fieldMarkup(const std::string& id, const Field& f, std::string_view cellText) const;
 
-  // Finds the title, the tables and the fields of every visible sheet.
-  void detect();
+  // Finds the title, the tables and the fields of every visible sheet. Fails "too_big"
+  // (tooManyPlaces) once they pass kMaxPlaces.
+  [[nodiscard]] Status detect();
   void detectFields(int si, XSheet& sh, XCellSet& used);
   void detectTables(int si, XSheet& sh, XCellSet& used);
   // A waste grid under header row r (candidate columns and their texts): its blanks become
@@ -287,7 +288,8 @@ std::string fvSpan(std::string_view id, std::string_view conf, std::string_view 
 std::string cssColor(std::string_view hex);
 
 // Opens an Excel workbook (XLSX, XLSM) from its bytes. Fails with "bad_file": the
-// package's own error, "no workbook.xml", the XML parser's text, or "no sheets".
+// package's own error, "no workbook.xml", the XML parser's text, or "no sheets"; and
+// "too_big" past kMaxPlaces.
 [[nodiscard]] Result<std::unique_ptr<XlsxDoc>> openXLSX(std::string data);
 
 }  // namespace brinmar::docs

@@ -9,6 +9,7 @@
 
 #include "forms/datefmt.h"
 #include "forms/docx_table.h"
+#include "forms/limits.h"
 #include "forms/xlsx.h"
 #include "platform/regex.h"
 #include "platform/text.h"
@@ -279,6 +280,7 @@ struct FieldPass {
     init();
     vote();
     for (const XCell* x : labels) {
+      if (d.fspecs.size() + d.tspecs.size() > kMaxPlaces) return;  // detect fails it
       if (!isTaken(x->R, x->C)) decide(x->R, x->C, *x);
     }
   }
@@ -323,7 +325,7 @@ void XlsxDoc::detectFields(int si, XSheet& sh, XCellSet& used) {
   fspecs = std::move(sorted);
 }
 
-void XlsxDoc::detect() {
+Status XlsxDoc::detect() {
   for (size_t si = 0; si < sheets.size(); ++si) {
     XSheet& sh = *sheets[si];
     if (sh.Hidden) continue;
@@ -349,12 +351,15 @@ void XlsxDoc::detect() {
     XCellSet used;
     const size_t firstTable = tspecs.size();
     detectTables(int(si), sh, used);
+    if (fspecs.size() + tspecs.size() > kMaxPlaces) return std::unexpected(tooManyPlaces());
     detectFields(int(si), sh, used);
+    if (fspecs.size() + tspecs.size() > kMaxPlaces) return std::unexpected(tooManyPlaces());
     for (size_t i = firstTable; i < tspecs.size(); ++i)
       tspecs[i].title = sectionAt(sh, tanch.at(tspecs[i].id).Head);
   }
   for (size_t i = 0; i < fspecs.size(); ++i) fspecs[i].order = int(i);
   for (size_t i = 0; i < tspecs.size(); ++i) tspecs[i].order = int(fspecs.size() + i);
+  return {};
 }
 
 }  // namespace brinmar::docs

@@ -100,6 +100,7 @@ brinmar::Result<std::shared_ptr<Module>> Mount(brinmar::Mux* mux, std::string_vi
     return mountFail("docs: data folder: " + st.error().detail);
   }
   sweepStoreTemps();
+  if (const int n = sweepConvFolders(); n > 0) logf("office: removed {} folders of ended conversions", n);
   setupPDFFonts();
   if (env.mockMode && opts.MockMode == "file") mockInstance().setMode("file");
   env.onCard = opts.OnCard;

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -267,6 +268,9 @@ Status sofficeConvert(const std::string& soffice, const std::string& src, const 
       fs::remove_all(dir, ec);
     }
   } cleanup{dir};
+  // Whose run it is, for sweepConvFolders after a kill.
+  if (auto st = brinmar::writeSync(dir + "/owner", std::to_string(::getpid())); !st)
+    return fail("convert_fail", st.error().detail);
   const std::vector<std::string> argv{soffice,
                                       "-env:UserInstallation=" + fileURL(dir + "/profile"),
                                       "--headless",
@@ -293,6 +297,22 @@ Status sofficeConvert(const std::string& soffice, const std::string& src, const 
   std::error_code ec;
   if (!fs::is_regular_file(out, ec)) return fail("convert_fail", "no output");
   return brinmar::copyFile(out.string(), dst);
+}
+
+int sweepConvFolders() {
+  int n = 0;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(brinmar::tempDir(), ec);
+       !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    if (!it->path().filename().string().starts_with("bkx-conv-")) continue;
+    auto owner = brinmar::readFile((it->path() / "owner").string(), 32);
+    if (!owner) continue;  // not ours to judge, or still being made
+    const long pid = std::strtol(owner->c_str(), nullptr, 10);
+    if (pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code rm;
+    if (fs::remove_all(it->path(), rm) > 0 && !rm) ++n;
+  }
+  return n;
 }
 
 std::string fileSHA(const std::string& path) {

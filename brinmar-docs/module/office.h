@@ -64,6 +64,9 @@ std::string findSoffice();
 [[nodiscard]] brinmar::Status sofficeConvert(const std::string& soffice, const std::string& src,
                                              const std::string& dst, std::string_view target,
                                              std::chrono::milliseconds limit = kSofficeLimit);
+// Removes the "bkx-conv-" folders of the temporary folder that a killed run left: those whose
+// owner process (the pid in their "owner" file) has ended; the number removed.
+int sweepConvFolders();
 // The SHA-256 of the file's bytes in lower-case hexadecimal; empty when it cannot be read.
 std::string fileSHA(const std::string& path);
 // A local path as a file URL, percent-encoded ("C:\a b" gives "file:///C:/a%20b").

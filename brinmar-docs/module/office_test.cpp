@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -147,6 +148,26 @@ TEST_F(Soffice, HangingRunIsKilledWithItsWholeGroup) {
   ASSERT_GE(fd, 0);
   EXPECT_EQ(::flock(fd, LOCK_EX), 0);
   ::close(fd);
+}
+
+TEST_F(Soffice, OnlyTheFoldersOfEndedRunsAreSwept) {
+  const pid_t child = ::fork();  // a process that has ended: its pid names no one
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::pair<const char*, std::string> folders[] = {
+      {"bkx-conv-ended", std::to_string(child)},
+      {"bkx-conv-running", std::to_string(::getpid())},
+      {"bkx-conv-unowned", ""},
+  };
+  for (const auto& [name, owner] : folders) {
+    fs::create_directories(tmp / name / "profile");
+    if (!owner.empty()) std::ofstream(tmp / name / "owner") << owner;
+  }
+  EXPECT_EQ(sweepConvFolders(), 1);
+  EXPECT_FALSE(fs::exists(tmp / "bkx-conv-ended"));
+  EXPECT_TRUE(fs::exists(tmp / "bkx-conv-running"));
+  EXPECT_TRUE(fs::exists(tmp / "bkx-conv-unowned"));
 }
 
 TEST(FileURL, PercentEncodesLocalPaths) {

@@ -6,6 +6,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <unordered_map>
 
+#include "forms/limits.h"
 #include "pdf/places.h"
 #include "platform/text.h"
 
@@ -76,10 +77,14 @@ class Opener {
 
   std::unordered_map<int, int> annotPage;  // annotation object number → page
 
+  // Whether the walk found more than kMaxPlaces fields; it stops there.
+  bool over() const { return doc_.fields.size() > kMaxPlaces; }
+
   void walk(QPDFObjectHandle node, const std::string& parent, const std::string& ft, int ff,
             int depth) {
     // Kids may name one node many times over: the walk visits at most kMaxFieldNodes nodes.
     if (depth > kMaxFieldDepth || nodes_++ >= kMaxFieldNodes || !node.isDictionary()) return;
+    if (over()) return;
     const auto [partial, full, type, flags] = fieldNode(node, parent, ft, ff);
 
     std::vector<std::pair<QPDFObjectHandle, int>> widgets;  // widget, object number
@@ -264,10 +269,12 @@ Result<PdfDoc> openPDF(std::string_view data) {
     QPDFObjectHandle form = q.getRoot().getKey("/AcroForm");
     QPDFObjectHandle fields = pdfKey(form, "Fields");
     if (fields.isArray()) {
-      for (int i = 0, n = fields.getArrayNItems(); i < n; ++i)
+      for (int i = 0, n = fields.getArrayNItems(); i < n && !op.over(); ++i)
         op.walk(fields.getArrayItem(i), "", "", 0, 0);
     }
+    if (op.over()) return std::unexpected(tooManyPlaces());
     analyse(doc);
+    if (doc.fspecs.size() > kMaxPlaces) return std::unexpected(tooManyPlaces());
   } catch (const std::exception& e) {
     return std::unexpected(badFile(e.what()));
   }

@@ -87,7 +87,8 @@ pFieldNode fieldNode(QPDFObjectHandle node, const std::string& parent, const std
 
 // Opens and classifies a PDF. Fails with "bad_file" (the reader's reason as detail) when the
 // file cannot be read, its page count is unknown or the reader breaks; unreadable pages,
-// annotations and form parts are skipped.
+// annotations and form parts are skipped; "too_big" past kMaxPlaces fields or places (the
+// field walk stops there).
 [[nodiscard]] Result<PdfDoc> openPDF(std::string_view data);
 
 }  // namespace brinmar::docs

@@ -205,10 +205,10 @@ TEST(OpenPDF, FieldFanOutIsBounded) {
     list.appendItem(node);
     return list;
   };
+  // The walk stops past the most places a form may have, and the file is refused.
   auto doc = openPDF(makePDF({.contents = {words(1)}, .more = acroForm(fields)}));
-  ASSERT_TRUE(doc) << doc.error().detail;
-  EXPECT_GT(doc->fields.size(), 0u);
-  EXPECT_LT(doc->fields.size(), 50'000u);
+  ASSERT_FALSE(doc);
+  EXPECT_EQ(doc.error().text(), "too_big: more than 10000 places");
 }
 
 }  // namespace

@@ -833,6 +833,7 @@ addI18n({
   'e.bad_file': ['Файл повреждён или это не бланк.', 'The file is damaged or not a form.'],
   'e.no_forms': ['В письме или архиве нет бланков (Excel, Word, PDF).', 'No forms (Excel, Word, PDF) in this e-mail or archive.'],
   'e.write_fail': ['Не удалось записать файл', "Couldn't write the file"],
+  'e.too_big': ['Файл слишком велик: больше допустимого размера или мест для заполнения, чем бывает у бланка.', 'The file is too big: over the size limit, or more places to fill than a form has.'],
   'e.no_outlook': ['Outlook не подключён. Перетащите вложения из Outlook прямо на экран «Документы».',
     'Outlook is not connected. Drag the attachments from Outlook onto the Documents screen.'],
   'e.file_mode': ['Без Outlook это недоступно.', 'Not available without Outlook.'],

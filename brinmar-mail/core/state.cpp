@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/store.h"
 #include "folders/folders.h"
+#include "mailwork/attset.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/text.h"
@@ -172,10 +173,11 @@ std::unique_ptr<App> newApp() {
   loadNav(*a);
 
   // A file holding null already leaves tasks and rem as empty maps here.
-  // The workshop's folders start empty: its set lives in memory only.
+  // The workshop's set is kept in work/att.json; the crew lists and samples start empty.
   const std::string work = subDir("work");
   a->attDir = work + "/att";
-  for (const char* sub : {"/att", "/crew", "/samples"}) {
+  attRestore(*a);
+  for (const char* sub : {"/crew", "/samples"}) {
     std::error_code ec;
     std::filesystem::remove_all(work + sub, ec);  // a leftover is harmless
   }

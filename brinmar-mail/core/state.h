@@ -50,7 +50,8 @@ struct App {
   MailCache cache;
   std::mutex scanMu;  // one mail scan at a time; taken before mu
   std::vector<AttFile> att;
-  std::string attDir;  // <data>/work/att, emptied at start
+  std::string attDir;  // <data>/work/att: one folder per file of the set
+  std::string attKept;  // the set's records as last written to <data>/work/att.json
   std::optional<Detected> detected;
   std::optional<Plan> plan;
   std::vector<Source> sources;

@@ -103,8 +103,10 @@ TEST_F(AppStateTest, LoadsOverDefaultsAndRepairsNulls) {
   EXPECT_THAT(a->rem, IsEmpty());
   ASSERT_EQ(a->crew.size(), 1u);
   EXPECT_EQ(a->crew[0].given, "Petr");
-  for (const char* sub : {"/work/att", "/work/crew", "/work/samples"})  // the workshop starts empty
+  for (const char* sub : {"/work/crew", "/work/samples"})  // made again as needed
     EXPECT_FALSE(fs::exists(data + sub)) << sub;
+  EXPECT_FALSE(fs::exists(data + "/work/att/left.pdf"));  // of no kept record
+  EXPECT_TRUE(a->att.empty());
   EXPECT_TRUE(fs::is_directory(data + "/work"));
 }
 

@@ -53,6 +53,14 @@ bool attTakeCompressed(App& a, const AttFile& work);
 // from, so an edit made meanwhile stays. Fails "item_gone" when no file has the id.
 [[nodiscard]] Status attCompress(App& a, std::string_view id, bool undo);
 
+// Marks the file `id` for its compressed result to be made again by attSettle.
+void attMarkRecompress(App& a, std::string_view id);
+
+// Takes over outside editors' saves (attRefresh), then makes again, without a.mu, the
+// compressed result of every file an edit or an outside save marked (attMarkRecompress); each outcome is written back as attCompress writes its own.
+// Takes a.mu itself.
+void attSettle(App& a);
+
 // A PDF through qpdf's optimiser (object streams, recompressed streams), in memory.
 // Fails "pdf_bad" with qpdf's text.
 [[nodiscard]] Result<std::string> compressPDF(std::string_view pdf);
@@ -80,7 +88,7 @@ std::string JoinNote(std::string_view name, int n);
 
 // Packs the file (unless it is a ZIP already) and cuts it into parts of `partSize`
 // bytes, "<archive>.001" on, in `dir`, which is emptied first. Holds the process's
-// split lock for the whole cut. Fails with the read, packing or write error.
+// split lock for the whole cut, never a.mu. Fails with the read, packing or write error.
 [[nodiscard]] Result<std::vector<std::string>> splitFile(const std::string& path,
                                                          std::string_view name,
                                                          const std::string& dir, int64_t partSize);

@@ -6,16 +6,19 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <set>
 
 #include "core/clock.h"
 #include "core/state.h"
 #include "mailwork/attach.h"
+#include "mailwork/attedit.h"
 #include "platform/files.h"
 #include "platform/names.h"
 #include "platform/text.h"
@@ -24,6 +27,13 @@ namespace brinmar {
 namespace {
 
 // The outcome members of `from`, the only ones compression sets, copied into `to`.
+std::mutex marksMu;  // a leaf: guards recompressMarks
+// The records of each App an edit marked to be compressed again (attSettle takes them).
+std::map<const App*, std::set<std::string, std::less<>>>& recompressMarks() {
+  static std::map<const App*, std::set<std::string, std::less<>>> marks;
+  return marks;
+}
+
 void takeOutcome(AttFile& to, const AttFile& from) {
   to.action = from.action;
   to.note = from.note;
@@ -215,6 +225,8 @@ Status attCompress(App& a, std::string_view id, bool undo) {
         f->outPath.clear();
         f->action.clear();
         f->done = false;
+        std::lock_guard marks(marksMu);
+        recompressMarks()[&a].erase(f->id);
       }
       a.plan.reset();
       return {};
@@ -237,6 +249,34 @@ bool attTakeCompressed(App& a, const AttFile& work) {
   if (!f || f->ver != work.ver || f->path != work.path || f->done) return false;
   takeOutcome(*f, work);
   return true;
+}
+
+void attMarkRecompress(App& a, std::string_view id) {
+  std::lock_guard lock(marksMu);
+  recompressMarks()[&a].emplace(id);
+}
+
+void attSettle(App& a) {
+  std::vector<AttFile> work;
+  std::string attDir;
+  {
+    std::lock_guard lock(a.mu);
+    attRefresh(a);
+    std::set<std::string, std::less<>> marked;
+    {
+      std::lock_guard marks(marksMu);
+      marked.swap(recompressMarks()[&a]);
+    }
+    for (const AttFile& f : a.att)
+      if (marked.contains(f.id) && !f.done) work.push_back(f);
+    attDir = a.attDir;
+  }
+  if (work.empty()) return;
+  for (AttFile& w : work) CompressFile(w, attDir + "/" + w.id + "/out");
+  std::lock_guard lock(a.mu);
+  // A record edited meanwhile is marked again and settled by that edit.
+  for (const AttFile& w : work) (void)attTakeCompressed(a, w);
+  a.plan.reset();
 }
 
 }  // namespace brinmar

@@ -20,7 +20,7 @@
 namespace brinmar {
 namespace {
 
-std::mutex splitMu;  // one cut at a time in the process; taken inside App::mu
+std::mutex splitMu;  // one cut at a time in the process; never taken with App::mu
 
 // The order key of part `part` (from 0) of file `index`: file first, then part, with room
 // for any number of parts.

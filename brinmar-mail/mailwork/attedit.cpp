@@ -169,34 +169,131 @@ struct ImageReq {
 };
 BRINMAR_JSON(ImageReq, id, rotate, crop, quality, maxSide)
 
-Status pdfAction(App& a, AttFile& f, const PdfReq& in) {
-  if (f.kind != "pdf") return fail("att_pdf", "not a PDF");
-  auto bytes = readFile(f.path);
+// What a slow edit made from its copy of the record without the lock: the new working copy
+// staged in the file's folder under `name` (empty: the name kept), with a copy of the old one
+// staged for the backup when the record had none. Nothing staged: only members change.
+struct Staged {
+  std::string bytes, name, backup;
+  int pages = -1;  // of a staged PDF; -1: counted when put in place
+  std::string docId;  // a hand-over to the documents module
+
+  void drop() const {
+    std::error_code ec;
+    if (!bytes.empty()) fs::remove(bytes, ec);
+    if (!backup.empty()) fs::remove(backup, ec);
+  }
+};
+
+// The record as a slow edit takes it under the lock.
+struct Copied {
+  AttFile f;
+  std::string dir;  // the file's own folder
+};
+
+Result<Staged> stage(const Copied& c, std::string_view bytes, std::string name) {
+  Staged st{.bytes = c.dir + "/stage-" + newID(), .name = std::move(name)};
+  if (auto w = writeSync(st.bytes, bytes); !w) {
+    st.drop();
+    return std::unexpected(w.error());
+  }
+  if (c.f.orig.empty()) {
+    st.backup = c.dir + "/stage-" + newID();
+    if (auto cp = copyFile(c.f.path, st.backup); !cp) {
+      st.drop();
+      return std::unexpected(cp.error());
+    }
+  }
+  return st;
+}
+
+// Puts a staged working copy in place of the record's, backup first; the caller holds a.mu
+// and has checked the record is the one staged from.
+Status putStaged(App& a, AttFile& f, const Staged& st) {
+  std::error_code ec;
+  if (f.orig.empty() && !st.backup.empty()) {
+    const std::string dir = fileDir(a, f) + "/backup";
+    if (auto m = makeDirs(dir, 0755); !m) return m;
+    const std::string dest = dir + "/" + f.name;
+    fs::rename(st.backup, dest, ec);
+    if (ec) return fail("write_fail", ec.message());
+    f.orig = dest;
+    f.origName = f.name;
+  } else if (!st.backup.empty()) {
+    fs::remove(st.backup, ec);
+  }
+  std::string target = f.path;
+  if (!st.name.empty() && st.name != f.name) target = origDir(f) + "/" + safeName(st.name);
+  fs::rename(st.bytes, target, ec);
+  if (ec) return fail("write_fail", ec.message());
+  if (target != f.path) fs::remove(f.path, ec);
+  ::chmod(target.c_str(), 0644);
+  f.path = target;
+  f.name = fs::path(target).filename().string();
+  f.kind = kindOf(f.name);
+  attTouched(a, f, st.pages);
+  return {};
+}
+
+Result<Staged> pdfWork(const Copied& c, const PdfReq& in) {
+  if (c.f.kind != "pdf") return fail("att_pdf", "not a PDF");
+  auto bytes = readFile(c.f.path);
   if (!bytes) return std::unexpected(bytes.error());
   auto out = pdfEdit(*bytes, in.order, in.rotate);
   if (!out)
     return std::unexpected(out.error().code.empty()
                                ? BErr{.code = "att_pdf", .detail = out.error().detail}
                                : out.error());
-  return attReplace(a, f, *out, "");
+  bytes->clear();
+  auto st = stage(c, *out, "");
+  if (st) st->pages = int(in.order.size());  // pdfEdit keeps exactly the pages of `order`
+  return st;
 }
 
-Status imageAction(App& a, AttFile& f, const ImageReq& in) {
-  if (f.kind != "image") return fail("att_image", "not an image");
-  if (in.quality != 0) f.quality = std::clamp(in.quality, 20, 95);
-  if (in.maxSide != 0) f.maxSide = in.maxSide;
-  if (in.rotate % 360 == 0 && in.crop.size() != 4) {
-    attTouched(a, f);
-    return {};
-  }
-  auto bytes = readFile(f.path);
+Status pdfCommit(App& a, AttFile& f, const Staged& st, const PdfReq&) {
+  return putStaged(a, f, st);
+}
+
+bool onlyQuality(const ImageReq& in) { return in.rotate % 360 == 0 && in.crop.size() != 4; }
+
+Result<Staged> imageWork(const Copied& c, const ImageReq& in) {
+  if (c.f.kind != "image") return fail("att_image", "not an image");
+  if (onlyQuality(in)) return Staged{};
+  auto bytes = readFile(c.f.path);
   if (!bytes) return std::unexpected(bytes.error());
   auto out = imageEdit(*bytes, in.rotate, in.crop);
   if (!out) return std::unexpected(out.error());
-  std::string ext = toLower(fileExt(f.name));
+  std::string ext = toLower(fileExt(c.f.name));
   if (ext == ".jpeg") ext = ".jpg";
-  const std::string name = ext == out->ext ? std::string() : stemOf(f.name) + out->ext;
-  return attReplace(a, f, out->bytes, name);
+  std::string name = ext == out->ext ? std::string() : stemOf(c.f.name) + out->ext;
+  return stage(c, out->bytes, std::move(name));
+}
+
+Status imageCommit(App& a, AttFile& f, const Staged& st, const ImageReq& in) {
+  if (in.quality != 0) f.quality = std::clamp(in.quality, 20, 95);
+  if (in.maxSide != 0) f.maxSide = in.maxSide;
+  if (st.bytes.empty()) {
+    attTouched(a, f);
+    return {};
+  }
+  return putStaged(a, f, st);
+}
+
+// The hand-over to the documents module: its intake runs without the lock.
+Result<Staged> docsWork(const Copied& c, const IdName&) {
+  if (!attDocsOK || !attDocsOK()) return fail("att_nodocs");
+  auto bytes = readFile(c.f.path);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto id = attDocsAdd ? attDocsAdd(c.f.name, *bytes) : fail("att_nodocs");
+  if (!id) return std::unexpected(id.error());
+  return Staged{.docId = std::move(*id)};
+}
+
+Status docsCommit(App& a, AttFile& f, const Staged& st, const IdName&) {
+  if (auto b = attBackup(a, f); !b) return b;
+  f.docId = st.docId;
+  f.docAt = now();
+  f.watch = "docs";
+  return {};
 }
 
 Status openAction(server& s, AttFile& f, std::string_view with) {
@@ -212,40 +309,82 @@ Status openAction(server& s, AttFile& f, std::string_view with) {
     if (auto st = openWithExe(exe, f.path); !st) return fail("att_open", st.error().detail);
     return beginWatch(f, "pdf");
   }
-  if (with == "docs") {
-    if (!attDocsOK || !attDocsOK()) return fail("att_nodocs");
-    auto bytes = readFile(f.path);
-    if (!bytes) return std::unexpected(bytes.error());
-    auto id = attDocsAdd ? attDocsAdd(f.name, *bytes) : fail("att_nodocs");
-    if (!id) return std::unexpected(id.error());
-    if (auto st = attBackup(a, f); !st) return st;
-    f.docId = *id;
-    f.docAt = now();
-    f.watch = "docs";
-    return {};
-  }
   if (auto st = attBackup(a, f); !st) return st;
   if (auto st = openPath(f.path); !st) return fail("att_open", st.error().detail);
   return beginWatch(f, "system");
 }
 
-// The frame of the POST edit routes: the body read, the file found and edited under mu
-// for the whole request, the state as the reply.
+// The reply of an edit: compressed results the edit asked for made again without the lock,
+// then the state.
+void editReply(server& s, httplib::Response& res) {
+  attSettle(s.a);
+  Json reply;
+  {
+    std::lock_guard lock(s.a.mu);
+    reply = attState(s.a);
+  }
+  jsonOut(res, reply);
+}
+
+// The frame of the quick POST edit routes: the body read, the file found and edited under mu.
 template <typename Req>
 void editRoute(server& s, const ApiRoute& apiRoute, const std::string& path, bool strictBody,
                std::function<Status(AttFile&, const Req&)> action) {
   apiRoute(path, [&s, strictBody, action](const httplib::Request& req, httplib::Response& res) {
     Req in;
     if (auto st = readJSON(req, in); !st && strictBody) return errOut(res, st.error());
-    Json reply;
     {
       std::lock_guard lock(s.a.mu);
       AttFile* f = findFile(s.a, in.id);
       if (!f) return errOut(res, BErr{.code = "item_gone"});
       if (auto st = action(*f, in); !st) return errOut(res, coded(st.error()));
-      reply = attState(s.a);
     }
-    jsonOut(res, reply);
+    editReply(s, res);
+  });
+}
+
+// The frame of the slow edit routes (qpdf, libvips, the documents module's intake): the record
+// copied under mu, `work` run on the copy without it, its result put back by `commit` under
+// mu only while the record's ver and path are those copied; else an edit or a removal made
+// meanwhile owns the record, and the reply is "item_gone". `slow` picks the requests that
+// need it; the others are edited under mu as `quick`.
+template <typename Req>
+void slowEditRoute(server& s, const ApiRoute& apiRoute, const std::string& path, bool strictBody,
+                   std::function<bool(const Req&)> slow,
+                   std::function<Result<Staged>(const Copied&, const Req&)> work,
+                   std::function<Status(AttFile&, const Staged&, const Req&)> commit,
+                   std::function<Status(AttFile&, const Req&)> quick = {}) {
+  apiRoute(path, [&s, strictBody, slow, work, commit, quick](const httplib::Request& req,
+                                                             httplib::Response& res) {
+    Req in;
+    if (auto st = readJSON(req, in); !st && strictBody) return errOut(res, st.error());
+    Copied c;
+    {
+      std::lock_guard lock(s.a.mu);
+      AttFile* f = findFile(s.a, in.id);
+      if (!f) return errOut(res, BErr{.code = "item_gone"});
+      if (!slow(in)) {
+        if (auto st = quick(*f, in); !st) return errOut(res, coded(st.error()));
+        c.f.id.clear();
+      } else {
+        c = Copied{.f = *f, .dir = fileDir(s.a, *f)};
+      }
+    }
+    if (!c.f.id.empty()) {
+      auto staged = work(c, in);
+      if (!staged) return errOut(res, coded(staged.error()));
+      std::lock_guard lock(s.a.mu);
+      AttFile* f = findFile(s.a, in.id);
+      if (!f || f->ver != c.f.ver || f->path != c.f.path) {
+        staged->drop();
+        return errOut(res, BErr{.code = "item_gone", .detail = "changed meanwhile"});
+      }
+      if (auto st = commit(*f, *staged, in); !st) {
+        staged->drop();
+        return errOut(res, coded(st.error()));
+      }
+    }
+    editReply(s, res);
   });
 }
 
@@ -402,7 +541,7 @@ Status attReplace(App& a, AttFile& f, std::string_view bytes, std::string_view n
   return {};
 }
 
-void attTouched(App& a, AttFile& f) {
+void attTouched(App& a, AttFile& f, int pages) {
   const bool wasDone = f.done;
   std::error_code ec;
   if (const auto size = fs::file_size(f.path, ec); !ec) f.size = int64_t(size);
@@ -410,8 +549,12 @@ void attTouched(App& a, AttFile& f) {
   f.edited = true;
   f.ver++;
   f.pages = 0;
-  attInitPages(f);
-  if (wasDone || f.quality > 0) CompressFile(f, fileDir(a, f) + "/out");
+  if (pages >= 0 && f.kind == "pdf") {
+    f.pages = pages;
+  } else {
+    attInitPages(f);
+  }
+  if (wasDone || f.quality > 0) attMarkRecompress(a, f.id);
   a.plan.reset();
 }
 
@@ -540,14 +683,22 @@ void attEditRoutes(server& s, const ApiRoute& apiRoute) {
            [&s](const httplib::Request& req, httplib::Response& res) { fileRoute(s, req, res); });
   editRoute<IdName>(s, apiRoute, "/api/att/rename", false,
                     [&s](AttFile& f, const IdName& in) { return attRename(s.a, f, in.name); });
-  editRoute<PdfReq>(s, apiRoute, "/api/att/pdf", true,
-                    [&s](AttFile& f, const PdfReq& in) { return pdfAction(s.a, f, in); });
-  editRoute<ImageReq>(s, apiRoute, "/api/att/image", true,
-                      [&s](AttFile& f, const ImageReq& in) { return imageAction(s.a, f, in); });
+  auto always = [](const auto&) { return true; };
+  slowEditRoute<PdfReq>(s, apiRoute, "/api/att/pdf", true, always, pdfWork,
+                        [&s](AttFile& f, const Staged& st, const PdfReq& in) {
+                          return pdfCommit(s.a, f, st, in);
+                        });
+  slowEditRoute<ImageReq>(s, apiRoute, "/api/att/image", true, always, imageWork,
+                          [&s](AttFile& f, const Staged& st, const ImageReq& in) {
+                            return imageCommit(s.a, f, st, in);
+                          });
   editRoute<IdName>(s, apiRoute, "/api/att/revert", false,
                     [&s](AttFile& f, const IdName&) { return attRevert(s.a, f); });
-  editRoute<IdName>(s, apiRoute, "/api/att/open", false,
-                    [&s](AttFile& f, const IdName& in) { return openAction(s, f, in.with); });
+  slowEditRoute<IdName>(
+      s, apiRoute, "/api/att/open", false, [](const IdName& in) { return in.with == "docs"; },
+      docsWork,
+      [&s](AttFile& f, const Staged& st, const IdName& in) { return docsCommit(s.a, f, st, in); },
+      [&s](AttFile& f, const IdName& in) { return openAction(s, f, in.with); });
   apiRoute("/api/att/docslink", [&s](const httplib::Request& req, httplib::Response& res) {
     std::string docId;
     {

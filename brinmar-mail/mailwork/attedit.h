@@ -58,9 +58,10 @@ struct EditedImage {
 // The working copy's bytes replaced, under `newName` when given (in the orig folder).
 [[nodiscard]] Status attReplace(App& a, AttFile& f, std::string_view bytes,
                                 std::string_view newName);
-// After a change of the working copy: size, pages and ver anew, the compressed result made
-// again when there was one (or a quality is set), the plan dropped.
-void attTouched(App& a, AttFile& f);
+// After a change of the working copy: size, pages (`pages` when known, else counted) and ver
+// anew, the compressed result marked to be made again (attMarkRecompress) when
+// there was one (or a quality is set), the plan dropped.
+void attTouched(App& a, AttFile& f, int pages = -1);
 // Takes over what outside editors saved to watched files; failures are tried again next time.
 void attRefresh(App& a);
 [[nodiscard]] Status attRename(App& a, AttFile& f, std::string_view typed);

@@ -312,6 +312,41 @@ TEST_F(AttEdit, OutsideEditorsAreWatched) {
   EXPECT_EQ(file(id).watch, "docs");
 }
 
+TEST_F(AttEdit, SlowEditsRunWithoutTheLockAndYieldToAChangeMeanwhile) {
+  const std::string id = add("notes.txt", "one");
+  const std::string other = add("crew.txt", "two");
+  attDocsOK = [] { return true; };
+  bool free = false;
+  std::string touch;  // a record changed while the hand-over runs
+  attDocsAdd = [&](std::string_view, std::string_view) -> Result<std::string> {
+    if (app->mu.try_lock()) {
+      free = true;
+      for (AttFile& f : app->att)
+        if (f.id == touch) f.ver++;
+      app->mu.unlock();
+    }
+    return "doc7";
+  };
+  EXPECT_EQ(err("/api/att/open", {{"id", id}, {"with", "docs"}}), "ok");
+  EXPECT_TRUE(free) << "the documents module's intake runs without the lock";
+  EXPECT_EQ(file(id).docId, "doc7");
+
+  touch = other;
+  EXPECT_EQ(err("/api/att/open", {{"id", other}, {"with", "docs"}}), "item_gone: changed meanwhile");
+  const AttFile f = file(other);
+  EXPECT_EQ(f.docId, "");
+  EXPECT_EQ(f.watch, "");
+  EXPECT_EQ(f.orig, "") << "no backup for an edit that did not happen";
+
+  // A PDF edit leaves no staged file behind, done or refused.
+  const std::string pdf = add("p.pdf", pages(2));
+  EXPECT_EQ(err("/api/att/pdf", {{"id", pdf}, {"order", {2, 1}}}), "ok");
+  EXPECT_EQ(err("/api/att/pdf", {{"id", pdf}, {"order", {3}}}), "att_pdf: page 3 of 2");
+  EXPECT_EQ(file(pdf).pages, 2);
+  for (const auto& e : fs::directory_iterator(app->attDir + "/" + pdf))
+    EXPECT_FALSE(e.path().filename().string().starts_with("stage-")) << e.path();
+}
+
 TEST_F(AttEdit, FileRouteServesTheWorkingCopy) {
   const std::string id = add("Отчёт 1.pdf", pages(1));
   httplib::Client c("127.0.0.1", listener.port());

@@ -1,7 +1,9 @@
 #include "mailwork/attset.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "bridge/eml_write.h"
@@ -9,6 +11,7 @@
 #include "mailwork/attach.h"
 #include "mailwork/attedit.h"
 #include "platform/files.h"
+#include "platform/log.h"
 #include "platform/names.h"
 
 namespace brinmar {
@@ -21,6 +24,93 @@ std::atomic<size_t> uploadLimit{0};
 void dropFolder(const App& a, const std::string& id) {
   std::error_code ec;
   fs::remove_all(fs::path(a.attDir) / id, ec);  // a folder left behind is harmless
+}
+
+// The file beside the workshop's folder that keeps the set's records.
+std::string keptPath(const App& a) { return a.attDir + ".json"; }
+
+// A path of the set as kept: relative to attDir; empty for one outside it.
+std::string relPath(const App& a, const std::string& p) {
+  const std::string top = a.attDir + "/";
+  return p.starts_with(top) ? p.substr(top.size()) : std::string();
+}
+
+// A kept path back under attDir; empty when it could lead out of it.
+std::string absPath(const App& a, const std::string& rel) {
+  if (rel.empty() || rel.front() == '/') return {};
+  for (const auto& part : fs::path(rel))
+    if (part == "..") return {};
+  return a.attDir + "/" + rel;
+}
+
+bool isFile(const std::string& p) {
+  std::error_code ec;
+  return !p.empty() && fs::is_regular_file(p, ec);
+}
+
+// A record as kept: the reply's members, the paths relative to attDir and the edit's backup;
+// watches of outside programs end with the process, the documents module's stays.
+Json keptRecord(const App& a, const AttFile& f) {
+  Json j = f;
+  j.erase("watch");
+  j.erase("pickedAt");
+  j["path"] = relPath(a, f.path);
+  putIf(j, "outPath", relPath(a, f.outPath), !f.outPath.empty());
+  putIf(j, "orig", relPath(a, f.orig), !f.orig.empty());
+  putIf(j, "origName", f.origName, !f.origName.empty());
+  if (f.watch == "docs") {
+    j["watch"] = f.watch;
+    j["docAt"] = f.docAt;
+  }
+  return j;
+}
+
+std::optional<AttFile> fromKept(const App& a, const Json& j) {
+  AttFile f;
+  std::string path, outPath, orig;
+  try {
+    jread(j, "id", f.id);
+    jread(j, "name", f.name);
+    jread(j, "size", f.size);
+    jread(j, "path", path);
+    jread(j, "outName", f.outName);
+    jread(j, "outSize", f.outSize);
+    jread(j, "outPath", outPath);
+    jread(j, "action", f.action);
+    jread(j, "note", f.note);
+    jread(j, "kind", f.kind);
+    jread(j, "done", f.done);
+    jread(j, "certId", f.certId);
+    jread(j, "orig", orig);
+    jread(j, "origName", f.origName);
+    jread(j, "edited", f.edited);
+    jread(j, "quality", f.quality);
+    jread(j, "maxSide", f.maxSide);
+    jread(j, "pages", f.pages);
+    jread(j, "watch", f.watch);
+    jread(j, "docId", f.docId);
+    jread(j, "docAt", f.docAt);
+    jread(j, "gen", f.gen);
+    jread(j, "ver", f.ver);
+  } catch (const Json::exception&) {
+    return std::nullopt;
+  }
+  if (f.id.size() != 16 || f.id.find_first_not_of("0123456789abcdef") != std::string::npos)
+    return std::nullopt;
+  f.path = absPath(a, path);
+  if (!isFile(f.path) || !f.path.starts_with(a.attDir + "/" + f.id + "/")) return std::nullopt;
+  if (std::string p = absPath(a, outPath); isFile(p)) {
+    f.outPath = std::move(p);
+  } else if (!outPath.empty()) {  // the result went: compressed again on demand
+    f.outName.clear();
+    f.outSize = 0;
+    f.action.clear();
+    f.note.clear();
+    f.done = false;
+  }
+  if (std::string p = absPath(a, orig); isFile(p)) f.orig = std::move(p);
+  if (f.watch != "docs") f.watch.clear();
+  return f;
 }
 
 }  // namespace
@@ -74,8 +164,48 @@ void attClear(App& a) {
   a.att.clear();
 }
 
+void attKeep(App& a) {
+  Json list = Json::array();
+  for (const AttFile& f : a.att) list.push_back(keptRecord(a, f));
+  std::string text = jsonText(list);
+  if (text == a.attKept) return;
+  const std::string path = keptPath(a), tmp = path + ".tmp";
+  Status st = writeSync(tmp, text);
+  if (st) st = renameRetry(tmp, path);
+  if (!st) {
+    logf("workshop: keep the set: {}", st.error().text());
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    return;
+  }
+  a.attKept = std::move(text);
+}
+
+void attRestore(App& a) {
+  a.att.clear();
+  if (auto text = readFile(keptPath(a))) {
+    if (auto list = jsonParse(*text); list && list->is_array())
+      for (const Json& j : *list)
+        if (auto f = fromKept(a, j); f && std::ranges::none_of(a.att, [&](const AttFile& g) {
+              return g.id == f->id;
+            }))
+          a.att.push_back(std::move(*f));
+  }
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(a.attDir, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (std::ranges::none_of(a.att, [&](const AttFile& f) { return f.id == name; })) {
+      std::error_code rm;
+      fs::remove_all(it->path(), rm);  // a folder left behind is harmless
+    }
+  }
+  attKeep(a);
+}
+
 Json attState(App& a) {
   attRefresh(a);
+  attKeep(a);
   const Profile& p = a.profile;
   int64_t total = 0, orig = 0;
   Json files = Json::array();

@@ -34,7 +34,14 @@ void attRemove(App& a, std::string_view id);
 // Empties the set, deleting every file's folder.
 void attClear(App& a);
 // The working-set reply: files, sizes and their cost on the link under the profile's
-// settings, the stored plan and the tools the edits may use.
+// settings, the stored plan and the tools the edits may use. The set is kept on disk first
+// (attKeep).
 Json attState(App& a);
+// Writes the set's records to <data>/work/att.json when they changed since the last write,
+// so the set outlives the process; a failure is logged and tried again by the next call.
+void attKeep(App& a);
+// At start: the set as att.json left it, keeping the files whose working copy is still there;
+// every other folder under attDir is removed.
+void attRestore(App& a);
 
 }  // namespace brinmar

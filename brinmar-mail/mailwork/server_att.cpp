@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <tuple>
 #include <system_error>
 
 #include "bridge/eml_write.h"
@@ -198,12 +201,48 @@ Status addCerts(App& a, const std::vector<std::string>& ids) {
   return {};
 }
 
-Result<Plan> planOf(const App& a) {
-  const Profile& p = a.profile;
-  return MakePlan(a.att, p.limitKB, p.linkKbps, a.attDir, p.tariffPerMB);
+std::mutex planMu;  // one plan at a time: each cuts files into the set's parts folders
+
+// What a plan depends on of each file of the set.
+std::vector<std::tuple<std::string, int, std::string, int64_t>> planStamp(
+    const std::vector<AttFile>& set) {
+  std::vector<std::tuple<std::string, int, std::string, int64_t>> out;
+  for (const AttFile& f : set) out.emplace_back(f.id, f.ver, f.sendPath(), f.sendSize());
+  return out;
+}
+
+// The plan of the set as it is: the set and the profile copied under a.mu, the files cut
+// into parts without it. A set changed meanwhile is planned again; after three changes in a
+// row the reply is "item_gone". `take` runs under a.mu with the plan of the set as it is.
+Status planSet(App& a, const PlanReq& in, const std::function<void(Plan&&)>& take) {
+  std::lock_guard turn(planMu);
+  for (int tries = 0; tries < 3; ++tries) {
+    std::vector<AttFile> set;
+    Profile p;
+    std::string attDir;
+    {
+      std::lock_guard lock(a.mu);
+      // The request's values hold in memory only; profile.json stays as it was.
+      if (in.limitKB > 0) a.profile.limitKB = in.limitKB;
+      if (in.kbps > 0) a.profile.linkKbps = in.kbps;
+      set = a.att;
+      p = a.profile;
+      attDir = a.attDir;
+    }
+    auto plan = MakePlan(set, p.limitKB, p.linkKbps, attDir, p.tariffPerMB);
+    if (!plan) return std::unexpected(plan.error());
+    std::lock_guard lock(a.mu);
+    if (planStamp(a.att) != planStamp(set) || a.profile.limitKB != p.limitKB ||
+        a.profile.linkKbps != p.linkKbps || a.profile.tariffPerMB != p.tariffPerMB)
+      continue;
+    take(std::move(*plan));
+    return {};
+  }
+  return fail("item_gone", "the set changed meanwhile");
 }
 
 void replyState(server& s, httplib::Response& res) {
+  attSettle(s.a);
   Json reply;
   {
     std::lock_guard lock(s.a.mu);
@@ -270,12 +309,12 @@ void draft(server& s, const httplib::Request& req, httplib::Response& res) {
   if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
   Result<Plan> plan = fail("error");
   std::string account;
-  {
-    std::lock_guard lock(s.a.mu);
-    plan = planOf(s.a);
-    account = s.a.profile.account;
-  }
-  if (!plan) return errOut(res, coded(plan.error()));
+  if (auto st = planSet(s.a, PlanReq{}, [&](Plan&& p) {
+        plan = std::move(p);
+        account = s.a.profile.account;
+      });
+      !st)
+    return errOut(res, coded(st.error()));
   if (plan->mails.empty()) return errOut(res, BErr{.code = "att_empty"});
   const std::shared_ptr<Bridge> bridge = s.a.getBridge();
   std::vector<DraftResult> results;
@@ -327,16 +366,13 @@ void attachRoutes(server& s, const ApiRoute& apiRoute) {
     PlanReq in;
     (void)readJSON(req, in);  // unreadable: the profile's values
     Json reply;
-    {
-      std::lock_guard lock(s.a.mu);
-      // The request's values hold in memory only; profile.json stays as it was.
-      if (in.limitKB > 0) s.a.profile.limitKB = in.limitKB;
-      if (in.kbps > 0) s.a.profile.linkKbps = in.kbps;
-      auto plan = planOf(s.a);
-      if (!plan) return errOut(res, coded(plan.error()));
-      s.a.plan = std::move(*plan);
-      reply = attState(s.a);
-    }
+    if (auto st = planSet(s.a, in,
+                          [&](Plan&& plan) {
+                            s.a.plan = std::move(plan);
+                            reply = attState(s.a);
+                          });
+        !st)
+      return errOut(res, coded(st.error()));
     jsonOut(res, reply);
   });
 

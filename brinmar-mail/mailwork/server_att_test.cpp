@@ -111,6 +111,30 @@ TEST_F(AttRoute, UploadKeepsEachFileInItsFolder) {
   EXPECT_EQ(folders(), 0u);
 }
 
+TEST_F(AttRoute, TheSetOutlivesARestart) {
+  Json j = add({{"file", std::string(4000, 'a'), "notes.txt", "text/plain"},
+                {"file", "crew", "crew.txt", "text/plain"},
+                {"file", "gone", "gone.txt", "text/plain"}});
+  const std::string kept = j["files"][0]["id"], lost = j["files"][2]["id"];
+  j = json("POST", "/api/att/compress", R"({"id":")" + kept + R"("})");
+  ASSERT_EQ(j["files"][0]["done"], true);
+  const Json before = j["files"];
+  fs::remove_all(app->attDir + "/" + lost);  // its working copy went while the program was away
+  fs::create_directories(app->attDir + "/0123456789abcdef/orig");  // a folder of no record
+
+  std::unique_ptr<App> again = newApp();
+  const Json after = attState(*again)["files"];
+  ASSERT_EQ(after.size(), 2u) << after.dump();
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(after[1], before[1]);
+  EXPECT_EQ(again->att[0].sendPath(), app->att[0].sendPath());
+  EXPECT_EQ(folders(), 2u);  // the lost file's and the stray folder went
+
+  // Clearing the set is kept too.
+  json("POST", "/api/att/remove", R"({"id":"*"})");
+  EXPECT_TRUE(newApp()->att.empty());
+}
+
 TEST_F(AttRoute, AnUploadOverTheLimitKeepsNothing) {
   setAttUploadLimitForTest(100);
   httplib::Response r = upload(

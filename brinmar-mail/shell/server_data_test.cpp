@@ -61,7 +61,7 @@ TEST_F(DataRoute, ExportedSettingsReimportAfterAPreviewThatChangesNothing) {
   EXPECT_THAT(r.get_header_value("Content-Disposition"),
               AllOf(StartsWith("attachment; "),
                     HasSubstr("filename*=UTF-8''Brinmar-Mail-Northern-Tern.json")));
-  EXPECT_FALSE(r.has_header("Cache-Control"));
+  EXPECT_EQ(r.get_header_value("Cache-Control"), "no-store");  // the window's cache keeps no crew
   EXPECT_TRUE(r.body.ends_with("}\n"));
   EXPECT_THAT(r.body, HasSubstr("\n  \"format\": 1,\n"));  // two-space indent
   const std::string exported = r.body;

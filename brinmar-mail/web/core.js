@@ -1147,6 +1147,7 @@ addI18n({
     'E-mail not found — it may have been moved or deleted.'],
   'e.file_mode': ['В файловом режиме это недоступно.', 'Not available in file mode.'],
   'e.write_fail': ['Не удалось записать файл', "Couldn't write the file"],
+  'e.too_big': ['Файл слишком велик: больше допустимого размера или мест для заполнения, чем бывает у бланка.', 'The file is too big: over the size limit, or more places to fill than a form has.'],
   'e.read_fail': ['Не удалось прочитать файл', "Couldn't read the file"],
   'e.report_invalid': ['Проверьте выделенные поля отчёта.', 'Please check the highlighted report fields.'],
   'e.att_empty': ['Сначала добавьте файлы.', 'Add files first.'],

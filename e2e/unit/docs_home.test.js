@@ -101,7 +101,8 @@ test('toasts of save, draft and upload', () => {
   assert.equal(c.hmDraftText({result: {mode: 'outlook'}, reply: false}), 'Draft opened in Outlook — check it and press Send');
 
   assert.equal(c.hmUploadErr('a.zip', 'zip_password'), 'a.zip: The archive is password-protected — unpack it and drop the forms.');
-  assert.equal(c.hmUploadErr('big.pdf', 'too_big'), 'big.pdf: too_big');
+  assert.equal(c.hmUploadErr('big.pdf', 'too_big'),
+    'big.pdf: The file is too big: over the size limit, or more places to fill than a form has.');
   c.run('L = "ru"');
   assert.equal(c.hmUploadErr('a.zip', 'bad_file'), 'a.zip: Файл повреждён или это не бланк.');
   assert.equal(c.hmSaveToast({results: [ok('a')]}, ['a', 'b'])[0], 'Сохранено 1 из 2');
