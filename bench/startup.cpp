@@ -8,9 +8,11 @@
 //   -h         `brinmar -h`, to its exit
 // Each start is timed from the spawn to the first 200 of /api/ping (port and token read from
 // instance.json). Then the resident memory of a real and a demo process after `idle` seconds,
-// and again after 1,000 calls each of /api/today, /api/state and /docs/api/state.
-// Usage: startup [-runs N] [-idle S] [path to brinmar]   default: 10 runs, 30 s, brinmar
-// beside this program.
+// again after 1,000 calls each of /api/today, /api/state and /docs/api/state, and of the demo
+// process `idle` seconds after it took in and saved a filled form (the form benchmark's
+// 200-page form, made by bench/formgen.py, unless -form names one).
+// Usage: startup [-runs N] [-idle S] [-form FILE.docx] [path to brinmar]   default: 10 runs,
+// 30 s, brinmar beside this program.
 
 #include <httplib.h>
 #include <signal.h>
@@ -143,6 +145,34 @@ int callRoutes(const Instance& in) {
   return failed;
 }
 
+// Uploads `form` to the documents module and saves it filled; false unless both answer 200.
+bool fillForm(const Instance& in, const std::string& form) {
+  auto bytes = brinmar::readFile(form);
+  if (!bytes) return false;
+  httplib::Client c("127.0.0.1", in.port);
+  c.set_read_timeout(std::chrono::seconds(300));
+  const httplib::Headers h = {{"X-BQX", in.token}};
+  const httplib::MultipartFormDataItems items = {
+      {"batch", "bench", "", ""},
+      {"files", *bytes, fs::path(form).filename().string(), "application/octet-stream"}};
+  auto up = c.Post("/docs/api/upload", h, items);
+  if (!up || up->status != 200) return false;
+  const auto j = brinmar::jsonParse(up->body);
+  if (!j || !j->is_object() || !j->contains("docs")) return false;
+  brinmar::Json ids = brinmar::Json::array();
+  for (const auto& d : (*j)["docs"]) ids.push_back(d.value("id", ""));
+  if (ids.empty()) return false;
+  auto saved = c.Post("/docs/api/save", h, brinmar::Json{{"ids", ids}}.dump(), "application/json");
+  return saved && saved->status == 200;
+}
+
+// A relative __FILE__ is relative to the build folder, where the program lies.
+std::string sourceFile(std::string_view rel) {
+  fs::path src = fs::path(__FILE__).parent_path();
+  if (src.is_relative()) src = fs::canonical("/proc/self/exe").parent_path() / src;
+  return (src / ".." / rel).lexically_normal().string();
+}
+
 struct Row {
   std::string name;
   std::function<double(int)> run;  // the run's number → milliseconds, -1 on failure
@@ -161,17 +191,29 @@ int main(int argc, char** argv) {
   const std::string self = fs::canonical("/proc/self/exe").string();
   std::string bin = (fs::path(self).parent_path() / "brinmar").string();
   int runs = 10, idle = 30;
+  std::string form;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "-runs" && i + 1 < argc)
       runs = std::max(1, std::atoi(argv[++i]));
     else if (a == "-idle" && i + 1 < argc)
       idle = std::max(0, std::atoi(argv[++i]));
+    else if (a == "-form" && i + 1 < argc)
+      form = argv[++i];
     else
       bin = a;
   }
   std::string tmp = (fs::temp_directory_path() / "brinmar-bench-start-XXXXXX").string();
   if (!::mkdtemp(tmp.data())) return 1;
+  if (form.empty()) {
+    const std::string cmd =
+        "/usr/bin/python3 '" + sourceFile("bench/formgen.py") + "' '" + tmp + "' >/dev/null";
+    if (std::system(cmd.c_str()) != 0) {
+      std::fprintf(stderr, "startup: bench/formgen.py does not make the 200-page form\n");
+      return 1;
+    }
+    form = tmp + "/form200.docx";
+  }
   const std::string seeded = tmp + "/seeded", again = tmp + "/again", floorDir = tmp + "/floor";
   fs::create_directories(floorDir);
 
@@ -255,6 +297,15 @@ int main(int argc, char** argv) {
           "demo", idle, d0.all, d0.anon, d0.file, d1.all, d1.anon, d1.file);
       if (failed) {
         std::fprintf(stderr, "startup: %d calls did not answer 200\n", failed);
+        rc = 1;
+      }
+      if (fillForm(*demoIn, form)) {
+        std::this_thread::sleep_for(std::chrono::seconds(idle));
+        const Rss d2 = rssOf(demoPid);
+        std::printf("  %-5s idle %d s after taking in and saving %s %5.1f (%4.1f + %4.1f)\n",
+                    "demo", idle, fs::path(form).filename().c_str(), d2.all, d2.anon, d2.file);
+      } else {
+        std::fprintf(stderr, "startup: %s is not taken in and saved\n", form.c_str());
         rc = 1;
       }
     } else {

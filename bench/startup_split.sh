@@ -6,7 +6,8 @@
 #                         and the static initialisers
 #   main -> bind          the data folder's lock, the log, the mail data files, the demo's seeding
 #   bind -> accept thread the served handler with the documents module's mount
-#   instance.json         where it is written; then the first reply sent to the ping
+#   instance.json         where it is written; then the first reply sent to the ping (the
+#                         listener sends a reply's head and body in one sendmsg)
 # Each start is spawned by the waiting client, so the client's own start is not counted.
 #
 #   bench/startup_split.sh [BRINMAR=build/release/brinmar] [RUNS=5] [demo]
@@ -30,7 +31,7 @@ def start(data, args, trace=None):
     cmd = [bin] + args
     if trace:
         cmd = ["strace", "-f", "--seccomp-bpf", "-ttt", "-o", trace, "-e",
-               "trace=execve,rt_sigprocmask,bind,clone3,openat,rename,sendto"] + cmd
+               "trace=execve,rt_sigprocmask,bind,clone3,openat,rename,sendto,sendmsg"] + cmd
     p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     end = time.time() + 60
     while time.time() < end:
@@ -89,7 +90,8 @@ for i in range(runs):
             marks["serve"] = t
         elif "instance.json" in call and "bind" in marks and "instance" not in marks:
             marks["instance"] = t
-        elif call.startswith("sendto(") and "HTTP/1.1 200" in call and "ping" not in marks:
+        elif (call.startswith(("sendto(", "sendmsg(")) and "HTTP/1.1 200" in call
+              and "ping" not in marks):
             marks["ping"] = t
     if len(marks) < len(names):
         print(f"run {i}: marks missing: {sorted(set(names) - set(marks))}", file=sys.stderr)

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/gate.h"
+#include "platform/heap.h"
 #include "platform/log.h"
 
 namespace brinmar {
@@ -212,6 +213,7 @@ Handler guardRoute(std::string path, Handler h, RouteGuard g) {
     std::optional<httplib::Request> full;
     if (!bodyInto(full, req, res, g.bodyLimit)) return;
     if (g.admitted) g.admitted();
+    markBusy();
     const httplib::Headers before = res.headers;
     try {
       h(full ? *full : req, res);
@@ -224,6 +226,7 @@ Handler guardRoute(std::string path, Handler h, RouteGuard g) {
       res.headers = before;
       errOut(res, BErr{.code = "internal", .detail = g.unknownFault});
     }
+    markBusy();  // a long call's end starts the quiet spell, not its start
   };
 }
 

@@ -277,6 +277,7 @@ Result<IntakeResult> intake(App& a, std::string_view name, std::string_view data
     (void)saveDoc(a, d);  // a failed save is logged
     out.ids.push_back(d.id);
     a.docs[d.id] = std::move(d);
+    (void)pendingCount(a);  // kept in a.pendingSeen
   }
   if (out.ids.empty()) {
     if (out.errors.empty()) return fail("no_forms");
@@ -298,6 +299,7 @@ std::vector<Doc*> docList(App& a) {
 void deleteDoc(App& a, std::string id) {
   a.docs.erase(id);
   a.lays.erase(id);
+  (void)pendingCount(a);  // kept in a.pendingSeen
   if (!validDocID(id)) return;
   std::error_code ec;
   std::filesystem::remove(std::filesystem::path(dataDir()) / "docs" / (id + ".json"), ec);

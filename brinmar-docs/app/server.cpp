@@ -3,6 +3,9 @@
 #include <chrono>
 #include <exception>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/gate.h"
 #include "app/mount_env.h"
@@ -11,6 +14,7 @@
 #include "app/seams.h"
 #include "fill/engine.h"
 #include "fill/keys.h"
+#include "platform/flight.h"
 #include "platform/log.h"
 #include "platform/text.h"
 
@@ -28,50 +32,78 @@ std::string rawValue(const App& a, std::string_view key) {
   return v ? v->v : std::string();
 }
 
-// /api/state: the module's overview for the pages; members sorted by name.
-void stateRoute(server& s, httplib::Response& res) {
-  std::map<std::string, brinmar::Json> m;
+// What the state reply takes under the module's lock; the reply is built after.
+struct StateParts {
+  Settings set;
+  Completeness completeness;
+  MailInfo mail;
+  LearnCounts learned;
+  size_t docs = 0;
+  std::string vessel, prefix, imo, port, outDir;
+  std::vector<std::string> agentTo;
+  bool aiKeySet = false;
+  int pending = 0;
   AIView ai;
+  brinmar::Time now;
+};
+
+// /api/state: the module's overview for the pages; members sorted by name.
+brinmar::Result<std::string> stateReply(server& s) {
+  StateParts p;
   {
     std::lock_guard lock(s.a.mu);
     if (auto st = importMail(s.a, false); !st) logf("mail import: {}", st.error().text());
-    Settings set = s.a.set;
-    set.ai.key = maskKey(set.ai.key);
-    set.ai.keyEnc.clear();
-    m["version"] = kModuleVersion;
-    m["mock"] = mountEnv().mockMode;
-    m["demo"] = s.demo;
-    m["frozen"] = clockIsFrozen();
-    m["now"] = now();
-    m["root"] = rootDir();
-    m["settings"] = set;
-    m["completeness"] = s.a.ship.completeness();
-    m["mail"] = mailInfo(s.a);
-    m["learned"] = learnCounts(s.a.learn);
-    m["docs"] = s.a.docs.size();
-    m["vessel"] = rawValue(s.a, "vessel.name");
-    m["prefix"] = rawValue(s.a, "vessel.prefix");
-    m["imo"] = rawValue(s.a, "vessel.imo");
-    m["port"] = rawValue(s.a, "voyage.port");
-    m["agentTo"] = agentAddrs(s.a);
-    m["dateStyles"] = dateStyles();
-    brinmar::Json groups = brinmar::Json::array();
-    for (const StateGroup& g : stateGroups())
-      groups.push_back({{"ID", g.id}, {"RU", g.ru}, {"EN", g.en}});
-    m["groups"] = std::move(groups);
-    m["outDir"] = outFolderPreview(s.a);
-    m["aiKeySet"] = !s.a.set.ai.key.empty();
-    m["pending"] = pendingCount(s.a);
-    ai = aiView(s.a);
+    p.set = s.a.set;
+    p.now = now();
+    p.completeness = s.a.ship.completeness();
+    p.mail = mailInfo(s.a);
+    p.learned = learnCounts(s.a.learn);
+    p.docs = s.a.docs.size();
+    p.vessel = rawValue(s.a, "vessel.name");
+    p.prefix = rawValue(s.a, "vessel.prefix");
+    p.imo = rawValue(s.a, "vessel.imo");
+    p.port = rawValue(s.a, "voyage.port");
+    p.agentTo = agentAddrs(s.a);
+    p.outDir = outFolderPreview(s.a);
+    p.aiKeySet = !s.a.set.ai.key.empty();
+    p.pending = pendingCount(s.a);
+    p.ai = aiView(s.a);
   }
+  p.set.ai.key = maskKey(p.set.ai.key);
+  p.set.ai.keyEnc.clear();
+  std::map<std::string, brinmar::Json> m;
+  m["version"] = kModuleVersion;
+  m["mock"] = mountEnv().mockMode;
+  m["demo"] = s.demo;
+  m["frozen"] = clockIsFrozen();
+  m["now"] = p.now;
+  m["root"] = rootDir();
+  m["settings"] = p.set;
+  m["completeness"] = p.completeness;
+  m["mail"] = p.mail;
+  m["learned"] = p.learned;
+  m["docs"] = p.docs;
+  m["vessel"] = std::move(p.vessel);
+  m["prefix"] = std::move(p.prefix);
+  m["imo"] = std::move(p.imo);
+  m["port"] = std::move(p.port);
+  m["agentTo"] = std::move(p.agentTo);
+  m["dateStyles"] = dateStyles();
+  brinmar::Json groups = brinmar::Json::array();
+  for (const StateGroup& g : stateGroups())
+    groups.push_back({{"ID", g.id}, {"RU", g.ru}, {"EN", g.en}});
+  m["groups"] = std::move(groups);
+  m["outDir"] = std::move(p.outDir);
+  m["aiKeySet"] = p.aiKeySet;
+  m["pending"] = p.pending;
   // The host's AI hooks, the bridge and Office may all wait: outside the lock.
-  m["ai"] = aiInfo(ai);
+  m["ai"] = aiInfo(p.ai);
   m["status"] =
       s.a.bridge ? brinmar::Json(s.a.bridge->status(false)) : brinmar::Json(BridgeStatus{});
   m["office"] = s.a.office ? brinmar::Json(s.a.office->status()) : brinmar::Json(OfficeStatus{});
   brinmar::Json out = brinmar::Json::object();
   for (auto& [k, v] : m) out[k] = std::move(v);
-  jsonOut(res, out);
+  return brinmar::replyText(out);
 }
 
 // /api/status: the bridge's state, asked again only for refresh=1; it may wait for the mail
@@ -120,8 +152,11 @@ Handler server::handler() {
     res.headers.erase("Content-Type");
     res.set_content("ok", "text/plain; charset=utf-8");
   });
-  api("/api/state",
-      [this](const httplib::Request&, httplib::Response& res) { stateRoute(*this, res); });
+  // Callers at once share one reply made after they asked: the lock is taken once per making.
+  auto state = std::make_shared<brinmar::Flight<brinmar::Result<std::string>>>();
+  api("/api/state", [this, state](const httplib::Request&, httplib::Response& res) {
+    brinmar::jsonOutText(res, *state->get([this] { return stateReply(*this); }));
+  });
   api("/api/status", [this](const httplib::Request& req, httplib::Response& res) {
     statusRoute(*this, req, res);
   });

@@ -202,7 +202,7 @@ void indexShipKeys(App& a) {
 }
 
 Status saveDoc(App& a, const Doc& d) {
-  (void)a;
+  (void)pendingCount(a);  // kept in a.pendingSeen; d is counted once it is in a.docs
   if (!validDocID(d.id)) {
     logf("save doc {}: {}", d.id, "bad id");
     return fail("bad_id", d.id);
@@ -235,6 +235,7 @@ void loadDocs(App& a) {
     std::string id = d.id;
     a.docs[id] = std::move(d);
   }
+  (void)pendingCount(a);  // kept in a.pendingSeen
 }
 
 void resetAll(App& a) {
@@ -251,6 +252,7 @@ void resetAll(App& a) {
   a.set = Settings{};
   a.docs.clear();
   a.lays.clear();
+  a.pendingSeen.store(0);
   a.auto_.reset();
   a.autoFails.clear();
   reindexKeys({});
@@ -265,6 +267,7 @@ int pendingCount(const App& a) {
     if (d.fields.empty() && d.tables.empty()) continue;
     ++n;
   }
+  a.pendingSeen.store(n);
   return n;
 }
 

@@ -5,6 +5,7 @@
 #include <istream>
 #include <map>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -127,6 +128,9 @@ struct App {
   std::unique_ptr<autoState> auto_;  // auto.json, absent until first needed (autoSt)
   // Transient failures of autoTake in a row by mail id; in memory only.
   std::map<std::string, int> autoFails;
+  // pendingCount as last worked out under mu (each count, save and intake sets it); read
+  // without mu by whoever must not wait for it.
+  mutable std::atomic<int> pendingSeen{0};
 };
 
 // Builds the state from the data folder; never fails (damaged files fall back to defaults).
@@ -152,7 +156,8 @@ void indexShipKeys(App& a);
 [[nodiscard]] Status saveDoc(App& a, const Doc& d);
 void loadDocs(App& a);
 void resetAll(App& a);
-// Documents not saved, not scans, legacy or unsupported files, with a field or a table.
+// Documents not saved, not scans, legacy or unsupported files, with a field or a table; also
+// kept in a.pendingSeen.
 int pendingCount(const App& a);
 
 // Whether id can name a document folder: 1 to 64 characters of a-z, 0-9 and "-".

@@ -157,7 +157,9 @@ void Module::Close() {
 }
 
 int Module::Pending() {
-  std::lock_guard lock(s_->a.mu);
+  // An intake or a conversion may hold the lock for seconds: the count kept last is given.
+  std::unique_lock lock(s_->a.mu, std::try_to_lock);
+  if (!lock.owns_lock()) return s_->a.pendingSeen.load();
   return pendingCount(s_->a);
 }
 

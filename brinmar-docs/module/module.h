@@ -90,7 +90,8 @@ class Module {
   // under the module lock. A second call does nothing.
   void Close();
   // Documents still to be saved (not scans, legacy or unsupported files; with a field or a
-  // table).
+  // table). Never waits for the module lock: while another holds it, the count as the last
+  // count, save, intake or delete under it left it.
   int Pending();
   // The summary of the questions the open forms still ask (the documents' red blanks).
   MissingSummary MissingInfo();

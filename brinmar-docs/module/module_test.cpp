@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 
+#include "app/intake.h"
 #include "app/ops.h"
 #include "app/server.h"
 #include "app/testhost.h"
@@ -386,6 +388,31 @@ TEST_F(ModuleTest, ModuleOperations) {
   EXPECT_EQ(miss.ask, 1);
   EXPECT_EQ(miss.open, 1);
   EXPECT_EQ(miss.top, std::vector<std::string>{"Harbour dues account number"});
+}
+
+// The mail application's state reply asks for the count while an intake may hold the module's
+// lock for seconds: it gets the count the last change left, without waiting.
+TEST_F(ModuleTest, PendingDoesNotWaitForTheModuleLock) {
+  TestHost h(opts, "");
+  ASSERT_TRUE(h.ok());
+  Module& m = *h.module;
+  App& a = m.srv().a;
+  const auto pendingElsewhere = [&m] {
+    return std::async(std::launch::async, [&m] { return m.Pending(); }).get();
+  };
+  {
+    std::lock_guard lock(a.mu);
+    Doc open{.id = "b1", .format = "docx"};
+    open.fields.push_back(Field{});
+    a.docs[open.id] = open;
+    ASSERT_TRUE(saveDoc(a, a.docs.at("b1")));
+  }
+  std::unique_lock held(a.mu);
+  EXPECT_EQ(pendingElsewhere(), 1);
+  deleteDoc(a, "b1");
+  EXPECT_EQ(pendingElsewhere(), 0);
+  held.unlock();
+  EXPECT_EQ(m.Pending(), 0);
 }
 
 TEST_F(ModuleTest, AutoRunTakesTheDemoAgentsMailAndAutoCoversItsForms) {

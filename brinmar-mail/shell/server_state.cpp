@@ -1,5 +1,6 @@
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "crew/crew.h"
 #include "engine/engine.h"
 #include "mailwork/mailwork.h"
+#include "platform/flight.h"
 #include "reports/report.h"
 #include "safety/safety.h"
 #include "shell/docs_mount.h"
@@ -213,15 +215,21 @@ void stateRoutes(server& s, const ApiRoute& apiRoute) {
   apiRoute("/api/docs",
            [&s](const httplib::Request&, httplib::Response& res) { jsonOut(res, docsInfo(s)); });
 
-  apiRoute("/api/state", [&s](const httplib::Request&, httplib::Response& res) {
-    const MailStatus status = s.a.getBridge()->Status(false);
-    Json docs = docsInfo(s);
-    StateParts parts;
-    {
-      std::lock_guard lock(s.a.mu);
-      parts = {s.a.profile, tokens(s.a), scanInfo(s.a.cache)};
-    }
-    jsonOut(res, stateJson(s, status, std::move(docs), parts));
+  // Callers at once share one reply made after they asked (Flight): a.mu is taken once per
+  // making, not once per caller, and the text is encoded once.
+  auto stateReply = std::make_shared<Flight<Result<std::string>>>();
+  apiRoute("/api/state", [&s, stateReply](const httplib::Request&, httplib::Response& res) {
+    const auto text = stateReply->get([&s] {
+      const MailStatus status = s.a.getBridge()->Status(false);
+      Json docs = docsInfo(s);
+      StateParts parts;
+      {
+        std::lock_guard lock(s.a.mu);
+        parts = {s.a.profile, tokens(s.a), scanInfo(s.a.cache)};
+      }
+      return replyText(stateJson(s, status, std::move(docs), parts));
+    });
+    jsonOutText(res, *text);
   });
 
   apiRoute("/api/clock", [&s](const httplib::Request& req, httplib::Response& res) {
@@ -260,17 +268,21 @@ void stateRoutes(server& s, const ApiRoute& apiRoute) {
     jsonOut(res, reply);
   });
 
-  apiRoute("/api/today", [&s](const httplib::Request& req, httplib::Response& res) {
+  auto todayReply = std::make_shared<Flight<Result<std::string>>>();
+  apiRoute("/api/today", [&s, todayReply](const httplib::Request& req, httplib::Response& res) {
     if (qOn(req, "scan"))
       scanWait(s.a, duration_cast<Micros>(std::chrono::minutes(10)),
                duration_cast<Micros>(std::chrono::milliseconds(2500)), false);
-    const MailStatus status = s.a.getBridge()->Status(false);
-    TodayParts parts;
-    {
-      std::lock_guard lock(s.a.mu);
-      parts = todayParts(s);
-    }
-    jsonOut(res, todayJson(parts, status));
+    const auto text = todayReply->get([&s] {
+      const MailStatus status = s.a.getBridge()->Status(false);
+      TodayParts parts;
+      {
+        std::lock_guard lock(s.a.mu);
+        parts = todayParts(s);
+      }
+      return replyText(todayJson(parts, status));
+    });
+    jsonOutText(res, *text);
   });
 
   apiRoute("/api/tasks", [&s](const httplib::Request& req, httplib::Response& res) {

@@ -21,6 +21,7 @@
 #include "nav/nav.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
+#include "platform/heap.h"
 #include "platform/log.h"
 #include "platform/names.h"
 #include "platform/paths.h"
@@ -232,6 +233,9 @@ int runMain(const std::vector<std::string>& args) {
   std::unique_ptr<App> app = newApp();
   if (c.fresh) resetAll(*app);
   if (c.demo) seedDemo(*app);
+  // Set only now: the demo's certificate threads, which end above, give back at once what they
+  // freed instead of keeping it in heaps that nothing trims later.
+  keepFreedMemory();
   navStart(*app);
   {
     std::lock_guard guard(app->mu);

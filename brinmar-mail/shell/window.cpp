@@ -10,6 +10,7 @@
 #include "core/store.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
+#include "platform/heap.h"
 #include "platform/log.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -250,6 +251,7 @@ int waitForExit(server& s, const sigset_t& sigs, bool icon) {
             const timespec five{.tv_sec = 5, .tv_nsec = 0};
             const int got = ::sigtimedwait(&sigs, nullptr, &five);
             if (got > 0) sig = got;
+            (void)giveBackIfQuiet(steadyMillis());  // the memory kept for a busy spell
             return got <= 0;  // no icon here, so no window arrives from its open action
           },
       .track = [](int pid) { windowTracker().track(pid); },
