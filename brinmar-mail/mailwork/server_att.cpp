@@ -244,11 +244,12 @@ Status planSet(App& a, const PlanReq& in, int64_t text, const std::function<void
       attDir = a.attDir;
     }
     auto plan = MakePlan(set, p.limitKB, p.linkKbps, attDir, p.tariffPerMB, text);
-    if (!plan) return std::unexpected(plan.error());
     std::lock_guard lock(a.mu);
+    // A file renamed or replaced meanwhile fails the cut ("read_fail"): the set is planned again.
     if (planStamp(a.att) != planStamp(set) || a.profile.limitKB != p.limitKB ||
         a.profile.linkKbps != p.linkKbps || a.profile.tariffPerMB != p.tariffPerMB)
       continue;
+    if (!plan) return std::unexpected(plan.error());
     take(std::move(*plan));
     return {};
   }
