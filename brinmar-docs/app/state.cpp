@@ -153,6 +153,7 @@ std::unique_ptr<App> newApp() {
 }
 
 Status saveShip(App& a) {
+  ++a.fillVer;
   a.ship.updated = now();
   auto st = saveJSON("shipfile.json", a.ship);
   if (!st) logf("save ship: {}", st.error().text());
@@ -168,6 +169,7 @@ Status keepShip(App& a, ShipFile&& before, bool reindex) {
 }
 
 Status keepLearning(App& a, LearnStore&& before) {
+  ++a.fillVer;
   auto st = saveJSON("learning.json", a.learn);
   if (st) return st;
   logf("save learning: {}", st.error().text());
@@ -177,13 +179,17 @@ Status keepLearning(App& a, LearnStore&& before) {
 }
 
 Status saveSettings(App& a) {
+  ++a.fillVer;
   a.set.updated = now();
   auto st = saveJSON("settings.json", storedForm(a.set));
   if (!st) logf("save settings: {}", st.error().text());
   return st;
 }
 
-void rebuildDict(App& a) { docs::rebuildDict(a.ship.customDefs(), a.learn.synonyms); }
+void rebuildDict(App& a) {
+  ++a.fillVer;
+  docs::rebuildDict(a.ship.customDefs(), a.learn.synonyms);
+}
 
 Result<Completeness> importShip(App& a, std::istream& body) {
   auto b = readBundle(body);

@@ -119,7 +119,9 @@ struct App {
   LearnStore learn;
   Settings set;
   std::map<std::string, Doc> docs;
-  std::map<std::string, std::unique_ptr<Layout>> lays;  // opened layouts by document id
+  // Opened layouts by document id. A kept layout is never changed (one that must change is
+  // replaced), so a job that took a reference under mu reads it without the lock.
+  std::map<std::string, std::shared_ptr<Layout>> lays;
   std::unique_ptr<Bridge> bridge;
   std::shared_ptr<MissStore> miss;  // "missing.json", loaded on first use (app/missing.h)
   std::unique_ptr<Office> office;
@@ -128,6 +130,10 @@ struct App {
   std::unique_ptr<autoState> auto_;  // auto.json, absent until first needed (autoSt)
   // Transient failures of autoTake in a row by mail id; in memory only.
   std::map<std::string, int> autoFails;
+  // One more with each change of what matching reads (the ship file, the learning store, the
+  // settings, the dictionary): saveShip, saveSettings, keepLearning and rebuildDict count it,
+  // so a form matched on a copy of them tells whether they changed meanwhile.
+  uint64_t fillVer = 0;
   // pendingCount as last worked out under mu (each count, save and intake sets it); read
   // without mu by whoever must not wait for it.
   mutable std::atomic<int> pendingSeen{0};

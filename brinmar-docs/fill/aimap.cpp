@@ -221,8 +221,12 @@ Result<int> scanApply(App& a, Doc& d, std::string_view json) {
   if (!items) return std::unexpected(items.error());
   auto lay = layoutFor(a, d, "pdf");
   if (!lay) return std::unexpected(lay.error());
-  auto* pdf = dynamic_cast<PdfDoc*>(*lay);
-  if (!pdf || pdf->pages.empty()) return std::unexpected(berr("ai_badjson", "no page"));
+  const auto* kept = dynamic_cast<const PdfDoc*>(*lay);
+  if (!kept || kept->pages.empty()) return std::unexpected(berr("ai_badjson", "no page"));
+  // A save may be writing from the kept layout without the lock: the places go into a copy,
+  // which replaces it.
+  auto pdf = std::make_shared<PdfDoc>(*kept);
+  a.lays[d.id] = pdf;
   const pPageInfo& p = pdf->pages.front();
   int n = 0;
   for (size_t i = 0; i < items->size(); ++i) {
