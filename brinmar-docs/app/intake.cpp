@@ -371,7 +371,10 @@ Result<IntakeResult> intake(App& a, std::string_view name, std::string_view data
       brinmar::logf("intake {}: panic {}", d.name, "unknown fault");
       endAs(d, "unsupported", "bad_file");
     }
-    (void)saveDoc(a, d);  // a failed save is logged
+    // Its record is written before the document joins a.docs, without the lock.
+    lock.unlock();
+    (void)saveDocRecord(d);  // a failed save is logged
+    lock.lock();
     out.ids.push_back(d.id);
     a.docs[d.id] = std::move(d);
     (void)pendingCount(a);  // kept in a.pendingSeen

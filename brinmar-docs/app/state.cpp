@@ -209,6 +209,10 @@ void indexShipKeys(App& a) {
 
 Status saveDoc(App& a, const Doc& d) {
   (void)pendingCount(a);  // kept in a.pendingSeen; d is counted once it is in a.docs
+  return saveDocRecord(d);
+}
+
+Status saveDocRecord(const Doc& d) {
   if (!validDocID(d.id)) {
     logf("save doc {}: {}", d.id, "bad id");
     return fail("bad_id", d.id);

@@ -160,6 +160,9 @@ void indexShipKeys(App& a);
 // and it is saved; the new completeness. Errors of readBundle, "import_empty" without a ship.
 [[nodiscard]] Result<Completeness> importShip(App& a, std::istream& body);
 [[nodiscard]] Status saveDoc(App& a, const Doc& d);
+// saveDoc's file work alone ("save doc %s: %v" logged): needs no lock for a document that is
+// not in a.docs yet.
+[[nodiscard]] Status saveDocRecord(const Doc& d);
 void loadDocs(App& a);
 void resetAll(App& a);
 // Documents not saved, not scans, legacy or unsupported files, with a field or a table; also
