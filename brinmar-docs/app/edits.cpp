@@ -286,10 +286,12 @@ std::vector<SaveResult> saveFilledUnlocked(App& a, const std::vector<std::string
     for (const std::string& id : ids)
       if (auto it = a.docs.find(id); it != a.docs.end()) jobs.push_back(beginSave(a, it->second));
   }
-  for (SaveJob& j : jobs) runSave(j);
   std::vector<SaveResult> out;
-  std::lock_guard lock(a.mu);
-  for (SaveJob& j : jobs) out.push_back(endSave(a, j));
+  for (SaveJob& j : jobs) {
+    runSave(j);
+    std::lock_guard lock(a.mu);  // one form at a time: the state routes answer between them
+    out.push_back(endSave(a, j));
+  }
   return out;
 }
 

@@ -218,11 +218,14 @@ brinmar::Result<ReplyResult> autoReplyOpt(App& a, std::string_view mailID, const
       }
     }
   }
-  for (SaveJob& j : jobs) runSave(j);
+  std::vector<SaveResult> saved;
+  for (SaveJob& j : jobs) {
+    runSave(j);
+    std::lock_guard lock(a.mu);  // one form at a time: the state routes answer between them
+    saved.push_back(endSave(a, j));
+  }
   {
     std::lock_guard lock(a.mu);
-    std::vector<SaveResult> saved;
-    for (SaveJob& j : jobs) saved.push_back(endSave(a, j));
     for (const Form& f : forms) {
       auto it = a.docs.find(f.id);
       if (it == a.docs.end()) continue;  // removed meanwhile: as if before the reply
