@@ -299,7 +299,7 @@ void overlayYellow(Doc& d) {
 }
 
 Result<IntakeResult> intake(App& a, std::string_view name, std::string_view data,
-                            const MailRef* mail, std::string_view batch) {
+                            const MailRef* mail, std::string_view batch, std::string_view autoNote) {
   std::lock_guard turn(intakeMu);
   expandLim lim;
   auto items = expandB(name, data, mail, 0, lim);
@@ -371,6 +371,8 @@ Result<IntakeResult> intake(App& a, std::string_view name, std::string_view data
       brinmar::logf("intake {}: panic {}", d.name, "unknown fault");
       endAs(d, "unsupported", "bad_file");
     }
+    if (!autoNote.empty())
+      d.audit.push_back(Audit{.at = now(), .action = "auto", .note = std::string(autoNote)});
     // Its record is written before the document joins a.docs, without the lock.
     lock.unlock();
     (void)saveDocRecord(d);  // a failed save is logged

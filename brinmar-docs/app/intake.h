@@ -71,9 +71,11 @@ struct IntakeResult {
 // change meanwhile: a.fillVer), and registers it under a.mu. One intake runs at a time in the
 // process: a second waits for the first to end, without holding a.mu. A form past kMaxPlaces is reported "too_big" and leaves no
 // record or file. Fails with the unpacking error, "write_fail" for a single form that
-// cannot be stored, "too_big" for a single form of too many places, or "no_forms".
+// cannot be stored, "too_big" for a single form of too many places, or "no_forms". With
+// `autoNote` (the automatic pass's) each document's audit ends with an "auto" line of it.
 [[nodiscard]] Result<IntakeResult> intake(App& a, std::string_view name, std::string_view data,
-                                          const MailRef* mail, std::string_view batch);
+                                          const MailRef* mail, std::string_view batch,
+                                          std::string_view autoNote = {});
 
 // Tests: called with each new document once its places were matched without the lock, before
 // the lock is taken again; empty clears it.

@@ -90,11 +90,13 @@ Result<int> autoTake(App& a, const MailItem& m) {
                 .batch = batch};
 
   std::vector<std::string> ids;
+  const std::string note = m.senderAddr + " · " + m.subject;
   for (const std::string& path : *saved) {
     auto bytes = brinmar::readFile(path);
     if (!bytes) continue;
     const std::string name = fs::path(path).filename().string();
-    auto got = intake(a, name, *bytes, &ref, batch);
+    // Each document's "auto" line is written with its record, outside the lock.
+    auto got = intake(a, name, *bytes, &ref, batch, note);
     if (!got) {
       card.skipped.push_back(name);
       continue;
@@ -107,15 +109,12 @@ Result<int> autoTake(App& a, const MailItem& m) {
   for (const std::string& id : ids) {
     auto it = a.docs.find(id);
     if (it == a.docs.end()) continue;
-    Doc& d = it->second;
+    const Doc& d = it->second;
     if (d.notForm || d.format == "unsupported" || !enoughPlaces(d)) {
       card.skipped.push_back(d.name);
       deleteDoc(a, id);
       continue;
     }
-    d.audit.push_back(
-        Audit{.at = now(), .action = "auto", .note = m.senderAddr + " · " + m.subject});
-    (void)saveDoc(a, d);  // logged; the document holds in memory
     card.docs.push_back(id);
   }
   if (card.docs.empty()) return 0;
