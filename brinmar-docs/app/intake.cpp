@@ -299,7 +299,8 @@ void overlayYellow(Doc& d) {
 }
 
 Result<IntakeResult> intake(App& a, std::string_view name, std::string_view data,
-                            const MailRef* mail, std::string_view batch, std::string_view autoNote) {
+                            const MailRef* mail, std::string_view batch,
+                            std::string_view autoNote) {
   std::lock_guard turn(intakeMu);
   expandLim lim;
   auto items = expandB(name, data, mail, 0, lim);

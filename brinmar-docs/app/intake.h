@@ -69,10 +69,11 @@ struct IntakeResult {
 // form (its places detected) without a.mu, then takes a.mu per document to keep its layout,
 // matches its places without a.mu on a copy of what matching reads (matched again should that
 // change meanwhile: a.fillVer), and registers it under a.mu. One intake runs at a time in the
-// process: a second waits for the first to end, without holding a.mu. A form past kMaxPlaces is reported "too_big" and leaves no
-// record or file. Fails with the unpacking error, "write_fail" for a single form that
-// cannot be stored, "too_big" for a single form of too many places, or "no_forms". With
-// `autoNote` (the automatic pass's) each document's audit ends with an "auto" line of it.
+// process: a second waits for the first to end, without holding a.mu. A form past kMaxPlaces
+// is reported "too_big" and leaves no record or file. Fails with the unpacking error,
+// "write_fail" for a single form that cannot be stored, "too_big" for a single form of too
+// many places, or "no_forms". With `autoNote` (the automatic pass's) each document's audit
+// ends with an "auto" line of it.
 [[nodiscard]] Result<IntakeResult> intake(App& a, std::string_view name, std::string_view data,
                                           const MailRef* mail, std::string_view batch,
                                           std::string_view autoNote = {});
