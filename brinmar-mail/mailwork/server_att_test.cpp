@@ -261,7 +261,12 @@ TEST_F(AttRoute, CertificateScansAreCopiedWithoutTheLock) {
                   {.id = "c2", .fileRel = "certs/c2/scan.pdf", .fileName = "Load line.pdf"}};
   }
   Json reply;
-  std::thread route([&] { reply = json("POST", "/api/att/certs", R"({"ids":["c1","c2"]})"); });
+  int spare = -1;
+  std::thread route([&] {
+    reply = json("POST", "/api/att/certs", R"({"ids":["c1","c2"]})");
+    // A route that never read the scan still lets the writer below go on.
+    spare = ::open(held.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  });
   // Open once the route reads it: c1 is copied, c2's copy under way.
   const int fd = ::open(held.c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
@@ -275,6 +280,7 @@ TEST_F(AttRoute, CertificateScansAreCopiedWithoutTheLock) {
   EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
   ::close(fd);
   route.join();
+  if (spare >= 0) ::close(spare);
   EXPECT_TRUE(free) << "the scans are copied without the lock";
   ASSERT_EQ(reply["files"].size(), 2u) << reply.dump();
   EXPECT_EQ(reply["files"][0]["name"], "Added meanwhile.pdf") << "nothing added meanwhile is lost";
