@@ -36,14 +36,18 @@ function tipShown(n) {
   return !n.getClientRects || n.getClientRects().length > 0;
 }
 
-function tipFind(screen, i) {
-  const step = tourSteps(screen)[i];
-  return step ? document.querySelector(step[0]) : null;
+// Tip steps are looked for in the whole page: the chrome counts.
+function tipRoot() {
+  return document;
+}
+
+function tipState(n) {
+  return tipShown(n) ? 'ok' : 'absent';
 }
 
 // The step indexes whose element is shown.
 function tipShownSteps(screen) {
-  return tourSteps(screen).map((s, i) => i).filter((i) => tipShown(tipFind(screen, i)));
+  return tipStates(screen).flatMap((st, i) => (st === 'absent' ? [] : [i]));
 }
 
 let tourTimer = null;

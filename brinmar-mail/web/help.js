@@ -46,25 +46,9 @@ function tipState(n, root) {
   return st;
 }
 
-// The next step from `from` on in direction `dir` whose element is there; -1 when none.
-function tipNext(states, from, dir) {
-  for (let i = from; i >= 0 && i < states.length; i += dir) if (states[i] !== 'absent') return i;
-  return -1;
-}
-
+// Tip steps are looked for inside the screen.
 function tipRoot(screen) {
   return $('v-' + screen);
-}
-
-function tipFind(screen, i) {
-  const root = tipRoot(screen);
-  const step = tourSteps(screen)[i];
-  return root && step ? root.querySelector(step[0]) : null;
-}
-
-function tipStates(screen) {
-  const root = tipRoot(screen);
-  return tourSteps(screen).map((s, i) => tipState(tipFind(screen, i), root));
 }
 
 let tourTimer = null;

@@ -246,9 +246,10 @@ function showEl(id, on) {
 }
 
 // ---- the tips overlay and the step-by-step guide ----
-// Each page's help.js keeps its steps (`TOURS`), its scenarios (`GUIDES`) and their texts, and
-// draws them (`tourShow`, `guideDraw`); it may define `menusClose` (its open menus) and `hubKey`
-// (a text key's variant for the host's AI).
+// Each page's help.js keeps its steps (`TOURS`), its scenarios (`GUIDES`) and their texts, where
+// its steps are looked for (`tipRoot`) and when one counts as shown (`tipState`), and draws them
+// (`tourShow`, `guideDraw`); it may define `menusClose` (its open menus) and `hubKey` (a text
+// key's variant for the host's AI).
 
 // Timers, replaceable in tests.
 var HT = {after: (ms, fn) => setTimeout(fn, ms), cancel: (h) => clearTimeout(h),
@@ -259,6 +260,26 @@ var G = null;     // the open guide: {id, step}; id '' for the list of scenarios
 // Steps of a screen's tips; names inherited from Object have none.
 function tourSteps(screen) {
   return Object.hasOwn(TOURS, screen) ? TOURS[screen] : [];
+}
+
+// The element of a screen's tip step, looked for inside the page's tipRoot(screen).
+function tipFind(screen, i) {
+  const root = tipRoot(screen);
+  const step = tourSteps(screen)[i];
+  return root && step ? root.querySelector(step[0]) : null;
+}
+
+// Each step's state as the page's tipState(node, root) tells it: 'ok', 'tab' (shown when
+// revealed) or 'absent'.
+function tipStates(screen) {
+  const root = tipRoot(screen);
+  return tourSteps(screen).map((s, i) => tipState(tipFind(screen, i), root));
+}
+
+// The next step from `from` on in direction `dir` whose element is there; -1 when none.
+function tipNext(states, from, dir) {
+  for (let i = from; i >= 0 && i < states.length; i += dir) if (states[i] !== 'absent') return i;
+  return -1;
 }
 
 // A guide's text: a text key (its host variant where the page has one) or a literal.
