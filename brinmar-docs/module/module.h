@@ -1,7 +1,7 @@
 #pragma once
 // The documents module as the mail application sees it: Mount, its options and the Module
-// handle, plus the exported security helpers of the access gate. The mail application
-// includes nothing else of the module.
+// handle, plus the exported security helpers of the access gate and the demo's crew table and
+// date rule. The mail application includes nothing else of the module.
 
 #include <atomic>
 #include <functional>
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/demo_crew.h"
 #include "app/gate.h"
 #include "app/missing.h"
 #include "app/mount_env.h"
