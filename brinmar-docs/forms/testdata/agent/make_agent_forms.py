@@ -129,7 +129,40 @@ def labels(path):
         ["Ship's stamp", ""],
         ["Name and address of ISM manager", ""],
         ["Date and time of arrival", ""],
+        ["Date of issue", ""],
+        ["Fresh water required, t", ""],
     ])
+    doc.save(path)
+
+
+def cert_rows(path):
+    """A certificates list that names the certificates asked for in its rows."""
+    doc = word("LIST OF CERTIFICATES")
+    heads = ["No.", "Certificate", "Number", "Place of issue", "Issued by", "Date of issue",
+             "Valid until"]
+    names = ["Certificate of Registry", "International Tonnage Certificate",
+             "Safety Management Certificate", "Ship Sanitation Control Exemption Certificate"]
+    rows_table(doc, [heads] + [[str(i + 1), n] + [""] * 5 for i, n in enumerate(names)])
+    doc.save(path)
+
+
+def boxes_after(path):
+    """Boxes after their options, in a cell beside the question and inline after it."""
+    doc = word("PRE-ARRIVAL QUESTIONS")
+    rows_table(doc, [
+        ["Does the ship have an approved Ship Security Plan?", "Yes \u2610   No \u2610"],
+        ["Any ship-to-ship activity during the last 10 port calls?", "Yes \u2610   No \u2610"],
+        ["Repairs planned during the port stay", "Yes \u2610   No \u2610"],
+    ])
+    doc.add_paragraph("Any stowaways on board?  Yes \u2610  No \u2610")
+    doc.save(path)
+
+
+def stores(path):
+    """A bonded-stores block: a header row over article | quantity rows."""
+    doc = word("SHIP'S STORES DECLARATION")
+    rows_table(doc, [["Item", "Quantity"], ["Cigarettes (pcs)", ""], ["Spirits (bottles)", ""],
+                     ["Beer (cans)", ""], ["Wine (bottles)", ""], ["Cigars (pcs)", ""]])
     doc.save(path)
 
 
@@ -211,6 +244,9 @@ FORMS = {
     "units.xlsx": units,
     "certs.xlsx": xcerts,
     "boxes.xlsx": xboxes,
+    "cert_rows.docx": cert_rows,
+    "boxes_after.docx": boxes_after,
+    "stores.docx": stores,
 }
 
 if __name__ == "__main__":
