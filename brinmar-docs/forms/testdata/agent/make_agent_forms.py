@@ -234,6 +234,44 @@ def xboxes(path):
     wb.save(path)
 
 
+def xcert_rows(path):
+    """The certificates list of certs.xlsx with the certificates named in its rows."""
+    wb, ws = book("CERTIFICATES")
+    heads = ["Certificate", "Number", "Date of issue", "Expiry date"]
+    for j, h in enumerate(heads, start=1):
+        c = ws.cell(row=3, column=j, value=h)
+        c.font = Font(bold=True)
+        c.border = BOX
+    names = ["Certificate of Registry", "Safety Management Certificate",
+             "International Tonnage Certificate", "Maritime Labour Certificate"]
+    for i, name in enumerate(names, start=4):
+        ws.cell(row=i, column=1, value=name).border = BOX
+        for j in range(2, len(heads) + 1):
+            ws.cell(row=i, column=j).border = BOX
+    wb.save(path)
+
+
+def crew_ru(path):
+    """A crew list whose headers are in two languages, its numbers' header a sign."""
+    doc = word("СУДОВАЯ РОЛЬ / CREW LIST")
+    heads = ["№", "Фамилия, имя / Surname, name", "Должность / Rank", "Гражданство / Nationality"]
+    rows_table(doc, [heads] + [[""] * len(heads) for _ in range(5)])
+    doc.save(path)
+
+
+def xstores(path):
+    """Bonded stores with a unit column of the stores' own units."""
+    wb, ws = book("BONDED STORES")
+    ws["A3"], ws["B3"], ws["C3"] = "Article", "Unit", "Quantity"
+    for i, (article, unit) in enumerate(
+            [("Cigarettes", "pcs"), ("Spirits", "bottles"), ("Beer", "cans"), ("Tobacco", "kg")],
+            start=4):
+        ws.cell(row=i, column=1, value=article)
+        ws.cell(row=i, column=2, value=unit)
+        ws.cell(row=i, column=3).border = BOX
+    wb.save(path)
+
+
 FORMS = {
     "dot_leader.docx": dot_leader,
     "cell_top.docx": cell_top,
@@ -247,6 +285,9 @@ FORMS = {
     "cert_rows.docx": cert_rows,
     "boxes_after.docx": boxes_after,
     "stores.docx": stores,
+    "cert_rows.xlsx": xcert_rows,
+    "crew_ru.docx": crew_ru,
+    "stores.xlsx": xstores,
 }
 
 if __name__ == "__main__":
