@@ -195,9 +195,10 @@ bool barredKey(std::string_view label, std::string_view key) {
   if (nameKey(key) && asksNoName(label)) return true;
   if (key.starts_with("rob.") && asksNeed(label)) return true;
   if (key == "doc.date" && asksOwnDate(label)) return true;
-  if (asksPlaceOfIssue(label)) {
+  if (key.ends_with("issued") || key.ends_with("date") || key.ends_with(".exp") ||
+      key.ends_with("expiry")) {
     const auto def = keyDef(key);
-    if (def && def->type == "date") return true;
+    if (def && def->type == "date" && asksPlaceOfIssue(label)) return true;
   }
   bool past = false;
   if (!asksLevel(label, &past)) return false;
