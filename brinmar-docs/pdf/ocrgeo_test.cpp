@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "pdf/testpdf.h"
 
 namespace brinmar::docs {
@@ -189,6 +191,53 @@ TEST(OcrGeo, LinkAndProse) {
   for (ocrRow& r : apart) r.Items = ocrItems(r, {});
   ocrLink(apart);
   EXPECT_EQ(apart[0].Items[0].down, nullptr);
+}
+
+// Every ordered pair of text items compared, as the links are defined.
+std::map<const ocrItem*, std::pair<const ocrItem*, const ocrItem*>> allPairs(
+    const std::vector<ocrRow>& rows) {
+  std::vector<const ocrItem*> text;
+  for (const ocrRow& r : rows)
+    for (const ocrItem& it : r.Items)
+      if (it.Kind == "text") text.push_back(&it);
+  std::map<const ocrItem*, std::pair<const ocrItem*, const ocrItem*>> out;  // up, down
+  for (const ocrItem* a : text)
+    for (const ocrItem* b : text) {
+      if (a == b || b->Y1 <= a->Y1) continue;
+      const double h = std::max(std::min(a->H, b->H), 4.0), d = b->Y1 - a->Y2;
+      if (d < -0.5 * h || d > 0.8 * h + 1) continue;
+      if (std::min(a->X2, b->X2) - std::max(a->X1, b->X1) <= 0 && std::abs(b->X1 - a->X1) > 2 * h)
+        continue;
+      auto& down = out[a].second;
+      if (!down || b->Y1 < down->Y1) down = b;
+      auto& up = out[b].first;
+      if (!up || a->Y1 > up->Y1) up = a;
+    }
+  return out;
+}
+
+TEST(OcrGeo, LinksOfABusyPageAreThoseOfAllPairs) {
+  // Words of uneven heights and tops in columns, some rows touching.
+  std::vector<ocrWord> words;
+  unsigned seed = 7;
+  const auto next = [&](unsigned m) { return (seed = seed * 1103515245u + 12345u) / 65536u % m; };
+  for (int i = 0; i < 600; ++i)
+    words.push_back(word("w" + std::to_string(i), 20.0 + 60 * next(9), 20.0 + next(700),
+                         20 + next(30), 6 + next(8)));
+  std::vector<ocrRow> rows = ocrRows(words);
+  for (ocrRow& r : rows) r.Items = ocrItems(r, {});
+  ocrLink(rows);
+  const auto want = allPairs(rows);
+  int links = 0;
+  for (const ocrRow& r : rows)
+    for (const ocrItem& it : r.Items) {
+      const auto w =
+          want.contains(&it) ? want.at(&it) : std::pair<const ocrItem*, const ocrItem*>{};
+      EXPECT_EQ(it.up, w.first) << it.T;
+      EXPECT_EQ(it.down, w.second) << it.T;
+      links += it.down != nullptr;
+    }
+  EXPECT_GT(links, 100);
 }
 
 TEST(OcrGeo, TextProseOfAFlatLetter) {

@@ -117,7 +117,6 @@ class scanLayout : public Layout, public NotFormLayout {
   std::string titleText;
   int words = 0;
   int docPages = 0;
-  std::string pageJPEG;  // page 1's picture as a JPEG, kept for the AI reading of the scan
 
  private:
   // The places and values the writers get: the layout's and the filled cells.
