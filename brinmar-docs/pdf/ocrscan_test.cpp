@@ -6,6 +6,7 @@
 #include "app/ocr.h"
 #include "fill/table.h"
 #include "pdf/testpdf.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace brinmar::docs {
@@ -376,6 +377,57 @@ TEST(ScanLayout, AIPlacesFollowTheScans) {
   EXPECT_EQ(lay->fspecs[0].id, "o1_1");
   EXPECT_EQ(lay->fspecs[1].id, "ai1");
   EXPECT_EQ(lay->anchors.at("ai1").Rect, (pBox{10, 10, 100, 30}));
+}
+
+// What Debian's tesseract reads from the fixture scans (testdata/ocr/make_ocr.sh), at 290 dpi.
+OCRPage fixture(int page, std::string_view name) {
+  auto tsv = brinmar::readFile(std::string(BRINMAR_SOURCE_DIR) + "/brinmar-docs/pdf/testdata/ocr/" +
+                               std::string(name) + ".tsv");
+  EXPECT_TRUE(tsv) << name;
+  return {.page = page,
+          .w = 595,
+          .h = 842,
+          .dpi = 290,
+          .tf = {1, 0, 0, -1, 0, 842},
+          .tsv = tsv ? *tsv : ""};
+}
+
+TEST(ScanLayout, TheRecognisersReadingOfAFormAndALetter) {
+  const OCRPage form = fixture(2, "form");
+  const std::vector<ocrWord> words = parseTSV(form.tsv, 290);
+  const ocrPageFind f = ocrDetect(words, ocrKeep, 595, 842);
+  EXPECT_EQ(f.title, "PRE-ARRIVAL INFORMATION");
+  EXPECT_FALSE(f.prose);
+  std::vector<std::string> got;
+  for (const ocrArea& a : f.areas)
+    got.push_back(a.Label + "|" + a.Kind + "|" + a.How + "|" + a.Section);
+  // A numbered heading is looked at like any label once it has set the section.
+  EXPECT_EQ(
+      got,
+      (std::vector<std::string>{
+          "1. SHIP PARTICULARS|text|text|SHIP PARTICULARS",
+          "Ship's name|text|text|SHIP PARTICULARS", "Port of registry|text|text|SHIP PARTICULARS",
+          "IMO number|text|text|SHIP PARTICULARS", "Name of master|text|text|SHIP PARTICULARS",
+          "Condition|choice|box|SHIP PARTICULARS", "2. CREW LIST|text|text|CREW LIST"}));
+  ASSERT_EQ(f.areas.size(), 7u);
+  EXPECT_EQ(f.areas[5].Opts, (std::vector<std::string>{"Loaded", "Ballast"}));
+  ASSERT_EQ(f.tables.size(), 1u);
+  EXPECT_EQ(f.tables[0].Kind, "crew");
+  EXPECT_EQ(f.tables[0].Headers, (std::vector<std::string>{"Name", "Rank", "Nationality"}));
+  EXPECT_EQ(f.tables[0].Rows, 7);
+  EXPECT_NEAR(f.tables[0].Pitch, 18, 0.3);
+
+  const ocrPageFind l = ocrDetect(parseTSV(fixture(1, "letter").tsv, 290), ocrKeep, 595, 842);
+  EXPECT_TRUE(l.prose);
+  EXPECT_GE(l.proseLines, 12);
+
+  // The letter in front of the form: only the form's places, the letter's prose counted.
+  auto lay = buildScanLayout(twoPageScan(), {fixture(1, "letter"), form}, ocrKeep, false);
+  ASSERT_EQ(lay->fspecs.size(), 7u);
+  EXPECT_EQ(lay->fspecs[0].id, "o2_1");
+  EXPECT_EQ(lay->tspecs.size(), 1u);
+  EXPECT_EQ(lay->docPages, 1);
+  EXPECT_FALSE(lay->notForm());
 }
 
 }  // namespace
