@@ -157,9 +157,12 @@ std::vector<ocrWord> withBoxes(const std::vector<ocrWord>& words,
     ocrWord box{
         .X = b[0] * k, .Y = b[1] * k, .W = b[2] * k, .H = b[3] * k, .Conf = 100, .Box = true};
     const double area = box.W * box.H;
+    // A square inside a long word, or inside a short word of letters that is no reading of
+    // a box (the "o" of "of" looks square at 100 dpi), is part of the word.
     const bool inWord = std::ranges::any_of(words, [&](const ocrWord& w) {
-      return !w.Box && brinmar::runeCount(w.T) >= 4 &&
-             overlapArea(w.X, w.Y, w.W, w.H, box.X, box.Y, box.W, box.H) > 0.3 * area;
+      if (w.Box) return false;
+      const bool word = brinmar::runeCount(w.T) >= 4 || (hasLetter(w.T) && !ocrBoxRe().search(w.T));
+      return word && overlapArea(w.X, w.Y, w.W, w.H, box.X, box.Y, box.W, box.H) > 0.3 * area;
     });
     if (!inWord) out.push_back(box);
   }

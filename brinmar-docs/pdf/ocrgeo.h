@@ -56,7 +56,7 @@ const brinmar::Regex& ocrDigitRe();
 // confidence or shape, empty boxes kept as thin rules.
 std::vector<ocrWord> parseTSV(std::string_view tsv, double dpi);
 // The words with the runner's boxes ([x, y, w, h] in pixels) in front; a box inside a long
-// word goes, and so does a short word that is the reading of a box.
+// word or a short word of letters goes, and so does a short word that is the reading of a box.
 std::vector<ocrWord> withBoxes(const std::vector<ocrWord>& words,
                                const std::vector<std::vector<double>>& boxes, double dpi);
 // The element at n/2 of the sorted values (the upper median); 0 for none.

@@ -65,15 +65,22 @@ TEST(OcrGeo, ParseTSV) {
 TEST(OcrGeo, WithBoxes) {
   // At 72 dpi pixels are points.
   const std::vector<ocrWord> words = {word("Vessel", 100, 100, 40), word("[]", 300, 100, 10),
-                                      word("No", 320, 100, 12)};
-  const auto got = withBoxes(words, {{110, 100, 10, 10}, {300, 100, 10, 10}}, 72);
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_TRUE(got[0].Box);  // the box over "[]" kept, the one inside "Vessel" dropped
+                                      word("No", 320, 100, 12), word("of", 400, 100, 12),
+                                      word("O", 500, 100, 10)};
+  const auto got = withBoxes(
+      words, {{110, 100, 10, 10}, {300, 100, 10, 10}, {400, 100, 6, 8}, {500, 100, 10, 10}}, 72);
+  ASSERT_EQ(got.size(), 5u);
+  // The boxes over "[]" and "O" kept, those inside "Vessel" and the "o" of "of" dropped; the
+  // readings of the kept boxes go.
+  EXPECT_TRUE(got[0].Box);
   EXPECT_EQ(got[0].X, 300);
   EXPECT_EQ(got[0].Conf, 100);
-  EXPECT_EQ(got[1].T, "Vessel");
-  EXPECT_EQ(got[2].T, "No");
-  EXPECT_EQ(withBoxes(words, {}, 72).size(), 3u);
+  EXPECT_TRUE(got[1].Box);
+  EXPECT_EQ(got[1].X, 500);
+  EXPECT_EQ(got[2].T, "Vessel");
+  EXPECT_EQ(got[3].T, "No");
+  EXPECT_EQ(got[4].T, "of");
+  EXPECT_EQ(withBoxes(words, {}, 72).size(), 5u);
 }
 
 TEST(OcrGeo, Median) {
