@@ -327,6 +327,24 @@ TEST(ScanLayout, PlacesTablesAndIds) {
   // Row 3 runs from the rule at 256.5 to the one at 274.5, column 2 from 112 to 212.
   EXPECT_EQ(cells.anchors.at("ot2_1_r3c2").Rect, (pBox{114.5, 842 - 273, 209.5, 842 - 258}));
   EXPECT_TRUE(lay->cellFields({}).fields.empty());
+
+  // Written over the scan: the place's value and the three members' cells on page 2.
+  Field portValue;
+  portValue.id = "o2_1";
+  portValue.value = "Valletta";
+  portValue.conf = "yellow";
+  auto bytes = lay->write({{"o2_1", portValue}}, {{"ot2_1", crew}}, "");
+  ASSERT_TRUE(bytes) << bytes.error().text();
+  auto back = openPDF(*bytes);
+  ASSERT_TRUE(back) << back.error().code;
+  std::vector<std::string> drawn;
+  for (const pText& t : back->pages[1].Items) drawn.push_back(t.S);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"Valletta", "Ivanov", "Master", "RU", "Petrov", "RU",
+                                             "Smith", "Cook"}));
+  EXPECT_TRUE(back->pages[0].Items.empty());
+  const std::string html = lay->preview({{"o2_1", portValue}}, {{"ot2_1", crew}}, "en");
+  EXPECT_NE(html.find("ot2_1_r3c2"), std::string::npos);
+  EXPECT_EQ(html.find("ot2_1_r4c1"), std::string::npos);
 }
 
 TEST(ScanLayout, CoverLetterThenForm) {

@@ -26,7 +26,7 @@ const have = (cmd) => {
     return false;
   }
 };
-const tools = ['convert', 'tesseract', 'pdftoppm', 'pdfinfo', 'img2pdf'].filter((c) => !have(c));
+const tools = ['convert', 'tesseract', 'pdftoppm', 'pdfinfo', 'pdftotext', 'img2pdf', 'qpdf'].filter((c) => !have(c));
 const skip = skipReason || noProgram || (tools.length ? 'missing ' + tools.join(', ') : false) ||
   (!fs.existsSync(ENG) ? 'no English data (npm)' : false);
 const LONG = {timeout: 240000};
@@ -189,6 +189,18 @@ test('scan recognition', {skip}, async (t) => {
     assert.notEqual(port.conf, 'red');
     const notes = (doc.audit || []).map((a) => a.note);
     assert.match(notes[notes.length - 1], /^OCR \(local, Tesseract eng\): 1 pages, \d+ fields, 1 tables$/);
+
+    // "Save filled" prints the values over the scan; the crew list is yellow and fills its rows.
+    assert.equal(doc.tables[0].conf, 'yellow');
+    const saved = await page.evaluate((id) => api('/api/save', {body: {ids: [id]}}), form.id);
+    const file = saved.results[0].path;
+    assert.ok(file && fs.existsSync(file), JSON.stringify(saved));
+    execFileSync('qpdf', ['--check', file], {stdio: 'ignore'});
+    const text = execFileSync('pdftotext', ['-layout', file, '-'], {encoding: 'utf8'});
+    assert.ok(text.includes(port.value), port.value);
+    const crew = doc.tables[0].data || [];
+    assert.ok(crew.length >= 1);
+    assert.ok(text.includes(crew[0][0]), crew[0][0]);
   });
 
   await t.test('the runner\'s page in a frame recognises waiting scans through window messages', async () => {
