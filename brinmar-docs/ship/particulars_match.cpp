@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include <fmt/format.h>
@@ -237,6 +238,28 @@ const std::vector<std::string_view> kPartParties = {"owner", "manager", "operato
                                                     "cso",   "company", "agent",    "insur"};
 
 bool hasLetter(std::string_view s) { return letterRe().search(s); }
+
+const Regex& latinRe() {
+  static const Regex re(R"([A-Za-z])");
+  return re;
+}
+const Regex& cyrillicRe() {
+  static const Regex re(R"(\p{Cyrillic})");
+  return re;
+}
+
+// The two halves of a label written once in Latin and once in Cyrillic letters around one
+// " / "; none for any other label (a composite label keeps its own meaning).
+std::optional<std::pair<std::string_view, std::string_view>> bilingual(std::string_view label) {
+  const size_t at = label.find(" / ");
+  if (at == std::string_view::npos || label.find(" / ", at + 1) != std::string_view::npos)
+    return std::nullopt;
+  const std::string_view a = trimSpace(label.substr(0, at)), b = trimSpace(label.substr(at + 3));
+  auto latinOnly = [](std::string_view s) { return latinRe().search(s) && !cyrillicRe().search(s); };
+  auto cyrOnly = [](std::string_view s) { return cyrillicRe().search(s) && !latinRe().search(s); };
+  if ((latinOnly(a) && cyrOnly(b)) || (cyrOnly(a) && latinOnly(b))) return std::pair{a, b};
+  return std::nullopt;
+}
 bool hasDigit(std::string_view s) { return digitRe().search(s); }
 
 bool isOneOf(std::string_view s, std::initializer_list<std::string_view> set) {
@@ -447,6 +470,11 @@ PartKey partMatch(std::string_view raw, std::string_view section, const KeyOK& o
       tries.push_back(normKey(std::string_view(label).substr(0, open)));
       tries.push_back(
           normKey(std::string_view(label).substr(open + 1, label.size() - open - 2)));
+    }
+    // A label given in two languages ("Flag / Флаг"): each half on its own.
+    if (const auto halves = bilingual(label)) {
+      tries.push_back(normKey(halves->first));
+      tries.push_back(normKey(halves->second));
     }
     const auto& syn = partSynMap();
     for (size_t i = 0; i < tries.size(); ++i) {

@@ -172,6 +172,7 @@ TEST(PartMatch, LabelsSectionsAndSkips) {
       {"Length overall (m)", "", "vessel.loa", 1},  // the unit goes with the tail
       {"Tonnage (GRT)", "", "vessel.gt", 0.97},     // the inside of the parentheses
       {"Nationality", "", "vessel.flag", 1},
+      {"Gross tonnage / Валовая вместимость", "", "vessel.gt", 0.97},  // two languages
       {"Winter draft", "", "", 0},
       {"Ex-names", "", "", 0},
       {"Keel to mast", "", "", 0},
