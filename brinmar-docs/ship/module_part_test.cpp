@@ -132,6 +132,22 @@ TEST_F(PartRoutes, ChangesAnswerOnlyPostAndUnknownImportsAreGone) {
   EXPECT_FALSE(needs.contains("fill"));
   EXPECT_FALSE(needs["items"].empty());
 
+  // A folder fill that found something is offered until it is dismissed.
+  const FillSummary fill = host->module->ShipFill(
+      {{"notes.txt", "ship/particulars.txt", "s1", "Gross tonnage | 23,456"}});
+  EXPECT_EQ(fill.Found, 1);
+  EXPECT_EQ(host->module->ShipFillInfo().first.Found, 1);
+  r = get("/api/ship/needs");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(Json::parse(r->body)["fill"]["new"], 1);
+  EXPECT_EQ(post("/api/ship/particulars/dismiss", {{"id", "folder"}})["ok"], true);
+  r = get("/api/ship/needs");
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(Json::parse(r->body).contains("fill"));
+  r = get("/api/ship/particulars?id=folder");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(Json::parse(r->body)["source"], "folder");
+
   // With the host's folder callback the route reports its summary unchanged.
   mountEnv().onShipFill = [] { return Result<FillSummary>(FillSummary{.ID = "folder", .Files = 3}); };
   EXPECT_EQ(post("/api/ship/fromfolder", Json::object())["files"], 3);

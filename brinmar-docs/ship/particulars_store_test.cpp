@@ -245,12 +245,16 @@ TEST_F(PartStoreTest, FolderFillRereadsOnlyWhatChangedAndKeepsScansWithTheirFile
   // A new scan sorted first, the broken file read again and now readable, another gone: each
   // kept scan follows its file to its new number.
   const std::string scanN = makePDF({{"BT /F1 12 Tf 72 700 Td (N) Tj ET"}});
+  const std::string gt = makePDF({{"BT /F1 12 Tf 72 700 Td (Ship particulars of the vessel) Tj ET "
+                                    "BT /F1 12 Tf 72 680 Td (Gross tonnage) Tj ET "
+                                    "BT /F1 12 Tf 300 680 Td (23,456) Tj ET"}});
   const FillSummary s3 = shipFill(a, docs({{"0.pdf", "1", scanN},
                                            {"a.pdf", "1", scanA},
                                            {"b.pdf", "1", scanB},
-                                           {"bad.txt", "1", "Gross tonnage | 23,456"}}));
+                                           {"bad.pdf", "1", gt}}));
   EXPECT_EQ(s3.Files, 4);
   EXPECT_EQ(s3.Scans, 3);
+  EXPECT_EQ(s3.Read, 1);  // the failed read, signature unchanged, read again
   EXPECT_EQ(s3.Found, 1);
   std::lock_guard lock(a.mu);
   const PartImport& imp = partSt(a).Imports.at("folder");
