@@ -208,11 +208,22 @@ void ocrResult(server& s, const httplib::Request& req, httplib::Response& res) {
   if (!postOnly(req, res)) return;
   OCRReq in;
   if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+  if (in.pages.empty() && in.err.empty()) in.err = "ocr_fail";
+  std::string name;
+  {
+    std::lock_guard lock(s.a.mu);
+    PartImport* imp = importOf(s.a, in.id, res);
+    if (!imp) return;
+    for (const PartFile& f : imp->Files)
+      if (f.N == in.n) name = f.Name;
+  }
+  // The pages' words are read without the lock; the file is looked up again to store them.
+  PartOCRRead read = in.err.empty() ? partOCRRead(name, in.pages) : PartOCRRead{};
   std::lock_guard lock(s.a.mu);
   PartImport* imp = importOf(s.a, in.id, res);
   if (!imp) return;
-  if (in.pages.empty() && in.err.empty()) in.err = "ocr_fail";
-  if (auto st = partOCR(s.a, *imp, in.n, in.pages, in.err); !st) return errOut(res, st.error());
+  if (auto st = partOCRApply(*imp, in.n, std::move(read), in.err); !st)
+    return errOut(res, st.error());
   (void)partSave(s.a);  // logged
   viewOut(s.a, res, *imp);
 }

@@ -199,7 +199,20 @@ PartFile partAppend(PartImport& imp, PartRead&& read, std::string_view rel, std:
 // partExtract then partAppend, for callers that may read under the lock (tests, samples).
 PartFile partAdd(PartImport& imp, std::string_view name, std::string_view rel,
                  std::string_view sig, std::string_view data);
-// A browser's OCR result for file n: "part_gone" when the import has no such file.
+// What a browser's OCR pages of one file give: its candidates and kind, or `empty` when the
+// pages hold no words. Slow for many pages: called without the module lock.
+struct PartOCRRead {
+  std::vector<PartField> cands;
+  std::string kind;
+  int pages = 0;
+  bool empty = true;
+};
+PartOCRRead partOCRRead(std::string_view file, const std::vector<OCRPage>& pages);
+// Stores the result of file n (the browser's error text, or what its pages gave): "part_gone"
+// when the import has no such file.
+[[nodiscard]] Status partOCRApply(PartImport& imp, int n, PartOCRRead&& read,
+                                  std::string_view err);
+// partOCRRead then partOCRApply.
 [[nodiscard]] Status partOCR(App& a, PartImport& imp, int n, const std::vector<OCRPage>& pages,
                              std::string_view err);
 // Writes the accepted values to the ship file (source "doc"); the number written. The caller

@@ -259,8 +259,22 @@ PartFile partAdd(PartImport& imp, std::string_view name, std::string_view rel,
   return partAppend(imp, partExtract(name, data), rel, sig);
 }
 
-Status partOCR(App&, PartImport& imp, int n, const std::vector<OCRPage>& pages,
-               std::string_view err) {
+PartOCRRead partOCRRead(std::string_view file, const std::vector<OCRPage>& pages) {
+  std::vector<pRowT> rows;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    std::vector<pRowT> r =
+        partRowsOCR(pages[i].tsv, pages[i].page != 0 ? pages[i].page : int(i) + 1);
+    rows.insert(rows.end(), std::make_move_iterator(r.begin()), std::make_move_iterator(r.end()));
+  }
+  PartOCRRead out{.pages = int(pages.size()), .empty = rows.empty()};
+  if (rows.empty()) return out;
+  auto [cands, kind] = partFromRows(rows, file, true);
+  out.cands = std::move(cands);
+  out.kind = std::move(kind);
+  return out;
+}
+
+Status partOCRApply(PartImport& imp, int n, PartOCRRead&& read, std::string_view err) {
   PartFile* f = nullptr;
   for (PartFile& o : imp.Files)
     if (o.N == n) f = &o;
@@ -271,23 +285,25 @@ Status partOCR(App&, PartImport& imp, int n, const std::vector<OCRPage>& pages,
     f->Err = "ocr_fail";
     return {};
   }
-  std::vector<pRowT> rows;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    std::vector<pRowT> r = partRowsOCR(pages[i].tsv, pages[i].page != 0 ? pages[i].page : int(i) + 1);
-    rows.insert(rows.end(), std::make_move_iterator(r.begin()), std::make_move_iterator(r.end()));
-  }
-  if (rows.empty()) {
+  if (read.empty) {
     f->Err = "ocr_empty";
     return {};
   }
-  auto [cands, kind] = partFromRows(rows, f->Name, true);
   f->Via = "ocr";
-  f->DocKind = kind;
-  f->Fields = int(cands.size());
-  f->Pages = int(pages.size());
+  f->DocKind = read.kind;
+  f->Fields = int(read.cands.size());
+  f->Pages = read.pages;
   f->Err.clear();
-  for (PartField& c : cands) imp.Cands.push_back(std::move(c));
+  for (PartField& c : read.cands) imp.Cands.push_back(std::move(c));
   return {};
+}
+
+Status partOCR(App&, PartImport& imp, int n, const std::vector<OCRPage>& pages,
+               std::string_view err) {
+  std::string name;
+  for (const PartFile& o : imp.Files)
+    if (o.N == n) name = o.Name;
+  return partOCRApply(imp, n, err.empty() ? partOCRRead(name, pages) : PartOCRRead{}, err);
 }
 
 int partApply(App& a, PartImport& imp, const std::vector<PartAccept>& items) {
