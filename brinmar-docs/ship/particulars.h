@@ -225,6 +225,9 @@ FillSummary summaryOf(const PartView& v);
 // ones read without the lock (over again when the import changed meanwhile), gone ones
 // dropped with their scans. The caller holds no lock.
 FillSummary shipFill(App& a, const std::vector<FillDoc>& docs);
+// Tests only: called each time shipFill has read its documents without the lock, before it
+// takes the lock again; empty: nothing.
+void setShipFillReadHookForTest(std::function<void()> hook);
 // The "folder" import's summary; false without one. The caller holds no lock.
 std::pair<FillSummary, bool> shipFillInfo(App& a);
 

@@ -3,6 +3,7 @@
 // their numbers), the others are read without the module lock.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -92,7 +93,14 @@ PartImport renew(const PartImport* old, const std::vector<FillDoc>& docs,
   return imp;
 }
 
+std::function<void()>& readHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 }  // namespace
+
+void setShipFillReadHookForTest(std::function<void()> hook) { readHook() = std::move(hook); }
 
 FillSummary shipFill(App& a, const std::vector<FillDoc>& docs) {
   for (int attempt = 1;; ++attempt) {
@@ -116,6 +124,7 @@ FillSummary shipFill(App& a, const std::vector<FillDoc>& docs) {
     std::vector<std::optional<PartRead>> reads(docs.size());
     for (size_t i = 0; i < docs.size(); ++i)
       if (!kept(o, docs[i])) reads[i] = partExtract(docs[i].Name, docs[i].Data);
+    if (readHook()) readHook()();
     std::lock_guard lock(a.mu);
     PartStore& st = partSt(a);
     const auto it = st.Imports.find(std::string(kFolderID));

@@ -271,6 +271,29 @@ TEST_F(PartStoreTest, FolderFillRereadsOnlyWhatChangedAndKeepsScansWithTheirFile
   EXPECT_TRUE(imp.Applied.isZero());
 }
 
+TEST_F(PartStoreTest, FolderFillStartsOverWhenTheImportChangesWhileItReads) {
+  const std::vector<FillDoc> docs = {{"notes.txt", "ship/notes.txt", "1", "Gross tonnage | 23,456"}};
+  (void)shipFill(a, docs);
+  int reads = 0;
+  setShipFillReadHookForTest([&] {
+    // The user dismisses the folder import while the changed file is read.
+    if (++reads == 1) {
+      std::lock_guard lock(a.mu);
+      partSt(a).Imports.at("folder").Applied = now();
+    }
+  });
+  const FillSummary s =
+      shipFill(a, {{"notes.txt", "ship/notes.txt", "2", "Gross tonnage | 32,456"}});
+  setShipFillReadHookForTest(nullptr);
+  EXPECT_EQ(reads, 2);
+  EXPECT_EQ(s.Found, 1);
+  std::lock_guard lock(a.mu);
+  const PartImport& imp = partSt(a).Imports.at("folder");
+  ASSERT_EQ(imp.Cands.size(), 1u);
+  EXPECT_EQ(imp.Cands[0].V, "32,456");
+  EXPECT_TRUE(imp.Applied.isZero());  // a fill that found a change is offered again
+}
+
 TEST_F(PartStoreTest, CardNeedsNameUsesAndDocuments) {
   std::lock_guard lock(a.mu);
   // Two open documents wait for the gross and net tonnage.
