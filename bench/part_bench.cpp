@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   if (!data) return 1;
   size_t found = 0;
   const auto ms = brinmar::timeRounds(std::atoi(argv[2]), [&](int) {
-    found = brinmar::docs::partExtract("particulars.pdf", *data).cands.size();
+    found = brinmar::docs::partExtract(argv[1], *data).cands.size();
   });
   std::printf("partExtract: %.2f ms per run (p50), %zu candidates, peak %.1f MiB\n",
               brinmar::pct(ms, 0.5), found, brinmar::peakMiB());

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "fill/keys.h"
 #include "fill/norm.h"
@@ -282,6 +283,13 @@ struct Ctx {
   std::vector<PartField> out;
   std::vector<LLCol> ll;
   std::map<std::string, std::pair<std::string, int>> gen;
+  // The key, value and confidence of every candidate so far: a repeat of one would only be
+  // dropped again by the dedupe, so a long document of repeated rows keeps one of each.
+  std::set<std::tuple<std::string, std::string, double>> seen;
+
+  void add(PartField&& f) {
+    if (seen.emplace(f.Key, f.V, f.Conf).second) out.push_back(std::move(f));
+  }
 
   void emit(const std::string& key, std::string_view label, std::string_view raw,
             std::string_view hint, double score, double cellConf, int page) {
@@ -295,7 +303,7 @@ struct Ctx {
     if (ocr) c = (0.45 + 0.55 * cellConf / 100) * std::min(c, 0.9);
     if (kind == "other") c *= 0.95;
     c = round2(c);
-    out.push_back({.Key = key,
+    add({.Key = key,
                    .Label = std::string(label),
                    .V = pv.v,
                    .Raw = v,
@@ -311,7 +319,7 @@ struct Ctx {
         std::string p;
         for (char ch : (*m)[1])
           if (ch != '/' && ch != '.') p += ch;
-        out.push_back({.Key = "vessel.prefix",
+        add({.Key = "vessel.prefix",
                        .Label = std::string(label),
                        .V = p,
                        .Raw = v,

@@ -23,6 +23,8 @@ function ptStyle() {
     '.pt-conf>span{display:block;height:100%;border-radius:3px}',
     '.pt-c-g>span{background:#2e9d57}.pt-c-y>span{background:#d9a400}.pt-c-r>span{background:#c8402f}',
     '.pt-panel{margin:10px 0}.pt-group{margin:6px 0}.pt-group h4{margin:4px 0}',
+    '.pt-filter{display:flex;gap:4px;margin:6px 0}.pt-filter .on{font-weight:600;border-color:currentColor}',
+    '.pt-samples{display:flex;gap:6px;flex-wrap:wrap;align-items:center;margin:6px 0}',
   ].join('')}));
 }
 
