@@ -30,19 +30,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const kLabels[] = {"Vessel's name", "IMO number", "Call sign", "Flag",
-                               "Port of registry", "Gross tonnage", "Net tonnage",
-                               "Deadweight (MT)", "Length overall (m)", "Breadth (m)"};
-const char* const kValues[] = {"SEA BREEZE", "9876543", "9V2AB", "Malta", "Valletta",
-                               "23,456", "12,345", "38,500", "199.90", "32.26"};
+const char* const kLabels[] = {"Vessel's name", "IMO number",       "Call sign",
+                               "Flag",          "Port of registry", "Gross tonnage",
+                               "Net tonnage",   "Deadweight (MT)",  "Length overall (m)",
+                               "Breadth (m)"};
+const char* const kValues[] = {"SEA BREEZE", "9876543", "9V2AB",  "Malta",  "Valletta",
+                               "23,456",     "12,345",  "38,500", "199.90", "32.26"};
 
 // `pages` pages of 40 rows: a label at 50 and its value at 300.
 std::string makePDF(int pages) {
   QPDF q;
   q.emptyPDF();
   QPDFObjectHandle res = q.makeIndirectObject(QPDFObjectHandle::parse(
-      &q, "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
-          "/WinAnsiEncoding >> >> >>"));
+      &q,
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
+      "/WinAnsiEncoding >> >> >>"));
   for (int page = 1; page <= pages; ++page) {
     std::string c = fmt::format("BT /F1 14 Tf 50 800 Td (SHIP PARTICULARS, page {}) Tj ET\n", page);
     for (int row = 0; row < 40; ++row) {
@@ -121,7 +123,8 @@ int latency() {
       auto r = c.Post("/docs/api/ship/particulars/upload", {{"X-BKX", "tok"}},
                       httplib::MultipartFormDataItems{{"files", text, "particulars.txt", ""}});
       if (!r || r->status != 200) {
-        std::fprintf(stderr, "upload failed: %s\n", r ? r->body.substr(0, 200).c_str() : "no reply");
+        std::fprintf(stderr, "upload failed: %s\n",
+                     r ? r->body.substr(0, 200).c_str() : "no reply");
         rc = 1;
       }
     });

@@ -2,11 +2,11 @@
 // /api/ship/needs) and the host's folder fill through the Module handle. Documents are read
 // without the module lock; it is taken to number, store and review them.
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-
-#include <fmt/format.h>
 
 #include "app/clock.h"
 #include "app/demo.h"

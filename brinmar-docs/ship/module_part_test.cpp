@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <httplib.h>
 
 #include <filesystem>
@@ -72,9 +71,10 @@ TEST_F(PartRoutes, UploadReviewApplyAndApplyAgain) {
     EXPECT_EQ(it["conf"], 1) << it;
   }
   const std::string id = v["id"];
-  Json r = post("/api/ship/particulars/apply",
-                {{"id", id}, {"items", {{{"key", "vessel.gt"}, {"v", "23,456"},
-                                         {"file", "ship-particulars.txt"}}}}});
+  Json r = post(
+      "/api/ship/particulars/apply",
+      {{"id", id},
+       {"items", {{{"key", "vessel.gt"}, {"v", "23,456"}, {"file", "ship-particulars.txt"}}}}});
   EXPECT_EQ(r["applied"], 1);
   EXPECT_TRUE(r.contains("completeness"));
   auto ship = get("/api/ship");
@@ -111,9 +111,8 @@ TEST_F(PartRoutes, UploadReviewApplyAndApplyAgain) {
 
 TEST_F(PartRoutes, ChangesAnswerOnlyPostAndUnknownImportsAreGone) {
   for (const char* path :
-       {"/api/ship/particulars/upload", "/api/ship/particulars/sample",
-        "/api/ship/particulars/ocr", "/api/ship/particulars/apply",
-        "/api/ship/particulars/dismiss", "/api/ship/fromfolder"}) {
+       {"/api/ship/particulars/upload", "/api/ship/particulars/sample", "/api/ship/particulars/ocr",
+        "/api/ship/particulars/apply", "/api/ship/particulars/dismiss", "/api/ship/fromfolder"}) {
     SCOPED_TRACE(path);
     auto r = c->Get(std::string("/docs") + path + "?t=tok&id=x");  // a link with the token
     ASSERT_TRUE(r);
@@ -149,7 +148,9 @@ TEST_F(PartRoutes, ChangesAnswerOnlyPostAndUnknownImportsAreGone) {
   EXPECT_EQ(Json::parse(r->body)["source"], "folder");
 
   // With the host's folder callback the route reports its summary unchanged.
-  mountEnv().onShipFill = [] { return Result<FillSummary>(FillSummary{.ID = "folder", .Files = 3}); };
+  mountEnv().onShipFill = [] {
+    return Result<FillSummary>(FillSummary{.ID = "folder", .Files = 3});
+  };
   EXPECT_EQ(post("/api/ship/fromfolder", Json::object())["files"], 3);
 }
 

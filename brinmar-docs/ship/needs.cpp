@@ -1,10 +1,10 @@
 // The ship card's missing values: which keys the ship file lacks, what needs them (the host's
 // documents, the particulars sheet, open forms, frequent form fields) and where they are found.
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <map>
-
-#include <fmt/format.h>
 
 #include "app/missing.h"
 #include "app/state.h"
@@ -15,19 +15,53 @@
 namespace brinmar::docs {
 namespace {
 
-constexpr std::string_view kParticularsKeys[] = {
-    "vessel.name",          "vessel.imo",        "vessel.callsign",    "vessel.mmsi",
-    "vessel.flag",          "vessel.port_reg",   "vessel.official_no", "vessel.type",
-    "vessel.year",          "vessel.builder",    "vessel.class",       "vessel.class_no",
-    "vessel.gt",            "vessel.nt",         "vessel.dwt",         "vessel.loa",
-    "vessel.breadth",       "vessel.depth",      "vessel.draft_summer", "vessel.air_draft",
-    "vessel.engine",        "vessel.power",      "vessel.speed",       "vessel.holds",
-    "vessel.gear",          "vessel.pi",         "vessel.hm",          "owner.name",
-    "manager.name",         "ism.name",          "ism.imo",            "vessel.email",
-    "vessel.phone",         "vessel.inmarsat",   "isps.cso",           "isps.cso_phone",
-    "isps.issc_no",         "isps.issc_expiry",  "master.name",        "master.nationality",
-    "vessel.class_notation", "vessel.freeboard", "vessel.cargo_capacity", "vessel.cargo_tanks",
-    "vessel.aux_engines",   "vessel.lifeboats",  "vessel.liferafts"};
+constexpr std::string_view kParticularsKeys[] = {"vessel.name",
+                                                 "vessel.imo",
+                                                 "vessel.callsign",
+                                                 "vessel.mmsi",
+                                                 "vessel.flag",
+                                                 "vessel.port_reg",
+                                                 "vessel.official_no",
+                                                 "vessel.type",
+                                                 "vessel.year",
+                                                 "vessel.builder",
+                                                 "vessel.class",
+                                                 "vessel.class_no",
+                                                 "vessel.gt",
+                                                 "vessel.nt",
+                                                 "vessel.dwt",
+                                                 "vessel.loa",
+                                                 "vessel.breadth",
+                                                 "vessel.depth",
+                                                 "vessel.draft_summer",
+                                                 "vessel.air_draft",
+                                                 "vessel.engine",
+                                                 "vessel.power",
+                                                 "vessel.speed",
+                                                 "vessel.holds",
+                                                 "vessel.gear",
+                                                 "vessel.pi",
+                                                 "vessel.hm",
+                                                 "owner.name",
+                                                 "manager.name",
+                                                 "ism.name",
+                                                 "ism.imo",
+                                                 "vessel.email",
+                                                 "vessel.phone",
+                                                 "vessel.inmarsat",
+                                                 "isps.cso",
+                                                 "isps.cso_phone",
+                                                 "isps.issc_no",
+                                                 "isps.issc_expiry",
+                                                 "master.name",
+                                                 "master.nationality",
+                                                 "vessel.class_notation",
+                                                 "vessel.freeboard",
+                                                 "vessel.cargo_capacity",
+                                                 "vessel.cargo_tanks",
+                                                 "vessel.aux_engines",
+                                                 "vessel.lifeboats",
+                                                 "vessel.liferafts"};
 
 const std::vector<std::pair<std::string_view, std::vector<std::string_view>>>& cardUses() {
   static const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> t = {
@@ -56,8 +90,8 @@ std::string keyDocHint(std::string_view key) {
         {"issc", {"isps.issc_no", "isps.issc_issuer", "isps.issc_issued", "isps.issc_expiry"}},
         {"doc", {"ism.name", "ism.imo", "ism.address", "manager.name", "manager.address"}},
         {"bwm", {"bw.bwms", "bw.capacity", "bw.tanks_total"}},
-        {"se", {"vessel.lifeboats", "vessel.liferafts", "vessel.rescue_boat",
-                "vessel.lsa_persons"}},
+        {"se",
+         {"vessel.lifeboats", "vessel.liferafts", "vessel.rescue_boat", "vessel.lsa_persons"}},
         {"insurance", {"vessel.pi", "vessel.hm"}},
     };
     for (const auto& [doc, keys] : rows)
@@ -71,7 +105,7 @@ std::string keyDocHint(std::string_view key) {
 }  // namespace
 
 void to_json(Json& j, const CardNeed& n) {
-  j = Json{{"key", n.Key}, {"ru", n.RU},     {"en", n.EN}, {"group", n.Group},
+  j = Json{{"key", n.Key},   {"ru", n.RU},       {"en", n.EN},  {"group", n.Group},
            {"uses", n.Uses}, {"forms", n.Forms}, {"doc", n.Doc}};
 }
 

@@ -197,8 +197,8 @@ PartImport& partImportFor(PartStore& st, std::string_view id);
 // candidates; the stored record.
 PartFile partAppend(PartImport& imp, PartRead&& read, std::string_view rel, std::string_view sig);
 // partExtract then partAppend, for callers that may read under the lock (tests, samples).
-PartFile partAdd(PartImport& imp, std::string_view name, std::string_view rel,
-                 std::string_view sig, std::string_view data);
+PartFile partAdd(PartImport& imp, std::string_view name, std::string_view rel, std::string_view sig,
+                 std::string_view data);
 // What a browser's OCR pages of one file give: its candidates and kind, or `empty` when the
 // pages hold no words. Slow for many pages: called without the module lock.
 struct PartOCRRead {
@@ -210,8 +210,7 @@ struct PartOCRRead {
 PartOCRRead partOCRRead(std::string_view file, const std::vector<OCRPage>& pages);
 // Stores the result of file n (the browser's error text, or what its pages gave): "part_gone"
 // when the import has no such file.
-[[nodiscard]] Status partOCRApply(PartImport& imp, int n, PartOCRRead&& read,
-                                  std::string_view err);
+[[nodiscard]] Status partOCRApply(PartImport& imp, int n, PartOCRRead&& read, std::string_view err);
 // partOCRRead then partOCRApply.
 [[nodiscard]] Status partOCR(App& a, PartImport& imp, int n, const std::vector<OCRPage>& pages,
                              std::string_view err);

@@ -27,28 +27,30 @@ namespace {
 constexpr size_t kMinTextBytes = 40;
 constexpr size_t kKindBytes = 3000;
 
-#define PART_RE(name, pattern)           \
-  const Regex& name() {                  \
-    static const Regex re(pattern);      \
-    return re;                           \
+#define PART_RE(name, pattern)      \
+  const Regex& name() {             \
+    static const Regex re(pattern); \
+    return re;                      \
   }
 
 PART_RE(cellSplitRe, R"(\t+|\s{3,}|\s+\|\s+)")
 PART_RE(leaderRe, R"(\s*(?:\.{3,}|_{3,}|…+)\s*)")
 PART_RE(pairRe, R"(^([^:：]{2,80}?)\s*[:：]\s*(.*)$)")
 PART_RE(timeRe, R"(^\d{1,2}:\d{2})")
-PART_RE(seasonRe,
-        R"((?i)^(summer|winter|tropical|tropical fresh|fresh|fresh water|lightship|light ship|ballast|normal ballast|летн|зимн|тропич))")
+PART_RE(
+    seasonRe,
+    R"((?i)^(summer|winter|tropical|tropical fresh|fresh|fresh water|lightship|light ship|ballast|normal ballast|летн|зимн|тропич))")
 PART_RE(summerRe, R"((?i)^(summer|летн))")
 PART_RE(numCellRe, R"(^\(?\d{1,2}(\.\d{1,2}){0,3}[.)]?$|^[a-z][.)]$)")
 PART_RE(countCellRe, R"(^\d{1,2}$)")
-PART_RE(unitCellRe, R"((?i)^(m|mm|ft|mt|t|tonnes|lt|kw|bhp|hp|ps|kn|knots|kts|m3|m³|cbm|bbls?)\.?$)")
+PART_RE(unitCellRe,
+        R"((?i)^(m|mm|ft|mt|t|tonnes|lt|kw|bhp|hp|ps|kn|knots|kts|m3|m³|cbm|bbls?)\.?$)")
 PART_RE(inlineRe, R"(^([\pL][\pL\s'’/().&,-]{2,60}?)\s+([\d][\d\s,.]*\d?\s*\S{0,8})$)")
-PART_RE(sectionRe,
-        R"((?i)^(section|part|раздел)\b|^(ownership and operation|insurance|classification|dimensions|tonnages|loadline information)$)")
+PART_RE(
+    sectionRe,
+    R"((?i)^(section|part|раздел)\b|^(ownership and operation|insurance|classification|dimensions|tonnages|loadline information)$)")
 PART_RE(numLeadRe, R"(^\s*(?:\(?\d{1,2}(?:\.\d{1,2}){0,3}[.)]?|\(?[a-hA-H][.)])\s+)")
-PART_RE(naRe,
-        R"((?i)^(n/?a|nil|none|-+|—|–|tba|tbc|tbn|not applicable|нет данных|\?)$)")
+PART_RE(naRe, R"((?i)^(n/?a|nil|none|-+|—|–|tba|tbc|tbn|not applicable|нет данных|\?)$)")
 PART_RE(pandiOCRRe, R"(\b[Pp]\s*&\s*[l1|]\b)")
 PART_RE(prefixRe, R"(^(M/?V|M/?T|M\.V\.|M\.T\.|MS|SS|LPG/?C|LNG/?C)\s+\S)")
 PART_RE(nameKindRe, R"(particular|q88|характеристик)")
@@ -83,14 +85,14 @@ const std::vector<std::pair<std::string_view, Regex>>& partKinds() {
 
 const std::map<std::string_view, std::set<std::string_view>>& partHints() {
   static const std::map<std::string_view, std::set<std::string_view>> t = {
-      {"registry",
-       {"vessel.name", "vessel.imo", "vessel.callsign", "vessel.flag", "vessel.port_reg",
-        "vessel.official_no", "vessel.type", "vessel.gt", "vessel.nt", "vessel.loa", "vessel.lbp",
-        "vessel.breadth", "vessel.depth", "vessel.year", "vessel.builder", "owner.name",
-        "owner.address", "vessel.engine", "vessel.power", "vessel.mmsi"}},
+      {"registry", {"vessel.name",     "vessel.imo",         "vessel.callsign", "vessel.flag",
+                    "vessel.port_reg", "vessel.official_no", "vessel.type",     "vessel.gt",
+                    "vessel.nt",       "vessel.loa",         "vessel.lbp",      "vessel.breadth",
+                    "vessel.depth",    "vessel.year",        "vessel.builder",  "owner.name",
+                    "owner.address",   "vessel.engine",      "vessel.power",    "vessel.mmsi"}},
       {"tonnage",
-       {"vessel.name", "vessel.imo", "vessel.callsign", "vessel.port_reg", "vessel.gt",
-        "vessel.nt", "vessel.loa", "vessel.lbp", "vessel.breadth", "vessel.depth", "vessel.year",
+       {"vessel.name", "vessel.imo", "vessel.callsign", "vessel.port_reg", "vessel.gt", "vessel.nt",
+        "vessel.loa", "vessel.lbp", "vessel.breadth", "vessel.depth", "vessel.year",
         "vessel.official_no"}},
       {"loadline",
        {"vessel.name", "vessel.imo", "vessel.callsign", "vessel.port_reg", "vessel.freeboard",
@@ -114,8 +116,8 @@ const std::map<std::string_view, std::set<std::string_view>>& partHints() {
        {"vessel.name", "vessel.imo", "vessel.callsign", "vessel.port_reg", "vessel.flag",
         "vessel.gt", "vessel.dwt", "vessel.type", "vessel.official_no"}},
       {"insurance",
-       {"vessel.name", "vessel.imo", "vessel.callsign", "vessel.port_reg", "vessel.gt",
-        "vessel.pi", "owner.name", "owner.address"}},
+       {"vessel.name", "vessel.imo", "vessel.callsign", "vessel.port_reg", "vessel.gt", "vessel.pi",
+        "owner.name", "owner.address"}},
   };
   return t;
 }
@@ -304,15 +306,15 @@ struct Ctx {
     if (kind == "other") c *= 0.95;
     c = round2(c);
     add({.Key = key,
-                   .Label = std::string(label),
-                   .V = pv.v,
-                   .Raw = v,
-                   .Unit = pv.unit,
-                   .Note = pv.note,
-                   .File = file,
-                   .Page = page,
-                   .Conf = c,
-                   .DocKind = kind});
+         .Label = std::string(label),
+         .V = pv.v,
+         .Raw = v,
+         .Unit = pv.unit,
+         .Note = pv.note,
+         .File = file,
+         .Page = page,
+         .Conf = c,
+         .DocKind = kind});
     if (key == "vessel.name" && ok("vessel.prefix")) {
       const std::string up = toUpper(v);
       if (auto m = prefixRe().find(up)) {
@@ -320,13 +322,13 @@ struct Ctx {
         for (char ch : (*m)[1])
           if (ch != '/' && ch != '.') p += ch;
         add({.Key = "vessel.prefix",
-                       .Label = std::string(label),
-                       .V = p,
-                       .Raw = v,
-                       .File = file,
-                       .Page = page,
-                       .Conf = round2(std::min(c, 0.9)),
-                       .DocKind = kind});
+             .Label = std::string(label),
+             .V = p,
+             .Raw = v,
+             .File = file,
+             .Page = page,
+             .Conf = round2(std::min(c, 0.9)),
+             .DocKind = kind});
       }
     }
   }
@@ -396,8 +398,7 @@ struct Ctx {
       if (values.empty()) {
         if (i + 1 < rows.size() && !isHeading(rows[i + 1]) && (lab.strong || !hasDigit(label))) {
           const std::vector<XCellT> next = expandCells(rows[i + 1].Cells);
-          if (next.size() == 1 && !next[0].strong &&
-              next[0].T.find(':') == std::string::npos &&
+          if (next.size() == 1 && !next[0].strong && next[0].T.find(':') == std::string::npos &&
               partMatch(next[0].T, sect, ok).key.empty()) {
             emit(k.key, label, next[0].T, hint, std::min(k.score, 0.9), next[0].Conf, row.Page);
             ++i;
@@ -444,14 +445,12 @@ struct Ctx {
   void fromHint(std::string_view text) {
     if (kind != "issc") return;
     const std::string l = toLower(text);
-    if (l.find("ship security") == std::string::npos && l.find("issc") == std::string::npos)
-      return;
+    if (l.find("ship security") == std::string::npos && l.find("issc") == std::string::npos) return;
     static const std::vector<std::pair<std::string, std::vector<std::string>>> labels = {
         {"isps.issc_no",
          {"certificate number", "certificate no", "certificate no.", "number", "no"}},
         {"isps.issc_issuer",
-         {"issued by", "issuing authority", "issued by the government of",
-          "issued on behalf of"}},
+         {"issued by", "issuing authority", "issued by the government of", "issued on behalf of"}},
         {"isps.issc_issued",
          {"date of issue", "issued on", "issued at", "date of issuance", "issued"}},
         {"isps.issc_expiry",
@@ -496,8 +495,7 @@ std::vector<PartField> partDedupe(std::vector<PartField> in) {
       PartField joined = g[0];
       for (size_t i = 1; i < g.size(); ++i) {
         const std::string lv = toLower(g[i].V);
-        if (toLower(joined.V).find(lv) != std::string::npos ||
-            normKey(g[i].V) == normKey(joined.V))
+        if (toLower(joined.V).find(lv) != std::string::npos || normKey(g[i].V) == normKey(joined.V))
           continue;
         joined.V += "; " + g[i].V;
         joined.Raw += "; " + g[i].Raw;
@@ -627,8 +625,7 @@ PartRead partExtract(std::string_view name, std::string_view data) {
       r.file.scan = std::string(data);
       return r;
     }
-  } else if (ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".tif" ||
-             ext == ".tiff") {
+  } else if (ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".tif" || ext == ".tiff") {
     r.file.Kind = "pdf";
     auto pdf = imageToPDF(data);
     if (!pdf) {

@@ -1,13 +1,13 @@
 // The particulars import's vocabulary and value rules: which keys a document may fill, how a
 // row label is cleaned and matched, and how a value is checked and converted for its key.
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <optional>
 #include <set>
-
-#include <fmt/format.h>
 
 #include "fill/keys.h"
 #include "fill/match.h"
@@ -37,16 +37,14 @@ const std::vector<std::pair<std::string_view, std::string_view>>& partSyn() {
       {"vessel.callsign",
        "call sign|callsign|call letters|distinctive number or letters|distinctive "
        "letters|signal letters|позывной|позывной сигнал|позывные"},
-      {"vessel.flag",
-       "flag|flag state|nationality|flag of ship|флаг|государство флага"},
+      {"vessel.flag", "flag|flag state|nationality|flag of ship|флаг|государство флага"},
       {"vessel.port_reg",
        "port of registry|port of register|port of registration|home port|registry port|порт "
        "приписки|порт регистрации"},
       {"vessel.official_no",
        "official number|official no|official no.|registration number|register number|"
        "регистровый номер|регистрационный номер"},
-      {"vessel.type",
-       "type of vessel|vessel type|type of ship|ship type|type|тип судна|тип"},
+      {"vessel.type", "type of vessel|vessel type|type of ship|ship type|type|тип судна|тип"},
       {"vessel.hull", "hull|hull type|type of hull|тип корпуса|корпус"},
       {"vessel.yard_no", "yard number|yard no|hull number|hull no|строительный номер"},
       {"vessel.year",
@@ -84,10 +82,8 @@ const std::vector<std::pair<std::string_view, std::string_view>>& partSyn() {
        "draft|maximum draft|осадка по летнюю марку|осадка летняя|осадка"},
       {"vessel.air_draft",
        "air draft|air draught|air draft (light)|height above waterline|надводный габарит"},
-      {"vessel.freeboard",
-       "freeboard|summer freeboard|freeboard summer|надводный борт"},
-      {"vessel.displacement",
-       "displacement|summer displacement|displacement summer|водоизмещение"},
+      {"vessel.freeboard", "freeboard|summer freeboard|freeboard summer|надводный борт"},
+      {"vessel.displacement", "displacement|summer displacement|displacement summer|водоизмещение"},
       {"vessel.lightship",
        "lightship|light ship|lightweight|lightship weight|light displacement|водоизмещение "
        "порожнем"},
@@ -108,10 +104,8 @@ const std::vector<std::pair<std::string_view, std::string_view>>& partSyn() {
        "capacity|cargo tank capacity (100%)|total cubic capacity|total cubic capacity "
        "(100%)|cubic capacity|capacity 100%|grain capacity|грузовместимость|вместимость "
        "грузовых танков"},
-      {"vessel.cargo_tanks",
-       "cargo tanks|number of cargo tanks|no. of cargo tanks|грузовые танки"},
-      {"vessel.holds",
-       "holds|holds/hatches|number of holds|no. of holds|hatches|трюмы|трюмы/люки"},
+      {"vessel.cargo_tanks", "cargo tanks|number of cargo tanks|no. of cargo tanks|грузовые танки"},
+      {"vessel.holds", "holds|holds/hatches|number of holds|no. of holds|hatches|трюмы|трюмы/люки"},
       {"vessel.gear", "cargo gear|gear|cranes|derricks|грузовые устройства|краны"},
       {"vessel.email",
        "vessel's email|vessel email|vessel's e-mail address|ship's email|ship "
@@ -120,8 +114,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& partSyn() {
        "vessel's satcom phone number|satcom phone|sat phone|satellite phone|ship's "
        "phone|vessel phone|telephone|phone|fbb|fleet broadband|vsat|vsat "
        "phone|телефон|телефон судна"},
-      {"vessel.inmarsat",
-       "inmarsat|inmarsat c|inmarsat-c|inmarsat c number|sat-c|sat c|инмарсат"},
+      {"vessel.inmarsat", "inmarsat|inmarsat c|inmarsat-c|inmarsat c number|sat-c|sat c|инмарсат"},
       {"vessel.pi",
        "p&i club|p & i club - full style|p&i club - full style|p & i club|p and i "
        "club|p&i|p&i insurer|protection and indemnity|protection & indemnity club|name of "
@@ -153,8 +146,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& partSyn() {
       {"ism.imo",
        "company imo number|company imo no|ism company imo number|imo company "
        "number|идентификационный номер компании"},
-      {"company.dpa",
-       "designated person ashore|dpa|name of dpa|назначенное лицо"},
+      {"company.dpa", "designated person ashore|dpa|name of dpa|назначенное лицо"},
       {"isps.cso", "company security officer|cso|name of cso|офицер охраны компании"},
       {"isps.cso_phone", "cso phone|cso telephone|cso 24h phone|телефон cso"},
       {"isps.cso_email", "cso email|cso e-mail|e-mail cso"},
@@ -255,7 +247,9 @@ std::optional<std::pair<std::string_view, std::string_view>> bilingual(std::stri
   if (at == std::string_view::npos || label.find(" / ", at + 1) != std::string_view::npos)
     return std::nullopt;
   const std::string_view a = trimSpace(label.substr(0, at)), b = trimSpace(label.substr(at + 3));
-  auto latinOnly = [](std::string_view s) { return latinRe().search(s) && !cyrillicRe().search(s); };
+  auto latinOnly = [](std::string_view s) {
+    return latinRe().search(s) && !cyrillicRe().search(s);
+  };
   auto cyrOnly = [](std::string_view s) { return cyrillicRe().search(s) && !latinRe().search(s); };
   if ((latinOnly(a) && cyrOnly(b)) || (cyrOnly(a) && latinOnly(b))) return std::pair{a, b};
   return std::nullopt;
@@ -314,7 +308,7 @@ std::string normUnit(std::string_view u) {
 }
 
 const std::set<std::string_view> kLengthKeys = {
-    "vessel.loa",         "vessel.lbp",       "vessel.breadth",  "vessel.depth",
+    "vessel.loa",          "vessel.lbp",       "vessel.breadth",  "vessel.depth",
     "vessel.draft_summer", "vessel.air_draft", "vessel.freeboard"};
 const std::set<std::string_view> kMassKeys = {"vessel.dwt", "vessel.displacement",
                                               "vessel.lightship"};
@@ -468,8 +462,7 @@ PartKey partMatch(std::string_view raw, std::string_view section, const KeyOK& o
     const size_t open = label.rfind('(');
     if (open != std::string::npos && open > 0 && label.ends_with(')')) {
       tries.push_back(normKey(std::string_view(label).substr(0, open)));
-      tries.push_back(
-          normKey(std::string_view(label).substr(open + 1, label.size() - open - 2)));
+      tries.push_back(normKey(std::string_view(label).substr(open + 1, label.size() - open - 2)));
     }
     // A label given in two languages ("Flag / Флаг"): each half on its own.
     if (const auto halves = bilingual(label)) {
@@ -503,8 +496,7 @@ bool partKeyOK(std::string_view key) {
   if (!def || def->derived || def->type == "table") return false;
   const std::string& g = def->group;
   if (g == "vessel") return true;
-  if (g == "company")
-    return !isOneOf(key, {"agent.name", "agent.email", "charterer.name"});
+  if (g == "company") return !isOneOf(key, {"agent.name", "agent.email", "charterer.name"});
   if (g == "bw") return isOneOf(key, {"bw.capacity", "bw.tanks_total", "bw.bwms"});
   if (g == "isps")
     return isOneOf(key, {"isps.cso", "isps.cso_phone", "isps.cso_email"}) ||

@@ -13,9 +13,9 @@ namespace {
 
 // A file of ship/testdata, made by its make_outside.sh from particulars_sheet.html.
 std::string outside(std::string_view name) {
-  std::ifstream in(std::string(BRINMAR_SOURCE_DIR) + "/brinmar-docs/ship/testdata/" +
-                       std::string(name),
-                   std::ios::binary);
+  std::ifstream in(
+      std::string(BRINMAR_SOURCE_DIR) + "/brinmar-docs/ship/testdata/" + std::string(name),
+      std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
@@ -31,15 +31,15 @@ std::map<std::string, std::string> values(const std::vector<PartField>& cands) {
 // the same keys and values each time.
 TEST(PartOutside, WritersAndTheScanGiveTheSameValues) {
   const std::map<std::string, std::string> want = {
-      {"vessel.name", "SEA BREEZE"},     {"vessel.imo", "9876543"},
-      {"vessel.callsign", "9V2AB"},      {"vessel.flag", "Malta"},
-      {"vessel.port_reg", "Valletta"},   {"vessel.gt", "23,456"},
-      {"vessel.nt", "12,345"},           {"vessel.dwt", "38,500"},
-      {"vessel.loa", "199.9"},           {"vessel.breadth", "32.26"},
-      {"vessel.year", "2009"},           {"owner.name", "Sea Breeze Shipping Ltd"},
+      {"vessel.name", "SEA BREEZE"},   {"vessel.imo", "9876543"},
+      {"vessel.callsign", "9V2AB"},    {"vessel.flag", "Malta"},
+      {"vessel.port_reg", "Valletta"}, {"vessel.gt", "23,456"},
+      {"vessel.nt", "12,345"},         {"vessel.dwt", "38,500"},
+      {"vessel.loa", "199.9"},         {"vessel.breadth", "32.26"},
+      {"vessel.year", "2009"},         {"owner.name", "Sea Breeze Shipping Ltd"},
   };
-  for (const char* name : {"particulars_sheet.docx", "particulars_sheet.xlsx",
-                           "particulars_sheet.pdf"}) {
+  for (const char* name :
+       {"particulars_sheet.docx", "particulars_sheet.xlsx", "particulars_sheet.pdf"}) {
     SCOPED_TRACE(name);
     const std::string data = outside(name);
     ASSERT_FALSE(data.empty());

@@ -1,12 +1,12 @@
 // The particulars row readers: PDF text lines, Word blocks, workbook sheets, OCR words and
 // plain text, each turned into rows of cells for the one label-and-value walk.
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <map>
 #include <numeric>
-
-#include <fmt/format.h>
 
 #include "forms/docx.h"
 #include "forms/xlsx.h"

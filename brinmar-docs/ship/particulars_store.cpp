@@ -1,12 +1,12 @@
 // The particulars imports: particulars.json and the scans waiting for OCR, documents and OCR
 // results added to an import, the review of its candidates and the accepted values applied.
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
-
-#include <fmt/format.h>
 
 #include "app/clock.h"
 #include "app/names.h"
@@ -172,8 +172,7 @@ double docWeight(std::string_view key, std::string_view kind) {
   if (kind == "issc" && key.starts_with("isps.issc")) return 1.15;
   if (kind == "class" && key.starts_with("vessel.class")) return 1.1;
   if (kind == "tonnage" && (key == "vessel.gt" || key == "vessel.nt")) return 1.15;
-  if (kind == "loadline" && (key == "vessel.freeboard" || key == "vessel.draft_summer"))
-    return 1.1;
+  if (kind == "loadline" && (key == "vessel.freeboard" || key == "vessel.draft_summer")) return 1.1;
   if (kind == "registry" && (key == "vessel.official_no" || key == "vessel.port_reg" ||
                              key == "owner.name" || key == "vessel.flag"))
     return 1.1;
@@ -208,8 +207,7 @@ Status partSave(App& a) {
     });
     std::vector<std::string> ids;
     for (const PartImport* p : old) ids.push_back(p->ID);
-    for (size_t i = 0; i < ids.size() && st.Imports.size() > kKeepImports; ++i)
-      partDrop(a, ids[i]);
+    for (size_t i = 0; i < ids.size() && st.Imports.size() > kKeepImports; ++i) partDrop(a, ids[i]);
   }
   if (auto s = saveJSON(kStoreName, st); !s) {
     logf("save particulars: {}", s.error().text());
@@ -254,8 +252,8 @@ PartFile partAppend(PartImport& imp, PartRead&& read, std::string_view rel, std:
   return f;
 }
 
-PartFile partAdd(PartImport& imp, std::string_view name, std::string_view rel,
-                 std::string_view sig, std::string_view data) {
+PartFile partAdd(PartImport& imp, std::string_view name, std::string_view rel, std::string_view sig,
+                 std::string_view data) {
   return partAppend(imp, partExtract(name, data), rel, sig);
 }
 
@@ -393,7 +391,8 @@ PartView partView(App& a, const PartImport& imp) {
                 .File = best.File,
                 .Page = best.Page,
                 .Conf = best.Conf};
-    if (groups[0].count > 1) it.Conf = round2(std::min(1.0, best.Conf + 0.05 * (groups[0].count - 1)));
+    if (groups[0].count > 1)
+      it.Conf = round2(std::min(1.0, best.Conf + 0.05 * (groups[0].count - 1)));
     for (size_t i = 1; i < groups.size(); ++i) it.Alts.push_back(*groups[i].best);
     it.Conflict = groups.size() >= 2 && groups[0].score - groups[1].score < 0.15 - 1e-9;
     const ShipGot cur = a.ship.Get(key);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <condition_variable>
@@ -62,20 +61,59 @@ TEST_F(PartStoreTest, ReviewWeighsDocumentsAgainstEachOtherAndTheShipFile) {
       {"a sheet and a tonnage certificate agree: 1.0925 + 0.05, confidence 1",
        {cand("vessel.gt", "23,456", 1, "sheet.pdf"),
         cand("vessel.gt", "23,456", 0.95, "itc.pdf", "tonnage")},
-       "", "23,456", "new", 1, false, true, 0},
+       "",
+       "23,456",
+       "new",
+       1,
+       false,
+       true,
+       0},
       {"the certificate wins by less than 0.15: a conflict, never ticked",
        {cand("vessel.gt", "32,456", 1, "sheet.pdf"),
         cand("vessel.gt", "23,456", 0.95, "itc.pdf", "tonnage")},
-       "", "23,456", "new", 0.95, true, false, 1},
-      {"0.59 is not ticked", {cand("vessel.gt", "23,456", 0.59, "a.pdf")}, "", "23,456", "new",
-       0.59, false, false, 0},
-      {"0.6 is", {cand("vessel.gt", "23,456", 0.6, "a.pdf")}, "", "23,456", "new", 0.6, false,
-       true, 0},
-      {"the same after normalising", {cand("vessel.callsign", "9V2AB", 1, "a.pdf")}, "9V 2AB",
-       "9V2AB", "same", 1, false, false, 0},
+       "",
+       "23,456",
+       "new",
+       0.95,
+       true,
+       false,
+       1},
+      {"0.59 is not ticked",
+       {cand("vessel.gt", "23,456", 0.59, "a.pdf")},
+       "",
+       "23,456",
+       "new",
+       0.59,
+       false,
+       false,
+       0},
+      {"0.6 is",
+       {cand("vessel.gt", "23,456", 0.6, "a.pdf")},
+       "",
+       "23,456",
+       "new",
+       0.6,
+       false,
+       true,
+       0},
+      {"the same after normalising",
+       {cand("vessel.callsign", "9V2AB", 1, "a.pdf")},
+       "9V 2AB",
+       "9V2AB",
+       "same",
+       1,
+       false,
+       false,
+       0},
       {"a value that would replace the ship file's is never ticked",
-       {cand("vessel.callsign", "9V2AB", 1, "a.pdf")}, "9V2XX", "9V2AB", "differs", 1, false,
-       false, 0},
+       {cand("vessel.callsign", "9V2AB", 1, "a.pdf")},
+       "9V2XX",
+       "9V2AB",
+       "differs",
+       1,
+       false,
+       false,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,10 +184,10 @@ TEST_F(PartStoreTest, ApplyWritesDocumentValuesOnlyWhenTheyChange) {
     EXPECT_EQ(partApply(a, imp, {{"vessel.callsign", std::string(v), ""}}), 1);
   std::unique_lock lock(heard->mu);
   heard->cv.wait(lock, [&] { return heard->calls.size() >= 3; });
-  EXPECT_EQ(heard->calls, (std::vector<std::pair<std::string, std::string>>{
-                              {"vessel.callsign", "9V2AA"},
-                              {"vessel.callsign", "9V2AB"},
-                              {"vessel.callsign", "9V2AC"}}));
+  EXPECT_EQ(heard->calls,
+            (std::vector<std::pair<std::string, std::string>>{{"vessel.callsign", "9V2AA"},
+                                                              {"vessel.callsign", "9V2AB"},
+                                                              {"vessel.callsign", "9V2AC"}}));
 }
 
 TEST_F(PartStoreTest, ImportsKeepTheirScansUntilOCROrDropAndPruneBeyondTwelve) {
@@ -169,8 +207,9 @@ TEST_F(PartStoreTest, ImportsKeepTheirScansUntilOCROrDropAndPruneBeyondTwelve) {
 
   // An OCR result reads the scan's words and removes the scan file.
   OCRPage page{.page = 0,
-               .tsv = "5\t1\t1\t1\t1\t1\t10\t10\t100\t20\t95\tGross tonnage\n"
-                      "5\t1\t1\t1\t1\t2\t300\t10\t60\t20\t95\t23,456\n"};
+               .tsv =
+                   "5\t1\t1\t1\t1\t1\t10\t10\t100\t20\t95\tGross tonnage\n"
+                   "5\t1\t1\t1\t1\t2\t300\t10\t60\t20\t95\t23,456\n"};
   EXPECT_EQ(partOCR(a, first, 7, {page}, "").error().code, "part_gone");
   ASSERT_TRUE(partOCR(a, first, 1, {page}, ""));
   EXPECT_FALSE(fs::exists(scan));
@@ -188,8 +227,8 @@ TEST_F(PartStoreTest, ImportsKeepTheirScansUntilOCROrDropAndPruneBeyondTwelve) {
   EXPECT_EQ(other.Files[1].Err, "ocr_empty");
 
   // Thirteen imports, the folder's among them: the oldest upload goes with its scan.
-  PartImport& folder = st.Imports["folder"] = PartImport{
-      .ID = "folder", .Source = "folder", .Created = now().add(std::chrono::hours(-5))};
+  PartImport& folder = st.Imports["folder"] =
+      PartImport{.ID = "folder", .Source = "folder", .Created = now().add(std::chrono::hours(-5))};
   (void)folder;
   (void)partAdd(other, "c.pdf", "", "", scanDoc());
   PartImport& oldest = partImportFor(st, "");
@@ -245,9 +284,10 @@ TEST_F(PartStoreTest, FolderFillRereadsOnlyWhatChangedAndKeepsScansWithTheirFile
   // A new scan sorted first, the broken file read again and now readable, another gone: each
   // kept scan follows its file to its new number.
   const std::string scanN = makePDF({{"BT /F1 12 Tf 72 700 Td (N) Tj ET"}});
-  const std::string gt = makePDF({{"BT /F1 12 Tf 72 700 Td (Ship particulars of the vessel) Tj ET "
-                                    "BT /F1 12 Tf 72 680 Td (Gross tonnage) Tj ET "
-                                    "BT /F1 12 Tf 300 680 Td (23,456) Tj ET"}});
+  const std::string gt =
+      makePDF({{"BT /F1 12 Tf 72 700 Td (Ship particulars of the vessel) Tj ET "
+                "BT /F1 12 Tf 72 680 Td (Gross tonnage) Tj ET "
+                "BT /F1 12 Tf 300 680 Td (23,456) Tj ET"}});
   const FillSummary s3 = shipFill(a, docs({{"0.pdf", "1", scanN},
                                            {"a.pdf", "1", scanA},
                                            {"b.pdf", "1", scanB},
@@ -256,23 +296,34 @@ TEST_F(PartStoreTest, FolderFillRereadsOnlyWhatChangedAndKeepsScansWithTheirFile
   EXPECT_EQ(s3.Scans, 3);
   EXPECT_EQ(s3.Read, 1);  // the failed read, signature unchanged, read again
   EXPECT_EQ(s3.Found, 1);
-  std::lock_guard lock(a.mu);
-  const PartImport& imp = partSt(a).Imports.at("folder");
-  ASSERT_EQ(imp.Files.size(), 4u);
-  for (int n = 1; n <= 3; ++n) {
-    SCOPED_TRACE(n);
-    EXPECT_EQ(imp.Files[n - 1].N, n);
-    EXPECT_EQ(readText(partScanPath("folder", n)),
-              n == 1   ? scanN
-              : n == 2 ? scanA
-                       : scanB);
+  {
+    std::lock_guard lock(a.mu);
+    const PartImport& imp = partSt(a).Imports.at("folder");
+    ASSERT_EQ(imp.Files.size(), 4u);
+    for (int n = 1; n <= 3; ++n) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(imp.Files[n - 1].N, n);
+      EXPECT_EQ(readText(partScanPath("folder", n)), n == 1 ? scanN : n == 2 ? scanA : scanB);
+    }
+    EXPECT_FALSE(fs::exists(partScanPath("folder", 4)));
+    EXPECT_TRUE(imp.Applied.isZero());
   }
-  EXPECT_FALSE(fs::exists(partScanPath("folder", 4)));
-  EXPECT_TRUE(imp.Applied.isZero());
+
+  // The new scan and the text file go: their records, candidates and scan files with them.
+  const FillSummary s4 = shipFill(a, docs({{"a.pdf", "1", scanA}, {"b.pdf", "1", scanB}}));
+  std::lock_guard lock(a.mu);
+  EXPECT_EQ(s4.Files, 2);
+  EXPECT_EQ(s4.Found, 0);
+  const PartImport& now4 = partSt(a).Imports.at("folder");
+  EXPECT_TRUE(now4.Cands.empty());
+  EXPECT_EQ(readText(partScanPath("folder", 1)), scanA);
+  EXPECT_EQ(readText(partScanPath("folder", 2)), scanB);
+  EXPECT_FALSE(fs::exists(partScanPath("folder", 3)));
 }
 
 TEST_F(PartStoreTest, FolderFillStartsOverWhenTheImportChangesWhileItReads) {
-  const std::vector<FillDoc> docs = {{"notes.txt", "ship/notes.txt", "1", "Gross tonnage | 23,456"}};
+  const std::vector<FillDoc> docs = {
+      {"notes.txt", "ship/notes.txt", "1", "Gross tonnage | 23,456"}};
   (void)shipFill(a, docs);
   int reads = 0;
   setShipFillReadHookForTest([&] {

@@ -1,8 +1,7 @@
 #include "ship/particulars.h"
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "fill/keys.h"
 #include "forms/docx.h"
@@ -31,7 +30,8 @@ std::string dump(const std::vector<pRowT>& rows) {
 }
 
 std::string sheet(std::string_view rows, std::string_view after = "") {
-  return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+  return "<worksheet "
+         "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
          std::string(rows) + "</sheetData>" + std::string(after) + "</worksheet>";
 }
 
@@ -79,8 +79,8 @@ std::string tc(std::string_view text, std::string_view pr = "") {
 // One TSV word record: block/paragraph/line, left, width, height, confidence, text.
 std::string word(int line, double left, double width, double height, std::string_view conf,
                  std::string_view text) {
-  return fmt::format("5\t1\t1\t1\t{}\t1\t{}\t10\t{}\t{}\t{}\t{}\n", line, left, width, height,
-                     conf, text);
+  return fmt::format("5\t1\t1\t1\t{}\t1\t{}\t10\t{}\t{}\t{}\t{}\n", line, left, width, height, conf,
+                     text);
 }
 
 // A light grey PNG of the size; empty when it could not be made.
@@ -107,12 +107,12 @@ TEST(PartRows, EachReaderGivesRowsOfCells) {
        "2:72:Flag 2:272:Malta"},
       {"word row of name, merged continuation, value; an empty paragraph",
        [] {
-         auto doc = openDOCX(docxBody(
-             "<w:p/><w:p><w:pPr><w:rPr><w:b/></w:rPr></w:pPr><w:r><w:rPr><w:b/></w:rPr>"
-             "<w:t>DIMENSIONS</w:t></w:r></w:p><w:tbl><w:tr>" +
-             tc("Length") + tc("", "<w:vMerge w:val=\"restart\"/>") + tc("199.9") +
-             "</w:tr><w:tr>" + tc("Breadth") + tc("", "<w:vMerge/>") + tc("32.2") +
-             "</w:tr><w:tr>" + tc("") + tc("") + "</w:tr></w:tbl>"));
+         auto doc = openDOCX(
+             docxBody("<w:p/><w:p><w:pPr><w:rPr><w:b/></w:rPr></w:pPr><w:r><w:rPr><w:b/></w:rPr>"
+                      "<w:t>DIMENSIONS</w:t></w:r></w:p><w:tbl><w:tr>" +
+                      tc("Length") + tc("", "<w:vMerge w:val=\"restart\"/>") + tc("199.9") +
+                      "</w:tr><w:tr>" + tc("Breadth") + tc("", "<w:vMerge/>") + tc("32.2") +
+                      "</w:tr><w:tr>" + tc("") + tc("") + "</w:tr></w:tbl>"));
          return doc ? partRowsDOCX(**doc) : std::vector<pRowT>{};
        },
        "1:0:DIMENSIONS! / 1:0:Length 1:200:199.9 / 1:0:Breadth 1:200:32.2"},
@@ -124,21 +124,21 @@ TEST(PartRows, EachReaderGivesRowsOfCells) {
                                cell("A2", "Flag") + cell("B2", " Malta ") + "</row>",
                            "<mergeCells><mergeCell ref=\"A1:C1\"/></mergeCells>")},
               {"!S2", sheet("<row r=\"1\">" + cell("A1", "Secret") + "</row>")},
-              {"S3", sheet("<row r=\"4\">" + cell("B4", "GT") + cell("D4", "23,456") + "</row>")}}));
+              {"S3",
+               sheet("<row r=\"4\">" + cell("B4", "GT") + cell("D4", "23,456") + "</row>")}}));
          if (!book) ADD_FAILURE() << book.error().text();
          return book ? partRowsXLSX(**book) : std::vector<pRowT>{};
        },
        "1:100:Ship particulars / 1:100:Flag 1:200:Malta / 3:200:GT 3:400:23,456"},
       {"ocr words: gap 10 under the limit 44 joins, 100 splits; -1 dropped, text conf 0",
        [] {
-         return partRowsOCR("level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop"
-                            "\twidth\theight\tconf\ttext\n" +
-                                word(1, 100, 80, 20, "90", "Gross") +
-                                word(1, 190, 110, 20, "80", "tonnage") +
-                                word(1, 400, 50, 20, "70", "23,456") +
-                                word(1, 500, 20, 20, "-1", "junk") +
-                                word(2, 100, 50, 20, "x", "Flag\tstate\r"),
-                            3);
+         return partRowsOCR(
+             "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop"
+             "\twidth\theight\tconf\ttext\n" +
+                 word(1, 100, 80, 20, "90", "Gross") + word(1, 190, 110, 20, "80", "tonnage") +
+                 word(1, 400, 50, 20, "70", "23,456") + word(1, 500, 20, 20, "-1", "junk") +
+                 word(2, 100, 50, 20, "x", "Flag\tstate\r"),
+             3);
        },
        "3:100:Gross tonnage@85 3:400:23,456@70 / 3:100:Flag state@0"},
       {"text: separators, '|' between blanks only, form feeds split pages",
@@ -215,7 +215,7 @@ TEST(PartValue, ChecksAndConvertsByKey) {
       {"vessel.imo", "9098821", "", "9098821", "", "imo_check", 0.6},
       {"vessel.imo", "9 876 543", "", "9876543", "", "", 1},
       {"vessel.imo", "9.876.543", "", "9876543", "", "", 1},
-      {"vessel.imo", "IMO 9876543", "", "9876543", "", "", 1},   // the usual writing
+      {"vessel.imo", "IMO 9876543", "", "9876543", "", "", 1},  // the usual writing
       {"vessel.imo", "98765432", "", "", "", "", 0},            // eight digits
       {"vessel.mmsi", "MMSI 538 001 234", "", "538001234", "", "", 1},
       {"vessel.mmsi", "MMSI 123456789", "", "123456789", "", "", 1},
@@ -347,8 +347,8 @@ TEST(PartExtract, FilesByExtension) {
     int pages;
   };
   const Case cases[] = {
-      {"scan.pdf", makePDF({{"BT /F1 12 Tf 72 700 Td (Ship No 1) Tj ET"}}), "pdf", "scan", "",
-       true, 1},
+      {"scan.pdf", makePDF({{"BT /F1 12 Tf 72 700 Td (Ship No 1) Tj ET"}}), "pdf", "scan", "", true,
+       1},
       {"photo.PNG", png, "pdf", "scan", "", true, 1},
       {"broken.pdf", "%PDF-1.4 nothing", "pdf", "", "bad_file", false, 0},
       {"old.doc", "x", "legacy", "", "legacy", false, 0},
