@@ -316,7 +316,7 @@ async function ptFolder() {
   try {
     const s = await api('/api/ship/fromfolder', {body: {}});
     toast(t('pt.folderDone', s.files || 0, s.found || 0, s.new || 0));
-    await ptReview('folder');
+    if (s && s.id) await ptReview(s.id);
   } catch (e) {
     if (e && e.code === 'no_folder') return toast(t('pt.noFolderHint'));
     toastErr(e);
