@@ -120,3 +120,29 @@ test('the particulars import', {skip}, async (t) => {
 
   assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
 });
+
+// The runner the program serves, once it offers ocrFile: the scanned sample recognised for real.
+test('the scanned sample through the served runner', {skip, timeout: 240000}, async (t) => {
+  const {launch, browser} = await programAndBrowser(t);
+  const origin = new URL(launch).origin;
+  const {page, problems} = await strictPage(browser);
+  assert.equal((await page.goto(launch)).status(), 200);
+  await page.goto(origin + '/docs/?tour=0#/ship');
+  await page.waitForSelector('#ptImport');
+  await page.evaluate(() => ocrLoad());
+  if (!(await page.evaluate(() => typeof window.BXOCR.ocrFile === 'function'))) {
+    t.skip('the served runner has no ocrFile yet');
+    return;
+  }
+  const seen = page.waitForFunction(() => /^Recognizing the scan “.+” on this computer: page 1 of 1…$/
+    .test((document.getElementById('ptProgress') || {}).textContent || ''), null, {timeout: 120000});
+  await page.evaluate(async (name) => ptShow(await api('/api/ship/particulars/sample', {body: {name}})), SCAN);
+  await seen;
+  await page.waitForFunction(() => document.querySelector('.pt-file .muted') &&
+    /recognised/.test(document.querySelector('.pt-review').textContent), null, {timeout: 180000});
+  const v = await page.evaluate(() => PT.view);
+  assert.equal(v.files[0].via, 'ocr');
+  assert.equal(v.scans, 0);
+  assert.ok(v.items.length > 0);
+  assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
+});
