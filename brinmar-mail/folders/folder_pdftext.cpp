@@ -689,6 +689,21 @@ std::optional<std::string> pageContent(QPDFObjectHandle page, PdfBudget& budget)
   return all;
 }
 
+// The first `want` pages of the page tree, in order (qpdf's getAllPages would resolve every
+// page of a long document first).
+void firstPages(QPDFObjectHandle node, size_t want, int depth, std::set<QPDFObjGen>& seen,
+                std::vector<QPDFObjectHandle>& out) {
+  if (out.size() >= want || depth > 64 || !node.isDictionary()) return;
+  if (node.isIndirect() && !seen.insert(node.getObjGen()).second) return;
+  QPDFObjectHandle kids = node.getKey("/Kids");
+  if (!kids.isArray()) {
+    out.push_back(node);
+    return;
+  }
+  for (int i = 0, n = kids.getArrayNItems(); i < n && out.size() < want; ++i)
+    firstPages(kids.getArrayItem(i), want, depth + 1, seen, out);
+}
+
 }  // namespace
 
 Result<PdfText> pdfReadText(std::string_view data, int maxPages, PdfBudget budget) {
@@ -705,16 +720,31 @@ Result<PdfText> pdfReadText(std::string_view data, int maxPages, PdfBudget budge
     out.encrypted = q.getTrailer().hasKey("/Encrypt");
     std::vector<QPDFObjectHandle> pages;
     try {
-      pages = q.getAllPages();
+      // The tree's own count when the walk to the pages read agrees with it, else every page
+      // resolved.
+      QPDFObjectHandle root = q.getRoot().getKey("/Pages");
+      QPDFObjectHandle count = root.getKey("/Count");
+      bool counted = false;
+      if (count.isInteger() && count.getIntValue() > 0 &&
+          count.getIntValue() <= (long long)(data.size())) {
+        out.pages = int(count.getIntValue());
+        const size_t want = size_t(std::max(0, std::min(maxPages, out.pages)));
+        std::set<QPDFObjGen> seen;
+        firstPages(root, want, 0, seen, pages);
+        counted = pages.size() == want;
+      }
+      if (!counted) {
+        pages = q.getAllPages();
+        out.pages = int(pages.size());
+      }
     } catch (const std::exception& e) {
       return fail("pdf_bad", e.what());
     }
-    out.pages = int(pages.size());
     fRun run{.budget = budget};
     std::vector<std::string> texts;
-    for (int p = 0; p < std::min(out.pages, maxPages); ++p) {
+    for (size_t p = 0; p < pages.size() && int(p) < maxPages; ++p) {
       if (run.budget.toks == 0 || run.budget.bytes == 0) break;  // the text so far is kept
-      QPDFObjectHandle page = pages[size_t(p)];
+      QPDFObjectHandle page = pages[p];
       std::optional<std::string> content;
       QPDFObjectHandle res;
       try {
