@@ -40,8 +40,11 @@ int main(int argc, char** argv) {
     const int pages = argc > 3 ? std::atoi(argv[3]) : 6;
     if (mode == "json") {
       auto r = pdfReadText(*bytes, pages);
-      Json j = r ? Json{{"pages", r->pages}, {"encrypted", r->encrypted},
-                        {"formFields", r->formFields}, {"images", r->images}, {"text", r->text}}
+      Json j = r ? Json{{"pages", r->pages},
+                        {"encrypted", r->encrypted},
+                        {"formFields", r->formFields},
+                        {"images", r->images},
+                        {"text", r->text}}
                  : Json{{"err", r.error().text()}};
       fmt::print("{}\n", jsonText(j));
       return 0;
@@ -52,9 +55,10 @@ int main(int argc, char** argv) {
       auto r = pdfReadText(*bytes, pages);
       chars = r ? r->text.size() : 0;
     });
-    fmt::print("pdfReadText {} pages: {:.1f} ms median, {:.1f} ms p90, {} bytes of text, peak "
-               "{:.0f} MiB\n",
-               pages, pct(ms, 0.5), pct(ms, 0.9), chars, peakMiB());
+    fmt::print(
+        "pdfReadText {} pages: {:.1f} ms median, {:.1f} ms p90, {} bytes of text, peak "
+        "{:.0f} MiB\n",
+        pages, pct(ms, 0.5), pct(ms, 0.9), chars, peakMiB());
     return 0;
   }
   if (mode == "dates") {

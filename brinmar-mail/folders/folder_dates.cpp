@@ -48,15 +48,16 @@ std::string monthAlt() {
 }
 
 const std::string fdMonthAlt = monthAlt();
-const std::string kDMon = R"((?i)(?:^|[^\d\pL])(\d{1,2})(?:st|nd|rd|th)?(?:\s+day\s+of)?[\s.\-/]*()" +
-                          fdMonthAlt + R"()\.?,?[\s.\-/]*(\d{4}|\d{2})(?:[^\d]|$))";
+const std::string kDMon =
+    R"((?i)(?:^|[^\d\pL])(\d{1,2})(?:st|nd|rd|th)?(?:\s+day\s+of)?[\s.\-/]*()" + fdMonthAlt +
+    R"()\.?,?[\s.\-/]*(\d{4}|\d{2})(?:[^\d]|$))";
 const std::string kMonD = R"((?i)(?:^|[^\pL])()" + fdMonthAlt +
                           R"()\.?\s+(\d{1,2})(?:st|nd|rd|th)?,?\s+(\d{4})(?:[^\d]|$))";
 
 const RuleRegex fdReDMon("fdReDMon", kDMon, kRE2);
 const RuleRegex fdReMonD("fdReMonD", kMonD, kRE2);
-const RuleRegex fdReYMD("fdReYMD", R"((?:^|[^\d])(\d{4})([./-])(\d{1,2})([./-])(\d{1,2})(?:[^\d]|$))",
-                        kRE2);
+const RuleRegex fdReYMD("fdReYMD",
+                        R"((?:^|[^\d])(\d{4})([./-])(\d{1,2})([./-])(\d{1,2})(?:[^\d]|$))", kRE2);
 const RuleRegex fdReDMY(
     "fdReDMY", R"((?:^|[^\d])(\d{1,2})\s?([./-])\s?(\d{1,2})\s?([./-])\s?(\d{4}|\d{2})(?:[^\d]|$))",
     kRE2);
@@ -66,7 +67,8 @@ struct fdMatch {
   std::string_view text;
   std::vector<Match::Group> g;
   std::string_view at(size_t i) const {
-    return g[i].pos == std::string_view::npos ? std::string_view{} : text.substr(g[i].pos, g[i].len);
+    return g[i].pos == std::string_view::npos ? std::string_view{}
+                                              : text.substr(g[i].pos, g[i].len);
   }
 };
 
@@ -197,7 +199,8 @@ LabelDate labelDate(std::string_view text, const std::vector<fDate>& dates, cons
                     int maxGap) {
   for (const Match& m : label.findAll(text)) {
     const int end = int(m.end());
-    auto d = std::find_if(dates.begin(), dates.end(), [end](const fDate& f) { return f.Pos >= end; });
+    auto d =
+        std::find_if(dates.begin(), dates.end(), [end](const fDate& f) { return f.Pos >= end; });
     if (d == dates.end() || d->Pos - end > maxGap) continue;
     return LabelDate{.iso = d->ISO, .raw = d->Raw, .bad = d->Bad};
   }
@@ -208,7 +211,8 @@ DocDate parseDocDate(std::string_view value, std::string_view hint) {
   const std::string_view v = trimSpace(value);
   if (v.empty()) return {};
   if (strictISO(v)) return DocDate{.iso = std::string(v), .ok = true};
-  if (const std::string n = normDateOrd(v, hint); strictISO(n)) return DocDate{.iso = n, .ok = true};
+  if (const std::string n = normDateOrd(v, hint); strictISO(n))
+    return DocDate{.iso = n, .ok = true};
   const std::vector<fDate> found = findDates(v, hint);
   if (found.empty()) return {};
   if (found[0].Bad) return DocDate{.bad = true};

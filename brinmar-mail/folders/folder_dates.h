@@ -14,10 +14,10 @@ namespace brinmar {
 
 // One date found in a text.
 struct fDate {
-  std::string ISO;  // YYYY-MM-DD; empty when impossible
-  std::string Raw;  // the date's text as written
-  int Pos = 0;      // byte offset of its first character
-  int End = 0;      // byte offset just past its last character
+  std::string ISO;     // YYYY-MM-DD; empty when impossible
+  std::string Raw;     // the date's text as written
+  int Pos = 0;         // byte offset of its first character
+  int End = 0;         // byte offset just past its last character
   bool Bad = false;    // date-shaped, but no real day
   bool Ambig = false;  // numeric, day and month could be swapped (possible dates only)
 };

@@ -59,8 +59,7 @@ TEST(FindDates, Table) {
       {"31 Feb 2025", "", "|31 Feb 2025 !"},
       {"01.02.2024-03.04.2025", "", "2024-02-01|01.02.2024; 2025-04-03|03.04.2025"},
       {"12 / 05 / 2024", "", "2024-05-12|12 / 05 / 2024 a"},
-      {"issued 2024-05-12, expires 12.05.2029", "",
-       "2024-05-12|2024-05-12; 2029-05-12|12.05.2029"},
+      {"issued 2024-05-12, expires 12.05.2029", "", "2024-05-12|2024-05-12; 2029-05-12|12.05.2029"},
       {"no date here, 12:30 and 1.5 tonnes", "", ""},
   };
   for (const Case& c : cases) {
@@ -94,7 +93,8 @@ TEST(LabelDate, TakesTheDateThatFollowsItsLabel) {
   const Case cases[] = {
       {"date of expiry 12.05.2029 ... date of issue 12.05.2024", 80, {"2029-05-12", "12.05.2029"}},
       {"date of issue 12.05.2024 date of expiry 31.02.2030", 80, {"", "31.02.2030", true}},
-      {"Date of expiry:" + far + "12.05.2029 valid until 01.01.2030", 80,
+      {"Date of expiry:" + far + "12.05.2029 valid until 01.01.2030",
+       80,
        {"2030-01-01", "01.01.2030"}},  // the first label's date is out of reach
       {"Date of expiry:" + far + "12.05.2029", 80, {}},
       {"12.05.2029 date of expiry", 80, {}},  // a date before the label is never taken

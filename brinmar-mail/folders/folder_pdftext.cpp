@@ -1,13 +1,12 @@
 #include "folders/folder_pdftext.h"
 
-#include <qpdf/Pipeline.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
 #include <set>
 
 #include "platform/text.h"
@@ -54,12 +53,23 @@ void literalString(std::string_view d, size_t& i, std::string& out) {
       const char e = d[i + 1];
       i += 2;
       switch (e) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case '\n': break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case '\n':
+          break;
         case '\r':
           if (i < d.size() && d[i] == '\n') ++i;
           break;
@@ -229,8 +239,7 @@ std::vector<ftok> pdfToks(std::string_view d, size_t limit, size_t* counted) {
       // delimiter or the end after it.
       size_t k = i + 1, found = std::string_view::npos;
       for (; k + 1 < d.size(); ++k) {
-        if (d[k] != 'E' || d[k + 1] != 'I' || !isWS(static_cast<unsigned char>(d[k - 1])))
-          continue;
+        if (d[k] != 'E' || d[k + 1] != 'I' || !isWS(static_cast<unsigned char>(d[k - 1]))) continue;
         if (k + 2 == d.size() || isWS(static_cast<unsigned char>(d[k + 2])) ||
             isDelim(static_cast<unsigned char>(d[k + 2]))) {
           found = k;
@@ -252,14 +261,14 @@ std::vector<ftok> pdfToks(std::string_view d, size_t limit, size_t* counted) {
 
 char32_t glyphOf(std::string_view name) {
   static const std::map<std::string_view, char32_t> kGlyphs = {
-      {"space", 32},        {"hyphen", 45},     {"period", 46},      {"comma", 44},
-      {"colon", 58},        {"semicolon", 59},  {"slash", 47},       {"parenleft", 40},
-      {"parenright", 41},   {"zero", 48},       {"one", 49},         {"two", 50},
-      {"three", 51},        {"four", 52},       {"five", 53},        {"six", 54},
-      {"seven", 55},        {"eight", 56},      {"nine", 57},        {"quoteright", 0x2019},
-      {"quotesingle", 39},  {"ampersand", 38},  {"numbersign", 35},  {"endash", 0x2013},
-      {"emdash", 0x2014},   {"underscore", 95}, {"at", 64},          {"plus", 43},
-      {"equal", 61},        {"bullet", 0x2022}, {"degree", 176},     {"nbspace", 32},
+      {"space", 32},       {"hyphen", 45},     {"period", 46},     {"comma", 44},
+      {"colon", 58},       {"semicolon", 59},  {"slash", 47},      {"parenleft", 40},
+      {"parenright", 41},  {"zero", 48},       {"one", 49},        {"two", 50},
+      {"three", 51},       {"four", 52},       {"five", 53},       {"six", 54},
+      {"seven", 55},       {"eight", 56},      {"nine", 57},       {"quoteright", 0x2019},
+      {"quotesingle", 39}, {"ampersand", 38},  {"numbersign", 35}, {"endash", 0x2013},
+      {"emdash", 0x2014},  {"underscore", 95}, {"at", 64},         {"plus", 43},
+      {"equal", 61},       {"bullet", 0x2022}, {"degree", 176},    {"nbspace", 32},
   };
   if (auto it = kGlyphs.find(name); it != kGlyphs.end()) return it->second;
   if (name.size() == 1) return static_cast<unsigned char>(name[0]);
@@ -325,10 +334,9 @@ const std::vector<int32_t>& fWinAnsi() {
   static const std::vector<int32_t> t = [] {
     std::vector<int32_t> v(256);
     for (int i = 0; i < 256; ++i) v[size_t(i)] = i;
-    const std::pair<int, int32_t> kOwn[] = {{128, 0x20AC}, {130, 0x201A}, {132, 0x201E},
-                                            {133, 0x2026}, {145, 0x2018}, {146, 0x2019},
-                                            {147, 0x201C}, {148, 0x201D}, {149, 0x2022},
-                                            {150, 0x2013}, {151, 0x2014}, {153, 0x2122}};
+    const std::pair<int, int32_t> kOwn[] = {
+        {128, 0x20AC}, {130, 0x201A}, {132, 0x201E}, {133, 0x2026}, {145, 0x2018}, {146, 0x2019},
+        {147, 0x201C}, {148, 0x201D}, {149, 0x2022}, {150, 0x2013}, {151, 0x2014}, {153, 0x2122}};
     for (auto [code, cp] : kOwn) v[size_t(code)] = cp;
     return v;
   }();
@@ -421,7 +429,8 @@ fFont loadFFont(QPDFObjectHandle font, PdfBudget& budget) {
       QPDFObjectHandle df = font.getKey("/DescendantFonts");
       if (df.isArray() && df.getArrayNItems() > 0) {
         QPDFObjectHandle d = df.getArrayItem(0);
-        if (d.isDictionary() && d.getKey("/DW").isNumber()) f.dw = d.getKey("/DW").getNumericValue();
+        if (d.isDictionary() && d.getKey("/DW").isNumber())
+          f.dw = d.getKey("/DW").getNumericValue();
       }
       if (f.dw == 0) f.dw = 1000;
       return f;
@@ -489,8 +498,8 @@ struct fMat {
 };
 // p then q.
 fMat mul(const fMat& p, const fMat& q) {
-  return {p.a * q.a + p.b * q.c,       p.a * q.b + p.b * q.d,       p.c * q.a + p.d * q.c,
-          p.c * q.b + p.d * q.d,       p.e * q.a + p.f * q.c + q.e, p.e * q.b + p.f * q.d + q.f};
+  return {p.a * q.a + p.b * q.c, p.a * q.b + p.b * q.d,       p.c * q.a + p.d * q.c,
+          p.c * q.b + p.d * q.d, p.e * q.a + p.f * q.c + q.e, p.e * q.b + p.f * q.d + q.f};
 }
 
 // One document's reading: its budget, items of the current page, images and fonts.
@@ -643,10 +652,12 @@ void fRun::content(QPDFObjectHandle res, std::string_view data, int depth, const
             ++imgs;
           } else if (sub.isNameAndEquals("/Form") && depth < 8 && budget.toks > 0) {
             fMat fm;
-            if (QPDFObjectHandle m = dict.getKey("/Matrix"); m.isArray() && m.getArrayNItems() == 6) {
+            if (QPDFObjectHandle m = dict.getKey("/Matrix");
+                m.isArray() && m.getArrayNItems() == 6) {
               double v[6] = {1, 0, 0, 1, 0, 0};
               for (int i = 0; i < 6; ++i)
-                if (QPDFObjectHandle e = m.getArrayItem(i); e.isNumber()) v[i] = e.getNumericValue();
+                if (QPDFObjectHandle e = m.getArrayItem(i); e.isNumber())
+                  v[i] = e.getNumericValue();
               fm = fMat{v[0], v[1], v[2], v[3], v[4], v[5]};
             }
             QPDFObjectHandle fr = dict.getKey("/Resources");

@@ -18,9 +18,9 @@ namespace brinmar {
 
 // One token of a content stream or character map.
 struct ftok {
-  char k = 'o';      // s literal string, h hex string, / name, n number, o operator, [ array
-  std::string s;     // string bytes, name without "/", operator text
-  double f = 0;      // value of a number
+  char k = 'o';           // s literal string, h hex string, / name, n number, o operator, [ array
+  std::string s;          // string bytes, name without "/", operator text
+  double f = 0;           // value of a number
   std::vector<ftok> arr;  // elements of an array
 };
 

@@ -1,14 +1,14 @@
 #include "folders/folder_pdftext.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <functional>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <zlib.h>
-
-#include <functional>
 
 namespace brinmar {
 namespace {
@@ -39,8 +39,9 @@ TEST(PdfToks, Table) {
       {R"((a\)b))", "sa)b"},
       {"(a(b)c)", "sa(b)c"},  // balanced parentheses stay
       {R"((\101\n\
-x))", "sA\nx"},                    // octal, escape, continued line
-      {"(open", "sopen"},         // ends at the end of the data
+x))",
+       "sA\nx"},           // octal, escape, continued line
+      {"(open", "sopen"},  // ends at the end of the data
       {"<48656C6C6F>", "hHello"},
       {"<7>", "hp"},  // 0x70
       {"<4 8 6 9>", "hHi"},
@@ -89,7 +90,11 @@ TEST(PdfFonts, CharacterMaps) {
       "<000000> <000002> <0041> endbfrange"sv);
   EXPECT_TRUE(m.two);
   std::map<uint32_t, std::string> want = {
-      {3, "AB"}, {0x10, "A"}, {0x11, "B"}, {0x12, "C"}, {0x20, "\xF0\x9F\x98\x80"},
+      {3, "AB"},
+      {0x10, "A"},
+      {0x11, "B"},
+      {0x12, "C"},
+      {0x20, "\xF0\x9F\x98\x80"},
       {0x21, "\xEF\xBF\xBD"},  // an unpaired surrogate
   };
   want[4] = std::string("C");
@@ -109,8 +114,9 @@ TEST(PdfFonts, LoadAndDecode) {
   auto font = [&](const std::string& dict) {
     return loadFFont(QPDFObjectHandle::parse(&q, dict), budget);
   };
-  const fFont diff = font("<< /Type /Font /Subtype /Type1 /Encoding << /Differences "
-                          "[32 /space /Adieresis 40.7 /bullet /uni0416] >> >>");
+  const fFont diff = font(
+      "<< /Type /Font /Subtype /Type1 /Encoding << /Differences "
+      "[32 /space /Adieresis 40.7 /bullet /uni0416] >> >>");
   EXPECT_EQ(diff.enc[32], 32);
   EXPECT_EQ(diff.enc[33], 33);  // Adieresis is not a known name
   EXPECT_EQ(diff.enc[40], 0x2022);
@@ -126,9 +132,10 @@ TEST(PdfFonts, LoadAndDecode) {
   EXPECT_EQ(t0.decode(std::string("\x00\x41\x00\x42\x00", 5)).width, 2000);  // last byte dropped
   EXPECT_EQ(t0.decode(std::string("\x00\x41", 2)).text, "");  // no ToUnicode: no text
 
-  QPDFObjectHandle tu = QPDFObjectHandle::newStream(
-      &q, "begincodespacerange <0000> <FFFF> endcodespacerange "
-          "1 beginbfchar <0102> <0416> endbfchar");
+  QPDFObjectHandle tu =
+      QPDFObjectHandle::newStream(&q,
+                                  "begincodespacerange <0000> <FFFF> endcodespacerange "
+                                  "1 beginbfchar <0102> <0416> endbfchar");
   QPDFObjectHandle simple = QPDFObjectHandle::parse(&q, "<< /Subtype /TrueType >>");
   simple.replaceKey("/ToUnicode", tu);
   const fFont mapped = loadFFont(simple, budget);
@@ -182,8 +189,8 @@ std::string makePDF(const std::vector<std::string>& contents, const std::string&
   q.emptyPDF();
   QPDFPageDocumentHelper pages(q);
   for (const std::string& c : contents) {
-    QPDFObjectHandle page = q.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+    QPDFObjectHandle page =
+        q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
     if (!c.empty()) page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, c));
     if (!resources.empty()) page.replaceKey("/Resources", QPDFObjectHandle::parse(&q, resources));
     pages.addPage(QPDFPageObjectHelper(page), false);
@@ -258,14 +265,13 @@ TEST(PdfReadText, PagesSeparatorsAndCounts) {
 TEST(PdfReadText, EncryptedWithAnEmptyUserPassword) {
   QPDF q;
   q.emptyPDF();
-  QPDFObjectHandle page = q.makeIndirectObject(
-      QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+  QPDFObjectHandle page =
+      q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
   page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, line("Secret")));
   QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(page), false);
   QPDFWriter w(q);
   w.setOutputMemory();
-  w.setR6EncryptionParameters("", "owner", true, true, true, true, true, true, qpdf_r3p_full,
-                              true);
+  w.setR6EncryptionParameters("", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
   w.write();
   auto b = w.getBufferSharedPointer();
   auto r = pdfReadText(std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize()), 6);
@@ -287,8 +293,9 @@ TEST(PdfReadText, TextStateAndFonts) {
        "AAAA C"},
       {"T* and TL", "BT /F1 10 Tf 20 TL 0 700 Td (one) Tj T* (two) Tj ET", "one\ntwo"},
       {"quote operators", "BT /F1 10 Tf 12 TL 0 700 Td (a) ' 1 0 (b) \" ET", "a\nb"},
-      {"cm moves the text", "q 1 0 0 1 0 -100 cm BT /F1 10 Tf 0 700 Td (low) Tj ET Q "
-                            "BT /F1 10 Tf 0 650 Td (high) Tj ET",
+      {"cm moves the text",
+       "q 1 0 0 1 0 -100 cm BT /F1 10 Tf 0 700 Td (low) Tj ET Q "
+       "BT /F1 10 Tf 0 650 Td (high) Tj ET",
        "high\nlow"},
       {"a font of the page", "BT /F2 10 Tf (A) Tj ET", "\xE2\x80\xA2"},
       {"an unknown font name", "BT /F9 10 Tf (A) Tj ET", "A"},
@@ -381,15 +388,16 @@ TEST(PdfReadText, AStreamInflatingPastTheBudgetIsNotRead) {
     deflateEnd(&z);
   }
   ASSERT_LT(bomb.size(), size_t(1) << 20);
-  auto b = pdfReadText(makePDF({line("first"), "x"}, "",
-                               [&](QPDF& q) {
-                                 auto pages = QPDFPageDocumentHelper(q).getAllPages();
-                                 QPDFObjectHandle s = QPDFObjectHandle::newStream(&q);
-                                 s.replaceStreamData(bomb, QPDFObjectHandle::newName("/FlateDecode"),
-                                                     QPDFObjectHandle::newNull());
-                                 pages[1].getObjectHandle().replaceKey("/Contents", s);
-                               }),
-                       6);
+  auto b =
+      pdfReadText(makePDF({line("first"), "x"}, "",
+                          [&](QPDF& q) {
+                            auto pages = QPDFPageDocumentHelper(q).getAllPages();
+                            QPDFObjectHandle s = QPDFObjectHandle::newStream(&q);
+                            s.replaceStreamData(bomb, QPDFObjectHandle::newName("/FlateDecode"),
+                                                QPDFObjectHandle::newNull());
+                            pages[1].getObjectHandle().replaceKey("/Contents", s);
+                          }),
+                  6);
   ASSERT_TRUE(b) << b.error().text();
   EXPECT_EQ(b->text, "first");
   EXPECT_EQ(b->pages, 2);

@@ -26,7 +26,7 @@ struct server;
 
 // One registered folder (folders.json, in registration order).
 struct ShipFolder {
-  std::string id;  // newID; "demo-folder" for the demo folder
+  std::string id;    // newID; "demo-folder" for the demo folder
   std::string path;  // as cleanFolderPath gives it
   std::string name;  // at most 80 characters; left out when empty
   bool subdirs = false;
@@ -103,7 +103,7 @@ void from_json(const Json& j, FEntry& e);
 
 // Date-check settings (datecheck.json).
 struct DCConf {
-  int portDays = 7;                               // 0..90; another loaded value becomes 7
+  int portDays = 7;                             // 0..90; another loaded value becomes 7
   std::map<std::string, std::string> resolved;  // conflict key → chosen value
 };
 BRINMAR_JSON(DCConf, portDays, resolved)

@@ -74,9 +74,9 @@ TEST_F(FolderStateTest, WritesTheThreeFilesAsStored) {
   EXPECT_THAT(keys, ElementsAre("f1/Anchor.pdf", "f1/Certificates/A.pdf",
                                 "f1/Certificates/IOPP.pdf"));  // ascending key order
   const Json& e = (*idx)["entries"]["f1/Certificates/IOPP.pdf"];
-  for (const char* omitted : {"sha", "note", "personal", "via", "title", "certs", "crew", "docs",
-                              "table", "asked", "facts", "aiNote", "bad", "fill", "filled",
-                              "srcId", "applied"})
+  for (const char* omitted :
+       {"sha", "note", "personal", "via", "title", "certs", "crew", "docs", "table", "asked",
+        "facts", "aiNote", "bad", "fill", "filled", "srcId", "applied"})
     EXPECT_FALSE(e.contains(omitted)) << omitted;
   EXPECT_EQ(e["read"], "0001-01-01T00:00:00Z");
   EXPECT_EQ((*idx)["entries"]["f1/Anchor.pdf"]["table"]["rows"], 3);
@@ -158,7 +158,7 @@ TEST(FolderPaths, CleanFolderPath) {
       {"FILE:///srv/a%2", "/srv/a%2"},  // a broken escape stays
       {"'/srv//ship/./certs/'", "/srv/ship/certs"},
       {"//server/share/a/../b", "//server/share/b"},  // a share is only cleaned
-      {"docs/../ship", cwd + "/ship"},                 // made absolute
+      {"docs/../ship", cwd + "/ship"},                // made absolute
       {"  \"\"  ", ""},
   };
   for (const Case& c : cases) {

@@ -15,7 +15,7 @@ TEST(NormDateOrd, MonthFirstSwapsPlainNumericDatesOnly) {
       {"02/30/2026", "mdy", "02/30/2026"},              // no day after the swap
       {"12/31/2026 10:00", "mdy", "12/31/2026 10:00"},  // a time part is not swapped
       {" 03-04-2026 ", "mdy", "2026-03-04"},
-      {"03/04-2026", "mdy", "03/04-2026"},              // mixed separators
+      {"03/04-2026", "mdy", "03/04-2026"},  // mixed separators
       {"03/04/2026", "dmy", "2026-04-03"},
       {"03/04/2026", "", "2026-04-03"},
       {"Apr 3, 2025", "mdy", "2025-04-03"},
