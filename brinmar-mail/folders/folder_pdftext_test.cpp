@@ -262,6 +262,40 @@ TEST(PdfReadText, PagesSeparatorsAndCounts) {
   EXPECT_FALSE(bad.error().detail.empty());
 }
 
+TEST(PdfReadText, PageTreeWalkAndItsCount) {
+  // Pages 1 and 2 under an inner node; `count` on the root.
+  auto tree = [](int count) {
+    return makePDF({line("one"), line("two"), line("three")}, "", [count](QPDF& q) {
+      QPDFObjectHandle root = q.getRoot().getKey("/Pages");
+      QPDFObjectHandle kids = root.getKey("/Kids");
+      QPDFObjectHandle p1 = kids.getArrayItem(0), p2 = kids.getArrayItem(1),
+                       p3 = kids.getArrayItem(2);
+      QPDFObjectHandle mid =
+          q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Pages /Count 2 >>"));
+      mid.replaceKey("/Kids", QPDFObjectHandle::parse("[]"));
+      mid.getKey("/Kids").appendItem(p1);
+      mid.getKey("/Kids").appendItem(p2);
+      mid.replaceKey("/Parent", root);
+      p1.replaceKey("/Parent", mid);
+      p2.replaceKey("/Parent", mid);
+      QPDFObjectHandle top = QPDFObjectHandle::parse("[]");
+      top.appendItem(mid);
+      top.appendItem(p3);
+      root.replaceKey("/Kids", top);
+      root.replaceKey("/Count", QPDFObjectHandle::newInteger(count));
+    });
+  };
+  auto r = pdfReadText(tree(3), 2);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->text, "one\n\f\ntwo");
+  EXPECT_EQ(r->pages, 3);
+  // A count the tree does not hold is not trusted: every page is counted.
+  auto lie = pdfReadText(tree(5), 6);
+  ASSERT_TRUE(lie) << lie.error().text();
+  EXPECT_EQ(lie->text, "one\n\f\ntwo\n\f\nthree");
+  EXPECT_EQ(lie->pages, 3);
+}
+
 TEST(PdfReadText, EncryptedWithAnEmptyUserPassword) {
   QPDF q;
   q.emptyPDF();
