@@ -507,38 +507,59 @@ struct fRun {
   PdfBudget budget;
   std::vector<fItem> items;
   int imgs = 0;
-  // Fonts by their Font dictionary and name: indirect dictionaries by object number, direct
-  // ones by identity.
-  std::map<std::pair<QPDFObjGen, std::string>, std::optional<fFont>> byRef;
-  std::vector<std::tuple<QPDFObjectHandle, std::string, std::optional<fFont>>> byHandle;
+  // Loaded fonts: an indirect font by its object, a direct one by the Font dictionary (or the
+  // object holding it) and its name; none for a name the dictionary lacks.
+  std::map<std::tuple<QPDFObjGen, int, std::string>, std::optional<fFont>> fonts;
+  int anonymous = 0;  // content calls whose resources belong to no object
 
-  const fFont* font(QPDFObjectHandle dict, const std::string& name) {
+  const fFont* font(QPDFObjectHandle dict, QPDFObjectHandle res, QPDFObjGen owner, int call,
+                    const std::string& name) {
     if (!dict.isDictionary()) return nullptr;
-    std::optional<fFont>* slot = nullptr;
-    if (dict.isIndirect()) {
-      auto [it, fresh] = byRef.try_emplace({dict.getObjGen(), name});
-      if (!fresh) return it->second ? &*it->second : nullptr;
-      slot = &it->second;
+    const std::string key = "/" + name;
+    QPDFObjectHandle f = dict.getKey(key);
+    std::tuple<QPDFObjGen, int, std::string> id;
+    if (f.isIndirect()) {
+      id = {f.getObjGen(), 0, ""};
+    } else if (dict.isIndirect()) {
+      id = {dict.getObjGen(), 1, name};
+    } else if (res.isIndirect()) {
+      id = {res.getObjGen(), 2, name};
+    } else if (owner.isIndirect()) {
+      id = {owner, 3, name};
     } else {
-      for (auto& [h, n, f] : byHandle)
-        if (n == name && h.isSameObjectAs(dict)) return f ? &*f : nullptr;
-      if (byHandle.size() >= 4096) return nullptr;  // a hostile file of endless fonts
-      byHandle.emplace_back(dict, name, std::nullopt);
-      slot = &std::get<2>(byHandle.back());
+      id = {QPDFObjGen(), 4, std::to_string(call) + key};
     }
-    if (dict.hasKey("/" + name)) *slot = loadFFont(dict.getKey("/" + name), budget);
-    return *slot ? &**slot : nullptr;
+    auto it = fonts.find(id);
+    if (it == fonts.end()) {
+      if (fonts.size() >= 16384) return nullptr;  // a hostile file of endless fonts
+      std::optional<fFont> loaded;
+      if (!f.isNull()) loaded = loadFFont(f, budget);
+      it = fonts.emplace(std::move(id), std::move(loaded)).first;
+    }
+    return it->second ? &*it->second : nullptr;
   }
 
-  void content(QPDFObjectHandle res, std::string_view data, int depth, const fMat& ctm);
+  // owner: the object that holds `res` when res is direct (a page, a page tree node, a form).
+  void content(QPDFObjectHandle res, QPDFObjGen owner, std::string_view data, int depth,
+               const fMat& ctm);
 };
 
 double num(const ftok& t) { return t.k == 'n' ? t.f : 0; }
 
-void fRun::content(QPDFObjectHandle res, std::string_view data, int depth, const fMat& ctm0) {
-  QPDFObjectHandle fonts, xobjs;
+// An operator of one or two characters as one number (0 for longer ones, which do nothing).
+constexpr uint16_t opKey(std::string_view s) {
+  if (s.size() == 1) return uint16_t(static_cast<unsigned char>(s[0]));
+  if (s.size() == 2)
+    return uint16_t(static_cast<unsigned char>(s[0]) << 8 | static_cast<unsigned char>(s[1]));
+  return 0;
+}
+
+void fRun::content(QPDFObjectHandle res, QPDFObjGen owner, std::string_view data, int depth,
+                   const fMat& ctm0) {
+  const int call = ++anonymous;
+  QPDFObjectHandle fontDict, xobjs;
   if (res.isDictionary()) {
-    fonts = res.getKey("/Font");
+    fontDict = res.getKey("/Font");
     xobjs = res.getKey("/XObject");
   }
   size_t counted = 0;
@@ -578,61 +599,61 @@ void fRun::content(QPDFObjectHandle res, std::string_view data, int depth, const
       ops.push_back(&t);
       continue;
     }
-    const std::string& op = t.s;
     const size_t n = ops.size();
-    if (op == "q") {
+    const uint16_t op = opKey(t.s);
+    if (op == opKey("q")) {
       if (saved.size() < 4096) saved.push_back(ctm);
-    } else if (op == "Q") {
+    } else if (op == opKey("Q")) {
       if (!saved.empty()) {
         ctm = saved.back();
         saved.pop_back();
       }
-    } else if (op == "cm") {
+    } else if (op == opKey("cm")) {
       if (n >= 6)
         ctm = mul(fMat{num(last(6)), num(last(5)), num(last(4)), num(last(3)), num(last(2)),
                        num(last(1))},
                   ctm);
-    } else if (op == "BT") {
+    } else if (op == opKey("BT")) {
       tm = tlm = fMat{};
-    } else if (op == "Tf") {
+    } else if (op == opKey("Tf")) {
       if (n >= 2) {
-        if (last(2).k == '/') cur = font(fonts, last(2).s);
+        if (last(2).k == '/') cur = font(fontDict, res, owner, call, last(2).s);
         tfs = num(last(1));
       }
-    } else if (op == "Tc") {
+    } else if (op == opKey("Tc")) {
       tc = n ? num(last(1)) : 0;
-    } else if (op == "Tw") {
+    } else if (op == opKey("Tw")) {
       tw = n ? num(last(1)) : 0;
-    } else if (op == "Tz") {
+    } else if (op == opKey("Tz")) {
       th = n ? num(last(1)) / 100 : 0;
-    } else if (op == "TL") {
+    } else if (op == opKey("TL")) {
       tl = n ? num(last(1)) : 0;
-    } else if (op == "Td" || op == "TD") {
+    } else if (op == opKey("Td") || op == opKey("TD")) {
       if (n >= 2) {
         const double tx = num(last(2)), ty = num(last(1));
-        if (op == "TD") tl = -ty;
+        if (op == opKey("TD")) tl = -ty;
         tlm = mul(fMat{1, 0, 0, 1, tx, ty}, tlm);
         tm = tlm;
       }
-    } else if (op == "Tm") {
+    } else if (op == opKey("Tm")) {
       if (n >= 6)
         tm = tlm = fMat{num(last(6)), num(last(5)), num(last(4)),
                         num(last(3)), num(last(2)), num(last(1))};
-    } else if (op == "T*") {
+    } else if (op == opKey("T*")) {
       nextLine();
-    } else if (op == "Tj") {
+    } else if (op == opKey("Tj")) {
       if (n && isStr(last(1))) show(last(1).s);
-    } else if (op == "'") {
+    } else if (op == opKey("'")) {
       nextLine();
       if (n && isStr(last(1))) show(last(1).s);
-    } else if (op == "\"") {
+    } else if (op == opKey("\"")) {
       if (n >= 3) {
         tw = num(last(3));
         tc = num(last(2));
-        nextLine();
-        if (isStr(last(1))) show(last(1).s);
       }
-    } else if (op == "TJ") {
+      nextLine();
+      if (n && isStr(last(1))) show(last(1).s);
+    } else if (op == opKey("TJ")) {
       if (n && last(1).k == '[') {
         for (const ftok& e : last(1).arr) {
           if (isStr(e)) {
@@ -642,7 +663,7 @@ void fRun::content(QPDFObjectHandle res, std::string_view data, int depth, const
           }
         }
       }
-    } else if (op == "Do") {
+    } else if (op == opKey("Do")) {
       if (n && last(1).k == '/' && xobjs.isDictionary() && xobjs.hasKey("/" + last(1).s)) {
         QPDFObjectHandle x = xobjs.getKey("/" + last(1).s);
         if (x.isStream()) {
@@ -661,27 +682,34 @@ void fRun::content(QPDFObjectHandle res, std::string_view data, int depth, const
               fm = fMat{v[0], v[1], v[2], v[3], v[4], v[5]};
             }
             QPDFObjectHandle fr = dict.getKey("/Resources");
-            if (!fr.isDictionary()) fr = res;
-            if (auto bytes = pdfStreamData(x, budget)) content(fr, *bytes, depth + 1, mul(fm, ctm));
+            QPDFObjGen frOwner = x.getObjGen();
+            if (!fr.isDictionary()) {
+              fr = res;
+              frOwner = owner;
+            }
+            if (auto bytes = pdfStreamData(x, budget))
+              content(fr, frOwner, *bytes, depth + 1, mul(fm, ctm));
           }
         }
       }
-    } else if (op == "BI") {
+    } else if (op == opKey("BI")) {
       ++imgs;
     }
     ops.clear();
   }
 }
 
-// The page's resources: its own, else the nearest ancestor's (Resources is inherited).
-QPDFObjectHandle pageResources(QPDFObjectHandle page) {
+// The page's resources: its own, else the nearest ancestor's (Resources is inherited), with the
+// object that holds them.
+std::pair<QPDFObjectHandle, QPDFObjGen> pageResources(QPDFObjectHandle page) {
   std::set<QPDFObjGen> seen;
   for (int level = 0; level < 64 && page.isDictionary(); ++level) {
-    if (QPDFObjectHandle r = page.getKey("/Resources"); r.isDictionary()) return r;
+    if (QPDFObjectHandle r = page.getKey("/Resources"); r.isDictionary())
+      return {r, page.getObjGen()};
     if (page.isIndirect() && !seen.insert(page.getObjGen()).second) break;
     page = page.getKey("/Parent");
   }
-  return QPDFObjectHandle::newNull();
+  return {QPDFObjectHandle::newNull(), QPDFObjGen()};
 }
 
 // The decoded bytes of all the page's content streams, joined in order; none when it has none
@@ -757,7 +785,7 @@ Result<PdfText> pdfReadText(std::string_view data, int maxPages, PdfBudget budge
       if (run.budget.toks == 0 || run.budget.bytes == 0) break;  // the text so far is kept
       QPDFObjectHandle page = pages[p];
       std::optional<std::string> content;
-      QPDFObjectHandle res;
+      std::pair<QPDFObjectHandle, QPDFObjGen> res;
       try {
         if (!page.isDictionary()) continue;
         content = pageContent(page, run.budget);
@@ -768,7 +796,7 @@ Result<PdfText> pdfReadText(std::string_view data, int maxPages, PdfBudget budge
       }
       run.items.clear();
       try {
-        run.content(res, *content, 0, fMat{});
+        run.content(res.first, res.second, *content, 0, fMat{});
       } catch (const std::exception&) {
         // The page keeps the items gathered so far.
       }
