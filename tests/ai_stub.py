@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """A stand-in for the maker's AI relay and both AI providers on a loopback port.
 
-Usage: ai_stub.py <port file>. Writes its port and a line end to the file (a FIFO will do) once
-it listens.
+Usage: ai_stub.py <port file>. Writes its port and a line end to the file (a FIFO will do; "-"
+for the standard output) once it listens.
 
   /brinmar-ai.php?register=1   POST: {"sig": 40 hex}
   /brinmar-ai.php?status=1     GET:  an unpaid ship with 42 of 50 requests left
@@ -91,8 +91,13 @@ class Handler(BaseHTTPRequestHandler):
 
 def main():
     srv = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    with open(sys.argv[1], "w") as f:
-        f.write("%d\n" % srv.server_address[1])
+    line = "%d\n" % srv.server_address[1]
+    if sys.argv[1] == "-":
+        sys.stdout.write(line)
+        sys.stdout.flush()
+    else:
+        with open(sys.argv[1], "w") as f:
+            f.write(line)
     srv.serve_forever()
 
 
