@@ -35,6 +35,7 @@ ANTHROPIC = {
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    disable_nagle_algorithm = True  # headers and body leave at once on a kept-alive connection
 
     def log_message(self, *args):
         pass
