@@ -11,11 +11,20 @@
 namespace brinmar {
 namespace {
 
-// The task as the log may show it: control characters dropped.
+// A text as the log may show it: C0 and C1 control characters and DEL dropped, so sent text
+// cannot start a forged log line.
 std::string logSafe(std::string_view s) {
   std::string out;
-  for (unsigned char c : s)
-    if (c >= 0x20 && c != 0x7f) out += char(c);
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c == 0x7f) continue;
+    if (c == 0xc2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(s[i + 1]) <= 0x9f) {
+      ++i;  // U+0080..U+009F
+      continue;
+    }
+    out += char(c);
+  }
   return out;
 }
 
