@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/gate.h"
 #include "platform/text.h"
 
 namespace brinmar {
@@ -103,11 +104,12 @@ Status remoteURLOK(std::string_view url) {
                                CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
   const std::string scheme = ok ? asciiLower(urlPart(u.get(), CURLUPART_SCHEME)) : "";
   std::string host = ok ? urlPart(u.get(), CURLUPART_HOST) : "";
-  if (scheme == "https") return {};
   std::string bare = host;
   if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']')
     bare = bare.substr(1, bare.size() - 2);
-  if (scheme == "http" && loopbackHost(bare)) return {};
+  // Both readings must agree: the gate's rule and libcurl's, which is what connects.
+  if (secureRemote(url) && (scheme == "https" || (scheme == "http" && loopbackHost(bare))))
+    return {};
   if (!ok) return fail("net_refused", "refusing insecure url (HTTPS only)");
   if (const std::string port = urlPart(u.get(), CURLUPART_PORT); !port.empty())
     host += ":" + port;
