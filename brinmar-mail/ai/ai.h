@@ -165,6 +165,10 @@ bool aiPrivateBlockedCached();
 // Russian otherwise; empty for every other code.
 std::string aiErrText(std::string_view code, std::string_view lang);
 
+// The Anthropic Messages address, or for "gemini" the prefix the model id and
+// ":generateContent" follow. In sample mode BRINMAR_ANTHROPIC_URL and BRINMAR_GEMINI_URL replace
+// them when they name a loopback host (tests).
+std::string aiProviderURL(std::string_view provider);
 // Posts one prepared request through the client (150 s, at most 4 MiB of answer, a longer
 // one "ai_bad" "too long"); "ai_net" with the error's text.
 [[nodiscard]] Result<aiPost> httpPost(const NetReq& req);

@@ -17,16 +17,6 @@ constexpr std::string_view kGeminiURL = "https://generativelanguage.googleapis.c
 constexpr auto kCallTimeout = std::chrono::seconds(150);
 constexpr size_t kAnswerLimit = size_t(4) << 20;
 
-// A test server's address from the environment: only in sample mode and on a loopback host.
-std::string testURL(const char* var, std::string_view fallback) {
-  if (!mockMode()) return std::string(fallback);
-  const char* v = std::getenv(var);
-  if (!v || !*v) return std::string(fallback);
-  auto u = urlHost(v);
-  if (!u || !loopbackHost(u->host)) return std::string(fallback);
-  return v;
-}
-
 const aiModel* modelRow(std::string_view id) {
   for (const aiModel& m : aiModels())
     if (m.id == id) return &m;
@@ -132,7 +122,7 @@ Result<aiResp> anthropicCall(std::string_view system, std::string_view user,
     body["tool_choice"] = Json{{"type", "tool"}, {"name", "result"}};
   }
   const std::string text = jsonText(body);
-  NetReq req{.url = testURL("BRINMAR_ANTHROPIC_URL", kAnthropicURL), .body = text};
+  NetReq req{.url = aiProviderURL("anthropic"), .body = text};
   req.headers = {{"x-api-key", aiKey()},
                  {"anthropic-version", "2023-06-01"},
                  {"content-type", "application/json"}};
@@ -213,6 +203,17 @@ std::optional<std::string> jsonIn(std::string_view text) {
 
 }  // namespace
 
+std::string aiProviderURL(std::string_view provider) {
+  const bool gemini = provider == "gemini";
+  const std::string_view fixed = gemini ? kGeminiURL : kAnthropicURL;
+  if (!mockMode()) return std::string(fixed);
+  const char* v = std::getenv(gemini ? "BRINMAR_GEMINI_URL" : "BRINMAR_ANTHROPIC_URL");
+  if (!v || !*v) return std::string(fixed);
+  auto u = urlHost(v);
+  if (!u || !loopbackHost(u->host)) return std::string(fixed);
+  return v;
+}
+
 Result<aiPost> httpPost(const NetReq& req) {
   NetReq r = req;
   r.maxBody = kAnswerLimit;
@@ -238,7 +239,7 @@ Result<aiPost> geminiPost(std::string_view model, std::string_view body) {
     }
     return r;
   }
-  NetReq req{.url = testURL("BRINMAR_GEMINI_URL", kGeminiURL) + std::string(model) +
+  NetReq req{.url = aiProviderURL("gemini") + std::string(model) +
                     ":generateContent",
              .body = std::string(body)};
   req.headers = {{"x-goog-api-key", aiKey()}, {"content-type", "application/json"}};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "ai/ai_test_util.h"
 #include "platform/regex.h"
 
@@ -101,6 +103,21 @@ TEST_F(Anthropic, FailuresAreClassified) {
   r = aiCall("s", "u", {}, std::nullopt, 5);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "ai_bad: too long");
+}
+
+TEST_F(Anthropic, ConcurrentAnswersAreAllCounted) {
+  stub.reply(200, kText);
+  std::vector<std::thread> ts;
+  for (int i = 0; i < 8; i++)
+    ts.emplace_back([] {
+      for (int k = 0; k < 5; k++) EXPECT_TRUE(aiCall("s", "u", {}, std::nullopt, 5));
+    });
+  for (auto& t : ts) t.join();
+  const AIUsage u = aiGet().usage;
+  EXPECT_EQ(u.calls, 40);
+  EXPECT_EQ(u.inTok, 400);
+  resetAIForTest();
+  EXPECT_EQ(aiGet().usage.calls, 40);  // as the file holds it
 }
 
 class Gemini : public AITest {
@@ -287,6 +304,15 @@ TEST_F(Relay, SampleModeAsksNothing) {
   EXPECT_EQ(s.perShip, 50);
   EXPECT_TRUE(stub.seen().empty());
   EXPECT_FALSE(aiPrivateBlocked());  // demo
+}
+
+TEST_F(Relay, TestAddressesOnlyInSampleModeAndOnLoopback) {
+  env.set("BRINMAR_ANTHROPIC_URL", "http://127.0.0.1:9/v1/messages");
+  env.set("BRINMAR_GEMINI_URL", "http://192.168.1.10:9/v1beta/models/");
+  EXPECT_EQ(aiProviderURL("anthropic"), "https://api.anthropic.com/v1/messages");  // not sample
+  cmd(true, "");
+  EXPECT_EQ(aiProviderURL("anthropic"), "http://127.0.0.1:9/v1/messages");
+  EXPECT_EQ(aiProviderURL("gemini"), "https://generativelanguage.googleapis.com/v1beta/models/");
 }
 
 TEST(AIErrText, RelayCodesInBothLanguages) {
