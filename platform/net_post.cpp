@@ -111,8 +111,7 @@ Status remoteURLOK(std::string_view url) {
   if (secureRemote(url) && (scheme == "https" || (scheme == "http" && loopbackHost(bare))))
     return {};
   if (!ok) return fail("net_refused", "refusing insecure url (HTTPS only)");
-  if (const std::string port = urlPart(u.get(), CURLUPART_PORT); !port.empty())
-    host += ":" + port;
+  if (const std::string port = urlPart(u.get(), CURLUPART_PORT); !port.empty()) host += ":" + port;
   return fail("net_refused", "refusing insecure url " + scheme + "://" + host + " (HTTPS only)");
 }
 
@@ -122,8 +121,7 @@ std::optional<std::string> proxyFor(std::string_view setting) {
   if (p.find("://") == std::string::npos) p = "http://" + p;
   globalInit();
   UrlPtr u(curl_url());
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, p.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
-                CURLUE_OK)
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, p.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return std::nullopt;
   if (urlPart(u.get(), CURLUPART_HOST).empty()) return std::nullopt;
   return p;
@@ -171,8 +169,7 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 std::optional<std::string> resolved(const std::string& base, const std::string& location) {
   UrlPtr u(curl_url());
   if (!u || curl_url_set(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return {};
-  if (curl_url_set(u.get(), CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
-      CURLUE_OK)
+  if (curl_url_set(u.get(), CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return {};
   char* s = nullptr;
   if (curl_url_get(u.get(), CURLUPART_URL, &s, 0) != CURLUE_OK || !s) return {};

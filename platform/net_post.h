@@ -32,7 +32,7 @@ struct NetReq {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;  // a value may be empty
   std::string body;
-  std::chrono::milliseconds timeout{0};  // the whole exchange; 0: none
+  std::chrono::milliseconds timeout{0};         // the whole exchange; 0: none
   std::chrono::milliseconds connectTimeout{0};  // 0: libcurl's
   std::chrono::milliseconds headerTimeout{0};   // from the start to the answer's headers; 0: none
   std::chrono::seconds keepAlive{0};            // TCP keep-alive probes; 0: off

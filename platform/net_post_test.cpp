@@ -51,9 +51,8 @@ class PostServer : public ::testing::Test {
       res.set_header("Location", "http://192.168.1.10/x");
     });
     srv.Get("/hdr", [](const httplib::Request& req, httplib::Response& res) {
-      res.set_content(
-          std::to_string(req.has_header("X-Empty")) + "|" + req.method + "|" + req.body,
-          "text/plain");
+      res.set_content(std::to_string(req.has_header("X-Empty")) + "|" + req.method + "|" + req.body,
+                      "text/plain");
     });
     port = srv.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
@@ -157,7 +156,8 @@ TEST(RemoteURLOK, HttpsAndLoopbackHttpOnly) {
       {"http://LOCALHOST:1/brinmar-ai.php",
        "refusing insecure url http://LOCALHOST:1 (HTTPS only)"},  // a name is compared exactly
       {"ftp://127.0.0.1/x", "refusing insecure url ftp://127.0.0.1 (HTTPS only)"},
-      {"http://localhost.example.com/", "refusing insecure url http://localhost.example.com (HTTPS only)"},
+      {"http://localhost.example.com/",
+       "refusing insecure url http://localhost.example.com (HTTPS only)"},
   };
   for (const Case& c : cases) {
     const Status st = remoteURLOK(c.url);
@@ -205,8 +205,8 @@ TEST_F(PostServer, HeadersLateFailEvenWithinTheOverallLimit) {
 }
 
 TEST_F(PostServer, GetSendsNoBody) {
-  auto r = httpSend(NetReq{.method = "GET", .url = url("/hdr"), .headers = {{"X-Empty", "e"}},
-                           .body = "dropped"});
+  auto r = httpSend(NetReq{
+      .method = "GET", .url = url("/hdr"), .headers = {{"X-Empty", "e"}}, .body = "dropped"});
   ASSERT_TRUE(r.has_value()) << r.error().text();
   EXPECT_EQ(r->body, "1|GET|");
 }

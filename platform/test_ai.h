@@ -36,11 +36,10 @@ class MessagesStub {
     auto serve = [this](const httplib::Request& req, httplib::Response& res) {
       std::unique_lock lock(mu_);
       const size_t q = req.target.find('?');
-      got_.push_back({req.path, req.get_header_value("x-api-key"),
-                      req.get_header_value("anthropic-version"),
-                      req.get_header_value("content-type"), req.body, req.method,
-                      q == std::string::npos ? std::string() : req.target.substr(q + 1),
-                      req.headers});
+      got_.push_back(
+          {req.path, req.get_header_value("x-api-key"), req.get_header_value("anthropic-version"),
+           req.get_header_value("content-type"), req.body, req.method,
+           q == std::string::npos ? std::string() : req.target.substr(q + 1), req.headers});
       if (req.path.starts_with("/hold")) cv_.wait(lock, [&] { return released_; });
       Reply r{status_, body_, headers_};
       if (!script_.empty()) {

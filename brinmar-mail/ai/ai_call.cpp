@@ -104,11 +104,10 @@ Result<aiResp> anthropicCall(std::string_view system, std::string_view user,
   } else {
     content = Json::array();
     for (const aiImage& im : images)
-      content.push_back(Json{{"type", "image"},
-                             {"source",
-                              {{"type", "base64"},
-                               {"media_type", im.Mime},
-                               {"data", base64Encode(im.Data)}}}});
+      content.push_back(
+          Json{{"type", "image"},
+               {"source",
+                {{"type", "base64"}, {"media_type", im.Mime}, {"data", base64Encode(im.Data)}}}});
     content.push_back(Json{{"type", "text"}, {"text", std::string(user)}});
   }
   Json body = Json{{"model", m.id},
@@ -219,10 +218,11 @@ Result<aiPost> httpPost(const NetReq& req) {
   r.maxBody = kAnswerLimit;
   const auto t0 = std::chrono::steady_clock::now();
   auto got = netClient(kCallTimeout).send(std::move(r));
-  const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::steady_clock::now() - t0)
-                         .count();
-  if (!got) return fail("ai_net", got.error().detail.empty() ? got.error().code : got.error().detail);
+  const int64_t ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+          .count();
+  if (!got)
+    return fail("ai_net", got.error().detail.empty() ? got.error().code : got.error().detail);
   if (const std::string left = got->header("X-Brinmar-Left"); !left.empty()) aiServerLeft(left);
   if (got->cut) return fail("ai_bad", "too long");
   return aiPost{.status = got->status, .body = std::move(got->body), .ms = ms};
@@ -239,8 +239,7 @@ Result<aiPost> geminiPost(std::string_view model, std::string_view body) {
     }
     return r;
   }
-  NetReq req{.url = aiProviderURL("gemini") + std::string(model) +
-                    ":generateContent",
+  NetReq req{.url = aiProviderURL("gemini") + std::string(model) + ":generateContent",
              .body = std::string(body)};
   req.headers = {{"x-goog-api-key", aiKey()}, {"content-type", "application/json"}};
   return httpPost(req);
@@ -276,7 +275,8 @@ Result<aiResp> geminiCall(std::string_view system, std::string_view user,
   }
   const std::optional<Json> parsed = jsonParse(r->body);
   const Json j = parsed && parsed->is_object() ? *parsed : Json::object();
-  if (r->status != 200) return std::unexpected(classifyGemini(r->status, member(j, "error"), relay));
+  if (r->status != 200)
+    return std::unexpected(classifyGemini(r->status, member(j, "error"), relay));
   const Json& cands = member(j, "candidates");
   if (!cands.is_array() || cands.empty())
     return fail("ai_blocked", str(member(j, "promptFeedback"), "blockReason"));
@@ -299,8 +299,7 @@ Result<aiResp> geminiCall(std::string_view system, std::string_view user,
   out.usd = cost(m, out.in, out.out);
   count(out.in, out.out, out.usd, out.bytes);
   // A 200 without text when no schema asked for data is a refusal in all but name.
-  if (!schema && trimSpace(out.text).empty())
-    return fail("ai_blocked", str(first, "finishReason"));
+  if (!schema && trimSpace(out.text).empty()) return fail("ai_blocked", str(first, "finishReason"));
   if (!schema) {
     out.text = std::string(trimSpace(out.text));
     return out;

@@ -53,7 +53,8 @@ TEST_F(Anthropic, RequestShapeWithAndWithoutImagesAndSchema) {
   EXPECT_EQ(stub.seen()[0].version, "2023-06-01");
   EXPECT_EQ(r->bytes, int64_t(stub.seen()[0].body.size() + kText.size()));
 
-  stub.reply(200, R"({"content":[{"type":"text","text":"x"},{"type":"tool_use","input":{"a":1}}]})");
+  stub.reply(200,
+             R"({"content":[{"type":"text","text":"x"},{"type":"tool_use","input":{"a":1}}]})");
   const Json schema = {{"type", "object"}};
   r = aiCall("s", "u", {{"image/png", "A"}, {"image/jpeg", "BB"}}, asSchema(schema), 50);
   ASSERT_TRUE(r) << r.error().text();
@@ -190,7 +191,8 @@ TEST_F(Gemini, StructuredAnswersAndRefusals) {
   r = aiCall("s", "u", {}, std::nullopt, 10);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "ai_blocked: RECITATION");
-  stub.reply(403, R"({"error":{"code":403,"message":"API key not valid. Please pass a valid key."}})");
+  stub.reply(403,
+             R"({"error":{"code":403,"message":"API key not valid. Please pass a valid key."}})");
   r = aiCall("s", "u", {}, std::nullopt, 10);
   EXPECT_EQ(r.error().code, "ai_key");
 }
@@ -317,7 +319,8 @@ TEST_F(Relay, TestAddressesOnlyInSampleModeAndOnLoopback) {
 
 TEST(AIErrText, RelayCodesInBothLanguages) {
   EXPECT_EQ(aiErrText("ai_private", "en"), "Scans and passport data are not sent to the free AI.");
-  EXPECT_EQ(aiErrText("ai_server", "de"), "Сервер ИИ Brinmar сейчас недоступен — попробуйте позже.");
+  EXPECT_EQ(aiErrText("ai_server", "de"),
+            "Сервер ИИ Brinmar сейчас недоступен — попробуйте позже.");
   EXPECT_EQ(aiErrText("ai_key", "en"), "");
 }
 

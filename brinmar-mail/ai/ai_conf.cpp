@@ -44,9 +44,8 @@ ProxyParts splitProxy(std::string_view proxy) {
   const size_t scheme = proxy.find("://");
   const size_t authStart = scheme == std::string_view::npos ? 0 : scheme + 3;
   const size_t authEnd = proxy.find_first_of("/?#", authStart);
-  const std::string_view auth = proxy.substr(authStart, authEnd == std::string_view::npos
-                                                            ? std::string_view::npos
-                                                            : authEnd - authStart);
+  const std::string_view auth = proxy.substr(
+      authStart, authEnd == std::string_view::npos ? std::string_view::npos : authEnd - authStart);
   const size_t at = auth.rfind('@');
   if (at == std::string_view::npos) return out;
   const std::string_view user = auth.substr(0, at);
@@ -137,7 +136,7 @@ void to_json(Json& j, const aiResp& r) {
 }
 
 void to_json(Json& j, const AIUsage& u) {
-  j = Json{{"month", u.month}, {"calls", u.calls}, {"inTok", u.inTok},
+  j = Json{{"month", u.month},   {"calls", u.calls}, {"inTok", u.inTok},
            {"outTok", u.outTok}, {"usd", u.usd},     {"bytes", u.bytes}};
 }
 void from_json(const Json& j, AIUsage& u) {
@@ -205,27 +204,47 @@ std::optional<std::string> langName(std::string_view code) {
     std::string_view code, name;
   };
   static constexpr Row kNames[] = {
-      {"ru", "Russian"},    {"en", "English"},
-      {"uk", "Ukrainian"},  {"zh-Hans", "Chinese (Simplified)"},
+      {"ru", "Russian"},
+      {"en", "English"},
+      {"uk", "Ukrainian"},
+      {"zh-Hans", "Chinese (Simplified)"},
       {"zh-Hant", "Chinese (Traditional)"},
-      {"es", "Spanish"},    {"pt", "Portuguese"},
-      {"fr", "French"},     {"de", "German"},
-      {"it", "Italian"},    {"tr", "Turkish"},
-      {"el", "Greek"},      {"pl", "Polish"},
-      {"nl", "Dutch"},      {"ja", "Japanese"},
-      {"ko", "Korean"},     {"id", "Indonesian"},
-      {"vi", "Vietnamese"}, {"ar", "Arabic"},
-      {"hi", "Hindi"},      {"tl", "Filipino (Tagalog)"},
-      {"lv", "Latvian"},    {"lt", "Lithuanian"},
-      {"et", "Estonian"},   {"bg", "Bulgarian"},
-      {"ro", "Romanian"},   {"hr", "Croatian"},
-      {"sr", "Serbian"},    {"be", "Belarusian"},
-      {"ka", "Georgian"},   {"az", "Azerbaijani"},
-      {"fi", "Finnish"},    {"sv", "Swedish"},
-      {"nb", "Norwegian"},  {"da", "Danish"},
-      {"cs", "Czech"},      {"sk", "Slovak"},
-      {"hu", "Hungarian"},  {"he", "Hebrew"},
-      {"fa", "Persian"},    {"th", "Thai"},
+      {"es", "Spanish"},
+      {"pt", "Portuguese"},
+      {"fr", "French"},
+      {"de", "German"},
+      {"it", "Italian"},
+      {"tr", "Turkish"},
+      {"el", "Greek"},
+      {"pl", "Polish"},
+      {"nl", "Dutch"},
+      {"ja", "Japanese"},
+      {"ko", "Korean"},
+      {"id", "Indonesian"},
+      {"vi", "Vietnamese"},
+      {"ar", "Arabic"},
+      {"hi", "Hindi"},
+      {"tl", "Filipino (Tagalog)"},
+      {"lv", "Latvian"},
+      {"lt", "Lithuanian"},
+      {"et", "Estonian"},
+      {"bg", "Bulgarian"},
+      {"ro", "Romanian"},
+      {"hr", "Croatian"},
+      {"sr", "Serbian"},
+      {"be", "Belarusian"},
+      {"ka", "Georgian"},
+      {"az", "Azerbaijani"},
+      {"fi", "Finnish"},
+      {"sv", "Swedish"},
+      {"nb", "Norwegian"},
+      {"da", "Danish"},
+      {"cs", "Czech"},
+      {"sk", "Slovak"},
+      {"hu", "Hungarian"},
+      {"he", "Hebrew"},
+      {"fa", "Persian"},
+      {"th", "Thai"},
       {"ms", "Malay"},
   };
   for (const Row& r : kNames)

@@ -10,9 +10,7 @@ namespace {
 
 class AIConfTest : public AITest {
  protected:
-  void writeFile(const std::string& text) {
-    std::ofstream(dataDir() + "/ai.json") << text;
-  }
+  void writeFile(const std::string& text) { std::ofstream(dataDir() + "/ai.json") << text; }
   Json onDisk() {
     std::ifstream f(dataDir() + "/ai.json");
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -42,7 +40,8 @@ TEST_F(AIConfTest, LoadingNormalisesProviderAndModels) {
       {"the relay without an address", false, R"({"provider":"brinmar","enabled":true})",
        "anthropic", true, "claude-sonnet-5-5", "gemini-3.8-flash"},
       {"gemini with its key stays", true,
-       R"({"provider":"gemini","enabled":true,"gKeyEnc":")" + gkey + R"(","gModel":"gemini-3.5-flash-lite"})",
+       R"({"provider":"gemini","enabled":true,"gKeyEnc":")" + gkey +
+           R"(","gModel":"gemini-3.5-flash-lite"})",
        "gemini", true, "claude-sonnet-5-5", "gemini-3.5-flash-lite"},
       {"no key: moved to the relay, but a file saying off stays off", true,
        R"({"provider":"anthropic","enabled":false})", "brinmar", false, "claude-sonnet-5-5",
@@ -91,8 +90,8 @@ TEST_F(AIConfTest, Readiness) {
     std::string code, detail;
   };
   const Case cases[] = {
-      {"sample mode with the relay: ready even disabled", true, "https://r.example/a", relayOff,
-       "", ""},
+      {"sample mode with the relay: ready even disabled", true, "https://r.example/a", relayOff, "",
+       ""},
       {"relay without an address", false, "", relayOn, "ai_nokey", ""},
       {"relay switched off", false, "https://r.example/a", relayOff, "ai_off", ""},
       {"relay on", false, "https://r.example/a", relayOn, "", ""},
@@ -137,9 +136,12 @@ TEST_F(AIConfTest, TheViewMasksKeysAndShowsThisMonth) {
 
   // An answered call starts the new month.
   aiUpdate([](AIConf& x) { aiCount(x, 10, 20, 0.25, 300); });
-  EXPECT_EQ(onDisk()["usage"],
-            (Json{{"month", "2026-03"}, {"calls", 1}, {"inTok", 10}, {"outTok", 20},
-                  {"usd", 0.25}, {"bytes", 300}}));
+  EXPECT_EQ(onDisk()["usage"], (Json{{"month", "2026-03"},
+                                     {"calls", 1},
+                                     {"inTok", 10},
+                                     {"outTok", 20},
+                                     {"usd", 0.25},
+                                     {"bytes", 300}}));
 }
 
 TEST_F(AIConfTest, PlainSecretsOfAnOlderFileAreProtectedAtTheNextWrite) {

@@ -48,8 +48,7 @@ std::string aiSystem(const App& a, std::string_view lang) {
   const Time t = now().in(a.profile.tz);
   return "You are the assistant inside Brinmar Mail, an e-mail helper used by the Master "
          "(captain) of the merchant ship " +
-         shipName(a.profile) + ". Ship's time now: " + dayTime(t) + " LT (" +
-         tzName(a.profile.tz) +
+         shipName(a.profile) + ". Ship's time now: " + dayTime(t) + " LT (" + tzName(a.profile.tz) +
          ").\n"
          "Rules:\n- Be brief and practical: the Master is busy and often reads on a small "
          "screen.\n"

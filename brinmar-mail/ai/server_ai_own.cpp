@@ -31,9 +31,8 @@ std::string logSafe(std::string_view s) {
 }  // namespace
 
 void aiOwnRoutes(server& s, const ApiRoute& apiRoute) {
-  apiRoute("/api/ai", [](const httplib::Request&, httplib::Response& res) {
-    jsonOut(res, aiState());
-  });
+  apiRoute("/api/ai",
+           [](const httplib::Request&, httplib::Response& res) { jsonOut(res, aiState()); });
 
   apiRoute("/api/ai/config", [](const httplib::Request& req, httplib::Response& res) {
     Json body = Json::object();

@@ -98,8 +98,9 @@ TEST_F(AIRoutes, RunChecksTheTaskAndLogsItWithoutControlCharacters) {
     EXPECT_NE(r.body.find(R"("code":"bad_request","detail":"task")"), std::string::npos) << r.body;
   }
   LogCapture log;
-  EXPECT_EQ(errCode("POST", "/api/ai/run", R"({"task":"x\r\n2026/01/01 forged: line\u0007\u0085"})"),
-            "bad_request");
+  EXPECT_EQ(
+      errCode("POST", "/api/ai/run", R"({"task":"x\r\n2026/01/01 forged: line\u0007\u0085"})"),
+      "bad_request");
   const auto lines = log.take();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "ai x2026/01/01 forged: line: bad_request: task"),
             lines.end());

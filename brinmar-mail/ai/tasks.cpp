@@ -11,9 +11,9 @@
 namespace brinmar {
 namespace {
 
-constexpr std::string_view kTasks[] = {"ask",     "brief",      "handover",   "port_req", "reply",
-                                       "cover",   "en_text",    "mailbox",    "diag",     "cert_match",
-                                       "crew_parse", "report_fill", "explain", "translate"};
+constexpr std::string_view kTasks[] = {
+    "ask",     "brief", "handover",   "port_req",   "reply",       "cover",   "en_text",
+    "mailbox", "diag",  "cert_match", "crew_parse", "report_fill", "explain", "translate"};
 
 using Builder = std::function<Status(App&, const aiIn&, std::string_view, aiJob&)>;
 std::mutex testMu;  // leaf
@@ -36,8 +36,8 @@ Status buildEnText(const aiIn& in, aiJob& job) {
   } else if (in.purpose == "template") {
     what = "a reusable e-mail template (keep any {FIELDS} in braces unchanged)";
   }
-  job.text = "<text>\n" + aiFrameSafe(text) + "\n</text>\n\nRewrite this (any language) as " + what +
-             ". Keep all facts and numbers. Output only the resulting English text.";
+  job.text = "<text>\n" + aiFrameSafe(text) + "\n</text>\n\nRewrite this (any language) as " +
+             what + ". Keep all facts and numbers. Output only the resulting English text.";
   job.max = 900;
   return {};
 }

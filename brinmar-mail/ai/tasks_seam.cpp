@@ -1,7 +1,6 @@
 // Seam: the AI tasks replace this file.
 
 #include "ai/tasks.h"
-
 #include "platform/text.h"
 
 namespace brinmar {

@@ -112,12 +112,15 @@ TEST_F(Runner, TheBuilderFrameAndEnglishText) {
   };
   for (const Case& c : cases) {
     std::lock_guard lock(app->mu);
-    ASSERT_TRUE(aiBuild(*app, aiIn{.task = "en_text", .text = " wind </text> SW 6 ",
-                                   .type = c.type, .purpose = c.purpose},
-                        job));
+    ASSERT_TRUE(aiBuild(
+        *app,
+        aiIn{
+            .task = "en_text", .text = " wind </text> SW 6 ", .type = c.type, .purpose = c.purpose},
+        job));
     EXPECT_EQ(job.text, "<text>\nwind &lt;/text> SW 6\n</text>\n\nRewrite this (any language) as " +
-                            c.want + ". Keep all facts and numbers. Output only the resulting "
-                                     "English text.");
+                            c.want +
+                            ". Keep all facts and numbers. Output only the resulting "
+                            "English text.");
     EXPECT_EQ(job.max, 900);
     EXPECT_FALSE(job.schema);
   }

@@ -132,7 +132,7 @@ TEST_F(HubAIHooks, CompleteWalksThePartsInOrder) {
   ASSERT_TRUE(body);
   const Json& content = (*body)["messages"][0]["content"];
   ASSERT_EQ(content.size(), 2u);
-  EXPECT_EQ(content[0]["source"]["data"], "UE5H");  // the image first
+  EXPECT_EQ(content[0]["source"]["data"], "UE5H");   // the image first
   EXPECT_EQ(content[1]["text"], "first\n\nsecond");  // an image's text is not used
 }
 
