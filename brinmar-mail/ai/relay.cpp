@@ -6,6 +6,7 @@
 #include <atomic>
 #include <charconv>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "ai/ai.h"
@@ -206,10 +207,14 @@ bool aiPrivateBlockedCached() {
   if (!c || wallMs() - c->at >= 30 * 60 * 1000) {
     // One fetch at a time, off the caller's thread: the caller may hold a lock.
     if (!fetching.exchange(true)) {
-      std::thread([] {
-        (void)aiServerStatus(true);
-        fetching = false;
-      }).detach();
+      try {
+        std::thread([] {
+          (void)aiServerStatus(true);
+          fetching = false;
+        }).detach();
+      } catch (const std::system_error&) {
+        fetching = false;  // no thread now: the next caller tries again
+      }
     }
   }
   return !c || !c->paid;
