@@ -8,7 +8,7 @@
 
 #include "app/mount_env.h"
 #include "app/testdoc.h"
-#include "fill/testai.h"
+#include "platform/test_ai.h"
 #include "platform/log.h"
 #include "platform/store.h"
 
