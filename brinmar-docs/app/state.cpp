@@ -252,13 +252,16 @@ void resetAll(App& a) {
   const std::string data = dataDir();
   std::error_code ec;
   for (const char* f :
-       {"shipfile.json", "learning.json", "settings.json", "auto.json", "missing.json"})
+       {"shipfile.json", "learning.json", "settings.json", "auto.json", "missing.json",
+        "particulars.json"})
     fs::remove(fs::path(data) / f, ec);
   fs::remove_all(fs::path(data) / "docs", ec);
+  fs::remove_all(fs::path(data) / "particulars", ec);
   fs::remove_all(fs::path(data) / "files", ec);
   a.ship = ShipFile{};
   a.learn = LearnStore{};
   a.miss.reset();
+  a.part.reset();
   a.set = Settings{};
   a.docs.clear();
   a.lays.clear();

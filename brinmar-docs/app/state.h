@@ -112,6 +112,7 @@ void from_json(const brinmar::Json& j, Doc& d);
 // The module's one state object. `mu` guards every member and every Doc reachable from
 // them; the store lock is taken inside it, never the other way round.
 struct MissStore;
+struct PartStore;
 
 struct App {
   std::mutex mu;
@@ -124,6 +125,7 @@ struct App {
   std::map<std::string, std::shared_ptr<Layout>> lays;
   std::unique_ptr<Bridge> bridge;
   std::shared_ptr<MissStore> miss;  // "missing.json", loaded on first use (app/missing.h)
+  std::shared_ptr<PartStore> part;  // "particulars.json", loaded on first use (partSt)
   std::unique_ptr<Office> office;
   bool demo = false;
   std::shared_ptr<const HubAI> hub;

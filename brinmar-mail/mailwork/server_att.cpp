@@ -20,6 +20,7 @@
 #include "core/tables.h"
 #include "core/timesaved.h"
 #include "crew/crewlist.h"
+#include "folders/folders.h"
 #include "mailwork/attach.h"
 #include "mailwork/attdraft.h"
 #include "mailwork/attedit.h"
@@ -159,14 +160,6 @@ bool multipartBody(const httplib::Request& req) {
          req.get_header_value("Content-Type").find("boundary=") != std::string::npos;
 }
 
-// Whether `p` lies inside the folder `root` (both resolved).
-bool within(const fs::path& root, const fs::path& p) {
-  auto r = root.begin(), q = p.begin();
-  for (; r != root.end(); ++r, ++q)
-    if (q == p.end() || *r != *q) return false;
-  return true;
-}
-
 // The crew list's file name without extension: the port made a file name with blanks as
 // "_" ("draft" when empty) and the ship's date.
 std::string crewBase(const App& a, std::string_view port) {
@@ -219,7 +212,7 @@ Result<std::vector<CertCopy>> copyCerts(const std::vector<Cert>& certs,
     for (const Cert& c : certs) {
       if (c.id != id || c.fileRel.empty()) continue;
       const fs::path p = fs::weakly_canonical(root / c.fileRel, ec);
-      if (ec || !within(root, p)) {
+      if (ec || !within(p.string(), root.string())) {
         logf("att: certificate {}: file outside the data folder, skipped", c.id);
         continue;
       }
