@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
-#include <mutex>
 
 #include "forms/datefmt.h"
 #include "forms/docx.h"
@@ -131,27 +129,6 @@ struct Slot {
 struct ParaScratch {
   std::vector<size_t> at;
   std::vector<Slot> slots;
-};
-
-// One arena for each thread that reads the paragraphs and tables of one document, made the
-// first time the thread asks; what was found there is given back all at once.
-class FoundArenas {
- public:
-  std::pmr::memory_resource* mine() {
-    thread_local uint64_t tGen = 0;
-    thread_local std::pmr::memory_resource* tMem = nullptr;
-    if (tGen != gen_) {
-      std::lock_guard lock(mu_);
-      tMem = &all_.emplace_back(size_t(64) << 10);
-      tGen = gen_;
-    }
-    return tMem;
-  }
-
- private:
-  const uint64_t gen_ = freshSerial();  // never that of an earlier detection
-  std::mutex mu_;
-  std::deque<std::pmr::monotonic_buffer_resource> all_;
 };
 
 }  // namespace
@@ -399,7 +376,7 @@ Status DocxDoc::detect() {
     std::vector<std::string> samples;
     bool titleLike = false, heading = false;
   };
-  FoundArenas arenas;  // outlives read and tread, whose records it holds
+  DMem arenas;  // what the threads find; outlives read and tread, whose records it holds
   std::vector<ParaRead> read(blocks.size());
   std::vector<size_t> tableSlot(blocks.size());
   size_t nTables = 0;
@@ -413,7 +390,7 @@ Status DocxDoc::detect() {
       blocks.size(),
       [&](size_t i) {
         if (blocks[i].table) {
-          tread[tableSlot[i]] = tableFound(*blocks[i].table, memo, arenas.mine());
+          tread[tableSlot[i]] = tableFound(*blocks[i].table, memo, &arenas);
           return;
         }
         const DPara& p = *blocks[i].para;
@@ -424,7 +401,7 @@ Status DocxDoc::detect() {
         r.titleLike = (p.head || p.bold || p.size >= 14) && runeCount(t) >= 6 &&
                       !(mayHoldFiller(t) && fillerRe().search(t));
         r.heading = isHeading(p, t);
-        r.found.emplace(paraFound(p, next(i), arenas.mine()));
+        r.found.emplace(paraFound(p, next(i), &arenas));
       },
       256);
   size_t places = 0;

@@ -31,11 +31,6 @@ const Regex& rowNoRe() {
 
 namespace {
 
-const Regex& letterRe() {
-  static const Regex re(R"(\pL)");
-  return re;
-}
-
 bool has(std::string_view s, std::string_view part) { return s.find(part) != s.npos; }
 
 bool hasBox(std::string_view s) { return has(s, "☐") || has(s, "☒") || has(s, "☑") || has(s, "□"); }

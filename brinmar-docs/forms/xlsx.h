@@ -292,6 +292,8 @@ std::string tintHex(std::string_view hex, double tint);
 // A field's value mark: class "fv c-" + conf ("red" when empty), " fv-empty" for no value,
 // with data-fid; every text escaped.
 std::string fvSpan(std::string_view id, std::string_view conf, std::string_view value);
+// The same mark added to `out`.
+void fvSpan(std::string& out, std::string_view id, std::string_view conf, std::string_view value);
 // "#" and the colour for CSS when it is exactly six hex digits, else empty.
 std::string cssColor(std::string_view hex);
 
