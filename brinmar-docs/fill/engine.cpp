@@ -136,6 +136,12 @@ bool asksPlaceOfIssue(std::string_view label) {
          low.find("место выдачи") != std::string::npos;
 }
 
+// Whether a label asks about changes ("Crew changes"), which no head count answers.
+bool asksChange(std::string_view label) {
+  static constexpr std::string_view kWords[] = {"change", "changes", "смена", "смены", "замена"};
+  return holdsWord(label, kWords);
+}
+
 // Whether a date label names a certificate's or document's own date ("Date of issue", "Valid
 // until"), which is never the day the form is filled.
 bool asksOwnDate(std::string_view label) {
@@ -194,6 +200,7 @@ bool oneOfTwoFacts(const Field& f) {
 bool barredKey(std::string_view label, std::string_view key) {
   if (nameKey(key) && asksNoName(label)) return true;
   if (key.starts_with("rob.") && asksNeed(label)) return true;
+  if ((key == "voyage.crew_count" || key == "voyage.pob") && asksChange(label)) return true;
   if (key == "doc.date" && asksOwnDate(label)) return true;
   if (key.ends_with("issued") || key.ends_with("date") || key.ends_with(".exp") ||
       key.ends_with("expiry")) {

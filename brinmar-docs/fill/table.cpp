@@ -68,9 +68,13 @@ std::string certColumnField(std::string_view header) {
 
 int certHeadWord(std::string_view header) {
   if (header.size() > 60) return 0;
-  if (holdsAny(header, {"certificate", "свидетельство", "сертификат"})) return 1;
-  return holdsAny(header, {"issue", "expir", "valid", "number", "выдач", "номер", "действ"}) ? 2
-                                                                                            : 0;
+  const std::string low = toLower(header);
+  auto holds = [&](std::initializer_list<std::string_view> parts) {
+    return std::any_of(parts.begin(), parts.end(),
+                       [&](std::string_view p) { return low.find(p) != std::string::npos; });
+  };
+  if (holds({"certificate", "свидетельство", "сертификат"})) return 1;
+  return holds({"issue", "expir", "valid", "number", "выдач", "номер", "действ"}) ? 2 : 0;
 }
 
 KeyScore certNameCode(std::string_view name) {

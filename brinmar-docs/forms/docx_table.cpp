@@ -75,6 +75,17 @@ const KeyScore& remembered(CellAnswers& memo, CellAnswers::Answers& answers, std
 
 bool labelCell(const DCell& c) { return labelLike(trimmed(c)); }
 
+// A column header that names the answers below it, not a fact ("Answer", "Quantity").
+bool answerHead(std::string_view t) {
+  if (t.ends_with(')')) t = t.substr(0, std::min(t.rfind('('), t.size()));  // "Answer (Yes/No)"
+  while (!t.empty() && (t.back() == ':' || t.back() == ' ')) t.remove_suffix(1);
+  static constexpr std::string_view kHeads[] = {
+      "answer",   "answers",  "reply", "response",   "value", "quantity", "qty",
+      "details",  "ответ",    "ответы", "значение", "количество", "сведения"};
+  const std::string low = toLower(t);
+  return std::find(std::begin(kHeads), std::end(kHeads), low) != std::end(kHeads);
+}
+
 // The header of a list's row numbers written as a sign ("№", "#"), which reads as no label.
 bool rowNoHead(std::string_view t) { return t == "№" || t == "#" || t == "N°" || t == "Nº"; }
 
@@ -428,11 +439,12 @@ struct TableStep {
           continue;
         }
         if (trimmed(c).ends_with("?")) continue;
-        // In a two-column table, a header over a column of blanks that labels on their left
-        // ask ("Item | Quantity" over "Cigarettes | "): the blank below is that label's.
+        // A header naming no fact over a column of blanks that labels on their left ask
+        // ("Item | Quantity" over "Cigarettes | "): the blank below is that label's.
         const DCell* below = t.cellAt(c.row + c.vspan, c.col);
-        const DCell* left =
-            below && t.cols == 2 && below->col > 0 ? t.cellAt(below->row, below->col - 1) : nullptr;
+        const DCell* left = below && below->col > 0 && answerHead(trimmed(c))
+                                ? t.cellAt(below->row, below->col - 1)
+                                : nullptr;
         if (left && !left->vcont && !used.count(left) && labelCell(*left) && cellPlain(*left))
           continue;
         if (below && below->span == c.span && valueLike(below)) pair(c, *below);

@@ -115,6 +115,12 @@ TEST(DocxTable, FindsThePlacesOfEachTableKind) {
        {"dy0:1|choice|Any stowaways on board|Yes/No|No|yncell||",
         "dy0:2|choice|Dangerous goods|Yes/No||yncell||",
         "dy0:3|choice|Sick animal|Yes/No|Yes|yncell||"}},
+      // A header naming no fact leaves the blank below it to the row's own label.
+      {"answer header over labelled rows",
+       {{{{"No."}, {"Question"}, {"Answer (Yes/No)"}},
+         {{"1"}, {"Name of ship"}, {""}},
+         {{"2"}, {"IMO number"}, {""}}}},
+       {"dc0:1:2|text|Name of ship|||cell||", "dc0:2:2|text|IMO number|||cell||"}},
       {"numbering column before the questions",
        {{{{"No."}, {"Question"}, {"Yes"}, {"No"}}, {{"1"}, {"Any stowaways"}, {""}, {""}}}},
        {"dc0:1:2|text|Yes|||cell||", "dc0:1:3|text|No|||cell||"}},

@@ -37,14 +37,6 @@ bool mayBeLabel(std::string_view t) {
   });
 }
 
-// Whether a row's texts may head a certificates list; tested before any header is scored, as
-// most rows head nothing.
-bool certHeads(const std::vector<std::string>& texts) {
-  int seen = 0;
-  for (const std::string& t : texts) seen |= certHeadWord(t);
-  return seen == 3;
-}
-
 void claim(XCellSet& used, int r1, int r2, int c1, int c2) {
   for (int r = r1; r <= r2; ++r) {
     for (int c = c1; c <= c2; ++c) used.insert(cellKey(r, c));
@@ -57,6 +49,7 @@ struct TextScore {
   bool label = false;
   std::optional<bool> measure;  // a waste measure header
   std::vector<KeyScore> cols;   // per entry of tableDefs
+  int cert = -1;                // certHeadWord, once asked
 };
 
 struct Scores {
@@ -70,6 +63,10 @@ struct Scores {
   bool measure(TextScore& s, const std::string& t) {
     if (!s.measure) s.measure = matchWasteMeasure(t).score >= kHit;
     return *s.measure;
+  }
+  int cert(TextScore& s, const std::string& t) {
+    if (s.cert < 0) s.cert = certHeadWord(t);
+    return s.cert;
   }
   const std::vector<KeyScore>& cols(TextScore& s, const std::string& t) {
     if (s.cols.empty()) {
@@ -233,7 +230,12 @@ void XlsxDoc::detectTables(int si, XSheet& sh, XCellSet& used) {
              });
     };
     if (!dataRow(a + 1)) {
-      if (texts.size() >= 3 && certHeads(texts)) tryCertRows(si, sh, a, cols, texts, used);
+      // A certificates list naming its rows: a header text names the certificate, another
+      // a date or number (tested before any header is scored, as most rows head nothing).
+      int words = 0;
+      for (size_t i = 0; i < texts.size() && texts.size() >= 3 && words != 3; ++i)
+        words |= scores.cert(*score[i], texts[i]);
+      if (words == 3) tryCertRows(si, sh, a, cols, texts, used);
       continue;
     }
 

@@ -131,6 +131,7 @@ def labels(path):
         ["Date and time of arrival", ""],
         ["Date of issue", ""],
         ["Fresh water required, t", ""],
+        ["Crew changes", ""],
     ])
     doc.save(path)
 
