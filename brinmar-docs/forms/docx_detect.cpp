@@ -227,7 +227,20 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
         boxes.push_back(slots[k].s);
         if (boxIdx(p.runes[slots[k].s]) == 2) lastTicked = int(k - i);
       }
-      const std::string src = labelOf(rt.sub(prev, sl.s));
+      std::string src = labelOf(rt.sub(prev, sl.s));
+      // Boxes after their options ("Yes ☐  No ☐"): each option is the text before its box, the
+      // first one the last word before the first box; what comes before that is the label.
+      if (boxes.size() > 1 && opts.back().empty() &&
+          std::none_of(opts.begin(), opts.end() - 1, [](const std::string& o) { return o.empty(); })) {
+        const std::string_view head = trimSpace(rt.sub(prev, sl.s));
+        const size_t cut = head.find_last_of(" \t");
+        const std::string first = optionText(cut == std::string_view::npos ? head : head.substr(cut + 1));
+        if (!first.empty() && runeCount(first) <= 20) {
+          opts.pop_back();
+          opts.insert(opts.begin(), first);
+          src = cut == std::string_view::npos ? std::string() : labelOf(head.substr(0, cut));
+        }
+      }
       // Made in place and dropped again when its label does not read as one.
       auto& [f, a] = out.specs.emplace_back();
       if (boxes.size() == 1) {

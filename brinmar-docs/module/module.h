@@ -128,6 +128,12 @@ class Module {
   [[nodiscard]] brinmar::Result<ReplyResult> AutoReplyChecked(
       std::string_view mailID, const std::vector<std::string>& extra);
 
+  // Renews the ship-folder import of the particulars from the host's documents (unchanged
+  // files kept, the others read without the module lock); its summary. Empty after Close.
+  FillSummary ShipFill(const std::vector<FillDoc>& docs);
+  // The ship-folder import's summary; false after Close or before the first fill.
+  std::pair<FillSummary, bool> ShipFillInfo();
+
   const std::string& prefix() const { return prefix_; }
   server& srv() { return *s_; }
 

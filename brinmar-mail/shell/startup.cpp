@@ -18,6 +18,7 @@
 #include "core/scan.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "folders/folders.h"
 #include "nav/nav.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
@@ -231,7 +232,10 @@ int runMain(const std::vector<std::string>& args) {
   if (!mockMode()) versionSnapshot(dir);
 
   std::unique_ptr<App> app = newApp();
-  if (c.fresh) resetAll(*app);
+  if (c.fresh) {
+    (void)folderResetAndSave();  // each failed save is logged; the reset goes on
+    resetAll(*app);
+  }
   if (c.demo) seedDemo(*app);
   // Set only now: the demo's certificate threads, which end above, give back at once what they
   // freed instead of keeping it in heaps that nothing trims later.
