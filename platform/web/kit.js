@@ -1,7 +1,8 @@
 // The web kit both pages load before their own core: storage, the text tables and their
 // lookup, the program clock, the shared formats, the DOM helpers and icons, one toast at a time,
-// stacked dialogs that give the focus back, and the hash routes' reading. Each page's core.js
-// adds what is its own: its API client, texts, routes, views and chrome. A page defines
+// stacked dialogs that give the focus back, the hash routes' reading, the tips' and the guide's
+// state and steps, and the parts of the page both draw alike. Each page's core.js adds what is
+// its own: its API client, texts, routes, views and chrome. A page defines
 // `ROUTE_HOME` (the route of an empty hash) and may define `toastTime(opts)` (a toast's
 // milliseconds).
 'use strict';
@@ -517,12 +518,13 @@ async function bootState() {
   }
 }
 
-// ---- the parts of the page the kit fills: language switches, the tips overlay, help entries ----
+// ---- the parts of the page the kit fills: brand, language switches, tips overlay, help entries ----
 
-// The RU and EN buttons of a language switch, the current language pressed.
-function langButtons() {
+// The RU and EN buttons of a language switch; `pressed`: the current language's marked (else
+// applyI18n marks it).
+function langButtons(pressed = true) {
   return ['ru', 'en'].map((x) => el('button', {type: 'button', 'data-setlang': x,
-    'aria-pressed': x === L ? 'true' : 'false', text: x.toUpperCase()}));
+    'aria-pressed': pressed && (x === L ? 'true' : 'false'), text: x.toUpperCase()}));
 }
 
 // Fills what the page's markup leaves empty for the kit: the brand link (mark, the name its
@@ -534,12 +536,7 @@ function kitParts() {
     n.append(el('span', {class: 'brand-mark', 'aria-hidden': 'true'}),
       el('span', {class: 'brand-n', text: n.getAttribute('aria-label')}), el('span', {id: 'ver', class: 'ver'}));
   });
-  document.querySelectorAll('.lang-sw:empty').forEach((n) => {
-    for (const b of langButtons()) {
-      b.removeAttribute('aria-pressed');
-      n.appendChild(b);
-    }
-  });
+  document.querySelectorAll('.lang-sw:empty').forEach((n) => n.append(...langButtons(false)));
   const tour = $('tour');
   if (tour && !tour.firstChild) {
     if (tour.hasAttribute('data-bands')) {
