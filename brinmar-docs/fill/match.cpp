@@ -849,6 +849,20 @@ void matchLabelInto(const LabelQuery& label, const LabelQuery& context,
   }
 }
 
+void warmDictWords() {
+  const auto warm = [](const std::vector<std::string>& phrases, std::string_view en) {
+    for (const std::string& s : phrases) (void)normTokens(s);
+    (void)normTokens(en);
+  };
+  for (const KeyDef& d : allKeys()) warm(d.syn, d.en);
+  warm(skipLabels(), "");
+  warm(genericLabels(), "");
+  for (const TableDef& t : tableDefs())
+    for (const KeyDef& c : t.cols) warm(c.syn, c.en);
+  for (const WasteCat& c : wasteCats()) warm(c.syn, c.en);
+  for (const SubField& m : wasteMeasures()) warm(m.syn, m.en);
+}
+
 bool isSkipLabel(std::string_view label) {
   const Tokens* toks = &normTokensRef(label);
   if (toks->empty()) return false;

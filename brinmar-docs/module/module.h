@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -144,6 +145,12 @@ class Module {
 [[nodiscard]] brinmar::Result<std::shared_ptr<Module>> Mount(brinmar::Mux* mux,
                                                              std::string_view prefix,
                                                              const Options& opts);
+
+// Starts working out, on a thread of its own, what the demo's seeding matches first (the words
+// of the built-in dictionary), so that it runs while the host seeds its own demo. For a demo
+// start only: a real start makes nothing that only some routes need. Keep the thread until
+// the mount has returned.
+[[nodiscard]] std::jthread WarmForDemo();
 
 // Tests only: forgets the mount so the next test may mount again.
 void unmountForTests();
