@@ -147,7 +147,7 @@ brinmar::Result<std::shared_ptr<Module>> Mount(brinmar::Mux* mux, std::string_vi
 }
 
 std::jthread WarmForDemo() {
-  return std::jthread([] { warmDictWords(); });
+  return std::jthread([] { warmDict(); });
 }
 
 void unmountForTests() { mounted = false; }

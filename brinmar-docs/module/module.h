@@ -146,8 +146,9 @@ class Module {
                                                              std::string_view prefix,
                                                              const Options& opts);
 
-// Starts working out, on a thread of its own, what the demo's seeding matches first (the words
-// of the built-in dictionary), so that it runs while the host seeds its own demo. For a demo
+// Starts building, on a thread of its own, what the demo's seeding matches against first (the
+// built-in dictionary, which the demo ship keeps), so that it runs while the host seeds its own
+// demo. For a demo
 // start only: a real start makes nothing that only some routes need. Keep the thread until
 // the mount has returned.
 [[nodiscard]] std::jthread WarmForDemo();
