@@ -2,9 +2,11 @@
 # State routes while slow work runs: on the demo ship, GET /api/state, /api/today and
 # /docs/api/state are each asked every 20 ms on a connection of their own, first on the idle
 # program, then while each slow job runs: an attachment PDF's pages turned (qpdf), a photo
-# turned (libvips), a scan compressed, a plan cut into parts, a legacy .doc saved back through
-# LibreOffice, a flat PDF saved (its overlay), a photo taken in as a PDF, the automatic pass,
-# and the hostile forms of bench/heavyforms.py taken in. Prints p50/p99/max per route and
+# turned (libvips), a scan compressed, a plan cut into parts, the demo set and the certificate
+# scans copied into the set, a legacy .doc saved back through LibreOffice, a flat PDF saved
+# (its overlay), a photo taken in as a PDF, the automatic pass, the reply to one of its cards
+# (its forms saved), the 200-page form of bench/formgen.py taken in (its places matched) and
+# saved, and the hostile forms of bench/heavyforms.py taken in. Prints p50/p99/max per route and
 # job beside idle, the job's own time and the process's peak resident memory during it.
 #
 #   bench/latency_under_load.sh [PAGES=200]    BRINMAR_BIN: the program (default: the release build)
@@ -25,7 +27,8 @@ cleanup() {
 trap cleanup EXIT
 export TMPDIR=$tmp
 
-# Inputs: a PAGES-page scan, a large photo, three 80 MB files, a legacy .doc, the hostile forms.
+# Inputs: a PAGES-page scan, a large photo, three 80 MB files, a legacy .doc, the 200-page form,
+# the hostile forms.
 for i in 1 2 3; do
   convert -size 1240x1754 xc:gray90 -seed "$i" -attenuate 0.3 +noise Gaussian -colorspace Gray -quality 70 "$tmp/p$i.jpg"
 done
@@ -37,6 +40,7 @@ for i in 1 2 3; do head -c 80M /dev/urandom >"$tmp/big$i.bin"; done
 cp brinmar-docs/forms/testdata/arrival_form.docx "$tmp/form.docx"
 soffice "-env:UserInstallation=file://$tmp/profile" --headless --norestore --convert-to "doc:MS Word 97" \
   --outdir "$tmp" "$tmp/form.docx" >/dev/null 2>&1
+/usr/bin/python3 bench/formgen.py "$tmp" >/dev/null
 python3 bench/heavyforms.py "$tmp"
 
 program_start "$tmp" -demo
@@ -140,6 +144,10 @@ measure("att: compress the scan (qpdf)", lambda: post("/api/att/compress", {"id"
 for i in (1, 2, 3):
     multipart("/api/att/add", "file", f"{tmp}/big{i}.bin")
 measure("att: plan 3 x 80 MB into parts (zlib)", lambda: post("/api/att/plan", {"limitKB": 10240}) and None)
+call("POST", "/api/att/demo", b"")  # the samples are made once; the measured call copies them
+measure("att: take the demo set (copies)", lambda: str(len(call("POST", "/api/att/demo", b"")["files"])) + " files")
+certs = [f"cert-{i:02d}" for i in range(1, 11)]
+measure("att: take the ten certificate scans", lambda: str(len(post("/api/att/certs", {"ids": certs, "clear": True})["files"])) + " files")
 
 post("/docs/api/settings", {"legacyMode": "same"})
 doc = multipart("/docs/api/upload", "files", f"{tmp}/form.doc")["docs"][0]
@@ -153,6 +161,18 @@ flat = multipart("/docs/api/upload", "files", "brinmar-docs/demo/demoforms/10_ba
 measure("docs: save a flat PDF (overlay)", lambda: post("/docs/api/save", {"ids": [flat["id"]]}) and None)
 measure("docs: take a photo in as a PDF", lambda: multipart("/docs/api/upload", "files", f"{tmp}/photo.jpg") and None)
 measure("docs: automatic pass", lambda: str(post("/docs/api/auto/run", {"force": True})["result"].get("forms", "")))
+cards = call("GET", "/docs/api/auto")["auto"].get("cards", [])
+if cards:
+    card = max(cards, key=lambda c: len(c.get("docList", [])))
+    measure("docs: reply to an automatic card (saves)",
+            lambda: f"{len(post('/docs/api/auto/reply', {'mail': card['mailId'], 'confirm': True}).get('files', []))} files")
+big = {}
+def take_big():
+    r = multipart("/docs/api/upload", "files", f"{tmp}/form200.docx")
+    big["id"] = r["docs"][0]["id"]
+    return f"{r['docs'][0].get('counts', {}).get('total', '?')} places"
+measure("docs: take form200.docx (its places matched)", take_big)
+measure("docs: save form200.docx", lambda: post("/docs/api/save", {"ids": [big["id"]]}) and None)
 def heavy(name):
     def run():
         r = multipart("/docs/api/upload", "files", f"{tmp}/{name}")

@@ -43,6 +43,38 @@ foreach(f build/pdf.min.js build/pdf.worker.min.js LICENSE)
   endif()
 endforeach()
 
+# The recognition engine of scans as docs/ocr/…: Tesseract's LSTM-only WebAssembly build as
+# tess.js/tess.wasm (the worker points its loader at tess.wasm) with its licence, the English
+# data as the npm package ships it gzipped, and Debian's Russian data gzipped here.
+set(_tess ${CMAKE_SOURCE_DIR}/node_modules/tesseract.js-core)
+set(_ocr_files
+    "tess.js=${_tess}/tesseract-core-lstm.js"
+    "tess.wasm=${_tess}/tesseract-core-lstm.wasm"
+    "LICENSE=${_tess}/LICENSE"
+    "eng.traineddata.gz=${CMAKE_SOURCE_DIR}/node_modules/@tesseract.js-data/eng/4.0.0_best_int/eng.traineddata.gz")
+set(_rus /usr/share/tesseract-ocr/5/tessdata/rus.traineddata)
+set(_rusgz ${CMAKE_BINARY_DIR}/ocr/rus.traineddata.gz)
+if(EXISTS ${_rus})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_rus})
+  if(NOT EXISTS ${_rusgz} OR ${_rus} IS_NEWER_THAN ${_rusgz})
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/ocr)
+    execute_process(COMMAND gzip -9 -n -c ${_rus} OUTPUT_FILE ${_rusgz} RESULT_VARIABLE _gz)
+    if(NOT _gz EQUAL 0)
+      file(REMOVE ${_rusgz})
+    endif()
+  endif()
+endif()
+list(APPEND _ocr_files "rus.traineddata.gz=${_rusgz}")
+foreach(e IN LISTS _ocr_files)
+  string(REGEX REPLACE "=.*$" "" _n "${e}")
+  string(REGEX REPLACE "^[^=]*=" "" _f "${e}")
+  if(EXISTS ${_f})
+    list(APPEND _entries "docs/ocr/${_n}${_sep}${_f}")
+  else()
+    message(WARNING "packed files: ${_f} missing (run scripts/install-deps); scans are not recognised")
+  endif()
+endforeach()
+
 # The documents module's demo forms and sample particulars files as docsdemo/<path>.
 set(_docsdemo ${CMAKE_SOURCE_DIR}/brinmar-docs/demo)
 file(GLOB_RECURSE _files CONFIGURE_DEPENDS RELATIVE ${_docsdemo} ${_docsdemo}/demoforms/*

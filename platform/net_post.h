@@ -1,14 +1,61 @@
 #pragma once
-// One outbound HTTP POST over libcurl: no redirect, one time limit, a cap on the body read.
+// Outbound HTTP over libcurl: one exchange with its time limits, proxy and redirect rule
+// (`httpSend`), the module's plain POST (`httpPost`), and the address rule of outside calls.
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/result.h"
+
+namespace brinmar {
+
+// "localhost" exactly, or an IPv4 or IPv6 address in the loopback range; names are not.
+bool loopbackHost(std::string_view host);
+
+// No error for an https address, or http to a loopback host (port and IPv6 brackets
+// removed); else "no url" (empty) or "refusing insecure url <scheme>://<host as written>
+// (HTTPS only)". The code is "net_refused".
+[[nodiscard]] Status remoteURLOK(std::string_view url);
+
+// The proxy a request uses for the setting: none (the environment's) when blank; "http://"
+// put before a setting without "://"; none when the result does not read as an address.
+std::optional<std::string> proxyFor(std::string_view setting);
+
+// One request. `guard` passes the address and every redirect hop through remoteURLOK.
+struct NetReq {
+  std::string method = "POST";  // "GET" sends no body
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;  // a value may be empty
+  std::string body;
+  std::chrono::milliseconds timeout{0};         // the whole exchange; 0: none
+  std::chrono::milliseconds connectTimeout{0};  // 0: libcurl's
+  std::chrono::milliseconds headerTimeout{0};   // from the start to the answer's headers; 0: none
+  std::chrono::seconds keepAlive{0};            // TCP keep-alive probes; 0: off
+  std::string proxy;                            // a proxy address; "": the environment's
+  bool follow = false;                          // follow redirects (at most 10)
+  bool guard = true;
+  size_t maxBody = 4 << 20;
+};
+
+struct NetReply {
+  long status = 0;
+  std::string body;  // at most maxBody bytes
+  bool cut = false;
+  std::vector<std::pair<std::string, std::string>> headers;  // of the last answer
+  // The first header of that name (any case), or "".
+  std::string header(std::string_view name) const;
+};
+
+// Sends the request. Errors: "net_refused" (remoteURLOK's text; nothing is sent to that
+// address), "net_url", "net_timeout", "net_error", as httpPost.
+[[nodiscard]] Result<NetReply> httpSend(const NetReq& req);
+
+}  // namespace brinmar
 
 namespace brinmar {
 

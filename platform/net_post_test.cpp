@@ -14,7 +14,8 @@ namespace brinmar {
 namespace {
 
 // A loopback server: "/echo" answers the request's headers and body, "/moved" a redirect to
-// "/target", "/big" 5000 bytes, "/hold" only once the test lets it go.
+// "/target", "/away" one to a LAN address, "/big" 5000 bytes, "/hdr" whether X-Empty came,
+// "/hold" only once the test lets it go.
 class PostServer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,6 +40,19 @@ class PostServer : public ::testing::Test {
       std::unique_lock lock(mu);
       cv.wait(lock, [&] { return released; });
       res.set_content("late", "text/plain");
+    });
+    srv.Get("/target", [this](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard lock(mu);
+      ++targetHits;
+      res.set_content("got", "text/plain");
+    });
+    srv.Post("/away", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 307;
+      res.set_header("Location", "http://192.168.1.10/x");
+    });
+    srv.Get("/hdr", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(std::to_string(req.has_header("X-Empty")) + "|" + req.method + "|" + req.body,
+                      "text/plain");
     });
     port = srv.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
@@ -124,6 +138,77 @@ TEST_F(PostServer, AHeaderValueCannotAddHeaders) {
     EXPECT_EQ(r.error().code, "net_url");
     EXPECT_EQ(r.error().detail.find(value), std::string::npos);
   }
+}
+
+TEST(RemoteURLOK, HttpsAndLoopbackHttpOnly) {
+  struct Case {
+    std::string url, err;  // "" when accepted
+  };
+  const Case cases[] = {
+      {"https://api.example.com/v1", ""},
+      {"HTTPS://api.example.com/v1", ""},  // the parser lowers the scheme
+      {"http://127.0.0.1/x", ""},
+      {"http://127.5.6.7:8080/x", ""},
+      {"http://localhost:9/", ""},
+      {"http://[::1]:9/v1", ""},
+      {"", "no url"},
+      {"http://192.168.1.10/relay", "refusing insecure url http://192.168.1.10 (HTTPS only)"},
+      {"http://LOCALHOST:1/brinmar-ai.php",
+       "refusing insecure url http://LOCALHOST:1 (HTTPS only)"},  // a name is compared exactly
+      {"ftp://127.0.0.1/x", "refusing insecure url ftp://127.0.0.1 (HTTPS only)"},
+      {"http://localhost.example.com/",
+       "refusing insecure url http://localhost.example.com (HTTPS only)"},
+  };
+  for (const Case& c : cases) {
+    const Status st = remoteURLOK(c.url);
+    EXPECT_EQ(st ? std::string() : st.error().detail, c.err) << c.url;
+  }
+  EXPECT_TRUE(loopbackHost("127.0.0.1"));
+  EXPECT_TRUE(loopbackHost("::1"));
+  EXPECT_FALSE(loopbackHost("LOCALHOST"));
+  EXPECT_FALSE(loopbackHost("10.0.0.1"));
+}
+
+TEST(ProxyFor, SchemeAddedOnlyWhenMissing) {
+  EXPECT_EQ(proxyFor("10.0.0.5:3128"), "http://10.0.0.5:3128");
+  EXPECT_EQ(proxyFor(" socks5://10.0.0.5:1080 "), "socks5://10.0.0.5:1080");
+  EXPECT_EQ(proxyFor("http://bob:pw@proxy.local:8080"), "http://bob:pw@proxy.local:8080");
+  EXPECT_EQ(proxyFor("   "), std::nullopt);  // the environment's
+  EXPECT_EQ(proxyFor(""), std::nullopt);
+}
+
+TEST_F(PostServer, SendFollowsRedirectsOnlyWhenAskedAndChecksEveryHop) {
+  auto r = httpSend(NetReq{.url = url("/moved")});
+  ASSERT_TRUE(r.has_value()) << r.error().text();
+  EXPECT_EQ(r->status, 302);
+  EXPECT_EQ(r->header("location"), "/target");
+  r = httpSend(NetReq{.url = url("/moved"), .follow = true});
+  ASSERT_TRUE(r.has_value()) << r.error().text();
+  EXPECT_EQ(r->body, "got");  // a 302 after a POST goes on as GET
+  r = httpSend(NetReq{.url = url("/away"), .follow = true});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().code, "net_refused");
+  EXPECT_EQ(r.error().detail, "refusing insecure url http://192.168.1.10 (HTTPS only)");
+  r = httpSend(NetReq{.url = "http://LOCALHOST:" + std::to_string(port) + "/echo"});
+  ASSERT_FALSE(r.has_value());  // refused before anything connects
+  EXPECT_EQ(r.error().code, "net_refused");
+  std::lock_guard lock(mu);
+  EXPECT_EQ(targetHits, 1);
+}
+
+TEST_F(PostServer, HeadersLateFailEvenWithinTheOverallLimit) {
+  auto r = httpSend(NetReq{.url = url("/hold"),
+                           .timeout = std::chrono::minutes(10),
+                           .headerTimeout = std::chrono::milliseconds(50)});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().code, "net_timeout");
+}
+
+TEST_F(PostServer, GetSendsNoBody) {
+  auto r = httpSend(NetReq{
+      .method = "GET", .url = url("/hdr"), .headers = {{"X-Empty", "e"}}, .body = "dropped"});
+  ASSERT_TRUE(r.has_value()) << r.error().text();
+  EXPECT_EQ(r->body, "1|GET|");
 }
 
 TEST(URLHostTest, SchemeAndHostAsLibcurlReadsThem) {

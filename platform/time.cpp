@@ -156,6 +156,13 @@ std::string_view monthAbbr(int month) {
   return kMonths[month - 1];
 }
 
+std::string_view monthName(int month) {
+  static constexpr std::string_view kMonths[] = {"January",   "February", "March",    "April",
+                                                 "May",       "June",     "July",     "August",
+                                                 "September", "October",  "November", "December"};
+  return kMonths[month - 1];
+}
+
 void to_json(Json& j, const Time& t) { j = formatRFC3339(t); }
 
 void from_json(const Json& j, Time& t) {

@@ -63,6 +63,8 @@ std::optional<Time> parseRFC3339(std::string_view s);
 std::string formatDate(const Time& t);
 // The English abbreviation of month 1-12: "Jan" … "Dec".
 std::string_view monthAbbr(int month);
+// The English name of month 1-12: "January" … "December".
+std::string_view monthName(int month);
 // The real local wall clock (never a program's frozen clock) for file names, sorting as text in
 // time order: "20250314-093005", with `millis` "20250314-093005.123".
 std::string localStamp(bool millis = false);

@@ -10,27 +10,12 @@ source "$(dirname "${BASH_SOURCE[0]}")/probe.bash"
 needProgram docs_files "$bin"
 command -v zip >/dev/null || { echo "docs_files: zip not found, skipped"; exit 0; }
 
-tmp=$(mktemp -d)
-pid=""
-cleanup() {
-  if [[ -n "$pid" ]]; then
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+scratch
 data="$tmp/data"
 forms="$(cd "$(dirname "$0")/.." && pwd)/brinmar-docs/forms/testdata"
 
-coproc APP { exec "$bin" -demo -nobrowser -data "$data" 2>"$tmp/stderr"; }
-pid=$APP_PID
-line=""
-read -r -t 60 line <&"${APP[0]}" || true
-[[ "$line" == "Brinmar "*" listening on 127.0.0.1:"* ]] ||
-  { echo "docs_files: no listening line: '$line'"; cat "$tmp/stderr"; exit 1; }
-read -r port token < <(/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["port"], d["token"])' "$data/instance.json")
-api="http://127.0.0.1:$port/docs/api"
+startDemo docs_files "$bin"
+api="$base/docs/api"
 tk=(-H "X-BKX: $token")
 
 mkdir -p "$tmp/z/__MACOSX"

@@ -10,16 +10,7 @@ bin="$build/brinmar"
 source "$(dirname "${BASH_SOURCE[0]}")/probe.bash"
 needProgram docs_outlook "$bin"
 
-tmp=$(mktemp -d)
-pid=""
-cleanup() {
-  if [[ -n "$pid" ]]; then
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+scratch
 data="$tmp/data"
 standin="$tmp/standin"
 forms="$(cd "$(dirname "$0")/.." && pwd)/brinmar-docs/forms/testdata"
@@ -48,14 +39,8 @@ box = {"stores": [
 json.dump(box, open(sys.argv[1], "w"))
 PY
 
-coproc APP { BRINMAR_STANDIN="$standin" exec "$bin" -nobrowser -data "$data" 2>"$tmp/stderr"; }
-pid=$APP_PID
-line=""
-read -r -t 60 line <&"${APP[0]}" || true
-[[ "$line" == "Brinmar "*" listening on 127.0.0.1:"* ]] ||
-  { echo "docs_outlook: no listening line: '$line'"; cat "$tmp/stderr"; exit 1; }
-read -r port token < <(/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["port"], d["token"])' "$data/instance.json")
-api="http://127.0.0.1:$port/docs/api"
+BRINMAR_STANDIN="$standin" startProgram docs_outlook "$bin"
+api="$base/docs/api"
 tk=(-H "X-BKX: $token")
 json=(-H "Content-Type: application/json")
 

@@ -49,7 +49,8 @@ stopProgram() {
   set -e
 }
 
-# scratch: a fresh folder in $tmp, removed at exit with the program in $pid (if any) killed.
+# scratch: a fresh folder in $tmp, removed at exit with the program in $pid (if any) killed;
+# a script's own `scratchEnd` function, when it has one, runs first.
 scratch() {
   tmp=$(mktemp -d)
   pid=""
@@ -60,18 +61,25 @@ scratchCleanup() {
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   fi
+  if declare -F scratchEnd >/dev/null; then scratchEnd; fi
   rm -rf "$tmp"
 }
 
-# startDemo <test name> <program>: starts `<program> -demo -nobrowser -data $tmp/data` and waits
-# for its listening line; sets pid (the process to stop), prog (the program's own process, whose
-# memory and threads are looked at), port, token and base.
-startDemo() {
-  coproc APP { echo "$BASHPID"; exec "$2" -demo -nobrowser -data "$tmp/data" 2>"$tmp/stderr"; }
+# startProgram <test name> <program> <arguments…>: starts `<program> <arguments…> -nobrowser
+# -data $tmp/data` in the caller's environment and waits for its listening line; sets pid (the
+# process to stop), prog (the program's own process, whose memory and threads are looked at),
+# port, token and base.
+startProgram() {
+  local name="$1"
+  shift
+  coproc APP { echo "$BASHPID"; exec "$@" -nobrowser -data "$tmp/data" 2>"$tmp/stderr"; }
   pid=$APP_PID
   read -r -t 10 prog <&"${APP[0]}"
-  awaitListening "$1"
+  awaitListening "$name"
 }
+
+# startDemo <test name> <program>: startProgram with -demo.
+startDemo() { startProgram "$1" "$2" -demo; }
 
 # awaitListening <test name>: waits for the listening line of the program in coproc APP and
 # reads its port and token from $tmp/data/instance.json; sets port, token and base.

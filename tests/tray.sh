@@ -11,19 +11,13 @@ bin="$build/brinmar"
 source "$(dirname "${BASH_SOURCE[0]}")/probe.bash"
 needProgram tray "$bin"
 
-tmp=$(mktemp -d)
-pid=""
-cleanup() {
-  if [[ -n "$pid" ]]; then
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
+scratch
+# The stand-in windows end with the test.
+scratchEnd() {
   if [[ -f "$tmp/windows" ]]; then
     while read -r w; do kill -KILL "$w" 2>/dev/null || true; done <"$tmp/windows"
   fi
-  rm -rf "$tmp"
 }
-trap cleanup EXIT
 mkdir -p "$tmp/standin"
 data="$tmp/data"
 calls="$tmp/browser.log"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/demo_crew.h"
+#include "app/demo_crew.h"
 
 namespace brinmar::docs {
 
@@ -171,7 +171,7 @@ const std::vector<DemoWaste>& demoWaste() {
   return waste;
 }
 
-std::string demoDate(const brinmar::Time& now, int days) { return brinmar::demoDayDate(now, days); }
+std::string demoDate(const brinmar::Time& now, int days) { return demoDayDate(now, days); }
 
 std::string ymdTZ(const brinmar::Time& t, int zoneMin) {
   return brinmar::formatDate(t.in(zoneMin));
@@ -199,7 +199,7 @@ std::vector<Cert> demoCerts(const brinmar::Time& now) {
 std::vector<CrewMember> demoCrew(const brinmar::Time& now) {
   std::vector<CrewMember> out;
   int i = 0;
-  for (const brinmar::DemoCrewRow& r : brinmar::demoCrewRows()) {
+  for (const DemoCrewRow& r : demoCrewRows()) {
     CrewMember m;
     m.id = fmt::format("crew-{:02d}", ++i);
     m.family = r.family;

@@ -159,27 +159,17 @@ SaveJob beginSave(App& a, const Doc& d) {
     j.ended = true;
     return j;
   }
-  auto lay = layoutFor(a, d, "");
+  auto lay = sharedLayout(a, d, "");
   if (!lay) {
     j.r.err = "bad_file";
     j.r.detail = lay.error().text();
     j.ended = true;
     return j;
   }
-  std::map<std::string, Field> fields;
-  for (const Field& f : d.fields) fields.emplace(f.id, f);
-  std::map<std::string, Table> tables;
-  for (const Table& t : d.tables) tables.emplace(t.id, t);
-  auto bytes = (*lay)->write(fields, tables, d.dateFmt);
-  if (!bytes) {
-    j.r.err = "write_fail";
-    j.r.detail = bytes.error().text();
-    j.ended = true;
-    return j;
-  }
-  j.bytes = std::move(*bytes);
-  j.fields = std::move(fields);
-  j.tables = std::move(tables);
+  j.lay = std::move(*lay);
+  for (const Field& f : d.fields) j.fields.emplace(f.id, f);
+  for (const Table& t : d.tables) j.tables.emplace(t.id, t);
+  j.dateFmt = d.dateFmt;
   j.sig = fillSig(d);
   j.ext = d.ext;
   j.legacy = d.legacy;
@@ -192,6 +182,15 @@ SaveJob beginSave(App& a, const Doc& d) {
 
 void runSave(SaveJob& j) {
   if (j.ended) return;
+  auto bytes = j.lay->write(j.fields, j.tables, j.dateFmt);
+  j.lay.reset();
+  if (!bytes) {
+    j.r.err = "write_fail";
+    j.r.detail = bytes.error().text();
+    j.ended = true;
+    return;
+  }
+  j.bytes = std::move(*bytes);
   if (j.legacy != "doc" && j.legacy != "xls") return;
   const std::string modern = j.legacy == "doc" ? ".docx" : ".xlsx";
   bool converted = false;
@@ -287,10 +286,12 @@ std::vector<SaveResult> saveFilledUnlocked(App& a, const std::vector<std::string
     for (const std::string& id : ids)
       if (auto it = a.docs.find(id); it != a.docs.end()) jobs.push_back(beginSave(a, it->second));
   }
-  for (SaveJob& j : jobs) runSave(j);
   std::vector<SaveResult> out;
-  std::lock_guard lock(a.mu);
-  for (SaveJob& j : jobs) out.push_back(endSave(a, j));
+  for (SaveJob& j : jobs) {
+    runSave(j);
+    std::lock_guard lock(a.mu);  // one form at a time: the state routes answer between them
+    out.push_back(endSave(a, j));
+  }
   return out;
 }
 

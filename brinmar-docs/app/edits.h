@@ -3,6 +3,7 @@
 // the filled file written from it.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,18 +53,20 @@ std::string fillSig(const Doc& d);
 // the error is in the result, and a failed save keeps the earlier saved and savedAt.
 SaveResult saveFilled(App& a, Doc& d);
 
-// saveFilled in three steps, so a legacy form is converted back through Office without a.mu:
-// beginSave (a.mu held) writes the filled form from the document; runSave (no lock) converts
-// it back into the form's own format; endSave (a.mu held) writes the file into the output
-// folder and records it on the document if it is still there (else the result is "nothing").
-// A document edited meanwhile records the file with the fill it was made from, so it reads
-// as changed since its save.
+// saveFilled in three steps, so the filled form is written (a flat PDF's overlay drawn) and a
+// legacy form converted back through Office without a.mu: beginSave (a.mu held) takes the
+// document's layout and a copy of its fill; runSave (no lock) writes the filled form and
+// converts it back into the form's own format; endSave (a.mu held) writes the file into the
+// output folder and records it on the document if it is still there (else the result is
+// "nothing"). A document edited meanwhile records the file with the fill it was made from, so
+// it reads as changed since its save.
 struct SaveJob {
   SaveResult r;        // the outcome once `ended`
-  bool ended = false;  // beginSave settled the outcome
+  bool ended = false;  // the outcome is settled
+  std::shared_ptr<const Layout> lay;
   std::map<std::string, Field> fields;
   std::map<std::string, Table> tables;
-  std::string sig, ext, legacy, files;
+  std::string sig, dateFmt, ext, legacy, files;
   Office* office = nullptr;  // set for a save back into a legacy format
   std::string bytes;
   bool asX = false;

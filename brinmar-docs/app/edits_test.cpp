@@ -246,6 +246,48 @@ TEST_F(Edits, SaveWritesReplacesSameDayAndRecords) {
   EXPECT_EQ(d.saved, other.path);
 }
 
+TEST_F(Edits, SaveWritesWithoutTheLockAndKeepsAChangeMeanwhile) {
+  enum Meanwhile { kNothing, kEdited, kRemoved };
+  for (Meanwhile m : {kNothing, kEdited, kRemoved}) {
+    SCOPED_TRACE(m);
+    std::string id;
+    auto lay = std::make_shared<HookLayout>();
+    bool free = false;
+    {
+      std::lock_guard lock(a.mu);
+      Doc& d = take("arrival_form.docx", "Arrival form.docx");
+      id = d.id;
+      lay->field = d.fields.at(0).id;
+      ASSERT_NE(setField(a, d, lay->field, {.value = "SAVED", .ship = false}), nullptr);
+      a.lays[id] = lay;
+    }
+    lay->onWrite = [&] {
+      free = a.mu.try_lock();
+      if (!free) return;
+      if (m == kEdited)
+        (void)setField(a, a.docs.at(id), lay->field, {.value = "EDITED", .ship = false});
+      if (m == kRemoved) deleteDoc(a, id);
+      a.mu.unlock();
+    };
+    const std::vector<SaveResult> r = saveFilledUnlocked(a, {id});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_TRUE(free) << "the form is written without the lock";
+    std::lock_guard lock(a.mu);
+    if (m == kRemoved) {
+      EXPECT_EQ(r[0].err, "nothing");
+      EXPECT_EQ(r[0].path, "");
+      EXPECT_FALSE(a.docs.contains(id));
+      continue;
+    }
+    ASSERT_EQ(r[0].err, "") << r[0].detail;
+    const Doc& d = a.docs.at(id);
+    EXPECT_EQ(readText(r[0].path), "filled:SAVED") << "the fill as it was when the save began";
+    EXPECT_EQ(d.saved, r[0].path);
+    EXPECT_EQ(d.fields.at(0).value, m == kEdited ? "EDITED" : "SAVED") << "the edit is kept";
+    EXPECT_EQ(d.savedSig == fillSig(d), m == kNothing) << "an edited form reads as changed";
+  }
+}
+
 TEST_F(Edits, SaveFillsAnInteractivePDF) {
   Doc d{.id = newID(), .name = "FAL1.pdf", .ext = ".pdf", .added = now(), .batch = "b1"};
   auto path = workPath(d);

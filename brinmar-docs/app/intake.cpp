@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <system_error>
 
@@ -138,18 +140,41 @@ Result<Layout*> layoutFor(App& a, const Doc& d, std::string_view kind) {
   return keepLayout(a, d, std::move(*lay));
 }
 
-void analyse(App& a, Doc& d, std::string_view kind) {
-  const auto start = std::chrono::steady_clock::now();
-  struct SetMs {
-    Doc& d;
-    std::chrono::steady_clock::time_point start;
-    ~SetMs() {
-      d.ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                 std::chrono::steady_clock::now() - start)
-                 .count();
-    }
-  } setMs{d, start};
+Result<std::shared_ptr<const Layout>> sharedLayout(App& a, const Doc& d, std::string_view kind) {
+  if (auto lay = layoutFor(a, d, kind); !lay) return std::unexpected(lay.error());
+  return std::shared_ptr<const Layout>(a.lays.at(d.id));
+}
 
+namespace {
+
+// The time analysis spends on a document, without its waits for the lock; set as d.ms when
+// it ends, however it ends.
+class Spent {
+ public:
+  explicit Spent(Doc& d) : d_(d) {}
+  ~Spent() {
+    pause();
+    d_.ms = std::chrono::duration_cast<std::chrono::milliseconds>(sum_).count();
+  }
+  void pause() {
+    if (running_) sum_ += std::chrono::steady_clock::now() - from_;
+    running_ = false;
+  }
+  void resume() {
+    from_ = std::chrono::steady_clock::now();
+    running_ = true;
+  }
+
+ private:
+  Doc& d_;
+  std::chrono::steady_clock::duration sum_{};
+  std::chrono::steady_clock::time_point from_ = std::chrono::steady_clock::now();
+  bool running_ = true;
+};
+
+// analyse before the fill: the legacy conversion, the layout, the format and its warnings;
+// the layout to fill, or null when the document ended "legacy" or "unsupported".
+std::shared_ptr<const Layout> analyseHead(App& a, Doc& d, std::string_view kind) {
   d.warn.clear();
   std::string k(kind);
   if (k.empty()) {
@@ -170,18 +195,18 @@ void analyse(App& a, Doc& d, std::string_view kind) {
       if (!err.empty()) {
         d.legacyErr = err;
         endAs(d, "legacy", "legacy_no_office");
-        return;
+        return nullptr;
       }
     }
     d.legacyErr.clear();
   }
-  auto lay = layoutFor(a, d, k);
+  auto lay = sharedLayout(a, d, k);
   if (!lay) {
     endAs(d, "unsupported", "bad_file");
-    return;
+    return nullptr;
   }
   d.format = k;
-  if (const auto* pdf = dynamic_cast<const PdfDoc*>(*lay)) {
+  if (const auto* pdf = dynamic_cast<const PdfDoc*>(lay->get())) {
     d.format = pdf->scan ? "scan" : pdf->flat ? "pdf-flat" : "pdf-form";
     if (pdf->scan || pdf->flat) d.warn.push_back(pdf->scan ? "scan" : "flat");
     if (pdf->enc) d.warn.push_back("encrypted");
@@ -189,13 +214,82 @@ void analyse(App& a, Doc& d, std::string_view kind) {
     d.format = "scan";
     d.warn.push_back("ocr");
   }
-  fillDoc(a, d, **lay, false);
-  const auto* nf = dynamic_cast<const NotFormLayout*>(*lay);
+  return std::move(*lay);
+}
+
+// analyse after the fill.
+void analyseTail(Doc& d, const Layout& lay) {
+  const auto* nf = dynamic_cast<const NotFormLayout*>(&lay);
   d.notForm = nf && nf->notForm();
   if (d.notForm) d.warn.insert(d.warn.begin(), "not_form");
   if (d.format == "pdf-flat" && d.fields.empty() && !d.notForm) d.warn.push_back("flat_nothing");
   overlayYellow(d);
   recount(d);
+}
+
+// What matching reads of the state, copied under a.mu at a.fillVer: an App holding only the
+// ship file, the learning store and the settings.
+struct FillCopy {
+  uint64_t ver = 0;
+  std::unique_ptr<App> app;
+};
+
+// `have` brought up to a's matching inputs as they are now; copied again only when a.fillVer
+// moved since. The caller holds a.mu.
+void takeFillCopy(const App& a, FillCopy& have) {
+  if (have.app && have.ver == a.fillVer) return;
+  auto app = std::make_unique<App>();
+  app->ship = a.ship;
+  app->learn = a.learn;
+  app->set = a.set;
+  have = FillCopy{.ver = a.fillVer, .app = std::move(app)};
+}
+
+std::function<void(const Doc&)>& fillHook() {
+  static std::function<void(const Doc&)> hook;
+  return hook;
+}
+
+// analyse for a new document no other request can reach yet, its places matched on a copy of
+// the state without a.mu: called and left with `lock` (of a.mu) held. When what matching reads
+// changed meanwhile the document is matched again, under the lock after the third time.
+void analyseNew(App& a, std::unique_lock<std::mutex>& lock, Doc& d, std::string_view kind,
+                FillCopy& base) {
+  Spent spent(d);
+  const std::shared_ptr<const Layout> lay = analyseHead(a, d, kind);
+  if (!lay) return;
+  const Doc before = d;
+  for (int tries = 0; tries < 3; ++tries) {
+    if (tries > 0) d = before;
+    takeFillCopy(a, base);
+    lock.unlock();
+    fillDoc(*base.app, d, *lay, false);
+    if (const auto& hook = fillHook()) hook(d);
+    spent.pause();
+    lock.lock();
+    spent.resume();
+    if (base.ver == a.fillVer) {
+      analyseTail(d, *lay);
+      return;
+    }
+  }
+  d = before;
+  fillDoc(a, d, *lay, false);
+  analyseTail(d, *lay);
+}
+
+}  // namespace
+
+void setIntakeFillHookForTest(std::function<void(const Doc&)> hook) {
+  fillHook() = std::move(hook);
+}
+
+void analyse(App& a, Doc& d, std::string_view kind) {
+  Spent spent(d);
+  const std::shared_ptr<const Layout> lay = analyseHead(a, d, kind);
+  if (!lay) return;
+  fillDoc(a, d, *lay, false);
+  analyseTail(d, *lay);
 }
 
 void overlayYellow(Doc& d) {
@@ -211,6 +305,7 @@ Result<IntakeResult> intake(App& a, std::string_view name, std::string_view data
   auto items = expandB(name, data, mail, 0, lim);
   if (!items) return std::unexpected(items.error());
   IntakeResult out;
+  FillCopy base;  // shared by the intake's forms while the state stays as copied
   const bool single = items->size() == 1;
   for (inItem& it : *items) {
     if (it.err) {
@@ -263,18 +358,23 @@ Result<IntakeResult> intake(App& a, std::string_view name, std::string_view data
       out.errors.push_back({d.name, lay.error()});
       continue;
     }
-    std::lock_guard lock(a.mu);
+    std::unique_lock lock(a.mu);
     if (lay) keepLayout(a, d, std::move(*lay));
     try {
-      analyse(a, d, it.kind);
+      analyseNew(a, lock, d, it.kind, base);
     } catch (const std::exception& e) {
+      if (!lock.owns_lock()) lock.lock();
       brinmar::logf("intake {}: panic {}", d.name, e.what());
       endAs(d, "unsupported", "bad_file");
     } catch (...) {
+      if (!lock.owns_lock()) lock.lock();
       brinmar::logf("intake {}: panic {}", d.name, "unknown fault");
       endAs(d, "unsupported", "bad_file");
     }
-    (void)saveDoc(a, d);  // a failed save is logged
+    // Its record is written before the document joins a.docs, without the lock.
+    lock.unlock();
+    (void)saveDocRecord(d);  // a failed save is logged
+    lock.lock();
     out.ids.push_back(d.id);
     a.docs[d.id] = std::move(d);
     (void)pendingCount(a);  // kept in a.pendingSeen

@@ -3,6 +3,7 @@
 // forms inside them under one budget, and intake and analysis of each form.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,13 +66,18 @@ struct IntakeResult {
 };
 
 // Takes one file in as documents of a batch: unpacks it, stores, converts and opens each
-// form (its places detected) without a.mu, then takes a.mu once per document to analyse and
-// register it. One intake runs at a time in the process: a second waits for the first to
-// end, without holding a.mu. A form past kMaxPlaces is reported "too_big" and leaves no
+// form (its places detected) without a.mu, then takes a.mu per document to keep its layout,
+// matches its places without a.mu on a copy of what matching reads (matched again should that
+// change meanwhile: a.fillVer), and registers it under a.mu. One intake runs at a time in the
+// process: a second waits for the first to end, without holding a.mu. A form past kMaxPlaces is reported "too_big" and leaves no
 // record or file. Fails with the unpacking error, "write_fail" for a single form that
 // cannot be stored, "too_big" for a single form of too many places, or "no_forms".
 [[nodiscard]] Result<IntakeResult> intake(App& a, std::string_view name, std::string_view data,
                                           const MailRef* mail, std::string_view batch);
+
+// Tests: called with each new document once its places were matched without the lock, before
+// the lock is taken again; empty clears it.
+void setIntakeFillHookForTest(std::function<void(const Doc&)> hook);
 
 // The layout of the document's work file, read and detected without the module's state
 // (no lock needed); `kind` as sniffed, or empty for the document's format. Fails
@@ -91,6 +97,9 @@ void analyse(App& a, Doc& d, std::string_view kind);
 // The document's layout, opened once and kept in a.lays. Fails "bad_file" (the work file
 // cannot be read), "unsupported", or the layout reader's error.
 [[nodiscard]] Result<Layout*> layoutFor(App& a, const Doc& d, std::string_view kind);
+// layoutFor as a reference of its own, read without a.mu once taken.
+[[nodiscard]] Result<std::shared_ptr<const Layout>> sharedLayout(App& a, const Doc& d,
+                                                                 std::string_view kind);
 // On a flat PDF or a scan, a green field whose value the overlay font cannot show (outside
 // Windows-1252, or a tab) turns yellow.
 void overlayYellow(Doc& d);

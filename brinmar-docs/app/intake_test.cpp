@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <latch>
 #include <mutex>
@@ -614,6 +615,51 @@ class HeldOffice : public Office {
   }
   std::latch entered{1}, release{1};
 };
+
+TEST_F(IntakeTest, PlacesAreMatchedWithoutTheLockAndAgainAfterAChangeMeanwhile) {
+  {
+    std::lock_guard lock(a->mu);
+    a->ship = Json::parse(fixture("shipfile.json")).get<ShipFile>();
+    a->ship.normalize();
+    indexShipKeys(*a);
+  }
+  struct Case {
+    int changes;  // the ship's name changes while the first `changes` matches run
+    int matched;  // matches made without the lock
+    std::string name;
+  } cases[] = {{0, 1, "NORDIC STAR"}, {1, 2, "RENAMED 1"}, {5, 3, "RENAMED 3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.changes);
+    {
+      std::lock_guard lock(a->mu);
+      a->ship.Set("vessel.name", "NORDIC STAR", "manual");
+      ASSERT_TRUE(saveShip(*a));
+    }
+    int matched = 0;
+    bool free = true;
+    setIntakeFillHookForTest([&](const Doc&) {
+      ++matched;
+      free = free && a->mu.try_lock();
+      if (!free) return;
+      if (matched <= c.changes) {
+        a->ship.Set("vessel.name", "RENAMED " + std::to_string(matched), "manual");
+        (void)saveShip(*a);
+      }
+      a->mu.unlock();
+    });
+    auto got = intake(*a, "arrival.docx", fixture("arrival_form.docx"), nullptr, "b");
+    setIntakeFillHookForTest({});
+    ASSERT_TRUE(got) << got.error().text();
+    EXPECT_TRUE(free) << "matched without the lock";
+    EXPECT_EQ(matched, c.matched);
+    std::lock_guard lock(a->mu);
+    const Doc& d = a->docs.at(got->ids.at(0));
+    const auto f = std::ranges::find(d.fields, "vessel.name", &Field::key);
+    ASSERT_NE(f, d.fields.end());
+    EXPECT_EQ(f->value, c.name) << "the document holds the ship as it is now";
+    EXPECT_EQ(d.counts.total, int(d.fields.size() + d.tables.size()));
+  }
+}
 
 TEST_F(IntakeTest, OneIntakeAtATimeWithoutTheLock) {
   auto office = std::make_unique<HeldOffice>();

@@ -26,6 +26,16 @@ struct FillSummary {
 void to_json(brinmar::Json& j, const FillSummary& s);
 void from_json(const brinmar::Json& j, FillSummary& s);
 
+// One ship document the host found in its folders: its file name, its path relative to the
+// ship folders (its identity across scans), the host's signature of its content state (size and
+// modification time) and its bytes.
+struct FillDoc {
+  std::string Name;
+  std::string Rel;
+  std::string Sig;
+  std::string Data;
+};
+
 struct MountEnv {
   std::string mailDirOverride;  // the host's data folder, absolute; empty when not given
   bool mockMode = false;        // sample mode

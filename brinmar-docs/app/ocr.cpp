@@ -11,6 +11,7 @@
 #include "app/intake.h"
 #include "app/seams.h"
 #include "fill/engine.h"
+#include "pdf/ocrscan.h"
 #include "platform/files.h"
 
 namespace brinmar::docs {
@@ -88,24 +89,25 @@ std::optional<OCRResult> loadOCR(std::string_view id) {
   }
 }
 
-std::string ocrStateOf(const Doc& d) {
+std::string ocrStateOf(const Doc& d, Clock::time_point at) {
   if (d.format != "scan") return "";
   const std::optional<OCRResult> r = loadOCR(d.id);
   if (!r) return "wait";
   if (r->err.empty()) return "done";
-  const bool retry = now().sub(r->at) > std::chrono::hours(1) && r->tries < kMaxTries;
+  const bool retry =
+      brinmar::Time::fromSys(at).sub(r->at) > std::chrono::hours(1) && r->tries < kMaxTries;
   return retry ? "wait" : "fail";
 }
 
-std::vector<Doc*> ocrQueue(App& a) {
+std::vector<Doc*> ocrQueue(App& a, Clock::time_point at) {
   std::vector<Doc*> out;
   for (Doc* d : docList(a))
-    if (d->format == "scan" && ocrStateOf(*d) == "wait") out.push_back(d);
+    if (d->format == "scan" && ocrStateOf(*d, at) == "wait") out.push_back(d);
   return out;
 }
 
 OCRJob ocrNext(App& a, std::string_view id, Clock::time_point at) {
-  std::vector<Doc*> queue = ocrQueue(a);
+  std::vector<Doc*> queue = ocrQueue(a, at);
   std::lock_guard lock(leaseMu);
   for (Doc* d : queue) {
     if (!id.empty() && d->id != id) continue;
@@ -121,7 +123,7 @@ OCRJob ocrNext(App& a, std::string_view id, Clock::time_point at) {
 
 Result<OCRCounts> ocrApply(App& a, Doc& d, OCRResult r) {
   if (d.format != "scan") return fail("not_scan");
-  if (r.at.isZero()) r.at = now();
+  if (r.at.isZero()) r.at = brinmar::Time::fromSys(Clock::now());
   if (const std::optional<OCRResult> old = loadOCR(d.id)) r.tries = old->tries;
   ++r.tries;
   auto path = ocrPath(d.id);
@@ -158,5 +160,11 @@ void scanTablesYellow(Doc& d) {
 }
 
 int ocrQueueCount(App& a) { return int(ocrQueue(a).size()); }
+
+std::unique_ptr<Layout> ocrLayout(App&, const Doc& d, const PdfDoc& pdf) {
+  std::optional<OCRResult> r = loadOCR(d.id);
+  if (!r || !r->err.empty() || r->pages.empty()) return nullptr;
+  return buildScanLayout(pdf, r->pages, ocrKeep, d.forceForm);
+}
 
 }  // namespace brinmar::docs

@@ -35,7 +35,8 @@ struct OCRPage {
 void to_json(brinmar::Json& j, const OCRPage& p);
 void from_json(const brinmar::Json& j, OCRPage& p);
 
-// The stored result of one scan; `err` and `tries` are left out when empty.
+// The stored result of one scan, stamped by the wall clock (the module clock may stand
+// still); `err` and `tries` are left out when empty.
 struct OCRResult {
   brinmar::Time at;
   std::vector<OCRPage> pages;
@@ -51,14 +52,16 @@ void from_json(const brinmar::Json& j, OCRResult& r);
 std::optional<OCRResult> loadOCR(std::string_view id);
 
 // "" for a document that is not a scan; "wait" without a readable result, or after an error
-// stored more than an hour ago (module clock) with fewer than 3 tries; "fail" for another
-// error; "done" for a result without error.
-std::string ocrStateOf(const Doc& d);
+// stored more than an hour before `at` (wall clock) with fewer than 3 tries; "fail" for
+// another error; "done" for a result without error.
+std::string ocrStateOf(const Doc& d,
+                       std::chrono::system_clock::time_point at = std::chrono::system_clock::now());
 
 // The caller holds a.mu for each of these.
 
-// The scans waiting for recognition, in document-list order.
-std::vector<Doc*> ocrQueue(App& a);
+// The scans waiting for recognition at `at`, in document-list order.
+std::vector<Doc*> ocrQueue(
+    App& a, std::chrono::system_clock::time_point at = std::chrono::system_clock::now());
 // What a recognition runner gets.
 struct OCRJob {
   Doc* doc = nullptr;
@@ -73,15 +76,16 @@ struct OCRCounts {
   int fields = 0;
   int tables = 0;
 };
-// Stores the result (at now when unset, tries counted on) as ocr.json (0600), frees the lease,
-// analyses the document again, marks its tables yellow, adds "ocr_fail" first for an error,
+// Stores the result (at the wall clock when unset, tries counted on) as ocr.json (0600), frees the
+// lease, analyses the document again, marks its tables yellow, adds "ocr_fail" first for an error,
 // audits "ocr" and saves it. Fails "not_scan" or "write_fail" (the document unchanged).
 [[nodiscard]] Result<OCRCounts> ocrApply(App& a, Doc& d, OCRResult r);
 
 // A scan's green tables turn yellow and add no rows; then the counts. Other documents stay.
 void scanTablesYellow(Doc& d);
 
-// The layout of a scan read from its stored result; none without a usable result.
+// The layout of a scan read from its stored result (`buildScanLayout` with `ocrKeep`, the
+// document's ForceForm as force); none without a stored result, with an error or no pages.
 std::unique_ptr<Layout> ocrLayout(App& a, const Doc& d, const PdfDoc& pdf);
 
 }  // namespace brinmar::docs

@@ -29,9 +29,10 @@ class OCR : public DocTest {
     return kept;
   }
   void store(const Doc& d, const std::string& json) { writeText(*ocrPath(d.id), json); }
-  std::vector<std::string> queueIds() {
+  std::vector<std::string> queueIds(
+      std::chrono::system_clock::time_point at = std::chrono::system_clock::now()) {
     std::vector<std::string> out;
-    for (const Doc* d : ocrQueue(a)) out.push_back(d->id);
+    for (const Doc* d : ocrQueue(a, at)) out.push_back(d->id);
     return out;
   }
 };
@@ -54,12 +55,21 @@ TEST_F(OCR, StateFollowsTheStoredResultAndTheRetryRule) {
       {R"({"at":"2025-03-14T10:00:00Z","pages":[],"err":"x","tries":2})", 60, 1, "wait"},
       {R"({"at":"2025-03-14T10:00:00Z","pages":[],"err":"x","tries":3})", 600, 0, "fail"},
   };
+  // The wall clock ages a result: a module clock standing still (demo, sample mode) changes
+  // nothing.
+  setClock(Time::fromCivil(2025, 3, 14, 10, 0));
   for (const Case& c : cases) {
     store(d, c.json);
-    setClock(Time::fromCivil(2025, 3, 14, 10, c.minutesLater, c.secondsLater));
-    EXPECT_EQ(ocrStateOf(d), c.want) << c.json << " +" << c.minutesLater;
-    EXPECT_EQ(queueIds().size(), c.want == "wait" ? 1u : 0u) << c.json;
+    const auto at = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            Time::fromCivil(2025, 3, 14, 10, c.minutesLater, c.secondsLater)
+                .utc.time_since_epoch()));
+    EXPECT_EQ(ocrStateOf(d, at), c.want) << c.json << " +" << c.minutesLater;
+    EXPECT_EQ(queueIds(at).size(), c.want == "wait" ? 1u : 0u) << c.json;
   }
+  EXPECT_EQ(ocrStateOf(d), "fail");  // the third failure stays
+  store(d, R"({"at":"2025-03-14T10:00:00Z","pages":[],"err":"x","tries":1})");
+  EXPECT_EQ(ocrStateOf(d), "wait");  // long ago by the wall clock, though not by the module's
   d.format = "pdf-flat";
   EXPECT_EQ(ocrStateOf(d), "");
 }
@@ -112,7 +122,9 @@ TEST_F(OCR, ApplyStoresCountsTriesAnalysesAndAudits) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   std::optional<OCRResult> got = loadOCR(d.id);
   ASSERT_TRUE(got);
-  EXPECT_EQ(got->at, now());
+  const Time wall = Time::fromSys(std::chrono::system_clock::now());
+  EXPECT_LE(wall.sub(got->at), std::chrono::minutes(5));  // stamped by the wall clock
+  EXPECT_GE(wall.sub(got->at), std::chrono::seconds(0));
   EXPECT_EQ(got->tries, 1);
   ASSERT_EQ(got->pages.size(), 2u);
   EXPECT_EQ(got->pages[0].tsv, "level");
@@ -121,21 +133,20 @@ TEST_F(OCR, ApplyStoresCountsTriesAnalysesAndAudits) {
   EXPECT_EQ(d.audit.back().note, "OCR (local, Tesseract eng): 2 pages, 0 fields, 0 tables");
 
   // A failure counts on, comes first among the warnings, and is saved with the document.
-  setClock(Time::fromCivil(2025, 3, 14, 12, 0));
-  auto failed = ocrApply(a, d, OCRResult{.err = "render failed"});
+  auto failed =
+      ocrApply(a, d, OCRResult{.at = Time::fromCivil(2025, 3, 14, 12, 0), .err = "render failed"});
   ASSERT_TRUE(failed);
   EXPECT_EQ(loadOCR(d.id)->tries, 2);
-  EXPECT_EQ(loadOCR(d.id)->at, now());
+  EXPECT_EQ(loadOCR(d.id)->at, Time::fromCivil(2025, 3, 14, 12, 0));
   EXPECT_EQ(d.warn.front(), "ocr_fail");
   EXPECT_EQ(d.audit.back().note, "OCR failed: render failed");
-  EXPECT_EQ(ocrStateOf(d), "fail");
+  EXPECT_EQ(ocrStateOf(d, std::chrono::system_clock::from_time_t(1741953600)), "fail");
   Doc saved;
   ASSERT_TRUE(loadJSON("docs/" + d.id + ".json", saved));
   ASSERT_FALSE(saved.warn.empty());
   EXPECT_EQ(saved.warn.front(), "ocr_fail");
 
   // The lease is gone with the stored result: once waiting again, the scan is handed out.
-  setClock(Time::fromCivil(2025, 3, 14, 13, 1));
   EXPECT_EQ(ocrNext(a, d.id, t0 + seconds(1)).doc, &d);
 }
 
@@ -229,6 +240,16 @@ TEST_F(OCRRoutes, ResultIsStoredAndAnsweredWithTheDocument) {
   EXPECT_EQ(loadOCR(second->id)->err, "");
   EXPECT_EQ(k["doc"]["format"], "scan");
   EXPECT_EQ(get("/api/ocr/queue"), Json::array());
+
+  // Twelve dense pages come to several MiB, past the usual 1 MiB of a module route.
+  Json big = {{"id", first->id}, {"pages", Json::array()}};
+  for (int p = 1; p <= 12; ++p)
+    big["pages"].push_back({{"page", p}, {"w", 595}, {"h", 842}, {"dpi", 290},
+                            {"tsv", std::string(300 << 10, 'x')}});
+  const std::string body = big.dump();
+  ASSERT_GT(body.size(), 3u << 20);
+  EXPECT_EQ(get("/api/ocr/result", body)["doc"]["id"], first->id);
+  EXPECT_EQ(loadOCR(first->id)->pages.size(), 12u);
 
   struct Case {
     std::string body, code;

@@ -6,7 +6,7 @@
 #include "app/server.h"
 #include "app/testdoc.h"
 #include "fill/aimap.h"
-#include "fill/testai.h"
+#include "platform/test_ai.h"
 #include "platform/process.h"
 
 namespace brinmar::docs {

@@ -42,7 +42,9 @@ void resultRoute(server& s, const httplib::Request& req, httplib::Response& res)
   auto it = s.a.docs.find(in.id);
   if (it == s.a.docs.end()) return errOut(res, BErr{"doc_gone"});
   Doc& d = it->second;
-  OCRResult r{.at = now(), .pages = std::move(in.pages), .err = std::move(in.err)};
+  OCRResult r{.at = brinmar::Time::fromSys(std::chrono::system_clock::now()),
+              .pages = std::move(in.pages),
+              .err = std::move(in.err)};
   if (r.err.empty() && r.pages.empty()) r.err = "empty";
   auto n = ocrApply(s.a, d, std::move(r));
   if (!n) return errOut(res, n.error());
@@ -56,8 +58,11 @@ void ocrRoutes(server& s) {
         [&s](const httplib::Request&, httplib::Response& res) { queueRoute(s, res); });
   s.api("/api/ocr/next",
         [&s](const httplib::Request& req, httplib::Response& res) { nextRoute(s, req, res); });
-  s.api("/api/ocr/result",
-        [&s](const httplib::Request& req, httplib::Response& res) { resultRoute(s, req, res); });
+  // Twelve recognised pages of a dense form hold several MiB of TSV.
+  s.api(
+      "/api/ocr/result",
+      [&s](const httplib::Request& req, httplib::Response& res) { resultRoute(s, req, res); },
+      brinmar::kMaxJSONBody);
 }
 
 }  // namespace brinmar::docs

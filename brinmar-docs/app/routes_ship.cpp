@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -238,7 +241,33 @@ void mailImportRoute(App& a, httplib::Response& res) {
 void notifyShip(std::string_view key, std::string_view value) {
   const auto& onCard = mountEnv().onCard;
   if (!onCard || !isIdentityKey(key)) return;
-  std::thread([onCard, k = std::string(key), v = std::string(value)] { onCard(k, v); }).detach();
+  // One task at a time delivers the changes in the order they were made, so the host's card
+  // ends with the newest value; it ends when the queue is empty.
+  struct Queue {
+    std::mutex mu;
+    std::deque<std::function<void()>> calls;
+    bool running = false;
+  };
+  static Queue& q = *new Queue;  // outlives every task, also at exit
+  std::lock_guard lock(q.mu);
+  q.calls.push_back([onCard, k = std::string(key), v = std::string(value)] { onCard(k, v); });
+  if (q.running) return;
+  q.running = true;
+  std::thread([] {
+    for (;;) {
+      std::function<void()> call;
+      {
+        std::lock_guard lock(q.mu);
+        if (q.calls.empty()) {
+          q.running = false;
+          return;
+        }
+        call = std::move(q.calls.front());
+        q.calls.pop_front();
+      }
+      call();
+    }
+  }).detach();
 }
 
 void sendBundle(httplib::Response& res, const std::string& name, std::string body) {

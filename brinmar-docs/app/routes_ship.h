@@ -15,8 +15,9 @@ void shipRoutes(server& s);
 // /api/learned[/delete|/export|/import], /api/keys, /api/settings and /api/ai/test.
 void learnRoutes(server& s);
 
-// Tells the host's card callback, on a task of its own, of a new value of one of the ship's
-// identity keys; nothing for other keys or without a callback.
+// Tells the host's card callback of a new value of one of the ship's identity keys, without
+// waiting for it: one task delivers the changes in the order they were made. Nothing for
+// other keys or without a callback. The queue is a leaf lock, taken under a.mu.
 void notifyShip(std::string_view key, std::string_view value);
 
 // Writes a bundle file as a download named `name`.

@@ -8,7 +8,7 @@
 
 #include "app/mount_env.h"
 #include "app/testdoc.h"
-#include "fill/testai.h"
+#include "platform/test_ai.h"
 #include "platform/log.h"
 #include "platform/store.h"
 
@@ -98,12 +98,20 @@ TEST_F(ShipRoutes, AnIdentityValueSetReachesTheHostsCard) {
     heard->cv.notify_all();
   };
   ok("/api/ship/set", R"({"key":"vessel.gt","v":"28450"})");
+  ok("/api/ship/set", R"({"key":"vessel.type","v":"Bulk carrier"})");
   ok("/api/ship/set", R"({"key":"vessel.callsign","v":" 9HA1234 "})");
+  ok("/api/ship/set", R"({"key":"vessel.imo","v":"9876543"})");
+  ok("/api/ship/set", R"({"key":"vessel.callsign","v":"9HA1235"})");
+  ok("/api/ship/set", R"({"key":"vessel.name","v":""})");
   mountEnv().onCard = nullptr;
   std::unique_lock lock(heard->mu);
-  heard->cv.wait(lock, [&] { return !heard->calls.empty(); });
-  EXPECT_EQ(heard->calls,
-            (std::vector<std::pair<std::string, std::string>>{{"vessel.callsign", "9HA1234"}}));
+  heard->cv.wait(lock, [&] { return heard->calls.size() >= 4; });
+  // One task delivers them in the order they were made.
+  EXPECT_EQ(heard->calls, (std::vector<std::pair<std::string, std::string>>{
+                              {"vessel.callsign", "9HA1234"},
+                              {"vessel.imo", "9876543"},
+                              {"vessel.callsign", "9HA1235"},
+                              {"vessel.name", ""}}));
 }
 
 TEST_F(ShipRoutes, EmptyValueShowsWhatTakesItsPlace) {

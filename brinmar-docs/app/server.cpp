@@ -170,6 +170,7 @@ Handler server::handler() {
   diagRoutes(*this);
   ocrRoutes(*this);
   autoRoutes(*this);
+  partRoutes(*this);
   // The routes of ship, learning, settings, diagnostics, keys, the automatic mode and the
   // particulars register here with their subsystems.
   return mux_.handler();

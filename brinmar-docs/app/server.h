@@ -80,6 +80,9 @@ void fileRoutes(server& s);
 void diagRoutes(server& s);
 // The recognition runner's queue, next scan and result (app/routes_ocr.cpp).
 void ocrRoutes(server& s);
+// The particulars import and the ship card's needs (/api/ship/particulars…, /api/ship/fromfolder,
+// /api/ship/needs; ship/module_part.cpp).
+void partRoutes(server& s);
 // The automatic mode: its summary, settings, passes, dismissals and replies (/api/auto…).
 void autoRoutes(server& s);
 // Runs the pass that switching the mode on starts: on a thread of its own unless a test sets

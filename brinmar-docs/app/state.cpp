@@ -153,6 +153,7 @@ std::unique_ptr<App> newApp() {
 }
 
 Status saveShip(App& a) {
+  ++a.fillVer;
   a.ship.updated = now();
   auto st = saveJSON("shipfile.json", a.ship);
   if (!st) logf("save ship: {}", st.error().text());
@@ -168,6 +169,7 @@ Status keepShip(App& a, ShipFile&& before, bool reindex) {
 }
 
 Status keepLearning(App& a, LearnStore&& before) {
+  ++a.fillVer;
   auto st = saveJSON("learning.json", a.learn);
   if (st) return st;
   logf("save learning: {}", st.error().text());
@@ -177,13 +179,17 @@ Status keepLearning(App& a, LearnStore&& before) {
 }
 
 Status saveSettings(App& a) {
+  ++a.fillVer;
   a.set.updated = now();
   auto st = saveJSON("settings.json", storedForm(a.set));
   if (!st) logf("save settings: {}", st.error().text());
   return st;
 }
 
-void rebuildDict(App& a) { docs::rebuildDict(a.ship.customDefs(), a.learn.synonyms); }
+void rebuildDict(App& a) {
+  ++a.fillVer;
+  docs::rebuildDict(a.ship.customDefs(), a.learn.synonyms);
+}
 
 Result<Completeness> importShip(App& a, std::istream& body) {
   auto b = readBundle(body);
@@ -203,6 +209,10 @@ void indexShipKeys(App& a) {
 
 Status saveDoc(App& a, const Doc& d) {
   (void)pendingCount(a);  // kept in a.pendingSeen; d is counted once it is in a.docs
+  return saveDocRecord(d);
+}
+
+Status saveDocRecord(const Doc& d) {
   if (!validDocID(d.id)) {
     logf("save doc {}: {}", d.id, "bad id");
     return fail("bad_id", d.id);
@@ -242,13 +252,16 @@ void resetAll(App& a) {
   const std::string data = dataDir();
   std::error_code ec;
   for (const char* f :
-       {"shipfile.json", "learning.json", "settings.json", "auto.json", "missing.json"})
+       {"shipfile.json", "learning.json", "settings.json", "auto.json", "missing.json",
+        "particulars.json"})
     fs::remove(fs::path(data) / f, ec);
   fs::remove_all(fs::path(data) / "docs", ec);
+  fs::remove_all(fs::path(data) / "particulars", ec);
   fs::remove_all(fs::path(data) / "files", ec);
   a.ship = ShipFile{};
   a.learn = LearnStore{};
   a.miss.reset();
+  a.part.reset();
   a.set = Settings{};
   a.docs.clear();
   a.lays.clear();

@@ -112,6 +112,7 @@ void from_json(const brinmar::Json& j, Doc& d);
 // The module's one state object. `mu` guards every member and every Doc reachable from
 // them; the store lock is taken inside it, never the other way round.
 struct MissStore;
+struct PartStore;
 
 struct App {
   std::mutex mu;
@@ -119,15 +120,22 @@ struct App {
   LearnStore learn;
   Settings set;
   std::map<std::string, Doc> docs;
-  std::map<std::string, std::unique_ptr<Layout>> lays;  // opened layouts by document id
+  // Opened layouts by document id. A kept layout is never changed (one that must change is
+  // replaced), so a job that took a reference under mu reads it without the lock.
+  std::map<std::string, std::shared_ptr<Layout>> lays;
   std::unique_ptr<Bridge> bridge;
   std::shared_ptr<MissStore> miss;  // "missing.json", loaded on first use (app/missing.h)
+  std::shared_ptr<PartStore> part;  // "particulars.json", loaded on first use (partSt)
   std::unique_ptr<Office> office;
   bool demo = false;
   std::shared_ptr<const HubAI> hub;
   std::unique_ptr<autoState> auto_;  // auto.json, absent until first needed (autoSt)
   // Transient failures of autoTake in a row by mail id; in memory only.
   std::map<std::string, int> autoFails;
+  // One more with each change of what matching reads (the ship file, the learning store, the
+  // settings, the dictionary): saveShip, saveSettings, keepLearning and rebuildDict count it,
+  // so a form matched on a copy of them tells whether they changed meanwhile.
+  uint64_t fillVer = 0;
   // pendingCount as last worked out under mu (each count, save and intake sets it); read
   // without mu by whoever must not wait for it.
   mutable std::atomic<int> pendingSeen{0};
@@ -154,6 +162,9 @@ void indexShipKeys(App& a);
 // and it is saved; the new completeness. Errors of readBundle, "import_empty" without a ship.
 [[nodiscard]] Result<Completeness> importShip(App& a, std::istream& body);
 [[nodiscard]] Status saveDoc(App& a, const Doc& d);
+// saveDoc's file work alone ("save doc %s: %v" logged): needs no lock for a document that is
+// not in a.docs yet.
+[[nodiscard]] Status saveDocRecord(const Doc& d);
 void loadDocs(App& a);
 void resetAll(App& a);
 // Documents not saved, not scans, legacy or unsupported files, with a field or a table; also

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/intake.h"
 #include "app/server.h"
@@ -34,6 +38,29 @@ inline httplib::Response call(const Handler& h, const std::string& path, std::st
   h(req, res);
   return res;
 }
+
+// A layout of no places whose write calls `onWrite` on the writing thread, then gives
+// "filled:" and the value of the field `field`.
+struct HookLayout : Layout {
+  std::vector<std::string> dateSamples() const override { return {}; }
+  std::string preview(const std::map<std::string, Field>&, const std::map<std::string, Table>&,
+                      std::string_view) const override {
+    return {};
+  }
+  SpecLists specs() const override { return {none, noTables}; }
+  std::string title() const override { return {}; }
+  Result<std::string> write(const std::map<std::string, Field>& fields,
+                            const std::map<std::string, Table>&, std::string_view) const override {
+    if (onWrite) onWrite();
+    auto it = fields.find(field);
+    return "filled:" + (it == fields.end() ? std::string() : it->second.value);
+  }
+
+  std::string field;
+  std::function<void()> onWrite;
+  std::vector<FieldSpec> none;
+  std::vector<TableSpec> noTables;
+};
 
 class DocTest : public testing::Test {
  protected:

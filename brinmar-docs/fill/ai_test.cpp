@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fill/testai.h"
+#include "platform/test_ai.h"
 #include "platform/testport.h"
 
 namespace brinmar::docs {

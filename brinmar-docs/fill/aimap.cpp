@@ -11,6 +11,7 @@
 #include "fill/engine.h"
 #include "fill/keys.h"
 #include "forms/datefmt.h"
+#include "pdf/ocrscan.h"
 #include "pdf/open.h"
 #include "pdf/pageimage.h"
 #include "platform/files.h"
@@ -159,16 +160,32 @@ Json replySchema(std::string_view list, Json props, Json required) {
   return s;
 }
 
+// Page 1's picture of the scan, decoded once and kept with its cached layout: the plan of
+// every view of a waiting scan asks for it.
+Result<pImage> scanImage(App& a, const Doc& d) {
+  PdfDoc* pdf = nullptr;
+  if (auto lay = layoutFor(a, d, "")) {
+    pdf = dynamic_cast<PdfDoc*>(*lay);
+    if (auto* scan = dynamic_cast<scanLayout*>(*lay)) pdf = &scan->pd;
+  }
+  if (pdf) {
+    if (!pdf->page1Image)
+      pdf->page1Image = std::make_shared<const Result<pImage>>(pdfPageImages(pdf->raw, 1));
+    return *pdf->page1Image;
+  }
+  auto path = origPath(d);
+  if (!path) return std::unexpected(path.error());
+  auto bytes = brinmar::readFile(*path);
+  if (!bytes) return std::unexpected(berr("bad_file", bytes.error().detail));
+  return pdfPageImages(*bytes, 1);
+}
+
 // The scanned page's request: page 1's picture of the stored file with the key list.
 Result<AIAsk> scanRequest(App& a, const Doc& d) {
   AIAsk ask;
   ask.image = true;
   if (auto st = imagesOK(aiView(a)); !st) return std::unexpected(st.error());
-  auto path = origPath(d);
-  if (!path) return std::unexpected(path.error());
-  auto bytes = brinmar::readFile(*path);
-  if (!bytes) return std::unexpected(berr("bad_file", bytes.error().detail));
-  auto img = pdfPageImages(*bytes, 1);
+  auto img = scanImage(a, d);
   if (!img) return std::unexpected(img.error());
   Json body = Json::object();
   body["form"] = d.name;
@@ -221,8 +238,12 @@ Result<int> scanApply(App& a, Doc& d, std::string_view json) {
   if (!items) return std::unexpected(items.error());
   auto lay = layoutFor(a, d, "pdf");
   if (!lay) return std::unexpected(lay.error());
-  auto* pdf = dynamic_cast<PdfDoc*>(*lay);
-  if (!pdf || pdf->pages.empty()) return std::unexpected(berr("ai_badjson", "no page"));
+  const auto* kept = dynamic_cast<const PdfDoc*>(*lay);
+  if (!kept || kept->pages.empty()) return std::unexpected(berr("ai_badjson", "no page"));
+  // A save may be writing from the kept layout without the lock: the places go into a copy,
+  // which replaces it.
+  auto pdf = std::make_shared<PdfDoc>(*kept);
+  a.lays[d.id] = pdf;
   const pPageInfo& p = pdf->pages.front();
   int n = 0;
   for (size_t i = 0; i < items->size(); ++i) {

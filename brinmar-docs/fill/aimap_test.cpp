@@ -232,10 +232,17 @@ TEST_F(AIScan, RequestSendsPageOnesPictureWithTheKeys) {
             R"("required":["label","key","box","confidence"],"type":"object"},"type":"array"}},)"
             R"("required":["fields"],"type":"object"})");
 
+  // The picture is decoded once and kept with the cached layout for the next view's plan.
+  const auto kept = pdf().page1Image;
+  ASSERT_TRUE(kept);
+  ASSERT_TRUE(aiRequest(a, d));
+  EXPECT_EQ(pdf().page1Image, kept);
+
   a.set.ai.images = false;  // never "ai_nothing": the refusal to send pictures
   EXPECT_EQ(aiRequest(a, d).error().code, "ai_images_off");
   a.set.ai.images = true;
   writeText(*origPath(d), "not a PDF");
+  a.lays.erase(d.id);  // a changed file is opened again
   auto bad = aiRequest(a, d);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().code, "bad_file");

@@ -224,7 +224,8 @@ std::vector<KeyDef> baseKeyRows() {
                 "meios de salvação|救生设备定员|can kurtarma araçları kapasitesi|спасательные "
                 "средства на|engins de sauvetage pour"));
   v.push_back(k("vessel.email", "vessel", "E-mail судна", "Ship e-mail", 6, "text",
-                "ship e-mail|ship email|vessel email|vessel e-mail|ship's email|ships email|email "
+                "ship e-mail|ship email|vessel email|vessel e-mail|ship's email|ships email|master's "
+                "e-mail|master's email|email "
                 "of ship|email of vessel|e-mail address of ship|correo electrónico del "
                 "buque|correo del buque|e-mail do navio|船舶邮箱|gemi e-posta|электронная почта "
                 "судна|e-mail судна|courriel du navire"));
@@ -369,7 +370,8 @@ std::vector<KeyDef> baseKeyRows() {
       "competency|coc of master|certificado de competencia del capitán|certificado de competência "
       "do comandante|船长适任证书|kaptan yeterlik belgesi|диплом капитана|brevet du capitaine")));
   v.push_back(k("isps.level", "isps", "Уровень охраны", "Security level", 6, "level",
-                "security level|isps level|isps security level|current security level|ship "
+                "security level|isps level|isps security level|current security level|security "
+                "level at which the ship is operating|ship "
                 "security level|present security level|level of security|security level of "
                 "ship|nivel de protección|nivel de seguridad|nível de proteção|保安等级|güvenlik "
                 "seviyesi|guvenlik seviyesi|уровень охраны|niveau de sûreté"));
@@ -437,7 +439,9 @@ std::vector<KeyDef> baseKeyRows() {
                 "olaylari|инциденты охраны|нарушения охраны|incidents de sûreté"));
   v.push_back(k("isps.sts", "isps", "Операции судно-судно", "Ship-to-ship activities", 2, "text",
                 "ship-to-ship activities|ship to ship activities|ship to ship activity|sts "
-                "activities|sts operations|ship to ship transfer|sts|actividades buque a "
+                "activities|sts operations|ship to ship transfer|sts|ship-to-ship activity during "
+                "the last 10 port calls|ship to ship activity during last 10 calls|any ship to ship "
+                "activity|actividades buque a "
                 "buque|atividades navio a navio|船对船活动|gemiden gemiye faaliyetler|операции "
                 "судно-судно|операции sts|activités navire-navire"));
   v.push_back(derived(
@@ -452,10 +456,11 @@ std::vector<KeyDef> baseKeyRows() {
                 "numarasi|sefer no|номер рейса|рейс|numéro de voyage"));
   v.push_back(k(
       "voyage.port", "voyage", "Порт прихода (этот порт)", "Port of arrival (this port)", 8, "text",
-      "port of arrival|arrival port|port|this port|port of call|current port|present port|port "
+      "port of arrival|arrival port|port|this port|port of call|current port|present port|submitted "
+      "at the port of|port "
       "name|port of destination|destination port|destination|name of port|puerto de "
       "llegada|puerto|puerto de escala|porto de chegada|porto|到达港|港口|varış limanı|varis "
-      "limani|liman|порт прихода|порт|порт назначения|port d'arrivée"));
+      "limani|liman|порт прихода|порт прибытия|порт|порт назначения|port d'arrivée"));
   v.push_back(
       k("voyage.berth", "voyage", "Причал / терминал", "Berth / terminal", 4, "text",
         "berth / terminal|berth|terminal|berth name|berth no|berth "
@@ -464,7 +469,7 @@ std::vector<KeyDef> baseKeyRows() {
   v.push_back(k("voyage.last_port", "voyage", "Последний порт захода", "Last port of call", 9,
                 "text",
                 "last port of call|last port|previous port|previous port of call|port of "
-                "departure|departure port|sailed from|coming from|arrived from|last port "
+                "departure|departure port|sailed from|coming from|arrived from|arriving from|last port "
                 "country|port from|puerto de procedencia|último puerto|ultimo puerto|porto de "
                 "procedência|último porto|上一港|上一挂靠港|son liman|önceki liman|onceki "
                 "liman|последний порт захода|предыдущий порт|порт отхода|dernier port d'escale"));
@@ -488,7 +493,8 @@ std::vector<KeyDef> baseKeyRows() {
         "arrival|arrival date and time|eta lt|eta local time|estimated arrival|expected "
         "arrival|fecha y hora estimada de llegada|hora estimada de llegada|eta (fecha y hora)|data "
         "prevista de chegada|hora prevista de chegada|预计到港时间|预抵时间|tahmini varış|tahmini "
-        "varis|ожидаемое время прихода|время прибытия|heure prévue d'arrivée"));
+        "varis|ожидаемое время прихода|время прибытия|ожидаемая дата и время прибытия|дата и "
+        "время прибытия|heure prévue d'arrivée"));
   v.push_back(derived(
       k("voyage.eta_date", "voyage", "ETA — дата", "ETA date", 6, "date",
         "eta date|date of arrival|arrival date|expected date of arrival|estimated date of "
@@ -554,7 +560,7 @@ std::vector<KeyDef> baseKeyRows() {
         "carga|货物数量|货量|yük miktarı|yuk miktari|количество груза|quantité de cargaison"));
   v.push_back(
       k("voyage.cargo_bl", "voyage", "Номер коносамента", "B/L number", 3, "text",
-        "b/l number|bl number|b/l no|bill of lading number|bill of lading no|bills of lading|bill "
+        "b/l number|bl number|b/l no|cargo b/l number|cargo b/l no|bill of lading number|bill of lading no|bills of lading|bill "
         "of lading|b/l|número de conocimiento de embarque|conocimiento de embarque|número do "
         "conhecimento de embarque|提单号|提单|konşimento numarası|konsimento numarasi|номер "
         "коносамента|коносамент|numéro de connaissement"));
@@ -577,6 +583,7 @@ std::vector<KeyDef> baseKeyRows() {
   v.push_back(k("voyage.crew_count", "voyage", "Количество членов экипажа", "Number of crew", 8,
                 "num",
                 "number of crew|crew number|number of crew members|total crew|crew|crew count|crew "
+                "persons|экипаж чел|численность экипажа|crew "
                 "on board|total number of crew|no of crew|crew members|número de "
                 "tripulantes|tripulantes|tripulación|número de tripulantes a "
                 "bordo|tripulação|船员人数|船员|mürettebat sayısı|murettebat sayisi|количество "
@@ -598,6 +605,24 @@ std::vector<KeyDef> baseKeyRows() {
         "stowaways on board|stowaways|any stowaways|stowaway|are there stowaways on board|number "
         "of stowaways|polizones a bordo|polizones|clandestinos a bordo|clandestinos|偷渡者|kaçak "
         "yolcu|kacak yolcu|безбилетники|безбилетники на борту|passagers clandestins"));
+  // Bonded stores as the ship's stores list holds them: the quantity of the one row whose
+  // article's first word names the kind.
+  v.push_back(derived(k("stores.cigarettes", "voyage", "Сигареты (судовые припасы)",
+                        "Cigarettes (ship's stores)", 1, "text",
+                        "cigarettes|number of cigarettes|сигареты|cigarrillos|cigarros|香烟|sigara")));
+  v.push_back(derived(k("stores.cigars", "voyage", "Сигары (судовые припасы)",
+                        "Cigars (ship's stores)", 1, "text", "cigars|сигары|puros|charutos|雪茄|puro")));
+  v.push_back(derived(k("stores.tobacco", "voyage", "Табак (судовые припасы)",
+                        "Tobacco (ship's stores)", 1, "text",
+                        "tobacco|pipe tobacco|табак|tabaco|烟草|tütün|tutun")));
+  v.push_back(derived(k("stores.spirits", "voyage", "Крепкие напитки (судовые припасы)",
+                        "Spirits (ship's stores)", 1, "text",
+                        "spirits|liquor|spirits liquor|hard liquor|спиртные напитки|крепкие "
+                        "напитки|licores|bebidas espirituosas|destilados|烈酒|sert içki")));
+  v.push_back(derived(k("stores.beer", "voyage", "Пиво (судовые припасы)", "Beer (ship's stores)",
+                        1, "text", "beer|пиво|cerveza|cerveja|啤酒|bira")));
+  v.push_back(derived(k("stores.wine", "voyage", "Вино (судовые припасы)", "Wine (ship's stores)",
+                        1, "text", "wine|wines|вино|vino|vinho|葡萄酒|şarap|sarap")));
   v.push_back(derived(k("doc.date", "voyage", "Дата документа (сегодня)", "Document date (today)",
                         5, "date",
                         "date|today's date|date of declaration|date of issue of this "
@@ -664,7 +689,8 @@ std::vector<KeyDef> baseKeyRows() {
                 "танков|capacité totale d'eau de ballast"));
   v.push_back(k("bw.tanks_total", "bw", "Общее количество балластных танков",
                 "Total number of ballast tanks", 2, "num",
-                "total number of ballast tanks|number of ballast tanks|total ballast tanks|total "
+                "total number of ballast tanks|number of ballast tanks|number of ballast tanks on "
+                "board|total ballast tanks|total "
                 "no of tanks on board|ballast tanks total|número total de tanques de lastre|número "
                 "de tanques de lastro|压载舱总数|toplam balast tankı sayısı|общее количество "
                 "балластных танков|nombre total de citernes à ballast"));
@@ -694,6 +720,7 @@ std::vector<KeyDef> baseKeyRows() {
   v.push_back(
       k("bw.bwms", "bw", "Система BWMS (марка / тип)", "BWMS make / type", 2, "text",
         "bwms make / type|bwms|bwms type|bwms make|ballast water management system|ballast water "
+        "management system installed|bwms installed|ballast water "
         "treatment system|bwts|type of bwms|sistema de gestión del agua de lastre|sistema de "
         "tratamento de água de lastro|压载水处理系统|balast suyu arıtma sistemi|система управления "
         "балластными водами|système de gestion des eaux de ballast"));
@@ -743,12 +770,17 @@ std::vector<KeyDef> baseKeyRows() {
   v.push_back(k("health.died", "health", "Смерти на борту (не от несчастного случая)",
                 "Death on board (not by accident)", 3, "bool",
                 "has any person died on board during the voyage otherwise than as a result of "
-                "accident|person died on board|any deaths on board|death on board|died on "
+                "accident|person died on board|умер ли кто-либо на борту во время рейса не в "
+                "результате несчастного случая|умер ли кто-либо на борту|any person died on board "
+                "during the voyage|any deaths on board|death on board|died on "
                 "board|¿ha fallecido alguna persona a bordo|alguma pessoa morreu a "
                 "bordo|有人在船上死亡|смерть на борту"));
   v.push_back(k("health.infectious", "health", "Подозрение на инфекционное заболевание",
                 "Suspected infectious disease", 3, "bool",
-                "suspected infectious disease|is there on board any case of disease which you "
+                "suspected infectious disease|any case of infectious disease on board|infectious "
+                "disease on board|имеются ли на борту случаи заболевания, которые вы подозреваете "
+                "как инфекционные|случаи инфекционного заболевания|инфекционные заболевания на "
+                "борту|is there on board any case of disease which you "
                 "suspect to be of an infectious nature|infectious disease|case of infectious "
                 "disease|suspected case of infectious disease|enfermedad infecciosa|doença "
                 "infecciosa|传染病|bulaşıcı hastalık|подозрение на инфекционное "
@@ -761,7 +793,8 @@ std::vector<KeyDef> baseKeyRows() {
                 "passageiros doentes do que o normal|病人数高于正常|больных больше обычного"));
   v.push_back(
       k("health.ill_now", "health", "Больной на борту сейчас", "Ill person on board now", 3, "bool",
-        "ill person on board now|is there any ill person on board now|any ill person on board|ill "
+        "ill person on board now|is there any ill person on board now|any ill person on board|имеются "
+        "ли на борту больные в настоящее время|больные на борту в настоящее время|ill "
         "person on board|sick person on board|persona enferma a bordo|pessoa doente a "
         "bordo|船上有病人|gemide hasta var mı|больной на борту|personne malade à bord"));
   v.push_back(k("health.practitioner", "health", "Консультация врача",
@@ -784,7 +817,8 @@ std::vector<KeyDef> baseKeyRows() {
                 "санитарная мера|санитарная мера|mesure sanitaire appliquée"));
   v.push_back(k("health.stowaways", "health", "Обнаружены безбилетники", "Stowaways found", 2,
                 "bool",
-                "stowaways found|have any stowaways been found on board|stowaways found on "
+                "stowaways found|have any stowaways been found on board|any stowaways found on "
+                "board|обнаружены ли на борту безбилетники|stowaways found on "
                 "board|stowaways found on board the ship|se han encontrado polizones|foram "
                 "encontrados clandestinos|发现偷渡者|kaçak yolcu bulundu|обнаружены "
                 "безбилетники|passagers clandestins découverts"));
@@ -816,7 +850,8 @@ std::vector<KeyDef> baseKeyRows() {
   v.push_back(k("health.ssc_place", "health", "Санитарное свидетельство — место выдачи",
                 "Sanitation certificate: place of issue", 2, "text",
                 "sanitation certificate: place of issue|sanitation certificate place of "
-                "issue|place of issue of sanitation certificate|ssc issued at|sscec issued at|ssc "
+                "issue|place of issue of sanitation certificate|ssc issued at|sscec issued at|ship "
+                "sanitation certificate issued at|sanitation certificate issued at|ssc "
                 "place of issue|lugar de expedición del certificado de sanidad|local de emissão do "
                 "certificado|卫生证书签发地点|sağlık sertifikası veriliş yeri|место выдачи "
                 "санитарного свидетельства|lieu de délivrance du certificat sanitaire"));

@@ -93,12 +93,8 @@ const Regex& unitTailRe() {
   return re;
 }
 
-// Whether a label asks for a reference, remarks, a signature or a stamp, word by word.
-bool asksNoName(std::string_view label) {
-  static constexpr std::string_view kWords[] = {
-      "ref",        "reference",  "remark",    "remarks", "comment", "comments",
-      "note",       "notes",      "signature", "signed",  "stamp",   "seal",
-      "примечание", "примечания", "замечания", "ссылка",  "подпись", "печать"};
+// Whether one of the label's words (lower case) is one of `words`.
+bool holdsWord(std::string_view label, std::span<const std::string_view> words) {
   const std::string low = toLower(label);
   const std::string_view text = low;
   size_t start = 0;
@@ -108,10 +104,46 @@ bool asksNoName(std::string_view label) {
     if (at == text.size()) ++i;
     if (letter) continue;
     const std::string_view word = text.substr(start, at - start);
-    if (std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords)) return true;
+    if (std::find(words.begin(), words.end(), word) != words.end()) return true;
     start = i;
   }
   return false;
+}
+
+// Whether a label asks for a reference, remarks, a signature or a stamp, word by word.
+bool asksNoName(std::string_view label) {
+  static constexpr std::string_view kWords[] = {
+      "ref",        "reference",  "remark",    "remarks", "comment", "comments",
+      "note",       "notes",      "signature", "signed",  "stamp",   "seal",
+      "примечание", "примечания", "замечания", "ссылка",  "подпись", "печать"};
+  return holdsWord(label, kWords);
+}
+
+// Whether a label asks what the ship wants supplied ("Fresh water required"), which no
+// remaining-on-board key tells.
+bool asksNeed(std::string_view label) {
+  static constexpr std::string_view kWords[] = {"required",  "requested",  "needed", "requirement",
+                                                "требуется", "требуемое", "заявка"};
+  return holdsWord(label, kWords);
+}
+
+// Whether a label asks where something was issued ("issued at", "place of issue"), which no
+// date answers.
+bool asksPlaceOfIssue(std::string_view label) {
+  const std::string low = toLower(label);
+  return low.find("issued at") != std::string::npos ||
+         low.find("place of issue") != std::string::npos ||
+         low.find("место выдачи") != std::string::npos;
+}
+
+// Whether a date label names a certificate's or document's own date ("Date of issue", "Valid
+// until"), which is never the day the form is filled.
+bool asksOwnDate(std::string_view label) {
+  static constexpr std::string_view kWords[] = {"issue",  "issued",   "expiry",  "expires",
+                                                "valid",  "validity", "выдачи",  "действия",
+                                                "годно", "expiration"};
+  static constexpr std::string_view kThis[] = {"this", "настоящей", "настоящего"};
+  return holdsWord(label, kWords) && !holdsWord(label, kThis);
 }
 
 bool nameKey(std::string_view key) { return key.ends_with(".name"); }
@@ -161,6 +193,13 @@ bool oneOfTwoFacts(const Field& f) {
 // a port called before).
 bool barredKey(std::string_view label, std::string_view key) {
   if (nameKey(key) && asksNoName(label)) return true;
+  if (key.starts_with("rob.") && asksNeed(label)) return true;
+  if (key == "doc.date" && asksOwnDate(label)) return true;
+  if (key.ends_with("issued") || key.ends_with("date") || key.ends_with(".exp") ||
+      key.ends_with("expiry")) {
+    const auto def = keyDef(key);
+    if (def && def->type == "date" && asksPlaceOfIssue(label)) return true;
+  }
   bool past = false;
   if (!asksLevel(label, &past)) return false;
   if (past) return true;
@@ -176,9 +215,27 @@ std::string formatCodeOf(const Doc& d) {
 
 }  // namespace
 
-std::string unitOnce(std::string_view label, std::string value) {
+namespace {
+
+// A unit as a label or a unit cell writes it, in the value's spelling: "квт" is "kw".
+std::string unitWord(std::string_view u) {
+  std::string low = toLower(trimSpace(u));
+  if (low.size() > 2 && ((low.front() == '(' && low.back() == ')') ||
+                         (low.front() == '[' && low.back() == ']')))
+    low = std::string(trimSpace(std::string_view(low).substr(1, low.size() - 2)));
+  static constexpr std::pair<std::string_view, std::string_view> kSame[] = {
+      {"квт", "kw"}, {"м", "m"}, {"т", "t"}, {"мт", "mt"}, {"л", "l"}, {"шт", "pcs"}};
+  for (const auto& [from, to] : kSame) {
+    if (low == from) return std::string(to);
+  }
+  return low;
+}
+
+}  // namespace
+
+std::string unitOnce(std::string_view label, std::string value, std::string_view unitCell) {
   const size_t sp = value.rfind(' ');
-  if (sp == std::string::npos || sp == 0 || sp + 1 >= value.size() || value.size() - sp > 5)
+  if (sp == std::string::npos || sp == 0 || sp + 1 >= value.size() || value.size() - sp > 8)
     return value;
   const std::string_view num = std::string_view(value).substr(0, sp);
   const std::string unit = asciiLower(std::string_view(value).substr(sp + 1));
@@ -188,8 +245,11 @@ std::string unitOnce(std::string_view label, std::string value) {
       }))
     return value;
   const std::string l = asciiLower(label);
+  const size_t comma = label.rfind(", ");
   if (l.find("(" + unit + ")") == std::string::npos && l.find("[" + unit + "]") == std::string::npos &&
-      !l.ends_with(", " + unit) && !l.ends_with(" in " + unit))
+      !l.ends_with(", " + unit) && !l.ends_with(" in " + unit) &&
+      (comma == std::string_view::npos || unitWord(label.substr(comma + 2)) != unit) &&
+      (unitCell.empty() || unitWord(unitCell) != unit))
     return value;
   value.resize(sp);
   return value;
@@ -201,7 +261,8 @@ namespace {
 std::string formatted(const Doc* d, const Field& f, std::string_view v) {
   const auto def = keyDef(f.key);
   return unitOnce(f.label,
-                  fmtValue(f.key, def ? def->type : "", v, fieldDateStyle(d, f), timeStyleFor(f)));
+                  fmtValue(f.key, def ? def->type : "", v, fieldDateStyle(d, f), timeStyleFor(f)),
+                  f.near);
 }
 
 // The ship file's value of f.key for the place f, formatted, with its source and provenance;
@@ -673,8 +734,9 @@ template <class List, class Rules>
 void takeWith(const App& a, Field& f, const List& list, bool ocr, Rules& rules) {
   if (!list.empty() && barredKey(f.label, list.front().key)) {
     std::vector<Cand> rest;
+    // A date of issue or expiry that names no certificate is no date the ship knows.
     for (const auto& c : list) {
-      if (!barredKey(f.label, c.key)) rest.push_back(toCand(c));
+      if (!barredKey(f.label, c.key) && list.front().key != "doc.date") rest.push_back(toCand(c));
     }
     return takeWith(a, f, rest, ocr, rules);
   }

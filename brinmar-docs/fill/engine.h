@@ -31,9 +31,10 @@ std::vector<Cand> candidates(const App& a, const FieldSpec& spec);
 // unchanged when nothing fits or f is null.
 std::string choiceValue(const Field* f, std::string_view v);
 
-// A value without the trailing unit its place's label already names ("3912 L" under
-// "Lube oil (L)" is "3912"); any other value as it is.
-std::string unitOnce(std::string_view label, std::string value);
+// A value without the trailing unit its place's label ("3912 L" under "Lube oil (L)" is "3912",
+// "11,060 kW" under "Мощность, кВт" is "11,060") or the unit text beside it (`near`: an Excel
+// unit cell) already names; any other value as it is.
+std::string unitOnce(std::string_view label, std::string value, std::string_view near = {});
 // "HHMM", "HH:MM", "none" (a date alone is wanted) or "" (no preference) for the place.
 std::string timeStyleFor(const FieldSpec& f);
 // The date style most dates and hints of the form show (the first in byte order of equals),

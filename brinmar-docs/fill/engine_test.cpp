@@ -241,8 +241,14 @@ TEST_F(Engine, ValuesTakeTheFormsSpellingAndStyles) {
       {"Lube oil (L)", "3912 L", "3912"},       {"Fresh water [MT]", "1,204.5 mt", "1,204.5"},
       {"Draft, m", "9.8 m", "9.8"},             {"Lube oil", "3912 L", "3912 L"},
       {"Port (L)", "Le Havre L", "Le Havre L"}, {"Lube oil (L)", "3912", "3912"},
+      {"Мощность двигателя, кВт", "11,060 kW", "11,060"},
+      {"Spirits (bottles)", "36 bottles", "36"}, {"Speed, kn", "14.0 knots", "14.0 knots"},
   };
   for (const Unit& u : units) EXPECT_EQ(unitOnce(u.label, u.value), u.want) << u.label;
+  // The unit cell beside an Excel answer counts as the label's.
+  EXPECT_EQ(unitOnce("Main engine power", "11,060 kW", "kW"), "11,060");
+  EXPECT_EQ(unitOnce("Main engine power", "11,060 kW", "кВт"), "11,060");
+  EXPECT_EQ(unitOnce("Main engine power", "11,060 kW", "hp"), "11,060 kW");
 }
 
 TEST_F(Engine, FillDocAndRevalue) {

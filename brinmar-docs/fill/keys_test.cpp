@@ -28,20 +28,20 @@ std::vector<KeyDef> columnKeys() {
 
 TEST(Dictionary, BaseRowsHaveTheirFigures) {
   const auto& base = baseKeys();
-  ASSERT_EQ(base.size(), 157u);
+  ASSERT_EQ(base.size(), 163u);
   EXPECT_EQ(countBy(base, [](const KeyDef& d) { return d.group; }),
             (std::map<std::string, int>{{"vessel", 49},
                                         {"company", 16},
                                         {"master", 5},
                                         {"isps", 16},
-                                        {"voyage", 28},
+                                        {"voyage", 34},
                                         {"rob", 10},
                                         {"bw", 11},
                                         {"waste", 3},
                                         {"health", 16},
                                         {"crew", 3}}));
   EXPECT_EQ(countBy(base, [](const KeyDef& d) { return d.type; }),
-            (std::map<std::string, int>{{"text", 91},
+            (std::map<std::string, int>{{"text", 97},
                                         {"num", 32},
                                         {"bool", 20},
                                         {"date", 9},
@@ -50,7 +50,7 @@ TEST(Dictionary, BaseRowsHaveTheirFigures) {
                                         {"dir", 1}}));
   EXPECT_EQ(countBy(base, [](const KeyDef& d) { return std::to_string(d.freq); }),
             (std::map<std::string, int>{{"0", 1},
-                                        {"1", 19},
+                                        {"1", 25},
                                         {"2", 44},
                                         {"3", 33},
                                         {"4", 18},
@@ -61,7 +61,7 @@ TEST(Dictionary, BaseRowsHaveTheirFigures) {
                                         {"9", 5},
                                         {"10", 2}}));
   EXPECT_EQ(countBy(base, [](const KeyDef& d) { return std::string(d.derived ? "d" : "-"); }),
-            (std::map<std::string, int>{{"d", 24}, {"-", 133}}));
+            (std::map<std::string, int>{{"d", 30}, {"-", 133}}));
   std::vector<std::string> derivedKeys;
   for (const KeyDef& d : base) {
     if (d.derived) derivedKeys.push_back(d.key);
@@ -74,6 +74,9 @@ TEST(Dictionary, BaseRowsHaveTheirFigures) {
                                                    "voyage.eta_date",    "voyage.eta_time",
                                                    "voyage.etd_date",    "voyage.particulars",
                                                    "voyage.last_next",   "voyage.pob",
+                                                   "stores.cigarettes",  "stores.cigars",
+                                                   "stores.tobacco",     "stores.spirits",
+                                                   "stores.beer",        "stores.wine",
                                                    "doc.date",           "rob.draft_fa",
                                                    "rob.draft_max",      "rob.fo",
                                                    "health.ports30",     "crew.responsible_officer",
@@ -118,7 +121,7 @@ TEST(Dictionary, RowsGivenWholeAreVerbatim) {
       {"rob.draft_fwd", "Осадка носом, м", "Draft forward, m", 23, "draft forward",
        "tirant d'eau avant"},
       {"health.died", "Смерти на борту (не от несчастного случая)",
-       "Death on board (not by accident)", 9,
+       "Death on board (not by accident)", 12,
        "has any person died on board during the voyage otherwise than as a result of accident",
        "смерть на борту"},
       {"crew.no", "№", "No.", 19, "no", "№ п/п"},
@@ -208,7 +211,7 @@ TEST(Dictionary, TableKindsAndGroups) {
 
 TEST(Dictionary, GeneratedFamilies) {
   const auto& all = allKeys();
-  ASSERT_EQ(all.size(), 328u);
+  ASSERT_EQ(all.size(), 334u);
   // The order of the codes is the order of the generated keys.
   std::vector<std::string> codes, cats, fields, measures;
   for (const CertCode& c : certCodes()) codes.push_back(c.code);
@@ -225,9 +228,9 @@ TEST(Dictionary, GeneratedFamilies) {
                                             "garb_j", "garb_k", "egcs", "ods"}));
   EXPECT_EQ(fields, (std::vector<std::string>{"no", "issuer", "issued", "exp"}));
   EXPECT_EQ(measures, (std::vector<std::string>{"deliver", "capacity", "rob", "port", "gen"}));
-  EXPECT_EQ(all[157].key, "cert.reg.no");
-  EXPECT_EQ(all[237].key, "cert.reg.full");
-  EXPECT_EQ(all[238].key, "waste.oily_bilge.deliver");
+  EXPECT_EQ(all[163].key, "cert.reg.no");
+  EXPECT_EQ(all[243].key, "cert.reg.full");
+  EXPECT_EQ(all[244].key, "waste.oily_bilge.deliver");
   EXPECT_EQ(all.back().key, "waste.ods.gen");
   struct Case {
     std::string_view key;
@@ -269,7 +272,7 @@ TEST(Dictionary, GeneratedFamilies) {
 TEST(Dictionary, NoKeyRepeats) {
   std::vector<KeyDef> everything = allKeys();
   for (const KeyDef& c : columnKeys()) everything.push_back(c);
-  EXPECT_EQ(everything.size(), 370u);
+  EXPECT_EQ(everything.size(), 376u);
   EXPECT_TRUE(duplicateKeys(everything).empty());
   // The check itself: a repeated key is reported once, however often it repeats.
   const std::vector<KeyDef> dup = {

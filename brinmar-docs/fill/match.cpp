@@ -883,7 +883,29 @@ bool isGenericLabel(std::string_view label) {
   return dictHere()->generic.count(normKey(label)) > 0;
 }
 
+namespace {
+
+KeyScore matchColumnWhole(std::string_view header, std::string_view kind);
+
+}  // namespace
+
 KeyScore matchColumn(std::string_view header, std::string_view kind) {
+  KeyScore best = matchColumnWhole(header, kind);
+  if (best.score >= 0.8) return best;
+  // A header in two languages ("Фамилия, имя / Surname, name"): its best half.
+  const size_t cut = header.find(" / ");
+  if (cut == std::string_view::npos || header.find(" / ", cut + 3) != std::string_view::npos)
+    return best;
+  for (const std::string_view half : {header.substr(0, cut), header.substr(cut + 3)}) {
+    KeyScore m = matchColumnWhole(half, kind);
+    if (m.score > best.score) best = std::move(m);
+  }
+  return best;
+}
+
+namespace {
+
+KeyScore matchColumnWhole(std::string_view header, std::string_view kind) {
   auto toks = normTokens(header);
   if (toks->empty()) return {};
   const std::string norm = joined(*toks, " ");
@@ -915,6 +937,8 @@ KeyScore matchColumn(std::string_view header, std::string_view kind) {
   cache.cols.emplace(memo, std::pair{best.key, best.score});
   return best;
 }
+
+}  // namespace
 
 KeyScore matchWasteCat(std::string_view label) {
   if (annexRe().search(label)) return {};

@@ -38,6 +38,8 @@ bool optMatches(std::string_view option, std::string_view value) {
   if (o == x) return true;
   if (optYes().count(o) && optYes().count(x)) return true;
   if (optNo().count(o) && optNo().count(x)) return true;
+  // A value that names nothing ("None", "Nil") answers a yes/no question no.
+  if (optNo().count(o) && (x == "none" || x == "nil")) return true;
   if (std::string_view(x).starts_with("level") && trimSpace(std::string_view(x).substr(5)) == o)
     return true;
   return std::string_view(o).starts_with("level ") && trimSpace(std::string_view(o).substr(6)) == x;

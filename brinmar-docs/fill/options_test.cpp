@@ -28,6 +28,10 @@ TEST(OptMatches, WordsLevelsAndEdges) {
       {"", "yes", false},
       {"Yes", "", false},
       {":", "yes", false},  // nothing left after trimming
+      {"No", "None", true},   // a value naming nothing answers no
+      {"Нет", "Nil", true},
+      {"Yes", "None", false},
+      {"None", "No", false},  // only the value side reads "None" as no
   };
   for (const Case& c : cases) {
     EXPECT_EQ(optMatches(c.option, c.value), c.want) << c.option << " / " << c.value;

@@ -50,6 +50,40 @@ bool placeOfIssue(std::string_view header) {
 
 }  // namespace
 
+std::string certColumnField(std::string_view header) {
+  if (isSkipLabel(header)) return {};
+  const KeyScore m = matchColumn(header, "certs");
+  if (m.score < kColumnMin) return {};
+  if (m.key == "certrow.no") return spelledNumber(header) ? "no" : "row";
+  if (m.key == "certrow.issuer") {
+    if (issueDate(header)) return "issued";
+    return placeOfIssue(header) ? "place" : "issuer";
+  }
+  if (m.key == "certrow.number") return "no";
+  if (m.key == "certrow.issued") return "issued";
+  if (m.key == "certrow.expires") return "exp";
+  if (m.key == "certrow.name") return "name";
+  return {};
+}
+
+int certHeadWord(std::string_view header) {
+  if (header.size() > 60) return 0;
+  if (holdsAny(header, {"certificate", "свидетельство", "сертификат"})) return 1;
+  return holdsAny(header, {"issue", "expir", "valid", "number", "выдач", "номер", "действ"}) ? 2
+                                                                                            : 0;
+}
+
+KeyScore certNameCode(std::string_view name) {
+  const std::vector<Cand> c = matchLabel(name);
+  if (c.empty() || c[0].score < kColumnMin) return {};
+  const std::string_view key = c[0].key;
+  if (key.starts_with("isps.issc_")) return {"issc", c[0].score};
+  if (!key.starts_with("cert.")) return {};
+  const size_t dot = key.find('.', 5);
+  if (dot == std::string_view::npos) return {};
+  return {std::string(key.substr(5, dot - 5)), c[0].score};
+}
+
 void to_json(Json& j, const Table& t) {
   to_json(j, static_cast<const TableSpec&>(t));
   j["cols"] = t.cols;

@@ -74,4 +74,15 @@ void tableData(Table& t, std::string_view dateFmt, const ShipRows& ship);
 // Columns not meant to be filled: skip-label headers and headers without tokens.
 int countSkips(const Table& t);
 
+// The detail of a certificate a certificates-table header names: "no", "issuer", "issued",
+// "exp", "place" (a place of issue), "name" (the certificate), "row" (the row's number), or
+// empty.
+std::string certColumnField(std::string_view header);
+// A cheap test of a header text before it is scored: 1 when it names a certificate, 2 when it
+// names a number, date or validity, else 0.
+int certHeadWord(std::string_view header);
+// The certificate code ("smc", "issc", …) a row naming a certificate means, with the name's
+// score; empty when its best reading is no certificate's detail.
+KeyScore certNameCode(std::string_view name);
+
 }  // namespace brinmar::docs

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <array>
 #include <charconv>
 
 #include "forms/values.h"
@@ -12,10 +11,6 @@
 
 namespace brinmar::docs {
 namespace {
-
-constexpr std::array<std::string_view, 12> kMonLong = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
 
 const Regex& dateStyleRe() {
   static const Regex re(
@@ -159,7 +154,7 @@ std::string fmtDateStyle(std::string_view iso, std::string_view style) {
       out += fmt::format("{:02d}", v->y % 100);
       i += 2;
     } else if (rest.starts_with("Mmmm")) {
-      out += kMonLong[v->m - 1];
+      out += monthName(v->m);
       i += 4;
     } else if (rest.starts_with("MMM")) {
       out += toUpper(monthAbbr(v->m));

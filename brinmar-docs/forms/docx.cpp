@@ -85,13 +85,15 @@ int boxIdx(char32_t c) {
 }
 
 namespace {
-// The block this thread takes from, and whose it is.
+// A block a thread takes from, and whose it is.
 struct MemCursor {
   uint64_t owner = 0;
   std::byte* next = nullptr;
   size_t left = 0;
 };
-thread_local MemCursor memCursor;
+// The blocks of the last few DMem this thread took from, the latest first: a reading thread
+// takes from the document's and the detection's in turn.
+thread_local MemCursor memCursors[4];
 }  // namespace
 
 // The reading model's records hold views only, so the stores free their blocks without
@@ -101,25 +103,35 @@ static_assert(std::is_trivially_destructible_v<DPara> && std::is_trivially_destr
 
 DMem::DMem() : id_(freshSerial()) {}
 
+std::byte* DMem::block(size_t n) {
+  std::lock_guard lock(mu_);
+  return blocks_.emplace_back(std::make_unique_for_overwrite<std::byte[]>(n)).get();
+}
+
 std::byte* DMem::take(size_t n) {
   // Blocks stay below the sizes glibc maps apart or frees by consolidating its small chunks
   // (64 KiB), so their pages are reused from one document to the next and freeing is cheap.
   constexpr size_t kBlock = 32 * 1024 - 64;
   n = (n + 15) & ~size_t{15};
-  MemCursor& c = memCursor;
-  if (c.owner != id_ || c.left < n) {
-    const size_t size = std::max(n, kBlock);
-    std::byte* b = nullptr;
-    {
-      std::lock_guard lock(mu_);
-      b = blocks_.emplace_back(std::make_unique_for_overwrite<std::byte[]>(size)).get();
-    }
-    c = {id_, b, size};
-  }
+  // A large request gets a block of its own and leaves the thread's block as it was.
+  if (n > kBlock / 4) return block(n);
+  MemCursor* cs = memCursors;
+  size_t k = 0;
+  while (k < std::size(memCursors) - 1 && cs[k].owner != id_) ++k;
+  MemCursor c = cs[k].owner == id_ ? cs[k] : MemCursor{};
+  std::move_backward(cs, cs + k, cs + k + 1);
+  if (c.owner != id_ || c.left < n) c = {id_, block(kBlock), kBlock};
   std::byte* at = c.next;
   c.next += n;
   c.left -= n;
+  cs[0] = c;
   return at;
+}
+
+void* DMem::do_allocate(size_t n, size_t align) {
+  if (align <= 16) return take(n);
+  const auto at = reinterpret_cast<uintptr_t>(take(n + align));
+  return reinterpret_cast<void*>((at + align - 1) & ~(uintptr_t(align) - 1));
 }
 
 DCell* DTable::cellAt(int row, int col) const {

@@ -119,10 +119,11 @@ struct DStyle {
   std::string based;
 };
 
-// Memory that the reading threads take for the paragraphs' arrays, the cells' texts and the
-// anchors' box and option lists, each thread from a block of its own, given back all at once with
-// the document.
-class DMem {
+// Memory given out from blocks and given back all at once when it goes: the reading model's
+// arrays, the cells' texts and the anchors' box and option lists, the nodes of the detection
+// maps, and what the reading threads find. Each thread takes from a block of its own, so several
+// may take at once; as a memory resource it frees nothing before its end.
+class DMem : public std::pmr::memory_resource {
  public:
   DMem();
   DMem(const DMem&) = delete;
@@ -149,9 +150,16 @@ class DMem {
   }
 
  private:
+  void* do_allocate(size_t n, size_t align) override;
+  void do_deallocate(void*, size_t, size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override {
+    return this == &o;
+  }
+  std::byte* block(size_t n);
+
   std::mutex mu_;
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
-  uint64_t id_;  // never reused, so a thread's block of a freed document is never taken from
+  uint64_t id_;  // never reused, so a thread's block of a freed one is never taken from
 };
 
 // The options of a yes/no place.
@@ -208,7 +216,7 @@ class DocxDoc : public Layout, public NotFormLayout {
   std::vector<TableSpec> tspecs;
   // The nodes of the detection maps below, made one after another as places are added and
   // given back all at once with the document.
-  std::pmr::monotonic_buffer_resource placeArena;
+  DMem placeArena;
   std::pmr::unordered_map<std::string, DAnchor> anchors{&placeArena};
   std::map<std::string, DTabAnchor> tanch;
   std::pmr::unordered_map<const DPara*, std::pmr::vector<DMark>> marks{&placeArena};

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
-#include <mutex>
 
 #include "forms/datefmt.h"
 #include "forms/docx.h"
@@ -133,27 +131,6 @@ struct ParaScratch {
   std::vector<Slot> slots;
 };
 
-// One arena for each thread that reads the paragraphs and tables of one document, made the
-// first time the thread asks; what was found there is given back all at once.
-class FoundArenas {
- public:
-  std::pmr::memory_resource* mine() {
-    thread_local uint64_t tGen = 0;
-    thread_local std::pmr::memory_resource* tMem = nullptr;
-    if (tGen != gen_) {
-      std::lock_guard lock(mu_);
-      tMem = &all_.emplace_back(size_t(64) << 10);
-      tGen = gen_;
-    }
-    return tMem;
-  }
-
- private:
-  const uint64_t gen_ = freshSerial();  // never that of an earlier detection
-  std::mutex mu_;
-  std::deque<std::pmr::monotonic_buffer_resource> all_;
-};
-
 }  // namespace
 
 void DocxDoc::addSpec(FieldSpec& spec, DAnchor&& anchor, const std::string& section, Walk& w) {
@@ -250,7 +227,20 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
         boxes.push_back(slots[k].s);
         if (boxIdx(p.runes[slots[k].s]) == 2) lastTicked = int(k - i);
       }
-      const std::string src = labelOf(rt.sub(prev, sl.s));
+      std::string src = labelOf(rt.sub(prev, sl.s));
+      // Boxes after their options ("Yes ☐  No ☐"): each option is the text before its box, the
+      // first one the last word before the first box; what comes before that is the label.
+      if (boxes.size() > 1 && opts.back().empty() &&
+          std::none_of(opts.begin(), opts.end() - 1, [](const std::string& o) { return o.empty(); })) {
+        const std::string_view head = trimSpace(rt.sub(prev, sl.s));
+        const size_t cut = head.find_last_of(" \t");
+        const std::string first = optionText(cut == std::string_view::npos ? head : head.substr(cut + 1));
+        if (!first.empty() && runeCount(first) <= 20) {
+          opts.pop_back();
+          opts.insert(opts.begin(), first);
+          src = cut == std::string_view::npos ? std::string() : labelOf(head.substr(0, cut));
+        }
+      }
       // Made in place and dropped again when its label does not read as one.
       auto& [f, a] = out.specs.emplace_back();
       if (boxes.size() == 1) {
@@ -386,7 +376,7 @@ Status DocxDoc::detect() {
     std::vector<std::string> samples;
     bool titleLike = false, heading = false;
   };
-  FoundArenas arenas;  // outlives read and tread, whose records it holds
+  DMem arenas;  // what the threads find; outlives read and tread, whose records it holds
   std::vector<ParaRead> read(blocks.size());
   std::vector<size_t> tableSlot(blocks.size());
   size_t nTables = 0;
@@ -400,7 +390,7 @@ Status DocxDoc::detect() {
       blocks.size(),
       [&](size_t i) {
         if (blocks[i].table) {
-          tread[tableSlot[i]] = tableFound(*blocks[i].table, memo, arenas.mine());
+          tread[tableSlot[i]] = tableFound(*blocks[i].table, memo, &arenas);
           return;
         }
         const DPara& p = *blocks[i].para;
@@ -411,7 +401,7 @@ Status DocxDoc::detect() {
         r.titleLike = (p.head || p.bold || p.size >= 14) && runeCount(t) >= 6 &&
                       !(mayHoldFiller(t) && fillerRe().search(t));
         r.heading = isHeading(p, t);
-        r.found.emplace(paraFound(p, next(i), arenas.mine()));
+        r.found.emplace(paraFound(p, next(i), &arenas));
       },
       256);
   size_t places = 0;

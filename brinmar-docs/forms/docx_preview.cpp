@@ -9,6 +9,7 @@
 #include "fill/table.h"
 #include "forms/docx.h"
 #include "forms/docx_table.h"
+#include "forms/xlsx.h"
 #include "platform/base64.h"
 #include "platform/text.h"
 
@@ -36,17 +37,6 @@ void joinEntries(std::string& out, const std::vector<std::string>& entries) {
     if (i) out += ';';
     out += htmlEscape(entries[i]);
   }
-}
-
-void fvSpan(std::string& out, std::string_view id, std::string_view conf, std::string_view v) {
-  out += "<span class=\"fv c-";
-  out += htmlEscape(conf);
-  if (v.empty()) out += " fv-empty";
-  out += "\" data-fid=\"";
-  out += htmlEscape(id);
-  out += "\">";
-  out += htmlEscape(v);
-  out += "</span>";
 }
 
 // A switch child of w:rPr: on unless its w:val is "0", "false" or "none".

@@ -12,6 +12,7 @@
 
 #include "fill/keys.h"
 #include "fill/match.h"
+#include "fill/table.h"
 #include "forms/datefmt.h"
 #include "platform/text.h"
 
@@ -29,11 +30,6 @@ const Regex& rowNoRe() {
 }
 
 namespace {
-
-const Regex& letterRe() {
-  static const Regex re(R"(\pL)");
-  return re;
-}
 
 bool has(std::string_view s, std::string_view part) { return s.find(part) != s.npos; }
 
@@ -78,6 +74,9 @@ const KeyScore& remembered(CellAnswers& memo, CellAnswers::Answers& answers, std
 }
 
 bool labelCell(const DCell& c) { return labelLike(trimmed(c)); }
+
+// The header of a list's row numbers written as a sign ("№", "#"), which reads as no label.
+bool rowNoHead(std::string_view t) { return t == "№" || t == "#" || t == "N°" || t == "Nº"; }
 
 // The cell's text as a label: line breaks read as spaces.
 std::string cellLabel(const DCell& c) {
@@ -219,7 +218,7 @@ struct TableStep {
       const auto& head = t.rows[j];
       if (head.size() < 2) continue;
       bool ok = true;
-      for (const DCell* c : head) ok = ok && !c->vcont && labelCell(*c);
+      for (const DCell* c : head) ok = ok && !c->vcont && (labelCell(*c) || rowNoHead(trimmed(*c)));
       if (!ok) continue;
       std::vector<std::string> headers;
       for (const DCell* c : head) headers.push_back(cellLabel(*c));
@@ -262,6 +261,80 @@ struct TableStep {
       for (size_t i = 0; i < head.size(); ++i) a.cols.push_back(int(i));
       for (size_t r = j + 1; r <= last; ++r) {
         for (const DCell* c : t.rows[r]) out.listCells.push_back(c);
+      }
+      return true;
+    }
+    return false;
+  }
+
+  // A certificates table whose rows name the certificates asked for ("No. | Certificate |
+  // Number | Issued by | …" with "Certificate of Registry" and its blanks below): each blank is
+  // the detail its header names of the certificate its row names. A place of issue is the
+  // issuer when no other column is; else only the sanitation certificate's, which the ship's
+  // data holds. Rows naming no known certificate get no places.
+  bool certRows() {
+    for (size_t j = 0; j < 3 && j + 2 < t.rows.size(); ++j) {
+      const auto& head = t.rows[j];
+      if (head.size() < 3) continue;
+      int words = 0;
+      for (const DCell* c : head) words |= certHeadWord(trimmed(*c));
+      if (words != 3) continue;
+      std::vector<std::string_view> field(head.size());
+      int name = -1, details = 0, issuers = 0;
+      bool ok = true;
+      for (size_t i = 0; i < head.size() && ok; ++i) {
+        const DCell& c = *head[i];
+        ok = !c.vcont && labelCell(c);
+        if (!ok) break;
+        field[i] = remembered(memo, memo.certCol, c.text, [](std::string_view h) {
+                     return KeyScore{certColumnField(h), 1};
+                   }).key;
+        if (field[i] == "name") name = name < 0 ? int(i) : name;
+        details += field[i] == "no" || field[i] == "issuer" || field[i] == "issued" ||
+                   field[i] == "exp";
+        issuers += field[i] == "issuer";
+      }
+      if (!ok || name < 0 || details < 2) continue;
+      int named = 0;
+      for (size_t r = j + 1; r < t.rows.size() && ok; ++r) {
+        const auto& row = t.rows[r];
+        ok = row.size() == head.size() && !row[size_t(name)]->vcont && labelCell(*row[size_t(name)]);
+        for (size_t i = 0; i < row.size() && ok; ++i) {
+          if (int(i) == name) continue;
+          ok = cellEmpty(*row[i]) ||
+               (field[i] == "row" && rowNoRe().search(trimmed(*row[i])));
+        }
+        if (ok && !remembered(memo, memo.certName, row[size_t(name)]->text, certNameCode).key.empty())
+          ++named;
+      }
+      if (!ok || named < 2) continue;
+      for (size_t r = j + 1; r < t.rows.size(); ++r) {
+        const auto& row = t.rows[r];
+        const DCell& nameCell = *row[size_t(name)];
+        const KeyScore& code = remembered(memo, memo.certName, nameCell.text, certNameCode);
+        if (code.key.empty()) continue;
+        for (size_t i = 0; i < row.size(); ++i) {
+          std::string_view f = field[i];
+          std::string hint;
+          if (f == "place" && issuers == 0) f = "issuer";
+          if (f == "no" || f == "issuer" || f == "issued" || f == "exp") {
+            hint = "cert." + code.key + "." + std::string(f);
+          } else if (f == "place" && code.key == "ssc") {
+            hint = "health.ssc_place";
+          } else {
+            continue;
+          }
+          const DCell& c = *row[i];
+          FieldSpec spec{.id = fmt::format(FMT_COMPILE("dc{}:{}:{}"), t.index, r, c.col),
+                         .label = cellLabel(nameCell) + " — " + cellLabel(*head[i]),
+                         .kind = "text",
+                         .keyHint = std::move(hint),
+                         .hintSc = code.score};
+          spec.hint = detectDateStyle(cellLabel(*head[i]));
+          out.places.push_back({.spec = std::move(spec),
+                                .anchor = DAnchor{.mode = "cell", .para = -1, .cell = &c},
+                                .values = {&c}});
+        }
       }
       return true;
     }
@@ -355,7 +428,13 @@ struct TableStep {
           continue;
         }
         if (trimmed(c).ends_with("?")) continue;
+        // In a two-column table, a header over a column of blanks that labels on their left
+        // ask ("Item | Quantity" over "Cigarettes | "): the blank below is that label's.
         const DCell* below = t.cellAt(c.row + c.vspan, c.col);
+        const DCell* left =
+            below && t.cols == 2 && below->col > 0 ? t.cellAt(below->row, below->col - 1) : nullptr;
+        if (left && !left->vcont && !used.count(left) && labelCell(*left) && cellPlain(*left))
+          continue;
         if (below && below->span == c.span && valueLike(below)) pair(c, *below);
       }
       topLabels(row);
@@ -372,11 +451,15 @@ void boxQuestion(const DCell& left, std::span<TableFound::Para> paras,
   for (TableFound::Para& tp : paras) {
     for (auto& [f, a] : tp.found.specs) {
       if (only || a.mode != "box") return;
-      const std::u32string_view before = tp.para->runes.substr(0, size_t(a.boxes.front()));
+      if (a.opts.size() < 2) return;
+      // Nothing before the boxes but, when each box follows its option, the first option.
+      std::u32string_view before = tp.para->runes.substr(0, size_t(a.boxes.front()));
+      while (!before.empty() && isUnicodeSpace(before.back())) before.remove_suffix(1);
+      if (const std::u32string first = toRunes(a.opts.front()); before.ends_with(first))
+        before.remove_suffix(first.size());
       for (const char32_t r : before) {
         if (!isUnicodeSpace(r)) return;
       }
-      if (a.opts.size() < 2) return;
       only = &f;
     }
   }
@@ -457,7 +540,7 @@ TableFound DocxDoc::tableFound(const DTable& t, CellAnswers& memo,
     for (const DCell* c : row) addDateSamples(c->text, out.samples);
   }
   TableStep step{t, memo, out, mem_, {}, {}};
-  if (t.cols > 1 && (step.yesNoTable() || step.wasteTable() || step.listTable())) {
+  if (t.cols > 1 && (step.yesNoTable() || step.wasteTable() || step.listTable() || step.certRows())) {
     out.whole = true;
     return out;
   }

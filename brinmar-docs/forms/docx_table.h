@@ -56,7 +56,7 @@ struct TableFound {
   std::optional<TableSpec> list;  // a list table: its spec, anchor and data cells
   DTabAnchor listAnchor;
   std::vector<const DCell*> listCells;
-  bool whole = false;  // a yes/no, waste or list table: its paragraphs need nothing more
+  bool whole = false;  // a yes/no, waste, list or named-certificates table: its paragraphs need nothing more
   std::vector<Para> paras;
 };
 
@@ -71,6 +71,7 @@ struct CellAnswers {
   const uint64_t gen = freshSerial();
   std::map<std::string, Answers, std::less<>> column;  // by table kind (all made here), header
   Answers measure, cat;
+  Answers certCol, certName;  // a certificates table's header field, a row's certificate code
 
   CellAnswers();
 };

@@ -4,6 +4,9 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory_resource>
+
 #include "forms/testfixture.h"
 #include "forms/testzip.h"
 #include "platform/text.h"
@@ -91,6 +94,34 @@ std::string shown(const DPara& p) {
     }
   }
   return out;
+}
+
+// Two arenas taken from in turn on one thread (the document's and a detection's) keep their own
+// blocks: nothing overlaps, every piece is aligned, and what each gave out stays written.
+TEST(DMem, InterleavedArenasGiveApartAlignedMemory) {
+  DMem a, b, c, d, e;
+  DMem* arenas[] = {&a, &b, &c, &d, &e};
+  struct Piece {
+    std::byte* at;
+    size_t n;
+    unsigned char fill;
+  };
+  std::vector<Piece> pieces;
+  for (int i = 0; i < 4000; ++i) {
+    DMem& m = *arenas[i % (i < 2000 ? 2 : 5)];  // two in turn, then five (more than it keeps)
+    const size_t n = 1 + (i * 37) % (i % 97 == 0 ? 20000 : 300);
+    std::byte* at =
+        i % 3 == 0
+            ? static_cast<std::byte*>(static_cast<std::pmr::memory_resource&>(m).allocate(n, 64))
+            : m.take(n);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(at) % (i % 3 == 0 ? 64 : 16), 0u) << i;
+    const auto fill = static_cast<unsigned char>(i);
+    std::memset(at, fill, n);
+    pieces.push_back({at, n, fill});
+  }
+  for (const Piece& p : pieces) {
+    for (size_t k = 0; k < p.n; ++k) ASSERT_EQ(static_cast<unsigned char>(p.at[k]), p.fill);
+  }
 }
 
 TEST(DocxRead, AtomsTieTextToElements) {

@@ -35,10 +35,6 @@ const Regex& blankRe() {
   static const Regex re(R"(^[\s_.…:\-\x{2002}\x{2003}\x{00a0}]*$)");
   return re;
 }
-const Regex& letterRe() {
-  static const Regex re(R"(\pL)");
-  return re;
-}
 // Whether letterRe matches: true at the first ASCII letter, false for ASCII text without
 // one; the regex decides only for other text.
 bool hasLetter(std::string_view s) {
@@ -201,6 +197,11 @@ void from_json(const Json& j, Field& f) {
   jread(j, "aiKey", f.aiKey);
   jread(j, "first", f.first);
   jread(j, "from", f.from);
+}
+
+const Regex& letterRe() {
+  static const Regex re(R"(\pL)");
+  return re;
 }
 
 const Regex& fillerRe() {

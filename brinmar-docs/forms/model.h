@@ -118,6 +118,8 @@ class NotFormLayout {
 
 // A run of filler characters: "_{3,}|\.{4,}|…{2,}|-{6,}".
 const Regex& fillerRe();
+// A letter of any script: "\pL".
+const Regex& letterRe();
 // Whether fillerRe can match: a literal test that lets most text skip the pattern.
 bool mayHoldFiller(std::string_view s);
 

@@ -244,6 +244,11 @@ class XlsxDoc : public Layout {
   // fields and its cells are claimed; false when the row heads no grid with a blank.
   bool tryWaste(int si, XSheet& sh, int r, const std::vector<int>& cols,
                 const std::vector<std::string>& texts, XCellSet& used);
+  // A certificates list under header row r whose rows name the certificates asked for: each
+  // blank of a detail column becomes that certificate's field and the cells are claimed; false
+  // when the rows name fewer than two known certificates.
+  bool tryCertRows(int si, XSheet& sh, int r, const std::vector<int>& cols,
+                   const std::vector<std::string>& texts, XCellSet& used);
   // Whether every cell of row r from c1 to c2 (a merge's top-left standing for it) has a border.
   bool rowBordered(const XSheet& sh, int r, int c1, int c2) const;
   // The heading in force above the row, or empty.
@@ -287,6 +292,8 @@ std::string tintHex(std::string_view hex, double tint);
 // A field's value mark: class "fv c-" + conf ("red" when empty), " fv-empty" for no value,
 // with data-fid; every text escaped.
 std::string fvSpan(std::string_view id, std::string_view conf, std::string_view value);
+// The same mark added to `out`.
+void fvSpan(std::string& out, std::string_view id, std::string_view conf, std::string_view value);
 // "#" and the colour for CSS when it is exactly six hex digits, else empty.
 std::string cssColor(std::string_view hex);
 

@@ -84,7 +84,8 @@ bool unitText(std::string_view t, bool* head = nullptr) {
       "t",  "mt",  "mts", "tons",  "tonnes", "m",    "m3",  "m³",   "cbm", "kg",  "kw",
       "hp", "kn",  "kts", "knots", "nm",     "l",    "ltr", "%",    "°c",  "cm",  "mm",
       "ft", "teu", "pcs", "days",  "hrs",    "h",    "utc", "lt",   "usd", "т",   "мт",
-      "м",  "м3",  "м³",  "кг",    "квт",    "л.с.", "уз",  "узлы", "шт",  "сут", "ч"};
+      "м",  "м3",  "м³",  "кг",    "квт",    "л.с.", "уз",  "узлы", "шт",  "сут", "ч",
+      "bottles", "btl", "cans", "packs", "pkts", "cartons", "sets", "бут", "бут."};
   static constexpr std::string_view kHeads[] = {"unit",     "units",   "format", "ед.",
                                                 "ед. изм.", "единица", "единицы"};
   if (std::find(std::begin(kHeads), std::end(kHeads), low) != std::end(kHeads)) {
@@ -324,6 +325,7 @@ struct FieldPass {
     }
     lastMaster = askedOfMaster(f.label);
     if (!unit.empty()) {
+      f.near = unit;  // the value leaves out a unit this cell names
       if (f.hint.empty()) f.hint = detectDateStyle(toLower(unit));
       if (mayBeYesNo(unit) && yesNoRe().search(unit)) {
         f.kind = "choice";

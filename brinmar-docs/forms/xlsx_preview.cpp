@@ -262,11 +262,20 @@ std::string cssColor(std::string_view hex) {
   return "#" + std::string(hex);
 }
 
+void fvSpan(std::string& out, std::string_view id, std::string_view conf, std::string_view value) {
+  out += "<span class=\"fv c-";
+  out += htmlEscape(conf.empty() ? "red" : conf);
+  if (value.empty()) out += " fv-empty";
+  out += "\" data-fid=\"";
+  out += htmlEscape(id);
+  out += "\">";
+  out += htmlEscape(value);
+  out += "</span>";
+}
+
 std::string fvSpan(std::string_view id, std::string_view conf, std::string_view value) {
-  std::string cls = "fv c-" + std::string(conf.empty() ? "red" : conf);
-  if (value.empty()) cls += " fv-empty";
   std::string out;
-  span(out, cls, "data-fid", id, value);
+  fvSpan(out, id, conf, value);
   return out;
 }
 

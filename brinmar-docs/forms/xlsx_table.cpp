@@ -8,6 +8,7 @@
 
 #include "fill/keys.h"
 #include "fill/match.h"
+#include "fill/table.h"
 #include "forms/docx_table.h"
 #include "forms/xlsx.h"
 #include "platform/text.h"
@@ -34,6 +35,14 @@ bool mayBeLabel(std::string_view t) {
     const auto b = static_cast<unsigned char>(ch);
     return b >= 0x80 || std::isalpha(b);
   });
+}
+
+// Whether a row's texts may head a certificates list; tested before any header is scored, as
+// most rows head nothing.
+bool certHeads(const std::vector<std::string>& texts) {
+  int seen = 0;
+  for (const std::string& t : texts) seen |= certHeadWord(t);
+  return seen == 3;
 }
 
 void claim(XCellSet& used, int r1, int r2, int c1, int c2) {
@@ -125,6 +134,67 @@ bool XlsxDoc::tryWaste(int si, XSheet& sh, int r, const std::vector<int>& cols,
   return true;
 }
 
+bool XlsxDoc::tryCertRows(int si, XSheet& sh, int r, const std::vector<int>& cols,
+                          const std::vector<std::string>& texts, XCellSet& used) {
+  std::vector<std::string> field(cols.size());
+  int name = -1, details = 0, issuers = 0;
+  for (size_t i = 0; i < cols.size(); ++i) {
+    field[i] = certColumnField(texts[i]);
+    if (field[i] == "name" && name < 0) name = int(i);
+    details += field[i] == "no" || field[i] == "issuer" || field[i] == "issued" || field[i] == "exp";
+    issuers += field[i] == "issuer";
+  }
+  if (name < 0 || details < 2) return false;
+  const int nc = cols[size_t(name)];
+  struct Row {
+    int r;
+    std::string code;
+    double score;
+  };
+  std::vector<Row> rows;
+  int last = r;
+  for (int j = r + 1; j <= sh.maxR; ++j) {
+    const std::string t = sh.text(j, nc);
+    if (t.empty() || !labelLike(t)) break;
+    bool blank = true;
+    for (size_t i = 0; i < cols.size() && blank; ++i) {
+      if (int(i) == name) continue;
+      const std::string v = sh.text(j, cols[i]);
+      blank = isPlaceholder(v) || (field[i] == "row" && rowNoRe().search(v));
+    }
+    if (!blank) break;
+    last = j;
+    const KeyScore code = certNameCode(t);
+    if (!code.key.empty()) rows.push_back({j, code.key, code.score});
+  }
+  if (rows.size() < 2) return false;
+  for (const Row& row : rows) {
+    for (size_t i = 0; i < cols.size(); ++i) {
+      std::string_view f = field[i];
+      if (f == "place" && issuers == 0) f = "issuer";
+      std::string hint;
+      if (f == "no" || f == "issuer" || f == "issued" || f == "exp") {
+        hint = "cert." + row.code + "." + std::string(f);
+      } else if (f == "place" && row.code == "ssc") {
+        hint = "health.ssc_place";
+      } else {
+        continue;
+      }
+      const auto [R, C] = sh.anchorOf(row.r, cols[i]);
+      const std::string id = "x" + std::to_string(si) + ":" + cellRef(R, C);
+      if (anchors.contains(id)) continue;
+      fspecs.push_back({.id = id,
+                        .label = headerText(sh.text(row.r, nc)) + " — " + headerText(texts[i]),
+                        .where = sh.Name + "!" + cellRef(R, C),
+                        .keyHint = std::move(hint),
+                        .hintSc = row.score});
+      anchors[id] = {.Sheet = si, .R = R, .C = C, .Mode = "cell", .LR = row.r, .LC = nc};
+    }
+  }
+  claim(used, r, last, cols.front(), sh.rangeOf(r, cols.back()).C2);
+  return true;
+}
+
 void XlsxDoc::detectTables(int si, XSheet& sh, XCellSet& used) {
   Scores scores;
   for (int a = 1; a <= sh.maxR; ++a) {
@@ -162,7 +232,10 @@ void XlsxDoc::detectTables(int si, XSheet& sh, XCellSet& used) {
                return isPlaceholder(t) || rowNoRe().search(t);
              });
     };
-    if (!dataRow(a + 1)) continue;
+    if (!dataRow(a + 1)) {
+      if (texts.size() >= 3 && certHeads(texts)) tryCertRows(si, sh, a, cols, texts, used);
+      continue;
+    }
 
     const TableDef* kind = nullptr;
     size_t best = 0;

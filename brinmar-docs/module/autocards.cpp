@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "app/edits.h"
@@ -183,6 +184,13 @@ brinmar::Result<ReplyResult> autoReplyOpt(App& a, std::string_view mailID, const
   AutoCard card;
   std::string subject, body;
   Bridge* bridge = nullptr;
+  // The card's forms in its order; each one not saved as it is now is saved without the lock.
+  struct Form {
+    std::string id, name;
+    std::optional<size_t> job;
+  };
+  std::vector<Form> forms;
+  std::vector<SaveJob> jobs;
   {
     std::lock_guard lock(a.mu);
     const AutoCard* c = findCard(a, mailID);
@@ -202,14 +210,37 @@ brinmar::Result<ReplyResult> autoReplyOpt(App& a, std::string_view mailID, const
     for (const std::string& id : card.docs) {
       auto it = a.docs.find(id);
       if (it == a.docs.end() || it->second.notForm) continue;
-      Doc& d = it->second;
-      if (!savedFresh(d) && !saveFilled(a, d).err.empty()) {
-        out.missing.push_back(d.name);
-        continue;
+      const Doc& d = it->second;
+      Form& f = forms.emplace_back(Form{.id = d.id, .name = d.name});
+      if (!savedFresh(d)) {
+        f.job = jobs.size();
+        jobs.push_back(beginSave(a, d));
       }
-      attach.push_back(d.saved);
-      out.files.push_back(fs::path(d.saved).filename().string());
-      used.push_back(d.id);
+    }
+  }
+  std::vector<SaveResult> saved;
+  for (SaveJob& j : jobs) {
+    runSave(j);
+    std::lock_guard lock(a.mu);  // one form at a time: the state routes answer between them
+    saved.push_back(endSave(a, j));
+  }
+  {
+    std::lock_guard lock(a.mu);
+    for (const Form& f : forms) {
+      auto it = a.docs.find(f.id);
+      if (it == a.docs.end()) continue;  // removed meanwhile: as if before the reply
+      std::string path = it->second.saved;
+      if (f.job) {
+        const SaveResult& r = saved[*f.job];
+        if (!r.err.empty()) {
+          out.missing.push_back(f.name);
+          continue;
+        }
+        path = r.path;
+      }
+      attach.push_back(path);
+      out.files.push_back(fs::path(path).filename().string());
+      used.push_back(f.id);
     }
     for (const std::string& p : o.extra) {
       std::error_code ec;

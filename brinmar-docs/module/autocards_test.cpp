@@ -210,6 +210,40 @@ TEST_F(AutoCards, ASavedFileGoesAgainOnlyWhileItHoldsTheDocumentAsItIs) {
   EXPECT_TRUE(fs::is_regular_file(d.saved));
 }
 
+TEST_F(AutoCards, TheFormsAreSavedWithoutTheLockAndAChangeMeanwhileIsKept) {
+  Doc& edited = take("arrival_form.docx", "Arrival form.docx");
+  const std::string gone = take("arrival_form.docx", "Crew list.docx").id;
+  card("m1", 1, {edited.id, gone});
+  const std::string fid = edited.fields.at(0).id;
+  ASSERT_NE(setField(a, edited, fid, {.value = "AS REPLIED", .ship = false}), nullptr);
+  auto first = std::make_shared<HookLayout>(), second = std::make_shared<HookLayout>();
+  first->field = second->field = fid;
+  a.lays[edited.id] = first;
+  a.lays[gone] = second;
+  std::vector<bool> free;
+  first->onWrite = [&] {
+    free.push_back(a.mu.try_lock());
+    if (!free.back()) return;
+    (void)setField(a, a.docs.at(edited.id), fid, {.value = "EDITED", .ship = false});
+    deleteDoc(a, gone);  // its save is under way: it writes from the layout it took
+    a.mu.unlock();
+  };
+  second->onWrite = [&] { free.push_back(true); };
+
+  auto r = autoReplyOpt(a, "m1", {});
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(free, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(r->reply);
+  EXPECT_EQ(r->files, std::vector<std::string>{fs::path(edited.saved).filename().string()});
+  EXPECT_TRUE(r->missing.empty()) << "a form removed meanwhile is left out, as one removed before";
+  ASSERT_EQ(bridge->replies.size(), 1u);
+  EXPECT_EQ(bridge->replies[0].second, std::vector<std::string>{edited.saved});
+  EXPECT_EQ(readText(edited.saved), "filled:AS REPLIED");
+  EXPECT_EQ(edited.fields.at(0).value, "EDITED") << "the edit is kept";
+  EXPECT_NE(edited.savedSig, fillSig(edited)) << "it reads as changed since the reply";
+  EXPECT_EQ(stored("m1").status, "drafted");
+}
+
 TEST_F(AutoCards, StrictRefusesStaleHandEditsWithoutTheBridgeAndUnstrictListsThem) {
   Doc& d = take("arrival_form.docx", "Arrival form.docx");
   Field* eta = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // The documents module as the mail application sees it: Mount, its options and the Module
-// handle, plus the exported security helpers of the access gate. The mail application
-// includes nothing else of the module.
+// handle, plus the exported security helpers of the access gate and the demo's crew table and
+// date rule. The mail application includes nothing else of the module.
 
 #include <atomic>
 #include <functional>
@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/demo_crew.h"
 #include "app/gate.h"
 #include "app/missing.h"
 #include "app/mount_env.h"
@@ -127,6 +128,12 @@ class Module {
   // edits or a sender who is none of the ship's agents. Errors as autoReplyOpt's.
   [[nodiscard]] brinmar::Result<ReplyResult> AutoReplyChecked(
       std::string_view mailID, const std::vector<std::string>& extra);
+
+  // Renews the ship-folder import of the particulars from the host's documents (unchanged
+  // files kept, the others read without the module lock); its summary. Empty after Close.
+  FillSummary ShipFill(const std::vector<FillDoc>& docs);
+  // The ship-folder import's summary; false after Close or before the first fill.
+  std::pair<FillSummary, bool> ShipFillInfo();
 
   const std::string& prefix() const { return prefix_; }
   server& srv() { return *s_; }

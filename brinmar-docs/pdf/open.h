@@ -4,12 +4,14 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "forms/model.h"
 #include "pdf/content.h"
+#include "pdf/pageimage.h"
 #include "platform/result.h"
 
 namespace brinmar::docs {
@@ -70,6 +72,8 @@ struct PdfDoc : Layout, NotFormLayout {
   std::string titleText;
   bool enc = false;  // the file carries an encryption dictionary
   bool notDoc = false;
+  // Page 1's picture for the AI reading of a scan, decoded once for this opened file.
+  std::shared_ptr<const Result<pImage>> page1Image;
 };
 
 // A PDF string or hex string (resolved) as trimmed text: UTF-16BE after FE FF, else UTF-8

@@ -110,6 +110,34 @@ std::string trimFloat(double v) {
   return s;
 }
 
+namespace {
+
+// The quantity of the one stores row whose article's first word is the kind's ("Beer 0.33 l"
+// for beer); none when no row or more than one is.
+ShipGot storeQty(const ShipFile& s, std::string_view kind) {
+  static constexpr std::pair<std::string_view, std::string_view> kStems[] = {
+      {"cigarettes", "cigarette"}, {"cigars", "cigar"}, {"tobacco", "tobacco"},
+      {"spirits", "spirit"},       {"beer", "beer"},    {"wine", "wine"}};
+  std::string_view stem;
+  for (const auto& [k, st] : kStems) {
+    if (k == kind) stem = st;
+  }
+  if (stem.empty()) return {};
+  const StoreRow* hit = nullptr;
+  for (const StoreRow& r : s.stores) {
+    std::string word = toLower(trimSpace(r.item));
+    word.resize(std::min(word.find_first_of(" ,(/"), word.size()));
+    if (word.ends_with('s')) word.pop_back();
+    if (word != stem || trimSpace(r.qty).empty()) continue;
+    if (hit) return {};
+    hit = &r;
+  }
+  if (!hit) return {};
+  return {std::string(trimSpace(hit->qty)), "manual", s.storesAt};
+}
+
+}  // namespace
+
 ShipGot ShipFile::derive(std::string_view key) const {
   if (key == "doc.date") return {formatDate(now().toUTC()), "derived", now()};
   if (key == "rob.fo") {
@@ -199,6 +227,7 @@ ShipGot ShipFile::derive(std::string_view key) const {
     std::string v = brinmar::joined(parts, last10 ? "; " : ", ");
     return fromList(list, std::move(v));
   }
+  if (key.starts_with("stores.")) return storeQty(*this, key.substr(7));
   if (key == "isps.issc_no") return certField(*this, "issc", "no");
   if (key == "isps.issc_issuer") return certField(*this, "issc", "issuer");
   if (key == "isps.issc_issued") return certField(*this, "issc", "issued");

@@ -36,6 +36,12 @@ bool isIdentityKey(std::string_view key) {
 }
 
 std::optional<double> parseNumTok(std::string_view text) {
+  const auto t = readNumTok(text);
+  if (!t) return std::nullopt;
+  return t->v;
+}
+
+std::optional<NumTok> readNumTok(std::string_view text) {
   const auto m = numTokRe().find(text);
   if (!m) return std::nullopt;
   const std::string_view raw = (*m)[0];
@@ -54,7 +60,7 @@ std::optional<double> parseNumTok(std::string_view text) {
   double v = 0;
   const auto [end, ec] = std::from_chars(tok.data(), tok.data() + tok.size(), v);
   if (ec != std::errc{} || end != tok.data() + tok.size()) return std::nullopt;
-  return v;
+  return NumTok{v, text.substr(m->end())};
 }
 
 bool partSame(std::string_view key, std::string_view a, std::string_view b) {

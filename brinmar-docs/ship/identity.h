@@ -18,6 +18,12 @@ bool isIdentityKey(std::string_view key);
 // The first number of a text: groups of three digits apart by ",", blanks, U+00A0 or U+202F,
 // a decimal point, or a decimal comma with one or two decimals; none when it holds no number.
 std::optional<double> parseNumTok(std::string_view text);
+// The same number with the text behind it.
+struct NumTok {
+  double v = 0;
+  std::string_view rest;
+};
+std::optional<NumTok> readNumTok(std::string_view text);
 
 // Whether two texts are one value of the key: numbers within half a per cent, dates on the
 // same day, else equal letters and digits ignoring case ("9 V 2 ABC", "9V2-abc").

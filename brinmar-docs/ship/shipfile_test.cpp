@@ -229,6 +229,20 @@ TEST_F(Ship, DerivedValues) {
   EXPECT_EQ(s.Get("isps.issc_valid").v, "Yes") << "valid through its expiry day";
   setClock(at(2025, 6, 3));
   EXPECT_EQ(s.Get("isps.issc_valid").v, "No");
+
+  // Bonded stores by the first word of the article; two rows of one kind answer nothing.
+  s.stores = {{"Cigarettes", "3,600 pcs", "Bonded store"},
+              {"Cigars, Cuban", "50 pcs", ""},
+              {"Spirits (whisky, vodka) 0.7 l", "36 bottles", ""},
+              {"Wine red 0.75 l", "12 bottles", ""},
+              {"Wine white 0.75 l", "12 bottles", ""},
+              {"Beer 0.33 l", "", ""}};
+  EXPECT_EQ(s.Get("stores.cigarettes").v, "3,600 pcs");
+  EXPECT_EQ(s.Get("stores.cigars").v, "50 pcs");
+  EXPECT_EQ(s.Get("stores.spirits").v, "36 bottles");
+  EXPECT_EQ(s.Get("stores.wine").v, "");
+  EXPECT_EQ(s.Get("stores.beer").v, "") << "a row without a quantity";
+  EXPECT_EQ(s.Get("stores.tobacco").v, "");
 }
 
 TEST_F(Ship, NextPortFromTheHostsCalls) {

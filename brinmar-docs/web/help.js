@@ -1,12 +1,6 @@
-// Help: the tips overlay of a screen and the step-by-step guide with drawn screens; the steps
-// after each view is drawn.
+// Help: the steps and texts of the screens' tips and of the step-by-step guide with drawn
+// screens, drawn over the web kit's tips and guide; the steps after each view is drawn.
 'use strict';
-
-// Timers, replaceable in tests.
-var HT = {after: (ms, fn) => setTimeout(fn, ms), cancel: (h) => clearTimeout(h),
-  frame: (fn) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(fn) : 0)};
-var TOUR = null;  // the running tips: {screen, i}
-var G = null;     // the open guide: {id, step}; id '' for the list of scenarios
 
 // ---- tips ----
 
@@ -35,10 +29,6 @@ function hubKey(key, suffix) {
   return BKX.hubAI && has(key + '.hub' + (suffix || '')) ? key + '.hub' : key;
 }
 
-function tourSteps(screen) {
-  return Object.hasOwn(TOURS, screen) ? TOURS[screen] : [];
-}
-
 // An element counts when it is there and shown.
 function tipShown(n) {
   if (!n) return false;
@@ -46,14 +36,18 @@ function tipShown(n) {
   return !n.getClientRects || n.getClientRects().length > 0;
 }
 
-function tipFind(screen, i) {
-  const step = tourSteps(screen)[i];
-  return step ? document.querySelector(step[0]) : null;
+// Tip steps are looked for in the whole page: the chrome counts.
+function tipRoot() {
+  return document;
+}
+
+function tipState(n) {
+  return tipShown(n) ? 'ok' : 'absent';
 }
 
 // The step indexes whose element is shown.
 function tipShownSteps(screen) {
-  return tourSteps(screen).map((s, i) => i).filter((i) => tipShown(tipFind(screen, i)));
+  return tipStates(screen).flatMap((st, i) => (st === 'absent' ? [] : [i]));
 }
 
 let tourTimer = null;
@@ -72,7 +66,7 @@ function tourStart(screen, step, auto) {
     return false;
   }
   if (G) guideClose();
-  menuClose();
+  menusClose();
   TOUR = {screen, i: first};
   $('tour').hidden = false;
   tourGeom = '';
@@ -94,9 +88,7 @@ function tourShow() {
   const card = $('tourCard');
   put(card,
     el('div', {class: 'tour-h'}, el('span', {text: t('tip.of', k + 1, shown.length)}),
-      el('div', {class: 'lang-sw', role: 'group', 'aria-label': 'Language'},
-        ['ru', 'en'].map((x) => el('button', {type: 'button', 'data-setlang': x,
-          'aria-pressed': x === L ? 'true' : 'false', text: x.toUpperCase()})))),
+      el('div', {class: 'lang-sw', role: 'group', 'aria-label': 'Language'}, langButtons())),
     el('h3', {text: t(key + '.t')}),
     el('p', {class: 'tour-t', text: t(key + '.x')}),
     el('div', {class: 'tour-dots'}, shown.map((s, j) => el('i', {class: j === k ? 'on' : ''}))),
@@ -253,10 +245,6 @@ function guideFind(id) {
   return GUIDES.find((g) => g.id === id) || null;
 }
 
-function gTx(s) {
-  return s && has(s) ? t(hubKey(s)) : s || '';
-}
-
 // The drawn screen of a guide step.
 function guideMock(step) {
   const side = el('div', {class: 'gm-side'}, ['home', 'outlook', 'ship', 'learned', 'settings'].map((k) =>
@@ -278,15 +266,6 @@ function guideMock(step) {
   return el('div', {class: 'gm', 'aria-hidden': 'true'},
     el('div', {class: 'gm-bar'}, el('i'), el('i'), el('i'), el('span', {text: 'Brinmar Docs'})),
     el('div', {class: 'gm-in'}, side, main));
-}
-
-// Opens the guide: a scenario at a step (1 on), or the list of scenarios.
-function guideOpen(id, step) {
-  if (TOUR) tourHide();
-  menuClose();
-  const g = guideFind(id);
-  G = g ? {id: g.id, step: Math.max(1, Math.min(parseInt(step, 10) || 1, g.steps.length))} : {id: '', step: 0};
-  if (showEl('guide', true)) guideDraw();
 }
 
 function guideMove(dir) {
@@ -333,7 +312,7 @@ function guideDraw() {
 
 // ---- help menu and keys ----
 
-function menuClose() {
+function menusClose() {
   const m = $('helpMenu'), b = $('btnHelp');
   if (m) m.hidden = true;
   if (b) b.setAttribute('aria-expanded', 'false');
@@ -368,12 +347,12 @@ function helpListen() {
     $('btnHelp').setAttribute('aria-expanded', m.hidden ? 'false' : 'true');
   });
   document.addEventListener('click', (ev) => {
-    if (!(ev.target.closest && ev.target.closest('#helpMenu'))) menuClose();
+    if (!(ev.target.closest && ev.target.closest('#helpMenu'))) menusClose();
   });
   onClick('miTour', () => tourStart(ROUTE.name, 1, false));
   onClick('miGuide', () => guideOpen('', 0));
   onClick('miDiag', () => {
-    menuClose();
+    menusClose();
     go('#/diag');
   });
   onClick('gClose', guideClose);

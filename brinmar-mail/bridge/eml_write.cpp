@@ -20,9 +20,6 @@ namespace {
 
 constexpr const char* kLongWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                          "Thursday", "Friday", "Saturday"};
-constexpr const char* kLongMonths[] = {"January",   "February", "March",    "April",
-                                       "May",       "June",     "July",     "August",
-                                       "September", "October",  "November", "December"};
 
 std::string offsetText(int offsetMin) {
   const int a = offsetMin < 0 ? -offsetMin : offsetMin;
@@ -178,8 +175,8 @@ Draft replyDraft(const MailItem& item, std::string_view text, std::string_view s
   d.body = fmt::format(
       "{}\n\n-----Original Message-----\nFrom: {}\nSent: {}, {} {} {:04} {:02}:{:02} {}\n"
       "Subject: {}\n\n{}",
-      reply, sender, kLongWeekdays[c.weekday], c.day, kLongMonths[c.month - 1], c.year, c.hour,
-      c.minute, zone, item.subject, item.body);
+      reply, sender, kLongWeekdays[c.weekday], c.day, monthName(c.month), c.year, c.hour, c.minute,
+      zone, item.subject, item.body);
   d.inReplyTo = item.messageId;
   d.refs = item.messageId;
   return d;

@@ -19,7 +19,7 @@
 #include "core/sample_mail.h"
 #include "core/state.h"
 #include "core/store.h"
-#include "platform/demo_crew.h"
+#include "module/module.h"
 #include "platform/files.h"
 #include "platform/jpeg.h"
 #include "platform/log.h"
@@ -292,8 +292,8 @@ std::unique_ptr<CertSeed> startCerts(const Profile& p, const Time& now) {
     c.id = fmt::format("cert-{:02d}", i + 1);
     c.name = row.name;
     c.issuer = row.issuer;
-    c.issued = demoDayDate(now, row.issued);
-    if (row.expires) c.expires = demoDayDate(now, *row.expires);
+    c.issued = docs::demoDayDate(now, row.issued);
+    if (row.expires) c.expires = docs::demoDayDate(now, *row.expires);
     c.permanent = row.permanent;
     c.number = fmt::format("{}-{}-{:05d}", row.letters, c.issued.substr(2, 2), row.serial);
     c.updated = now;
@@ -351,9 +351,9 @@ void seedCerts(App& a, const Time& now) {
 
 void seedCrew(App& a, const Time& now) {
   a.crew.clear();
-  const auto rows = demoCrewRows();
+  const auto rows = docs::demoCrewRows();
   for (size_t i = 0; i < rows.size(); i++) {
-    const DemoCrewRow& r = rows[i];
+    const docs::DemoCrewRow& r = rows[i];
     CrewMember m{.id = fmt::format("crew-{:02d}", i + 1),
                  .family = r.family,
                  .given = r.given,
@@ -363,12 +363,12 @@ void seedCrew(App& a, const Time& now) {
                  .pob = r.pob,
                  .docType = "Passport",
                  .docNo = r.passport,
-                 .docExp = demoDayDate(now, r.docExp),
+                 .docExp = docs::demoDayDate(now, r.docExp),
                  .seamanBook = r.book,
-                 .sbExp = demoDayDate(now, r.sbExp)};
+                 .sbExp = docs::demoDayDate(now, r.sbExp)};
     if (r.coc) {
       m.coc = r.coc;
-      m.cocExp = demoDayDate(now, r.cocExp);
+      m.cocExp = docs::demoDayDate(now, r.cocExp);
     }
     a.crew.push_back(std::move(m));
   }

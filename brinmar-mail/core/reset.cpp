@@ -25,9 +25,10 @@ void resetAll(App& a) {
   a.srcCache = {};
   a.eng = EngState{};
   a.eng.normalize();
-  folderReset();
   // Each failed save is logged by save; the reset goes on.
-  for (std::string_view name : kSaveNames) (void)a.save(name);
+  for (std::string_view name : kSaveNames)
+    if (name != kFoldersFile && name != kFolderIndexFile && name != kDateCheckFile)
+      (void)a.save(name);
   a.autoData = AutoData{};
   autoSave(a);
   resetSafety(a);

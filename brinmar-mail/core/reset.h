@@ -5,10 +5,12 @@ namespace brinmar {
 
 struct App;
 
-// Replaces every data file by its empty state and saves the 19 files in order.
-// Runs with a.mu held or before the state is shared; takes no lock. What it does
-// not name (mail cache, bridge, attachments, profileGen, raw mail copies, the
-// settings in files of their own) stays.
+// Replaces every data file by its empty state and saves the files of kSaveNames in order,
+// but the three ship-folder files: those are the folder state's, reset and written by
+// folderResetAndSave (folders/folders.h), which the caller runs first, without a.mu, since
+// the folder-state lock comes before it. Runs with a.mu held or before the state is shared;
+// takes no lock. What it does not name (mail cache, bridge, attachments, profileGen, raw
+// mail copies, the settings in files of their own) stays.
 void resetAll(App& a);
 
 }  // namespace brinmar

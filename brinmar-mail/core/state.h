@@ -70,7 +70,8 @@ struct App {
   // Writes one of the 19 data files of kSaveNames from the members. The caller
   // holds mu. A failure (or a name outside the table: "unknown_file") is logged
   // "save %s: %v", returned, and changes nothing in memory. After a documents-feed
-  // file, writeDocsFeed.
+  // file, writeDocsFeed. The three ship-folder files take the folder-state lock, which
+  // comes before mu: holding mu, write them through the folder state (fsave) instead.
   [[nodiscard]] Status save(std::string_view name);
 
   // The bridge for the profile's outlookMode: kept while the mode is unchanged,

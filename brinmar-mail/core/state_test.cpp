@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "core/store.h"
+#include "folders/folders.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/test_dir.h"
@@ -183,8 +184,9 @@ TEST_F(AppStateTest, SaveWritesTheNamedFilesOnly) {
   std::lock_guard lock(a->mu);
   a->reports.push_back(Report{.id = "r1", .type = "noon"});
   a->tasks["t:1"] = TaskState{.state = "done", .via = "draft"};
+  folderReset();
   for (std::string_view name : kSaveNames) EXPECT_TRUE(a->save(name)) << name;
-  // The engine seam gives nothing to write yet; the folder seam gives an empty folder store.
+  // The engine seam gives nothing to write yet; the folder state, reset, is empty.
   EXPECT_EQ(jsonFiles(),
             (std::vector<std::string>{
                 "certs.json", "crew.json", "datecheck.json", "files.json", "folderindex.json",

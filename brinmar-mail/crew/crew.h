@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/json.h"
@@ -25,6 +26,9 @@ struct Cert {
   int64_t size = 0;
   Time updated;
   bool permanent = false;
+  std::string survey;  // next or last survey, normalised like issued; left out when empty
+  bool noDate = false;  // no expiry date could be found; left out when false
+  std::string expRaw;   // the unread expiry text, with noDate; left out when empty
 };
 void to_json(Json& j, const Cert& c);
 void from_json(const Json& j, Cert& c);
@@ -72,6 +76,14 @@ struct CrewWarning {
   std::string level;  // "bad" or "warn"
 };
 BRINMAR_JSON(CrewWarning, id, name, doc, date, days, level)
+
+// A date written in one of the common layouts as YYYY-MM-DD (numeric dates day first: 03/04/2025
+// is 3 April; a two-digit year 69-99 is 19xx, 00-68 20xx); else the trimmed text unchanged.
+// Layouts, the first that fits the whole text: YYYY-MM-DD, DD.MM.YYYY, D.M.YYYY, DD/MM/YYYY,
+// D/M/YYYY, DD-MM-YYYY, DD Mon YYYY, D Mon YYYY, DD-Mon-YYYY, DD Month YYYY, Mon D, YYYY,
+// YYYY/MM/DD, DD.MM.YY (month names in any case, a blank for one or more blanks, no
+// impossible day).
+std::string normDate(std::string_view s);
 
 // "05 MAR 2025" of a year-month-day text; any other text unchanged.
 std::string fmtDMY(const std::string& ymd);

@@ -127,14 +127,21 @@ void attInitPages(AttFile& f) {
   if (auto bytes = readFile(f.path)) f.pages = pdfPageCount(*bytes);
 }
 
-Result<AttFile*> attAddPath(App& a, const std::string& src, std::string_view name,
-                            std::string_view certId) {
+Result<AttFile> attCopyIn(const std::string& attDir, const std::string& src,
+                          std::string_view name, std::string_view certId) {
   const std::string id = newID();
-  const fs::path dir = fs::path(a.attDir) / id / "orig";
-  if (auto st = makeDirs(dir.string(), 0755); !st) return std::unexpected(st.error());
+  const fs::path dir = fs::path(attDir) / id / "orig";
+  auto drop = [&] {
+    std::error_code ec;
+    fs::remove_all(fs::path(attDir) / id, ec);  // a folder left behind is harmless
+  };
+  if (auto st = makeDirs(dir.string(), 0755); !st) {
+    drop();
+    return std::unexpected(st.error());
+  }
   const std::string dest = (dir / safeName(name)).string();
   if (auto st = copyFile(src, dest); !st) {
-    dropFolder(a, id);
+    drop();
     return std::unexpected(st.error());
   }
   std::error_code ec;
@@ -146,7 +153,14 @@ Result<AttFile*> attAddPath(App& a, const std::string& src, std::string_view nam
             .kind = kindOf(name),
             .certId = std::string(certId)};
   attInitPages(f);
-  a.att.push_back(std::move(f));
+  return f;
+}
+
+Result<AttFile*> attAddPath(App& a, const std::string& src, std::string_view name,
+                            std::string_view certId) {
+  auto f = attCopyIn(a.attDir, src, name, certId);
+  if (!f) return std::unexpected(f.error());
+  a.att.push_back(std::move(*f));
   return &a.att.back();
 }
 

@@ -24,9 +24,15 @@ void setAttUploadLimitForTest(size_t bytes);
 // count it had.
 void attInitPages(AttFile& f);
 
+// Copies `src` into <attDir>/<new id>/orig/<safeName(name)> and makes its record (kind from
+// `name`, a PDF's pages), not yet in the set; reads nothing of the state, so it runs without
+// a.mu. A failed copy leaves no folder.
+[[nodiscard]] Result<AttFile> attCopyIn(const std::string& attDir, const std::string& src,
+                                        std::string_view name, std::string_view certId);
+
 // The functions below run with a.mu held.
-// Copies `src` into <attDir>/<new id>/orig/<safeName(name)> and appends its record (kind
-// from `name`). The pointer stays valid until the set changes.
+// attCopyIn into a.attDir, its record appended to the set. The pointer stays valid until the
+// set changes.
 [[nodiscard]] Result<AttFile*> attAddPath(App& a, const std::string& src, std::string_view name,
                                           std::string_view certId);
 // Removes the file `id` ("*": every file) and its folder; clears the plan either way.

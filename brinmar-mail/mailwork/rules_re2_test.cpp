@@ -47,6 +47,18 @@ constexpr const char* kSentences[] = {
     "12 may, may be, may 5, 05.06, 5.6, 31.04.2025, 1400z, 12 am, COB Friday",
     "ВАЖНО: до 1 января! İstanbul ǅ ß ﬁ Ω ΣΑΣ",
     "Documents required:\v\nFrom:\vA\nSent:\vB\nBest regards,\v",  // PCRE2's \s takes \v
+    // Certificates and crew lists, for the ship folders' date patterns.
+    "INTERNATIONAL OIL POLLUTION PREVENTION CERTIFICATE No. IOPP-2024/117\n"
+    "Date of issue: 12.05.2024  Date of expiry: 11 May 2029  Annual survey 12/05 ±3 months",
+    "This certificate is valid until 31 Dec 2026, subject to surveys. Issued at Piraeus on the "
+    "5th day of March 2024. Completion date of the survey: March 5th, 2024",
+    "Свидетельство о праве плавания. Выдано 12 МАЯ 2024 г. Действительно до 03.нояб.2029; "
+    "срок действия: 1 сентября 2025 — 31 августа 2030",
+    "No. Family name Given names Rank Nationality Date of birth Passport Expiry\n"
+    "1 NORDBERG Karl Emil Master NOR 05/06/1975 P1234567 01.02.2024-03.04.2025\n"
+    "2 IVANOV Pyotr C/O RUS 13/05/1980 7512345678 2031-13-05 12 / 05 / 2024 112.05.2024",
+    "Seaman's book SB-778 exp. 29.02.2023; CoC II/2 valid thru Mar 5 24, 5-Mar-24, 05.Mar.2024, "
+    "2024-40-05, 00.05.2024, 12.05-2024, 12.05.70, 12.05.69, Sept 9 2025, ДЕКАБРЯ 2027",
 };
 constexpr const char* kWords[] = {"vessel", "arrival", "cargo",  "port",   "agent", "berth",
                                   "pilot",  "судно",   "причал", "груз",   "агент", "please",

@@ -20,6 +20,7 @@
 #include "core/tables.h"
 #include "core/timesaved.h"
 #include "crew/crewlist.h"
+#include "folders/folders.h"
 #include "mailwork/attach.h"
 #include "mailwork/attdraft.h"
 #include "mailwork/attedit.h"
@@ -159,14 +160,6 @@ bool multipartBody(const httplib::Request& req) {
          req.get_header_value("Content-Type").find("boundary=") != std::string::npos;
 }
 
-// Whether `p` lies inside the folder `root` (both resolved).
-bool within(const fs::path& root, const fs::path& p) {
-  auto r = root.begin(), q = p.begin();
-  for (; r != root.end(); ++r, ++q)
-    if (q == p.end() || *r != *q) return false;
-  return true;
-}
-
 // The crew list's file name without extension: the port made a file name with blanks as
 // "_" ("draft" when empty) and the ship's date.
 std::string crewBase(const App& a, std::string_view port) {
@@ -194,24 +187,52 @@ Status addCrewList(App& a, const FALHead& head) {
   return {};
 }
 
-// Adds the certificates' scanned files in the order of `ids`; a file whose resolved path
-// leaves the data folder is skipped.
-Status addCerts(App& a, const std::vector<std::string>& ids) {
+// Removes the folder of a copy that did not join the set.
+void dropCopy(const std::string& attDir, const AttFile& f) {
+  std::error_code ec;
+  fs::remove_all(fs::path(attDir) / f.id, ec);  // a folder left behind is harmless
+}
+
+// A certificate's scanned file copied for the set, with the certificate as it was copied.
+struct CertCopy {
+  Cert cert;
+  AttFile file;
+};
+
+// Copies the scanned files of `certs` (copied under the lock) in the order of `ids` into
+// attDir, without the lock; a file whose resolved path leaves the data folder is skipped. A
+// failed copy removes the copies made and fails.
+Result<std::vector<CertCopy>> copyCerts(const std::vector<Cert>& certs,
+                                        const std::vector<std::string>& ids,
+                                        const std::string& attDir) {
   std::error_code ec;
   const fs::path root = fs::weakly_canonical(dataDir(), ec);
+  std::vector<CertCopy> out;
   for (const std::string& id : ids) {
-    for (const Cert& c : a.certs) {
+    for (const Cert& c : certs) {
       if (c.id != id || c.fileRel.empty()) continue;
       const fs::path p = fs::weakly_canonical(root / c.fileRel, ec);
-      if (ec || !within(root, p)) {
+      if (ec || !within(p.string(), root.string())) {
         logf("att: certificate {}: file outside the data folder, skipped", c.id);
         continue;
       }
-      if (auto f = attAddPath(a, p.string(), c.fileName, c.id); !f)
+      auto f = attCopyIn(attDir, p.string(), c.fileName, c.id);
+      if (!f) {
+        for (const CertCopy& done : out) dropCopy(attDir, done.file);
         return std::unexpected(f.error());
+      }
+      out.push_back(CertCopy{.cert = c, .file = std::move(*f)});
     }
   }
-  return {};
+  return out;
+}
+
+// Whether the certificate the file was copied from is still in the state as it was.
+bool certStill(const App& a, const Cert& was) {
+  return std::ranges::any_of(a.certs, [&](const Cert& c) {
+    return c.id == was.id && c.fileRel == was.fileRel && c.fileName == was.fileName &&
+           c.size == was.size;
+  });
 }
 
 std::mutex planMu;  // one plan at a time: each cuts files into the set's parts folders
@@ -396,20 +417,32 @@ void attachRoutes(server& s, const ApiRoute& apiRoute) {
            [&s](const httplib::Request& req, httplib::Response& res) { draft(s, req, res); });
 
   apiRoute("/api/att/demo", [&s](const httplib::Request& req, httplib::Response& res) {
-    // Made outside the lock: the photos take a while, and only once per folder.
+    // Made and copied into the set's folders outside the lock: the photos take a while, and
+    // are made only once per folder.
     auto paths = GenSamples(subDir("work") + "/samples");
     if (!paths) return errOut(res, coded(paths.error()));
     const bool photos = req.get_param_value("set") == "photos";
+    std::string attDir;
+    {
+      std::lock_guard lock(s.a.mu);
+      attDir = s.a.attDir;
+    }
+    std::vector<AttFile> files;
+    for (const std::string& p : *paths) {
+      if (photos && !p.ends_with(".jpg")) continue;
+      auto f = attCopyIn(attDir, p, fs::path(p).filename().string(), "");
+      if (!f) {
+        for (const AttFile& done : files) dropCopy(attDir, done);
+        return errOut(res, coded(f.error()));
+      }
+      files.push_back(std::move(*f));
+    }
     Json reply;
     {
       std::lock_guard lock(s.a.mu);
       attClear(s.a);
       s.a.plan.reset();
-      for (const std::string& p : *paths) {
-        if (photos && !p.ends_with(".jpg")) continue;
-        auto f = attAddPath(s.a, p, fs::path(p).filename().string(), "");
-        if (!f) return errOut(res, coded(f.error()));
-      }
+      for (AttFile& f : files) s.a.att.push_back(std::move(f));
       reply = attState(s.a);
     }
     jsonOut(res, reply);
@@ -418,11 +451,28 @@ void attachRoutes(server& s, const ApiRoute& apiRoute) {
   apiRoute("/api/att/certs", [&s](const httplib::Request& req, httplib::Response& res) {
     CertsReq in;
     (void)readJSON(req, in);  // unreadable: adds nothing
+    std::vector<Cert> certs;
+    std::string attDir;
+    {
+      std::lock_guard lock(s.a.mu);
+      certs = s.a.certs;
+      attDir = s.a.attDir;
+    }
+    // The scans are copied without the lock; one whose certificate changed or went meanwhile
+    // is left out, as an unknown id is.
+    auto copies = copyCerts(certs, in.ids, attDir);
+    if (!copies) return errOut(res, coded(copies.error()));
     Json reply;
     {
       std::lock_guard lock(s.a.mu);
       if (in.clear) attClear(s.a);
-      if (auto st = addCerts(s.a, in.ids); !st) return errOut(res, coded(st.error()));
+      for (CertCopy& c : *copies) {
+        if (certStill(s.a, c.cert)) {
+          s.a.att.push_back(std::move(c.file));
+        } else {
+          dropCopy(attDir, c.file);
+        }
+      }
       s.a.plan.reset();
       reply = attState(s.a);
     }

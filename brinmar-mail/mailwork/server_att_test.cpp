@@ -2,10 +2,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "core/demo.h"
 #include "mailwork/attset.h"
@@ -244,6 +247,41 @@ TEST_F(AttRoute, CertificatesOnlyFromTheDataFolder) {
   EXPECT_EQ(j["files"][0]["name"], "Safety cert.pdf");
   EXPECT_EQ(j["files"][0]["certId"], "c1");
   EXPECT_EQ(j["files"][0]["pages"], 1);
+}
+
+TEST_F(AttRoute, CertificateScansAreCopiedWithoutTheLock) {
+  ASSERT_TRUE(makeDirs(data + "/certs/c1", 0700));
+  ASSERT_TRUE(makeDirs(data + "/certs/c2", 0700));
+  const std::string scan = data + "/certs/c1/scan.pdf", held = data + "/certs/c2/scan.pdf";
+  ASSERT_TRUE(writeSync(scan, SimplePDF("Cert", {}, {})));
+  ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);  // its copy waits for the test to write it
+  {
+    std::lock_guard lock(app->mu);
+    app->certs = {{.id = "c1", .fileRel = "certs/c1/scan.pdf", .fileName = "Safety cert.pdf"},
+                  {.id = "c2", .fileRel = "certs/c2/scan.pdf", .fileName = "Load line.pdf"}};
+  }
+  Json reply;
+  std::thread route([&] { reply = json("POST", "/api/att/certs", R"({"ids":["c1","c2"]})"); });
+  // Open once the route reads it: c1 is copied, c2's copy under way.
+  const int fd = ::open(held.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const bool free = app->mu.try_lock();
+  if (free) {
+    std::erase_if(app->certs, [](const Cert& c) { return c.id == "c1"; });  // gone meanwhile
+    EXPECT_TRUE(attAddPath(*app, scan, "Added meanwhile.pdf", ""));
+    app->mu.unlock();
+  }
+  const std::string bytes = "%PDF-1.4 held scan";
+  EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  ::close(fd);
+  route.join();
+  EXPECT_TRUE(free) << "the scans are copied without the lock";
+  ASSERT_EQ(reply["files"].size(), 2u) << reply.dump();
+  EXPECT_EQ(reply["files"][0]["name"], "Added meanwhile.pdf") << "nothing added meanwhile is lost";
+  EXPECT_EQ(reply["files"][1]["name"], "Load line.pdf");
+  EXPECT_EQ(reply["files"][1]["certId"], "c2");
+  EXPECT_EQ(reply["files"][1]["size"], int64_t(bytes.size()));
+  EXPECT_EQ(folders(), 2u) << "the copy of the certificate that went is removed";
 }
 
 TEST_F(AttRoute, CrewListsByPortAndDate) {

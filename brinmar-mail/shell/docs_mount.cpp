@@ -81,7 +81,7 @@ docs::HubAI hubAI() {
     std::vector<aiImage> images;
     for (const docs::HubPart& p : req.Parts) {
       if (!p.Data.empty()) {
-        if (aiPrivateBlocked())
+        if (aiPrivateBlockedCached())
           return std::unexpected(hubErr("ai_private", aiErrText("ai_private", curUILang())));
         images.push_back(aiImage{.Mime = p.Mime, .Data = p.Data});
       } else if (!p.Text.empty()) {
@@ -107,7 +107,7 @@ docs::HubAI hubAI() {
     return docs::HubInfo{.provider = aiGet().provider, .model = m.id, .free = m.free};
   };
   h.Images = []() -> Status {
-    if (aiPrivateBlocked())
+    if (aiPrivateBlockedCached())
       return std::unexpected(hubErr("ai_private", aiErrText("ai_private", curUILang())));
     const AIConf c = aiGet();
     if (c.provider == "brinmar") return {};

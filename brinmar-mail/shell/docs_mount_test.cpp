@@ -9,7 +9,10 @@
 #include "ai/ai.h"
 #include "core/store.h"
 #include "platform/log.h"
+#include "platform/secret.h"
+#include "platform/test_ai.h"
 #include "platform/test_dir.h"
+#include "platform/test_env.h"
 #include "platform/test_log.h"
 #include "shell/options.h"
 #include "shell/server.h"
@@ -61,96 +64,107 @@ TEST(HubErr, CodesAndTexts) {
             "Дневной лимит запросов к ИИ для этого судна исчерпан — завтра снова будет доступен.");
 }
 
-TEST(HubAIHooks, DemoModeIsNotReadyForTheModule) {
-  CmdLine c;
-  c.demo = true;
-  applyCmdLine(c);
+// The real AI layer over a fresh data folder, its provider the stand-in: an own Anthropic key
+// in sample mode (BRINMAR_ANTHROPIC_URL), or the relay at the stand-in's address.
+class HubAIHooks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(stub.ok());
+    resetDataDirForTest((dir.path() / "data").string());
+    resetAIForTest();
+    env.set("BRINMAR_ANTHROPIC_URL", stub.base("/v1/messages"));
+    stub.reply(200, R"({"content":[{"type":"text","text":"done"}],)"
+                    R"("usage":{"input_tokens":3,"output_tokens":4}})");
+  }
+  void TearDown() override {
+    resetAIForTest();
+    resetProcessSettingsForTest();
+    resetDataDirForTest("");
+  }
+  void sample() {
+    CmdLine c;
+    c.mock = true;
+    applyCmdLine(c);
+  }
+  void conf(std::string provider, bool key, bool images = false) {
+    AIConf c;
+    c.enabled = true;
+    c.provider = std::move(provider);
+    if (key) c.keyEnc = protectSecret("sk-hub-test-key");
+    c.server = stub.base("/brinmar-ai.php");
+    c.images = images;
+    ASSERT_TRUE(aiPut(c));
+  }
+  TestDir dir{"hubai"};
+  EnvGuard env;
+  MessagesStub stub;
+};
+
+TEST_F(HubAIHooks, DemoModeIsNotReadyForTheModule) {
+  sample();
   docs::HubAI h = hubAI();
   auto ready = h.Ready();
   ASSERT_FALSE(ready);
   EXPECT_EQ(ready.error().code, "ai_nokey");
-  EXPECT_TRUE(h.Images());  // the relay is the default provider
+  EXPECT_TRUE(h.Images());  // demo mode
   resetProcessSettingsForTest();
   auto off = h.Complete(docs::HubReq{.Parts = {{.Text = "hello"}}});
   ASSERT_FALSE(off);
   EXPECT_EQ(off.error().code, "ai_nokey");
+  EXPECT_TRUE(stub.seen().empty());
 }
 
-// The AI layer as the hooks see it: records what Complete sends.
-struct FakeAI {
-  bool demo = false, privateBlocked = false, images = false;
-  std::string provider = "anthropic";
-  std::vector<std::string> users;
-  std::vector<size_t> imageCounts;
-  FakeAI() {
-    setAIForTest(AIFake{
-        .call =
-            [this](std::string_view, std::string_view user, const std::vector<aiImage>& im) {
-              users.emplace_back(user);
-              imageCounts.push_back(im.size());
-              return Result<aiResp>(aiResp{.text = "done", .in = 3, .out = 4, .model = "m"});
-            },
-        .demo = [this] { return demo; },
-        .privateBlocked = [this] { return privateBlocked; },
-        .ready = [] { return Status{}; },
-        .conf = [this] { return AIConf{.provider = provider, .images = images}; },
-    });
-  }
-  ~FakeAI() { setAIForTest({}); }
-};
-
-TEST(HubAIHooks, CompleteWalksThePartsInOrder) {
-  FakeAI ai;
+TEST_F(HubAIHooks, CompleteWalksThePartsInOrder) {
+  sample();
+  conf("anthropic", true);
   docs::HubAI h = hubAI();
   auto r =
       h.Complete(docs::HubReq{.Parts = {{.Text = "first"},
                                         {},  // empty: skipped, no empty paragraph
                                         {.Text = "dropped", .Mime = "image/png", .Data = "PNG"},
                                         {.Text = "second"}}});
-  ASSERT_TRUE(r);
+  ASSERT_TRUE(r) << r.error().text();
   EXPECT_EQ(r->Text, "done");
   EXPECT_EQ(r->In, 3);
-  EXPECT_EQ(r->Model, "m");
-  ASSERT_EQ(ai.users.size(), 1u);
-  EXPECT_EQ(ai.users[0], "first\n\nsecond");  // an image's text is not used
-  EXPECT_EQ(ai.imageCounts[0], 1u);
+  EXPECT_EQ(r->Model, "claude-sonnet-5-5");
+  ASSERT_EQ(stub.seen().size(), 1u);
+  auto body = jsonParse(stub.seen()[0].body);
+  ASSERT_TRUE(body);
+  const Json& content = (*body)["messages"][0]["content"];
+  ASSERT_EQ(content.size(), 2u);
+  EXPECT_EQ(content[0]["source"]["data"], "UE5H");   // the image first
+  EXPECT_EQ(content[1]["text"], "first\n\nsecond");  // an image's text is not used
+}
 
-  // On the relay's free tier an image stops the request before anything is sent.
-  ai.privateBlocked = true;
+TEST_F(HubAIHooks, TheFreeRelayTakesNoImagesAndNeverWaitsForItsStatus) {
+  conf("brinmar", false);
   setUILang("en");
+  docs::HubAI h = hubAI();
+  // No status cached: unpaid, and the status is fetched in the background.
   auto blocked = h.Complete(docs::HubReq{.Parts = {{.Text = "text first"}, {.Data = "JPG"}}});
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error().code, "ai_private");
   EXPECT_EQ(blocked.error().detail, "Scans and passport data are not sent to the free AI.");
-  EXPECT_EQ(ai.users.size(), 1u);
+  auto priv = h.Images();
+  ASSERT_FALSE(priv);
+  EXPECT_EQ(priv.error().code, "ai_private");
+  resetRelayForTest();  // waits for the background fetch
+  for (const auto& g : stub.seen()) EXPECT_EQ(g.query, "status=1") << g.path;
 
-  // Demo mode: the module is told "ai_nokey", yet a request still goes to the demo layer.
-  ai.privateBlocked = false;
-  ai.demo = true;
-  auto ready = h.Ready();
-  ASSERT_FALSE(ready);
-  EXPECT_EQ(ready.error().code, "ai_nokey");
-  EXPECT_TRUE(h.Complete(docs::HubReq{.Parts = {{.Text = "x"}}}));
+  // A paid ship's status, once cached, lets images through.
+  stub.reply(200, R"({"ok":true,"paid":true,"left":5,"perShip":50})");
+  EXPECT_TRUE(aiServerStatus(true).paid);
+  EXPECT_TRUE(h.Images());
 }
 
-TEST(HubAIHooks, Images) {
-  FakeAI ai;
+TEST_F(HubAIHooks, ImagesForAnOwnKeyOnlyWhenAllowed) {
+  conf("anthropic", true);
   docs::HubAI h = hubAI();
   auto off = h.Images();
   ASSERT_FALSE(off);
   EXPECT_EQ(off.error().code, "ai_images_off");
-  ai.images = true;
+  conf("anthropic", true, true);
   EXPECT_TRUE(h.Images());
-  ai.images = false;
-  ai.demo = true;
-  EXPECT_TRUE(h.Images());
-  ai.demo = false;
-  ai.provider = "brinmar";
-  EXPECT_TRUE(h.Images());
-  ai.privateBlocked = true;
-  auto priv = h.Images();
-  ASSERT_FALSE(priv);
-  EXPECT_EQ(priv.error().code, "ai_private");
 }
 
 class MountTest : public ::testing::Test {

@@ -173,7 +173,14 @@ void applyCmdLine(const CmdLine& c) {
   setNoBrowser(c.nobrowser);
 }
 
-std::string aiServerFlagURL() { return current().aiURL; }
+#ifndef BRINMAR_RELAY_URL
+#define BRINMAR_RELAY_URL ""
+#endif
+
+std::string aiServerFlagURL() {
+  std::string url = current().aiURL;
+  return url.empty() ? std::string(BRINMAR_RELAY_URL) : url;
+}
 std::string updateURL() { return current().updURL; }
 std::string storeBuild() { return {}; }
 bool updEnabled() { return current().upd; }

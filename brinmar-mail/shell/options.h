@@ -54,7 +54,8 @@ void applyCmdLine(const CmdLine& c);
 
 // Sample mode (mockMode, mockKind, mockGuard): core/sample_mode.h, set here too.
 // The AI relay and update-manifest addresses: the option's text trimmed, else the
-// built-in address (none is built in: both stay unset without the options).
+// built-in address (the relay's is the build setting BRINMAR_RELAY_URL, empty by default;
+// no update address is built in).
 std::string aiServerFlagURL();
 std::string updateURL();
 // Non-empty in a build made for an application store; empty here.

@@ -16,6 +16,7 @@
 #include "core/store.h"
 #include "core/tables.h"
 #include "core/timesaved.h"
+#include "folders/folders.h"
 #include "platform/files.h"
 #include "reports/handover.h"
 #include "reports/search.h"
@@ -95,6 +96,8 @@ void handoverRoutes(server& s, const ApiRoute& apiRoute) {
     const std::shared_ptr<mockBridge> mb = mockInstance();
     mb->setState(m.mode, m.guard.value_or(""), m.fail.value_or(""));
     if (m.reset) mb->Reset();
+    // The folder-state lock comes before mu; each failed save is logged, the reset goes on.
+    if (m.fresh) (void)folderResetAndSave();
     {
       std::lock_guard lock(s.a.mu);
       if (m.fresh) resetAll(s.a);

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 
 #include "bridge/sample_bridge.h"
 #include "core/demo.h"
+#include "folders/folders.h"
 #include "platform/files.h"
+#include "platform/log.h"
 #include "shell/options.h"
 #include "shell/routes_test_util.h"
 
@@ -136,6 +139,40 @@ TEST_F(SampleRoute, RecordsAndSwitches) {
                            [](const Report& r) { return r.id == "old"; }));
   EXPECT_THAT(app->cache.inbox, IsEmpty());
   EXPECT_FALSE(app->cache.scanned);
+}
+
+TEST_F(SampleRoute, AFreshResetWritesTheFolderFilesBeforeTakingTheAppLock) {
+  {
+    std::lock_guard lock(fst.mu);
+    fload();
+    fst.folders.push_back(ShipFolder{.id = "f1", .path = "/srv/ship"});
+    fst.dc.portDays = 30;
+  }
+  // The first folder write fails, so the folder reset logs while it runs.
+  std::filesystem::create_directories(data + "/folders.json.tmp/x");
+  std::promise<void> logged;
+  std::once_flag once;
+  setLogSink([&](std::string_view line) {
+    if (line.find("folders: save folders.json") != std::string_view::npos)
+      std::call_once(once, [&] { logged.set_value(); });
+  });
+  std::future<httplib::Response> reply;
+  {
+    // Another route holds App::mu: the folder reset must not wait for it.
+    std::lock_guard lock(app->mu);
+    reply = std::async(std::launch::async, [this] {
+      return call("POST", "/api/mock/set", R"({"fresh":true})");
+    });
+    const bool done = logged.get_future().wait_for(std::chrono::seconds(60)) ==
+                      std::future_status::ready;
+    EXPECT_TRUE(done) << "the folder reset waited for App::mu";
+  }
+  EXPECT_EQ(reply.get().status, 200);
+  setLogSink(nullptr);
+  EXPECT_EQ(readFile(data + "/datecheck.json").value_or(""),
+            "{\n  \"portDays\": 7,\n  \"resolved\": {}\n}");
+  EXPECT_EQ(readFile(data + "/folderindex.json").value_or(""), "{\n  \"entries\": {}\n}");
+  EXPECT_EQ(*folderSaveValue("folders.json"), Json::array());
 }
 
 TEST_F(SampleRoute, AnUnreadableBodyClearsTheSwitchesAndTheCache) {

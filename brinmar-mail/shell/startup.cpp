@@ -18,6 +18,7 @@
 #include "core/scan.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "folders/folders.h"
 #include "module/module.h"
 #include "nav/nav.h"
 #include "platform/desktop.h"
@@ -231,10 +232,13 @@ int runMain(const std::vector<std::string>& args) {
   sweepStoreTemps();
   if (!mockMode()) versionSnapshot(dir);
 
-  // The module's demo seeding needs the dictionary's words: made meanwhile.
+  // The module's demo seeding matches against the built-in dictionary: built meanwhile.
   std::jthread warm = c.demo ? docs::WarmForDemo() : std::jthread();
   std::unique_ptr<App> app = newApp();
-  if (c.fresh) resetAll(*app);
+  if (c.fresh) {
+    (void)folderResetAndSave();  // each failed save is logged; the reset goes on
+    resetAll(*app);
+  }
   if (c.demo) seedDemo(*app);
   navStart(*app);
   {

@@ -36,6 +36,12 @@ using SrcCache = std::map<std::string, Json>;
 // "srcdata-invalid.json".
 std::string srcDataName(std::string_view id);
 
+// A date text of a table in the stored form YYYY-MM-DD when it can be read, else the text:
+// with order "mdy", a numeric date with two equal separators other than "." and no time part
+// has its first two numbers swapped first (kept as written when the swap names no day); every
+// other text and order goes through normDate (day first).
+std::string normDateOrd(std::string_view text, std::string_view order);
+
 struct App;
 // The web-source items due within `days` days, as the Today reply sends them. The
 // caller holds a.mu. Seam: an empty list.

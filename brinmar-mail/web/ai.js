@@ -1,7 +1,6 @@
 // The shared AI front end of the pages: the AI state, the AI button, the AI-off dialog, the
-// one-time relay notice, one AI task with its error handling and the line under an answer.
-// Seam: the AI subsystem replaces the task call; `/api/ai` says AI is off, so `aiRun` shows the
-// AI-off dialog and gives nothing.
+// one-time relay notice, one AI task over `/api/ai/run` with its error handling and the line
+// under an answer.
 'use strict';
 
 var AIST = null;
@@ -141,22 +140,27 @@ addI18n({
   'ai.toSet': ['Открыть настройки ИИ', 'Open AI settings'],
   'e.ai_off': ['ИИ-помощник выключен в настройках.', 'The AI helper is switched off in Settings.'],
   'e.ai_nokey': ['Нет ключа ИИ — вставьте его в «Настройки → ИИ-помощник».', 'No AI key — paste it in Settings → AI helper.'],
-  'e.ai_key': ['Ключ ИИ не принят — проверьте его в настройках.', 'The AI key was rejected — check it in Settings.'],
+  'e.ai_key': ['Ключ ИИ не подошёл — проверьте его в настройках.', 'The AI key was rejected — check it in Settings.'],
   'e.ai_net': ['Нет связи с сервером ИИ. Проверьте интернет (и прокси в настройках ИИ).',
     'Cannot reach the AI server. Check the internet connection (and the proxy in AI settings).'],
   'e.ai_limit': ['Слишком много запросов к ИИ — подождите минуту и повторите.', 'Too many AI requests — wait a minute and try again.'],
-  'e.ai_daily': ['Дневной лимит запросов к ИИ для судна исчерпан — завтра он обновится.',
+  'e.ai_daily': ['Дневной лимит запросов к ИИ для этого судна исчерпан — завтра снова будет доступен.',
     'Today’s AI request limit for this ship is used up — it resets tomorrow.'],
-  'e.ai_private': ['Паспортные данные и сканы не отправляются в бесплатный ИИ. Список экипажа из Excel/CSV можно загрузить без ИИ.',
+  'e.ai_private': ['Паспортные данные и сканы через бесплатный ИИ не отправляются. Excel/CSV с экипажем загружается и без ИИ.',
     'Passport data and scans are not sent to the free AI. A crew Excel/CSV can be loaded without AI.'],
-  'e.ai_busyday': ['Общий дневной лимит ИИ Brinmar исчерпан — завтра он обновится. Всё остальное работает.',
+  'e.ai_busyday': ['Общий лимит ИИ Brinmar на сегодня исчерпан — завтра снова будет доступен. Всё остальное работает.',
     'The shared Brinmar AI quota is used up for today — it resets tomorrow. Everything else works.'],
   'e.ai_server': ['Сервер ИИ Brinmar сейчас недоступен — попробуйте позже. Всё остальное работает.',
     'The Brinmar AI server is unavailable right now — try later. Everything else works.'],
   'e.ai_busy': ['Сервер ИИ перегружен — повторите через минуту.', 'The AI server is overloaded — try again in a minute.'],
-  'e.ai_budget': ['Месячный бюджет ИИ (${0}) исчерпан — увеличьте его в настройках.',
+  'e.ai_budget': ['Месячный лимит расходов на ИИ (${0}) исчерпан — его можно поднять в настройках.',
     'The monthly AI budget (${0}) is used up — raise it in Settings.'],
-  'e.ai_credit': ['На счёте Anthropic закончились средства — пополните его в консоли Anthropic.',
+  'e.ai_credit': ['На счёте Anthropic закончились средства — пополните баланс в консоли Anthropic.',
     'The Anthropic account is out of credit — top up in the Anthropic console.'],
-  'e.ai_region': ['Этот ИИ-сервис недоступен в вашей стране.', 'This AI service is not available in your country.'],
+  'e.ai_region': ['Этот сервис ИИ недоступен в вашей стране.', 'This AI service is not available in your country.'],
+  'e.ai_bad': ['ИИ ответил непонятно — попробуйте ещё раз.', 'The AI answer could not be read — try again.'],
+  'e.ai_blocked': ['ИИ отказался обрабатывать этот текст.', 'The AI refused to process this text.'],
+  'e.ai_err': ['Ошибка ИИ', 'AI error'],
+  'e.ai_input': ['Нечего отправлять ИИ — сначала введите текст.', 'Nothing to send to the AI — type some text first.'],
+  'e.ai_noport': ['Сначала добавьте судозаход.', 'Add a port call first.'],
 });

@@ -1,11 +1,8 @@
-// Help: the tips overlay of a screen, the step-by-step guide with drawn windows, the update
-// watch, and the steps after each screen is drawn.
+// Help: the steps and texts of the screens' tips and of the step-by-step guide with drawn
+// windows, drawn over the web kit's tips and guide; the update watch; the steps after each
+// screen is drawn.
 'use strict';
 
-// Timers, replaceable in tests.
-var HT = {after: (ms, fn) => setTimeout(fn, ms), cancel: (h) => clearTimeout(h)};
-var TOUR = null;  // the running tips: {screen, i}
-var G = null;     // the open guide: {id, step}; id '' for the list of scenarios
 var UPD = null;   // the last update state: {current, available, store, installing, phase, ...}
 
 // ---- tips ----
@@ -49,30 +46,9 @@ function tipState(n, root) {
   return st;
 }
 
-// The next step from `from` on in direction `dir` whose element is there; -1 when none.
-function tipNext(states, from, dir) {
-  for (let i = from; i >= 0 && i < states.length; i += dir) if (states[i] !== 'absent') return i;
-  return -1;
-}
-
+// Tip steps are looked for inside the screen.
 function tipRoot(screen) {
   return $('v-' + screen);
-}
-
-function tipFind(screen, i) {
-  const root = tipRoot(screen);
-  const step = tourSteps(screen)[i];
-  return root && step ? root.querySelector(step[0]) : null;
-}
-
-// Steps of a screen's tips; names inherited from Object have none.
-function tourSteps(screen) {
-  return Object.hasOwn(TOURS, screen) ? TOURS[screen] : [];
-}
-
-function tipStates(screen) {
-  const root = tipRoot(screen);
-  return tourSteps(screen).map((s, i) => tipState(tipFind(screen, i), root));
 }
 
 let tourTimer = null;
@@ -246,11 +222,6 @@ const GUIDES = [
     {win: 'sh.miDiag', nav: 'diag', parts: [['b', 'gm.runCheck', 'hi'], ['r', 'gm.diag1', 'ok'], ['r', 'gm.diag2', 'ok'], ['r', 'gm.diag3', 'bad']]}]},
 ];
 
-// A text key or a literal.
-function gTx(s) {
-  return s && has(s) ? t(s) : s || '';
-}
-
 // The drawn window of a guide step.
 function guideMock(step) {
   const side = step.nav ? el('div', {class: 'gm-side'},
@@ -277,15 +248,6 @@ function guideMock(step) {
   return el('div', {class: 'gm', 'aria-hidden': 'true'},
     el('div', {class: 'gm-bar'}, el('i'), el('i'), el('i'), el('span', {text: gTx(step.win)})),
     el('div', {class: 'gm-in'}, side, main));
-}
-
-// Opens the guide: a scenario at a step (1 on), or the list of scenarios.
-function guideOpen(name, step) {
-  if (typeof menusClose === 'function') menusClose();
-  if (TOUR) tourHide();
-  const g = GUIDES.find((x) => x.id === name);
-  G = g ? {id: g.id, step: Math.max(1, Math.min(parseInt(step, 10) || 1, g.steps.length))} : {id: '', step: 0};
-  if (showEl('guide', true)) guideDraw();
 }
 
 function guideDraw() {

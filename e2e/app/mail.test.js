@@ -61,12 +61,8 @@ test('mail views on the demo ship', {skip}, async (t) => {
     await page.click('.dl-filters [data-filter="all"]');
   });
 
-  await t.test('the AI gist shows the AI-off dialog, translating the missing-pack offer', async () => {
+  await t.test('translating shows the missing-pack offer', async () => {
     const row = page.locator('#dlList [data-dl-id]').filter({hasText: 'Crew list by 12 May'});
-    await row.locator('button', {hasText: 'Gist (AI)'}).click();
-    await page.waitForSelector('.modal:has-text("AI helper is off")');
-    assert.ok(!asked.some((a) => a.startsWith('POST /api/ai/run')));
-    await page.click('.modal .modal-x');
     await page.evaluate(async () => (STATE.profile = await api('/api/profile/lang', {body: {myLang: 'ru'}})));
     await row.locator('button', {hasText: 'Translate'}).click();
     await row.locator('.mt-nopack').waitFor();

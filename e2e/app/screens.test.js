@@ -14,9 +14,9 @@ const {BIN, startProgram, stopProgram, laterRoute404, skipTips} = require('../pr
 const skip = skipReason || (!BIN || !fs.existsSync(BIN) ? 'no program (BRINMAR_BIN)' : false);
 
 // A page on a freshly started program; all of it ends with the test.
-async function open(t, browser, mode, args = []) {
+async function open(t, browser, mode, args = [], env = {}) {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-e2e-'));
-  const prog = startProgram(data, {}, args, mode);
+  const prog = startProgram(data, env, args, mode);
   t.after(async () => {
     await stopProgram(prog);
     fs.rmSync(data, {recursive: true, force: true});
@@ -48,7 +48,11 @@ async function saveSays(page, want) {
 test('settings, connection check and greeting on the demo ship', {skip}, async (t) => {
   const browser = await launchChromium();
   t.after(() => browser.close());
-  const {page, problems, data} = await open(t, browser, '-demo', ['-now=2026-03-10T12:00Z']);
+  // The stand-in folder whose "store-save-fails" makes every save of the store fail.
+  const standin = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-standin-'));
+  t.after(() => fs.rmSync(standin, {recursive: true, force: true}));
+  const {page, problems, data} = await open(t, browser, '-demo', ['-now=2026-03-10T12:00Z'],
+    {BRINMAR_STANDIN: standin});
   await page.evaluate(() => go('#/settings'));
   await page.waitForSelector('#btnSave');
 
@@ -98,15 +102,22 @@ test('settings, connection check and greeting on the demo ship', {skip}, async (
     assert.equal(stored.linkKbps, 2);
   });
 
-  await t.test('a changed AI card whose route fails stops the save', async () => {
+  await t.test('a changed AI card whose save fails stops the save', async () => {
+    const posts = [];
+    const seen = (r) => r.method() === 'POST' && posts.push(new URL(r.url()).pathname);
+    page.on('request', seen);
     await page.evaluate(() => {
       const n = document.getElementById('ai-on');
       n.checked = !n.checked;
       n.dispatchEvent(new Event('input', {bubbles: true}));
     });
-    assert.equal(await says(page, '#btnSave'), '404 page not found\n');
+    fs.writeFileSync(path.join(standin, 'store-save-fails'), '');
+    assert.equal(await says(page, '#btnSave'), 'Couldn\'t write the file');
+    fs.rmSync(path.join(standin, 'store-save-fails'));
+    page.off('request', seen);
+    assert.deepEqual(posts, ['/api/ai/config']);  // the profile is not posted after it
     assert.equal(await page.evaluate(() => SET.aiDirty), true);
-    problems.splice(0, problems.length, ...problems.filter((p) => p !== '404 /api/ai/config' && !/aiSave/.test(p)));
+    problems.splice(0, problems.length, ...problems.filter((p) => p !== '400 /api/ai/config' && !/aiSave|status of 400/.test(p)));
   });
 
   await t.test('an off-grid zone is offered and kept; a language change keeps unsaved edits', async () => {
@@ -333,48 +344,69 @@ test('settings, connection check and greeting on the demo ship', {skip}, async (
     assert.match(JSON.stringify(drafts), /Bunkers VLSFO 600 MT expected at Singapore\./);
   });
 
-  await t.test('AI card: own key and built-in AI through their routes', async () => {
-    const models = [{id: 'claude-sonnet-5-5', name: 'Claude Sonnet 5.5', provider: 'anthropic', in: 2, out: 10},
-      {id: 'claude-haiku-5-5', name: 'Claude <b>Haiku</b> 5.5', provider: 'anthropic', in: 0.1, out: 0.5},
-      {id: 'gemini-3.8-flash', name: 'Gemini 3.8 Flash', provider: 'gemini', in: 0, out: 0, free: true}];
-    let state = {enabled: true, provider: 'anthropic', builtin: true, models, model: 'claude-sonnet-5-5',
-      gModel: 'gemini-3.8-flash', keys: {anthropic: '…abcd', gemini: ''}, proxy: '', budgetUSD: 10, images: false,
-      usage: {calls: 12, usd: 0.42, bytes: 1572864}};
-    const posts = [], servers = [];
-    await page.route('**/api/ai', (route) => route.fulfill({json: state}));
-    await page.route('**/api/ai/config', (route) => {
-      const b = JSON.parse(route.request().postData());
-      posts.push(b);
-      if (b.key === '-') state = {...state, keys: {anthropic: '', gemini: ''}};
-      if (b.provider) state = {...state, provider: b.provider};
-      return route.fulfill({json: state});
-    });
-    await page.route('**/api/ai/server*', (route) => {
-      servers.push(new URL(route.request().url()).search);
-      return route.fulfill({json: {builtin: true, server: {ok: true, paid: false, left: 37, perShip: 50}}});
-    });
-    await page.route('**/api/ai/test', (route) => route.fulfill({json: {ok: true, ms: 850, model: 'gemini-3.8-flash'}}));
+  await t.test('AI card: an own key through the real settings route', async () => {
+    const posts = [];
+    const seen = (r) => r.method() === 'POST' && new URL(r.url()).pathname === '/api/ai/config' &&
+      posts.push(JSON.parse(r.postData()));
+    page.on('request', seen);
     await page.evaluate(() => go('#/settings?ai=1'));
+    await page.waitForSelector('#ai-provider');
+    await page.selectOption('#ai-provider', 'anthropic');
     await page.waitForSelector('#ai-model');
-    assert.equal(await page.getAttribute('#ai-key', 'placeholder'), 'key saved (…abcd) — paste a new one to replace it');
-    assert.equal(await page.textContent('#ai-usage'), 'This month: 12 requests, $0.42, traffic 1.5 MB');
+    assert.equal(await page.getAttribute('#ai-key', 'placeholder'), null);  // no key yet
+    assert.deepEqual(await page.$$eval('#ai-model option', (os) => os.map((o) => o.value)),
+      ['claude-sonnet-5-5', 'claude-haiku-5-5']);  // only this provider's models
     assert.equal(await page.locator('#ai-model option').nth(1).textContent(),
-      'Claude <b>Haiku</b> 5.5 · $0.10 / $0.50 per million tokens');  // a model name stays text
-    assert.equal(await page.locator('#ai-model option').count(), 2);  // only this provider's models
+      'Claude Haiku 5.5 · $0.10 / $0.50 per million tokens');
     await page.selectOption('#ai-model', 'claude-haiku-5-5');
     await page.fill('#ai-budget', 'ten');
     await saveSays(page, 'Check the number in “Monthly spending limit”');
     assert.deepEqual(posts, []);
     await page.fill('#ai-budget', '12,5');
-    await page.fill('#ai-key', 'sk-new-key');
-    await page.check('#ai-images');
+    await page.fill('#ai-key', 'sk-ant-e2e-key-4321');
+    await page.check('#ai-on');
     await saveSays(page, 'Settings saved (a copy of the old ones is in backups)');
     assert.deepEqual(posts, [{enabled: true, provider: 'anthropic', budgetUSD: 12.5, model: 'claude-haiku-5-5',
-      key: 'sk-new-key', images: true}]);
+      key: 'sk-ant-e2e-key-4321', images: false}]);
     assert.equal(await page.inputValue('#ai-key'), '');
+    assert.equal(await page.getAttribute('#ai-key', 'placeholder'), 'key saved (…4321) — paste a new one to replace it');
+    const stored = fs.readFileSync(path.join(data, 'ai.json'), 'utf8');
+    assert.ok(!stored.includes('sk-ant-e2e'), 'ai.json holds the key in the clear');
+    assert.match(JSON.parse(stored).keyEnc, /^dpapi:/);
+    const state = await page.evaluate(() => api('/api/ai'));
+    assert.equal(state.model, 'claude-haiku-5-5');
+    assert.equal(state.budgetUSD, 12.5);
+    assert.equal(state.demo, false);  // an own key on the sample mailbox
     await page.click('#ai-rmkey');
     await page.waitForSelector('#ai-rmkey', {state: 'detached'});
     assert.deepEqual(posts[1], {key: '-'});
+    assert.equal(await page.getAttribute('#ai-key', 'placeholder'), null);
+    assert.equal((await page.evaluate(() => api('/api/ai'))).keys.anthropic, '');
+    page.off('request', seen);
+  });
+
+  await t.test('AI card: the built-in AI, its relay status and test routes still stand-ins', async () => {
+    const models = [{id: 'claude-sonnet-5-5', name: 'Claude Sonnet 5.5', provider: 'anthropic', in: 2, out: 10},
+      {id: 'claude-haiku-5-5', name: 'Claude <b>Haiku</b> 5.5', provider: 'anthropic', in: 0.1, out: 0.5},
+      {id: 'gemini-3.8-flash', name: 'Gemini 3.8 Flash', provider: 'gemini', in: 0, out: 0, free: true}];
+    const state = {enabled: true, provider: 'anthropic', builtin: true, models, model: 'claude-sonnet-5-5',
+      gModel: 'gemini-3.8-flash', keys: {anthropic: '…abcd', gemini: ''}, proxy: '', budgetUSD: 10, images: false,
+      usage: {calls: 12, usd: 0.42, bytes: 1572864}};
+    const posts = [], servers = [];
+    const seen = (r) => r.method() === 'POST' && new URL(r.url()).pathname === '/api/ai/config' &&
+      posts.push(JSON.parse(r.postData()));
+    page.on('request', seen);
+    await page.route('**/api/ai', (route) => route.fulfill({json: state}));  // a relay address
+    await page.route('**/api/ai/server*', (route) => {
+      servers.push(new URL(route.request().url()).search);
+      return route.fulfill({json: {builtin: true, server: {ok: true, paid: false, left: 37, perShip: 50}}});
+    });
+    await page.route('**/api/ai/test', (route) => route.fulfill({json: {ok: true, ms: 850, model: 'gemini-3.8-flash'}}));
+    await page.evaluate(() => go('#/settings?ai=1&relay=1'));
+    await page.waitForSelector('#ai-model');
+    assert.equal(await page.textContent('#ai-usage'), 'This month: 12 requests, $0.42, traffic 1.5 MB');
+    assert.equal(await page.locator('#ai-model option').nth(1).textContent(),
+      'Claude <b>Haiku</b> 5.5 · $0.10 / $0.50 per million tokens');  // a model name stays text
     await page.selectOption('#ai-provider', 'brinmar');
     await page.waitForSelector('#ai-srv:not([hidden])');
     assert.equal(await page.textContent('#ai-srv'), 'The Brinmar AI server is reachable · requests left today: 37 of 50');
@@ -382,10 +414,11 @@ test('settings, connection check and greeting on the demo ship', {skip}, async (
     await page.click('#ai-test');
     await page.waitForSelector('#ai-out.ok');
     assert.equal(await page.textContent('#ai-out'), 'AI works: answered in 850 ms');
-    assert.deepEqual(posts[2], {enabled: true, provider: 'brinmar'});  // a test saves first
+    assert.deepEqual(posts, [{enabled: true, provider: 'brinmar'}]);  // a test saves first
     await page.waitForFunction(() => document.getElementById('ai-srv').textContent !== '');
     assert.deepEqual(servers.slice(-2), ['', '?force=1']);
-    for (const r of ['**/api/ai', '**/api/ai/config', '**/api/ai/server*', '**/api/ai/test']) await page.unroute(r);
+    for (const r of ['**/api/ai', '**/api/ai/server*', '**/api/ai/test']) await page.unroute(r);
+    page.off('request', seen);
   });
 
   await t.test('translation card: packs, a download with its progress, removal, import and export', async () => {

@@ -245,8 +245,57 @@ function showEl(id, on) {
   return n;
 }
 
-// Closes the step-by-step guide (each page's help.js keeps its scenarios and draws them; G is
-// the open guide).
+// ---- the tips overlay and the step-by-step guide ----
+// Each page's help.js keeps its steps (`TOURS`), its scenarios (`GUIDES`) and their texts, where
+// its steps are looked for (`tipRoot`) and when one counts as shown (`tipState`), and draws them
+// (`tourShow`, `guideDraw`); it may define `menusClose` (its open menus) and `hubKey` (a text
+// key's variant for the host's AI).
+
+// Timers, replaceable in tests.
+var HT = {after: (ms, fn) => setTimeout(fn, ms), cancel: (h) => clearTimeout(h),
+  frame: (fn) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(fn) : 0)};
+var TOUR = null;  // the running tips: {screen, i}
+var G = null;     // the open guide: {id, step}; id '' for the list of scenarios
+
+// Steps of a screen's tips; names inherited from Object have none.
+function tourSteps(screen) {
+  return Object.hasOwn(TOURS, screen) ? TOURS[screen] : [];
+}
+
+// The element of a screen's tip step, looked for inside the page's tipRoot(screen).
+function tipFind(screen, i) {
+  const root = tipRoot(screen);
+  const step = tourSteps(screen)[i];
+  return root && step ? root.querySelector(step[0]) : null;
+}
+
+// Each step's state as the page's tipState(node, root) tells it: 'ok', 'tab' (shown when
+// revealed) or 'absent'.
+function tipStates(screen) {
+  const root = tipRoot(screen);
+  return tourSteps(screen).map((s, i) => tipState(tipFind(screen, i), root));
+}
+
+// The next step from `from` on in direction `dir` whose element is there; -1 when none.
+function tipNext(states, from, dir) {
+  for (let i = from; i >= 0 && i < states.length; i += dir) if (states[i] !== 'absent') return i;
+  return -1;
+}
+
+// A guide's text: a text key (its host variant where the page has one) or a literal.
+function gTx(s) {
+  return s && has(s) ? t(typeof hubKey === 'function' ? hubKey(s) : s) : s || '';
+}
+
+// Opens the guide: a scenario at a step (1 on), or the list of scenarios.
+function guideOpen(id, step) {
+  if (TOUR) tourHide();
+  if (typeof menusClose === 'function') menusClose();
+  const g = GUIDES.find((x) => x.id === id);
+  G = g ? {id: g.id, step: Math.max(1, Math.min(parseInt(step, 10) || 1, g.steps.length))} : {id: '', step: 0};
+  if (showEl('guide', true)) guideDraw();
+}
+
 function guideClose() {
   G = null;
   showEl('guide', false);
@@ -467,6 +516,46 @@ async function bootState() {
     return false;
   }
 }
+
+// ---- the parts of the page the kit fills: language switches, the tips overlay, help entries ----
+
+// The RU and EN buttons of a language switch, the current language pressed.
+function langButtons() {
+  return ['ru', 'en'].map((x) => el('button', {type: 'button', 'data-setlang': x,
+    'aria-pressed': x === L ? 'true' : 'false', text: x.toUpperCase()}));
+}
+
+// Fills what the page's markup leaves empty for the kit: the brand link (mark, the name its
+// aria-label gives, the version `#ver`), each empty language switch, the tips overlay `#tour` (its
+// hole and card, and the four dimming bands when it says data-bands) and the guide's and the tips'
+// entries at the head of the help menu `#helpMenu`.
+function kitParts() {
+  document.querySelectorAll('a.brand:empty').forEach((n) => {
+    n.append(el('span', {class: 'brand-mark', 'aria-hidden': 'true'}),
+      el('span', {class: 'brand-n', text: n.getAttribute('aria-label')}), el('span', {id: 'ver', class: 'ver'}));
+  });
+  document.querySelectorAll('.lang-sw:empty').forEach((n) => {
+    for (const b of langButtons()) {
+      b.removeAttribute('aria-pressed');
+      n.appendChild(b);
+    }
+  });
+  const tour = $('tour');
+  if (tour && !tour.firstChild) {
+    if (tour.hasAttribute('data-bands')) {
+      for (const b of ['top', 'bottom', 'left', 'right']) tour.appendChild(el('div', {class: 'tour-dim', 'data-band': b}));
+    }
+    tour.appendChild(el('div', {id: 'tourHole', class: 'tour-hole'}));
+    tour.appendChild(el('div', {id: 'tourCard', class: 'tour-card', role: 'dialog'}));
+  }
+  const menu = $('helpMenu');
+  if (menu && !$('miGuide')) {
+    menu.prepend(el('button', {id: 'miGuide', type: 'button', role: 'menuitem', 'data-i18n': 'sh.miGuide', text: 'Step-by-step guide'}),
+      el('button', {id: 'miTour', type: 'button', role: 'menuitem', 'data-i18n': 'sh.miTour', text: 'Tips for this screen'}));
+  }
+}
+
+kitParts();
 
 // ---- the listeners both pages share: the language buttons and Escape for the top dialog ----
 

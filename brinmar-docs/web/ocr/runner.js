@@ -1,10 +1,341 @@
-// Seam: the OCR subsystem replaces this file.
-// The recognition runner's page global: `start` ({base, token, only, on}) recognises nothing yet
-// and ends at once, so waiting scans stay waiting.
+// The recognition runner (`BXOCR`): takes the waiting scans from the module's queue one at a
+// time, renders up to 12 pages of each with pdf.js, finds the empty check boxes, recognises the
+// words in a worker running Tesseract and posts the pages back. Nothing leaves the PC.
 'use strict';
 
+const BXO = {
+  base: '',
+  token: '',
+  on: null,
+  only: '',
+  keep: false,
+  running: false,
+  worker: null,
+  seq: 0,
+  pending: new Map(),
+  pdfjs: null,
+};
+const BXO_MAX_PAGES = 12;
+
+function bxoSend(m) {
+  const fn = BXO.on;
+  if (!fn) return;
+  try {
+    fn(m);
+  } catch (e) {
+    console.warn(e);
+  }
+}
+
+// The resolution that puts about 3400 pixels on the longer side, within 150..300 dpi.
+function bxoDpi(w, h) {
+  return Math.min(300, Math.max(150, Math.floor((3400 / Math.max(w, h)) * 72)));
+}
+
+async function bxoApi(path, body) {
+  const init = {cache: 'no-store', headers: {'X-BKX': BXO.token}};
+  if (body !== undefined) {
+    init.method = 'POST';
+    init.headers['Content-Type'] = 'application/json';
+    init.body = JSON.stringify(body);
+  }
+  const res = await fetch(BXO.base + path, init);
+  let j = {};
+  try {
+    j = await res.json();
+  } catch (e) {
+    j = {};
+  }
+  if (!j || typeof j !== 'object') j = {};
+  if (!res.ok) throw new Error((j.error && j.error.code) || 'HTTP ' + res.status);
+  return j;
+}
+
+// pdf.js, loaded once: the classic build the module packs.
+function bxoPdfjs() {
+  if (!BXO.pdfjs) {
+    BXO.pdfjs = new Promise((resolve, reject) => {
+      const ready = () => {
+        window.pdfjsLib.GlobalWorkerOptions.workerSrc = BXO.base + 'pdfjs/pdf.worker.min.js';
+        resolve(window.pdfjsLib);
+      };
+      if (window.pdfjsLib) return ready();
+      const s = document.createElement('script');
+      s.src = BXO.base + 'pdfjs/pdf.min.js';
+      s.onload = () => (window.pdfjsLib ? ready() : reject(new Error('pdf.js')));
+      s.onerror = () => reject(new Error('pdf.js'));
+      document.head.appendChild(s);
+    });
+    BXO.pdfjs.catch(() => (BXO.pdfjs = null));
+  }
+  return BXO.pdfjs;
+}
+
+// ---- The worker ----
+
+function bxoWorker() {
+  if (BXO.worker) return BXO.worker;
+  const w = new Worker(BXO.base + 'ocr/worker.js');
+  w.onmessage = (e) => {
+    const m = (e && e.data) || {};
+    const p = BXO.pending.get(m.id);
+    if (!p) return;
+    BXO.pending.delete(m.id);
+    if (m.error) p.reject(new Error(m.error));
+    else p.resolve({tsv: m.tsv || '', conf: Number(m.conf) || 0, lang: m.lang || ''});
+  };
+  w.onerror = (e) => {
+    if (e && e.preventDefault) e.preventDefault();
+    bxoWorkerFailed(w, (e && e.message) || 'OCR worker');
+  };
+  BXO.worker = w;
+  return w;
+}
+
+// A failed worker rejects every waiting request and goes; the next request makes a new one.
+function bxoWorkerFailed(w, message) {
+  const waiting = [...BXO.pending.values()];
+  BXO.pending.clear();
+  if (BXO.worker === w) BXO.worker = null;
+  try {
+    w.terminate();
+  } catch (e) {
+    // already gone
+  }
+  for (const p of waiting) p.reject(new Error(message));
+}
+
+function bxoStopWorker() {
+  const w = BXO.worker;
+  BXO.worker = null;
+  if (w) w.terminate();
+}
+
+// Recognises a PNG (its buffer is handed over to the worker): {tsv, conf, lang}.
+function bxoRecognize(png, dpi, lang) {
+  const w = bxoWorker();
+  const id = ++BXO.seq;
+  return new Promise((resolve, reject) => {
+    BXO.pending.set(id, {resolve, reject});
+    w.postMessage({id, png, dpi, lang}, [png]);
+  });
+}
+
+// ---- Check boxes ----
+
+// The empty squares of a dark-pixel map of w × h at scale s of the page image.
+function bxoSquares(dark, w, h, s) {
+  const at = (x, y) => x >= 0 && y >= 0 && x < w && y < h && dark[y * w + x] === 1;
+  const mn = Math.round((5 / 72) * 100);
+  const mx = Math.round((21 / 72) * 100);
+  const seen = new Uint8Array(w * h);
+  const out = [];
+  const stack = [];
+  for (let start = 0; start < w * h && out.length < 200; start++) {
+    if (!dark[start] || seen[start]) continue;
+    let n = 0;
+    let x0 = w, x1 = -1, y0 = h, y1 = -1;
+    seen[start] = 1;
+    stack.push(start);
+    while (stack.length) {
+      const i = stack.pop();
+      const x = i % w, y = (i - x) / w;
+      n++;
+      if (x < x0) x0 = x;
+      if (x > x1) x1 = x;
+      if (y < y0) y0 = y;
+      if (y > y1) y1 = y;
+      const next = [x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, y > 0 ? i - w : -1, y + 1 < h ? i + w : -1];
+      for (const j of next) {
+        if (j >= 0 && dark[j] && !seen[j]) {
+          seen[j] = 1;
+          stack.push(j);
+        }
+      }
+    }
+    const bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+    if (bw < mn || bw > mx || bh < mn || bh > mx) continue;
+    if (Math.abs(bw - bh) > Math.max(1, 0.16 * Math.max(bw, bh))) continue;
+    const corner = (x, y, dx, dy) => at(x, y) || at(x + dx, y) || at(x, y + dy);
+    if (!(corner(x0, y0, 1, 1) && corner(x1, y0, -1, 1) && corner(x0, y1, 1, -1) && corner(x1, y1, -1, -1))) continue;
+    const fill = n / (bw * bh);
+    if (fill < 0.12 || fill > 0.66) continue;
+    // Each side drawn along at least 80 % of its length, a pixel either way.
+    const side = (ax, ay, bx, by, nx, ny) => {
+      const len = Math.max(Math.abs(bx - ax), Math.abs(by - ay));
+      let hit = 0;
+      for (let k = 0; k <= len; k++) {
+        const x = Math.trunc(ax + ((bx - ax) * k) / (len || 1));
+        const y = Math.trunc(ay + ((by - ay) * k) / (len || 1));
+        if (at(x, y) || at(x + nx, y + ny) || at(x - nx, y - ny)) hit++;
+      }
+      return hit >= 0.8 * (len + 1);
+    };
+    if (!(side(x0, y0, x1, y0, 0, 1) && side(x0, y1, x1, y1, 0, 1) && side(x0, y0, x0, y1, 1, 0) &&
+      side(x1, y0, x1, y1, 1, 0))) continue;
+    const ins = Math.max(2, Math.round(0.25 * bw));
+    let inside = 0, ink = 0;
+    for (let y = y0 + ins; y <= y1 - ins; y++) {
+      for (let x = x0 + ins; x <= x1 - ins; x++) {
+        inside++;
+        if (at(x, y)) ink++;
+      }
+    }
+    if (inside > 0 && ink > 0.1 * inside) continue;
+    const r1 = (v) => Math.round((v / s) * 10) / 10;
+    out.push([r1(x0), r1(y0), r1(bw), r1(bh)]);
+  }
+  return out;
+}
+
+// The empty check boxes of a rendered page, in its pixels, from a copy at about 100 dpi.
+function bxoFindBoxes(canvas, dpi) {
+  try {
+    const s = Math.min(1, 100 / dpi);
+    const w = Math.max(1, Math.round(canvas.width * s));
+    const h = Math.max(1, Math.round(canvas.height * s));
+    const small = document.createElement('canvas');
+    small.width = w;
+    small.height = h;
+    const ctx = small.getContext('2d');
+    ctx.drawImage(canvas, 0, 0, w, h);
+    const px = ctx.getImageData(0, 0, w, h).data;
+    const dark = new Uint8Array(w * h);
+    for (let i = 0; i < w * h; i++) {
+      dark[i] = 0.3 * px[4 * i] + 0.59 * px[4 * i + 1] + 0.11 * px[4 * i + 2] < 150 ? 1 : 0;
+    }
+    small.width = small.height = 0;
+    return bxoSquares(dark, w, h, s);
+  } catch (e) {
+    return [];
+  }
+}
+
+function bxoPng(canvas) {
+  return new Promise((resolve, reject) => {
+    canvas.toBlob((b) => (b ? b.arrayBuffer().then(resolve, reject) : reject(new Error('png'))), 'image/png');
+  });
+}
+
+// ---- Documents ----
+
+// One page: rendered, its boxes found, recognised in English and, when that reads poorly, in
+// Russian and English.
+async function bxoPage(lib, doc, i) {
+  const page = await doc.getPage(i);
+  const view = page.getViewport({scale: 1});
+  const dpi = bxoDpi(view.width, view.height);
+  const scaled = page.getViewport({scale: dpi / 72});
+  const canvas = document.createElement('canvas');
+  canvas.width = Math.ceil(scaled.width);
+  canvas.height = Math.ceil(scaled.height);
+  const ctx = canvas.getContext('2d');
+  ctx.fillStyle = '#fff';
+  ctx.fillRect(0, 0, canvas.width, canvas.height);
+  const mode = lib.AnnotationMode ? lib.AnnotationMode.DISABLE : 0;
+  await page.render({canvasContext: ctx, viewport: scaled, annotationMode: mode}).promise;
+  const boxes = BXOCR.findBoxes(canvas, dpi);
+  const png = await bxoPng(canvas);
+  canvas.width = canvas.height = 0;
+  if (page.cleanup) page.cleanup();
+  const t0 = performance.now();
+  let r = await bxoRecognize(png.slice(0), dpi, 'eng');
+  if (r.conf < 50) {
+    try {
+      const again = await bxoRecognize(png, dpi, 'rus+eng');
+      if (again.conf > r.conf) r = again;
+    } catch (e) {
+      console.warn(e);
+    }
+  }
+  return {page: i, w: view.width, h: view.height, dpi, tf: Array.from(view.transform), tsv: r.tsv,
+    boxes, lang: r.lang, conf: r.conf, ms: Math.round(performance.now() - t0)};
+}
+
+// The page records of the PDF at `url`, at most 12; any failure fails the whole document.
+async function bxoPdf(url, job) {
+  const lib = await bxoPdfjs();
+  const doc = await lib.getDocument({url, isEvalSupported: false}).promise;
+  try {
+    const n = Math.min(doc.numPages, BXO_MAX_PAGES);
+    const out = [];
+    for (let i = 1; i <= n; i++) {
+      bxoSend({type: 'bkx-ocr', id: job.id, name: job.name, page: i, pages: n});
+      out.push(await bxoPage(lib, doc, i));
+    }
+    return out;
+  } finally {
+    if (doc.destroy) doc.destroy();
+  }
+}
+
+async function bxoLoop() {
+  try {
+    for (;;) {
+      const q = BXO.only ? '?id=' + encodeURIComponent(BXO.only) : '';
+      const job = await bxoApi('api/ocr/next' + q);
+      if (job.busy) {
+        bxoSend({type: 'bkx-ocr-busy', id: BXO.only});
+        break;
+      }
+      if (!job.id) break;
+      let pages = [];
+      let err = '';
+      try {
+        const url = BXO.base + 'api/doc/' + encodeURIComponent(job.id) + '/file?t=' + encodeURIComponent(BXO.token);
+        pages = await bxoPdf(url, job);
+      } catch (e) {
+        console.warn(e);
+        pages = [];
+        err = String((e && e.message) || e || 'OCR');
+      }
+      let reply = {};
+      try {
+        reply = await bxoApi('api/ocr/result', {id: job.id, pages, err});
+      } catch (e) {
+        console.warn(e);
+        reply = {};
+      }
+      bxoSend({type: 'bkx-ocr-done', id: job.id, name: job.name, fields: reply.fields || 0,
+        tables: reply.tables || 0, err});
+      if (BXO.only) break;
+    }
+  } catch (e) {
+    console.warn(e);
+  }
+  BXO.running = false;
+  if (!BXO.keep) bxoStopWorker();
+  bxoSend({type: 'bkx-ocr-idle'});
+}
+
 window.BXOCR = {
-  start() {
-    return Promise.resolve();
+  // Runs the job loop with the options ({base, token, on, only, keep}); returns when it ends, at
+  // once when it already runs.
+  start(o) {
+    if (BXO.running) return Promise.resolve();
+    const opt = o || {};
+    for (const k of ['base', 'token', 'on']) if (opt[k] !== undefined) BXO[k] = opt[k];
+    BXO.only = opt.only || '';
+    BXO.keep = !!opt.keep;
+    BXO.running = true;
+    return bxoLoop();
+  },
+  busy() {
+    return BXO.running;
+  },
+  findBoxes: bxoFindBoxes,
+  // The page records of one PDF outside the queue; `cb` gets the messages meanwhile.
+  async ocrFile(o, url, job, cb) {
+    const opt = o || {};
+    if (opt.base !== undefined) BXO.base = opt.base;
+    if (opt.token !== undefined) BXO.token = opt.token;
+    const prev = BXO.on;
+    BXO.on = cb || null;
+    try {
+      return await bxoPdf(url, job || {});
+    } finally {
+      BXO.on = prev;
+      if (!BXO.running && !BXO.keep) bxoStopWorker();
+    }
   },
 };

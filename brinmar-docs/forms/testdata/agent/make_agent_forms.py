@@ -129,7 +129,40 @@ def labels(path):
         ["Ship's stamp", ""],
         ["Name and address of ISM manager", ""],
         ["Date and time of arrival", ""],
+        ["Date of issue", ""],
+        ["Fresh water required, t", ""],
     ])
+    doc.save(path)
+
+
+def cert_rows(path):
+    """A certificates list that names the certificates asked for in its rows."""
+    doc = word("LIST OF CERTIFICATES")
+    heads = ["No.", "Certificate", "Number", "Place of issue", "Issued by", "Date of issue",
+             "Valid until"]
+    names = ["Certificate of Registry", "International Tonnage Certificate",
+             "Safety Management Certificate", "Ship Sanitation Control Exemption Certificate"]
+    rows_table(doc, [heads] + [[str(i + 1), n] + [""] * 5 for i, n in enumerate(names)])
+    doc.save(path)
+
+
+def boxes_after(path):
+    """Boxes after their options, in a cell beside the question and inline after it."""
+    doc = word("PRE-ARRIVAL QUESTIONS")
+    rows_table(doc, [
+        ["Does the ship have an approved Ship Security Plan?", "Yes \u2610   No \u2610"],
+        ["Any ship-to-ship activity during the last 10 port calls?", "Yes \u2610   No \u2610"],
+        ["Repairs planned during the port stay", "Yes \u2610   No \u2610"],
+    ])
+    doc.add_paragraph("Any stowaways on board?  Yes \u2610  No \u2610")
+    doc.save(path)
+
+
+def stores(path):
+    """A bonded-stores block: a header row over article | quantity rows."""
+    doc = word("SHIP'S STORES DECLARATION")
+    rows_table(doc, [["Item", "Quantity"], ["Cigarettes (pcs)", ""], ["Spirits (bottles)", ""],
+                     ["Beer (cans)", ""], ["Wine (bottles)", ""], ["Cigars (pcs)", ""]])
     doc.save(path)
 
 
@@ -201,6 +234,44 @@ def xboxes(path):
     wb.save(path)
 
 
+def xcert_rows(path):
+    """The certificates list of certs.xlsx with the certificates named in its rows."""
+    wb, ws = book("CERTIFICATES")
+    heads = ["Certificate", "Number", "Date of issue", "Expiry date"]
+    for j, h in enumerate(heads, start=1):
+        c = ws.cell(row=3, column=j, value=h)
+        c.font = Font(bold=True)
+        c.border = BOX
+    names = ["Certificate of Registry", "Safety Management Certificate",
+             "International Tonnage Certificate", "Maritime Labour Certificate"]
+    for i, name in enumerate(names, start=4):
+        ws.cell(row=i, column=1, value=name).border = BOX
+        for j in range(2, len(heads) + 1):
+            ws.cell(row=i, column=j).border = BOX
+    wb.save(path)
+
+
+def crew_ru(path):
+    """A crew list whose headers are in two languages, its numbers' header a sign."""
+    doc = word("СУДОВАЯ РОЛЬ / CREW LIST")
+    heads = ["№", "Фамилия, имя / Surname, name", "Должность / Rank", "Гражданство / Nationality"]
+    rows_table(doc, [heads] + [[""] * len(heads) for _ in range(5)])
+    doc.save(path)
+
+
+def xstores(path):
+    """Bonded stores with a unit column of the stores' own units."""
+    wb, ws = book("BONDED STORES")
+    ws["A3"], ws["B3"], ws["C3"] = "Article", "Unit", "Quantity"
+    for i, (article, unit) in enumerate(
+            [("Cigarettes", "pcs"), ("Spirits", "bottles"), ("Beer", "cans"), ("Tobacco", "kg")],
+            start=4):
+        ws.cell(row=i, column=1, value=article)
+        ws.cell(row=i, column=2, value=unit)
+        ws.cell(row=i, column=3).border = BOX
+    wb.save(path)
+
+
 FORMS = {
     "dot_leader.docx": dot_leader,
     "cell_top.docx": cell_top,
@@ -211,6 +282,12 @@ FORMS = {
     "units.xlsx": units,
     "certs.xlsx": xcerts,
     "boxes.xlsx": xboxes,
+    "cert_rows.docx": cert_rows,
+    "boxes_after.docx": boxes_after,
+    "stores.docx": stores,
+    "cert_rows.xlsx": xcert_rows,
+    "crew_ru.docx": crew_ru,
+    "stores.xlsx": xstores,
 }
 
 if __name__ == "__main__":

@@ -1,8 +1,8 @@
-#include "platform/demo_crew.h"
+#include "app/demo_crew.h"
 
 #include "platform/text.h"
 
-namespace brinmar {
+namespace brinmar::docs {
 
 namespace {
 
@@ -49,9 +49,9 @@ const DemoCrewRow kCrew[18] = {
 
 std::span<const DemoCrewRow> demoCrewRows() { return kCrew; }
 
-std::string demoDayDate(const Time& now, int days) {
-  const Civil c = now.toUTC().civil();
-  return formatDate(Time::fromCivil(c.year, c.month, c.day + days));
+std::string demoDayDate(const brinmar::Time& now, int days) {
+  const brinmar::Civil c = now.toUTC().civil();
+  return brinmar::formatDate(brinmar::Time::fromCivil(c.year, c.month, c.day + days));
 }
 
-}  // namespace brinmar
+}  // namespace brinmar::docs

@@ -1,12 +1,13 @@
 #pragma once
-// The demo ship's crew, one table for the mail application's and the documents module's demos.
+// The demo ship's crew and the demo's date rule, one copy for the documents module's demo and
+// the mail application's (which reads them through module/module.h).
 
 #include <span>
 #include <string>
 
 #include "platform/time.h"
 
-namespace brinmar {
+namespace brinmar::docs {
 
 // One crew member; the day counts are days from the demo's now, `coc` null when none.
 struct DemoCrewRow {
@@ -23,6 +24,6 @@ std::span<const DemoCrewRow> demoCrewRows();
 
 // The UTC calendar date of `now` moved by `days`, as YYYY-MM-DD, so the demo's findings hold at
 // any hour.
-std::string demoDayDate(const Time& now, int days);
+std::string demoDayDate(const brinmar::Time& now, int days);
 
-}  // namespace brinmar
+}  // namespace brinmar::docs

@@ -1,0 +1,61 @@
+#pragma once
+// Tests: the AI layer over a fresh data folder with the clock frozen, a provider and relay
+// stand-in, and the command line's sample mode and relay address.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ai/ai.h"
+#include "core/clock.h"
+#include "core/store.h"
+#include "platform/secret.h"
+#include "platform/test_ai.h"
+#include "platform/test_dir.h"
+#include "platform/test_env.h"
+#include "shell/options.h"
+
+namespace brinmar {
+
+class AITest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(stub.ok());
+    ASSERT_FALSE(dir.path().empty());
+    data = (dir.path() / "data").string();
+    resetDataDirForTest(data);
+    setClock(*parseRFC3339("2026-03-10T12:00:00Z"));
+    resetProcessSettingsForTest();
+    resetAIForTest();
+  }
+  void TearDown() override {
+    resetAIForTest();
+    resetProcessSettingsForTest();
+    setClock(Time{});
+    resetDataDirForTest("");
+  }
+  // The command line: sample mode and a relay address ("" for none).
+  void cmd(bool mock, std::string relay) {
+    CmdLine c;
+    c.mock = mock;
+    c.aiserver = std::move(relay);
+    applyCmdLine(c);
+    resetAIForTest();
+  }
+  std::string relayURL() const { return stub.base("/brinmar-ai.php"); }
+  // Settings with an own key of the provider, enabled.
+  AIConf keyed(std::string provider, std::string key = "sk-test-key-0042") {
+    AIConf c;
+    c.enabled = true;
+    c.provider = provider;
+    (provider == "gemini" ? c.gKeyEnc : c.keyEnc) = protectSecret(key);
+    return c;
+  }
+
+  TestDir dir{"ai"};
+  std::string data;
+  EnvGuard env;
+  MessagesStub stub;
+};
+
+}  // namespace brinmar

@@ -1,0 +1,78 @@
+#pragma once
+// The AI task runner: the request of one task, the job built for it, and the hand-over to the
+// provider, a task's own flow or the demo responder.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ai/ai.h"
+#include "platform/json.h"
+#include "platform/result.h"
+
+namespace brinmar {
+
+struct App;
+
+struct aiField {
+  std::string n, lab, unit;
+};
+BRINMAR_JSON(aiField, n, lab, unit)
+
+struct aiFile {
+  std::string name;
+  int64_t size = 0;
+};
+BRINMAR_JSON(aiFile, name, size)
+
+// The body of /api/ai/run.
+struct aiIn {
+  std::string task, lang, id, text, from, to, mode, tone, type, purpose, port;
+  std::vector<aiField> fields;
+  std::vector<aiFile> files;
+  std::vector<Json> items;
+  std::string instruction;
+};
+BRINMAR_JSON(aiIn, task, lang, id, text, from, to, mode, tone, type, purpose, port, fields, files,
+             items, instruction)
+
+using aiExtra = std::map<std::string, Json>;
+
+struct aiJob {
+  std::string sys, text;
+  std::optional<Json> schema;
+  int max = 1200;
+  aiExtra extra;
+};
+
+// What a run gives the page.
+struct aiRunOut {
+  aiExtra extra;
+  aiResp res;
+};
+
+// Runs one task: readiness, the mail-scan wait, the job and its answer. Called without a.mu.
+[[nodiscard]] Result<aiRunOut> aiRun(App& a, aiIn in);
+// Builds the job of a task into `job`; the caller holds a.mu. On error the job still carries
+// the system text, an empty extra map and the limit 1200. "bad_request" "task" for an unknown
+// task.
+[[nodiscard]] Status aiBuild(App& a, const aiIn& in, aiJob& job);
+
+// The flows of their own tasks and the demo responder (seams until the AI-tasks work).
+[[nodiscard]] Result<aiRunOut> aiAsk(App& a, const aiIn& in, aiJob job);
+[[nodiscard]] Result<aiRunOut> aiExplain(App& a, const aiIn& in, bool demo);
+[[nodiscard]] Result<aiResp> aiTranslateChunked(App& a, std::string_view sys, std::string_view text,
+                                                std::string_view fromName, std::string_view to,
+                                                int& parts);
+[[nodiscard]] Result<aiResp> aiMock(App& a, const aiExtra& extra, const aiIn& in);
+// The builders of the other tasks; "ai_input" until they are built. The caller holds a.mu.
+[[nodiscard]] Status aiBuildTask(App& a, const aiIn& in, std::string_view lang, aiJob& job);
+
+// Tests: a builder put in place of a task's (nullptr removes it).
+void setAIBuilderForTest(std::string task,
+                         std::function<Status(App&, const aiIn&, std::string_view, aiJob&)> f);
+
+}  // namespace brinmar

@@ -1,0 +1,59 @@
+#pragma once
+// Dates in document text: every calendar date of a free text, a table cell or a typed value,
+// with impossible dates (31.02.2025) kept apart and day/month ambiguity marked, never guessed.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/regex.h"
+#include "platform/time.h"
+
+namespace brinmar {
+
+// One date found in a text.
+struct fDate {
+  std::string ISO;     // YYYY-MM-DD; empty when impossible
+  std::string Raw;     // the date's text as written
+  int Pos = 0;         // byte offset of its first character
+  int End = 0;         // byte offset just past its last character
+  bool Bad = false;    // date-shaped, but no real day
+  bool Ambig = false;  // numeric, day and month could be swapped (possible dates only)
+};
+
+// A two-digit year 70-99 as 1970-1999, 00-69 as 2000-2069; other lengths as written.
+int fdYear(std::string_view digits);
+// The ISO date of a real day of 1900..2200; none otherwise.
+std::optional<std::string> fdISO(int year, int month, int day);
+
+// Every date of the text, sorted by Pos: day-month name-year, month name-day-year,
+// year-month-day, then day-month-year in numbers (dotted dates day first; "mdy" reads an
+// ambiguous numeric date month first, any other hint day first). A candidate overlapping a
+// date already found is dropped.
+std::vector<fDate> findDates(std::string_view text, std::string_view hint);
+
+// The date after a label: for each match of `label` in order, the first date starting at or
+// after its end, taken when it starts at most maxGap bytes after it.
+struct LabelDate {
+  std::string iso;  // empty when impossible or none
+  std::string raw;
+  bool bad = false;
+};
+LabelDate labelDate(std::string_view text, const std::vector<fDate>& dates, const Regex& label,
+                    int maxGap);
+
+// One cell or field value as a date: an ISO date as it is, else normDateOrd's reading, else
+// the first date findDates finds. ok with the date, or bad for an impossible one, or neither.
+struct DocDate {
+  std::string iso;
+  bool ok = false;
+  bool bad = false;
+};
+DocDate parseDocDate(std::string_view value, std::string_view hint);
+
+// Whole days (toward zero) from the reference's calendar day, in its own zone, to an ISO date;
+// none when the text is not a strict YYYY-MM-DD date.
+std::optional<int> daysFrom(std::string_view iso, const Time& ref);
+
+}  // namespace brinmar

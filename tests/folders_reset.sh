@@ -1,0 +1,53 @@
+#!/bin/bash
+# Starts the real program (`brinmar -demo -nobrowser -data <tmp>`) and resets all data through
+# the sample mailbox's route: the three ship-folder files are written empty through the store;
+# with the store's test switch in the stand-in folder each failed save is logged and the reset
+# still answers.
+# $1: the build folder.
+set -euo pipefail
+build="${1:?build folder}"
+bin="$build/brinmar"
+source "$(dirname "${BASH_SOURCE[0]}")/probe.bash"
+needProgram folders_reset "$bin"
+scratch
+mkdir -p "$tmp/standin"
+data="$tmp/data"
+
+coproc APP { BRINMAR_STANDIN="$tmp/standin" exec "$bin" -demo -nobrowser -data "$data" 2>"$tmp/stderr"; }
+pid=$APP_PID
+line=""
+read -r -t 60 line <&"${APP[0]}" || true
+[[ "$line" == "Brinmar "*" listening on 127.0.0.1:"* ]] ||
+  { echo "folders_reset: no listening line: '$line'"; cat "$tmp/stderr"; exit 1; }
+read -r port token < <(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["port"], d["token"])' "$data/instance.json")
+base="http://127.0.0.1:$port"
+tk=(-H "X-BQX: $token" -H "Content-Type: application/json")
+
+# same <file> <want text>
+same() {
+  if [[ "$(cat "$data/$1" 2>/dev/null)" == "$2" ]]; then echo "ok   $1"; else failed "$1: $(head -c 200 "$data/$1" 2>/dev/null)"; fi
+}
+
+probe "a fresh reset" 200 '{"ok":true}' "${tk[@]}" -X POST --data '{"fresh":true}' "$base/api/mock/set"
+same folders.json '[]'
+same folderindex.json $'{\n  "entries": {}\n}'
+same datecheck.json $'{\n  "portDays": 7,\n  "resolved": {}\n}'
+[[ $(ls "$data/backups" 2>/dev/null | grep -c '^folders-') == 0 ]] || failed "an unchanged folders.json was backed up"
+
+touch "$tmp/standin/store-save-fails"
+probe "a fresh reset while saves fail" 200 '{"ok":true}' "${tk[@]}" -X POST --data '{"fresh":true}' "$base/api/mock/set"
+rm "$tmp/standin/store-save-fails"
+for f in folders.json folderindex.json datecheck.json; do
+  grep -q "folders: save $f: write_fail: store saves fail (test switch)" "$data/log.txt" ||
+    failed "no log line for $f"
+done
+probe "the program still answers" 200 - "${tk[@]}" "$base/api/state"
+
+stopProgram "$pid"
+pid=""
+[[ $stopped == 0 ]] || failed "SIGTERM: status $stopped"
+if ((fails)); then
+  echo "folders_reset: $fails rows failed"
+  exit 1
+fi
+echo "folders_reset: the reset writes the folder files and logs each failed save"
