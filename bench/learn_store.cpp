@@ -1,7 +1,7 @@
 // Saves of the learning store through the documents module's store: a learning.json of 1,000
 // templates of 50 entries each, over a folder that already holds its 30 backups, so every save
 // also writes a backup and prunes one. Prints p50 and p99 of the save, of making its JSON text
-// alone, and of the load.
+// alone, and of the load. The heap is set as the program sets it (keepFreedMemory).
 //
 //   learn_store [ROUNDS=100]        times saves and loads in a temporary folder
 //   learn_store --write FILE        writes the same store's bytes, for bench/learn_json.py
@@ -21,6 +21,7 @@
 #include "bench/timing.h"
 #include "fill/learn.h"
 #include "platform/files.h"
+#include "platform/heap.h"
 #include "platform/store.h"
 
 namespace {
@@ -70,6 +71,7 @@ LearnStore sampleStore() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  brinmar::keepFreedMemory();  // the heap as the program sets it
   const LearnStore store = sampleStore();
   if (argc == 3 && std::string_view(argv[1]) == "--write") {
     auto text = brinmar::storeText(store);

@@ -1,7 +1,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -170,6 +172,140 @@ TEST(Json, WritesStringsAndNumbersAsTheLibraryDoes) {
   EXPECT_EQ(jsonText(numbers, 2), libraryText(numbers, 2));
   EXPECT_EQ(jsonText(Json::array({-1.5e300, 1e21, -0.0, 3.0})), "[-1.5e+300,1e+21,-0,3]");
   EXPECT_EQ(jsonText(Json::binary({1, 2})), Json::binary({1, 2}).dump());
+}
+
+// Whether a and b are the same value with numbers of the same kinds, members in the same order.
+bool sameValue(const Json& a, const Json& b) {
+  if (a.type() != b.type()) return false;
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto i = a.begin(), k = b.begin(); i != a.end(); ++i, ++k)
+      if (i.key() != k.key() || !sameValue(*i, *k)) return false;
+    return true;
+  }
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!sameValue(a[i], b[i])) return false;
+    return true;
+  }
+  if (a.is_number_float()) return std::signbit(a.get<double>()) == std::signbit(b.get<double>()) &&
+                                  a.get<double>() == b.get<double>();
+  return a == b;
+}
+
+// jsonParse gives the library's value, or the library's message, for every text.
+void expectReadAsTheLibrary(const std::string& text) {
+  SCOPED_TRACE(testing::PrintToString(text));
+  std::string why;
+  const auto ours = jsonParse(text, &why);
+  try {
+    const Json lib = Json::parse(text);
+    ASSERT_TRUE(ours) << why;
+    EXPECT_TRUE(sameValue(*ours, lib)) << ours->dump() << " vs " << lib.dump();
+  } catch (const Json::exception& e) {
+    EXPECT_FALSE(ours);
+    EXPECT_EQ(why, e.what());
+  }
+}
+
+TEST(Json, ReadsEveryTextAsTheLibraryDoes) {
+  using namespace std::string_literals;
+  const std::vector<std::string> texts = {
+      // values
+      R"({"a":1,"b":-1,"c":0,"d":-0,"e":1.5,"f":-0.0,"g":1e3,"h":2E-2,"i":1.25e+2})",
+      R"([18446744073709551615,18446744073709551616,-9223372036854775808,-9223372036854775809])",
+      R"([1e-400,5e-324,1.7976931348623157e308,123456789012345678901234567890])",
+      R"( {"k" : [ true , false , null , {} , [] , "" ] } )",
+      "\t\r\n[1]\n",
+      R"(["\"\\\/\b\f\n\r\t","\u0041\u00e9\u20AC\u0000z","\ud834\udd1e","\u2028<&>"])",
+      "[\"Судно «Бринмар» ✓ 𝄞\"]",
+      R"({"x":1,"y":{"x":2},"x":3})",  // a repeated member
+      R"({"k01":1,"k02":2,"k03":3,"k04":4,"k05":5,"k06":6,"k07":7,"k08":8,"k09":9,"k10":10,
+          "k11":1,"k12":2,"k13":3,"k14":4,"k15":5,"k16":6,"k17":7,"k03":0})",
+      "\xEF\xBB\xBF{\"bom\":1}",
+      "\"top\"",
+      "7",
+      std::string(600, '[') + std::string(600, ']'),
+      // errors
+      "",
+      " ",
+      "{",
+      "[1,]",
+      "{\"a\":1,}",
+      "{\"a\" 1}",
+      "{a:1}",
+      "[01]",
+      "[-]",
+      "[1.]",
+      "[.5]",
+      "[1e]",
+      "[+1]",
+      "[1e400]",
+      "[-1e400]",
+      "[NaN]",
+      "[tru]",
+      "[nulll]",
+      "[1] x",
+      "[1][2]",
+      "\xEF\xBB{}",
+      "[\"\\x\"]",
+      "[\"\\u12G4\"]",
+      "[\"\\ud834\"]",
+      "[\"\\udd1e\"]",
+      "[\"a\nb\"]",
+      "[\"\x01\"]",
+      "[\"a\xff\"]",
+      "[\"\xC0\xAF\"]",
+      "[\"\xED\xA0\x80\"]",
+      "[\"\xF4\x90\x80\x80\"]",
+      "[\"cut",
+      "[\"x\"\0]"s,
+      "{\"a\":1}\0"s,
+      "// c\n{}",
+  };
+  for (const std::string& t : texts) expectReadAsTheLibrary(t);
+
+  // Generated documents of every kind of value, written compact and indented.
+  uint32_t seed = 7;
+  const auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 8) % n;
+  };
+  const std::string bytes = "aZ \"\\/<>&\n\t\x01\x7f\xC3\xA9\xE2\x80\xA8\xF0\x9F\x98\x80";
+  std::function<Json(int)> gen = [&](int depth) -> Json {
+    switch (depth > 4 ? next(5) : next(7)) {
+      case 0: {
+        std::string s;
+        for (uint32_t k = next(12); k > 0; --k) s += bytes[next(uint32_t(bytes.size()))];
+        return s;  // may cut a UTF-8 sequence: written as U+FFFD
+      }
+      case 1:
+        return int64_t(next(2000000)) - 1000000;
+      case 2:
+        return double(int64_t(next(2000000)) - 1000000) / double(1 + next(999));
+      case 3:
+        return next(2) == 0;
+      case 4:
+        return nullptr;
+      case 5: {
+        Json a = Json::array();
+        for (uint32_t k = next(6); k > 0; --k) a.push_back(gen(depth + 1));
+        return a;
+      }
+      default: {
+        Json o = Json::object();
+        for (uint32_t k = next(6); k > 0; --k) o["m" + std::to_string(next(40))] = gen(depth + 1);
+        return o;
+      }
+    }
+  };
+  for (int n = 0; n < 300; ++n) {
+    const Json doc = gen(0);
+    expectReadAsTheLibrary(jsonText(doc));
+    expectReadAsTheLibrary(jsonText(doc, 2));
+    expectReadAsTheLibrary(doc.dump(-1, ' ', true, Json::error_handler_t::replace));  // \u escapes
+  }
 }
 
 TEST(BErr, OmitsEmptyMembers) {

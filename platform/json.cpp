@@ -1,8 +1,10 @@
 #include "platform/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <string_view>
 
 #include "platform/text.h"
@@ -259,9 +261,309 @@ bool tooDeep(std::string_view text) {
   return false;
 }
 
+// A reader of the JSON our stores and pages write, much faster than the library's parser and
+// giving the same values: numbers of the same kinds (unsigned for whole numbers from 0, signed
+// below, doubles for the rest), members in the order read. It gives up (nullopt) on anything it
+// is not sure to read as the library does — every error, a byte-order mark, a repeated member,
+// an escaped surrogate, a number out of range, deep nesting — and the library reads that text
+// again, so values and error messages stay the library's.
+class FastReader {
+ public:
+  explicit FastReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  std::optional<Json> read() {
+    if (p_ != end_ && static_cast<unsigned char>(*p_) == 0xEF) return std::nullopt;  // BOM
+    Json out;
+    skipSpace();
+    if (!value(out, 0)) return std::nullopt;
+    skipSpace();
+    if (p_ != end_) return std::nullopt;
+    return out;
+  }
+
+ private:
+  static constexpr int kDepth = 512;  // deeper text goes to the library
+
+  void skipSpace() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool literal(std::string_view word) {
+    if (size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+    p_ += word.size();
+    return true;
+  }
+
+  bool value(Json& out, int depth) {
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{':
+        return object(out, depth + 1);
+      case '[':
+        return array(out, depth + 1);
+      case '"': {
+        std::string s;
+        if (!string(s)) return false;
+        out = std::move(s);
+        return true;
+      }
+      case 't':
+        out = true;
+        return literal("true");
+      case 'f':
+        out = false;
+        return literal("false");
+      case 'n':
+        out = nullptr;
+        return literal("null");
+      default:
+        return number(out);
+    }
+  }
+
+  // Members and items are gathered in a reusable list of their depth and moved into place at
+  // the end: the object's own vector, whose keys are const, would copy every value again each
+  // time it grows.
+  bool object(Json& out, int depth) {
+    if (depth > kDepth) return false;
+    ++p_;
+    auto& members = scratch(membersAt_, depth);
+    skipSpace();
+    if (p_ != end_ && *p_ == '}') {
+      ++p_;
+      out = Json::object();
+      return true;
+    }
+    for (;;) {
+      skipSpace();
+      if (p_ == end_ || *p_ != '"') return false;
+      auto& [key, member] = members.emplace_back();
+      if (!string(key)) return false;
+      skipSpace();
+      if (p_ == end_ || *p_ != ':') return false;
+      ++p_;
+      skipSpace();
+      if (!value(member, depth)) return false;
+      skipSpace();
+      if (p_ == end_) return false;
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ != '}') return false;
+      ++p_;
+      if (!distinctKeys(members)) return false;
+      out = Json::object();
+      auto& obj = out.get_ref<Json::object_t&>();
+      obj.reserve(members.size());
+      // The vector's own append: the map's emplace would look for each key first.
+      for (auto& [k, v] : members) obj.emplace_back(std::move(k), std::move(v));
+      members.clear();
+      return true;
+    }
+  }
+
+  // The library keeps the first place and the last value of a repeated member: left to it.
+  static bool distinctKeys(const std::vector<std::pair<std::string, Json>>& members) {
+    const size_t n = members.size();
+    if (n <= 16) {
+      for (size_t i = 1; i < n; ++i)
+        for (size_t k = 0; k < i; ++k)
+          if (members[i].first == members[k].first) return false;
+      return true;
+    }
+    std::vector<std::string_view> keys;
+    keys.reserve(n);
+    for (const auto& m : members) keys.emplace_back(m.first);
+    std::sort(keys.begin(), keys.end());
+    return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
+  }
+
+  bool array(Json& out, int depth) {
+    if (depth > kDepth) return false;
+    ++p_;
+    auto& items = scratch(itemsAt_, depth);
+    skipSpace();
+    if (p_ != end_ && *p_ == ']') {
+      ++p_;
+      out = Json::array();
+      return true;
+    }
+    for (;;) {
+      skipSpace();
+      if (!value(items.emplace_back(), depth)) return false;
+      skipSpace();
+      if (p_ == end_) return false;
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ != ']') return false;
+      ++p_;
+      out = Json::array();
+      auto& arr = out.get_ref<Json::array_t&>();
+      arr.reserve(items.size());
+      for (Json& v : items) arr.push_back(std::move(v));
+      items.clear();
+      return true;
+    }
+  }
+
+  // The empty list of `depth`, kept from one value to the next.
+  template <typename T>
+  static std::vector<T>& scratch(std::deque<std::vector<T>>& lists, int depth) {
+    if (lists.size() <= size_t(depth)) lists.resize(size_t(depth) + 1);
+    std::vector<T>& l = lists[size_t(depth)];
+    l.clear();
+    return l;
+  }
+
+  static int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  // A string at the opening quote, its escapes decoded; well-formed UTF-8 only.
+  bool string(std::string& out) {
+    ++p_;
+    const char* run = p_;
+    for (;;) {
+      while (p_ != end_) {
+        const auto b = static_cast<unsigned char>(*p_);
+        if (b == '"' || b == '\\' || b < 0x20 || b >= 0x80) break;
+        ++p_;
+      }
+      if (p_ == end_) return false;
+      const auto b = static_cast<unsigned char>(*p_);
+      if (b == '"') {
+        out.append(run, p_);
+        ++p_;
+        return true;
+      }
+      if (b < 0x20) return false;
+      if (b >= 0x80) {
+        const std::string_view rest(p_, size_t(end_ - p_));
+        const size_t n = utf8Length(rest, 0);
+        if (n == 0) return false;
+        p_ += n;
+        continue;
+      }
+      out.append(run, p_);  // a backslash
+      if (end_ - p_ < 2) return false;
+      const char e = p_[1];
+      p_ += 2;
+      switch (e) {
+        case '"':
+        case '\\':
+        case '/':
+          out += e;
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'u': {
+          if (end_ - p_ < 4) return false;
+          unsigned cp = 0;
+          for (int i = 0; i < 4; ++i) {
+            const int h = hexDigit(p_[i]);
+            if (h < 0) return false;
+            cp = cp << 4 | unsigned(h);
+          }
+          p_ += 4;
+          if (cp >= 0xD800 && cp <= 0xDFFF) return false;  // pairs are the library's
+          if (cp < 0x80) {
+            out += char(cp);
+          } else if (cp < 0x800) {
+            out += char(0xC0 | cp >> 6);
+            out += char(0x80 | (cp & 0x3F));
+          } else {
+            out += char(0xE0 | cp >> 12);
+            out += char(0x80 | (cp >> 6 & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+          }
+          break;
+        }
+        default:
+          return false;
+      }
+      run = p_;
+    }
+  }
+
+  // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, as the library reads it.
+  bool number(Json& out) {
+    const char* const start = p_;
+    const auto digits = [&] {
+      const char* from = p_;
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+      return p_ - from;
+    };
+    const bool neg = p_ != end_ && *p_ == '-';
+    if (neg) ++p_;
+    if (p_ == end_) return false;
+    if (*p_ == '0') {
+      ++p_;
+    } else if (digits() == 0) {
+      return false;
+    }
+    bool whole = true;
+    if (p_ != end_ && *p_ == '.') {
+      ++p_;
+      if (digits() == 0) return false;
+      whole = false;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (digits() == 0) return false;
+      whole = false;
+    }
+    // A digit right after a leading zero ("01") is an error: the next token is checked by
+    // the caller, which finds no separator there.
+    if (whole && neg) {
+      int64_t v = 0;
+      const auto r = std::from_chars(start, p_, v);
+      if (r.ec != std::errc{} || r.ptr != p_) return false;
+      out = v;
+    } else if (whole) {
+      uint64_t v = 0;
+      const auto r = std::from_chars(start, p_, v);
+      if (r.ec != std::errc{} || r.ptr != p_) return false;
+      out = v;
+    } else {
+      double v = 0;
+      const auto r = std::from_chars(start, p_, v);
+      if (r.ec != std::errc{} || r.ptr != p_ || !std::isfinite(v)) return false;
+      out = v;
+    }
+    return true;
+  }
+
+  const char* p_;
+  const char* const end_;
+  // Deques: growing one leaves the lists of the levels being read where they are.
+  std::deque<std::vector<std::pair<std::string, Json>>> membersAt_;
+  std::deque<std::vector<Json>> itemsAt_;
+};
+
 }  // namespace
 
 std::optional<Json> jsonParse(std::string_view text, std::string* err) {
+  if (auto fast = FastReader(text).read()) return fast;  // nests far less than kMaxDepth
   if (tooDeep(text)) {
     if (err) *err = "exceeded max depth";
     return std::nullopt;
@@ -272,6 +574,28 @@ std::optional<Json> jsonParse(std::string_view text, std::string* err) {
     if (err) *err = e.what();
     return std::nullopt;
   }
+}
+
+namespace {
+
+void freeChildren(Json& j, int depth) {
+  if (depth > 512) return;  // deeper levels: the library's own loop
+  if (j.is_object()) {
+    auto& members = j.get_ref<Json::object_t&>();
+    for (auto& m : members) freeChildren(m.second, depth + 1);
+    members.clear();
+  } else if (j.is_array()) {
+    auto& items = j.get_ref<Json::array_t&>();
+    for (Json& v : items) freeChildren(v, depth + 1);
+    items.clear();
+  }
+}
+
+}  // namespace
+
+void jsonFree(Json& j) {
+  freeChildren(j, 0);
+  j = nullptr;
 }
 
 }  // namespace brinmar

@@ -76,6 +76,12 @@ T wholeNumber(const Json& v) {
   }
   throw Json::out_of_range::create(406, "number " + v.dump() + " does not fit its member", &v);
 }
+// The number of names in a macro's stringified list "a, b, c".
+constexpr size_t countNames(std::string_view list) {
+  size_t n = 1;
+  for (char c : list) n += c == ',';
+  return n;
+}
 }  // namespace detail
 
 // Decodes member `key` of `obj` into `out` when present; leaves `out` as it is
@@ -104,6 +110,14 @@ void jread(const Json& obj, std::string_view key, T& out) {
   }
 }
 
+// An empty object with room for `members`: growing, an object's vector copies every member it
+// holds (its keys are const, so nothing is moved), large lists and maps included.
+inline Json jobject(size_t members) {
+  Json j = Json::object();
+  j.get_ref<Json::object_t&>().reserve(members);
+  return j;
+}
+
 // Sets member `name` to `v` only when `keep`: records leave out empty members.
 template <typename T>
 void putIf(Json& j, const char* name, const T& v, bool keep) {
@@ -113,6 +127,10 @@ void putIf(Json& j, const char* name, const T& v, bool keep) {
 // Compact text as jsonOut writes it: `<`, `>`, `&`, U+2028 and U+2029 escaped,
 // invalid UTF-8 replaced by U+FFFD. `indent` < 0 means compact.
 std::string jsonText(const Json& j, int indent = -1);
+
+// Frees the contents of `j`, leaving null. A store's whole tree goes in about a third of the
+// time its destructor takes, which moves every value once more before freeing it.
+void jsonFree(Json& j);
 
 // Parses text; nullopt (with the parser's message in *err) when it is not JSON or
 // nests arrays and objects more than 10,000 deep ("exceeded max depth").
@@ -127,7 +145,7 @@ std::optional<Json> jsonParse(std::string_view text, std::string* err = nullptr)
 #define BRINMAR_JSON_FROM_(m) ::brinmar::jread(j, #m, o.m);
 #define BRINMAR_JSON(Type, ...)                                                 \
   inline void to_json(::brinmar::Json& j, const Type& o) {                      \
-    j = ::brinmar::Json::object();                                              \
+    j = ::brinmar::jobject(::brinmar::detail::countNames(#__VA_ARGS__));        \
     NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(BRINMAR_JSON_TO_, __VA_ARGS__))    \
   }                                                                             \
   inline void from_json(const ::brinmar::Json& j, Type& o) {                    \

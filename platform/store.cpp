@@ -123,6 +123,16 @@ Status writeReplace(const std::string& dir, const std::string& path, std::string
   return syncDir(dir);
 }
 
+// Keeps the bytes of `path` as the backup `next` in `backups`. A store file is never written
+// again once in place (a save renames a new file over it), so the backup is that file itself,
+// linked under its new name: no copy and no second flush of its bytes. Where the file system
+// has no links, a flushed copy. Caller holds the lock.
+bool keepAsBackup(const std::string& path, const std::string& backups, const std::string& next) {
+  if (::link(path.c_str(), next.c_str()) == 0 && syncDir(backups)) return true;
+  auto old = readFile(path);
+  return old && writeReplace(backups, next, *old);
+}
+
 std::string folderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -184,15 +194,21 @@ Status storeSave(const StorePolicy& p, std::string_view name, std::string_view t
   // A folder made for this save lives in its parent's entries: flushed with the file.
   const bool newFolder = name.find('/') != name.npos && storeMakeDir(p, folder);
   if (hasBackups(p, name)) {
-    auto old = readFile(path);
-    if (old && (p.backupEverySave || (!old->empty() && *old != text))) {
+    bool backup = false;
+    if (p.backupEverySave) {
+      backup = ::access(path.c_str(), R_OK) == 0;
+    } else {
+      auto old = readFile(path);
+      backup = old && !old->empty() && *old != text;
+    }
+    if (backup) {
       const std::string backups = dir + "/backups";
       if (storeMakeDir(p, backups)) (void)syncDir(dir);  // backups are best effort
       const std::string base = backupBase(name);
       std::vector<std::string> list = backupsOf(backups, base);
       const std::string next = backupPath(backups, base, list);
       // A lost backup never stops the save itself.
-      if (writeReplace(backups, next, *old)) list.push_back(next.substr(backups.size() + 1));
+      if (keepAsBackup(path, backups, next)) list.push_back(next.substr(backups.size() + 1));
       pruneList(backups, list);
     }
   }

@@ -79,6 +79,7 @@ bool decodeInto(std::string_view text, T& value) {
   } catch (const Json::exception&) {
     return false;
   }
+  jsonFree(*j);
   value = std::move(copy);
   return true;
 }

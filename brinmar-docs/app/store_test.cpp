@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/testroot.h"
+#include "fill/learn.h"
 #include "platform/log.h"
 #include "platform/text.h"
 
@@ -159,6 +160,93 @@ TEST_F(StoreTest, LogsEveryFailedSave) {
   ASSERT_FALSE(st);
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_EQ(logs[0], "store: save learning.json: " + st.error().text());
+}
+
+// A learning store of every kind of member: texts with escapes and UTF-8, empty and left-out
+// members, tables, loose entries, synonyms and answers.
+LearnStore generatedLearning() {
+  const char* const texts[] = {"Port of call", "Name of ship / Имя судна", "Tab\there \"q\" <b>&",
+                               "\\back\\slash", "line\nbreak\u2028", "✓ 𝄞", ""};
+  const Time at = Time::fromUnix(1772000000);
+  LearnStore s;
+  for (int t = 0; t < 40; ++t) {
+    Template tpl{.id = fmt::format("t{:03d}", t),
+                 .name = fmt::format("Form {}.docx", t),
+                 .title = t % 3 ? "" : texts[t % 7],
+                 .files = {fmt::format("Form {}.docx", t)},
+                 .format = t % 2 ? "d" : "x",
+                 .fp = fmt::format("{:016x}", uint64_t(t) * 0x9E3779B97F4A7C15ull),
+                 .dateFmt = t % 4 ? "" : "dd.mm.yyyy",
+                 .added = at,
+                 .updated = at.add(std::chrono::seconds(t)),
+                 .uses = t * 3 - 7,
+                 .deleted = t % 5 == 0,
+                 .fleet = t % 7 == 0};
+    for (int e = 0; e < 12; ++e) {
+      TplEntry en{.label = fmt::format("{} {}", texts[(t + e) % 7], e),
+                  .key = e % 4 ? "vessel.name" : "",
+                  .skip = e % 6 == 0,
+                  .constText = e % 5 ? "" : texts[e % 7],
+                  .src = e % 3 ? "auto" : "master",
+                  .at = at};
+      tpl.labels.push_back(en.label);
+      (e % 4 ? tpl.map : tpl.loose).emplace(fmt::format("p{}|{}|{}", e % 3, e, en.label), en);
+    }
+    tpl.tables["crew"] = TplTable{.headers = {"Name", "Rank"}, .keys = {"crew.name", ""}, .at = at};
+    s.templates.push_back(std::move(tpl));
+  }
+  for (int i = 0; i < 20; ++i) {
+    s.synonyms.push_back({.id = fmt::format("s{}", i), .label = texts[i % 7], .key = "voyage.eta",
+                          .src = "master", .at = at, .uses = i});
+    s.answers.push_back({.id = fmt::format("a{}", i), .label = texts[(i + 3) % 7],
+                         .value = texts[i % 7], .from = "questionnaire", .at = at});
+  }
+  return s;
+}
+
+TEST_F(StoreTest, LearningStoreReadsAndWritesTheSameBytesAsTheLibrary) {
+  const LearnStore made = generatedLearning();
+  const std::string text = *storeText(made);
+  ASSERT_TRUE(saveJSON("learning.json", made));
+  EXPECT_EQ(readText(data + "/learning.json"), text);
+  // The bytes the library writes itself, with the store's HTML escapes.
+  std::string lib = Json(made).dump(2, ' ', false, Json::error_handler_t::replace);
+  for (auto [from, to] : {std::pair{"<", "\\u003c"}, {">", "\\u003e"}, {"&", "\\u0026"},
+                          {"\u2028", "\\u2028"}})
+    for (size_t at = lib.find(from); at != lib.npos; at = lib.find(from, at + 1))
+      lib.replace(at, std::string_view(from).size(), to);
+  EXPECT_EQ(text, lib);
+
+  // Read back, by the store and by the library's parser, it writes the same bytes again.
+  LearnStore loaded, byLibrary;
+  ASSERT_TRUE(loadJSON("learning.json", loaded));
+  EXPECT_EQ(*storeText(loaded), text);
+  from_json(Json::parse(text), byLibrary);
+  EXPECT_EQ(*storeText(byLibrary), text);
+
+  // The next save keeps these bytes as its backup.
+  loaded.templates.pop_back();
+  ASSERT_TRUE(saveJSON("learning.json", loaded));
+  const auto backups = filesIn(data + "/backups");
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(readText(data + "/backups/" + backups[0]), text);
+  EXPECT_EQ(readText(data + "/learning.json"), *storeText(loaded));
+
+  // A damaged copy is refused whole, with the library's message, and the store repaired.
+  for (const std::string& bad : {text.substr(0, text.size() / 2), text + ",", "\xEF" + text}) {
+    std::string why;
+    EXPECT_FALSE(jsonParse(bad, &why));
+    try {
+      (void)Json::parse(bad);
+      ADD_FAILURE() << "the library reads it";
+    } catch (const Json::exception& e) {
+      EXPECT_EQ(why, e.what());
+    }
+    writeText(data + "/learning.json", bad);
+    LearnStore repaired;
+    ASSERT_TRUE(loadJSON("learning.json", repaired));
+    EXPECT_EQ(*storeText(repaired), text);  // from the backup
+  }
 }
 
 TEST(HumanSize, WritesSizesForPeople) {

@@ -92,7 +92,7 @@ auto newestAnswer(Self& answers, std::string_view label) -> decltype(&answers[0]
 }  // namespace
 
 void to_json(Json& j, const TplEntry& e) {
-  j = Json::object();
+  j = jobject(8);
   j["label"] = e.label;
   putIf(j, "key", e.key, !e.key.empty());
   putIf(j, "skip", e.skip, e.skip);
@@ -115,7 +115,7 @@ void from_json(const Json& j, TplEntry& e) {
 }
 
 void to_json(Json& j, const Template& t) {
-  j = Json::object();
+  j = jobject(16);
   j["id"] = t.id;
   j["name"] = t.name;
   putIf(j, "title", t.title, !t.title.empty());
@@ -154,7 +154,7 @@ void from_json(const Json& j, Template& t) {
 }
 
 void to_json(Json& j, const Synonym& s) {
-  j = Json::object();
+  j = jobject(9);
   j["id"] = s.id;
   j["label"] = s.label;
   j["key"] = s.key;
@@ -179,7 +179,7 @@ void from_json(const Json& j, Synonym& s) {
 }
 
 void to_json(Json& j, const Answer& a) {
-  j = Json::object();
+  j = jobject(8);
   j["id"] = a.id;
   j["label"] = a.label;
   j["value"] = a.value;
@@ -202,7 +202,7 @@ void from_json(const Json& j, Answer& a) {
 }
 
 void to_json(Json& j, const LearnStore& s) {
-  j = Json::object();
+  j = jobject(3);
   j["templates"] = s.templates;
   j["synonyms"] = s.synonyms;
   j["answers"] = s.answers;

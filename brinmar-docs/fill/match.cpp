@@ -120,6 +120,11 @@ DictSlot& dictSlot() {
   return slot;
 }
 
+// Whether `in` gives the built-in dictionary: no inputs, or neither custom keys nor synonyms.
+bool builtIn(const std::shared_ptr<const DictInputs>& in) {
+  return !in || (in->custom.empty() && in->learned.empty());
+}
+
 // The installed index, built on first use after each install; the snapshot stays valid while
 // an install swaps in new inputs. Until the module installs its own it is the built-in
 // dictionary, so matching never depends on that.
@@ -138,7 +143,8 @@ std::shared_ptr<const Dict> currentDict() {
   }
   std::shared_ptr<const Dict> fresh = in ? buildDict(in->custom, in->learned) : buildDict({}, {});
   std::unique_lock lock(s.mu);
-  if (s.inputs == in) s.dict = fresh;  // else installed again meanwhile: the next call builds
+  // Else installed again meanwhile: the next call builds.
+  if (s.inputs == in || (builtIn(in) && builtIn(s.inputs))) s.dict = fresh;
   return fresh;
 }
 
@@ -316,7 +322,10 @@ void install(const std::vector<KeyDef>& custom, const std::vector<Synonym>& lear
   auto in = std::make_shared<const DictInputs>(DictInputs{custom, learned});
   DictSlot& s = dictSlot();
   std::unique_lock lock(s.mu);
+  // The built-in dictionary again (a reset, a demo): the one built stays.
+  const bool same = builtIn(in) && builtIn(s.inputs);
   s.inputs = std::move(in);
+  if (same) return;
   s.dict.reset();
   s.gen.fetch_add(1, std::memory_order_release);
 }
@@ -848,6 +857,8 @@ void matchLabelInto(const LabelQuery& label, const LabelQuery& context,
     out.push_back({e.key, t.score, t.via, e.norm});
   }
 }
+
+void warmDict() { (void)currentDict(); }
 
 bool isSkipLabel(std::string_view label) {
   const Tokens* toks = &normTokensRef(label);

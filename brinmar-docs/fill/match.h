@@ -68,6 +68,10 @@ std::string contextKey(const LabelQuery& context);
 std::vector<Cand> matchLabel(const LabelQuery& label, const LabelQuery& context);
 // The same candidates into out (emptied first), for callers that keep few of them.
 void matchLabelInto(const LabelQuery& label, const LabelQuery& context, std::vector<CandView>& out);
+// Builds the installed dictionary now, so that the first match (a demo start's seeding) finds
+// it made; installing the built-in dictionary again (no custom keys, no synonyms) keeps it.
+// Any thread.
+void warmDict();
 // Whether the place must stay empty (signature, stamp, official use, fill-and-return lines).
 bool isSkipLabel(std::string_view label);
 // Whether the label names a kind of data without saying whose.

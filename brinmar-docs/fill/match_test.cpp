@@ -91,6 +91,23 @@ TEST_F(Match, RankingLimitsAndLearnedSynonyms) {
 
 // Prepared texts answer as their strings, however often and in whichever pairs they are
 // used; a context prepared before the dictionary changed is read against the label's.
+TEST_F(Match, TheBuiltInDictionaryIsKeptWhenInstalledAgain) {
+  warmDict();
+  const uint64_t builtIn = LabelQuery("Name").dictSerial();
+  rebuildDict({}, {});  // a reset or the demo ship: nothing to build again
+  EXPECT_EQ(LabelQuery("Name").dictSerial(), builtIn);
+
+  rebuildDict({}, {Synonym{.label = "Zorbo", .key = "vessel.hull"}});
+  const uint64_t learned = LabelQuery("Name").dictSerial();
+  EXPECT_NE(learned, builtIn);
+  ASSERT_FALSE(matchLabel("Zorbo", "").empty());
+  EXPECT_EQ(matchLabel("Zorbo", "")[0].key, "vessel.hull");
+
+  rebuildDict({}, {});  // the synonym goes with the dictionary that held it
+  EXPECT_NE(LabelQuery("Name").dictSerial(), learned);
+  EXPECT_TRUE(matchLabel("Zorbo", "").empty());
+}
+
 TEST_F(Match, PreparedLabelsAndContexts) {
   auto same = [](const std::vector<Cand>& a, const std::vector<Cand>& b) {
     ASSERT_EQ(a.size(), b.size());

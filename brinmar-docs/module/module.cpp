@@ -11,6 +11,7 @@
 #include "app/server.h"
 #include "app/state.h"
 #include "app/store.h"
+#include "fill/match.h"
 #include "fill/keys.h"
 #include "forms/datefmt.h"
 #include "module/auto.h"
@@ -143,6 +144,10 @@ brinmar::Result<std::shared_ptr<Module>> Mount(brinmar::Mux* mux, std::string_vi
     });
   }
   return std::make_shared<Module>(std::move(s), base);
+}
+
+std::jthread WarmForDemo() {
+  return std::jthread([] { warmDict(); });
 }
 
 void unmountForTests() { mounted = false; }

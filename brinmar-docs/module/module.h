@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -151,6 +152,13 @@ class Module {
 [[nodiscard]] brinmar::Result<std::shared_ptr<Module>> Mount(brinmar::Mux* mux,
                                                              std::string_view prefix,
                                                              const Options& opts);
+
+// Starts building, on a thread of its own, what the demo's seeding matches against first (the
+// built-in dictionary, which the demo ship keeps), so that it runs while the host seeds its own
+// demo. For a demo
+// start only: a real start makes nothing that only some routes need. Keep the thread until
+// the mount has returned.
+[[nodiscard]] std::jthread WarmForDemo();
 
 // Tests only: forgets the mount so the next test may mount again.
 void unmountForTests();

@@ -84,6 +84,7 @@ void loadJSON(std::string_view name, T& target) {
         return false;
       }
     }
+    jsonFree(*j);
     target = std::move(copy);
     return true;
   });

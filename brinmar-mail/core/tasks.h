@@ -82,14 +82,25 @@ int taskRank(bool hasDue, std::string_view kind);
 // Open tasks first; then by rank; earlier due within rank 0, newer mail in the others. Stable.
 template <typename Task>
 void sortTasks(std::vector<Task>& tasks) {
-  std::stable_sort(tasks.begin(), tasks.end(), [](const Task& a, const Task& b) {
-    const bool ao = a.state == "open", bo = b.state == "open";
-    if (ao != bo) return ao;
-    const int ra = taskRank(bool(a.due), a.kind), rb = taskRank(bool(b.due), b.kind);
-    if (ra != rb) return ra < rb;
-    if (ra == 0) return *a.due < *b.due;
-    return a.received > b.received;
+  // The keys once per task and the order as positions: a task is large to move and compare.
+  struct Key {
+    bool open;
+    int rank;
+    Task* t;
+  };
+  std::vector<Key> keys;
+  keys.reserve(tasks.size());
+  for (Task& t : tasks) keys.push_back({t.state == "open", taskRank(bool(t.due), t.kind), &t});
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.open != b.open) return a.open;
+    if (a.rank != b.rank) return a.rank < b.rank;
+    if (a.rank == 0) return *a.t->due < *b.t->due;
+    return a.t->received > b.t->received;
   });
+  std::vector<Task> sorted;
+  sorted.reserve(tasks.size());
+  for (const Key& k : keys) sorted.push_back(std::move(*k.t));
+  tasks = std::move(sorted);
 }
 
 // Whether a task kind asks for a reply (due, asap, urgent, within, request).

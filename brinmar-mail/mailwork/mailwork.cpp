@@ -17,7 +17,7 @@ const std::vector<LinkPreset>& linkPresets() {
 }
 
 void to_json(Json& j, const Task& t) {
-  j = Json::object();
+  j = jobject(28);
   j["key"] = t.key;
   j["itemId"] = t.itemId;
   if (!t.store.empty()) j["store"] = t.store;

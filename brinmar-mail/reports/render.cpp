@@ -76,7 +76,7 @@ std::string reportsXLSX(App& a) {
                         stamp(r->when, tz) + " " + tzLabel(tz), r->port, r->subject, joined(r->to),
                         joined(r->cc), r->status, stamp(r->created, 0)});
     if (r->type != "noon") continue;
-    const RenderResult res = RenderReport("noon", r->fields, a.profile, a.reports, r->id, &history);
+    const RenderResult res = RenderValues("noon", r->fields, a.profile, a.reports, r->id, &history);
     const auto& f = r->fields;
     noon.Rows.push_back(
         {stamp(r->when, 0), tzLabel(tz), half(f, "lat"), half(f, "lon"), trimmed(f, "course"),

@@ -75,6 +75,11 @@ class HistoryIndex {
 RenderResult RenderReport(const std::string& type, const std::map<std::string, std::string>& fields,
                           const Profile& p, const std::vector<Report>& history,
                           const std::string& skipId = {}, const HistoryIndex* index = nullptr);
+// RenderReport's time, computed values, hints, checks, previous report, ETA and port alone:
+// subject, text, HTML and recipients are left empty (the workbook's rows need none of them).
+RenderResult RenderValues(const std::string& type, const std::map<std::string, std::string>& fields,
+                          const Profile& p, const std::vector<Report>& history,
+                          const std::string& skipId = {}, const HistoryIndex* index = nullptr);
 
 // One piece of a rendered report: "title", "sub", "gap", "head", "kv" (key a, value b),
 // "para", "table" (rows; the first two are headers) or "sig" (lines joined by LF).

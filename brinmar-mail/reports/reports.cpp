@@ -816,9 +816,12 @@ std::string_view reportName(std::string_view kind) {
   return it == kinds().end() ? std::string_view() : it->second.name;
 }
 
-RenderResult RenderReport(const std::string& type, const std::map<std::string, std::string>& form,
-                          const Profile& p, const std::vector<Report>& history,
-                          const std::string& skipId, const HistoryIndex* index) {
+namespace {
+
+// RenderReport; with `words` false, without the subject, text, HTML and recipients.
+RenderResult render(const std::string& type, const std::map<std::string, std::string>& form,
+                    const Profile& p, const std::vector<Report>& history,
+                    const std::string& skipId, const HistoryIndex* index, bool words) {
   RenderResult res{.type = type};
   rctx c{.p = p, .f = fields{form}, .reports = history, .res = res, .idx = index};
   c.tz = c.f.tz(p.tz);
@@ -855,6 +858,7 @@ RenderResult RenderReport(const std::string& type, const std::map<std::string, s
     c.tok["DATE"] = capsDate(now(), c.tz);
     c.tok["TIME"] = "";
   }
+  if (!words) return res;
   std::string tpl;
   if (auto own = p.subjects.find(type); own != p.subjects.end()) tpl = trimSpace(own->second);
   if (tpl.empty()) tpl = defaultSubjects().at(type);
@@ -865,6 +869,20 @@ RenderResult RenderReport(const std::string& type, const std::map<std::string, s
   res.to = std::move(r.to);
   res.cc = std::move(r.cc);
   return res;
+}
+
+}  // namespace
+
+RenderResult RenderReport(const std::string& type, const std::map<std::string, std::string>& form,
+                          const Profile& p, const std::vector<Report>& history,
+                          const std::string& skipId, const HistoryIndex* index) {
+  return render(type, form, p, history, skipId, index, true);
+}
+
+RenderResult RenderValues(const std::string& type, const std::map<std::string, std::string>& form,
+                          const Profile& p, const std::vector<Report>& history,
+                          const std::string& skipId, const HistoryIndex* index) {
+  return render(type, form, p, history, skipId, index, false);
 }
 
 void to_json(Json& j, const FieldMsg& m) {

@@ -296,7 +296,7 @@ void stateRoutes(server& s, const ApiRoute& apiRoute) {
     const bool refresh = qOn(req, "refresh");
     scanWait(s.a, refresh ? Micros(0) : duration_cast<Micros>(std::chrono::minutes(10)),
              duration_cast<Micros>(std::chrono::seconds(4)), refresh);
-    Json reply = Json::object();
+    Json reply = objectOf(8);
     {
       std::lock_guard lock(s.a.mu);
       const std::vector<Task> tasks = taskList(s.a);

@@ -19,6 +19,7 @@
 #include "core/state.h"
 #include "core/store.h"
 #include "folders/folders.h"
+#include "module/module.h"
 #include "nav/nav.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
@@ -231,15 +232,14 @@ int runMain(const std::vector<std::string>& args) {
   sweepStoreTemps();
   if (!mockMode()) versionSnapshot(dir);
 
+  // The module's demo seeding matches against the built-in dictionary: built meanwhile.
+  std::jthread warm = c.demo ? docs::WarmForDemo() : std::jthread();
   std::unique_ptr<App> app = newApp();
   if (c.fresh) {
     (void)folderResetAndSave();  // each failed save is logged; the reset goes on
     resetAll(*app);
   }
   if (c.demo) seedDemo(*app);
-  // Set only now: the demo's certificate threads, which end above, give back at once what they
-  // freed instead of keeping it in heaps that nothing trims later.
-  keepFreedMemory();
   navStart(*app);
   {
     std::lock_guard guard(app->mu);
@@ -256,7 +256,12 @@ int runMain(const std::vector<std::string>& args) {
   const int port = listener.port();
   const std::string key = takeLaunchKey(c.updated, envKey);
   server s(*app, randomToken(), port, c.demo, key);
-  listener.serve(servedHandler(s, DocsRun{.demo = c.demo, .fresh = c.fresh, .now = c.now}));
+  Handler served = servedHandler(s, DocsRun{.demo = c.demo, .fresh = c.fresh, .now = c.now});
+  // Set only now: the threads of the demo's seeding (the certificate scans, the module's
+  // parallel reads), which end above, give back at once what they freed instead of keeping it
+  // in heaps that nothing trims later (malloc_trim leaves a thread heap's free top in place).
+  keepFreedMemory();
+  listener.serve(std::move(served));
   // Written once the server answers: whoever reads it reaches a running server.
   writeInstance(dir, port, s.token);
 
