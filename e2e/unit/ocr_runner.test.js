@@ -232,3 +232,16 @@ test('a scan leased elsewhere is reported busy, and only the asked-for scan is t
   await d.BXOCR.start({base: '/docs/', on: (m) => dm.push(m.type)});
   assert.deepEqual(dm, ['bkx-ocr-idle']);
 });
+
+test('the job loop ending leaves the worker to an ocrFile still under way', async () => {
+  const c = runner({conf: null, fetch: routes([], [])});
+  const file = c.BXOCR.ocrFile({base: '/docs/'}, '/f.pdf', null, null);
+  for (let i = 0; i < 100 && !c.made.length; i++) await new Promise((r) => setImmediate(r));
+  assert.equal(c.made.length, 1);
+  await c.BXOCR.start({base: '/docs/'});
+  assert.equal(c.BXOCR.busy(), false);
+  assert.notEqual(c.made[0].ended, true);
+  c.made[0].onerror({message: 'gone'});
+  await assert.rejects(file, /gone/);
+  assert.equal(c.made[0].ended, true);
+});

@@ -10,6 +10,7 @@ const BXO = {
   only: '',
   keep: false,
   running: false,
+  files: 0, // ocrFile calls under way: the worker stays while any runs
   worker: null,
   seq: 0,
   pending: new Map(),
@@ -304,7 +305,7 @@ async function bxoLoop() {
     console.warn(e);
   }
   BXO.running = false;
-  if (!BXO.keep) bxoStopWorker();
+  if (!BXO.keep && !BXO.files) bxoStopWorker();
   bxoSend({type: 'bkx-ocr-idle'});
 }
 
@@ -331,11 +332,13 @@ window.BXOCR = {
     if (opt.token !== undefined) BXO.token = opt.token;
     const prev = BXO.on;
     BXO.on = cb || null;
+    BXO.files++;
     try {
       return await bxoPdf(url, job || {});
     } finally {
+      BXO.files--;
       BXO.on = prev;
-      if (!BXO.running && !BXO.keep) bxoStopWorker();
+      if (!BXO.running && !BXO.keep && !BXO.files) bxoStopWorker();
     }
   },
 };
