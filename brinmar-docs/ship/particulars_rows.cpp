@@ -124,7 +124,7 @@ std::vector<pRowT> partRowsXLSX(const XlsxDoc& book) {
 std::vector<pRowT> partRowsOCR(std::string_view tsv, int page) {
   struct Word {
     std::string text;
-    double left = 0, width = 0, height = 0, conf = 0;
+    double left = 0, top = 0, width = 0, height = 0, conf = 0;
     size_t seq = 0;
   };
   std::map<std::string, size_t> lineOf;
@@ -143,6 +143,7 @@ std::vector<pRowT> partRowsOCR(std::string_view tsv, int page) {
     if (isNum && conf < 0) continue;
     Word w{.text = std::move(text),
            .left = numField(f[6]),
+           .top = numField(f[7]),
            .width = numField(f[8]),
            .height = numField(f[9]),
            .conf = conf,
@@ -152,8 +153,45 @@ std::vector<pRowT> partRowsOCR(std::string_view tsv, int page) {
     if (made) lines.emplace_back();
     lines[it->second].push_back(std::move(w));
   }
+  // The recogniser puts a two-column sheet's labels and values in blocks of their own: a line of
+  // a later block that shares its band on the page with an earlier line, beside it and not over
+  // it, joins that line, so a label meets its value.
+  struct Band {
+    double top = 0, bottom = 0, left = 0, right = 0;
+  };
+  auto bandOf = [](const std::vector<Word>& ws) {
+    Band b{ws.front().top, ws.front().top + ws.front().height, ws.front().left,
+           ws.front().left + ws.front().width};
+    for (const Word& w : ws) {
+      b.top = std::min(b.top, w.top);
+      b.bottom = std::max(b.bottom, w.top + w.height);
+      b.left = std::min(b.left, w.left);
+      b.right = std::max(b.right, w.left + w.width);
+    }
+    return b;
+  };
+  std::vector<Band> bands;
+  std::vector<bool> joined(lines.size(), false);
+  for (const std::vector<Word>& ws : lines) bands.push_back(bandOf(ws));
+  for (size_t j = 1; j < lines.size(); ++j) {
+    for (size_t i = 0; i < j; ++i) {
+      if (joined[i]) continue;
+      const Band& a = bands[i];
+      const Band& b = bands[j];
+      const double overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+      const double shorter = std::min(a.bottom - a.top, b.bottom - b.top);
+      if (shorter <= 0 || overlap < 0.6 * shorter) continue;
+      if (b.left < a.right && a.left < b.right) continue;
+      for (Word& w : lines[j]) lines[i].push_back(std::move(w));
+      lines[j].clear();
+      bands[i] = bandOf(lines[i]);
+      joined[j] = true;
+      break;
+    }
+  }
   std::vector<pRowT> out;
   for (std::vector<Word>& words : lines) {
+    if (words.empty()) continue;
     std::stable_sort(words.begin(), words.end(),
                      [](const Word& a, const Word& b) { return a.left < b.left; });
     double hsum = 0;

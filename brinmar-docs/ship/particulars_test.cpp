@@ -141,6 +141,17 @@ TEST(PartRows, EachReaderGivesRowsOfCells) {
              3);
        },
        "3:100:Gross tonnage@85 3:400:23,456@70 / 3:100:Flag state@0"},
+      {"ocr blocks: a value block's lines join the label lines they stand beside",
+       [] {
+         auto w = [](int block, double left, double top, std::string_view text) {
+           return fmt::format("5\t1\t{}\t1\t1\t1\t{}\t{}\t60\t20\t90\t{}\n", block, left, top,
+                              text);
+         };
+         return partRowsOCR(w(1, 100, 10, "Flag") + w(2, 100, 40, "GT") + w(3, 400, 12, "Malta") +
+                                w(4, 400, 41, "23,456") + w(5, 100, 45, "Below"),
+                            1);
+       },
+       "1:100:Flag@90 1:400:Malta@90 / 1:100:GT@90 1:400:23,456@90 / 1:100:Below@90"},
       {"text: separators, '|' between blanks only, form feeds split pages",
        [] {
          return partRowsText(

@@ -144,8 +144,8 @@ test('the scanned sample through the served runner', {skip, timeout: 240000}, as
   assert.equal(v.files[0].via, 'ocr');
   assert.equal(v.files[0].err, undefined);
   assert.equal(v.scans, 0);
-  // Tesseract reads this sample's label and value columns as blocks of their own, so its rows
-  // pair no label with a value: the review says so.
-  if (!v.items.length) assert.equal(await page.textContent('.pt-review .empty'), 'No ship file fields were found in the documents.');
+  // Tesseract reads the sample's label and value columns as blocks of their own; the rows pair
+  // them again.
+  assert.ok(v.items.length > 0, JSON.stringify(v.files));
   assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
 });
