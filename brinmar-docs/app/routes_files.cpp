@@ -104,48 +104,12 @@ void upload(server& s, const httplib::Request& req, httplib::Response& res) {
   if (!body || !multipart(req)) return errOut(res, BErr{"bad_request", "not a multipart form"});
   TempDir tmp("bkx-up-");
   if (tmp.path().empty()) return errOut(res, BErr{"write_fail", "temporary folder"});
-  struct Part {
-    std::string name, path;
-    size_t size = 0;
-    bool bad = false;
-  };
-  std::vector<Part> parts;
-  std::string batch;
-  bool inBatch = false;
-  std::ofstream out;
-  auto close = [&] {
-    if (!out.is_open()) return;
-    out.close();
-    if (!out) parts.back().bad = true;
-  };
-  const bool ok = (*body)(
-      [&](const httplib::MultipartFormData& head) {
-        close();
-        inBatch = head.name == "batch" && head.filename.empty();
-        if (head.name != "files" || head.filename.empty()) return true;
-        parts.push_back({baseName(head.filename), fmt::format("{}/{}", tmp.path(), parts.size())});
-        out.open(parts.back().path, std::ios::binary);
-        if (!out) parts.back().bad = true;
-        return true;
-      },
-      [&](const char* data, size_t n) {
-        if (inBatch) {
-          if (batch.size() < 4096) batch.append(data, std::min(n, 4096 - batch.size()));
-          return true;
-        }
-        if (parts.empty() || !out.is_open()) return true;
-        Part& p = parts.back();
-        p.size += n;
-        // Past the limit the rest is read and dropped: the part is reported, never cut.
-        if (p.size <= kPartLimit) out.write(data, std::streamsize(n));
-        return true;
-      });
-  close();
-  if (!ok) return errOut(res, BErr{"bad_request", "the upload could not be read"});
-  batch = std::string(brinmar::trimSpace(batch));
+  std::optional<StreamedForm> form = streamForm(*body, tmp.path(), "batch", 4096, kPartLimit);
+  if (!form) return errOut(res, BErr{"bad_request", "the upload could not be read"});
+  std::string batch(brinmar::trimSpace(form->field));
   if (batch.empty()) batch = clockBatch();
   Taken got;
-  for (const Part& p : parts) {
+  for (const FormFile& p : form->files) {
     if (p.name.empty() || p.name.starts_with("~$")) continue;
     if (p.bad) {
       // Our own copy failed (a full disk): the file was not taken, and says so.
@@ -386,6 +350,43 @@ void fileRoutes(server& s) {
     if (!mountEnv().mockMode) return errOut(res, BErr{"forbidden"});
     jsonOut(res, s.a.bridge ? s.a.bridge->Records() : std::vector<MockRecord>{});
   });
+}
+
+std::optional<StreamedForm> streamForm(const httplib::ContentReader& body, const std::string& dir,
+                                       std::string_view field, size_t fieldCap, size_t limit) {
+  StreamedForm form;
+  bool inField = false;
+  std::ofstream out;
+  auto close = [&] {
+    if (!out.is_open()) return;
+    out.close();
+    if (!out) form.files.back().bad = true;
+  };
+  const bool ok = body(
+      [&](const httplib::MultipartFormData& head) {
+        close();
+        inField = head.name == field && head.filename.empty();
+        if (head.name != "files" || head.filename.empty()) return true;
+        form.files.push_back({baseName(head.filename), fmt::format("{}/{}", dir, form.files.size())});
+        out.open(form.files.back().path, std::ios::binary);
+        if (!out) form.files.back().bad = true;
+        return true;
+      },
+      [&](const char* data, size_t n) {
+        if (inField) {
+          if (form.field.size() < fieldCap)
+            form.field.append(data, std::min(n, fieldCap - form.field.size()));
+          return true;
+        }
+        if (form.files.empty() || !out.is_open()) return true;
+        FormFile& f = form.files.back();
+        f.size += n;
+        if (f.size <= limit) out.write(data, std::streamsize(n));
+        return true;
+      });
+  close();
+  if (!ok) return std::nullopt;
+  return form;
 }
 
 }  // namespace brinmar::docs

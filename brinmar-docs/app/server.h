@@ -101,4 +101,20 @@ void serveWeb(server& s, const httplib::Request& req, httplib::Response& res);
 // (the kit's files and fonts are serveKit's).
 std::optional<std::string> webFile(std::string_view rel);
 
+// A multipart form's files streamed to disk: each part named "files" with a file name goes to
+// "<dir>/<n>" while it stays within `limit` bytes (past it the rest is read and dropped, `size`
+// counting every byte, so the caller can list the file as too large), and the text field
+// `field` is kept up to `fieldCap` bytes. Empty when the body could not be read.
+struct FormFile {
+  std::string name, path;  // name: the base name the form gave
+  size_t size = 0;
+  bool bad = false;  // our own copy failed (a full disk)
+};
+struct StreamedForm {
+  std::vector<FormFile> files;
+  std::string field;
+};
+std::optional<StreamedForm> streamForm(const httplib::ContentReader& body, const std::string& dir,
+                                       std::string_view field, size_t fieldCap, size_t limit);
+
 }  // namespace brinmar::docs

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 #include "app/clock.h"
@@ -72,11 +71,6 @@ bool postOnly(const httplib::Request& req, httplib::Response& res) {
   return false;
 }
 
-std::string baseName(std::string_view name) {
-  const size_t slash = name.find_last_of("/\\");
-  return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
-}
-
 void viewOut(App& a, httplib::Response& res, const PartImport& imp) {
   jsonOut(res, partView(a, imp));
 }
@@ -109,50 +103,13 @@ void upload(server& s, const httplib::Request& req, httplib::Response& res) {
     return errOut(res, BErr{"bad_request", "not a multipart form"});
   TempDir tmp("bkx-part-");
   if (tmp.path().empty()) return errOut(res, BErr{"write_fail", "temporary folder"});
-  struct Part {
-    std::string name, path;
-    size_t size = 0;
-    bool bad = false;
-  };
-  std::vector<Part> parts;
   std::string id = req.has_param("id") ? req.get_param_value("id") : "";
-  std::string formID;
-  bool inID = false;
-  std::ofstream out;
-  auto close = [&] {
-    if (!out.is_open()) return;
-    out.close();
-    if (!out) parts.back().bad = true;
-  };
-  const bool ok = (*body)(
-      [&](const httplib::MultipartFormData& head) {
-        close();
-        inID = head.name == "id" && head.filename.empty();
-        if (head.name != "files" || head.filename.empty()) return true;
-        parts.push_back({baseName(head.filename), fmt::format("{}/{}", tmp.path(), parts.size())});
-        out.open(parts.back().path, std::ios::binary);
-        if (!out) parts.back().bad = true;
-        return true;
-      },
-      [&](const char* data, size_t n) {
-        if (inID) {
-          if (formID.size() < 64) formID.append(data, std::min(n, 64 - formID.size()));
-          return true;
-        }
-        if (parts.empty() || !out.is_open()) return true;
-        Part& p = parts.back();
-        const size_t room = p.size < kPartFileLimit ? kPartFileLimit - p.size : 0;
-        p.size += n;
-        // Past the limit the rest is read and dropped: the file is listed, never cut.
-        if (room > 0) out.write(data, std::streamsize(std::min(n, room)));
-        return true;
-      });
-  close();
-  if (!ok) return errOut(res, BErr{"bad_request", "the upload could not be read"});
-  if (!trimSpace(formID).empty()) id = std::string(trimSpace(formID));
+  std::optional<StreamedForm> form = streamForm(*body, tmp.path(), "id", 64, kPartFileLimit);
+  if (!form) return errOut(res, BErr{"bad_request", "the upload could not be read"});
+  if (!trimSpace(form->field).empty()) id = std::string(trimSpace(form->field));
   std::vector<PartRead> reads;
   bool any = false;
-  for (const Part& p : parts) {
+  for (const FormFile& p : form->files) {
     if (p.name.empty() || p.name.starts_with("~$")) continue;
     if (p.size > kPartFileLimit) {
       reads.push_back(partRefused(p.name, "too_large"));
