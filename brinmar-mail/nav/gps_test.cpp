@@ -267,6 +267,36 @@ TEST_F(GpsTest, ReceivesOverUDP) {
   EXPECT_EQ(st.lines, 4);  // a plain restart keeps the counters
 }
 
+TEST_F(GpsTest, AFailedUDPReadEndsTheReceiverWithItsError) {
+  const int port = closedLoopbackPort();
+  configure({.enabled = true, .udpPort = port, .bind = "127.0.0.1"});
+  g->Start();
+  ASSERT_TRUE(g->Status().running);
+  // The receiver's own socket, connected to a port nobody holds: what it sends there comes
+  // back as a refusal that its next read reports.
+  int sock = -1;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(e.path().filename().string());
+    sockaddr_in at{};
+    socklen_t len = sizeof at;
+    int type = 0;
+    socklen_t tlen = sizeof type;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &len) == 0 &&
+        at.sin_family == AF_INET && ntohs(at.sin_port) == port &&
+        ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &tlen) == 0 && type == SOCK_DGRAM)
+      sock = fd;
+  }
+  ASSERT_GE(sock, 0);
+  sockaddr_in dead{};
+  dead.sin_family = AF_INET;
+  dead.sin_port = htons(uint16_t(closedLoopbackPort()));
+  dead.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&dead), sizeof dead), 0);
+  ASSERT_EQ(::send(sock, "x", 1, 0), 1);
+  ASSERT_TRUE(waitUntil([&] { return !g->Status().running; }));
+  EXPECT_EQ(g->Status().err, "read udp: Connection refused");
+}
+
 TEST_F(GpsTest, StartErrors) {
   struct Case {
     GPSConfig cfg;
