@@ -224,6 +224,14 @@ TEST_F(SerialTest, SwitchesAUSBReceiverOnByItself) {
 
   PtyPair noPos({nmeaLine("GPZDA,120000.00,10,03,2026,00,00"), nmeaLine("HEHDT,45.0,T")});
   PtyPair gps({kRMC}), silent;
+  // Detection finds a port with NMEA but no position.
+  route({{"COM3", {{4800, noPos.slave}, {0, silent.slave}}}}, {"COM3"});
+  const SerialProbe found = DetectSerialGPS(200ms);
+  ASSERT_EQ(found.found.size(), 1u);
+  EXPECT_FALSE(found.found[0].fix);
+  EXPECT_EQ(found.found[0].counts.count("ZDA"), 1u);
+  opens.clear();
+
   route({{"COM3", {{4800, noPos.slave}, {0, silent.slave}}},
          {"COM5", {{4800, gps.slave}, {0, silent.slave}}}},
         {}, {"COM3"});
