@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
       j["fix"] = acc.fix;
       if (!acc.date.isZero()) j["date"] = formatDate(acc.date);
     }
-    std::cout << j.dump() << "\n";
+    std::cout << jsonText(j) << "\n";  // a binary capture may hold bytes that are no UTF-8
   }
   return 0;
 }

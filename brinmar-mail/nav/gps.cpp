@@ -145,15 +145,76 @@ int waitReadable(int fd, const StopSig* stop, int timeoutMs) {
   }
 }
 
-std::string rfcSeconds(const Time& t) {
-  return formatRFC3339(Time{std::chrono::floor<std::chrono::seconds>(t.utc), t.offsetMin});
+// Digits written by hand: the log is rewritten whole at every addition (20,000 records).
+void putDigits(std::string& out, int64_t v, int width) {
+  char buf[24];
+  int n = 0;
+  do {
+    buf[n++] = char('0' + v % 10);
+    v /= 10;
+  } while (v > 0 || n < width);
+  while (n) out += buf[--n];
+}
+
+// `v` with `places` decimals, halves away from zero.
+void putFixed(std::string& out, double v, int places) {
+  static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+  const int64_t q = std::llround(std::abs(v) * kScale[places]);
+  const int64_t unit = int64_t(kScale[places]);
+  if (v < 0 && q != 0) out += '-';
+  putDigits(out, q / unit, 1);
+  out += '.';
+  putDigits(out, q % unit, places);
+}
+
+// RFC 3339 with whole seconds (cut, not rounded) in the record's own zone.
+void putTime(std::string& out, const Time& t) {
+  using namespace std::chrono;
+  const auto local = floor<seconds>(t.utc) + minutes(t.offsetMin);
+  const auto day = floor<days>(local);
+  const year_month_day ymd{day};
+  const hh_mm_ss hms{local - day};
+  out += '"';
+  putDigits(out, int(ymd.year()), 4);
+  out += '-';
+  putDigits(out, unsigned(ymd.month()), 2);
+  out += '-';
+  putDigits(out, unsigned(ymd.day()), 2);
+  out += 'T';
+  putDigits(out, hms.hours().count(), 2);
+  out += ':';
+  putDigits(out, hms.minutes().count(), 2);
+  out += ':';
+  putDigits(out, hms.seconds().count(), 2);
+  if (t.offsetMin == 0) {
+    out += 'Z';
+  } else {
+    const int m = std::abs(t.offsetMin);
+    out += t.offsetMin < 0 ? '-' : '+';
+    putDigits(out, m / 60, 2);
+    out += ':';
+    putDigits(out, m % 60, 2);
+  }
+  out += '"';
 }
 
 void appendRec(std::string& out, const PosRec& r) {
-  fmt::format_to(std::back_inserter(out), R"({{"t":"{}","la":{:.6f},"lo":{:.6f},"s":{:.1f},"c":{:.1f})",
-                 rfcSeconds(r.t), r.lat, r.lon, r.sog, r.cog);
+  out += "{\"t\":";
+  putTime(out, r.t);
+  out += ",\"la\":";
+  putFixed(out, r.lat, 6);
+  out += ",\"lo\":";
+  putFixed(out, r.lon, 6);
+  out += ",\"s\":";
+  putFixed(out, r.sog, 1);
+  out += ",\"c\":";
+  putFixed(out, r.cog, 1);
   auto opt = [&out](const char* k, const std::string& v) {
-    if (!v.empty()) fmt::format_to(std::back_inserter(out), R"(,"{}":{})", k, jsonText(Json(v)));
+    if (v.empty()) return;
+    out += ",\"";
+    out += k;
+    out += "\":";
+    out += jsonText(Json(v));
   };
   if (r.src != "gps") opt("src", r.src);
   opt("note", r.note);

@@ -154,10 +154,10 @@ bool nmeaAcc::Apply(const std::string& talker, const std::string& type,
                     const std::vector<std::string>& fields, const Time& recv) {
   ++counts[type];
   if (talker == "P" || type.size() != 3) return false;
-  NMEASentence s{talker, type, fields};
-  auto field = [&s](size_t i) -> std::string_view {
-    return i < s.f.size() ? std::string_view(s.f[i]) : std::string_view();
+  auto field = [&fields](size_t i) -> std::string_view {
+    return i < fields.size() ? std::string_view(fields[i]) : std::string_view();
   };
+  auto num = [&field](size_t i) { return number(field(i)); };
   auto flag = [&](size_t i) { return upper(field(i)); };
   auto exact = [&](size_t i, std::string_view want) { return trim(field(i)) == want; };
   auto position = [&](size_t latI, size_t lonI, size_t todI, std::optional<int> quality) {
@@ -193,55 +193,55 @@ bool nmeaAcc::Apply(const std::string& talker, const std::string& type,
       date = Time::fromCivil(2000 + yy, mm, dd);
     clock(0);
     if (!exact(1, "A") || flag(11) == "N" || !position(2, 4, 0, std::nullopt)) return false;
-    if (auto v = s.num(6); below(v, 0, 80)) fix.sog = *v;
-    if (auto v = s.num(7); in(v, 0, 360)) fix.cog = std::fmod(*v, 360);
+    if (auto v = num(6); below(v, 0, 80)) fix.sog = *v;
+    if (auto v = num(7); in(v, 0, 360)) fix.cog = std::fmod(*v, 360);
     return true;
   }
   if (type == "GGA") {
     auto q = integer(field(5));
     if (!q || *q == 0 || !position(1, 3, 0, q)) return false;
     if (auto n = integer(field(6))) fix.sats = *n;
-    if (auto v = s.num(7)) fix.hdop = *v;
+    if (auto v = num(7)) fix.hdop = *v;
     return true;
   }
   if (type == "GLL") return exact(5, "A") && position(0, 2, 4, std::nullopt);
   if (type == "VTG") {
     if (flag(8) == "N") return false;
-    if (auto v = s.num(0); in(v, 0, 360)) fix.cog = std::fmod(*v, 360);
-    if (auto v = s.num(4); below(v, 0, 80)) {
+    if (auto v = num(0); in(v, 0, 360)) fix.cog = std::fmod(*v, 360);
+    if (auto v = num(4); below(v, 0, 80)) {
       fix.sog = *v;
-    } else if (auto k = s.num(6); k && *k >= 0) {
+    } else if (auto k = num(6); k && *k >= 0) {
       fix.sog = *k / 1.852;
     }
     return false;
   }
   if (type == "HDT") {
-    if (auto v = s.num(0); in(v, 0, 360) && exact(1, "T")) fix.heading = std::fmod(*v, 360);
+    if (auto v = num(0); in(v, 0, 360) && exact(1, "T")) fix.heading = std::fmod(*v, 360);
     return false;
   }
   if (type == "THS") {
-    if (auto v = s.num(0); in(v, 0, 360) && !exact(1, "V")) fix.heading = std::fmod(*v, 360);
+    if (auto v = num(0); in(v, 0, 360) && !exact(1, "V")) fix.heading = std::fmod(*v, 360);
     return false;
   }
   if (type == "VHW") {
-    if (auto v = s.num(0); in(v, 0, 360) && !fix.heading) fix.heading = std::fmod(*v, 360);
-    if (auto v = s.num(4); below(v, 0, 60)) fix.stw = *v;
+    if (auto v = num(0); in(v, 0, 360) && !fix.heading) fix.heading = std::fmod(*v, 360);
+    if (auto v = num(4); below(v, 0, 60)) fix.stw = *v;
     return false;
   }
   if (type == "DBT") {
-    if (auto v = s.num(2); below(v, 0, 12000)) fix.depth = *v;
+    if (auto v = num(2); below(v, 0, 12000)) fix.depth = *v;
     return false;
   }
   if (type == "DPT") {
-    if (auto v = s.num(0); below(v, 0, 12000)) {
+    if (auto v = num(0); below(v, 0, 12000)) {
       double d = *v;
-      if (auto off = s.num(1); off && *off > 0) d += *off;
+      if (auto off = num(1); off && *off > 0) d += *off;
       fix.depth = std::max(0.0, d);
     }
     return false;
   }
   if (type == "MWV") {
-    auto angle = s.num(0), speed = s.num(2);
+    auto angle = num(0), speed = num(2);
     if (!exact(4, "A") || !in(angle, 0, 360) || !speed || *speed < 0) return false;
     double kn = *speed;
     const std::string unit = flag(3);
@@ -275,12 +275,12 @@ bool nmeaAcc::Apply(const std::string& talker, const std::string& type,
     return false;
   }
   if (type == "MWD") {
-    auto dir = s.num(0);
+    auto dir = num(0);
     if (!in(dir, 0, 360)) return false;
     std::optional<double> kn;
-    if (auto v = s.num(4); v && *v >= 0) {
+    if (auto v = num(4); v && *v >= 0) {
       kn = *v;
-    } else if (auto ms = s.num(6); ms && *ms >= 0) {
+    } else if (auto ms = num(6); ms && *ms >= 0) {
       kn = *ms * 3600 / 1852;
     }
     if (!kn) return false;
