@@ -409,6 +409,34 @@ TEST_F(GpsTest, TestsSettingsWithoutTouchingTheReceiver) {
   EXPECT_EQ(st.fix->lat, 1.0);
   EXPECT_EQ(st.logN, 1u);
 
+  // A TCP source: lines read for the listening time; a refused dial gives its error.
+  const int ls = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof at;
+  ASSERT_EQ(::bind(ls, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ::listen(ls, 1);
+  ::getsockname(ls, reinterpret_cast<sockaddr*>(&at), &len);
+  std::thread server([ls] {
+    const int c = ::accept(ls, nullptr, nullptr);
+    const std::string text = rmcLine(sysNowForTest(), 5, 6) + "$HEHDT,274.07,T*19\r\n";
+    (void)!::send(c, text.data(), text.size(), 0);
+    char b[16];
+    while (::recv(c, b, sizeof b, 0) > 0) {
+    }
+    ::close(c);
+  });
+  r = g->Test({.mode = "tcp", .tcpAddr = fmt::format("127.0.0.1:{}", ntohs(at.sin_port))});
+  server.join();
+  ::close(ls);
+  EXPECT_EQ(r["ok"], true);
+  EXPECT_EQ(r["lines"], 2);
+  EXPECT_EQ(r["fix"]["lat"], 5.0);
+  r = g->Test({.mode = "tcp", .tcpAddr = fmt::format("127.0.0.1:{}", closedLoopbackPort())});
+  EXPECT_EQ(r["ok"], false);
+  EXPECT_NE(r["err"].get<std::string>().find("refused"), std::string::npos) << r;
+
   // A port someone holds gives the socket's error.
   r = g->Test({.enabled = true, .udpPort = port, .bind = "127.0.0.1", .sim = true});
   EXPECT_EQ(r["ok"], false);

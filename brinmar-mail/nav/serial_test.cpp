@@ -60,6 +60,7 @@ class SerialTest : public FreshAppTest {
   void TearDown() override {
     setSerialOpsForTest({});
     setGpsWaitForTest(nullptr);
+    setGpsListenForTest({});
     setSampleMode({});
     FreshAppTest::TearDown();
   }
@@ -138,6 +139,21 @@ TEST_F(SerialTest, DetectsReceiversAcrossPortsAndRates) {
   EXPECT_NEAR(p.found[0].fix->lat, 1.5, 1e-9);
   // COM10 failed at once: no other rate; COM3 answered at the first.
   EXPECT_EQ(opens, (std::vector<std::pair<std::string, int>>{{"COM10", 4800}, {"COM3", 4800}}));
+
+  // The receiver test of serial settings: the probe's outcome, "no NMEA" only as ok false.
+  setGpsListenForTest(300ms);
+  gpsSvc* g = navd(*a)->gps.get();
+  Json r = g->Test({.mode = "serial", .comPort = "com3", .baud = 4800});
+  EXPECT_EQ(r["ok"], true);
+  EXPECT_EQ(r["lines"], 12);
+  EXPECT_TRUE(r["fix"].is_object());
+  EXPECT_FALSE(r.contains("bad") || r.contains("err"));
+  r = g->Test({.mode = "serial", .comPort = "COM3", .baud = 9600});
+  EXPECT_EQ(r["ok"], false);
+  EXPECT_FALSE(r.contains("err"));
+  r = g->Test({.mode = "serial", .comPort = "COM10", .baud = 4800});
+  EXPECT_EQ(r["err"], "Device or resource busy");
+  EXPECT_EQ(g->Status().lines, 0);
 
   // One sentence in the listening time is not a receiver.
   struct OneLine : serialPort {
