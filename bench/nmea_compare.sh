@@ -4,7 +4,8 @@
 #  - the positions of every capture against its TPV records (to 1e-6°), and the lines of
 #    test/sample.aivdm, which must all be refused as not NMEA;
 #  - parseNMEA + Apply over all captures beside gpsdecode (Debian's gpsd-clients) in one run;
-#  - nmea_replay: saveLog of 20,000 records while datagrams arrive at 10 a second.
+#  - nmea_replay: saveLog of 20,000 records while lines arrive at 10 a second, as UDP datagrams
+#    and through a pseudo-terminal pair into the serial task.
 # Usage: bench/nmea_compare.sh <build folder> <gpsd source folder>
 set -euo pipefail
 build="${1:?build folder}"
@@ -39,3 +40,4 @@ for name, cmd in (("parseNMEA+Apply", [ours, "--time", data]), ("gpsdecode", ["g
     print("  %-16s %.1f ms (process included)  %s" % (name, best * 1000, extra))
 PY
 "$build/nmea_replay" --seconds 10 "${caps[@]}"
+"$build/nmea_replay" --seconds 10 --serial "${caps[@]}"
