@@ -90,6 +90,8 @@ void navSave(App& a, std::string_view name) {
   if (isDocsFeedFile(name)) writeDocsFeed(a);
 }
 
+void removeNavPlan() { removeData("navplan.json"); }
+
 void navStart(App& a) {
   navData* n = navd(a);
   n->gps->Start();

@@ -129,7 +129,9 @@ TEST_F(NavStateTest, SeedsTheDemoVoyageAndResetsIt) {
   EXPECT_EQ(fuel["days"][9]["rob"]["vlsfo"], 892.4);  // fd-04: carried from 1180.5
   EXPECT_EQ(fuel["days"][0]["rob"], Json::parse(R"({"fw":207.6,"hfo":0.0,"lo":4176.0,"mgo":96.1,"vlsfo":1162.4})"));
 
+  put("navplan.json", "{}");
   resetNav(*a);
+  EXPECT_FALSE(fs::exists(data() / "navplan.json"));
   EXPECT_EQ(file("route.json"), "{}");
   EXPECT_EQ(file("sof.json"), "[]");
   EXPECT_EQ(file("poslog.json"), "[]");

@@ -1,7 +1,8 @@
 #pragma once
 // The position and weather services beside the live receiver: ship-LAN peers, the phone
 // link, the AIS poll and the weather service. Until their own work lands they hold
-// nothing; load, Start, Stop and reset are seams (navsvc_seam.cpp).
+// nothing; load, Start, Stop and reset are seams (navsvc_seam.cpp), as are vesselWords and
+// seedSOF.
 
 #include <functional>
 #include <memory>
@@ -55,7 +56,7 @@ class wxSvc {
 std::string vesselWords(const std::string& name);
 // The demo statements of facts; the caller holds a.mu.
 void seedSOF(App& a, const Time& now, const Time& dep);
-// Deletes the route planner's stored plan (navplan.json).
+// Deletes the route planner's stored plan (navplan.json); a missing file is no error.
 void removeNavPlan();
 
 }  // namespace brinmar

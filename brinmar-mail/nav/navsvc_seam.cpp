@@ -1,5 +1,4 @@
-// Seam: the ship-LAN, phone, AIS, weather, statement-of-facts and route-planner work
-// replaces this file.
+// Seam: the ship-LAN, phone, AIS, weather and statement-of-facts work replaces this file.
 
 #include "nav/navsvc.h"
 
@@ -41,7 +40,5 @@ std::string vesselWords(const std::string& name) {
 }
 
 void seedSOF(App&, const Time&, const Time&) {}
-
-void removeNavPlan() {}
 
 }  // namespace brinmar
