@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
   {
     std::lock_guard lock(g.mu);
     for (int i = 0; i < 20000; ++i)
-      g.log.push_back({.t = t0.add(std::chrono::seconds(30 * i)), .lat = 1, .lon = 2, .sog = 10, .cog = 45});
+      g.log.push_back(
+          {.t = t0.add(std::chrono::seconds(30 * i)), .lat = 1, .lon = 2, .sog = 10, .cog = 45});
     g.cfg = {.enabled = true, .udpPort = ntohs(at.sin_port), .bind = "127.0.0.1", .logMin = 1};
   }
   int master = -1;

@@ -26,7 +26,8 @@ double co2Of(const std::map<std::string, double>& tonnes) {
 
 void FuelDay::normalize(int zoneMin) {
   std::erase_if(cons, [](const auto& c) {
-    return std::none_of(c.second.begin(), c.second.end(), [](const auto& g) { return g.second > 0; });
+    return std::none_of(c.second.begin(), c.second.end(),
+                        [](const auto& g) { return g.second > 0; });
   });
   if (time.empty()) time = "12:00";
   if (tz == 0 && zoneMin != 0) tz = zoneMin;

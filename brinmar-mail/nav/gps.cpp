@@ -111,7 +111,8 @@ Result<int> dialTCP(const std::string& addr, Micros timeout, const StopSig* stop
   ::freeaddrinfo(res);
   if (rc != 0 && e == EINPROGRESS) {
     pollfd p[2] = {{fd, POLLOUT, 0}, {stop ? stop->fd() : -1, POLLIN, 0}};
-    const int n = ::poll(p, 2, int(std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count()));
+    const int n =
+        ::poll(p, 2, int(std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count()));
     if (n > 0 && (p[1].revents & POLLIN)) {
       ::close(fd);
       return fail("stopped");
@@ -400,7 +401,8 @@ bool gpsWait(const StopSig* stop, Micros d) {
   if (hook) return hook(stop, d);
   const auto until = std::chrono::steady_clock::now() + d;
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     if (left.count() <= 0) return stop && stop->raised();
     pollfd p{stop ? stop->fd() : -1, POLLIN, 0};
     const int n = ::poll(&p, 1, int(left.count()));
@@ -505,7 +507,9 @@ Result<PosRec> gpsSvc::LogNow() {
            .lon = f.lon,
            .sog = f.sog.value_or(-1),
            .cog = f.cog.value_or(-1),
-           .src = cfg.sim ? "sim" : cfg.mode == "serial" ? "usb" : "gps"};
+           .src = cfg.sim                ? "sim"
+                  : cfg.mode == "serial" ? "usb"
+                                         : "gps"};
   maybeLog(true, r);
   return r;
 }
@@ -756,7 +760,9 @@ void gpsSvc::onFix() {
            .lon = f.lon,
            .sog = f.sog.value_or(-1),
            .cog = f.cog.value_or(-1),
-           .src = cfg.sim ? "sim" : cfg.mode == "serial" ? "usb" : "gps"};
+           .src = cfg.sim                ? "sim"
+                  : cfg.mode == "serial" ? "usb"
+                                         : "gps"};
   if (lastGood) {
     if (auto j = posJump(*lastGood, r)) {
       jumps.push_back(*j);
@@ -822,7 +828,8 @@ Json gpsSvc::Test(GPSConfig s) {
   LineReader lr;
   std::string buf(65536, '\0');
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     if (left.count() <= 0 || waitReadable(own.fd, nullptr, int(left.count())) == 0) break;
     const ssize_t n = ::recv(own.fd, buf.data(), buf.size(), 0);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

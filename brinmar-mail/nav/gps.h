@@ -160,7 +160,7 @@ class gpsSvc {
   std::unique_ptr<nmeaAcc> acc;
   std::vector<PosRec> log;  // by time, oldest first
   std::optional<PosRec> lastGood;
-  std::vector<GPSJump> jumps;  // oldest first, at most 20
+  std::vector<GPSJump> jumps;   // oldest first, at most 20
   std::vector<PosRec> refused;  // the newest consecutive refused fixes that agree
   bool running = false;
   std::string listenOn, err;

@@ -85,7 +85,7 @@ TEST(GpsJump, RefusesImpossibleSpeeds) {
       {10, 25, 1h, std::nullopt},  // 30 kn limit
       {-1, 39, 1h, std::nullopt},  // unknown speed: 40 kn
       {-1, 41, 1h, std::pair{41.0, 41}},
-      {25, 47, 1h, std::nullopt},  // 8 + 1.6 × 25 = 48 kn
+      {25, 47, 1h, std::nullopt},             // 8 + 1.6 × 25 = 48 kn
       {10, 100, 0s, std::pair{100.0, 9999}},  // same time: 1 s, capped
       {10, 35, -1h, std::pair{35.0, 35}},     // earlier counts as well
   };
@@ -116,8 +116,9 @@ TEST_F(GpsTest, AcceptsRefusesAndRecoversFromJumps) {
   EXPECT_FALSE(st.fix);
   EXPECT_EQ(st.logN, 1u);
   ASSERT_EQ(st.jumps.size(), 1u);
-  EXPECT_EQ(Json(st.jumps[0]).dump(),
-            R"({"at":"2026-03-10T13:00:00Z","dist":35.0,"speed":35,"lat":0.5833333333333334,"lon":0.0})");
+  EXPECT_EQ(
+      Json(st.jumps[0]).dump(),
+      R"({"at":"2026-03-10T13:00:00Z","dist":35.0,"speed":35,"lat":0.5833333333333334,"lon":0.0})");
   st = fix(t0.add(1h), 10.0 / 60, 0);  // back near the last good fix: accepted and logged
   EXPECT_TRUE(st.fix);
   EXPECT_EQ(st.logN, 2u);
@@ -158,12 +159,13 @@ TEST_F(GpsTest, WritesTheLogByHandAndLogsAtTheInterval) {
               {.t = *parseRFC3339("2026-03-10T12:20:00Z"), .via = "PC-2", .orig = "mail"}};
     g->saveLog();
   }
-  EXPECT_EQ(file("poslog.json"),
-            "[{\"t\":\"2026-03-10T12:00:00Z\",\"la\":1.500000,\"lo\":-2.250000,\"s\":12.3,\"c\":45.0},\n"
-            "{\"t\":\"2026-03-10T15:10:00+03:00\",\"la\":-0.123457,\"lo\":180.000000,\"s\":-1.0,"
-            "\"c\":-1.0,\"src\":\"sim\",\"note\":\"say \\\"hi\\\"\"},\n"
-            "{\"t\":\"2026-03-10T12:20:00Z\",\"la\":0.000000,\"lo\":0.000000,\"s\":-1.0,\"c\":-1.0,"
-            "\"via\":\"PC-2\",\"orig\":\"mail\"}]");
+  EXPECT_EQ(
+      file("poslog.json"),
+      "[{\"t\":\"2026-03-10T12:00:00Z\",\"la\":1.500000,\"lo\":-2.250000,\"s\":12.3,\"c\":45.0},\n"
+      "{\"t\":\"2026-03-10T15:10:00+03:00\",\"la\":-0.123457,\"lo\":180.000000,\"s\":-1.0,"
+      "\"c\":-1.0,\"src\":\"sim\",\"note\":\"say \\\"hi\\\"\"},\n"
+      "{\"t\":\"2026-03-10T12:20:00Z\",\"la\":0.000000,\"lo\":0.000000,\"s\":-1.0,\"c\":-1.0,"
+      "\"via\":\"PC-2\",\"orig\":\"mail\"}]");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "data" / "poslog.json.tmp"));
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path() / "data"))
     EXPECT_EQ(e.path().filename().string().find("poslog.json."), std::string::npos) << e.path();
@@ -182,8 +184,8 @@ TEST_F(GpsTest, WritesTheLogByHandAndLogsAtTheInterval) {
     const char* at;
     bool logged;
   };
-  const Case cases[] = {{"12:09:59", false}, {"12:10:00", true}, {"11:59:30", false},
-                        {"11:58:59", true}};
+  const Case cases[] = {
+      {"12:09:59", false}, {"12:10:00", true}, {"11:59:30", false}, {"11:58:59", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at);
     std::lock_guard lock(g->mu);
@@ -360,7 +362,8 @@ TEST_F(GpsTest, RedialsTCPWithBackOff) {
   g->Stop();
   server.join();
   std::vector<int64_t> secs;
-  for (Micros w : waits) secs.push_back(std::chrono::duration_cast<std::chrono::seconds>(w).count());
+  for (Micros w : waits)
+    secs.push_back(std::chrono::duration_cast<std::chrono::seconds>(w).count());
   EXPECT_EQ(secs, (std::vector<int64_t>{1, 2, 4, 1, 2, 4, 8, 16, 30, 30}));
   EXPECT_NE(errs[0].find("refused"), std::string::npos) << errs[0];
   EXPECT_EQ(errs[3], "EOF");

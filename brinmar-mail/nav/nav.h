@@ -13,7 +13,6 @@
 #include "engine/fuellog.h"
 #include "nav/navsvc.h"
 #include "nav/route.h"
-
 #include "platform/json.h"
 #include "platform/result.h"
 #include "platform/time.h"

@@ -77,7 +77,8 @@ TEST_F(NavStateTest, LoadsRouteFuelLogAndStatements) {
   navSave(*a, "route.json");
   EXPECT_EQ(file("route.json"), "{}");
 
-  put("route.json", R"({"name":"","wps":[{"lat":0,"lon":0,"name":"A"},{"lat":0,"lon":1,"name":"B","speed":6}],"speed":0})");
+  put("route.json",
+      R"({"name":"","wps":[{"lat":0,"lon":0,"name":"A"},{"lat":0,"lon":1,"name":"B","speed":6}],"speed":0})");
   loadNav(*a);
   ASSERT_TRUE(n->route);
   EXPECT_EQ(n->route->wps.size(), 2u);
@@ -127,7 +128,8 @@ TEST_F(NavStateTest, SeedsTheDemoVoyageAndResetsIt) {
   EXPECT_EQ(fuel["days"][10]["id"], "fd-03");
   EXPECT_EQ(fuel["days"][10]["rob"]["vlsfo"], 862.4);
   EXPECT_EQ(fuel["days"][9]["rob"]["vlsfo"], 892.4);  // fd-04: carried from 1180.5
-  EXPECT_EQ(fuel["days"][0]["rob"], Json::parse(R"({"fw":207.6,"hfo":0.0,"lo":4176.0,"mgo":96.1,"vlsfo":1162.4})"));
+  EXPECT_EQ(fuel["days"][0]["rob"],
+            Json::parse(R"({"fw":207.6,"hfo":0.0,"lo":4176.0,"mgo":96.1,"vlsfo":1162.4})"));
 
   put("navplan.json", "{}");
   resetNav(*a);

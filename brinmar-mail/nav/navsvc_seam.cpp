@@ -1,8 +1,8 @@
 // Seam: the ship-LAN, phone, AIS, weather and statement-of-facts work replaces this file.
 
-#include "nav/navsvc.h"
-
 #include <sstream>
+
+#include "nav/navsvc.h"
 
 namespace brinmar {
 

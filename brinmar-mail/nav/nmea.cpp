@@ -58,11 +58,16 @@ double rad(double d) { return d * std::numbers::pi / 180; }
 
 std::string_view nmeaErrText(NMEAErr e) {
   switch (e) {
-    case NMEAErr::empty: return "empty";
-    case NMEAErr::noStart: return "no $ start";
-    case NMEAErr::noSum: return "no checksum";
-    case NMEAErr::badSum: return "bad checksum";
-    case NMEAErr::shortSentence: return "short sentence";
+    case NMEAErr::empty:
+      return "empty";
+    case NMEAErr::noStart:
+      return "no $ start";
+    case NMEAErr::noSum:
+      return "no checksum";
+    case NMEAErr::badSum:
+      return "bad checksum";
+    case NMEAErr::shortSentence:
+      return "short sentence";
   }
   return "";
 }
@@ -76,8 +81,7 @@ std::expected<NMEASentence, NMEAErr> parseNMEA(std::string_view line) {
   std::string_view s = trim(line);
   if (s.empty()) return std::unexpected(NMEAErr::empty);
   const size_t start = s.find_first_of("$!");
-  if (start == std::string_view::npos || s[start] == '!')
-    return std::unexpected(NMEAErr::noStart);
+  if (start == std::string_view::npos || s[start] == '!') return std::unexpected(NMEAErr::noStart);
   s.remove_prefix(start);
   const size_t star = s.rfind('*');
   if (star == std::string_view::npos) return std::unexpected(NMEAErr::noSum);
@@ -95,8 +99,8 @@ std::expected<NMEASentence, NMEAErr> parseNMEA(std::string_view line) {
   size_t pos = 0;
   for (bool first = true;; first = false) {
     const size_t comma = body.find(',', pos);
-    const std::string_view part = body.substr(pos, comma == std::string_view::npos ? body.npos
-                                                                                   : comma - pos);
+    const std::string_view part =
+        body.substr(pos, comma == std::string_view::npos ? body.npos : comma - pos);
     if (first) {
       addr = part;
     } else {
@@ -131,8 +135,7 @@ std::optional<Micros> nmeaTOD(std::string_view s) {
   s = trim(s);
   if (s.size() < 6) return std::nullopt;
   int h = 0, m = 0;
-  if (!fixedDigits(s, 0, 2, h) || !fixedDigits(s, 2, 2, m) || h > 23 || m > 59)
-    return std::nullopt;
+  if (!fixedDigits(s, 0, 2, h) || !fixedDigits(s, 2, 2, m) || h > 23 || m > 59) return std::nullopt;
   auto sec = number(s.substr(4));
   if (!sec || *sec < 0 || *sec >= 61 || s[4] == '-' || s[4] == '+') return std::nullopt;
   return std::chrono::hours(h) + std::chrono::minutes(m) + Micros(std::llround(*sec * 1e6));
@@ -316,9 +319,8 @@ std::pair<double, double> trueWind(double appAngle, double appSpeed, double bow,
 }
 
 std::string_view dir16(double degrees) {
-  static constexpr std::string_view names[16] = {"N",  "NNE", "NE", "ENE", "E",  "ESE",
-                                                 "SE", "SSE", "S",  "SSW", "SW", "WSW",
-                                                 "W",  "WNW", "NW", "NNW"};
+  static constexpr std::string_view names[16] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
+                                                 "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
   double d = std::fmod(degrees, 360);
   if (d < 0) d += 360;
   return names[int(std::floor(d / 22.5 + 0.5)) % 16];

@@ -62,8 +62,8 @@ struct nmeaAcc {
 
   // Folds one sentence in; true only when it gave a position (GGA, GLL, RMC). `recv` is
   // the PC's real clock when the line arrived.
-  bool Apply(const std::string& talker, const std::string& type,
-             const std::vector<std::string>& f, const Time& recv);
+  bool Apply(const std::string& talker, const std::string& type, const std::vector<std::string>& f,
+             const Time& recv);
   // The instant of a time of day: on the receiver's date when known, else on the UTC date
   // of `recv`, moved by a day when that lands more than 12 h from `recv`.
   Time stamp(Micros tod, const Time& recv) const;

@@ -19,7 +19,7 @@ TEST(Nmea, ChecksLines) {
       {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47", {}, "GP", "GGA"},
       {"xx\x01$HEHDT,274.07,T*19  \r\n", {}, "HE", "HDT"},  // noise before, blanks after
       {"$PGRME,15.0,M,45.0,M,25.0,M*1c", {}, "P", "GRME"},  // lower-case hex
-      {"$HEHDT,274.07,T*2", NMEAErr::noSum, "", ""},  // one digit
+      {"$HEHDT,274.07,T*2", NMEAErr::noSum, "", ""},        // one digit
       {"$HEHDT,274.07,T", NMEAErr::noSum, "", ""},
       {"$HEHDT,274.07,T*2C", NMEAErr::badSum, "", ""},
       {"$HEHDT,274.07,T*G1", NMEAErr::badSum, "", ""},
@@ -54,13 +54,10 @@ TEST(Nmea, ReadsPositionsAndTimes) {
     std::optional<double> want;
   };
   const Case cases[] = {
-      {"4807.038", "N", false, 48.1173},
-      {"01131.000", "w", true, -11.516666667},
-      {"9000.0", "S", false, -90.0},
-      {"9100.000", "N", false, std::nullopt},  // 91°
-      {"4860.0", "N", false, std::nullopt},    // minutes 60
-      {"4807.038", "", false, std::nullopt},
-      {"-4807.038", "N", false, std::nullopt},
+      {"4807.038", "N", false, 48.1173},     {"01131.000", "w", true, -11.516666667},
+      {"9000.0", "S", false, -90.0},         {"9100.000", "N", false, std::nullopt},  // 91°
+      {"4860.0", "N", false, std::nullopt},                                           // minutes 60
+      {"4807.038", "", false, std::nullopt}, {"-4807.038", "N", false, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("{} {}", c.value, c.hemi));
@@ -97,16 +94,14 @@ TEST(Nmea, FoldsSentencesIntoTheFix) {
   }
   {
     nmeaAcc acc;  // RMC void: clock and date, no position
-    EXPECT_FALSE(feed(acc, {"GPRMC,115959.00,V,0130.0000,N,10330.0000,E,12.0,45.0,100326,,,A"},
-                      recv));
+    EXPECT_FALSE(
+        feed(acc, {"GPRMC,115959.00,V,0130.0000,N,10330.0000,E,12.0,45.0,100326,,,A"}, recv));
     EXPECT_FALSE(acc.fix.havePos);
     EXPECT_EQ(acc.fix.gpsTime, Time::fromCivil(2026, 3, 10, 11, 59, 59));
     EXPECT_EQ(acc.fix.gpsTimeAt, recv);
     // Mode N refuses the position; mode A gives it with speed and course.
-    EXPECT_FALSE(feed(acc, {"GPRMC,115959,A,0130.0000,N,10330.0000,E,12.0,45.0,100326,,,N"},
-                      recv));
-    EXPECT_TRUE(feed(acc, {"GPRMC,115959,A,0130.0000,S,10330.0000,E,12.0,405.0,100326,,,A"},
-                     recv));
+    EXPECT_FALSE(feed(acc, {"GPRMC,115959,A,0130.0000,N,10330.0000,E,12.0,45.0,100326,,,N"}, recv));
+    EXPECT_TRUE(feed(acc, {"GPRMC,115959,A,0130.0000,S,10330.0000,E,12.0,405.0,100326,,,A"}, recv));
     EXPECT_NEAR(acc.fix.lat, -1.5, 1e-9);
     EXPECT_EQ(acc.fix.sog, 12.0);
     EXPECT_FALSE(acc.fix.cog);  // 405 is out of range

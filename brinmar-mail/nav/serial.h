@@ -65,8 +65,8 @@ struct SerialHit {
 void to_json(Json& j, const SerialHit& h);
 
 struct SerialProbe {
-  std::vector<std::string> ports;       // sorted as text
-  std::vector<SerialHit> found;         // in port order
+  std::vector<std::string> ports;  // sorted as text
+  std::vector<SerialHit> found;    // in port order
   std::map<std::string, std::string> errs;
 };
 void to_json(Json& j, const SerialProbe& p);

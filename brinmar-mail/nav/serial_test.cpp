@@ -67,26 +67,25 @@ class SerialTest : public FreshAppTest {
   // COM names → device paths by rate (0: any other rate; an empty path: busy).
   void route(std::map<std::string, std::map<int, std::string>> table,
              std::vector<std::string> list = {}, std::vector<std::string> usb = {}) {
-    setSerialOpsForTest(
-        {.open =
-             [this, table](std::string_view name, int baud) -> Result<std::shared_ptr<serialPort>> {
-               {
-                 std::lock_guard lock(mu);
-                 opens.emplace_back(std::string(name), baud);
-               }
-               std::map<std::string, std::string> nodes;
-               auto com = comName(name);
-               if (auto t = com ? table.find(*com) : table.end(); t != table.end()) {
-                 auto it = t->second.find(baud);
-                 if (it == t->second.end()) it = t->second.find(0);
-                 if (it != t->second.end() && it->second.empty())
-                   return fail("com_open", "Device or resource busy");
-                 if (it != t->second.end()) nodes[*com] = it->second;
-               }
-               return openCOM(name, baud, nodes);
-             },
-         .list = [list] { return list; },
-         .listUSB = [usb] { return usb; }});
+    setSerialOpsForTest({.open = [this, table](std::string_view name,
+                                               int baud) -> Result<std::shared_ptr<serialPort>> {
+                           {
+                             std::lock_guard lock(mu);
+                             opens.emplace_back(std::string(name), baud);
+                           }
+                           std::map<std::string, std::string> nodes;
+                           auto com = comName(name);
+                           if (auto t = com ? table.find(*com) : table.end(); t != table.end()) {
+                             auto it = t->second.find(baud);
+                             if (it == t->second.end()) it = t->second.find(0);
+                             if (it != t->second.end() && it->second.empty())
+                               return fail("com_open", "Device or resource busy");
+                             if (it != t->second.end()) nodes[*com] = it->second;
+                           }
+                           return openCOM(name, baud, nodes);
+                         },
+                         .list = [list] { return list; },
+                         .listUSB = [usb] { return usb; }});
   }
   std::mutex mu;
   std::vector<std::pair<std::string, int>> opens;

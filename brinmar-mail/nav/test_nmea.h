@@ -21,10 +21,10 @@ inline std::string rmcLine(const Time& t, double lat, double lon, double sog = 1
     const double d = std::floor(v);
     return fmt::format("{:0{}d}{:07.4f}", int(d), w, (v - d) * 60);
   };
-  return nmeaLine(fmt::format("GPRMC,{:02d}{:02d}{:02d},A,{},{},{},{},{:.1f},0.0,{:02d}{:02d}{:02d},,,A",
-                              c.hour, c.minute, c.second, dm(lat, 2), lat < 0 ? "S" : "N",
-                              dm(lon, 3), lon < 0 ? "W" : "E", sog, c.day, c.month,
-                              c.year % 100));
+  return nmeaLine(
+      fmt::format("GPRMC,{:02d}{:02d}{:02d},A,{},{},{},{},{:.1f},0.0,{:02d}{:02d}{:02d},,,A",
+                  c.hour, c.minute, c.second, dm(lat, 2), lat < 0 ? "S" : "N", dm(lon, 3),
+                  lon < 0 ? "W" : "E", sog, c.day, c.month, c.year % 100));
 }
 
 inline Time sysNowForTest() { return Time::fromSys(std::chrono::system_clock::now()); }
