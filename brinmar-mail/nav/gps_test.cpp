@@ -259,8 +259,17 @@ TEST_F(GpsTest, ReceivesOverUDP) {
   EXPECT_TRUE(j.contains("clockSec"));
   EXPECT_EQ(j["fix"]["heading"], 274.07);
 
-  // A last sentence 31 s ago: the fix is still shown, neither connected nor fresh.
+  // Stop returns with the task ended and its socket closed: the port is free again.
   g->Stop();
+  const int again = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(uint16_t(port));
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::bind(again, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ::close(again);
+
+  // A last sentence 31 s ago: the fix is still shown, neither connected nor fresh.
   const Time old = sysNowForTest().add(-31s);
   g->Feed(rmcLine(old, 1.5, 103.5), old);
   st = g->Status();
