@@ -2,7 +2,8 @@
 # Outside check and benchmark of the NMEA reader over gpsd's captures (test/daemon/*.log with
 # their *.log.chk, from Debian's gpsd source; never committed):
 #  - the positions of every capture against its TPV records (to 1e-6°), and the lines of
-#    test/sample.aivdm, which must all be refused as not NMEA;
+#    test/sample.aivdm, which must all be refused as not NMEA: read by nmea_read, and sent by
+#    nmea_through over UDP and through a pseudo-terminal pair into the live service;
 #  - parseNMEA + Apply over all captures beside gpsdecode (Debian's gpsd-clients) in one run;
 #  - nmea_replay: saveLog of 20,000 records while lines arrive at 10 a second, as UDP datagrams
 #    and through a pseudo-terminal pair into the serial task.
@@ -11,7 +12,7 @@ set -euo pipefail
 build="${1:?build folder}"
 src="${2:?gpsd source folder}"
 here="$(dirname "${BASH_SOURCE[0]}")"
-for p in nmea_read nmea_replay; do
+for p in nmea_read nmea_replay nmea_through; do
   [[ -x "$build/$p" ]] || ninja -C "$build" "$p" >/dev/null
 done
 caps=()
@@ -19,7 +20,9 @@ for f in "$src"/test/daemon/*.log; do
   [[ -f "$f.chk" ]] && grep -q '^\$G[PNL]\(RMC\|GGA\|GLL\)' "$f" && caps+=("$f")
 done
 echo "captures with NMEA positions: ${#caps[@]}"
-/usr/bin/python3 "$here/nmea_tpv.py" "$build/nmea_read" "$src/test/sample.aivdm" "${caps[@]}"
+for reader in "$build/nmea_read" "$build/nmea_through" "$build/nmea_through --serial"; do
+  /usr/bin/python3 "$here/nmea_tpv.py" "$reader" "$src/test/sample.aivdm" "${caps[@]}"
+done
 
 all=$(mktemp)
 trap 'rm -f "$all"' EXIT

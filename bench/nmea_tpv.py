@@ -1,20 +1,20 @@
-"""nmea_tpv.py <nmea_read> <sample.aivdm> <capture.log>...: every TPV position of a capture's
-.chk is one of the positions nmea_read reads from the capture, to 1e-6 degrees; no line of
-sample.aivdm is read as a sentence."""
+"""nmea_tpv.py <reader> <sample.aivdm> <capture.log>...: every TPV position of a capture's .chk
+is one of the positions the reader (nmea_read, or nmea_through with its options: one command
+line) reads from the capture, to 1e-6 degrees; no line of sample.aivdm is read as a sentence."""
 import json
 import subprocess
 import sys
 
-tool, aivdm, caps = sys.argv[1], sys.argv[2], sys.argv[3:]
+tool, aivdm, caps = sys.argv[1].split(), sys.argv[2], sys.argv[3:]
 bad = 0
-out = subprocess.run([tool, aivdm], capture_output=True, text=True, check=True).stdout
+out = subprocess.run(tool + [aivdm], capture_output=True, text=True, check=True).stdout
 read = [json.loads(l) for l in out.splitlines()]
 taken = [r for r in read if 'err' not in r]
-print("sample.aivdm: %d lines, %d read as NMEA" % (len(read), len(taken)))
+print("%s: sample.aivdm: %d lines, %d read as NMEA" % (" ".join(tool), len(read), len(taken)))
 bad += len(taken)
 tot = agree = 0
 for cap in caps:
-    out = subprocess.run([tool, cap], capture_output=True, text=True, check=True).stdout
+    out = subprocess.run(tool + [cap], capture_output=True, text=True, check=True).stdout
     ours = [json.loads(l) for l in out.splitlines()]
     pos = {(round(o['fix']['lat'], 6), round(o['fix']['lon'], 6)) for o in ours if o.get('pos')}
     miss = 0
