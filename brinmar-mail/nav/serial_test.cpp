@@ -93,6 +93,17 @@ class SerialTest : public FreshAppTest {
 
 const std::string kRMC = "$GPRMC,120000,A,0130.0000,N,10330.0000,E,12.0,45.0,100326,,,A*74\r\n";
 
+TEST(LineReader, SplitsAtLineFeedsAndBoundsALine) {
+  LineReader lr;
+  std::vector<std::string> got;
+  auto keep = [&got](std::string_view l) { got.emplace_back(l); };
+  EXPECT_TRUE(lr.push("a\r\nb", keep));
+  EXPECT_TRUE(lr.push("c\n\n", keep));
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "bc", ""}));
+  EXPECT_TRUE(lr.push(std::string(64 << 10, 'x'), keep));
+  EXPECT_FALSE(lr.push("x", keep));  // beyond 64 KiB without a line feed
+}
+
 TEST_F(SerialTest, OpensOnlyNodesOfTheTableAndWakesAReadOnClose) {
   PtyPair pair;
   const std::map<std::string, std::string> nodes = {{"COM3", pair.slave}};
