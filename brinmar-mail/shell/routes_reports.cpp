@@ -202,7 +202,7 @@ void reminderRoutes(server& s, const ApiRoute& apiRoute) {
         if (auto st = setReminderStates(s.a, r); !st) return errOut(res, st.error());
       }
       reply = Json::array();
-      for (const Reminder& x : reminders(s.a, taskList(s.a))) reply.push_back(x);
+      for (const Reminder& x : reminders(s.a, taskRows(s.a))) reply.push_back(x);
     }
     jsonOut(res, reply);
   });
