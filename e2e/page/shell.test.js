@@ -252,6 +252,22 @@ test('page in the browser', {skip}, async (t) => {
     await page.waitForFunction(() => PREFS.toursSeen.sources === '1.6.3');
   });
 
+  await t.test('a step whose element goes away gives way to the next one; with none left the tips close', async () => {
+    await page.evaluate(() => go('#/reports'));
+    await page.waitForSelector('#rpKinds');
+    await page.click('#btnHelp');
+    await page.click('#miTour');
+    await page.waitForSelector('#tour:not([hidden])');
+    assert.equal(await page.textContent('#tourCard .tour-h'), 'Tips1 / 4');
+    await page.evaluate(() => $('rpKinds').remove());
+    await page.waitForFunction(() => $('tourCard').textContent.includes('1 / 3'));
+    assert.ok((await page.textContent('#tourCard .tour-t')).startsWith('“Fill everything”'));
+    const saves = calls('/api/ui/prefs').length;
+    await page.evaluate(() => $('rpForm').remove());
+    await page.waitForSelector('#tour', {state: 'hidden'});
+    assert.equal(calls('/api/ui/prefs').length, saves);  // closed, not seen
+  });
+
   await t.test('the step-by-step guide: scenarios, drawn windows, both languages', async () => {
     await page.click('#btnHelp');
     await page.click('#miGuide');
