@@ -3,7 +3,9 @@
 // mail application's page, waits until it is quiet, then the stand-alone documents page; every
 // reply is counted as chromium received it (headers and body), per page and per file kind.
 //   BRINMAR_BIN=build/test/brinmar node bench/page_weight.js [runs]
-// Prints the median of the runs (3 unless told) and the largest files of the last run.
+// Prints the median of the runs (3 unless told), with and without the API replies (whose size
+// follows the demo's clock), the bytes by kind and the largest replies of the last run (TOP, 12
+// unless told).
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -79,7 +81,8 @@ async function main() {
     const launch = await prog.address;
     for (let i = 0; i < runs; i++) {
       last = await visit(browser, launch);
-      totals.push({mail: sum(last.mail), docs: sum(last.docs)});
+      const files = (rs) => sum(rs.filter((r) => kind(r.url) !== 'api'));
+      totals.push({mail: sum(last.mail), docs: sum(last.docs), files: files(last.mail) + files(last.docs)});
     }
   } finally {
     await browser.close();
@@ -87,13 +90,14 @@ async function main() {
     fs.rmSync(data, {recursive: true, force: true});
   }
   const med = (k) => totals.map((x) => (k ? x[k] : x.mail + x.docs)).sort((a, b) => a - b)[Math.floor(runs / 2)];
-  console.log(`first visit, median of ${runs}: both pages ${med()} B (mail ${med('mail')} B, docs ${med('docs')} B)`);
+  console.log(`first visit, median of ${runs}: both pages ${med()} B (mail ${med('mail')} B, docs ${med('docs')} B); ` +
+    `without the API replies ${med('files')} B`);
   for (const page of ['mail', 'docs']) {
     const by = {};
     for (const r of last[page]) by[kind(r.url)] = (by[kind(r.url)] || 0) + r.bytes;
     console.log(page + ': ' + Object.entries(by).sort((a, b) => b[1] - a[1]).map(([k, v]) => `${k} ${v}`).join(', '));
   }
-  const all = [...last.mail, ...last.docs].sort((a, b) => b.bytes - a.bytes).slice(0, 12);
+  const all = [...last.mail, ...last.docs].sort((a, b) => b.bytes - a.bytes).slice(0, Number(process.env.TOP) || 12);
   for (const r of all) console.log(String(r.bytes).padStart(8) + ' ' + r.status + ' ' + new URL(r.url).pathname);
 }
 
