@@ -346,12 +346,12 @@ function tourStart(screen, step, auto) {
   return true;
 }
 
-// Draws the card of the current step. A step whose element is gone gives way to the next one
-// there (else the one before); with none left the tips close. `redraw`: the screen was drawn
-// again, so the view stays and the focus moves only if it was on the card.
+// Draws the card of the current step, opening the hidden tab it is on. A step whose element is
+// gone gives way to the next one there (else the one before); with none left the tips close.
+// `redraw`: the screen or the language was drawn again, so the view and its tabs stay and the
+// focus moves only if it was on the card.
 function tourShow(redraw) {
   if (!TOUR) return;
-  const root = tipRoot(TOUR.screen);
   let states = tipStates(TOUR.screen);
   if (states[TOUR.i] === 'absent') {
     const i = tipNext(states, TOUR.i, 1) >= 0 ? tipNext(states, TOUR.i, 1) : tipNext(states, TOUR.i, -1);
@@ -360,7 +360,7 @@ function tourShow(redraw) {
     redraw = false;
   }
   const n = tipFind(TOUR.screen, TOUR.i);
-  if (states[TOUR.i] === 'tab' && typeof tabReveal === 'function') {
+  if (states[TOUR.i] === 'tab' && !redraw && typeof tabReveal === 'function') {
     tabReveal(n, true);
     states = tipStates(TOUR.screen);
   }
