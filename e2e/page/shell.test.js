@@ -26,7 +26,8 @@ VIEWS.today = {title: () => t('nav.today'), render(root) {
 VIEWS.settings = {title: () => t('nav.settings'), render(root) {
   root.appendChild(el('div', {class: 'card', id: 'set-ship', text: 'ship'}));
 }};
-VIEWS.reports = {title: 'Reports', render(root) {
+VIEWS.reports = {title: 'Reports', async render(root) {
+  await window.holdReports;  // a test holds the draw here
   root.append(el('div', {class: 'card', id: 'rpKinds', text: 'noon · arrival'}),
     el('div', {class: 'card', id: 'rpForm'}, el('button', {id: 'btnFillAll', type: 'button', text: 'Fill'}),
       el('button', {id: 'btnDraft', type: 'button', text: 'Draft'})));
@@ -266,6 +267,26 @@ test('page in the browser', {skip}, async (t) => {
     await page.evaluate(() => $('rpForm').remove());
     await page.waitForSelector('#tour', {state: 'hidden'});
     assert.equal(calls('/api/ui/prefs').length, saves);  // closed, not seen
+  });
+
+  await t.test('while the screen is drawn again the tips wait hidden and come back at their step', async () => {
+    await page.evaluate(() => rerender(false));
+    await page.waitForSelector('#rpKinds');
+    await page.click('#btnHelp');
+    await page.click('#miTour');
+    await page.click('#tourNext');
+    assert.equal(await page.textContent('#tourCard .tour-h'), 'Tips2 / 4');
+    await page.evaluate(() => {
+      window.holdReports = new Promise((r) => (window.releaseReports = r));
+      rerender(false);
+    });
+    await page.waitForSelector('#tourCard', {state: 'hidden'});
+    assert.equal(await page.isHidden('#tour'), false);
+    await page.evaluate(() => window.releaseReports());
+    await page.waitForSelector('#tourCard', {state: 'visible'});
+    assert.equal(await page.textContent('#tourCard .tour-h'), 'Tips2 / 4');
+    await page.keyboard.press('Escape');
+    await page.evaluate(() => (window.holdReports = null));
   });
 
   await t.test('the step-by-step guide: scenarios, drawn windows, both languages', async () => {
