@@ -269,7 +269,7 @@ test('page in the browser', {skip}, async (t) => {
     assert.equal(calls('/api/ui/prefs').length, saves);  // closed, not seen
   });
 
-  await t.test('while the screen is drawn again the tips wait hidden and come back at their step', async () => {
+  await t.test('while the screen is drawn again the tips wait hidden and come back at their step; a field keeps its arrows', async () => {
     await page.evaluate(() => rerender(false));
     await page.waitForSelector('#rpKinds');
     await page.click('#btnHelp');
@@ -285,6 +285,11 @@ test('page in the browser', {skip}, async (t) => {
     await page.evaluate(() => window.releaseReports());
     await page.waitForSelector('#tourCard', {state: 'visible'});
     assert.equal(await page.textContent('#tourCard .tour-h'), 'Tips2 / 4');
+    // The arrow keys inside a field are the field's.
+    await page.evaluate(() => document.body.appendChild(el('input', {id: 'probe'})).focus());
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await page.textContent('#tourCard .tour-h'), 'Tips2 / 4');
+    await page.evaluate(() => $('probe').remove());
     await page.keyboard.press('Escape');
     await page.evaluate(() => (window.holdReports = null));
   });
