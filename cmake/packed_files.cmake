@@ -124,13 +124,13 @@ endif()
 list(REMOVE_DUPLICATES _entries)
 list(SORT _entries)
 
-# The pages' own scripts are packed with their whole-line comments left empty (strip_comments.cmake,
-# made at build time into packed_web/<name>); everything else as it is.
+# The pages' own scripts and style sheets are packed without their comments, line for line
+# (strip_comments.cmake, made at build time into packed_web/<name>); everything else as it is.
 set(PACKED_GEN)
 set(_stripped)
 foreach(e IN LISTS _entries)
   string(REGEX REPLACE "${_sep}.*$" "" _name "${e}")
-  if(_name MATCHES "^(web|kit|docs|docs/ocr)/[^/]+\\.js$")
+  if(_name MATCHES "^(web|kit|docs|docs/ocr)/[^/]+\\.(js|css)$")
     string(REGEX REPLACE "^[^${_sep}]*${_sep}" "" _src "${e}")
     set(_out ${CMAKE_BINARY_DIR}/packed_web/${_name})
     add_custom_command(OUTPUT ${_out}

@@ -1,8 +1,29 @@
-# cmake -DIN=<script> -DOUT=<file> -P strip_comments.cmake: writes the script with each line that
-# holds only a // comment left empty, so the page fetches fewer bytes and the lines keep the
-# numbers of the source.
+# cmake -DIN=<file> -DOUT=<file> -P strip_comments.cmake: writes a page's script with each line
+# that holds only a // comment left empty, or a style sheet with each /* … */ comment replaced by
+# its line ends, so the page fetches fewer bytes and the lines keep the numbers of the source.
 file(READ "${IN}" _text)
-string(REGEX REPLACE "^[ \t]*//[^\n]*" "" _text "${_text}")
-string(REGEX REPLACE "\n[ \t]*//[^\n]*" "\n" _text "${_text}")
+if(IN MATCHES "\\.css$")
+  set(_out "")
+  string(FIND "${_text}" "/*" _at)
+  while(NOT _at EQUAL -1)
+    string(SUBSTRING "${_text}" 0 ${_at} _head)
+    string(APPEND _out "${_head}")
+    string(SUBSTRING "${_text}" ${_at} -1 _text)
+    string(FIND "${_text}" "*/" _end)
+    if(_end EQUAL -1)
+      message(FATAL_ERROR "${IN}: a comment is not closed")
+    endif()
+    math(EXPR _end "${_end} + 2")
+    string(SUBSTRING "${_text}" 0 ${_end} _comment)
+    string(REGEX REPLACE "[^\n]" "" _comment "${_comment}")
+    string(APPEND _out "${_comment}")
+    string(SUBSTRING "${_text}" ${_end} -1 _text)
+    string(FIND "${_text}" "/*" _at)
+  endwhile()
+  set(_text "${_out}${_text}")
+else()
+  string(REGEX REPLACE "^[ \t]*//[^\n]*" "" _text "${_text}")
+  string(REGEX REPLACE "\n[ \t]*//[^\n]*" "\n" _text "${_text}")
+endif()
 file(WRITE "${OUT}.tmp" "${_text}")
 file(RENAME "${OUT}.tmp" "${OUT}")

@@ -29,17 +29,39 @@ std::vector<std::string> linesOf(std::string_view text) {
   return out;
 }
 
+// A style sheet with each /* … */ comment replaced by its line ends.
+std::string withoutCssComments(std::string text) {
+  for (size_t at; (at = text.find("/*")) != std::string::npos;) {
+    const size_t end = text.find("*/", at);
+    std::string ends;
+    for (size_t i = at; i < end; ++i)
+      if (text[i] == '\n') ends += '\n';
+    text.replace(at, end + 2 - at, ends);
+  }
+  return text;
+}
+
 // The pages' scripts are packed line for line with each line that holds only a // comment left
-// empty (a // inside a line stays); the other files of the web folders byte for byte.
-TEST(Packed, HoldsTheWebFoldersWithTheScriptsCommentLinesEmpty) {
+// empty (a // inside a line stays), their style sheets line for line without their comments, the
+// other files of the web folders byte for byte.
+TEST(Packed, HoldsTheWebFoldersWithoutTheCommentsOfScriptsAndStyles) {
   for (const auto& [name, src] : {std::pair{"web/index.html", "brinmar-mail/web/index.html"},
-                                  {"kit/kit.css", "platform/web/kit.css"},
-                                  {"kit/fonts.css", "platform/web/fonts.css"},
-                                  {"kit/page.html", "platform/web/page.html"}}) {
+                                  {"kit/page.html", "platform/web/page.html"},
+                                  {"docs/ocr/ocr.html", "brinmar-docs/web/ocr/ocr.html"}}) {
     SCOPED_TRACE(name);
     const auto got = packedFile(name);
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(*got, sourceFile(src));
+  }
+  for (const auto& [name, src] : {std::pair{"kit/kit.css", "platform/web/kit.css"},
+                                  {"web/style.css", "brinmar-mail/web/style.css"},
+                                  {"docs/style.css", "brinmar-docs/web/style.css"}}) {
+    SCOPED_TRACE(name);
+    const auto got = packedFile(name);
+    ASSERT_TRUE(got.has_value());
+    const std::string want = sourceFile(src);
+    ASSERT_NE(want.find("/*"), std::string::npos);
+    EXPECT_EQ(*got, withoutCssComments(want));
   }
   for (const auto& [name, src] : {std::pair{"web/core.js", "brinmar-mail/web/core.js"},
                                   {"kit/kit.js", "platform/web/kit.js"},
