@@ -225,8 +225,9 @@ struct RestStore {
   RestStore overlay(const std::string& crew, const RestDraft& draft) const;
   // One correction (shift, move or trim, else "none") that clears every unexcused breach booked
   // on date without adding one nearby; none without a record or an unexcused breach on date.
+  // At most maxChecks evaluations are made; every further check fails.
   std::optional<RestFix> restFix(const std::string& crew, const std::string& date,
-                                 const std::string& today) const;
+                                 const std::string& today, int maxChecks = 300) const;
 
  private:
   const RestStore* base_ = nullptr;  // an overlay's store

@@ -111,7 +111,11 @@ struct Evaluator {
   }
 
   void close(restInc& inc, Rule rule) {
-    if (inc.open && inc.any) {
+    if (inc.open) finish(inc, rule);
+  }
+
+  void finish(restInc& inc, Rule rule) {
+    if (inc.any) {
       const int w = rule == kR7 ? 336 : 48, a = inc.worst - w;
       int dk = tl.di[inc.worst - 1];
       if (rule != kR7) {
@@ -187,6 +191,7 @@ restEval RestStore::evaluateOf(const std::string& crew, const RestDaysView& days
   for (char& c : ex)
     if ((c == '2' && rules.excuseDrills) || (c == '3' && rules.excuseEmerg)) c = '0';
   const restVar plain(tl.v), excused(ex);
+  const bool same = ex == tl.v;  // no excused work: both read alike
   Evaluator ev{rules, Lim(rules), tl, crew, lo, hi, {}};
   const Lim& l = ev.l;
   const int nd = int(tl.dates.size());
@@ -205,7 +210,8 @@ restEval RestStore::evaluateOf(const std::string& crew, const RestDaysView& days
     const bool range = ev.inRange(k);
     for (int e = tl.st[k] + 1; e <= tl.st[k + 1]; ++e) {
       if (e >= 48) {
-        const Win w = check24(plain, e, rules, l, ps), x = check24(excused, e, rules, l, pe);
+        const Win w = check24(plain, e, rules, l, ps);
+        const Win x = same ? w : check24(excused, e, rules, l, pe);
         ev.step(inc[kR24], kR24, !w.ok24, x.ok24, w.rest, e, range);
         if (w.ok24) {
           ev.step(inc[kLong], kLong, !w.okLong, x.ok24 && x.okLong, w.longest, e, range);

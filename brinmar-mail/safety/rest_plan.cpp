@@ -163,8 +163,6 @@ void to_json(Json& j, const RestFix& f) {
 
 namespace {
 
-constexpr int kMaxChecks = 300;
-
 struct Block {
   int a, b;
 };
@@ -172,7 +170,7 @@ struct Block {
 }  // namespace
 
 std::optional<RestFix> RestStore::restFix(const std::string& crew, const std::string& date,
-                                          const std::string& today) const {
+                                          const std::string& today, int maxChecks) const {
   const RestDays* table = daysOf(crew);
   const RestDaysView stored{table, nullptr};
   const RestDay* own = stored.find(date);
@@ -199,7 +197,7 @@ std::optional<RestFix> RestStore::restFix(const std::string& crew, const std::st
   const RestDaysView what{table, &draft};
   // The candidate day with proposed cells laid over the store, judged again.
   const auto check = [&](const std::string& day, const RestDay& rec, const std::string& cells) {
-    if (checks >= kMaxChecks) return false;
+    if (checks >= maxChecks) return false;
     ++checks;
     draft.clear();
     draft.emplace(day, RestDay{.c = cells, .x = rec.x, .n = rec.n});

@@ -35,6 +35,12 @@ TEST(RestFix, ProposesTheFirstPassingCorrection) {
   EXPECT_EQ(Json(*trim), Json::parse(R"({"date":"2025-03-05","for":"2025-03-05","kind":"trim",
     "a":12,"b":44,"to":40,"n":4,"c":")" +
                                      *restParseWork("SN 06:00-20:00") + R"("})"));
+  // The trim is the 138th check: 44 shifts and 93 moves fail before it (day, day after, day
+  // before). One check fewer and the search ends with none.
+  EXPECT_EQ(s.restFix("c1", "2025-03-05", "2025-03-20", 138)->Kind, "trim");
+  const auto capped = s.restFix("c1", "2025-03-05", "2025-03-20", 137);
+  EXPECT_EQ(capped->Kind, "none");
+  EXPECT_EQ(capped->Need, 2);
 
   // A "long" breach: only the aligned day window misses a 6-hour period. Moving the last hour
   // one half hour earlier lets the day end in rest, joined to the unrecorded day after. With the
