@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/clock.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 #include "reports/report.h"
@@ -394,7 +395,7 @@ Status RestStore::setClock(const std::string& date, std::vector<ClockChange> cha
 void RestStore::clockFromTZ(int oldTz, int newTz, const Time& t) {
   int d = newTz - oldTz;
   if (d == 0 || d % 30 != 0 || d < -120 || d > 120) return;
-  const Time local = t.in(oldTz);
+  const Time local = t.in(tzLoc(oldTz).offsetMin);
   const std::string date = formatDate(local);
   const Civil cv = local.civil();
   const int slot = (cv.hour * 60 + cv.minute + 15) / 30;

@@ -58,6 +58,18 @@ TEST(RestFix, ProposesTheFirstPassingCorrection) {
   EXPECT_EQ(std::vector<int>({around->A, around->B, around->To, around->N}),
             std::vector<int>({46, 48, 42, 2}));
   EXPECT_EQ(around->C.substr(42, 6), "110000");
+
+  // A 15-hour run under rules asking 8 h in 24: shifts keep the run whole; the last hour moves
+  // away from the block, not to the cell just after it (p = b), but one further.
+  RestStore gap = store({{"2025-03-05", "SN 04:00-19:00"}});
+  gap.rules.min24 = 8;
+  gap.rules.preset = "custom";
+  const auto move = gap.restFix("c1", "2025-03-05", "2025-03-20");
+  ASSERT_TRUE(move);
+  EXPECT_EQ(move->Kind, "move");
+  EXPECT_EQ(std::vector<int>({move->A, move->B, move->To, move->N}),
+            std::vector<int>({36, 38, 39, 2}));
+  EXPECT_EQ(move->C, *restParseWork("SN 04:00-18:00, 19:30-20:30"));
 }
 
 TEST(RestFix, GivesNothingOrNoneWhereNothingMayMove) {

@@ -316,6 +316,11 @@ TEST(RestClock, ZoneChangesRecordAutomaticChanges) {
   late.clockFromTZ(240, 330, at(23, 55, 240));  // +150 in all: too much
   EXPECT_EQ(list(late), "");
 
+  RestStore back = freshStore();
+  back.clockFromTZ(180, 240, at(10, 20, 180));
+  back.clockFromTZ(240, 180, at(12, 0, 240));
+  EXPECT_TRUE(back.clock.empty());
+
   RestStore odd = freshStore();
   odd.clockFromTZ(330, 375, at(10, 0, 330));
   EXPECT_TRUE(odd.clock.empty());
