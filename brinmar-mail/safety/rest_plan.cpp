@@ -205,7 +205,8 @@ std::optional<RestFix> RestStore::restFix(const std::string& crew, const std::st
     for (const RestIssue& is : evaluateOf(crew, what, lo, hi, today).Issues) {
       if (!is.exc.empty()) continue;
       if (is.date == date) return false;
-      if (++count[is.rule] > baseline[is.rule]) return false;
+      const auto base = baseline.find(is.rule);
+      if (++count[is.rule] > (base == baseline.end() ? 0 : base->second)) return false;
     }
     return true;
   };
@@ -232,9 +233,9 @@ std::optional<RestFix> RestStore::restFix(const std::string& crew, const std::st
       }
       int j = i;
       bool fixed = false;
-      while (j < 48 && rec->c[j] != '0' && !c.lost[j])
-        fixed |= rec->c[j] == '2' || rec->c[j] == '3', ++j;
-      if (!fixed) all.push_back({i, j});
+      for (; j < 48 && rec->c[j] != '0' && !c.lost[j]; ++j)
+        fixed |= rec->c[j] == '2' || rec->c[j] == '3';
+      if (!fixed) all.push_back({i, j});  // drills and emergency work never move
       i = j;
     }
     std::reverse(all.begin(), all.end());
