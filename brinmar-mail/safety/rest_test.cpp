@@ -384,6 +384,15 @@ TEST(RestTimeline, LaysDaysInRealHalfHours) {
   const RestCells own = restExpand(cells({{{2, 4}, 'p'}}), "", {{.min = -60, .at = 4}});
   EXPECT_EQ(own.v.substr(0, 8), "00pppp00");
   EXPECT_TRUE(s.timeline("c1", "2025-03-06", "2025-03-02").dates.empty());
+
+  // Repeated cells of the wrong length (a hand-edited file): a short text is completed from the
+  // day, a long one's surplus is not lived.
+  const std::vector<ClockChange> back60 = {{.min = -60, .at = 4}};
+  EXPECT_EQ(restExpand(cells({{{2, 4}, 'p'}}), "w", back60).v.substr(0, 8), "00ppwp00");
+  EXPECT_EQ(restExpand(std::string(48, '0'), "wsss", back60).v.size(), 50u);
+  // A stored list the check refuses counts as no change.
+  s.clock["2025-03-04"] = {{.min = 45, .at = 4}};
+  EXPECT_EQ(s.timeline("c1", "2025-03-04", "2025-03-04").v.size(), 48u);
 }
 
 TEST(RestTexts, WordsIssuesRulesAndClocks) {
