@@ -67,13 +67,13 @@ RestStore randomMonth(std::mt19937& rng) {
   return s;
 }
 
-// The watch month of the benchmark: the 04-08 watch with overtime, a drill every week and the
-// clocks advanced and retarded on a few dates.
+// The watch months of the benchmark (to July): the 04-08 watch with overtime, a drill every week
+// and the clocks advanced and retarded on a few dates.
 RestStore watchMonth() {
   RestStore s;
   s.normalize();
   std::mt19937 rng(7);
-  for (const std::string& date : brinmar::dateSeq("2025-02-21", "2025-04-01")) {
+  for (const std::string& date : brinmar::dateSeq("2025-02-21", "2025-07-01")) {
     std::string c = *brinmar::restParseWork("SW 04:00-08:00, 16:00-20:00");
     const int over = std::uniform_int_distribution<int>(0, 8)(rng);
     for (int i = 0; i < over; ++i) c[20 + i] = 's';
@@ -133,6 +133,14 @@ void BM_EvaluateMonth(benchmark::State& state) {
   state.counters["issues"] = double(n) / double(state.iterations());
 }
 BENCHMARK(BM_EvaluateMonth)->Unit(benchmark::kMicrosecond);
+
+// The cost as the range grows: 7, 31 and 92 days.
+void BM_EvaluateDays(benchmark::State& state) {
+  const RestStore s = watchMonth();
+  const std::string hi = brinmar::addDate(kLo, int(state.range(0)) - 1);
+  for (auto _ : state) benchmark::DoNotOptimize(s.restEvaluate("c1", kLo, hi, kToday));
+}
+BENCHMARK(BM_EvaluateDays)->Arg(7)->Arg(31)->Arg(92)->Unit(benchmark::kMicrosecond);
 
 void BM_FixCrowded(benchmark::State& state) {
   const RestStore s = crowdedFix();
