@@ -53,7 +53,7 @@ struct restTask {
   std::string_view Code;
   std::string_view Name;
 };
-// SW s PW PN SB ST DR EM WK, in the order every list shows them.
+// SW SN PW PN SB ST DR EM WK, in the order every list shows them.
 extern const std::vector<restTask> restTasks;
 const restTask* restTaskByCode(std::string_view code);  // trimmed, any case
 const restTask* restTaskOf(char c);
