@@ -53,6 +53,9 @@ const Regex& restCodedRe() {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// 48 half hours without a record.
+constexpr std::string_view kUnrecorded = "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu";
+
 // Half hours in any range: 0..48 as "HH:MM".
 std::string slotHM(int slot) { return fmt::format("{:02d}:{:02d}", slot / 2, slot % 2 * 30); }
 
@@ -538,7 +541,10 @@ restTL RestStore::timelineOf(const RestDaysView& days, const std::string& from,
   restTL tl;
   const std::vector<std::string> seq = dateSeq(from, to);
   tl.dates.reserve(seq.size());
-  tl.v.reserve(seq.size() * 48);
+  tl.v.reserve(seq.size() * 48 + 16);
+  tl.slot.reserve(seq.size() * 48 + 16);
+  tl.rep.reserve(seq.size() * 48 + 16);
+  tl.di.reserve(seq.size() * 48 + 16);
   for (size_t k = 0; k < seq.size(); ++k) {
     const std::string& date = seq[k];
     tl.dates.push_back(date);
@@ -551,9 +557,16 @@ restTL RestStore::timelineOf(const RestDaysView& days, const std::string& from,
       changes = c->second;
       if (!restClockOK(changes)) changes.clear();
     }
+    if (changes.empty()) {  // most dates: the day as it is
+      tl.v.append(has ? std::string_view(day->c) : kUnrecorded);
+      for (int i = 0; i < 48; ++i) tl.slot.push_back(uint16_t(i));
+      tl.rep.insert(tl.rep.end(), 48, 0);
+      tl.di.insert(tl.di.end(), 48, int(k));
+      continue;
+    }
     RestCells cells =
         has ? restExpand(day->c, day->x, changes)
-            : restExpand(std::string(48, 'u'), std::string(restExtraLen(changes), 'u'), changes);
+            : restExpand(kUnrecorded, std::string(restExtraLen(changes), 'u'), changes);
     tl.v += cells.v;
     tl.slot.insert(tl.slot.end(), cells.slot.begin(), cells.slot.end());
     tl.rep.insert(tl.rep.end(), cells.rep.begin(), cells.rep.end());
