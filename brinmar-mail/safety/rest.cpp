@@ -46,11 +46,6 @@ const std::map<std::string, std::string_view> restOldWork = {
     {"day", "08:00-12:00, 13:00-17:00"},
 };
 
-const Regex& restCodedRe() {
-  static const Regex re(kRestCodedPattern, Regex::kAsciiSpace);
-  return re;
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // 48 half hours without a record.
@@ -200,6 +195,16 @@ void from_json(const Json& j, RestStore& s) {
   jread(j, "remarks", s.remarks);
   jread(j, "ver", s.ver);
   jread(j, "dismissed", s.dismissed);
+}
+
+const Regex& restCodedRe() {
+  static const Regex re(kRestCodedPattern, Regex::kAsciiSpace);
+  return re;
+}
+
+const Regex& restRangeRe() {
+  static const Regex re(kRestRangePattern, Regex::kAsciiSpace);
+  return re;
 }
 
 bool restRangeStandsAlone(std::string_view s, size_t pos, size_t end) {

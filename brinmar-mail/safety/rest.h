@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/json.h"
+#include "platform/regex.h"
 #include "platform/result.h"
 #include "platform/time.h"
 
@@ -240,6 +241,9 @@ void from_json(const Json& j, RestStore& s);
 // a dash and a digit (a date such as 2025-03-04) is text, never work.
 extern const std::string_view kRestCodedPattern;
 extern const std::string_view kRestRangePattern;
+// The two patterns, each compiled once (ASCII blanks as \s).
+const Regex& restCodedRe();
+const Regex& restRangeRe();
 // Whether the range found at s[pos, end) stands alone as a time range.
 bool restRangeStandsAlone(std::string_view s, size_t pos, size_t end);
 // The slot 0..48 of an hour and minutes text, to the nearest half hour (quarters up).
