@@ -72,6 +72,21 @@ TEST(RestFix, ProposesTheFirstPassingCorrection) {
   EXPECT_EQ(move->C, *restParseWork("SN 04:00-18:00, 19:30-20:30"));
 }
 
+TEST(RestFix, CorrectsTheNeighbourWhenTheDayCannotMove) {
+  // The day's one block holds a drill, so it stays; the breach of 08:00 to 08:00 is cured by
+  // the next day's early work starting five hours later, when what is still short is the drill's
+  // hour alone (excused).
+  RestStore s =
+      store({{"2025-03-05", "SN 10:00-21:00, DR 21:00-22:00"}, {"2025-03-06", "SN 02:00-08:00"}});
+  const auto fix = s.restFix("c1", "2025-03-05", "2025-03-20");
+  ASSERT_TRUE(fix);
+  EXPECT_EQ(fix->Date, "2025-03-06");
+  EXPECT_EQ(fix->For, "2025-03-05");
+  EXPECT_EQ(fix->Kind, "shift");
+  EXPECT_EQ(std::vector<int>({fix->A, fix->B, fix->To, fix->N}), std::vector<int>({4, 16, 14, 12}));
+  EXPECT_EQ(fix->C, *restParseWork("SN 07:00-13:00"));
+}
+
 TEST(RestFix, GivesNothingOrNoneWhereNothingMayMove) {
   // Excused breaches only: no proposal.
   RestStore drill = dayWork("2025-03-01", "2025-03-07");
