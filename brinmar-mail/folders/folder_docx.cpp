@@ -119,7 +119,9 @@ class XmlReader {
     i_ = e;
     for (size_t k = 0; k < raw.size(); ++k) {
       if (raw[k] != '&') {
-        ev.text += raw[k];
+        const size_t amp = std::min(raw.find('&', k), raw.size());
+        ev.text.append(raw, k, amp - k);
+        k = amp - 1;
         continue;
       }
       const size_t semi = raw.find(';', k);

@@ -55,6 +55,23 @@ TEST(ReadDocx, ArchiveAndEntryErrors) {
   EXPECT_EQ(wrongCase.error().code, "docx_bad");
   EXPECT_EQ(wrongCase.error().detail, "no word/document.xml");
 
+  // A part over 32 MiB is read up to the cut: the rows finished before it stay in the text.
+  std::string big = body(para("Crew") + "<w:tbl>");
+  big.resize(big.size() - std::string("</w:body></w:document>").size());
+  const std::string filler(8000, 'x');
+  const std::string row = "<w:tr>" + cell("AB") + cell(filler) + "</w:tr>";
+  size_t whole = 0;
+  while (big.size() <= (32u << 20) + row.size()) {
+    big += row;
+    if (big.size() <= (32u << 20)) ++whole;
+  }
+  big += "</w:tbl></w:body></w:document>";
+  auto cut = readDocx(zipOf({{"word/document.xml", big}}));
+  ASSERT_TRUE(cut) << cut.error().text();
+  EXPECT_TRUE(cut->Tables.empty());
+  EXPECT_EQ(cut->Text.size(),
+            std::string("Crew\n").size() + whole * (filler.size() + 4));
+
   auto ok = readDocx(
       zipOf({{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", body(para("Hello"))}}));
   ASSERT_TRUE(ok) << ok.error().text();
