@@ -124,8 +124,9 @@ class XmlReader {
         k = amp - 1;
         continue;
       }
-      const size_t semi = raw.find(';', k);
-      if (semi == std::string_view::npos || semi - k > 12) {
+      // An entity is short: look no further, so a run of bare "&" stays linear.
+      const size_t semi = raw.substr(0, std::min(raw.size(), k + 13)).find(';', k);
+      if (semi == std::string_view::npos) {
         ev.text += '&';
         continue;
       }

@@ -69,8 +69,7 @@ TEST(ReadDocx, ArchiveAndEntryErrors) {
   auto cut = readDocx(zipOf({{"word/document.xml", big}}));
   ASSERT_TRUE(cut) << cut.error().text();
   EXPECT_TRUE(cut->Tables.empty());
-  EXPECT_EQ(cut->Text.size(),
-            std::string("Crew\n").size() + whole * (filler.size() + 4));
+  EXPECT_EQ(cut->Text.size(), std::string("Crew\n").size() + whole * (filler.size() + 4));
 
   auto ok = readDocx(
       zipOf({{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", body(para("Hello"))}}));
@@ -100,6 +99,9 @@ TEST(ParseDocxXML, ParagraphsRunsTabsAndBreaks) {
       {"entities, unquoted attributes and unknown entities",
        "<w:p><w:r w:rsidR=00AB><w:t>R&amp;D &lt;1&gt; &#x416;&#1078; &nbsp;</w:t></w:r></w:p>",
        "R&D <1> Жж &nbsp;\n"},
+      {"a long run of bare ampersands",
+       "<w:p><w:r><w:t>" + std::string(200000, '&') + ";</w:t></w:r></w:p>",
+       std::string(200000, '&') + ";\n"},
       {"field codes are not text",
        "<w:p><w:r><w:instrText> FORMTEXT </w:instrText></w:r><w:r><w:t>v</w:t></w:r></w:p>", "v\n"},
       {"damage ends the reading with what was read",
