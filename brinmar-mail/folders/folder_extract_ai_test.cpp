@@ -153,6 +153,17 @@ TEST_F(FolderAI, AnswersReadAndInstructionLines) {
   int n = 6;
   auto lines = folderAIInstr("Port information", false, &n, folder());
   ASSERT_TRUE(lines) << lines.error().text();
+  const Json str = {{"type", "string"}};
+  EXPECT_EQ(
+      sent.back().schema,
+      (Json{{"type", "object"},
+            {"properties",
+             {{"items",
+               {{"type", "array"},
+                {"items", {{"type", "object"}, {"properties", {{"what", str}, {"due", str}}}}}}}}},
+            {"required", {"items"}}}));
+  EXPECT_NE(sent.back().user.find("\n</document>\n\nThese are a port agent's instructions"),
+            std::string::npos);
   std::vector<std::string> want = {"item 1 — ETA-1", "item 2"};
   for (int i = 4; i <= 11; ++i)
     want.push_back("item " + std::to_string(i) + " — ETA-" + std::to_string(i));
@@ -247,8 +258,18 @@ TEST_F(FolderAIClient, CertificateThroughTheProvider) {
   EXPECT_EQ(b["system"], kFolderAISystem);
   EXPECT_EQ(b["max_tokens"], 900);
   EXPECT_EQ(b["messages"][0]["content"].get<std::string>().substr(0, 11), "<document>\n");
-  EXPECT_EQ(b["tools"][0]["input_schema"]["required"], (Json{"name", "expires"}));
-  EXPECT_EQ(b["tools"][0]["input_schema"]["properties"].size(), 7u);
+  const Json str = {{"type", "string"}};
+  const Json schema = {{"type", "object"},
+                       {"properties",
+                        {{"name", str},
+                         {"number", str},
+                         {"issuer", str},
+                         {"issued", str},
+                         {"expires", str},
+                         {"anniversary", str},
+                         {"permanent", {{"type", "boolean"}}}}},
+                       {"required", {"name", "expires"}}};
+  EXPECT_EQ(b["tools"][0]["input_schema"], schema);
 
   env.set("BRINMAR_ANTHROPIC_URL", "http://127.0.0.1:9/v1/messages");  // nothing listens
   auto r = folderAICert(kSMC, false, &n, f);
