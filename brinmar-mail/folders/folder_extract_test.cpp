@@ -71,6 +71,15 @@ TEST(FileClass, StepsInOrder) {
       {"a birth-date label before a real date", "PASSPORT\nDate of birth: 12.03.1980", 0, "crewdoc",
        true},
       {"particulars", "Ship's particulars\nIMO 9876543", 0, "particulars", false},
+      {"the demo agent's port information",
+       "PORT INFORMATION - SINGAPORE\nLion Gate Agency - Pre-arrival instructions for MV NORDIC "
+       "STAR\nPlease send the following documents 72 hours before ETA:\n- Pre-arrival "
+       "information form (attached), completed and signed by the Master\n- Copies of the "
+       "Certificate of Registry, Safety Management Certificate (SMC) and ISSC\n- International "
+       "Load Line Certificate and IOPP Certificate\n- Ship Sanitation Control Exemption "
+       "Certificate\n- Last 10 port calls and the security level\nKindly advise any defects "
+       "affecting manoeuvrability.",
+       0, "instructions", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
