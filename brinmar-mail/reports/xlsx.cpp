@@ -109,13 +109,18 @@ std::string zipParts(const std::vector<std::pair<std::string, std::string>>& par
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// Delimited text as Go's CSV reader with lazy quotes and records of any length reads it.
+// Delimited text, its separator the one the first line holds most of (";", TAB, else ",").
 Rows readDelimited(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   const std::string_view first = text.substr(0, text.find('\n'));
   const auto count = [&](char c) { return std::count(first.begin(), first.end(), c); };
-  const char sep = count(';') > count(',') ? ';' : count('\t') > count(',') ? '\t' : ',';
+  return ReadDelimited(text, count(';') > count(',') ? ';' : count('\t') > count(',') ? '\t' : ',');
+}
 
+}  // namespace
+
+Rows ReadDelimited(std::string_view text, char sep) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   // The lines, each with its line feed ("\r\n" read as "\n").
   std::vector<std::string> lines;
   for (size_t at = 0; at < text.size();) {
@@ -183,6 +188,8 @@ Rows readDelimited(std::string_view text) {
   }
   return rows;
 }
+
+namespace {
 
 struct ZipCloser {
   void operator()(zip_t* z) const { zip_discard(z); }
