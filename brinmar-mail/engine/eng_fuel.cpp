@@ -33,11 +33,20 @@ std::string joinCells(const std::vector<std::string>& row, std::string_view sep)
   return joined(row, sep);
 }
 
+// The numbers of a row's cells, each read once.
+using RowNums = std::vector<std::optional<double>>;
+RowNums rowNums(const std::vector<std::string>& row) {
+  RowNums n;
+  n.reserve(row.size());
+  for (const std::string& c : row) n.push_back(engNum(c));
+  return n;
+}
+
 // A row with a number first and a number in some later cell.
-bool numericRow(const std::vector<std::string>& row) {
-  if (row.size() < 2 || !engNum(row[0])) return false;
-  for (size_t i = 1; i < row.size(); i++)
-    if (engNum(row[i])) return true;
+bool numericRow(const RowNums& n) {
+  if (n.size() < 2 || !n[0]) return false;
+  for (size_t i = 1; i < n.size(); i++)
+    if (n[i]) return true;
   return false;
 }
 
@@ -60,8 +69,9 @@ void CalTable::normalize() {
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return trims[a] < trims[b]; });
+    const bool same = std::is_sorted(order.begin(), order.end());
     for (CalRow& r : rows) {
-      if (r.v.size() != trims.size()) continue;
+      if (same || r.v.size() != trims.size()) continue;
       std::vector<double> v;
       for (size_t i : order) v.push_back(r.v[i]);
       r.v = std::move(v);
@@ -146,15 +156,18 @@ void to_json(Json& j, const CalImportInfo& i) {
 
 Result<std::pair<CalTable, CalImportInfo>> CalFromRows(
     const std::vector<std::vector<std::string>>& rows, std::string_view unit) {
+  std::vector<RowNums> nums;
+  nums.reserve(rows.size());
+  for (const auto& row : rows) nums.push_back(rowNums(row));
   size_t k = 0;
-  while (k < rows.size() && !numericRow(rows[k])) k++;
+  while (k < rows.size() && !numericRow(nums[k])) k++;
   if (k == rows.size()) return fail("cal_nodata");
 
   size_t nv = 0;
   for (size_t r = k; r < rows.size(); r++) {
-    if (!numericRow(rows[r])) continue;
-    for (size_t i = rows[r].size(); i-- > 1;)
-      if (engNum(rows[r][i])) {
+    if (!numericRow(nums[r])) continue;
+    for (size_t i = nums[r].size(); i-- > 1;)
+      if (nums[r][i]) {
         nv = std::max(nv, i);
         break;
       }
@@ -215,18 +228,17 @@ Result<std::pair<CalTable, CalImportInfo>> CalFromRows(
   const double volF = litre ? 0.001 : 1;
   info.volLitre = litre;
 
+  t.rows.reserve(rows.size() - k);
   for (size_t r = k; r < rows.size(); r++) {
-    const auto& row = rows[r];
-    if (!numericRow(row)) {
-      if (!joinCells(row, "").empty()) info.skipped++;
+    const RowNums& n = nums[r];
+    if (!numericRow(n)) {
+      if (!joinCells(rows[r], "").empty()) info.skipped++;
       continue;
     }
-    CalRow cr{.h = engRound(3, *engNum(row[0]) * levelF), .v = {}};
-    for (size_t j = 1; j <= nv; j++) {
-      const auto v = j < row.size() ? engNum(row[j]) : std::nullopt;
-      if (!v) break;
-      cr.v.push_back(engRound(4, *v * volF));
-    }
+    CalRow cr{.h = engRound(3, *n[0] * levelF), .v = {}};
+    cr.v.reserve(nv);
+    for (size_t j = 1; j <= nv && j < n.size() && n[j]; j++)
+      cr.v.push_back(engRound(4, *n[j] * volF));
     if (cr.v.size() != nv) {
       info.skipped++;
       continue;

@@ -11,7 +11,26 @@
 
 namespace brinmar {
 
+namespace {
+
+// A plain decimal number (digits, ".", "-", exponent; no blank, "+", "," or other character)
+// read directly: the common cell of a table, without the copy engNum's rules need.
+std::optional<std::optional<double>> plainNumber(std::string_view in) {
+  if (in.empty()) return std::nullopt;
+  for (char c : in)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E'))
+      return std::nullopt;
+  double v = 0;
+  auto [end, ec] = std::from_chars(in.data(), in.data() + in.size(), v);
+  if (ec != std::errc{} || end != in.data() + in.size() || !std::isfinite(v))
+    return std::optional<double>{};
+  return std::optional<double>{v};
+}
+
+}  // namespace
+
 std::optional<double> engNum(std::string_view in) {
+  if (auto plain = plainNumber(in)) return *plain;
   std::string s;
   s.reserve(in.size());
   for (size_t i = 0; i < in.size();) {
