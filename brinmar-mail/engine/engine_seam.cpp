@@ -1,4 +1,4 @@
-// Seam: the engine Today card and the fuel-log figures, until their subsystems replace them.
+// Seam: the engine-room subsystem replaces this file (the Today card and fuel-log figures).
 
 #include "engine/engine.h"
 
