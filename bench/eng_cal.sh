@@ -3,6 +3,8 @@
 # `mlr --icsv --ojson cat` (Debian's miller) and Python's csv module on the same files: one run
 # each, seconds and MB/s.
 #
+# The program's peak resident memory after each import is printed too.
+#
 #   bench/eng_cal.sh [BUILD=build/release]
 set -euo pipefail
 build=${1:-build/release}
@@ -34,7 +36,7 @@ for f in t10k.csv t30mb.csv; do
   echo "== $f: $bytes bytes, $(($(wc -l <"$tmp/$f") - 1)) rows"
   t=$(curl -s -o "$tmp/reply.json" -w '%{time_total}' -H "X-BQX: $token" -F "file=@$tmp/$f" "$base/api/eng/tanks/cal")
   python3 -c 'import json,sys; i=json.load(open(sys.argv[1]))["info"]; print("   info", i)' "$tmp/reply.json"
-  echo "   /api/eng/tanks/cal: $(mbs "$bytes" "$t")"
+  echo "   /api/eng/tanks/cal: $(mbs "$bytes" "$t"), program's peak $(hwmKB) kB"
   a=$(clock); mlr --icsv --ojson cat "$tmp/$f" >/dev/null; b=$(clock)
   echo "   mlr --icsv --ojson cat: $(mbs "$bytes" "$(python3 -c "print($b - $a)")")"
   a=$(clock); /usr/bin/python3 -c 'import csv,sys; n=sum(1 for _ in csv.reader(open(sys.argv[1], newline="")))' "$tmp/$f"; b=$(clock)

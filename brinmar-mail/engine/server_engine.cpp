@@ -39,14 +39,25 @@ void engineRoutes(server& s, const ApiRoute& apiRoute) {
   // The table is read from the upload alone; nothing of the state is touched.
   streamBody("/api/eng/tanks/cal");
   apiRoute("/api/eng/tanks/cal", [](Req req, Res res) {
-    auto up = readUpload(req);
-    if (!up) return errOut(res, up.error());
-    auto rows = engReadTable(up->name, up->data);
-    if (!rows) return errOut(res, rows.error());
-    const auto unit = up->fields.find("unit");
-    auto cal = CalFromRows(*rows, unit == up->fields.end() ? "" : unit->second);
-    if (!cal) return errOut(res, cal.error());
-    jsonOut(res, Json{{"cal", cal->first}, {"info", cal->second}});
+    // Each stage's input is freed before the next grows: the upload, its rows, the table.
+    std::vector<std::vector<std::string>> rows;
+    std::string unit;
+    {
+      auto up = readUpload(req);
+      if (!up) return errOut(res, up.error());
+      auto read = engReadTable(up->name, up->data);
+      if (!read) return errOut(res, read.error());
+      rows = std::move(*read);
+      if (auto u = up->fields.find("unit"); u != up->fields.end()) unit = u->second;
+    }
+    Json reply;
+    {
+      auto cal = CalFromRows(rows, unit);
+      std::vector<std::vector<std::string>>().swap(rows);
+      if (!cal) return errOut(res, cal.error());
+      reply = Json{{"cal", cal->first}, {"info", cal->second}};
+    }
+    jsonOut(res, reply);
   });
 
   apiRoute("/api/eng/tanks/template.csv", [](Req req, Res res) {

@@ -5,8 +5,8 @@
 
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -121,23 +121,24 @@ Rows readDelimited(std::string_view text) {
 
 Rows ReadDelimited(std::string_view text, char sep) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  // The lines, each with its line feed ("\r\n" read as "\n").
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    size_t nl = text.find('\n', at);
-    std::string line(text.substr(at, nl == std::string_view::npos ? nl : nl - at));
+  // The next line into `buf` with its line feed ("\r\n" read as "\n"); false at the end. One
+  // buffer serves every line, so the text is never held twice.
+  size_t at = 0;
+  std::string buf;
+  const auto next = [&] {
+    if (at >= text.size()) return false;
+    const size_t nl = text.find('\n', at);
+    buf.assign(text.substr(at, nl == std::string_view::npos ? nl : nl - at));
     at = nl == std::string_view::npos ? text.size() : nl + 1;
-    if (nl != std::string_view::npos && line.ends_with('\r')) line.pop_back();
-    lines.push_back(std::move(line) + '\n');
-  }
+    if (nl != std::string_view::npos && buf.ends_with('\r')) buf.pop_back();
+    buf += '\n';
+    return true;
+  };
   Rows rows;
-  for (size_t li = 0; li < lines.size();) {
-    if (lines[li] == "\n") {
-      li++;
-      continue;
-    }
+  while (next()) {
+    if (buf == "\n") continue;
     std::vector<std::string> row;
-    std::string_view line = lines[li++];
+    std::string_view line = buf;
     size_t i = 0;
     for (bool more = true; more;) {
       std::string field;
@@ -156,12 +157,12 @@ Rows ReadDelimited(std::string_view text, char sep) {
           const size_t q = line.find('"', i);
           if (q == std::string_view::npos) {
             field += line.substr(i);
-            if (li == lines.size()) {  // open quote at the end of the text
+            if (!next()) {  // open quote at the end of the text
               if (field.ends_with('\n')) field.pop_back();
               more = false;
               break;
             }
-            line = lines[li++];
+            line = buf;
             i = 0;
             continue;
           }
@@ -636,15 +637,17 @@ bool wholeNumber(std::string_view s, long& n) {
 // yyyy-mm-dd, or empty.
 std::string isoDay(std::string_view v) {
   v = trimSpace(v);
-  if (v.size() < 10 || v[4] != '-' || v[7] != '-' || (v.size() > 10 && v[10] != 'T' && v[10] != ' '))
+  if (v.size() < 10 || v[4] != '-' || v[7] != '-' ||
+      (v.size() > 10 && v[10] != 'T' && v[10] != ' '))
     return {};
   for (const size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
     if (v[i] < '0' || v[i] > '9') return {};
   }
   using namespace std::chrono;
-  const year_month_day d{year((v[0] - '0') * 1000 + (v[1] - '0') * 100 + (v[2] - '0') * 10 + (v[3] - '0')),
-                         month(unsigned((v[5] - '0') * 10 + (v[6] - '0'))),
-                         day(unsigned((v[8] - '0') * 10 + (v[9] - '0')))};
+  const year_month_day d{
+      year((v[0] - '0') * 1000 + (v[1] - '0') * 100 + (v[2] - '0') * 10 + (v[3] - '0')),
+      month(unsigned((v[5] - '0') * 10 + (v[6] - '0'))),
+      day(unsigned((v[8] - '0') * 10 + (v[9] - '0')))};
   return d.ok() ? std::string(v.substr(0, 10)) : std::string();
 }
 
@@ -697,7 +700,7 @@ Result<Rows> readWorkbook(std::string_view data) {
   size_t slots = 0;
   std::string failure;
   std::vector<std::string>* out = nullptr;
-  int p = 0;                  // cells of the row so far
+  int p = 0;  // cells of the row so far
   bool inData = false, dataDone = false;
   struct Cell {
     std::string ref, t, v, s;
