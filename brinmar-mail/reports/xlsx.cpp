@@ -5,8 +5,8 @@
 
 #include <array>
 #include <charconv>
-#include <chrono>
 #include <cstring>
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -637,17 +637,15 @@ bool wholeNumber(std::string_view s, long& n) {
 // yyyy-mm-dd, or empty.
 std::string isoDay(std::string_view v) {
   v = trimSpace(v);
-  if (v.size() < 10 || v[4] != '-' || v[7] != '-' ||
-      (v.size() > 10 && v[10] != 'T' && v[10] != ' '))
+  if (v.size() < 10 || v[4] != '-' || v[7] != '-' || (v.size() > 10 && v[10] != 'T' && v[10] != ' '))
     return {};
   for (const size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
     if (v[i] < '0' || v[i] > '9') return {};
   }
   using namespace std::chrono;
-  const year_month_day d{
-      year((v[0] - '0') * 1000 + (v[1] - '0') * 100 + (v[2] - '0') * 10 + (v[3] - '0')),
-      month(unsigned((v[5] - '0') * 10 + (v[6] - '0'))),
-      day(unsigned((v[8] - '0') * 10 + (v[9] - '0')))};
+  const year_month_day d{year((v[0] - '0') * 1000 + (v[1] - '0') * 100 + (v[2] - '0') * 10 + (v[3] - '0')),
+                         month(unsigned((v[5] - '0') * 10 + (v[6] - '0'))),
+                         day(unsigned((v[8] - '0') * 10 + (v[9] - '0')))};
   return d.ok() ? std::string(v.substr(0, 10)) : std::string();
 }
 
@@ -700,7 +698,7 @@ Result<Rows> readWorkbook(std::string_view data) {
   size_t slots = 0;
   std::string failure;
   std::vector<std::string>* out = nullptr;
-  int p = 0;  // cells of the row so far
+  int p = 0;                  // cells of the row so far
   bool inData = false, dataDone = false;
   struct Cell {
     std::string ref, t, v, s;
