@@ -106,6 +106,15 @@ TEST(RestFix, GivesNothingOrNoneWhereNothingMayMove) {
   ASSERT_TRUE(none);
   EXPECT_EQ(Json(*none), Json::parse(R"({"date":"2025-03-05","for":"2025-03-05","kind":"none",
     "a":0,"b":0,"to":0,"n":0,"need":0.5})"));
+
+  // Only drills divide the rest into periods under 6 h: a "long" breach, nothing to move.
+  RestStore drills =
+      store({{"2025-03-05", "DR 00:00-00:30, 05:30-06:00, 11:30-12:00, 17:30-18:00, 23:30-24:00"}});
+  drills.rules.excuseDrills = false;
+  const auto noNeed = drills.restFix("c1", "2025-03-05", "2025-03-20");
+  ASSERT_TRUE(noNeed);
+  EXPECT_EQ(jsonText(Json(*noNeed)),
+            R"({"date":"2025-03-05","for":"2025-03-05","kind":"none","a":0,"b":0,"to":0,"n":0})");
 }
 
 TEST(RestStore, OverlayLaysADraftOverOneSeafarer) {
