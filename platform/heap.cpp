@@ -17,6 +17,9 @@ std::atomic<int64_t> lastBusy{0};  // steadyMillis of the last request's start o
 std::atomic<uint64_t> busySeq{0};  // starts and ends of requests so far
 std::atomic<uint64_t> givenAt{~uint64_t{0}};  // the busySeq the memory was last given back at
 
+std::atomic<bool> keeping{false};  // keepFreedMemory was called
+constexpr int kTrimKept = 64 << 20, kTrimIdle = 128 << 10;
+
 std::mutex hookMu;  // leaf: the quiet hooks; held while they run, which only try their locks
 std::map<uint64_t, std::function<void()>>& hooks() {
   static std::map<uint64_t, std::function<void()>> h;
@@ -37,7 +40,8 @@ void fewHeaps() { mallopt(M_ARENA_MAX, kHeaps); }
 // or unmapped when it is freed, and every page of them is faulted in again by the next open.
 void keepFreedMemory() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, kTrimKept);
+  keeping = true;
 }
 
 int64_t steadyMillis() {
@@ -106,8 +110,12 @@ size_t dropCleanFilePages() {
 bool giveBackIfQuiet(int64_t nowMs, int64_t quietMs) {
   const uint64_t seq = busySeq.load();
   if (nowMs - lastBusy.load() < quietMs || givenAt.exchange(seq) == seq) return false;
+  // While the hooks free their caches a thread heap's free top is trimmed as it grows, which
+  // malloc_trim would leave in place.
+  mallopt(M_TRIM_THRESHOLD, kTrimIdle);
   runHooks();
   malloc_trim(0);
+  if (keeping) mallopt(M_TRIM_THRESHOLD, kTrimKept);
   (void)dropCleanFilePages();  // what was dropped comes back from the page cache on use
   return true;
 }

@@ -6,11 +6,11 @@
 
 namespace brinmar {
 
-// Caps the heaps (glibc's arenas) the threads allocate from at kHeaps: glibc makes up to eight
-// per core, and malloc_trim gives back none of a thread heap's free top. Call first thing in
-// main, before any thread starts.
+// Caps the heaps (glibc's arenas) the threads allocate from at kHeaps, as many as a parallel
+// loop's threads: glibc makes up to eight per core, and malloc_trim gives back none of a thread
+// heap's free top. Call first thing in main, before any thread starts.
 void fewHeaps();
-inline constexpr int kHeaps = 1;
+inline constexpr int kHeaps = 8;
 
 // Keeps freed heap memory for the next request instead of handing it back at once: blocks up to
 // 32 MiB come from the heap, and a heap's free top is given back only beyond 64 MiB. Call once,
