@@ -230,30 +230,36 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// Delimited text as Go's CSV reader with lazy quotes and records of any length reads it.
+// Delimited text, its separator the one the first line holds most of (";", TAB, else ",").
 Rows readDelimited(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   const std::string_view first = text.substr(0, text.find('\n'));
   const auto count = [&](char c) { return std::count(first.begin(), first.end(), c); };
-  const char sep = count(';') > count(',') ? ';' : count('\t') > count(',') ? '\t' : ',';
+  return ReadDelimited(text, count(';') > count(',') ? ';' : count('\t') > count(',') ? '\t' : ',');
+}
 
-  // The lines, each with its line feed ("\r\n" read as "\n").
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    size_t nl = text.find('\n', at);
-    std::string line(text.substr(at, nl == std::string_view::npos ? nl : nl - at));
+}  // namespace
+
+Rows ReadDelimited(std::string_view text, char sep) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  // The next line into `buf` with its line feed ("\r\n" read as "\n"); false at the end. One
+  // buffer serves every line, so the text is never held twice.
+  size_t at = 0;
+  std::string buf;
+  const auto next = [&] {
+    if (at >= text.size()) return false;
+    const size_t nl = text.find('\n', at);
+    buf.assign(text.substr(at, nl == std::string_view::npos ? nl : nl - at));
     at = nl == std::string_view::npos ? text.size() : nl + 1;
-    if (nl != std::string_view::npos && line.ends_with('\r')) line.pop_back();
-    lines.push_back(std::move(line) + '\n');
-  }
+    if (nl != std::string_view::npos && buf.ends_with('\r')) buf.pop_back();
+    buf += '\n';
+    return true;
+  };
   Rows rows;
-  for (size_t li = 0; li < lines.size();) {
-    if (lines[li] == "\n") {
-      li++;
-      continue;
-    }
+  while (next()) {
+    if (buf == "\n") continue;
     std::vector<std::string> row;
-    std::string_view line = lines[li++];
+    std::string_view line = buf;
     size_t i = 0;
     for (bool more = true; more;) {
       std::string field;
@@ -272,12 +278,12 @@ Rows readDelimited(std::string_view text) {
           const size_t q = line.find('"', i);
           if (q == std::string_view::npos) {
             field += line.substr(i);
-            if (li == lines.size()) {  // open quote at the end of the text
+            if (!next()) {  // open quote at the end of the text
               if (field.ends_with('\n')) field.pop_back();
               more = false;
               break;
             }
-            line = lines[li++];
+            line = buf;
             i = 0;
             continue;
           }
@@ -304,6 +310,8 @@ Rows readDelimited(std::string_view text) {
   }
   return rows;
 }
+
+namespace {
 
 struct ZipCloser {
   void operator()(zip_t* z) const { zip_discard(z); }

@@ -37,6 +37,11 @@ std::string zipPartsLibzip(const std::vector<std::pair<std::string, std::string>
 [[nodiscard]] Result<std::vector<std::vector<std::string>>> ReadTable(std::string_view name,
                                                                       std::string_view data);
 
+// Delimited text split on `sep` as Go's CSV reader with lazy quotes and records of any length
+// reads it (a stray quote stays text, an open quote runs to the end); LF or CR LF line ends, a
+// leading byte-order mark dropped, empty lines skipped.
+std::vector<std::vector<std::string>> ReadDelimited(std::string_view text, char sep);
+
 // s for XML text and attribute values; characters XML does not allow become U+FFFD.
 std::string xmlEsc(std::string_view s);
 // The column letters of the 0-based column i: 0 "A", 25 "Z", 26 "AA".
