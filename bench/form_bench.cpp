@@ -232,6 +232,7 @@ int emptyPart(size_t mib) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  brinmar::fewHeaps();
   brinmar::keepFreedMemory();
   benchmark::Initialize(&argc, argv);
   const bool empty = argc == 3 && std::strcmp(argv[1], "--empty-part") == 0;

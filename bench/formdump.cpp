@@ -103,6 +103,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  brinmar::fewHeaps();
   brinmar::keepFreedMemory();
   std::string path, shipPath, outPath;
   for (int i = 1; i < argc; ++i) {

@@ -71,6 +71,7 @@ LearnStore sampleStore() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  brinmar::fewHeaps();
   brinmar::keepFreedMemory();  // the heap as the program sets it
   const LearnStore store = sampleStore();
   if (argc == 3 && std::string_view(argv[1]) == "--write") {

@@ -860,6 +860,18 @@ void matchLabelInto(const LabelQuery& label, const LabelQuery& context,
 
 void warmDict() { (void)currentDict(); }
 
+void dropMatchMemos() {
+  DictSlot& s = dictSlot();
+  std::shared_ptr<const Dict> dict;
+  if (std::shared_lock lock(s.mu, std::try_to_lock); lock.owns_lock()) dict = s.dict;
+  if (dict)
+    if (std::unique_lock lock(dict->tokMatches->mu, std::try_to_lock); lock.owns_lock()) {
+      dict->tokMatches->ids = {};
+      dict->tokMatches->cols = {};
+    }
+  dropNormCache();
+}
+
 bool isSkipLabel(std::string_view label) {
   const Tokens* toks = &normTokensRef(label);
   if (toks->empty()) return false;

@@ -72,6 +72,9 @@ void matchLabelInto(const LabelQuery& label, const LabelQuery& context, std::vec
 // it made; installing the built-in dictionary again (no custom keys, no synonyms) keeps it.
 // Any thread.
 void warmDict();
+// Empties the memos matching fills as it goes (the dictionary's token matches, the label
+// tokens); any thread, never waiting for their locks (a memo in use is kept).
+void dropMatchMemos();
 // Whether the place must stay empty (signature, stamp, official use, fill-and-return lines).
 bool isSkipLabel(std::string_view label);
 // Whether the label names a kind of data without saying whose.

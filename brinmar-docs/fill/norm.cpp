@@ -89,6 +89,11 @@ constexpr size_t kCacheLimit = 50000;
 
 }  // namespace
 
+void dropNormCache() {
+  NormCache& c = normCache();
+  if (std::unique_lock lock(c.normMu, std::try_to_lock); lock.owns_lock()) c.map = {};
+}
+
 std::string stripAccents(std::string_view s) {
   // ASCII has no marks to strip and is its own normal form.
   if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))

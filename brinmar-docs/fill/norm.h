@@ -21,6 +21,9 @@ std::shared_ptr<const Tokens> normTokens(std::string_view label);
 const Tokens& normTokensRef(std::string_view label);
 // The same without the cache.
 Tokens normTokensRaw(std::string_view label);
+// Empties the process-wide memo of normTokens unless another thread holds it; the calling
+// thread's own front of it stays.
+void dropNormCache();
 // The tokens joined by single blanks; empty for a label without tokens.
 std::string normKey(std::string_view label);
 

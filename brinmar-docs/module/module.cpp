@@ -16,6 +16,7 @@
 #include "forms/datefmt.h"
 #include "module/auto.h"
 #include "module/bridge_mock.h"
+#include "platform/heap.h"
 #include "platform/log.h"
 #include "platform/text.h"
 
@@ -65,7 +66,17 @@ bool crewEffectsDoc(const Doc& d) {
 }  // namespace
 
 Module::Module(std::shared_ptr<server> s, std::string prefix)
-    : s_(std::move(s)), prefix_(std::move(prefix)) {}
+    : s_(std::move(s)), prefix_(std::move(prefix)) {
+  // Kept layouts and the match memos are caches (layoutFor opens a document's again): an idle
+  // process lets them go.
+  quiet_ = std::make_unique<brinmar::QuietHook>([srv = std::weak_ptr<server>(s_)] {
+    const auto s = srv.lock();
+    if (!s) return;
+    std::unique_lock lock(s->a.mu, std::try_to_lock);
+    if (lock.owns_lock()) s->a.lays.clear();
+    dropMatchMemos();
+  });
+}
 
 Module::~Module() = default;
 

@@ -27,6 +27,10 @@
 #include "platform/time.h"
 #include "ship/shipfile.h"
 
+namespace brinmar {
+class QuietHook;
+}  // namespace brinmar
+
 namespace brinmar::docs {
 
 struct server;
@@ -142,6 +146,7 @@ class Module {
   std::shared_ptr<server> s_;
   std::string prefix_;
   std::atomic<bool> closed_{false};
+  std::unique_ptr<brinmar::QuietHook> quiet_;  // drops the kept layouts while the process idles
 };
 
 // Mounts the module on mux under prefix ("docs", "/docs" and "/docs/" all give "/docs/"; ""

@@ -191,6 +191,7 @@ int runMain(const std::vector<std::string>& args) {
   sigaddset(&sigs, SIGTERM);
   sigaddset(&sigs, SIGINT);
   pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
+  fewHeaps();  // before any thread: each thread heap keeps its free top
   const std::string envKey = takeLaunchKeyEnv();
 
   ParsedCmdLine parsed = parseCmdLine(args);
