@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/fuellog.h"
 #include "platform/json.h"
 #include "platform/time.h"
 
@@ -47,11 +48,7 @@ struct FuelEst {
   ConsT split(const GradeT& cons) const;
 };
 
-// One fuel-log day.
-struct FuelDay {
-  std::string date, time;
-  GradeT rob;
-};
+// FuelDay: engine/fuellog.h.
 
 // The fuel use of a span of fuel-log days.
 struct FuelUse {

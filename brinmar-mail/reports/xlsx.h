@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/result.h"
@@ -22,6 +23,14 @@ struct Sheet {
 // The bytes of a workbook of the sheets in order. A text cell that reads as a plain decimal
 // number shorter than 16 bytes is written as a number.
 std::string WriteXLSX(const std::vector<Sheet>& sheets);
+
+// The bytes of a ZIP archive of the named parts in order, each deflated at zlib's level 9 and
+// without an entry time; a part the archive refuses (a repeated name) is left out, and empty
+// when packing fails as a whole. Parts are deflated on several threads; an archive that is not
+// plain (names beyond printable ASCII, sizes near 4 GiB) is written by libzip.
+std::string zipParts(const std::vector<std::pair<std::string, std::string>>& parts);
+// The same archive as libzip writes it, part after part.
+std::string zipPartsLibzip(const std::vector<std::pair<std::string, std::string>>& parts);
 
 // The rows of a table file: ".csv" and ".txt" (any case) as delimited text, anything else as
 // an XLSX workbook (its first sheet). Fails with "table_bad" and the reason.
