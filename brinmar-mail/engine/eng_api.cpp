@@ -47,7 +47,12 @@ void from_json(const Json& j, BunkersPost& p) {
   jread(j, "delete", p.del);
 }
 
-Json tanksReply(const App& a) { return Json{{"tanks", a.eng.Tanks}, {"bdn", bdnJson(a)}}; }
+Json tanksReply(const App& a) {
+  Json j = Json::object();  // assigned: an initializer list would copy every table once more
+  j["tanks"] = a.eng.Tanks;
+  j["bdn"] = bdnJson(a);
+  return j;
+}
 
 Result<Json> postTanks(App& a, TanksPost p) {
   if (p.tank) {
@@ -96,7 +101,11 @@ Json roundsReply(const App& a) {
                         {"kind", r.kind},
                         {"by", r.by},
                         {"totals", r.totals}});
-  return Json{{"rounds", std::move(list)}, {"tanks", a.eng.Tanks}, {"bdn", bdnJson(a)}};
+  Json j = Json::object();
+  j["rounds"] = std::move(list);
+  j["tanks"] = a.eng.Tanks;
+  j["bdn"] = bdnJson(a);
+  return j;
 }
 
 Result<Json> postRounds(App& a, RoundsPost p) {
@@ -148,7 +157,11 @@ Result<Json> roundForEdit(const App& a, const std::string& id) {
       if (!has) r.lines.push_back(SoundLine{.tank = t.id, .name = t.name, .grade = t.grade});
     }
   }
-  return Json{{"round", r}, {"tanks", a.eng.Tanks}, {"bdn", bdnJson(a)}};
+  Json j = Json::object();
+  j["round"] = r;
+  j["tanks"] = a.eng.Tanks;
+  j["bdn"] = bdnJson(a);
+  return j;
 }
 
 Json robReply(const App& a, const std::string& id) {

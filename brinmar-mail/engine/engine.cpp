@@ -15,6 +15,22 @@ void putText(Json& j, const char* name, const std::string& v) { putIf(j, name, v
 
 }  // namespace
 
+void to_json(Json& j, const CalRow& r) {
+  Json v = Json::array();
+  auto& vals = v.get_ref<Json::array_t&>();
+  vals.reserve(r.v.size());
+  for (double x : r.v) vals.emplace_back(x);
+  j = jobject(2);
+  auto& o = j.get_ref<Json::object_t&>();
+  o.emplace_back("h", r.h);
+  o.emplace_back("v", std::move(v));
+}
+
+void from_json(const Json& j, CalRow& r) {
+  jread(j, "h", r.h);
+  jread(j, "v", r.v);
+}
+
 void to_json(Json& j, const FuelTank& t) {
   j = jobject(9);
   j["id"] = t.id;

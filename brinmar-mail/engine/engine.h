@@ -64,7 +64,8 @@ struct CalRow {
   double h = 0;
   std::vector<double> v;
 };
-BRINMAR_JSON(CalRow, h, v)
+void to_json(Json& j, const CalRow& r);  // built in place: a table may hold 100,000s of rows
+void from_json(const Json& j, CalRow& r);
 
 // A tank's calibration table: rows ascending by level, one volume per trim column (trims in
 // m, ascending; empty for a table without trim correction).

@@ -55,7 +55,9 @@ void engineRoutes(server& s, const ApiRoute& apiRoute) {
       auto cal = CalFromRows(rows, unit);
       std::vector<std::vector<std::string>>().swap(rows);
       if (!cal) return errOut(res, cal.error());
-      reply = Json{{"cal", cal->first}, {"info", cal->second}};
+      reply = Json::object();  // members assigned, not copied out of an initializer list
+      reply["cal"] = cal->first;
+      reply["info"] = cal->second;
     }
     jsonOut(res, reply);
   });
