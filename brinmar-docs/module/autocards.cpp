@@ -191,6 +191,13 @@ brinmar::Result<ReplyResult> autoReplyOpt(App& a, std::string_view mailID, const
   };
   std::vector<Form> forms;
   std::vector<SaveJob> jobs;
+  // The re-filled records, saved once the first lock is let go, however the reply goes on.
+  struct Refilled {
+    std::vector<LateSave> late;
+    ~Refilled() {
+      for (LateSave& s : late) (void)s.run();  // each logs its failure
+    }
+  } refilled;
   {
     std::lock_guard lock(a.mu);
     const AutoCard* c = findCard(a, mailID);
@@ -199,6 +206,7 @@ brinmar::Result<ReplyResult> autoReplyOpt(App& a, std::string_view mailID, const
     Freshness fresh = cardFreshness(a, card.at, card.docs);
     out.refreshed = std::move(fresh.refreshed);
     out.stale = std::move(fresh.stale);
+    refilled.late = std::move(fresh.late);
     if (!o.confirm && !isAgentNow(a, card.from)) {
       out.unknown = true;
       out.to = replyRecipients(card);
@@ -218,6 +226,8 @@ brinmar::Result<ReplyResult> autoReplyOpt(App& a, std::string_view mailID, const
       }
     }
   }
+  for (LateSave& s : refilled.late) (void)s.run();  // each logs its failure
+  refilled.late.clear();
   std::vector<SaveResult> saved;
   for (SaveJob& j : jobs) {
     runSave(j);
