@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "ai/prompt.h"
+#include "ai/tasks_build.h"
 #include "core/scan.h"
 #include "core/state.h"
 #include "platform/text.h"
@@ -50,6 +51,23 @@ size_t runes(std::string_view s) {
 }
 
 }  // namespace
+
+Status aiBuildTask(App& a, const aiIn& in, std::string_view lang, aiJob& job) {
+  const std::string& t = in.task;
+  if (t == "brief") return buildBrief(a, in, lang, job);
+  if (t == "handover") return buildHandover(a, in, lang, job);
+  if (t == "port_req") return buildPortReq(a, in, lang, job);
+  if (t == "reply") return buildReply(a, in, lang, job);
+  if (t == "cover") return buildCover(in, job);
+  if (t == "mailbox") return buildMailbox(in, lang, job);
+  if (t == "diag") return buildDiag(in, lang, job);
+  if (t == "cert_match") return buildCertMatch(a, in, lang, job);
+  if (t == "crew_parse") return buildCrewParse(in, lang, job);
+  if (t == "report_fill") return buildReportFill(in, lang, job);
+  if (t == "ask") return buildAsk(in, job);
+  if (t == "translate") return buildTranslate(in, job);
+  return fail("bad_request", "task");
+}
 
 Status aiBuild(App& a, const aiIn& in, aiJob& job) {
   job = aiJob{};

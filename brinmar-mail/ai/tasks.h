@@ -61,14 +61,14 @@ struct aiRunOut {
 // task.
 [[nodiscard]] Status aiBuild(App& a, const aiIn& in, aiJob& job);
 
-// The flows of their own tasks and the demo responder (seams until the AI-tasks work).
+// The flows of their own tasks and the demo responder, called without a.mu.
 [[nodiscard]] Result<aiRunOut> aiAsk(App& a, const aiIn& in, aiJob job);
 [[nodiscard]] Result<aiRunOut> aiExplain(App& a, const aiIn& in, bool demo);
 [[nodiscard]] Result<aiResp> aiTranslateChunked(App& a, std::string_view sys, std::string_view text,
                                                 std::string_view fromName, std::string_view to,
                                                 int& parts);
 [[nodiscard]] Result<aiResp> aiMock(App& a, const aiExtra& extra, const aiIn& in);
-// The builders of the other tasks; "ai_input" until they are built. The caller holds a.mu.
+// The builder of every task but "en_text" and "explain". The caller holds a.mu.
 [[nodiscard]] Status aiBuildTask(App& a, const aiIn& in, std::string_view lang, aiJob& job);
 
 // Tests: a builder put in place of a task's (nullptr removes it).

@@ -17,7 +17,6 @@ class Runner : public AITest {
   }
   void TearDown() override {
     joinScanTasks();
-    setAIBuilderForTest("translate", nullptr);
     AITest::TearDown();
   }
   // A finished scan `age` ago; returns the scan generation to compare with.
@@ -65,28 +64,235 @@ TEST_F(Runner, NotReadyAndPrivateRefusalsComeFirst) {
   EXPECT_FALSE(scanRan());
 }
 
-TEST_F(Runner, LongTranslationsGoThePartsWay) {
+// The user text and output limit of each provider call.
+std::vector<std::pair<std::string, int>> calls(MessagesStub& stub) {
+  std::vector<std::pair<std::string, int>> out;
+  for (const auto& g : stub.seen()) {
+    const Json j = Json::parse(g.body);
+    out.emplace_back(j["messages"][0]["content"].get<std::string>(), j["max_tokens"].get<int>());
+  }
+  return out;
+}
+
+std::string repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; i++) out += s;
+  return out;
+}
+
+TEST_F(Runner, TranslationsUpTo6000RunesGoWholeLongerOnesInParts) {
   cmd(true, "");
   env.set("BRINMAR_ANTHROPIC_URL", stub.base("/v1/messages"));
   ASSERT_TRUE(aiPut(keyed("anthropic")));
-  stub.reply(200, R"({"content":[{"type":"text","text":"done"}]})");
-  setAIBuilderForTest("translate", [](App&, const aiIn& in, std::string_view, aiJob& job) {
-    job.text = "<text>\n" + in.text + "\n</text>";
-    job.extra["text"] = in.text;
-    job.extra["from"] = "Russian";
-    return Status{};
-  });
-  std::string text;
-  for (int i = 0; i < 6000; i++) text += "я";
-  auto r = aiRun(*app, aiIn{.task = "translate", .text = text, .to = "en"});
+  stub.reply(200, R"({"content":[{"type":"text","text":" done "}]})");
+  auto r =
+      aiRun(*app, aiIn{.task = "translate", .text = repeat("я", 6000), .from = "auto", .to = "ru"});
   ASSERT_TRUE(r) << r.error().text();
-  EXPECT_EQ(stub.seen().size(), 1u);
-  EXPECT_TRUE(r->extra.empty());
-  r = aiRun(*app, aiIn{.task = "translate", .text = text + "я", .to = "en"});
+  auto got = calls(stub);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_NE(got[0].first.find("from the source language (detect it) into Russian."),
+            std::string::npos);
+  EXPECT_EQ(got[0].second, 7200);
+  EXPECT_TRUE(r->extra.empty());  // neither "text" nor "from" reaches the page
+
+  stub.clear();
+  // Three paragraphs of 4,000 runes and a fourth of 2,000 go in parts of at most 6,000.
+  const std::string para = repeat("слово ", 666) + "конец";
+  const std::string text = para + "\n\n" + para + "\n\n" + para + "\n" + repeat("ю", 1995);
+  r = aiRun(*app, aiIn{.task = "translate", .text = text, .from = "ru", .to = "en"});
   ASSERT_TRUE(r) << r.error().text();
-  EXPECT_EQ(stub.seen().size(), 1u);  // no single call
-  EXPECT_EQ(r->extra.size(), 1u);
-  EXPECT_TRUE(r->extra.contains("chunks"));
+  got = calls(stub);
+  ASSERT_EQ(got.size(), 3u);
+  for (size_t i = 0; i < got.size(); i++) {
+    EXPECT_NE(got[i].first.find("from Russian into English."), std::string::npos);
+    EXPECT_TRUE(got[i].first.ends_with(" This is part " + std::to_string(i + 1) +
+                                       " of 3 of one text — translate only this part."));
+    EXPECT_LE(got[i].second, 7200);
+  }
+  EXPECT_EQ(r->extra, (aiExtra{{"chunks", 3}}));
+  // The paragraph break between parts stays one; a line break stays a line break.
+  EXPECT_EQ(r->res.text, "done\n\ndone\n\ndone");
+}
+
+TEST_F(Runner, ExplainOneCallUpTo9000RunesThePartsFlowAbove) {
+  cmd(true, "");
+  env.set("BRINMAR_ANTHROPIC_URL", stub.base("/v1/messages"));
+  ASSERT_TRUE(aiPut(keyed("anthropic")));
+  auto tool = [](const Json& input) {
+    return MessagesStub::Reply{
+        .body = Json{{"content", {{{"type", "tool_use"}, {"name", "result"}, {"input", input}}}},
+                     {"usage", {{"input_tokens", 10}, {"output_tokens", 5}}}}
+                    .dump()};
+  };
+  {
+    std::lock_guard lock(app->mu);
+    app->cache.inbox = {
+        MailItem{.id = "empty", .folder = "inbox", .subject = "Re: x"},
+        MailItem{.id = "9000", .folder = "inbox", .subject = "Note", .body = repeat("a", 9000)},
+        MailItem{.id = "long",
+                 .folder = "inbox",
+                 .subject = "FWD: orders",
+                 .senderName = "Ops",
+                 .body = repeat("word ", 1700) + "\n\n" + repeat("more ", 1700)}};
+  }
+  stub.script({tool(Json{{"summary", "s"}})});
+  auto r = aiRun(*app, aiIn{.task = "explain", .id = "empty"});
+  ASSERT_TRUE(r) << r.error().text();
+  auto got = calls(stub);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_NE(got[0].first.find("\n\n(message text not available)\n</email>"), std::string::npos);
+  EXPECT_EQ(got[0].second, 1209);
+  EXPECT_EQ(r->extra.at("chunks"), 1);
+  EXPECT_TRUE(r->extra.contains("offline"));
+  EXPECT_EQ(aiRun(*app, aiIn{.task = "explain", .id = "gone"}).error().code, "item_gone");
+
+  stub.clear();
+  stub.script({tool(Json{{"summary", "s"}})});
+  ASSERT_TRUE(aiRun(*app, aiIn{.task = "explain", .id = "9000"}));
+  got = calls(stub);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].second, 4096);
+
+  stub.clear();
+  const Json part1 = {{"who", "Ops"},
+                      {"asks", {"Send crew list", "Confirm draft", "A", "B"}},
+                      {"deadlines", {{{"what", "List"}, {"due", "1200"}}}},
+                      {"attach", {"crew list"}}};
+  const Json part2 = {
+      {"who", "ops"},
+      {"asks", {"send crew list", "C"}},
+      {"deadlines", {{{"what", "list"}, {"due", "1200"}}, {{"what", "ETA"}, {"due", "ASAP"}}}},
+      {"facts", {"Laden"}}};
+  stub.script(
+      {tool(part1), tool(part2),
+       tool(Json{{"summary", "all"}, {"asks", {"x", "y"}}, {"who", " "}, {"attach", {"a", "b"}}})});
+  r = aiRun(*app, aiIn{.task = "explain", .lang = "ru", .id = "long"});
+  ASSERT_TRUE(r) << r.error().text();
+  got = calls(stub);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_TRUE(got[0].first.starts_with("<email part=\"1 of 2\">\nFrom: Ops <>"));
+  EXPECT_NE(
+      got[1].first.find("This is part 2 of 2 of one e-mail. Extract from THIS PART, in Russian:"),
+      std::string::npos);
+  EXPECT_NE(got[2].first.find(
+                "<extracted>\n{\"asks\":[\"Send crew list\",\"Confirm draft\",\"A\",\"B\",\"C\"],"
+                "\"attach\":[\"crew list\"],\"deadlines\":[{\"what\":\"List\",\"due\":\"1200\"},"
+                "{\"what\":\"ETA\",\"due\":\"ASAP\"}],\"facts\":[\"Laden\"],\"who\":[\"Ops\"]}\n"
+                "</extracted>\n\nThese are the requests, deadlines, documents and facts extracted "
+                "from all 2 parts"),
+            std::string::npos);
+  EXPECT_EQ(got[2].second, 4096);
+  const Json out = Json::parse(r->res.data);
+  EXPECT_EQ(out["asks"].size(), 5u);       // 2 after 5 merged: the merged list
+  EXPECT_EQ(out["attach"].size(), 2u);     // 2 of 1 merged: kept
+  EXPECT_EQ(out["deadlines"].size(), 2u);  // missing: the merged list
+  EXPECT_EQ(out["who"], "Ops");
+  EXPECT_EQ(r->res.in, 30);
+  EXPECT_EQ(r->res.out, 15);
+  EXPECT_EQ(r->extra.at("chunks"), 2);
+}
+
+TEST_F(Runner, ExplainKeepsAForwardedMailAndCutsAQuotedOne) {
+  cmd(true, "");
+  env.set("BRINMAR_ANTHROPIC_URL", stub.base("/v1/messages"));
+  ASSERT_TRUE(aiPut(keyed("anthropic")));
+  const std::string body =
+      "See below.\n\n-----Original Message-----\nFrom: Agent\nPlease send NOR.";
+  {
+    std::lock_guard lock(app->mu);
+    app->cache.inbox = {
+        MailItem{.id = "fw", .folder = "inbox", .subject = " FWD: NOR", .body = body},
+        MailItem{.id = "re", .folder = "inbox", .subject = "Re: NOR", .body = body}};
+  }
+  for (const auto& [id, kept] : {std::pair{"fw", true}, std::pair{"re", false}}) {
+    stub.clear();
+    stub.reply(200, R"({"content":[{"type":"tool_use","name":"result","input":{}}]})");
+    ASSERT_TRUE(aiRun(*app, aiIn{.task = "explain", .id = id}));
+    EXPECT_EQ(calls(stub).at(0).first.find("Please send NOR.") != std::string::npos, kept) << id;
+  }
+}
+
+TEST_F(Runner, AskTakesTheEightBestMailAndReportHitsAsSources) {
+  cmd(true, "");
+  env.set("BRINMAR_ANTHROPIC_URL", stub.base("/v1/messages"));
+  ASSERT_TRUE(aiPut(keyed("anthropic")));
+  auto tool = [](const Json& input) {
+    return MessagesStub::Reply{
+        .body = Json{{"content", {{{"type", "tool_use"}, {"name", "result"}, {"input", input}}}},
+                     {"usage", {{"input_tokens", 10}, {"output_tokens", 5}}}}
+                    .dump()};
+  };
+  {
+    std::lock_guard lock(app->mu);
+    const int counts[] = {3, 3, 1, 1, 1, 1, 1, 1, 1, 1};
+    for (int i = 0; i < 10; i++)
+      app->cache.inbox.push_back(MailItem{.id = "m" + std::to_string(i + 1),
+                                          .folder = "inbox",
+                                          .subject = "Note " + std::to_string(i + 1),
+                                          .received = now().add(-std::chrono::hours(i + 1)),
+                                          .body = repeat("bunker ", counts[i])});
+    app->cache.inbox.push_back(MailItem{.id = "m11",
+                                        .folder = "inbox",
+                                        .subject = "Fuel",
+                                        .received = now().add(-std::chrono::minutes(30)),
+                                        .body = "VLSFO VLSFO VLSFO VLSFO, bunker"});
+    app->cache.inbox.push_back(MailItem{.id = "m12",
+                                        .folder = "inbox",
+                                        .subject = "Grade",
+                                        .received = now().add(-std::chrono::hours(30)),
+                                        .body = "VLSFO VLSFO"});
+    app->reports = {Report{.id = "r1",
+                           .when = *parseRFC3339("2026-03-09T08:30:00Z"),
+                           .subject = "Bunker plan",
+                           .text = repeat("bunker ", 200) + repeat("x", 1000)}};
+    app->certs = {Cert{.id = "c1", .name = "Bunker Convention ISSC"}};
+  }
+  scannedAgo(std::chrono::minutes(1));  // no scan replaces this mail
+  stub.script({tool(Json{{"queries", {"bunker", "VLSFO"}}}),
+               tool(Json{{"answer", "See [S1]"}, {"sources", {"S1"}}})});
+  auto r = aiRun(*app, aiIn{.task = "ask", .text = " When is bunkering? "});
+  ASSERT_TRUE(r) << r.error().text();
+  auto got = calls(stub);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].second, 300);
+  EXPECT_EQ(got[1].second, 1200);
+  const Json& src = r->extra.at("sources");
+  ASSERT_EQ(src.size(), 8u);
+  std::vector<std::string> ids;
+  for (const Json& x : src) ids.push_back(x["id"].get<std::string>());
+  // By score, ties in the order found; m11, found by both queries, is one source with the
+  // score of its first finding.
+  EXPECT_EQ(ids, (std::vector<std::string>{"r1", "m1", "m2", "m12", "m11", "m3", "m4", "m5"}));
+  EXPECT_EQ(src[0], Json::parse(R"({"ref":"S1","kind":"report","id":"r1","store":"","source":"",
+      "title":"Bunker plan","who":"","when":"2026-03-09T08:30:00Z"})"));
+  const std::string& t = got[1].first;
+  EXPECT_TRUE(
+      t.starts_with("<data>\n<email ref=\"S1\">\nreport: Bunker plan\nDate: 09 Mar 2026 "
+                    "08:30\n" +
+                    repeat("bunker ", 171) + "bun\n</email>\n<email ref=\"S2\">"));
+  EXPECT_NE(t.find("</data>\n\nQuestion from the Master:\n<text>\nWhen is bunkering?\n</text>\n\n"
+                   "Answer in English using only"),
+            std::string::npos);
+  EXPECT_EQ(r->res.in, 20);
+  EXPECT_EQ(r->res.out, 10);
+  EXPECT_EQ(Json::parse(r->res.data)["answer"], "See [S1]");
+
+  // Certificate hits only: the words of the queries and the question of 4 runes or more.
+  stub.clear();
+  stub.script({tool(Json{{"queries", {"ISSC"}}}), tool(Json{{"answer", "x"}})});
+  r = aiRun(*app, aiIn{.task = "ask", .text = "any VLSFO"});
+  ASSERT_TRUE(r) << r.error().text();
+  ASSERT_EQ(r->extra.at("sources").size(), 2u);
+  EXPECT_EQ(r->extra.at("sources")[0]["id"], "m11");
+  EXPECT_EQ(r->extra.at("sources")[1]["id"], "m12");
+
+  stub.clear();
+  stub.script({tool(Json{{"queries", {"zzz"}}}), tool(Json{{"answer", "not there"}})});
+  r = aiRun(*app, aiIn{.task = "ask", .text = "qqq"});
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_TRUE(calls(stub).at(1).first.starts_with("<data>\n</data>\n\nQuestion"));
+  EXPECT_EQ(r->extra.at("sources"), Json::array());
+  EXPECT_EQ(aiRun(*app, aiIn{.task = "ask", .text = " "}).error().code, "ai_input");
 }
 
 TEST_F(Runner, TheBuilderFrameAndEnglishText) {

@@ -228,9 +228,11 @@ std::vector<mockMsg> buildInbox() {
                10, false, 2, {"Draft_BL_" + safeName(std::string(demo::kVessel)) + ".pdf"}),
       inboxRow("cn-recv", "receivers@huaxin-energy.example", "华信能源 收货人",
                "装港单据及预计到港时间",
-               "船长您好：\n\n请在装货完成后发送扫描的单据，并于{D+2:dm}"
-               "前告知预计到港时间及货物数量。\n\n"
-               "谢谢！\n华信能源",
+               "尊敬的船长：\n\n您好！贵轮在黑德兰港（Port Hedland）装货完成后，请通过代理发送"
+               "以下单据的扫描件：\n1. 水尺检验报告；\n2. 货物积载图；\n3. 提单副本。\n\n"
+               "请于{D+2:dm}前告知贵轮预计抵达黑德兰港的时间及计划装货数量。\n\n"
+               "如有疑问，请随时与我们联系。\n\n此致\n敬礼！\n王丽\n华信能源 物流部\n"
+               "电话：+86 21 5550 0188",
                4, true),
       inboxRow("read", kAgtSin, "Daniel Tan", "Read: ETA notice " + vessel,
                "Your message\n\nSubject: ETA notice " + vessel + "\n\nwas read on {D-1:full}.", 25),

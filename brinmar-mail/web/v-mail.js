@@ -252,8 +252,15 @@ async function translateInto(box, task, btn) {
       el('div', {text: lines.slice(1).join(' ')})));
   } catch (e) {
     if (e && e.message === 'nopack') {
-      noPackBox(box, e, e.from, to, () => translateInto(box, task, btn),
-        () => aiRun('translate', {id: task.itemId, to}, btn));
+      noPackBox(box, e, e.from, to, () => translateInto(box, task, btn), async () => {
+        const r = await aiRun('translate', {id: task.itemId, text, to}, btn);
+        if (!r) return;
+        const lines = String((r.res && r.res.text) || '').split('\n');
+        const meta = el('div');
+        meta.innerHTML = aiMetaHTML(r.res);
+        put(box, el('div', {class: 'card dl-tr'}, el('b', {text: lines[0] || ''}),
+          el('div', {text: lines.slice(1).join(' ')}), meta));
+      });
     } else toastErr(e);
   }
 }
@@ -294,7 +301,10 @@ function dlRow(task, now) {
   const exBtn = el('button', {type: 'button', class: 'btn sm ai', text: t('dl.ex')});
   exBtn.addEventListener('click', async () => {
     const r = await aiRun('explain', {id: task.itemId}, exBtn);
-    if (r) put(exBox, el('div', {class: 'card', text: (r.res && r.res.text) || aiData(r).summary || ''}));
+    if (!r) return;
+    const meta = el('div');
+    meta.innerHTML = aiMetaHTML(r.res);
+    put(exBox, el('div', {class: 'card'}, el('div', {text: (r.res && r.res.text) || aiData(r).summary || ''}), meta));
   });
   const trBtn = el('button', {type: 'button', class: 'btn sm', text: t('dl.tr')});
   trBtn.addEventListener('click', () => translateInto(trBox, task, trBtn));
@@ -599,9 +609,11 @@ async function replyDialog(task, o) {
     if (!r) return;
     const d = aiData(r);
     setText(withSig(d.reply || ''));
+    const meta = el('div');
+    meta.innerHTML = aiMetaHTML(r.res);
     put(extra, d.back ? el('div', {}, el('b', {text: t('rp.backT')}), el('p', {text: d.back})) : null,
       d.notes && d.notes.length ? el('div', {}, el('b', {text: t('rp.notes')}),
-        el('ul', {}, [].concat(d.notes).map((n) => el('li', {text: String(n)})))) : null);
+        el('ul', {}, [].concat(d.notes).map((n) => el('li', {text: String(n)})))) : null, meta);
   });
   const ownPane = el('div', {class: 'rp-pane', hidden: true},
     el('label', {class: 'fld-l', for: 'rpOwn', text: t('rp.own')}), own,
@@ -1109,8 +1121,12 @@ function seAnswer() {
       }}));
     } else para.append(part);
   }
-  const list = named.size ? srcs.filter((s) => named.has(s)) : srcs;
-  return el('div', {class: 'card'}, el('h3', {text: t('se.answer')}), para,
+  // The sources the answer lists or cites; all of them when it lists none.
+  const used = a.used || [];
+  const list = used.length ? srcs.filter((s, i) => named.has(s) || used.includes('S' + (i + 1))) : srcs;
+  const meta = el('div');
+  meta.innerHTML = aiMetaHTML(a.res);
+  return el('div', {class: 'card', id: 'seAnswer'}, el('h3', {text: t('se.answer')}), para, meta,
     list.length ? el('div', {}, el('b', {text: t('se.src')}), list.map((s) =>
       el('div', {}, el('a', {href: '#', text: '[S' + (srcs.indexOf(s) + 1) + '] ' + (s.title || ''), onclick: (ev) => {
         ev.preventDefault();
@@ -1165,7 +1181,9 @@ function seDraw() {
     const seq = ++SE.seq;
     const r = await aiRun('ask', {text: q}, ask);
     if (!r || seq !== SE.seq) return;
-    SE.answer = {text: (r.res && r.res.text) || '', sources: (r.extra && r.extra.sources) || aiData(r).sources || []};
+    const d = aiData(r);
+    SE.answer = {text: String(d.answer || ''), sources: (r.extra && r.extra.sources) || [],
+      used: Array.isArray(d.sources) ? d.sources.map(String) : [], res: r.res};
     seDrawResults();
   });
   const form = el('form', {class: 'card se-form', role: 'search'},

@@ -483,7 +483,7 @@ function rfAIFill(form) {
         ta.focus();
         return false;
       }
-      const r = await aiRun('report_fill', {kind: REP.type, notes: text, fields: rfAIFields(form)}, null);
+      const r = await aiRun('report_fill', {type: REP.type, text, fields: rfAIFields(form)}, null);
       if (!r) return false;
       const d = aiData(r);
       let n = 0;
@@ -507,6 +507,11 @@ function rfAIFill(form) {
         return false;
       }
       h.close(true);
+      const prev = $('rfAIMeta');
+      if (prev) prev.remove();
+      const meta = el('div', {id: 'rfAIMeta'});
+      meta.innerHTML = aiMetaHTML(r.res);
+      form.prepend(meta);
       toast(t('rp.aiDone', n));
       rfUpdate(false);
       return true;
@@ -536,7 +541,7 @@ async function rfRemarks(how, btn, update) {
     }
     return;
   }
-  const r = await aiRun('en_text', {text, purpose: 'remarks', kind: REP.type}, btn);
+  const r = await aiRun('en_text', {text, purpose: 'remarks', type: REP.type}, btn);
   if (r && r.res && r.res.text) {
     f.value = r.res.text;
     update();

@@ -455,15 +455,14 @@ function handoverNotes() {
     el('option', {value: 'ru', text: 'Русский', selected: lang === 'ru'}));
   sel.addEventListener('change', () => (lang = sel.value));
   const write = el('button', {type: 'button', class: 'btn sm', text: t('ho.write')});
+  const meta = el('div', {class: 'ho-meta'});
   write.addEventListener('click', () => once(write, async () => {
-    try {
-      const v = await api('/api/ai/run', {body: {task: 'handover', lang}});
-      text.value = String((v && (v.text || v.data)) || '');
-    } catch (e) {
-      toastErr(e);
-    }
+    const r = await aiRun('handover', {lang}, write);
+    if (!r) return;
+    text.value = String((r.res && r.res.text) || '');
+    meta.innerHTML = aiMetaHTML(r.res);
   }));
-  return modal({title: t('ho.title'), wide: true, body: el('div', {}, el('div', {class: 'row'}, sel, write), text),
+  return modal({title: t('ho.title'), wide: true, body: el('div', {}, el('div', {class: 'row'}, sel, write), text, meta),
     buttons: [
       {label: t('ho.copy'), keep: true, fn: async () => toast(t((await copyText(text.value)) ? 'ho.copied' : 'err.generic'))},
       {label: t('ho.mail'), primary: true, fn: async () => {
@@ -927,7 +926,10 @@ VIEWS.diag = {
     // Through aiRun: with the AI off it opens the AI-off dialog.
     const explain = el('button', {type: 'button', class: 'btn sm', text: t('dg.explain'), onclick: async () => {
       const v = await aiRun('diag', {text: DIAG.log}, explain);
-      if (v) modal({title: t('dg.explain'), body: String(v.text || v.data || '')});
+      if (!v) return;
+      const meta = el('div');
+      meta.innerHTML = aiMetaHTML(v.res);
+      modal({title: t('dg.explain'), body: el('div', {}, el('p', {class: 'pre-wrap', text: (v.res && v.res.text) || ''}), meta)});
     }});
     root.append(el('section', {class: 'card'}, el('p', {class: 'muted', text: t('dg.lead')}), run,
       el('div', {id: 'dgRows'}), el('p', {id: 'dgSum', class: 'dg-sum'})),

@@ -411,8 +411,14 @@ function deadlinesBlock(d) {
       : el('p', {class: 'muted', text: t('td.nothing')}));
 }
 
+// Whether the AI state kept by the page lets AI buttons run (the demo ship's included).
+function tdAIOn() {
+  const s = (STATE && STATE.ai) || {};
+  return !!(s.ready || (s.enabled && (s.hasKey || s.demo)));
+}
+
 function briefBlock() {
-  const on = !!(STATE && STATE.ai && STATE.ai.enabled);
+  const on = tdAIOn();
   const box = el('section', {id: 'tdBrief', class: 'card', 'data-tab': 'now'}, el('h3', {text: t('td.plan')}));
   if (!on) {
     box.appendChild(el('p', {class: 'muted', text: t('td.planOff')}));
@@ -445,17 +451,19 @@ function briefBlock() {
       box.appendChild(el('p', {class: 'muted', text: t('td.fyi')}));
       box.appendChild(el('ul', {}, ...plan.fyi.map((f) => el('li', {text: f}))));
     }
+    if (saved.res) {
+      const meta = el('div');
+      meta.innerHTML = aiMetaHTML(saved.res);
+      box.appendChild(meta);
+    }
   }
   const btn = el('button', {type: 'button', class: 'btn sm', text: t(plan ? 'td.planAgain' : 'td.planMake')});
   btn.addEventListener('click', () => once(btn, async () => {
-    try {
-      const v = await api('/api/ai/run', {body: {task: 'brief', lang: L}});
-      lsSet('bqx-aibrief-' + L, JSON.stringify({plan: (v && v.data) || v, refs: (v && v.extra && v.extra.refs) || {},
-        at: new Date(nowMs()).toISOString()}));
-      box.replaceWith(briefBlock());
-    } catch (e) {
-      toastErr(e);
-    }
+    const r = await aiRun('brief', {lang: L}, btn);
+    if (!r) return;
+    lsSet('bqx-aibrief-' + L, JSON.stringify({plan: aiData(r), refs: (r.extra && r.extra.refs) || {}, res: r.res,
+      at: new Date(nowMs()).toISOString()}));
+    box.replaceWith(briefBlock());
   }));
   box.appendChild(btn);
   return box;
@@ -601,7 +609,7 @@ function todayDraw(root) {
     TD.sig.cards = '';
     drawCards(false);
   } else drawCards(false);
-  swapBlock(root, 'tdBrief', js([STATE && STATE.ai && STATE.ai.enabled, lsGet('bqx-aibrief-' + L)]), briefBlock);
+  swapBlock(root, 'tdBrief', js([tdAIOn(), lsGet('bqx-aibrief-' + L)]), briefBlock);
   swapBlock(root, 'tdDeadlines', js(d.tasks), () => deadlinesBlock(d));
   swapBlock(root, 'tdReports', js((d.reports || []).slice(0, 3)), () => reportsBlock(d));
   swapBlock(root, 'tdPort', js([d.portCall, d.plan]), () => portBlock(d));

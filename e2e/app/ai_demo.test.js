@@ -1,0 +1,100 @@
+'use strict';
+// The AI buttons of the demo ship (frozen at 2026-03-10 12:00 UTC) in Debian's chromium through
+// the real routes: Today's briefing, a deadline's gist and its AI reply, the search page's
+// question, the handover notes and the report's fill from notes each show the demo answer with
+// the answer line under it.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const {skipReason, launchChromium, strictPage} = require('../browser.js');
+const {BIN, startProgram, stopProgram, laterRoute404, skipTips, remindersAnnounced} = require('../program.js');
+
+const skip = skipReason || (!BIN || !fs.existsSync(BIN) ? 'no program (BRINMAR_BIN)' : false);
+const DEMO = 'demo answer (no key)';
+
+test('every AI button of the demo ship answers offline', {skip}, async (t) => {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-e2e-'));
+  const prog = startProgram(data, {}, ['-now=2026-03-10T12:00Z']);
+  const browser = await launchChromium();
+  t.after(async () => {
+    await browser.close();
+    await stopProgram(prog);
+    fs.rmSync(data, {recursive: true, force: true});
+  });
+  const {page, problems} = await strictPage(browser);
+  for (const s of ['deadlines', 'reports', 'search', 'replies']) {
+    await page.addInitScript((k) => localStorage.setItem('bqx-tour-' + k, 'skip'), s);
+  }
+  await skipTips(page);
+  const runs = [];
+  page.on('response', async (r) => {
+    if (new URL(r.url()).pathname !== '/api/ai/run') return;
+    runs.push({task: JSON.parse(r.request().postData()).task, status: r.status(), body: await r.json().catch(() => null)});
+  });
+  await page.goto(await prog.address);
+  await page.waitForFunction(() => typeof STATE === 'object' && STATE);
+  await remindersAnnounced(page);
+  t.after(() => assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []));
+  const last = (task) => runs.filter((r) => r.task === task).pop();
+
+  await t.test("Today's briefing", async () => {
+    await page.click('#tdBrief button:has-text("Make the plan")');
+    await page.waitForSelector('#tdBrief ol li');
+    assert.equal(await page.locator('#tdBrief ol li').count(), 6);
+    assert.equal(await page.locator('#tdBrief ol li a').count(), 6);  // each item links its mail or task
+    assert.ok(String(await page.textContent('#tdBrief .ai-meta')).includes(DEMO));
+    assert.equal(last('brief').body.res.demo, true);
+  });
+
+  await t.test("a deadline's gist and its AI reply", async () => {
+    await page.evaluate(() => go('#/deadlines'));
+    const gist = page.locator('button:has-text("Gist (AI)")').first();
+    await gist.waitFor();
+    await gist.click();
+    await page.waitForSelector('.dl-extra .ai-meta, .card .ai-meta');
+    assert.ok(String(await page.locator('.ai-meta').first().textContent()).includes(DEMO));
+    assert.equal(last('explain').status, 200);
+    await page.locator('button:has-text("Reply")').first().click();
+    await page.click('button:has-text("In my own words")');
+    await page.fill('#rpOwn', 'ETA tomorrow morning');
+    await page.click('button:has-text("Write the reply (AI)")');
+    await page.waitForFunction(() => [...document.querySelectorAll('.modal .ai-meta')].length > 0);
+    assert.ok(String(await page.textContent('.modal .ai-meta')).includes(DEMO));
+    assert.equal(last('reply').status, 200);
+    await page.keyboard.press('Escape');
+  });
+
+  await t.test("the search page's question", async () => {
+    await page.evaluate(() => go('#/search?ask=' + encodeURIComponent('When do we take bunkers?')));
+    await page.waitForSelector('#seAnswer');
+    const link = page.locator('#seAnswer .se-ans a', {hasText: '[S1]'});
+    assert.equal(await link.count(), 1);
+    assert.match(await page.textContent('#seAnswer .se-ans'), /600 MT VLSFO/);
+    assert.ok(String(await page.textContent('#seAnswer .ai-meta')).includes(DEMO));
+  });
+
+  await t.test('the handover notes', async () => {
+    await page.evaluate(() => handoverNotes());
+    await page.click('.modal button:has-text("Write")');
+    await page.waitForFunction(() => (document.querySelector('.modal textarea') || {}).value);
+    assert.match(await page.inputValue('.modal textarea'), /^HANDOVER NOTES — MV NORTHERN TERN/);
+    assert.ok(String(await page.textContent('.modal .ai-meta')).includes(DEMO));
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.modal', {state: 'detached'});
+  });
+
+  await t.test("the report's fill from notes", async () => {
+    await page.evaluate(() => go('#/reports/noon'));
+    await page.click('#rpAIFill');
+    await page.fill('.modal textarea', 'Noon 55°30.5\'N, 012°45,2\'E, wind SW 5, swell 2,5 m');
+    await page.click('.modal button:has-text("Fill in")');
+    await page.waitForSelector('#rfAIMeta .ai-meta');
+    assert.ok(String(await page.textContent('#rfAIMeta')).includes(DEMO));
+    assert.equal(await page.inputValue('#rf-latM'), '30.5');
+    const posted = JSON.parse(JSON.stringify(last('report_fill')));
+    assert.equal(posted.status, 200);
+  });
+});
