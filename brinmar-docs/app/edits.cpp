@@ -1,5 +1,7 @@
 #include "app/edits.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 
@@ -174,6 +176,7 @@ SaveJob beginSave(App& a, const Doc& d) {
   j.tableList = d.tables;
   j.dateFmt = d.dateFmt;
   j.ext = d.ext;
+  j.outDir = outFolder(a);
   j.legacy = d.legacy;
   if ((d.legacy == "doc" || d.legacy == "xls") && a.set.legacyMode != "x" && a.office) {
     j.office = a.office.get();
@@ -182,8 +185,10 @@ SaveJob beginSave(App& a, const Doc& d) {
   return j;
 }
 
-void runSave(SaveJob& j) {
-  if (j.ended) return;
+namespace {
+
+// The filled form's bytes, converted back into the form's own format for a legacy form.
+void makeBytes(SaveJob& j) {
   j.sig = fillSig(j.fieldList, j.tableList, j.dateFmt);
   for (Field& f : j.fieldList) j.fields.emplace(f.id, std::move(f));
   for (Table& t : j.tableList) j.tables.emplace(t.id, std::move(t));
@@ -223,8 +228,25 @@ void runSave(SaveJob& j) {
   }
 }
 
+}  // namespace
+
+void runSave(SaveJob& j) {
+  if (j.ended) return;
+  makeBytes(j);
+  if (j.ended) return;
+  // Staged for endSave's rename; without it endSave writes the file itself.
+  if (auto staged = stageFile(j.outDir, j.bytes)) j.staged = std::move(*staged);
+}
+
 SaveResult endSave(App& a, SaveJob& j) {
   if (j.ended) return std::move(j.r);
+  struct Unstage {  // a staged file not renamed into place is removed
+    std::string& path;
+    ~Unstage() {
+      if (!path.empty()) ::unlink(path.c_str());
+      path.clear();
+    }
+  } unstage{j.staged};
   SaveResult r = std::move(j.r);
   r.asX = j.asX;
   auto it = a.docs.find(r.id);
@@ -247,7 +269,16 @@ SaveResult endSave(App& a, SaveJob& j) {
         lowerExt(d.saved) == lowerExt(path))
       path = d.saved;
   }
-  if (auto st = writeFileAtomic(path, j.bytes); !st) {
+  const std::string folder = fs::path(path).parent_path().string();
+  if (!j.staged.empty() && folder == fs::path(j.staged).parent_path().string()) {
+    if (auto st = brinmar::renameRetry(j.staged, path); !st) {
+      r.err = "write_fail";
+      r.detail = st.error().text();
+      return r;
+    }
+    j.staged.clear();
+    j.flushDir = folder;
+  } else if (auto st = writeFileAtomic(path, j.bytes); !st) {
     r.err = "write_fail";
     r.detail = st.error().text();
     return r;
@@ -283,6 +314,11 @@ SaveResult endSave(App& a, SaveJob& j) {
 }
 
 void writeLate(SaveJob& j) {
+  if (!j.flushDir.empty()) {
+    if (auto st = brinmar::syncDir(j.flushDir); !st)
+      brinmar::logf("save: {}", st.error().text());  // the file is in place already
+    j.flushDir.clear();
+  }
   for (LateSave& s : j.late) (void)s.run();  // each logs its failure
   j.late.clear();
 }

@@ -62,7 +62,9 @@ SaveResult saveFilled(App& a, Doc& d);
 // (a.mu held) writes the file into the output folder, records it on the document if it is
 // still there (else the result is "nothing") and learns from it, copying the learning store
 // and the record; writeLate (no lock) saves those copies. A document edited meanwhile records
-// the file with the fill it was made from, so it reads as changed since its save.
+// the file with the fill it was made from, so it reads as changed since its save. The filled
+// file is written and flushed by runSave under a name of its own in the output folder and
+// only renamed into place by endSave; writeLate flushes the folder.
 struct SaveJob {
   SaveResult r;        // the outcome once `ended`
   bool ended = false;  // the outcome is settled
@@ -75,6 +77,9 @@ struct SaveJob {
   Office* office = nullptr;  // set for a save back into a legacy format
   std::string bytes;
   bool asX = false;
+  std::string outDir;          // the output folder as beginSave found it
+  std::string staged;          // the filled file written into outDir by runSave, until endSave
+  std::string flushDir;        // the folder endSave renamed the file in, for writeLate to flush
   std::vector<LateSave> late;  // endSave's store saves, for writeLate
 };
 SaveJob beginSave(App& a, const Doc& d);

@@ -277,6 +277,8 @@ TEST_F(Edits, SaveWritesWithoutTheLockAndKeepsAChangeMeanwhile) {
       EXPECT_EQ(r[0].err, "nothing");
       EXPECT_EQ(r[0].path, "");
       EXPECT_FALSE(a.docs.contains(id));
+      for (const auto& e : fs::directory_iterator(outFolderPath(a)))
+        EXPECT_FALSE(e.path().filename().string().starts_with(".")) << "staged for it, left";
       continue;
     }
     ASSERT_EQ(r[0].err, "") << r[0].detail;
@@ -302,10 +304,21 @@ TEST_F(Edits, SaveStoresRecordAndLearningWithoutTheLockNeverOverAChangeMeanwhile
       ASSERT_NE(setField(a, d, fid, {.value = "SAVED", .ship = false}), nullptr);
     }
     std::map<std::string, bool> free;  // by the store file being written
+    std::vector<std::string> flushedUnderLock;
+    bool meanwhile = false;  // the hook's own saves take the lock
+    setFsyncForTest([&](int fd) {
+      if (meanwhile) return 0;
+      if (!a.mu.try_lock())
+        flushedUnderLock.push_back(fs::read_symlink("/proc/self/fd/" + std::to_string(fd)));
+      else
+        a.mu.unlock();
+      return 0;
+    });
     setLateSaveHookForTest([&](std::string_view name) {
       const bool got = a.mu.try_lock();
       free[std::string(name)] = got;
       if (!got) return;
+      meanwhile = true;
       if (m == kSaved && name == "learning.json") {
         LearnStore before = a.learn;
         a.learn.addAnswer("Asked meanwhile", "kept", "", "other.docx");
@@ -317,13 +330,17 @@ TEST_F(Edits, SaveStoresRecordAndLearningWithoutTheLockNeverOverAChangeMeanwhile
         (void)saveDoc(a, d);
       }
       if (m == kRemoved && name == record) deleteDoc(a, id);
+      meanwhile = false;
       a.mu.unlock();
     });
     const std::vector<SaveResult> r = saveFilledUnlocked(a, {id});
     setLateSaveHookForTest(nullptr);
+    setFsyncForTest(nullptr);
     ASSERT_EQ(r.size(), 1u);
     ASSERT_EQ(r[0].err, "") << r[0].detail;
     EXPECT_EQ(free, (std::map<std::string, bool>{{"learning.json", true}, {record, true}}));
+    EXPECT_EQ(flushedUnderLock, std::vector<std::string>{})
+        << "the filled file, its folder and the store are flushed without the lock";
 
     LearnStore learned;
     ASSERT_TRUE(loadJSON("learning.json", learned));

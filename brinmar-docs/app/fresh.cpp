@@ -184,7 +184,7 @@ Freshness cardFreshness(App& a, const Time& at, const std::vector<std::string>& 
     auto it = a.docs.find(id);
     if (it == a.docs.end() || it->second.notForm) continue;
     Doc& d = it->second;
-    if (!refreshDoc(a, d).empty()) (void)saveDoc(a, d);
+    if (!refreshDoc(a, d).empty()) out.late.push_back(lateSaveDoc(a, d));
     for (const Audit& e : d.audit) {
       if (e.action != "refresh" || e.at < at) continue;
       FieldChange c{d.name, d.id, e.field, e.label, e.key, e.note, e.note, {}};

@@ -69,10 +69,12 @@ std::vector<FieldChange> staleEdits(const App& a, const Doc& d);
 
 // The freshness check of an automatic-mode card made at `at` with the documents `docIds`:
 // imports the host's data without force, re-fills the card's documents, and gives the fields
-// re-filled since `at` (merged) and the stale hand edits.
+// re-filled since `at` (merged) and the stale hand edits. The re-filled documents' records
+// are copied into `late`, for the caller to save once it lets a.mu go.
 struct Freshness {
   std::vector<FieldChange> refreshed;
   std::vector<FieldChange> stale;
+  std::vector<LateSave> late;
 };
 Freshness cardFreshness(App& a, const brinmar::Time& at, const std::vector<std::string>& docIds);
 

@@ -340,7 +340,7 @@ TEST_F(Fresh, CardFreshnessReadsTheRefillsSinceTheCardBack) {
   d.audit.push_back({.at = at(4), .action = "refresh", .field = "hfo", .note = "950 → 900"});
   d.audit.push_back({.at = at(4), .action = "refresh", .field = "x", .note = "no arrow"});
 
-  const Freshness f = cardFreshness(a, at(3), {d.id, "gone"});
+  Freshness f = cardFreshness(a, at(3), {d.id, "gone"});
   ASSERT_EQ(f.refreshed.size(), 1u);
   EXPECT_EQ(f.refreshed[0].field, "hfo");
   EXPECT_EQ(f.refreshed[0].old, "950");
@@ -348,6 +348,8 @@ TEST_F(Fresh, CardFreshnessReadsTheRefillsSinceTheCardBack) {
   EXPECT_EQ(f.refreshed[0].doc, "Form.docx");
   ASSERT_EQ(f.stale.size(), 1u);
   EXPECT_EQ(f.stale[0].field, "eta");
+  ASSERT_EQ(f.late.size(), 1u) << "the re-filled record, for the caller to save";
+  ASSERT_TRUE(f.late[0].run());
   Doc stored;
   EXPECT_TRUE(loadJSON("docs/" + d.id + ".json", stored)) << "the re-filled document is saved";
 }

@@ -202,19 +202,39 @@ void draft(server& s, const httplib::Request& req, httplib::Response& res) {
   std::optional<MailRef> target;
   std::string text, subject;
   // A saved file is sent as it is only when nothing changed since it was written; the others
-  // are saved first, without the lock.
-  auto fresh = [](const Doc& d) {
-    std::error_code ec;
-    return !d.saved.empty() && fs::is_regular_file(d.saved, ec) && !d.savedSig.empty() &&
-           d.savedSig == fillSig(d);
+  // are saved first, without the lock. Whether the fill changed is worked out on a copy of it,
+  // without the lock.
+  struct Check {
+    bool known = false, onDisk = false;
+    std::vector<Field> fields;
+    std::vector<Table> tables;
+    std::string dateFmt, savedSig;
   };
-  std::vector<std::string> stale;
+  std::vector<Check> checks(in.ids.size());
   {
     std::lock_guard lock(s.a.mu);
-    for (const std::string& id : in.ids)
-      if (auto it = s.a.docs.find(id); it != s.a.docs.end() && !fresh(it->second))
-        stale.push_back(id);
+    for (size_t i = 0; i < in.ids.size(); ++i) {
+      auto it = s.a.docs.find(in.ids[i]);
+      if (it == s.a.docs.end()) continue;
+      const Doc& d = it->second;
+      Check& c = checks[i];
+      c.known = true;
+      std::error_code ec;
+      c.onDisk = !d.saved.empty() && fs::is_regular_file(d.saved, ec) && !d.savedSig.empty();
+      if (!c.onDisk) continue;
+      c.fields = d.fields;
+      c.tables = d.tables;
+      c.dateFmt = d.dateFmt;
+      c.savedSig = d.savedSig;
+    }
   }
+  std::vector<std::string> stale;
+  for (size_t i = 0; i < in.ids.size(); ++i) {
+    const Check& c = checks[i];
+    if (c.known && (!c.onDisk || fillSig(c.fields, c.tables, c.dateFmt) != c.savedSig))
+      stale.push_back(in.ids[i]);
+  }
+  checks.clear();
   std::set<std::string> failed;
   for (const SaveResult& r : saveFilledUnlocked(s.a, stale))
     if (!r.err.empty()) failed.insert(r.id);
@@ -258,6 +278,7 @@ void draft(server& s, const httplib::Request& req, httplib::Response& res) {
     if (!r) return errOut(res, r.error());
     result = *r;
   }
+  std::vector<LateSave> late;  // the records, written after the lock
   {
     std::lock_guard lock(s.a.mu);
     std::string joined;
@@ -266,9 +287,10 @@ void draft(server& s, const httplib::Request& req, httplib::Response& res) {
       auto it = s.a.docs.find(id);
       if (it == s.a.docs.end()) continue;
       it->second.audit.push_back(Audit{.at = now(), .action = "draft", .value = joined});
-      (void)saveDoc(s.a, it->second);  // saveDoc logs its failure
+      late.push_back(lateSaveDoc(s.a, it->second));
     }
   }
+  for (LateSave& l : late) (void)l.run();  // each logs its failure
   jsonOut(res, brinmar::Json{{"result", *result}, {"to", to}, {"files", names}, {"reply", reply}});
 }
 

@@ -63,7 +63,20 @@ TEST_F(FileRoutes, DraftSavesWhatIsUnsavedOrChangedAndAuditsEach) {
   const std::string firstPath = one.saved;
   const size_t oneSaves = count(one, "save");
 
+  std::vector<std::string> storedUnderLock, stored;
+  setLateSaveHookForTest([&](std::string_view name) {
+    stored.emplace_back(name);
+    if (a.mu.try_lock())
+      a.mu.unlock();
+    else
+      storedUnderLock.emplace_back(name);
+  });
   Json j = ok("/api/draft", ids({one.id, two.id, "gone"}));
+  setLateSaveHookForTest(nullptr);
+  EXPECT_EQ(storedUnderLock, std::vector<std::string>{});
+  EXPECT_EQ(std::ranges::count(stored, "docs/" + one.id + ".json"), 1)
+      << "its draft line; the unchanged form is not saved again";
+  EXPECT_EQ(std::ranges::count(stored, "docs/" + two.id + ".json"), 2) << "its save, its line";
   EXPECT_EQ(j["reply"], false);
   EXPECT_EQ(j["to"], Json::array());
   EXPECT_EQ(j["files"], (Json{"Arrival form - EXAMPLE.docx", "Crew list - EXAMPLE.docx"}));

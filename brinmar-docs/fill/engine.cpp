@@ -1266,4 +1266,15 @@ Status writeFileAtomic(const std::string& path, std::string_view data, unsigned 
   return brinmar::syncDir(dir);
 }
 
+Result<std::string> stageFile(const std::string& dir, std::string_view data, unsigned mode) {
+  std::string tmp;
+  int err = EEXIST;
+  for (int tries = 0; tries < 5 && err == EEXIST; ++tries) {
+    tmp = (fs::path(dir) / (".save." + randomToken() + ".tmp")).string();
+    err = brinmar::writeNew(tmp, data, mode);
+  }
+  if (err != 0) return fail("write_fail", "write " + tmp + ": " + std::strerror(err));
+  return tmp;
+}
+
 }  // namespace brinmar::docs

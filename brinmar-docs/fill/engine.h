@@ -71,5 +71,10 @@ std::string outName(const App& a, const Doc& d, std::string_view ext);
 // temporary file is gone. The file gets `mode` as the umask allows. Fails with "write_fail".
 [[nodiscard]] Status writeFileAtomic(const std::string& path, std::string_view data,
                                      unsigned mode = 0644);
+// writeFileAtomic's first step, for a caller that renames the file into place under its lock
+// and flushes the folder after it: data as a new uniquely named hidden file in `dir`
+// (exclusive, flushed); its path. Fails with "write_fail".
+[[nodiscard]] Result<std::string> stageFile(const std::string& dir, std::string_view data,
+                                            unsigned mode = 0644);
 
 }  // namespace brinmar::docs

@@ -39,11 +39,11 @@ AutoCard* findCard(App& a, std::string_view mailID) {
 // The sender is one of the agents as the host's data has them now.
 bool isAgentNow(App& a, std::string_view addr) { return isAgentAddr(addr, agentDomains(a)); }
 
-// The saved file still holds what the document would write now.
-bool savedFresh(const Doc& d) {
+// The document has a saved file on disk with the signature of the fill it was written from.
+bool savedOnDisk(const Doc& d) {
   std::error_code ec;
   return !d.saved.empty() && !d.savedAt.isZero() && fs::is_regular_file(d.saved, ec) &&
-         !d.savedSig.empty() && d.savedSig == fillSig(d);
+         !d.savedSig.empty();
 }
 
 // Everyone a reply-all to the card's mail reaches: the sender, then To and Cc, each once.
@@ -191,6 +191,22 @@ brinmar::Result<ReplyResult> autoReplyOpt(App& a, std::string_view mailID, const
   };
   std::vector<Form> forms;
   std::vector<SaveJob> jobs;
+  // A form saved before is saved again only when its fill no longer has the saved file's
+  // signature, worked out without the lock on a copy of the fill.
+  struct Check {
+    size_t form;
+    std::vector<Field> fields;
+    std::vector<Table> tables;
+    std::string dateFmt, savedSig;
+  };
+  std::vector<Check> checks;
+  // The re-filled records, saved once the first lock is let go, however the reply goes on.
+  struct Refilled {
+    std::vector<LateSave> late;
+    ~Refilled() {
+      for (LateSave& s : late) (void)s.run();  // each logs its failure
+    }
+  } refilled;
   {
     std::lock_guard lock(a.mu);
     const AutoCard* c = findCard(a, mailID);
@@ -199,6 +215,7 @@ brinmar::Result<ReplyResult> autoReplyOpt(App& a, std::string_view mailID, const
     Freshness fresh = cardFreshness(a, card.at, card.docs);
     out.refreshed = std::move(fresh.refreshed);
     out.stale = std::move(fresh.stale);
+    refilled.late = std::move(fresh.late);
     if (!o.confirm && !isAgentNow(a, card.from)) {
       out.unknown = true;
       out.to = replyRecipients(card);
@@ -212,12 +229,29 @@ brinmar::Result<ReplyResult> autoReplyOpt(App& a, std::string_view mailID, const
       if (it == a.docs.end() || it->second.notForm) continue;
       const Doc& d = it->second;
       Form& f = forms.emplace_back(Form{.id = d.id, .name = d.name});
-      if (!savedFresh(d)) {
+      if (savedOnDisk(d)) {
+        checks.push_back({forms.size() - 1, d.fields, d.tables, d.dateFmt, d.savedSig});
+      } else {
         f.job = jobs.size();
         jobs.push_back(beginSave(a, d));
       }
     }
   }
+  std::vector<size_t> changed;
+  for (const Check& c : checks)
+    if (fillSig(c.fields, c.tables, c.dateFmt) != c.savedSig) changed.push_back(c.form);
+  checks.clear();
+  if (!changed.empty()) {
+    std::lock_guard lock(a.mu);
+    for (size_t i : changed) {
+      auto it = a.docs.find(forms[i].id);
+      if (it == a.docs.end()) continue;  // removed meanwhile: left out below
+      forms[i].job = jobs.size();
+      jobs.push_back(beginSave(a, it->second));
+    }
+  }
+  for (LateSave& s : refilled.late) (void)s.run();  // each logs its failure
+  refilled.late.clear();
   std::vector<SaveResult> saved;
   for (SaveJob& j : jobs) {
     runSave(j);

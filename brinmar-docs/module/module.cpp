@@ -284,14 +284,21 @@ bool Module::AutoDismiss(std::string_view mailID) {
 
 AutoCheckResult Module::AutoCheck(std::string_view mailID) {
   if (closed_) return {};
-  std::lock_guard lock(s_->a.mu);
-  for (const AutoCard& c : autoSt(s_->a).cards) {
-    if (c.mailId != mailID) continue;
-    const AutoCard card = c;
-    Freshness f = cardFreshness(s_->a, card.at, card.docs);
-    return {std::move(f.refreshed), std::move(f.stale), true};
+  Freshness f;
+  {
+    std::lock_guard lock(s_->a.mu);
+    const AutoCard* card = nullptr;
+    for (const AutoCard& c : autoSt(s_->a).cards)
+      if (c.mailId == mailID) {
+        card = &c;
+        break;
+      }
+    if (!card) return {};
+    const AutoCard copy = *card;
+    f = cardFreshness(s_->a, copy.at, copy.docs);
   }
-  return {};
+  for (LateSave& s : f.late) (void)s.run();  // each logs its failure
+  return {std::move(f.refreshed), std::move(f.stale), true};
 }
 
 brinmar::Result<ReplyResult> Module::AutoReplyChecked(std::string_view mailID,
