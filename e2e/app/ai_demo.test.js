@@ -86,6 +86,22 @@ test('every AI button of the demo ship answers offline', {skip}, async (t) => {
     await page.waitForSelector('.modal', {state: 'detached'});
   });
 
+  await t.test('the route refuses an unknown task and translates the receivers\' mail', async () => {
+    // Outside the page, so the refusal is no console error.
+    const token = await page.evaluate(() => BQX.token);
+    const post = async (body) => {
+      const r = await page.request.post(new URL('/api/ai/run', page.url()).href,
+        {headers: {'X-BQX': token, 'Content-Type': 'application/json'}, data: JSON.stringify(body)});
+      return [r.status(), await r.json()];
+    };
+    const got = [await post({task: 'Brief'}), await post({task: 'translate', id: 'm:inbox:cn-recv', text: 'x', to: 'en', lang: 'RU'})];
+    assert.equal(got[0][0], 400);
+    assert.match(JSON.stringify(got[0][1]), /bad_request/);
+    assert.equal(got[1][0], 200);
+    assert.match(got[1][1].res.text, /^Subject: Loading port documents and ETA — MV NORTHERN TERN/);
+    assert.equal(got[1][1].res.demo, true);
+  });
+
   await t.test("the report's fill from notes", async () => {
     await page.evaluate(() => go('#/reports/noon'));
     await page.click('#rpAIFill');
