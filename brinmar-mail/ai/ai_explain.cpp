@@ -168,16 +168,17 @@ Result<aiResp> aiTranslateChunked(App&, std::string_view sys, std::string_view t
 Result<aiRunOut> aiExplain(App& a, const aiIn& in, bool demo) {
   MailItem m;
   std::string sys;
-  aiExtra extra;
+  ExCtx ctx;
   {
     std::lock_guard lock(a.mu);
     const MailItem* found = findMail(a, in.id);
     if (!found) return fail("item_gone");
     m = *found;
-    const ExCtx ctx = exCtxFor(a, m);
-    extra["offline"] = SummarizeMail(m, ctx.ref, ctx.zoneMin, ctx.eta);
+    ctx = exCtxFor(a, m);
     sys = aiSystem(a, in.lang);
   }
+  // The summary reads only the copy: a long mail is not parsed under the lock.
+  aiExtra extra{{"offline", SummarizeMail(m, ctx.ref, ctx.zoneMin, ctx.eta)}};
   if (demo) {
     auto r = aiMock(a, extra, in);
     if (!r) return std::unexpected(r.error());
