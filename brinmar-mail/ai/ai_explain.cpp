@@ -225,7 +225,8 @@ Result<aiRunOut> aiExplain(App& a, const aiIn& in, bool demo) {
         "(what + due as written), every document or attachment asked for, who signs/asks if "
         "visible, and its key facts. Keep numbers and names exactly.",
         i + 1, n, head, aiFrameSafe(parts[i]), i + 1, n, lang);
-    auto r = aiCall(sys, user, {}, std::optional<Json>(explainPartSchema()), explainLimit(parts[i]));
+    auto r =
+        aiCall(sys, user, {}, std::optional<Json>(explainPartSchema()), explainLimit(parts[i]));
     if (!r) return std::unexpected(r.error());
     addUsage(sum, *r);
     Json j = Json::parse(r->data, nullptr, false);
