@@ -54,7 +54,8 @@ test('every AI button of the demo ship answers offline', {skip}, async (t) => {
     const gist = page.locator('button:has-text("Gist (AI)")').first();
     await gist.waitFor();
     await gist.click();
-    await page.waitForSelector('.dl-extra .ai-meta, .card .ai-meta');
+    await page.waitForSelector('.dl-ex .ai-meta');
+    assert.ok(await page.locator('.dl-ex ol li').count() >= 1);  // the requests, not the summary alone
     assert.ok(String(await page.locator('.ai-meta').first().textContent()).includes(DEMO));
     assert.equal(last('explain').status, 200);
     await page.locator('button:has-text("Reply")').first().click();
