@@ -191,6 +191,15 @@ TEST_F(Runner, ExplainOneCallUpTo9000RunesThePartsFlowAbove) {
   EXPECT_EQ(r->res.in, 30);
   EXPECT_EQ(r->res.out, 15);
   EXPECT_EQ(r->extra.at("chunks"), 2);
+
+  // A final answer with more items than the parts gave keeps its own.
+  stub.clear();
+  stub.script(
+      {tool(part1), tool(part2),
+       tool(Json{{"summary", "all"}, {"asks", {"1", "2", "3", "4", "5", "6"}}, {"who", "Ops"}})});
+  r = aiRun(*app, aiIn{.task = "explain", .id = "long"});
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(Json::parse(r->res.data)["asks"], Json({"1", "2", "3", "4", "5", "6"}));
 }
 
 TEST_F(Runner, ExplainKeepsAForwardedMailAndCutsAQuotedOne) {
