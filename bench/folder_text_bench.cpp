@@ -1,9 +1,14 @@
-// The ship folders' text readers on outside files: the PDF text reader and the date finder.
+// The ship folders' text readers on outside files: the PDF and Word readers, the date finder
+// and the classifier with the certificate reader.
 //
 //   folder_text_bench pdf FILE MAXPAGES [ROUNDS]   time pdfReadText (median, p90, peak memory)
 //   folder_text_bench json FILE MAXPAGES           its result as JSON (pages, encrypted, ...)
+//   folder_text_bench docx FILE [ROUNDS]           time readDocx
+//   folder_text_bench docxjson FILE                its lines and tables as JSON
 //   folder_text_bench dates FILE [ROUNDS]          time findDates over a text file
+//   folder_text_bench extract FILE [ROUNDS]        time fileClass and extractCert over a text
 //   folder_text_bench patterns                     the date patterns, one a line (for rg)
+//   folder_text_bench fieldpatterns                the certificate field patterns, one a line
 
 #include <fmt/format.h>
 
@@ -13,6 +18,8 @@
 #include "bench/peak.h"
 #include "bench/timing.h"
 #include "folders/folder_dates.h"
+#include "folders/folder_docx.h"
+#include "folders/folder_extract.h"
 #include "folders/folder_pdftext.h"
 #include "mailwork/deadline.h"
 #include "platform/files.h"
@@ -25,6 +32,11 @@ int main(int argc, char** argv) {
   if (mode == "patterns") {
     for (const RulePattern& p : rulePatterns())
       if (std::string_view(p.name).starts_with("fdRe")) fmt::print("{}\n", p.pattern);
+    return 0;
+  }
+  if (mode == "fieldpatterns") {
+    for (const RulePattern& p : rulePatterns())
+      if (std::string_view(p.name).starts_with("fx")) fmt::print("{}\n", p.pattern);
     return 0;
   }
   if (argc < 3) {
@@ -59,6 +71,47 @@ int main(int argc, char** argv) {
         "pdfReadText {} pages: {:.1f} ms median, {:.1f} ms p90, {} bytes of text, peak "
         "{:.0f} MiB\n",
         pages, pct(ms, 0.5), pct(ms, 0.9), chars, peakMiB());
+    return 0;
+  }
+  if (mode == "docxjson") {
+    auto r = readDocx(*bytes);
+    if (!r) {
+      fmt::print("{}\n", jsonText(Json{{"err", r.error().text()}}));
+      return 0;
+    }
+    Json lines = Json::array();
+    std::string_view t = r->Text;
+    while (!t.empty()) {
+      const size_t nl = t.find('\n');
+      lines.push_back(std::string(t.substr(0, nl)));
+      t.remove_prefix(nl == std::string_view::npos ? t.size() : nl + 1);
+    }
+    fmt::print("{}\n",
+               jsonText(Json{{"lines", lines}, {"tables", r->Tables}, {"blanks", r->Blanks}}));
+    return 0;
+  }
+  if (mode == "docx") {
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 20;
+    size_t chars = 0, tables = 0;
+    const auto ms = timeRounds(rounds, [&](int) {
+      auto r = readDocx(*bytes);
+      chars = r ? r->Text.size() : 0;
+      tables = r ? r->Tables.size() : 0;
+    });
+    fmt::print(
+        "readDocx: {:.2f} ms median, {:.2f} ms p90, {} bytes of text, {} tables, peak {:.0f} MiB\n",
+        pct(ms, 0.5), pct(ms, 0.9), chars, tables, peakMiB());
+    return 0;
+  }
+  if (mode == "extract") {
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 20;
+    std::string kind, name;
+    const auto ms = timeRounds(rounds, [&](int) {
+      kind = fileClass(*bytes, 0, {}).kind;
+      name = extractCert(*bytes, "bench.txt").Name;
+    });
+    fmt::print("fileClass + extractCert over {} bytes: {:.2f} ms median, {:.2f} ms p90 ({}, {})\n",
+               bytes->size(), pct(ms, 0.5), pct(ms, 0.9), kind, name);
     return 0;
   }
   if (mode == "dates") {

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The task list under load: the release brinmar on its demo ship with COUNT imported mails of
 # about 8 KB (mailgen --deadlines: English and Russian deadline sentences), GET /api/tasks and
-# GET /api/today ROUNDS times each for their p50/p95; beside it, in the same run, ripgrep
+# GET /api/today ROUNDS times each for their p50/p95 (the request to its reply's last byte; the
+# decoding after it is not timed); beside it, in the same run, ripgrep
 # (Unicode \b) runs the extractor's patterns over the same mail files. Then the same program
 # imports mails up to MORE and everything is measured again, with the growth of each p50.
 #
@@ -61,10 +62,13 @@ import json, os, statistics, subprocess, sys, time, urllib.request
 base, token, rounds, count, patterns, keep = sys.argv[1:7]
 rounds, count, folders = int(rounds), int(count), sys.argv[7:]
 
-def get(path):
+def fetch(path):
     req = urllib.request.Request(base + path, headers={"X-BQX": token})
     with urllib.request.urlopen(req, timeout=600) as r:
-        return json.load(r)
+        return r.read()
+
+def get(path):
+    return json.loads(fetch(path))
 
 j = get("/api/tasks")  # warm: the first call may wait for the start-up scan
 get("/api/today")
@@ -72,11 +76,13 @@ files, n = j["files"], len(j["tasks"])
 before = json.load(open(keep)) if os.path.exists(keep) else {}
 now = {}
 for path in ("/api/tasks", "/api/today"):
+    # The exchange to the reply's last byte; decoding it here is this client's work, not the route's.
     times = []
     for _ in range(rounds):
         t = time.perf_counter()
-        get(path)
+        body = fetch(path)
         times.append((time.perf_counter() - t) * 1000)
+        json.loads(body)
     times.sort()
     p50 = statistics.median(times)
     p95 = times[min(len(times) - 1, int(round(0.95 * (len(times) - 1))))]

@@ -124,6 +124,26 @@ endif()
 list(REMOVE_DUPLICATES _entries)
 list(SORT _entries)
 
+# The pages' own scripts and style sheets are packed without their comments, line for line
+# (strip_comments.cmake, made at build time into packed_web/<name>); everything else as it is.
+set(PACKED_GEN)
+set(_stripped)
+foreach(e IN LISTS _entries)
+  string(REGEX REPLACE "${_sep}.*$" "" _name "${e}")
+  if(_name MATCHES "^(web|kit|docs|docs/ocr)/[^/]+\\.(js|css)$")
+    string(REGEX REPLACE "^[^${_sep}]*${_sep}" "" _src "${e}")
+    set(_out ${CMAKE_BINARY_DIR}/packed_web/${_name})
+    add_custom_command(OUTPUT ${_out}
+      COMMAND ${CMAKE_COMMAND} -DIN=${_src} -DOUT=${_out} -P ${CMAKE_SOURCE_DIR}/cmake/strip_comments.cmake
+      DEPENDS ${_src} ${CMAKE_SOURCE_DIR}/cmake/strip_comments.cmake VERBATIM)
+    list(APPEND PACKED_GEN ${_out})
+    list(APPEND _stripped "${_name}${_sep}${_out}")
+  else()
+    list(APPEND _stripped "${e}")
+  endif()
+endforeach()
+set(_entries ${_stripped})
+
 set(_asm "")
 set(_names "")
 set(_deps)

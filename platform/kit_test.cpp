@@ -38,5 +38,40 @@ TEST(Kit, ServesThePackedBytesOnceAndThenNotModified) {
   }
 }
 
+// A page's parts go to the places they name in the kit's page, in the kit's order whatever the
+// page's; a place left out stays empty, what stands before the first part is not served, and the
+// kit's addresses follow the page's place.
+TEST(Kit, PutsThePagePartsIntoTheKitsPage) {
+  const std::string parts =
+      "<!-- the page's note -->\n"
+      "<!--scripts-->\n<script src=\"core.js\"></script>\n"
+      "<!--head-->\r\n<title>T</title>\r\n"
+      "<!--app-->\n  <aside id=\"side\"></aside>\n"
+      "<!--styles-->\n<link rel=\"stylesheet\" href=\"style.css\">\n";
+  for (const std::string_view base : {"kit/", "../kit/"}) {
+    const auto page = kitPage(parts, base);
+    ASSERT_TRUE(page) << base;
+    const std::string& h = *page;
+    EXPECT_TRUE(h.starts_with("<!doctype html>\n")) << h;
+    EXPECT_EQ(h.find("the page's note"), std::string::npos);
+    EXPECT_EQ(h.find("<!--head-->"), std::string::npos);
+    const std::string kit(base);
+    const size_t at[] = {h.find("<meta charset"), h.find("<title>T</title>\r\n"),
+                         h.find("href=\"" + kit + "fonts.css\""), h.find("href=\"" + kit + "kit.css\""),
+                         h.find("href=\"style.css\""), h.find("<!--BOOT-->"), h.find("<div id=\"app\""),
+                         h.find("<aside id=\"side\">"), h.find("<div id=\"modalRoot\">"),
+                         h.find("src=\"" + kit + "kit.js\""), h.find("src=\"core.js\""), h.find("</html>")};
+    for (size_t i = 0; i < std::size(at); ++i) {
+      ASSERT_NE(at[i], std::string::npos) << base << " " << i << "\n" << h;
+      if (i > 0) {
+        EXPECT_LT(at[i - 1], at[i]) << base << " " << i;
+      }
+    }
+    if (base == "../kit/") {
+      EXPECT_EQ(h.find("=\"kit/"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brinmar

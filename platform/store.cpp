@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -147,6 +148,41 @@ bool failSwitchOn() {
   return dir && *dir && exists(std::string(dir) + "/" + std::string(kStoreFailSwitch));
 }
 
+// storeSave's file work; the caller holds p.mu.
+Status saveLocked(const StorePolicy& p, std::string_view name, std::string_view text) {
+  const std::string dir = p.dir();
+  const std::string path = dir + "/" + std::string(name);
+  const std::string folder = folderOf(path);
+  // A folder made for this save lives in its parent's entries: flushed with the file.
+  const bool newFolder = name.find('/') != name.npos && storeMakeDir(p, folder);
+  if (hasBackups(p, name)) {
+    bool backup = false;
+    if (p.backupEverySave) {
+      backup = ::access(path.c_str(), R_OK) == 0;
+    } else {
+      auto old = readFile(path);
+      backup = old && !old->empty() && *old != text;
+    }
+    if (backup) {
+      const std::string backups = dir + "/backups";
+      if (storeMakeDir(p, backups)) (void)syncDir(dir);  // backups are best effort
+      const std::string base = backupBase(name);
+      std::vector<std::string> list = backupsOf(backups, base);
+      const std::string next = backupPath(backups, base, list);
+      // A lost backup never stops the save itself.
+      if (keepAsBackup(path, backups, next)) list.push_back(next.substr(backups.size() + 1));
+      pruneList(backups, list);
+    }
+  }
+  if (auto st = writeSync(path + ".tmp", text); !st) return st;
+  if (auto st = renameRetry(path + ".tmp", path); !st) {
+    logf("store: save {}: {}", name, st.error().text());
+    return st;
+  }
+  if (auto st = syncDir(folder); !st || !newFolder) return st;
+  return syncDir(folderOf(folder));
+}
+
 }  // namespace
 
 bool storeMakeDir(const StorePolicy& p, const std::string& path) {
@@ -184,41 +220,90 @@ bool storeLoad(const StorePolicy& p, std::string_view name,
   return false;
 }
 
+StoreTicket::StoreTicket(StoreOrder* order, std::string_view name) : name_(name) {
+  if (!order) return;
+  std::lock_guard lock(order->mu);
+  order_ = order;
+  seq_ = ++order->issued;
+  ++order->names[name_].open;
+}
+
+StoreTicket::StoreTicket(StoreTicket&& o) noexcept
+    : order_(std::exchange(o.order_, nullptr)), name_(std::move(o.name_)), seq_(o.seq_) {}
+
+StoreTicket& StoreTicket::operator=(StoreTicket&& o) noexcept {
+  if (this != &o) {
+    release();
+    order_ = std::exchange(o.order_, nullptr);
+    name_ = std::move(o.name_);
+    seq_ = o.seq_;
+  }
+  return *this;
+}
+
+void StoreTicket::release() {
+  if (!order_) return;
+  std::lock_guard lock(order_->mu);
+  if (auto it = order_->names.find(name_); it != order_->names.end() && --it->second.open <= 0)
+    order_->names.erase(it);
+  order_ = nullptr;
+}
+
+StoreTicket storeTicket(const StorePolicy& p, std::string_view name) {
+  return StoreTicket(p.order, name);
+}
+
 Status storeSave(const StorePolicy& p, std::string_view name, std::string_view text) {
+  if (p.order) return storeSaveAt(p, storeTicket(p, name), text);
   if (p.validName && !p.validName(name)) return fail("write_fail", "bad store name");
   if (failSwitchOn()) return fail("write_fail", "store saves fail (test switch)");
   std::lock_guard lock(*p.mu);
-  const std::string dir = p.dir();
-  const std::string path = dir + "/" + std::string(name);
-  const std::string folder = folderOf(path);
-  // A folder made for this save lives in its parent's entries: flushed with the file.
-  const bool newFolder = name.find('/') != name.npos && storeMakeDir(p, folder);
-  if (hasBackups(p, name)) {
-    bool backup = false;
-    if (p.backupEverySave) {
-      backup = ::access(path.c_str(), R_OK) == 0;
-    } else {
-      auto old = readFile(path);
-      backup = old && !old->empty() && *old != text;
-    }
-    if (backup) {
-      const std::string backups = dir + "/backups";
-      if (storeMakeDir(p, backups)) (void)syncDir(dir);  // backups are best effort
-      const std::string base = backupBase(name);
-      std::vector<std::string> list = backupsOf(backups, base);
-      const std::string next = backupPath(backups, base, list);
-      // A lost backup never stops the save itself.
-      if (keepAsBackup(path, backups, next)) list.push_back(next.substr(backups.size() + 1));
-      pruneList(backups, list);
-    }
-  }
-  if (auto st = writeSync(path + ".tmp", text); !st) return st;
-  if (auto st = renameRetry(path + ".tmp", path); !st) {
-    logf("store: save {}: {}", name, st.error().text());
+  return saveLocked(p, name, text);
+}
+
+Status storeSaveAt(const StorePolicy& p, StoreTicket t, std::string_view text) {
+  const std::string_view name = t.name();
+  if (p.validName && !p.validName(name)) return fail("write_fail", "bad store name");
+  if (failSwitchOn()) return fail("write_fail", "store saves fail (test switch)");
+  StoreOrder* order = t.order();
+  // Whether a later ticket's save landed or the name was dropped; under p.mu only a drop
+  // changes it.
+  auto overtaken = [&] {
+    if (!order) return false;
+    std::lock_guard seq(order->mu);
+    auto it = order->names.find(name);
+    return it != order->names.end() && it->second.landed >= t.seq();
+  };
+  std::lock_guard lock(*p.mu);
+  if (overtaken()) return {};
+  Status st = saveLocked(p, name, text);
+  if (!st || !order) return st;
+  // A removal or reset meanwhile (they take no store lock) may have come before the rename:
+  // the file it removed is not brought back.
+  if (overtaken()) {
+    (void)::unlink((p.dir() + "/" + std::string(name)).c_str());
     return st;
   }
-  if (auto st = syncDir(folder); !st || !newFolder) return st;
-  return syncDir(folderOf(folder));
+  std::lock_guard seq(order->mu);
+  if (auto it = order->names.find(name); it != order->names.end())
+    it->second.landed = std::max(it->second.landed, t.seq());
+  return st;
+}
+
+void storeRemove(const StorePolicy& p, std::string_view name) {
+  if (p.validName && !p.validName(name)) return;
+  if (StoreOrder* order = p.order) {
+    std::lock_guard seq(order->mu);
+    if (auto it = order->names.find(name); it != order->names.end())
+      it->second.landed = order->issued;
+  }
+  (void)::unlink((p.dir() + "/" + std::string(name)).c_str());
+}
+
+void storeDropLate(const StorePolicy& p) {
+  if (!p.order) return;
+  std::lock_guard seq(p.order->mu);
+  for (auto& [name, n] : p.order->names) n.landed = p.order->issued;
 }
 
 void storeSweepTemps(const StorePolicy& p, std::initializer_list<std::string_view> folders) {

@@ -2,8 +2,10 @@
 // The JSON store of both parts: data files read with repair from their backups and saved
 // through a flushed temporary and a rename, each store's differences given by its policy.
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -13,6 +15,41 @@
 #include "platform/result.h"
 
 namespace brinmar {
+
+// The order of a store's late saves: a value copied under its owner's lock takes a ticket
+// there and is saved after letting the lock go; a save lands only when no save of the same
+// name with a later ticket has landed, else it is dropped (the file holds newer content).
+// `mu` is a leaf; a store with late saves gives its policy one of these.
+struct StoreOrder {
+  std::mutex mu;
+  uint64_t issued = 0;
+  struct Name {
+    uint64_t landed = 0;  // the newest ticket saved, or every ticket issued when dropped
+    int open = 0;         // tickets not yet saved nor given up
+  };
+  std::map<std::string, Name, std::less<>> names;  // only names with open tickets
+};
+
+// One copy's place in its store's order; given up unsaved, it is forgotten.
+class StoreTicket {
+ public:
+  StoreTicket() = default;
+  // Takes the next ticket of `order` for `name` (none when order is null).
+  StoreTicket(StoreOrder* order, std::string_view name);
+  StoreTicket(StoreTicket&& o) noexcept;
+  StoreTicket& operator=(StoreTicket&& o) noexcept;
+  ~StoreTicket() { release(); }
+  const std::string& name() const { return name_; }
+  StoreOrder* order() const { return order_; }
+  uint64_t seq() const { return seq_; }
+  // Gives the ticket up: its name no longer waits for it.
+  void release();
+
+ private:
+  StoreOrder* order_ = nullptr;
+  std::string name_;
+  uint64_t seq_ = 0;
+};
 
 // What one store does its own way. A policy is a constant that outlives every call.
 struct StorePolicy {
@@ -32,6 +69,8 @@ struct StorePolicy {
   // The names the store accepts; nullptr accepts every name. A refused name loads
   // nothing and fails a save with "write_fail".
   bool (*validName)(std::string_view name) = nullptr;
+  // The order of late saves (storeTicket, storeSaveAt); nullptr when the store has none.
+  StoreOrder* order = nullptr;
 };
 
 // Creates `path` and its missing parents with the policy's folder mode; true when it made
@@ -52,6 +91,20 @@ bool storeMakeDir(const StorePolicy& p, const std::string& path);
 // the policy says, and the base keeps its 30 newest. Fails with "write_fail"; a failed final
 // rename is logged "store: save <name>: <error>".
 [[nodiscard]] Status storeSave(const StorePolicy& p, std::string_view name, std::string_view text);
+
+// A ticket for a late save of `name`, taken where its value is copied (under the owner's lock,
+// so that tickets follow the changes). storeSave takes one itself.
+StoreTicket storeTicket(const StorePolicy& p, std::string_view name);
+// storeSave of the value copied when `t` was taken: a success without writing when a save with
+// a later ticket landed meanwhile or the name's late saves were dropped (storeRemove,
+// storeDropLate). Needs the policy's order.
+[[nodiscard]] Status storeSaveAt(const StorePolicy& p, StoreTicket t, std::string_view text);
+// Removes the file `name` of the policy's folder and drops its late saves not yet landed (one
+// under way removes the file again should it land after); takes no store lock.
+void storeRemove(const StorePolicy& p, std::string_view name);
+// Drops every late save not yet landed, as storeRemove does: before a reset removes the
+// store's files.
+void storeDropLate(const StorePolicy& p);
 
 // Removes the "*.tmp" files an interrupted save left in each of `folders` (relative to the
 // policy's folder; "" is the folder itself), logging each "store: removed <name>, left by an

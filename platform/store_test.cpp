@@ -29,6 +29,8 @@ std::string folder;  // the folder of the test policy
 std::string folderNow() { return folder; }
 std::mutex testMu;
 const StorePolicy kTest{.dir = &folderNow, .mu = &testMu};
+StoreOrder testOrder;
+const StorePolicy kOrdered{.dir = &folderNow, .mu = &testMu, .order = &testOrder};
 
 // The local wall-clock stamp of `t`, as the store names backups ("20250314-093005.123") and
 // broken copies (without the milliseconds).
@@ -176,6 +178,53 @@ TEST_F(PlatformStore, SavesAndNewFilesAreFlushedWithTheirFolderBeforeSuccess) {
   failOn = folder;
   EXPECT_EQ(writeNew(folder + "/other.eml", "mail"), EIO);
   EXPECT_FALSE(fs::exists(folder + "/other.eml"));
+}
+
+TEST_F(PlatformStore, LateSavesLandInTheOrderOfTheirTicketsAndNeverUndoARemoval) {
+  const std::string file = folder + "/rec.json";
+  auto text = [&]() -> std::string {
+    return fs::exists(file) ? readFile(file).value_or("<unreadable>") : "<none>";
+  };
+  // Two copies taken in turn, the later one saved first: the earlier one is dropped.
+  StoreTicket early = storeTicket(kOrdered, "rec.json"), late = storeTicket(kOrdered, "rec.json");
+  ASSERT_TRUE(storeSaveAt(kOrdered, std::move(late), "v2"));
+  ASSERT_TRUE(storeSaveAt(kOrdered, std::move(early), "v1"));
+  EXPECT_EQ(text(), "v2");
+  // A plain save is always the newest.
+  StoreTicket before = storeTicket(kOrdered, "rec.json");
+  ASSERT_TRUE(storeSave(kOrdered, "rec.json", "v3"));
+  ASSERT_TRUE(storeSaveAt(kOrdered, std::move(before), "v-old"));
+  EXPECT_EQ(text(), "v3");
+
+  // A removal, before the save or while it writes, drops a copy taken earlier; a ticket taken
+  // after the removal lands.
+  enum When { kBefore, kWhileWriting, kDropAll };
+  for (When w : {kBefore, kWhileWriting, kDropAll}) {
+    SCOPED_TRACE(w);
+    ASSERT_TRUE(storeSave(kOrdered, "rec.json", "saved"));
+    StoreTicket t = storeTicket(kOrdered, "rec.json");
+    if (w == kBefore) storeRemove(kOrdered, "rec.json");
+    if (w == kDropAll) {
+      storeDropLate(kOrdered);
+      fs::remove(file);
+    }
+    if (w == kWhileWriting) {
+      setFsyncForTest([&](int fd) {
+        if (pathOf(fd).ends_with("rec.json.tmp")) storeRemove(kOrdered, "rec.json");
+        return 0;
+      });
+    }
+    ASSERT_TRUE(storeSaveAt(kOrdered, std::move(t), "stale"));
+    setFsyncForTest(nullptr);
+    EXPECT_EQ(text(), "<none>");
+    EXPECT_FALSE(fs::exists(file + ".tmp"));
+    ASSERT_TRUE(storeSaveAt(kOrdered, storeTicket(kOrdered, "rec.json"), "new"));
+    EXPECT_EQ(text(), "new");
+  }
+  // Tickets given up or saved leave nothing behind.
+  { StoreTicket unused = storeTicket(kOrdered, "other.json"); }
+  std::lock_guard lock(testOrder.mu);
+  EXPECT_TRUE(testOrder.names.empty());
 }
 
 TEST_F(PlatformStore, TheFaultSwitchFailsEverySaveAndTouchesNothing) {

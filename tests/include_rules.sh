@@ -61,7 +61,9 @@ while IFS= read -r hit; do
   web_checked=$((web_checked + 1))
   dir=${file%/*} why=""
   if [[ $dir == platform/web ]]; then
-    [[ $ref == fonts/* || -f $dir/$ref ]] || why="the kit uses only its own files"
+    # The kit's page names the kit as kit/… (written from each page's place when it is served).
+    [[ $ref == fonts/* || -f $dir/$ref || ($file == *.html && $ref == kit/* && -f $dir/${ref#kit/}) ]] ||
+      why="the kit uses only its own files"
   elif [[ $dir == brinmar-mail/web ]]; then
     if [[ $ref == kit/* ]]; then [[ -f platform/web/${ref#kit/} ]] || why="no such kit file"
     elif [[ $ref == docs/* || $ref == ../* || $ref == /* ]]; then why="the mail application's page loads only its own files and the kit"
@@ -76,7 +78,7 @@ while IFS= read -r hit; do
     web_bad=$((web_bad + 1))
   fi
 done < <(grep -noE '(src|href)="[^"]*"|url\([^)]*\)' brinmar-mail/web/*.html brinmar-docs/web/*.html \
-  brinmar-mail/web/*.css brinmar-docs/web/*.css platform/web/*.css |
+  platform/web/*.html brinmar-mail/web/*.css brinmar-docs/web/*.css platform/web/*.css |
   sed -E 's/:(src|href)="([^"]*)"$/:\2/; s/:url\((.*)\)$/:\1/')
 if ((web_bad > 0)); then
   echo "include_rules: $web_bad web reference(s) break the folder rules" >&2

@@ -147,9 +147,12 @@ Field* makeCustom(App& a, Doc& d, std::string_view fieldID) {
   return f;
 }
 
-std::string fillSig(const Doc& d) {
-  return brinmar::jsonText(brinmar::Json{{"f", d.fields}, {"t", d.tables}, {"d", d.dateFmt}});
+std::string fillSig(const std::vector<Field>& fields, const std::vector<Table>& tables,
+                    std::string_view dateFmt) {
+  return brinmar::jsonText(brinmar::Json{{"f", fields}, {"t", tables}, {"d", dateFmt}});
 }
+
+std::string fillSig(const Doc& d) { return fillSig(d.fields, d.tables, d.dateFmt); }
 
 SaveJob beginSave(App& a, const Doc& d) {
   SaveJob j{.r = SaveResult{.id = d.id}};
@@ -167,10 +170,9 @@ SaveJob beginSave(App& a, const Doc& d) {
     return j;
   }
   j.lay = std::move(*lay);
-  for (const Field& f : d.fields) j.fields.emplace(f.id, f);
-  for (const Table& t : d.tables) j.tables.emplace(t.id, t);
+  j.fieldList = d.fields;  // runSave works out the signature from them, without the lock
+  j.tableList = d.tables;
   j.dateFmt = d.dateFmt;
-  j.sig = fillSig(d);
   j.ext = d.ext;
   j.legacy = d.legacy;
   if ((d.legacy == "doc" || d.legacy == "xls") && a.set.legacyMode != "x" && a.office) {
@@ -182,6 +184,11 @@ SaveJob beginSave(App& a, const Doc& d) {
 
 void runSave(SaveJob& j) {
   if (j.ended) return;
+  j.sig = fillSig(j.fieldList, j.tableList, j.dateFmt);
+  for (Field& f : j.fieldList) j.fields.emplace(f.id, std::move(f));
+  for (Table& t : j.tableList) j.tables.emplace(t.id, std::move(t));
+  j.fieldList.clear();
+  j.tableList.clear();
   auto bytes = j.lay->write(j.fields, j.tables, j.dateFmt);
   j.lay.reset();
   if (!bytes) {
@@ -265,18 +272,27 @@ SaveResult endSave(App& a, SaveJob& j) {
   }
   const std::string name = fs::path(path).filename().string();
   d.audit.push_back(Audit{.at = t, .action = "save", .value = name});
-  if (auto lay = layoutFor(a, d, "")) (void)learnDoc(a, d, **lay);  // the store logs its failure
+  // The learning store and the record are copied here and written after the lock (writeLate).
+  if (auto lay = layoutFor(a, d, ""); lay && learnDoc(a, d, **lay))
+    j.late.emplace_back("learning.json", a.learn);  // the store logs its failure
   d.savedSig = j.sig;
-  (void)saveDoc(a, d);
+  j.late.push_back(lateSaveDoc(a, d));
   r.path = path;
   r.name = name;
   return r;
 }
 
+void writeLate(SaveJob& j) {
+  for (LateSave& s : j.late) (void)s.run();  // each logs its failure
+  j.late.clear();
+}
+
 SaveResult saveFilled(App& a, Doc& d) {
   SaveJob j = beginSave(a, d);
   runSave(j);
-  return endSave(a, j);
+  SaveResult r = endSave(a, j);
+  writeLate(j);
+  return r;
 }
 
 std::vector<SaveResult> saveFilledUnlocked(App& a, const std::vector<std::string>& ids) {
@@ -289,8 +305,11 @@ std::vector<SaveResult> saveFilledUnlocked(App& a, const std::vector<std::string
   std::vector<SaveResult> out;
   for (SaveJob& j : jobs) {
     runSave(j);
-    std::lock_guard lock(a.mu);  // one form at a time: the state routes answer between them
-    out.push_back(endSave(a, j));
+    {
+      std::lock_guard lock(a.mu);  // one form at a time: the state routes answer between them
+      out.push_back(endSave(a, j));
+    }
+    writeLate(j);
   }
   return out;
 }

@@ -49,33 +49,40 @@ Field* makeCustom(App& a, Doc& d, std::string_view fieldID);
 // What the filled file is made of (fields, tables, date style), to tell whether a document
 // changed since its last save.
 std::string fillSig(const Doc& d);
+std::string fillSig(const std::vector<Field>& fields, const std::vector<Table>& tables,
+                    std::string_view dateFmt);
 // Writes the filled form into the output folder, records it and learns from it. Never fails:
 // the error is in the result, and a failed save keeps the earlier saved and savedAt.
 SaveResult saveFilled(App& a, Doc& d);
 
-// saveFilled in three steps, so the filled form is written (a flat PDF's overlay drawn) and a
+// saveFilled in steps, so the filled form is written (a flat PDF's overlay drawn) and a
 // legacy form converted back through Office without a.mu: beginSave (a.mu held) takes the
-// document's layout and a copy of its fill; runSave (no lock) writes the filled form and
-// converts it back into the form's own format; endSave (a.mu held) writes the file into the
-// output folder and records it on the document if it is still there (else the result is
-// "nothing"). A document edited meanwhile records the file with the fill it was made from, so
-// it reads as changed since its save.
+// document's layout and a copy of its fill; runSave (no lock) works out the fill's
+// signature, writes the filled form and converts it back into the form's own format; endSave
+// (a.mu held) writes the file into the output folder, records it on the document if it is
+// still there (else the result is "nothing") and learns from it, copying the learning store
+// and the record; writeLate (no lock) saves those copies. A document edited meanwhile records
+// the file with the fill it was made from, so it reads as changed since its save.
 struct SaveJob {
   SaveResult r;        // the outcome once `ended`
   bool ended = false;  // the outcome is settled
   std::shared_ptr<const Layout> lay;
-  std::map<std::string, Field> fields;
+  std::vector<Field> fieldList;  // the fill as beginSave copied it, until runSave
+  std::vector<Table> tableList;
+  std::map<std::string, Field> fields;  // by id, from runSave on
   std::map<std::string, Table> tables;
   std::string sig, dateFmt, ext, legacy, files;
   Office* office = nullptr;  // set for a save back into a legacy format
   std::string bytes;
   bool asX = false;
+  std::vector<LateSave> late;  // endSave's store saves, for writeLate
 };
 SaveJob beginSave(App& a, const Doc& d);
 void runSave(SaveJob& j);
 SaveResult endSave(App& a, SaveJob& j);
-// Saves the documents of `ids` (unknown ones skipped) through the three steps, taking a.mu
-// itself; the results in order.
+void writeLate(SaveJob& j);
+// Saves the documents of `ids` (unknown ones skipped) through the steps, taking a.mu itself;
+// the results in order.
 std::vector<SaveResult> saveFilledUnlocked(App& a, const std::vector<std::string>& ids);
 
 }  // namespace brinmar::docs

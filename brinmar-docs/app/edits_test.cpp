@@ -288,6 +288,61 @@ TEST_F(Edits, SaveWritesWithoutTheLockAndKeepsAChangeMeanwhile) {
   }
 }
 
+TEST_F(Edits, SaveStoresRecordAndLearningWithoutTheLockNeverOverAChangeMeanwhile) {
+  enum Meanwhile { kNothing, kSaved, kRemoved };
+  for (Meanwhile m : {kNothing, kSaved, kRemoved}) {
+    SCOPED_TRACE(m);
+    std::string id, fid, record;
+    {
+      std::lock_guard lock(a.mu);
+      Doc& d = take("arrival_form.docx", "Arrival form.docx");
+      id = d.id;
+      fid = d.fields.at(0).id;
+      record = "docs/" + id + ".json";
+      ASSERT_NE(setField(a, d, fid, {.value = "SAVED", .ship = false}), nullptr);
+    }
+    std::map<std::string, bool> free;  // by the store file being written
+    setLateSaveHookForTest([&](std::string_view name) {
+      const bool got = a.mu.try_lock();
+      free[std::string(name)] = got;
+      if (!got) return;
+      if (m == kSaved && name == "learning.json") {
+        LearnStore before = a.learn;
+        a.learn.addAnswer("Asked meanwhile", "kept", "", "other.docx");
+        (void)keepLearning(a, std::move(before));
+      }
+      if (m == kSaved && name == record) {
+        Doc& d = a.docs.at(id);
+        (void)setField(a, d, fid, {.value = "EDITED", .ship = false});
+        (void)saveDoc(a, d);
+      }
+      if (m == kRemoved && name == record) deleteDoc(a, id);
+      a.mu.unlock();
+    });
+    const std::vector<SaveResult> r = saveFilledUnlocked(a, {id});
+    setLateSaveHookForTest(nullptr);
+    ASSERT_EQ(r.size(), 1u);
+    ASSERT_EQ(r[0].err, "") << r[0].detail;
+    EXPECT_EQ(free, (std::map<std::string, bool>{{"learning.json", true}, {record, true}}));
+
+    LearnStore learned;
+    ASSERT_TRUE(loadJSON("learning.json", learned));
+    EXPECT_FALSE(learned.templates.empty()) << "the save's learning is stored";
+    if (m == kSaved)
+      EXPECT_NE(learned.answerFor("Asked meanwhile"), nullptr)
+          << "an earlier copy never lands over a later save";
+    Doc stored;
+    const bool has = loadJSON(record, stored);
+    if (m == kRemoved) {
+      EXPECT_FALSE(has) << "a record removed meanwhile is not written again";
+      continue;
+    }
+    ASSERT_TRUE(has);
+    EXPECT_EQ(stored.saved, r[0].path);
+    EXPECT_EQ(stored.fields.at(0).value, m == kSaved ? "EDITED" : "SAVED");
+  }
+}
+
 TEST_F(Edits, SaveFillsAnInteractivePDF) {
   Doc d{.id = newID(), .name = "FAL1.pdf", .ext = ".pdf", .added = now(), .batch = "b1"};
   auto path = workPath(d);

@@ -404,8 +404,8 @@ void deleteDoc(App& a, std::string id) {
   a.lays.erase(id);
   (void)pendingCount(a);  // kept in a.pendingSeen
   if (!validDocID(id)) return;
+  removeStored("docs/" + id + ".json");  // a save of it under way is dropped
   std::error_code ec;
-  std::filesystem::remove(std::filesystem::path(dataDir()) / "docs" / (id + ".json"), ec);
   std::filesystem::remove_all(std::filesystem::path(dataDir()) / "files" / id, ec);
 }
 

@@ -31,7 +31,8 @@ std::string pagePolicy(std::string_view nonce, bool embeddable) {
 }
 
 void startPage(server& s, httplib::Response& res) {
-  auto page = webFile("index.html");
+  const auto parts = webFile("index.html");
+  auto page = parts ? brinmar::kitPage(*parts, "../kit/") : std::nullopt;
   if (!page) return notFound(res);
   brinmar::Json boot = brinmar::Json::object();  // members in the order of their names
   boot["base"] = s.base;

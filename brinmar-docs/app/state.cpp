@@ -222,6 +222,11 @@ Status saveDocRecord(const Doc& d) {
   return st;
 }
 
+LateSave lateSaveDoc(App& a, const Doc& d) {
+  (void)pendingCount(a);  // kept in a.pendingSeen
+  return LateSave("docs/" + d.id + ".json", d, "save doc " + d.id);
+}
+
 void loadDocs(App& a) {
   const std::string dir = sub(dataDir(), "docs");
   std::vector<std::string> names;
@@ -251,6 +256,7 @@ void loadDocs(App& a) {
 void resetAll(App& a) {
   const std::string data = dataDir();
   std::error_code ec;
+  dropLateSaves();  // a copy taken before the reset never writes its file again
   for (const char* f :
        {"shipfile.json", "learning.json", "settings.json", "auto.json", "missing.json",
         "particulars.json"})

@@ -165,6 +165,9 @@ void indexShipKeys(App& a);
 // saveDoc's file work alone ("save doc %s: %v" logged): needs no lock for a document that is
 // not in a.docs yet.
 [[nodiscard]] Status saveDocRecord(const Doc& d);
+// saveDoc as a late save (app/store.h): the record copied now, written by its run without
+// the lock.
+LateSave lateSaveDoc(App& a, const Doc& d);
 void loadDocs(App& a);
 void resetAll(App& a);
 // Documents not saved, not scans, legacy or unsupported files, with a field or a table; also

@@ -13,6 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::mutex storeMu;
+brinmar::StoreOrder order;
 
 std::mutex rootMu;
 std::optional<std::string> rootSettled;
@@ -44,7 +45,22 @@ const StorePolicy kPolicy{.dir = &dataDir,
                           .forceDirMode = true,
                           .backupEverySave = true,
                           .noBackups = "docs/",
-                          .validName = &validStoreName};
+                          .validName = &validStoreName,
+                          .order = &order};
+
+// saveText for a late save.
+Status saveTextAt(brinmar::StoreTicket t, std::string_view text) {
+  const std::string name = t.name();
+  auto st = brinmar::storeSaveAt(kPolicy, std::move(t), text);
+  if (!st && !st.error().detail.starts_with("rename"))
+    logf("store: save {}: {}", name, st.error().text());
+  return st;
+}
+
+std::function<void(std::string_view)>& lateHook() {
+  static std::function<void(std::string_view)> hook;
+  return hook;
+}
 
 }  // namespace
 
@@ -98,6 +114,26 @@ Status saveText(std::string_view name, std::string_view text) {
   if (!st && !st.error().detail.starts_with("rename"))
     logf("store: save {}: {}", name, st.error().text());
   return st;
+}
+
+brinmar::StoreTicket LateSave::lateTicket(std::string_view name) {
+  return brinmar::storeTicket(kPolicy, name);
+}
+
+Status LateSave::run() {
+  if (const auto& hook = lateHook()) hook(ticket_.name());
+  auto text = encode_();
+  Status st = text ? saveTextAt(std::move(ticket_), *text) : Status(std::unexpected(text.error()));
+  if (!st && !failLog_.empty()) logf("{}: {}", failLog_, st.error().text());
+  return st;
+}
+
+void removeStored(std::string_view name) { brinmar::storeRemove(kPolicy, name); }
+
+void dropLateSaves() { brinmar::storeDropLate(kPolicy); }
+
+void setLateSaveHookForTest(std::function<void(std::string_view)> hook) {
+  lateHook() = std::move(hook);
 }
 
 }  // namespace brinmar::docs

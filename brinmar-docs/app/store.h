@@ -108,4 +108,34 @@ template <typename T>
   return saveText(name, *text);
 }
 
+// A store save whose value is copied under a.mu and encoded and written after letting it go:
+// in the order of the copies, so an earlier copy's save never lands over a later save of the
+// same name (it is dropped), nor over a removal (removeStored, dropLateSaves).
+class LateSave {
+ public:
+  // Copies nothing more: `value` is the copy. A failure is logged "<failLog>: <error>" when
+  // failLog is given (the store logs its own failures besides).
+  template <typename T>
+  LateSave(std::string name, T value, std::string failLog = {})
+      : ticket_(lateTicket(name)),
+        failLog_(std::move(failLog)),
+        encode_([v = std::move(value)] { return brinmar::storeText(v); }) {}
+  // Encodes and saves; the store's error, or success when a later save or a removal came first.
+  Status run();
+
+ private:
+  static brinmar::StoreTicket lateTicket(std::string_view name);
+  brinmar::StoreTicket ticket_;
+  std::string failLog_;
+  std::move_only_function<Result<std::string>()> encode_;
+};
+
+// Removes store file `name`, dropping its late saves not made yet.
+void removeStored(std::string_view name);
+// Drops every late save not made yet: before the reset removes the store's files.
+void dropLateSaves();
+
+// Tests only: called with the store name by each LateSave::run on its thread, before the save.
+void setLateSaveHookForTest(std::function<void(std::string_view name)> hook);
+
 }  // namespace brinmar::docs

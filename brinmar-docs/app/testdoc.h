@@ -72,6 +72,7 @@ class DocTest : public testing::Test {
     indexShipKeys(a);
   }
   void TearDown() override {
+    setLateSaveHookForTest(nullptr);
     setClock(Time{});
     reindexKeys({});
     rebuildDict({}, {});

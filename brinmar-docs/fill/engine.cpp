@@ -1126,8 +1126,8 @@ bool holdsSomething(const TplEntry& e) { return !e.key.empty() || e.skip || !e.c
 
 }  // namespace
 
-Status learnDoc(App& a, Doc& d, const Layout& lay) {
-  if (!a.set.learn) return {};
+bool learnDoc(App& a, Doc& d, const Layout& lay) {
+  if (!a.set.learn) return false;
   const SpecLists specs = lay.specs();
   const PlaceSigs placeSig = placeSigs(specs.fields);
   const std::vector<std::string>& sigs = placeSig.exact;
@@ -1219,7 +1219,7 @@ Status learnDoc(App& a, Doc& d, const Layout& lay) {
 
   d.learned = true;
   rebuildDict(a);
-  return saveJSON("learning.json", a.learn);
+  return true;
 }
 
 std::string outFolderPath(const App& a) {

@@ -56,10 +56,9 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep);
 // Re-writes the values of d's keyed, unedited fields and its tables in d's date style.
 void revalue(App& a, Doc& d);
 
-// Learns from the saved document (template, synonyms, answers), rebuilds the dictionary and
-// saves "learning.json"; the store's error is returned (the store logs it). Nothing with
-// learning off.
-[[nodiscard]] Status learnDoc(App& a, Doc& d, const Layout& lay);
+// Learns from the saved document (template, synonyms, answers) and rebuilds the dictionary;
+// whether a.learn changed, so that "learning.json" is to be saved. Nothing with learning off.
+bool learnDoc(App& a, Doc& d, const Layout& lay);
 // The folder filled forms go to today: OutDir or "Filled", then "yyyy-mm-dd <port>".
 std::string outFolderPath(const App& a);
 // outFolderPath, created with its parents.

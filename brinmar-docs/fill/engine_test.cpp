@@ -424,7 +424,6 @@ TEST_F(Engine, LearnDocRecordsWhatTheUserDid) {
   for (const Synonym& s : a.learn.synonyms) synonym |= s.key == "vessel.name";
   EXPECT_TRUE(synonym) << "a new mapping teaches the label";
   EXPECT_TRUE(d.learned);
-  EXPECT_TRUE(fs::exists(dataDir() + "/learning.json"));
 
   // Saved again untouched: the learned override and constant carry over; an empty red place
   // keeps what was learned; the file list keeps the last 12.
@@ -465,7 +464,7 @@ TEST_F(Engine, LearnDocRecordsWhatTheUserDid) {
 
   a.set.learn = false;
   d.learned = false;
-  ASSERT_TRUE(learnDoc(a, d, lay));
+  EXPECT_FALSE(learnDoc(a, d, lay)) << "nothing for the store to save";
   EXPECT_FALSE(d.learned);
   EXPECT_EQ(a.learn.templates[0].uses, 15);
 }

@@ -142,6 +142,18 @@ void saveAutoIfChanged(App& a) {
   if (a.auto_ && a.auto_->dirty) (void)saveAuto(a);  // logged
 }
 
+LateSave lateSaveAuto(App& a) {
+  autoState& s = autoSt(a);
+  s.dirty = false;
+  return LateSave(std::string(kAutoFile), s, "save auto");
+}
+
+void runLateAuto(App& a, LateSave& s) {
+  if (s.run()) return;
+  std::lock_guard lock(a.mu);
+  autoSt(a).dirty = true;
+}
+
 brinmar::Time cutoff(const autoState& s, const brinmar::Time& t) {
   const brinmar::Time from = t.add(std::chrono::hours(-72));
   if (s.window == "since" && s.onAt > from) return s.onAt;

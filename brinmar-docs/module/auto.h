@@ -24,6 +24,12 @@ autoState& autoSt(App& a);
 [[nodiscard]] Status saveAuto(App& a);
 // saveAuto when the state holds changes not saved yet (a pass's marks); for shutdown.
 void saveAutoIfChanged(App& a);
+// saveAuto as a late save (app/store.h): the state copied now and counted saved; write it
+// with runLateAuto, without a.mu.
+LateSave lateSaveAuto(App& a);
+// Runs a late save of lateSaveAuto; when it fails ("save auto: %v" logged) the state counts
+// as changed again, so a later pass or the shutdown saves it. Takes a.mu itself.
+void runLateAuto(App& a, LateSave& s);
 // The earliest receipt time a pass takes at t: t minus 72 h, or onAt when the window is
 // "since" and onAt is later.
 brinmar::Time cutoff(const autoState& s, const brinmar::Time& t);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "app/clock.h"
@@ -105,7 +106,7 @@ Result<int> autoTake(App& a, const MailItem& m) {
     for (const IntakeErr& e : got->errors) card.skipped.push_back(e.name);
   }
 
-  std::lock_guard lock(a.mu);
+  std::unique_lock lock(a.mu);
   for (const std::string& id : ids) {
     auto it = a.docs.find(id);
     if (it == a.docs.end()) continue;
@@ -124,9 +125,11 @@ Result<int> autoTake(App& a, const MailItem& m) {
   s.seen[m.id] = autoSeen{now(), "forms"};
   if (s.cards.size() > kAutoCards)
     s.cards.erase(s.cards.begin(), s.cards.end() - std::ptrdiff_t(kAutoCards));
-  // A card is saved at once: its documents are stored already, and a card lost with the
-  // pass's marks would leave them taken with no card to answer.
-  (void)saveAuto(a);
+  // A card is saved at once (after the lock): its documents are stored already, and a card
+  // lost with the pass's marks would leave them taken with no card to answer.
+  LateSave save = lateSaveAuto(a);
+  lock.unlock();
+  runLateAuto(a, save);
   return kept;
 }
 
@@ -158,8 +161,12 @@ AutoResult autoRun(App& a, bool force) {
   struct SaveAtEnd {
     App& a;
     ~SaveAtEnd() {
-      std::lock_guard lock(a.mu);
-      saveAutoIfChanged(a);
+      std::optional<LateSave> save;
+      {
+        std::lock_guard lock(a.mu);
+        if (autoSt(a).dirty) save.emplace(lateSaveAuto(a));
+      }
+      if (save) runLateAuto(a, *save);
     }
   } saveAtEnd{a};
 

@@ -9,6 +9,7 @@
 #include "app/testbridge.h"
 #include "app/testdoc.h"
 #include "forms/testzip.h"
+#include "module/autocards.h"
 #include "platform/log.h"
 
 namespace brinmar::docs {
@@ -383,6 +384,25 @@ TEST_F(AutoTest, KeepsOnlyDocumentsThatAreForms) {
     }
   }
   EXPECT_TRUE(autoDirsGone());
+}
+
+TEST_F(AutoTest, ATakenMailsCardIsStoredWithoutTheLockNeverOverAChangeMeanwhile) {
+  bridge->files = {{"arrival.docx", fixture("arrival_form.docx")}};
+  std::vector<bool> free;
+  setLateSaveHookForTest([&](std::string_view name) {
+    if (name != "auto.json") return;
+    free.push_back(a.mu.try_lock());
+    if (!free.back()) return;
+    EXPECT_TRUE(autoDismiss(a, "m1"));  // saved at once, after the card's copy was taken
+    a.mu.unlock();
+  });
+  auto kept = autoTake(a, mail("m1", std::string(kAgent), "Forms"));
+  setLateSaveHookForTest(nullptr);
+  ASSERT_TRUE(kept && *kept == 1);
+  EXPECT_EQ(free, std::vector<bool>{true});
+  Json j = stored();
+  ASSERT_EQ(j["cards"].size(), 1u);
+  EXPECT_EQ(j["cards"][0]["status"], "dismissed");
 }
 
 TEST_F(AutoTest, SixtyCardsAtMost) {

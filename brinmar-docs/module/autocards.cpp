@@ -221,8 +221,11 @@ brinmar::Result<ReplyResult> autoReplyOpt(App& a, std::string_view mailID, const
   std::vector<SaveResult> saved;
   for (SaveJob& j : jobs) {
     runSave(j);
-    std::lock_guard lock(a.mu);  // one form at a time: the state routes answer between them
-    saved.push_back(endSave(a, j));
+    {
+      std::lock_guard lock(a.mu);  // one form at a time: the state routes answer between them
+      saved.push_back(endSave(a, j));
+    }
+    writeLate(j);
   }
   {
     std::lock_guard lock(a.mu);
@@ -278,20 +281,26 @@ brinmar::Result<ReplyResult> autoReplyOpt(App& a, std::string_view mailID, const
     out.result = *d;
     out.to = {card.from};
   }
-  std::lock_guard lock(a.mu);
-  if (AutoCard* c = findCard(a, mailID)) {
-    c->draftAt = now();
-    c->status = "drafted";
-    c->extra = baseNames(o.extra);
-    (void)saveAuto(a);  // the store logs a failed save
+  std::optional<LateSave> cardSave;  // the saves are written after the lock
+  std::vector<LateSave> late;
+  {
+    std::lock_guard lock(a.mu);
+    if (AutoCard* c = findCard(a, mailID)) {
+      c->draftAt = now();
+      c->status = "drafted";
+      c->extra = baseNames(o.extra);
+      cardSave.emplace(lateSaveAuto(a));
+    }
+    for (const std::string& id : used) {
+      auto it = a.docs.find(id);
+      if (it == a.docs.end()) continue;
+      it->second.audit.push_back(
+          Audit{.at = now(), .action = "draft", .note = "reply all: " + subject});
+      late.push_back(lateSaveDoc(a, it->second));
+    }
   }
-  for (const std::string& id : used) {
-    auto it = a.docs.find(id);
-    if (it == a.docs.end()) continue;
-    it->second.audit.push_back(
-        Audit{.at = now(), .action = "draft", .note = "reply all: " + subject});
-    (void)saveDoc(a, it->second);  // saveDoc logs its failure
-  }
+  if (cardSave) runLateAuto(a, *cardSave);
+  for (LateSave& s : late) (void)s.run();  // each logs its failure
   return out;
 }
 

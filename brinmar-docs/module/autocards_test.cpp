@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/edits.h"
@@ -242,6 +243,40 @@ TEST_F(AutoCards, TheFormsAreSavedWithoutTheLockAndAChangeMeanwhileIsKept) {
   EXPECT_EQ(edited.fields.at(0).value, "EDITED") << "the edit is kept";
   EXPECT_NE(edited.savedSig, fillSig(edited)) << "it reads as changed since the reply";
   EXPECT_EQ(stored("m1").status, "drafted");
+}
+
+TEST_F(AutoCards, TheReplyStoresCardAndRecordWithoutTheLockNeverOverAChangeMeanwhile) {
+  Doc& d = take("arrival_form.docx", "Arrival form.docx");
+  card("m1", 1, {d.id});
+  card("m2", 2, {d.id});
+  const std::string fid = d.fields.at(0).id;
+  std::vector<bool> free;
+  setLateSaveHookForTest([&](std::string_view name) {
+    free.push_back(a.mu.try_lock());
+    if (!free.back()) return;
+    if (name == "auto.json") {  // the card's save: another card and the form change meanwhile
+      EXPECT_TRUE(autoDismiss(a, "m2"));
+      (void)setField(a, d, fid, {.value = "EDITED", .ship = false});
+      (void)saveDoc(a, d);
+    }
+    a.mu.unlock();
+  });
+  auto r = autoReplyOpt(a, "m1", {});
+  setLateSaveHookForTest(nullptr);
+  ASSERT_TRUE(r) << r.error().text();
+  ASSERT_TRUE(r->reply);
+  EXPECT_GE(free.size(), 3u) << "the form's learning and record, the card, the draft line";
+  EXPECT_EQ(std::count(free.begin(), free.end(), false), 0);
+
+  const Json j = Json::parse(readText(root + "/Data/auto.json"));
+  std::map<std::string, std::string> status;
+  for (const Json& c : j["cards"]) status[c["mailId"]] = c["status"];
+  EXPECT_EQ(status, (std::map<std::string, std::string>{{"m1", "drafted"}, {"m2", "dismissed"}}));
+  Doc stored;
+  ASSERT_TRUE(loadJSON("docs/" + d.id + ".json", stored));
+  EXPECT_EQ(stored.fields.at(0).value, "EDITED");
+  EXPECT_TRUE(std::any_of(stored.audit.begin(), stored.audit.end(),
+                          [](const Audit& x) { return x.action == "draft"; }));
 }
 
 TEST_F(AutoCards, StrictRefusesStaleHandEditsWithoutTheBridgeAndUnstrictListsThem) {

@@ -425,9 +425,29 @@ async function refreshStatus(full) {
 
 // ---- start ----
 
+// Closes the help menu.
+function menusClose() {
+  const m = $('helpMenu'), b = $('btnHelp');
+  if (m) m.hidden = true;
+  if (b) b.setAttribute('aria-expanded', 'false');
+}
+
 function coreListen() {
   window.addEventListener('hashchange', () => rerender(false));
   window.addEventListener('message', hostMessage);
+  onClick('btnHelp', (ev) => {
+    ev.stopPropagation();
+    const m = $('helpMenu');
+    m.hidden = !m.hidden;
+    $('btnHelp').setAttribute('aria-expanded', m.hidden ? 'false' : 'true');
+  });
+  document.addEventListener('click', (ev) => {
+    if (!(ev.target.closest && ev.target.closest('#helpMenu'))) menusClose();
+  });
+  onClick('miDiag', () => {
+    menusClose();
+    go('#/diag');
+  });
 }
 
 (function () {

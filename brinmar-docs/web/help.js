@@ -1,5 +1,5 @@
 // Help: the steps and texts of the screens' tips and of the step-by-step guide with drawn
-// screens, drawn over the web kit's tips and guide; the steps after each view is drawn.
+// screens, and what this page does otherwise; the web kit draws them.
 'use strict';
 
 // ---- tips ----
@@ -45,169 +45,10 @@ function tipState(n) {
   return tipShown(n) ? 'ok' : 'absent';
 }
 
-// The step indexes whose element is shown.
-function tipShownSteps(screen) {
-  return tipStates(screen).flatMap((st, i) => (st === 'absent' ? [] : [i]));
-}
-
-let tourTimer = null;
-let tourUrlUsed = false;
-let tourGeom = '';
-
-// Starts the tips of a screen at a step (1 on); false when it has none to show.
-function tourStart(screen, step, auto) {
-  screen = screen || ROUTE.name;
-  const shown = tipShownSteps(screen);
-  const from = Math.max(0, (step || 1) - 1);
-  const i = shown.find((k) => k >= from);
-  const first = i !== undefined ? i : shown[0];
-  if (first === undefined) {
-    if (!auto) toast(t('tip.none'));
-    return false;
-  }
-  if (G) guideClose();
-  menusClose();
-  TOUR = {screen, i: first};
-  $('tour').hidden = false;
-  tourGeom = '';
-  tourShow();
-  tourFollow();
-  return true;
-}
-
-function tourShow() {
-  if (!TOUR) return;
-  const shown = tipShownSteps(TOUR.screen);
-  const k = shown.indexOf(TOUR.i);
-  const last = k === shown.length - 1;
-  const key = hubKey(TOURS[TOUR.screen][TOUR.i][1], '.t');
-  const n = tipFind(TOUR.screen, TOUR.i);
-  if (n && n.scrollIntoView) n.scrollIntoView({block: 'nearest'});
-  const next = el('button', {type: 'button', class: 'btn sm primary', id: 'tourNext',
-    text: t(last ? 'tip.done' : 'tip.next'), onclick: () => tourMove(1)});
-  const card = $('tourCard');
-  put(card,
-    el('div', {class: 'tour-h'}, el('span', {text: t('tip.of', k + 1, shown.length)}),
-      el('div', {class: 'lang-sw', role: 'group', 'aria-label': 'Language'}, langButtons())),
-    el('h3', {text: t(key + '.t')}),
-    el('p', {class: 'tour-t', text: t(key + '.x')}),
-    el('div', {class: 'tour-dots'}, shown.map((s, j) => el('i', {class: j === k ? 'on' : ''}))),
-    el('div', {class: 'tour-f'},
-      el('button', {type: 'button', class: 'btn sm link', id: 'tourSkip', text: t('tip.skip'), onclick: () => tourEnd()}),
-      last ? el('button', {type: 'button', class: 'btn sm link', id: 'tourGuide', text: t('tip.guide'),
-        onclick: () => {
-          tourEnd();
-          guideOpen('', 0);
-        }}) : null,
-      el('span', {class: 'sp'}),
-      k > 0 ? el('button', {type: 'button', class: 'btn sm', id: 'tourBack', text: t('tip.back'), onclick: () => tourMove(-1)}) : null,
-      next));
-  card.setAttribute('aria-label', t('tip.of', k + 1, shown.length));
-  tourGeom = '';
-  tourPlace();
-  next.focus();
-}
-
-// Where the card goes beside a rectangle: below, else above, else to the side.
-function tourCardAt(r, cw, ch, vw, vh, pad) {
-  const left = Math.max(8, Math.min(r.left, vw - cw - 8));
-  if (r.bottom + pad + 10 + ch <= vh) return {left, top: r.bottom + pad + 10};
-  if (r.top - pad - 10 - ch >= 0) return {left, top: r.top - pad - 10 - ch};
-  const side = r.right + pad + 10 + cw <= vw ? r.right + pad + 10 : Math.max(8, r.left - pad - 10 - cw);
-  return {left: side, top: Math.max(8, Math.min(r.top, vh - ch - 8))};
-}
-
-// Dims everything around the element (6-pixel margin) and places the card; only when the
-// geometry changed.
-function tourPlace() {
-  if (!TOUR) return;
-  const n = tipFind(TOUR.screen, TOUR.i);
-  const card = $('tourCard'), hole = $('tourHole');
-  if (!n || !card || !hole) return;
-  const r = n.getBoundingClientRect();
-  const vw = window.innerWidth, vh = window.innerHeight;
-  const geom = [r.left, r.top, r.width, r.height, vw, vh].map(Math.round).join(',');
-  if (geom === tourGeom) return;
-  tourGeom = geom;
-  const pad = 6;
-  const x0 = Math.max(0, r.left - pad), y0 = Math.max(0, r.top - pad);
-  const x1 = Math.min(vw, r.right + pad), y1 = Math.min(vh, r.bottom + pad);
-  const px = (v) => v + 'px';
-  const band = (name, s) => Object.assign(document.querySelector('#tour [data-band="' + name + '"]').style, s);
-  band('top', {left: '0', top: '0', width: '100%', height: px(y0)});
-  band('bottom', {left: '0', top: px(y1), width: '100%', height: px(Math.max(0, vh - y1))});
-  band('left', {left: '0', top: px(y0), width: px(x0), height: px(y1 - y0)});
-  band('right', {left: px(x1), top: px(y0), width: px(Math.max(0, vw - x1)), height: px(y1 - y0)});
-  Object.assign(hole.style, {left: px(x0), top: px(y0), width: px(x1 - x0), height: px(y1 - y0)});
-  const at = tourCardAt(r, card.offsetWidth || 340, card.offsetHeight || 160, vw, vh, pad);
-  Object.assign(card.style, {left: px(at.left), top: px(at.top)});
-}
-
-// Follows the element on every animation frame while the tips are open.
-function tourFollow() {
-  if (!TOUR) return;
-  tourPlace();
-  HT.frame(tourFollow);
-}
-
-function tourMove(dir) {
-  if (!TOUR) return;
-  const shown = tipShownSteps(TOUR.screen);
-  const k = shown.indexOf(TOUR.i) + dir;
-  if (k >= shown.length) return tourEnd();
-  if (k < 0) return;
-  TOUR.i = shown[k];
-  tourShow();
-}
-
-function tourHide() {
-  TOUR = null;
-  showEl('tour', false);
-}
-
-// Ends the tips: the screen's tips count as seen in this browser.
-function tourEnd() {
-  if (!TOUR) return;
-  const screen = TOUR.screen;
-  tourHide();
-  lsSet('bkx-tour-' + screen, '1');
-}
-
-// Whether the tips of a screen start by themselves.
-function tourWanted(screen) {
-  if (!tourSteps(screen).length || QS.get('tour') === '0' || QS.has('guide')) return false;
-  return lsGet('bkx-tour-' + screen) !== '1';
-}
-
-// After a view is drawn: the `tour` page parameter once, else the automatic tips.
-function tourAfterDraw(r) {
-  if (tourTimer !== null) HT.cancel(tourTimer);
-  tourTimer = null;
-  if (TOUR && TOUR.screen !== r.name) tourHide();
-  if (TOUR) return tourShow();
-  const want = parseInt(QS.get('tour'), 10);
-  if (!tourUrlUsed && want > 0) {
-    tourUrlUsed = true;
-    tourTimer = HT.after(450, () => {
-      tourTimer = null;
-      if (ROUTE.name === r.name && !TOUR) tourStart(r.name, want, true);
-    });
-    return;
-  }
-  if (!tourWanted(r.name)) return;
-  tourTimer = HT.after(900, () => {
-    tourTimer = null;
-    if (ROUTE.name !== r.name || TOUR || G || MODALS.length || overlayOpen()) return;
-    if (tourWanted(r.name)) tourStart(r.name, 1, true);
-  });
-}
-
 // ---- step-by-step guide ----
 
-// Scenarios and the drawn screen of each step: the menu entry lit and its parts
-// [kind, text key or literal, flag]: t (heading), f (field: label, value; flag 'bad'), b (button;
-// 'hi' points at it), r (row; 'ok', 'bad' or 'hi'), n (note), z (drop zone). A step with `tip`
-// shows the tip text g.<id>.<k>.tip.
+// Scenarios and the drawn screen of each step: the menu entry lit and its parts (see the kit's
+// guideMock). A step with `tip` shows the tip text g.<id>.<k>.tip.
 const GUIDES = [
   {id: 'fill', steps: [
     {nav: 'home', parts: [['z', 'gm.drop']]},
@@ -241,132 +82,22 @@ const GUIDES = [
     {nav: 'home', parts: [['r', 'gm.legacySaved', 'ok'], ['b', 'gm.save', 'hi']], tip: true}]},
 ];
 
-function guideFind(id) {
-  return GUIDES.find((g) => g.id === id) || null;
-}
+// ---- what this page does otherwise ----
 
-// The drawn screen of a guide step.
-function guideMock(step) {
-  const side = el('div', {class: 'gm-side'}, ['home', 'outlook', 'ship', 'learned', 'settings'].map((k) =>
-    el('span', {class: k === step.nav ? 'on' : '', text: t('nav.' + k)})));
-  const main = el('div', {class: 'gm-main'});
-  for (const [kind, a, b] of step.parts) {
-    if (kind === 't') main.appendChild(el('b', {text: gTx(a)}));
-    else if (kind === 'f') {
-      main.appendChild(el('div', {class: 'gm-r' + (b === 'bad' ? ' bad' : '')},
-        el('span', {class: 'muted', text: gTx(a) + ': '}), el('span', {text: gTx(b)})));
-    } else if (kind === 'b') {
-      let row = main.lastChild;
-      if (!row || row.className !== 'gm-bs') row = main.appendChild(el('div', {class: 'gm-bs'}));
-      row.appendChild(el('span', {class: 'gm-b' + (b === 'hi' ? ' hi' : ''), text: gTx(a)}));
-    } else if (kind === 'r') main.appendChild(el('div', {class: 'gm-r' + (b ? ' ' + b : ''), text: gTx(a)}));
-    else if (kind === 'n') main.appendChild(el('div', {class: 'gm-n', text: gTx(a)}));
-    else if (kind === 'z') main.appendChild(el('div', {class: 'gm-z hi', text: gTx(a)}));
-  }
-  return el('div', {class: 'gm', 'aria-hidden': 'true'},
-    el('div', {class: 'gm-bar'}, el('i'), el('i'), el('i'), el('span', {text: 'Brinmar Docs'})),
-    el('div', {class: 'gm-in'}, side, main));
-}
-
-function guideMove(dir) {
-  const g = G && guideFind(G.id);
-  if (!g) return;
-  const k = G.step + dir;
-  if (k < 1) return guideOpen('', 0);
-  if (k > g.steps.length) return guideClose();
-  guideOpen(g.id, k);
-}
-
-function guideDraw() {
-  if (!G) return;
-  const g = guideFind(G.id);
-  const title = $('gTitle'), body = $('gBody'), foot = $('gFoot');
-  if (!title || !body || !foot) return;
-  if (!g) {
-    title.textContent = t('g.head');
-    put(body, el('p', {class: 'muted', text: t('g.pick')}),
-      el('div', {class: 'g-list'}, GUIDES.map((x) => el('button', {type: 'button', class: 'g-pick',
-        dataset: {guide: x.id}, onclick: () => guideOpen(x.id, 1)},
-      el('b', {text: t('g.' + x.id)}), el('span', {text: t('g.steps', x.steps.length)})))));
-    put(foot, el('span', {class: 'sp'}),
-      el('button', {type: 'button', class: 'btn sm', text: t('c.close'), onclick: guideClose}));
-    return;
-  }
-  const n = g.steps.length, k = G.step, st = g.steps[k - 1];
-  const base = hubKey('g.' + g.id + '.' + k, '.t');
-  title.textContent = t('g.' + g.id);
-  put(body,
-    el('div', {class: 'g-step muted', text: t('g.stepOf', k, n)}),
-    el('div', {class: 'g-prog'}, el('i', {style: 'width:' + Math.round((k / n) * 100) + '%'})),
-    guideMock(st),
-    el('h3', {text: t(base + '.t')}),
-    el('p', {class: 'g-text', text: t(base + '.x')}),
-    st.tip ? el('div', {class: 'g-tip', text: t(hubKey('g.' + g.id + '.' + k, '.tip') + '.tip')}) : null);
-  put(foot,
-    el('button', {type: 'button', class: 'btn sm', id: 'gBack', text: t(k === 1 ? 'g.all' : 'tip.back'),
-      onclick: () => guideMove(-1)}),
-    el('span', {class: 'sp'}),
-    el('button', {type: 'button', class: 'btn sm primary', id: 'gNext', text: t(k === n ? 'g.finish' : 'tip.next'),
-      onclick: () => guideMove(1)}));
-}
-
-// ---- help menu and keys ----
-
-function menusClose() {
-  const m = $('helpMenu'), b = $('btnHelp');
-  if (m) m.hidden = true;
-  if (b) b.setAttribute('aria-expanded', 'false');
-}
-
-// Arrow keys inside a field belong to the field.
-function inField(target) {
-  const tag = target && target.tagName;
-  return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT' || !!(target && target.isContentEditable);
-}
-
-// Escape ends the tips or closes the guide; the arrow keys move (not inside a field).
-function helpKey(ev) {
-  const [end, move] = TOUR ? [tourEnd, tourMove] : G ? [guideClose, guideMove] : [];
-  if (!end) return;
-  const dir = {ArrowRight: 1, ArrowLeft: -1}[ev.key];
-  if (ev.key === 'Escape') end();
-  else if (dir && !inField(ev.target)) move(dir);
-  else return;
-  ev.preventDefault();
-}
+// Each step has a title and a text; the tips count as seen in this browser once ended, and do
+// not start by themselves under a guide in the address; the guide is a dialog of its own.
+kitHelp({
+  titled: true,
+  urlDelay: 450,
+  guideKeys: true,
+  unseen: (screen) => !QS.has('guide') && lsGet('bkx-tour-' + screen) !== '1',
+  ended: (screen) => lsSet('bkx-tour-' + screen, '1'),
+  guide: {win: 'Brinmar Docs', side: () => ['home', 'outlook', 'ship', 'learned', 'settings']},
+});
 
 function afterRender(r) {
   tourAfterDraw(r);
 }
-
-function helpListen() {
-  onClick('btnHelp', (ev) => {
-    ev.stopPropagation();
-    const m = $('helpMenu');
-    m.hidden = !m.hidden;
-    $('btnHelp').setAttribute('aria-expanded', m.hidden ? 'false' : 'true');
-  });
-  document.addEventListener('click', (ev) => {
-    if (!(ev.target.closest && ev.target.closest('#helpMenu'))) menusClose();
-  });
-  onClick('miTour', () => tourStart(ROUTE.name, 1, false));
-  onClick('miGuide', () => guideOpen('', 0));
-  onClick('miDiag', () => {
-    menusClose();
-    go('#/diag');
-  });
-  onClick('gClose', guideClose);
-  onClick('guide', (ev) => {
-    if (ev.target === $('guide')) guideClose();
-  });
-  document.addEventListener('keydown', helpKey);
-  onLang(() => {
-    if (TOUR) tourShow();
-    if (G) guideDraw();
-  });
-}
-
-helpListen();
 
 addI18n({
   'tip.of': ['Подсказка {0} из {1}', 'Tip {0} of {1}'],

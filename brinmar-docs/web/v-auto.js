@@ -97,18 +97,12 @@ VIEWS.doc.render = async function (root, r, stale) {
   });
 };
 
-// The home list: any waiting scan starts the runner for all of them; the list is read again
-// when it reports back.
+// The home list: any waiting scan in the list just read starts the runner for all of them; the
+// list is read again when it reports back.
 const ocrRefreshList = VIEWS.home.refreshList;
 VIEWS.home.refreshList = async function (...args) {
   const read = await ocrRefreshList.apply(this, args);
-  let docs;
-  try {
-    docs = await api('/api/docs');
-  } catch (e) {
-    return read;
-  }
-  if (Array.isArray(docs) && docs.some(ocrWaiting)) {
+  if (read && Array.isArray(HM.docs) && HM.docs.some(ocrWaiting)) {
     ocrRun('', () => {
       if (ROUTE.name === 'home' && HM.root) VIEWS.home.refreshList();
     });

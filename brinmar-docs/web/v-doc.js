@@ -112,10 +112,6 @@ function dvField(id) {
   return ((DV.doc && DV.doc.fields) || []).find((f) => f.id === id) || null;
 }
 
-function dvTable(id) {
-  return ((DV.doc && DV.doc.tables) || []).find((x) => x.id === id) || null;
-}
-
 function dvSetKeys(list) {
   DV.keys = Array.isArray(list) ? list : [];
   DV.keyMap = new Map(DV.keys.map((k) => [k.key, k]));

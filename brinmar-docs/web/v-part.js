@@ -7,7 +7,6 @@
 var PT = {needs: null, samples: null, view: null, dlg: null, filter: 'changes', ocr: false};
 
 const PT_ACCEPT = '.pdf,.docx,.docm,.xlsx,.xlsm,.txt,.jpg,.jpeg,.png,.tif,.tiff';
-const PT_FILE_ERRS = ['legacy', 'bad_file', 'unsupported', 'ocr_fail', 'ocr_empty', 'too_large', 'write_fail'];
 
 function ptStyle() {
   if ($('ptStyle')) return;

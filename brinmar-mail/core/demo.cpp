@@ -501,7 +501,8 @@ void seedDemo(App& a) {
   a.rem.clear();
   (void)a.save("reminders.json");
 
-  // TODO: the engine-room and navigation seeders run here once their subsystems land.
+  // TODO: the engine-room seeders run here once their subsystem lands.
+  seedNav(a, now);
 }
 
 namespace {

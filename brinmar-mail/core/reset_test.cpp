@@ -101,12 +101,13 @@ TEST_F(ResetTest, SavesTheDataFilesInOrderAndGoesOnPastFailures) {
     if (!l.starts_with("save ")) continue;
     failed.push_back(l.substr(5, l.find(':') - 5));
   }
-  // The engine files have no writer yet, so save writes nothing for them; the ship-folder
-  // files are the folder state's (folderResetAndSave, before App::mu).
+  // The ship-folder files are the folder state's (folderResetAndSave, before App::mu).
   EXPECT_THAT(failed,
               ElementsAreArray({"profile.json", "templates.json", "reports.json", "tasks.json",
                                 "stats.json", "reminders.json", "portcalls.json", "certs.json",
-                                "crew.json", "files.json", "sources.json"}));
+                                "crew.json", "files.json", "sources.json", "tanks.json",
+                                "soundings.json", "bunkercheck.json", "orb.json",
+                                "machinery.json"}));
 }
 
 }  // namespace

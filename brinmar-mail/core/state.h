@@ -59,7 +59,7 @@ struct App {
   SrcCache srcCache;  // by source id
   EngState eng;
   SafetyState safety;
-  NavState nav;
+  std::unique_ptr<navData> nav;  // built by navd
   AutoData autoData;       // `auto` of the data model; loaded by its owner
   int64_t profileGen = 0;  // raised at each save of profile.json
 

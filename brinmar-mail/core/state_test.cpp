@@ -186,13 +186,17 @@ TEST_F(AppStateTest, SaveWritesTheNamedFilesOnly) {
   a->tasks["t:1"] = TaskState{.state = "done", .via = "draft"};
   folderReset();
   for (std::string_view name : kSaveNames) EXPECT_TRUE(a->save(name)) << name;
-  // The engine seam gives nothing to write yet; the folder state, reset, is empty.
+  // The folder state, reset, is empty.
   EXPECT_EQ(jsonFiles(),
             (std::vector<std::string>{
-                "certs.json", "crew.json", "datecheck.json", "files.json", "folderindex.json",
-                "folders.json", "portcalls.json", "profile.json", "reminders.json", "reports.json",
-                "sources.json", "stats.json", "tasks.json", "templates.json"}));
+                "bunkercheck.json", "certs.json", "crew.json", "datecheck.json", "files.json",
+                "folderindex.json", "folders.json", "machinery.json", "orb.json", "portcalls.json",
+                "profile.json", "reminders.json", "reports.json", "soundings.json", "sources.json",
+                "stats.json", "tanks.json", "tasks.json", "templates.json"}));
   EXPECT_EQ(read("sources.json"), "[]");  // no sources: a list, not null
+  EXPECT_EQ(read("tanks.json"), "[]");
+  EXPECT_EQ(read("machinery.json"),
+            "{\n  \"machines\": [],\n  \"readings\": [],\n  \"jobs\": []\n}");
   EXPECT_EQ(read("crew.json"), "[]");
   EXPECT_EQ(read("folders.json"), "[]");
   EXPECT_EQ(read("folderindex.json"), "{\n  \"entries\": {}\n}");

@@ -323,12 +323,14 @@ uint64_t printBytes(uint64_t h, std::string_view s) {
   return mix(a ^ k2, b ^ (uint64_t(s.size()) * k0));
 }
 
-// What taskBaseOf reads of a mail, printed.
+// What taskBaseOf and a task row read of a mail, printed; the flags a row reads are compared
+// with its Applied.
 uint64_t mailPrint(const MailItem& m) {
   uint64_t h = m.bulk ? 1 : 2;
-  for (std::string_view s : {std::string_view(m.id), std::string_view(m.messageId),
-                             std::string_view(m.subject), std::string_view(m.body),
-                             std::string_view(m.senderName), std::string_view(m.senderAddr)})
+  for (std::string_view s :
+       {std::string_view(m.id), std::string_view(m.messageId), std::string_view(m.subject),
+        std::string_view(m.body), std::string_view(m.senderName), std::string_view(m.senderAddr),
+        std::string_view(m.store), std::string_view(m.source)})
     h = printBytes(h, s);
   const int64_t at[2] = {m.received.utc.time_since_epoch().count(), m.received.offsetMin};
   return printBytes(h, std::string_view(reinterpret_cast<const char*>(at), sizeof at));
@@ -336,38 +338,65 @@ uint64_t mailPrint(const MailItem& m) {
 
 }  // namespace
 
-std::vector<std::shared_ptr<const TaskBase>> TaskMemo::bases(
-    const std::vector<const MailItem*>& mails) {
+bool TaskMemo::Applied::operator==(const Applied& o) const {
+  const auto same = [](const Time& x, const Time& y) {
+    return x == y && x.offsetMin == y.offsetMin;
+  };
+  return zone == o.zone && eta.has_value() == o.eta.has_value() && (!eta || same(*eta, *o.eta)) &&
+         priority == o.priority && unread == o.unread && important == o.important &&
+         noBody == o.noBody && related == o.related && portZone == o.portZone &&
+         callId == o.callId && state == o.state && same(until, o.until) && answered == o.answered;
+}
+
+std::vector<TaskMemo::Slot*> TaskMemo::slots(const std::vector<const MailItem*>& mails) {
   const uint64_t round = ++round_;
   const size_t n = mails.size();
   std::vector<uint64_t> prints(n);
-  eachIndex(n, [&](size_t i) { prints[i] = mailPrint(*mails[i]); }, 512);
-  std::vector<std::shared_ptr<const TaskBase>> out(n);
+  eachIndex(
+      n, [&](size_t i) { prints[i] = mailPrint(*mails[i]); }, 256);
+  std::vector<Slot*> out(n);
   std::vector<size_t> make;
   for (size_t i = 0; i < n; ++i) {
-    auto it = byId_.find(mails[i]->id);
-    if (it != byId_.end() && it->second.print == prints[i]) {
-      it->second.round = round;
-      out[i] = it->second.base;
-    } else {
+    // A second mail of the same id in the list gets an entry of its own; the print, which
+    // holds the id, keeps any key it might share with another id apart.
+    auto [it, added] = byId_.try_emplace(mails[i]->id);
+    for (int k = 1; !added && it->second.round == round; ++k)
+      std::tie(it, added) =
+          byId_.try_emplace(mails[i]->id + std::string(1, '\0') + std::to_string(k));
+    Entry& e = it->second;
+    e.round = round;
+    e.seen = mails[i];
+    if (added || e.print != prints[i]) {
+      e = Entry{.print = prints[i], .round = round, .seen = mails[i]};
       make.push_back(i);
     }
+    out[i] = &e.slot;
   }
   eachIndex(
       make.size(),
-      [&](size_t k) { out[make[k]] = std::make_shared<const TaskBase>(taskBaseOf(*mails[make[k]])); },
+      [&](size_t k) {
+        out[make[k]]->base = std::make_shared<const TaskBase>(taskBaseOf(*mails[make[k]]));
+      },
       4);
-  for (size_t i : make) byId_[mails[i]->id] = Entry{prints[i], round, out[i]};
   std::erase_if(byId_, [round](const auto& kv) { return kv.second.round != round; });
   return out;
 }
 
 const TaskBase* TaskMemo::find(const MailItem& m) const {
   auto it = byId_.find(m.id);
-  return it != byId_.end() && it->second.print == mailPrint(m) ? it->second.base.get() : nullptr;
+  return it != byId_.end() && it->second.print == mailPrint(m) ? it->second.slot.base.get()
+                                                               : nullptr;
 }
 
-std::vector<Task> taskList(App& a) {
+bool TaskMemo::bulk(const MailItem& m) const {
+  auto it = byId_.find(m.id);
+  if (it != byId_.end() && it->second.round == round_ && it->second.seen == &m)
+    return it->second.slot.base->bulk;
+  const TaskBase* b = find(m);
+  return b ? b->bulk : isBulk(m);
+}
+
+TaskRows taskRows(App& a) {
   const PortCall* call = currentPort(a);
   const std::optional<Time> eta = currentETA(a);
   const int shipTz = tzLoc(a.profile.tz).offsetMin;
@@ -376,43 +405,88 @@ std::vector<Task> taskList(App& a) {
   mails.reserve(a.cache.inbox.size() + a.files.size());
   for (const auto* list : {&a.cache.inbox, &a.files})
     for (const MailItem& m : *list) mails.push_back(&m);
-  const std::vector<std::shared_ptr<const TaskBase>> bases = a.taskMemo.bases(mails);
-  std::vector<Task> out;
-  for (size_t i = 0; i < mails.size(); ++i) {
-    const MailItem& m = *mails[i];
-    const TaskBase& b = *bases[i];
-    if (b.bulk) continue;
-    const bool related = portRelated(a, m, call);
-    const int zone = related && call->tz != shipTz ? tzLoc(call->tz).offsetMin : shipTz;
-    std::optional<Task> task = taskFrom(b, m, zone, eta, a.profile.prioritySenders);
-    if (!task) continue;
-    // What every screen and reminder shows of the mail.
-    task->subject = listCut(task->subject);
-    task->senderName = listCut(task->senderName);
-    if (related) {
-      task->portCall = call->id;
-      task->portLT = call->tz != shipTz && task->ltUsed;
-    }
-    task->greet = b.greet;
-    applyTaskState(*task, a.tasks, t);
-    out.push_back(std::move(*task));
-  }
+  const std::vector<TaskMemo::Slot*> slots = a.taskMemo.slots(mails);
+  // Each mail's row is made again only when what it is applied to changed; the calls read the
+  // state and write their own slot.
+  eachIndex(
+      mails.size(),
+      [&](size_t i) {
+        const MailItem& m = *mails[i];
+        TaskMemo::Slot& slot = *slots[i];
+        const TaskBase& b = *slot.base;
+        if (b.bulk) return;
+        const bool related = portRelated(a, m, call);
+        TaskMemo::Applied in{
+            .zone = related && call->tz != shipTz ? tzLoc(call->tz).offsetMin : shipTz,
+            .eta = eta,
+            .priority = isPriority(m.senderAddr, a.profile.prioritySenders),
+            .unread = m.unread,
+            .important = m.importance >= 2,
+            .noBody = m.noBody,
+            .related = related,
+            .portZone = related && call->tz != shipTz};
+        if (related) in.callId = call->id;
+        // applyTaskState's reading of the user's word.
+        if (auto st = a.tasks.find(b.key); st != a.tasks.end()) {
+          if (st->second.state == "done") {
+            in.state = 'd';
+            in.answered = st->second.via;
+          } else if (st->second.state == "snoozed" && st->second.until > t) {
+            in.state = 's';
+            in.until = st->second.until;
+          }
+        }
+        if (slot.made && slot.applied == in) return;
+        slot.row = nullptr;
+        slot.made = true;
+        std::optional<Task> task = taskFrom(b, m, in.zone, eta, a.profile.prioritySenders);
+        slot.applied = std::move(in);
+        if (!task) return;
+        // What every screen and reminder shows of the mail.
+        task->subject = listCut(task->subject);
+        task->senderName = listCut(task->senderName);
+        if (related) {
+          task->portCall = call->id;
+          task->portLT = call->tz != shipTz && task->ltUsed;
+        }
+        task->greet = b.greet;
+        applyTaskState(*task, a.tasks, t);
+        std::string text = jsonText(Json(*task));
+        slot.row = std::make_shared<const TaskRow>(TaskRow{std::move(*task), std::move(text)});
+      },
+      64);
+  TaskRows out;
+  out.reserve(mails.size());
+  for (const TaskMemo::Slot* slot : slots)
+    if (slot->row) out.push_back(slot->row);
   sortTasks(out);
   return out;
 }
 
-Digest digest(App& a, const std::vector<Task>& tasks) {
-  return digestOf(now(), tzLoc(a.profile.tz).offsetMin, a.cache.inbox, a.files, tasks,
-                  [&a](const MailItem& m) {
-                    const TaskBase* b = a.taskMemo.find(m);
-                    return b ? b->bulk : isBulk(m);
-                  });
+std::vector<Task> taskList(App& a) {
+  std::vector<Task> out;
+  for (const auto& row : taskRows(a)) out.push_back(row->task);
+  return out;
 }
 
 namespace {
 
+template <typename List>
+Digest digestIn(App& a, const List& tasks) {
+  return digestOf(now(), tzLoc(a.profile.tz).offsetMin, a.cache.inbox, a.files, tasks,
+                  [&a](const MailItem& m) { return a.taskMemo.bulk(m); });
+}
+
+}  // namespace
+
+Digest digest(App& a, const std::vector<Task>& tasks) { return digestIn(a, tasks); }
+Digest digest(App& a, const TaskRows& tasks) { return digestIn(a, tasks); }
+
+namespace {
+
 // The reminder inputs of the state's data and `tasks`.
-RemInputs remInputs(App& a, const std::vector<Task>& tasks) {
+template <typename List>
+RemInputs remInputs(App& a, const List& tasks) {
   RemInputs in{.profile = a.profile, .now = now(), .rem = a.rem};
   const Report* last = latestOf(a.reports, {"arrival", "departure"});
   in.atSea = !last || last->type == "departure";
@@ -429,8 +503,9 @@ RemInputs remInputs(App& a, const std::vector<Task>& tasks) {
     for (const NoticeSlot& s : noticePlan(a, c)) call.plan.push_back({s.hours, s.at, s.status});
     in.call = std::move(call);
   }
-  for (const Task& t : tasks)
-    if (t.state == "open" && t.due) in.dueTasks.push_back({t.key, t.subject, *t.due});
+  for (const auto& e : tasks)
+    if (const Task& t = listedTask(e); t.state == "open" && t.due)
+      in.dueTasks.push_back({t.key, t.subject, *t.due});
   for (const Cert& c : a.certs) in.certs.push_back({c.id, c.name, daysLeft(c, in.now)});
   for (const CrewWarning& w : crewWarnings(a))
     in.crew.push_back({w.id, w.name, w.doc, w.date, w.level});
@@ -445,7 +520,7 @@ RemInputs remInputs(App& a, const std::vector<Task>& tasks) {
 // The ids a reminder state may be stored for: each reminder the data makes now, whatever
 // its stored state, and each id stored before.
 std::set<std::string> knownReminders(App& a) {
-  RemInputs in = remInputs(a, taskList(a));
+  RemInputs in = remInputs(a, taskRows(a));
   in.rem.clear();
   std::set<std::string> ids;
   for (const Reminder& r : remindersOf(in)) ids.insert(r.id);
@@ -456,6 +531,11 @@ std::set<std::string> knownReminders(App& a) {
 }  // namespace
 
 std::vector<Reminder> reminders(App& a, const std::vector<Task>& tasks) {
+  if (!a.profile.setupDone) return {};
+  return remindersOf(remInputs(a, tasks));
+}
+
+std::vector<Reminder> reminders(App& a, const TaskRows& tasks) {
   if (!a.profile.setupDone) return {};
   return remindersOf(remInputs(a, tasks));
 }

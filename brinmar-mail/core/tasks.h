@@ -79,27 +79,47 @@ void applyTaskState(Task& t, const std::map<std::string, TaskState>& states, con
 // 0 with a due time, else by kind: urgent/asap 1, event 2, due/within/request 3, others 4.
 int taskRank(bool hasDue, std::string_view kind);
 
+// A listed task and its text in a reply (jsonText of the task), as the task memo keeps them.
+// Never changed once made: a reply may be written from it after a.mu is let go.
+struct TaskRow {
+  Task task;
+  std::string text;
+};
+using TaskRows = std::vector<std::shared_ptr<const TaskRow>>;
+
+// The task of a list's element: a task, or a kept row's task.
+template <typename T>
+const T& listedTask(const T& t) {
+  return t;
+}
+inline const Task& listedTask(const std::shared_ptr<const TaskRow>& r) { return r->task; }
+
 // Open tasks first; then by rank; earlier due within rank 0, newer mail in the others. Stable.
-template <typename Task>
-void sortTasks(std::vector<Task>& tasks) {
+// The elements are tasks or kept rows.
+template <typename T>
+void sortTasks(std::vector<T>& tasks) {
   // The keys once per task and the order as positions: a task is large to move and compare.
   struct Key {
     bool open;
     int rank;
-    Task* t;
+    T* e;
   };
   std::vector<Key> keys;
   keys.reserve(tasks.size());
-  for (Task& t : tasks) keys.push_back({t.state == "open", taskRank(bool(t.due), t.kind), &t});
+  for (T& e : tasks) {
+    const auto& t = listedTask(e);
+    keys.push_back({t.state == "open", taskRank(bool(t.due), t.kind), &e});
+  }
   std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
     if (a.open != b.open) return a.open;
     if (a.rank != b.rank) return a.rank < b.rank;
-    if (a.rank == 0) return *a.t->due < *b.t->due;
-    return a.t->received > b.t->received;
+    const auto &ta = listedTask(*a.e), &tb = listedTask(*b.e);
+    if (a.rank == 0) return *ta.due < *tb.due;
+    return ta.received > tb.received;
   });
-  std::vector<Task> sorted;
+  std::vector<T> sorted;
   sorted.reserve(tasks.size());
-  for (const Key& k : keys) sorted.push_back(std::move(*k.t));
+  for (const Key& k : keys) sorted.push_back(std::move(*k.e));
   tasks = std::move(sorted);
 }
 
@@ -107,9 +127,9 @@ void sortTasks(std::vector<Task>& tasks) {
 bool needsReply(std::string_view kind);
 
 // The day's counters over the cached inbox, the imported mail files and the tasks.
-template <typename Task>
+template <typename T>
 Digest digestOf(const Time& now, int tzMin, const std::vector<MailItem>& inbox,
-                const std::vector<MailItem>& files, const std::vector<Task>& tasks,
+                const std::vector<MailItem>& files, const std::vector<T>& tasks,
                 const std::function<bool(const MailItem&)>& isBulk) {
   Digest d;
   const Time dayStart = now.in(tzMin).startOfDay();
@@ -119,7 +139,8 @@ Digest digestOf(const Time& now, int tzMin, const std::vector<MailItem>& inbox,
       if (m.unread) d.unread++;
     }
   d.scanned = int(inbox.size() + files.size());
-  for (const Task& t : tasks) {
+  for (const T& e : tasks) {
+    const auto& t = listedTask(e);
     if (t.state != "open") continue;
     d.needAction++;
     if (needsReply(t.kind)) d.needReply++;
@@ -193,22 +214,47 @@ void admitReminder(std::vector<Reminder>& out, Reminder r,
 std::optional<int> certStage(const std::vector<int>& warnDays, int daysLeft);
 
 // Each mail's TaskBase, kept by the mail's id while the bytes it was made of are the same
-// (a 64-bit print of them is compared at every look-up). Guarded by App::mu.
+// (a 64-bit print of them is compared at every look-up), and the mail's last task row with what
+// it was applied to. Guarded by App::mu.
 class TaskMemo {
  public:
-  // The bases of `mails`, in order: kept ones reused, the others made (on several threads
-  // when there are many) and kept. Bases of mails not among `mails` are dropped, so the memo
-  // holds no more than the last list.
-  std::vector<std::shared_ptr<const TaskBase>> bases(const std::vector<const MailItem*>& mails);
+  // What a row was made of besides the base: the list's zone and ETA, the mail's flags, the port
+  // call it is about and the user's word on the task.
+  struct Applied {
+    int zone = 0;
+    std::optional<Time> eta;
+    bool priority = false, unread = false, important = false, noBody = false;
+    bool related = false, portZone = false;  // portZone: the call's zone is not the ship's
+    std::string callId;                      // when related
+    char state = 'o';                        // 'o' open, 'd' done, 's' snoozed
+    Time until;                              // when snoozed
+    std::string answered;                    // when done
+    // Times compare with their zones: a row writes both.
+    bool operator==(const Applied& o) const;
+  };
+  struct Slot {
+    std::shared_ptr<const TaskBase> base;
+    bool made = false;  // `row` was made for `applied`
+    Applied applied;
+    std::shared_ptr<const TaskRow> row;  // null when the mail asks for nothing
+  };
+  // The slots of `mails`, in order: kept bases reused, the others made (on several threads when
+  // there are many) and kept. Slots of mails not among `mails` are dropped, so the memo holds no
+  // more than the last list. The pointers stay valid until the next call.
+  std::vector<Slot*> slots(const std::vector<const MailItem*>& mails);
   // The kept base of `m`, or null when none is kept for its bytes.
   const TaskBase* find(const MailItem& m) const;
+  // Whether `m` is bulk: the last `slots` call's reading when `m` is the very mail it listed
+  // (the caller has held a.mu since), else read again.
+  bool bulk(const MailItem& m) const;
   size_t size() const { return byId_.size(); }
 
  private:
   struct Entry {
     uint64_t print = 0;
-    uint64_t round = 0;  // the last `bases` call that listed it
-    std::shared_ptr<const TaskBase> base;
+    uint64_t round = 0;              // the last `slots` call that listed it
+    const MailItem* seen = nullptr;  // the mail that call listed
+    Slot slot;
   };
   std::unordered_map<std::string, Entry> byId_;
   uint64_t round_ = 0;
@@ -216,14 +262,18 @@ class TaskMemo {
 
 struct App;
 
-// The caller holds a.mu for these three.
+// The caller holds a.mu for these.
 // One task per mail of the cached inbox and the imported files that asks for something,
-// with the user's stored word on it, sorted.
+// with the user's stored word on it, sorted: the rows the memo keeps.
+TaskRows taskRows(App& a);
+// taskRows' tasks as copies.
 std::vector<Task> taskList(App& a);
-// digestOf over the state's mail and `tasks` (taskList's result).
+// digestOf over the state's mail and `tasks` (taskRows' or taskList's result, a.mu held since).
 Digest digest(App& a, const std::vector<Task>& tasks);
-// remindersOf the state's data and `tasks` (taskList's result).
+Digest digest(App& a, const TaskRows& tasks);
+// remindersOf the state's data and `tasks` (taskRows' or taskList's result, a.mu held since).
 std::vector<Reminder> reminders(App& a, const std::vector<Task>& tasks);
+std::vector<Reminder> reminders(App& a, const TaskRows& tasks);
 
 // The user's word on a task, as the task route receives it.
 struct TaskAction {

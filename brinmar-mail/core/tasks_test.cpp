@@ -528,7 +528,7 @@ std::optional<Task> directTask(const MailItem& m, int zoneMin, const std::option
   return t;
 }
 
-std::string directList(App& a) {
+std::vector<Task> directList(App& a) {
   const PortCall* call = currentPort(a);
   const std::optional<Time> eta = currentETA(a);
   const int shipTz = tzLoc(a.profile.tz).offsetMin;
@@ -548,7 +548,14 @@ std::string directList(App& a) {
       out.push_back(std::move(*task));
     }
   sortTasks(out);
-  return Json(out).dump();
+  return out;
+}
+
+// The kept rows' texts as the tasks reply joins them.
+std::string rowsText(const TaskRows& rows) {
+  std::string s = "[";
+  for (const auto& r : rows) s += (s.size() > 1 ? "," : "") + r->text;
+  return s + "]";
 }
 
 // A mailbox of the task benchmark's kind: words and deadline, event, request and no-action
@@ -617,9 +624,12 @@ TEST_F(TaskRoutesTest, MemoAnswersAsEveryMailReadAnew) {
   std::lock_guard lock(a->mu);
   auto same = [this](const char* what) {
     SCOPED_TRACE(what);
-    const std::string direct = directList(*a);
-    EXPECT_EQ(Json(taskList(*a)).dump(), direct);
-    EXPECT_EQ(Json(taskList(*a)).dump(), direct);  // from the memo alone
+    const Json direct = directList(*a);
+    EXPECT_EQ(Json(taskList(*a)).dump(), direct.dump());
+    EXPECT_EQ(rowsText(taskRows(*a)), jsonText(direct));  // from the memo alone
+    const Digest d = digestOf(now(), tzLoc(a->profile.tz).offsetMin, a->cache.inbox, a->files,
+                              directList(*a), [](const MailItem& m) { return isBulk(m); });
+    EXPECT_EQ(Json(digest(*a, taskRows(*a))).dump(), Json(d).dump());
     EXPECT_EQ(a->taskMemo.size(), a->cache.inbox.size() + a->files.size());
   };
   same("first reading");
@@ -641,6 +651,20 @@ TEST_F(TaskRoutesTest, MemoAnswersAsEveryMailReadAnew) {
   same("done and snoozed");
   setClock(at("2026-03-11T12:00:00Z"));
   same("a day later");
+  a->tasks[some[1].key].until = at("2026-03-12T00:00:00Z").in(180);
+  same("snooze moved, and written in another zone");
+  a->tasks[some[0].key].via = "sent";
+  same("answered another way");
+
+  // The mail's own flags and places, changed in place.
+  for (size_t i = 0; i < a->cache.inbox.size(); i += 7) {
+    a->cache.inbox[i].unread = !a->cache.inbox[i].unread;
+    a->cache.inbox[i].importance = 2 - a->cache.inbox[i].importance;
+  }
+  a->files[2].noBody = true;
+  a->files[3].store = "Archive";
+  a->files[4].source = "file";
+  same("flags and places");
 
   // A mail's bytes changed under the same id, a mail gone, the same id in both lists.
   a->cache.inbox[3].body = "Please send the crew list by 14 March 1200.";
@@ -652,9 +676,10 @@ TEST_F(TaskRoutesTest, MemoAnswersAsEveryMailReadAnew) {
   a->files.pop_back();
   same("mail removed");
   a->files[1].id = a->cache.inbox[0].id;
-  const std::string direct = directList(*a);
-  EXPECT_EQ(Json(taskList(*a)).dump(), direct);
-  EXPECT_EQ(Json(taskList(*a)).dump(), direct);
+  a->files[2].id = a->cache.inbox[0].id;
+  const Json direct = directList(*a);
+  EXPECT_EQ(Json(taskList(*a)).dump(), direct.dump());
+  EXPECT_EQ(rowsText(taskRows(*a)), jsonText(direct));
   a->cache.inbox.clear();
   a->files.clear();
   same("empty");

@@ -26,7 +26,7 @@ struct Cert {
   int64_t size = 0;
   Time updated;
   bool permanent = false;
-  std::string survey;  // next or last survey, normalised like issued; left out when empty
+  std::string survey;   // next or last survey, normalised like issued; left out when empty
   bool noDate = false;  // no expiry date could be found; left out when false
   std::string expRaw;   // the unread expiry text, with noDate; left out when empty
 };
@@ -87,6 +87,46 @@ std::string normDate(std::string_view s);
 
 // "05 MAR 2025" of a year-month-day text; any other text unchanged.
 std::string fmtDMY(const std::string& ymd);
+
+// The header names of the crew columns: 14 field keys of CrewMember, each with its lower-case
+// header names, in the order that decides which column is claimed first (expiry columns
+// before the number columns whose names they contain).
+struct CrewCol {
+  std::string key;
+  std::vector<std::string> heads;
+};
+const std::vector<CrewCol>& crewCols();
+
+// A header in its compared form: trimmed, lower case, every run of characters other than
+// a-z, а-я, digits, the apostrophe and the blank one blank, blanks collapsed.
+std::string normHead(std::string_view s);
+
+// The rank key of a rank text: the alias table's key for a known form ("Ch. Eng." → "ce"),
+// else the normalised text; empty for an empty rank.
+std::string rankKey(std::string_view rank);
+// Either rank is empty (as a key) or both give the same key.
+bool ranksCompatible(std::string_view a, std::string_view b);
+// Family and given names split at characters that are neither letters nor digits, lower case.
+std::vector<std::string> nameWords(const CrewMember& m);
+// Whether every word of a finds its own partner in b (equal, or an initial of it).
+bool wordsCover(const std::vector<std::string>& a, const std::vector<std::string>& b);
+// Conflicting dates of birth, passport or seaman's book numbers, or ranks.
+bool crewConflict(const CrewMember& a, const CrewMember& b);
+// Whether two records are one person: no conflict, the shorter name's words all covered by
+// the other's; a one-word name also needs equal non-empty rank keys.
+bool samePerson(const CrewMember& a, const CrewMember& b);
+
+// An expiry text read: "empty" (nothing, or a placeholder), "unlimited", "date" (with iso) or
+// "unparsed". Least form of the certificates subsystem's reader, which replaces it.
+struct ExpiryRead {
+  std::string iso;
+  std::string state;
+};
+ExpiryRead parseExpiry(std::string_view text, std::string_view order);
+// Sets the certificate's expiry from a raw text: a date, permanent for unlimited validity,
+// noDate with expRaw for an unread text, noDate alone for an empty one. Least form, as
+// parseExpiry.
+void applyExpiry(Cert& c, std::string_view raw, std::string_view order);
 
 struct App;
 // The crew-document warnings, sorted by days left. The caller holds a.mu. Seam: none.

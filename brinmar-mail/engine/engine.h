@@ -1,6 +1,6 @@
 #pragma once
-// Engine-room records of the application state (tanks.json, soundings.json,
-// bunkercheck.json, orb.json, machinery.json). Seam: holds nothing yet.
+// Engine-room records of the application state: tanks.json, soundings.json,
+// bunkercheck.json, orb.json and machinery.json, one member of EngState each.
 
 #include <functional>
 #include <map>
@@ -9,24 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/fuellog.h"
 #include "platform/json.h"
 #include "platform/time.h"
 
 namespace brinmar {
 
 struct App;
-
-struct EngState {
-  // Puts empty lists in place of missing ones and repairs every tank. Seam: nothing.
-  void normalize();
-};
-
-// Loads the five engine files into `a.eng`. Called once by newApp. Seam: nothing.
-void loadEngine(App& a);
-
-// The engine member to write for one of the five engine file names; nothing
-// for other names. Seam: nothing, so save writes no engine file yet.
-std::optional<Json> engValue(const App& a, std::string_view name);
 
 // The engine card of the Today screen. The caller holds a.mu. Seam: null.
 Json engToday(App& a);
@@ -59,11 +48,7 @@ struct FuelEst {
   ConsT split(const GradeT& cons) const;
 };
 
-// One fuel-log day.
-struct FuelDay {
-  std::string date, time;
-  GradeT rob;
-};
+// FuelDay: engine/fuellog.h.
 
 // The fuel use of a span of fuel-log days.
 struct FuelUse {
@@ -74,23 +59,157 @@ struct FuelUse {
   double co2 = 0;
 };
 
+// A calibration row: the level (or ullage) in cm and the volume in m³ of each trim column.
+struct CalRow {
+  double h = 0;
+  std::vector<double> v;
+};
+BRINMAR_JSON(CalRow, h, v)
+
+// A tank's calibration table: rows ascending by level, one volume per trim column (trims in
+// m, ascending; empty for a table without trim correction).
+struct CalTable {
+  std::string kind = "sounding";  // "sounding" or "ullage": what the rows are indexed by
+  std::vector<double> trims;
+  std::vector<CalRow> rows;
+
+  // Sorts trims and rows, drops short rows and rows of a repeated level (the later wins).
+  void normalize();
+  // The volume at a level (cm) and trim (m), linear in both and clamped to the table, with
+  // the warnings "trimLow"/"trimHigh", then "below"/"above"; none without rows.
+  std::optional<double> Volume(double level, double trim, std::vector<std::string>& warn) const;
+};
+BRINMAR_JSON(CalTable, kind, trims, rows)
+
 // One engine tank (tanks.json).
 struct FuelTank {
   std::string id, name, grade;
-  double capacity = 0;  // m³
+  double capacity = 0;              // m³, 0 when unknown
+  std::string method = "sounding";  // or "ullage"
+  double refHeight = 0;             // cm from the reference point to the bottom
+  CalTable cal;
+  std::string note;
   double recvRate = 0;  // m³/h, 0 when not set
-};
 
-// One sounding round: the observed volume of each tank.
+  // Repairs the method, the receiving rate and the table.
+  void normalize();
+};
+void to_json(Json& j, const FuelTank& t);
+void from_json(const Json& j, FuelTank& t);
+
+// One tank line of a sounding round: the readings typed, then what calcRound works out.
 struct SoundLine {
   std::string tank;
-  double vObs = 0;  // m³
+  std::optional<double> reading, temp, dens;  // cm, °C, kg/l (kg/m³ above 2)
+  std::string name, grade;
+  double densUsed = 0;
+  std::string densSrc, densRef;
+  double level = 0, vObs = 0, vcf = 0, v15 = 0, mass = 0, massVac = 0, pct = 0;
+  std::string band;
+  std::vector<std::string> warn;
+  bool ok = false;
 };
+void to_json(Json& j, const SoundLine& l);
+void from_json(const Json& j, SoundLine& l);
+
+// The sums of one grade's lines of a round.
+struct GradeTotal {
+  std::string grade;
+  int tanks = 0;
+  double vObs = 0, v15 = 0, mass = 0, massVac = 0;
+  std::string rob, unit;  // the ROB as reports take it; "MT" or "LTR"
+};
+BRINMAR_JSON(GradeTotal, grade, tanks, vObs, v15, mass, massVac, rob, unit)
+
+// One sounding round (soundings.json, newest first).
 struct SoundRound {
+  std::string id, date, time;
+  int tz = 0;  // minutes east of UTC
   Time when;
-  int tz = 0;  // minutes
+  std::string place, kind;  // kind: "routine", "before" or "after"
+  std::optional<double> draftF, draftA, trim;
+  std::string by, note;
   std::vector<SoundLine> lines;
+  double trimUsed = 0;
+  std::vector<GradeTotal> totals;
+  Time saved;
 };
+void to_json(Json& j, const SoundRound& r);
+void from_json(const Json& j, SoundRound& r);
+
+// One receiving tank of a bunker check, tonnes.
+struct BunkerTankQ {
+  std::string tank, name;
+  double before = 0, after = 0, recv = 0;
+};
+BRINMAR_JSON(BunkerTankQ, tank, name, before, after, recv)
+
+// The figures of a bunker check, worked out at every read.
+struct BunkerCalc {
+  bool haveShip = false;
+  double shipQty = 0;
+  bool fromRounds = false;
+  double diff = 0, pct = 0, thr = 0.5;
+  bool over = false;
+  std::vector<BunkerTankQ> tanks;
+  std::string protest;
+  std::vector<std::string> warn;
+};
+void to_json(Json& j, const BunkerCalc& c);
+void from_json(const Json& j, BunkerCalc& c);
+
+// One bunker check against its delivery note (bunkercheck.json, in the order of first save).
+struct BunkerCheck {
+  std::string id;
+  Time created;
+  std::string date, time;
+  int tz = 0;
+  std::string port, grade, bdn, supplier, barge;
+  std::optional<double> bdnQty, bdnDens, sulphur;
+  std::string basis;          // "vacuum" or "air"
+  std::string before, after;  // round ids
+  std::optional<double> shipQty, threshold;
+  std::string reportId, issuedBy;
+  std::optional<BunkerCalc> calc;  // replies only, never stored
+
+  // The delivery instant: date and time (12:00 when empty) in the zone tz, else created.
+  Time when() const;
+};
+void to_json(Json& j, const BunkerCheck& c);
+void from_json(const Json& j, BunkerCheck& c);
+
+// The Oil Record Book working copy (orb.json); its tanks and entries are kept as read.
+struct ORBBook {
+  std::vector<Json> tanks;
+  std::string openDate, officer, rank;
+  std::vector<Json> entries;
+};
+BRINMAR_JSON(ORBBook, tanks, openDate, officer, rank, entries)
+
+// Machinery, counter readings and maintenance jobs (machinery.json), kept as read.
+struct MachBook {
+  std::vector<Json> machines, readings, jobs;
+};
+BRINMAR_JSON(MachBook, machines, readings, jobs)
+
+// The engine member of App: one data file per member.
+struct EngState {
+  std::vector<FuelTank> Tanks;
+  std::vector<SoundRound> Rounds;
+  std::vector<BunkerCheck> Bunkers;
+  ORBBook ORB;
+  MachBook Mach;
+
+  // Puts empty lists in place of null ones (read from a file) and repairs every tank.
+  void normalize();
+};
+
+// Loads the five engine files into `a.eng`, then normalises it. Called once by newApp.
+void loadEngine(App& a);
+
+// The engine member to write for one of the five engine file names, normalised first;
+// nothing for other names. The caller holds a.mu.
+std::optional<Json> engValue(App& a, std::string_view name);
 
 // The functions below run with a.mu held.
 // The estimate at `t`. Seam: not usable.
@@ -99,10 +218,10 @@ FuelEst fuelEstimate(App& a, const Time& t);
 std::optional<FuelDay> ROBAt(App& a, const Time& t);
 // The fuel use of the days after `from` + 30 min up to `to` + 30 min. Seam: none.
 std::optional<FuelUse> UseBetween(App& a, const Time& from, const Time& to);
-// The sounding round with the latest time. Seam: none.
+// The sounding round with the latest time (the first of equal ones); none without rounds.
 std::optional<SoundRound> latestRound(App& a);
-// The tank table in its order. Seam: empty.
-std::vector<FuelTank> engTanks(App& a);
+// The tanks in their order.
+const std::vector<FuelTank>& engTanks(App& a);
 
 // Tests: stand-ins for the engine records; each member that is set replaces the seam's
 // answer. Cleared by setEngForTest({}).
@@ -110,8 +229,6 @@ struct EngFake {
   std::function<FuelEst(const Time&)> estimate;
   std::function<std::optional<FuelDay>(const Time&)> robAt;
   std::function<std::optional<FuelUse>(const Time&, const Time&)> use;
-  std::function<std::optional<SoundRound>()> round;
-  std::function<std::vector<FuelTank>()> tanks;
 };
 void setEngForTest(EngFake f);
 

@@ -1,14 +1,8 @@
-// Seam: the engine-room subsystem replaces this file.
+// Seam: the engine-room subsystem replaces this file (the Today card and fuel-log figures).
 
 #include "engine/engine.h"
 
 namespace brinmar {
-
-void EngState::normalize() {}
-
-void loadEngine(App&) {}
-
-std::optional<Json> engValue(const App&, std::string_view) { return std::nullopt; }
 
 Json engToday(App&) { return nullptr; }
 
@@ -33,12 +27,6 @@ std::optional<FuelDay> ROBAt(App&, const Time& t) {
 
 std::optional<FuelUse> UseBetween(App&, const Time& from, const Time& to) {
   return fake().use ? fake().use(from, to) : std::nullopt;
-}
-
-std::optional<SoundRound> latestRound(App&) { return fake().round ? fake().round() : std::nullopt; }
-
-std::vector<FuelTank> engTanks(App&) {
-  return fake().tanks ? fake().tanks() : std::vector<FuelTank>{};
 }
 
 }  // namespace brinmar

@@ -1,6 +1,13 @@
 #include "engine/fuellog.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "core/demo.h"
 #include "engine/numbers.h"
+#include "nav/nav.h"
+#include "reports/report.h"
 
 namespace brinmar {
 
@@ -15,6 +22,113 @@ double co2Of(const std::map<std::string, double>& tonnes) {
   for (const auto& [grade, t] : tonnes)
     if (auto it = fuelCf().find(grade); it != fuelCf().end()) sum += t * it->second;
   return engRound(2, sum);
+}
+
+void FuelDay::normalize(int zoneMin) {
+  std::erase_if(cons, [](const auto& c) {
+    return std::none_of(c.second.begin(), c.second.end(), [](const auto& g) { return g.second > 0; });
+  });
+  if (time.empty()) time = "12:00";
+  if (tz == 0 && zoneMin != 0) tz = zoneMin;
+  const std::map<std::string, std::string> f = {{"date", date}, {"time", time}};
+  if (const TimeRead r = fields{f}.lt("date", "time", tz); r.present && !r.bad) when = r.t.toUTC();
+}
+
+void to_json(Json& j, const FuelDay& d) {
+  j = jobject(12);
+  j["id"] = d.id;
+  j["date"] = d.date;
+  j["time"] = d.time;
+  j["tz"] = d.tz;
+  j["when"] = d.when.toUTC();
+  putIf(j, "hours", d.hours, d.hours != 0);
+  j["cons"] = d.cons;
+  j["rob"] = d.rob;
+  putIf(j, "by", d.by, !d.by.empty());
+  putIf(j, "note", d.note, !d.note.empty());
+  j["saved"] = d.saved;
+  putIf(j, "prefill", d.prefill, !d.prefill.empty());
+}
+
+void from_json(const Json& j, FuelDay& d) {
+  jread(j, "id", d.id);
+  jread(j, "date", d.date);
+  jread(j, "time", d.time);
+  jread(j, "tz", d.tz);
+  jread(j, "when", d.when);
+  jread(j, "hours", d.hours);
+  jread(j, "cons", d.cons);
+  jread(j, "rob", d.rob);
+  jread(j, "by", d.by);
+  jread(j, "note", d.note);
+  jread(j, "saved", d.saved);
+  jread(j, "prefill", d.prefill);
+}
+
+void to_json(Json& j, const fuelBook& b) {
+  j = Json{{"days", b.days}};
+  putIf(j, "scopes", b.scopes, !b.scopes.empty());
+  putIf(j, "lng", b.lng, b.lng);
+}
+
+void from_json(const Json& j, fuelBook& b) {
+  jread(j, "days", b.days);
+  jread(j, "scopes", b.scopes);
+  jread(j, "lng", b.lng);
+}
+
+void sortFuelDays(std::vector<FuelDay>& days) {
+  std::stable_sort(days.begin(), days.end(),
+                   [](const FuelDay& a, const FuelDay& b) { return a.when < b.when; });
+}
+
+void seedFuelLog(App& a, const Time& now, const Time& dep) {
+  fuelBook& book = navd(a)->fuel;
+  book = fuelBook{};
+  struct Burn {
+    double me, ae, blr, oth;
+  };
+  double vlsfo = 1180.5, mgo = 96.2, lo = 4200, fw = 210;
+  for (int k = 13; k >= 1; --k) {
+    const Burn b = k == 13  ? Burn{14.3, 2.8, 1.0, 0.1}
+                   : k == 2 ? Burn{24.4, 3.2, 1.1, 0.5}
+                   : k == 1 ? Burn{24.5, 3.1, 1.2, 0.6}
+                            : Burn{25.4, 3.3, 1.3, 0.4};
+    vlsfo -= b.me + b.ae + b.blr;
+    mgo -= b.oth;
+    lo -= 24;
+    fw -= 2.4;
+    // The last three days carry the figures of the demo noon reports, so both agree.
+    int zone = k >= 10 ? 180 : 240;
+    if (k <= 3) {
+      const DemoNoon& n = demoNoons[3 - k];
+      zone = n.tz;
+      vlsfo = n.robVlsfo;
+      mgo = n.robMgo;
+      lo = n.robLo;
+      fw = n.robFw;
+    }
+    const Time t = noonAt(now, k, zone);
+    if (t < dep || t > now) continue;
+    FuelDay d{.id = fmt::format("fd-{:02d}", k),
+              .date = ymd(t, zone),
+              .time = "12:00",
+              .tz = zone,
+              .cons = {{"me", {{"vlsfo", b.me}}},
+                       {"ae", {{"vlsfo", b.ae}}},
+                       {"blr", {{"vlsfo", b.blr}}},
+                       {"oth", {{"mgo", b.oth}}}},
+              .rob = {{"hfo", 0},
+                      {"vlsfo", engRound(1, vlsfo)},
+                      {"mgo", engRound(1, mgo)},
+                      {"lo", engRound(0, lo)},
+                      {"fw", engRound(1, fw)}},
+              .saved = t.add(std::chrono::minutes(20)).toUTC()};
+    d.normalize(zone);
+    book.days.push_back(std::move(d));
+  }
+  sortFuelDays(book.days);
+  navSave(a, "fuellog.json");
 }
 
 }  // namespace brinmar

@@ -1,10 +1,21 @@
 #pragma once
-// Fuel grades and the CO2 their consumption gives (IMO carbon factors).
+// The daily fuel log (fuellog.json, held by the navigation state) and the CO2 its
+// consumption gives (IMO carbon factors).
 
 #include <map>
 #include <string>
+#include <vector>
+
+#include "platform/json.h"
+#include "platform/time.h"
 
 namespace brinmar {
+
+struct App;
+
+// Grade → tonnes; consumer → grade → tonnes (as in engine.h).
+using GradeT = std::map<std::string, double>;
+using ConsT = std::map<std::string, GradeT>;
 
 // Tonnes of CO2 per tonne of fuel, by grade key: hfo, vlsfo, mgo, lng.
 const std::map<std::string, double>& fuelCf();
@@ -12,5 +23,42 @@ const std::map<std::string, double>& fuelCf();
 // The tonnes of each grade times its fuelCf factor (0 for a grade without one), summed
 // and rounded to 2 decimals, halves away from zero.
 double co2Of(const std::map<std::string, double>& tonnes);
+
+// One fuel-log day: the consumption since the previous entry and what remains on board
+// (fuel grades and "fw" in tonnes, "lo" in litres) at the ship's date and time.
+struct FuelDay {
+  std::string id;
+  std::string date, time;  // ship's YYYY-MM-DD and HH:MM
+  int tz = 0;              // minutes east of UTC
+  Time when;               // from date, time and tz
+  double hours = 0;        // period covered; 0 = 24 h
+  ConsT cons;
+  GradeT rob;
+  std::string by, note;
+  Time saved;
+  std::string prefill;
+
+  // Drops consumers without a value above 0, sets "12:00" for an empty time and the zone
+  // `zoneMin` for a zone of 0, and computes `when` (kept when date or time is unreadable).
+  void normalize(int zoneMin);
+};
+void to_json(Json& j, const FuelDay& d);
+void from_json(const Json& j, FuelDay& d);
+
+// The whole of fuellog.json.
+struct fuelBook {
+  std::vector<FuelDay> days;                  // by `when`, oldest first
+  std::map<std::string, std::string> scopes;  // passage key → "full", "half" or "none"
+  bool lng = false;
+};
+void to_json(Json& j, const fuelBook& b);
+void from_json(const Json& j, fuelBook& b);
+
+// Stable sort by `when`, earliest first.
+void sortFuelDays(std::vector<FuelDay>& days);
+
+// The demo log of the days between `dep` and `now`, saved as fuellog.json. The caller
+// holds a.mu.
+void seedFuelLog(App& a, const Time& now, const Time& dep);
 
 }  // namespace brinmar

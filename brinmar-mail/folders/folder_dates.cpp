@@ -124,6 +124,16 @@ std::optional<Civil> strictISO(std::string_view s) {
 
 }  // namespace
 
+const std::string& fdMonthAlternation() {
+  static const std::string alt = monthAlt();
+  return alt;
+}
+
+int fdMonthNumber(std::string_view name) {
+  auto it = fdMonths().find(toLower(name));
+  return it != fdMonths().end() ? it->second : 0;
+}
+
 int fdYear(std::string_view digits) {
   const int v = number(digits);
   if (digits.size() != 2) return v;

@@ -22,6 +22,11 @@ struct fDate {
   bool Ambig = false;  // numeric, day and month could be swapped (possible dates only)
 };
 
+// The month names of English and Russian (full and short) as one alternation, longest first.
+const std::string& fdMonthAlternation();
+// The month number of a name of that alternation in any case; 0 for none.
+int fdMonthNumber(std::string_view name);
+
 // A two-digit year 70-99 as 1970-1999, 00-69 as 2000-2069; other lengths as written.
 int fdYear(std::string_view digits);
 // The ISO date of a real day of 1900..2200; none otherwise.

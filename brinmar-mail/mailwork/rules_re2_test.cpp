@@ -59,6 +59,27 @@ constexpr const char* kSentences[] = {
     "2 IVANOV Pyotr C/O RUS 13/05/1980 7512345678 2031-13-05 12 / 05 / 2024 112.05.2024",
     "Seaman's book SB-778 exp. 29.02.2023; CoC II/2 valid thru Mar 5 24, 5-Mar-24, 05.Mar.2024, "
     "2024-40-05, 00.05.2024, 12.05-2024, 12.05.70, 12.05.69, Sept 9 2025, ДЕКАБРЯ 2027",
+    // Ship folder files: certificates, seafarers' documents, crew lists, forms and agents' letters.
+    "CARGO SHIP SAFETY RADIO CERTIFICATE\nunder the authority of the Government of the Marshall "
+    "Islands by Nordic Register\nCertificate No.: SR-23-0815\nDistinctive number or letters: "
+    "Z7UZ3        IMO Number: 9876543\nPort of registry: Majuro        Gross tonnage: 36,412\n"
+    "This certificate is valid until 20 JAN 2028. Issued at Piraeus on 20/01/2023\n"
+    "ENDORSEMENT FOR PERIODICAL SURVEYS\n1st periodical survey   Date: 12 Feb 2024\n"
+    "Anniversary date: 15 March; anniversary date 29.02; DWT (summer): 58,000 t; SafCon, IOPP, "
+    "BWM certificate, NLS, ISSC, MLC, IEE, ITC, anti-fouling, continuous synopsis record",
+    "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<\nL898902C36UTO7408122F1204159ZE184226B<<<<<10\n"
+    "Passport No.: AB 1234567  Seaman's book No. SB 778123  CDC no. 44-A/7  Name of holder: Mr. "
+    "John Smith  Surname: Nordberg  Given names: Karl Emil  Date of birth: 05.06.1975  Medical "
+    "fitness certificate, fit for sea duty; Certificate of Competency, STCW regulation II/2; "
+    "visa C1/D",
+    "Фамилия: Иванов  Имя: Пётр  Дата рождения: 12.03.1980  Паспорт моряка № МК 1234567 "
+    "действителен до 01.02.2030; мореходная книжка; медицинское заключение; диплом; виза; "
+    "Судовая роль; свидетельство бессрочно; годовщина 15 марта; дата выдачи 01.03.2024",
+    "CREW LIST / List of crew\n1 NORDBERG Karl Master P1234567\n2 IVANOV Petr C/O AB 7654321\n"
+    "PORT INFORMATION - pre-arrival: Please send the following documents 72 hours before ETA; "
+    "kindly advise; documents required; to be completed and signed; Master's signature ________; "
+    "please fill in; заполнить; Ship's particulars / vessel’s particulars / Q88; permanent, no "
+    "expiry, valid indefinitely; issuing authority: Panama Maritime Authority, date of issue 1.1.2024",
 };
 constexpr const char* kWords[] = {"vessel", "arrival", "cargo",  "port",   "agent", "berth",
                                   "pilot",  "судно",   "причал", "груз",   "агент", "please",
@@ -115,6 +136,10 @@ const Corpus& corpus() {
                                  .body = std::move(b),
                                  .unread = true,
                                  .importance = 2});
+    for (const char* t : kSentences) {  // each once as it stands, besides the mails
+      c.texts.push_back(t);
+      c.texts.push_back(lowerKeep(t));
+    }
     for (const MailItem& m : c.mails)
       for (const std::string& t : {m.subject, m.body, cleanBody(m.body, true)}) {
         const std::string v = fixUTF8(t);

@@ -84,17 +84,22 @@ TEST_F(SmartReplyTest, RobCarriedForwardAfterHalfAnHour) {
 }
 
 TEST_F(SmartReplyTest, ReceivingTanks) {
-  setEngForTest({.round =
-                     [] {
-                       return SoundRound{.lines = {{"t1", 480}, {"t3", 10}}};
-                     },
-                 .tanks =
-                     [] {
-                       return std::vector<FuelTank>{{"t1", "VLSFO 1P", "vlsfo", 500, 0},
-                                                    {"t2", "VLSFO Settling Tank", "vlsfo", 50, 0},
-                                                    {"t3", "MGO 2S", "mgo", 100, 120},
-                                                    {"t4", "MGO 3S", "mgo", 100, 0}};
-                     }});
+  const auto tank = [](std::string id, std::string name, std::string grade, double cap,
+                       double rate) {
+    FuelTank t{.id = id, .name = name, .grade = grade, .capacity = cap};
+    t.recvRate = rate;
+    return t;
+  };
+  a->eng.Tanks = {tank("t1", "VLSFO 1P", "vlsfo", 500, 0),
+                  tank("t2", "VLSFO Settling Tank", "vlsfo", 50, 0),
+                  tank("t3", "MGO 2S", "mgo", 100, 120), tank("t4", "MGO 3S", "mgo", 100, 0)};
+  SoundLine l1{.tank = "t1"}, l3{.tank = "t3"};
+  l1.vObs = 480;
+  l3.vObs = 10;
+  // The newer round counts, wherever it stands in the list.
+  a->eng.Rounds = {
+      SoundRound{.id = "old", .when = *parseRFC3339("2026-03-01T08:00:00Z")},
+      SoundRound{.id = "new", .when = *parseRFC3339("2026-03-02T08:00:00Z"), .lines = {l1, l3}}};
   auto r = ask("", "receiving tanks for VLSFO please").items;
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r[0].label,
@@ -107,7 +112,7 @@ TEST_F(SmartReplyTest, ReceivingTanks) {
             "total available 186 m³.");
   EXPECT_EQ(r[1].label, "Max pumping rate: 120 m³/h at the manifold.");
   EXPECT_EQ(r[1].from, "Fuel and tanks — receiving rate (set for 1 of 2 receiving tanks)");
-  setEngForTest({});
+  a->eng.Tanks.clear();
   r = ask("", "receiving tanks").items;
   EXPECT_EQ(r[0].label, "Receiving tanks (VLSFO): {TANKS}.");
 }

@@ -1,11 +1,18 @@
 #pragma once
-// Navigation services and voyage data of the application state. Seam: holds
-// nothing and starts nothing yet.
+// The navigation state of the application: the position and weather services, the route,
+// the fuel log and the statements of facts, reached through navd.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/fuellog.h"
+#include "nav/navsvc.h"
+#include "nav/route.h"
 
 #include "platform/json.h"
 #include "platform/result.h"
@@ -14,8 +21,39 @@
 namespace brinmar {
 
 struct App;
+class gpsSvc;
 
-struct NavState {};
+// The navigation state held by App::nav. The five services are made once by navd and
+// never replaced; every other member is guarded by App::mu.
+struct navData {
+  navData();
+  ~navData();  // stops the services' tasks
+  std::unique_ptr<gpsSvc> gps;
+  std::unique_ptr<peerSvc> peer;
+  std::unique_ptr<phoneSvc> phone;
+  std::unique_ptr<aisSvc> ais;
+  std::unique_ptr<wxSvc> wx;
+  int64_t mailGen = 0;         // mail-cache generation of the last position search
+  std::optional<Route> route;  // 2 or more waypoints
+  fuelBook fuel;
+  std::vector<Json> sofs;  // the statements of facts, kept as stored
+};
+
+// The navigation state, built on first use. The caller holds a.mu (or runs in the
+// single-threaded start-up).
+navData* navd(App& a);
+// Saves "route.json" ({} without a route), "fuellog.json" or "sof.json" ([] when empty);
+// other names do nothing. A failure is logged "save %s: %v"; fuellog.json rewrites the
+// documents feed. The caller holds a.mu.
+void navSave(App& a, std::string_view name);
+// The demo voyage route departing at `dep`.
+Route demoRoute(const Time& dep);
+// A complete demo voyage at `now`: route, receiver on the simulator, a position log every
+// 30 minutes since departure, the fuel log and the statements of facts. The caller holds
+// a.mu (or runs in start-up).
+void seedNav(App& a, const Time& now);
+// The profile's IMO number and vessel words for the ship-LAN peers; takes a.mu itself.
+peerShip appPeerShip(App& a);
 
 // Dead-reckoning data of a dead-reckoned position: the fix it started from.
 struct ShipNowDR {
@@ -37,15 +75,16 @@ struct ShipNow {
 // exists; none when there is no position. The caller holds a.mu. Seam: none.
 std::optional<ShipNow> shipNow(App& a);
 
-// Builds `a.nav` from its files at start. Called once by newApp. Seam: nothing.
+// Builds `a.nav` from its files at start (gps.json, poslog.json, the other services'
+// files, route.json, fuellog.json, sof.json). Called once by newApp.
 void loadNav(App& a);
 
 // Resets the navigation services and voyage data (GPS, peers, phone, AIS poll,
 // weather; navplan.json removed; route, fuel log and statements of facts cleared and
-// saved). The caller holds a.mu. Seam: nothing.
+// saved). The caller holds a.mu.
 void resetNav(App& a);
 // Starts the navigation services; called once at start-up after the state is
-// built and before the server listens; returns at once. Seam: nothing.
+// built and before the server listens; returns at once.
 void navStart(App& a);
 
 // Looks for ship positions in the mail cache at most once per cache generation;
@@ -74,9 +113,9 @@ struct PhoneStatus {
 };
 
 // The functions below run with a.mu held unless said otherwise.
-// Whether the navigation state exists. Seam: no.
+// Whether the navigation state exists.
 bool navReady(App& a);
-// The fuel log's LNG setting. Seam: false.
+// The fuel log's LNG setting.
 bool fuelLNG(App& a);
 // Dead reckoning at `t` (not later than now): needs a route of two waypoints and a fix at
 // most 96 h old at or before `t`. Seam: none.
@@ -93,7 +132,6 @@ PhoneStatus phoneStatus(App& a, double staleH);
 // seam's answer. Cleared by setNavForTest({}).
 struct NavFake {
   std::function<std::optional<DRInfo>(const Time&)> drAt;
-  std::function<bool()> lng;
   std::function<PhoneStatus()> phone;
   std::function<Result<int>()> poll;
 };

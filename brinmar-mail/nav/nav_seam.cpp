@@ -1,4 +1,5 @@
-// Seam: the navigation subsystem replaces this file.
+// Seam: the dead-reckoning, position-source, mail-position and phone work replaces this
+// file.
 
 #include "nav/nav.h"
 
@@ -15,10 +16,6 @@ NavFake& fake() {
 
 void setNavForTest(NavFake f) { fake() = std::move(f); }
 
-bool navReady(App&) { return bool(fake().lng); }
-
-bool fuelLNG(App&) { return fake().lng ? fake().lng() : false; }
-
 std::optional<DRInfo> drAt(App&, const Time& t) {
   return fake().drAt ? fake().drAt(t) : std::nullopt;
 }
@@ -28,12 +25,6 @@ double peerStaleH(App&) { return 3; }
 PhoneStatus phoneStatus(App&, double) { return fake().phone ? fake().phone() : PhoneStatus{}; }
 
 Result<int> phonePoll(App&) { return fake().poll ? fake().poll() : Result<int>(0); }
-
-void loadNav(App&) {}
-
-void navStart(App&) {}
-
-void resetNav(App&) {}
 
 void mailPosOnce(App&) {}
 

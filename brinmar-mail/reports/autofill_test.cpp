@@ -101,6 +101,10 @@ TEST_F(AutoFillTest, DeadReckoningAndTypedFields) {
   EXPECT_EQ(i.notes[0].args, (std::vector<std::string>{"13.3", "03-00.0N  089-00.0E"}));
   const Json j = i;
   EXPECT_TRUE(j.contains("dr") && !j.contains("prev") && !j.contains("lng"));
+  navd(*a)->fuel.lng = true;  // the fuel log's LNG flag reaches the forms
+  Form g;
+  EXPECT_TRUE(autoFill(*a, "noon", g).lng);
+  navd(*a)->fuel.lng = false;
 
   setNavForTest({});
   f = {};

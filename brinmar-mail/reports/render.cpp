@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "platform/log.h"
+#include "platform/parallel.h"
 #include "platform/text.h"
 #include "reports/xlsx.h"
 
@@ -52,7 +53,7 @@ std::string typedOrComputed(const std::map<std::string, std::string>& f, const R
 
 }  // namespace
 
-std::string reportsXLSX(App& a) {
+std::vector<Sheet> reportsSheets(App& a) {
   std::vector<const Report*> order;
   order.reserve(a.reports.size());
   for (const Report& r : a.reports) order.push_back(&r);
@@ -70,25 +71,64 @@ std::string reportsXLSX(App& a) {
                        "ROB HFO", "ROB VLSFO", "ROB MGO", "ROB LO", "ROB FW"}},
              .Widths = {18, 10, 12, 13, 8, 11, 11, 11, 11, 20, 8, 5, 5, 9, 9, 9, 9, 9},
              .Bold = {{0, true}}};
-  for (const Report* r : order) {
-    const int tz = fields{r->fields}.tz(a.profile.tz);
-    all.Rows.push_back({std::string(reportName(r->type)), stamp(r->when, 0),
-                        stamp(r->when, tz) + " " + tzLabel(tz), r->port, r->subject, joined(r->to),
-                        joined(r->cc), r->status, stamp(r->created, 0)});
-    if (r->type != "noon") continue;
-    const RenderResult res = RenderValues("noon", r->fields, a.profile, a.reports, r->id, &history);
-    const auto& f = r->fields;
-    noon.Rows.push_back(
-        {stamp(r->when, 0), tzLabel(tz), half(f, "lat"), half(f, "lon"), trimmed(f, "course"),
-         typedOrComputed(f, res, "dist"), typedOrComputed(f, res, "steam"),
-         typedOrComputed(f, res, "spd"), typedOrComputed(f, res, "dtg"),
-         res.eta ? stamp(*res.eta, 0) + " UTC" : std::string(), trimmed(f, "windDir"),
-         trimmed(f, "windBf"), trimmed(f, "sea"), trimmed(f, "rob_hfo"), trimmed(f, "rob_vlsfo"),
-         trimmed(f, "rob_mgo"), trimmed(f, "rob_lo"), trimmed(f, "rob_fw")});
+  // Each report's rows on their own: rendering reads the history and the profile only.
+  std::vector<std::vector<std::string>> allRows(order.size()), noonRows(order.size());
+  eachIndex(
+      order.size(),
+      [&](size_t i) {
+        const Report* r = order[i];
+        const int tz = fields{r->fields}.tz(a.profile.tz);
+        allRows[i] = {std::string(reportName(r->type)),
+                      stamp(r->when, 0),
+                      stamp(r->when, tz) + " " + tzLabel(tz),
+                      r->port,
+                      r->subject,
+                      joined(r->to),
+                      joined(r->cc),
+                      r->status,
+                      stamp(r->created, 0)};
+        if (r->type != "noon") return;
+        const RenderResult res =
+            RenderValues("noon", r->fields, a.profile, a.reports, r->id, &history);
+        const auto& f = r->fields;
+        noonRows[i] = {stamp(r->when, 0),
+                       tzLabel(tz),
+                       half(f, "lat"),
+                       half(f, "lon"),
+                       trimmed(f, "course"),
+                       typedOrComputed(f, res, "dist"),
+                       typedOrComputed(f, res, "steam"),
+                       typedOrComputed(f, res, "spd"),
+                       typedOrComputed(f, res, "dtg"),
+                       res.eta ? stamp(*res.eta, 0) + " UTC" : std::string(),
+                       trimmed(f, "windDir"),
+                       trimmed(f, "windBf"),
+                       trimmed(f, "sea"),
+                       trimmed(f, "rob_hfo"),
+                       trimmed(f, "rob_vlsfo"),
+                       trimmed(f, "rob_mgo"),
+                       trimmed(f, "rob_lo"),
+                       trimmed(f, "rob_fw")};
+      },
+      64);
+  all.Rows.reserve(order.size() + 1);
+  noon.Rows.reserve(order.size() + 1);
+  for (size_t i = 0; i < order.size(); ++i) {
+    all.Rows.push_back(std::move(allRows[i]));
+    if (order[i]->type == "noon") noon.Rows.push_back(std::move(noonRows[i]));
   }
-  const std::string xlsx = WriteXLSX({std::move(all), std::move(noon)});
+  std::vector<Sheet> sheets;
+  sheets.push_back(std::move(all));
+  sheets.push_back(std::move(noon));
+  return sheets;
+}
+
+std::string reportsWorkbook(const std::vector<Sheet>& sheets) {
+  std::string xlsx = WriteXLSX(sheets);
   if (xlsx.empty()) logf("reports: workbook could not be packed");
   return xlsx;
 }
+
+std::string reportsXLSX(App& a) { return reportsWorkbook(reportsSheets(a)); }
 
 }  // namespace brinmar

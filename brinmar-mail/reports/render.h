@@ -13,6 +13,7 @@
 #include "platform/json.h"
 #include "platform/time.h"
 #include "reports/report.h"
+#include "reports/xlsx.h"
 
 namespace brinmar {
 
@@ -106,7 +107,12 @@ std::string_view reportName(std::string_view kind);
 
 // The XLSX workbook of all reports, oldest first: the sheet "Reports" (one row per report)
 // and "Noon reports" (one row per noon report, computed values where fields are blank). The
-// caller holds a.mu.
+// caller holds a.mu. reportsWorkbook(reportsSheets(a)).
 std::string reportsXLSX(App& a);
+// The workbook's two sheets; the caller holds a.mu.
+std::vector<Sheet> reportsSheets(App& a);
+// The workbook's bytes of those sheets (needs no lock); empty, and logged, when it cannot be
+// packed.
+std::string reportsWorkbook(const std::vector<Sheet>& sheets);
 
 }  // namespace brinmar

@@ -2,14 +2,18 @@
 
 #include <fmt/format.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <array>
 #include <charconv>
 #include <cstring>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <set>
 #include <utility>
 
+#include "platform/parallel.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 
@@ -70,9 +74,124 @@ constexpr std::string_view kStyles =
     R"(<cellStyleXfs count="1"><xf/></cellStyleXfs>)"
     R"(<cellXfs count="2"><xf fontId="0"/><xf fontId="1" applyFont="1"/></cellXfs>)";
 
-// The bytes of a ZIP archive of the parts, each deflated and without a time; a part the
-// archive refuses is left out. Empty when libzip fails as a whole.
+// Little-endian fields of the ZIP headers.
+void put16(std::string& s, uint32_t v) {
+  s += char(v & 0xFF);
+  s += char(v >> 8 & 0xFF);
+}
+void put32(std::string& s, uint32_t v) {
+  put16(s, v & 0xFFFF);
+  put16(s, v >> 16);
+}
+
+// The part deflated as libzip deflates it: raw, level 9, a 32 KiB window, memory level 9.
+std::optional<std::string> deflated(std::string_view in) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL,
+                   Z_DEFAULT_STRATEGY) != Z_OK)
+    return std::nullopt;
+  std::string out(deflateBound(&z, uLong(in.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  z.avail_in = uInt(in.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = uInt(out.size());
+  const int rc = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) return std::nullopt;
+  return out;
+}
+
+// Whether the archive of the parts is one the own writer writes as libzip does: unique plain
+// ASCII names and everything far below the 4 GiB of a header's fields (no ZIP64).
+bool plainArchive(const std::vector<std::pair<std::string, std::string>>& parts) {
+  constexpr size_t kPlainMax = 1u << 30;
+  size_t total = 0;
+  std::set<std::string_view> names;
+  for (const auto& [name, data] : parts) {
+    total += data.size() + name.size();
+    if (name.empty() || name.size() > 1024 || !names.insert(name).second) return false;
+    if (std::ranges::any_of(name, [](char c) { return c < 0x20 || c > 0x7E; })) return false;
+  }
+  return total < kPlainMax;
+}
+
+// The archive libzip writes for plain parts (plainArchive), with the parts deflated on several
+// threads: version 2.0 needed, made by Unix 6.3, the maximum-compression flag, the entry time
+// libzip writes for a zero DOS time (1980-11-30 00:00), mode 0666, no extra fields.
+std::optional<std::string> zipOwn(const std::vector<std::pair<std::string, std::string>>& parts) {
+  std::vector<std::optional<std::string>> packed(parts.size());
+  std::vector<uint32_t> crcs(parts.size());
+  eachIndex(
+      parts.size(),
+      [&](size_t i) {
+        const std::string& data = parts[i].second;
+        packed[i] = deflated(data);
+        crcs[i] =
+            uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+      },
+      1);
+  // What the local and the central header of an entry share after their first fields.
+  auto common = [&](std::string& s, size_t i) {
+    put16(s, 20);      // version needed
+    put16(s, 2);       // maximum compression
+    put16(s, 8);       // deflated
+    put16(s, 0);       // time
+    put16(s, 0x017E);  // date
+    put32(s, crcs[i]);
+    put32(s, uint32_t(packed[i]->size()));
+    put32(s, uint32_t(parts[i].second.size()));
+    put16(s, uint32_t(parts[i].first.size()));
+    put16(s, 0);  // extra field
+  };
+  size_t size = 22;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (!packed[i]) return std::nullopt;
+    size += 30 + 46 + 2 * parts[i].first.size() + packed[i]->size();
+  }
+  std::string out, dir;
+  out.reserve(size);
+  std::vector<uint32_t> offsets;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    offsets.push_back(uint32_t(out.size()));
+    put32(out, 0x04034B50);
+    common(out, i);
+    out += parts[i].first;
+    out += *packed[i];
+  }
+  for (size_t i = 0; i < parts.size(); ++i) {
+    put32(dir, 0x02014B50);
+    put16(dir, 0x033F);  // made by
+    common(dir, i);
+    put16(dir, 0);  // comment
+    put16(dir, 0);  // disk
+    put16(dir, 0);  // internal attributes
+    put32(dir, 0100666u << 16);
+    put32(dir, offsets[i]);
+    dir += parts[i].first;
+  }
+  const uint32_t dirAt = uint32_t(out.size());
+  out += dir;
+  put32(out, 0x06054B50);
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, uint32_t(parts.size()));
+  put16(out, uint32_t(parts.size()));
+  put32(out, uint32_t(dir.size()));
+  put32(out, dirAt);
+  put16(out, 0);  // comment
+  return out;
+}
+
+}  // namespace
+
 std::string zipParts(const std::vector<std::pair<std::string, std::string>>& parts) {
+  if (!parts.empty() && parts.size() < 0xFFFF && plainArchive(parts))
+    if (std::optional<std::string> own = zipOwn(parts)) return std::move(*own);
+  return zipPartsLibzip(parts);
+}
+
+std::string zipPartsLibzip(const std::vector<std::pair<std::string, std::string>>& parts) {
   zip_error_t err;
   zip_error_init(&err);
   zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
@@ -107,32 +226,40 @@ std::string zipParts(const std::vector<std::pair<std::string, std::string>>& par
   return out;
 }
 
+namespace {
+
 using Rows = std::vector<std::vector<std::string>>;
 
-// Delimited text as Go's CSV reader with lazy quotes and records of any length reads it.
+// Delimited text, its separator the one the first line holds most of (";", TAB, else ",").
 Rows readDelimited(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   const std::string_view first = text.substr(0, text.find('\n'));
   const auto count = [&](char c) { return std::count(first.begin(), first.end(), c); };
-  const char sep = count(';') > count(',') ? ';' : count('\t') > count(',') ? '\t' : ',';
+  return ReadDelimited(text, count(';') > count(',') ? ';' : count('\t') > count(',') ? '\t' : ',');
+}
 
-  // The lines, each with its line feed ("\r\n" read as "\n").
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    size_t nl = text.find('\n', at);
-    std::string line(text.substr(at, nl == std::string_view::npos ? nl : nl - at));
+}  // namespace
+
+Rows ReadDelimited(std::string_view text, char sep) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  // The next line into `buf` with its line feed ("\r\n" read as "\n"); false at the end. One
+  // buffer serves every line, so the text is never held twice.
+  size_t at = 0;
+  std::string buf;
+  const auto next = [&] {
+    if (at >= text.size()) return false;
+    const size_t nl = text.find('\n', at);
+    buf.assign(text.substr(at, nl == std::string_view::npos ? nl : nl - at));
     at = nl == std::string_view::npos ? text.size() : nl + 1;
-    if (nl != std::string_view::npos && line.ends_with('\r')) line.pop_back();
-    lines.push_back(std::move(line) + '\n');
-  }
+    if (nl != std::string_view::npos && buf.ends_with('\r')) buf.pop_back();
+    buf += '\n';
+    return true;
+  };
   Rows rows;
-  for (size_t li = 0; li < lines.size();) {
-    if (lines[li] == "\n") {
-      li++;
-      continue;
-    }
+  while (next()) {
+    if (buf == "\n") continue;
     std::vector<std::string> row;
-    std::string_view line = lines[li++];
+    std::string_view line = buf;
     size_t i = 0;
     for (bool more = true; more;) {
       std::string field;
@@ -151,12 +278,12 @@ Rows readDelimited(std::string_view text) {
           const size_t q = line.find('"', i);
           if (q == std::string_view::npos) {
             field += line.substr(i);
-            if (li == lines.size()) {  // open quote at the end of the text
+            if (!next()) {  // open quote at the end of the text
               if (field.ends_with('\n')) field.pop_back();
               more = false;
               break;
             }
-            line = lines[li++];
+            line = buf;
             i = 0;
             continue;
           }
@@ -183,6 +310,8 @@ Rows readDelimited(std::string_view text) {
   }
   return rows;
 }
+
+namespace {
 
 struct ZipCloser {
   void operator()(zip_t* z) const { zip_discard(z); }
@@ -826,9 +955,13 @@ std::string colName(int i) {
 std::string xmlEsc(std::string_view s) { return xmlEscape(s); }
 
 std::string WriteXLSX(const std::vector<Sheet>& sheets) {
-  std::vector<std::pair<std::string, std::string>> parts;
-  for (size_t i = 1; i <= sheets.size(); i++)
-    parts.emplace_back(fmt::format("xl/worksheets/sheet{}.xml", i), sheetXML(sheets[i - 1]));
+  std::vector<std::pair<std::string, std::string>> parts(sheets.size());
+  eachIndex(
+      sheets.size(),
+      [&](size_t i) {
+        parts[i] = {fmt::format("xl/worksheets/sheet{}.xml", i + 1), sheetXML(sheets[i])};
+      },
+      1);
 
   std::string types = fmt::format(
       R"({}<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/result.h"
@@ -23,10 +24,23 @@ struct Sheet {
 // number shorter than 16 bytes is written as a number.
 std::string WriteXLSX(const std::vector<Sheet>& sheets);
 
+// The bytes of a ZIP archive of the named parts in order, each deflated at zlib's level 9 and
+// without an entry time; a part the archive refuses (a repeated name) is left out, and empty
+// when packing fails as a whole. Parts are deflated on several threads; an archive that is not
+// plain (names beyond printable ASCII, sizes near 4 GiB) is written by libzip.
+std::string zipParts(const std::vector<std::pair<std::string, std::string>>& parts);
+// The same archive as libzip writes it, part after part.
+std::string zipPartsLibzip(const std::vector<std::pair<std::string, std::string>>& parts);
+
 // The rows of a table file: ".csv" and ".txt" (any case) as delimited text, anything else as
 // an XLSX workbook (its first sheet). Fails with "table_bad" and the reason.
 [[nodiscard]] Result<std::vector<std::vector<std::string>>> ReadTable(std::string_view name,
                                                                       std::string_view data);
+
+// Delimited text split on `sep` as Go's CSV reader with lazy quotes and records of any length
+// reads it (a stray quote stays text, an open quote runs to the end); LF or CR LF line ends, a
+// leading byte-order mark dropped, empty lines skipped.
+std::vector<std::vector<std::string>> ReadDelimited(std::string_view text, char sep);
 
 // s for XML text and attribute values; characters XML does not allow become U+FFFD.
 std::string xmlEsc(std::string_view s);

@@ -123,6 +123,55 @@ TEST(WriteXLSX, CellsNumbersAndStyles) {
   EXPECT_EQ(colName(702), "AAA");
 }
 
+// The archive with the entry times of its local and central headers blanked.
+std::string timesMasked(std::string zip) {
+  auto at16 = [&](size_t o) { return size_t(uint8_t(zip[o])) | size_t(uint8_t(zip[o + 1])) << 8; };
+  auto at32 = [&](size_t o) { return at16(o) | at16(o + 2) << 16; };
+  for (size_t o = 0; o + 46 <= zip.size();) {
+    if (zip.compare(o, 4, "PK\x03\x04") == 0) {
+      zip.replace(o + 10, 4, 4, '\0');
+      o += 30 + at16(o + 26) + at16(o + 28) + at32(o + 18);
+    } else if (zip.compare(o, 4, "PK\x01\x02") == 0) {
+      zip.replace(o + 12, 4, 4, '\0');
+      o += 46 + at16(o + 28) + at16(o + 30) + at16(o + 32);
+    } else {
+      break;
+    }
+  }
+  return zip;
+}
+
+// The own archive writer gives libzip's bytes, and leaves to libzip what it does not write.
+TEST(ZipParts, SameBytesAsLibzip) {
+  std::string noise;
+  for (uint32_t x = 1; noise.size() < 70000; x = x * 1103515245 + 12345) noise += char(x >> 16);
+  std::string rows;
+  for (int i = 0; i < 20000; ++i)
+    rows += fmt::format(R"(<row r="{}"><c><v>{}</v></c></row>)", i, i % 97);
+  using Parts = std::vector<std::pair<std::string, std::string>>;
+  const struct {
+    const char* what;
+    Parts parts;
+    size_t entries;
+  } cases[] = {
+      {"a workbook's members",
+       {{"xl/worksheets/sheet1.xml", rows}, {"[Content_Types].xml", "<Types/>"}},
+       2},
+      {"empty, one byte, incompressible", {{"e", ""}, {"o", "x"}, {"n", noise}}, 3},
+      {"a repeated name is left out (libzip)", {{"a", "1"}, {"b", "2"}, {"a", "3"}}, 2},
+      {"a name beyond ASCII (libzip)", {{"отчёт.xml", rows.substr(0, 5000)}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string own = zipParts(c.parts), lib = zipPartsLibzip(c.parts);
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(timesMasked(own), timesMasked(lib));
+    const auto got = entries(own);
+    ASSERT_EQ(got.size(), c.entries);
+    EXPECT_EQ(got[0].second, c.parts[0].second);
+  }
+}
+
 TEST(ReadTable, DelimitedText) {
   const struct {
     std::string name, data;

@@ -22,10 +22,11 @@ namespace {
 constexpr std::string_view kBootMarker = "<!--BOOT-->";
 
 void indexPage(const PageBoot& boot, httplib::Response& res) {
-  const auto page = packedFile("web/index.html");
+  const auto parts = packedFile("web/index.html");
+  auto page = parts ? kitPage(*parts, "kit/") : std::nullopt;
   if (!page) return notFound(res);
   const std::string nonce = Nonce();
-  std::string html(*page);
+  std::string html = std::move(*page);
   if (const size_t at = html.find(kBootMarker); at != std::string::npos)
     html.replace(at, kBootMarker.size(), bootScript(boot, nonce));
   putHeader(res, "Cache-Control", "no-store");

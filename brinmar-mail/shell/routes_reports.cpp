@@ -144,12 +144,15 @@ void reportRoutes(server& s, const ApiRoute& apiRoute) {
   });
 
   apiRoute("/api/reports/export.xlsx", [&s](const httplib::Request&, httplib::Response& res) {
-    std::string bytes, name;
+    std::vector<Sheet> sheets;
+    std::string name;
     {
       std::lock_guard lock(s.a.mu);
-      bytes = reportsXLSX(s.a);
+      sheets = reportsSheets(s.a);
       name = "Reports-" + safeName(s.a.profile.vessel) + "-" + formatDate(now()) + ".xlsx";
     }
+    // Packing (deflate) needs none of the state.
+    std::string bytes = reportsWorkbook(sheets);
     if (bytes.empty()) return errOut(res, BErr{.code = "internal", .detail = "workbook"});
     attachmentHeader(res, name);
     res.set_content(std::move(bytes), mimeByExt(".xlsx"));
@@ -202,7 +205,7 @@ void reminderRoutes(server& s, const ApiRoute& apiRoute) {
         if (auto st = setReminderStates(s.a, r); !st) return errOut(res, st.error());
       }
       reply = Json::array();
-      for (const Reminder& x : reminders(s.a, taskList(s.a))) reply.push_back(x);
+      for (const Reminder& x : reminders(s.a, taskRows(s.a))) reply.push_back(x);
     }
     jsonOut(res, reply);
   });

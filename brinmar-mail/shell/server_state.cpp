@@ -55,6 +55,30 @@ Json listOf(const auto& items) {
   return j;
 }
 
+// The tasks reply: {"tasks":[…]} and then the members of `rest`, the rows' kept texts written
+// as they are (as jsonText of the whole would write them).
+Result<std::string> tasksText(const TaskRows& tasks, const Json& rest) {
+  const Result<std::string> tail = replyText(rest);
+  if (!tail) return tail;
+  size_t size = tail->size() + 16;
+  for (const auto& row : tasks) size += row->text.size() + 1;
+  std::string out;
+  out.reserve(size);
+  out += R"({"tasks":[)";
+  for (size_t i = 0; i < tasks.size(); ++i) {
+    if (i) out += ',';
+    out += tasks[i]->text;
+  }
+  out += ']';
+  if (tail->size() > 2) {
+    out += ',';
+    out.append(*tail, 1);
+  } else {
+    out += '}';
+  }
+  return out;
+}
+
 struct LangBody {
   std::string lang;
 };
@@ -89,10 +113,10 @@ TodayParts todayParts(server& s) {
   App& a = s.a;
   TodayParts p;
   p.t = now();
-  const std::vector<Task> tasks = taskList(a);
-  for (const Task& k : tasks) {
+  const TaskRows tasks = taskRows(a);
+  for (const auto& row : tasks) {
     if (p.open.size() == 5) break;
-    if (k.state == "open") p.open.push_back(k);
+    if (row->task.state == "open") p.open.push_back(row->task);
   }
   const PortCall* call = currentPort(a);
   if (call) p.call = *call;
@@ -296,22 +320,22 @@ void stateRoutes(server& s, const ApiRoute& apiRoute) {
     const bool refresh = qOn(req, "refresh");
     scanWait(s.a, refresh ? Micros(0) : duration_cast<Micros>(std::chrono::minutes(10)),
              duration_cast<Micros>(std::chrono::seconds(4)), refresh);
-    Json reply = objectOf(8);
+    TaskRows tasks;
+    Json rest = objectOf(7);
     {
       std::lock_guard lock(s.a.mu);
-      const std::vector<Task> tasks = taskList(s.a);
+      tasks = taskRows(s.a);
       bool limited = false;
       for (const MailItem& m : s.a.cache.inbox) limited = limited || m.noBody;
-      reply["tasks"] = listOf(tasks);
-      reply["digest"] = digest(s.a, tasks);
-      reply["at"] = s.a.cache.at;
-      reply["err"] = s.a.cache.err ? Json(*s.a.cache.err) : Json(nullptr);
-      reply["guard"] = limited ? "limited" : "";
-      reply["scanning"] = s.a.cache.scanning;
-      reply["files"] = s.a.files.size();
-      reply["days"] = s.a.profile.scanDays;
+      rest["digest"] = digest(s.a, tasks);
+      rest["at"] = s.a.cache.at;
+      rest["err"] = s.a.cache.err ? Json(*s.a.cache.err) : Json(nullptr);
+      rest["guard"] = limited ? "limited" : "";
+      rest["scanning"] = s.a.cache.scanning;
+      rest["files"] = s.a.files.size();
+      rest["days"] = s.a.profile.scanDays;
     }
-    jsonOut(res, reply);
+    jsonOutText(res, tasksText(tasks, rest));
   });
 }
 

@@ -65,6 +65,9 @@ TEST_F(StateRoute, ListsCutAMailsOutsideTexts) {
     EXPECT_EQ(runeCount(s), 200u);
     EXPECT_TRUE(whole.starts_with(s));
   };
+  // The reply's kept task texts are joined into the text of the whole reply.
+  const httplib::Response raw = call("GET", "/api/tasks");
+  EXPECT_EQ(raw.body, jsonText(Json::parse(raw.body)) + "\n");
   const Json tasks = json("GET", "/api/tasks")["tasks"];
   ASSERT_EQ(tasks.size(), 1u);
   cut(tasks[0]["subject"], subject);
@@ -107,6 +110,8 @@ TEST_F(StateRoute, TaskActionsAndRefusals) {
   EXPECT_EQ(j["days"], 14);
   EXPECT_TRUE(j["err"].is_null());
   EXPECT_EQ(j["digest"]["scanned"], 0);
+  const httplib::Response raw = call("GET", "/api/tasks");
+  EXPECT_EQ(raw.body, jsonText(Json::parse(raw.body)) + "\n");
 
   json("POST", "/api/tasks", R"({"key":"t:1","action":"open"})");
   EXPECT_FALSE(app->tasks.contains("t:1"));

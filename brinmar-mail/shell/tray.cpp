@@ -193,7 +193,7 @@ void trayWatch(App& a, const std::function<bool()>& windowOpen, std::stop_token 
     if (!open) {
       newer = updAvailable();
       std::lock_guard lock(a.mu);
-      rems = reminders(a, taskList(a));
+      rems = reminders(a, taskRows(a));
     }
     if (auto n = trayPass(announced, open, newer, rems, curUILang() == "ru"))
       trayNotify(n->title, n->text, n->link);

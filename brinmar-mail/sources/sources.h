@@ -5,7 +5,9 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "crew/crew.h"
 #include "platform/json.h"
 #include "platform/time.h"
 
@@ -41,6 +43,81 @@ std::string srcDataName(std::string_view id);
 // has its first two numbers swapped first (kept as written when the swap names no day); every
 // other text and order goes through normDate (day first).
 std::string normDateOrd(std::string_view text, std::string_view order);
+
+// A table read from a file or a page.
+struct srcTable {
+  std::string page, url, kind, sig;
+  std::vector<std::string> headers;
+  std::vector<std::vector<std::string>> rows;
+  bool truncated = false;
+};
+// One column of a mapping: the header as the table gives it and its field key ("" unused).
+struct SrcCol {
+  std::string head, field;
+};
+BRINMAR_JSON(SrcCol, head, field)
+
+// The header signature: each non-empty header's words joined by one blank, lower case, "|"
+// between headers.
+std::string srcSig(const std::vector<std::string>& headers);
+// At most 2000 bytes, cut on a whole character and "…" added.
+std::string capCell(std::string_view s);
+// A table of kind "file": the header is the first of the first 15 rows with 2 non-empty
+// cells, every later row with a non-empty cell is data, made as wide as the header; at most
+// 200 columns and 5000 rows. ok when a data row is there.
+struct TableRead {
+  srcTable t;
+  bool ok = false;
+};
+TableRead tableFromRows(std::string_view name, const std::vector<std::vector<std::string>>& rows);
+
+// One field of a table kind and its header names.
+struct srcField {
+  std::string key;
+  std::vector<std::string> head;
+};
+// The fields of a kind with the ship system's extra header names; none for an unknown kind.
+std::vector<srcField> srcFields(std::string_view kind, std::string_view sys);
+// The field key each header takes (exact names first, then names over 5 bytes inside the
+// header), "" for none; each field at most once.
+std::vector<std::string> srcMatch(const std::vector<std::string>& headers,
+                                  const std::vector<srcField>& defs);
+std::vector<SrcCol> srcMatchCols(std::string_view kind, std::string_view sys,
+                                 const std::vector<std::string>& headers);
+// The kind whose fields match most headers ("crewdocs" one less without a person column;
+// ties to the earlier kind); "other" below 3.
+std::string srcGuessKind(const std::vector<std::string>& headers, std::string_view sys);
+
+// The date fields of a kind, in order.
+const std::vector<std::string>& srcDateFields(std::string_view kind);
+// The day/month order of a table's date columns: the order to read with, the warning
+// ("mixed", "conflict", "ambiguous" or "") and the number of ambiguous cells.
+struct DateOrder {
+  std::string order, warn;
+  int ambig = 0;
+};
+DateOrder srcDateOrder(std::string_view kind, const std::vector<SrcCol>& cols,
+                       const std::vector<std::vector<std::string>>& rows, std::string_view chosen);
+// The trimmed cell of the first column mapped to `field`; "" when none or the row is short.
+std::string colCell(const std::vector<SrcCol>& cols, const std::vector<std::string>& row,
+                    std::string_view field);
+// Crew members of the mapped rows (dates through normDateOrd; names split when no family
+// column); rows without a name dropped.
+std::vector<CrewMember> crewFromCols(const std::vector<SrcCol>& cols,
+                                     const std::vector<std::vector<std::string>>& rows,
+                                     std::string_view order);
+// Certificates of the mapped rows, the expiry through applyExpiry; rows without a name dropped.
+std::vector<Cert> certsFromCols(const std::vector<SrcCol>& cols,
+                                const std::vector<std::vector<std::string>>& rows,
+                                std::string_view order);
+
+// Letters and digits only (any script), lower case.
+std::string keyNorm(std::string_view s);
+// The compared form of a document number: keyNorm, empty for placeholders, 3 characters or
+// fewer, and zeros only.
+std::string docKey(std::string_view s);
+// The words of both name parts through keyNorm, sorted, joined by one blank.
+std::string nameSetKey(std::string_view family, std::string_view given);
 
 struct App;
 // The web-source items due within `days` days, as the Today reply sends them. The

@@ -1,6 +1,6 @@
 // Help: the steps and texts of the screens' tips and of the step-by-step guide with drawn
-// windows, drawn over the web kit's tips and guide; the update watch; the steps after each
-// screen is drawn.
+// windows, and what this page does otherwise (the web kit draws them); the update watch; the
+// steps after each screen is drawn.
 'use strict';
 
 var UPD = null;   // the last update state: {current, available, store, installing, phase, ...}
@@ -51,139 +51,10 @@ function tipRoot(screen) {
   return $('v-' + screen);
 }
 
-let tourTimer = null;
-let tourUrlUsed = false;
-
-// Starts the tips of a screen at a step (1 on); false when the screen has none to show.
-function tourStart(screen, step, auto) {
-  screen = screen || ROUTE.name;
-  if (screen === 'docs' && !auto) {
-    docsPost({type: 'bxh-help', what: 'tour'});
-    return true;
-  }
-  const states = tipStates(screen);
-  const i = tipNext(states, Math.max(0, Math.min((step || 1) - 1, states.length - 1)), 1);
-  const first = i >= 0 ? i : tipNext(states, 0, 1);
-  if (first < 0) {
-    if (!auto) toast(t('tip.none'));
-    return false;
-  }
-  if (typeof menusClose === 'function') menusClose();
-  if (G) guideClose();
-  TOUR = {screen, i: first};
-  $('tour').hidden = false;
-  window.addEventListener('resize', tourPlace);
-  window.addEventListener('scroll', tourPlace, true);
-  tourShow();
-  return true;
-}
-
-function tourShow() {
-  const n = tipFind(TOUR.screen, TOUR.i);
-  if (tipState(n, tipRoot(TOUR.screen)) === 'tab' && typeof tabReveal === 'function') tabReveal(n, true);
-  if (n && n.scrollIntoView) n.scrollIntoView({block: 'center'});
-  const states = tipStates(TOUR.screen);
-  const shown = states.map((s, i) => i).filter((i) => states[i] !== 'absent');
-  const k = shown.indexOf(TOUR.i) + 1;
-  const last = tipNext(states, TOUR.i + 1, 1) < 0;
-  const card = $('tourCard');
-  const next = el('button', {type: 'button', class: 'btn sm primary', id: 'tourNext',
-    text: t(last ? 'tip.done' : 'tip.next'), onclick: () => tourMove(1)});
-  put(card,
-    el('div', {class: 'tour-h'}, el('b', {text: t('tip.head')}), el('span', {class: 'muted', text: k + ' / ' + shown.length})),
-    el('p', {class: 'tour-t', text: t(TOURS[TOUR.screen][TOUR.i][1])}),
-    el('div', {class: 'tour-f'},
-      el('button', {type: 'button', class: 'btn sm link', id: 'tourSkip', text: t('tip.skip'), onclick: () => tourEnd(true)}),
-      k > 1 ? el('button', {type: 'button', class: 'btn sm', text: t('tip.back'), onclick: () => tourMove(-1)}) : null,
-      next));
-  card.setAttribute('aria-label', t('tip.head'));
-  tourPlace();
-  next.focus();
-}
-
-// Puts the hole over the step's element and the card next to it.
-function tourPlace() {
-  if (!TOUR) return;
-  const n = tipFind(TOUR.screen, TOUR.i);
-  const hole = $('tourHole'), card = $('tourCard');
-  if (!n || !hole || !card) return;
-  const r = n.getBoundingClientRect();
-  const pad = 6;
-  Object.assign(hole.style, {left: r.left - pad + 'px', top: r.top - pad + 'px',
-    width: r.width + 2 * pad + 'px', height: r.height + 2 * pad + 'px'});
-  const vw = window.innerWidth, vh = window.innerHeight;
-  const cw = card.offsetWidth || 320, ch = card.offsetHeight || 140;
-  const below = r.bottom + pad + 10;
-  const top = below + ch <= vh ? below : Math.max(8, r.top - pad - 10 - ch);
-  const left = Math.max(8, Math.min(r.left, vw - cw - 8));
-  Object.assign(card.style, {left: left + 'px', top: top + 'px'});
-}
-
-function tourMove(dir) {
-  if (!TOUR) return;
-  const i = tipNext(tipStates(TOUR.screen), TOUR.i + dir, dir);
-  if (i < 0) {
-    if (dir > 0) tourEnd(false);
-    return;
-  }
-  TOUR.i = i;
-  tourShow();
-}
-
-function tourHide() {
-  TOUR = null;
-  showEl('tour', false);
-  window.removeEventListener('resize', tourPlace);
-  window.removeEventListener('scroll', tourPlace, true);
-}
-
-// Ends the tips: marked in the browser and saved in the preferences as seen or skipped.
-function tourEnd(skipped) {
-  if (!TOUR) return;
-  const screen = TOUR.screen;
-  tourHide();
-  const mark = skipped ? 'skip' : BQX.version || '1';
-  lsSet('bqx-tour-' + screen, mark);
-  if (typeof PREFS !== 'undefined' && PREFS) PREFS.toursSeen = Object.assign({}, PREFS.toursSeen, {[screen]: mark});
-  const patch = skipped ? {tourSkip: screen} : {tourSeen: screen};
-  if (typeof uiSave === 'function') uiSave(patch);
-  else api('/api/ui/prefs', {body: patch}).catch(() => {});
-}
-
-// Whether the tips of a screen start by themselves after it is drawn.
-function tourWanted(screen) {
-  if (!tourSteps(screen).length || !P().setupDone || QS.get('tour') === '0') return false;
-  const seen = typeof PREFS !== 'undefined' && PREFS ? PREFS.toursSeen : {};
-  return !tourIsSeen(screen, seen, BQX.version, lsGet('bqx-tour-' + screen));
-}
-
-// After a screen is drawn: the `tour` page parameter once, else the automatic tips.
-function tourAfterDraw(r) {
-  if (tourTimer !== null) HT.cancel(tourTimer);
-  tourTimer = null;
-  if (TOUR && TOUR.screen !== r.name) tourHide();
-  if (TOUR) return tourPlace();
-  const want = parseInt(QS.get('tour'), 10);
-  if (!tourUrlUsed && want > 0) {
-    tourUrlUsed = true;
-    tourStart(r.name, want, true);
-    return;
-  }
-  if (!tourWanted(r.name)) return;
-  tourTimer = HT.after(900, () => {
-    tourTimer = null;
-    const palOpen = typeof PAL !== 'undefined' && PAL;
-    if (ROUTE.name !== r.name || TOUR || MODALS.length || overlayOpen() || palOpen) return;
-    if (tourWanted(r.name)) tourStart(r.name, 1, true);
-  });
-}
-
 // ---- step-by-step guide ----
 
-// Scenarios: id and the drawn window of each step. A window: its title, the menu item lit, and
-// its parts: [kind, text key or literal, flag] with kinds h (heading), f (field: label, value),
-// b (button; flag 'hi' points at it), r (row; flag 'ok', 'bad' or 'hi'), m (e-mail: from,
-// subject), n (note), p (progress, percent), z (drop zone).
+// Scenarios: id and the drawn window of each step: its title (`win`), the menu entry lit
+// (`nav`) and its parts (see the kit's guideMock).
 const GUIDES = [
   {id: 'noon', steps: [
     {win: 'nav.reports', nav: 'reports', parts: [['t', 'gm.noon'], ['f', 'gm.pos', ''], ['f', 'gm.dist', ''], ['f', 'gm.fuel', '']]},
@@ -222,64 +93,28 @@ const GUIDES = [
     {win: 'sh.miDiag', nav: 'diag', parts: [['b', 'gm.runCheck', 'hi'], ['r', 'gm.diag1', 'ok'], ['r', 'gm.diag2', 'ok'], ['r', 'gm.diag3', 'bad']]}]},
 ];
 
-// The drawn window of a guide step.
-function guideMock(step) {
-  const side = step.nav ? el('div', {class: 'gm-side'},
-    ...['today', step.nav === 'today' ? 'deadlines' : step.nav, 'settings'].map((k) =>
-      el('span', {class: 'gm-nav' + (k === step.nav ? ' on' : ''), text: gTx('nav.' + k)}))) : null;
-  const main = el('div', {class: 'gm-main'});
-  for (const [kind, a, b] of step.parts) {
-    if (kind === 't') main.appendChild(el('div', {class: 'gm-t', text: gTx(a)}));
-    else if (kind === 'f') {
-      main.appendChild(el('div', {class: 'gm-f' + (b === 'bad' ? ' bad' : '')},
-        el('span', {class: 'gm-fl', text: gTx(a)}), el('span', {class: 'gm-fv', text: gTx(b === 'bad' ? '' : b)})));
-    } else if (kind === 'b') {
-      // Buttons in a row share one line.
-      let row = main.lastChild;
-      if (!row || row.className !== 'gm-bs') row = main.appendChild(el('div', {class: 'gm-bs'}));
-      row.appendChild(el('span', {class: 'gm-b' + (b === 'hi' ? ' hi' : ''), text: gTx(a)}));
-    }
-    else if (kind === 'r') main.appendChild(el('div', {class: 'gm-r' + (b ? ' ' + b : ''), text: gTx(a)}));
-    else if (kind === 'm') {
-      main.appendChild(el('div', {class: 'gm-r gm-m'}, el('b', {text: gTx(a)}), el('span', {text: gTx(b)})));
-    } else if (kind === 'n') main.appendChild(el('div', {class: 'gm-n', text: gTx(a)}));
-    else if (kind === 'z') main.appendChild(el('div', {class: 'gm-z hi', text: gTx(a)}));
-  }
-  return el('div', {class: 'gm', 'aria-hidden': 'true'},
-    el('div', {class: 'gm-bar'}, el('i'), el('i'), el('i'), el('span', {text: gTx(step.win)})),
-    el('div', {class: 'gm-in'}, side, main));
-}
+// ---- what this page does otherwise ----
 
-function guideDraw() {
-  if (!G) return;
-  const g = GUIDES.find((x) => x.id === G.id);
-  const title = $('gTitle'), body = $('gBody'), foot = $('gFoot');
-  const close = el('button', {type: 'button', class: 'btn sm', id: 'gClose', text: t('c.close'), onclick: guideClose});
-  if (!g) {
-    title.textContent = t('sh.miGuide');
-    put(body, el('p', {class: 'muted', text: t('g.pick')}),
-      el('div', {class: 'g-list'}, ...GUIDES.map((x) => el('button', {type: 'button', class: 'g-pick',
-        dataset: {guide: x.id}, onclick: () => guideOpen(x.id, 1)},
-        el('b', {text: t('g.' + x.id)}), el('span', {class: 'muted', text: t('g.steps', x.steps.length)})))));
-    put(foot, el('span'), close);
-    return;
-  }
-  const n = g.steps.length, k = G.step;
-  title.textContent = t('g.' + g.id);
-  put(body, el('div', {class: 'g-step muted', text: t('g.stepOf', k, n)}),
-    guideMock(g.steps[k - 1]),
-    el('p', {class: 'g-text', text: t('g.' + g.id + '.' + k)}),
-    el('div', {class: 'g-dots'}, ...g.steps.map((s, i) => el('button', {type: 'button',
-      class: 'g-dot' + (i + 1 === k ? ' on' : ''), 'aria-label': t('g.stepOf', i + 1, n),
-      onclick: () => guideOpen(g.id, i + 1)}))));
-  put(foot,
-    el('button', {type: 'button', class: 'btn sm link', text: t('g.all'), onclick: () => guideOpen('', 0)}),
-    el('span', {class: 'g-nav'},
-      k > 1 ? el('button', {type: 'button', class: 'btn sm', text: t('tip.back'), onclick: () => guideOpen(g.id, k - 1)}) : null,
-      k < n ? el('button', {type: 'button', class: 'btn sm primary', id: 'gNext', text: t('tip.next'), onclick: () => guideOpen(g.id, k + 1)})
-        : el('button', {type: 'button', class: 'btn sm primary', id: 'gNext', text: t('tip.done'), onclick: guideClose}),
-      close));
-}
+// One text per step; ended tips are marked in the browser and saved in the preferences as seen
+// in this version or skipped; the documents screen's tips are the frame's; the guide is a panel
+// with its own Close.
+kitHelp({
+  scroll: 'center',
+  unseen: (screen) => !!P().setupDone &&
+    !tourIsSeen(screen, typeof PREFS !== 'undefined' && PREFS ? PREFS.toursSeen : {}, BQX.version, lsGet('bqx-tour-' + screen)),
+  ended: (screen, skipped) => {
+    const mark = skipped ? 'skip' : BQX.version || '1';
+    lsSet('bqx-tour-' + screen, mark);
+    if (typeof PREFS !== 'undefined' && PREFS) PREFS.toursSeen = Object.assign({}, PREFS.toursSeen, {[screen]: mark});
+    const patch = skipped ? {tourSkip: screen} : {tourSeen: screen};
+    if (typeof uiSave === 'function') uiSave(patch);
+    else api('/api/ui/prefs', {body: patch}).catch(() => {});
+  },
+  held: () => typeof PAL !== 'undefined' && !!PAL,
+  elsewhere: (screen) => screen === 'docs' && (docsPost({type: 'bxh-help', what: 'tour'}), true),
+  guide: {head: 'sh.miGuide', close: true, finish: 'tip.done',
+    side: (step) => step.nav ? ['today', step.nav === 'today' ? 'deadlines' : step.nav, 'settings'] : null},
+});
 
 // ---- update watch ----
 
@@ -491,34 +326,11 @@ function afterRender(r) {
 
 // ---- listeners ----
 
-function helpListen() {
-  onClick('miTour', () => {
-    if (typeof menusClose === 'function') menusClose();
-    tourStart(ROUTE.name, 1, false);
-  });
-  onClick('miGuide', () => guideOpen('', 0));
-  onClick('miUpd', updCheck);
-  onClick('sideUpd', updOpen);
-  document.addEventListener('keydown', (ev) => {
-    if (TOUR) {
-      if (ev.key === 'Escape') tourEnd(true);
-      else if (ev.key === 'ArrowRight') tourMove(1);
-      else if (ev.key === 'ArrowLeft') tourMove(-1);
-      else return;
-      ev.preventDefault();
-    } else if (G && ev.key === 'Escape') {
-      ev.preventDefault();
-      guideClose();
-    }
-  });
-  onLang(() => {
-    if (TOUR) tourShow();
-    if (G) guideDraw();
-    if (UPD) updShow();
-  });
-}
-
-helpListen();
+onClick('miUpd', updCheck);
+onClick('sideUpd', updOpen);
+onLang(() => {
+  if (UPD) updShow();
+});
 
 addI18n({
   // tips

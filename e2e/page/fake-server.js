@@ -11,6 +11,22 @@ const path = require('node:path');
 const ROOT = path.join(__dirname, '..', '..');
 const WEB = path.join(ROOT, 'brinmar-mail', 'web');
 const KIT = path.join(ROOT, 'platform', 'web');
+
+// The page's parts (each under its line <!--name-->) put into the kit's page, as the program
+// serves them (platform/kit.cpp, kitPage) from the mail application's place.
+function kitPage(parts) {
+  const part = {};
+  let into = null;
+  for (const line of parts.split(/(?<=\n)/)) {
+    const m = /^<!--([a-z]+)-->\r?\n?$/.exec(line);
+    if (m) into = m[1];
+    else if (into) part[into] = (part[into] || '') + line;
+  }
+  return fs.readFileSync(path.join(KIT, 'page.html'), 'utf8').split(/(?<=\n)/).map((line) => {
+    const m = /^<!--([a-z]+)-->\r?\n?$/.exec(line);
+    return m ? part[m[1]] || '' : line;
+  }).join('');
+}
 const FONTS = path.join(ROOT, 'node_modules', '@fontsource');
 const TYPES = {'.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
   '.html': 'text/html; charset=utf-8', '.json': 'application/json', '.png': 'image/png',
@@ -116,7 +132,7 @@ function start(extra) {
     const rel = p === '/' ? 'index.html' : p.slice(1);
     if (rel === 'index.html') {
       const nonce = crypto.randomBytes(18).toString('base64');
-      let html = fs.readFileSync(path.join(WEB, 'index.html'), 'utf8');
+      let html = kitPage(fs.readFileSync(path.join(WEB, 'index.html'), 'utf8'));
       const boot = JSON.stringify({demo: true, lang: 'en', mock: true, token, version: '1.6.3'});
       if (o.boot !== false) html = html.replace('<!--BOOT-->', `<script nonce="${nonce}">window.BQX=${boot};</script>`);
       if (o.screens) html = html.replace('<script src="shell.js">', '<script src="test-screens.js"></script>\n<script src="shell.js">');

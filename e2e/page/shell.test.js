@@ -26,7 +26,8 @@ VIEWS.today = {title: () => t('nav.today'), render(root) {
 VIEWS.settings = {title: () => t('nav.settings'), render(root) {
   root.appendChild(el('div', {class: 'card', id: 'set-ship', text: 'ship'}));
 }};
-VIEWS.reports = {title: 'Reports', render(root) {
+VIEWS.reports = {title: 'Reports', async render(root) {
+  await window.holdReports;  // a test holds the draw here
   root.append(el('div', {class: 'card', id: 'rpKinds', text: 'noon · arrival'}),
     el('div', {class: 'card', id: 'rpForm'}, el('button', {id: 'btnFillAll', type: 'button', text: 'Fill'}),
       el('button', {id: 'btnDraft', type: 'button', text: 'Draft'})));
@@ -250,6 +251,47 @@ test('page in the browser', {skip}, async (t) => {
     assert.deepEqual(JSON.parse((await save).postData()), {tourSeen: 'sources'});
     assert.equal(await page.isHidden('#tour'), true);
     await page.waitForFunction(() => PREFS.toursSeen.sources === '1.6.3');
+  });
+
+  await t.test('a step whose element goes away gives way to the next one; with none left the tips close', async () => {
+    await page.evaluate(() => go('#/reports'));
+    await page.waitForSelector('#rpKinds');
+    await page.click('#btnHelp');
+    await page.click('#miTour');
+    await page.waitForSelector('#tour:not([hidden])');
+    assert.equal(await page.textContent('#tourCard .tour-h'), 'Tips1 / 4');
+    await page.evaluate(() => $('rpKinds').remove());
+    await page.waitForFunction(() => $('tourCard').textContent.includes('1 / 3'));
+    assert.ok((await page.textContent('#tourCard .tour-t')).startsWith('“Fill everything”'));
+    const saves = calls('/api/ui/prefs').length;
+    await page.evaluate(() => $('rpForm').remove());
+    await page.waitForSelector('#tour', {state: 'hidden'});
+    assert.equal(calls('/api/ui/prefs').length, saves);  // closed, not seen
+  });
+
+  await t.test('while the screen is drawn again the tips wait hidden and come back at their step; a field keeps its arrows', async () => {
+    await page.evaluate(() => rerender(false));
+    await page.waitForSelector('#rpKinds');
+    await page.click('#btnHelp');
+    await page.click('#miTour');
+    await page.click('#tourNext');
+    assert.equal(await page.textContent('#tourCard .tour-h'), 'Tips2 / 4');
+    await page.evaluate(() => {
+      window.holdReports = new Promise((r) => (window.releaseReports = r));
+      rerender(false);
+    });
+    await page.waitForSelector('#tourCard', {state: 'hidden'});
+    assert.equal(await page.isHidden('#tour'), false);
+    await page.evaluate(() => window.releaseReports());
+    await page.waitForSelector('#tourCard', {state: 'visible'});
+    assert.equal(await page.textContent('#tourCard .tour-h'), 'Tips2 / 4');
+    // The arrow keys inside a field are the field's.
+    await page.evaluate(() => document.body.appendChild(el('input', {id: 'probe'})).focus());
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await page.textContent('#tourCard .tour-h'), 'Tips2 / 4');
+    await page.evaluate(() => $('probe').remove());
+    await page.keyboard.press('Escape');
+    await page.evaluate(() => (window.holdReports = null));
   });
 
   await t.test('the step-by-step guide: scenarios, drawn windows, both languages', async () => {

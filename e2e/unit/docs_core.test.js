@@ -342,7 +342,7 @@ test('tips: step counts, missing elements skipped, started once 900 ms after a r
   }
   const shown = new Set(['#statusChip', '#btnHelp']);
   c.document.querySelector = (sel) => (shown.has(sel) ? {getClientRects: () => [1]} : null);
-  assert.deepEqual([...c.tipShownSteps('home')], [5, 7]);
+  assert.deepEqual([...c.tipStates('home')].flatMap((s, i) => (s === 'absent' ? [] : [i])), [5, 7]);
 
   c.run("ROUTE = parseHash('#/home')");
   c.afterRender(c.ROUTE);

@@ -248,15 +248,34 @@ function showEl(id, on) {
 
 // ---- the tips overlay and the step-by-step guide ----
 // Each page's help.js keeps its steps (`TOURS`), its scenarios (`GUIDES`) and their texts, where
-// its steps are looked for (`tipRoot`) and when one counts as shown (`tipState`), and draws them
-// (`tourShow`, `guideDraw`); it may define `menusClose` (its open menus) and `hubKey` (a text
-// key's variant for the host's AI).
+// its steps are looked for (`tipRoot`) and when one counts as shown (`tipState`), and passes
+// what it does otherwise to `kitHelp` (see HELP); it may define `menusClose` (its open menus) and
+// `hubKey` (a text key's variant for the host's AI).
 
 // Timers, replaceable in tests.
 var HT = {after: (ms, fn) => setTimeout(fn, ms), cancel: (h) => clearTimeout(h),
   frame: (fn) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(fn) : 0)};
 var TOUR = null;  // the running tips: {screen, i}
 var G = null;     // the open guide: {id, step}; id '' for the list of scenarios
+
+// What the pages do otherwise, set by kitHelp:
+// titled     a step has a title (key.t) and a text (key.x); the card counts "tip k of n" beside a
+//            language switch, shows dots and, on the last step, the guide; a guide step has a
+//            title, a text, a tip (key.tip) and a bar of progress. Else one text per step, a
+//            count "k / n" and the guide's dots.
+// scroll     how the step's element is scrolled into view ('nearest', 'center')
+// urlDelay   milliseconds before the `tour` page parameter starts the tips (0: at once)
+// guideKeys  the arrow keys move the guide too
+// unseen(s)  whether screen s's tips may start by themselves (not seen)
+// ended(s, skipped)  the tips of s ended: marks them seen
+// held()     something of the page's own holds the screen (the automatic tips wait)
+// elsewhere(s)  tips asked for screen s are shown by another page: true when handed on
+// guide      head (the list's title key), win (the drawn window's title when a step names none),
+//            side(step) (the drawn menu's entries, or null), close (the foot has its own Close;
+//            Back from the first step is "all topics" otherwise), finish (the last step's key)
+var HELP = {titled: false, scroll: 'nearest', urlDelay: 0, guideKeys: false, unseen: () => true,
+  ended: () => {}, held: () => false, elsewhere: () => false,
+  guide: {head: 'g.head', win: '', side: () => null, close: false, finish: 'g.finish'}};
 
 // Steps of a screen's tips; names inherited from Object have none.
 function tourSteps(screen) {
@@ -283,16 +302,215 @@ function tipNext(states, from, dir) {
   return -1;
 }
 
+// A text key's variant for the host's AI, where the page has one.
+function hk(key, suffix) {
+  return typeof hubKey === 'function' ? hubKey(key, suffix) : key;
+}
+
+// Arrow keys inside a field belong to the field.
+function inField(target) {
+  const tag = target && target.tagName;
+  return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT' || !!(target && target.isContentEditable);
+}
+
+let tourTimer = null;
+let tourUrlUsed = false;
+let tourGeom = '';
+let tourLoop = 0;
+let tourDrawn = 0;  // the draw of the page (renderSeq) the tips last followed
+
+// Starts the tips of a screen at a step (1 on; one past the last is the last); false when it
+// has none to show.
+function tourStart(screen, step, auto) {
+  screen = screen || ROUTE.name;
+  if (!auto && HELP.elsewhere(screen)) return true;
+  const states = tipStates(screen);
+  const i = tipNext(states, Math.max(0, Math.min((step || 1) - 1, states.length - 1)), 1);
+  const first = i >= 0 ? i : tipNext(states, 0, 1);
+  if (first < 0) {
+    if (!auto) toast(t('tip.none'));
+    return false;
+  }
+  if (typeof menusClose === 'function') menusClose();
+  if (G) guideClose();
+  TOUR = {screen, i: first};
+  showEl('tour', true);
+  tourShow();
+  const loop = ++tourLoop;
+  const follow = () => {
+    if (!TOUR || loop !== tourLoop) return;
+    tourPlace();
+    HT.frame(follow);
+  };
+  HT.frame(follow);
+  return true;
+}
+
+// Draws the card of the current step, opening the hidden tab it is on. A step whose element is
+// gone gives way to the next one there (else the one before); with none left the tips close.
+// `redraw`: the screen or the language was drawn again, so the view and its tabs stay and the
+// focus moves only if it was on the card.
+function tourShow(redraw) {
+  if (!TOUR) return;
+  let states = tipStates(TOUR.screen);
+  if (states[TOUR.i] === 'absent') {
+    const i = tipNext(states, TOUR.i, 1) >= 0 ? tipNext(states, TOUR.i, 1) : tipNext(states, TOUR.i, -1);
+    if (i < 0) return tourHide();
+    TOUR.i = i;
+    redraw = false;
+  }
+  const n = tipFind(TOUR.screen, TOUR.i);
+  if (states[TOUR.i] === 'tab' && !redraw && typeof tabReveal === 'function') {
+    tabReveal(n, true);
+    states = tipStates(TOUR.screen);
+  }
+  if (!redraw && n.scrollIntoView) n.scrollIntoView({block: HELP.scroll});
+  const shown = states.flatMap((s, i) => (s === 'absent' ? [] : [i]));
+  const k = shown.indexOf(TOUR.i);
+  const last = tipNext(states, TOUR.i + 1, 1) < 0;
+  const key = hk(TOURS[TOUR.screen][TOUR.i][1], '.t');
+  const card = $('tourCard');
+  const focused = card.contains(document.activeElement);
+  const next = el('button', {type: 'button', class: 'btn sm primary', id: 'tourNext',
+    text: t(last ? 'tip.done' : 'tip.next'), onclick: () => tourMove(1)});
+  const head = HELP.titled
+    ? el('div', {class: 'tour-h'}, el('span', {text: t('tip.of', k + 1, shown.length)}),
+      el('div', {class: 'lang-sw', role: 'group', 'aria-label': 'Language'}, langButtons()))
+    : el('div', {class: 'tour-h'}, el('b', {text: t('tip.head')}), el('span', {class: 'muted', text: k + 1 + ' / ' + shown.length}));
+  put(card, head,
+    HELP.titled && el('h3', {text: t(key + '.t')}),
+    el('p', {class: 'tour-t', text: t(HELP.titled ? key + '.x' : key)}),
+    HELP.titled && el('div', {class: 'tour-dots'}, shown.map((s, j) => el('i', {class: j === k ? 'on' : ''}))),
+    el('div', {class: 'tour-f'},
+      el('button', {type: 'button', class: 'btn sm link', id: 'tourSkip', text: t('tip.skip'), onclick: () => tourEnd(true)}),
+      HELP.titled && last && el('button', {type: 'button', class: 'btn sm link', id: 'tourGuide', text: t('tip.guide'),
+        onclick: () => {
+          tourEnd(false);
+          guideOpen('', 0);
+        }}),
+      el('span', {class: 'sp'}),
+      k > 0 && el('button', {type: 'button', class: 'btn sm', id: 'tourBack', text: t('tip.back'), onclick: () => tourMove(-1)}),
+      next));
+  card.setAttribute('aria-label', HELP.titled ? t('tip.of', k + 1, shown.length) : t('tip.head'));
+  tourGeom = '';
+  tourPlace();
+  if (!redraw || focused) next.focus();
+}
+
+// Where the card goes beside a rectangle: below, else above, else to the side.
+function tourCardAt(r, cw, ch, vw, vh, pad) {
+  const left = Math.max(8, Math.min(r.left, vw - cw - 8));
+  if (r.bottom + pad + 10 + ch <= vh) return {left, top: r.bottom + pad + 10};
+  if (r.top - pad - 10 - ch >= 0) return {left, top: r.top - pad - 10 - ch};
+  const side = r.right + pad + 10 + cw <= vw ? r.right + pad + 10 : Math.max(8, r.left - pad - 10 - cw);
+  return {left: side, top: Math.max(8, Math.min(r.top, vh - ch - 8))};
+}
+
+// Puts the hole (6 pixels round the step's element, inside the window), the dimming bands of a
+// `data-bands` overlay and the card beside it; only when the geometry changed. A step whose
+// element went away moves on (tourShow); while the screen is being drawn again the hole and the
+// card wait hidden for it.
+function tourPlace() {
+  if (!TOUR) return;
+  const n = tipFind(TOUR.screen, TOUR.i);
+  const card = $('tourCard'), hole = $('tourHole');
+  if (!card || !hole) return;
+  const gone = !n || tipState(n, tipRoot(TOUR.screen)) === 'absent';
+  if (gone && tourDrawn === renderSeq) return tourShow(true);
+  card.hidden = hole.hidden = gone;
+  if (gone) {
+    tourGeom = '';
+    return;
+  }
+  const r = n.getBoundingClientRect();
+  const vw = window.innerWidth, vh = window.innerHeight;
+  const geom = [r.left, r.top, r.width, r.height, vw, vh].map(Math.round).join(',');
+  if (geom === tourGeom) return;
+  tourGeom = geom;
+  const pad = 6;
+  const x0 = Math.max(0, r.left - pad), y0 = Math.max(0, r.top - pad);
+  const x1 = Math.min(vw, r.right + pad), y1 = Math.min(vh, r.bottom + pad);
+  const px = (v) => v + 'px';
+  const bands = {top: {left: '0', top: '0', width: '100%', height: px(y0)},
+    bottom: {left: '0', top: px(y1), width: '100%', height: px(Math.max(0, vh - y1))},
+    left: {left: '0', top: px(y0), width: px(x0), height: px(y1 - y0)},
+    right: {left: px(x1), top: px(y0), width: px(Math.max(0, vw - x1)), height: px(y1 - y0)}};
+  document.querySelectorAll('#tour [data-band]').forEach((b) => Object.assign(b.style, bands[b.dataset.band]));
+  Object.assign(hole.style, {left: px(x0), top: px(y0), width: px(x1 - x0), height: px(y1 - y0)});
+  const at = tourCardAt(r, card.offsetWidth || 340, card.offsetHeight || 160, vw, vh, pad);
+  Object.assign(card.style, {left: px(at.left), top: px(at.top)});
+}
+
+// The next (1) or the previous (-1) step whose element is there; past the last the tips end.
+function tourMove(dir) {
+  if (!TOUR) return;
+  const i = tipNext(tipStates(TOUR.screen), TOUR.i + dir, dir);
+  if (i < 0) {
+    if (dir > 0) tourEnd(false);
+    return;
+  }
+  TOUR.i = i;
+  tourShow();
+}
+
+function tourHide() {
+  TOUR = null;
+  showEl('tour', false);
+}
+
+// Ends the tips; the page marks them seen (or skipped).
+function tourEnd(skipped) {
+  if (!TOUR) return;
+  const screen = TOUR.screen;
+  tourHide();
+  HELP.ended(screen, !!skipped);
+}
+
+// Whether the tips of a screen start by themselves after it is drawn.
+function tourWanted(screen) {
+  return tourSteps(screen).length > 0 && QS.get('tour') !== '0' && !!HELP.unseen(screen);
+}
+
+// After a screen is drawn: the open tips follow it, the `tour` page parameter starts them once,
+// else the screen's tips start by themselves 0.9 s later unless something else is open.
+function tourAfterDraw(r) {
+  tourDrawn = renderSeq;
+  if (tourTimer !== null) HT.cancel(tourTimer);
+  tourTimer = null;
+  if (TOUR && TOUR.screen !== r.name) tourHide();
+  if (TOUR) return tourShow(true);
+  const want = parseInt(QS.get('tour'), 10);
+  if (!tourUrlUsed && want > 0) {
+    tourUrlUsed = true;
+    if (!HELP.urlDelay) return void tourStart(r.name, want, true);
+    tourTimer = HT.after(HELP.urlDelay, () => {
+      tourTimer = null;
+      if (ROUTE.name === r.name && !TOUR) tourStart(r.name, want, true);
+    });
+    return;
+  }
+  if (!tourWanted(r.name)) return;
+  tourTimer = HT.after(900, () => {
+    tourTimer = null;
+    if (ROUTE.name !== r.name || TOUR || G || MODALS.length || overlayOpen() || HELP.held()) return;
+    if (tourWanted(r.name)) tourStart(r.name, 1, true);
+  });
+}
+
 // A guide's text: a text key (its host variant where the page has one) or a literal.
 function gTx(s) {
-  return s && has(s) ? t(typeof hubKey === 'function' ? hubKey(s) : s) : s || '';
+  return s && has(s) ? t(hk(s)) : s || '';
+}
+
+function guideFind(id) {
+  return GUIDES.find((g) => g.id === id) || null;
 }
 
 // Opens the guide: a scenario at a step (1 on), or the list of scenarios.
 function guideOpen(id, step) {
   if (TOUR) tourHide();
   if (typeof menusClose === 'function') menusClose();
-  const g = GUIDES.find((x) => x.id === id);
+  const g = guideFind(id);
   G = g ? {id: g.id, step: Math.max(1, Math.min(parseInt(step, 10) || 1, g.steps.length))} : {id: '', step: 0};
   if (showEl('guide', true)) guideDraw();
 }
@@ -300,6 +518,122 @@ function guideOpen(id, step) {
 function guideClose() {
   G = null;
   showEl('guide', false);
+}
+
+// A step back (from the first: the list) or on (past the last: closed).
+function guideMove(dir) {
+  const g = G && guideFind(G.id);
+  if (!g) return;
+  const k = G.step + dir;
+  if (k < 1) return guideOpen('', 0);
+  if (k > g.steps.length) return guideClose();
+  guideOpen(g.id, k);
+}
+
+// The drawn window of a guide step: its title (`win`, a text key or literal), its menu with
+// the step's `nav` lit, and its parts [kind, text key or literal, value or flag, flag]: t
+// (heading), f (field: label, value, flag 'bad'), b (button; 'hi' points at it), r (row; 'ok',
+// 'bad' or 'hi'), m (e-mail: from, subject), n (note), z (drop zone).
+function guideMock(step) {
+  const names = HELP.guide.side(step);
+  const side = names && el('div', {class: 'gm-side'}, names.map((k) =>
+    el('span', {class: 'gm-nav' + (k === step.nav ? ' on' : ''), text: gTx('nav.' + k)})));
+  const main = el('div', {class: 'gm-main'});
+  for (const [kind, a, b, c] of step.parts) {
+    if (kind === 't') main.appendChild(el('div', {class: 'gm-t', text: gTx(a)}));
+    else if (kind === 'f') {
+      main.appendChild(el('div', {class: 'gm-f' + (c === 'bad' ? ' bad' : '')},
+        el('span', {class: 'gm-fl', text: gTx(a)}), el('span', {class: 'gm-fv', text: gTx(b)})));
+    } else if (kind === 'b') {
+      // Buttons in a row share one line.
+      let row = main.lastChild;
+      if (!row || row.className !== 'gm-bs') row = main.appendChild(el('div', {class: 'gm-bs'}));
+      row.appendChild(el('span', {class: 'gm-b' + (b === 'hi' ? ' hi' : ''), text: gTx(a)}));
+    } else if (kind === 'r') main.appendChild(el('div', {class: 'gm-r' + (b ? ' ' + b : ''), text: gTx(a)}));
+    else if (kind === 'm') main.appendChild(el('div', {class: 'gm-r gm-m'}, el('b', {text: gTx(a)}), el('span', {text: gTx(b)})));
+    else if (kind === 'n') main.appendChild(el('div', {class: 'gm-n', text: gTx(a)}));
+    else if (kind === 'z') main.appendChild(el('div', {class: 'gm-z hi', text: gTx(a)}));
+  }
+  return el('div', {class: 'gm', 'aria-hidden': 'true'},
+    el('div', {class: 'gm-bar'}, el('i'), el('i'), el('i'), el('span', {text: gTx(step.win || HELP.guide.win)})),
+    el('div', {class: 'gm-in'}, side, main));
+}
+
+function guideDraw() {
+  if (!G) return;
+  const o = HELP.guide;
+  const g = guideFind(G.id);
+  const title = $('gTitle'), body = $('gBody'), foot = $('gFoot');
+  if (!title || !body || !foot) return;
+  const close = () => el('button', {type: 'button', class: 'btn sm', id: o.close ? 'gClose' : null, text: t('c.close'),
+    onclick: guideClose});
+  if (!g) {
+    title.textContent = t(o.head);
+    put(body, el('p', {class: 'muted', text: t('g.pick')}),
+      el('div', {class: 'g-list'}, GUIDES.map((x) => el('button', {type: 'button', class: 'g-pick',
+        dataset: {guide: x.id}, onclick: () => guideOpen(x.id, 1)},
+      el('b', {text: t('g.' + x.id)}), el('span', {class: 'muted', text: t('g.steps', x.steps.length)})))));
+    put(foot, el('span', {class: 'sp'}), close());
+    return;
+  }
+  const n = g.steps.length, k = G.step, st = g.steps[k - 1];
+  const base = 'g.' + g.id + '.' + k;
+  const key = hk(base, '.t');
+  title.textContent = t('g.' + g.id);
+  put(body,
+    el('div', {class: 'g-step muted', text: t('g.stepOf', k, n)}),
+    HELP.titled && el('div', {class: 'g-prog'}, el('i', {style: 'width:' + Math.round((k / n) * 100) + '%'})),
+    guideMock(st),
+    HELP.titled && el('h3', {text: t(key + '.t')}),
+    el('p', {class: 'g-text', text: t(HELP.titled ? key + '.x' : key)}),
+    HELP.titled && st.tip && el('div', {class: 'g-tip', text: t(hk(base, '.tip') + '.tip')}),
+    !HELP.titled && el('div', {class: 'g-dots'}, g.steps.map((s, i) => el('button', {type: 'button',
+      class: 'g-dot' + (i + 1 === k ? ' on' : ''), 'aria-label': t('g.stepOf', i + 1, n),
+      onclick: () => guideOpen(g.id, i + 1)}))));
+  const next = el('button', {type: 'button', class: 'btn sm primary', id: 'gNext',
+    text: t(k === n ? o.finish : 'tip.next'), onclick: () => guideMove(1)});
+  if (o.close) {
+    put(foot, el('button', {type: 'button', class: 'btn sm link', text: t('g.all'), onclick: () => guideOpen('', 0)}),
+      el('span', {class: 'g-nav'},
+        k > 1 && el('button', {type: 'button', class: 'btn sm', id: 'gBack', text: t('tip.back'), onclick: () => guideMove(-1)}),
+        next, close()));
+  } else {
+    put(foot, el('button', {type: 'button', class: 'btn sm', id: 'gBack', text: t(k === 1 ? 'g.all' : 'tip.back'),
+      onclick: () => guideMove(-1)}), el('span', {class: 'sp'}), next);
+  }
+}
+
+// Escape ends the tips (as skipped) or closes the guide; the arrow keys move the tips (and the
+// guide where the page says so), never inside a field.
+function helpKey(ev) {
+  const [end, move] = TOUR ? [() => tourEnd(true), tourMove] : G ? [guideClose, HELP.guideKeys && guideMove] : [];
+  if (!end) return;
+  const dir = {ArrowRight: 1, ArrowLeft: -1}[ev.key];
+  if (ev.key === 'Escape') end();
+  else if (dir && move && !inField(ev.target)) move(dir);
+  else return;
+  ev.preventDefault();
+}
+
+// Takes the page's options (see HELP) and listens: the help menu's tips and guide entries, the
+// guide's Close and backdrop, the keys, and a change of language redrawing what is open.
+function kitHelp(opts) {
+  const o = opts || {};
+  HELP = Object.assign({}, HELP, o, {guide: Object.assign({}, HELP.guide, o.guide)});
+  onClick('miTour', () => {
+    if (typeof menusClose === 'function') menusClose();
+    tourStart(ROUTE.name, 1, false);
+  });
+  onClick('miGuide', () => guideOpen('', 0));
+  onClick('gClose', guideClose);
+  onClick('guide', (ev) => {
+    if (ev.target === $('guide') && ev.target.classList.contains('guide-back')) guideClose();
+  });
+  document.addEventListener('keydown', helpKey);
+  onLang(() => {
+    if (TOUR) tourShow(true);
+    if (G) guideDraw();
+  });
 }
 
 // ---- toasts and dialogs ----

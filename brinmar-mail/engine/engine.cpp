@@ -1,0 +1,250 @@
+#include "engine/engine.h"
+
+#include <cmath>
+
+#include "core/state.h"
+#include "core/store.h"
+#include "reports/report.h"
+
+namespace brinmar {
+namespace {
+
+// A number member that is left out when zero.
+void putNum(Json& j, const char* name, double v) { putIf(j, name, v, v != 0); }
+void putText(Json& j, const char* name, const std::string& v) { putIf(j, name, v, !v.empty()); }
+
+}  // namespace
+
+void to_json(Json& j, const FuelTank& t) {
+  j = jobject(9);
+  j["id"] = t.id;
+  j["name"] = t.name;
+  j["grade"] = t.grade;
+  j["capacity"] = t.capacity;
+  j["method"] = t.method;
+  j["refHeight"] = t.refHeight;
+  j["cal"] = t.cal;
+  putText(j, "note", t.note);
+  putNum(j, "recvRate", t.recvRate);
+}
+
+void from_json(const Json& j, FuelTank& t) {
+  jread(j, "id", t.id);
+  jread(j, "name", t.name);
+  jread(j, "grade", t.grade);
+  jread(j, "capacity", t.capacity);
+  jread(j, "method", t.method);
+  jread(j, "refHeight", t.refHeight);
+  jread(j, "cal", t.cal);
+  jread(j, "note", t.note);
+  jread(j, "recvRate", t.recvRate);
+}
+
+void to_json(Json& j, const SoundLine& l) {
+  j = jobject(19);
+  j["tank"] = l.tank;
+  j["reading"] = l.reading;
+  j["temp"] = l.temp;
+  j["dens"] = l.dens;
+  putText(j, "name", l.name);
+  putText(j, "grade", l.grade);
+  putNum(j, "densUsed", l.densUsed);
+  putText(j, "densSrc", l.densSrc);
+  putText(j, "densRef", l.densRef);
+  putNum(j, "level", l.level);
+  putNum(j, "vObs", l.vObs);
+  putNum(j, "vcf", l.vcf);
+  putNum(j, "v15", l.v15);
+  putNum(j, "mass", l.mass);
+  putNum(j, "massVac", l.massVac);
+  putNum(j, "pct", l.pct);
+  putText(j, "band", l.band);
+  putIf(j, "warn", l.warn, !l.warn.empty());
+  j["ok"] = l.ok;
+}
+
+void from_json(const Json& j, SoundLine& l) {
+  jread(j, "tank", l.tank);
+  jread(j, "reading", l.reading);
+  jread(j, "temp", l.temp);
+  jread(j, "dens", l.dens);
+  jread(j, "name", l.name);
+  jread(j, "grade", l.grade);
+  jread(j, "densUsed", l.densUsed);
+  jread(j, "densSrc", l.densSrc);
+  jread(j, "densRef", l.densRef);
+  jread(j, "level", l.level);
+  jread(j, "vObs", l.vObs);
+  jread(j, "vcf", l.vcf);
+  jread(j, "v15", l.v15);
+  jread(j, "mass", l.mass);
+  jread(j, "massVac", l.massVac);
+  jread(j, "pct", l.pct);
+  jread(j, "band", l.band);
+  jread(j, "warn", l.warn);
+  jread(j, "ok", l.ok);
+}
+
+void to_json(Json& j, const SoundRound& r) {
+  j = jobject(16);
+  j["id"] = r.id;
+  j["date"] = r.date;
+  j["time"] = r.time;
+  j["tz"] = r.tz;
+  j["when"] = r.when;
+  putText(j, "place", r.place);
+  putText(j, "kind", r.kind);
+  j["draftF"] = r.draftF;
+  j["draftA"] = r.draftA;
+  j["trim"] = r.trim;
+  putText(j, "by", r.by);
+  putText(j, "note", r.note);
+  j["lines"] = r.lines;
+  j["trimUsed"] = r.trimUsed;
+  j["totals"] = r.totals;
+  j["saved"] = r.saved;
+}
+
+void from_json(const Json& j, SoundRound& r) {
+  jread(j, "id", r.id);
+  jread(j, "date", r.date);
+  jread(j, "time", r.time);
+  jread(j, "tz", r.tz);
+  jread(j, "when", r.when);
+  jread(j, "place", r.place);
+  jread(j, "kind", r.kind);
+  jread(j, "draftF", r.draftF);
+  jread(j, "draftA", r.draftA);
+  jread(j, "trim", r.trim);
+  jread(j, "by", r.by);
+  jread(j, "note", r.note);
+  jread(j, "lines", r.lines);
+  jread(j, "trimUsed", r.trimUsed);
+  jread(j, "totals", r.totals);
+  jread(j, "saved", r.saved);
+}
+
+void to_json(Json& j, const BunkerCalc& c) {
+  j = jobject(10);
+  j["haveShip"] = c.haveShip;
+  j["shipQty"] = c.shipQty;
+  j["fromRounds"] = c.fromRounds;
+  j["diff"] = c.diff;
+  j["pct"] = c.pct;
+  j["thr"] = c.thr;
+  j["over"] = c.over;
+  j["tanks"] = c.tanks;
+  j["protest"] = c.protest;
+  j["warn"] = c.warn;
+}
+
+void from_json(const Json& j, BunkerCalc& c) {
+  jread(j, "haveShip", c.haveShip);
+  jread(j, "shipQty", c.shipQty);
+  jread(j, "fromRounds", c.fromRounds);
+  jread(j, "diff", c.diff);
+  jread(j, "pct", c.pct);
+  jread(j, "thr", c.thr);
+  jread(j, "over", c.over);
+  jread(j, "tanks", c.tanks);
+  jread(j, "protest", c.protest);
+  jread(j, "warn", c.warn);
+}
+
+void to_json(Json& j, const BunkerCheck& c) {
+  j = jobject(21);
+  j["id"] = c.id;
+  j["created"] = c.created;
+  j["date"] = c.date;
+  putText(j, "time", c.time);
+  j["tz"] = c.tz;
+  j["port"] = c.port;
+  j["grade"] = c.grade;
+  j["bdn"] = c.bdn;
+  putText(j, "supplier", c.supplier);
+  putText(j, "barge", c.barge);
+  j["bdnQty"] = c.bdnQty;
+  j["bdnDens"] = c.bdnDens;
+  j["sulphur"] = c.sulphur;
+  j["basis"] = c.basis;
+  j["before"] = c.before;
+  j["after"] = c.after;
+  j["shipQty"] = c.shipQty;
+  j["threshold"] = c.threshold;
+  putText(j, "reportId", c.reportId);
+  putText(j, "issuedBy", c.issuedBy);
+  if (c.calc) j["calc"] = *c.calc;
+}
+
+void from_json(const Json& j, BunkerCheck& c) {
+  jread(j, "id", c.id);
+  jread(j, "created", c.created);
+  jread(j, "date", c.date);
+  jread(j, "time", c.time);
+  jread(j, "tz", c.tz);
+  jread(j, "port", c.port);
+  jread(j, "grade", c.grade);
+  jread(j, "bdn", c.bdn);
+  jread(j, "supplier", c.supplier);
+  jread(j, "barge", c.barge);
+  jread(j, "bdnQty", c.bdnQty);
+  jread(j, "bdnDens", c.bdnDens);
+  jread(j, "sulphur", c.sulphur);
+  jread(j, "basis", c.basis);
+  jread(j, "before", c.before);
+  jread(j, "after", c.after);
+  jread(j, "shipQty", c.shipQty);
+  jread(j, "threshold", c.threshold);
+  jread(j, "reportId", c.reportId);
+  jread(j, "issuedBy", c.issuedBy);
+  jread(j, "calc", c.calc);
+}
+
+Time BunkerCheck::when() const {
+  const std::map<std::string, std::string> m = {{"d", date}, {"t", time.empty() ? "12:00" : time}};
+  const TimeRead r = fields{m}.lt("d", "t", tz);
+  return r.present ? r.t : created;
+}
+
+void EngState::normalize() {
+  for (FuelTank& t : Tanks) t.normalize();
+}
+
+void loadEngine(App& a) {
+  loadJSON("tanks.json", a.eng.Tanks);
+  loadJSON("soundings.json", a.eng.Rounds);
+  loadJSON("bunkercheck.json", a.eng.Bunkers);
+  loadJSON("orb.json", a.eng.ORB);
+  loadJSON("machinery.json", a.eng.Mach);
+  a.eng.normalize();
+}
+
+std::optional<Json> engValue(App& a, std::string_view name) {
+  a.eng.normalize();
+  if (name == "tanks.json") return Json(a.eng.Tanks);
+  if (name == "soundings.json") return Json(a.eng.Rounds);
+  if (name == "bunkercheck.json") {
+    Json j = Json::array();
+    for (const BunkerCheck& c : a.eng.Bunkers) {
+      Json one(c);
+      one.erase("calc");  // figures are worked out at every read, never stored
+      j.push_back(std::move(one));
+    }
+    return j;
+  }
+  if (name == "orb.json") return Json(a.eng.ORB);
+  if (name == "machinery.json") return Json(a.eng.Mach);
+  return std::nullopt;
+}
+
+std::optional<SoundRound> latestRound(App& a) {
+  const SoundRound* best = nullptr;
+  for (const SoundRound& r : a.eng.Rounds)
+    if (!best || r.when > best->when) best = &r;
+  if (!best) return std::nullopt;
+  return *best;
+}
+
+const std::vector<FuelTank>& engTanks(App& a) { return a.eng.Tanks; }
+
+}  // namespace brinmar

@@ -1,0 +1,192 @@
+#pragma once
+// The live position service: receiver settings (gps.json), the position log (poslog.json),
+// the receive tasks over UDP, TCP and serial, fix acceptance and the status snapshot.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "nav/nmea.h"
+#include "platform/json.h"
+#include "platform/result.h"
+#include "platform/time.h"
+
+namespace brinmar {
+
+// The receiver settings, stored as gps.json.
+struct GPSConfig {
+  bool enabled = false;
+  std::string mode = "udp";  // "udp", "tcp" or "serial"
+  int udpPort = 10110;
+  std::string bind;     // empty = every address
+  std::string tcpAddr;  // host:port
+  int logMin = 10;      // minutes between live fixes written to the log
+  int freshMin = 5;     // minutes a fix stays fresh
+  bool sim = false;
+  std::string comPort;  // "COM3"
+  int baud = 0;         // 4800 after normalize
+  bool noAuto = false;  // the USB detection must not switch reception on
+  bool isAuto = false;  // JSON "auto": made by the USB detection
+
+  // Mode other than "tcp"/"serial" → "udp"; COM port trimmed and upper-cased; baud outside
+  // 1200..921600 → 4800; UDP port outside 1..65535 → 10110; logMin and freshMin outside
+  // 1..120 → 10 and 5; bind and TCP address trimmed.
+  void normalize();
+};
+void to_json(Json& j, const GPSConfig& c);
+void from_json(const Json& j, GPSConfig& c);
+
+// One record of the position log. `src` empty or "gps" is the ship's own receiver.
+struct PosRec {
+  Time t;
+  double lat = 0, lon = 0;
+  double sog = -1, cog = -1;  // kn, °T; -1 = unknown
+  std::string src, note, via, orig;
+};
+void to_json(Json& j, const PosRec& r);  // keys t, la, lo, s, c, src, note, via, orig
+void from_json(const Json& j, PosRec& r);
+
+// One refused position jump.
+struct GPSJump {
+  Time at;
+  double dist = 0;  // NM, 1 decimal
+  int speed = 0;    // kn needed, at most 9999
+  double lat = 0, lon = 0;
+  std::string src;
+};
+void to_json(Json& j, const GPSJump& g);
+
+struct GPSStatus {
+  GPSConfig config;
+  bool running = false;
+  std::string listenOn, err;
+  bool connected = false;
+  std::optional<NavFix> fix;
+  bool fresh = false;
+  int64_t ageSec = 0;
+  int lines = 0, bad = 0;
+  std::map<std::string, int> counts;
+  Time lastLine;
+  std::vector<GPSJump> jumps;
+  size_t logN = 0;
+  std::optional<PosRec> lastLog;
+  std::optional<double> clockSec;  // seconds the PC clock is ahead of the receiver's
+};
+void to_json(Json& j, const GPSStatus& s);
+
+// Whether `q` lies impossibly far from `p` for the time between them: a jump beyond 2 NM
+// faster than max(30, 8 + 1.6 × p's speed) kn (40 kn when p's speed is unknown).
+std::optional<GPSJump> posJump(const PosRec& p, const PosRec& q);
+
+// A stop signal the receive tasks poll beside their socket or port; raised once.
+class StopSig {
+ public:
+  StopSig();
+  ~StopSig();
+  StopSig(const StopSig&) = delete;
+  StopSig& operator=(const StopSig&) = delete;
+  void raise();
+  bool raised() const;
+  int fd() const { return fd_; }  // readable once raised
+
+ private:
+  int fd_ = -1;
+};
+
+// Waits `d` or until `stop` (may be null) is raised; true when raised. Every wait of the
+// receivers goes through it. Tests: setGpsWaitForTest replaces it; nullptr restores it.
+bool gpsWait(const StopSig* stop, Micros d);
+void setGpsWaitForTest(std::function<bool(const StopSig*, Micros)> f);
+// Tests: the private listening time of Test (3 s); zero restores it.
+void setGpsListenForTest(Micros d);
+
+class serialPort;
+struct nmeaSim;
+
+// The service. Lock order: App::mu, then mu, then the store lock.
+class gpsSvc {
+ public:
+  gpsSvc();
+  ~gpsSvc();  // stops the tasks
+  gpsSvc(const gpsSvc&) = delete;
+  gpsSvc& operator=(const gpsSvc&) = delete;
+
+  // Under the lock: gps.json (normalised) and poslog.json (sorted); the readable records
+  // of a damaged log are kept and the dropped lines counted in the program log.
+  void load();
+  // Caller holds mu. Failures are logged "save gps.json: %v", "save poslog: %v".
+  void saveCfg();
+  void saveLog();
+  // Caller holds mu: appends `r` when forced, when the log is empty, when logMin minutes
+  // have passed since the newest record or when it is more than 1 minute older than it;
+  // keeps the newest 20,000 and saves.
+  void maybeLog(bool force, PosRec r);
+  GPSStatus Status();
+  // Logs the current fix at once; "gps_nofix" without a fresh fix.
+  [[nodiscard]] Result<PosRec> LogNow();
+  // The records with from ≤ t ≤ to; a zero side is open.
+  std::vector<PosRec> Log(const Time& from, const Time& to);
+  // Receiver stopped, default settings, empty log and counters; both files saved.
+  void reset();
+
+  // (Re)starts reception for the stored settings; errors show in the status.
+  void Start();
+  // Ends every receive task and waits for them; counters, fix and log are kept.
+  void Stop();
+  // Feeds received text (CR/LF separated) with its PC receive time.
+  void Feed(std::string_view text, const Time& recv);
+  // "usb" in serial mode without the simulator, else "gps".
+  std::string FixTag();
+  // The receiver test of settings `s` (reply of the test route).
+  Json Test(GPSConfig s);
+
+  // Starts the automatic USB detection task (not in mock or demo mode).
+  void autoUSBStart();
+  // One pass of it over the ports not yet in `tried`; true when finished.
+  bool autoUSBOnce(std::vector<std::string>& tried, Micros listen);
+  bool cfgEnabled();
+
+  // The members below are guarded by mu; the demo seeding and the tests set them
+  // directly under it.
+  std::mutex mu;
+  GPSConfig cfg;
+  std::unique_ptr<nmeaAcc> acc;
+  std::vector<PosRec> log;  // by time, oldest first
+  std::optional<PosRec> lastGood;
+  std::vector<GPSJump> jumps;  // oldest first, at most 20
+  std::vector<PosRec> refused;  // the newest consecutive refused fixes that agree
+  bool running = false;
+  std::string listenOn, err;
+  int lines = 0, bad = 0;
+  Time lastLine;
+  std::shared_ptr<nmeaSim> sim;
+
+ private:
+  // Ends the tasks of the last start and waits for them; caller holds startMu_.
+  void halt();
+  void feedLocked(std::string_view text, const Time& recv, bool test);
+  void onFix();
+  void udpLoop(int sock, std::shared_ptr<StopSig> stop, uint64_t gen);
+  void tcpLoop(std::string addr, std::shared_ptr<StopSig> stop, uint64_t gen);
+  void serialLoop(std::string port, int baud, std::shared_ptr<StopSig> stop, uint64_t gen);
+  bool current(uint64_t gen) const { return gen == gen_; }
+  // Marks a task's end under mu: not running when it ran for the current start.
+  void ended(uint64_t gen, const std::string& why);
+
+  std::mutex startMu_;  // one Start or Stop at a time; taken before mu
+  std::shared_ptr<StopSig> stop_;
+  std::shared_ptr<serialPort> sport_;
+  uint64_t gen_ = 0;
+  std::vector<std::thread> tasks_;
+  std::shared_ptr<StopSig> autoStop_;
+  std::thread auto_;
+};
+
+}  // namespace brinmar

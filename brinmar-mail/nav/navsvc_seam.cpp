@@ -1,0 +1,44 @@
+// Seam: the ship-LAN, phone, AIS, weather and statement-of-facts work replaces this file.
+
+#include "nav/navsvc.h"
+
+#include <sstream>
+
+namespace brinmar {
+
+void peerSvc::load() {}
+void peerSvc::Start() {}
+void peerSvc::reset() {}
+
+std::unique_ptr<peerSvc> newPeerSvc(gpsSvc* gps, std::function<peerShip()> ship) {
+  auto p = std::make_unique<peerSvc>();
+  p->gps = gps;
+  p->ship = std::move(ship);
+  return p;
+}
+
+void phoneSvc::load() {}
+void phoneSvc::Start() {}
+void phoneSvc::reset() {}
+
+void aisSvc::load() {}
+void aisSvc::Start() {}
+void aisSvc::Stop() {}
+
+void wxSvc::load() {}
+void wxSvc::reset() {}
+
+std::string vesselWords(const std::string& name) {
+  std::istringstream in(name);
+  std::string w, out;
+  while (in >> w) {
+    for (char& c : w)
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    out += (out.empty() ? "" : " ") + w;
+  }
+  return out;
+}
+
+void seedSOF(App&, const Time&, const Time&) {}
+
+}  // namespace brinmar

@@ -1,0 +1,613 @@
+#include "safety/rest.h"  // own header first: proves it stands alone
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/clock.h"
+#include "platform/regex.h"
+#include "platform/text.h"
+#include "reports/report.h"
+
+namespace brinmar {
+
+const std::vector<restTask> restTasks = {
+    {'w', "SW", "Sea watch"},      {'s', "SN", "Sea work"},       {'p', "PW", "Port watch"},
+    {'n', "PN", "Port work"},      {'b', "SB", "Short break"},    {'t', "ST", "Study / training"},
+    {'2', "DR", "Drill / muster"}, {'3', "EM", "Emergency work"}, {'1', "WK", "Work"},
+};
+
+const std::vector<RestTemplate> builtinRestTpl = {
+    {"w04", "Watch 00-04 / 12-16", "SW 00:00-04:00, 12:00-16:00", true},
+    {"w48", "Watch 04-08 / 16-20", "SW 04:00-08:00, 16:00-20:00", true},
+    {"w812", "Watch 08-12 / 20-24", "SW 08:00-12:00, 20:00-24:00", true},
+    {"day", "Day work 08-12 / 13-17", "SN 08:00-12:00, 13:00-17:00", true},
+    {"day6", "Day work 06-12 / 13-17", "SN 06:00-12:00, 13:00-17:00", true},
+    {"galley", "Galley 05:30-09:00 / 10:30-13:30 / 16:00-18:30",
+     "SN 05:30-09:00, 10:30-13:30, 16:00-18:30", true},
+    {"mess", "Messman 06:00-09:30 / 11:00-13:30 / 16:30-19:00",
+     "SN 06:00-09:30, 11:00-13:30, 16:30-19:00", true},
+};
+
+const std::string_view kRestCodedPattern =
+    "(?i)\\b(SW|SN|PW|PN|SB|ST|DR|EM|WK)\\b|(\\d{1,2})(?:[:.h]?(\\d{2}))?\\s*[-–—]\\s*(\\d{1,2})"
+    "(?:[:.h]?(\\d{2}))?";
+const std::string_view kRestRangePattern =
+    "(\\d{1,2})(?:[:.h]?(\\d{2}))?\\s*[-–—]\\s*(\\d{1,2})(?:[:.h]?(\\d{2}))?";
+
+namespace {
+
+// Work strings as version 1 stored the built-ins.
+const std::map<std::string, std::string_view> restOldWork = {
+    {"w04", "00:00-04:00, 12:00-16:00"},
+    {"w48", "04:00-08:00, 16:00-20:00"},
+    {"w812", "08:00-12:00, 20:00-24:00"},
+    {"day", "08:00-12:00, 13:00-17:00"},
+};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// 48 half hours without a record.
+constexpr std::string_view kUnrecorded = "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu";
+
+// Half hours in any range: 0..48 as "HH:MM".
+std::string slotHM(int slot) { return fmt::format("{:02d}:{:02d}", slot / 2, slot % 2 * 30); }
+
+// Rounds to the nearest half hour, halves up.
+double halfHour(double v) { return std::floor(v * 2 + 0.5) / 2; }
+
+std::vector<std::pair<int, int>> retards(std::vector<ClockChange> changes) {
+  std::vector<std::pair<int, int>> out;
+  if (!restClockOK(changes)) return out;  // a rejected list counts as no change
+  for (const ClockChange& c : changes)
+    if (c.min < 0) out.emplace_back(c.min, c.at);
+  return out;
+}
+
+}  // namespace
+
+RestRules restPreset(std::string_view name) {
+  RestRules r;
+  r.set = "";
+  if (name == "exc") {
+    r.preset = "exc";
+    r.min7 = 70;
+    r.maxPeriods = 3;
+    r.minOther = 1;
+  }
+  return r;
+}
+
+void RestRules::normalize() {
+  const RestRules d = restPreset("std");
+  const auto hours = [](double& v, double def, double hi) {
+    if (!(v > 0) || v < 0.5 || v > hi) v = def;
+    v = halfHour(v);
+  };
+  hours(min24, d.min24, 24);
+  hours(min7, d.min7, 168);
+  hours(min7norm, d.min7norm, 168);
+  hours(minLong, d.minLong, 24);
+  hours(maxGap, d.maxGap, 48);
+  if (!(minOther >= 0 && minOther <= 24)) minOther = 0;
+  minOther = halfHour(minOther);
+  if (maxPeriods < 1 || maxPeriods > 6) maxPeriods = d.maxPeriods;
+  if (excDays7 < 0 || excDays7 > 7) excDays7 = d.excDays7;
+  if (excWeeks < 1 || excWeeks > 8) excWeeks = d.excWeeks;
+  if (preset != "std" && preset != "exc") preset = "custom";
+  if (set != "mlc") set = "stcw";
+  basis = std::string(trimSpace(basis));
+}
+
+const restTask* restTaskByCode(std::string_view code) {
+  const std::string up = toUpper(trimSpace(code));
+  for (const restTask& t : restTasks)
+    if (t.Code == up) return &t;
+  return nullptr;
+}
+
+const restTask* restTaskOf(char c) {
+  for (const restTask& t : restTasks)
+    if (t.C == c) return &t;
+  return nullptr;
+}
+
+bool isCellByte(char c) { return c == '0' || restTaskOf(c) != nullptr; }
+
+bool validCells(std::string_view s) { return std::all_of(s.begin(), s.end(), isCellByte); }
+
+void to_json(Json& j, const RestDay& d) {
+  j = jobject(3);
+  j["c"] = d.c;
+  putIf(j, "x", d.x, !d.x.empty());
+  putIf(j, "n", d.n, !d.n.empty());
+}
+void from_json(const Json& j, RestDay& d) {
+  jread(j, "c", d.c);
+  jread(j, "x", d.x);
+  jread(j, "n", d.n);
+}
+
+void to_json(Json& j, const RestPerson& p) {
+  j = jobject(6);
+  j["name"] = p.name;
+  j["rank"] = p.rank;
+  if (p.watch) j["watch"] = *p.watch;
+  putIf(j, "tpl", p.tpl, !p.tpl.empty());
+  putIf(j, "on", p.on, !p.on.empty());
+  putIf(j, "off", p.off, !p.off.empty());
+}
+void from_json(const Json& j, RestPerson& p) {
+  jread(j, "name", p.name);
+  jread(j, "rank", p.rank);
+  jread(j, "watch", p.watch);
+  jread(j, "tpl", p.tpl);
+  jread(j, "on", p.on);
+  jread(j, "off", p.off);
+}
+
+void to_json(Json& j, const RestTemplate& t) {
+  j = jobject(4);
+  j["id"] = t.id;
+  j["name"] = t.name;
+  j["work"] = t.work;
+  if (t.builtin) j["builtin"] = true;
+}
+void from_json(const Json& j, RestTemplate& t) {
+  jread(j, "id", t.id);
+  jread(j, "name", t.name);
+  jread(j, "work", t.work);
+  jread(j, "builtin", t.builtin);
+}
+
+void to_json(Json& j, const ClockChange& c) {
+  j = jobject(4);
+  j["min"] = c.min;
+  j["at"] = c.at;
+  if (c.isAuto) j["auto"] = true;
+  j["set"] = c.set;
+}
+void from_json(const Json& j, ClockChange& c) {
+  jread(j, "min", c.min);
+  jread(j, "at", c.at);
+  jread(j, "auto", c.isAuto);
+  jread(j, "set", c.set);
+}
+
+void to_json(Json& j, const RestStore& s) {
+  j = jobject(8);
+  j["rules"] = s.rules;
+  j["templates"] = s.templates;
+  j["people"] = s.people;
+  j["days"] = s.days;
+  j["clock"] = s.clock;
+  j["remarks"] = s.remarks;
+  if (s.ver != 0) j["ver"] = s.ver;
+  if (!s.dismissed.empty()) j["dismissed"] = s.dismissed;
+}
+void from_json(const Json& j, RestStore& s) {
+  jread(j, "rules", s.rules);
+  jread(j, "templates", s.templates);
+  jread(j, "people", s.people);
+  jread(j, "days", s.days);
+  jread(j, "clock", s.clock);
+  jread(j, "remarks", s.remarks);
+  jread(j, "ver", s.ver);
+  jread(j, "dismissed", s.dismissed);
+}
+
+const Regex& restCodedRe() {
+  static const Regex re(kRestCodedPattern, Regex::kAsciiSpace);
+  return re;
+}
+
+const Regex& restRangeRe() {
+  static const Regex re(kRestRangePattern, Regex::kAsciiSpace);
+  return re;
+}
+
+bool restRangeStandsAlone(std::string_view s, size_t pos, size_t end) {
+  if (pos > 0 && isDigit(s[pos - 1])) return false;
+  if (end < s.size() && isDigit(s[end])) return false;
+  // A dash and a digit after it continue a date (2025-03-04, 03-04-2025).
+  for (std::string_view dash : {"-", "–", "—"}) {
+    if (s.substr(end).starts_with(dash) && end + dash.size() < s.size() &&
+        isDigit(s[end + dash.size()]))
+      return false;
+  }
+  return true;
+}
+
+std::optional<int> restSlotOf(std::string_view hour, std::string_view minutes) {
+  int h = 0, m = 0;
+  if (hour.empty() || hour.size() > 2 || !fixedDigits(hour, 0, hour.size(), h) || h > 24)
+    return std::nullopt;
+  if (!minutes.empty() &&
+      (minutes.size() > 2 || !fixedDigits(minutes, 0, minutes.size(), m) || m > 59))
+    return std::nullopt;
+  const int total = h * 60 + m;
+  if (total > 1440) return std::nullopt;
+  return (total + 15) / 30;
+}
+
+Status restApplyRanges(std::string& cells, std::string_view s, char code) {
+  std::vector<Match> all = restCodedRe().findAll(s);
+  bool anyRange = false, anyCode = false;
+  std::vector<Match> used;
+  for (Match& m : all) {
+    if (m.has(1)) {
+      anyCode = true;
+      used.push_back(std::move(m));
+    } else if (restRangeStandsAlone(s, m.pos(), m.end())) {
+      anyRange = true;
+      used.push_back(std::move(m));
+    }
+  }
+  if (!anyRange) {
+    std::string_view rest = s;
+    const auto strip = [](char c) { return c == ',' || c == ';' || c == '/' || c == ' '; };
+    while (!rest.empty() && strip(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && strip(rest.back())) rest.remove_suffix(1);
+    if (!anyCode && trimSpace(rest).empty()) return {};
+    return fail("rest_range", std::string(s));
+  }
+  char cur = code;
+  for (const Match& m : used) {
+    if (m.has(1)) {
+      cur = restTaskByCode(m[1])->C;
+      continue;
+    }
+    const auto a = restSlotOf(m[2], m[3]), b = restSlotOf(m[4], m[5]);
+    if (!a || !b) return fail("rest_range", std::string(m[0]));
+    int start = *a == 48 ? 0 : *a, end = *b;
+    if (start == end) {
+      if (end != 0 || m[0].find("24") == std::string_view::npos) continue;
+      end = 48;  // 24:00-00:00, 00:00-24:00: the whole day
+    }
+    for (int i = start; i != end;) {
+      if (i >= 48) {
+        if (end == 48) break;
+        i = 0;
+        if (i == end) break;
+      }
+      if (size_t(i) >= cells.size()) break;
+      cells[i] = cur;
+      ++i;
+    }
+  }
+  return {};
+}
+
+Result<std::string> restParseWork(std::string_view s) {
+  std::string cells(48, '0');
+  if (auto st = restApplyRanges(cells, s, '1'); !st) return std::unexpected(st.error());
+  return cells;
+}
+
+std::string restRanges(std::string_view cells, const std::function<bool(char)>& pred) {
+  std::vector<std::string> parts;
+  for (size_t i = 0; i < cells.size();) {
+    if (!pred(cells[i])) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < cells.size() && pred(cells[j])) ++j;
+    parts.push_back(slotHM(int(i)) + "-" + slotHM(j >= cells.size() ? 48 : int(j)));
+    i = j;
+  }
+  return joined(parts, ", ");
+}
+
+bool isRestDate(std::string_view s) { return parseYMD(s).has_value(); }
+
+std::vector<std::string> dateSeq(const std::string& from, const std::string& to) {
+  std::vector<std::string> out;
+  const auto a = parseYMD(from), b = parseYMD(to);
+  if (!a || !b || *b < *a) return out;
+  for (Time t = *a; t <= *b; t = t.add(std::chrono::hours(24))) out.push_back(formatDate(t));
+  return out;
+}
+
+std::string addDate(const std::string& date, int n) {
+  const auto t = parseYMD(date);
+  if (!t) return date;
+  return formatDate(t->add(std::chrono::hours(24) * n));
+}
+
+std::vector<std::string> monthDates(std::string_view month) {
+  int y = 0, m = 0;
+  if (month.size() != 7 || month[4] != '-' || !fixedDigits(month, 0, 4, y) ||
+      !fixedDigits(month, 5, 2, m) || m < 1 || m > 12)
+    return {};
+  const Time first = Time::fromCivil(y, m, 1), last = Time::fromCivil(y, m + 1, 0);
+  return dateSeq(formatDate(first), formatDate(last));
+}
+
+int restExtraLen(const std::vector<ClockChange>& changes) {
+  int n = 0;
+  for (const ClockChange& c : changes)
+    if (c.min < 0) n += -c.min / 30;
+  return n;
+}
+
+Status RestStore::setDay(const std::string& crew, const std::string& date, RestDay day) {
+  if (!isRestDate(date) || crew.empty()) return fail("bad_request", date);
+  if (day.c.size() != 48 || !validCells(day.c)) return fail("bad_request", "cells");
+  const auto ch = clock.find(date);
+  const int extra = ch == clock.end() ? 0 : restExtraLen(ch->second);
+  if (day.x.empty() || int(day.x.size()) != extra || !validCells(day.x)) day.x.clear();
+  day.n = std::string(trimSpace(firstRunes(day.n, 300)));
+  days[crew][date] = std::move(day);
+  return {};
+}
+
+void RestStore::normalize() {
+  if (!(rules.min24 > 0) && rules.preset.empty()) rules = restPreset("std");
+  rules.normalize();
+  if (ver < 2) {
+    for (RestTemplate& t : templates) {
+      const auto old = restOldWork.find(t.id);
+      if (!t.builtin || old == restOldWork.end() || trimSpace(t.work) != old->second) continue;
+      for (const RestTemplate& b : builtinRestTpl)
+        if (b.id == t.id) t.work = b.work;
+    }
+    ver = 2;
+  }
+  std::vector<RestTemplate> front;
+  for (const RestTemplate& b : builtinRestTpl) {
+    if (std::none_of(templates.begin(), templates.end(),
+                     [&](const RestTemplate& t) { return t.id == b.id; }))
+      front.push_back(b);
+  }
+  templates.insert(templates.begin(), front.begin(), front.end());
+}
+
+Status restClockOK(std::vector<ClockChange>& changes) {
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const ClockChange& a, const ClockChange& b) { return a.at < b.at; });
+  int prevEnd = -1;
+  for (const ClockChange& c : changes) {
+    if (c.min == 0 || c.min % 30 != 0 || c.min < -120 || c.min > 120)
+      return fail("rest_clock", std::to_string(c.min));
+    const int k = c.min / 30;
+    const bool ok = k > 0 ? c.at >= 0 && c.at + k <= 48 : c.at + k >= 0 && c.at <= 48;
+    if (!ok) return fail("rest_clock", std::to_string(c.at));
+    if (c.at < prevEnd) return fail("rest_clock", "overlap");
+    prevEnd = k > 0 ? c.at + k : c.at;
+  }
+  return {};
+}
+
+Status RestStore::setClock(const std::string& date, std::vector<ClockChange> changes) {
+  if (!isRestDate(date)) return fail("bad_request", date);
+  if (auto st = restClockOK(changes); !st) return st;
+  const auto old = clock.find(date);
+  const bool sameRetards =
+      retards(old == clock.end() ? std::vector<ClockChange>{} : old->second) == retards(changes);
+  if (changes.empty()) {
+    clock.erase(date);
+  } else {
+    clock[date] = std::move(changes);
+  }
+  // Recorded repeated cells stay while the half hours they stand for are the same.
+  if (sameRetards) return {};
+  for (auto& [crew, table] : days) {
+    const auto d = table.find(date);
+    if (d != table.end()) d->second.x.clear();
+  }
+  return {};
+}
+
+void RestStore::clockFromTZ(int oldTz, int newTz, const Time& t) {
+  int d = newTz - oldTz;
+  if (d == 0 || d % 30 != 0 || d < -120 || d > 120) return;
+  const Time local = t.in(tzLoc(oldTz).offsetMin);
+  const std::string date = formatDate(local);
+  const Civil cv = local.civil();
+  const int slot = (cv.hour * 60 + cv.minute + 15) / 30;
+  std::vector<ClockChange> manual;
+  std::optional<int> pos;
+  if (const auto it = clock.find(date); it != clock.end()) {
+    for (const ClockChange& c : it->second) {
+      if (!c.isAuto) {
+        manual.push_back(c);
+        continue;
+      }
+      d += c.min;
+      if (!pos) pos = c.at;
+    }
+  }
+  std::vector<ClockChange> list = manual;
+  if (d != 0 && d >= -120 && d <= 120) {
+    const int k = d / 30;
+    int at = pos.value_or(slot);
+    if (k > 0 && at + k > 48) at = 48 - k;
+    if (k < 0 && at + k < 0) at = -k;
+    list.push_back({.min = d, .at = at, .isAuto = true, .set = t});
+    std::vector<ClockChange> check = list;
+    if (!restClockOK(check)) list = manual;
+  }
+  (void)setClock(date, std::move(list));  // checked above; a bad date cannot come from formatDate
+}
+
+std::string restDefaultX(std::string_view c, std::vector<ClockChange> changes) {
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const ClockChange& a, const ClockChange& b) { return a.at < b.at; });
+  std::string out;
+  for (const ClockChange& ch : changes) {
+    if (ch.min >= 0) continue;
+    const int k = -ch.min / 30;
+    if (ch.at - k >= 0 && size_t(ch.at) <= c.size()) out.append(c.substr(ch.at - k, k));
+  }
+  return out;
+}
+
+RestCells restExpand(std::string_view c, std::string x, std::vector<ClockChange> changes) {
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const ClockChange& a, const ClockChange& b) { return a.at < b.at; });
+  if (int(x.size()) != restExtraLen(changes)) {
+    const std::string def = restDefaultX(c, changes);
+    if (def.size() > x.size()) x += def.substr(x.size());
+  }
+  RestCells out;
+  out.v.reserve(c.size() + x.size());
+  size_t next = 0, xi = 0;
+  const auto repeat = [&](const ClockChange& ch) {
+    const int k = -ch.min / 30;
+    for (int j = 0; j < k; ++j) {
+      out.v.push_back(xi < x.size() ? x[xi] : '0');
+      ++xi;
+      out.slot.push_back(uint16_t(std::max(0, ch.at - k + j)));
+      out.rep.push_back(1);
+    }
+  };
+  for (int i = 0; i < 48;) {
+    bool moved = false;
+    while (next < changes.size() && changes[next].at <= i) {
+      const ClockChange& ch = changes[next++];
+      if (ch.min > 0) {
+        const int k = ch.min / 30;
+        if (i < ch.at + k) {
+          i = ch.at + k;
+          moved = true;
+          break;
+        }
+      } else {
+        repeat(ch);
+      }
+    }
+    if (moved) continue;
+    if (size_t(i) < c.size()) {
+      out.v.push_back(c[i]);
+      out.slot.push_back(uint16_t(i));
+      out.rep.push_back(0);
+    }
+    ++i;
+  }
+  for (; next < changes.size(); ++next)
+    if (changes[next].min < 0 && changes[next].at == 48) repeat(changes[next]);
+  return out;
+}
+
+std::vector<char> restSkipCells(const std::vector<ClockChange>& changes) {
+  std::vector<char> lost(48, 0);
+  std::vector<ClockChange> check = changes;
+  if (!restClockOK(check)) return lost;
+  for (const ClockChange& c : check)
+    for (int i = c.at; c.min > 0 && i < c.at + c.min / 30 && i < 48; ++i) lost[i] = 1;
+  return lost;
+}
+
+const RestDay* RestDaysView::find(const std::string& date) const {
+  if (draft) {
+    if (const auto d = draft->find(date); d != draft->end())
+      return d->second ? &*d->second : nullptr;
+  }
+  if (!stored) return nullptr;
+  const auto d = stored->find(date);
+  return d == stored->end() ? nullptr : &d->second;
+}
+
+std::string RestDaysView::first() const {
+  std::string best;
+  if (stored) {
+    for (const auto& [date, day] : *stored) {
+      if (draft && draft->contains(date)) continue;
+      if (day.c.size() == 48) {
+        best = date;
+        break;
+      }
+    }
+  }
+  if (draft) {
+    for (const auto& [date, day] : *draft) {
+      if (!day || day->c.size() != 48) continue;
+      if (best.empty() || date < best) best = date;
+      break;
+    }
+  }
+  return best;
+}
+
+const RestDays* RestStore::daysOf(const std::string& crew) const {
+  if (const auto d = days.find(crew); d != days.end()) return &d->second;
+  return base_ ? base_->daysOf(crew) : nullptr;
+}
+
+restTL RestStore::timeline(const std::string& crew, const std::string& from,
+                           const std::string& to) const {
+  return timelineOf(view(crew), from, to);
+}
+
+restTL RestStore::timelineOf(const RestDaysView& days, const std::string& from,
+                             const std::string& to) const {
+  restTL tl;
+  const std::vector<std::string> seq = dateSeq(from, to);
+  tl.dates.reserve(seq.size());
+  tl.v.reserve(seq.size() * 48 + 16);
+  tl.slot.reserve(seq.size() * 48 + 16);
+  tl.rep.reserve(seq.size() * 48 + 16);
+  tl.di.reserve(seq.size() * 48 + 16);
+  for (size_t k = 0; k < seq.size(); ++k) {
+    const std::string& date = seq[k];
+    tl.dates.push_back(date);
+    tl.st.push_back(int(tl.v.size()));
+    const RestDay* day = days.find(date);
+    const bool has = day && day->c.size() == 48;
+    tl.has.push_back(has);
+    std::vector<ClockChange> changes;
+    if (const auto c = clock.find(date); c != clock.end()) {
+      changes = c->second;
+      if (!restClockOK(changes)) changes.clear();
+    }
+    if (changes.empty()) {  // most dates: the day as it is
+      tl.v.append(has ? std::string_view(day->c) : kUnrecorded);
+      for (int i = 0; i < 48; ++i) tl.slot.push_back(uint16_t(i));
+      tl.rep.insert(tl.rep.end(), 48, 0);
+      tl.di.insert(tl.di.end(), 48, int(k));
+      continue;
+    }
+    RestCells cells =
+        has ? restExpand(day->c, day->x, changes)
+            : restExpand(kUnrecorded, std::string(restExtraLen(changes), 'u'), changes);
+    tl.v += cells.v;
+    tl.slot.insert(tl.slot.end(), cells.slot.begin(), cells.slot.end());
+    tl.rep.insert(tl.rep.end(), cells.rep.begin(), cells.rep.end());
+    tl.di.insert(tl.di.end(), cells.v.size(), int(k));
+  }
+  if (!tl.dates.empty()) tl.st.push_back(int(tl.v.size()));
+  return tl;
+}
+
+std::string restTL::label(size_t i) const {
+  if (i >= v.size()) return dates.empty() ? "" : dates.back() + " 24:00";
+  return dates[di[i]] + " " + slotHM(slot[i]) + (rep[i] ? "*" : "");
+}
+
+RestStore RestStore::overlay(const std::string& crew, const RestDraft& draft) const {
+  RestStore out;
+  out.rules = rules;
+  out.templates = templates;
+  out.people = people;
+  out.clock = clock;
+  out.remarks = remarks;
+  out.ver = ver;
+  out.dismissed = dismissed;
+  out.base_ = base_ ? base_ : this;
+  if (base_) out.days = days;  // an overlay holds only the tables laid over its store
+  RestDays table;
+  if (const RestDays* mine = daysOf(crew)) table = *mine;
+  for (const auto& [date, day] : draft) {
+    if (day) {
+      table[date] = *day;
+    } else {
+      table.erase(date);
+    }
+  }
+  out.days[crew] = std::move(table);
+  return out;
+}
+
+}  // namespace brinmar

@@ -1,0 +1,464 @@
+// The table machinery of web sources and ship folders: tables from rows, the column
+// mapping and kind guess, the order of dates, crew and certificate rows, and identity keys.
+
+#include <algorithm>
+#include <map>
+
+#include "mailwork/deadline.h"
+#include "platform/text.h"
+#include "sources/sources.h"
+
+namespace brinmar {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+const RuleRegex srcNonWordRe("srcNonWordRe", R"([^\p{L}\p{N}]+)", kRE2);
+const RuleRegex srcVoteDateRe("srcVoteDateRe",
+                              R"(^(\d{1,2})([/.-])(\d{1,2})([/.-])(\d{4}|\d{2})((?:[ T].*)?)$)",
+                              kRE2);
+
+struct KindDefs {
+  std::string kind;
+  std::vector<srcField> defs;
+};
+
+const std::vector<KindDefs>& srcDefs() {
+  static const std::vector<KindDefs> t = {
+      {"crewdocs",
+       {{"person",
+         {"seafarer", "seafarer name", "crew name", "crew member", "name", "full name", "employee",
+          "employee name", "фио", "моряк", "член экипажа"}},
+        {"rank", {"rank", "rank or rating", "position", "designation", "должность"}},
+        {"expiry",
+         {"expiry date", "expiry", "date of expiry", "valid until", "valid till", "valid upto",
+          "expires", "expiration date", "действителен до", "срок действия", "годен до"}},
+        {"issued", {"issue date", "date of issue", "issued", "issued on", "дата выдачи"}},
+        {"place",
+         {"place of issue", "issued at", "issued by", "issuing authority", "issuing country",
+          "кем выдан", "место выдачи"}},
+        {"number",
+         {"document no", "doc no", "document number", "certificate no", "cert no", "number", "no",
+          "номер"}},
+        {"doc",
+         {"document", "document type", "document name", "doc type", "certificate",
+          "certificate name", "type", "документ", "тип документа"}}}},
+      {"certs",
+       {{"survey",
+         {"annual survey", "survey window", "annual window", "window", "next survey", "survey due",
+          "endorsement", "range", "ежегодное освидетельствование", "окно освидетельствования"}},
+        {"expires",
+         {"expiry date", "expiry", "valid until", "valid till", "valid upto", "expires",
+          "expiration", "date of expiry", "действителен до", "действует до", "срок действия"}},
+        {"issued", {"issue date", "date of issue", "issued", "issued on", "дата выдачи"}},
+        {"issuer", {"issued by", "issuing authority", "authority", "issuer", "кем выдан"}},
+        {"number",
+         {"certificate no", "cert no", "certificate number", "cert number", "number", "no",
+          "номер"}},
+        {"name",
+         {"certificate", "certificate name", "certificate title", "name", "description",
+          "cert name", "title", "наименование", "название", "сертификат"}}}},
+      {"pms",
+       {{"code",
+         {"job code", "job no", "wo no", "work order no", "work order number", "code", "job id",
+          "код работы"}},
+        {"component",
+         {"component", "component name", "equipment", "equipment name", "machinery", "system",
+          "механизм", "оборудование", "компонент"}},
+        {"interval",
+         {"interval", "frequency", "period", "periodicity", "периодичность", "интервал"}},
+        {"last",
+         {"last done", "last done date", "done date", "last performed", "completed on",
+          "last completed", "выполнено"}},
+        {"due",
+         {"due date", "next due", "next due date", "due", "due on", "planned date", "window end",
+          "срок", "дата следующей"}},
+        {"status", {"status", "job status", "state", "статус", "состояние"}},
+        {"resp", {"responsible", "responsible rank", "assigned to", "rank", "ответственный"}},
+        {"job",
+         {"job", "job title", "job name", "job description", "task", "work order",
+          "work order title", "description", "title", "работа", "наименование работы"}}}},
+      {"reqs",
+       {{"number",
+         {"requisition no", "req no", "requisition number", "order no", "number", "no", "номер",
+          "номер заявки"}},
+        {"due",
+         {"required by", "required date", "delivery date", "need by", "date required", "нужно к",
+          "срок поставки"}},
+        {"status", {"status", "state", "статус"}},
+        {"date",
+         {"date", "requisition date", "created", "created on", "req date", "дата", "дата заявки"}},
+        {"port", {"port", "delivery port", "порт", "порт поставки"}},
+        {"dept", {"department", "dept", "отдел"}},
+        {"title",
+         {"title", "description", "requisition title", "subject", "name", "наименование",
+          "описание"}}}},
+      {"defects",
+       {{"number", {"defect no", "defect number", "ref no", "number", "no", "номер"}},
+        {"due",
+         {"target date", "due date", "due", "rectify by", "deadline", "срок устранения", "срок"}},
+        {"status", {"status", "state", "статус"}},
+        {"date",
+         {"date", "reported", "reported on", "report date", "date reported", "created", "дата",
+          "дата обнаружения"}},
+        {"component", {"component", "equipment", "механизм", "оборудование"}},
+        {"title",
+         {"title", "defect", "description", "defect description", "subject", "name", "описание",
+          "дефект", "неисправность"}}}},
+      {"other",
+       {{"due",
+         {"due date", "expiry date", "next due", "due", "expiry", "valid until", "deadline", "срок",
+          "действителен до"}},
+        {"status", {"status", "статус"}},
+        {"date", {"date", "дата"}},
+        {"name", {"name", "title", "description", "наименование", "название"}}}},
+  };
+  return t;
+}
+
+// system → kind → field → extra header names.
+using SysHeads =
+    std::map<std::string, std::map<std::string, std::map<std::string, std::vector<std::string>>>>;
+const SysHeads& srcSysHeads() {
+  static const SysHeads t = {
+      {"pal",
+       {{"crew", {{"given", {"seafarer name", "crew name", "employee name"}}}},
+        {"crewdocs",
+         {{"doc", {"document name", "certificate type"}}, {"expiry", {"expiry dt", "exp date"}}}},
+        {"certs",
+         {{"name", {"vessel certificate", "certificate type"}},
+          {"expires", {"expiry dt", "exp date"}}}},
+        {"pms",
+         {{"job", {"job title", "job description"}},
+          {"due", {"next due date", "due on"}},
+          {"interval", {"frequency"}}}},
+        {"reqs", {{"number", {"requisition no", "req code"}}, {"title", {"requisition title"}}}}}},
+      {"amos",
+       {{"pms",
+         {{"code", {"wo no", "work order no"}},
+          {"job", {"work order", "wo title", "job title"}},
+          {"due", {"due date", "next due"}}}},
+        {"reqs", {{"number", {"form no", "requisition no"}}}},
+        {"defects", {{"title", {"work request", "defect report"}}}}}},
+      {"shipnet",
+       {{"pms", {{"job", {"job", "job description"}}, {"due", {"next due", "due date"}}}},
+        {"reqs", {{"number", {"requisition no", "req no"}}}}}},
+      {"bass",
+       {{"pms", {{"job", {"job title", "job"}}, {"due", {"due date", "next due"}}}},
+        {"reqs", {{"number", {"requisition no"}}}}}},
+      {"helm", {{"pms", {{"job", {"task", "work order"}}, {"due", {"due date"}}}}}},
+      {"sertica",
+       {{"pms", {{"job", {"job", "maintenance job"}}, {"due", {"due date", "next due"}}}}}},
+  };
+  return t;
+}
+
+bool blankCell(const std::string& s) { return trimSpace(s).empty(); }
+
+int nonBlank(const std::vector<std::string>& row) {
+  return int(
+      std::count_if(row.begin(), row.end(), [](const std::string& c) { return !blankCell(c); }));
+}
+
+std::vector<std::string> wsWords(std::string_view s) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (size_t i = 0; i < s.size();) {
+    const size_t at = i;
+    const char32_t c = nextRune(s, i);
+    if (isUnicodeSpace(c)) {
+      if (!cur.empty()) out.push_back(std::move(cur)), cur.clear();
+    } else {
+      cur.append(s.substr(at, i - at));
+    }
+  }
+  if (!cur.empty()) out.push_back(std::move(cur));
+  return out;
+}
+
+bool isISO(std::string_view s) {
+  return s.size() == 10 && s[4] == '-' && s[7] == '-' && normDate(s) == s;
+}
+
+// A cell's vote on the order of dates: 'd' day first, 'm' month first, 'a' ambiguous, 0 none.
+char dateVote(std::string_view text) {
+  auto m = srcVoteDateRe.find(trimSpace(text));
+  if (!m || (*m)[2] != (*m)[4] || (*m)[2] == ".") return 0;
+  const int a = std::stoi(std::string((*m)[1])), b = std::stoi(std::string((*m)[3]));
+  if (a == 0 || b == 0) return 0;
+  if (a > 12) return b <= 12 ? 'd' : 0;
+  if (b > 12) return 'm';
+  return a == b ? 0 : 'a';
+}
+
+}  // namespace
+
+std::string srcSig(const std::vector<std::string>& headers) {
+  std::vector<std::string> parts;
+  for (const std::string& h : headers) {
+    const std::string w = toLower(joined(wsWords(h), " "));
+    if (!w.empty()) parts.push_back(w);
+  }
+  return joined(parts, "|");
+}
+
+std::string capCell(std::string_view s) {
+  if (s.size() <= 2000) return std::string(s);
+  size_t n = 2000;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  std::string out(s.substr(0, n));
+  if (!validUTF8(out)) out = fixUTF8(out);
+  return out + "…";
+}
+
+TableRead tableFromRows(std::string_view name, const Rows& rows) {
+  TableRead r;
+  r.t.page = std::string(name);
+  r.t.kind = "file";
+  size_t head = rows.size();
+  for (size_t i = 0; i < rows.size() && i < 15; ++i)
+    if (nonBlank(rows[i]) >= 2) {
+      head = i;
+      break;
+    }
+  if (head == rows.size()) return r;
+  const std::vector<std::string>& h = rows[head];
+  for (size_t i = 0; i < h.size() && i < 200; ++i) r.t.headers.push_back(capCell(h[i]));
+  const size_t width = r.t.headers.size();
+  for (size_t i = head + 1; i < rows.size(); ++i) {
+    if (nonBlank(rows[i]) == 0) continue;
+    if (r.t.rows.size() == 5000) {
+      r.t.truncated = true;
+      break;
+    }
+    std::vector<std::string> row(width);
+    for (size_t c = 0; c < width && c < rows[i].size(); ++c) row[c] = capCell(rows[i][c]);
+    r.t.rows.push_back(std::move(row));
+  }
+  r.t.sig = srcSig(r.t.headers);
+  r.ok = !r.t.rows.empty();
+  return r;
+}
+
+std::vector<srcField> srcFields(std::string_view kind, std::string_view sys) {
+  std::vector<srcField> out;
+  if (kind == "crew") {
+    for (const CrewCol& c : crewCols()) out.push_back({c.key, c.heads});
+    for (srcField& f : out)
+      if (f.key == "given")
+        for (const char* h : {"crew name", "seafarer name", "seafarer", "full name",
+                              "employee name", "name of seafarer", "фио"})
+          f.head.emplace_back(h);
+  } else {
+    for (const KindDefs& k : srcDefs())
+      if (k.kind == kind) out = k.defs;
+  }
+  const SysHeads& sh = srcSysHeads();
+  if (auto s = sh.find(std::string(sys)); s != sh.end())
+    if (auto k = s->second.find(std::string(kind)); k != s->second.end())
+      for (srcField& f : out)
+        if (auto e = k->second.find(f.key); e != k->second.end())
+          f.head.insert(f.head.end(), e->second.begin(), e->second.end());
+  return out;
+}
+
+std::vector<std::string> srcMatch(const std::vector<std::string>& headers,
+                                  const std::vector<srcField>& defs) {
+  std::vector<std::string> norm, out(headers.size());
+  for (const std::string& h : headers) norm.push_back(normHead(h));
+  std::vector<bool> used(headers.size(), false), taken(defs.size(), false);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t d = 0; d < defs.size(); ++d) {
+      if (taken[d]) continue;
+      std::vector<std::string> syn;
+      for (const std::string& s : defs[d].head)
+        if (pass == 0 || s.size() > 5) syn.push_back(normHead(s));
+      for (size_t i = 0; i < headers.size() && !taken[d]; ++i) {
+        if (used[i] || norm[i].empty()) continue;
+        for (const std::string& s : syn) {
+          if (s.empty()) continue;
+          if (pass == 0 ? norm[i] == s : norm[i].find(s) != std::string::npos) {
+            used[i] = taken[d] = true;
+            out[i] = defs[d].key;
+            break;
+          }
+        }
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<SrcCol> srcMatchCols(std::string_view kind, std::string_view sys,
+                                 const std::vector<std::string>& headers) {
+  const std::vector<std::string> keys = srcMatch(headers, srcFields(kind, sys));
+  std::vector<SrcCol> out;
+  for (size_t i = 0; i < headers.size(); ++i) out.push_back({headers[i], keys[i]});
+  return out;
+}
+
+std::string srcGuessKind(const std::vector<std::string>& headers, std::string_view sys) {
+  std::string best;
+  int bestScore = -1;
+  for (const char* kind : {"crew", "crewdocs", "certs", "pms", "reqs", "defects"}) {
+    const std::vector<std::string> keys = srcMatch(headers, srcFields(kind, sys));
+    int score = 0;
+    bool person = false;
+    for (const std::string& k : keys) {
+      if (!k.empty()) ++score;
+      if (k == "person") person = true;
+    }
+    if (std::string_view(kind) == "crewdocs" && !person) --score;
+    if (score > bestScore) best = kind, bestScore = score;
+  }
+  return bestScore < 3 ? "other" : best;
+}
+
+const std::vector<std::string>& srcDateFields(std::string_view kind) {
+  static const std::map<std::string, std::vector<std::string>, std::less<>> t = {
+      {"crew", {"dob", "docExp", "sbExp", "cocExp"}},
+      {"certs", {"issued", "expires"}},
+      {"crewdocs", {"expiry", "issued"}},
+      {"pms", {"due", "last"}},
+      {"reqs", {"due", "date"}},
+      {"defects", {"due", "date"}},
+      {"other", {"due", "date"}},
+  };
+  static const std::vector<std::string> none;
+  auto it = t.find(kind);
+  return it != t.end() ? it->second : none;
+}
+
+DateOrder srcDateOrder(std::string_view kind, const std::vector<SrcCol>& cols, const Rows& rows,
+                       std::string_view chosen) {
+  int dmy = 0, mdy = 0, ambig = 0;
+  for (const std::string& f : srcDateFields(kind)) {
+    size_t col = cols.size();
+    for (size_t i = 0; i < cols.size() && col == cols.size(); ++i)
+      if (cols[i].field == f) col = i;
+    if (col == cols.size()) continue;
+    for (const auto& row : rows) {
+      if (col >= row.size()) continue;
+      switch (dateVote(row[col])) {
+        case 'd':
+          ++dmy;
+          break;
+        case 'm':
+          ++mdy;
+          break;
+        case 'a':
+          ++ambig;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  const std::string evidence = dmy && mdy ? "mixed" : dmy ? "dmy" : mdy ? "mdy" : "";
+  DateOrder r{.ambig = ambig};
+  if (chosen == "dmy" || chosen == "mdy") {
+    r.order = std::string(chosen);
+    if (evidence == "mixed")
+      r.warn = "mixed";
+    else if (!evidence.empty() && evidence != chosen)
+      r.warn = "conflict";
+  } else if (evidence == "mixed") {
+    r.order = "dmy", r.warn = "mixed";
+  } else if (!evidence.empty()) {
+    r.order = evidence;
+  } else if (ambig > 0) {
+    r.order = "dmy", r.warn = "ambiguous";
+  }
+  return r;
+}
+
+std::string colCell(const std::vector<SrcCol>& cols, const std::vector<std::string>& row,
+                    std::string_view field) {
+  for (size_t i = 0; i < cols.size(); ++i)
+    if (cols[i].field == field) return i < row.size() ? std::string(trimSpace(row[i])) : "";
+  return "";
+}
+
+std::vector<CrewMember> crewFromCols(const std::vector<SrcCol>& cols, const Rows& rows,
+                                     std::string_view order) {
+  bool surnameFirst = false, hasFamily = false;
+  for (const SrcCol& c : cols) {
+    if (c.field == "given" && asciiLower(trimSpace(c.head)) == "surname name") surnameFirst = true;
+    if (c.field == "family") hasFamily = true;
+  }
+  std::vector<CrewMember> out;
+  for (const auto& row : rows) {
+    const auto cell = [&](std::string_view f) { return colCell(cols, row, f); };
+    CrewMember m{.family = cell("family"),
+                 .given = cell("given"),
+                 .rank = cell("rank"),
+                 .nationality = cell("nationality"),
+                 .dob = normDateOrd(cell("dob"), order),
+                 .pob = cell("pob"),
+                 .docType = cell("docType"),
+                 .docNo = cell("docNo"),
+                 .docState = cell("docState"),
+                 .docExp = normDateOrd(cell("docExp"), order),
+                 .seamanBook = cell("seamanBook"),
+                 .sbExp = normDateOrd(cell("sbExp"), order),
+                 .coc = cell("coc"),
+                 .cocExp = normDateOrd(cell("cocExp"), order)};
+    if (!hasFamily) {
+      const std::vector<std::string> w = wsWords(m.given);
+      if (w.size() >= 2) {
+        const bool firstCaps = toUpper(w.front()) == w.front() && toUpper(w.back()) != w.back();
+        if (surnameFirst || firstCaps) {
+          m.family = w.front();
+          m.given = joined(std::vector<std::string>(w.begin() + 1, w.end()), " ");
+        } else {
+          m.family = w.back();
+          m.given = joined(std::vector<std::string>(w.begin(), w.end() - 1), " ");
+        }
+      }
+    }
+    if (m.family.empty() && m.given.empty()) continue;
+    if (m.docType.empty() && !m.docNo.empty()) m.docType = "Passport";
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+std::vector<Cert> certsFromCols(const std::vector<SrcCol>& cols, const Rows& rows,
+                                std::string_view order) {
+  std::vector<Cert> out;
+  for (const auto& row : rows) {
+    const auto cell = [&](std::string_view f) { return colCell(cols, row, f); };
+    Cert c{.name = cell("name"),
+           .number = cell("number"),
+           .issuer = cell("issuer"),
+           .issued = normDateOrd(cell("issued"), order),
+           .survey = cell("survey")};
+    if (c.name.empty()) continue;
+    applyExpiry(c, cell("expires"), order);
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+std::string keyNorm(std::string_view s) { return toLower(srcNonWordRe.replaceAll(s, "")); }
+
+std::string docKey(std::string_view s) {
+  static const char* kPlaceholders[] = {"nil", "tba",     "tbc",           "none",       "null",
+                                        "нет", "unknown", "notapplicable", "отсутствует"};
+  const std::string k = keyNorm(s);
+  if (runeCount(k) <= 3 || k.find_first_not_of('0') == std::string::npos) return "";
+  for (const char* p : kPlaceholders)
+    if (k == p) return "";
+  return k;
+}
+
+std::string nameSetKey(std::string_view family, std::string_view given) {
+  std::vector<std::string> w;
+  for (std::string_view part : {family, given})
+    for (const std::string& x : wsWords(part))
+      if (std::string k = keyNorm(x); !k.empty()) w.push_back(std::move(k));
+  std::sort(w.begin(), w.end());
+  return joined(w, " ");
+}
+
+}  // namespace brinmar
