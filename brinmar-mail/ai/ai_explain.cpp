@@ -168,16 +168,17 @@ Result<aiResp> aiTranslateChunked(App&, std::string_view sys, std::string_view t
 Result<aiRunOut> aiExplain(App& a, const aiIn& in, bool demo) {
   MailItem m;
   std::string sys;
-  aiExtra extra;
+  ExCtx ctx;
   {
     std::lock_guard lock(a.mu);
     const MailItem* found = findMail(a, in.id);
     if (!found) return fail("item_gone");
     m = *found;
-    const ExCtx ctx = exCtxFor(a, m);
-    extra["offline"] = SummarizeMail(m, ctx.ref, ctx.zoneMin, ctx.eta);
+    ctx = exCtxFor(a, m);
     sys = aiSystem(a, in.lang);
   }
+  // The summary reads only the copy: a long mail is not parsed under the lock.
+  aiExtra extra{{"offline", SummarizeMail(m, ctx.ref, ctx.zoneMin, ctx.eta)}};
   if (demo) {
     auto r = aiMock(a, extra, in);
     if (!r) return std::unexpected(r.error());
@@ -224,7 +225,8 @@ Result<aiRunOut> aiExplain(App& a, const aiIn& in, bool demo) {
         "(what + due as written), every document or attachment asked for, who signs/asks if "
         "visible, and its key facts. Keep numbers and names exactly.",
         i + 1, n, head, aiFrameSafe(parts[i]), i + 1, n, lang);
-    auto r = aiCall(sys, user, {}, std::optional<Json>(explainPartSchema()), explainLimit(parts[i]));
+    auto r =
+        aiCall(sys, user, {}, std::optional<Json>(explainPartSchema()), explainLimit(parts[i]));
     if (!r) return std::unexpected(r.error());
     addUsage(sum, *r);
     Json j = Json::parse(r->data, nullptr, false);

@@ -78,6 +78,16 @@ TEST_F(Builders, BriefListsFourteenTasksSixteenMailsAndTheRefsWritten) {
   ASSERT_TRUE(job);
   EXPECT_EQ(job->extra.at("refs"), Json({{"M1", {{"id", "in"}}}}));
   EXPECT_EQ(job->text.find("Current port call"), std::string::npos);
+
+  // A due time in the ship's zone.
+  app->profile.tz = 180;
+  app->cache.inbox = {mail("d", 1, "List", "Please send the crew list by 12 Mar 1200 UTC.")};
+  job = build({.task = "brief"});
+  ASSERT_TRUE(job);
+  EXPECT_NE(
+      job->text.find("- [T1] List | from Ops Desk | kind due | due 12 Mar 15:00 LT | phrase «"),
+      std::string::npos)
+      << job->text.substr(0, 300);
 }
 
 TEST_F(Builders, HandoverCertificatesReportsAndSubjects) {
@@ -214,7 +224,8 @@ TEST_F(Builders, DataTasksCutInRunesAndListCertificates) {
   EXPECT_EQ(build({.task = "cert_match", .id = "gone"}).error().code, "ai_input");
   job = build({.task = "cert_match", .id = "gone", .text = " SMC please "});
   ASSERT_TRUE(job);
-  EXPECT_TRUE(job->text.starts_with("<text>\nSMC please\n</text>\n\nShip's certificates on file:\n"));
+  EXPECT_TRUE(
+      job->text.starts_with("<text>\nSMC please\n</text>\n\nShip's certificates on file:\n"));
   EXPECT_NE(job->text.find(
                 "on file:\n"
                 "- id=c1 | ISSC | No. 77 | expires 2026-03-10 | valid | file yes\n"

@@ -304,7 +304,16 @@ function dlRow(task, now) {
     if (!r) return;
     const meta = el('div');
     meta.innerHTML = aiMetaHTML(r.res);
-    put(exBox, el('div', {class: 'card'}, el('div', {text: (r.res && r.res.text) || aiData(r).summary || ''}), meta));
+    const d = aiData(r);
+    const strs = (v) => (Array.isArray(v) ? v : []).map((x) => String(x)).filter(Boolean);
+    const dls = (Array.isArray(d.deadlines) ? d.deadlines : []).filter((x) => x && typeof x === 'object')
+      .map((x) => [x.what, x.due].filter(Boolean).join(' — ')).filter(Boolean);
+    const list = (tag, items) => (items.length ? el(tag, {}, items.map((x) => el('li', {text: x}))) : null);
+    put(exBox, el('div', {class: 'card dl-ex'},
+      el('div', {text: (r.res && r.res.text) || d.summary || ''}),
+      d.who ? el('div', {class: 'muted', text: String(d.who)}) : null,
+      list('ol', strs(d.asks)), list('ul', dls), list('ul', strs(d.attach)),
+      d.reply ? el('div', {class: 'muted', text: String(d.reply)}) : null, meta));
   });
   const trBtn = el('button', {type: 'button', class: 'btn sm', text: t('dl.tr')});
   trBtn.addEventListener('click', () => translateInto(trBox, task, trBtn));

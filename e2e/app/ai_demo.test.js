@@ -54,7 +54,8 @@ test('every AI button of the demo ship answers offline', {skip}, async (t) => {
     const gist = page.locator('button:has-text("Gist (AI)")').first();
     await gist.waitFor();
     await gist.click();
-    await page.waitForSelector('.dl-extra .ai-meta, .card .ai-meta');
+    await page.waitForSelector('.dl-ex .ai-meta');
+    assert.ok(await page.locator('.dl-ex ol li').count() >= 1);  // the requests, not the summary alone
     assert.ok(String(await page.locator('.ai-meta').first().textContent()).includes(DEMO));
     assert.equal(last('explain').status, 200);
     await page.locator('button:has-text("Reply")').first().click();
@@ -84,6 +85,22 @@ test('every AI button of the demo ship answers offline', {skip}, async (t) => {
     assert.ok(String(await page.textContent('.modal .ai-meta')).includes(DEMO));
     await page.keyboard.press('Escape');
     await page.waitForSelector('.modal', {state: 'detached'});
+  });
+
+  await t.test('the route refuses an unknown task and translates the receivers\' mail', async () => {
+    // Outside the page, so the refusal is no console error.
+    const token = await page.evaluate(() => BQX.token);
+    const post = async (body) => {
+      const r = await page.request.post(new URL('/api/ai/run', page.url()).href,
+        {headers: {'X-BQX': token, 'Content-Type': 'application/json'}, data: JSON.stringify(body)});
+      return [r.status(), await r.json()];
+    };
+    const got = [await post({task: 'Brief'}), await post({task: 'translate', id: 'm:inbox:cn-recv', text: 'x', to: 'en', lang: 'RU'})];
+    assert.equal(got[0][0], 400);
+    assert.match(JSON.stringify(got[0][1]), /bad_request/);
+    assert.equal(got[1][0], 200);
+    assert.match(got[1][1].res.text, /^Subject: Loading port documents and ETA — MV NORTHERN TERN/);
+    assert.equal(got[1][1].res.demo, true);
   });
 
   await t.test("the report's fill from notes", async () => {
