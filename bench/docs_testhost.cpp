@@ -1,6 +1,7 @@
 // The documents module on a small host behind the access gate, for probing from outside:
 // `docs_testhost <data folder> <launch key> <token>` mounts the module in sample mode, prints
 // the loopback port it serves on and runs until SIGTERM or SIGINT.
+// Built in the test tree: a script test runs it.
 
 #include <signal.h>
 

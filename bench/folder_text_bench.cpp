@@ -9,6 +9,7 @@
 //   folder_text_bench extract FILE [ROUNDS]        time fileClass and extractCert over a text
 //   folder_text_bench patterns                     the date patterns, one a line (for rg)
 //   folder_text_bench fieldpatterns                the certificate field patterns, one a line
+// Built in the test tree: a script test runs it.
 
 #include <fmt/format.h>
 

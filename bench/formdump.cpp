@@ -6,6 +6,7 @@
 // {"error":{"code":…,"detail":…}} and exits 1.
 //
 //   formdump [--ship SHIPFILE.json] [--out FILLED] FILE.docx|FILE.xlsx|FILE.xlsm|FILE.pdf
+// Built in the test tree: a script test runs it.
 
 #include <stdlib.h>
 

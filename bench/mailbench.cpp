@@ -5,6 +5,7 @@
 // readers can be compared with other mail readers.
 //
 //   mailbench [--json] FOLDER
+// Built in the test tree: a script test runs it.
 
 #include <fmt/format.h>
 

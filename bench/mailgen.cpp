@@ -8,6 +8,7 @@
 //   mailgen FOLDER [COUNT=10000] [SEED=1]
 //   mailgen --deadlines FOLDER [COUNT] [SEED]: plain UTF-8 mails of about 8 KB whose
 //   bodies hold English and Russian deadline and request sentences (the tasks benchmark).
+// Built in the test tree: a script test runs it.
 
 #include <fmt/format.h>
 #include <gsf/gsf-outfile-msole.h>

@@ -1,6 +1,7 @@
 // Reads NMEA lines (stdin, or the files named) through parseNMEA and one accumulator and
 // prints a JSON line per line read: the check's error, or the sentence's type, whether it gave
 // a position, and the fix after it. With --time it prints instead the time taken for all lines.
+// Built in the test tree: a script test runs it.
 
 #include <fmt/format.h>
 

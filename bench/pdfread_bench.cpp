@@ -6,6 +6,7 @@
 //   pdfread_bench --hostile          time openPDF of the hostile file
 //   pdfread_bench --make5000 OUT     write one page of 5,000 text items and 2,500 rules to OUT
 //   pdfread_bench --lines FILE       print textLines of every page, a line's runs by two blanks
+// Built in the test tree: a script test runs it.
 
 #include <fmt/format.h>
 

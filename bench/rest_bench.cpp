@@ -6,6 +6,7 @@
 //   rest_bench --dump N SEED FILE      N random months with random clock changes and their
 //                                      evaluation, one JSON line each (bench/rest_recount.py)
 //   rest_bench --month FILE            the benchmark month as one such line
+// Built in the test tree: a script test runs it.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

@@ -4,6 +4,7 @@
 //
 //   ship_bench [--benchmark_...]   the benchmarks
 //   ship_bench --write FILE        writes the bundle of the benchmark's ship file
+// Built in the test tree: a script test runs it.
 
 #include <benchmark/benchmark.h>
 

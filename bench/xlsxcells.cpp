@@ -5,6 +5,7 @@
 // {"error": detail} in its place.
 //
 //   xlsxcells FILE.xlsx...
+// Built in the test tree: a script test runs it.
 
 #include <chrono>
 #include <cmath>
