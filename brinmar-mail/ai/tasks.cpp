@@ -16,16 +16,6 @@ constexpr std::string_view kTasks[] = {
     "ask",     "brief", "handover",   "port_req",   "reply",       "cover",   "en_text",
     "mailbox", "diag",  "cert_match", "crew_parse", "report_fill", "explain", "translate"};
 
-using Builder = std::function<Status(App&, const aiIn&, std::string_view, aiJob&)>;
-std::mutex testMu;  // leaf
-std::map<std::string, Builder> testBuilders;
-
-Builder testBuilder(const std::string& task) {
-  std::lock_guard lock(testMu);
-  auto it = testBuilders.find(task);
-  return it == testBuilders.end() ? Builder() : it->second;
-}
-
 // "en_text": a text rewritten in English.
 Status buildEnText(const aiIn& in, aiJob& job) {
   const std::string text(trimSpace(in.text));
@@ -78,9 +68,7 @@ Status aiBuild(App& a, const aiIn& in, aiJob& job) {
   const std::string lang = aiLangName(in.lang);
   aiJob built = job;
   Status st;
-  if (Builder b = testBuilder(in.task)) {
-    st = b(a, in, lang, built);
-  } else if (in.task == "en_text") {
+  if (in.task == "en_text") {
     st = buildEnText(in, built);
   } else {
     st = aiBuildTask(a, in, lang, built);
@@ -130,15 +118,6 @@ Result<aiRunOut> aiRun(App& a, aiIn in) {
   auto r = aiCall(job.sys, job.text, {}, job.schema, job.max);
   if (!r) return std::unexpected(r.error());
   return aiRunOut{.extra = std::move(job.extra), .res = std::move(*r)};
-}
-
-void setAIBuilderForTest(std::string task, Builder f) {
-  std::lock_guard lock(testMu);
-  if (f) {
-    testBuilders[std::move(task)] = std::move(f);
-  } else {
-    testBuilders.erase(task);
-  }
 }
 
 }  // namespace brinmar

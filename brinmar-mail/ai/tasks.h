@@ -2,7 +2,6 @@
 // The AI task runner: the request of one task, the job built for it, and the hand-over to the
 // provider, a task's own flow or the demo responder.
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -70,9 +69,5 @@ struct aiRunOut {
 [[nodiscard]] Result<aiResp> aiMock(App& a, const aiExtra& extra, const aiIn& in);
 // The builder of every task but "en_text" and "explain". The caller holds a.mu.
 [[nodiscard]] Status aiBuildTask(App& a, const aiIn& in, std::string_view lang, aiJob& job);
-
-// Tests: a builder put in place of a task's (nullptr removes it).
-void setAIBuilderForTest(std::string task,
-                         std::function<Status(App&, const aiIn&, std::string_view, aiJob&)> f);
 
 }  // namespace brinmar
