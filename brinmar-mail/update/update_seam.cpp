@@ -12,6 +12,4 @@ void updCleanup() {}
 
 void updLoop(std::stop_token) {}
 
-void supportLoop(std::stop_token) {}
-
 }  // namespace brinmar
