@@ -795,6 +795,7 @@ addI18n({
     'No large attachments in this e-mail — they may already be saved to disk ("Open folder").'],
   'e.cert_name': ['Укажите название сертификата.', 'Enter the certificate name.'],
   'e.inbox_empty': ['Папка «Входящие» пуста.', 'The Inbox is empty.'],
+  'e.dc_gone': ['Расхождение уже не актуально — обновите экран.', 'The conflict is gone — refresh the screen.'],
 
   'c.save': ['Сохранить', 'Save'],
   'rel.now': ['сейчас', 'now'],
