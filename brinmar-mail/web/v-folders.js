@@ -249,8 +249,9 @@ function dcTodayCard(root) {
   const port = root.querySelector('#tdPort');
   if (!port) return null;
   let box = root.querySelector('#tdDc');
-  if (!box) {
-    box = el('section', {id: 'tdDc', class: 'card', 'data-tab': port.dataset.tab || 'voyage'});
+  if (!box) box = el('section', {id: 'tdDc', class: 'card', 'data-tab': port.dataset.tab || 'voyage'});
+  if (box.dataset.lang !== L) {
+    box.dataset.lang = L;
     box.innerHTML = `<div class="row"><h3>${esc(t('dc.today'))}</h3><span class="grow"></span>` +
       `<a href="#/datecheck">${esc(t('dc.open'))}</a></div>` +
       `<div class="dc-td-b"><div class="spinner sm"></div></div>`;
@@ -280,8 +281,7 @@ async function dcTodayLoad(root, stale) {
 const dcTodayDraw = todayDraw;
 todayDraw = function (root) {
   dcTodayDraw(root);
-  const box = dcTodayCard(root);
-  if (box && VIEWS.today.dcBrief && box.querySelector('.spinner')) dcTodayFill(box, VIEWS.today.dcBrief);
+  dcTodayCard(root);
 };
 const dcTodayRender = VIEWS.today.render;
 VIEWS.today.render = async function (root, r, stale) {

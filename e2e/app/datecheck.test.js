@@ -119,7 +119,12 @@ test('the date check on the demo ship', {skip}, async (t) => {
     assert.match(await page.textContent('.dc-f[data-f="all"]'), /^Все/);
     await page.click('.dc-f[data-f="bad"]');
     assert.equal(await page.textContent('.dc-ok'), 'Всё в порядке — нет сроков и расхождений, требующих внимания.');
+    await page.evaluate(() => { window.location.hash = '#/today'; });
+    await page.waitForSelector('#tdDc .dc-td-l');
+    assert.equal(await page.textContent('#tdDc h3'), 'Проверка дат');
+    assert.match(await page.textContent('#tdDc'), /срочно \d+ · скоро \d+ · расхождений 0/);
     await page.evaluate(() => setLang('en'));
+    await page.waitForFunction(() => document.querySelector('#tdDc h3').textContent === 'Date check');
   });
 
   assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
