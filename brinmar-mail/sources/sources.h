@@ -3,6 +3,7 @@
 // Seam: the web-sources subsystem brings the column mapping and the tables.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,6 +121,14 @@ std::string docKey(std::string_view s);
 std::string nameSetKey(std::string_view family, std::string_view given);
 
 struct App;
+// The source's last stored table {"headers", "rows"}, from the application state's cache; none
+// when it holds none. The caller holds a.mu. Seam: the cache is all (nothing fills it yet, so
+// no web source is observed).
+std::optional<Json> srcData(const App& a, std::string_view id);
+// The column mapping of a source's table: its saved columns. Seam: nothing else is matched.
+std::vector<SrcCol> colsFor(const Json& saved, const std::vector<std::string>& headers,
+                            std::string_view kind, std::string_view sys);
+
 // The web-source items due within `days` days, as the Today reply sends them. The
 // caller holds a.mu. Seam: an empty list.
 Json srcDueItems(App& a, int days);
