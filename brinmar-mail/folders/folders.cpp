@@ -14,6 +14,7 @@
 
 #include "core/clock.h"
 #include "core/store.h"
+#include "folders/folder_apply.h"
 #include "folders/folder_docx.h"
 #include "folders/folder_extract.h"
 #include "folders/folder_pdftext.h"
@@ -672,9 +673,16 @@ Status folderScan(server& s, const std::string& id) {
     fst.run.done = int(w.files.size());
     (void)fsave({kFolderIndexFile});  // a failure is logged
   }
-  // TODO: a folder with autoApply previews and applies here once the apply into the
-  // registers is built; until then its pending files wait for the officer.
-  const std::string last = pending ? "pending" : "none";
+  std::string last = pending ? "pending" : "none";
+  // Applied by itself only while nothing conflicts anywhere and no selected date is bad; the
+  // apply works everything out again under its own locks.
+  if (pending && f.autoApply) {
+    const FPreview pv = folderPreview(s, id, std::nullopt);
+    if (pv.conflicts.empty() && pv.bad.empty()) {
+      (void)folderApply(s, id, std::nullopt, {});
+      last = "applied";
+    }
+  }
   {
     std::lock_guard lock(fst.mu);
     fst.run.last = last;

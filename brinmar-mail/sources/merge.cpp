@@ -2,12 +2,18 @@
 // certificates, and the display-text cut.
 
 #include <functional>
+#include <map>
+#include <set>
 #include <unordered_map>
 
 #include "core/clock.h"
+#include "core/state.h"
+#include "core/store.h"
+#include "platform/log.h"
 #include "platform/names.h"
 #include "platform/text.h"
 #include "sources/sources.h"
+#include "sources/src_apply.h"
 
 namespace brinmar {
 namespace {
@@ -89,6 +95,45 @@ bool sameCertRow(const Cert& a, const Cert& b) {
   return a.name == b.name && a.number == b.number && a.issuer == b.issuer && a.issued == b.issued &&
          a.expires == b.expires && a.survey == b.survey;
 }
+
+// The key fields of a table kind, in order.
+const std::vector<std::string>& keyFields(std::string_view kind) {
+  static const std::map<std::string, std::vector<std::string>, std::less<>> fields = {
+      {"crew", {"family", "given"}},
+      {"crewdocs", {"person", "doc", "number"}},
+      {"certs", {"number", "name"}},
+      {"pms", {"code", "job", "component"}},
+      {"reqs", {"number"}},
+      {"defects", {"number", "title"}},
+      {"other", {"name"}}};
+  static const std::vector<std::string> none;
+  auto it = fields.find(kind);
+  return it == fields.end() ? none : it->second;
+}
+
+std::string rowLabel(const std::vector<std::string>& row) {
+  std::string out;
+  int n = 0;
+  for (const std::string& c : row) {
+    const std::string_view t = trimSpace(c);
+    if (t.empty()) continue;
+    if (n++) out += " · ";
+    out += t;
+    if (n == 3) break;
+  }
+  return out;
+}
+
+std::string cellsOf(const std::vector<std::string>& row) {
+  std::string out;
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (i) out += '\x01';
+    out += row[i];
+  }
+  return out;
+}
+
+bool validSrcID(std::string_view id) { return srcDataName(id) != "srcdata-invalid.json"; }
 
 // Sets `to` from a non-empty value that differs; whether it did.
 bool take(std::string& to, const std::string& from) {
@@ -296,6 +341,120 @@ std::vector<Cert> mergeCerts(const std::vector<Cert>& stored, const std::vector<
     out.push_back(std::move(work[j]));
   }
   return out;
+}
+
+std::string rowKey(std::string_view kind, const std::vector<SrcCol>& cols,
+                   const std::vector<std::string>& row) {
+  std::vector<std::string> parts;
+  for (const std::string& f : keyFields(kind)) {
+    for (size_t i = 0; i < cols.size(); ++i) {
+      if (cols[i].field != f) continue;
+      if (i < row.size()) {
+        if (const std::string_view t = trimSpace(row[i]); !t.empty()) parts.push_back(keyNorm(t));
+      }
+      break;
+    }
+  }
+  if (!parts.empty()) return joined(parts, "|");
+  return row.empty() ? std::string() : keyNorm(row[0]);
+}
+
+SrcDiff diffTable(std::string_view kind, const std::vector<SrcCol>& cols,
+                  const std::optional<Json>& stored,
+                  const std::vector<std::vector<std::string>>& rows) {
+  SrcDiff d{.target = "table", .rows = int(rows.size())};
+  std::map<std::string, std::string> old;
+  if (stored && stored->is_object()) {
+    std::vector<std::string> heads;
+    std::vector<std::vector<std::string>> oldRows;
+    jread(*stored, "headers", heads);
+    jread(*stored, "rows", oldRows);
+    const std::vector<SrcCol> oc = colsFor(Json(cols), heads, kind, "");
+    for (const auto& r : oldRows) old[rowKey(kind, oc, r)] = cellsOf(r);
+  }
+  std::set<std::string> hit;
+  for (const auto& r : rows) {
+    const std::string k = rowKey(kind, cols, r);
+    auto it = old.find(k);
+    if (it == old.end()) {
+      ++d.added;
+      listed(d.addedList, rowLabel(r));
+      continue;
+    }
+    hit.insert(k);
+    if (it->second == cellsOf(r)) {
+      ++d.same;
+    } else {
+      ++d.changed;
+      listed(d.changedList, rowLabel(r));
+    }
+  }
+  for (const auto& [k, cells] : old) d.missing += !hit.contains(k);
+  return d;
+}
+
+std::pair<Source, SrcDiff> srcApply(App& a, bool apply, bool remove, Source src,
+                                    const srcTable& t) {
+  const std::string sys = a.profile.shipSystem;
+  std::vector<SrcCol> cols = colsFor(src.cols, t.headers, src.kind, sys);
+  // A source without a saved mapping is matched by its headers.
+  if (cols.empty()) cols = srcMatchCols(src.kind, sys, t.headers);
+  if (src.dateOrder != "dmy" && src.dateOrder != "mdy") src.dateOrder.clear();
+  const DateOrder dord = srcDateOrder(src.kind, cols, t.rows, src.dateOrder);
+  std::string blocker = t.truncated ? "partial" : "";
+  SrcDiff d;
+  if (src.kind == "crew") {
+    const std::vector<CrewMember> in = crewFromCols(cols, t.rows, dord.order);
+    if (in.empty()) blocker = "empty";
+    std::vector<CrewMember> merged = mergeCrew(a.crew, in, remove && blocker.empty(), d);
+    if (apply) {
+      a.crew = std::move(merged);
+      (void)a.save("crew.json");  // a failure is logged by the save
+    }
+  } else if (src.kind == "certs") {
+    const std::vector<Cert> in = certsFromCols(cols, t.rows, dord.order);
+    if (in.empty()) blocker = "empty";
+    std::vector<Cert> merged = mergeCerts(a.certs, in, remove && blocker.empty(), d);
+    if (apply) {
+      a.certs = std::move(merged);
+      (void)a.save("certs.json");
+    }
+  } else {
+    d = diffTable(src.kind, cols, src.id.empty() ? std::nullopt : srcData(a, src.id), t.rows);
+  }
+  if (d.target != "table" && d.missing > 0) d.noRemove = blocker;
+  d.dateOrder = dord.order;
+  d.dateWarn = dord.warn;
+  d.dateAmbig = dord.ambig;
+  if (!apply) return {std::move(src), std::move(d)};
+
+  const Time at = now();
+  if (src.dateOrder.empty()) src.dateOrder = dord.order;
+  const bool known = std::any_of(a.sources.begin(), a.sources.end(),
+                                 [&](const Source& x) { return x.id == src.id; });
+  if (src.id.empty() || !known || !validSrcID(src.id)) {
+    src.id = newID();
+    src.created = at;
+  }
+  src.cols = Json(cols);
+  src.sig = t.sig.empty() ? srcSig(t.headers) : t.sig;
+  src.synced = at;
+  src.rows = int(t.rows.size());
+  src.err.clear();
+  if (src.name.empty()) src.name = t.page;
+  const Json data = {{"headers", t.headers}, {"rows", t.rows}, {"at", at}};
+  if (auto st = saveJSON(srcDataName(src.id), data); !st)
+    logf("sources: save data: {}", st.error().text());
+  a.srcCache[src.id] = data;
+  auto it = std::find_if(a.sources.begin(), a.sources.end(),
+                         [&](const Source& x) { return x.id == src.id; });
+  if (it == a.sources.end()) {
+    a.sources.push_back(src);
+  } else {
+    *it = src;
+  }
+  (void)a.save("sources.json");
+  return {std::move(src), std::move(d)};
 }
 
 }  // namespace brinmar
