@@ -8,12 +8,17 @@ const http = require('node:http');
 const path = require('node:path');
 const zlib = require('node:zlib');
 
-// The files of one direction: type → {name, bytes}; `scale` bytes of model.
+// Word tables of the stand-in engine by pair (tests set them): a pair's model file holds its
+// table as JSON.
+const TABLES = {};
+
+// The files of one direction: type → {name, bytes}; `scale` bytes of model, or the word table.
 function packFiles(pair, scale = 3000) {
   const s = pair.replace('_', '');
+  const model = TABLES[pair] ? Buffer.from(JSON.stringify(TABLES[pair])) : Buffer.alloc(scale, pair.charCodeAt(0));
   return {
     lex: {name: `lex.50.50.${s}.s2t.bin`, bytes: Buffer.from('LEX ' + pair)},
-    model: {name: `model.${s}.intgemm.alphas.bin`, bytes: Buffer.alloc(scale, pair.charCodeAt(0))},
+    model: {name: `model.${s}.intgemm.alphas.bin`, bytes: model},
     vocab: {name: `vocab.${s}.spm`, bytes: Buffer.from('VOCAB ' + pair)},
   };
 }
@@ -47,6 +52,13 @@ async function startStore(files, hold = new Set()) {
   await new Promise((r) => srv.listen(0, '127.0.0.1', r));
   return {base: `http://127.0.0.1:${srv.address().port}/`, release,
     close: () => { release(); return new Promise((r) => srv.close(r)); }};
+}
+
+// The stand-in engine (e2e/fixtures) in place of the packed one, under <standin>/mt.
+function standinEngine(standin) {
+  fs.mkdirSync(path.join(standin, 'mt'), {recursive: true});
+  fs.copyFileSync(path.join(__dirname, 'fixtures', 'mt_engine_standin.js'),
+    path.join(standin, 'mt', 'bergamot-translator.js'));
 }
 
 // Writes <standin>/mt: the built-in packs and a catalogue of `langs` (code → list of "fromEn",
@@ -93,4 +105,4 @@ function dirSize(pair, scale) {
   return Object.values(packFiles(pair, scale)).reduce((n, f) => n + f.bytes.length, 0);
 }
 
-module.exports = {packFiles, startStore, writeStandin, installPack, dirSize};
+module.exports = {TABLES, packFiles, startStore, writeStandin, standinEngine, installPack, dirSize};
