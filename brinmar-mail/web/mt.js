@@ -671,24 +671,3 @@ async function mtTranslate(text, from, to) {
   const abbr = findAbbr(src === 'en' ? input : en !== null ? en : result);
   return {text: result, from: src, to, ms: Date.now() - t0, miss: nc.miss, nums: nc.total, abbr, en, rough};
 }
-
-// The offer of a missing pack in `box`: the languages, the AI instead, the settings' packs.
-function noPackBox(box, err, from, to, onReady, onAI) {
-  const pairs = (err && err.missing) || [];
-  const names = pairs.map((p) => p.split('_').map(langName).join(' → ')).join(', ');
-  const src = (err && err.from) || from;
-  put(box, el('div', {class: 'card warn mt-nopack'},
-    el('p', {text: t('mt.need', langName(src), langName(to), names)}),
-    el('p', {class: 'muted', text: t('mt.noCat')}),
-    el('div', {class: 'row'},
-      onAI ? el('button', {type: 'button', class: 'btn ai', text: t('mt.useAI'), onclick: () => onAI()}) : null,
-      el('a', {href: '#/settings?lang=1', class: 'btn ghost', text: t('mt.packs')}))));
-}
-
-addI18n({
-  'mt.need': ['Чтобы переводить {0} → {1} без интернета, нужен языковой пакет: {2}.',
-    'To translate {0} → {1} offline, a language pack is needed: {2}.'],
-  'mt.noCat': ['Этого языка нет в офлайн-каталоге — используйте ИИ.', 'This language is not in the offline catalogue — use AI.'],
-  'mt.useAI': ['Перевести с ИИ', 'Translate with AI'],
-  'mt.packs': ['Языковые пакеты', 'Language packs'],
-});
