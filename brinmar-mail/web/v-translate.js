@@ -305,12 +305,12 @@ function TrWidget(root, opts) {
     getState: () => ({text: src.value, from: from.value, to: to.value, mail: S.mail, quote: S.quote, res: S.res, eng: S.eng}),
     setState: (st) => {
       if (!st) return;
+      if (st.mail) setMail(st.mail, false);
       src.value = st.text || '';
       from.value = st.from || 'auto';
       to.value = st.to || to.value;
       S.eng = engSel.value = st.eng || S.eng;
-      if (st.mail) setMail(st.mail, false);
-      S.quote = st.quote || S.quote;
+      S.quote = st.quote || '';
       if (st.res) {
         S.res = st.res;
         put(out, el('div', {class: 'tr-text', text: st.res.text || ''}));
@@ -555,12 +555,18 @@ async function explainInto(box, id, btn) {
 VIEWS.translate = {
   title: () => t('tr.t'),
   sub: () => t('tr.sub'),
+  // A language change builds the widget again with its state put back.
+  relang() {
+    const root = TRS.w && TRS.w.el.parentNode;
+    if (!root) return;
+    const st = TRS.w.getState();
+    TRS.w = TrWidget(root, {});
+    TRS.w.setState(st);
+  },
   async render(root, r) {
-    const prev = TRS.w && TRS.w.el.isConnected ? TRS.w.getState() : null;
     await aiState(false).catch(() => null);
     await mtPacks(false).catch(() => null);
     TRS.w = TrWidget(root, {});
-    if (prev) TRS.w.setState(prev);
     const q = (r && r.q) || new URLSearchParams();
     const id = q.get ? q.get('id') : '';
     if (id) {
