@@ -117,3 +117,26 @@ test('mtStep: fixed lines, unsent lines, retries and the rough mark', async () =
   assert.deepEqual([...(await echo.mtStep(['Best regards', 'John Smith', 'Master'], 'en', 'de'))],
     ['[Best regards]', 'John Smith', 'Master']);
 });
+
+test('the Translate page\'s helpers: language order, checks, summary lines', async () => {
+  const c = load(['core.js', 'ui.js', 'mt.js', 'ai.js', 'v-translate.js']);
+  c.STATE = {profile: {}};
+  c.run('el = (tag, attrs) => attrs;');  // no document here: the options' attributes
+  const codes = c.langOpts('ru', true).map((o) => o.value);
+  assert.deepEqual([...codes.slice(0, 3)], ['auto', 'en', 'ru']);
+  assert.equal(codes.length, 61);
+  const h = c.checksHTML({nums: 3, miss: ['800', '2.5'], rough: true, abbr: ['ETA', 'B/L']});
+  assert.match(h, /Check the numbers — not found in the translation: 800, 2\.5/);
+  assert.match(h, /translated without the maritime glossary/);
+  assert.match(h, /<span class="chip" title="estimated time of arrival"><b>ETA<\/b> estimated time of arrival<\/span>/);
+  assert.match(c.checksHTML({nums: 2, miss: [], abbr: []}), /Numbers checked: 2 of 2 in place/);
+  // An offline translation that loses a line break is done again line by line.
+  c.run(`mtMissing = async () => [];
+    mtTranslate = async (text) => ({text: text.includes('\\n') ? 'joined' : '<' + text + '>'});`);
+  assert.equal(JSON.stringify(await c.sumTranslate(['a', '', 'b'], 'en', 'ru')),
+    '{"lines":["<a>","","<b>"],"eng":"mt"}');
+  assert.equal(JSON.stringify(await c.sumTranslate(['a'], 'ru', 'ru')), '{"lines":["a"],"same":true}');
+  c.run(`mtMissing = async () => ['en_xx']; aiState = async () => ({}); aiOn = () => false;`);
+  assert.equal(JSON.stringify(await c.sumTranslate(['a'], 'en', 'xx')), '{"lines":["a"],"none":true}');
+  assert.equal(c.sumDocName('Crew list'), 'Crew list');  // English interface
+});
