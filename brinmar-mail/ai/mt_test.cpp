@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "platform/test_env.h"
@@ -56,10 +57,20 @@ std::string get(const fs::path& p) {
 
 // The files of one catalogue direction: type → (name, bytes).
 using Files = std::map<std::string, std::pair<std::string, std::string>>;
+// Bytes that do not compress: de_en's model is 1.5 MiB of them, so its upload passes the
+// 1 MiB body limit of the other routes.
+std::string noise(size_t n) {
+  std::mt19937 g(7);
+  std::string out(n, '\0');
+  for (char& c : out) c = char(g());
+  return out;
+}
 Files filesOf(const std::string& pair) {
   std::string short_ = pair;
   short_.erase(short_.find('_'), 1);
-  return {{"model", {"model." + short_ + ".intgemm.alphas.bin", std::string(3000, 'm') + pair}},
+  static const std::string big = noise(3 << 19);
+  const std::string model = pair == "de_en" ? big : std::string(3000, 'm') + pair;
+  return {{"model", {"model." + short_ + ".intgemm.alphas.bin", model}},
           {"lex", {"lex.50.50." + short_ + ".s2t.bin", "LEX " + pair}},
           {"vocab", {"vocab." + short_ + ".spm", "VOCAB " + pair}}};
 }
@@ -494,7 +505,9 @@ TEST_F(MTRoutes, ImportTakesOnlyPacksThatCheckAgainstTheCatalogue) {
   entries.insert(entries.end(), tampered.begin(), tampered.end());
   entries.emplace_back("readme.txt", "x");
   entries.emplace_back("Brinmar-lang/.x_y/pack.json", "{}");
-  httplib::Response r = upload(zipOf(entries));
+  const std::string zip = zipOf(entries);
+  ASSERT_GT(zip.size(), size_t(1) << 20);  // past the body limit of the routes that read whole
+  httplib::Response r = upload(zip);
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(jsonText((*jsonParse(r.body))["added"]), R"(["de_en"])");
   EXPECT_EQ(pairs(), (std::vector<std::string>{"de_en", "en_ru", "ru_en"}));
