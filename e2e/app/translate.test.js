@@ -82,6 +82,18 @@ test('the Translate page on the demo ship', {skip}, async (t) => {
     assert.equal(await page.locator('#trQuoteGo').count(), 0);
   });
 
+  await t.test('"E-mail from the Inbox" lists the mails and translates the chosen one', async () => {
+    await page.click('#trPick');
+    await page.waitForSelector('.modal .tr-pick-row');
+    const subject = await page.textContent('.modal .tr-pick-row b');
+    await page.click('.modal .tr-pick-row');
+    await page.waitForFunction((s) => document.querySelector('#trHead .tr-subj') &&
+      document.querySelector('#trHead .tr-subj').textContent === s, subject);
+    assert.ok((await page.inputValue('#trSrc')).startsWith(subject + '\n\n'));
+    await page.waitForFunction(() => document.getElementById('trOut').textContent !== '' ||
+      document.querySelector('#trExtra .mt-nopack'));
+  });
+
   await t.test('a direction the catalogue lacks offers AI and no download', async () => {
     await translate('Hello world', 'en', 'mt');
     await page.waitForSelector('#trExtra .mt-nopack');
