@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "core/clock.h"
 #include "platform/names.h"
@@ -280,22 +281,23 @@ std::vector<DrillPlanRow> DrillStore::plan(const std::string& today,
 Rule25 DrillStore::rule25(const std::string& today, const std::vector<CrewMember>& crew) const {
   Rule25 out;
   const std::string cut = addMonthsClamp(today, -1);
-  // Latest abandon and fire dates of each participant.
-  std::map<std::string_view, std::pair<std::string_view, std::string_view>> latest;
+  // Latest abandon and fire dates of each crew member as a participant.
+  std::unordered_map<std::string_view, size_t> index;
+  for (size_t i = 0; i < crew.size(); ++i) index.emplace(crew[i].id, i);
+  std::vector<std::pair<std::string_view, std::string_view>> latest(crew.size());
   for (const DrillRec& r : recs) {
-    const bool ab = r.type == "abandon", fi = r.type == "fire";
-    if (!ab && !fi) continue;
+    const bool ab = r.type == "abandon";
+    if (!ab && r.type != "fire") continue;
     for (const std::string& p : r.att) {
-      auto& [a, f] = latest[p];
-      std::string_view& d = ab ? a : f;
+      const auto it = index.find(p);
+      if (it == index.end()) continue;
+      std::string_view& d = ab ? latest[it->second].first : latest[it->second].second;
       if (r.date > d) d = r.date;
     }
   }
-  for (const CrewMember& m : crew) {
-    const auto it = latest.find(m.id);
-    const bool missed = it == latest.end() || it->second.first < cut || it->second.second < cut;
-    if (missed) out.missed.push_back(m.id);
-  }
+  // A member without such a record has "" there, which lies before any cut-off.
+  for (size_t i = 0; i < crew.size(); ++i)
+    if (latest[i].first < cut || latest[i].second < cut) out.missed.push_back(crew[i].id);
   out.share = crew.empty() ? 0 : double(out.missed.size()) / double(crew.size());
   out.active = !recs.empty() && out.share > 0.25;
   return out;

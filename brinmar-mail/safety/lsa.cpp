@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "core/clock.h"
 #include "crew/crew.h"
@@ -23,6 +24,22 @@ int daysInMonth(int y, int m) {
   using namespace std::chrono;
   return int(unsigned((year{y} / month{unsigned(m)} / last).day()));
 }
+
+// A strict ISO date (as parseYMD reads it) as its calendar fields, without building an instant:
+// the register reads several dates per task.
+std::optional<std::chrono::year_month_day> isoDate(std::string_view s) {
+  int y = 0, m = 0, d = 0;
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !fixedDigits(s, 0, 4, y) ||
+      !fixedDigits(s, 5, 2, m) || !fixedDigits(s, 8, 2, d) || y < 1)
+    return std::nullopt;
+  const std::chrono::year_month_day v{std::chrono::year{y}, std::chrono::month{unsigned(m)},
+                                      std::chrono::day{unsigned(d)}};
+  if (!v.ok()) return std::nullopt;
+  return v;
+}
+
+// A stored date as it stands when it is already ISO, else normDate's reading.
+std::string normISO(const std::string& s) { return isoDate(s) ? s : normDate(s); }
 
 }  // namespace
 
@@ -168,24 +185,26 @@ LSAItem newLSAItem(std::string_view key) {
 }
 
 std::string addMonthsClamp(const std::string& date, int n) {
-  const auto t = parseYMD(date);
-  if (!t) return "";
-  const Civil c = t->civil();
-  const int m0 = c.year * 12 + (c.month - 1) + n;
+  const auto v = isoDate(date);
+  if (!v) return "";
+  const int m0 = int(v->year()) * 12 + int(unsigned(v->month())) - 1 + n;
   const int y = m0 >= 0 ? m0 / 12 : (m0 - 11) / 12, m = m0 - y * 12 + 1;
   if (y < 1 || y > 9999) return "";
-  return fmt::format("{:04}-{:02}-{:02}", y, m, std::min(c.day, daysInMonth(y, m)));
+  return fmt::format("{:04}-{:02}-{:02}", y, m,
+                     std::min(int(unsigned(v->day())), daysInMonth(y, m)));
 }
 
 int daysBetween(const std::string& a, const std::string& b) {
-  const auto ta = parseYMD(a), tb = parseYMD(b);
-  if (!ta || !tb) return 0;
-  return int(std::chrono::duration_cast<std::chrono::hours>(tb->sub(*ta)).count() / 24);
+  const auto va = isoDate(a), vb = isoDate(b);
+  if (!va || !vb) return 0;
+  return int((std::chrono::sys_days(*vb) - std::chrono::sys_days(*va)).count());
 }
 
 std::string LSATask::next() const {
-  if (std::string d = normDate(due); !d.empty()) return d;
-  if (!last.empty() && months > 0) return addMonthsClamp(normDate(last), months);
+  if (!due.empty()) {
+    if (std::string d = normISO(due); !d.empty()) return d;
+  }
+  if (!last.empty() && months > 0) return addMonthsClamp(normISO(last), months);
   return "";
 }
 
@@ -208,6 +227,7 @@ std::vector<LSAItemOut> LSAStore::itemsOut(const std::string& today) const {
   for (const LSAItem& it : items) {
     LSAItemOut o{.item = it};
     o.item.tasks.clear();
+    o.tasks.reserve(it.tasks.size());
     for (const LSATask& t : it.tasks) {
       LSATaskOut to{.task = t, .next = t.next()};
       to.level = dueLevel(today, to.next, t.months, dueSoon);
@@ -223,14 +243,21 @@ std::vector<LSAItemOut> LSAStore::itemsOut(const std::string& today) const {
     if (it.status == "ashore" && lsaRank("ashore") < lsaRank(o.level)) o.level = "ashore";
     out.push_back(std::move(o));
   }
-  std::stable_sort(out.begin(), out.end(), [](const LSAItemOut& a, const LSAItemOut& b) {
-    const int ra = lsaRank(a.level), rb = lsaRank(b.level);
-    if (ra != rb) return ra < rb;
+  // Sorted through indexes: an output item is too big to move around n log n times.
+  std::vector<std::pair<int, size_t>> order;
+  order.reserve(out.size());
+  for (size_t i = 0; i < out.size(); ++i) order.emplace_back(lsaRank(out[i].level), i);
+  std::stable_sort(order.begin(), order.end(), [&out](const auto& x, const auto& y) {
+    if (x.first != y.first) return x.first < y.first;
+    const LSAItemOut &a = out[x.second], &b = out[y.second];
     if (a.next == b.next) return a.item.name < b.item.name;
     if (!a.next.empty() && !b.next.empty()) return a.next < b.next;
     return !a.next.empty();
   });
-  return out;
+  std::vector<LSAItemOut> sorted;
+  sorted.reserve(out.size());
+  for (const auto& [rank, i] : order) sorted.push_back(std::move(out[i]));
+  return sorted;
 }
 
 const LSALog* LSAStore::lastLog(std::string_view kind) const {

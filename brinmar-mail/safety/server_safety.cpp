@@ -5,6 +5,7 @@
 #include "bridge/eml_write.h"
 #include "platform/http.h"
 #include "platform/mime.h"
+#include "safety/safety.h"
 #include "shell/routes.h"
 
 namespace brinmar {
@@ -29,6 +30,12 @@ Handler safetyChange(Handler h) {
     if (req.method != "POST") return textError(res, 405, "method not allowed");
     h(req, res);
   };
+}
+
+bool safetySaved(httplib::Response& res, App& a, const std::vector<std::string_view>& names) {
+  const Status st = saveSafety(a, names);
+  if (!st) errOut(res, st.error());
+  return bool(st);
 }
 
 // The safety routes are registered here as their handlers land; change routes go through

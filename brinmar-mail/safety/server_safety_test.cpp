@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/state.h"
+#include "platform/files.h"
+#include "platform/test_env.h"
+#include "safety/safety.h"
 #include "shell/routes_test_util.h"
 
 namespace brinmar {
@@ -19,7 +23,10 @@ class SafetyFrame : public RouteTest {
     });
     s->route("/api/safety/probe/change",
              safetyChange([this](const httplib::Request&, httplib::Response& res) {
+               std::lock_guard lock(app->mu);
                ++changes;
+               safetyOf(*app).lsa.dueSoon = 10 + changes;
+               if (!safetySaved(res, *app, {"lsa.json"})) return;
                res.set_content("{}", "application/json");
              }));
   }
@@ -61,6 +68,16 @@ TEST_F(SafetyFrame, ChangeRoutesTakeOnlyPost) {
   r = call("POST", "/api/safety/probe/change", "{}");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(changes, 1);
+  EXPECT_EQ(jsonParse(readFile(data + "/lsa.json").value_or(""))->value("dueSoon", 0), 11);
+
+  // A failed write is answered as such; memory keeps the change.
+  TestDir standin{"standin"};
+  EnvGuard env;
+  env.set("BRINMAR_STANDIN", standin.path().string());
+  ASSERT_TRUE(writeSync((standin.path() / std::string(kStoreFailSwitch)).string(), ""));
+  EXPECT_EQ(errCode("POST", "/api/safety/probe/change", "{}"), "write_fail");
+  std::lock_guard lock(app->mu);
+  EXPECT_EQ(app->safety->lsa.dueSoon, 12);
 }
 
 TEST(SafetyNames, Uscore) {
