@@ -2,7 +2,8 @@
 // as shown, over 40 crew, 5,000 drills and 2,000 items; and the month arithmetic for the outside
 // check.
 //
-//   safety_bench [benchmark flags]     times plan, rule25 and itemsOut (Google Benchmark)
+//   safety_bench [benchmark flags]     times plan, rule25 and itemsOut (Google Benchmark) at a
+//                                      quarter of, at and at four times the stated size
 //   safety_bench --gen DIR [D I]       writes crew.json, drills.json (D drills, 5,000) and
 //                                      lsa.json (I items, 2,000) into DIR
 //   safety_bench --run DIR TODAY       the three answers over DIR's files as one JSON line
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -130,23 +132,33 @@ const Data& bigData() {
   return d;
 }
 
+// The registers at a quarter, the stated size and four times it (5,000 drills, 2,000 items).
+const Data& dataAt(int64_t scale) {
+  static std::map<int64_t, Data> made;
+  if (scale == 4) return bigData();
+  auto it = made.find(scale);
+  if (it == made.end())
+    it = made.emplace(scale, generate(int(1250 * scale), int(500 * scale))).first;
+  return it->second;
+}
+
 void BM_Plan(benchmark::State& st) {
-  const Data& d = bigData();
+  const Data& d = dataAt(st.range(0));
   for (auto _ : st) benchmark::DoNotOptimize(d.drills.plan(kToday, d.crew));
 }
-BENCHMARK(BM_Plan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Plan)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_Rule25(benchmark::State& st) {
-  const Data& d = bigData();
+  const Data& d = dataAt(st.range(0));
   for (auto _ : st) benchmark::DoNotOptimize(d.drills.rule25(kToday, d.crew));
 }
-BENCHMARK(BM_Rule25)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rule25)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_ItemsOut(benchmark::State& st) {
-  const Data& d = bigData();
+  const Data& d = dataAt(st.range(0));
   for (auto _ : st) benchmark::DoNotOptimize(d.lsa.itemsOut(kToday));
 }
-BENCHMARK(BM_ItemsOut)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemsOut)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
