@@ -126,8 +126,10 @@ Drill in charge: ______________________        Master: ______________________
 }
 
 TEST(DrillReport, PdfColumnsAndSignatures) {
+  const std::string pdf = DrillReportPDF(ship(""), kFire, 180, drill(7));
+  EXPECT_NE(pdf.find("/MediaBox [0 0 595 842]"), std::string::npos);  // A4 portrait
   if (!haveTools()) GTEST_SKIP() << "qpdf or pdftotext is not installed";
-  const auto pages = pdfPages(DrillReportPDF(ship(""), kFire, 180, drill(7)));
+  const auto pages = pdfPages(pdf);
   ASSERT_EQ(pages.size(), 1u);
   const std::string& p = pages[0];
   EXPECT_NE(p.find("DRILL REPORT"), std::string::npos);
@@ -172,6 +174,10 @@ TEST(DrillReport, LongParticipantListsContinueOnTheNextPage) {
     const std::string entry = fmt::format("{}. Person{} Family - AB", i, i);
     EXPECT_NE(all.find(entry), std::string::npos) << entry;
   }
+  for (const char* label :
+       {"Vessel", "MV BLUE HERON", "Requirement", "SOLAS III/19.3.2", "Date / time", "Duration",
+        "45 min", "Location", "Engine room", "Conducted by", "C/O Smith", "Scenario"})
+    EXPECT_NE(pages[0].find(label), std::string::npos) << label;
   // Both pages hold participants; the second one's come after its head.
   EXPECT_NE(pages[0].find("1. Person1 Family"), std::string::npos);
   EXPECT_NE(pages[1].find("60. Person60 Family"), std::string::npos);
