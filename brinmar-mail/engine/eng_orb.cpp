@@ -108,7 +108,8 @@ class Render {
     const std::string q = Q();
     const std::string port = req("port");
     const std::string tank = field("tank");
-    std::string rec = q + " of oil residues (sludge) from " + tn + " discharged to reception facility";
+    std::string rec =
+        q + " of oil residues (sludge) from " + tn + " discharged to reception facility";
     if (auto fac = field("facility"); !fac.empty()) rec += " " + fac;
     rec += " at " + port;
     if (auto r = field("receipt"); !r.empty()) rec += ", receipt No. " + r;
@@ -137,7 +138,8 @@ class Render {
     const std::string tank = field("tank");
     std::string rec = q + " of oil residues (sludge) from " + tn + " incinerated";
     if (!d.empty())
-      rec += ", start " + field("start") + ", stop " + field("stop") + ", total time of operation " + d;
+      rec += ", start " + field("start") + ", stop " + field("stop") +
+             ", total time of operation " + d;
     if (auto r = figure(tank, "ret", -1)) rec += "; " + m3(*r) + " retained in " + tn;
     line("12.3", std::move(rec));
   }
@@ -187,15 +189,17 @@ class Render {
                    req("pos"));
   }
   void e17() {
-    line("17", time("time") +
-                   " — system put into automatic mode of operation for transfer of bilge water to " +
-                   tankReq("to"));
+    line("17",
+         time("time") +
+             " — system put into automatic mode of operation for transfer of bilge water to " +
+             tankReq("to"));
   }
   void e18() { line("18", time("time") + " — system put into manual operation"); }
   void f() {
     line("19", time("time"));
     const std::string ok = field("okDate");
-    line("20", ok.empty() ? std::string("Not yet operational") : orbDate(ok) + " " + time("okTime"));
+    line("20",
+         ok.empty() ? std::string("Not yet operational") : orbDate(ok) + " " + time("okTime"));
     line("21", req("reason"));
   }
   void g() {
@@ -208,7 +212,8 @@ class Render {
   void h() {
     line("26.1", req("place"));
     std::string r = "Start " + time("start") + ", stop ";
-    if (auto sd = field("stopDate"); !sd.empty() && sd != trimSpace(e_.date)) r += orbDate(sd) + " ";
+    if (auto sd = field("stopDate"); !sd.empty() && sd != trimSpace(e_.date))
+      r += orbDate(sd) + " ";
     line("26.2", r + time("stop"));
     const std::string fuel = field("fuel"), lo = field("lo"), loQty = field("loQty");
     if (!fuel.empty()) {
@@ -221,7 +226,8 @@ class Render {
         row = true;
         std::string rec = (q.empty() ? "___" : q) + " t " + G + " added to " +
                           (t.empty() ? std::string(kBlank) : t);
-        if (auto c = field("c" + std::to_string(n)); !c.empty()) rec += ", now containing " + c + " t";
+        if (auto c = field("c" + std::to_string(n)); !c.empty())
+          rec += ", now containing " + c + " t";
         line("26.3", std::move(rec));
       }
       if (!row) line("26.3", "___ t " + G + " added to ______");
@@ -257,21 +263,36 @@ class Render {
   }
 
   bool run(std::string_view op) {
-    if (op == "c11") c11();
-    else if (op == "c114") c114();
-    else if (op == "c121") c121();
-    else if (op == "c122") c122();
-    else if (op == "c123") c123();
-    else if (op == "c124") c124();
-    else if (op == "d") d();
-    else if (op == "e16") e16();
-    else if (op == "e17") e17();
-    else if (op == "e18") e18();
-    else if (op == "f") f();
-    else if (op == "g") g();
-    else if (op == "h") h();
-    else if (op == "i") i();
-    else return false;
+    if (op == "c11")
+      c11();
+    else if (op == "c114")
+      c114();
+    else if (op == "c121")
+      c121();
+    else if (op == "c122")
+      c122();
+    else if (op == "c123")
+      c123();
+    else if (op == "c124")
+      c124();
+    else if (op == "d")
+      d();
+    else if (op == "e16")
+      e16();
+    else if (op == "e17")
+      e17();
+    else if (op == "e18")
+      e18();
+    else if (op == "f")
+      f();
+    else if (op == "g")
+      g();
+    else if (op == "h")
+      h();
+    else if (op == "i")
+      i();
+    else
+      return false;
     return true;
   }
 
@@ -364,9 +385,8 @@ void from_json(const Json& j, ORBBook& b) {
 }
 
 const std::vector<std::string>& orbOps() {
-  static const std::vector<std::string> ops = {"c11", "c114", "c121", "c122", "c123",
-                                               "c124", "d",    "e16",  "e17",  "e18",
-                                               "f",   "g",    "h",    "i"};
+  static const std::vector<std::string> ops = {"c11", "c114", "c121", "c122", "c123", "c124", "d",
+                                               "e16", "e17",  "e18",  "f",    "g",    "h",    "i"};
   return ops;
 }
 
@@ -431,12 +451,26 @@ ORBRender orbLines(const ORBBook& b, const ORBBalance& before, const ORBEntry& e
   return out;
 }
 
-std::vector<ORBEntry> orbSorted(const std::vector<ORBEntry>& entries) {
-  std::vector<ORBEntry> out = entries;
-  std::stable_sort(out.begin(), out.end(), [](const ORBEntry& x, const ORBEntry& y) {
-    if (x.date != y.date) return x.date < y.date;
-    return x.created < y.created;
+namespace {
+
+// The positions of the entries in book order: date text, then created, then stored order.
+std::vector<size_t> bookOrder(const std::vector<ORBEntry>& entries) {
+  std::vector<size_t> idx(entries.size());
+  for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+  std::stable_sort(idx.begin(), idx.end(), [&](size_t x, size_t y) {
+    const ORBEntry &a = entries[x], &b = entries[y];
+    if (a.date != b.date) return a.date < b.date;
+    return a.created < b.created;
   });
+  return idx;
+}
+
+}  // namespace
+
+std::vector<ORBEntry> orbSorted(const std::vector<ORBEntry>& entries) {
+  std::vector<ORBEntry> out;
+  out.reserve(entries.size());
+  for (size_t i : bookOrder(entries)) out.push_back(entries[i]);
   return out;
 }
 
@@ -454,12 +488,11 @@ std::pair<std::vector<ORBEntry>, ORBBalance> ORBBook::log() const {
 }
 
 ORBBalance ORBBook::stateAt(std::string_view date, std::string_view skip) const {
-  // Only the admitted entries are copied and sorted.
-  std::vector<ORBEntry> admitted;
-  for (const ORBEntry& e : entries)
-    if (e.date <= date && e.id != skip) admitted.push_back(e);
   ORBBalance bal = opening();
-  for (const ORBEntry& e : orbSorted(admitted)) bal = orbLines(*this, bal, e).after;
+  for (size_t i : bookOrder(entries)) {
+    const ORBEntry& e = entries[i];
+    if (e.date <= date && e.id != skip) bal = orbLines(*this, bal, e).after;
+  }
   return bal;
 }
 
@@ -467,10 +500,11 @@ std::string orbDate(std::string_view s) {
   const std::string_view t = trimSpace(s);
   auto d = engISO(t);
   if (!d) return std::string(s);
+  static const char* const kMon[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   const Civil c = d->civil();
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d-%s-%04d", c.day, toUpper(monthAbbr(c.month)).c_str(),
-                c.year);
+  std::snprintf(buf, sizeof buf, "%02d-%s-%04d", c.day, kMon[c.month - 1], c.year);
   return buf;
 }
 
@@ -486,13 +520,17 @@ std::string hhmmDiff(std::string_view start, std::string_view stop) {
 }
 
 std::vector<std::string> wrapPDFText(std::string_view text, double size, double width) {
+  static const double spaceW = textW(" ", 1000, false);
   std::vector<std::string> out;
   size_t start = 0;
   while (true) {
     const size_t nl = text.find('\n', start);
     const std::string_view para =
         text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    // Widths add up glyph by glyph: kept in the font's thousandths (whole numbers), the sum is
+    // exactly what textW gives for the joined line.
     std::string cur;
+    double curW = 0;
     size_t i = 0;
     while (i < para.size()) {
       while (i < para.size() && std::isspace(static_cast<unsigned char>(para[i]))) ++i;
@@ -500,12 +538,18 @@ std::vector<std::string> wrapPDFText(std::string_view text, double size, double 
       while (j < para.size() && !std::isspace(static_cast<unsigned char>(para[j]))) ++j;
       if (j == i) break;
       const std::string_view word = para.substr(i, j - i);
-      if (!cur.empty() && textW(cur + " " + std::string(word), size, false) > width) {
+      const double wordW = textW(word, 1000, false);
+      if (!cur.empty() && (curW + spaceW + wordW) * size / 1000 > width) {
         out.push_back(std::move(cur));
         cur.clear();
+        curW = 0;
       }
-      if (!cur.empty()) cur += ' ';
+      if (!cur.empty()) {
+        cur += ' ';
+        curW += spaceW;
+      }
       cur += word;
+      curW += wordW;
       i = j;
     }
     out.push_back(std::move(cur));
@@ -623,9 +667,9 @@ std::string ORBXLSX(const Profile& p, const ORBBook& b, const std::vector<ORBEnt
   Sheet iopp{.Name = "IOPP tanks", .Widths = {30, 44, 14}, .Bold = {{0, true}}};
   iopp.Rows = {{"IOPP item", "Tank identification", "Capacity, m3"}};
   for (const ORBTank& t : b.tanks)
-    iopp.Rows.push_back({t.kind == "bilge" ? "3.3 Bilge water holding tank"
-                                           : "3.1 Oil residue (sludge) tank",
-                         t.name, engQ(2, t.capacity)});
+    iopp.Rows.push_back(
+        {t.kind == "bilge" ? "3.3 Bilge water holding tank" : "3.1 Oil residue (sludge) tank",
+         t.name, engQ(2, t.capacity)});
   return WriteXLSX({lines, bal, iopp});
 }
 

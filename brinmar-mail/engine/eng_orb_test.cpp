@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "reports/pdfgen.h"
+
 namespace brinmar {
 namespace {
 
@@ -19,8 +21,12 @@ ORBBook book() {
 
 ORBEntry entry(std::string op, std::map<std::string, std::string> f,
                std::string date = "2025-03-05") {
-  return {.id = op + date, .date = std::move(date), .op = std::move(op), .f = std::move(f),
-          .officer = "J. Smith", .rank = "2/E"};
+  return {.id = op + date,
+          .date = std::move(date),
+          .op = std::move(op),
+          .f = std::move(f),
+          .officer = "J. Smith",
+          .rank = "2/E"};
 }
 
 std::vector<std::string> records(const ORBRender& r) {
@@ -31,9 +37,11 @@ std::vector<std::string> records(const ORBRender& r) {
 
 TEST(ORBLines, SludgeToReceptionFacilityStatesTheRetainedQuantity) {
   const ORBBook b = book();
-  std::map<std::string, std::string> f = {
-      {"qty", "2.5"}, {"tank", "s1"}, {"facility", "road tanker"}, {"port", "Rotterdam"},
-      {"receipt", "118"}};
+  std::map<std::string, std::string> f = {{"qty", "2.5"},
+                                          {"tank", "s1"},
+                                          {"facility", "road tanker"},
+                                          {"port", "Rotterdam"},
+                                          {"receipt", "118"}};
   ORBRender r = orbLines(b, b.opening(), entry("c121", f));
   ASSERT_EQ(r.lines.size(), 2u);
   EXPECT_EQ(r.lines[0].item, "12.1");
@@ -78,12 +86,7 @@ TEST(ORBLines, EveryOperationWritesItsItemsAndWarnings) {
     double s1, b1;  // the balance after
   };
   const Case cases[] = {
-      {"c11",
-       {{"q:s1", "3.25"}},
-       {"11.1|Sludge tank", "11.2|10 m³", "11.3|3.25 m³"},
-       {},
-       3.25,
-       1},
+      {"c11", {{"q:s1", "3.25"}}, {"11.1|Sludge tank", "11.2|10 m³", "11.3|3.25 m³"}, {}, 3.25, 1},
       {"c11", {}, {"11.1|Sludge tank", "11.2|10 m³", "11.3|4 m³"}, {}, 4, 1},
       {"c114",
        {{"qty", "0.5"}, {"tank", "s1"}, {"src", "purifier room"}},
@@ -92,8 +95,12 @@ TEST(ORBLines, EveryOperationWritesItsItemsAndWarnings) {
        {},
        4.5,
        1},
-      {"c114", {{"qty", "-1"}}, {"11.4|-1 m³ collected by manual operation from ______ to ______"},
-       {"req:tank", "neg:qty", "req:src"}, 4, 1},
+      {"c114",
+       {{"qty", "-1"}},
+       {"11.4|-1 m³ collected by manual operation from ______ to ______"},
+       {"req:tank", "neg:qty", "req:src"},
+       4,
+       1},
       {"c122",
        {{"qty", "1"}, {"tank", "s1"}, {"to", "b1"}},
        {"12.2|1 m³ of oil residues (sludge) transferred from Sludge tank to Bilge tank; 3 m³ "
@@ -180,9 +187,17 @@ TEST(ORBLines, EveryOperationWritesItsItemsAndWarnings) {
        4,
        1},
       {"h",
-       {{"place", "Rotterdam"}, {"start", "08:00"}, {"stop", "12:30"}, {"stopDate", "2025-03-05"},
-        {"fuel", "vlsfo"}, {"sulphur", "0.48"}, {"t1", "FO 1P"}, {"q1", "200"}, {"c1", "350"},
-        {"t2", "FO 1S"}, {"q2", "150"}},
+       {{"place", "Rotterdam"},
+        {"start", "08:00"},
+        {"stop", "12:30"},
+        {"stopDate", "2025-03-05"},
+        {"fuel", "vlsfo"},
+        {"sulphur", "0.48"},
+        {"t1", "FO 1P"},
+        {"q1", "200"},
+        {"c1", "350"},
+        {"t2", "FO 1S"},
+        {"q2", "150"}},
        {"26.1|Rotterdam", "26.2|Start 08:00, stop 12:30",
         "26.3|200 t VLSFO (0.48% S) added to FO 1P, now containing 350 t",
         "26.3|150 t VLSFO (0.48% S) added to FO 1S"},
@@ -191,12 +206,16 @@ TEST(ORBLines, EveryOperationWritesItsItemsAndWarnings) {
        1},
       {"h",
        {{"fuel", "mgo"}, {"stopDate", "2025-03-06"}, {"lo", "SAE 30"}, {"loTank", "LO sump"}},
-       {"26.1|______", "26.2|Start __:__, stop 06-MAR-2025 __:__",
-        "26.3|___ t MGO added to ______", "26.4|___ t SAE 30 added to LO sump"},
+       {"26.1|______", "26.2|Start __:__, stop 06-MAR-2025 __:__", "26.3|___ t MGO added to ______",
+        "26.4|___ t SAE 30 added to LO sump"},
        {"req:place", "req:t1"},
        4,
        1},
-      {"h", {{"place", "Ghent"}}, {"26.1|Ghent", "26.2|Start __:__, stop __:__"}, {"req:fuel"}, 4,
+      {"h",
+       {{"place", "Ghent"}},
+       {"26.1|Ghent", "26.2|Start __:__, stop __:__"},
+       {"req:fuel"},
+       4,
        1},
       {"i", {{"text", "first\r\n\nthird"}}, {"|first", "|", "|third"}, {}, 4, 1},
       {"i", {}, {"|______"}, {"req:text"}, 4, 1},
@@ -307,6 +326,19 @@ TEST(ORBText, WrapKeepsWordsAndParagraphs) {
   EXPECT_THAT(wrapPDFText("a\n\nb", 9, 100), ElementsAre("a", "", "b"));
   const std::string longWord(80, 'W');
   EXPECT_THAT(wrapPDFText("x " + longWord + " y", 9, 50), ElementsAre("x", longWord, "y"));
+  // Every line is as full as it may be: the next word would not have fitted.
+  const std::string text =
+      "2.5 m³ of oil residues (sludge) from Sludge tank No. 3 (port side) discharged to reception "
+      "facility road tanker MILK-77 at Rotterdam, receipt No. 118; 1.5 m³ retained in Sludge tank";
+  const std::vector<std::string> lines = wrapPDFText(text, 9, 120);
+  ASSERT_GT(lines.size(), 3u);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_LE(textW(lines[i], 9, false), 120) << lines[i];
+    if (i + 1 < lines.size()) {
+      const std::string next = lines[i + 1].substr(0, lines[i + 1].find(' '));
+      EXPECT_GT(textW(lines[i] + " " + next, 9, false), 120) << lines[i];
+    }
+  }
 }
 
 TEST(ORBBookJson, StoresNoComputedMembersAndRepairsTheKind) {

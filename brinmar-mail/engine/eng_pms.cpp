@@ -140,7 +140,8 @@ const std::vector<std::string>& machGroups() {
 std::string guessMachGroup(std::string_view name) {
   const std::string n = toLower(name);
   const auto any = [&](std::initializer_list<std::string_view> parts) {
-    return std::any_of(parts.begin(), parts.end(), [&](std::string_view p) { return contains(n, p); });
+    return std::any_of(parts.begin(), parts.end(),
+                       [&](std::string_view p) { return contains(n, p); });
   };
   if (n == "me" || any({"main engine", "m/e", "me ", "главн", "гд"})) return "me";
   if (n == "dg" ||
@@ -218,8 +219,7 @@ double MachBook::rate(std::string_view id, const Time& today) const {
   return std::min(24.0, (set.back().hours - set.front().hours) / days);
 }
 
-Result<std::string> MachBook::addReading(std::string_view id, std::string_view date,
-                                         double hours) {
+Result<std::string> MachBook::addReading(std::string_view id, std::string_view date, double hours) {
   EngMachine* m = machine(id);
   if (!m) return fail("bad_request", "machine");
   auto d = engISO(date);
@@ -260,9 +260,9 @@ Result<std::string> MachBook::addReading(std::string_view id, std::string_view d
 }
 
 Status MachBook::markDone(std::string_view jobId, std::string_view date,
-                          std::optional<double> hours, std::string_view by,
-                          std::string_view note) {
-  auto it = std::find_if(jobs.begin(), jobs.end(), [&](const MaintJob& j) { return j.id == jobId; });
+                          std::optional<double> hours, std::string_view by, std::string_view note) {
+  auto it =
+      std::find_if(jobs.begin(), jobs.end(), [&](const MaintJob& j) { return j.id == jobId; });
   if (it == jobs.end()) return fail("bad_request", "job");
   auto d = engISO(date);
   if (!d) return fail("bad_request", "date");
@@ -294,8 +294,8 @@ JobStatus jobStatus(const EngMachine* m, const Time& today, double rate, const M
       bool soon = left <= 0.1 * j.everyH;
       if (rate > 0) {
         const Time base = engISO(m->date).value_or(today);
-        const double days = std::floor(double(base.utc.time_since_epoch().count()) / 8.64e10 +
-                                       left / rate);
+        const double days =
+            std::floor(double(base.utc.time_since_epoch().count()) / 8.64e10 + left / rate);
         est = Time{SysMicros(Micros(int64_t(days) * kDay.count())), 0};
         s.estDate = iso(*est);
         soon = soon || daysFloor(*est, today) <= 14;

@@ -29,18 +29,17 @@ const std::vector<srcField>& pmsFields() {
       {"interval",
        {"interval", "frequency", "period", "periodicity", "периодичность", "интервал", "период"}},
       {"lastH",
-       {"last done hours", "last done hrs", "last done rh", "hours at last done",
-        "rh at last done", "counter at last done", "last hours", "last rh",
-        "часы при выполнении", "моточасы при выполнении"}},
+       {"last done hours", "last done hrs", "last done rh", "hours at last done", "rh at last done",
+        "counter at last done", "last hours", "last rh", "часы при выполнении",
+        "моточасы при выполнении"}},
       {"last",
        {"last done", "last done date", "done date", "last performed", "completed on",
         "last completed", "last date", "date done", "выполнено", "дата выполнения",
         "последнее выполнение"}},
       {"resp", {"responsible", "responsible rank", "assigned to", "rank", "ответственный"}},
       {"job",
-       {"job", "job title", "job name", "job description", "task", "work order",
-        "work order title", "description", "title", "работа", "наименование работы",
-        "описание"}},
+       {"job", "job title", "job name", "job description", "task", "work order", "work order title",
+        "description", "title", "работа", "наименование работы", "описание"}},
   };
   return f;
 }
@@ -50,14 +49,12 @@ struct IvWord {
   int months, days;
 };
 constexpr IvWord kIvWords[] = {
-    {"daily", 0, 1},          {"ежедневно", 0, 1},     {"weekly", 0, 7},
-    {"еженедельно", 0, 7},    {"fortnightly", 0, 14},  {"monthly", 1, 0},
-    {"ежемесячно", 1, 0},     {"bimonthly", 2, 0},     {"quarterly", 3, 0},
-    {"ежеквартально", 3, 0},  {"half-yearly", 6, 0},   {"half yearly", 6, 0},
-    {"semi-annual", 6, 0},    {"semi-annually", 6, 0}, {"six-monthly", 6, 0},
-    {"6-monthly", 6, 0},      {"раз в полгода", 6, 0}, {"annual", 12, 0},
-    {"annually", 12, 0},      {"yearly", 12, 0},       {"ежегодно", 12, 0},
-    {"biennial", 24, 0},
+    {"daily", 0, 1},         {"ежедневно", 0, 1},     {"weekly", 0, 7},      {"еженедельно", 0, 7},
+    {"fortnightly", 0, 14},  {"monthly", 1, 0},       {"ежемесячно", 1, 0},  {"bimonthly", 2, 0},
+    {"quarterly", 3, 0},     {"ежеквартально", 3, 0}, {"half-yearly", 6, 0}, {"half yearly", 6, 0},
+    {"semi-annual", 6, 0},   {"semi-annually", 6, 0}, {"six-monthly", 6, 0}, {"6-monthly", 6, 0},
+    {"раз в полгода", 6, 0}, {"annual", 12, 0},       {"annually", 12, 0},   {"yearly", 12, 0},
+    {"ежегодно", 12, 0},     {"biennial", 24, 0},
 };
 
 const Regex& reHours() {
@@ -75,18 +72,15 @@ struct UnitRe {
 const std::vector<UnitRe>& reUnits() {
   static const std::vector<UnitRe> u = [] {
     std::vector<UnitRe> v;
-    v.push_back({Regex(R"(^(\d+)\s*(y|yr|yrs|year|years|г|год|года|лет)\.?$)", Regex::kCaseless),
-                 12, 0});
     v.push_back(
-        {Regex(R"(^(\d+)\s*(m|mo|mon|mth|mths|month|months|мес|месяц|месяца|месяцев)\.?$)",
-               Regex::kCaseless),
-         1, 0});
-    v.push_back({Regex(R"(^(\d+)\s*(w|wk|wks|week|weeks|нед|недели|недель)\.?$)",
+        {Regex(R"(^(\d+)\s*(y|yr|yrs|year|years|г|год|года|лет)\.?$)", Regex::kCaseless), 12, 0});
+    v.push_back({Regex(R"(^(\d+)\s*(m|mo|mon|mth|mths|month|months|мес|месяц|месяца|месяцев)\.?$)",
                        Regex::kCaseless),
-                 0, 7});
-    v.push_back({Regex(R"(^(\d+)\s*(d|day|days|дн|день|дня|дней|сут|суток)\.?$)",
-                       Regex::kCaseless),
-                 0, 1});
+                 1, 0});
+    v.push_back(
+        {Regex(R"(^(\d+)\s*(w|wk|wks|week|weeks|нед|недели|недель)\.?$)", Regex::kCaseless), 0, 7});
+    v.push_back(
+        {Regex(R"(^(\d+)\s*(d|day|days|дн|день|дня|дней|сут|суток)\.?$)", Regex::kCaseless), 0, 1});
     return v;
   }();
   return u;

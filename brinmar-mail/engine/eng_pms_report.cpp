@@ -108,7 +108,8 @@ Result<hoursData> hoursReportData(App& a, std::string_view month) {
             std::to_string(fc.year);
   d.Head = {"Machinery", "Counter at " + dayMon(first.add(-Micros(std::chrono::hours(24)))),
             "Counter at " + dayMon(last), "Hours in month", "Next maintenance"};
-  for (const HoursRow& r : *rows) d.Rows.push_back({r.name, num(r.start), num(r.end), num(r.run), r.next});
+  for (const HoursRow& r : *rows)
+    d.Rows.push_back({r.name, num(r.start), num(r.end), num(r.run), r.next});
   for (const MaintView& v : jobViews(a)) {
     if (v.st.status != "overdue" && v.st.status != "due") continue;
     std::string lastDone = fmtDMY(v.job.lastDate);

@@ -112,7 +112,8 @@ TEST(MaintJobs, StatusByHoursAndCalendar) {
                                                      {"2025-01-29", "due"},
                                                      {"2025-02-01", "due"},
                                                      {"2025-02-02", "overdue"}};
-  for (const auto& [on, want] : cal) EXPECT_EQ(jobStatus(nullptr, day(on), 0, monthly).status, want) << on;
+  for (const auto& [on, want] : cal)
+    EXPECT_EQ(jobStatus(nullptr, day(on), 0, monthly).status, want) << on;
   EXPECT_EQ(*jobStatus(nullptr, day("2025-01-28"), 0, monthly).leftD, 4);
   EXPECT_EQ(jobStatus(nullptr, day("2025-01-28"), 0, monthly).nextDate, "2025-02-01");
 
@@ -131,9 +132,12 @@ TEST(MaintJobs, StatusByHoursAndCalendar) {
 
 TEST(MaintJobs, IntervalTextsViewsAndCompletions) {
   const std::pair<MaintJob, const char*> iv[] = {
-      {{.everyH = 8000, .everyM = 12}, "8000 h / 1 year"}, {{.everyM = 18}, "18 months"},
-      {{.everyD = 14}, "2 weeks"},  {{.everyD = 1}, "1 day"},
-      {{.everyD = 3}, "3 days"},    {{.everyM = 24}, "2 years"},
+      {{.everyH = 8000, .everyM = 12}, "8000 h / 1 year"},
+      {{.everyM = 18}, "18 months"},
+      {{.everyD = 14}, "2 weeks"},
+      {{.everyD = 1}, "1 day"},
+      {{.everyD = 3}, "3 days"},
+      {{.everyM = 24}, "2 years"},
       {{}, ""}};
   for (const auto& [j, want] : iv) EXPECT_EQ(fmtInterval(j), want);
 
@@ -141,7 +145,11 @@ TEST(MaintJobs, IntervalTextsViewsAndCompletions) {
   EXPECT_EQ(Json(jobViews(b, day("2025-03-01"))), Json::array());
   b.machines = {{.id = "m", .name = "Main Engine", .hours = 1000, .date = "2025-03-01"}};
   b.jobs = {{.id = "ok", .machine = "m", .title = "A", .everyH = 500, .lastH = 900},
-            {.id = "late", .machine = "gone", .component = "Old pump", .title = "B", .everyD = 7,
+            {.id = "late",
+             .machine = "gone",
+             .component = "Old pump",
+             .title = "B",
+             .everyD = 7,
              .lastDate = "2025-01-01"},
             {.id = "soon", .machine = "m", .title = "C", .everyH = 500, .lastH = 520}};
   const std::vector<MaintView> v = jobViews(b, day("2025-03-01"));
@@ -163,15 +171,19 @@ TEST(MaintJobs, IntervalTextsViewsAndCompletions) {
                            "2/E", ""));
   EXPECT_EQ(b.jobs[0].history.size(), 50u);
   EXPECT_EQ(*b.jobs[0].history.front().hours, 2);  // the oldest dropped
-  EXPECT_EQ(*b.jobs[0].lastH, 1000);                // the machine's counter when none is given
+  EXPECT_EQ(*b.jobs[0].lastH, 1000);               // the machine's counter when none is given
   ASSERT_TRUE(b.markDone("late", "2025-03-01", {}, "", ""));
   EXPECT_FALSE(b.jobs[1].lastH);  // a calendar job takes no counter
 }
 
 TEST(PMSTableRead, HeadingRowAndIntervals) {
   const std::vector<std::vector<std::string>> rows = {
-      {"Maintenance plan"}, {}, {"Code", "Equipment", "Job title", "Interval", "Job"},
-      {"1", "ME", "Overhaul", "8000 h"}, {"", " ", ""}, {"2", "DG", "Check"}};
+      {"Maintenance plan"},
+      {},
+      {"Code", "Equipment", "Job title", "Interval", "Job"},
+      {"1", "ME", "Overhaul", "8000 h"},
+      {"", " ", ""},
+      {"2", "DG", "Check"}};
   auto t = PMSParse(rows);
   ASSERT_TRUE(t);
   EXPECT_THAT(t->headers, ElementsAre("Code", "Equipment", "Job title", "Interval", "Job"));
@@ -227,8 +239,9 @@ TEST(PMSTableRead, HeadingRowAndIntervals) {
 
 PMSTable officeTable(std::vector<std::vector<std::string>> rows) {
   PMSTable t;
-  t.cols = {{"Code", "code"},          {"Equipment", "component"}, {"Job", "job"},
-            {"Interval h", "intervalH"}, {"Interval", "interval"}, {"Last done", "last"},
+  t.cols = {{"Code", "code"},         {"Equipment", "component"},
+            {"Job", "job"},           {"Interval h", "intervalH"},
+            {"Interval", "interval"}, {"Last done", "last"},
             {"Counter", "lastH"}};
   t.rows = std::move(rows);
   return t;
@@ -240,8 +253,9 @@ TEST(PMSImportRows, AddsUpdatesAndMakesMachines) {
   const PMSTable t = officeTable({
       {"J1", "MAIN ENGINE", "Cylinder head overhaul", "8,000", "", "01.02.2025", "11600"},
       {"", "Diesel Generator 1", "Purifier cleaning", "", "8,000 h", "bad date"},
-      {"", "", ""},                           // neither title nor code
-      {"J3", "diesel generator-1", "", "", "", "", ""},  // the code stands for the title; no interval
+      {"", "", ""},  // neither title nor code
+      {"J3", "diesel generator-1", "", "", "", "",
+       ""},  // the code stands for the title; no interval
       {"", "Old pump", "Inspect", "", "6 M"},
   });
   PMSImportResult r = PMSImport(b, false, true, t);

@@ -77,10 +77,15 @@ class RecordsRoute : public RouteTest {
 };
 
 ORBEntry sludgeOut(int n, std::string date) {
-  return {.id = "e" + std::to_string(n), .date = std::move(date), .op = "c121",
-          .f = {{"qty", "0.1"}, {"tank", "s1"}, {"port", "Port" + std::to_string(n)},
+  return {.id = "e" + std::to_string(n),
+          .date = std::move(date),
+          .op = "c121",
+          .f = {{"qty", "0.1"},
+                {"tank", "s1"},
+                {"port", "Port" + std::to_string(n)},
                 {"receipt", "118"}},
-          .officer = "Officer" + std::to_string(n), .rank = "2/E"};
+          .officer = "Officer" + std::to_string(n),
+          .rank = "2/E"};
 }
 
 TEST_F(RecordsRoute, OilRecordBookWorkingCopyAsPdfAndWorkbook) {
@@ -127,8 +132,9 @@ TEST_F(RecordsRoute, OilRecordBookWorkingCopyAsPdfAndWorkbook) {
   EXPECT_EQ(seen, 40);
 
   r = call("GET", "/api/eng/orb/export?from=2026-01-01&download=1");
-  EXPECT_THAT(disposition(r),
-              HasSubstr("attachment; filename=\"ORB_Part_I_working_copy_Sea_Star_2026-03-10.pdf\""));
+  EXPECT_THAT(
+      disposition(r),
+      HasSubstr("attachment; filename=\"ORB_Part_I_working_copy_Sea_Star_2026-03-10.pdf\""));
   EXPECT_THAT(pdfText(r.body), HasSubstr("No entries for the period."));
 
   r = call("GET", "/api/eng/orb/export?format=xlsx&to=2025-03-02");
@@ -155,8 +161,9 @@ TEST_F(RecordsRoute, OilRecordBookWorkingCopyAsPdfAndWorkbook) {
 TEST_F(RecordsRoute, MaintenancePlanParseAndImport) {
   httplib::Client c("127.0.0.1", listener.port());
   const auto upload = [&](const std::string& csv) {
-    httplib::Result r = c.Post("/api/eng/pms/parse", {{"X-BQX", token}},
-                               httplib::MultipartFormDataItems{{"file", csv, "plan.csv", "text/csv"}});
+    httplib::Result r =
+        c.Post("/api/eng/pms/parse", {{"X-BQX", token}},
+               httplib::MultipartFormDataItems{{"file", csv, "plan.csv", "text/csv"}});
     EXPECT_TRUE(r);
     return r ? *r : httplib::Response{};
   };
@@ -210,12 +217,19 @@ TEST_F(RecordsRoute, MonthlyRunningHoursReport) {
     ASSERT_TRUE(b.addReading("me", "2025-02-28", 10620));
     ASSERT_TRUE(b.addReading("me", "2025-03-01", 10630));
     ASSERT_TRUE(b.addReading("p1", "2025-02-10", 500));
-    b.jobs = {{.id = "j1", .machine = "p1", .title = "Purifier cleaning", .everyM = 1,
+    b.jobs = {{.id = "j1",
+               .machine = "p1",
+               .title = "Purifier cleaning",
+               .everyM = 1,
                .lastDate = "2025-03-10",
                .history = {{.date = "2025-02-14", .hours = 480, .by = "3/E", .note = "ok"},
                            {.date = "2025-03-10"}}},
-              {.id = "j2", .machine = "me", .title = "Cylinder head overhaul", .everyH = 1000,
-               .lastDate = "2024-06-01", .lastH = 9510}};
+              {.id = "j2",
+               .machine = "me",
+               .title = "Cylinder head overhaul",
+               .everyH = 1000,
+               .lastDate = "2024-06-01",
+               .lastH = 9510}};
   });
 
   const Json j = json("GET", "/api/eng/hours/report?month=2025-02&format=json");
@@ -232,8 +246,8 @@ TEST_F(RecordsRoute, MonthlyRunningHoursReport) {
 
   for (const char* month : {"2025-2", "2025-13", "2025-00", "march"})
     for (const char* format : {"json", "xlsx", "pdf"}) {
-      httplib::Response r = call("GET", std::string("/api/eng/hours/report?month=") + month +
-                                            "&format=" + format);
+      httplib::Response r =
+          call("GET", std::string("/api/eng/hours/report?month=") + month + "&format=" + format);
       EXPECT_EQ(r.status, 400) << month << format;
       EXPECT_EQ(*jsonParse(r.body),
                 Json::parse(R"({"error":{"code":"bad_request","detail":"month"}})"));
@@ -244,10 +258,10 @@ TEST_F(RecordsRoute, MonthlyRunningHoursReport) {
               HasSubstr("attachment; filename=\"Running_hours_Ocean_Star_2025-02.pdf\""));
   EXPECT_EQ(pageSize(r.body), "842 x 595");
   const std::string text = pdfText(r.body);
-  for (const char* want : {"MONTHLY RUNNING HOURS REPORT - FEBRUARY 2025", "Counter at 31 JAN",
-                           "Counter at 28 FEB", "Maintenance overdue and due within 14 days",
-                           "Maintenance done in the month", "14 FEB 2025", "3/E ok",
-                           "9510 h", "10510 h"})
+  for (const char* want :
+       {"MONTHLY RUNNING HOURS REPORT - FEBRUARY 2025", "Counter at 31 JAN", "Counter at 28 FEB",
+        "Maintenance overdue and due within 14 days", "Maintenance done in the month",
+        "14 FEB 2025", "3/E ok", "9510 h", "10510 h"})
     EXPECT_THAT(text, HasSubstr(want));
 
   r = call("GET", "/api/eng/hours/report?month=2025-02&format=xlsx");
@@ -267,8 +281,8 @@ TEST_F(RecordsRoute, MonthlyRunningHoursReport) {
 TEST_F(RecordsRoute, EmptyReportSaysSo) {
   if (!haveTools()) GTEST_SKIP() << "the PDF tools are missing";
   const std::string text = pdfText(call("GET", "/api/eng/hours/report?month=2026-02").body);
-  for (const char* want : {"No machinery in the list.", "None.", "None recorded.",
-                           "Chief Engineer: ____"})
+  for (const char* want :
+       {"No machinery in the list.", "None.", "None recorded.", "Chief Engineer: ____"})
     EXPECT_THAT(text, HasSubstr(want));
 }
 
