@@ -173,6 +173,11 @@ struct hoursData {
   std::vector<std::vector<std::string>> Rows, Due, Done;
 };
 
+struct Profile;
+// The documents of the report's tables, built from copies without the lock.
+std::string hoursPDF(const hoursData& d, const Profile& p);
+std::string hoursXLSX(hoursData d, const Profile& p);
+
 // The functions below run with a.mu held.
 [[nodiscard]] Result<std::vector<HoursRow>> hoursReport(App& a, std::string_view month);
 [[nodiscard]] Result<hoursData> hoursReportData(App& a, std::string_view month);

@@ -142,11 +142,8 @@ Result<hoursData> hoursReportData(App& a, std::string_view month) {
   return d;
 }
 
-Result<std::string> HoursReportPDF(App& a, std::string_view month) {
-  auto data = hoursReportData(a, month);
-  if (!data) return std::unexpected(data.error());
-  const hoursData& d = *data;
-  const std::string ship = shipLine(a.profile);
+std::string hoursPDF(const hoursData& d, const Profile& p) {
+  const std::string ship = shipLine(p);
   PDFDoc pdf = NewPDF(842, 595);
   double y = 0;
   const auto page = [&] {
@@ -213,17 +210,14 @@ Result<std::string> HoursReportPDF(App& a, std::string_view month) {
   return pdf.Bytes();
 }
 
-Result<std::string> HoursReportXLSX(App& a, std::string_view month) {
-  auto data = hoursReportData(a, month);
-  if (!data) return std::unexpected(data.error());
-  hoursData& d = *data;
+std::string hoursXLSX(hoursData d, const Profile& p) {
   Sheet s{.Name = "Running hours", .Widths = {30, 40, 18, 22, 22, 14}};
   const auto bold = [&](std::vector<std::string> row) {
     s.Bold[int(s.Rows.size())] = true;
     s.Rows.push_back(std::move(row));
   };
   bold({d.Title});
-  s.Rows.push_back({shipLine(a.profile)});
+  s.Rows.push_back({shipLine(p)});
   s.Rows.push_back({});
   bold(d.Head);
   for (auto& r : d.Rows) s.Rows.push_back(std::move(r));
@@ -238,6 +232,18 @@ Result<std::string> HoursReportXLSX(App& a, std::string_view month) {
   s.Rows.push_back({});
   s.Rows.push_back({"Chief Engineer:", "", "", "Master:"});
   return WriteXLSX({s});
+}
+
+Result<std::string> HoursReportPDF(App& a, std::string_view month) {
+  auto d = hoursReportData(a, month);
+  if (!d) return std::unexpected(d.error());
+  return hoursPDF(*d, a.profile);
+}
+
+Result<std::string> HoursReportXLSX(App& a, std::string_view month) {
+  auto d = hoursReportData(a, month);
+  if (!d) return std::unexpected(d.error());
+  return hoursXLSX(std::move(*d), a.profile);
 }
 
 }  // namespace brinmar

@@ -175,29 +175,34 @@ void engineRoutes(server& s, const ApiRoute& apiRoute) {
     answer(res, importPMS(s.a, in));
   });
 
+  // The tables are worked out under the lock; the documents are built after it is released.
   apiRoute("/api/eng/hours/report", [&s](Req req, Res res) {
     std::string month = qText(req, "month");
     if (month.empty()) month = monthBefore(now());
     const std::string format = qText(req, "format");
-    std::lock_guard lock(s.a.mu);
-    const std::string base = "Running_hours_" + vesselFilePart(s.a) + "_" + month;
-    if (format == "json") {
-      auto rows = hoursReport(s.a, month);
-      if (!rows) return errOut(res, rows.error());
-      Json j = Json::object();
-      j["rows"] = *rows;
-      j["month"] = month;
-      return jsonOut(res, j);
+    std::string base;
+    Profile profile;
+    Result<hoursData> data;
+    {
+      std::lock_guard lock(s.a.mu);
+      base = "Running_hours_" + vesselFilePart(s.a) + "_" + month;
+      if (format == "json") {
+        auto rows = hoursReport(s.a, month);
+        if (!rows) return errOut(res, rows.error());
+        Json j = Json::object();
+        j["rows"] = *rows;
+        j["month"] = month;
+        return jsonOut(res, j);
+      }
+      data = hoursReportData(s.a, month);
+      profile = s.a.profile;
     }
+    if (!data) return errOut(res, data.error());
     if (format == "xlsx") {
-      auto x = HoursReportXLSX(s.a, month);
-      if (!x) return errOut(res, x.error());
-      res.set_content(std::move(*x), mimeByExt(".xlsx"));
+      res.set_content(hoursXLSX(std::move(*data), profile), mimeByExt(".xlsx"));
       return attachmentHeader(res, base + ".xlsx");
     }
-    auto pdf = HoursReportPDF(s.a, month);
-    if (!pdf) return errOut(res, pdf.error());
-    res.set_content(std::move(*pdf), "application/pdf");
+    res.set_content(hoursPDF(*data, profile), "application/pdf");
     if (qText(req, "download") == "1") attachmentHeader(res, base + ".pdf");
   });
 }
