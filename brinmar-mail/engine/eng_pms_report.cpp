@@ -1,5 +1,8 @@
 // The monthly running-hours report: machine rows, due and done jobs, as PDF and XLSX.
 
+#include <algorithm>
+#include <cstdio>
+
 #include "core/state.h"
 #include "crew/crew.h"
 #include "engine/eng_pms.h"

@@ -1,6 +1,7 @@
 // The engine-room routes under /api/eng/.
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 
 #include "bridge/eml_write.h"
