@@ -579,7 +579,6 @@ void supportPoll(bool force) {
       jobs.push_back({it.localId, it.id, std::move(key)});
     }
   }
-  bool changed = false;
   for (const Job& job : jobs) {
     // The key rides in the address: never log the address or put it in an error.
     NetReq req{.method = "GET",
@@ -612,9 +611,7 @@ void supportPoll(bool force) {
     }
     // Saved at once, so what this check took survives a stop even if a later call fails.
     supSave();
-    changed = true;
   }
-  (void)changed;
 }
 
 void supportWake() {

@@ -1,8 +1,8 @@
 'use strict';
 // The support channel in Debian's chromium on the sample ship (-mock), its uploads going to an
 // endpoint of this test on loopback: the header button and menu entry, the page's own
-// screenshot (secret inputs dotted, blurred areas pixelated), sending with its result, the
-// cards of "My requests", and the message when no screenshot can be taken.
+// screenshot (secret inputs dotted, blurred areas pixelated, its width and encoding), sending
+// with its result, the cards of "My requests", and the message when no screenshot can be taken.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -95,6 +95,25 @@ test('support channel on the sample ship', {skip}, async (t) => {
         stripesGone: !inside.has('0,0,0,255') || !inside.has('255,255,255,255')};
     });
     assert.deepEqual(r, {outside: true, stripesGone: true});
+  });
+
+  await t.test('the picture is at most 1,920 px wide; a PNG over 1.5 MiB goes as JPEG', async () => {
+    await page.setViewportSize({width: 2400, height: 900});
+    const r = await page.evaluate(async () => {
+      const shot = await supCapture();
+      const noise = document.createElement('canvas');
+      noise.width = 1200;
+      noise.height = 900;
+      const ctx = noise.getContext('2d');
+      const img = ctx.createImageData(1200, 900);
+      for (let i = 0; i < img.data.length; i++) img.data[i] = (i % 4 === 3) ? 255 : Math.floor(Math.random() * 256);
+      ctx.putImageData(img, 0, 0);
+      const small = document.createElement('canvas');
+      small.width = small.height = 50;
+      return [shot && shot.width, (await supEncode(noise)).type, (await supEncode(small)).type];
+    });
+    await page.setViewportSize({width: 1400, height: 900});
+    assert.deepEqual(r, [1920, 'image/jpeg', 'image/png']);
   });
 
   await t.test('the dialog takes the page\'s own screenshot; Send uploads it and shows the number', async () => {
