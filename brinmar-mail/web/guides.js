@@ -69,7 +69,8 @@ function guidesInGuide() {
   const right = foot.querySelector('.sp');
   const btns = [['quick', 'gd.quick'], ['manual', 'gd.manual']].filter(([id]) => guidePick(id)).map(([id, key]) =>
     el('button', {type: 'button', class: 'btn sm gd-btn', text: t(key), onclick: () => guideOpenPdf(id)}));
-  for (const b of btns) foot.insertBefore(b, right ? right.nextSibling : null);
+  const at = right ? right.nextSibling : null;
+  for (const b of btns) foot.insertBefore(b, at);
   if (btns.length) {
     body.appendChild(el('p', {class: 'muted gd-note'}, t('gd.noteHead') + ': ' + t('gd.noteText') + ' · ' +
       guidesVersionLine() + ' · ', guidesLinks()));
