@@ -577,6 +577,7 @@ function supDialog(st) {
     } catch (e) {
       return;
     }
+    SUP.list = st.list;
     supCounts(st.list);
     if (!email.value && st.list.email) email.value = st.list.email;
     if (foot && foot.firstChild) foot.firstChild.textContent = t('sup.mine') + (st.list.count ? ` (${st.list.count})` : '');
