@@ -344,6 +344,19 @@ TEST_F(SupportRoute, BackoffGrowsAndRetryOfSentChangesNothing) {
   EXPECT_EQ(errCode("POST", "/api/support/retry", R"({"id":"nope"})"), "item_gone");
 }
 
+TEST_F(SupportRoute, MissingAttachmentFailsTheRequest) {
+  ep.status = 500;
+  const Json it = sent({{"files", "abc", "a.txt", ""}});
+  const std::string id = it["localId"];
+  fs::remove(fs::path(supDir(id)) / "a.txt");
+  ep.status = 201;
+  json("POST", "/api/support/retry", fmt::format(R"({{"id":"{}"}})", id));
+  supWaitIdleForTest();
+  const Json got = json("GET", "/api/support/item?id=" + id);
+  EXPECT_EQ(got["state"], "failed");
+  EXPECT_EQ(got["err"], "attach_missing: a.txt");
+}
+
 TEST_F(SupportRoute, QueuePassStopsAtFirstNetworkFailureAndSendingBecomesQueued) {
   ep.status = 500;
   const std::string a = sent({})["localId"], b = sent({})["localId"];
