@@ -29,7 +29,7 @@ Json updState();
 void updCleanup();
 // Checks for updates while `updEnabled`, until stopped. Seam: returns.
 void updLoop(std::stop_token stop);
-// Delivers the support queue and polls for answers until stopped (update/support.cpp).
+// Delivers the support queue and polls for answers until stopped. Seam: returns.
 void supportLoop(std::stop_token stop);
 
 }  // namespace brinmar
