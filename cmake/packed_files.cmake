@@ -148,6 +148,12 @@ foreach(p IN LISTS _packages)
     list(APPEND _entries "kit/fonts/${p}/LICENSE${_sep}${_lic}")
   endif()
 endforeach()
+# The user guides (made by scripts/make-guides.py) as guides/<file>.
+set(_guides ${CMAKE_SOURCE_DIR}/brinmar-mail/guides)
+file(GLOB _files CONFIGURE_DEPENDS RELATIVE ${_guides} ${_guides}/*)
+foreach(f IN LISTS _files)
+  list(APPEND _entries "guides/${f}${_sep}${_guides}/${f}")
+endforeach()
 # The PDF filler's own font (Debian's fonts-roboto-unhinted) as pdffonts/Roboto-Regular.ttf.
 set(_roboto /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf)
 if(EXISTS ${_roboto})
