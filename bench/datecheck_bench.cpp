@@ -3,8 +3,9 @@
 //   datecheck_bench windows                 for each day D of 2024-2028: "D annual-from annual-to
 //                                           inter-from inter-to" (the annual window around an
 //                                           anniversary D, the intermediate window of an expiry D)
-//   datecheck_bench run [OBS.json] [ROUNDS] the report over 5,000 folder index entries, three web
-//                                           sources of 500 rows (crew, certificates, crew
+//   datecheck_bench run [OBS.json] [ROUNDS] [ENTRIES]
+//                                           the report over 5,000 (ENTRIES) folder index entries,
+//                                           three web sources of 500 rows (crew, certificates, crew
 //                                           documents) and 40 crew members: milliseconds of the
 //                                           first build, the median and p90 of the rounds, and of
 //                                           the conflicts alone; OBS.json gets the observations
@@ -54,8 +55,8 @@ std::string day(int n) { return formatDate(Time::fromCivil(2025, 1, 1 + n % 1500
 
 // 5,000 index entries: certificates (numbers shared by two or three files, some dates apart),
 // crew documents of 400 persons and crew lists.
-void seedFolders() {
-  for (int i = 0; i < 5000; ++i) {
+void seedFolders(int entries) {
+  for (int i = 0; i < entries; ++i) {
     auto e = std::make_shared<FEntry>();
     e->folder = "f1";
     e->rel = fmt::format("docs/{:05d}.pdf", i);
@@ -137,14 +138,14 @@ Json obsJSON(const std::vector<dcObs>& obs) {
   return out;
 }
 
-int run(const std::string& obsOut, int rounds) {
+int run(const std::string& obsOut, int rounds, int entries) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "datecheck-bench";
   std::filesystem::create_directories(dir / "data");
   resetDataDirForTest((dir / "data").string());
   setClock(*parseRFC3339("2025-06-01T12:00:00Z"));
   auto a = newApp();
   std::lock_guard f(fst.mu);
-  seedFolders();
+  seedFolders(entries);
   std::lock_guard l(a->mu);
   seedSources(*a);
   for (int i = 0; i < 40; ++i)
@@ -174,7 +175,9 @@ int run(const std::string& obsOut, int rounds) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "windows") return windows();
-  if (mode == "run") return run(argc > 2 ? argv[2] : "", argc > 3 ? std::atoi(argv[3]) : 5);
-  fmt::print(stderr, "usage: datecheck_bench windows | run [OBS.json] [ROUNDS]\n");
+  if (mode == "run")
+    return run(argc > 2 ? argv[2] : "", argc > 3 ? std::atoi(argv[3]) : 5,
+               argc > 4 ? std::atoi(argv[4]) : 5000);
+  fmt::print(stderr, "usage: datecheck_bench windows | run [OBS.json] [ROUNDS] [ENTRIES]\n");
   return 2;
 }

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/clock.h"
+#include "platform/tz.h"
 
 namespace brinmar {
 namespace {
 
 TEST(CertDaysLeft, WholeDaysFromTheClocksDateInItsZone) {
   const Time at = *parseRFC3339("2026-03-10T23:59:00Z");
+  setClock(at);
   struct Case {
     std::string expires;
     std::optional<int> want;
@@ -28,6 +32,23 @@ TEST(CertDaysLeft, WholeDaysFromTheClocksDateInItsZone) {
   setClock(east);
   EXPECT_EQ(daysLeft(Cert{.expires = "2026-03-10"}, now()), -1);
   setClock(Time{});
+}
+
+TEST(CertDaysLeft, TheRunningClockCountsInThePCsZone) {
+  setClock(Time{});  // running: it reads UTC
+  const std::string old = getenv("TZ") ? getenv("TZ") : "";
+  const bool had = getenv("TZ") != nullptr;
+  setenv("TZ", "Asia/Tokyo", 1);
+  setZoneClock(nullptr);  // the zone read again
+  // 20:00 UTC on the 10th is the 11th in Tokyo.
+  EXPECT_EQ(clockToday(*parseRFC3339("2026-03-10T20:00:00Z")), Time::fromCivil(2026, 3, 11));
+  EXPECT_EQ(daysLeft(Cert{.expires = "2026-03-11"}, *parseRFC3339("2026-03-10T20:00:00Z")), 0);
+  if (had) {
+    setenv("TZ", old.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  setZoneClock(nullptr);
 }
 
 TEST(CertLevel, ByDaysLeftThenPermanence) {
