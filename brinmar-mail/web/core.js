@@ -795,6 +795,7 @@ addI18n({
     'No large attachments in this e-mail — they may already be saved to disk ("Open folder").'],
   'e.cert_name': ['Укажите название сертификата.', 'Enter the certificate name.'],
   'e.inbox_empty': ['Папка «Входящие» пуста.', 'The Inbox is empty.'],
+  'e.dc_gone': ['Расхождение уже не актуально — обновите экран.', 'The conflict is gone — refresh the screen.'],
   'e.sup_text': ['Напишите хотя бы несколько слов.', 'Please write a few words.'],
   'e.sup_email': ['Проверьте адрес e-mail.', 'Check the e-mail address.'],
   'e.sup_big': ['Запрос слишком большой (больше 10 МБ) {0}', 'The request is too large (over 10 MB) {0}'],
