@@ -243,10 +243,6 @@ Result<NetReply> sendOnce(const NetReq& req, std::chrono::steady_clock::time_poi
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(req.idleTimeout.count()));
   }
   if (!req.proxy.empty()) curl_easy_setopt(h, CURLOPT_PROXY, req.proxy.c_str());
-  if (req.stall.count() > 0) {
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(req.stall.count()));
-  }
   struct Feed {
     const NetReq* req;
     size_t at = 0;

@@ -37,7 +37,6 @@ struct NetReq {
   std::chrono::milliseconds connectTimeout{0};  // 0: libcurl's
   std::chrono::milliseconds headerTimeout{0};   // from the start to the answer's headers; 0: none
   std::chrono::seconds keepAlive{0};            // TCP keep-alive probes; 0: off
-  std::chrono::seconds stall{0};  // no byte moving this long ends the exchange ("net_timeout")
   // When set, the body is fed to the connection piece by piece and this learns the bytes fed so
   // far after each piece.
   std::function<void(size_t fed)> onSent;

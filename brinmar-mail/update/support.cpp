@@ -136,13 +136,13 @@ Result<SupResult> supportPost(const SupportItem& it, SupProg& prog) {
                          {"User-Agent", "Brinmar/" + std::string(appVersion)},
                          {"Accept", "application/json"}},
              .body = std::move(body->body),
-             .stall = std::chrono::seconds(stallSecs.load()),
              .onSent =
                  [&prog](size_t fed) {
                    prog.done = int64_t(fed);
                    prog.last = wallNow().unixMilli() * 1000000;
                  },
-             .maxBody = kAnswerMax};
+             .maxBody = kAnswerMax,
+             .idleTimeout = std::chrono::seconds(stallSecs.load())};
   auto r = netClient(kUploadTimeout).send(std::move(req));
   if (!r) return fail("sup_net", r.error().text());
   prog.done = size;
