@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -241,11 +243,27 @@ Result<NetReply> sendOnce(const NetReq& req, std::chrono::steady_clock::time_poi
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(req.idleTimeout.count()));
   }
   if (!req.proxy.empty()) curl_easy_setopt(h, CURLOPT_PROXY, req.proxy.c_str());
+  struct Feed {
+    const NetReq* req;
+    size_t at = 0;
+  } feed{&req};
   if (req.method == "GET") {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.body.data());
+    if (req.onSent) {
+      curl_easy_setopt(h, CURLOPT_READFUNCTION, +[](char* buf, size_t size, size_t n, void* user) {
+        auto* f = static_cast<Feed*>(user);
+        const size_t k = std::min(size * n, f->req->body.size() - f->at);
+        std::memcpy(buf, f->req->body.data() + f->at, k);
+        f->at += k;
+        f->req->onSent(f->at);
+        return k;
+      });
+      curl_easy_setopt(h, CURLOPT_READDATA, &feed);
+    } else {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.body.data());
+    }
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
     if (req.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
   }

@@ -37,6 +37,9 @@ struct NetReq {
   std::chrono::milliseconds connectTimeout{0};  // 0: libcurl's
   std::chrono::milliseconds headerTimeout{0};   // from the start to the answer's headers; 0: none
   std::chrono::seconds keepAlive{0};            // TCP keep-alive probes; 0: off
+  // When set, the body is fed to the connection piece by piece and this learns the bytes fed so
+  // far after each piece.
+  std::function<void(size_t fed)> onSent;
   std::string proxy;                            // a proxy address; "": the environment's
   bool follow = false;                          // follow redirects (at most 10)
   bool guard = true;

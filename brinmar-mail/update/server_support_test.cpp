@@ -344,6 +344,21 @@ TEST_F(SupportRoute, BackoffGrowsAndRetryOfSentChangesNothing) {
   EXPECT_EQ(errCode("POST", "/api/support/retry", R"({"id":"nope"})"), "item_gone");
 }
 
+TEST_F(SupportRoute, StalledUploadIsQueuedAsNetworkFailure) {
+  setSupStallForTest(1);
+  ep.hold = true;  // takes the body, then answers nothing
+  httplib::Response r = send(form({{"files", std::string(4096, 'x'), "a.txt", ""}}));
+  ASSERT_EQ(r.status, 200) << r.body;
+  const std::string id = jsonParse(r.body).value_or(Json())["item"]["localId"];
+  supWaitIdleForTest();
+  setSupStallForTest(0);
+  ep.release.set_value();
+  const Json it = json("GET", "/api/support/item?id=" + id);
+  EXPECT_EQ(it["state"], "queued");
+  EXPECT_THAT(it.value("err", ""), HasSubstr("sup_net"));
+  EXPECT_EQ(it["tries"], 1);
+}
+
 TEST_F(SupportRoute, MissingAttachmentFailsTheRequest) {
   ep.status = 500;
   const Json it = sent({{"files", "abc", "a.txt", ""}});

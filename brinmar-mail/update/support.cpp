@@ -46,6 +46,8 @@ constexpr auto kPollTimeout = std::chrono::seconds(90);
 constexpr auto kPollGap = std::chrono::seconds(15);
 constexpr auto kPollEach = std::chrono::minutes(30);
 constexpr auto kClosedFor = std::chrono::hours(24 * 120);
+// No byte moving this long ends an upload (a satellite link may be slow, never still).
+std::atomic<int> stallSecs{60};
 
 // Guarded by supMu.
 SupportDB db;
@@ -134,7 +136,13 @@ Result<SupResult> supportPost(const SupportItem& it, SupProg& prog) {
                          {"User-Agent", "Brinmar/" + std::string(appVersion)},
                          {"Accept", "application/json"}},
              .body = std::move(body->body),
-             .maxBody = kAnswerMax};
+             .onSent =
+                 [&prog](size_t fed) {
+                   prog.done = int64_t(fed);
+                   prog.last = wallNow().unixMilli() * 1000000;
+                 },
+             .maxBody = kAnswerMax,
+             .idleTimeout = std::chrono::seconds(stallSecs.load())};
   auto r = netClient(kUploadTimeout).send(std::move(req));
   if (!r) return fail("sup_net", r.error().text());
   prog.done = size;
@@ -649,6 +657,8 @@ void supResetForTest() {
   std::lock_guard w(wakeMu);
   wakePending = false;
 }
+
+void setSupStallForTest(int seconds) { stallSecs = seconds > 0 ? seconds : 60; }
 
 void supWaitIdleForTest() {
   std::unique_lock lock(runMu);

@@ -141,6 +141,8 @@ void supportWake();
 
 // Tests: forgets the store, the progress and the loop's state; waits for no attempt.
 void supResetForTest();
+// Tests: the seconds without a moving byte that end an upload; 0 restores 60.
+void setSupStallForTest(int seconds);
 // Tests: blocks until no attempt started by supportStart runs.
 void supWaitIdleForTest();
 
