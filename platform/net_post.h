@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,14 @@ struct NetReq {
   bool follow = false;                          // follow redirects (at most 10)
   bool guard = true;
   size_t maxBody = 4 << 20;
+  std::string range;  // "<from>-" asks for the bytes from there on; "": the whole body
+  // When set, the body goes here piece by piece instead of into NetReply::body (maxBody does
+  // not apply), with the answer's status and headers; false stops the transfer ("net_error").
+  std::function<bool(long status, const std::vector<std::pair<std::string, std::string>>& headers,
+                     std::string_view piece)>
+      onBody;
+  // Called about once a second and after every piece; false aborts the transfer ("net_error").
+  std::function<bool()> onProgress;
 };
 
 struct NetReply {
