@@ -75,7 +75,8 @@ bool pause(std::chrono::milliseconds d, std::stop_token st) {
   std::mutex m;
   std::condition_variable_any cv;
   std::unique_lock lock(m);
-  return !cv.wait_for(lock, st, d, [] { return false; });
+  cv.wait_for(lock, st, d, [] { return false; });
+  return !st.stop_requested();  // the wait gives false both when stopped and when it ran out
 }
 
 std::string runningExe() {

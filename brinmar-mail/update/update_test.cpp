@@ -202,6 +202,15 @@ TEST_F(Upd, LoopChecksAfter15sThenHourlyOnceSixHoursPassed) {
   EXPECT_TRUE(waits.empty());
 }
 
+TEST_F(Upd, LoopEndsWhenStoppedDuringItsRealWait) {
+  UpdHooks h;  // the built-in waits
+  setUpdHooksForTest(h);
+  std::stop_source stop;
+  stop.request_stop();
+  updLoop(stop.get_token());
+  EXPECT_TRUE(srv.log().empty());  // no check made on the way out
+}
+
 TEST_F(Upd, LoadFindsAnIntactStagedFileAndIgnoresATamperedStore) {
   const Manifest m = signedManifest("1.6.4", next, "x");
   ASSERT_TRUE(saveJSON("update.json", Json{{"checked", 5}, {"latest", m}}));
