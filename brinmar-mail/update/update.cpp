@@ -249,26 +249,6 @@ Status updRange(const std::string& url, const std::string& dest, int64_t offset,
   return {};
 }
 
-// Up to eight transfers, resuming from the destination's length, with pauses of 1..8 s.
-Status updGet(const std::string& url, const std::string& dest, int64_t size,
-              std::stop_token cancel) {
-  BErr last = berr("upd_net");
-  for (int n = 1; n <= kTries; ++n) {
-    if (cancel.stop_requested()) return std::unexpected(berr("upd_cancel"));
-    int64_t offset = std::max<int64_t>(fileLen(dest), 0);
-    if (offset > size) {
-      (void)::unlink(dest.c_str());
-      offset = 0;
-    }
-    auto st = updRange(url, dest, offset, size, cancel);
-    if (st) return {};
-    last = st.error();
-    if (last.code == "upd_cancel" || last.code == "upd_server") return st;
-    if (!pause(std::chrono::seconds(n), cancel)) return std::unexpected(berr("upd_cancel"));
-  }
-  return std::unexpected(last);
-}
-
 // Moves a checked ".part" to the staged name.
 Status stageFrom(const std::string& part, const std::string& staged) {
   (void)::unlink(staged.c_str());  // a missing file is the usual case
@@ -379,6 +359,25 @@ std::vector<std::string> ownArgs() {
 }
 
 }  // namespace
+
+Status updGet(const std::string& url, const std::string& dest, int64_t size,
+              std::stop_token cancel) {
+  BErr last = berr("upd_net");
+  for (int n = 1; n <= kTries; ++n) {
+    if (cancel.stop_requested()) return std::unexpected(berr("upd_cancel"));
+    int64_t offset = std::max<int64_t>(fileLen(dest), 0);
+    if (offset > size) {
+      (void)::unlink(dest.c_str());
+      offset = 0;
+    }
+    auto st = updRange(url, dest, offset, size, cancel);
+    if (st) return {};
+    last = st.error();
+    if (last.code == "upd_cancel" || last.code == "upd_server") return st;
+    if (!pause(std::chrono::seconds(n), cancel)) return std::unexpected(berr("upd_cancel"));
+  }
+  return std::unexpected(last);
+}
 
 std::string updDir() {
   const std::string d = subDir("update");

@@ -68,6 +68,11 @@ std::optional<Patch> updPatchFor(const Manifest& m);
 std::string updSelfSHA();
 // Nothing when the file's SHA-256 is the manifest's; else the read error or "checksum mismatch".
 [[nodiscard]] UpdResult<void> updFileOK(const std::string& path, const Manifest& m);
+// Downloads `url` to `dest` (resuming from its length) until it holds `size` bytes: up to 8
+// transfers with pauses of 1..8 s. Fails with "upd_cancel", "upd_server" (404), "upd_net",
+// "upd_bad" ("too long") or "upd_disk". No lock is held.
+[[nodiscard]] Status updGet(const std::string& url, const std::string& dest, int64_t size,
+                            std::stop_token cancel);
 // The absolute address of a manifest's (or patch's) `url`, resolved against the manifest
 // address; HTTPS (HTTP to loopback only) without user information, else "bad url".
 [[nodiscard]] UpdResult<std::string> updExeURL(std::string_view url);

@@ -127,12 +127,16 @@ TEST_F(Upd, CheckKeepsWhatItLearnsAndReportsEachFailure) {
   };
   Manifest tampered = m;
   tampered.notesEn = "changed after signing";
+  // Only the build's key is trusted: a manifest of another key fails like a forged one.
+  PKey other = otherKey();
+  const Manifest foreign = signedManifest("1.6.9", next, "x", other.get());
   const Case cases[] = {
       {"a reply over 64 KiB", {.body = Json(m).dump() + std::string(70000, ' ')},
        "upd_server: bad json"},
       {"not JSON", {.body = "<html>"}, "upd_server: bad json"},
       {"notes changed after signing", {.body = Json(tampered).dump()},
        "upd_sig: signature mismatch"},
+      {"signed by another key", {.body = Json(foreign).dump()}, "upd_sig: signature mismatch"},
       {"another status", {.status = 500}, "upd_server: 500"},
   };
   for (const Case& c : cases) {
@@ -155,6 +159,12 @@ TEST_F(Upd, CheckKeepsWhatItLearnsAndReportsEachFailure) {
   EXPECT_GE(s.checked, before);
   EXPECT_EQ(stored()["checked"], s.checked);
   EXPECT_EQ(s.latest->version, "1.6.4");
+}
+
+TEST(UpdKey, TheTestTreeTrustsTheKeyItMadeAtConfigureTime) {
+  PKey own = testKey();
+  ASSERT_TRUE(own);
+  EXPECT_EQ(std::string(updPubKey), pubKeyOf(own.get()));
 }
 
 TEST_F(Upd, AnOlderSignedManifestLeavesAKnownNewerReleaseOffered) {
