@@ -150,6 +150,11 @@ for p in /proc/[0-9]*; do
   [[ "$(readlink "$p/exe" 2>/dev/null)" == "$tmp/bin/brinmar" ]] && newpid=${p#/proc/}
 done
 [[ -n "$newpid" ]] || failed "no new process runs"
+args=$(tr '\0' ' ' <"/proc/$newpid/cmdline")
+[[ "$args" == "$tmp/bin/brinmar -mock -nobrowser -data $tmp/data -updateurl $murl -port $oldport -updated " ]] ||
+  failed "the new process's arguments: $args"
+tr '\0' '\n' <"/proc/$newpid/environ" | grep -q '^BRINMAR_LAUNCH_KEY=.' || failed "no launch key handed over"
+[[ "$(ps -o pgid= -p "$newpid" | tr -d ' ')" == "$newpid" ]] || failed "the new process shares a process group"
 # The new process writes instance.json once it serves the same port.
 for _ in $(seq 75); do
   [[ -s "$tmp/data/instance.json" ]] && break
