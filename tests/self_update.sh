@@ -104,6 +104,11 @@ start
 manifest "$tmp/srv/Brinmar-1.6.4.exe" 1.6.4 "Changed after signing" >"$tmp/srv/manifest.json"
 post "a manifest edited after signing" 400 /api/update/check
 check "upd_sig: signature mismatch" 'j["error"]["code"] == "upd_sig" and j["error"]["detail"] == "signature mismatch"'
+# A finished download leaves a task behind that the end of the process must not trip over.
+manifest "$tmp/srv/Brinmar-1.6.4.exe" 1.6.4 >"$tmp/srv/manifest.json"
+post "a check" 200 /api/update/check
+post "a download" 200 /api/update/download
+until_phase ready
 # A small executable of its own: the listener takes bodies of 256 MiB at most, this tree's
 # program is larger.
 mkdir "$tmp/pack"
@@ -118,6 +123,7 @@ cmp -s "$tmp/data/update/Brinmar-1.6.5.exe" "$tmp/pack/Brinmar.exe" || failed "t
 rm -rf "$tmp/pack"
 stopProgram "$pid"
 pid=""
+[[ $stopped -eq 0 ]] || failed "the program ended with $stopped after a download"
 
 # The update by patch, install and hand-over.
 manifest "$tmp/srv/Brinmar-1.6.4.exe" 1.6.4 >"$tmp/srv/manifest.json"

@@ -62,8 +62,20 @@ UpdSnap updSt;                     // updMu
 std::optional<std::stop_source> updCancel;  // updMu
 std::string updPatchFailed;        // updMu
 std::string selfPath, selfSHA;     // selfMu
-std::thread task;                  // taskMu
 UpdHooks hooks;                    // hooksMu
+
+// The download task's thread. At the end of the process a running download is cancelled and
+// waited for (it watches the signal about once a second), so no thread outlives the state.
+struct Task {
+  std::thread t;
+  ~Task() {
+    {
+      std::lock_guard lock(updMu);
+      if (updCancel) updCancel->request_stop();
+    }
+    if (t.joinable()) t.join();
+  }
+} task;  // taskMu; declared after the state it uses, so destroyed before it
 
 UpdHooks curHooks() {
   std::lock_guard lock(hooksMu);
@@ -550,8 +562,8 @@ Status updDownload() {
     updCancel.emplace();
     cancel = updCancel->get_token();
   }
-  if (task.joinable()) task.join();  // the last task has ended: its phase was left
-  task = std::thread(downloadTask, std::move(m), cancel);
+  if (task.t.joinable()) task.t.join();  // the last task has ended: its phase was left
+  task.t = std::thread(downloadTask, std::move(m), cancel);
   return {};
 }
 
@@ -765,7 +777,7 @@ void setUpdHooksForTest(UpdHooks h) {
 
 void updJoinForTest() {
   std::lock_guard tl(taskMu);
-  if (task.joinable()) task.join();
+  if (task.t.joinable()) task.t.join();
 }
 
 void resetUpdForTest() {
