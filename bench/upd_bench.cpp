@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   const std::string op = argc > 1 ? argv[1] : "";
   const auto t0 = std::chrono::steady_clock::now();
   auto done = [&](const std::string& what) {
-    const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0);
+    const auto ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0);
     std::printf("%s %.1f ms\n", what.c_str(), ms.count());
     return 0;
   };

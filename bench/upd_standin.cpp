@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
         size, "application/octet-stream",
         [file, rate](size_t off, size_t len, httplib::DataSink& sink) {
           char buf[65536];
-          const size_t want = std::min(len, rate > 0 ? std::min<size_t>(sizeof buf, size_t(rate) / 10 + 1)
-                                                     : sizeof buf);
+          const size_t want = std::min(
+              len, rate > 0 ? std::min<size_t>(sizeof buf, size_t(rate) / 10 + 1) : sizeof buf);
           const ssize_t n = ::pread(*file, buf, want, off_t(off));
           if (n <= 0) return false;
           if (rate > 0)  // a tenth of a second's worth at a time

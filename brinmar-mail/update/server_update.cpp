@@ -72,9 +72,8 @@ Json updState(App& app) {
 }
 
 void updateRoutes(server& s, const ApiRoute& apiRoute) {
-  apiRoute("/api/update", [&s](const httplib::Request&, httplib::Response& res) {
-    jsonOut(res, updState(s.a));
-  });
+  apiRoute("/api/update",
+           [&s](const httplib::Request&, httplib::Response& res) { jsonOut(res, updState(s.a)); });
   apiRoute("/api/update/check", [&s](const httplib::Request&, httplib::Response& res) {
     if (auto st = updCheck(); !st) return errOut(res, st.error());
     jsonOut(res, updState(s.a));
@@ -107,9 +106,9 @@ void updateRoutes(server& s, const ApiRoute& apiRoute) {
     j["version"] = snap.latest->version;
     jsonOut(res, j);
     std::shared_ptr<docs::Module> docs = s.docs;
-    updExitAfterInstall(snap.latest->version, docs ? std::function<void()>([docs] {
-      docs->Close();
-    }) : std::function<void()>());
+    updExitAfterInstall(snap.latest->version, docs
+                                                  ? std::function<void()>([docs] { docs->Close(); })
+                                                  : std::function<void()>());
   });
 }
 

@@ -9,8 +9,8 @@
 #include "platform/process.h"
 #include "shell/options.h"
 #include "shell/routes_test_util.h"
-#include "update/update.h"
 #include "update/upd_test_util.h"
+#include "update/update.h"
 
 namespace brinmar {
 namespace {
@@ -55,7 +55,8 @@ class UpdateRoute : public RouteTest {
     return r ? *r : httplib::Response{};
   }
   std::string zip(const std::vector<std::pair<std::string, std::string>>& files) {
-    const std::string archive = (dir.path() / ("pack" + std::to_string(n++) + ".bxupdate")).string();
+    const std::string archive =
+        (dir.path() / ("pack" + std::to_string(n++) + ".bxupdate")).string();
     for (const auto& [name, body] : files) {
       const std::string p = (dir.path() / name).string();
       EXPECT_TRUE(writeSync(p, body));
@@ -95,8 +96,14 @@ TEST_F(UpdateRoute, AFreshStateOffersNothing) {
 
 TEST_F(UpdateRoute, TheOfferCarriesSizeCostAndTimeOnTheLink) {
   // 50 MiB, with no patch from the running bytes.
-  Manifest m{.product = "Brinmar", .version = "1.6.4", .url = "x", .size = 52428800,
-             .sha256 = std::string(64, 'a'), .date = "2026-12-01", .notesRu = "р", .notesEn = "e"};
+  Manifest m{.product = "Brinmar",
+             .version = "1.6.4",
+             .url = "x",
+             .size = 52428800,
+             .sha256 = std::string(64, 'a'),
+             .date = "2026-12-01",
+             .notesRu = "р",
+             .notesEn = "e"};
   m.sig = signBytes(testKey().get(), m.Signed());
   known(m);
   struct Case {
@@ -125,8 +132,11 @@ TEST_F(UpdateRoute, TheOfferCarriesSizeCostAndTimeOnTheLink) {
     EXPECT_EQ(u["seconds"], c.seconds);
   }
   // A patch from exactly the running bytes is what the download will fetch.
-  m.patches = {Patch{.from = std::string(appVersion), .fromSha256 = sha256Of(running),
-                     .url = "p", .size = 1048576, .sha256 = std::string(64, 'b')}};
+  m.patches = {Patch{.from = std::string(appVersion),
+                     .fromSha256 = sha256Of(running),
+                     .url = "p",
+                     .size = 1048576,
+                     .sha256 = std::string(64, 'b')}};
   known(m);
   const Json u = json("GET", "/api/update")["update"];
   EXPECT_EQ(u["size"], 1048576);
@@ -154,8 +164,8 @@ TEST_F(UpdateRoute, AStoreInstallationContactsNothingAndRefusesTheRest) {
 
 TEST_F(UpdateRoute, AnOfflineFileIsCheckedThenStaged) {
   known(signedManifest("1.6.3", running, "x"));  // a check was made at 7
-  const std::string good = zip({{"Brinmar.exe", next},
-                                {"brinmar.json", Json(signedManifest("1.6.4", next, "x")).dump()}});
+  const std::string good = zip(
+      {{"Brinmar.exe", next}, {"brinmar.json", Json(signedManifest("1.6.4", next, "x")).dump()}});
   PKey other = otherKey();
   struct Case {
     std::string what, body, code, detail;
@@ -173,9 +183,8 @@ TEST_F(UpdateRoute, AnOfflineFileIsCheckedThenStaged) {
        zip({{"Brinmar.exe", next},
             {"brinmar.json", Json(signedManifest("1.6.4", next, "x", other.get())).dump()}}),
        "upd_sig", "signature mismatch"},
-      {"no executable",
-       zip({{"brinmar.json", Json(signedManifest("1.6.4", next, "x")).dump()}}), "upd_file",
-       "not an update file"},
+      {"no executable", zip({{"brinmar.json", Json(signedManifest("1.6.4", next, "x")).dump()}}),
+       "upd_file", "not an update file"},
       {"not an archive", "plain bytes", "upd_file", ""},
   };
   const std::string incoming = updDir() + "/incoming.bxupdate";
@@ -206,8 +215,8 @@ TEST_F(UpdateRoute, AnOfflineFileIsCheckedThenStaged) {
 }
 
 TEST_F(UpdateRoute, SwapPutsTheCheckedCopyInPlaceOrLeavesTheProgramAsItWas) {
-  const std::string good = zip({{"Brinmar.exe", next},
-                                {"brinmar.json", Json(signedManifest("1.6.4", next, "x")).dump()}});
+  const std::string good = zip(
+      {{"Brinmar.exe", next}, {"brinmar.json", Json(signedManifest("1.6.4", next, "x")).dump()}});
   const std::string copy = (dir.path() / "bin" / ".Brinmar-new.exe").string();
   for (const char* step : {"copy", "rename old", "rename new"}) {
     SCOPED_TRACE(step);

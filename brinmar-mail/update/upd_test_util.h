@@ -89,17 +89,16 @@ class UpdServer {
   struct File {
     std::string body;
     int status = 200;
-    bool ignoreRange = false;   // answers a range request with the whole file (200)
-    bool staleRange = false;    // answers a range request with 206 from byte 0
-    int shortOnce = 0;          // the next replies, this many, end one byte early
+    bool ignoreRange = false;               // answers a range request with the whole file (200)
+    bool staleRange = false;                // answers a range request with 206 from byte 0
+    int shortOnce = 0;                      // the next replies, this many, end one byte early
     size_t stallAfter = std::string::npos;  // stops sending after this many bytes, once
-    size_t chunk = 0;           // bytes per write (0: all at once)
+    size_t chunk = 0;                       // bytes per write (0: all at once)
   };
 
   UpdServer() {
-    srv_.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-      serve(req, res);
-    });
+    srv_.Get(R"(/(.*))",
+             [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
     port_ = srv_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { srv_.listen_after_bind(); });
   }

@@ -57,12 +57,12 @@ void from_json(const Json& j, UpdFile& f) {
 
 // Lock order: loadMu, then updMu, then the store lock. selfMu and hooksMu are taken alone.
 std::mutex loadMu, updMu, selfMu, hooksMu, taskMu;
-bool updLoaded = false;            // loadMu
-UpdSnap updSt;                     // updMu
+bool updLoaded = false;                     // loadMu
+UpdSnap updSt;                              // updMu
 std::optional<std::stop_source> updCancel;  // updMu
-std::string updPatchFailed;        // updMu
-std::string selfPath, selfSHA;     // selfMu
-UpdHooks hooks;                    // hooksMu
+std::string updPatchFailed;                 // updMu
+std::string selfPath, selfSHA;              // selfMu
+UpdHooks hooks;                             // hooksMu
 
 // The download task's thread. At the end of the process a running download is cancelled and
 // waited for (it watches the signal about once a second), so no thread outlives the state.
@@ -246,8 +246,9 @@ Status updRange(const std::string& url, const std::string& dest, int64_t offset,
   if (cancelled) return std::unexpected(berr("upd_cancel"));
   if (stalled) return std::unexpected(berr("upd_net", "stalled"));
   if (why) return std::unexpected(*why);
-  if (!r) return std::unexpected(berr("upd_net", r.error().detail.empty() ? r.error().code
-                                                                          : r.error().detail));
+  if (!r)
+    return std::unexpected(
+        berr("upd_net", r.error().detail.empty() ? r.error().code : r.error().detail));
   if (r->status == 404) return std::unexpected(berr("upd_server", "404"));
   if (r->status != 200 && r->status != 206)
     return std::unexpected(berr("upd_net", std::to_string(r->status)));
@@ -313,8 +314,7 @@ Status updFetch(std::stop_token cancel, const Manifest& m) {
   if (auto p = updPatchFor(m)) {
     auto st = updFetchPatch(*p, m, cancel);
     if (st || st.error().code == "upd_cancel") return st;
-    logf("update patch {}→{} failed, full download: {}", appVersion, m.version,
-         st.error().text());
+    logf("update patch {}→{} failed, full download: {}", appVersion, m.version, st.error().text());
     std::lock_guard lock(updMu);
     updPatchFailed = m.version;
     updSt.done = 0;
@@ -602,7 +602,8 @@ Result<Manifest> updFromFile(const UpdBody& body) {
     return total < kMaxUpload;  // the rest is not read
   });
   if (!why.empty()) return std::unexpected(berr("upd_disk", why));
-  if (!whole && total < kMaxUpload) return std::unexpected(berr("upd_disk", "the upload broke off"));
+  if (!whole && total < kMaxUpload)
+    return std::unexpected(berr("upd_disk", "the upload broke off"));
   auto pack = ReadPack(in, total);
   if (!pack) return std::unexpected(berr("upd_file", pack.error()));
   const Manifest& m = pack->manifest;
@@ -637,8 +638,8 @@ Result<Manifest> updFromFile(const UpdBody& body) {
 }
 
 void updDropStaged(const std::string& path, std::string_view reason) {
-  logf("update: staged {} failed its check before install: {} — downloading again next time",
-       path, reason);
+  logf("update: staged {} failed its check before install: {} — downloading again next time", path,
+       reason);
   (void)::unlink(path.c_str());  // it may be gone already
   std::lock_guard lock(updMu);
   if (updSt.staged != path) return;

@@ -104,14 +104,15 @@ void updExitAfterInstall(std::string version, std::function<void()> closeDocs);
 void updCleanup();
 
 // Tests: the waits (true when the time ran out, false when stopped), the stall limit, the
-// running executable's path, the removal of its old file, the system clock and the store switch; `{}` members keep the built-in ones.
+// running executable's path, the removal of its old file, the system clock and the store switch;
+// `{}` members keep the built-in ones.
 struct UpdHooks {
   std::function<bool(std::chrono::milliseconds, std::stop_token)> wait;
   std::chrono::milliseconds stall{0};
   std::function<std::string()> exe;
-  std::function<bool(const std::string&)> removeOld;  // removes "<exe>.old"; false: locked
-  std::function<int64_t()> now;                       // Unix ms of the system clock
-  bool store = false;                                 // a store installation
+  std::function<bool(const std::string&)> removeOld;    // removes "<exe>.old"; false: locked
+  std::function<int64_t()> now;                         // Unix ms of the system clock
+  bool store = false;                                   // a store installation
   std::function<bool(std::string_view step)> failStep;  // the swap's step fails (EACCES)
 };
 void setUpdHooksForTest(UpdHooks h);

@@ -65,9 +65,7 @@ class Upd : public ::testing::Test {
     c.updateurl = url;
     applyCmdLine(c);
   }
-  void serveManifest(const Manifest& m) {
-    srv.put("/manifest.json", {.body = Json(m).dump()});
-  }
+  void serveManifest(const Manifest& m) { srv.put("/manifest.json", {.body = Json(m).dump()}); }
   bool logged(std::string_view text) {
     std::lock_guard lock(mu);
     for (const auto& l : logs)
@@ -131,10 +129,12 @@ TEST_F(Upd, CheckKeepsWhatItLearnsAndReportsEachFailure) {
   PKey other = otherKey();
   const Manifest foreign = signedManifest("1.6.9", next, "x", other.get());
   const Case cases[] = {
-      {"a reply over 64 KiB", {.body = Json(m).dump() + std::string(70000, ' ')},
+      {"a reply over 64 KiB",
+       {.body = Json(m).dump() + std::string(70000, ' ')},
        "upd_server: bad json"},
       {"not JSON", {.body = "<html>"}, "upd_server: bad json"},
-      {"notes changed after signing", {.body = Json(tampered).dump()},
+      {"notes changed after signing",
+       {.body = Json(tampered).dump()},
        "upd_sig: signature mismatch"},
       {"signed by another key", {.body = Json(foreign).dump()}, "upd_sig: signature mismatch"},
       {"another status", {.status = 500}, "upd_server: 500"},
@@ -262,9 +262,9 @@ TEST_F(Upd, CleanupRetriesALockedOldFileAndKeepsOnlyNewerStagedFiles) {
   };
   setUpdHooksForTest(h);
   const std::string d = updDir();
-  for (const char* name : {"Brinmar-1.6.2.exe", "Brinmar-1.6.3.exe", "Brinmar-junk.exe",
-                           "Brinmar-1.7.exe", "Brinmar-1.7.exe.part", "Brinmar-1.7.exe.patch",
-                           "incoming.bxupdate"})
+  for (const char* name :
+       {"Brinmar-1.6.2.exe", "Brinmar-1.6.3.exe", "Brinmar-junk.exe", "Brinmar-1.7.exe",
+        "Brinmar-1.7.exe.part", "Brinmar-1.7.exe.patch", "incoming.bxupdate"})
     ASSERT_TRUE(writeSync(d + "/" + name, "x"));
   updCleanup();
   EXPECT_EQ(tries, 20);
@@ -308,10 +308,15 @@ TEST_F(Upd, DownloadTakesThePatchFromTheRunningBytesFirst) {
             num(int64_t(next.size())) + c + d + e;
   }
   Manifest m = signedManifest("1.6.4", next, "Brinmar-1.6.4.exe");
-  const Patch other{.from = "1.6.2", .fromSha256 = sha256Of("x"), .url = "p2", .size = 1,
+  const Patch other{.from = "1.6.2",
+                    .fromSha256 = sha256Of("x"),
+                    .url = "p2",
+                    .size = 1,
                     .sha256 = sha256Of("x")};
-  const Patch p{.from = std::string(appVersion), .fromSha256 = sha256Of(running),
-                .url = "patches/1.6.3.bsdiff", .size = int64_t(patch.size()),
+  const Patch p{.from = std::string(appVersion),
+                .fromSha256 = sha256Of(running),
+                .url = "patches/1.6.3.bsdiff",
+                .size = int64_t(patch.size()),
                 .sha256 = sha256Of(patch)};
   m.patches = {other, p};
   serveManifest(m);
@@ -352,8 +357,11 @@ TEST_F(Upd, DownloadTakesThePatchFromTheRunningBytesFirst) {
 
 TEST_F(Upd, TheRunningBytesDecideWhetherAPatchApplies) {
   Manifest m = signedManifest("1.6.4", next, "x");
-  Patch p{.from = std::string(appVersion), .fromSha256 = sha256Of("other bytes"), .url = "p",
-          .size = 5, .sha256 = sha256Of("p")};
+  Patch p{.from = std::string(appVersion),
+          .fromSha256 = sha256Of("other bytes"),
+          .url = "p",
+          .size = 5,
+          .sha256 = sha256Of("p")};
   m.patches = {p};
   EXPECT_FALSE(updPatchFor(m));  // made from other bytes
   for (char& c : p.fromSha256 = sha256Of(running)) c = char(std::toupper(c));
@@ -377,12 +385,18 @@ TEST_F(Upd, DownloadResumesRestartsAndRetries) {
   };
   const Case cases[] = {
       {"resumes from the partial file", next.substr(0, 1000), {.body = next}, {"bytes=1000-"}},
-      {"a server ignoring Range restarts from zero", "garbage", {.body = next, .ignoreRange = true},
+      {"a server ignoring Range restarts from zero",
+       "garbage",
+       {.body = next, .ignoreRange = true},
        {"bytes=7-"}},
-      {"another range than asked for empties the file", next.substr(0, 1000),
-       {.body = next, .staleRange = true}, {"bytes=1000-", ""}},
+      {"another range than asked for empties the file",
+       next.substr(0, 1000),
+       {.body = next, .staleRange = true},
+       {"bytes=1000-", ""}},
       {"a partial file too long is deleted first", next + "more", {.body = next}, {""}},
-      {"one byte short is retried for that byte", "", {.body = next, .shortOnce = 1},
+      {"one byte short is retried for that byte",
+       "",
+       {.body = next, .shortOnce = 1},
        {"", "bytes=" + std::to_string(next.size() - 1) + "-"}},
       {"small pieces", "", {.body = next, .chunk = 4096}, {""}},
   };

@@ -45,15 +45,13 @@ std::optional<std::string> decoded(std::string_view text, size_t want) {
 
 bool Ed25519Verify(std::string_view key, std::string_view sig, std::string_view msg) {
   if (key.size() != 32 || sig.size() != 64) return false;
-  EVP_PKEY* pk = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                             reinterpret_cast<const unsigned char*>(key.data()),
-                                             key.size());
+  EVP_PKEY* pk = EVP_PKEY_new_raw_public_key(
+      EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.data()), key.size());
   if (!pk) return false;
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   bool ok = ctx && EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, pk) == 1 &&
             EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
-                             reinterpret_cast<const unsigned char*>(msg.data()),
-                             msg.size()) == 1;
+                             reinterpret_cast<const unsigned char*>(msg.data()), msg.size()) == 1;
   EVP_MD_CTX_free(ctx);
   EVP_PKEY_free(pk);
   return ok;
@@ -353,7 +351,8 @@ UpdResult<std::string> Bspatch(std::string_view old, std::string_view patch) {
     const int64_t to = std::clamp<int64_t>(end, 0, oldLen);
     auto* o = reinterpret_cast<unsigned char*>(out.data()) + pos;
     const auto* src = reinterpret_cast<const unsigned char*>(old.data());
-    for (int64_t i = from; i < to; ++i) o[i - oldPos] = static_cast<unsigned char>(o[i - oldPos] + src[i]);
+    for (int64_t i = from; i < to; ++i)
+      o[i - oldPos] = static_cast<unsigned char>(o[i - oldPos] + src[i]);
     pos += x;
     if (y > newLen - pos) return std::unexpected("corrupt patch");
     if (!extra.read(out.data() + pos, y)) return std::unexpected("corrupt patch extra");

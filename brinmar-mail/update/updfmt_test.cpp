@@ -10,15 +10,16 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/test_dir.h"
-#include "update/update.h"
 #include "update/upd_test_util.h"
+#include "update/update.h"
 
 namespace brinmar {
 namespace {
 
 std::string unhex(std::string_view h) {
   std::string out;
-  for (size_t i = 0; i + 1 < h.size(); i += 2) out += char(std::stoi(std::string(h.substr(i, 2)), nullptr, 16));
+  for (size_t i = 0; i + 1 < h.size(); i += 2)
+    out += char(std::stoi(std::string(h.substr(i, 2)), nullptr, 16));
   return out;
 }
 
@@ -51,7 +52,8 @@ TEST(Ed25519, PassesTheRfcVectorsAndRejectsAChangedMessage) {
 }
 
 TEST(Ed25519, PassesEveryLineOfTheDebianVectorsFile) {
-  const char* path = "/usr/lib/python3/dist-packages/cryptography_vectors/asymmetric/Ed25519/sign.input";
+  const char* path =
+      "/usr/lib/python3/dist-packages/cryptography_vectors/asymmetric/Ed25519/sign.input";
   std::ifstream in(path);
   if (!in) GTEST_SKIP() << "python3-cryptography-vectors is not installed (scripts/install-deps)";
   std::string line;
@@ -129,8 +131,14 @@ TEST(ManifestVerify, TellsEachFaultByItsText) {
 }
 
 TEST(ManifestVerify, SignedTextIsNineLinesAndJsonRoundTrips) {
-  Manifest m{.product = "Brinmar", .version = "1.7", .url = "u", .size = -5, .sha256 = "AB",
-             .date = "d", .notesRu = "р", .notesEn = "e\n"};
+  Manifest m{.product = "Brinmar",
+             .version = "1.7",
+             .url = "u",
+             .size = -5,
+             .sha256 = "AB",
+             .date = "d",
+             .notesRu = "р",
+             .notesEn = "e\n"};
   EXPECT_EQ(m.Signed(), std::string(updLabel) + "\nBrinmar\n1.7\nu\n-5\nab\nd\nр\ne\n");
   EXPECT_EQ(updLabel.size(), 17u);
   const Json j = m;
@@ -145,17 +153,17 @@ TEST(Versions, ParseAndOrder) {
   EXPECT_EQ(ParseVersion("1.6"), (std::array<int64_t, 4>{1, 6, 0, 0}));
   EXPECT_EQ(ParseVersion(" v2.0.1 "), (std::array<int64_t, 4>{2, 0, 1, 0}));
   EXPECT_EQ(ParseVersion("1.+2"), (std::array<int64_t, 4>{1, 2, 0, 0}));
-  for (const char* bad : {"1", "1.2.3.4.5", "1.x", "V1.2", "", "1..2", "1.-2", "1. 2",
-                          "1.99999999999999999999"})
+  for (const char* bad :
+       {"1", "1.2.3.4.5", "1.x", "V1.2", "", "1..2", "1.-2", "1. 2", "1.99999999999999999999"})
     EXPECT_FALSE(ParseVersion(bad)) << bad;
   struct Case {
     const char *a, *b;
     bool newer;
   };
   const Case cases[] = {
-      {"1.6.10", "1.6.9", true}, {"1.7", "1.6.9", true},   {"1.6.9", "1.6.10", false},
+      {"1.6.10", "1.6.9", true},  {"1.7", "1.6.9", true},     {"1.6.9", "1.6.10", false},
       {"1.6.3", "v1.6.3", false}, {"v1.6.3", "1.6.3", false}, {"1.6", "1.6.0", false},
-      {"1.6.x", "1.0", false},   {"2.0", "1.6.x", false},
+      {"1.6.x", "1.0", false},    {"2.0", "1.6.x", false},
   };
   for (const Case& c : cases) EXPECT_EQ(Newer(c.a, c.b), c.newer) << c.a << " vs " << c.b;
 }
@@ -204,8 +212,8 @@ TEST_F(PackTest, ReadsTheRootEntriesAndTellsWhatIsWrong) {
 std::string bz(std::string_view raw) {
   unsigned len = unsigned(raw.size() * 1.01 + 600);
   std::string out(len, '\0');
-  BZ2_bzBuffToBuffCompress(out.data(), &len, const_cast<char*>(raw.data()), unsigned(raw.size()),
-                           9, 0, 0);
+  BZ2_bzBuffToBuffCompress(out.data(), &len, const_cast<char*>(raw.data()), unsigned(raw.size()), 9,
+                           0, 0);
   out.resize(len);
   return out;
 }
@@ -222,7 +230,8 @@ std::string patchOf(std::string ctrl, std::string diff, std::string extra, int64
 }
 
 TEST(Bspatch, RebuildsDebianBsdiffOutputByteForByte) {
-  if (findProgram("bsdiff").empty()) GTEST_SKIP() << "bsdiff is not installed (scripts/install-deps)";
+  if (findProgram("bsdiff").empty())
+    GTEST_SKIP() << "bsdiff is not installed (scripts/install-deps)";
   TestDir d("bsdiff");
   // Two executables of different builds: the patch carries real copies, moves and extras.
   const std::string a = "/usr/bin/bsdiff", b = "/usr/bin/bspatch", p = (d / "p").string();
@@ -273,8 +282,8 @@ TEST(Bspatch, RefusesBrokenPatchesAndBoundsTheNewLength) {
   // Old bytes plus one, then the extra; z = -2 moves back inside the old file.
   EXPECT_EQ(*Bspatch(old, good), "bcdeXY");
   // A second triple reading from before the old file's start takes the diff bytes unchanged.
-  const std::string back =
-      patchOf(num(2) + num(0) + num(-10) + num(2) + num(0) + num(0), std::string("\1\1\7\7"), "", 4);
+  const std::string back = patchOf(num(2) + num(0) + num(-10) + num(2) + num(0) + num(0),
+                                   std::string("\1\1\7\7"), "", 4);
   EXPECT_EQ(*Bspatch(old, back), std::string("bc\7\7"));
 }
 
