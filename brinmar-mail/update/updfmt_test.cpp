@@ -233,9 +233,13 @@ TEST(Bspatch, RebuildsDebianBsdiffOutputByteForByte) {
   if (findProgram("bsdiff").empty())
     GTEST_SKIP() << "bsdiff is not installed (scripts/install-deps)";
   TestDir d("bsdiff");
-  // Two executables of different builds: the patch carries real copies, moves and extras.
-  const std::string a = "/usr/bin/bsdiff", b = "/usr/bin/bspatch", p = (d / "p").string();
-  ASSERT_TRUE(runOutput({"bsdiff", a, b, p}, 1 << 16));
+  // Two executables of this tree, built from the same library: the patch carries real copies,
+  // moves and extras.
+  const std::string a = BRINMAR_BINARY_DIR "/upd_standin", b = BRINMAR_BINARY_DIR "/mailgen",
+                    p = (d / "p").string();
+  if (!readFile(a) || !readFile(b))
+    GTEST_SKIP() << "the tree's upd_standin and mailgen are not built";
+  ASSERT_TRUE(runOutput({"bsdiff", a, b, p}, 1 << 16, std::chrono::seconds(60)));
   auto out = Bspatch(*readFile(a), *readFile(p));
   ASSERT_TRUE(out) << out.error();
   EXPECT_TRUE(*out == *readFile(b));
