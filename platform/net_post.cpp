@@ -55,11 +55,23 @@ struct Sink {
   std::string body;
   size_t max = 0;
   bool cut = false;
+  CURL* h = nullptr;
+  const std::function<bool(std::string_view)>* onBody = nullptr;
+  bool stopped = false;
 };
 
 size_t onData(char* p, size_t size, size_t n, void* user) {
   auto* s = static_cast<Sink*>(user);
   const size_t len = size * n;
+  if (s->onBody && *s->onBody) {
+    long status = 0;
+    curl_easy_getinfo(s->h, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 200) {
+      if ((*s->onBody)(std::string_view(p, len))) return len;
+      s->stopped = true;
+      return 0;
+    }
+  }
   const size_t room = s->max - s->body.size();
   if (len > room) {
     s->body.append(p, room);
@@ -137,7 +149,6 @@ namespace {
 
 struct Watch {
   Sink sink;
-  CURL* h = nullptr;
   const NetReq* req = nullptr;
   std::vector<std::pair<std::string, std::string>> headers;
   bool gotHeaders = false;
@@ -159,11 +170,11 @@ size_t onHeader(char* p, size_t size, size_t n, void* user) {
   return size * n;
 }
 
-size_t onStream(char* p, size_t size, size_t n, void* user) {
+size_t onStreamData(char* p, size_t size, size_t n, void* user) {
   auto* w = static_cast<Watch*>(user);
   long status = 0;
-  curl_easy_getinfo(w->h, CURLINFO_RESPONSE_CODE, &status);
-  return w->req->onBody(status, w->headers, std::string_view(p, size * n)) ? size * n : 0;
+  curl_easy_getinfo(w->sink.h, CURLINFO_RESPONSE_CODE, &status);
+  return w->req->onStream(status, w->headers, std::string_view(p, size * n)) ? size * n : 0;
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -210,13 +221,12 @@ Result<NetReply> sendOnce(const NetReq& req, std::chrono::steady_clock::time_poi
   add("Expect:");  // the body goes at once, without waiting for 100 Continue
   std::unique_ptr<curl_slist, ListFree> headers(raw);
 
-  Watch w{.sink = Sink{.max = req.maxBody},
-          .h = c.get(),
+  CURL* h = c.get();
+  Watch w{.sink = Sink{.max = req.maxBody, .h = h, .onBody = &req.onBody},
           .req = &req,
           .start = start,
           .headerTimeout = req.headerTimeout};
   char errbuf[CURL_ERROR_SIZE] = {};
-  CURL* h = c.get();
   curl_easy_setopt(h, CURLOPT_CURLU, u->get());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
@@ -236,6 +246,10 @@ Result<NetReply> sendOnce(const NetReq& req, std::chrono::steady_clock::time_poi
     curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, static_cast<long>(req.keepAlive.count()));
     curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, static_cast<long>(req.keepAlive.count()));
   }
+  if (req.idleTimeout.count() > 0) {
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(req.idleTimeout.count()));
+  }
   if (!req.proxy.empty()) curl_easy_setopt(h, CURLOPT_PROXY, req.proxy.c_str());
   if (req.method == "GET") {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -246,8 +260,8 @@ Result<NetReply> sendOnce(const NetReq& req, std::chrono::steady_clock::time_poi
     if (req.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
   }
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  if (req.onBody) {
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onStream);
+  if (req.onStream) {
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onStreamData);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &w);
   } else {
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onData);
@@ -265,6 +279,7 @@ Result<NetReply> sendOnce(const NetReq& req, std::chrono::steady_clock::time_poi
 
   const CURLcode rc = curl_easy_perform(h);
   if (rc == CURLE_OPERATION_TIMEDOUT) return fail("net_timeout");
+  if (rc == CURLE_WRITE_ERROR && w.sink.stopped) return fail("net_error", "write stopped");
   if (rc == CURLE_ABORTED_BY_CALLBACK && w.headerLate)
     return fail("net_timeout", "no answer headers in time");
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && w.sink.cut))

@@ -41,12 +41,16 @@ struct NetReq {
   bool follow = false;                          // follow redirects (at most 10)
   bool guard = true;
   size_t maxBody = 4 << 20;
+  // When set, the body of a 200 answer goes here piece by piece instead of into `body`
+  // (other answers keep theirs); false ends the exchange with "net_error" "write stopped".
+  std::function<bool(std::string_view)> onBody;
+  std::chrono::seconds idleTimeout{0};  // no byte for this long: "net_timeout"; 0: none
   std::string range;  // "<from>-" asks for the bytes from there on; "": the whole body
-  // When set, the body goes here piece by piece instead of into NetReply::body (maxBody does
-  // not apply), with the answer's status and headers; false stops the transfer ("net_error").
+  // When set, every answer's body goes here piece by piece (in place of onBody and `body`),
+  // with its status and headers; false stops the transfer ("net_error").
   std::function<bool(long status, const std::vector<std::pair<std::string, std::string>>& headers,
                      std::string_view piece)>
-      onBody;
+      onStream;
   // Called about once a second and after every piece; false aborts the transfer ("net_error").
   std::function<bool()> onProgress;
 };

@@ -183,7 +183,7 @@ Status updRange(const std::string& url, const std::string& dest, int64_t offset,
   req.headers = {{"User-Agent", "Brinmar/" + std::string(appVersion)}};
   if (offset > 0) req.range = std::to_string(offset) + "-";
   bool started = false;
-  req.onBody = [&](long status, const auto& headers, std::string_view piece) {
+  req.onStream = [&](long status, const auto& headers, std::string_view piece) {
     if (status != 200 && status != 206) return true;  // an error page: only its status counts
     if (!started) {
       started = true;
