@@ -151,6 +151,7 @@ namespace {
 
 struct Watch {
   Sink sink;
+  const NetReq* req = nullptr;
   std::vector<std::pair<std::string, std::string>> headers;
   bool gotHeaders = false;
   std::chrono::steady_clock::time_point start;
@@ -171,8 +172,16 @@ size_t onHeader(char* p, size_t size, size_t n, void* user) {
   return size * n;
 }
 
+size_t onStreamData(char* p, size_t size, size_t n, void* user) {
+  auto* w = static_cast<Watch*>(user);
+  long status = 0;
+  curl_easy_getinfo(w->sink.h, CURLINFO_RESPONSE_CODE, &status);
+  return w->req->onStream(status, w->headers, std::string_view(p, size * n)) ? size * n : 0;
+}
+
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* w = static_cast<Watch*>(user);
+  if (w->req->onProgress && !w->req->onProgress()) return 1;
   if (w->gotHeaders || w->headerTimeout.count() <= 0) return 0;
   if (std::chrono::steady_clock::now() - w->start < w->headerTimeout) return 0;
   w->headerLate = true;
@@ -216,6 +225,7 @@ Result<NetReply> sendOnce(const NetReq& req, std::chrono::steady_clock::time_poi
 
   CURL* h = c.get();
   Watch w{.sink = Sink{.max = req.maxBody, .h = h, .onBody = &req.onBody},
+          .req = &req,
           .start = start,
           .headerTimeout = req.headerTimeout};
   char errbuf[CURL_ERROR_SIZE] = {};
@@ -268,11 +278,17 @@ Result<NetReply> sendOnce(const NetReq& req, std::chrono::steady_clock::time_poi
     if (req.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
   }
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onData);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &w.sink);
+  if (req.onStream) {
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onStreamData);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &w);
+  } else {
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onData);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &w.sink);
+  }
+  if (!req.range.empty()) curl_easy_setopt(h, CURLOPT_RANGE, req.range.c_str());
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &w);
-  if (req.headerTimeout.count() > 0) {
+  if (req.headerTimeout.count() > 0 || req.onProgress) {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &w);

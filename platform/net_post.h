@@ -48,6 +48,14 @@ struct NetReq {
   // (other answers keep theirs); false ends the exchange with "net_error" "write stopped".
   std::function<bool(std::string_view)> onBody;
   std::chrono::seconds idleTimeout{0};  // no byte for this long: "net_timeout"; 0: none
+  std::string range;  // "<from>-" asks for the bytes from there on; "": the whole body
+  // When set, every answer's body goes here piece by piece (in place of onBody and `body`),
+  // with its status and headers; false stops the transfer ("net_error").
+  std::function<bool(long status, const std::vector<std::pair<std::string, std::string>>& headers,
+                     std::string_view piece)>
+      onStream;
+  // Called about once a second and after every piece; false aborts the transfer ("net_error").
+  std::function<bool()> onProgress;
 };
 
 struct NetReply {

@@ -182,7 +182,11 @@ std::string aiServerFlagURL() {
   return url.empty() ? std::string(BRINMAR_RELAY_URL) : url;
 }
 std::string updateURL() { return current().updURL; }
-std::string storeBuild() { return {}; }
+#ifndef BRINMAR_STORE_BUILD
+#define BRINMAR_STORE_BUILD ""
+#endif
+
+std::string storeBuild() { return BRINMAR_STORE_BUILD; }
 bool updEnabled() { return current().upd; }
 
 void resetProcessSettingsForTest() {

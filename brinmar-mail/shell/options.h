@@ -10,7 +10,9 @@
 
 namespace brinmar {
 
-inline constexpr std::string_view appVersion = BRINMAR_VERSION;
+// The running version, set in shell/version.cpp alone so that a build of another version
+// only relinks.
+extern const std::string_view appVersion;
 
 // The options as given.
 struct CmdLine {

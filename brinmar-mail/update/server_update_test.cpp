@@ -1,28 +1,264 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+
+#include "core/store.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/process.h"
 #include "shell/options.h"
 #include "shell/routes_test_util.h"
+#include "update/upd_test_util.h"
+#include "update/update.h"
 
 namespace brinmar {
 namespace {
 
-using UpdateRoute = RouteTest;
+namespace fs = std::filesystem;
 
-TEST_F(UpdateRoute, FreshStateOfferNothingAndCheckAnswersTheSame) {
-  for (const char* method : {"GET", "POST"}) {
-    for (const char* path : {"/api/update", "/api/update/check"}) {
-      const Json j = json(method, path, method[0] == 'P' ? "{}" : "");
-      EXPECT_EQ(j["current"], std::string(appVersion)) << method << " " << path;
-      EXPECT_EQ(j["phase"], "idle");
-      EXPECT_EQ(j["checked"], 0);
-      EXPECT_EQ(j["err"], "");
-      EXPECT_EQ(j["done"], 0);
-      EXPECT_EQ(j["total"], 0);
-      EXPECT_TRUE(j["auto"].is_boolean());
-      EXPECT_TRUE(j["store"].is_boolean());
-      EXPECT_FALSE(j.contains("update"));
-    }
+// The routes over a fresh data folder, with a running "executable" of our own in a folder of
+// its own and the waits ending at once.
+class UpdateRoute : public RouteTest {
+ protected:
+  void SetUp() override {
+    resetUpdForTest();
+    RouteTest::SetUp();
+    fs::create_directories(dir.path() / "bin");
+    exe = (dir.path() / "bin" / "brinmar").string();
+    ASSERT_TRUE(writeSync(exe, running));
+    hooks.exe = [this] { return exe; };
+    hooks.wait = [](std::chrono::milliseconds, std::stop_token) { return true; };
+    setUpdHooksForTest(hooks);
+    setLogSink([this](std::string_view l) {
+      std::lock_guard lock(mu);
+      logs.emplace_back(l);
+    });
   }
+  void TearDown() override {
+    resetUpdForTest();
+    setUpdHooksForTest({});
+    setLogSink(nullptr);
+    resetProcessSettingsForTest();
+    RouteTest::TearDown();
+  }
+  // A verified release in update.json, as a check leaves it.
+  void known(const Manifest& m) {
+    ASSERT_TRUE(saveJSON("update.json", Json{{"checked", 7}, {"latest", m}}));
+    resetUpdForTest();
+  }
+  // The raw upload as the settings view sends it.
+  httplib::Response upload(const std::string& bytes) {
+    httplib::Client c("127.0.0.1", listener.port());
+    auto r = c.Post("/api/update/file", {{"X-BQX", token}}, bytes, "application/octet-stream");
+    EXPECT_TRUE(r);
+    return r ? *r : httplib::Response{};
+  }
+  std::string zip(const std::vector<std::pair<std::string, std::string>>& files) {
+    const std::string archive =
+        (dir.path() / ("pack" + std::to_string(n++) + ".bxupdate")).string();
+    for (const auto& [name, body] : files) {
+      const std::string p = (dir.path() / name).string();
+      EXPECT_TRUE(writeSync(p, body));
+      EXPECT_TRUE(runOutput({"zip", "-q", "-j", archive, p}, 1 << 16));
+    }
+    return *readFile(archive);
+  }
+  bool logged(std::string_view text) {
+    std::lock_guard lock(mu);
+    for (const auto& l : logs)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  UpdHooks hooks;
+  std::string exe;
+  const std::string running = "the running program";
+  const std::string next = "the next program, version 1.6.4";
+  std::mutex mu;
+  std::vector<std::string> logs;
+  int n = 0;
+};
+
+TEST_F(UpdateRoute, AFreshStateOffersNothing) {
+  const Json j = json("GET", "/api/update");
+  EXPECT_EQ(j["current"], std::string(appVersion));
+  EXPECT_EQ(j["phase"], "idle");
+  EXPECT_EQ(j["checked"], 0);
+  EXPECT_EQ(j["err"], "");
+  EXPECT_EQ(j["done"], 0);
+  EXPECT_EQ(j["store"], false);
+  EXPECT_TRUE(j["auto"].is_boolean());
+  EXPECT_FALSE(j.contains("update"));
+  EXPECT_EQ(errCode("POST", "/api/update/install", "{}"), "upd_notready");
+  EXPECT_EQ(errCode("POST", "/api/update/download", "{}"), "upd_none");
+}
+
+TEST_F(UpdateRoute, TheOfferCarriesSizeCostAndTimeOnTheLink) {
+  // 50 MiB, with no patch from the running bytes.
+  Manifest m{.product = "Brinmar",
+             .version = "1.6.4",
+             .url = "x",
+             .size = 52428800,
+             .sha256 = std::string(64, 'a'),
+             .date = "2026-12-01",
+             .notesRu = "р",
+             .notesEn = "e"};
+  m.sig = signBytes(testKey().get(), m.Signed());
+  known(m);
+  struct Case {
+    double tariff;
+    int kbps;
+    double cost, seconds;
+  };
+  const Case cases[] = {{7.5, 128, 375, 3277}, {7.5, 0, 375, 0}, {0, 128, 0, 3277}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} a MB at {} kbps", c.tariff, c.kbps));
+    {
+      std::lock_guard lock(app->mu);
+      app->profile.tariffPerMB = c.tariff;
+      app->profile.linkKbps = c.kbps;
+      app->profile.currency = "EUR";
+    }
+    const Json u = json("GET", "/api/update")["update"];
+    EXPECT_EQ(u["version"], "1.6.4");
+    EXPECT_EQ(u["date"], "2026-12-01");
+    EXPECT_EQ(u["size"], 52428800);
+    EXPECT_EQ(u["full"], 52428800);
+    EXPECT_EQ(u["patch"], false);
+    EXPECT_EQ(u["notesRu"], "р");
+    EXPECT_EQ(u["cost"], c.cost);
+    EXPECT_EQ(u["currency"], "EUR");
+    EXPECT_EQ(u["seconds"], c.seconds);
+  }
+  // A patch from exactly the running bytes is what the download will fetch.
+  m.patches = {Patch{.from = std::string(appVersion),
+                     .fromSha256 = sha256Of(running),
+                     .url = "p",
+                     .size = 1048576,
+                     .sha256 = std::string(64, 'b')}};
+  known(m);
+  const Json u = json("GET", "/api/update")["update"];
+  EXPECT_EQ(u["size"], 1048576);
+  EXPECT_EQ(u["patch"], true);
+  EXPECT_EQ(u["cost"], 0);
+}
+
+TEST_F(UpdateRoute, AStoreInstallationContactsNothingAndRefusesTheRest) {
+  UpdServer srv;
+  CmdLine c;
+  c.mock = true;
+  c.updateurl = srv.url("/manifest.json");
+  applyCmdLine(c);
+  known(signedManifest("1.6.4", next, "x"));
+  hooks.store = true;
+  setUpdHooksForTest(hooks);
+  EXPECT_EQ(json("POST", "/api/update/check", "{}")["store"], true);
+  EXPECT_TRUE(srv.log().empty());
+  EXPECT_EQ(errCode("POST", "/api/update/download", "{}"), "upd_store");
+  EXPECT_EQ(errCode("POST", "/api/update/install", "{}"), "upd_store");
+  const httplib::Response r = upload("PK");
+  EXPECT_EQ(r.status, 400);
+  EXPECT_NE(r.body.find("upd_store"), std::string::npos);
+}
+
+TEST_F(UpdateRoute, AnOfflineFileIsCheckedThenStaged) {
+  known(signedManifest("1.6.3", running, "x"));  // a check was made at 7
+  const std::string good = zip(
+      {{"Brinmar.exe", next}, {"brinmar.json", Json(signedManifest("1.6.4", next, "x")).dump()}});
+  PKey other = otherKey();
+  struct Case {
+    std::string what, body, code, detail;
+  };
+  const Case cases[] = {
+      {"equal version",
+       zip({{"Brinmar.exe", running},
+            {"brinmar.json", Json(signedManifest(std::string(appVersion), running, "x")).dump()}}),
+       "upd_old", std::string(appVersion)},
+      {"older version",
+       zip({{"Brinmar.exe", running},
+            {"brinmar.json", Json(signedManifest("1.6.2", running, "x")).dump()}}),
+       "upd_old", "1.6.2"},
+      {"another key",
+       zip({{"Brinmar.exe", next},
+            {"brinmar.json", Json(signedManifest("1.6.4", next, "x", other.get())).dump()}}),
+       "upd_sig", "signature mismatch"},
+      {"no executable", zip({{"brinmar.json", Json(signedManifest("1.6.4", next, "x")).dump()}}),
+       "upd_file", "not an update file"},
+      {"not an archive", "plain bytes", "upd_file", ""},
+  };
+  const std::string incoming = updDir() + "/incoming.bxupdate";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const httplib::Response r = upload(c.body);
+    ASSERT_EQ(r.status, 400) << r.body;
+    const Json e = jsonParse(r.body).value_or(Json())["error"];
+    EXPECT_EQ(e["code"], c.code);
+    if (!c.detail.empty()) {
+      EXPECT_EQ(e["detail"], c.detail);
+    }
+    EXPECT_FALSE(fs::exists(incoming));
+  }
+  EXPECT_TRUE(logged("update file rejected: signature mismatch"));
+
+  const httplib::Response r = upload(good);
+  ASSERT_EQ(r.status, 200) << r.body;
+  const Json j = jsonParse(r.body).value_or(Json());
+  EXPECT_EQ(j["phase"], "ready");
+  EXPECT_EQ(j["update"]["version"], "1.6.4");
+  EXPECT_EQ(j["done"], int64_t(next.size()));
+  EXPECT_FALSE(fs::exists(incoming));
+  EXPECT_TRUE(*readFile(updDir() + "/Brinmar-1.6.4.exe") == next);
+  const Json stored = jsonParse(*readFile(data + "/update.json")).value_or(Json());
+  EXPECT_EQ(stored["checked"], 7);
+  EXPECT_EQ(stored["latest"]["version"], "1.6.4");
+}
+
+TEST_F(UpdateRoute, SwapPutsTheCheckedCopyInPlaceOrLeavesTheProgramAsItWas) {
+  const std::string good = zip(
+      {{"Brinmar.exe", next}, {"brinmar.json", Json(signedManifest("1.6.4", next, "x")).dump()}});
+  const std::string copy = (dir.path() / "bin" / ".Brinmar-new.exe").string();
+  for (const char* step : {"copy", "rename old", "rename new"}) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(upload(good).status, 200);
+    hooks.failStep = [step](std::string_view s) { return s == step; };
+    setUpdHooksForTest(hooks);
+    auto r = updSwap();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, "upd_perm");
+    EXPECT_TRUE(*readFile(exe) == running);  // under its own name, untouched
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_EQ(updSnapshot().phase, "ready");
+  }
+  hooks.failStep = nullptr;
+  setUpdHooksForTest(hooks);
+  auto r = updSwap();
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(*r, exe);
+  EXPECT_TRUE(*readFile(exe) == next);
+  EXPECT_TRUE(*readFile(exe + ".old") == running);
+  EXPECT_EQ(fs::status(exe).permissions() & fs::perms::all, fs::perms(0755));
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_TRUE(logged("update: " + std::string(appVersion) + " → 1.6.4 installed at " + exe));
+
+  // The staged file removed meanwhile (an antivirus program): gone, back to idle.
+  fs::remove(updDir() + "/Brinmar-1.6.4.exe");
+  EXPECT_EQ(errCode("POST", "/api/update/install", "{}"), "upd_gone");
+  EXPECT_EQ(json("GET", "/api/update")["phase"], "idle");
+}
+
+TEST(UpdRestartArgs, DropsPortAndUpdatedWhateverTheirForm) {
+  struct Case {
+    std::vector<std::string> own, want;
+  };
+  const Case cases[] = {
+      {{"-port", "48651", "-mock", "-updated"}, {"-mock", "-port", "9000", "-updated"}},
+      {{"-port=x", "-mock"}, {"-mock", "-port", "9000", "-updated"}},  // its value stays alone
+      {{"--port", "1", "--updated=true", "-data", "/d"},
+       {"-data", "/d", "-port", "9000", "-updated"}},
+      {{}, {"-port", "9000", "-updated"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(updRestartArgs(c.own, 9000), c.want);
 }
 
 }  // namespace

@@ -1,0 +1,7 @@
+#include "shell/options.h"
+
+namespace brinmar {
+
+const std::string_view appVersion = BRINMAR_VERSION;
+
+}  // namespace brinmar
