@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace brinmar::detail {
@@ -74,7 +75,12 @@ class Pool {
 }  // namespace
 
 void shareWork(size_t helpers, void (*body)(void*), void* ctx) {
+  static const pid_t owner = getpid();
   static Pool* const pool = new Pool;  // never destroyed: work may still be shared at exit
+  if (getpid() != owner) {  // a forked child has none of the pool's threads, and maybe a held lock
+    body(ctx);
+    return;
+  }
   pool->run(helpers, body, ctx);
 }
 

@@ -101,6 +101,7 @@ class UpdServer {
              [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
     port_ = srv_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { srv_.listen_after_bind(); });
+    while (!srv_.is_running()) std::this_thread::yield();  // a stop before the listen is lost
   }
   ~UpdServer() {
     {
