@@ -1,7 +1,10 @@
 // The history workbook as the reports page downloads it: GET /api/reports/export.xlsx with
 // 2,000 and then 20,000 stored reports (noon reports with positions, ROB and distance to go, an
 // arrival every fiftieth), served by the real handler on a loopback port; median and p95 of
-// RUNS calls and the workbook's size for each, and how the time grew.
+// RUNS calls and the workbook's size for each, and how the time grew. Three series per count:
+// cold (the oldest report changed before each call, so no kept deflate state applies), repeat
+// (the same history again) and appended (a new report added before each call); the last
+// workbook is then checked against a cold export of the same history.
 //
 //   reports_xlsx [RUNS=20]
 
@@ -19,6 +22,7 @@
 #include "core/state.h"
 #include "core/store.h"
 #include "platform/listener.h"
+#include "reports/deflate_kept.h"
 #include "shell/served.h"
 #include "shell/server.h"
 
@@ -65,6 +69,8 @@ void fill(App& a, const Time& last, int count) {
   }
 }
 
+Report& oldest(App& a) { return a.reports.back(); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,31 +94,60 @@ int main(int argc, char** argv) {
   c.set_read_timeout(std::chrono::seconds(120));
   const httplib::Headers h = {{"X-BQX", token}};
   double first = 0;
+  auto get = [&](std::string& body) {
+    const auto t0 = Clock::now();
+    auto r = c.Get("/api/reports/export.xlsx", h);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    if (!r || r->status != 200) return -1.0;
+    body = std::move(r->body);
+    return ms;
+  };
   for (const int count : {2000, 20000}) {
     {
       std::lock_guard lock(app->mu);
       fill(*app, now(), count);
     }
-    std::vector<double> ms;
-    size_t bytes = 0;
-    for (int i = 0; i < runs; i++) {
-      const auto t0 = Clock::now();
-      auto r = c.Get("/api/reports/export.xlsx", h);
-      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-      if (!r || r->status != 200) {
-        fmt::print("GET /api/reports/export.xlsx: failed\n");
-        return 1;
+    std::string last;
+    for (const std::string_view series : {"cold", "repeat", "appended"}) {
+      std::vector<double> ms;
+      for (int i = 0; i < runs; i++) {
+        {
+          std::lock_guard lock(app->mu);
+          if (series == "cold") {
+            oldest(*app).fields["sea"] = fmt::format("{}", i);
+            oldest(*app).subject = fmt::format("Noon report {}", i);
+          } else if (series == "appended") {
+            Report r = app->reports.front();
+            r.id = fmt::format("n{:05d}", i);
+            r.when = r.when.add(std::chrono::hours(24));
+            r.created = r.created.add(std::chrono::hours(24));
+            app->reports.insert(app->reports.begin(), std::move(r));
+          }
+        }
+        const double t = get(last);
+        if (t < 0) {
+          fmt::print("GET /api/reports/export.xlsx: failed\n");
+          return 1;
+        }
+        ms.push_back(t);
       }
-      bytes = r->body.size();
+      std::sort(ms.begin(), ms.end());
+      const double median = ms[ms.size() / 2];
+      if (first == 0) first = median;
+      fmt::print(
+          "GET /api/reports/export.xlsx, {} reports, {}: median {:.1f} ms, p95 {:.1f} ms, {} "
+          "calls, {} bytes{}\n",
+          count, series, median, ms[std::min(ms.size() - 1, ms.size() * 95 / 100)], ms.size(),
+          last.size(),
+          count == 2000 || series != "cold" ? std::string()
+                                            : fmt::format(" ({:.1f}x the 2,000)", median / first));
     }
-    std::sort(ms.begin(), ms.end());
-    const double median = ms[ms.size() / 2];
-    if (first == 0) first = median;
-    fmt::print(
-        "GET /api/reports/export.xlsx, {} reports: median {:.1f} ms, p95 {:.1f} ms, {} calls, "
-        "{} bytes{}\n",
-        count, median, ms[std::min(ms.size() - 1, ms.size() * 95 / 100)], ms.size(), bytes,
-        count == 2000 ? std::string() : fmt::format(" ({:.1f}x the 2,000)", median / first));
+    dropKeptDeflates();
+    std::string cold;
+    if (get(cold) < 0 || cold != last) {
+      fmt::print("the appended workbook differs from a cold export of the same history\n");
+      return 1;
+    }
   }
   listener.stop();
   std::error_code ec;

@@ -308,6 +308,28 @@ TEST(Json, ReadsEveryTextAsTheLibraryDoes) {
   }
 }
 
+// A long list near the top is cut into its items and read on several threads: strings that
+// hold brackets, commas and escaped quotes, and broken lists, read as the library reads them.
+TEST(Json, ReadsALongListAsTheLibraryDoes) {
+  std::string items;
+  const std::string pad(64, 'p');
+  for (int i = 0; i < 3000; ++i)
+    items += fmt::format(
+        R"({}{{"id":{},"t":"a]b,c}}{{\"q\\\\","n":[{},"\\"],"e":{{}},"p":"{}"}})",
+        i ? "," : "", i, i % 7, pad);
+  const std::string list = "{\"k\":1,\"list\":[" + items + "],\"after\":[1,2]}";
+  ASSERT_GT(list.size(), 256u << 10);
+  const size_t mid = list.find("{\"id\":1500");
+  std::string open = list, braced = list, extra = list, empty = list;
+  open.erase(list.find("{}", mid) + 1, 1);  // an item's "e" object left open
+  braced[list.find("],\"after\"")] = '}';
+  extra.insert(mid, "1 ");
+  empty.insert(mid, ",");
+  const std::string texts[] = {list, open, braced, extra, empty, list.substr(0, list.size() / 2),
+                               "[" + items + "]", "[" + items + ",]"};
+  for (const std::string& t : texts) expectReadAsTheLibrary(t);
+}
+
 TEST(BErr, OmitsEmptyMembers) {
   EXPECT_EQ(jsonText(Json(BErr{.code = "import_bad", .detail = "x"})),
             R"({"code":"import_bad","detail":"x"})");

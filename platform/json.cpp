@@ -1,12 +1,15 @@
 #include "platform/json.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string_view>
 
+#include "platform/parallel.h"
 #include "platform/text.h"
 
 namespace brinmar {
@@ -283,6 +286,11 @@ class FastReader {
 
  private:
   static constexpr int kDepth = 512;  // deeper text goes to the library
+  // Arrays this near the top, with this much text left and this many items, are read on
+  // several threads.
+  static constexpr int kSplitDepth = 2;
+  static constexpr size_t kSplitFrom = 256u << 10;
+  static constexpr size_t kSplitItems = 64;
 
   void skipSpace() {
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
@@ -389,6 +397,8 @@ class FastReader {
       out = Json::array();
       return true;
     }
+    if (split_ && depth <= kSplitDepth && size_t(end_ - p_) >= kSplitFrom)
+      if (std::optional<bool> read = splitArray(out, depth)) return *read;
     for (;;) {
       skipSpace();
       if (!value(items.emplace_back(), depth)) return false;
@@ -407,6 +417,75 @@ class FastReader {
       items.clear();
       return true;
     }
+  }
+
+  // A long array near the top (a store's list of records) is cut into its items by a scan of
+  // its brackets and strings, and the items are read on several threads, each as a whole value
+  // of its own; nullopt when it has too few items to share, and p_ is where it was.
+  std::optional<bool> splitArray(Json& out, int depth) {
+    std::vector<std::string_view> spans;
+    const char* after = nullptr;
+    if (!itemSpans(p_, end_, spans, after)) return false;
+    if (spans.size() < kSplitItems) return std::nullopt;
+    std::vector<Json> items(spans.size());
+    std::atomic<bool> ok = true;
+    eachIndex(
+        spans.size(),
+        [&](size_t i) {
+          if (!ok.load(std::memory_order_relaxed)) return;
+          FastReader item(spans[i]);
+          item.split_ = false;
+          item.skipSpace();
+          if (!item.value(items[i], depth) || (item.skipSpace(), item.p_ != item.end_)) ok = false;
+        },
+        kSplitItems / 8);
+    if (!ok) return false;
+    p_ = after;
+    out = Json::array();
+    auto& arr = out.get_ref<Json::array_t&>();
+    arr.reserve(items.size());
+    for (Json& v : items) arr.push_back(std::move(v));
+    return true;
+  }
+
+  // The texts between the commas of the array whose items start at p, up to its closing
+  // bracket, and the byte after that bracket; false when the text ends first or the bracket
+  // closing it is a brace. An item it cuts wrongly out of broken text is not a whole value.
+  static bool itemSpans(const char* p, const char* end, std::vector<std::string_view>& spans,
+                        const char*& after) {
+    int depth = 0;
+    const char* start = p;
+    while (p < end) {
+      const char c = *p;
+      if (c == '"') {
+        // To the quote that no odd run of backslashes escapes.
+        for (++p;;) {
+          const auto* q = static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
+          if (!q) return false;
+          const char* run = q;
+          while (run > p && run[-1] == '\\') --run;
+          p = q + 1;
+          if ((q - run) % 2 == 0) break;
+        }
+        continue;
+      }
+      if (c == '[' || c == '{') {
+        ++depth;
+      } else if (c == ']' || c == '}') {
+        if (depth == 0) {
+          if (c != ']') return false;
+          spans.emplace_back(start, size_t(p - start));
+          after = p + 1;
+          return true;
+        }
+        --depth;
+      } else if (c == ',' && depth == 0) {
+        spans.emplace_back(start, size_t(p - start));
+        start = p + 1;
+      }
+      ++p;
+    }
+    return false;
   }
 
   // The empty list of `depth`, kept from one value to the next.
@@ -555,6 +634,7 @@ class FastReader {
 
   const char* p_;
   const char* const end_;
+  bool split_ = true;
   // Deques: growing one leaves the lists of the levels being read where they are.
   std::deque<std::vector<std::pair<std::string, Json>>> membersAt_;
   std::deque<std::vector<Json>> itemsAt_;
@@ -586,7 +666,12 @@ void freeChildren(Json& j, int depth) {
     members.clear();
   } else if (j.is_array()) {
     auto& items = j.get_ref<Json::array_t&>();
-    for (Json& v : items) freeChildren(v, depth + 1);
+    // A long list near the top is freed on several threads, as the reader made it.
+    if (depth <= 2 && items.size() >= 64)
+      eachIndex(
+          items.size(), [&](size_t i) { freeChildren(items[i], depth + 1); }, 8);
+    else
+      for (Json& v : items) freeChildren(v, depth + 1);
     items.clear();
   }
 }

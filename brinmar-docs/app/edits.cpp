@@ -1,5 +1,6 @@
 #include "app/edits.h"
 
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -151,7 +152,16 @@ Field* makeCustom(App& a, Doc& d, std::string_view fieldID) {
 
 std::string fillSig(const std::vector<Field>& fields, const std::vector<Table>& tables,
                     std::string_view dateFmt) {
-  return brinmar::jsonText(brinmar::Json{{"f", fields}, {"t", tables}, {"d", dateFmt}});
+  // The text runs to megabytes for a long form, and a document keeps its last save's: its
+  // SHA-256 is kept instead (the text itself should the digest fail).
+  std::string text = brinmar::jsonText(brinmar::Json{{"f", fields}, {"t", tables}, {"d", dateFmt}});
+  std::string sig(EVP_MAX_MD_SIZE, '\0');
+  unsigned int n = 0;
+  if (EVP_Digest(text.data(), text.size(), reinterpret_cast<unsigned char*>(sig.data()), &n,
+                 EVP_sha256(), nullptr) != 1)
+    return text;
+  sig.resize(n);
+  return sig;
 }
 
 std::string fillSig(const Doc& d) { return fillSig(d.fields, d.tables, d.dateFmt); }

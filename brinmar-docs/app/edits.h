@@ -46,8 +46,8 @@ bool sameValue(const KeyDef* def, std::string_view x, std::string_view y);
 // Turns the field's label into a new custom key of the ship with the field's value; null when
 // the document has no field of that id.
 Field* makeCustom(App& a, Doc& d, std::string_view fieldID);
-// What the filled file is made of (fields, tables, date style), to tell whether a document
-// changed since its last save.
+// A digest of what the filled file is made of (fields, tables, date style), to tell whether a
+// document changed since its last save.
 std::string fillSig(const Doc& d);
 std::string fillSig(const std::vector<Field>& fields, const std::vector<Table>& tables,
                     std::string_view dateFmt);

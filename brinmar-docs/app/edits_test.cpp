@@ -287,6 +287,7 @@ TEST_F(Edits, SaveWritesWithoutTheLockAndKeepsAChangeMeanwhile) {
     EXPECT_EQ(d.saved, r[0].path);
     EXPECT_EQ(d.fields.at(0).value, m == kEdited ? "EDITED" : "SAVED") << "the edit is kept";
     EXPECT_EQ(d.savedSig == fillSig(d), m == kNothing) << "an edited form reads as changed";
+    EXPECT_EQ(d.savedSig.size(), 32u) << "a digest is kept, not the fill's text";
   }
 }
 

@@ -163,13 +163,14 @@ TEST_F(StoreTest, LogsEveryFailedSave) {
 }
 
 // A learning store of every kind of member: texts with escapes and UTF-8, empty and left-out
-// members, tables, loose entries, synonyms and answers.
+// members, tables, loose entries, synonyms and answers; over 256 KiB of text, so its template
+// list is read and decoded on several threads.
 LearnStore generatedLearning() {
   const char* const texts[] = {"Port of call", "Name of ship / Имя судна", "Tab\there \"q\" <b>&",
                                "\\back\\slash", "line\nbreak\u2028", "✓ 𝄞", ""};
   const Time at = Time::fromUnix(1772000000);
   LearnStore s;
-  for (int t = 0; t < 40; ++t) {
+  for (int t = 0; t < 80; ++t) {
     Template tpl{.id = fmt::format("t{:03d}", t),
                  .name = fmt::format("Form {}.docx", t),
                  .title = t % 3 ? "" : texts[t % 7],
@@ -233,7 +234,14 @@ TEST_F(StoreTest, LearningStoreReadsAndWritesTheSameBytesAsTheLibrary) {
   EXPECT_EQ(readText(data + "/learning.json"), *storeText(loaded));
 
   // A damaged copy is refused whole, with the library's message, and the store repaired.
-  for (const std::string& bad : {text.substr(0, text.size() / 2), text + ",", "\xEF" + text}) {
+  ASSERT_GT(text.size(), 256u << 10);
+  // The template list's last item left open, and the list closed by a brace.
+  const size_t close = text.rfind(']', text.rfind("\"synonyms\""));
+  std::string unclosed = text, braced = text;
+  unclosed.erase(text.rfind('}', close), 1);
+  braced[close] = '}';
+  for (const std::string& bad :
+       {text.substr(0, text.size() / 2), text + ",", "\xEF" + text, unclosed, braced}) {
     std::string why;
     EXPECT_FALSE(jsonParse(bad, &why));
     try {
@@ -247,6 +255,16 @@ TEST_F(StoreTest, LearningStoreReadsAndWritesTheSameBytesAsTheLibrary) {
     ASSERT_TRUE(loadJSON("learning.json", repaired));
     EXPECT_EQ(*storeText(repaired), text);  // from the backup
   }
+  // So is one whose template far down the list does not decode.
+  std::string wrong = text;
+  const size_t uses = wrong.find("\"uses\": ", wrong.find("\"t070\""));
+  ASSERT_NE(uses, std::string::npos);
+  wrong.insert(uses + 8, "\"x\", \"was\": ");
+  ASSERT_TRUE(jsonParse(wrong));
+  writeText(data + "/learning.json", wrong);
+  LearnStore repaired;
+  ASSERT_TRUE(loadJSON("learning.json", repaired));
+  EXPECT_EQ(*storeText(repaired), text);
 }
 
 TEST(HumanSize, WritesSizesForPeople) {

@@ -3,12 +3,14 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <exception>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "app/store.h"
 #include "fill/norm.h"
+#include "platform/parallel.h"
 #include "platform/text.h"
 
 namespace brinmar::docs {
@@ -210,18 +212,35 @@ void to_json(Json& j, const LearnStore& s) {
 
 void from_json(const Json& j, LearnStore& s) {
   // Null entries (an earlier writer's empty slots) are dropped; other items decode whole,
-  // and one that does not makes the file damaged for the store to repair.
+  // and one that does not makes the file damaged for the store to repair. Items decode on
+  // several threads; the first failure in list order is the one thrown.
   auto list = [&j](std::string_view name, auto& out) {
     const Json* v = jfind(j, name);
     if (!v) return;
     out.clear();
     if (v->is_null()) return;
     if (!v->is_array()) throw Json::type_error::create(302, "list expected", v);
+    std::vector<const Json*> items;
+    items.reserve(v->size());
     for (const Json& item : *v) {
       if (item.is_null()) continue;
       if (!item.is_object()) throw Json::type_error::create(302, "object expected", &item);
-      from_json(item, out.emplace_back());
+      items.push_back(&item);
     }
+    out.resize(items.size());
+    std::vector<std::exception_ptr> failed(items.size());
+    eachIndex(
+        items.size(),
+        [&](size_t i) {
+          try {
+            from_json(*items[i], out[i]);
+          } catch (...) {
+            failed[i] = std::current_exception();
+          }
+        },
+        32);
+    for (const std::exception_ptr& e : failed)
+      if (e) std::rethrow_exception(e);
   };
   list("templates", s.templates);
   list("synonyms", s.synonyms);

@@ -296,7 +296,10 @@ std::vector<dcObs> dcObservations(const App& a) {
   return out;
 }
 
-std::vector<DCItem> dcConflicts(const App&, const std::vector<dcObs>& obs) {
+namespace {
+
+// The conflicts of the observations and of the persons made of them (dcPersons(obs)).
+std::vector<DCItem> conflictsOf(const std::vector<dcObs>& obs, std::vector<dcPerson> people) {
   std::vector<DCItem> out;
   const auto finish = [&out](DCItem it, const valueGroup& g) {
     it.id = "x:" + it.key;
@@ -343,7 +346,6 @@ std::vector<DCItem> dcConflicts(const App&, const std::vector<dcObs>& obs) {
            cg.g);
   }
 
-  std::vector<dcPerson> people = dcPersons(obs);
   std::ranges::stable_sort(people, {}, [](const dcPerson& p) { return p.id(); });
   for (const dcPerson& p : people) {
     struct Group {
@@ -394,6 +396,12 @@ std::vector<DCItem> dcConflicts(const App&, const std::vector<dcObs>& obs) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<DCItem> dcConflicts(const App&, const std::vector<dcObs>& obs) {
+  return conflictsOf(obs, dcPersons(obs));
 }
 
 Status applyResolution(App& a, const DCItem& conflict, std::string_view value) {
@@ -627,7 +635,8 @@ DCReport dateCheckLocked(App& a) {
     g.files.push_back(o.src);
     return &g;
   };
-  for (const dcPerson& p : dcPersons(obs)) {
+  std::vector<dcPerson> people = dcPersons(obs);
+  for (const dcPerson& p : people) {
     const std::string id = p.id();
     std::set<std::string> sigs;
     const auto kindOf = [](const FCrewDoc& d) {
@@ -685,7 +694,7 @@ DCReport dateCheckLocked(App& a) {
                            .keys = uniqSorted(g.keys)});
   }
 
-  for (DCItem& c : dcConflicts(a, obs)) items.push_back(std::move(c));
+  for (DCItem& c : conflictsOf(obs, std::move(people))) items.push_back(std::move(c));
 
   // Impossible and inverted dates of the folder files.
   for (const auto& [key, e] : fst.entries) {

@@ -226,58 +226,66 @@ bool endorsedIn(const std::vector<std::string>& endorsed, const Time& from, cons
   return false;
 }
 
-std::optional<DCItem> surveyItem(const Cert& c, std::string_view anniv,
-                                 const std::vector<std::string>& endorsed, const Time& nw,
-                                 const std::optional<PortCall>& next,
-                                 const std::array<std::string, 2>& win) {
+std::optional<SurveyWindow> surveyWindow(const Cert& c, std::string_view anniv,
+                                         const std::vector<std::string>& endorsed, const Time& nw,
+                                         const std::array<std::string, 2>& win) {
   const std::string regime = certRegime(c.name);
   const bool unendorsed = endorsed.empty();
   const std::optional<Time> exp = parseYMD(c.expires);
   const std::optional<Time> issued = parseYMD(c.issued);
-  std::optional<Time> from, to;
-  std::string kind = "annual";
+  SurveyWindow w{.kind = "annual"};
   if (!win[0].empty() && !win[1].empty()) {
-    from = parseYMD(win[0]);
-    to = parseYMD(win[1]);
+    const std::optional<Time> from = parseYMD(win[0]), to = parseYMD(win[1]);
+    if (!from || !to) return std::nullopt;
+    w.from = *from;
+    w.to = *to;
   } else if (regime == "inter" && exp) {
     if (issued && dayFrac(*issued, *exp) / 365 < 4) return std::nullopt;
-    from = addDate(*exp, -3, 0, 0);
-    to = addDate(*exp, -2, 0, 0);
-    if (dayFrac(nw, *from) > 60) return std::nullopt;
-    kind = "inter";
+    w.from = addDate(*exp, -3, 0, 0);
+    w.to = addDate(*exp, -2, 0, 0);
+    if (dayFrac(nw, w.from) > 60) return std::nullopt;
+    w.kind = "inter";
   } else {
     std::optional<Time> a = parseYMD(anniv);
     if (anniv.empty() && regime == "annual" && exp) a = exp;
     if (!a || (regime.empty() && anniv.empty())) return std::nullopt;
-    struct Win {
-      Time from, to;
-    };
-    std::optional<Win> cur, nxt, last;
+    std::optional<SurveyWindow> cur, nxt, last;
     const int year = nw.civil().year;
     for (int y = year - 2; y <= year + 2; ++y) {
       const Time d = annivIn(y, *a);
       if (exp && !(d < addDate(*exp, 0, 0, -45))) continue;
       if (issued && !(addDate(*issued, 0, 6, 0) < d)) continue;
-      const Win w{addDate(d, 0, -3, 0), addDate(d, 0, 3, 0)};
-      if (!(nw < w.from) && !(w.to < nw)) {
-        cur = w;
-      } else if (nw < w.from && !nxt) {
-        nxt = w;
-      } else if (w.to < nw) {
-        last = w;
+      const SurveyWindow x{addDate(d, 0, -3, 0), addDate(d, 0, 3, 0), "annual"};
+      if (!(nw < x.from) && !(x.to < nw)) {
+        cur = x;
+      } else if (nw < x.from && !nxt) {
+        nxt = x;
+      } else if (x.to < nw) {
+        last = x;
       }
     }
-    std::optional<Win> take = cur;
+    std::optional<SurveyWindow> take = cur;
     if (!take && nxt && dayFrac(nw, nxt->from) <= 60) take = nxt;
     if (!take) {
       if (!last || unendorsed || endorsedIn(endorsed, last->from, last->to)) return std::nullopt;
       take = last;
     }
-    from = take->from;
-    to = take->to;
+    w = *take;
   }
-  if (!from || !to || from->isZero() || to->isZero()) return std::nullopt;
+  if (w.from.isZero() || w.to.isZero()) return std::nullopt;
+  return w;
+}
 
+std::optional<DCItem> surveyItem(const Cert& c, std::string_view anniv,
+                                 const std::vector<std::string>& endorsed, const Time& nw,
+                                 const std::optional<PortCall>& next,
+                                 const std::array<std::string, 2>& win) {
+  const std::optional<SurveyWindow> w = surveyWindow(c, anniv, endorsed, nw, win);
+  if (!w) return std::nullopt;
+  const bool unendorsed = endorsed.empty();
+  const Time* from = &w->from;
+  const Time* to = &w->to;
+  const std::string& kind = w->kind;
   DCItem it;
   it.id = "s:" + (!c.id.empty() ? c.id : !c.number.empty() ? c.number : c.name);
   it.cat = "survey";

@@ -109,6 +109,19 @@ ExpiryGrade expiryReasons(std::string_view iso, const Time& ref,
 Time annivIn(int year, const Time& anniv);
 // Whether an endorsement date lies within from − 1 day … to + 1 day (non-dates ignored).
 bool endorsedIn(const std::vector<std::string>& endorsed, const Time& from, const Time& to);
+// A survey window, both days inclusive; kind "annual" or "inter".
+struct SurveyWindow {
+  Time from, to;
+  std::string kind;
+};
+// The window that concerns today `nw`: an explicit window `win` (both set), else the
+// intermediate verification window (none for certificates valid under four years or opening
+// over 60 days ahead), else the current annual window around the anniversary (`anniv`, else the
+// expiry of an "annual" certificate), the next one opening within 60 days, or the last one when
+// the certificate has endorsements but none in it.
+std::optional<SurveyWindow> surveyWindow(const Cert& c, std::string_view anniv,
+                                         const std::vector<std::string>& endorsed, const Time& nw,
+                                         const std::array<std::string, 2>& win);
 // The survey finding of a register certificate: an explicit window `win` (both set), else the
 // intermediate verification window, else the annual windows around the anniversary (`anniv`,
 // else the expiry of an "annual" certificate); none when no window concerns today.

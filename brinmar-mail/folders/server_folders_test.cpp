@@ -79,6 +79,10 @@ TEST_F(DateCheckRoutes, ReportBriefMarginAndExports) {
   EXPECT_NE(readFile(data + "/datecheck.json").value_or("").find("\"portDays\": 14"),
             std::string::npos);
   EXPECT_EQ(json("POST", "/api/datecheck/conf", "")["portDays"], 0);  // an empty body is 0
+  // A margin that cannot be written is reported, not shown as stored.
+  fs::create_directories(data + "/datecheck.json.tmp/x");
+  EXPECT_EQ(errCode("POST", "/api/datecheck/conf", R"({"portDays":5})"), "write_fail");
+  fs::remove_all(data + "/datecheck.json.tmp");
 
   httplib::Response pdf = call("GET", "/api/datecheck/export.pdf");
   EXPECT_EQ(pdf.get_header_value("Content-Type"), "application/pdf");

@@ -16,6 +16,7 @@
 #include "platform/parallel.h"
 #include "platform/regex.h"
 #include "platform/text.h"
+#include "reports/deflate_kept.h"
 
 namespace brinmar {
 namespace {
@@ -84,24 +85,6 @@ void put32(std::string& s, uint32_t v) {
   put16(s, v >> 16);
 }
 
-// The part deflated as libzip deflates it: raw, level 9, a 32 KiB window, memory level 9.
-std::optional<std::string> deflated(std::string_view in) {
-  z_stream z{};
-  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL,
-                   Z_DEFAULT_STRATEGY) != Z_OK)
-    return std::nullopt;
-  std::string out(deflateBound(&z, uLong(in.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = uInt(in.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = uInt(out.size());
-  const int rc = deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  if (rc != Z_STREAM_END) return std::nullopt;
-  return out;
-}
-
 // Whether the archive of the parts is one the own writer writes as libzip does: unique plain
 // ASCII names and everything far below the 4 GiB of a header's fields (no ZIP64).
 bool plainArchive(const std::vector<std::pair<std::string, std::string>>& parts) {
@@ -120,17 +103,8 @@ bool plainArchive(const std::vector<std::pair<std::string, std::string>>& parts)
 // threads: version 2.0 needed, made by Unix 6.3, the maximum-compression flag, the entry time
 // libzip writes for a zero DOS time (1980-11-30 00:00), mode 0666, no extra fields.
 std::optional<std::string> zipOwn(const std::vector<std::pair<std::string, std::string>>& parts) {
-  std::vector<std::optional<std::string>> packed(parts.size());
-  std::vector<uint32_t> crcs(parts.size());
-  eachIndex(
-      parts.size(),
-      [&](size_t i) {
-        const std::string& data = parts[i].second;
-        packed[i] = deflated(data);
-        crcs[i] =
-            uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
-      },
-      1);
+  std::vector<std::optional<Deflated>> packed(parts.size());
+  eachIndex(parts.size(), [&](size_t i) { packed[i] = deflateMember(parts[i].second); }, 1);
   // What the local and the central header of an entry share after their first fields.
   auto common = [&](std::string& s, size_t i) {
     put16(s, 20);      // version needed
@@ -138,8 +112,8 @@ std::optional<std::string> zipOwn(const std::vector<std::pair<std::string, std::
     put16(s, 8);       // deflated
     put16(s, 0);       // time
     put16(s, 0x017E);  // date
-    put32(s, crcs[i]);
-    put32(s, uint32_t(packed[i]->size()));
+    put32(s, packed[i]->crc);
+    put32(s, uint32_t(packed[i]->data.size()));
     put32(s, uint32_t(parts[i].second.size()));
     put16(s, uint32_t(parts[i].first.size()));
     put16(s, 0);  // extra field
@@ -147,7 +121,7 @@ std::optional<std::string> zipOwn(const std::vector<std::pair<std::string, std::
   size_t size = 22;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (!packed[i]) return std::nullopt;
-    size += 30 + 46 + 2 * parts[i].first.size() + packed[i]->size();
+    size += 30 + 46 + 2 * parts[i].first.size() + packed[i]->data.size();
   }
   std::string out, dir;
   out.reserve(size);
@@ -157,7 +131,7 @@ std::optional<std::string> zipOwn(const std::vector<std::pair<std::string, std::
     put32(out, 0x04034B50);
     common(out, i);
     out += parts[i].first;
-    out += *packed[i];
+    out += packed[i]->data;
   }
   for (size_t i = 0; i < parts.size(); ++i) {
     put32(dir, 0x02014B50);
