@@ -728,9 +728,11 @@ std::vector<std::string> folderLoopPass(server& s, Time wall) {
 void folderLoop(server& s, std::stop_token stop) {
   std::mutex m;
   std::condition_variable_any cv;
+  // False once a stop is asked for (the wait's own answer is false for both ends).
   const auto wait = [&](std::chrono::seconds d) {
     std::unique_lock lock(m);
-    return !cv.wait_for(lock, stop, d, [] { return false; });
+    cv.wait_for(lock, stop, d, [] { return false; });
+    return !stop.stop_requested();
   };
   if (!wait(std::chrono::seconds(15))) return;
   do {
