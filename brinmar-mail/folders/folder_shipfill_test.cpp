@@ -203,7 +203,7 @@ TEST_F(ShipFillTest, FromFolderAndCardThroughTheModule) {
   EXPECT_EQ(log.count("folders: ship file from folder: 1 files"), 1u);  // not after the scan
   EXPECT_TRUE(s->docs->ShipFillInfo().second);
   ASSERT_TRUE(folderScan(*s, "f1"));  // nothing changed: the import is left alone
-  put(ship / "Q88.txt", "Ship particulars questionnaire, second issue");
+  put(ship / "Q88.txt", "Ship particulars questionnaire, second issue of 2026");  // new size
   ASSERT_TRUE(folderScan(*s, "f1"));
   EXPECT_EQ(log.count("folders: ship file from folder: 1 files"), 2u);
 
