@@ -103,10 +103,11 @@ void combined(const std::vector<std::shared_ptr<FEntry>>& pend, std::vector<Crew
 std::vector<FDocChange> docChanges(const std::vector<std::shared_ptr<FEntry>>& pend,
                                    std::vector<CrewMember>& crew, bool apply) {
   std::vector<FDocChange> out;
+  const std::vector<std::string> keys = crewNameKeys(crew);  // changes leave the names alone
   for (const auto& e : pend) {
     for (const FCrewDoc& d : listOf<FCrewDoc>(e->docs)) {
       if (d.Expiry.empty()) continue;
-      const int i = matchDocPerson(d, crew);
+      const int i = matchDocPerson(d, crew, keys);
       if (i < 0) continue;
       CrewMember& m = crew[size_t(i)];
       std::string *number = nullptr, *expiry = nullptr;

@@ -146,6 +146,10 @@ FEntry& textEntry(App& a, FEntry& e, std::string_view name, std::string_view tex
 // The crew member a document belongs to: by id, then by the order-free name key, then by
 // samePerson; -1 when none, or when the name key or samePerson fits more than one member.
 int matchDocPerson(const FCrewDoc& d, const std::vector<CrewMember>& crew);
+// The same with the members' nameSetKey worked out once (crewNameKeys), for many documents.
+int matchDocPerson(const FCrewDoc& d, const std::vector<CrewMember>& crew,
+                   const std::vector<std::string>& nameKeys);
+std::vector<std::string> crewNameKeys(const std::vector<CrewMember>& crew);
 // A workbook named as particulars with at least 10 rows of two filled cells and fewer empty
 // answers than such rows.
 bool filledParticulars(std::string_view name, const std::vector<std::vector<std::string>>& rows);

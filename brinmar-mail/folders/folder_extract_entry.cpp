@@ -230,7 +230,19 @@ Result<std::vector<std::string>> folderAIInstr(std::string_view text, bool perso
   return out;
 }
 
+std::vector<std::string> crewNameKeys(const std::vector<CrewMember>& crew) {
+  std::vector<std::string> keys;
+  keys.reserve(crew.size());
+  for (const CrewMember& m : crew) keys.push_back(nameSetKey(m.family, m.given));
+  return keys;
+}
+
 int matchDocPerson(const FCrewDoc& d, const std::vector<CrewMember>& crew) {
+  return matchDocPerson(d, crew, crewNameKeys(crew));
+}
+
+int matchDocPerson(const FCrewDoc& d, const std::vector<CrewMember>& crew,
+                   const std::vector<std::string>& nameKeys) {
   if (!d.CrewID.empty())
     for (size_t i = 0; i < crew.size(); ++i)
       if (crew[i].id == d.CrewID) return int(i);
@@ -240,19 +252,19 @@ int matchDocPerson(const FCrewDoc& d, const std::vector<CrewMember>& crew) {
   const auto only = [&](const auto& fits) {
     int found = -1;
     for (size_t i = 0; i < crew.size(); ++i) {
-      if (!fits(crew[i])) continue;
+      if (!fits(i)) continue;
       if (found >= 0) return -2;
       found = int(i);
     }
     return found;
   };
   if (!key.empty()) {
-    const int i = only([&](const CrewMember& m) { return nameSetKey(m.family, m.given) == key; });
+    const int i = only([&](size_t j) { return nameKeys[j] == key; });
     if (i != -1) return std::max(i, -1);
   }
   CrewMember probe{.family = d.Family, .given = d.Given, .rank = d.Rank, .dob = d.DOB};
   if (probe.family.empty() && probe.given.empty()) probe.family = d.Person;
-  return std::max(only([&](const CrewMember& m) { return samePerson(probe, m); }), -1);
+  return std::max(only([&](size_t j) { return samePerson(probe, crew[j]); }), -1);
 }
 
 bool filledParticulars(std::string_view name, const std::vector<std::vector<std::string>>& rows) {
@@ -314,8 +326,9 @@ bool tableEntry(FEntry& e, std::string_view name, const std::vector<std::vector<
   } else if (kind == "crewdocs") {
     e.docs = Json::array();
     std::vector<FCrewDoc> docs = crewDocsFromCols(cols, t.rows, dord.order);
+    const std::vector<std::string> keys = crewNameKeys(crew);
     for (FCrewDoc& d : docs) {
-      if (const int i = matchDocPerson(d, crew); i >= 0) d.CrewID = crew[size_t(i)].id;
+      if (const int i = matchDocPerson(d, crew, keys); i >= 0) d.CrewID = crew[size_t(i)].id;
       e.docs.push_back(d);
     }
     e.personal = true;

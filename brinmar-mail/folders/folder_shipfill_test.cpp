@@ -45,6 +45,12 @@ class LogWait {
     std::lock_guard lock(mu_);
     return has(part);
   }
+  size_t count(std::string_view part) {
+    std::lock_guard lock(mu_);
+    return size_t(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& l) {
+      return l.find(part) != std::string::npos;
+    }));
+  }
 
  private:
   bool has(std::string_view part) const {
@@ -194,8 +200,12 @@ TEST_F(ShipFillTest, FromFolderAndCardThroughTheModule) {
   ASSERT_TRUE(first);
   EXPECT_EQ(first->status, 200) << first->body;
   EXPECT_TRUE(log.seen("folders: " + ship.string() + " scanned: 1 files, 1 new or changed"));
-  EXPECT_TRUE(log.seen("folders: ship file from folder: 1 files"));
+  EXPECT_EQ(log.count("folders: ship file from folder: 1 files"), 1u);  // not after the scan
   EXPECT_TRUE(s->docs->ShipFillInfo().second);
+  ASSERT_TRUE(folderScan(*s, "f1"));  // nothing changed: the import is left alone
+  put(ship / "Q88.txt", "Ship particulars questionnaire, second issue of 2026");  // new size
+  ASSERT_TRUE(folderScan(*s, "f1"));
+  EXPECT_EQ(log.count("folders: ship file from folder: 1 files"), 2u);
 
   struct Case {
     std::string key, v, wantVessel, wantFlag;
@@ -279,9 +289,11 @@ TEST_F(ShipFillTest, FillsAFormIntoTheFilledFolderBesideIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> paths;
-    docsHTTP = [&](server&, std::string_view, std::string_view path, std::string_view,
-                   std::string_view) -> Result<std::string> {
+    std::string upload;
+    docsHTTP = [&](server&, std::string_view, std::string_view path, std::string_view type,
+                   std::string_view body) -> Result<std::string> {
       paths.emplace_back(path);
+      if (path == "/api/upload") upload = std::string(type) + "\n" + std::string(body);
       if (path == "/api/upload") return c.upload;
       if (path == "/api/mail/import") return fail("docs_off");  // ignored
       return std::string(R"({"results":[]})");
@@ -293,6 +305,9 @@ TEST_F(ShipFillTest, FillsAFormIntoTheFilledFolderBesideIt) {
     EXPECT_FALSE(entry("Other.docx").fill);
     EXPECT_EQ(entry("Other.docx").filled, "");
     EXPECT_THAT(paths, ElementsAre("/api/mail/import", "/api/upload"));
+    EXPECT_THAT(upload, HasSubstr("name=\"batch\"\r\n\r\nfolder-20260310-120000\r\n"));
+    EXPECT_THAT(upload, HasSubstr("name=\"files\"; filename=\"Other.docx\""));
+    EXPECT_TRUE(upload.starts_with("multipart/form-data; boundary="));
   }
   EXPECT_FALSE(fs::exists(ship / "Brinmar – filled"));
   docsHTTP = saved;

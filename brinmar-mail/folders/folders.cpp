@@ -615,13 +615,21 @@ Status folderScan(server& s, const std::string& id) {
     const fwFile& file = w.files[k];
     const std::string key = id + "/" + file.rel;
     seen.insert(key);
-    std::optional<FEntry> old;
+    // What the comparison needs of the old entry, not its facts.
+    struct Old {
+      int64_t size;
+      Time mtime;
+      std::string status, sha, srcId;
+    };
+    std::optional<Old> old;
     {
       std::lock_guard lock(fst.mu);
       fst.run.done = int(k);
       fst.run.cur = file.rel;
-      if (auto it = fst.entries.find(key); it != fst.entries.end() && it->second)
-        old = *it->second;
+      if (auto it = fst.entries.find(key); it != fst.entries.end() && it->second) {
+        const FEntry& o = *it->second;
+        old = Old{o.size, o.mtime, o.status, o.sha, o.srcId};
+      }
     }
     if (old && old->size == file.size && old->mtime == file.mtime && old->status != "error")
       continue;
@@ -720,6 +728,7 @@ std::vector<std::string> folderLoopPass(server& s, Time wall) {
 void folderLoop(server& s, std::stop_token stop) {
   std::mutex m;
   std::condition_variable_any cv;
+  // False once a stop is asked for (the wait's own answer is false for both ends).
   const auto wait = [&](std::chrono::seconds d) {
     std::unique_lock lock(m);
     cv.wait_for(lock, stop, d, [] { return false; });
