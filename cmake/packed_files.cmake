@@ -75,6 +75,40 @@ foreach(e IN LISTS _ocr_files)
   endif()
 endforeach()
 
+# The translation engine of the mail pages as mtassets/…: npm @browsermt/bergamot-translator's
+# engine script, its WebAssembly module gzipped here, and the pack catalogue
+# (brinmar-mail/mtassets). Built-in packs would lie in mtassets/models/<pair without "_">/.
+set(_bmt ${CMAKE_SOURCE_DIR}/node_modules/@browsermt/bergamot-translator/worker)
+set(_bmtwasm ${_bmt}/bergamot-translator-worker.wasm)
+set(_bmtgz ${CMAKE_BINARY_DIR}/mtassets/bergamot-translator.wasm.gz)
+if(EXISTS ${_bmtwasm})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_bmtwasm})
+  if(NOT EXISTS ${_bmtgz} OR ${_bmtwasm} IS_NEWER_THAN ${_bmtgz})
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/mtassets)
+    execute_process(COMMAND gzip -9 -n -c ${_bmtwasm} OUTPUT_FILE ${_bmtgz} RESULT_VARIABLE _gz)
+    if(NOT _gz EQUAL 0)
+      file(REMOVE ${_bmtgz})
+    endif()
+  endif()
+endif()
+set(_mt_files
+    "bergamot-translator.js=${_bmt}/bergamot-translator-worker.js"
+    "bergamot-translator.wasm.gz=${_bmtgz}")
+foreach(e IN LISTS _mt_files)
+  string(REGEX REPLACE "=.*$" "" _n "${e}")
+  string(REGEX REPLACE "^[^=]*=" "" _f "${e}")
+  if(EXISTS ${_f})
+    list(APPEND _entries "mtassets/${_n}${_sep}${_f}")
+  else()
+    message(WARNING "packed files: ${_f} missing (run scripts/install-deps); no offline translation")
+  endif()
+endforeach()
+set(_mtown ${CMAKE_SOURCE_DIR}/brinmar-mail/mtassets)
+file(GLOB_RECURSE _files CONFIGURE_DEPENDS RELATIVE ${_mtown} ${_mtown}/*)
+foreach(f IN LISTS _files)
+  list(APPEND _entries "mtassets/${f}${_sep}${_mtown}/${f}")
+endforeach()
+
 # The documents module's demo forms and sample particulars files as docsdemo/<path>.
 set(_docsdemo ${CMAKE_SOURCE_DIR}/brinmar-docs/demo)
 file(GLOB_RECURSE _files CONFIGURE_DEPENDS RELATIVE ${_docsdemo} ${_docsdemo}/demoforms/*
@@ -113,6 +147,12 @@ foreach(p IN LISTS _packages)
   if(EXISTS ${_lic})
     list(APPEND _entries "kit/fonts/${p}/LICENSE${_sep}${_lic}")
   endif()
+endforeach()
+# The user guides (made by scripts/make-guides.py) as guides/<file>.
+set(_guides ${CMAKE_SOURCE_DIR}/brinmar-mail/guides)
+file(GLOB _files CONFIGURE_DEPENDS RELATIVE ${_guides} ${_guides}/*)
+foreach(f IN LISTS _files)
+  list(APPEND _entries "guides/${f}${_sep}${_guides}/${f}")
 endforeach()
 # The PDF filler's own font (Debian's fonts-roboto-unhinted) as pdffonts/Roboto-Regular.ttf.
 set(_roboto /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf)

@@ -55,11 +55,23 @@ struct Sink {
   std::string body;
   size_t max = 0;
   bool cut = false;
+  CURL* h = nullptr;
+  const std::function<bool(std::string_view)>* onBody = nullptr;
+  bool stopped = false;
 };
 
 size_t onData(char* p, size_t size, size_t n, void* user) {
   auto* s = static_cast<Sink*>(user);
   const size_t len = size * n;
+  if (s->onBody && *s->onBody) {
+    long status = 0;
+    curl_easy_getinfo(s->h, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 200) {
+      if ((*s->onBody)(std::string_view(p, len))) return len;
+      s->stopped = true;
+      return 0;
+    }
+  }
   const size_t room = s->max - s->body.size();
   if (len > room) {
     s->body.append(p, room);
@@ -200,9 +212,11 @@ Result<NetReply> sendOnce(const NetReq& req, std::chrono::steady_clock::time_poi
   add("Expect:");  // the body goes at once, without waiting for 100 Continue
   std::unique_ptr<curl_slist, ListFree> headers(raw);
 
-  Watch w{.sink = Sink{.max = req.maxBody}, .start = start, .headerTimeout = req.headerTimeout};
-  char errbuf[CURL_ERROR_SIZE] = {};
   CURL* h = c.get();
+  Watch w{.sink = Sink{.max = req.maxBody, .h = h, .onBody = &req.onBody},
+          .start = start,
+          .headerTimeout = req.headerTimeout};
+  char errbuf[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(h, CURLOPT_CURLU, u->get());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
@@ -221,6 +235,10 @@ Result<NetReply> sendOnce(const NetReq& req, std::chrono::steady_clock::time_poi
     curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, static_cast<long>(req.keepAlive.count()));
     curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, static_cast<long>(req.keepAlive.count()));
+  }
+  if (req.idleTimeout.count() > 0) {
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(req.idleTimeout.count()));
   }
   if (!req.proxy.empty()) curl_easy_setopt(h, CURLOPT_PROXY, req.proxy.c_str());
   if (req.method == "GET") {
@@ -245,6 +263,7 @@ Result<NetReply> sendOnce(const NetReq& req, std::chrono::steady_clock::time_poi
 
   const CURLcode rc = curl_easy_perform(h);
   if (rc == CURLE_OPERATION_TIMEDOUT) return fail("net_timeout");
+  if (rc == CURLE_WRITE_ERROR && w.sink.stopped) return fail("net_error", "write stopped");
   if (rc == CURLE_ABORTED_BY_CALLBACK && w.headerLate)
     return fail("net_timeout", "no answer headers in time");
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && w.sink.cut))

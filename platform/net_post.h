@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ struct NetReq {
   bool follow = false;                          // follow redirects (at most 10)
   bool guard = true;
   size_t maxBody = 4 << 20;
+  // When set, the body of a 200 answer goes here piece by piece instead of into `body`
+  // (other answers keep theirs); false ends the exchange with "net_error" "write stopped".
+  std::function<bool(std::string_view)> onBody;
+  std::chrono::seconds idleTimeout{0};  // no byte for this long: "net_timeout"; 0: none
 };
 
 struct NetReply {

@@ -50,7 +50,7 @@ const DemoCrewRow kCrew[18] = {
 std::span<const DemoCrewRow> demoCrewRows() { return kCrew; }
 
 std::string demoDayDate(const brinmar::Time& now, int days) {
-  const brinmar::Civil c = now.toUTC().civil();
+  const brinmar::Civil c = now.civil();
   return brinmar::formatDate(brinmar::Time::fromCivil(c.year, c.month, c.day + days));
 }
 

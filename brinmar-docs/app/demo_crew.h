@@ -22,8 +22,8 @@ struct DemoCrewRow {
 // The 18 crew members, Master first.
 std::span<const DemoCrewRow> demoCrewRows();
 
-// The UTC calendar date of `now` moved by `days`, as YYYY-MM-DD, so the demo's findings hold at
-// any hour.
+// The calendar date of `now` in its own zone moved by `days`, as YYYY-MM-DD, so the demo's
+// findings hold at any hour (the mail demo passes its clock's local time, the module its UTC).
 std::string demoDayDate(const brinmar::Time& now, int days);
 
 }  // namespace brinmar::docs

@@ -77,6 +77,11 @@ void resetRootForTests(std::string dir) {
   dataDirOverride = std::move(dir);
 }
 
+void unsettleRootForTests() {
+  std::lock_guard lock(rootMu);
+  rootSettled.reset();
+}
+
 std::string rootDir() {
   std::lock_guard lock(rootMu);
   if (!rootSettled) {

@@ -45,6 +45,8 @@ void sweepStoreTemps();
 
 // Tests only: forgets the settled root so the next rootDir call settles `dir`.
 void resetRootForTests(std::string dir);
+// Tests: the next rootDir settles again, from the data folder as last set.
+void unsettleRootForTests();
 
 namespace detail {
 // Reads store `name` under the store lock, repairing a damaged file from its backups.

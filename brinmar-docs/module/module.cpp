@@ -161,7 +161,10 @@ std::jthread WarmForDemo() {
   return std::jthread([] { warmDict(); });
 }
 
-void unmountForTests() { mounted = false; }
+void unmountForTests() {
+  mounted = false;
+  unsettleRootForTests();  // the next mount's data folder is its own
+}
 
 void Module::Close() {
   if (closed_.exchange(true)) return;

@@ -165,7 +165,7 @@ class Module {
 // the mount has returned.
 [[nodiscard]] std::jthread WarmForDemo();
 
-// Tests only: forgets the mount so the next test may mount again.
+// Tests only: forgets the mount and its settled root folder, so the next test may mount again.
 void unmountForTests();
 
 }  // namespace brinmar::docs

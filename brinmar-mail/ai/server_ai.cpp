@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "ai/certmatch.h"
 #include "core/find.h"
 #include "core/scan.h"
 #include "core/state.h"
@@ -48,6 +49,12 @@ struct LangIn {
 };
 BRINMAR_JSON(LangIn, myLang, autoTr)
 
+// The certificate match's body: a mail id and a text.
+struct MatchIn {
+  std::string id, text;
+};
+BRINMAR_JSON(MatchIn, id, text)
+
 void waitScan(App& a) {
   scanWait(a, std::chrono::duration_cast<Micros>(std::chrono::minutes(30)),
            std::chrono::duration_cast<Micros>(std::chrono::minutes(10)), false);
@@ -57,6 +64,7 @@ void waitScan(App& a) {
 
 void aiRoutes(server& s, const ApiRoute& apiRoute) {
   aiOwnRoutes(s, apiRoute);
+  mtRoutes(s, apiRoute);
 
   apiRoute("/api/profile/lang", [&s](const httplib::Request& req, httplib::Response& res) {
     LangIn in;
@@ -73,21 +81,28 @@ void aiRoutes(server& s, const ApiRoute& apiRoute) {
     jsonOut(res, reply);
   });
 
-  apiRoute("/api/outlook/selected", [&s](const httplib::Request&, httplib::Response& res) {
-    auto sel = s.a.getBridge()->Selected();
-    if (!sel) {
-      const BErr& e = sel.error();
-      return errOut(res, e.code.empty() ? BErr{.code = "error", .detail = e.detail} : e);
-    }
-    Json reply;
-    {
-      std::lock_guard lock(s.a.mu);
-      const MailItem* cached = findMail(s.a, sel->id);
-      reply = msgOut(cached ? *cached : *sel);  // the scan's copy holds the body it read
-    }
-    jsonOut(res, reply);
+  // After the scan wait, the reply `make` builds of the mail `id` under the lock, or
+  // "item_gone" when no cached mail has that id.
+  auto oneMail = [&s, &apiRoute](const std::string& path,
+                                 std::function<Json(const MailItem&)> make) {
+    apiRoute(path, [&s, make](const httplib::Request& req, httplib::Response& res) {
+      waitScan(s.a);
+      Json reply;
+      {
+        std::lock_guard lock(s.a.mu);
+        const std::string id = req.get_param_value("id");
+        const MailItem* m = id.empty() ? nullptr : findMail(s.a, id);
+        if (!m) return errOut(res, BErr{.code = "item_gone"});
+        reply = make(*m);
+      }
+      jsonOut(res, reply);
+    });
+  };
+  oneMail("/api/message", msgOut);
+  oneMail("/api/mail/summary", [&s](const MailItem& m) -> Json {
+    const ExCtx c = exCtxFor(s.a, m);
+    return SummarizeMail(m, c.ref, c.zoneMin, c.eta);
   });
-
   apiRoute("/api/inbox/list", [&s](const httplib::Request&, httplib::Response& res) {
     waitScan(s.a);
     std::lock_guard lock(s.a.mu);
@@ -113,28 +128,30 @@ void aiRoutes(server& s, const ApiRoute& apiRoute) {
     jsonOut(res, Json{{"items", std::move(items)}});
   });
 
-  // After the scan wait, the reply `make` builds of the mail `id` under the lock, or
-  // "item_gone" when no cached mail has that id.
-  auto oneMail = [&s, &apiRoute](const std::string& path,
-                                 std::function<Json(const MailItem&)> make) {
-    apiRoute(path, [&s, make](const httplib::Request& req, httplib::Response& res) {
-      waitScan(s.a);
-      Json reply;
-      {
-        std::lock_guard lock(s.a.mu);
-        const std::string id = req.get_param_value("id");
-        const MailItem* m = id.empty() ? nullptr : findMail(s.a, id);
-        if (!m) return errOut(res, BErr{.code = "item_gone"});
-        reply = make(*m);
-      }
-      jsonOut(res, reply);
-    });
-  };
-  oneMail("/api/mail/summary", [&s](const MailItem& m) -> Json {
-    const ExCtx c = exCtxFor(s.a, m);
-    return SummarizeMail(m, c.ref, c.zoneMin, c.eta);
+  apiRoute("/api/outlook/selected", [&s](const httplib::Request&, httplib::Response& res) {
+    auto sel = s.a.getBridge()->Selected();
+    if (!sel) {
+      const BErr& e = sel.error();
+      return errOut(res, e.code.empty() ? BErr{.code = "error", .detail = e.detail} : e);
+    }
+    Json reply;
+    {
+      std::lock_guard lock(s.a.mu);
+      const MailItem* cached = findMail(s.a, sel->id);
+      reply = msgOut(cached ? *cached : *sel);  // the scan's copy holds the body it read
+    }
+    jsonOut(res, reply);
   });
-  oneMail("/api/message", msgOut);
+
+  apiRoute("/api/certs/match", [&s](const httplib::Request& req, httplib::Response& res) {
+    MatchIn in;
+    if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+    std::lock_guard lock(s.a.mu);
+    std::string text = in.text;
+    if (const MailItem* m = in.id.empty() ? nullptr : findMail(s.a, in.id))
+      text = m->subject + "\n" + cleanBody(m->body, false) + "\n" + in.text;
+    jsonOut(res, Json{{"requested", certMatch(s.a, text)}});
+  });
 }
 
 }  // namespace brinmar

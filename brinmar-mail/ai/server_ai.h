@@ -5,7 +5,9 @@
 
 namespace brinmar {
 
-// The AI and translation routes. Seam: only the AI state the page reads at start.
+// /api/ai, /api/ai/config, /api/ai/server, /api/ai/test, /api/ai/run.
 void aiOwnRoutes(server& s, const ApiRoute& apiRoute);
+// /api/mt, /api/mt/download, /api/mt/remove, /api/mt/export, /api/mt/import.
+void mtRoutes(server& s, const ApiRoute& apiRoute);
 
 }  // namespace brinmar

@@ -1,4 +1,5 @@
-// The AI routes: the settings view, the settings change and one task run.
+// The AI routes: the settings view and change, the relay status, the connection test and one
+// task run.
 
 #include "ai/ai.h"
 #include "ai/server_ai.h"
@@ -40,6 +41,19 @@ void aiOwnRoutes(server& s, const ApiRoute& apiRoute) {
       if (auto st = readJSON(req, body); !st) return errOut(res, st.error());
     if (auto st = aiPut(aiConfApply(aiGet(), body)); !st) return errOut(res, st.error());
     jsonOut(res, aiState());
+  });
+
+  apiRoute("/api/ai/server", [](const httplib::Request& req, httplib::Response& res) {
+    if (aiServerURL().empty()) return jsonOut(res, Json{{"builtin", false}});
+    jsonOut(res, Json{{"builtin", true}, {"server", aiServerStatus(qText(req, "force") == "1")}});
+  });
+
+  apiRoute("/api/ai/test", [](const httplib::Request&, httplib::Response& res) {
+    if (aiDemo())
+      return jsonOut(res, Json{{"ok", true}, {"demo", true}, {"ms", 0}, {"model", aiCur().id}});
+    auto r = aiTest();
+    if (!r) return errOut(res, r.error());
+    jsonOut(res, Json{{"ok", true}, {"ms", r->ms}, {"model", r->model}, {"bytes", r->bytes}});
   });
 
   apiRoute("/api/ai/run", [&s](const httplib::Request& req, httplib::Response& res) {

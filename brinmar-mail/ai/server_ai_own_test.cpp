@@ -139,5 +139,78 @@ TEST_F(AIRoutes, RunReachesTheProviderWithAKeyInSampleMode) {
   EXPECT_NE((*body)["system"].get<std::string>().find("written in English."), std::string::npos);
 }
 
+TEST_F(AIRoutes, RegistersItsSixteenRoutesInOrder) {
+  const std::vector<std::string> want = {
+      "/api/ai",           "/api/ai/config",  "/api/ai/server",        "/api/ai/test",
+      "/api/ai/run",       "/api/mt",         "/api/mt/download",      "/api/mt/remove",
+      "/api/mt/export",    "/api/mt/import",  "/api/profile/lang",     "/api/message",
+      "/api/mail/summary", "/api/inbox/list", "/api/outlook/selected", "/api/certs/match"};
+  std::vector<std::string> got;
+  for (const std::string& p : s->paths())
+    if (std::find(want.begin(), want.end(), p) != want.end()) got.push_back(p);
+  EXPECT_EQ(got, want);
+  EXPECT_TRUE(s->duplicates().empty());
+}
+
+TEST_F(AIRoutes, ServerStatusIsCachedUnlessForced) {
+  EXPECT_EQ(jsonText(json("GET", "/api/ai/server")), R"({"builtin":false})");
+  aiUpdate([&](AIConf& c) { c.server = stub.base("/relay"); });
+  stub.reply(200, R"({"ok":true,"paid":false,"left":7,"perShip":50})");
+  Json j = json("GET", "/api/ai/server");
+  EXPECT_EQ(j["builtin"], true);
+  EXPECT_EQ(j["server"]["left"], 7);
+  stub.reply(200, R"({"ok":true,"paid":false,"left":6,"perShip":50})");
+  EXPECT_EQ(json("GET", "/api/ai/server?force=yes")["server"]["left"], 7);  // from the cache
+  EXPECT_EQ(stub.seen().size(), 1u);
+  EXPECT_EQ(json("GET", "/api/ai/server?force=1")["server"]["left"], 6);
+  EXPECT_EQ(stub.seen().size(), 2u);
+}
+
+TEST_F(AIRoutes, TestAnswersInDemoModeWithoutARequestElsePingsTheProvider) {
+  CmdLine c;
+  c.demo = true;
+  applyCmdLine(c);
+  EXPECT_EQ(jsonText(json("GET", "/api/ai/test")),
+            R"({"ok":true,"demo":true,"ms":0,"model":"claude-sonnet-5-5"})");
+  EXPECT_TRUE(stub.seen().empty());
+
+  env.set("BRINMAR_ANTHROPIC_URL", stub.base("/v1/messages"));
+  stub.reply(200, R"({"content":[{"type":"text","text":"OK"}],)"
+                  R"("usage":{"input_tokens":10,"output_tokens":1}})");
+  config(R"({"key":"sk-ant-demo-key-1","enabled":true})");
+  Json j = json("GET", "/api/ai/test");
+  EXPECT_EQ(j["ok"], true);
+  EXPECT_EQ(j["model"], "claude-sonnet-5-5");
+  EXPECT_FALSE(j.contains("demo"));
+  EXPECT_TRUE(j.contains("ms") && j.contains("bytes"));
+  ASSERT_EQ(stub.seen().size(), 1u);
+  auto body = jsonParse(stub.seen()[0].body);
+  ASSERT_TRUE(body);
+  EXPECT_EQ((*body)["messages"][0]["content"], "ping");
+  EXPECT_EQ((*body)["max_tokens"], 16);
+
+  stub.reply(401, R"({"error":{"type":"authentication_error"}})");
+  EXPECT_EQ(errCode("GET", "/api/ai/test"), "ai_key");
+}
+
+TEST_F(AIRoutes, CertMatchReadsTheMailBeforeTheText) {
+  {
+    std::lock_guard lock(app->mu);
+    app->cache.sent.push_back({.id = "s1", .subject = "ISSC copy", .body = "Also the IOPP.\n"});
+  }
+  auto kinds = [&](const std::string& body) {
+    std::vector<std::string> out;
+    const Json j = json("POST", "/api/certs/match", body);
+    for (const Json& r : j["requested"])
+      out.push_back(r["kind"].get<std::string>() + "/" + r["status"].get<std::string>());
+    return out;
+  };
+  EXPECT_EQ(kinds(R"({"id":"s1","text":"and SMC"})"),
+            (std::vector<std::string>{"smc/missing", "issc/missing", "iopp/missing"}));
+  EXPECT_EQ(kinds(R"({"id":"nope","text":"and SMC"})"), std::vector<std::string>{"smc/missing"});
+  EXPECT_EQ(kinds("{}"), std::vector<std::string>{});
+  EXPECT_EQ(errCode("POST", "/api/certs/match", "{"), "bad_request");
+}
+
 }  // namespace
 }  // namespace brinmar

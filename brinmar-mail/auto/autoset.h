@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/profile.h"
 #include "platform/json.h"
@@ -39,5 +40,9 @@ bool autoApply(App& a);
 // Tells the set-up automation which profile members the user changed by hand, by
 // comparing `old` with the state's profile. The caller holds a.mu. Seam: nothing.
 void autoUserSave(App& a, const Profile& old);
+
+// Records that the set-up key took `value` from `source` ("shipfile") now, replacing an
+// earlier record of the key, and saves the set-up state. The caller holds a.mu. Seam: nothing.
+void autoMark(App& a, std::string_view key, std::string_view value, std::string_view source);
 
 }  // namespace brinmar

@@ -12,4 +12,6 @@ std::optional<TZSuggest> tzSuggest(App&) { return std::nullopt; }
 
 void autoUserSave(App&, const Profile&) {}
 
+void autoMark(App&, std::string_view, std::string_view, std::string_view) {}
+
 }  // namespace brinmar

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/tz.h"
+
 namespace brinmar {
 namespace {
 
@@ -17,6 +19,16 @@ Time now() { return theClock().now(); }
 void setClock(const Time& t) { theClock().set(t); }
 
 bool clockIsFrozen() { return theClock().isFrozen(); }
+
+Time clockLocal(const Time& t) {
+  if (t.offsetMin != 0 || clockIsFrozen()) return t;
+  return t.in(localOffsetMin());
+}
+
+Time clockToday(const Time& t) {
+  const Civil c = clockLocal(t).civil();
+  return Time::fromCivil(c.year, c.month, c.day);
+}
 
 std::string tzLabel(int minutes) {
   if (minutes == 0) return "UTC";

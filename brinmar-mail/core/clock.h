@@ -14,6 +14,12 @@ Time now();
 // Freezes the clock at `t`; the zero time unfreezes it.
 void setClock(const Time& t);
 bool clockIsFrozen();
+// `t` in the clock's zone: as given when the clock is frozen or `t` carries an offset, else in
+// the PC's zone (localOffsetMin), since the running clock reads UTC.
+Time clockLocal(const Time& t);
+// Midnight UTC of clockLocal(t)'s calendar date: the day every "today" of the program counts
+// from.
+Time clockToday(const Time& t);
 
 // A fixed zone: offset in minutes east of UTC (no daylight saving), named by tzLabel.
 struct Zone {

@@ -292,8 +292,8 @@ std::unique_ptr<CertSeed> startCerts(const Profile& p, const Time& now) {
     c.id = fmt::format("cert-{:02d}", i + 1);
     c.name = row.name;
     c.issuer = row.issuer;
-    c.issued = docs::demoDayDate(now, row.issued);
-    if (row.expires) c.expires = docs::demoDayDate(now, *row.expires);
+    c.issued = docs::demoDayDate(clockLocal(now), row.issued);
+    if (row.expires) c.expires = docs::demoDayDate(clockLocal(now), *row.expires);
     c.permanent = row.permanent;
     c.number = fmt::format("{}-{}-{:05d}", row.letters, c.issued.substr(2, 2), row.serial);
     c.updated = now;
@@ -363,12 +363,12 @@ void seedCrew(App& a, const Time& now) {
                  .pob = r.pob,
                  .docType = "Passport",
                  .docNo = r.passport,
-                 .docExp = docs::demoDayDate(now, r.docExp),
+                 .docExp = docs::demoDayDate(clockLocal(now), r.docExp),
                  .seamanBook = r.book,
-                 .sbExp = docs::demoDayDate(now, r.sbExp)};
+                 .sbExp = docs::demoDayDate(clockLocal(now), r.sbExp)};
     if (r.coc) {
       m.coc = r.coc;
-      m.cocExp = docs::demoDayDate(now, r.cocExp);
+      m.cocExp = docs::demoDayDate(clockLocal(now), r.cocExp);
     }
     a.crew.push_back(std::move(m));
   }

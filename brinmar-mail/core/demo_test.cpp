@@ -242,12 +242,17 @@ TEST_F(DemoSeed, CertificateFilesWrittenOnlyWhenMissingOrDifferent) {
   EXPECT_EQ(app->certs[3].size, int64_t(redone.size()));
 }
 
-TEST_F(DemoSeed, RegisterDatesFromTheUTCDate) {
+TEST_F(DemoSeed, RegisterDatesFromTheClocksDate) {
   std::lock_guard lock(app->mu);
-  for (const char* clock : {"2026-03-10T20:00:00Z", "2026-03-11T01:00:00+06:00"}) {
+  // The clock's calendar date in its own zone, plus 9 days: the 10th at 20:00 UTC, the 11th
+  // at 01:00 in +06:00 (still the 10th in UTC).
+  const std::pair<const char*, const char*> cases[] = {{"2026-03-10T20:00:00Z", "2026-03-19"},
+                                                       {"2026-03-11T01:00:00+06:00", "2026-03-20"}};
+  for (const auto& [clock, want] : cases) {
     SCOPED_TRACE(clock);
+    setClock(at(clock));
     seedCrew(*app, at(clock));
-    EXPECT_EQ(app->crew[4].docExp, "2026-03-19");  // 10 March in UTC, plus 9 days
+    EXPECT_EQ(app->crew[4].docExp, want);
     EXPECT_EQ(daysLeft(Cert{.expires = app->crew[4].docExp}, at(clock)), 9);
   }
 }

@@ -58,7 +58,7 @@ struct App {
   std::vector<Source> sources;
   SrcCache srcCache;  // by source id
   EngState eng;
-  SafetyState safety;
+  std::unique_ptr<safetyData> safety;  // none until loadSafety
   std::unique_ptr<navData> nav;  // built by navd
   AutoData autoData;       // `auto` of the data model; loaded by its owner
   int64_t profileGen = 0;  // raised at each save of profile.json

@@ -12,13 +12,6 @@ namespace brinmar {
 namespace {
 
 const RuleRegex nameSplitRe("nameSplitRe", R"([^\p{L}\p{N}]+)", kRE2);
-const RuleRegex expPlaceholderRe(
-    "expPlaceholderRe",
-    R"((?i)^(?:[-–—_./\s]*|0+|none|null|undefined|nil|n/?a|0{1,4}[./-]0{1,2}[./-]0{1,4})$)", kRE2);
-const RuleRegex expUnlimitedRe(
-    "expUnlimitedRe", R"((?i)unlimited|permanent|indefinite|no\s+expiry|бессрочн|без\s+ограничени)",
-    kRE2);
-
 // Words of s split at white space.
 std::vector<std::string> wsWords(std::string_view s) {
   std::vector<std::string> out;
@@ -188,36 +181,6 @@ bool samePerson(const CrewMember& a, const CrewMember& b) {
   if (s.size() >= 2) return true;
   const std::string ka = rankKey(a.rank);
   return !ka.empty() && ka == rankKey(b.rank);
-}
-
-// Least form: the certificates subsystem's expiry reader replaces it.
-ExpiryRead parseExpiry(std::string_view text, std::string_view order) {
-  const std::string_view t = trimSpace(text);
-  if (t.empty() || expPlaceholderRe.full(t)) return {"", "empty"};
-  if (expUnlimitedRe.search(t)) return {"", "unlimited"};
-  std::string iso = normDateOrd(t, order);
-  if (!(iso.size() == 10 && iso[4] == '-' && iso[7] == '-' && normDate(iso) == iso)) {
-    const DocDate d = parseDocDate(t, order);
-    iso = d.ok ? d.iso : "";
-  }
-  if (iso.empty()) return {"", "unparsed"};
-  if (iso >= "9000-01-01") return {"", "unlimited"};
-  return {iso, "date"};
-}
-
-void applyExpiry(Cert& c, std::string_view raw, std::string_view order) {
-  const ExpiryRead r = parseExpiry(raw, order);
-  c.expires.clear();
-  c.permanent = c.noDate = false;
-  c.expRaw.clear();
-  if (r.state == "date") {
-    c.expires = r.iso;
-  } else if (r.state == "unlimited") {
-    c.permanent = true;
-  } else {
-    c.noDate = true;
-    if (r.state == "unparsed") c.expRaw = std::string(trimSpace(raw));
-  }
 }
 
 }  // namespace brinmar

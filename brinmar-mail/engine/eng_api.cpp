@@ -232,4 +232,18 @@ Result<Json> postBunkers(App& a, BunkersPost p) {
   return bunkersReply(a);
 }
 
+void from_json(const Json& j, PMSImportPost& p) {
+  from_json(j, p.table);
+  jread(j, "mode", p.mode);
+  jread(j, "create", p.create);
+}
+
+Result<Json> importPMS(App& a, const PMSImportPost& p) {
+  MachBook before = a.eng.Mach;
+  const PMSImportResult r = PMSImport(a.eng.Mach, p.mode == "replace", p.create, p.table);
+  if (auto st = commit(a, a.eng.Mach, std::move(before), "machinery.json"); !st)
+    return std::unexpected(st.error());
+  return Json(r);
+}
+
 }  // namespace brinmar

@@ -49,4 +49,15 @@ void from_json(const Json& j, BunkersPost& p);
 // Saves a check ("eng_grade", "eng_when"): {"check"} with its figures; or deletes one.
 [[nodiscard]] Result<Json> postBunkers(App& a, BunkersPost p);
 
+// The body of /api/eng/pms/import: the parsed table, "replace" or any other mode (adds), and
+// whether missing machines are made.
+struct PMSImportPost {
+  PMSTable table;
+  std::string mode;
+  bool create = false;
+};
+void from_json(const Json& j, PMSImportPost& p);
+// Imports the table and saves machinery.json once: the PMSImportResult.
+[[nodiscard]] Result<Json> importPMS(App& a, const PMSImportPost& p);
+
 }  // namespace brinmar

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/eng_orb.h"
+#include "engine/eng_pms.h"
 #include "engine/fuellog.h"
 #include "platform/json.h"
 #include "platform/time.h"
@@ -178,20 +180,6 @@ struct BunkerCheck {
 };
 void to_json(Json& j, const BunkerCheck& c);
 void from_json(const Json& j, BunkerCheck& c);
-
-// The Oil Record Book working copy (orb.json); its tanks and entries are kept as read.
-struct ORBBook {
-  std::vector<Json> tanks;
-  std::string openDate, officer, rank;
-  std::vector<Json> entries;
-};
-BRINMAR_JSON(ORBBook, tanks, openDate, officer, rank, entries)
-
-// Machinery, counter readings and maintenance jobs (machinery.json), kept as read.
-struct MachBook {
-  std::vector<Json> machines, readings, jobs;
-};
-BRINMAR_JSON(MachBook, machines, readings, jobs)
 
 // The engine member of App: one data file per member.
 struct EngState {

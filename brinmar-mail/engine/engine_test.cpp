@@ -23,7 +23,8 @@ TEST_F(EngineFiles, NullListsReadFromFilesAreWrittenAsEmptyLists) {
       {"soundings.json", "null"},
       {"bunkercheck.json", "null"},
       {"orb.json", R"({"tanks":null,"openDate":"2026-01-01","entries":null})"},
-      {"machinery.json", R"({"machines":null,"readings":[{"id":"r1"}]})"},
+      {"machinery.json",
+       R"({"machines":null,"readings":[{"m":"me","date":"2026-01-01","hours":5}]})"},
   };
   for (const auto& [name, text] : files) ASSERT_TRUE(writeSync(path(name), text));
   a = newApp();
@@ -41,7 +42,8 @@ TEST_F(EngineFiles, NullListsReadFromFilesAreWrittenAsEmptyLists) {
   EXPECT_EQ(jsonText(*j),
             R"({"tanks":[],"openDate":"2026-01-01","officer":"","rank":"","entries":[]})");
   j = jsonParse(readFile(path("machinery.json")).value_or(""));
-  EXPECT_EQ(jsonText(*j), R"({"machines":[],"readings":[{"id":"r1"}],"jobs":[]})");
+  EXPECT_EQ(jsonText(*j),
+            R"({"machines":[],"readings":[{"m":"me","date":"2026-01-01","hours":5}],"jobs":[]})");
   EXPECT_FALSE(engValue(*a, "fuellog.json"));
 }
 

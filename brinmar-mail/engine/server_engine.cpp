@@ -1,10 +1,17 @@
 // The engine-room routes under /api/eng/.
 
+#include <algorithm>
+#include <cstdio>
 #include <mutex>
 
+#include "bridge/eml_write.h"
+#include "core/clock.h"
 #include "engine/eng_api.h"
 #include "engine/eng_fuel.h"
+#include "engine/eng_orb.h"
+#include "engine/eng_pms.h"
 #include "engine/eng_upload.h"
+#include "platform/mime.h"
 #include "shell/server.h"
 
 namespace brinmar {
@@ -23,6 +30,22 @@ Status postBodyInto(Req req, T& in) {
 void answer(Res res, const Result<Json>& r) {
   if (!r) return errOut(res, r.error());
   jsonOut(res, *r);
+}
+
+// The vessel's name as a file name part: blanks as "_", then safeName.
+std::string vesselFilePart(const App& a) {
+  std::string v = a.profile.vessel;
+  std::replace(v.begin(), v.end(), ' ', '_');
+  return safeName(v);
+}
+
+// The calendar month before the one of `t`, as "YYYY-MM".
+std::string monthBefore(const Time& t) {
+  const Civil c = t.civil();
+  const int y = c.month == 1 ? c.year - 1 : c.year, m = c.month == 1 ? 12 : c.month - 1;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d", y, m);
+  return buf;
 }
 
 }  // namespace
@@ -106,6 +129,82 @@ void engineRoutes(server& s, const ApiRoute& apiRoute) {
     if (auto st = readJSON(req, c); !st) return errOut(res, st.error());
     std::lock_guard lock(s.a.mu);
     jsonOut(res, bunkerCalc(s.a, c));
+  });
+
+  // The book is copied under the lock; its log and the documents are worked out after.
+  apiRoute("/api/eng/orb/export", [&s](Req req, Res res) {
+    const std::string from = qText(req, "from"), to = qText(req, "to");
+    Profile profile;
+    ORBBook book;
+    std::string base;
+    {
+      std::lock_guard lock(s.a.mu);
+      profile = s.a.profile;
+      book = s.a.eng.ORB;
+      base = "ORB_Part_I_working_copy_" + vesselFilePart(s.a) + "_" + formatDate(now());
+    }
+    // Balances are those of the whole book; only the period's entries are printed.
+    std::vector<ORBEntry> all = book.log().first;
+    std::erase_if(all, [&](const ORBEntry& e) {
+      return (!from.empty() && e.date < from) || (!to.empty() && e.date > to);
+    });
+    if (qText(req, "format") == "xlsx") {
+      res.set_content(ORBXLSX(profile, book, all), mimeByExt(".xlsx"));
+      attachmentHeader(res, base + ".xlsx");
+      return;
+    }
+    res.set_content(ORBPDF(profile, all, from, to), "application/pdf");
+    if (qText(req, "download") == "1") attachmentHeader(res, base + ".pdf");
+  });
+
+  // The table is read from the upload alone; nothing of the state is touched.
+  streamBody("/api/eng/pms/parse");
+  apiRoute("/api/eng/pms/parse", [](Req req, Res res) {
+    auto up = readUpload(req);
+    if (!up) return errOut(res, up.error());
+    auto rows = engReadTable(up->name, up->data);
+    if (!rows) return errOut(res, rows.error());
+    auto t = PMSParse(*rows);
+    if (!t) return errOut(res, t.error());
+    jsonOut(res, *t);
+  });
+
+  apiRoute("/api/eng/pms/import", [&s](Req req, Res res) {
+    PMSImportPost in;
+    if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+    std::lock_guard lock(s.a.mu);
+    answer(res, importPMS(s.a, in));
+  });
+
+  // The tables are worked out under the lock; the documents are built after it is released.
+  apiRoute("/api/eng/hours/report", [&s](Req req, Res res) {
+    std::string month = qText(req, "month");
+    if (month.empty()) month = monthBefore(now());
+    const std::string format = qText(req, "format");
+    std::string base;
+    Profile profile;
+    Result<hoursData> data;
+    {
+      std::lock_guard lock(s.a.mu);
+      base = "Running_hours_" + vesselFilePart(s.a) + "_" + month;
+      if (format == "json") {
+        auto rows = hoursReport(s.a, month);
+        if (!rows) return errOut(res, rows.error());
+        Json j = Json::object();
+        j["rows"] = *rows;
+        j["month"] = month;
+        return jsonOut(res, j);
+      }
+      data = hoursReportData(s.a, month);
+      profile = s.a.profile;
+    }
+    if (!data) return errOut(res, data.error());
+    if (format == "xlsx") {
+      res.set_content(hoursXLSX(std::move(*data), profile), mimeByExt(".xlsx"));
+      return attachmentHeader(res, base + ".xlsx");
+    }
+    res.set_content(hoursPDF(*data, profile), "application/pdf");
+    if (qText(req, "download") == "1") attachmentHeader(res, base + ".pdf");
   });
 }
 

@@ -51,9 +51,12 @@ class EngineRoute : public RouteTest {
 };
 
 TEST_F(EngineRoute, RegistersTheEngineRoutesInOrderBehindTheToken) {
-  const char* paths[] = {"/api/eng/tanks",  "/api/eng/tanks/cal", "/api/eng/tanks/template.csv",
-                         "/api/eng/rounds", "/api/eng/round",     "/api/eng/round/calc",
-                         "/api/eng/rob",    "/api/eng/bunkers",   "/api/eng/bunker/calc"};
+  const char* paths[] = {
+      "/api/eng/tanks",       "/api/eng/tanks/cal", "/api/eng/tanks/template.csv",
+      "/api/eng/rounds",      "/api/eng/round",     "/api/eng/round/calc",
+      "/api/eng/rob",         "/api/eng/bunkers",   "/api/eng/bunker/calc",
+      "/api/eng/orb/export",  "/api/eng/pms/parse", "/api/eng/pms/import",
+      "/api/eng/hours/report"};
   httplib::Client c("127.0.0.1", listener.port());
   for (const char* p : paths) {
     httplib::Result r = c.Get(p);
@@ -65,7 +68,9 @@ TEST_F(EngineRoute, RegistersTheEngineRoutesInOrderBehindTheToken) {
   const std::vector<std::string>& order = s->paths();
   const auto first = std::find(order.begin(), order.end(), paths[0]);
   ASSERT_NE(first, order.end());
-  EXPECT_EQ(std::vector<std::string>(first, first + 9), std::vector<std::string>(paths, paths + 9));
+  ASSERT_GE(order.end() - first, std::ssize(paths));
+  EXPECT_EQ(std::vector<std::string>(first, first + std::ssize(paths)),
+            std::vector<std::string>(std::begin(paths), std::end(paths)));
 }
 
 TEST_F(EngineRoute, TanksAreCheckedBeforeAnyChangeIsMade) {

@@ -4,11 +4,13 @@
 // datecheck.json) and the path rules of user-chosen folders.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -176,12 +178,126 @@ bool samePath(std::string_view a, std::string_view b);
 // exist, then compared exactly at a separator. False when either is empty.
 bool within(std::string_view p, std::string_view root);
 
-// The documents module's OnCard: copies an identity value of its ship file into the profile.
-// Seam: nothing.
+// Turns every entry left "filling" (a fill the program did not live to record) into "error"
+// "docs_fail", so the next scan reads it again; whether any changed. The caller holds fst.mu.
+bool failStaleFills();
+
+// The SHA-256 of the bytes as 64 lower-case hex characters.
+std::string fileSHA256(std::string_view bytes);
+
+// One file a folder walk lists.
+struct fwFile {
+  std::string rel;  // relative to the root, "/" between parts
+  std::string abs;
+  int64_t size = 0;
+  Time mtime;  // whole seconds
+  bool cloud = false;
+};
+
+// Base names never listed and folder names never entered (case-insensitive).
+extern const RuleRegex fwSkipFile, fwSkipDir;
+
+inline constexpr int kScanMaxFiles = 5000;
+inline constexpr int64_t kScanMaxBytes = 52'428'800;  // larger files are not read
+inline constexpr int kScanAIBudget = 6;
+
+// What a walk found: the files in walk order, whether it stopped at `max`, the subfolders it
+// could not read (rel; their entries are kept like those of a partial walk) and the error.
+struct FolderWalk {
+  std::vector<fwFile> files;
+  bool partial = false;
+  std::vector<std::string> unread;
+  std::optional<BErr> err;
+};
+
+// Lists the regular files under root depth-first in byte order of the names, at most `max`:
+// links, special files and fwSkipFile names (or a leading "~") never listed; dot folders,
+// fwSkipDir names and the folders of `skip` (samePath) never entered, nor any subfolder
+// without `subdirs`. A root that cannot be examined is "folder_gone" with the system's text
+// (no detail for a root that is no folder); one that cannot be read "folder_read" with what
+// was listed.
+FolderWalk walkFolder(std::string_view root, bool subdirs, int max,
+                      const std::vector<std::string>& skip);
+
+// Tests: runs on every scan's walk before its files are read (fileCloudOnly is false on
+// Linux); nullptr removes it.
+void setFolderWalkHookForTest(std::function<void(FolderWalk&)> f);
+
+// Brings the index of folder `id` up to date with its disk: new and changed files read, the
+// entries of vanished ones dropped after a complete walk. Takes fst.scanMu for the whole scan
+// and the other locks for short steps; the caller holds none. Fails with "folder_gone" (no
+// such folder) or the walk's error.
+[[nodiscard]] Status folderScan(server& s, const std::string& id);
+
+// The index entry of one file's bytes: kind, status, note, title and the facts found, by its
+// extension; `aiN` is the scan's AI budget. `f` and `crew` are copies; takes App::mu only as
+// textEntry does.
+FEntry readFolderFile(server& s, std::string_view rel, std::string_view data,
+                      const std::vector<CrewMember>& crew, const ShipFolder& f,
+                      std::string_view sys, int& aiN);
+
+// One pass of the folder loop at wall-clock time `wall`: the folders due (their times in
+// fst.last set under fst.mu) scanned one after another, each failure logged
+// "folders: scan <id>: <error>"; their ids.
+std::vector<std::string> folderLoopPass(server& s, Time wall);
+
+// The folder loop: the first pass 15 s after start, then one every 60 s on the real clock.
+void folderLoop(server& s, std::stop_token stop);
+
+// Ship-file candidates by base name: personal papers never go, ship papers do.
+extern const RuleRegex sfPersonal, sfShipName;
+
+// Ship fills from folders one at a time; after fst.scanMu, before fst.mu.
+extern std::mutex sfMu;
+
+// The ship documents of all folders for the module's folder import (never personal papers nor
+// crew, certificate-table or form kinds), particulars-named first, then by key, at most 80;
+// files that vanished, cannot be read or are too big are left out. Takes fst.mu to choose.
+std::vector<docs::FillDoc> shipFillFiles();
+
+// Hands shipFillFiles to the module's folder import under sfMu. Fails with "no_docs" (no
+// module) or "no_folder" (no folder registered).
+[[nodiscard]] Result<docs::FillSummary> shipFillFromFolders(server& s);
+
+// Scans, one after another, the folders never scanned; a failure is logged.
+void scanUnscanned(server& s);
+
+// After a scan that changed `changed` files: renews the module's folder import when it holds
+// one; an error is logged "folders: ship file: <error>".
+void shipFillAfterScan(server& s, int changed);
+
+// The documents module's OnCard: copies an identity value of its ship file into the profile
+// (vessel name with its blanks collapsed, taking a change of letter case; other keys trimmed,
+// ignoring one). An empty value never clears. Takes App::mu.
 void cardSync(server& s, const std::string& key, const std::string& value);
 
-// The documents module's OnShipFill: reads the ship's documents from the ship folders into the
-// module. Seam: an empty summary.
+// The documents module's OnShipFill: scans the folders never scanned, then
+// shipFillFromFolders. The caller holds no folder lock.
 [[nodiscard]] Result<docs::FillSummary> shipFillNow(server& s);
+
+// The client of the module's JSON API: plain HTTP to 127.0.0.1 on the server's port under
+// "/docs", the API token in X-BQX, 180 s in all, at most 64 MiB of the reply. The body of a
+// 200; else the module's coded error as "docs_<code>", or "docs_fail" with the status;
+// "docs_off" when it cannot be reached. Tests may replace it.
+using DocsHTTPFn = std::function<Result<std::string>(server& s, std::string_view method,
+                                                     std::string_view path,
+                                                     std::string_view contentType,
+                                                     std::string_view body)>;
+extern DocsHTTPFn docsHTTP;
+
+// A form filled by the module: its bytes, the copy's name and the fill counts.
+struct DocsFilled {
+  std::string data;
+  std::string name;
+  FFill fill;
+};
+// Has the module take in, fill and save one form. Fails with "docs_off", "docs_noform",
+// "docs_cant" ("scan" or "unsupported"), "docs_<module code>" or "docs_fail".
+[[nodiscard]] Result<DocsFilled> docsFill(server& s, std::string_view name, std::string_view data);
+
+// Fills the form of entry `key` and writes the copy into "Brinmar – filled" beside it (never
+// over an earlier copy), recording "done" or "error" with its code on the entry and saving
+// the index. Takes fst.mu only to look up and to record; the caller holds no lock.
+void fillForm(server& s, const std::string& key);
 
 }  // namespace brinmar

@@ -54,7 +54,7 @@ void supportRoutes(server& s, const ApiRoute& apiRoute);       // update/
 // The static pages at "/" (shell/pages.cpp).
 Handler pageHandler(server& s);
 // The translation engine and pack files below "/mt/" (ai/), reached only with a
-// loopback Host and GET or HEAD. Seam: 404.
+// loopback Host and GET or HEAD (ai/mt.cpp).
 void mtServe(server& s, const httplib::Request& req, httplib::Response& res);
 // The focus route of the outer mux (shell/), checking the token itself. Seam:
 // 403 without the token, else "ok".

@@ -280,6 +280,7 @@ int runMain(const std::vector<std::string>& args) {
   bg.tasks.emplace_back([](std::stop_token) { updCleanup(); });
   bg.tasks.emplace_back([](std::stop_token st) { updLoop(st); });
   bg.tasks.emplace_back([](std::stop_token st) { supportLoop(st); });
+  bg.tasks.emplace_back([&s](std::stop_token st) { folderLoop(s, st); });
   s.lastPing.store(wallMillis());
 
   if (!c.nobrowser && !openFirstWindow(s, c.updated)) {

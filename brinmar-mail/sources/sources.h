@@ -3,6 +3,7 @@
 // Seam: the web-sources subsystem brings the column mapping and the tables.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,8 +121,49 @@ std::string docKey(std::string_view s);
 std::string nameSetKey(std::string_view family, std::string_view given);
 
 struct App;
+// The source's last stored table {"headers", "rows"}, from the application state's cache; none
+// when it holds none. The caller holds a.mu. Seam: the cache is all (nothing fills it yet, so
+// no web source is observed).
+std::optional<Json> srcData(const App& a, std::string_view id);
+// The column mapping of a source's table: its saved columns. Seam: nothing else is matched.
+std::vector<SrcCol> colsFor(const Json& saved, const std::vector<std::string>& headers,
+                            std::string_view kind, std::string_view sys);
+
 // The web-source items due within `days` days, as the Today reply sends them. The
 // caller holds a.mu. Seam: an empty list.
 Json srcDueItems(App& a, int days);
+
+// The comparison of incoming rows with a register (sent, never stored): counts, the labels of
+// the first 30 of each list, the target ("crew", "certs", "table") and the incoming rows.
+struct SrcDiff {
+  int added = 0, changed = 0, same = 0, missing = 0;
+  std::vector<std::string> addedList, changedList, missingList;
+  std::string target;
+  int rows = 0;
+  int dup = 0;            // repeated incoming rows, and for crew the merges of dedupeCrew
+  std::string noRemove;   // "partial" or "empty"
+  std::string dateOrder;  // the order the dates were read in
+  std::string dateWarn;
+  int dateAmbig = 0;
+};
+void to_json(Json& j, const SrcDiff& d);
+
+// The crew list with the incoming members merged into a copy of `stored`: each matched by
+// name and passport, passport, seaman's book, name, the order-free name words, then by
+// samePerson when one candidate fits; a match takes the non-empty incoming values (the names'
+// order stays for a match of the name words; a samePerson match only fills empty fields), the
+// rest is added with a new id. Stored members nothing matched are counted missing and dropped
+// only with `remove`. The result goes through dedupeCrew.
+std::vector<CrewMember> mergeCrew(const std::vector<CrewMember>& stored,
+                                  const std::vector<CrewMember>& incoming, bool remove,
+                                  SrcDiff& d);
+// The same for certificates, matched by name and number, number, then name: a match keeps its
+// name and takes the non-empty number, issuer, dates and survey, and a date, a permanent
+// validity or a missing date as the incoming certificate says; added ones get a new id, and
+// every added or changed one `updated` now.
+std::vector<Cert> mergeCerts(const std::vector<Cert>& stored, const std::vector<Cert>& incoming,
+                             bool remove, SrcDiff& d);
+// The text trimmed and cut to at most n characters (code points).
+std::string cutRunes(std::string_view s, size_t n);
 
 }  // namespace brinmar

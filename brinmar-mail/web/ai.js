@@ -163,4 +163,10 @@ addI18n({
   'e.ai_err': ['Ошибка ИИ', 'AI error'],
   'e.ai_input': ['Нечего отправлять ИИ — сначала введите текст.', 'Nothing to send to the AI — type some text first.'],
   'e.ai_noport': ['Сначала добавьте судозаход.', 'Add a port call first.'],
+  'e.ol_nosel': ['В Outlook не выбрано письмо — выберите его и повторите.',
+    'No e-mail is selected in Outlook — select one and try again.'],
+  'e.mt_net': ['Не удалось скачать языковой пакет — нет интернета?', 'Could not download the language pack — no internet?'],
+  'e.mt_bad': ['Пакет пришёл повреждённым — попробуйте ещё раз.', 'The pack arrived damaged — try again.'],
+  'e.mt_import': ['В файле нет языковых пакетов Brinmar.', 'The file has no Brinmar language packs.'],
+  'e.mt_builtin': ['Встроенный язык удалить нельзя.', 'A built-in language cannot be removed.'],
 });

@@ -224,47 +224,6 @@ function dlBadges(task, b) {
   return el('div', {class: 'dl-tags'}, tags);
 }
 
-// The rule-based summary of a mail in `box`, or its error.
-async function summaryInto(box, id) {
-  put(box, el('div', {class: 'spinner'}));
-  try {
-    const s = await api('/api/mail/summary?id=' + encodeURIComponent(id));
-    const list = (items) => el('ul', {}, (items || []).map((i) =>
-      el('li', {text: typeof i === 'string' ? i : i.text || ''})));
-    put(box, el('div', {class: 'card dl-sum'},
-      s.requests && s.requests.length ? list(s.requests) : null,
-      s.deadlines && s.deadlines.length ? list(s.deadlines) : null,
-      s.questions && s.questions.length ? list(s.questions) : null,
-      s.text ? el('p', {class: 'muted', text: s.text}) : null));
-  } catch (e) {
-    put(box, el('div', {class: 'card err', text: errText(e)}));
-  }
-}
-
-// The mail's subject and snippet translated offline in `box`, or the missing-pack offer.
-async function translateInto(box, task, btn) {
-  const text = (task.subject || '') + '\n' + (task.snippet || '');
-  const to = myLang();
-  try {
-    const r = await mtTranslate(text, 'auto', to);
-    const lines = String(r.text || '').split('\n');
-    put(box, el('div', {class: 'card dl-tr'}, el('b', {text: lines[0] || ''}),
-      el('div', {text: lines.slice(1).join(' ')})));
-  } catch (e) {
-    if (e && e.message === 'nopack') {
-      noPackBox(box, e, e.from, to, () => translateInto(box, task, btn), async () => {
-        const r = await aiRun('translate', {id: task.itemId, text, to}, btn);
-        if (!r) return;
-        const lines = String((r.res && r.res.text) || '').split('\n');
-        const meta = el('div');
-        meta.innerHTML = aiMetaHTML(r.res);
-        put(box, el('div', {class: 'card dl-tr'}, el('b', {text: lines[0] || ''}),
-          el('div', {text: lines.slice(1).join(' ')}), meta));
-      });
-    } else toastErr(e);
-  }
-}
-
 function snoozeMenu(task) {
   const menu = el('div', {class: 'menu dl-sn', role: 'menu', hidden: true});
   const pick = (hours) => async () => {
@@ -289,7 +248,7 @@ function snoozeMenu(task) {
 function dlRow(task, now) {
   const b = dlBucket(task, now);
   const extra = el('div', {class: 'dl-extra'});
-  const sumBox = el('div', {}), trBox = el('div', {}), exBox = el('div', {});
+  const sumBox = el('div', {}), exBox = el('div', {});
   const tr = DL.tr[task.key + '|' + myLang()];
   const fromLine = (task.senderName || '') + (task.senderAddr ? ' <' + task.senderAddr + '>' : '');
   const body = el('div', {class: 'dl-body'},
@@ -299,29 +258,11 @@ function dlRow(task, now) {
     tr ? el('div', {class: 'dl-tr'}, el('span', {class: 'tag', text: langShort(tr.from) + '→' + langShort(myLang())}),
       el('b', {text: tr.subject}), el('div', {text: tr.snippet})) : null);
   const exBtn = el('button', {type: 'button', class: 'btn sm ai', text: t('dl.ex')});
-  exBtn.addEventListener('click', async () => {
-    const r = await aiRun('explain', {id: task.itemId}, exBtn);
-    if (!r) return;
-    const meta = el('div');
-    meta.innerHTML = aiMetaHTML(r.res);
-    const d = aiData(r);
-    const strs = (v) => (Array.isArray(v) ? v : []).map((x) => String(x)).filter(Boolean);
-    const dls = (Array.isArray(d.deadlines) ? d.deadlines : []).filter((x) => x && typeof x === 'object')
-      .map((x) => [x.what, x.due].filter(Boolean).join(' — ')).filter(Boolean);
-    const list = (tag, items) => (items.length ? el(tag, {}, items.map((x) => el('li', {text: x}))) : null);
-    put(exBox, el('div', {class: 'card dl-ex'},
-      el('div', {text: (r.res && r.res.text) || d.summary || ''}),
-      d.who ? el('div', {class: 'muted', text: String(d.who)}) : null,
-      list('ol', strs(d.asks)), list('ul', dls), list('ul', strs(d.attach)),
-      d.reply ? el('div', {class: 'muted', text: String(d.reply)}) : null, meta));
-  });
+  exBtn.addEventListener('click', () => explainInto(exBox, task.itemId, exBtn));
   const trBtn = el('button', {type: 'button', class: 'btn sm', text: t('dl.tr')});
-  trBtn.addEventListener('click', () => translateInto(trBox, task, trBtn));
+  trBtn.addEventListener('click', () => openTranslateMail(task.itemId));
   const acts = el('div', {class: 'row dl-acts'},
-    el('button', {type: 'button', class: 'btn sm', text: t('dl.sum'), onclick: () => {
-      if (sumBox.firstChild) put(sumBox);
-      else summaryInto(sumBox, task.itemId);
-    }}),
+    el('button', {type: 'button', class: 'btn sm', text: t('dl.sum'), onclick: () => fullSummaryInto(sumBox, task.itemId)}),
     trBtn, exBtn,
     el('button', {type: 'button', class: 'btn sm primary', text: t('dl.reply'), onclick: () => replyDialog(task, {})}),
     el('button', {type: 'button', class: 'btn sm', text: t(task.source === 'file' ? 'dl.openFile' : 'dl.open'),
@@ -340,7 +281,7 @@ function dlRow(task, now) {
         pollReminders().catch(() => {});
       }}),
     snoozeMenu(task));
-  extra.append(sumBox, trBox, exBox);
+  extra.append(sumBox, exBox);
   return el('div', {class: 'dl-row' + (b.overdue ? ' overdue' : b.soon ? ' soon' : ''),
     dataset: {dlId: task.key}, 'data-tip': 'row'}, dlDue(task, now), el('div', {}, body, acts, extra));
 }

@@ -531,6 +531,8 @@ async function mtCardDraw(root) {
         if (!(await confirmBox(t('st.mtRemove'), t('st.mtRemoveAsk', pk.pair), t('st.mtRemove'), true))) return;
         try {
           await api('/api/mt/remove', {body: {pair: pk.pair}});
+          MT.loaded = {};  // the next translation loads its packs afresh
+          MT.loading = {};
           toast(t('st.mtRemoved', pk.pair));
         } catch (e) {
           toastErr(e);

@@ -61,12 +61,16 @@ test('mail views on the demo ship', {skip}, async (t) => {
     await page.click('.dl-filters [data-filter="all"]');
   });
 
-  await t.test('translating shows the missing-pack offer', async () => {
+  await t.test('translating opens the mail in the translation window with the missing-pack offer', async () => {
     const row = page.locator('#dlList [data-dl-id]').filter({hasText: 'Crew list by 12 May'});
     await page.evaluate(async () => (STATE.profile = await api('/api/profile/lang', {body: {myLang: 'ru'}})));
     await row.locator('button', {hasText: 'Translate'}).click();
-    await row.locator('.mt-nopack').waitFor();
-    assert.match(await row.locator('.mt-nopack').textContent(), /English → Russian/);
+    await page.locator('.modal .mt-nopack').waitFor();
+    assert.match(await page.locator('.modal .mt-nopack').textContent(), /English → Russian/);
+    assert.equal(await page.textContent('.modal .tr-subj'), EVIL);  // the subject as text
+    assert.equal(await page.locator('.modal #mtDl').count(), 0);  // not in the catalogue: AI only
+    assert.equal(await page.locator('.modal .mt-nopack button.ai').count(), 1);
+    await page.click('.modal .modal-x');
   });
 
   await t.test('the reply dialog: subject as text, greeting, file or Outlook button', async () => {

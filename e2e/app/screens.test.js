@@ -10,6 +10,11 @@ const path = require('node:path');
 
 const {skipReason, launchChromium, watchedPage} = require('../browser.js');
 const {BIN, startProgram, stopProgram, laterRoute404, skipTips} = require('../program.js');
+const {packFiles, startStore, writeStandin, installPack, dirSize} = require('../mt_standin.js');
+
+// Model bytes per language of the stand-in catalogue.
+const MT_SCALE = {'zh-Hans': 40000};
+
 
 const skip = skipReason || (!BIN || !fs.existsSync(BIN) ? 'no program (BRINMAR_BIN)' : false);
 
@@ -51,6 +56,13 @@ test('settings, connection check and greeting on the demo ship', {skip}, async (
   // The stand-in folder whose "store-save-fails" makes every save of the store fail.
   const standin = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-standin-'));
   t.after(() => fs.rmSync(standin, {recursive: true, force: true}));
+  // Its "mt": the catalogue of a model store on a loopback port, whose en_zh-Hans model is held.
+  const held = 'main-workspace/translations-models/en_zh-Hans-model.bin';
+  const mtFiles = new Map();
+  const mtStore = await startStore(mtFiles, new Set([held]));
+  t.after(() => mtStore.close());
+  for (const [k, v] of writeStandin(standin, mtStore.base, {de: ['toEn', 'fromEn'], fr: ['toEn'],
+    'zh-Hans': ['toEn', 'fromEn']}, MT_SCALE)) mtFiles.set(k, v);
   const {page, problems, data} = await open(t, browser, '-demo', ['-now=2026-03-10T12:00Z'],
     {BRINMAR_STANDIN: standin});
   await page.evaluate(() => go('#/settings'));
@@ -385,107 +397,57 @@ test('settings, connection check and greeting on the demo ship', {skip}, async (
     page.off('request', seen);
   });
 
-  await t.test('AI card: the built-in AI, its relay status and test routes still stand-ins', async () => {
-    const models = [{id: 'claude-sonnet-5-5', name: 'Claude Sonnet 5.5', provider: 'anthropic', in: 2, out: 10},
-      {id: 'claude-haiku-5-5', name: 'Claude <b>Haiku</b> 5.5', provider: 'anthropic', in: 0.1, out: 0.5},
-      {id: 'gemini-3.8-flash', name: 'Gemini 3.8 Flash', provider: 'gemini', in: 0, out: 0, free: true}];
-    const state = {enabled: true, provider: 'anthropic', builtin: true, models, model: 'claude-sonnet-5-5',
-      gModel: 'gemini-3.8-flash', keys: {anthropic: '…abcd', gemini: ''}, proxy: '', budgetUSD: 10, images: false,
-      usage: {calls: 12, usd: 0.42, bytes: 1572864}};
-    const posts = [], servers = [];
-    const seen = (r) => r.method() === 'POST' && new URL(r.url()).pathname === '/api/ai/config' &&
-      posts.push(JSON.parse(r.postData()));
-    page.on('request', seen);
-    await page.route('**/api/ai', (route) => route.fulfill({json: state}));  // a relay address
-    await page.route('**/api/ai/server*', (route) => {
-      servers.push(new URL(route.request().url()).search);
-      return route.fulfill({json: {builtin: true, server: {ok: true, paid: false, left: 37, perShip: 50}}});
-    });
-    await page.route('**/api/ai/test', (route) => route.fulfill({json: {ok: true, ms: 850, model: 'gemini-3.8-flash'}}));
-    await page.evaluate(() => go('#/settings?ai=1&relay=1'));
-    await page.waitForSelector('#ai-model');
-    assert.equal(await page.textContent('#ai-usage'), 'This month: 12 requests, $0.42, traffic 1.5 MB');
-    assert.equal(await page.locator('#ai-model option').nth(1).textContent(),
-      'Claude <b>Haiku</b> 5.5 · $0.10 / $0.50 per million tokens');  // a model name stays text
-    await page.selectOption('#ai-provider', 'brinmar');
-    await page.waitForSelector('#ai-srv:not([hidden])');
-    assert.equal(await page.textContent('#ai-srv'), 'The Brinmar AI server is reachable · requests left today: 37 of 50');
-    assert.equal(await page.locator('#ai-key, #ai-model, #ai-budget').count(), 0);
-    await page.click('#ai-test');
-    await page.waitForSelector('#ai-out.ok');
-    assert.equal(await page.textContent('#ai-out'), 'AI works: answered in 850 ms');
-    assert.deepEqual(posts, [{enabled: true, provider: 'brinmar'}]);  // a test saves first
-    await page.waitForFunction(() => document.getElementById('ai-srv').textContent !== '');
-    assert.deepEqual(servers.slice(-2), ['', '?force=1']);
-    for (const r of ['**/api/ai', '**/api/ai/server*', '**/api/ai/test']) await page.unroute(r);
-    page.off('request', seen);
-  });
-
   await t.test('translation card: packs, a download with its progress, removal, import and export', async () => {
-    const MB = 1048576;
-    const catalog = [{code: 'de', toEn: 25 * MB, fromEn: 25 * MB}, {code: 'zh-Hans', toEn: 30 * MB, fromEn: 20 * MB}];
-    let packs = [{pair: 'ru_en', from: 'ru', to: 'en', size: 40 * MB, builtin: true},
-      {pair: 'de_en', from: 'de', to: 'en', size: 25 * MB}];
-    let jobs = [];
+    installPack(data, 'de_en');
+    installPack(data, 'fr_en');
+    // The import's file: the program's own export of fr_en, taken before fr_en goes.
+    const zip = await page.evaluate(async () => {
+      const r = await fetch('/api/mt/export?pairs=fr_en', {headers: {'X-BQX': BQX.token}});
+      return Array.from(new Uint8Array(await r.arrayBuffer()));
+    });
+    fs.rmSync(path.join(data, 'lang', 'fr_en'), {recursive: true});
     const sent = [];
-    await page.route('**/api/mt', (route) => {
-      const reply = {packs, catalog, jobs};
-      if (jobs.length && jobs[0].state === 'run') {  // the next look finds the job done
-        jobs = [{code: 'zh-Hans', state: 'ok', done: 20 * MB, total: 20 * MB}];
-        packs = packs.concat([{pair: 'en_zh-Hans', from: 'en', to: 'zh-Hans', size: 20 * MB}]);
-      }
-      return route.fulfill({json: reply});
-    });
-    await page.route('**/api/mt/download', (route) => {
-      sent.push(['download', JSON.parse(route.request().postData())]);
-      jobs = [{code: 'zh-Hans', state: 'run', done: 5 * MB, total: 20 * MB}];
-      return route.fulfill({json: {jobs}});
-    });
-    await page.route('**/api/mt/remove', (route) => {
-      sent.push(['remove', JSON.parse(route.request().postData())]);
-      packs = packs.filter((p) => p.pair !== 'de_en');
-      return route.fulfill({json: {packs}});
-    });
-    await page.route('**/api/mt/import', (route) => {
-      sent.push(['import', /filename="packs\.zip"/.test(route.request().postData() || '')]);
-      return route.fulfill({json: {added: ['fr_en'], packs}});
-    });
+    const seen = (r) => new URL(r.url()).pathname.startsWith('/api/mt/') && r.method() === 'POST' &&
+      sent.push([new URL(r.url()).pathname.slice(8), r.postData() && r.postData().startsWith('{') ? JSON.parse(r.postData()) : true]);
+    page.on('request', seen);
+    const size = (n) => page.evaluate((x) => fmtSize(x), n);
     await page.evaluate(() => go('#/settings?lang=1'));
     await page.waitForSelector('#mt-dl');
     assert.equal(await page.inputValue('#mt-lang'), 'zh-Hans');
-    assert.equal(await page.textContent('#mt-dl'), 'Download (50 MB)');
+    const to = dirSize('zh-Hans_en', MT_SCALE['zh-Hans']), from = dirSize('en_zh-Hans', MT_SCALE['zh-Hans']);
+    assert.equal(await page.textContent('#mt-dl'), `Download (${await size(to + from)})`);
     await page.uncheck('#mt-toEn');
-    assert.equal(await page.textContent('#mt-dl'), 'Download (20 MB)');
+    assert.equal(await page.textContent('#mt-dl'), `Download (${await size(from)})`);
     await page.uncheck('#mt-fromEn');
     assert.equal(await page.isDisabled('#mt-dl'), true);
     await page.check('#mt-fromEn');
     await page.click('#mt-dl');
-    await page.waitForSelector('#setMt .upd-bar');
-    assert.match(await page.textContent('#setMt'), /Simplified Chinese: 5\.0 MB of 20 MB downloaded/);
+    await page.waitForSelector('#setMt .upd-bar');  // the held model file: half of it is in
+    const fz = packFiles('en_zh-Hans', MT_SCALE['zh-Hans']);
+    const part = `Simplified Chinese: ${await size(fz.lex.bytes.length + Math.floor(fz.model.bytes.length / 2))} ` +
+      `of ${await size(from)} downloaded`;
+    await page.waitForFunction((w) => document.getElementById('setMt').textContent.includes(w), part);
+    mtStore.release();
     await page.waitForSelector('#setMt td:text-is("en_zh-Hans")');  // polled until the job ends
     assert.deepEqual(sent[0], ['download', {code: 'zh-Hans', dirs: ['fromEn']}]);
     assert.equal(await page.locator('#setMt tr:has-text("ru_en") button').count(), 0);  // built-in: no remove
+    await page.evaluate(() => { MT.loaded.de_en = true; });
     await page.click('#setMt tr:has-text("de_en") button');
     await page.click('.modal-foot .btn.danger');
     await page.waitForSelector('#setMt td:text-is("de_en")', {state: 'detached'});
     assert.deepEqual(sent[1], ['remove', {pair: 'de_en'}]);
+    assert.deepEqual(await page.evaluate(() => [MT.loaded, MT.loading]), [{}, {}]);
+    assert.equal(fs.existsSync(path.join(data, 'lang', 'de_en')), false);
     await page.evaluate(() => document.querySelectorAll('.toast').forEach((n) => n.remove()));
-    await page.setInputFiles('#mt-import', {name: 'packs.zip', mimeType: 'application/zip', buffer: Buffer.from('PK')});
+    await page.setInputFiles('#mt-import', {name: 'packs.zip', mimeType: 'application/zip', buffer: Buffer.from(zip)});
     assert.equal(await (await page.waitForSelector('.toast .toast-msg')).textContent(), 'Packs added: fr_en');
     assert.deepEqual(sent[2], ['import', true]);
+    await page.waitForSelector('#setMt td:text-is("fr_en")');
     await page.waitForSelector('#mt-export:not([disabled])');
     const [dl] = await Promise.all([page.waitForEvent('download'), page.click('#mt-export')]);
     assert.equal(dl.suggestedFilename(), 'Brinmar-Mail-languages.zip');
-    assert.equal(new URL(dl.url()).searchParams.get('pairs'), 'en_zh-Hans');
-    for (const r of ['**/api/mt', '**/api/mt/download', '**/api/mt/remove', '**/api/mt/import']) await page.unroute(r);
-  });
-
-  await t.test('without the AI and translation routes the cards show their error and the save goes on', async () => {
-    await page.evaluate(() => go('#/settings?lang=2'));
-    await page.waitForSelector('#setMt p.err');
-    assert.equal(await page.textContent('#setMt p.err'), '404 page not found\n');
-    assert.equal(await page.locator('#ai-srv').count(), 0);  // AI off, no built-in AI: own-key fields
-    await saveSays(page, 'Settings saved (a copy of the old ones is in backups)');
+    assert.equal(new URL(dl.url()).searchParams.get('pairs'), 'en_zh-Hans,fr_en');
+    page.off('request', seen);
   });
 
   await t.test('updates: a ready update installs, and the page reloads on the new version', async () => {
@@ -517,6 +479,46 @@ test('settings, connection check and greeting on the demo ship', {skip}, async (
   await t.test('no console errors and no policy violations', () => {
     assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
   });
+});
+
+test('the AI card with the built-in AI: its relay status and test on the demo ship', {skip}, async (t) => {
+  // A relay address that is never asked: on the demo ship the status is the fixed sample one.
+  const relay = 'http://127.0.0.1:9';
+  const browser = await launchChromium();
+  t.after(() => browser.close());
+  const {page, problems} = await open(t, browser, '-demo', ['-now=2026-03-10T12:00Z', '-aiserver', relay + '/brinmar-ai.php']);
+  const models = [{id: 'claude-sonnet-5-5', name: 'Claude Sonnet 5.5', provider: 'anthropic', in: 2, out: 10},
+    {id: 'claude-haiku-5-5', name: 'Claude <b>Haiku</b> 5.5', provider: 'anthropic', in: 0.1, out: 0.5},
+    {id: 'gemini-3.8-flash', name: 'Gemini 3.8 Flash', provider: 'gemini', in: 0, out: 0, free: true}];
+  const real = await page.evaluate(() => api('/api/ai'));
+  assert.equal(real.builtin, true);
+  // The state's usage and model names as a busy month would show them.
+  const state = {...real, enabled: true, provider: 'anthropic', models, keys: {anthropic: '…abcd', gemini: ''},
+    usage: {calls: 12, usd: 0.42, bytes: 1572864}};
+  const posts = [], servers = [];
+  page.on('request', (r) => {
+    const u = new URL(r.url());
+    if (r.method() === 'POST' && u.pathname === '/api/ai/config') posts.push(JSON.parse(r.postData()));
+    if (u.pathname === '/api/ai/server') servers.push(u.searchParams.get('force') === '1' ? '?force=1' : '');
+  });
+  await page.route('**/api/ai', (route) => route.fulfill({json: state}));
+  await page.evaluate(() => go('#/settings?ai=1&relay=1'));
+  await page.waitForSelector('#ai-model');
+  assert.equal(await page.textContent('#ai-usage'), 'This month: 12 requests, $0.42, traffic 1.5 MB');
+  assert.equal(await page.locator('#ai-model option').nth(1).textContent(),
+    'Claude <b>Haiku</b> 5.5 · $0.10 / $0.50 per million tokens');  // a model name stays text
+  await page.selectOption('#ai-provider', 'brinmar');
+  await page.waitForSelector('#ai-srv:not([hidden])');
+  assert.equal(await page.textContent('#ai-srv'), 'The Brinmar AI server is reachable · requests left today: 50 of 50');
+  assert.equal(await page.locator('#ai-key, #ai-model, #ai-budget').count(), 0);
+  await page.click('#ai-test');
+  await page.waitForSelector('#ai-out.ok');
+  assert.match(await page.textContent('#ai-out'), /^AI works: answered in \d+ ms$/);
+  assert.deepEqual(posts, [{enabled: true, provider: 'brinmar'}]);  // a test saves first
+  await page.waitForFunction(() => document.getElementById('ai-srv').textContent !== '');
+  assert.deepEqual(servers.slice(-2), ['', '?force=1']);
+  await page.unroute('**/api/ai');
+  assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
 });
 
 test('the set-up wizard on a fresh sample folder', {skip}, async (t) => {

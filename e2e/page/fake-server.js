@@ -72,6 +72,10 @@ function start(extra) {
     '/api/templates': () => [{id: 'a'}, {id: 'b'}],
     '/api/ai': () => ({enabled: true}),
     '/api/ping': () => ({ok: true}),
+    '/api/guides': () => ({version: '1.6', date: '2026-12-27', online: '', app: '1.6.3', items: [
+      {id: 'manual', lang: 'en', file: 'brinmar-guide-en.pdf', title: 'User guide', pages: 42, size: 1},
+      {id: 'quick', lang: 'en', file: 'brinmar-quickstart-en.pdf', title: 'Quick start', pages: 2, size: 1}]}),
+    '/api/support/list': () => ({unread: 0, pending: 0, count: 0}),
     '/api/ui/lang': (b) => ({lang: (b && b.lang) || 'en'}),
     '/api/ui/status': () => ({now: NOW, pos: {lat: 1.2644, lon: 103.822, src: 'usb', ageMin: 4},
       next: {kind: 'noon', at: '2026-05-15T06:00:00Z', due: false}, net: 'on', netAt: NOW}),

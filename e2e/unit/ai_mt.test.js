@@ -84,12 +84,12 @@ test('aiBtnHTML escapes its label and id', () => {
   assert.match(h, /&lt;img src=x&gt;/);
 });
 
-test('mtTranslate fails "nopack" with the pairs a translation needs', async () => {
-  const c = page({});
+test('mtTranslate fails "nopack" with the pairs a translation needs, and a same-language text is kept', async () => {
+  const c = page({'/api/mt': {packs: [{pair: 'en_ru', from: 'en', to: 'ru', builtin: true}], catalog: [], jobs: []}});
   for (const [text, from, to, missing, src] of [
     ['Прошу подтвердить ETA', 'auto', 'en', ['ru_en'], 'ru'],
-    ['Please confirm ETA', '', 'ru', ['en_ru'], 'en'],
-    ['Bitte bestätigen', 'de', 'ru', ['de_en', 'en_ru'], 'de'],
+    ['Please confirm ETA', '', 'de', ['en_de'], 'en'],
+    ['Bitte bestätigen', 'de', 'ru', ['de_en'], 'de'],
   ]) {
     await assert.rejects(c.mtTranslate(text, from, to), (e) => {
       assert.equal(e.message, 'nopack');
@@ -98,5 +98,9 @@ test('mtTranslate fails "nopack" with the pairs a translation needs', async () =
       return true;
     });
   }
-  assert.deepEqual({...(await c.mtTranslate('same', 'en', 'en'))}, {text: 'same'});
+  const same = await c.mtTranslate('Please confirm ETA', 'auto', 'en');
+  assert.equal(same.same, true);
+  assert.equal(same.text, 'Please confirm ETA');
+  assert.deepEqual([...same.abbr], ['ETA']);
+  assert.deepEqual([...c.asked], ['/api/mt']);  // the pack list once
 });
