@@ -722,7 +722,8 @@ void folderLoop(server& s, std::stop_token stop) {
   std::condition_variable_any cv;
   const auto wait = [&](std::chrono::seconds d) {
     std::unique_lock lock(m);
-    return !cv.wait_for(lock, stop, d, [] { return false; });
+    cv.wait_for(lock, stop, d, [] { return false; });
+    return !stop.stop_requested();
   };
   if (!wait(std::chrono::seconds(15))) return;
   do {
