@@ -65,8 +65,16 @@ struct Kept {
 constexpr size_t kKeptMembers = 4;
 constexpr size_t kResumes = 2;
 
-std::mutex keptMu;                              // leaf: kept
-std::vector<std::shared_ptr<const Kept>> kept;  // most recent first
+struct KeptSet {
+  std::mutex mu;                                  // leaf: list
+  std::vector<std::shared_ptr<const Kept>> list;  // most recent first
+};
+
+// Never destroyed: a pool thread may still deflate while the process exits.
+KeptSet& keptSet() {
+  static KeptSet* const set = new KeptSet;
+  return *set;
+}
 thread_local size_t reused = 0;
 
 // Feeds `in` to the stream, writing at out[total_out...] and growing out; with `finish` ends
@@ -103,13 +111,14 @@ std::optional<Deflated> deflateSmall(std::string_view in) {
 
 void keep(std::shared_ptr<const Kept> k, const Kept* replaces) {
   static QuietHook drop([] {
-    std::unique_lock lock(keptMu, std::try_to_lock);
-    if (lock) kept.clear();
+    std::unique_lock lock(keptSet().mu, std::try_to_lock);
+    if (lock) keptSet().list.clear();
   });
-  std::lock_guard lock(keptMu);
-  std::erase_if(kept, [&](const auto& e) { return e.get() == replaces; });
-  kept.insert(kept.begin(), std::move(k));
-  if (kept.size() > kKeptMembers) kept.resize(kKeptMembers);
+  KeptSet& set = keptSet();
+  std::lock_guard lock(set.mu);
+  std::erase_if(set.list, [&](const auto& e) { return e.get() == replaces; });
+  set.list.insert(set.list.begin(), std::move(k));
+  if (set.list.size() > kKeptMembers) set.list.resize(kKeptMembers);
 }
 
 }  // namespace
@@ -129,8 +138,9 @@ std::optional<Deflated> deflateMember(std::string_view in) {
   const Resume* best = nullptr;
   Stream z;
   {
-    std::lock_guard lock(keptMu);
-    for (const auto& e : kept) {
+    KeptSet& set = keptSet();
+    std::lock_guard lock(set.mu);
+    for (const auto& e : set.list) {
       size_t same = 0;
       while (same < whole && same < e->steps.size() && e->steps[same] == k->steps[same]) ++same;
       if (same == whole && e->steps.size() == whole && e->size == in.size() && e->rest == k->rest) {
@@ -188,8 +198,9 @@ std::optional<Deflated> deflateMember(std::string_view in) {
 size_t lastDeflateReused() { return reused; }
 
 void dropKeptDeflates() {
-  std::lock_guard lock(keptMu);
-  kept.clear();
+  KeptSet& set = keptSet();
+  std::lock_guard lock(set.mu);
+  set.list.clear();
 }
 
 }  // namespace brinmar
