@@ -720,9 +720,11 @@ std::vector<std::string> folderLoopPass(server& s, Time wall) {
 void folderLoop(server& s, std::stop_token stop) {
   std::mutex m;
   std::condition_variable_any cv;
+  // False once a stop is requested (the wait then ends at once).
   const auto wait = [&](std::chrono::seconds d) {
     std::unique_lock lock(m);
-    return !cv.wait_for(lock, stop, d, [] { return false; });
+    cv.wait_for(lock, stop, d, [] { return false; });
+    return !stop.stop_requested();
   };
   if (!wait(std::chrono::seconds(15))) return;
   do {
