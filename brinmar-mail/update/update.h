@@ -121,7 +121,7 @@ void resetUpdForTest();
 // Tests: waits for a running download task to end.
 void updJoinForTest();
 
-// Delivers the support queue and polls for answers until stopped. Seam: returns.
+// Delivers the support queue and polls for answers until stopped.
 void supportLoop(std::stop_token stop);
 
 }  // namespace brinmar
