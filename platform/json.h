@@ -123,6 +123,10 @@ template <typename T>
 void putIf(Json& j, const char* name, const T& v, bool keep) {
   if (keep) j[name] = v;
 }
+// Sets member `name` to `v` only when it is not empty.
+inline void putText(Json& j, const char* name, const std::string& v) {
+  putIf(j, name, v, !v.empty());
+}
 
 // Compact text as jsonOut writes it: `<`, `>`, `&`, U+2028 and U+2029 escaped,
 // invalid UTF-8 replaced by U+FFFD. `indent` < 0 means compact.

@@ -12,8 +12,6 @@
 namespace brinmar {
 namespace {
 
-void putText(Json& j, const char* name, const std::string& v) { putIf(j, name, v, !v.empty()); }
-
 constexpr Micros kDay = std::chrono::hours(24);
 
 std::string iso(const Time& t) { return formatDate(t.toUTC()); }

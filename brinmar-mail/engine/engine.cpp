@@ -11,7 +11,6 @@ namespace {
 
 // A number member that is left out when zero.
 void putNum(Json& j, const char* name, double v) { putIf(j, name, v, v != 0); }
-void putText(Json& j, const char* name, const std::string& v) { putIf(j, name, v, !v.empty()); }
 
 }  // namespace
 

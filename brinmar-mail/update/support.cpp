@@ -68,10 +68,6 @@ std::atomic<bool> pollNow{false};
 
 Time wallNow() { return Time::fromSys(std::chrono::system_clock::now()); }
 
-void put(Json& j, const char* k, const std::string& v) {
-  if (!v.empty()) j[k] = v;
-}
-
 Time timeAt(const Json& j, const char* k) {
   const Json* v = jfind(j, k);
   if (!v || !v->is_string()) return {};
@@ -238,8 +234,8 @@ void to_json(Json& j, const SupportItem& it) {
   j["clientId"] = it.clientId;
   j["type"] = it.type;
   j["text"] = it.text;
-  put(j, "email", it.email);
-  put(j, "page", it.page);
+  putText(j, "email", it.email);
+  putText(j, "page", it.page);
   j["lang"] = it.lang;
   j["via"] = it.via;
   j["state"] = it.state;
@@ -247,16 +243,16 @@ void to_json(Json& j, const SupportItem& it) {
   if (!it.sentAt.isZero()) j["sentAt"] = it.sentAt;
   j["tries"] = it.tries;
   j["nextTry"] = it.nextTry;
-  put(j, "err", it.err);
-  put(j, "id", it.id);
-  put(j, "key", it.key);
-  put(j, "status", it.status);
+  putText(j, "err", it.err);
+  putText(j, "id", it.id);
+  putText(j, "key", it.key);
+  putText(j, "status", it.status);
   Json replies = Json::array();
   for (const SupportReply& r : it.replies) replies.push_back({{"at", r.at}, {"text", r.text}});
   j["replies"] = std::move(replies);
   j["seen"] = it.seen;
   j["checked"] = it.checked;
-  put(j, "shot", it.shot);
+  putText(j, "shot", it.shot);
   Json files = Json::array();
   for (const SupportFile& f : it.files)
     files.push_back({{"name", f.name}, {"file", f.file}, {"size", f.size}});
@@ -302,7 +298,7 @@ void from_json(const Json& j, SupportItem& it) {
 
 void to_json(Json& j, const SupportDB& d) {
   j = Json{{"items", d.items}};
-  put(j, "lastEmail", d.lastEmail);
+  putText(j, "lastEmail", d.lastEmail);
 }
 
 void from_json(const Json& j, SupportDB& d) {
