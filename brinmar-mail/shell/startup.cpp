@@ -76,7 +76,8 @@ bool waitFor(std::stop_token st, std::chrono::milliseconds d) {
   std::mutex m;
   std::condition_variable_any cv;
   std::unique_lock lock(m);
-  return !cv.wait_for(lock, st, d, [] { return false; });
+  cv.wait_for(lock, st, d, [] { return false; });
+  return !st.stop_requested();
 }
 
 const char* signalName(int sig) { return sig == SIGINT ? "SIGINT" : "SIGTERM"; }
