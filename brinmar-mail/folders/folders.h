@@ -245,8 +245,8 @@ std::vector<std::string> folderLoopPass(server& s, Time wall);
 // The folder loop: the first pass 15 s after start, then one every 60 s on the real clock.
 void folderLoop(server& s, std::stop_token stop);
 
-// Tests: waits until the background scan task of the scan route has ended.
-void waitBackgroundScanForTest();
+// Waits until the background scan task of the scan route has ended (shutdown, tests).
+void joinFolderScanTask();
 
 // Ship-file candidates by base name: personal papers never go, ship papers do.
 extern const RuleRegex sfPersonal, sfShipName;

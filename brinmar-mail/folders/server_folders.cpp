@@ -159,9 +159,8 @@ Json overviewJson(const Overview& ov) {
   j["run"] = ov.run;
   j["dialog"] = true;
   j["docs"] = ov.out.docs;
-  j["ai"] = Json{{"ready", ov.out.aiReady},
-                 {"blocked", ov.out.aiBlocked},
-                 {"provider", ov.out.provider}};
+  j["ai"] =
+      Json{{"ready", ov.out.aiReady}, {"blocked", ov.out.aiBlocked}, {"provider", ov.out.provider}};
   j["filledDir"] = kFilledDir;
   if (ov.out.shipfill) {
     j["shipfill"] = *ov.out.shipfill;
@@ -394,8 +393,8 @@ void applyRoute(server& s, Req req, Res res) {
       chosen[c.key] = it->second + "@" + c.valSig;
     }
   }
-  FPreview p = folderApply(s, in.folder, std::set<std::string>(in.keys.begin(), in.keys.end()),
-                           chosen);
+  FPreview p =
+      folderApply(s, in.folder, std::set<std::string>(in.keys.begin(), in.keys.end()), chosen);
   p.files.clear();
   {
     std::lock_guard lock(fst.mu);
@@ -429,7 +428,8 @@ void manualRoute(server& s, Req req, Res res) {
             .Issued = typedDate(in.cert->Issued),
             .Expires = typedDate(in.cert->Expires)};
     c.Permanent = in.cert->Permanent && c.Expires.empty();
-    if (const std::string an = typedDate(in.cert->Anniv); !an.empty()) c.Anniv = "2000" + an.substr(4);
+    if (const std::string an = typedDate(in.cert->Anniv); !an.empty())
+      c.Anniv = "2000" + an.substr(4);
     e->kind = "cert";
     e->certs = Json::array({c});
     e->docs = Json::array();
@@ -507,7 +507,7 @@ void fileRoute(Req req, Res res) {
   // What was opened, links resolved, must still lie in the folder.
   std::error_code ec;
   const fs::path opened = fs::read_symlink(fmt::format("/proc/self/fd/{}", fd), ec);
-  struct stat st{};
+  struct stat st {};
   if (ec || !within(opened.string(), root) || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return notFound();
@@ -585,7 +585,8 @@ void folderRoutes(server& s, const ApiRoute& apiRoute) {
   });
 
   apiRoute("/api/folders/pick", [](Req, Res res) {
-    auto p = pickFolder(curUILang() == "ru" ? "Папка судна для Brinmar" : "Ship folder for Brinmar");
+    auto p =
+        pickFolder(curUILang() == "ru" ? "Папка судна для Brinmar" : "Ship folder for Brinmar");
     if (!p) return errOut(res, p.error());
     jsonOut(res, Json{{"path", *p}});
   });
@@ -652,7 +653,7 @@ void folderRoutes(server& s, const ApiRoute& apiRoute) {
   });
 }
 
-void waitBackgroundScanForTest() {
+void joinFolderScanTask() {
   std::lock_guard lock(bgMu);
   if (bgScan.joinable()) bgScan.join();
 }

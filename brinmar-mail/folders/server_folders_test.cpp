@@ -144,7 +144,7 @@ class FolderRoutes : public RouteTest {
     ASSERT_TRUE(writeSync((ship / "note.txt").string(), "Nothing to see."));
   }
   void TearDown() override {
-    waitBackgroundScanForTest();
+    joinFolderScanTask();
     setFolderWalkHookForTest(nullptr);
     setNoBrowser(false);
     folderReset();
@@ -206,16 +206,18 @@ TEST_F(FolderRoutes, ConnectChangeAndDisconnect) {
     if (!c.detail.empty()) EXPECT_EQ(e.value("detail", ""), c.detail);
   }
   // A link to the data folder is the data folder.
-  EXPECT_EQ(errCode("POST", "/api/folders",
-                    Json{{"folder", {{"path", p + "/Sub/link"}}}}.dump()),
+  EXPECT_EQ(errCode("POST", "/api/folders", Json{{"folder", {{"path", p + "/Sub/link"}}}}.dump()),
             "folder_own");
   fs::remove(ship / "Sub" / "link");
 
   // Quotes and a file address are cleaned; options are clamped and the name cut.
   Json ov = json("POST", "/api/folders",
-                 Json{{"folder", {{"path", "\"file://" + p + "/\""}, {"id", "mine"},
-                                  {"everyMin", 5000}, {"name", std::string(100, 'n')},
-                                  {"subdirs", true}}}}
+                 Json{{"folder",
+                       {{"path", "\"file://" + p + "/\""},
+                        {"id", "mine"},
+                        {"everyMin", 5000},
+                        {"name", std::string(100, 'n')},
+                        {"subdirs", true}}}}
                      .dump());
   ASSERT_EQ(ov["folders"].size(), 1u);
   Json f = ov["folders"][0];
@@ -251,9 +253,9 @@ TEST_F(FolderRoutes, ConnectChangeAndDisconnect) {
     ASSERT_FALSE(connect(ship / std::to_string(i)).empty());
   }
   fs::create_directories(ship / "21");
-  EXPECT_EQ(errCode("POST", "/api/folders",
-                    Json{{"folder", {{"path", (ship / "21").string()}}}}.dump()),
-            "folder_many");
+  EXPECT_EQ(
+      errCode("POST", "/api/folders", Json{{"folder", {{"path", (ship / "21").string()}}}}.dump()),
+      "folder_many");
 
   // Disconnecting drops the folder and its entries.
   ASSERT_TRUE(writeSync((ship / "Sub" / "a.txt").string(), "x"));
@@ -281,9 +283,11 @@ TEST_F(FolderRoutes, DemoFolderScanPreviewApply) {
   // The demo folder lies in the data folder and may be connected again.
   {
     const httplib::Response r = call("POST", "/api/folders",
-                                     Json{{"folder", {{"id", "demo-folder"},
-                                                      {"path", demoFolderPath()},
-                                                      {"subdirs", true}, {"forms", true}}}}
+                                     Json{{"folder",
+                                           {{"id", "demo-folder"},
+                                            {"path", demoFolderPath()},
+                                            {"subdirs", true},
+                                            {"forms", true}}}}
                                          .dump());
     EXPECT_EQ(r.status, 200) << r.body;
   }
@@ -332,10 +336,10 @@ TEST_F(FolderRoutes, DemoFolderScanPreviewApply) {
   Json keys = Json::array();
   for (const Json& f : pv["files"]) keys.push_back(f["key"]);
   const std::string ck = (*radioConflict)["key"];
-  const Json done = json("POST", "/api/folders/apply",
-                         Json{{"keys", keys},
-                              {"resolved", {{ck, "2028-01-20"}, {"cert:none|expires", "2028-01-20"}}}}
-                             .dump());
+  const Json done = json(
+      "POST", "/api/folders/apply",
+      Json{{"keys", keys}, {"resolved", {{ck, "2028-01-20"}, {"cert:none|expires", "2028-01-20"}}}}
+          .dump());
   EXPECT_EQ(done["files"].size(), keys.size());
   const std::string dc = readFile(data + "/datecheck.json").value_or("");
   EXPECT_NE(dc.find("\"" + ck + "\": \"2028-01-20@2027-01-20,2028-01-20\""), std::string::npos)
@@ -370,7 +374,7 @@ TEST_F(FolderRoutes, ScanWaitedAndInTheBackground) {
   EXPECT_EQ(json("POST", "/api/folders/scan", Json{{"id", b}}.dump()), Json({{"running", true}}));
   EXPECT_EQ(json("GET", "/api/folders")["run"]["running"], true);
   release.set_value();
-  waitBackgroundScanForTest();
+  joinFolderScanTask();
   const Json ov = json("GET", "/api/folders");
   EXPECT_EQ(ov["run"]["running"], false);
   EXPECT_EQ(ov["folders"][0]["files"], 1);
@@ -413,19 +417,26 @@ TEST_F(FolderRoutes, ManualIgnoreEntryAndFile) {
                 Json{{"key", key},
                      {"type", "cert"},
                      {"cert",
-                      {{"name", " Load Line "}, {"expires", "31.12.2027"}, {"permanent", true},
-                       {"anniv", "14.05.2027"}, {"issued", "someday"}, {"number", std::string(70, '9')}}}}
+                      {{"name", " Load Line "},
+                       {"expires", "31.12.2027"},
+                       {"permanent", true},
+                       {"anniv", "14.05.2027"},
+                       {"issued", "someday"},
+                       {"number", std::string(70, '9')}}}}
                     .dump())["entry"];
   EXPECT_EQ(e["kind"], "cert");
   EXPECT_EQ(e["status"], "pending");
   EXPECT_EQ(e["via"], "manual");
   EXPECT_EQ(e["title"], "Load Line");
-  EXPECT_EQ(e["cert"], Json({{"name", "Load Line"}, {"number", std::string(60, '9')},
-                            {"expires", "2027-12-31"}, {"anniv", "2000-05-14"}}));
+  EXPECT_EQ(e["cert"], Json({{"name", "Load Line"},
+                             {"number", std::string(60, '9')},
+                             {"expires", "2027-12-31"},
+                             {"anniv", "2000-05-14"}}));
 
-  e = json("POST", "/api/folders/manual",
-           Json{{"key", key}, {"type", "crewdoc"}, {"doc", {{"crewId", "c1"}, {"expiry", "1.2.2027"}}}}
-               .dump())["entry"];
+  e = json(
+      "POST", "/api/folders/manual",
+      Json{{"key", key}, {"type", "crewdoc"}, {"doc", {{"crewId", "c1"}, {"expiry", "1.2.2027"}}}}
+          .dump())["entry"];
   EXPECT_EQ(e["kind"], "crewdoc");
   EXPECT_EQ(e["personal"], true);
   EXPECT_EQ(e["doc"]["person"], "Second Late");  // the last member of that id
@@ -443,7 +454,8 @@ TEST_F(FolderRoutes, ManualIgnoreEntryAndFile) {
       {Json{{"key", key}, {"type", "crewdoc"}}.dump(), "folder_manual"},
       {Json{{"key", key}, {"type", "crewdoc"}, {"doc", {{"doc", "visa"}}}}.dump(), "folder_manual"},
   };
-  for (const Bad& b : bad) EXPECT_EQ(errCode("POST", "/api/folders/manual", b.body), b.code) << b.body;
+  for (const Bad& b : bad)
+    EXPECT_EQ(errCode("POST", "/api/folders/manual", b.body), b.code) << b.body;
 
   e = json("POST", "/api/folders/ignore", Json{{"key", key}}.dump())["entry"];
   EXPECT_EQ(e["status"], "skip");
@@ -455,7 +467,8 @@ TEST_F(FolderRoutes, ManualIgnoreEntryAndFile) {
   EXPECT_EQ(errCode("POST", "/api/folders/ignore", R"({"key":"x"})"), "folder_gone");
 
   const Json entry = json("GET", "/api/folders/entry?key=" + key);
-  EXPECT_EQ(entry["crew"][0], Json({{"id", "c1"}, {"name", "Janis Ozols"}, {"rank", "Chief Engineer"}}));
+  EXPECT_EQ(entry["crew"][0],
+            Json({{"id", "c1"}, {"name", "Janis Ozols"}, {"rank", "Chief Engineer"}}));
   EXPECT_EQ(errCode("GET", "/api/folders/entry?key=x"), "folder_gone");
 
   // The file view: its bytes with the type, 304 on its ETag, the sandbox for active types.
@@ -491,8 +504,8 @@ TEST_F(FolderRoutes, ManualIgnoreEntryAndFile) {
   }
   fs::remove_all(ship / "Sub");
   fs::create_directory_symlink(outside, ship / "Sub");
-  for (const std::string& k : {id + "/../outside/pic.svg", id + "/Sub/pic.svg", id + "/none",
-                               std::string("x/note.txt")}) {
+  for (const std::string& k :
+       {id + "/../outside/pic.svg", id + "/Sub/pic.svg", id + "/none", std::string("x/note.txt")}) {
     r = call("GET", "/api/folders/file?key=" + k);
     EXPECT_EQ(r.status, 404) << k;
     EXPECT_EQ(r.body, "404 page not found\n") << k;

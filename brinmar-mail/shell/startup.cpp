@@ -314,6 +314,7 @@ int runMain(const std::vector<std::string>& args) {
   listener.stop();
   bg.stop();
   joinScanTasks();
+  joinFolderScanTask();
   if (s.docs) s.docs->Close();
   removeInstance(dir);
   return 0;
