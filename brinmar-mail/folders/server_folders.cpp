@@ -143,8 +143,9 @@ Overview overviewLocked(OverviewOutside out) {
   return ov;
 }
 
-Json overviewJson(const Overview& ov) {
-  Json j = Json::object();
+// The overview's text. Each file is written as it is made, so no tree of every file is built:
+// the reply of 100,000 entries is some 30 MB.
+std::string overviewText(const Overview& ov) {
   Json folders = Json::array();
   for (size_t i = 0; i < ov.folders.size(); ++i) {
     Json f = ov.folders[i];
@@ -152,25 +153,29 @@ Json overviewJson(const Overview& ov) {
     for (const auto& [k, n] : ov.counts[i]) f["counts"][k] = n;
     folders.push_back(std::move(f));
   }
-  j["folders"] = std::move(folders);
-  Json files = Json::array();
-  for (const FFileOut& f : ov.files) files.push_back(f);
-  j["files"] = std::move(files);
-  j["run"] = ov.run;
-  j["dialog"] = true;
-  j["docs"] = ov.out.docs;
-  j["ai"] =
+  Json rest = Json::object();
+  rest["run"] = ov.run;
+  rest["dialog"] = true;
+  rest["docs"] = ov.out.docs;
+  rest["ai"] =
       Json{{"ready", ov.out.aiReady}, {"blocked", ov.out.aiBlocked}, {"provider", ov.out.provider}};
-  j["filledDir"] = kFilledDir;
+  rest["filledDir"] = kFilledDir;
   if (ov.out.shipfill) {
-    j["shipfill"] = *ov.out.shipfill;
-    j["shipfillOpen"] = ov.out.shipfill->New + ov.out.shipfill->Differs > 0;
+    rest["shipfill"] = *ov.out.shipfill;
+    rest["shipfillOpen"] = ov.out.shipfill->New + ov.out.shipfill->Differs > 0;
   }
-  return j;
+  std::string out = "{\"folders\":" + jsonText(folders) + ",\"files\":[";
+  for (size_t i = 0; i < ov.files.size(); ++i) {
+    if (i) out += ',';
+    out += jsonText(Json(ov.files[i]));
+  }
+  out += "],";
+  out += std::string_view(jsonText(rest)).substr(1);  // its members after the files
+  return out;
 }
 
 // The whole overview: the outside state first, then the copy under fst.mu.
-Json overview(server& s) {
+std::string overview(server& s) {
   OverviewOutside out = overviewOutside(s);
   Overview ov;
   {
@@ -178,7 +183,7 @@ Json overview(server& s) {
     fload();
     ov = overviewLocked(std::move(out));
   }
-  return overviewJson(ov);
+  return overviewText(ov);
 }
 
 // The entry's view and a JSON reply of it. The caller holds fst.mu.
@@ -343,7 +348,7 @@ void postFolder(server& s, Req req, Res res) {
     }
     ov = overviewLocked(out);
   }
-  jsonOut(res, overviewJson(ov));
+  jsonOutText(res, overviewText(ov));
 }
 
 void scanRoute(server& s, Req req, Res res) {
@@ -374,7 +379,7 @@ void scanRoute(server& s, Req req, Res res) {
     if (ids.size() == 1 && st.error().code == "folder_gone") return errOut(res, st.error());
     logf("folders: scan {}: {}", id, st.error().text());
   }
-  jsonOut(res, overview(s));
+  jsonOutText(res, overview(s));
 }
 
 void applyRoute(server& s, Req req, Res res) {
@@ -581,7 +586,7 @@ void folderRoutes(server& s, const ApiRoute& apiRoute) {
 
   apiRoute("/api/folders", [&s](Req req, Res res) {
     if (req.method == "POST") return postFolder(s, req, res);
-    jsonOut(res, overview(s));
+    jsonOutText(res, overview(s));
   });
 
   apiRoute("/api/folders/pick", [](Req, Res res) {
