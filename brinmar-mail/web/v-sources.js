@@ -1,6 +1,6 @@
-// The Sources view: its two columns, in which the subsystems' cards take their places (the
-// left column is the first .stack of .src-cols), and the texts of its comparisons that other
-// screens share.
+// Seam: the web sources' screens replace this view. Its two columns, in which the subsystems'
+// cards take their places (the left column is the first .stack of .src-cols), and the texts of
+// its comparisons that other screens share.
 'use strict';
 
 VIEWS.sources = {
