@@ -646,7 +646,9 @@ const FD = {
           const r = await api('/api/folders/pick', {body: {}});
           if (r && r.path) path.value = r.path;
         } catch (e) {
-          toastErr(e);
+          // The shell's text of this code speaks of file dialogs.
+          if (e && e.code === 'dlg_fail') toast(t('fe.dlg_fail'), {err: true});
+          else toastErr(e);
         }
       })}) : null;
     const every = el('input', {type: 'text', id: 'feEvery', class: 'inp fe-every', inputmode: 'numeric', value: String(start.everyMin || 0)});
@@ -1112,7 +1114,7 @@ addI18n({
   'e.folder_gone': ['Папка недоступна.', 'The folder is not available.'],
   'e.folder_many': ['Слишком много папок — отключите ненужные.', 'Too many folders — disconnect the ones you do not need.'],
   'e.folder_read': ['Не удалось прочитать папку.', 'Could not read the folder.'],
-  'e.dlg_fail': ['Окно выбора папки не открылось — вставьте путь.', 'The folder dialog did not open — paste the path instead.'],
+  'fe.dlg_fail': ['Окно выбора папки не открылось — вставьте путь.', 'The folder dialog did not open — paste the path instead.'],
   'e.dlg_none': ['Окно выбора папки есть только в Windows — вставьте путь.', 'The folder dialog is Windows-only — paste the path.'],
   'e.folder_manual': ['Укажите название сертификата или выберите моряка.', 'Enter the certificate title or choose the seafarer.'],
   'ft.crew': ['{0} чел.', '{0} people'],
