@@ -672,8 +672,8 @@ std::vector<restPersonRef> restPeopleList(App& a, const std::string& month) {
   std::map<std::string, int> seen;  // rest rank key → members so far
   std::set<std::string_view> ids;
   for (const CrewMember& m : a.crew) {
-    out.push_back(
-        {m.id, crewName(m), m.family, m.given, m.rank, true, seen[restRankKey(m.rank)]++});
+    out.push_back({m.id, crewName(m), m.family, m.given, m.rank, true,
+                   seen[restRankKey(m.rank)]++});
     ids.insert(m.id);
   }
   for (const auto& [id, table] : rest.days) {

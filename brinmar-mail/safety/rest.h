@@ -302,7 +302,7 @@ struct RestProposal {
   std::string src;   // "drill", "sof", "bunker"
   std::string op;    // the drill kind; "arr", "dep", "anch", "cargo", "bunker"
   std::string what;
-  std::string ru;  // drills only
+  std::string ru;    // drills only
   std::string port;
   std::string base;  // the template cells of a day without a record
 };

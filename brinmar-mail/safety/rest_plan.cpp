@@ -608,7 +608,7 @@ std::vector<RestProposal> restProposals(App& a, const std::string& crew, const s
     if (mine)
       if (const auto d = mine->find(date); d != mine->end()) rec = &d->second;
     const auto t = tpl.find(date);
-    const std::string_view cells = rec              ? std::string_view(rec->c)
+    const std::string_view cells = rec ? std::string_view(rec->c)
                                    : t != tpl.end() ? std::string_view(t->second)
                                                     : std::string_view();
     bool propose = false;

@@ -174,36 +174,23 @@ class RestProposals : public FreshAppTest {
 
 TEST_F(RestProposals, DrillsTheSeafarerAttended) {
   DrillStore& d = safetyOf(*a).drills;
-  d.recs = {
-      {.id = "r2", .type = "fire", .date = "2026-05-04", .time = "10:00", .min = 30, .att = {"ck"}},
-      {.id = "r1",
-       .type = "abandon",
-       .date = "2026-05-02",
-       .time = "09:00",
-       .min = 60,
-       .att = {"ck"}},
-      {.id = "r0", .type = "own", .date = "2026-05-02", .time = "06:00", .min = 30, .att = {"ck"}},
-      {.id = "r9",
-       .type = "fire",
-       .date = "2026-05-03",
-       .time = "10:00",
-       .min = 30,
-       .att = {"co"}},                                                                // not him
-      {.id = "r8", .type = "fire", .date = "2026-05-03", .time = "", .att = {"ck"}},  // no time
-      {.id = "r7",
-       .type = "fire",
-       .date = "2026-04-30",
-       .time = "10:00",
-       .min = 30,
-       .att = {"ck"}}};  // before the month
+  d.recs = {{.id = "r2", .type = "fire", .date = "2026-05-04", .time = "10:00", .min = 30,
+             .att = {"ck"}},
+            {.id = "r1", .type = "abandon", .date = "2026-05-02", .time = "09:00", .min = 60,
+             .att = {"ck"}},
+            {.id = "r0", .type = "own", .date = "2026-05-02", .time = "06:00", .min = 30,
+             .att = {"ck"}},
+            {.id = "r9", .type = "fire", .date = "2026-05-03", .time = "10:00", .min = 30,
+             .att = {"co"}},                                                         // not him
+            {.id = "r8", .type = "fire", .date = "2026-05-03", .time = "", .att = {"ck"}},  // no time
+            {.id = "r7", .type = "fire", .date = "2026-04-30", .time = "10:00", .min = 30,
+             .att = {"ck"}}};  // before the month
   const auto props = restProposals(*a, "ck", "Cook", 0, monthDates("2026-05"));
   ASSERT_EQ(props.size(), 3u);
   EXPECT_EQ(Json(props[2]), Json::parse(R"({"id":"drill:r2:ck","date":"2026-05-04","a":20,"b":21,
     "code":"2","src":"drill","op":"fire","what":"Fire drill, 10:00",
-    "ru":")" + d.typeOf("fire")->ru + R"(","base":")" +
-                                        *restParseWork("SN 05:30-09:00, "
-                                                       "10:30-13:30, 16:00-18:30") +
-                                        R"("})"));
+    "ru":")" + d.typeOf("fire")->ru + R"(","base":")" + *restParseWork("SN 05:30-09:00, "
+    "10:30-13:30, 16:00-18:30") + R"("})"));
   EXPECT_EQ(props[0].id, "drill:r0:ck");  // by date, then a
   EXPECT_EQ(props[0].what, "own, 06:00");
   EXPECT_FALSE(Json(props[0]).contains("ru"));
@@ -217,8 +204,7 @@ TEST_F(RestProposals, DrillsTheSeafarerAttended) {
   c[18] = '2';
   c[19] = '1';
   ASSERT_TRUE(rest().setDay("ck", "2026-05-02", {.c = c}));
-  EXPECT_EQ(ids("ck", "Cook"),
-            (std::vector<std::string>{"drill:r0:ck 12-13", "drill:r1:ck 18-20"}));
+  EXPECT_EQ(ids("ck", "Cook"), (std::vector<std::string>{"drill:r0:ck 12-13", "drill:r1:ck 18-20"}));
   EXPECT_FALSE(Json(restProposals(*a, "ck", "Cook", 0, monthDates("2026-05"))[1]).contains("base"));
 
   rest().dismissed["drill:r0:ck"] = "2026-05-03";
@@ -261,11 +247,10 @@ TEST_F(RestProposals, StatementsOfFactsByRole) {
   };
   std::vector<std::string> got;
   for (const restWin& w : restSOFWins(sofs[1])) got.push_back(hm(w));
-  EXPECT_EQ(got,
-            (std::vector<std::string>{
-                "2026-05-10T09:00:00Z 2026-05-10T11:00:00Z s2:arr Arrival: stand-by and mooring",
-                "2026-05-12T09:30:00Z 2026-05-12T13:00:00Z s2:dep Departure: stand-by and "
-                "unmooring"}));
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "2026-05-10T09:00:00Z 2026-05-10T11:00:00Z s2:arr Arrival: stand-by and mooring",
+                     "2026-05-12T09:30:00Z 2026-05-12T13:00:00Z s2:dep Departure: stand-by and "
+                     "unmooring"}));
   EXPECT_EQ(hm(restSOFWins(sofs[2])[0]),
             "2026-05-20T04:30:00Z 2026-05-20T11:00:00Z s3:arr Arrival: stand-by and mooring");
 
@@ -274,8 +259,9 @@ TEST_F(RestProposals, StatementsOfFactsByRole) {
   // arrival (09:00-11:00), so that one is not proposed.
   EXPECT_EQ(ids("ce", "Chief Engineer"),
             (std::vector<std::string>{"sof:s1:arr:2026-05-04 46-48", "sof:s1:arr:2026-05-05 0-3",
-                                      "sof:s1:e4-ce:2026-05-05 22-25", "sof:s1:e5:2026-05-06 22-25",
-                                      "sof:s1:dep:2026-05-07 21-25", "sof:s2:dep:2026-05-12 19-26",
+                                      "sof:s1:e4-ce:2026-05-05 22-25",
+                                      "sof:s1:e5:2026-05-06 22-25", "sof:s1:dep:2026-05-07 21-25",
+                                      "sof:s2:dep:2026-05-12 19-26",
                                       "sof:s3:arr:2026-05-20 9-22"}));
   EXPECT_EQ(ids("co", "Chief Officer")[2], "sof:s1:e3:2026-05-05 14-17");
   const auto co = restProposals(*a, "co", "Chief Officer", 0, monthDates("2026-05"));
@@ -298,11 +284,8 @@ TEST_F(RestProposals, StatementsOfFactsByRole) {
 TEST_F(RestProposals, BunkerReports) {
   a->profile.tz = 120;
   Report r{.id = "b1", .type = "bunker"};
-  r.fields = {{"date", "2026-05-06"},
-              {"time", "14:00"},
-              {"grade", "vlsfo"},
-              {"remarks", "Barge commenced 0815 after delay"},
-              {"port", "Ghent"}};
+  r.fields = {{"date", "2026-05-06"}, {"time", "14:00"}, {"grade", "vlsfo"},
+              {"remarks", "Barge commenced 0815 after delay"}, {"port", "Ghent"}};
   Report plain = r;
   plain.id = "b2";
   plain.fields["date"] = "2026-05-07";
@@ -317,21 +300,18 @@ TEST_F(RestProposals, BunkerReports) {
       ASSERT_TRUE(rest().setDay(c, d, {.c = std::string(48, '0')}));
   EXPECT_EQ(ids("3e", "3rd Engineer"),
             (std::vector<std::string>{"bunker:b1:2026-05-06 15-29", "bunker:b2:2026-05-07 19-29"}));
-  EXPECT_EQ(
-      ids("ce", "Chief Engineer"),
-      (std::vector<std::string>{"bunker:b1-s:2026-05-06 15-19", "bunker:b1-e:2026-05-06 26-29",
-                                "bunker:b2-s:2026-05-07 19-22", "bunker:b2-e:2026-05-07 26-29"}));
+  EXPECT_EQ(ids("ce", "Chief Engineer"),
+            (std::vector<std::string>{"bunker:b1-s:2026-05-06 15-19", "bunker:b1-e:2026-05-06 26-29",
+                                      "bunker:b2-s:2026-05-07 19-22",
+                                      "bunker:b2-e:2026-05-07 26-29"}));
   EXPECT_EQ(restProposals(*a, "ce", "CE", 0, {"2026-05-06"})[0].what,
             "Bunkering VLSFO (commencement)");
   EXPECT_TRUE(ids("co", "Chief Officer").empty());
 }
 
 TEST_F(RestProposals, PortStaysTurnSeaCodesIntoPortCodes) {
-  a->ports = {{.id = "p1",
-               .tz = 60,
-               .eta = Time::fromCivil(2026, 5, 3, 23, 0),
-               .ata = Time::fromCivil(2026, 5, 4, 5, 0),
-               .atd = Time::fromCivil(2026, 5, 4, 9, 0)},
+  a->ports = {{.id = "p1", .tz = 60, .eta = Time::fromCivil(2026, 5, 3, 23, 0),
+               .ata = Time::fromCivil(2026, 5, 4, 5, 0), .atd = Time::fromCivil(2026, 5, 4, 9, 0)},
               {.id = "p2", .tz = 0, .eta = Time::fromCivil(2026, 5, 6, 12, 0)},  // 24 h
               {.id = "p3", .tz = 0}};                                            // no arrival
   const auto days = restTplMonth(*a, "SW 00:00-12:00, SN 12:00-24:00", monthDates("2026-05"));
@@ -343,11 +323,12 @@ TEST_F(RestProposals, PortStaysTurnSeaCodesIntoPortCodes) {
   EXPECT_EQ(days->at("2026-05-07"), std::string(24, 'p') + std::string(24, 's'));
   EXPECT_EQ(days->at("2026-05-05"), std::string(24, 'w') + std::string(24, 's'));
   const auto mask = restPortMask(*a, monthDates("2026-05"));
-  EXPECT_EQ(std::vector<std::string>({"2026-05-04", "2026-05-06", "2026-05-07"}), [&] {
-    std::vector<std::string> k;
-    for (const auto& [d, m] : mask) k.push_back(d);
-    return k;
-  }());
+  EXPECT_EQ(std::vector<std::string>({"2026-05-04", "2026-05-06", "2026-05-07"}),
+            [&] {
+              std::vector<std::string> k;
+              for (const auto& [d, m] : mask) k.push_back(d);
+              return k;
+            }());
   const auto bad = restTplMonth(*a, "SW 25:00-26:00", monthDates("2026-05"));
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().code, "rest_range");

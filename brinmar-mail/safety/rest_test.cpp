@@ -615,7 +615,7 @@ TEST_F(RestMonth, EmptyViewAndBadRequests) {
   EXPECT_EQ(failure("nobody", "2026-05", nullptr), "bad_request/crew");
   EXPECT_EQ(failure("c1", "2026-13", nullptr), "bad_request/month");
   EXPECT_EQ(view("c1", "2026-5")["month"], "2026-05");  // the ship's month
-  EXPECT_EQ(view("", "2026-04")["crew"], "c1");         // the first person
+  EXPECT_EQ(view("", "2026-04")["crew"], "c1");          // the first person
   struct Case {
     std::string key;
     std::optional<RestDay> day;
@@ -655,8 +655,8 @@ TEST_F(RestMonth, FullViewAndChecksOfEdits) {
     "tplOwn":"day","tplRank":"w04"})"));  // the second AB's watch
   std::vector<std::string> keys;
   for (const auto& [d, x] : v["days"].items()) keys.push_back(d);
-  EXPECT_EQ(keys, (std::vector<std::string>{"2026-04-24", "2026-05-01", "2026-05-07", "2026-05-10",
-                                            "2026-05-14"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"2026-04-24", "2026-05-01", "2026-05-07",
+                                            "2026-05-10", "2026-05-14"}));
   keys.clear();
   for (const auto& [d, x] : v["clock"].items()) keys.push_back(d);
   EXPECT_EQ(keys, (std::vector<std::string>{"2026-04-30", "2026-05-20"}));
@@ -703,8 +703,8 @@ TEST_F(RestMonth, FixesForTheFirstTwelveNonConformingDates) {
 }
 
 TEST_F(RestMonth, PeopleOfTheMonth) {
-  rest().people["z9"] = {
-      .name = "Old Hand", .rank = "Oiler", .watch = false, .on = "2026-01-02", .off = "2026-05-03"};
+  rest().people["z9"] = {.name = "Old Hand", .rank = "Oiler", .watch = false, .on = "2026-01-02",
+                         .off = "2026-05-03"};
   day("z9", "2026-05-02", "SN 08:00-12:00");
   day("z9", "2026-04-30", "SN 08:00-12:00");
   day("z1", "2026-05-05", "SN 08:00-12:00");  // former, no settings
@@ -718,8 +718,8 @@ TEST_F(RestMonth, PeopleOfTheMonth) {
                                             "c3|Bo Best|A/B|true|1", "c4|Olga Ord|OS|true|0",
                                             "c5|Tim Third|Able seaman|true|2", "z1|||false|0",
                                             "z9|Old Hand|Oiler|false|0"}));
-  EXPECT_EQ(restNth(*a),
-            (std::map<std::string, int>{{"c1", 0}, {"c2", 0}, {"c3", 1}, {"c4", 0}, {"c5", 2}}));
+  EXPECT_EQ(restNth(*a), (std::map<std::string, int>{
+                             {"c1", 0}, {"c2", 0}, {"c3", 1}, {"c4", 0}, {"c5", 2}}));
 
   const auto pm = restPeople(*a, "2026-05");
   ASSERT_EQ(pm.size(), 7u);
@@ -744,9 +744,9 @@ TEST_F(RestMonth, PeopleOfTheMonth) {
   rest().people["c1"] = {.name = "old", .rank = "OS", .tpl = "w04"};
   snapPeople(*a);
   EXPECT_EQ(rest().people["c4"].name + "|" + rest().people["c4"].rank, "Olga Ord|OS");
-  EXPECT_EQ(
-      rest().people["c1"].name + "|" + rest().people["c1"].rank + "|" + rest().people["c1"].tpl,
-      "Ann Able|AB|w04");
+  EXPECT_EQ(rest().people["c1"].name + "|" + rest().people["c1"].rank + "|" +
+                rest().people["c1"].tpl,
+            "Ann Able|AB|w04");
   EXPECT_FALSE(rest().people.contains("c2"));
   EXPECT_EQ(rest().people["z9"].name, "Old Hand");
 }
