@@ -342,6 +342,11 @@ TEST(RestRecordXLSX, StyledWorkbook) {
   EXPECT_EQ(c["A42"][0], "Name of master or authorized person: Capt. J. Smith");
   EXPECT_EQ(c["A45"][0], "A copy of this record is to be given to the seafarer.");
   EXPECT_EQ(s["heights"]["5"], 36);
+  if (runOutput({"which", "soffice"}, 1024)) {
+    const auto csv = libreCSV(dir, path);
+    ASSERT_TRUE(csv) << csv.error().text();
+    EXPECT_THAT(*csv, HasSubstr("01 Sat,SW,SW,SW,SW,SW,SW,SW,SW,,"));
+  }
 
   const auto none =
       RestRecordXLSX(ship(), m.store.rules, m.store.clock, "2025-03", "2025-03-25", {});
