@@ -154,6 +154,9 @@ struct laiHit {
 // The question's search terms: words of two or more letters or digits, lower-cased, stop
 // words and repeats dropped, shortened as crude stems.
 std::vector<std::string> laiTerms(std::string_view question);
+// The BM25 score of every passage for the terms (k1 1.2, b 0.75, mean length 700 bytes),
+// counting substrings of the lower-cased passage and its document's label.
+std::vector<double> laiWordScores(const laiIndex& ix, const std::vector<std::string>& terms);
 // BM25 and meaning scores fused over `ix`: at most k hits, two per document. `qv` is the
 // question's vector, empty for words alone. The caller holds idxMu.
 std::vector<laiHit> laiRank(const laiIndex& ix, std::string_view question,

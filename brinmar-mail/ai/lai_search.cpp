@@ -59,6 +59,29 @@ std::vector<std::string> laiTerms(std::string_view question) {
   return out;
 }
 
+std::vector<double> laiWordScores(const laiIndex& ix, const std::vector<std::string>& terms) {
+  std::vector<std::string> texts;
+  texts.reserve(ix.chunks.size());
+  for (const laiChunk& c : ix.chunks) texts.push_back(toLower(c.text) + " " + toLower(laiDocLabel(ix, c)));
+  const double N = double(ix.chunks.size());
+  std::vector<double> idf;
+  for (const std::string& t : terms) {
+    size_t df = 0;
+    for (const std::string& s : texts)
+      if (s.find(t) != std::string::npos) df++;
+    idf.push_back(std::log((N - double(df) + 0.5) / (double(df) + 0.5) + 1));
+  }
+  std::vector<double> out(texts.size(), 0);
+  for (size_t i = 0; i < texts.size(); i++) {
+    const double L = double(texts[i].size());
+    for (size_t t = 0; t < terms.size(); t++) {
+      const double c = double(occurrences(texts[i], terms[t]));
+      if (c > 0) out[i] += idf[t] * c * 2.2 / (c + 1.2 * (0.25 + 0.75 * L / 700));
+    }
+  }
+  return out;
+}
+
 std::vector<laiHit> laiRank(const laiIndex& ix, std::string_view question,
                             const std::vector<float>& qv, size_t k) {
   std::map<int, double> fused;
@@ -77,28 +100,10 @@ std::vector<laiHit> laiRank(const laiIndex& ix, std::string_view question,
   }
   const std::vector<std::string> terms = laiTerms(question);
   if (!terms.empty() && !ix.chunks.empty()) {
-    std::vector<std::string> texts;
-    texts.reserve(ix.chunks.size());
-    for (const laiChunk& c : ix.chunks) texts.push_back(toLower(c.text) + " " + toLower(laiDocLabel(ix, c)));
-    const double N = double(ix.chunks.size());
-    std::vector<double> idf;
-    for (const std::string& t : terms) {
-      size_t df = 0;
-      for (const std::string& s : texts)
-        if (s.find(t) != std::string::npos) df++;
-      idf.push_back(std::log((N - double(df) + 0.5) / (double(df) + 0.5) + 1));
-    }
+    const std::vector<double> scores = laiWordScores(ix, terms);
     std::vector<std::pair<double, int>> by;
-    for (size_t i = 0; i < texts.size(); i++) {
-      double score = 0;
-      const double L = double(texts[i].size());
-      for (size_t t = 0; t < terms.size(); t++) {
-        const double c = double(occurrences(texts[i], terms[t]));
-        if (c == 0) continue;
-        score += idf[t] * c * 2.2 / (c + 1.2 * (0.25 + 0.75 * L / 700));
-      }
-      if (score > 0) by.emplace_back(score, int(i));
-    }
+    for (size_t i = 0; i < scores.size(); i++)
+      if (scores[i] > 0) by.emplace_back(scores[i], int(i));
     std::stable_sort(by.begin(), by.end(), [](auto& x, auto& y) { return x.first > y.first; });
     const double w = qv.empty() ? 1.0 : 0.8;
     for (size_t r = 0; r < by.size() && r < kTop; r++) fused[by[r].second] += w / double(r + 60);
