@@ -208,6 +208,8 @@ void resetLaiPartsForTest() {
 
 std::string laiDir() { return dataDir() + "/engine"; }
 
+std::function<uint64_t(const std::string&)> laiDiskFree = diskFree;
+
 std::function<bool()> laiFast = [] {
   static const bool fast = cpuHasAVX2FMA();
   return fast;
@@ -376,7 +378,7 @@ Status lai::installRun(std::stop_token st, const std::string& from) {
       need += p.size;
       todo.push_back(p);
     }
-  const uint64_t free = diskFree(laiDir());
+  const uint64_t free = laiDiskFree(laiDir());
   if (free != 0 && int64_t(free) < need + kSpareBytes)
     return fail("lai_space", fmt::format("{:.1f}", double(need) / 1073741824.0));
   std::map<std::string, std::string> found;

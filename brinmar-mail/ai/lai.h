@@ -60,6 +60,8 @@ const std::vector<laiPart>& laiParts();
 void resetLaiPartsForTest();
 // The engine folder: "engine" in the data folder.
 std::string laiDir();
+// Bytes free for the user on a folder's disk, 0 when unknown: diskFree. Replaceable (tests).
+extern std::function<uint64_t(const std::string&)> laiDiskFree;
 // Whether the processor has AVX2 and FMA (the "core" runtime). Replaceable (tests).
 extern std::function<bool()> laiFast;
 // The runtime this processor uses, then "a", then "b".

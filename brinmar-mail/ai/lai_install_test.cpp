@@ -81,6 +81,23 @@ TEST_F(LaiInstall, FailuresNameTheirCauseAndKeepNothingBad) {
   EXPECT_TRUE(laiHave(laiNeeded()[0]));  // the runtime before it stays
 }
 
+TEST_F(LaiInstall, TheDiskMustHoldTheMissingPartsAndAMargin) {
+  const auto saved = laiDiskFree;
+  fs::create_directories(laiDir());
+  put(enginePath("a"), bytes["a"]);  // present: not counted
+  laiDiskFree = [](const std::string&) { return uint64_t(524'288'000 + 2039); };
+  EXPECT_EQ(run(), "lai_space: 0.0");
+  {
+    std::lock_guard lock(laiG.mu);
+    EXPECT_EQ(laiG.inst.total, 2040);
+  }
+  laiDiskFree = [](const std::string&) { return uint64_t(524'288'000 + 2040); };
+  EXPECT_EQ(run(), "");
+  laiDiskFree = [](const std::string&) { return uint64_t(0); };  // unknown: not checked
+  EXPECT_EQ(run(), "");
+  laiDiskFree = saved;
+}
+
 TEST_F(LaiInstall, ASecondJobOrARemovalDuringAJobIsBusy) {
   files.mode(Mode::drop, 10);
   laiG.retryPause = std::chrono::milliseconds(200);
