@@ -1,0 +1,154 @@
+// Hybrid search of the document index: the question's embedding against the 8-bit vectors and
+// BM25 over crude stems of its words, fused by reciprocal rank, two passages per document.
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "ai/lai.h"
+#include "platform/regex.h"
+#include "platform/text.h"
+
+namespace brinmar {
+namespace {
+
+constexpr size_t kTop = 50;
+constexpr std::string_view kInstruct =
+    "Instruct: Given a question from a ship's officer, retrieve the passage of the ship's "
+    "documents that answers it\nQuery: ";
+
+const std::set<std::string, std::less<>>& stopWords() {
+  static const std::set<std::string, std::less<>> words = [] {
+    std::set<std::string, std::less<>> out;
+    std::istringstream in(
+        "the and for are with what when where which who how does did can this that from have "
+        "has was were will shall should is it of in on to at by or an be as do if no not any all "
+        "our your their its there than then them they you we me my "
+        "что как где когда какой какая какие какое кто это для при или его она они мне нас вас "
+        "все уже ещё еще есть был была были надо нужно можно ли по на из за от до про над под "
+        "без так там тут вот");
+    for (std::string w; in >> w;) out.insert(w);
+    return out;
+  }();
+  return words;
+}
+
+size_t occurrences(std::string_view text, std::string_view term) {
+  size_t n = 0;
+  for (size_t at = text.find(term); at != std::string_view::npos;
+       at = text.find(term, at + term.size()))
+    n++;
+  return n;
+}
+
+}  // namespace
+
+std::vector<std::string> laiTerms(std::string_view question) {
+  static const Regex word(R"([\p{L}\p{N}]{2,})");
+  std::vector<std::string> out;
+  std::set<std::string, std::less<>> taken;
+  const std::string low = toLower(fixUTF8(question));
+  for (const Match& m : word.findAll(low)) {
+    std::string w(m[0]);
+    if (stopWords().contains(w) || !taken.insert(w).second) continue;
+    const size_t n = runeCount(w);
+    if (n > 5) w = std::string(firstRunes(w, n - 2));
+    else if (n == 5) w = std::string(firstRunes(w, 4));
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+std::vector<double> laiWordScores(const laiIndex& ix, const std::vector<std::string>& terms) {
+  std::vector<std::string> texts;
+  texts.reserve(ix.chunks.size());
+  for (const laiChunk& c : ix.chunks) texts.push_back(toLower(c.text) + " " + toLower(laiDocLabel(ix, c)));
+  const double N = double(ix.chunks.size());
+  std::vector<double> idf;
+  for (const std::string& t : terms) {
+    size_t df = 0;
+    for (const std::string& s : texts)
+      if (s.find(t) != std::string::npos) df++;
+    idf.push_back(std::log((N - double(df) + 0.5) / (double(df) + 0.5) + 1));
+  }
+  std::vector<double> out(texts.size(), 0);
+  for (size_t i = 0; i < texts.size(); i++) {
+    const double L = double(texts[i].size());
+    for (size_t t = 0; t < terms.size(); t++) {
+      const double c = double(occurrences(texts[i], terms[t]));
+      if (c > 0) out[i] += idf[t] * c * 2.2 / (c + 1.2 * (0.25 + 0.75 * L / 700));
+    }
+  }
+  return out;
+}
+
+std::vector<laiHit> laiRank(const laiIndex& ix, std::string_view question,
+                            const std::vector<float>& qv, size_t k) {
+  std::map<int, double> fused;
+  if (!qv.empty()) {
+    std::vector<std::pair<float, int>> by;
+    for (size_t i = 0; i < ix.chunks.size(); i++) {
+      const std::vector<int8_t>& q = ix.chunks[i].q;
+      if (q.empty()) continue;
+      float s = 0;
+      const size_t n = std::min(q.size(), qv.size());
+      for (size_t j = 0; j < n; j++) s += float(q[j]) * qv[j];
+      by.emplace_back(s, int(i));
+    }
+    std::stable_sort(by.begin(), by.end(), [](auto& x, auto& y) { return x.first > y.first; });
+    for (size_t r = 0; r < by.size() && r < kTop; r++) fused[by[r].second] += 1.0 / double(r + 60);
+  }
+  const std::vector<std::string> terms = laiTerms(question);
+  if (!terms.empty() && !ix.chunks.empty()) {
+    const std::vector<double> scores = laiWordScores(ix, terms);
+    std::vector<std::pair<double, int>> by;
+    for (size_t i = 0; i < scores.size(); i++)
+      if (scores[i] > 0) by.emplace_back(scores[i], int(i));
+    std::stable_sort(by.begin(), by.end(), [](auto& x, auto& y) { return x.first > y.first; });
+    const double w = qv.empty() ? 1.0 : 0.8;
+    for (size_t r = 0; r < by.size() && r < kTop; r++) fused[by[r].second] += w / double(r + 60);
+  }
+  std::vector<laiHit> order;
+  for (const auto& [id, score] : fused) order.push_back({id, score});
+  std::stable_sort(order.begin(), order.end(),
+                   [](const laiHit& x, const laiHit& y) { return x.score > y.score; });
+  std::vector<laiHit> out;
+  std::map<int32_t, int> perDoc;
+  for (const laiHit& h : order) {
+    if (out.size() >= k) break;
+    if (perDoc[ix.chunks[size_t(h.id)].doc]++ >= 2) continue;
+    out.push_back(h);
+  }
+  return out;
+}
+
+void lai::searchWith(const laiCtx& ctx, std::string_view question, size_t k,
+                     const std::function<void(const laiIndex&, const std::vector<laiHit>&)>& use) {
+  bool any = false, vectors = false;
+  {
+    std::lock_guard lock(idxMu);
+    const laiIndex& ix = load();
+    any = !ix.chunks.empty();
+    vectors = std::any_of(ix.chunks.begin(), ix.chunks.end(),
+                          [](const laiChunk& c) { return !c.q.empty(); });
+  }
+  if (!any) {
+    const laiIndex empty;
+    return use(empty, {});
+  }
+  std::vector<float> qv;
+  if (vectors)
+    if (auto v = embed(ctx, {std::string(kInstruct) + std::string(question)}); v && !v->empty())
+      qv = std::move((*v)[0]);
+  std::lock_guard lock(idxMu);
+  const laiIndex& ix = load();
+  use(ix, laiRank(ix, question, qv, k));
+}
+
+std::vector<laiHit> lai::laiSearch(const laiCtx& ctx, std::string_view question, size_t k) {
+  std::vector<laiHit> out;
+  searchWith(ctx, question, k, [&](const laiIndex&, const std::vector<laiHit>& h) { out = h; });
+  return out;
+}
+
+}  // namespace brinmar
