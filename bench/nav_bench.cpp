@@ -36,15 +36,15 @@ void show(const char* what, const std::vector<double>& ms) {
               pct(ms, 0.95), pct(ms, 1));
 }
 
-// 20,000 receiver records every 3 minutes up to the clock, along 0° north at 7 kn.
+// 20,000 receiver records every 5 minutes up to the clock, along 0° north at 4 kn.
 std::vector<PosRec> bigLog(const Time& end) {
   std::vector<PosRec> log;
   for (int i = 0; i < 20000; ++i) {
-    const double h = (20000 - i) * 0.05;
-    log.push_back({.t = end.add(-std::chrono::minutes(3 * (20000 - i))),
-                   .lat = -58 + (1000 - h) * 7 / 60,
+    const double h = (20000 - i) / 12.0;
+    log.push_back({.t = end.add(-std::chrono::minutes(5 * (20000 - i))),
+                   .lat = -56 + (20000 / 12.0 - h) * 4 / 60,
                    .lon = 0,
-                   .sog = 7,
+                   .sog = 4,
                    .cog = 0});
   }
   return log;
@@ -72,11 +72,11 @@ int main(int argc, char** argv) {
   gpsSvc& g = *n->gps;
   const std::vector<PosRec> base = bigLog(T);
 
-  // AddBatch: 1,000 manual records between the logged ones (each 90 s off its neighbour).
+  // AddBatch: 1,000 manual records between the logged ones (150 s from either neighbour).
   std::vector<PosRec> batch;
   for (int i = 0; i < 1000; ++i) {
     PosRec r = base[size_t(19000 + i)];
-    r.t = r.t.add(std::chrono::seconds(-90));
+    r.t = r.t.add(std::chrono::seconds(-150));
     r.src = "manual";
     batch.push_back(r);
   }
@@ -85,8 +85,12 @@ int main(int argc, char** argv) {
            std::lock_guard lock(g.mu);
            g.log = base;
          }
-         auto res = g.AddBatch(batch);
-         if (res.size() != 1000) std::abort();
+         size_t added = 0;
+         for (const AddResult& a : g.AddBatch(batch)) added += a.added;
+         if (added != 1000) {
+           std::fprintf(stderr, "AddBatch added %zu of 1000\n", added);
+           std::exit(1);
+         }
        }));
 
   {

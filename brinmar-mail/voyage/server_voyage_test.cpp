@@ -26,6 +26,7 @@ class PortsRoute : public RouteTest {
 };
 
 TEST_F(PortsRoute, CreatesReplacesAndDeletes) {
+  EXPECT_THAT(s->paths(), ::testing::Contains("/api/ports"));
   EXPECT_EQ(json("GET", "/api/ports").dump(), "[]");
   Json j = post(R"({"port":{"id":"","port":"Santos","tz":-180,"notes":"","status":""}})");
   ASSERT_EQ(j.size(), 1u);
