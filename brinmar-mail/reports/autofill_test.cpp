@@ -5,6 +5,7 @@
 #include "core/demo.h"
 #include "core/test_app.h"
 #include "engine/engine.h"
+#include "nav/gps.h"
 #include "nav/nav.h"
 
 namespace brinmar {
@@ -15,7 +16,6 @@ using Form = std::map<std::string, std::string>;
 class AutoFillTest : public FreshAppTest {
  protected:
   void TearDown() override {
-    setNavForTest({});
     setEngForTest({});
     FreshAppTest::TearDown();
   }
@@ -77,20 +77,20 @@ TEST_F(AutoFillTest, NewReportFields) {
 }
 
 TEST_F(AutoFillTest, DeadReckoningAndTypedFields) {
-  setNavForTest({.drAt = [](const Time& t) {
-    return DRInfo{.lat = 3.4083333,
-                  .lon = 89.335,
-                  .course = 359.6,
-                  .at = t,
-                  .fixLat = 3,
-                  .fixLon = 89,
-                  .ageH = 13.26,
-                  .warn = true};
-  }});
+  // A route a shade west of north through the fix (course 359.6°), and one fix 13.26 h before
+  // the report at 1 kn.
+  Route r{.wps = {{2, 89.007}, {7, 88.972}}};
+  r.finish();
+  navd(*a)->route = r;
+  {
+    gpsSvc& g = *navd(*a)->gps;
+    std::lock_guard lock(g.mu);
+    g.log = {{.t = *parseRFC3339("2026-05-07T16:44:24Z"), .lat = 3, .lon = 89, .sog = 1}};
+  }
   Form f = {{"date", "2026-05-08"}, {"time", "06:00"}, {"latM", "  "}, {"windDir", "SW"}};
   AutoInfo i = autoFill(*a, "noon", f);
   EXPECT_EQ(f["latD"], "3");
-  EXPECT_EQ(f["latM"], "24.5");
+  EXPECT_EQ(f["latM"], "13.1");  // 13.26 NM on from the foot point of the fix
   EXPECT_EQ(f["course"], "000");
   for (const char* k : {"latD", "latM", "latH", "lonD", "lonM", "lonH", "course"})
     EXPECT_EQ(src(i, k), "dr") << k;
@@ -106,7 +106,7 @@ TEST_F(AutoFillTest, DeadReckoningAndTypedFields) {
   EXPECT_TRUE(autoFill(*a, "noon", g).lng);
   navd(*a)->fuel.lng = false;
 
-  setNavForTest({});
+  navd(*a)->route.reset();
   f = {};
   i = autoFill(*a, "noon", f);
   EXPECT_EQ(codes(i), (std::vector<std::string>{"gps.none/info", "eng.none/warn"}));
