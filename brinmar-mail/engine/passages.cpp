@@ -19,8 +19,6 @@
 
 namespace brinmar {
 
-std::pair<bool, bool> euCountry(std::string_view name);  // nav/route.h
-
 namespace {
 
 struct EUFactor {
