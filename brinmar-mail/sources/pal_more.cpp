@@ -1060,7 +1060,10 @@ PALApplied applyPALRest(App& a, const PALRest& rest) {
     }
   }
   std::erase_if(marks, [](const auto& kv) { return kv.second.empty(); });
-  if (out.added + out.updated > 0) (void)saveSafety(a, {"rest.json"});  // logged there
+  if (out.added + out.updated > 0) {
+    snapPeople(a);
+    (void)saveSafety(a, {"rest.json"});  // logged there
+  }
   (void)saveJSON("pal_rest_copied.json", marks);  // a lost mark only makes a day look changed
   return out;
 }

@@ -472,6 +472,7 @@ TEST_F(PalReads, CopyIntoTheRegisters) {
                        {"GHOST X", {{"2025-03-01", pal1}}}});
   EXPECT_EQ(std::tie(r.added, r.updated, r.same), std::make_tuple(2, 0, 0));
   EXPECT_EQ(r.skipped, std::vector<std::string>{"GHOST X: not in the crew list"});
+  EXPECT_EQ(safetyOf(a).rest.people["c9"].name, "Ivan Petrov");  // the rest store knows the person
   ASSERT_TRUE(safetyOf(a).rest.setDay("c9", "2025-03-02", RestDay{.c = mine}));  // the user's own
   r = applyPALRest(a, {{"PETROV IVAN", {{"2025-03-01", pal2}, {"2025-03-02", pal2}}}});
   EXPECT_EQ(std::tie(r.added, r.updated, r.same), std::make_tuple(0, 1, 1));

@@ -4,7 +4,6 @@
 // the silent-login page with a code; the token endpoint checks the PKCE verifier against the
 // challenge; gateway paths answer what the test puts in `api`.
 
-#include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/sha.h>
 
