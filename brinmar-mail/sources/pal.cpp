@@ -697,7 +697,7 @@ PALStatus palSvc::status() {
   const std::string t7 = formatDate(today.add(std::chrono::days(7)));
   const std::string t30 = formatDate(today.add(std::chrono::days(30)));
   std::lock_guard lock(mu);
-  PALStatus s{.cfg = cfg, .linked = !unprotectSecret(cfg.refresh).empty(), .syncing = syncing};
+  PALStatus s{.cfg = cfg, .linked = !cfg.refresh.empty(), .syncing = syncing};
   s.err = err;
   s.copied = copied;
   if (!copiedAt.isZero()) s.copiedAt = copiedAt;

@@ -13,9 +13,9 @@
 #include "nav/gps.h"
 #include "platform/log.h"
 #include "platform/names.h"
-#include "platform/secret.h"
 #include "platform/text.h"
 #include "sources/pal.h"
+#include "sources/sources.h"
 
 namespace brinmar {
 namespace {
@@ -850,7 +850,7 @@ palSvc::SyncOut palSvc::Sync() {
 
 bool palSvc::readDue() {
   std::lock_guard lock(mu);
-  if (cfg.system != "pal4" || !cfg.autoRead || unprotectSecret(cfg.refresh).empty()) return false;
+  if (cfg.system != "pal4" || !cfg.autoRead || cfg.refresh.empty()) return false;
   return !data || sysNow().sub(data->at) >= std::chrono::minutes(359);
 }
 
@@ -994,12 +994,19 @@ PALApplied applyPALCerts(App& a, const std::vector<PALCert>& list) {
 PALApplied applyPALCounters(App& a, const std::vector<PALCounter>& list) {
   PALApplied out;
   MachBook& b = a.eng.Mach;
+  // machineByName's rule (the first machine of the same keyNorm'ed name) through one index, as
+  // a copy meets every machine of the ship.
+  std::map<std::string, size_t> byName;
+  for (size_t i = 0; i < b.machines.size(); ++i)
+    if (std::string k = keyNorm(b.machines[i].name); !k.empty()) byName.emplace(std::move(k), i);
   for (const PALCounter& p : list) {
     if (p.date.empty() || !std::isfinite(p.hours)) {
       out.skipped.push_back(p.equip + ": no date");
       continue;
     }
-    EngMachine* m = b.machineByName(p.equip);
+    const std::string key = keyNorm(p.equip);
+    auto found = key.empty() ? byName.end() : byName.find(key);
+    EngMachine* m = found == byName.end() ? nullptr : &b.machines[found->second];
     if (m && m->date == p.date && std::fabs(m->hours - p.hours) < 1e-9) {
       ++out.same;
       continue;
@@ -1009,6 +1016,7 @@ PALApplied applyPALCounters(App& a, const std::vector<PALCounter>& list) {
       b.machines.push_back(
           EngMachine{.id = newID(), .name = p.equip, .group = guessMachGroup(p.equip)});
       id = b.machines.back().id;
+      if (!key.empty()) byName.emplace(key, b.machines.size() - 1);
       ++out.added;
     } else {
       id = m->id;

@@ -377,6 +377,36 @@ TEST_F(PalReads, SyncAcceptsOrRefusesAndKeepsOlderParts) {
   }
 }
 
+TEST_F(PalReads, StatusCountsWhatIsDue) {
+  {
+    palSvc none;
+    const Json j = none.status();
+    EXPECT_EQ(jsonText(j["counts"]), "{}");
+    EXPECT_FALSE(j.contains("at"));
+    EXPECT_EQ(j["systems"].size(), 10u);
+  }
+  setClock(Time::fromCivil(2025, 3, 5, 12, 0, 0));
+  PALData d{.at = Time::fromCivil(2025, 3, 5, 6, 0, 0)};
+  d.jobs = {{.due = "2025-03-04"},  // overdue
+            {.due = "2025-09-01", .state = "OVER_DUE"},
+            {.due = "2025-03-12"},  // due within 7 days
+            {.due = "2025-03-13"},
+            {}};
+  d.certs = {{.name = "a", .expires = "2025-04-04"}, {.name = "b", .expires = "2025-04-05"}};
+  d.defects = {{.no = "D1"}};
+  d.rest = {{"A B", {{"2025-03-01", std::string(48, '0')}}}};
+  ASSERT_TRUE(saveJSON("pal_data.json", d));
+  palSvc s;
+  const PALStatus st = s.status();
+  setClock(Time{});
+  EXPECT_EQ(st.overdue, 2);
+  EXPECT_EQ(st.dueSoon, 1);
+  EXPECT_EQ(st.certsSoon, 1);
+  EXPECT_EQ(st.openDefects, 1);
+  EXPECT_EQ(st.counts.at("rest"), 1);
+  EXPECT_EQ(st.counts.at("jobs"), 5);
+}
+
 TEST_F(PalReads, TheLoopReadsAboutEverySixHours) {
   palSvc s;
   signIn(s);
