@@ -26,6 +26,7 @@ constexpr auto kControlWrite = std::chrono::seconds(20);
 
 struct WSURL {
   std::string scheme, host, port, uri;
+  std::string authority;  // host and port as written, for the Host header
 };
 
 // "scheme://host[:port][/path][?query]"; the host may be a bracketed IPv6 address.
@@ -38,6 +39,7 @@ std::optional<WSURL> parseWS(std::string_view url) {
   const size_t end = rest.find_first_of("/?#");
   std::string_view auth = rest.substr(0, end);
   std::string_view tail = end == std::string_view::npos ? "" : rest.substr(end);
+  u.authority = std::string(auth);
   if (auth.find('@') != std::string_view::npos) return std::nullopt;
   if (auth.starts_with("[")) {
     const size_t close = auth.find(']');
@@ -213,10 +215,9 @@ Result<std::unique_ptr<wsConn>> wsDial(std::string_view url, std::chrono::millis
   std::unique_ptr<wsConn> c(new wsConn(*fd));
 
   const std::string key = base64Encode(randomBytes(16));
-  const bool v6 = u->host.find(':') != std::string::npos;
   const std::string req =
-      "GET " + u->uri + " HTTP/1.1\r\nHost: " + (v6 ? "[" + u->host + "]" : u->host) + ":" +
-      u->port + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
+      "GET " + u->uri + " HTTP/1.1\r\nHost: " + u->authority +
+      "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
       "\r\nSec-WebSocket-Version: 13\r\n\r\n";
   if (auto st = sendAll(c->fd_, req, until); !st) return std::unexpected(st.error());
   auto status = c->readLine(until);

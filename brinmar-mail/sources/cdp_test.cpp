@@ -192,6 +192,7 @@ TEST(WsDial, HandshakeChecksTheAcceptValueAndStatus) {
     }
     EXPECT_TRUE(head.starts_with("GET /devtools/page/1?x=1 HTTP/1.1\r\n")) << head;
     EXPECT_NE(head.find("\r\nUpgrade: websocket\r\n"), std::string::npos);
+    EXPECT_NE(head.find("\r\nHost: 127.0.0.1:"), std::string::npos);
     EXPECT_NE(head.find("\r\nSec-WebSocket-Version: 13\r\n"), std::string::npos);
     EXPECT_EQ(base64Decode(PeerSock::keyOf(head)).value_or("").size(), 16u);
   }
