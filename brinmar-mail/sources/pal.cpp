@@ -456,6 +456,16 @@ Result<palTok> palSvc::token(const std::string& base, const std::string& form) {
 
 Status palSvc::Login(std::string_view baseText, std::string_view userText, std::string_view pass,
                      std::string_view modeText) {
+  Status st = signIn(baseText, userText, pass, modeText);
+  // A login page may echo what was typed; its text reaches the status and the reply.
+  if (!st && !pass.empty())
+    for (size_t at; (at = st.error().detail.find(pass)) != std::string::npos;)
+      st.error().detail.replace(at, pass.size(), "***");
+  return st;
+}
+
+Status palSvc::signIn(std::string_view baseText, std::string_view userText, std::string_view pass,
+                      std::string_view modeText) {
   if (auto st = direct(); !st) return st;
   auto base = palBase(baseText);
   if (!base) return std::unexpected(base.error());

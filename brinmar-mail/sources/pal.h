@@ -254,6 +254,8 @@ class palSvc {
  private:
   Time sysNow() const;
   void saveCfg();  // mu held
+  [[nodiscard]] Status signIn(std::string_view base, std::string_view user, std::string_view pass,
+                              std::string_view mode);
   [[nodiscard]] Result<palTok> token(const std::string& base, const std::string& form);
   void loop();
 

@@ -48,7 +48,9 @@ class PalStandIn {
       if (req.get_param_value("UserName") != user || req.get_param_value("Password") != pass) {
         res.set_content(
             "<html><title>Login</title><div class=\"alert alert-danger\">Invalid &amp; "
-            "unknown\n user</div></html>",
+            "unknown\n user" +
+                (echo ? " (" + req.get_param_value("Password") + ")" : std::string()) +
+                "</div></html>",
             "text/html");
         return;
       }
@@ -164,6 +166,7 @@ class PalStandIn {
 </form></body></html>)";
   std::string silentRedirect;  // the post's Location; empty: the code
   int redirectStatus = 302;
+  bool echo = false;  // the wrong-password page repeats the password typed
   std::string refresh = "R-one";
   bool refuseRefresh = false;
   int expiresIn = 3600;  // 0: left out

@@ -209,6 +209,8 @@ TEST_F(PalTest, SignInFailures) {
   };
   const Case cases[] = {
       {"wrong password", [](PalStandIn&) {}, "nope", "pal_login: Invalid & unknown user", true},
+      {"a page that repeats the password", [](PalStandIn& p) { p.echo = true; }, "nope",
+       "pal_login: Invalid & unknown user (***)", true},
       {"silent login with an error",
        [](PalStandIn& p) {
          p.silentRedirect =
