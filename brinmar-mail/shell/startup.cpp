@@ -36,6 +36,7 @@
 #include "shell/served.h"
 #include "shell/tray.h"
 #include "shell/window.h"
+#include "sources/pal.h"
 #include "update/update.h"
 
 namespace brinmar {
@@ -286,6 +287,17 @@ int runMain(const std::vector<std::string>& args) {
   bg.tasks.emplace_back([](std::stop_token st) { updLoop(st); });
   bg.tasks.emplace_back([](std::stop_token st) { supportLoop(st); });
   bg.tasks.emplace_back([&s](std::stop_token st) { folderLoop(s, st); });
+  // PAL4 is read in the background only for a real ship; each accepted read is copied into
+  // the registers unless the user switched that off.
+  const bool palLoop = !c.demo && !mockMode();
+  if (palLoop) {
+    palSvc& pal = palGet();
+    pal.onSync = [&app, &pal](const PALData& d) {
+      if (pal.noCopy()) return;
+      pal.setCopied(palCopyAll(*app, d), now());
+    };
+    pal.start();
+  }
   s.lastPing.store(wallMillis());
 
   if (!c.nobrowser && !openFirstWindow(s, c.updated)) {
@@ -312,6 +324,7 @@ int runMain(const std::vector<std::string>& args) {
 
   const int sig = waitForExit(s, sigs, icon);
   logf("exit: {}", sig == 0 ? "idle" : signalName(sig));
+  if (palLoop) palGet().stop();
   listener.stop();
   bg.stop();
   joinScanTasks();
