@@ -2,7 +2,6 @@
 // The safety registers of the application state: hours of rest (rest.json), appliances
 // (lsa.json) and drills (drills.json) in one record, loaded lazily and saved file by file.
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,7 +74,5 @@ safetySum safetySummary(App& a);
 // Hands each reminder of the summary to `admit`, in table order: rest:miss, rest:nc,
 // lsa:over, the overdue inspections, drill:over, drill:25. The caller holds a.mu.
 void safetyReminders(App& a, const safetySum& sum, const std::function<void(Reminder)>& admit);
-// Whether the latest departure report lies less than `span` before now (not after it).
-bool leftPortWithin(const App& a, std::chrono::microseconds span);
 
 }  // namespace brinmar

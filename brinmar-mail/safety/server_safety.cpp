@@ -75,7 +75,7 @@ Json drillView(App& a) {
   j["rule25"] = {{"missed", r25.missed},
                  {"share", r25.share},
                  {"active", r25.active},
-                 {"departed", leftPortWithin(a, std::chrono::hours(24))}};
+                 {"departed", departedWithin(a, std::chrono::hours(24))}};
   j["scenarios"] = std::move(scenarios);
   j["today"] = today;
   j["tz"] = a.profile.tz;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "ai/ai.h"
@@ -417,6 +418,183 @@ TEST_F(SafetyRoutes, ImportPreviewsAndStoresNothing) {
   r = upload({{"file", std::string((size_t(32) << 20) + 1, 'x'), "big.csv", ""}});
   EXPECT_EQ(code(r).substr(0, 10), "too_large/");
   EXPECT_FALSE(onDisk("rest.json"));
+}
+
+// A week of work 08:00-22:30 as a draft of crew-05.
+Json longWeek() {
+  std::string c(48, '0');
+  std::fill(c.begin() + 16, c.begin() + 45, '1');
+  Json days = Json::object();
+  for (const std::string& d : dateSeq("2025-03-10", "2025-03-16")) days[d] = {{"c", c}};
+  return days;
+}
+
+TEST_F(SafetyRoutes, RestCheckJudgesADraftAndStoresNothing) {
+  Json j = json("POST", "/api/rest/check",
+                Json{{"crew", "crew-05"}, {"month", "2025-03"}, {"days", longWeek()}, {"fix", true}}
+                    .dump());
+  std::set<std::string> rules;
+  for (const Json& i : j["issues"]) rules.insert(i["rule"]);
+  EXPECT_EQ(rules, (std::set<std::string>{"gap", "r24", "r7"}));
+  for (const Json& i : j["issues"])
+    if (i["rule"] == "gap") EXPECT_EQ(i["val"], 14.5);
+  EXPECT_FALSE(j["fixes"].empty());
+  EXPECT_FALSE(j.contains("person"));  // the check object alone
+  EXPECT_FALSE(onDisk("rest.json"));
+  Json days = longWeek();
+  days["2025-03-11"]["c"] = std::string(47, '0');
+  EXPECT_EQ(errCode("POST", "/api/rest/check",
+                    Json{{"crew", "crew-05"}, {"month", "2025-03"}, {"days", days}}.dump()),
+            "bad_request");
+
+  const Json v = json("GET", "/api/rest?month=2024-02");
+  EXPECT_EQ(v["dates"].size(), 29u);
+  ASSERT_EQ(v["people"].size(), 2u);
+  EXPECT_EQ(v["people"][0]["days"], Json::object());
+  EXPECT_EQ(v["people"][0]["missing"], Json::array());
+  EXPECT_EQ(v["people"][0]["issues"], Json::array());
+  EXPECT_EQ(v["people"][0]["tpl"], "w48");
+  EXPECT_EQ(json("GET", "/api/rest?month=2025-3")["month"], "2025-03");
+}
+
+TEST_F(SafetyRoutes, RestMonthFixesAsTheLockedSearchFindsThem) {
+  {
+    std::lock_guard lock(app->mu);
+    std::string c(48, '0');
+    std::fill(c.begin() + 16, c.begin() + 45, '1');
+    for (const std::string& d : dateSeq("2025-03-01", "2025-03-15"))
+      EXPECT_TRUE(safetyOf(*app).rest.setDay("crew-05", d, {.c = c}));
+  }
+  const Json j = json("GET", "/api/rest/month?crew=crew-05&month=2025-03");
+  ASSERT_TRUE(j.contains("check")) << j.dump().substr(0, 300);
+  EXPECT_EQ(j["check"]["fixes"].size(), 12u);
+  EXPECT_EQ(j["check"]["fixes"].begin().key(), "2025-03-01");
+  std::lock_guard lock(app->mu);
+  const auto locked = restMonthOut(*app, "crew-05", "2025-03", nullptr, true);
+  ASSERT_TRUE(locked);
+  EXPECT_EQ(j, *locked);
+}
+
+TEST_F(SafetyRoutes, RestSaveChecksAllBeforeStoring) {
+  const std::string ok(48, '0');
+  struct Case {
+    Json days;
+    std::string detail;
+  };
+  const Case bad[] = {
+      {{{"2025-03-18", {{"c", ok}}}, {"2025-03-19", {{"c", std::string(47, '0')}}}}, "2025-03-19"},
+      {{{"2025-03-17", {{"c", std::string(47, '0')}}}, {"2025-03-19", {{"c", "x" + ok.substr(1)}}}},
+       "2025-03-17"},  // the first bad key in date order
+      {{{"2025-02-30", {{"c", ok}}}}, "2025-02-30"},
+      {{{"2025-03-18", {{"c", "u" + ok.substr(1)}}}}, "2025-03-18"},
+  };
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.days.dump());
+    const httplib::Response r = call(
+        "POST", "/api/rest/save", Json{{"crew", "crew-05"}, {"month", "2025-03"}, {"days", c.days}}.dump());
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(jsonParse(r.body).value_or(Json())["error"].value("detail", ""), c.detail);
+  }
+  EXPECT_FALSE(onDisk("rest.json"));
+  EXPECT_EQ(errCode("POST", "/api/rest/save", R"({"crew":"nobody","days":{}})"), "bad_request");
+
+  {
+    std::lock_guard lock(app->mu);
+    safetyOf(*app).rest.dismissed = {{"old", "2024-02-13"}, {"kept", "2024-02-14"}};  // 401 and 400 days before
+  }
+  Json j = json("POST", "/api/rest/save",
+                Json{{"crew", "crew-05"},
+                     {"month", "2025-03"},
+                     {"days", {{"2025-03-18", {{"c", ok}}}, {"2025-03-01", nullptr}}},
+                     {"reject", {std::string(250, 'r'), "   "}}}
+                    .dump());
+  EXPECT_EQ(j["crew"], "crew-05");
+  EXPECT_TRUE(j["days"].contains("2025-03-18"));
+  std::lock_guard lock(app->mu);
+  EXPECT_EQ(safetyOf(*app).rest.dismissed,
+            (std::map<std::string, std::string>{{"kept", "2024-02-14"},
+                                                {std::string(200, 'r'), "2025-03-20"}}));
+  EXPECT_TRUE(onDisk("rest.json"));
+}
+
+TEST_F(SafetyRoutes, RestDayApplyClockSettingsPerson) {
+  const std::string ok(48, '0');
+  EXPECT_EQ(errCode("POST", "/api/rest/day",
+                    Json{{"crew", "crew-05"}, {"date", "2025-03-19"}, {"c", ok.substr(1)}}.dump()),
+            "bad_request");
+  EXPECT_EQ(errCode("POST", "/api/rest/day",
+                    Json{{"crew", "nobody"}, {"date", "2025-03-19"}, {"c", ok}}.dump()),
+            "bad_request");
+  Json v = json("POST", "/api/rest/day", R"({"crew":"crew-06","date":"2025-03-20","del":true})");
+  EXPECT_EQ(v["people"][1]["days"], Json::object());
+
+  {
+    std::lock_guard lock(app->mu);
+    app->ports.push_back({.id = "p1",
+                          .port = "Rotterdam",
+                          .tz = 180,
+                          .ata = parseRFC3339("2025-03-10T21:00:00Z"),  // 00:00 on the 11th
+                          .atd = parseRFC3339("2025-03-11T09:00:00Z")});  // 12:00
+  }
+  v = json("POST", "/api/rest/apply",
+           R"({"crew":["crew-05","crew-06","crew-99"],"from":"2025-03-10","to":"2025-03-12",)"
+           R"("tpl":"*","overwrite":true})");
+  EXPECT_EQ(v["applied"], 9);
+  EXPECT_EQ(v["month"], "2025-03");
+  {
+    std::lock_guard lock(app->mu);
+    RestStore& rest = safetyOf(*app).rest;
+    const std::string watch = rest.days["crew-05"]["2025-03-11"].c;  // 04-08 and 16-20
+    EXPECT_EQ(watch.substr(8, 8), "pppppppp");  // in port
+    EXPECT_EQ(watch.substr(32, 8), "wwwwwwww");  // at sea again
+    EXPECT_EQ(rest.days["crew-05"]["2025-03-10"].c.substr(8, 8), "wwwwwwww");
+    EXPECT_EQ(rest.days["crew-06"]["2025-03-11"].c.substr(12, 12), std::string(12, 'n'));
+    EXPECT_EQ(rest.days["crew-99"]["2025-03-12"].c.substr(16, 8), std::string(8, 's'));  // "day"
+  }
+  EXPECT_EQ(errCode("POST", "/api/rest/apply",
+                    R"({"crew":["crew-05"],"from":"2025-01-01","to":"2025-03-04","tpl":"day"})"),
+            "bad_request");
+
+  v = json("POST", "/api/rest/clock",
+           R"({"date":"2025-03-08","changes":[{"min":60,"at":2,"auto":true}]})");
+  EXPECT_EQ(v["clock"]["2025-03-08"][0].value("auto", false), false);
+  EXPECT_EQ(v["clock"]["2025-03-08"][0]["min"], 60);
+
+  // A bad template leaves the rules sent with it unapplied.
+  EXPECT_EQ(errCode("POST", "/api/rest/settings",
+                    R"({"rules":{"min24":11},"templates":[{"name":"Bad","work":"08:00-"}]})"),
+            "rest_range");
+  EXPECT_EQ(json("GET", "/api/rest")["rules"]["min24"], 10);
+  v = json("POST", "/api/rest/settings",
+           R"({"templates":[{"name":"  Night  ","work":"SW 20:00-24:00"},{"name":" "}]})");
+  ASSERT_EQ(v["templates"].size(), 8u);  // the built-ins left out come back
+  const Json night = v["templates"].back();
+  EXPECT_EQ(night["name"], "Night");
+  EXPECT_EQ(night["id"].get<std::string>().size(), 9u);
+  EXPECT_EQ(night["id"].get<std::string>()[0], 't');
+
+  EXPECT_EQ(errCode("POST", "/api/rest/person", R"({"crew":""})"), "bad_request");
+  const httplib::Response r =
+      call("POST", "/api/rest/person", R"({"crew":"crew-05","on":"2025-03-01","off":"2025-1-5"})");
+  EXPECT_EQ(jsonParse(r.body).value_or(Json())["error"].value("detail", ""), "2025-1-5");
+  (void)json("POST", "/api/rest/person", R"({"crew":"crew-05","tpl":"day","watch":false})");
+  v = json("POST", "/api/rest/person", R"({"crew":"crew-05","tpl":"-"})");
+  EXPECT_EQ(v["people"][0]["tpl"], "w48");
+  EXPECT_EQ(v["people"][0]["watch"], false);
+  {
+    std::lock_guard lock(app->mu);
+    EXPECT_EQ(safetyOf(*app).rest.people["crew-05"].on, "");  // the refused request left nothing
+  }
+
+  EXPECT_EQ(json("POST", "/api/rest/remarks",
+                 Json{{"month", "2025-03"}, {"text", " " + std::string(5000, 'm')}}.dump())["ok"],
+            true);
+  EXPECT_EQ(json("GET", "/api/rest?month=2025-03")["remarks"].get<std::string>().size(), 3999u);
+  EXPECT_EQ(errCode("POST", "/api/rest/remarks", R"({"month":"March"})"), "bad_request");
+  EXPECT_EQ(json("POST", "/api/rest/tplmonth", R"({"tpl":"w04","month":"2025-02"})")["days"].size(),
+            28u);
+  EXPECT_EQ(errCode("POST", "/api/rest/tplmonth", R"({"tpl":"w04","month":"2025-13"})"),
+            "bad_request");
 }
 
 // The report-notes assistant in sample mode: offline answers without a key, the provider

@@ -5,7 +5,6 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "platform/text.h"
-#include "reports/report.h"
 #include "safety/safety.h"
 
 namespace brinmar {
@@ -84,13 +83,6 @@ void drillPart(const DrillStore& drills, const std::vector<CrewMember>& crew,
 
 }  // namespace
 
-bool leftPortWithin(const App& a, std::chrono::microseconds span) {
-  const Report* r = latestOf(a.reports, {"departure"});
-  if (!r) return false;
-  const auto ago = now().sub(r->when);
-  return ago >= std::chrono::microseconds(0) && ago < span;
-}
-
 safetySum safetySummary(App& a) {
   const safetyData& sd = safetyOf(a);
   safetySum s;
@@ -99,7 +91,7 @@ safetySum safetySummary(App& a) {
   restPart(sd.rest, a.crew, today, s);
   lsaPart(sd.lsa, today, s);
   drillPart(sd.drills, a.crew, today, s);
-  s.departed = leftPortWithin(a, std::chrono::hours(24));
+  s.departed = departedWithin(a, std::chrono::hours(24));
   return s;
 }
 
