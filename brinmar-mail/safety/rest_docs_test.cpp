@@ -71,6 +71,7 @@ std::vector<std::string> pdfPages(const std::string& pdf) {
   EXPECT_TRUE(check) << (check ? "" : check.error().detail);
   const auto info = runOutput({"pdfinfo", path}, 1 << 16);
   EXPECT_TRUE(info);
+  EXPECT_TRUE(info && info->find("842 x 595 pts") != std::string::npos);
   const auto text = runOutput({"pdftotext", "-layout", path, "-"}, 1 << 22);
   std::vector<std::string> pages;
   if (!text) return pages;
@@ -223,7 +224,7 @@ TEST(RestRecordPDF, PagesRowsAndTexts) {
                 .size(),
             1u);
 
-  Month b = march("Bo Best", "c2");
+  Month b = march("<b>&\"x (Bo)", "c2");
   const auto pages = pdfPages(RestRecordPDF(ship(), m.store.rules, m.store.clock, "2025-03",
                                             "2025-03-25", {m.pm, b.pm}));
   ASSERT_EQ(pages.size(), 2u);
@@ -246,7 +247,7 @@ TEST(RestRecordPDF, PagesRowsAndTexts) {
                                        "emergency): 0.",
                                        ncs)));
   EXPECT_TRUE(std::regex_search(p, std::regex("Sign-on: 15 Jan 2025 +Sign-off: -")));
-  EXPECT_THAT(pages[1], HasSubstr("Bo Best"));
+  EXPECT_THAT(pages[1], HasSubstr("<b>&\"x (Bo)"));
 
   // A long basis of the rules pushes the foot onto a page of its own under the page head.
   RestRules wordy = m.store.rules;
