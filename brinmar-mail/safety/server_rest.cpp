@@ -8,6 +8,9 @@
 #include "platform/mux.h"
 #include "platform/names.h"
 #include "platform/text.h"
+#include "mailwork/attset.h"
+#include "safety/rest_csv.h"
+#include "safety/rest_docs.h"
 #include "safety/rest_import.h"
 #include "safety/safety.h"
 #include "safety/server_safety.h"
@@ -333,6 +336,94 @@ void reply(Res res, Result<Json> r) {
   jsonOut(res, *r);
 }
 
+// What the rest documents need, copied under a.mu so they are drawn without it.
+struct RestDocIn {
+  std::string kind, format, month, today, name, remarks;
+  Profile profile;
+  RestRules rules;
+  RestClockTable clock;
+  std::vector<restPersonMonth> people;
+  int tz = 0;
+};
+
+// The people and settings of a record ("record") or summary, by the month's people. The caller
+// holds a.mu.
+RestDocIn restDocIn(App& a, std::string month, const std::string& crew, std::string kind,
+                    std::string format) {
+  RestDocIn in{.kind = std::move(kind), .format = std::move(format)};
+  in.today = shipToday(a);
+  if (!isMonth(month)) month = in.today.substr(0, 7);
+  in.month = month;
+  const RestStore& rest = safetyOf(a).rest;
+  in.profile = a.profile;
+  in.rules = rest.rules;
+  in.clock = rest.clock;
+  in.tz = a.profile.tz;
+  if (const auto r = rest.remarks.find(month); r != rest.remarks.end()) in.remarks = r->second;
+  std::vector<restPersonMonth> people = restPeople(a, month);
+  const std::string vessel = uscore(a.profile.vessel);
+  if (in.kind == "summary") {
+    in.name = "Hours_of_rest_NC_summary_" + vessel + "_" + month;
+    in.people = std::move(people);
+    return in;
+  }
+  for (restPersonMonth& p : people) {
+    const bool take = crew.empty() ||
+                      (crew == "all" ? !p.Days.empty() || !p.Ev.Missing.empty() : p.ID == crew);
+    if (take) in.people.push_back(std::move(p));
+  }
+  in.name = "Hours_of_rest_" +
+            (in.people.size() == 1 && crew != "all" ? uscore(in.people[0].Name) : vessel) + "_" +
+            month;
+  return in;
+}
+
+struct RestDoc {
+  std::string name, ext, bytes;
+};
+
+// Draws the document; only the workbook writer can fail ("write_fail").
+Result<RestDoc> restDoc(const RestDocIn& in) {
+  RestDoc d{.name = in.name};
+  if (in.kind == "summary") {
+    if (in.format == "xlsx") {
+      auto x = RestSummaryXLSX(in.profile, in.rules, in.month, in.people, in.remarks);
+      if (!x) return std::unexpected(x.error());
+      d.ext = ".xlsx";
+      d.bytes = std::move(*x);
+    } else {
+      d.ext = ".pdf";
+      d.bytes = RestSummaryPDF(in.profile, in.rules, in.month, in.people, in.remarks, in.tz);
+    }
+    return d;
+  }
+  if (in.format == "csv") {
+    d.ext = ".csv";
+    d.bytes = RestRecordCSV(in.rules, in.clock, in.month, in.today, in.people);
+  } else if (in.format == "xlsx") {
+    auto x = RestRecordXLSX(in.profile, in.rules, in.clock, in.month, in.today, in.people);
+    if (!x) return std::unexpected(x.error());
+    d.ext = ".xlsx";
+    d.bytes = std::move(*x);
+  } else {
+    d.ext = ".pdf";
+    d.bytes = RestRecordPDF(in.profile, in.rules, in.clock, in.month, in.today, in.people);
+  }
+  return d;
+}
+
+// Serves a record or summary: gathered under a.mu, drawn and sent without it.
+void sendRestDoc(App& a, Req req, Res res, const std::string& kind, const std::string& crew) {
+  RestDocIn in;
+  {
+    std::lock_guard lock(a.mu);
+    in = restDocIn(a, req.get_param_value("month"), crew, kind, req.get_param_value("format"));
+  }
+  auto d = restDoc(in);
+  if (!d) return errOut(res, d.error());
+  safetyFileOut(res, req, d->name, d->ext, std::move(d->bytes));
+}
+
 // The name the import checks rows against. The caller holds a.mu.
 std::string importName(App& a, const std::string& id, const std::string& month) {
   for (const restPersonRef& p : restPeopleList(a, month))
@@ -443,6 +534,11 @@ void restRoutes(server& s, const ApiRoute& apiRoute) {
              if (!safetySaved(res, a, {"rest.json"})) return;
              jsonOut(res, Json{{"ok", true}});
            }));
+  apiRoute("/api/rest/record", [&a](Req req, Res res) {
+    sendRestDoc(a, req, res, "record", req.get_param_value("crew"));
+  });
+  apiRoute("/api/rest/summary", [&a](Req req, Res res) { sendRestDoc(a, req, res, "summary", ""); });
+
   apiRoute("/api/rest/month", [&a](Req req, Res res) {
     reply(res, monthOut(a, req.get_param_value("crew"), req.get_param_value("month"), nullptr,
                         true));
@@ -522,6 +618,32 @@ void restRoutes(server& s, const ApiRoute& apiRoute) {
                name = importName(a, crew, month);
              }
              jsonOut(res, restImportParse(rows, month, std::move(layout), name));
+           }));
+
+  apiRoute("/api/rest/attach", safetyChange([&a](Req req, Res res) {
+             Json body = Json::object();
+             (void)readJSON(req, body);  // unreadable: the summary of the ship's month
+             const std::string month = body.is_object() ? body.value("month", "") : "";
+             const std::string what = body.is_object() ? body.value("what", "") : "";
+             std::vector<RestDocIn> ins;
+             {
+               std::lock_guard lock(a.mu);
+               if (what == "records") {
+                 ins.push_back(restDocIn(a, month, "all", "record", "pdf"));
+               } else {
+                 ins.push_back(restDocIn(a, month, "", "summary", "pdf"));
+                 ins.push_back(restDocIn(a, month, "", "summary", "xlsx"));
+               }
+             }
+             std::map<std::string, std::string> files;
+             for (const RestDocIn& i : ins) {
+               auto d = restDoc(i);
+               if (!d) return errOut(res, d.error());
+               files[d->name + d->ext] = std::move(d->bytes);
+             }
+             std::lock_guard lock(a.mu);
+             if (auto st = safetyAttach(a, files); !st) return errOut(res, st.error());
+             jsonOut(res, attState(a));
            }));
 }
 

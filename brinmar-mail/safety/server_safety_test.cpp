@@ -597,6 +597,79 @@ TEST_F(SafetyRoutes, RestDayApplyClockSettingsPerson) {
             "bad_request");
 }
 
+TEST_F(SafetyRoutes, RestDocumentsAndTheirAttachment) {
+  (void)json("POST", "/api/rest/apply",
+             R"({"crew":["crew-05","crew-06"],"from":"2025-03-01","to":"2025-03-20","tpl":"*",)"
+             R"("overwrite":true})");
+  (void)json("POST", "/api/rest/clock", R"({"date":"2025-03-08","changes":[{"min":60,"at":2}]})");
+  std::string c(48, '0');
+  (void)json("POST", "/api/rest/day",
+             Json{{"crew", "crew-05"}, {"date", "2025-03-05"}, {"c", c},
+                  {"n", "=HYPERLINK(\"http://x\")"}}.dump());
+
+  httplib::Response r = call("GET", "/api/rest/record?crew=all&format=pdf");
+  EXPECT_TRUE(r.body.starts_with("%PDF"));
+  EXPECT_EQ(r.get_header_value("Content-Disposition"), "");
+  r = call("GET", "/api/rest/record?crew=crew-05&format=pdf&download=1&month=2025-03");
+  EXPECT_NE(r.get_header_value("Content-Disposition").find("Hours_of_rest_Ivan_Petrov_2025-03.pdf"),
+            std::string::npos);
+  r = call("GET", "/api/rest/record?crew=all&format=xlsx");
+  EXPECT_NE(r.get_header_value("Content-Disposition")
+                .find("filename*=UTF-8''Hours_of_rest_Northern_Tern_2025-03.xlsx"),
+            std::string::npos);
+  r = call("GET", "/api/rest/summary?format=xlsx");
+  EXPECT_NE(r.get_header_value("Content-Disposition")
+                .find("Hours_of_rest_NC_summary_Northern_Tern_2025-03.xlsx"),
+            std::string::npos);
+  EXPECT_TRUE(r.body.starts_with("PK"));
+
+  r = call("GET", "/api/rest/record?crew=all&format=csv");
+  ASSERT_TRUE(r.body.starts_with("\xEF\xBB\xBFSeafarer,Rank,Date,00:00,00:30,"));
+  std::vector<std::string> lines;
+  for (size_t at = 3, nl; (nl = r.body.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(r.body.substr(at, nl - at));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines[0].ends_with(",23:30,Work h,Rest h,Rest in 7 days h,Status,Comments"));
+  EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ','), 55);
+  EXPECT_EQ(lines.size(), 1u + 2 * 20);
+  bool advanced = false, note = false;
+  for (const std::string& l : lines) {
+    std::vector<std::string> f;
+    for (size_t at = 0;;) {
+      const size_t comma = l.find(',', at);
+      f.push_back(l.substr(at, comma - at));
+      if (comma == std::string::npos || f.size() == 53) break;
+      at = comma + 1;
+    }
+    if (l.starts_with("Ivan Petrov,AB,2025-03-08,")) {
+      advanced = true;
+      EXPECT_EQ(std::stod(f[51]) + std::stod(f[52]), 23) << l;
+      EXPECT_EQ(f[3 + 8], "SW");  // the watch from 04:00
+    }
+    if (l.starts_with("Ivan Petrov,AB,2025-03-05,")) {
+      note = true;
+      EXPECT_NE(l.find(R"q("'=HYPERLINK(""http://x"")")q"), std::string::npos) << l;
+    }
+  }
+  EXPECT_TRUE(advanced);
+  EXPECT_TRUE(note);
+
+  Json j = json("POST", "/api/rest/attach", R"({"month":"2025-03","what":"records"})");
+  ASSERT_EQ(j["files"].size(), 1u);
+  EXPECT_EQ(j["files"][0]["name"], "Hours_of_rest_Northern_Tern_2025-03.pdf");
+  j = json("POST", "/api/rest/attach", R"({"month":"2025-03"})");
+  ASSERT_EQ(j["files"].size(), 2u);  // the set held before is gone
+  EXPECT_EQ(j["files"][0]["name"], "Hours_of_rest_NC_summary_Northern_Tern_2025-03.pdf");
+  EXPECT_EQ(j["files"][1]["name"], "Hours_of_rest_NC_summary_Northern_Tern_2025-03.xlsx");
+  struct stat st {};
+  ASSERT_EQ(::stat((data + "/work/safety/Hours_of_rest_NC_summary_Northern_Tern_2025-03.xlsx").c_str(),
+                   &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  fs::remove_all(data + "/work/safety");
+  ASSERT_TRUE(writeSync(data + "/work/safety", "in the way"));
+  EXPECT_EQ(errCode("POST", "/api/rest/attach", R"({"what":"records"})"), "write_fail");
+}
+
 // The report-notes assistant in sample mode: offline answers without a key, the provider
 // stand-in with one.
 class SafetyAI : public SafetyRoutes {
