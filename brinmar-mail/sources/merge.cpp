@@ -133,13 +133,25 @@ std::string cellsOf(const std::vector<std::string>& row) {
   return out;
 }
 
-bool validSrcID(std::string_view id) { return srcDataName(id) != "srcdata-invalid.json"; }
-
 // Sets `to` from a non-empty value that differs; whether it did.
 bool take(std::string& to, const std::string& from) {
   if (from.empty() || from == to) return false;
   to = from;
   return true;
+}
+
+// The dates of a crew record: a merge takes only a year-month-day value into them, so "TBA"
+// in a table never replaces a stored date.
+bool crewDateField(std::string CrewMember::*f) {
+  return f == &CrewMember::dob || f == &CrewMember::docExp || f == &CrewMember::sbExp ||
+         f == &CrewMember::cocExp;
+}
+
+bool takeCrew(CrewMember& w, const CrewMember& m, std::string CrewMember::*f, bool emptyOnly) {
+  const std::string& v = m.*f;
+  if (v.empty() || (crewDateField(f) && !isYMD(v))) return false;
+  if (emptyOnly && !(w.*f).empty()) return false;
+  return take(w.*f, v);
 }
 
 }  // namespace
@@ -231,10 +243,9 @@ std::vector<CrewMember> mergeCrew(const std::vector<CrewMember>& stored,
         w.given = m.given;
         changed = true;
       }
-      for (auto f : kCrewFields)
-        if ((w.*f).empty() && !(m.*f).empty()) w.*f = m.*f, changed = true;
+      for (auto f : kCrewFields) changed |= takeCrew(w, m, f, true);
     } else {
-      for (auto f : kCrewFields) changed |= take(w.*f, m.*f);
+      for (auto f : kCrewFields) changed |= takeCrew(w, m, f, false);
       if (mk.level[i] != 4) {
         changed |= take(w.family, m.family);
         changed |= take(w.given, m.given);
@@ -300,8 +311,9 @@ std::vector<Cert> mergeCerts(const std::vector<Cert>& stored, const std::vector<
     }
     Cert& w = work[size_t(mk.to[i])];
     bool changed = false;
-    for (auto f : {&Cert::number, &Cert::issuer, &Cert::issued, &Cert::expires, &Cert::survey})
+    for (auto f : {&Cert::number, &Cert::issuer, &Cert::expires, &Cert::survey})
       changed |= take(w.*f, c.*f);
+    if (isYMD(c.issued)) changed |= take(w.issued, c.issued);  // never text over a date
     if (!c.expires.empty()) {
       if (w.permanent || w.noDate || !w.expRaw.empty()) {
         w.permanent = w.noDate = false;
@@ -359,16 +371,19 @@ std::string rowKey(std::string_view kind, const std::vector<SrcCol>& cols,
   return row.empty() ? std::string() : keyNorm(row[0]);
 }
 
-SrcDiff diffTable(std::string_view kind, const std::vector<SrcCol>& cols,
-                  const std::optional<Json>& stored,
+SrcDiff diffTable(std::string_view kind, const std::vector<SrcCol>& cols, const Json* stored,
                   const std::vector<std::vector<std::string>>& rows) {
   SrcDiff d{.target = "table", .rows = int(rows.size())};
   std::map<std::string, std::string> old;
   if (stored && stored->is_object()) {
     std::vector<std::string> heads;
     std::vector<std::vector<std::string>> oldRows;
-    jread(*stored, "headers", heads);
-    jread(*stored, "rows", oldRows);
+    try {
+      jread(*stored, "headers", heads);
+      jread(*stored, "rows", oldRows);
+    } catch (const Json::exception&) {
+      heads.clear(), oldRows.clear();  // a stored table of another shape: every row is new
+    }
     const std::vector<SrcCol> oc = colsFor(Json(cols), heads, kind, "");
     for (const auto& r : oldRows) old[rowKey(kind, oc, r)] = cellsOf(r);
   }
@@ -391,70 +406,6 @@ SrcDiff diffTable(std::string_view kind, const std::vector<SrcCol>& cols,
   }
   for (const auto& [k, cells] : old) d.missing += !hit.contains(k);
   return d;
-}
-
-std::pair<Source, SrcDiff> srcApply(App& a, bool apply, bool remove, Source src,
-                                    const srcTable& t) {
-  const std::string sys = a.profile.shipSystem;
-  std::vector<SrcCol> cols = colsFor(src.cols, t.headers, src.kind, sys);
-  // A source without a saved mapping is matched by its headers.
-  if (cols.empty()) cols = srcMatchCols(src.kind, sys, t.headers);
-  if (src.dateOrder != "dmy" && src.dateOrder != "mdy") src.dateOrder.clear();
-  const DateOrder dord = srcDateOrder(src.kind, cols, t.rows, src.dateOrder);
-  std::string blocker = t.truncated ? "partial" : "";
-  SrcDiff d;
-  if (src.kind == "crew") {
-    const std::vector<CrewMember> in = crewFromCols(cols, t.rows, dord.order);
-    if (in.empty()) blocker = "empty";
-    std::vector<CrewMember> merged = mergeCrew(a.crew, in, remove && blocker.empty(), d);
-    if (apply) {
-      a.crew = std::move(merged);
-      (void)a.save("crew.json");  // a failure is logged by the save
-    }
-  } else if (src.kind == "certs") {
-    const std::vector<Cert> in = certsFromCols(cols, t.rows, dord.order);
-    if (in.empty()) blocker = "empty";
-    std::vector<Cert> merged = mergeCerts(a.certs, in, remove && blocker.empty(), d);
-    if (apply) {
-      a.certs = std::move(merged);
-      (void)a.save("certs.json");
-    }
-  } else {
-    d = diffTable(src.kind, cols, src.id.empty() ? std::nullopt : srcData(a, src.id), t.rows);
-  }
-  if (d.target != "table" && d.missing > 0) d.noRemove = blocker;
-  d.dateOrder = dord.order;
-  d.dateWarn = dord.warn;
-  d.dateAmbig = dord.ambig;
-  if (!apply) return {std::move(src), std::move(d)};
-
-  const Time at = now();
-  if (src.dateOrder.empty()) src.dateOrder = dord.order;
-  const bool known = std::any_of(a.sources.begin(), a.sources.end(),
-                                 [&](const Source& x) { return x.id == src.id; });
-  if (src.id.empty() || !known || !validSrcID(src.id)) {
-    src.id = newID();
-    src.created = at;
-  }
-  src.cols = Json(cols);
-  src.sig = t.sig.empty() ? srcSig(t.headers) : t.sig;
-  src.synced = at;
-  src.rows = int(t.rows.size());
-  src.err.clear();
-  if (src.name.empty()) src.name = t.page;
-  const Json data = {{"headers", t.headers}, {"rows", t.rows}, {"at", at}};
-  if (auto st = saveJSON(srcDataName(src.id), data); !st)
-    logf("sources: save data: {}", st.error().text());
-  a.srcCache[src.id] = data;
-  auto it = std::find_if(a.sources.begin(), a.sources.end(),
-                         [&](const Source& x) { return x.id == src.id; });
-  if (it == a.sources.end()) {
-    a.sources.push_back(src);
-  } else {
-    *it = src;
-  }
-  (void)a.save("sources.json");
-  return {std::move(src), std::move(d)};
 }
 
 }  // namespace brinmar
