@@ -28,14 +28,21 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-std::string day(int n) { return formatDate(Time::fromCivil(2026, 1, 1 + n % 700)); }
+// Day n of 700 from three days before today.
+std::string day(int n) {
+  const Civil c = clockToday(now()).civil();
+  return formatDate(Time::fromCivil(c.year, c.month, c.day - 3 + n % 700));
+}
 
+// Job k = i + shift: the same jobs from shift on, every seventh with another due date.
 Rows pmsRows(int n, int shift) {
   Rows rows;
-  for (int i = 0; i < n; ++i)
-    rows.push_back({fmt::format("J-{:05d}", i + shift), fmt::format("Job {}", i % 300),
-                    fmt::format("Component {}", i % 90), day(i + (i % 7 == 0 ? shift : 0)),
-                    i % 11 == 0 ? "Completed" : "Open"});
+  for (int i = 0; i < n; ++i) {
+    const int k = i + shift;
+    rows.push_back({fmt::format("J-{:05d}", k), fmt::format("Job {}", k % 300),
+                    fmt::format("Component {}", k % 90), day(k + (i % 7 == 0 ? shift : 0)),
+                    k % 11 == 0 ? "Completed" : "Open"});
+  }
   return rows;
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/clock.h"
 #include "core/state.h"
@@ -84,16 +85,16 @@ int crewInfo(const CrewMember& m) {
   return n;
 }
 
-bool sameCrew(const CrewMember& a, const CrewMember& b) {
-  if (a.family != b.family || a.given != b.given) return false;
-  for (auto f : kCrewFields)
-    if (a.*f != b.*f) return false;
-  return true;
+// Every compared field of a record, so that equal records give equal texts (repeats).
+std::string crewFields(const CrewMember& m) {
+  std::string out = m.family + '\x01' + m.given;
+  for (auto f : kCrewFields) out += '\x01' + m.*f;
+  return out;
 }
 
-bool sameCertRow(const Cert& a, const Cert& b) {
-  return a.name == b.name && a.number == b.number && a.issuer == b.issuer && a.issued == b.issued &&
-         a.expires == b.expires && a.survey == b.survey;
+std::string certFields(const Cert& c) {
+  return c.name + '\x01' + c.number + '\x01' + c.issuer + '\x01' + c.issued + '\x01' + c.expires +
+         '\x01' + c.survey;
 }
 
 // The key fields of a table kind, in order.
@@ -131,6 +132,12 @@ std::string cellsOf(const std::vector<std::string>& row) {
     out += row[i];
   }
   return out;
+}
+
+// The name half of samePerson: the shorter word list (the first on a tie) covered by the other.
+bool namesMayCover(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.empty() || b.empty()) return false;
+  return a.size() <= b.size() ? wordsCover(a, b) : wordsCover(b, a);
 }
 
 // Sets `to` from a non-empty value that differs; whether it did.
@@ -183,8 +190,9 @@ std::vector<CrewMember> mergeCrew(const std::vector<CrewMember>& stored,
                                   SrcDiff& d) {
   d = SrcDiff{.target = "crew", .rows = int(incoming.size())};
   std::vector<CrewMember> in;
+  std::unordered_set<std::string> seen;
   for (const CrewMember& m : incoming) {
-    if (std::any_of(in.begin(), in.end(), [&](const CrewMember& x) { return sameCrew(x, m); })) {
+    if (!seen.insert(crewFields(m)).second) {
       ++d.dup;
       continue;
     }
@@ -208,15 +216,22 @@ std::vector<CrewMember> mergeCrew(const std::vector<CrewMember>& stored,
   std::vector<bool> taken(work.size(), false);
   for (int j : mk.to)
     if (j >= 0) taken[size_t(j)] = true;
+  // The pairs are many: the name words, worked out once, rule out most before samePerson.
+  std::vector<std::vector<std::string>> inWords, workWords;
+  for (const CrewMember& m : in) inWords.push_back(nameWords(m));
+  for (const CrewMember& m : work) workWords.push_back(nameWords(m));
+  const auto same = [&](size_t i, size_t j) {
+    return namesMayCover(inWords[i], workWords[j]) && samePerson(in[i], work[j]);
+  };
   for (size_t i = 0; i < in.size(); ++i) {
     if (mk.to[i] >= 0) continue;
     int cand = -1, count = 0;
     for (size_t j = 0; j < work.size(); ++j)
-      if (!taken[j] && samePerson(in[i], work[j])) cand = int(j), ++count;
+      if (!taken[j] && same(i, j)) cand = int(j), ++count;
     if (count != 1) continue;
     bool shared = false;
     for (size_t o = 0; o < in.size() && !shared; ++o)
-      shared = o != i && mk.to[o] < 0 && samePerson(in[o], work[size_t(cand)]);
+      shared = o != i && mk.to[o] < 0 && same(o, size_t(cand));
     if (shared) continue;
     mk.to[i] = cand;
     mk.level[i] = kPerson;
@@ -279,8 +294,9 @@ std::vector<Cert> mergeCerts(const std::vector<Cert>& stored, const std::vector<
                              bool remove, SrcDiff& d) {
   d = SrcDiff{.target = "certs", .rows = int(incoming.size())};
   std::vector<Cert> in;
+  std::unordered_set<std::string> seen;
   for (const Cert& c : incoming) {
-    if (std::any_of(in.begin(), in.end(), [&](const Cert& x) { return sameCertRow(x, c); })) {
+    if (!seen.insert(certFields(c)).second) {
       ++d.dup;
       continue;
     }

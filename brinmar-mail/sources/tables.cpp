@@ -592,8 +592,9 @@ std::string docKey(std::string_view s) {
   if (runeCount(k) <= 3 || k.find_first_not_of('0') == std::string::npos) return "";
   for (const char* p : kPlaceholders)
     if (k == p) return "";
-  // A date in a number column (a mapped issue date) must not join two people.
-  if (parseAnyDateOrd(s, "")) return "";
+  // A date in a number column (a mapped issue date) must not join two people. Every date
+  // layout has a separator, so a plain run of letters and digits is read no further.
+  if (s.find_first_of("./-, ") != std::string_view::npos && parseAnyDateOrd(s, "")) return "";
   return k;
 }
 
