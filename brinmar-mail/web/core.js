@@ -828,6 +828,8 @@ addI18n({
     'Too many requests this hour — next try in an hour.'],
   'e.sup_full': ['Уже {0} неотправленных запросов. Отправьте их через судовую почту или удалите лишние.',
     'There are already {0} unsent requests. Send them via ship e-mail or delete some.'],
+  'e.src_import_bad': ['Файл не читается как файл источников Brinmar.',
+    "The file can't be read as a Brinmar sources file."],
 
   'c.save': ['Сохранить', 'Save'],
   'rel.now': ['сейчас', 'now'],
