@@ -659,7 +659,7 @@ const FD = {
         el('input', {type: 'text', id: 'feName', class: 'inp', value: start.name || '', placeholder: t('fe.name.ph')})),
       chk('feSubdirs', t('fe.subdirs'), start.subdirs, false),
       chk('feOnStart', t('fe.onStart'), start.onStart, false),
-      el('label', {class: 'fld row'}, el('span', {text: t('fe.every')}), every, el('span', {class: 'muted', text: t('fe.min')})),
+      el('label', {class: 'row fe-row'}, el('span', {text: t('fe.every')}), every, el('span', {class: 'muted', text: t('fe.min')})),
       chk('feAuto', t('fe.auto'), start.autoApply, false, t('fe.auto.d')),
       chk('feForms', t('fe.forms', d.filledDir || ''), start.forms, false),
       chk('feAI', t('fe.ai'), start.useAI, aiOff, aiOff ? t('fe.ai.off') : ''),
