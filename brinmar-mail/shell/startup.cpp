@@ -18,6 +18,7 @@
 #include "core/scan.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "folders/folder_demo.h"
 #include "folders/folders.h"
 #include "module/module.h"
 #include "nav/nav.h"
@@ -240,7 +241,10 @@ int runMain(const std::vector<std::string>& args) {
     (void)folderResetAndSave();  // each failed save is logged; the reset goes on
     resetAll(*app);
   }
-  if (c.demo) seedDemo(*app);
+  if (c.demo) {
+    seedDemo(*app);
+    registerDemoFolder(now());
+  }
   navStart(*app);
   {
     std::lock_guard guard(app->mu);
