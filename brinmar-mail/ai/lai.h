@@ -317,7 +317,8 @@ class lai {
   std::condition_variable idleCv;
 };
 
-extern lai laiG;
+// Made once and never destroyed: its loop and reaper threads wait on it until the process ends.
+extern lai& laiG;
 
 // Tests: a fresh engine state (no servers kept; call stopAll first).
 void resetLaiForTest();
