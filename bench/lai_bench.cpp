@@ -89,6 +89,7 @@ int search(size_t n, size_t dim, const std::string& out) {
     }
     for (int8_t& q : c.q) q = int8_t(comp(rng));
     ix.chunks.push_back(std::move(c));
+    ix.chunks.back().low = laiSearchText(ix, ix.chunks.back());  // as the index makes it
   }
   std::vector<float> qv(dim);
   std::normal_distribution<float> g(0, 1);

@@ -128,6 +128,9 @@ struct laiChunk {
   int16_t page = 0;
   std::string text;
   std::vector<int8_t> q;  // empty until embedded
+  // The word search's text: the lower-cased text, a blank and the lower-cased label; made when
+  // the passage enters the index (`laiSearchText`), never stored in the cache file.
+  std::string low = {};
 };
 struct laiIndex {
   int32_t ver = 1;
@@ -139,6 +142,8 @@ struct laiIndex {
 // The cache file's bytes, and back; nullopt for damaged bytes or another version.
 std::string encodeIndex(const laiIndex& ix);
 std::optional<laiIndex> decodeIndex(std::string_view data);
+// The word search's text of a passage of `ix`.
+std::string laiSearchText(const laiIndex& ix, const laiChunk& c);
 // Each component × 508, rounded half away from zero, clamped to ±127.
 std::vector<int8_t> quant(const std::vector<float>& v);
 // The file name of the passage's document without its extension; "" for a bad position.
@@ -312,7 +317,8 @@ class lai {
   std::condition_variable idleCv;
 };
 
-extern lai laiG;
+// Made once and never destroyed: its loop and reaper threads wait on it until the process ends.
+extern lai& laiG;
 
 // Tests: a fresh engine state (no servers kept; call stopAll first).
 void resetLaiForTest();

@@ -195,7 +195,7 @@ Json jobJson(const laiJob& j) {
 
 lai::lai() : now([] { return std::chrono::steady_clock::now(); }) {}
 
-lai laiG;
+lai& laiG = *new lai();
 
 bool lai::askBusy() {
   auto it = jobs.find(jobLast);

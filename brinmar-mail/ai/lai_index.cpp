@@ -143,6 +143,7 @@ std::optional<laiIndex> decodeIndex(std::string_view data) {
     ix.chunks.push_back(std::move(c));
   }
   if (!r.ok || !r.d.empty()) return std::nullopt;
+  for (laiChunk& c : ix.chunks) c.low = laiSearchText(ix, c);
   return ix;
 }
 
@@ -153,6 +154,10 @@ std::vector<int8_t> quant(const std::vector<float>& v) {
     out[i] = int8_t(std::clamp(x, -127.0, 127.0));
   }
   return out;
+}
+
+std::string laiSearchText(const laiIndex& ix, const laiChunk& c) {
+  return toLower(c.text) + " " + toLower(laiDocLabel(ix, c));
 }
 
 std::string laiDocLabel(const laiIndex& ix, const laiChunk& c) {
@@ -316,8 +321,10 @@ void lai::indexOnce(const laiCtx& ctx) {
     const int64_t mt = t.f.mtime.sub(Time::fromUnix(0)).count() / 1'000'000;
     mine->docs.push_back(laiDoc{t.folder, t.f.rel, t.f.size, mt, err, int32_t(n)});
     const int32_t pos = int32_t(mine->docs.size() - 1);
-    for (size_t c = 0; c < n; c++)
+    for (size_t c = 0; c < n; c++) {
       mine->chunks.push_back(laiChunk{pos, ps.pages[c], std::move(ps.texts[c]), {}});
+      mine->chunks.back().low = laiSearchText(*mine, mine->chunks.back());
+    }
     touched = true;
     if ((i + 1) % 50 == 0) saveIdx();
   }

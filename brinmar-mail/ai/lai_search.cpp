@@ -1,6 +1,8 @@
 // Hybrid search of the document index: the question's embedding against the 8-bit vectors and
 // BM25 over crude stems of its words, fused by reciprocal rank, two passages per document.
 
+#include <string.h>
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -33,12 +35,33 @@ const std::set<std::string, std::less<>>& stopWords() {
   return words;
 }
 
+// Non-overlapping occurrences of a non-empty term.
 size_t occurrences(std::string_view text, std::string_view term) {
   size_t n = 0;
-  for (size_t at = text.find(term); at != std::string_view::npos;
-       at = text.find(term, at + term.size()))
+  if (term.empty()) return 0;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (size_t(end - p) >= term.size()) {
+    const void* hit = ::memmem(p, size_t(end - p), term.data(), term.size());
+    if (!hit) break;
     n++;
+    p = static_cast<const char*>(hit) + term.size();
+  }
   return n;
+}
+
+// The 8-bit components times the question's over the shorter length, in single precision; eight
+// running sums, so that the loop runs in vector registers.
+float dot(const std::vector<int8_t>& q, const std::vector<float>& v) {
+  const size_t n = std::min(q.size(), v.size());
+  float acc[8] = {};
+  size_t j = 0;
+  for (; j + 8 <= n; j += 8)
+    for (size_t k = 0; k < 8; k++) acc[k] += float(q[j + k]) * v[j + k];
+  float s = 0;
+  for (; j < n; j++) s += float(q[j]) * v[j];
+  for (float a : acc) s += a;
+  return s;
 }
 
 }  // namespace
@@ -60,22 +83,31 @@ std::vector<std::string> laiTerms(std::string_view question) {
 }
 
 std::vector<double> laiWordScores(const laiIndex& ix, const std::vector<std::string>& terms) {
-  std::vector<std::string> texts;
+  // Passages that entered through the index carry their search text; others get it made here.
+  std::vector<std::string> made;
+  std::vector<std::string_view> texts;
   texts.reserve(ix.chunks.size());
-  for (const laiChunk& c : ix.chunks) texts.push_back(toLower(c.text) + " " + toLower(laiDocLabel(ix, c)));
-  const double N = double(ix.chunks.size());
+  for (const laiChunk& c : ix.chunks)
+    if (c.low.empty()) made.push_back(laiSearchText(ix, c));
+  size_t next = 0;
+  for (const laiChunk& c : ix.chunks) texts.push_back(c.low.empty() ? made[next++] : c.low);
+  // One count per term and passage: the document frequencies and the scores come from it.
+  const size_t n = texts.size();
+  std::vector<uint32_t> count(terms.size() * n, 0);
   std::vector<double> idf;
-  for (const std::string& t : terms) {
+  for (size_t t = 0; t < terms.size(); t++) {
     size_t df = 0;
-    for (const std::string& s : texts)
-      if (s.find(t) != std::string::npos) df++;
-    idf.push_back(std::log((N - double(df) + 0.5) / (double(df) + 0.5) + 1));
+    for (size_t i = 0; i < n; i++) {
+      count[t * n + i] = uint32_t(occurrences(texts[i], terms[t]));
+      df += count[t * n + i] > 0;
+    }
+    idf.push_back(std::log((double(n) - double(df) + 0.5) / (double(df) + 0.5) + 1));
   }
-  std::vector<double> out(texts.size(), 0);
-  for (size_t i = 0; i < texts.size(); i++) {
+  std::vector<double> out(n, 0);
+  for (size_t i = 0; i < n; i++) {
     const double L = double(texts[i].size());
     for (size_t t = 0; t < terms.size(); t++) {
-      const double c = double(occurrences(texts[i], terms[t]));
+      const double c = count[t * n + i];
       if (c > 0) out[i] += idf[t] * c * 2.2 / (c + 1.2 * (0.25 + 0.75 * L / 700));
     }
   }
@@ -90,10 +122,7 @@ std::vector<laiHit> laiRank(const laiIndex& ix, std::string_view question,
     for (size_t i = 0; i < ix.chunks.size(); i++) {
       const std::vector<int8_t>& q = ix.chunks[i].q;
       if (q.empty()) continue;
-      float s = 0;
-      const size_t n = std::min(q.size(), qv.size());
-      for (size_t j = 0; j < n; j++) s += float(q[j]) * qv[j];
-      by.emplace_back(s, int(i));
+      by.emplace_back(dot(q, qv), int(i));
     }
     std::stable_sort(by.begin(), by.end(), [](auto& x, auto& y) { return x.first > y.first; });
     for (size_t r = 0; r < by.size() && r < kTop; r++) fused[by[r].second] += 1.0 / double(r + 60);

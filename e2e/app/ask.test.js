@@ -1,7 +1,7 @@
 'use strict';
 // "Ask the ship" on the real demo ship in Debian's chromium: the assistant's parts come from a
 // file server of the test (named by a parts list in the stand-in folder), the runtime is the
-// stand-in server tests/lai_core.py, and a ship folder of the test's own is read. The install
+// stand-in server tests/lai_core.py, and the demo folder and a folder of the test's own are read. The install
 // card with a cancel and a resumed download, the question card and its removal dialog, a
 // streamed answer with its sources and number check, markup shown as text, and Russian.
 const test = require('node:test');
@@ -106,9 +106,22 @@ test('ask the ship on the demo ship', {skip}, async (t) => {
     await page.waitForSelector('#askQ', {timeout: 30000});
   });
 
-  await t.test('the question card reads the folder', async () => {
-    await page.waitForFunction(() => /Documents read: 2/.test(document.querySelector('#askIndex').textContent),
-      null, {timeout: 60000});
+  let read = 0;
+  await t.test('the question card reads the demo folder and the test\'s own', async () => {
+    const ix = await page.evaluate(async () => {
+      for (;;) {
+        const st = await api('/api/lai');
+        if (st.index.at && !st.index.busy && st.index.docs > 0) return st.index;
+        await new Promise((r) => setTimeout(r, 200));
+      }
+    });
+    assert.equal(ix.folders, 2);
+    assert.equal(ix.vec, ix.chunks);
+    read = ix.docs - ix.bad;
+    assert.ok(read > 2, String(read));
+    await page.waitForFunction((n) => document.querySelector('#askIndex').textContent.startsWith('Documents read: ' + n),
+      read, {timeout: 30000});
+    assert.doesNotMatch(await page.textContent('#askIndex'), /meaning search|reading the folders/);
     assert.equal(await page.textContent('#askReindex'), 'Re-read the folders');
     await page.click('#askRemove');
     await page.waitForSelector('.modal');
@@ -142,7 +155,7 @@ test('ask the ship on the demo ship', {skip}, async (t) => {
     await page.waitForFunction(() => document.querySelector('#pageTitle').textContent === 'Спросить судно');
     await page.waitForSelector('#askReindex');
     assert.equal(await page.textContent('#askReindex'), 'Перечитать папки');
-    assert.match(await page.textContent('#askIndex'), /^Прочитано документов: 2/);
+    assert.match(await page.textContent('#askIndex'), new RegExp('^Прочитано документов: ' + read));
     assert.match(await page.textContent('#askCheck'), /^! Проверьте в документе: 2025/);
     await page.evaluate(() => setLang('en'));
   });
