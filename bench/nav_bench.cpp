@@ -32,8 +32,8 @@ using namespace brinmar;
 namespace fs = std::filesystem;
 
 void show(const char* what, const std::vector<double>& ms) {
-  std::printf("%-44s p50 %8.2f ms  p95 %8.2f ms  max %8.2f ms\n", what, pct(ms, 0.5),
-              pct(ms, 0.95), pct(ms, 1));
+  std::printf("%-44s p50 %8.2f ms  p95 %8.2f ms  max %8.2f ms\n", what, pct(ms, 0.5), pct(ms, 0.95),
+              pct(ms, 1));
 }
 
 // 20,000 receiver records every 5 minutes up to the clock, along 0° north at 4 kn.
@@ -51,7 +51,9 @@ std::vector<PosRec> bigLog(const Time& end) {
 }
 
 std::string bigGPX(int points) {
-  std::string s = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"bench\"><trk><name>Big</name><trkseg>\n";
+  std::string s =
+      "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" "
+      "creator=\"bench\"><trk><name>Big</name><trkseg>\n";
   for (int i = 0; i < points; ++i)
     s += fmt::format("<trkpt lat=\"{:.6f}\" lon=\"{:.6f}\"><name>P{}</name></trkpt>\n",
                      -60 + 120.0 * i / points, -179 + 358.0 * i / points, i);
@@ -104,11 +106,16 @@ int main(int argc, char** argv) {
     std::lock_guard lock(app->mu);
     n->route = r;
     for (int i = 0; i < 2000; ++i)
-      app->reports.push_back({.id = fmt::format("{:016x}", i),
-                              .type = i % 3 ? "noon" : "anchor",
-                              .when = T.add(-std::chrono::hours(24) * (i + 1) - std::chrono::hours(5)),
-                              .fields = {{"latD", "10"}, {"latM", "0"}, {"latH", "N"},
-                                         {"lonD", "0"},  {"lonM", "0"}, {"lonH", "E"}}});
+      app->reports.push_back(
+          {.id = fmt::format("{:016x}", i),
+           .type = i % 3 ? "noon" : "anchor",
+           .when = T.add(-std::chrono::hours(24) * (i + 1) - std::chrono::hours(5)),
+           .fields = {{"latD", "10"},
+                      {"latM", "0"},
+                      {"latH", "N"},
+                      {"lonD", "0"},
+                      {"lonM", "0"},
+                      {"lonH", "E"}}});
   }
   // The newest record 4 hours old: nothing is fresh and the view dead-reckons.
   setClock(T.add(std::chrono::hours(4)));

@@ -66,7 +66,7 @@ void to_json(Json& j, const GPSJump& g);
 // The outcome of offering one outside record to the log.
 struct AddResult {
   bool added = false;
-  std::string reason;  // "range", "future", "dup", "jump" or "old"; empty when added
+  std::string reason;           // "range", "future", "dup", "jump" or "old"; empty when added
   std::optional<GPSJump> jump;  // with "jump" only
   PosRec rec;                   // as offered, its time cut to whole seconds
 };

@@ -70,7 +70,8 @@ AddResult gpsSvc::addLocked(bool force, PosRec rec) {
   // A full log would drop a record older than all of it again at once.
   if (log.size() >= kLogCap && i == 0) return refuse("old");
   log.insert(log.begin() + std::ptrdiff_t(i), std::move(rec));
-  if (log.size() > kLogCap) log.erase(log.begin(), log.begin() + std::ptrdiff_t(log.size() - kLogCap));
+  if (log.size() > kLogCap)
+    log.erase(log.begin(), log.begin() + std::ptrdiff_t(log.size() - kLogCap));
   res.added = true;
   return res;
 }
@@ -101,7 +102,8 @@ int gpsSvc::DeleteRecs(const std::vector<Time>& times, const std::string& clearS
   const std::set<Time> at(times.begin(), times.end());
   std::lock_guard lock(mu);
   const size_t n = std::erase_if(log, [&](const PosRec& r) {
-    return outside.contains(r.src) && ((!clearSrc.empty() && r.src == clearSrc) || at.contains(r.t));
+    return outside.contains(r.src) &&
+           ((!clearSrc.empty() && r.src == clearSrc) || at.contains(r.t));
   });
   if (n > 0) saveLog();
   return int(n);
@@ -183,10 +185,9 @@ std::vector<PosSource> posSources(App& a) {
     r.ageSec = std::max(0.0, std::chrono::duration<double>(T.sub(r.t)).count());
     r.stale = !r.live && r.ageSec > limit;
     if (r.kind == "report" || r.stale) continue;
-    if (!best || (r.live != best->live ? r.live
-                  : srcRank(r.kind) != srcRank(best->kind)
-                      ? srcRank(r.kind) < srcRank(best->kind)
-                      : r.t > best->t))
+    if (!best || (r.live != best->live                     ? r.live
+                  : srcRank(r.kind) != srcRank(best->kind) ? srcRank(r.kind) < srcRank(best->kind)
+                                                           : r.t > best->t))
       best = &r;
   }
   if (!best)
