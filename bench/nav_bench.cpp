@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -82,18 +83,27 @@ int main(int argc, char** argv) {
     r.src = "manual";
     batch.push_back(r);
   }
-  show("AddBatch 1,000 into 20,000 (file write incl.)", timeRounds(runs, [&](int) {
-         {
-           std::lock_guard lock(g.mu);
-           g.log = base;
-         }
-         size_t added = 0;
-         for (const AddResult& a : g.AddBatch(batch)) added += a.added;
-         if (added != 1000) {
-           std::fprintf(stderr, "AddBatch added %zu of 1000\n", added);
-           std::exit(1);
-         }
-       }));
+  // Each round starts from the same newest n records; only AddBatch is timed.
+  for (size_t size : {5000, 10000, 20000}) {
+    const std::vector<PosRec> start(base.end() - std::ptrdiff_t(size), base.end());
+    std::vector<double> addMs;
+    for (int i = 0; i < runs; ++i) {
+      {
+        std::lock_guard lock(g.mu);
+        g.log = start;
+      }
+      const auto t0 = std::chrono::steady_clock::now();
+      size_t added = 0;
+      for (const AddResult& a : g.AddBatch(batch)) added += a.added;
+      addMs.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      if (added != 1000) {
+        std::fprintf(stderr, "AddBatch added %zu of 1000\n", added);
+        return 1;
+      }
+    }
+    show(fmt::format("AddBatch 1,000 into {} (poslog.json incl.)", size).c_str(), addMs);
+  }
 
   {
     std::lock_guard lock(g.mu);

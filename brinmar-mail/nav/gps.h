@@ -195,7 +195,9 @@ class gpsSvc {
   // Ends the tasks of the last start and waits for them; caller holds startMu_.
   void halt();
   void feedLocked(std::string_view text, const Time& recv, bool test);
-  AddResult addLocked(bool force, PosRec rec);
+  // The checked add over log[front…]; a record the cap drops raises `front` instead of being
+  // erased, so a batch shifts the log once.
+  AddResult addLocked(bool force, PosRec rec, size_t& front);
   void onFix();
   void udpLoop(int sock, std::shared_ptr<StopSig> stop, uint64_t gen);
   void tcpLoop(std::string addr, std::shared_ptr<StopSig> stop, uint64_t gen);

@@ -136,6 +136,19 @@ TEST_F(CheckedAdd, BatchWritesOnceAndAFullLogRefusesAnOlderRecord) {
   const auto after = log();
   EXPECT_EQ(after.size(), 20000u);
   EXPECT_EQ(after.front().t, full[1].t);
+
+  // In a batch the cap drops as it goes: after a newer record has pushed full[1] out, one
+  // between full[1] and full[2] is older than all of the log.
+  rs = g->AddBatch({{.t = T.add(minutes(5)), .lat = 1, .lon = 1},
+                    {.t = full[1].t.add(seconds(60)), .lat = 1, .lon = 1},
+                    {.t = T.add(minutes(9)), .lat = 1, .lon = 1}});
+  EXPECT_TRUE(rs[0].added);
+  EXPECT_EQ(rs[1].reason, "old");
+  EXPECT_TRUE(rs[2].added);
+  const auto batched = log();
+  EXPECT_EQ(batched.size(), 20000u);
+  EXPECT_EQ(batched.front().t, full[3].t);
+  EXPECT_EQ(batched.back().t, T.add(minutes(9)));
 }
 
 TEST_F(CheckedAdd, DeleteRecsKeepsTheReceiversRecords) {
