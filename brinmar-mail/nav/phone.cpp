@@ -264,7 +264,8 @@ void phoneSvc::SetConfig(bool enabled, bool newCode) {
 }
 
 void phoneSvc::Start() {
-  Stop();
+  std::lock_guard one(startMu);
+  halt();
   std::lock_guard lock(mu);
   if (!cfg.enabled) return;
   stop = std::make_shared<StopSig>();
@@ -276,6 +277,11 @@ void phoneSvc::Start() {
 }
 
 void phoneSvc::Stop() {
+  std::lock_guard one(startMu);
+  halt();
+}
+
+void phoneSvc::halt() {
   std::thread t;
   {
     std::lock_guard lock(mu);
@@ -283,7 +289,7 @@ void phoneSvc::Stop() {
     stop.reset();
     t = std::move(task);
   }
-  if (t.joinable()) t.join();
+  if (t.joinable()) t.join();  // a running poll finishes first
 }
 
 Result<int> phoneSvc::Poll() {
