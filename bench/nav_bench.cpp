@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,8 +33,8 @@ using namespace brinmar;
 namespace fs = std::filesystem;
 
 void show(const char* what, const std::vector<double>& ms) {
-  std::printf("%-44s p50 %8.2f ms  p95 %8.2f ms  max %8.2f ms\n", what, pct(ms, 0.5),
-              pct(ms, 0.95), pct(ms, 1));
+  std::printf("%-44s p50 %8.2f ms  p95 %8.2f ms  max %8.2f ms\n", what, pct(ms, 0.5), pct(ms, 0.95),
+              pct(ms, 1));
 }
 
 // 20,000 receiver records every 5 minutes up to the clock, along 0° north at 4 kn.
@@ -51,7 +52,9 @@ std::vector<PosRec> bigLog(const Time& end) {
 }
 
 std::string bigGPX(int points) {
-  std::string s = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"bench\"><trk><name>Big</name><trkseg>\n";
+  std::string s =
+      "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" "
+      "creator=\"bench\"><trk><name>Big</name><trkseg>\n";
   for (int i = 0; i < points; ++i)
     s += fmt::format("<trkpt lat=\"{:.6f}\" lon=\"{:.6f}\"><name>P{}</name></trkpt>\n",
                      -60 + 120.0 * i / points, -179 + 358.0 * i / points, i);
@@ -80,18 +83,27 @@ int main(int argc, char** argv) {
     r.src = "manual";
     batch.push_back(r);
   }
-  show("AddBatch 1,000 into 20,000 (file write incl.)", timeRounds(runs, [&](int) {
-         {
-           std::lock_guard lock(g.mu);
-           g.log = base;
-         }
-         size_t added = 0;
-         for (const AddResult& a : g.AddBatch(batch)) added += a.added;
-         if (added != 1000) {
-           std::fprintf(stderr, "AddBatch added %zu of 1000\n", added);
-           std::exit(1);
-         }
-       }));
+  // Each round starts from the same newest n records; only AddBatch is timed.
+  for (size_t size : {5000, 10000, 20000}) {
+    const std::vector<PosRec> start(base.end() - std::ptrdiff_t(size), base.end());
+    std::vector<double> addMs;
+    for (int i = 0; i < runs; ++i) {
+      {
+        std::lock_guard lock(g.mu);
+        g.log = start;
+      }
+      const auto t0 = std::chrono::steady_clock::now();
+      size_t added = 0;
+      for (const AddResult& a : g.AddBatch(batch)) added += a.added;
+      addMs.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      if (added != 1000) {
+        std::fprintf(stderr, "AddBatch added %zu of 1000\n", added);
+        return 1;
+      }
+    }
+    show(fmt::format("AddBatch 1,000 into {} (poslog.json incl.)", size).c_str(), addMs);
+  }
 
   {
     std::lock_guard lock(g.mu);
@@ -104,11 +116,16 @@ int main(int argc, char** argv) {
     std::lock_guard lock(app->mu);
     n->route = r;
     for (int i = 0; i < 2000; ++i)
-      app->reports.push_back({.id = fmt::format("{:016x}", i),
-                              .type = i % 3 ? "noon" : "anchor",
-                              .when = T.add(-std::chrono::hours(24) * (i + 1) - std::chrono::hours(5)),
-                              .fields = {{"latD", "10"}, {"latM", "0"}, {"latH", "N"},
-                                         {"lonD", "0"},  {"lonM", "0"}, {"lonH", "E"}}});
+      app->reports.push_back(
+          {.id = fmt::format("{:016x}", i),
+           .type = i % 3 ? "noon" : "anchor",
+           .when = T.add(-std::chrono::hours(24) * (i + 1) - std::chrono::hours(5)),
+           .fields = {{"latD", "10"},
+                      {"latM", "0"},
+                      {"latH", "N"},
+                      {"lonD", "0"},
+                      {"lonM", "0"},
+                      {"lonH", "E"}}});
   }
   // The newest record 4 hours old: nothing is fresh and the view dead-reckons.
   setClock(T.add(std::chrono::hours(4)));

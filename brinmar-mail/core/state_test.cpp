@@ -190,10 +190,11 @@ TEST_F(AppStateTest, SaveWritesTheNamedFilesOnly) {
   // The folder state, reset, is empty.
   EXPECT_EQ(jsonFiles(),
             (std::vector<std::string>{
-                "bunkercheck.json", "certs.json", "crew.json", "datecheck.json", "files.json",
-                "folderindex.json", "folders.json", "machinery.json", "orb.json", "phone.json",
-                "portcalls.json", "profile.json", "reminders.json", "reports.json", "soundings.json",
-                "sources.json", "stats.json", "tanks.json", "tasks.json", "templates.json"}));
+                "bunkercheck.json", "certs.json",       "crew.json",      "datecheck.json",
+                "files.json",       "folderindex.json", "folders.json",   "machinery.json",
+                "orb.json",         "phone.json",       "portcalls.json", "profile.json",
+                "reminders.json",   "reports.json",     "soundings.json", "sources.json",
+                "stats.json",       "tanks.json",       "tasks.json",     "templates.json"}));
   EXPECT_EQ(read("sources.json"), "[]");  // no sources: a list, not null
   EXPECT_EQ(read("tanks.json"), "[]");
   EXPECT_EQ(read("machinery.json"),

@@ -66,7 +66,7 @@ void to_json(Json& j, const GPSJump& g);
 // The outcome of offering one outside record to the log.
 struct AddResult {
   bool added = false;
-  std::string reason;  // "range", "future", "dup", "jump" or "old"; empty when added
+  std::string reason;           // "range", "future", "dup", "jump" or "old"; empty when added
   std::optional<GPSJump> jump;  // with "jump" only
   PosRec rec;                   // as offered, its time cut to whole seconds
 };
@@ -195,7 +195,9 @@ class gpsSvc {
   // Ends the tasks of the last start and waits for them; caller holds startMu_.
   void halt();
   void feedLocked(std::string_view text, const Time& recv, bool test);
-  AddResult addLocked(bool force, PosRec rec);
+  // The checked add over log[front…]; a record the cap drops raises `front` instead of being
+  // erased, so a batch shifts the log once.
+  AddResult addLocked(bool force, PosRec rec, size_t& front);
   void onFix();
   void udpLoop(int sock, std::shared_ptr<StopSig> stop, uint64_t gen);
   void tcpLoop(std::string addr, std::shared_ptr<StopSig> stop, uint64_t gen);

@@ -98,8 +98,7 @@ std::vector<std::string> nmeaSim::Sentences(const Time& t) const {
   const double x = windKn * std::sin(windDir * rad) + s.sog * std::sin(s.cog * rad);
   const double y = windKn * std::cos(windDir * rad) + s.sog * std::cos(s.cog * rad);
   const double appKn = std::hypot(x, y);
-  const double appDir =
-      std::fmod(std::fmod(std::atan2(x, y) / rad + 360, 360) - s.cog + 360, 360);
+  const double appDir = std::fmod(std::fmod(std::atan2(x, y) / rad + 360, 360) - s.cog + 360, 360);
   return {
       nmeaLine(fmt::format("GPRMC,{},A,{},{},{},{},{:.1f},{:.1f},{},,,A", hms, la, ns, lo, ew,
                            s.sog, s.cog, ddmmyy)),

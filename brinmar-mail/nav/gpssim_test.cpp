@@ -44,7 +44,8 @@ TEST(NMEASim, TrackSegments) {
   EXPECT_EQ(same.At(t0.add(std::chrono::hours(1))).lat, 1);
 
   // North at 10 kn, then east at 20 kn; past the end the last segment runs on.
-  const nmeaSim two{.path = {{t0, 0, 0}, {t0.add(std::chrono::hours(6)), 1, 0},
+  const nmeaSim two{.path = {{t0, 0, 0},
+                             {t0.add(std::chrono::hours(6)), 1, 0},
                              {t0.add(std::chrono::hours(9)), 1, 1}}};
   simState s = two.At(t0.add(std::chrono::hours(3)));
   EXPECT_NEAR(s.lat, 0.5, 1e-9);
@@ -153,13 +154,15 @@ TEST(NMEASim, GpsbabelCaptureReadsAsTheSameRoute) {
     for (const std::string& l : sim.Sentences(t)) cap += l;
     want.push_back(sim.At(t));
   }
-  const std::string nmea = (dir.path() / "cap.nmea").string(), gpx = (dir.path() / "cap.gpx").string(),
+  const std::string nmea = (dir.path() / "cap.nmea").string(),
+                    gpx = (dir.path() / "cap.gpx").string(),
                     csv = (dir.path() / "cap.csv").string();
   ASSERT_TRUE(writeSync(nmea, cap));
   auto r = runOutput({"gpsbabel", "-i", "nmea", "-f", nmea, "-o", "gpx", "-F", gpx}, 1 << 20);
   if (!r && r.error().code == "spawn_fail") GTEST_SKIP() << "gpsbabel is not installed";
   ASSERT_TRUE(r) << r.error().text();
-  ASSERT_TRUE(runOutput({"gpsbabel", "-t", "-i", "gpx", "-f", gpx, "-o", "unicsv", "-F", csv}, 1 << 20));
+  ASSERT_TRUE(
+      runOutput({"gpsbabel", "-t", "-i", "gpx", "-f", gpx, "-o", "unicsv", "-F", csv}, 1 << 20));
   std::vector<std::vector<RouteWP>> read;
   for (const std::string& path : {gpx, csv}) {
     SCOPED_TRACE(path);

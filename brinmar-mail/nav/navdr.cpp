@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <numbers>
 
 #include "core/clock.h"
@@ -127,14 +126,15 @@ std::vector<PosRec> fixList(App& a) {
     auto pos = posOf(fields{r.fields});
     if (!pos) continue;
     // The logged records are sorted: the first one after report time − 10 min decides.
-    const Time lo = r.when.add(-std::chrono::minutes(10)), hi = r.when.add(std::chrono::minutes(10));
+    const Time lo = r.when.add(-std::chrono::minutes(10)),
+               hi = r.when.add(std::chrono::minutes(10));
     const auto it = std::upper_bound(out.begin(), out.begin() + std::ptrdiff_t(logged), lo,
                                      [](const Time& x, const PosRec& p) { return x < p.t; });
     const bool near = it != out.begin() + std::ptrdiff_t(logged) && it->t < hi;
-    if (!near)
-      out.push_back({.t = r.when, .lat = pos->first, .lon = pos->second, .src = "report"});
+    if (!near) out.push_back({.t = r.when, .lat = pos->first, .lon = pos->second, .src = "report"});
   }
-  std::stable_sort(out.begin(), out.end(), [](const PosRec& x, const PosRec& y) { return x.t < y.t; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const PosRec& x, const PosRec& y) { return x.t < y.t; });
   return out;
 }
 

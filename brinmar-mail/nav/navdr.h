@@ -30,8 +30,7 @@ std::optional<std::pair<double, double>> posAt(const std::vector<PosRec>& log, c
 struct TrackRun {
   double nm = 0, gapH = 0;
 };
-std::optional<TrackRun> TrackDist(const std::vector<PosRec>& log, const Time& from,
-                                  const Time& to);
+std::optional<TrackRun> TrackDist(const std::vector<PosRec>& log, const Time& from, const Time& to);
 
 // Speed (kn, 1 decimal) and course (whole degrees) made good into the last fix at or before
 // `t` from an earlier fix 1 to 36 hours before it; along the route when both lie within

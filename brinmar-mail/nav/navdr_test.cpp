@@ -77,10 +77,11 @@ TEST(DrPos, AgreesWithRhumbSolve) {
   {
     std::ofstream f(in);
     f.precision(17);
-    for (const auto& r : runs) f << r[0] << ' ' << r[1] << ' ' << r[2] << ' ' << r[3] * 1852 << '\n';
+    for (const auto& r : runs)
+      f << r[0] << ' ' << r[1] << ' ' << r[2] << ' ' << r[3] * 1852 << '\n';
   }
-  auto out = runOutput({"RhumbSolve", "-e", "6366707.0195", "0", "-p", "12", "--input-file", in},
-                       1 << 24);
+  auto out =
+      runOutput({"RhumbSolve", "-e", "6366707.0195", "0", "-p", "12", "--input-file", in}, 1 << 24);
   if (!out && out.error().code == "spawn_fail") GTEST_SKIP() << "RhumbSolve is not installed";
   ASSERT_TRUE(out) << out.error().detail;
   std::istringstream lines(*out);
@@ -99,7 +100,7 @@ TEST(FixPair, NeedsOneTo36HoursAndAPlausibleSpeed) {
   const Time t = at("2026-01-01T12:00:00Z");
   auto fix = [&](double hBefore, double lat) {
     return PosRec{.t = t.add(-std::chrono::duration_cast<Micros>(
-                              std::chrono::duration<double, std::ratio<3600>>(hBefore))),
+                      std::chrono::duration<double, std::ratio<3600>>(hBefore))),
                   .lat = lat};
   };
   // 50 minutes is too short: the earlier fix 2 h back serves.
@@ -151,7 +152,12 @@ TEST_F(DRTest, SpeedSourcesAndLegs) {
       {"sog 30", {fix(1, 0, 0, 30)}, "sog", 30, 0.5, 1, "B"},
       {"0.9 kn, made good", {fix(3, 0, 0, 12), fix(1, 0.5, 0, 0.9)}, "fixes", 15, 0.75, 1, "B"},
       {"0.9 kn, no pair", {fix(1, 0.5, 0, 0.9)}, "plan", 10, 0.5 + 1 / 6.0, 1, "B"},
-      {"at anchor", {fix(3, 1, 0, 0.2), fix(1, 1.0033, 0, 0.2)}, "plan", 10, 1.0033 + 1 / 6.0, 2,
+      {"at anchor",
+       {fix(3, 1, 0, 0.2), fix(1, 1.0033, 0, 0.2)},
+       "plan",
+       10,
+       1.0033 + 1 / 6.0,
+       2,
        "C"},
       {"across legs", {fix(1, 0.9, 0, 12)}, "sog", 12, 1.1, 2, "C"},
       {"last leg", {fix(1, 2.5, 0, 10)}, "sog", 10, 2.5 + 1 / 6.0, 3, "WP4"},
@@ -192,7 +198,8 @@ TEST_F(DRTest, AgeEndOffRouteAndJSON) {
   EXPECT_EQ(d->lat, 3);
   EXPECT_EQ(d->nextWp, "WP4");
 
-  logFixes({{.t = T.add(-hours(1)), .lat = 1.5, .lon = 0.1, .sog = 6, .src = "peer", .via = "PC2"}});
+  logFixes(
+      {{.t = T.add(-hours(1)), .lat = 1.5, .lon = 0.1, .sog = 6, .src = "peer", .via = "PC2"}});
   d = drAt(*a, T);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->offRoute, 6);

@@ -37,7 +37,7 @@ void to_json(Json& j, const AddResult& r) {
   j["rec"] = r.rec;
 }
 
-AddResult gpsSvc::addLocked(bool force, PosRec rec) {
+AddResult gpsSvc::addLocked(bool force, PosRec rec, size_t& front) {
   rec.t = Time{std::chrono::floor<std::chrono::seconds>(rec.t.utc), rec.t.offsetMin};
   AddResult res{.rec = rec};
   const auto refuse = [&](const char* why) {
@@ -48,12 +48,14 @@ AddResult gpsSvc::addLocked(bool force, PosRec rec) {
       rec.lon < -180 || rec.lon > 180 || rec.t.isZero())
     return refuse("range");
   if (rec.t > now().add(std::chrono::minutes(10))) return refuse("future");
-  const size_t i = size_t(std::lower_bound(log.begin(), log.end(), rec.t, before) - log.begin());
-  for (size_t k = i == 0 ? 0 : i - 1; k <= i + 1 && k < log.size(); ++k)
+  // The records before `front` are already dropped by the cap.
+  const auto first = log.begin() + std::ptrdiff_t(front);
+  const size_t i = size_t(std::lower_bound(first, log.end(), rec.t, before) - log.begin());
+  for (size_t k = i > front ? i - 1 : i; k <= i + 1 && k < log.size(); ++k)
     if (std::chrono::abs(log[k].t.sub(rec.t)) < std::chrono::seconds(120)) return refuse("dup");
   // Records at the new time are dups, so i splits the log into earlier and later ones.
   std::optional<GPSJump> jump;
-  if (i > 0) jump = posJump(log[i - 1], rec);
+  if (i > front) jump = posJump(log[i - 1], rec);
   if (!jump && i < log.size())
     if ((jump = posJump(rec, log[i]))) {
       jump->at = rec.t;
@@ -68,16 +70,18 @@ AddResult gpsSvc::addLocked(bool force, PosRec rec) {
     return refuse("jump");
   }
   // A full log would drop a record older than all of it again at once.
-  if (log.size() >= kLogCap && i == 0) return refuse("old");
+  if (log.size() - front >= kLogCap && i == front) return refuse("old");
   log.insert(log.begin() + std::ptrdiff_t(i), std::move(rec));
-  if (log.size() > kLogCap) log.erase(log.begin(), log.begin() + std::ptrdiff_t(log.size() - kLogCap));
+  if (log.size() - front > kLogCap) ++front;
   res.added = true;
   return res;
 }
 
 AddResult gpsSvc::AddChecked(bool force, PosRec rec) {
   std::lock_guard lock(mu);
-  AddResult r = addLocked(force, std::move(rec));
+  size_t front = 0;
+  AddResult r = addLocked(force, std::move(rec), front);
+  log.erase(log.begin(), log.begin() + std::ptrdiff_t(front));
   if (r.added) saveLog();
   return r;
 }
@@ -87,10 +91,13 @@ std::vector<AddResult> gpsSvc::AddBatch(std::vector<PosRec> recs) {
   std::vector<AddResult> out;
   out.reserve(recs.size());
   bool any = false;
+  // The cap's drops are counted as the batch goes and made once at its end.
+  size_t front = 0;
   for (PosRec& r : recs) {
-    out.push_back(addLocked(false, std::move(r)));
+    out.push_back(addLocked(false, std::move(r), front));
     any = any || out.back().added;
   }
+  log.erase(log.begin(), log.begin() + std::ptrdiff_t(front));
   if (any) saveLog();
   return out;
 }
@@ -101,7 +108,8 @@ int gpsSvc::DeleteRecs(const std::vector<Time>& times, const std::string& clearS
   const std::set<Time> at(times.begin(), times.end());
   std::lock_guard lock(mu);
   const size_t n = std::erase_if(log, [&](const PosRec& r) {
-    return outside.contains(r.src) && ((!clearSrc.empty() && r.src == clearSrc) || at.contains(r.t));
+    return outside.contains(r.src) &&
+           ((!clearSrc.empty() && r.src == clearSrc) || at.contains(r.t));
   });
   if (n > 0) saveLog();
   return int(n);
@@ -183,10 +191,9 @@ std::vector<PosSource> posSources(App& a) {
     r.ageSec = std::max(0.0, std::chrono::duration<double>(T.sub(r.t)).count());
     r.stale = !r.live && r.ageSec > limit;
     if (r.kind == "report" || r.stale) continue;
-    if (!best || (r.live != best->live ? r.live
-                  : srcRank(r.kind) != srcRank(best->kind)
-                      ? srcRank(r.kind) < srcRank(best->kind)
-                      : r.t > best->t))
+    if (!best || (r.live != best->live                     ? r.live
+                  : srcRank(r.kind) != srcRank(best->kind) ? srcRank(r.kind) < srcRank(best->kind)
+                                                           : r.t > best->t))
       best = &r;
   }
   if (!best)

@@ -25,7 +25,7 @@ struct PosSource {
   double sog = -1, cog = -1;
   double ageSec = 0;
   bool stale = false, chosen = false;
-  bool live = false;          // left out when false
+  bool live = false;         // left out when false
   std::optional<DRInfo> dr;  // the dead-reckoning row only
 };
 void to_json(Json& j, const PosSource& s);

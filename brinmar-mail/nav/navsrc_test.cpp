@@ -78,7 +78,8 @@ TEST_F(CheckedAdd, JumpsAreListedThenForced) {
   logged({{.t = T.add(-hours(2)), .lat = 0, .lon = 0, .sog = 10},
           {.t = T.add(-hours(1)), .lat = 0, .lon = 1.0 / 6}});
   // 100 NM in 30 minutes after the first record.
-  const PosRec far{.t = T.add(-minutes(90)), .lat = 100.0 / 60, .lon = 0, .src = "peer", .via = "PC2"};
+  const PosRec far{
+      .t = T.add(-minutes(90)), .lat = 100.0 / 60, .lon = 0, .src = "peer", .via = "PC2"};
   AddResult r = g->AddChecked(false, far);
   EXPECT_FALSE(r.added);
   EXPECT_EQ(r.reason, "jump");
@@ -102,7 +103,8 @@ TEST_F(CheckedAdd, JumpsAreListedThenForced) {
   EXPECT_EQ(g->AddChecked(true, far).reason, "dup");  // force lifts only the jump
 
   for (int i = 0; i < 25; ++i)
-    (void)g->AddChecked(false, {.t = T.add(-hours(10) + minutes(3 * i)), .lat = i % 2 ? 9.0 : -9.0});
+    (void)g->AddChecked(false,
+                        {.t = T.add(-hours(10) + minutes(3 * i)), .lat = i % 2 ? 9.0 : -9.0});
   EXPECT_EQ(g->Status().jumps.size(), 20u);
 }
 
@@ -134,6 +136,19 @@ TEST_F(CheckedAdd, BatchWritesOnceAndAFullLogRefusesAnOlderRecord) {
   const auto after = log();
   EXPECT_EQ(after.size(), 20000u);
   EXPECT_EQ(after.front().t, full[1].t);
+
+  // In a batch the cap drops as it goes: after a newer record has pushed full[1] out, one
+  // between full[1] and full[2] is older than all of the log.
+  rs = g->AddBatch({{.t = T.add(minutes(5)), .lat = 1, .lon = 1},
+                    {.t = full[1].t.add(seconds(60)), .lat = 1, .lon = 1},
+                    {.t = T.add(minutes(9)), .lat = 1, .lon = 1}});
+  EXPECT_TRUE(rs[0].added);
+  EXPECT_EQ(rs[1].reason, "old");
+  EXPECT_TRUE(rs[2].added);
+  const auto batched = log();
+  EXPECT_EQ(batched.size(), 20000u);
+  EXPECT_EQ(batched.front().t, full[3].t);
+  EXPECT_EQ(batched.back().t, T.add(minutes(9)));
 }
 
 TEST_F(CheckedAdd, DeleteRecsKeepsTheReceiversRecords) {
@@ -178,7 +193,9 @@ TEST_F(Sources, RanksLiveThenSourceThenTime) {
           {.t = T.add(-minutes(30)), .lat = 3, .lon = 3, .src = "peer", .via = "A"},
           {.t = T.add(-minutes(10)), .lat = 4, .lon = 4, .src = "peer", .via = "B"},
           {.t = T.add(-minutes(5)), .lat = 2, .lon = 2, .src = "manual", .note = "typed"}});
-  a->reports = {{.id = "n", .type = "noon", .when = T,
+  a->reports = {{.id = "n",
+                 .type = "noon",
+                 .when = T,
                  .fields = {{"latD", "5"}, {"lonD", "5"}, {"latH", "N"}, {"lonH", "E"}}}};
   auto rows = posSources(*a);
   ASSERT_EQ(rows.size(), 5u);
@@ -211,7 +228,9 @@ TEST_F(Sources, DeadReckonsWhenNothingIsFresh) {
   r.finish();
   navd(*a)->route = r;
   logged({{.t = T.add(-hours(4)), .lat = 1, .lon = 0, .src = "manual"}});
-  a->reports = {{.id = "n", .type = "noon", .when = T.add(-hours(1)),
+  a->reports = {{.id = "n",
+                 .type = "noon",
+                 .when = T.add(-hours(1)),
                  .fields = {{"latD", "1"}, {"lonD", "0"}, {"latH", "N"}, {"lonH", "E"}}}};
   auto rows = posSources(*a);
   ASSERT_EQ(rows.size(), 3u);

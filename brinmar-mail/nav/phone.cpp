@@ -9,11 +9,11 @@
 #include "core/state.h"
 #include "core/store.h"
 #include "engine/numbers.h"
+#include "nav/nav.h"
 #include "platform/log.h"
 #include "platform/secret.h"
 #include "platform/secure.h"
 #include "platform/text.h"
-#include "nav/nav.h"
 #include "reports/report.h"
 #include "shell/options.h"
 
@@ -142,10 +142,8 @@ std::vector<PosRec> phoneRecs(std::vector<PhoneFix>& fixes, const std::optional<
     if (std::isnan(f.lat) || std::isnan(f.lon) || std::abs(f.lat) > 90 || std::abs(f.lon) > 180 ||
         (f.acc && *f.acc > 500))
       continue;
-    PosRec r{.t = secondOf(f.t),
-             .lat = engRound(5, f.lat),
-             .lon = engRound(5, f.lon),
-             .src = "phone"};
+    PosRec r{
+        .t = secondOf(f.t), .lat = engRound(5, f.lat), .lon = engRound(5, f.lon), .src = "phone"};
     std::string note = cutTrim(f.dev, 40);
     if (f.acc) note += fmt::format(" ±{:.0f} m", *f.acc);
     r.note = std::string(trimSpace(note));
@@ -266,7 +264,8 @@ void phoneSvc::SetConfig(bool enabled, bool newCode) {
 }
 
 void phoneSvc::Start() {
-  Stop();
+  std::lock_guard one(startMu);
+  halt();
   std::lock_guard lock(mu);
   if (!cfg.enabled) return;
   stop = std::make_shared<StopSig>();
@@ -278,6 +277,11 @@ void phoneSvc::Start() {
 }
 
 void phoneSvc::Stop() {
+  std::lock_guard one(startMu);
+  halt();
+}
+
+void phoneSvc::halt() {
   std::thread t;
   {
     std::lock_guard lock(mu);
@@ -285,7 +289,7 @@ void phoneSvc::Stop() {
     stop.reset();
     t = std::move(task);
   }
-  if (t.joinable()) t.join();
+  if (t.joinable()) t.join();  // a running poll finishes first
 }
 
 Result<int> phoneSvc::Poll() {

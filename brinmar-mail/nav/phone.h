@@ -112,7 +112,10 @@ class phoneSvc {
   int added = 0;
   std::shared_ptr<StopSig> stop;
   std::thread task;
-  std::mutex pollMu;  // one poll at a time; taken before mu
+  std::mutex pollMu;   // one poll at a time; taken before mu
+  std::mutex startMu;  // one Start or Stop at a time, so one task; taken before mu
+  // Ends the task and waits for it; the caller holds startMu.
+  void halt();
 };
 
 }  // namespace brinmar

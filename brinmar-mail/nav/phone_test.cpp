@@ -25,8 +25,8 @@ TEST(PhoneCode, NewCodesAreValid) {
     EXPECT_TRUE(validPhoneCode(c)) << c;
   }
   EXPECT_NE(newPhoneCode(), newPhoneCode());
-  for (const char* bad : {"ABCDEFGHJKLMNPQ", "ABCDEFGHJKLMNPQRS", "ABCDEFGHJKLMNPQI", "abcdefghjklmnpqr",
-                          "ABCDEFGHJKLMNPQ1", ""})
+  for (const char* bad : {"ABCDEFGHJKLMNPQ", "ABCDEFGHJKLMNPQRS", "ABCDEFGHJKLMNPQI",
+                          "abcdefghjklmnpqr", "ABCDEFGHJKLMNPQ1", ""})
     EXPECT_FALSE(validPhoneCode(bad)) << bad;
   EXPECT_TRUE(validPhoneCode("ABCDEFGHJKLMNP29"));
 }
@@ -212,7 +212,8 @@ TEST_F(PhoneLink, FailuresAreKeptAsText) {
 TEST_F(PhoneLink, AStartedLinkPullsAtOnce) {
   answer(200, R"({"fixes":[)" + fix(t0, 2, R"(,"dev":"Bridge phone","acc":12)") + "]}");
   phone->SetConfig(true, false);
-  EXPECT_TRUE(waitUntil([&] { return file("poslog.json").find("Bridge phone ±12 m") != std::string::npos; }));
+  EXPECT_TRUE(waitUntil(
+      [&] { return file("poslog.json").find("Bridge phone ±12 m") != std::string::npos; }));
   phone->SetConfig(false, true);
   const PhoneStatus st = phone->Status(3);
   EXPECT_FALSE(st.enabled);

@@ -1,12 +1,14 @@
 #include "nav/route.h"
 
 #include <fmt/format.h>
-#include <pugixml.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <pugixml.hpp>
 
 #include "core/clock.h"
 #include "engine/numbers.h"
@@ -73,7 +75,8 @@ Result<Route> parseBXNav(std::string_view data) {
     auto place = [&](std::string_view key, std::string& name, std::string& cty) {
       const Json* p = jfind(*j, key);
       if (!p || p->is_null()) return;
-      if (!p->is_object()) throw Json::type_error::create(302, std::string(key) + " is not an object", p);
+      if (!p->is_object())
+        throw Json::type_error::create(302, std::string(key) + " is not an object", p);
       jread(*p, "name", name);
       jread(*p, "cty", cty);
     };
@@ -113,7 +116,8 @@ std::vector<pugi::xml_node> kids(const pugi::xml_node& n, std::string_view name)
   std::vector<pugi::xml_node> out;
   for (pugi::xml_node c : n.children()) {
     std::string_view cn = c.name();
-    if (const size_t colon = cn.find(':'); colon != std::string_view::npos) cn.remove_prefix(colon + 1);
+    if (const size_t colon = cn.find(':'); colon != std::string_view::npos)
+      cn.remove_prefix(colon + 1);
     if (c.type() == pugi::node_element && cn == name) out.push_back(c);
   }
   return out;
@@ -132,7 +136,8 @@ Result<pugi::xml_document> parseXML(std::string_view data) {
   return doc;
 }
 
-std::optional<RouteWP> xmlPoint(const pugi::xml_node& at, const char* latAttr, const char* lonAttr) {
+std::optional<RouteWP> xmlPoint(const pugi::xml_node& at, const char* latAttr,
+                                const char* lonAttr) {
   auto la = exactNum(at.attribute(latAttr).value()), lo = exactNum(at.attribute(lonAttr).value());
   if (!la || !lo) return std::nullopt;
   return RouteWP{.lat = *la, .lon = *lo};
@@ -151,7 +156,8 @@ Result<Route> parseRTZ(std::string_view data) {
       auto p = xmlPoint(pos, "lat", "lon");
       if (!p) continue;
       p->name = trim(w.attribute("name").value());
-      if (auto v = exactNum(kid(w, "leg").attribute("speedMax").value()); v && *v > 0) p->speed = *v;
+      if (auto v = exactNum(kid(w, "leg").attribute("speedMax").value()); v && *v > 0)
+        p->speed = *v;
       r.wps.push_back(std::move(*p));
     }
   // The first scheduled ETD only, even when it does not parse.
@@ -218,8 +224,10 @@ Result<Route> parseRouteCSV(std::string_view data) {
       if (auto it = col.find(n); it != col.end()) return it->second;
     return std::nullopt;
   };
-  const auto cLat = find({"lat (dec)", "latitude", "lat"}), cLon = find({"lon (dec)", "longitude", "lon"});
-  const auto cName = find({"name"}), cSpeed = find({"speed kn", "speed"}), cTime = find({"eta utc", "eta"});
+  const auto cLat = find({"lat (dec)", "latitude", "lat"}),
+             cLon = find({"lon (dec)", "longitude", "lon"});
+  const auto cName = find({"name"}), cSpeed = find({"speed kn", "speed"}),
+             cTime = find({"eta utc", "eta"});
   if (!cLat || !cLon) return fail("route_bad", "csv columns");
   Route r;
   r.format = "csv";
@@ -261,10 +269,11 @@ Result<Route> ParseRoute(std::string_view name, std::string_view data) {
       dot != std::string_view::npos && name.find_first_of("/\\", dot) == std::string_view::npos)
     ext = asciiLower(name.substr(dot));
   data = trimSpace(data);
-  Result<Route> r = ext == ".json" || data.starts_with('{')                            ? parseBXNav(data)
-                    : ext == ".gpx" || data.substr(0, 400).find("<gpx") != std::string_view::npos ? parseGPX(data)
-                    : ext == ".rtz" || ext == ".xml" || data.starts_with('<')           ? parseRTZ(data)
-                                                                                       : parseRouteCSV(data);
+  Result<Route> r = ext == ".json" || data.starts_with('{') ? parseBXNav(data)
+                    : ext == ".gpx" || data.substr(0, 400).find("<gpx") != std::string_view::npos
+                        ? parseGPX(data)
+                    : ext == ".rtz" || ext == ".xml" || data.starts_with('<') ? parseRTZ(data)
+                                                                              : parseRouteCSV(data);
   if (!r) return r;
   std::erase_if(r->wps, [](RouteWP& w) {
     if (!(w.lat >= -90 && w.lat <= 90 && w.lon >= -360 && w.lon <= 360)) return true;
@@ -357,16 +366,16 @@ std::optional<RouteRun> Route::DRFrom(const Time& from, const Time& to, double l
 }
 
 void to_json(Json& j, const RouteProgress& p) {
-  j = Json{{"leg", p.leg}, {"xtd", p.xtd},         {"along", p.along},
+  j = Json{{"leg", p.leg}, {"xtd", p.xtd},       {"along", p.along},
            {"dtg", p.dtg}, {"nextWp", p.nextWp}, {"planHrs", p.planHrs}};
 }
 
 std::pair<bool, bool> euCountry(std::string_view name) {
   static constexpr std::array<std::string_view, 25> kEU = {
-      "Austria", "Belgium", "Bulgaria",  "Croatia",    "Cyprus",      "Denmark", "Estonia",
-      "Finland", "France",  "Germany",   "Greece",     "Ireland",     "Italy",   "Latvia",
-      "Lithuania", "Malta", "Netherlands", "Poland",   "Portugal",    "Romania", "Slovenia",
-      "Spain",   "Sweden",  "Norway",    "Iceland"};
+      "Austria",   "Belgium", "Bulgaria",    "Croatia", "Cyprus",   "Denmark", "Estonia",
+      "Finland",   "France",  "Germany",     "Greece",  "Ireland",  "Italy",   "Latvia",
+      "Lithuania", "Malta",   "Netherlands", "Poland",  "Portugal", "Romania", "Slovenia",
+      "Spain",     "Sweden",  "Norway",      "Iceland"};
   name = trimSpace(name);
   if (name.empty()) return {false, false};
   for (std::string_view c : kEU)

@@ -26,7 +26,7 @@ struct RouteProgress {
   double along = 0;  // from the first waypoint to the foot point
   double dtg = 0;    // from the foot point to the last waypoint, never negative
   std::string nextWp;
-  double planHrs = 0;  // to the last waypoint at the legs' planned speeds
+  double planHrs = 0;   // to the last waypoint at the legs' planned speeds
   double alongRaw = 0;  // `along` unrounded; not written
 };
 void to_json(Json& j, const RouteProgress& p);

@@ -11,9 +11,8 @@ namespace {
 std::string failCode(const Result<Route>& r) { return r ? "" : r.error().text(); }
 
 TEST(ParseRoute, ChoosesTheFormatByNameAndContent) {
-  const std::string gpx =
-      R"(<?xml version="1.0"?><gpx><rte><name>G</name><rtept lat="1" lon="2"/>)"
-      R"(<rtept lat="3" lon="4"><name> B </name></rtept></rte></gpx>)";
+  const std::string gpx = R"(<?xml version="1.0"?><gpx><rte><name>G</name><rtept lat="1" lon="2"/>)"
+                          R"(<rtept lat="3" lon="4"><name> B </name></rtept></rte></gpx>)";
   const std::string rtz =
       R"(<route><routeInfo routeName="R"/><waypoints><waypoint name="a"><position lat="1" lon="2"/>)"
       R"(</waypoint><waypoint><position lat="3" lon="4"/></waypoint></waypoints></route>)";
@@ -101,7 +100,8 @@ TEST(ParseRoute, OwnJSONSpeedsAndTotals) {
 
   const struct {
     const char *from, *to, *name;
-  } names[] = {{"Santos", "Qingdao", "Santos – Qingdao"}, {"", "Qingdao", "Qingdao"}, {"", "", "Route"}};
+  } names[] = {
+      {"Santos", "Qingdao", "Santos – Qingdao"}, {"", "Qingdao", "Qingdao"}, {"", "", "Route"}};
   for (const auto& n : names) {
     Route q{.wps = {{0, 0}, {1, 0, n.to}}};
     q.wps[0].name = n.from;

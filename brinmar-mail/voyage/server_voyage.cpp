@@ -57,6 +57,11 @@ Json portList(App& a) {
     if (x->status == "departed") return orZero(x->atd) > orZero(y->atd);
     return orZero(x->eta) < orZero(y->eta);
   });
+  // The bulk test reads the raw body: once per mail, whatever the number of calls.
+  std::vector<const MailItem*> all;
+  for (const auto* list : {&a.cache.inbox, &a.files})
+    for (const MailItem& m : *list) all.push_back(&m);
+  std::vector<int8_t> bulk(all.size(), -1);
   Json out = Json::array();
   for (const PortCall* p : order) {
     Json j = *p;
@@ -67,13 +72,14 @@ Json portList(App& a) {
       if (t.portCall == p->id) tj.push_back(t);
     j["tasks"] = std::move(tj);
     std::vector<MailItem> mails;
-    for (const auto* list : {&a.cache.inbox, &a.files})
-      for (const MailItem& m : *list)
-        if (portRelated(a, m, p) && !isBulk(m)) {
-          MailItem c = m;
-          c.body = snippet(m.body);
-          mails.push_back(std::move(c));
-        }
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (!portRelated(a, *all[i], p)) continue;
+      if (bulk[i] < 0) bulk[i] = isBulk(*all[i]);
+      if (bulk[i]) continue;
+      MailItem c = *all[i];
+      c.body = snippet(c.body);
+      mails.push_back(std::move(c));
+    }
     std::stable_sort(mails.begin(), mails.end(),
                      [](const MailItem& x, const MailItem& y) { return x.received > y.received; });
     j["mails"] = mails;

@@ -46,7 +46,8 @@ TEST_F(PortsRoute, CreatesReplacesAndDeletes) {
   // A known id replaces the call in place and keeps `created`; left-out members empty.
   post(R"({"port":{"port":"Rio","notices":{"72":"r1"}}})");
   setClock(*parseRFC3339("2026-03-11T00:00:00Z"));
-  j = post(R"({"port":{"id":")" + id + R"(","port":"Santos","tz":-180,"status":"arrived",)"
+  j = post(R"({"port":{"id":")" + id +
+           R"(","port":"Santos","tz":-180,"status":"arrived",)"
            R"("eta":"2026-03-12T08:00:00Z","created":"2020-01-01T00:00:00Z"}})");
   EXPECT_THAT(ids(j), ElementsAre("Santos", "Rio"));
   EXPECT_EQ(j[0]["created"], "2026-03-10T12:00:00Z");
@@ -73,9 +74,9 @@ TEST_F(PortsRoute, CreatesReplacesAndDeletes) {
 TEST_F(PortsRoute, BadBodiesChangeNothing) {
   post(R"({"port":{"port":"Santos"}})");
   const std::string before = file();
-  for (const char* body : {R"({"port":)", R"([1])", R"({"port":{"eta":"tomorrow"}})",
-                           R"({"port":{"tz":"x"}})", R"({"delete":"x","port":{"tz":841}})",
-                           R"({"port":{"tz":-721}})"}) {
+  for (const char* body :
+       {R"({"port":)", R"([1])", R"({"port":{"eta":"tomorrow"}})", R"({"port":{"tz":"x"}})",
+        R"({"delete":"x","port":{"tz":841}})", R"({"port":{"tz":-721}})"}) {
     SCOPED_TRACE(body);
     httplib::Response r = call("POST", "/api/ports", body);
     EXPECT_EQ(r.status, 400);
@@ -123,9 +124,10 @@ TEST_F(PortsRoute, MailsOfTheCall) {
                       .received = *parseRFC3339(at),
                       .body = std::move(body)};
     };
-    app->cache.inbox = {mail("old", "Santos line-up", "Berth   3\n\n ready.", "2026-03-09T00:00:00Z"),
-                        mail("other", "Rio", "x", "2026-03-10T00:00:00Z"),
-                        mail("new", "SANTOS docs", longText, "2026-03-10T01:00:00Z")};
+    app->cache.inbox = {
+        mail("old", "Santos line-up", "Berth   3\n\n ready.", "2026-03-09T00:00:00Z"),
+        mail("other", "Rio", "x", "2026-03-10T00:00:00Z"),
+        mail("new", "SANTOS docs", longText, "2026-03-10T01:00:00Z")};
     MailItem bulk = mail("bulk", "Santos newsletter", "x", "2026-03-10T02:00:00Z");
     bulk.bulk = true;
     app->cache.inbox.push_back(bulk);
