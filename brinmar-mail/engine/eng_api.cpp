@@ -379,7 +379,7 @@ Json machReply(App& a) {
     std::vector<HourReading> rs;
     if (auto it = byMachine.find(m.id); it != byMachine.end()) rs = std::move(it->second);
     std::ranges::stable_sort(rs, {}, &HourReading::date);
-    const double rate = b.rate(m.id, today);
+    const double rate = rateOf(rs, today);
     Json mo(m);
     mo["rate"] = engRound(1, rate);
     mo["prev"] = rs.size() >= 2 ? Json(rs[rs.size() - 2]) : Json(nullptr);

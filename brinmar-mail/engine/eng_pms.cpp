@@ -197,7 +197,10 @@ std::vector<HourReading> MachBook::readingsOf(std::string_view id) const {
 }
 
 double MachBook::rate(std::string_view id, const Time& today) const {
-  const std::vector<HourReading> all = readingsOf(id);
+  return rateOf(readingsOf(id), today);
+}
+
+double rateOf(const std::vector<HourReading>& all, const Time& today) {
   std::vector<HourReading> set;
   const Time from = today.add(-125 * kDay);
   for (const HourReading& r : all)
@@ -347,6 +350,9 @@ std::string fmtInterval(const MaintJob& j) {
 std::vector<MaintView> jobViews(const MachBook& b, const Time& today) {
   std::vector<MaintView> out;
   out.reserve(b.jobs.size());
+  // Every machine's readings in one pass over the list, then its rate once.
+  std::unordered_map<std::string, std::vector<HourReading>> byMachine;
+  for (const HourReading& r : b.readings) byMachine[r.m].push_back(r);
   std::unordered_map<std::string, double> rates;
   for (const MaintJob& j : b.jobs) {
     const EngMachine* m = b.machine(j.machine);
@@ -354,7 +360,9 @@ std::vector<MaintView> jobViews(const MachBook& b, const Time& today) {
     if (auto it = rates.find(j.machine); it != rates.end()) {
       r = it->second;
     } else if (m) {
-      r = rates[j.machine] = b.rate(j.machine, today);
+      std::vector<HourReading>& rs = byMachine[j.machine];
+      std::ranges::stable_sort(rs, {}, &HourReading::date);
+      r = rates[j.machine] = rateOf(rs, today);
     }
     out.push_back({.job = j,
                    .machName = m ? m->name : j.component,

@@ -100,6 +100,9 @@ struct MachBook {
 void to_json(Json& j, const MachBook& b);
 void from_json(const Json& j, MachBook& b);
 
+// MachBook::rate over one machine's readings already sorted by date (as readingsOf gives them).
+double rateOf(const std::vector<HourReading>& sorted, const Time& today);
+
 // me, dg, ac, pur, boiler, pump, other.
 const std::vector<std::string>& machGroups();
 // The group of a machine name by the fragments it contains.
