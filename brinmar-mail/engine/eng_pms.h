@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/json.h"
@@ -118,6 +119,9 @@ JobStatus jobStatus(const EngMachine* m, const Time& today, double rate, const M
 std::string fmtInterval(const MaintJob& j);
 // Every job's view, most urgent first.
 std::vector<MaintView> jobViews(const MachBook& b, const Time& today);
+// The same with every machine's rate already worked out (machine id → rateOf).
+std::vector<MaintView> jobViews(const MachBook& b, const Time& today,
+                                const std::unordered_map<std::string, double>& rates);
 // The same on the ship's today. The caller holds a.mu.
 std::vector<MaintView> jobViews(App& a);
 
