@@ -374,12 +374,13 @@ Json machReply(App& a) {
   // Each machine's readings in one pass; readingsOf's stable order by date within each.
   std::map<std::string, std::vector<HourReading>, std::less<>> byMachine;
   for (const HourReading& r : b.readings) byMachine[r.m].push_back(r);
+  std::unordered_map<std::string, double> rates;
   Json machines = Json::array();
   for (const EngMachine& m : b.machines) {
     std::vector<HourReading> rs;
     if (auto it = byMachine.find(m.id); it != byMachine.end()) rs = std::move(it->second);
     std::ranges::stable_sort(rs, {}, &HourReading::date);
-    const double rate = b.rate(m.id, today);
+    const double rate = rates.try_emplace(m.id, rateOf(rs, today)).first->second;
     Json mo(m);
     mo["rate"] = engRound(1, rate);
     mo["prev"] = rs.size() >= 2 ? Json(rs[rs.size() - 2]) : Json(nullptr);
@@ -394,7 +395,7 @@ Json machReply(App& a) {
   }
   Json j = jobject(4);
   j["machines"] = std::move(machines);
-  j["jobs"] = jobViews(a);
+  j["jobs"] = jobViews(b, today, rates);
   j["groups"] = machGroups();
   j["today"] = formatDate(today);
   return j;

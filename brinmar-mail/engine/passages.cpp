@@ -58,8 +58,8 @@ bool namesMatch(std::string_view a, std::string_view b) {
   return x.find(y) != std::string::npos || y.find(x) != std::string::npos;
 }
 
-Passage makePassage(App& a, const Report& D, const Time& E, bool open, double A,
-                    const std::optional<std::string>& T) {
+Passage makePassage(App& a, const HistoryIndex& idx, const Report& D, const Time& E, bool open,
+                    double A, const std::optional<std::string>& T) {
   const fields fd{D.fields};
   Passage p{.key = D.id,
             .from = std::string(fd.s("port")),
@@ -78,9 +78,9 @@ Passage makePassage(App& a, const Report& D, const Time& E, bool open, double A,
     p.byCons = u.byCons;
     p.fuelSrc = "eng";
   } else if (const Report* D0 = reportAt(a, "departure", D.when)) {
-    const Report* L = prevWithROB(a.reports, E.add(std::chrono::minutes(1)), "");
+    const Report* L = idx.prevWithROB(E.add(std::chrono::minutes(1)), "");
     if (L && L->id != D0->id) {
-      const auto B = bunkeredBetween(a.reports, D0->when, L->when);
+      const auto B = idx.bunkeredBetween(D0->when, L->when);
       const fields f0{D0->fields}, fl{L->fields};
       for (const char* g : {"hfo", "vlsfo", "mgo"}) {
         const std::string k = std::string("rob_") + g;
@@ -173,6 +173,8 @@ std::vector<Passage> passages(App& a) {
   std::ranges::stable_sort(reps,
                            [](const Report* x, const Report* y) { return x->when < y->when; });
 
+  // The previous-report look-ups of every rendering and passage by search.
+  const HistoryIndex idx(a.reports);
   std::vector<Passage> out;
   const Report* D = nullptr;
   double A = 0;
@@ -180,7 +182,7 @@ std::vector<Passage> passages(App& a) {
   for (const Report* r : reps) {
     const fields f{r->fields};
     if (r->type == "departure") {
-      if (D) out.push_back(makePassage(a, *D, r->when, false, A, T));
+      if (D) out.push_back(makePassage(a, idx, *D, r->when, false, A, T));
       D = r;
       A = 0;
       T.reset();
@@ -190,7 +192,7 @@ std::vector<Passage> passages(App& a) {
       if (const NumRead d = f.num("dist"); d.present) {
         A += d.v;
       } else {
-        const RenderResult rr = RenderReport("noon", r->fields, a.profile, a.reports, r->id);
+        const RenderResult rr = RenderValues("noon", r->fields, a.profile, a.reports, r->id, &idx);
         if (auto c = rr.computed.find("dist"); c != rr.computed.end())
           if (auto v = engNum(c->second)) A += *v;
       }
@@ -201,12 +203,12 @@ std::vector<Passage> passages(App& a) {
       if (auto it = r->fields.find("port"); it != r->fields.end() && !it->second.empty())
         T = it->second;
       const NumRead d = f.num("dist");
-      out.push_back(makePassage(a, *D, r->when, false, d.present ? d.v : A, T));
+      out.push_back(makePassage(a, idx, *D, r->when, false, d.present ? d.v : A, T));
       D = nullptr;
       A = 0;
     }
   }
-  if (D) out.push_back(makePassage(a, *D, now(), true, A, T));
+  if (D) out.push_back(makePassage(a, idx, *D, now(), true, A, T));
   std::ranges::stable_sort(out, [](const Passage& x, const Passage& y) { return x.cosp > y.cosp; });
   return out;
 }

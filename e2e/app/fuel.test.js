@@ -79,6 +79,14 @@ test('the fuel and tanks page on the demo ship', {skip}, async (t) => {
     await page.waitForFunction(() => / · /.test(document.querySelector('#v-fuel tr[data-line] [data-w]').textContent));
     assert.equal(await page.textContent('#v-fuel tr[data-line] [data-w]'),
       'above the table — last row used · no temperature — 15 °C used');
+
+    // A change of language redraws the tab and keeps what was typed.
+    await page.evaluate(() => setLang('ru'));
+    await page.waitForFunction(() => /ниже|выше/.test(document.querySelector('#v-fuel tr[data-line] [data-w]').textContent));
+    assert.equal(await page.inputValue(reading), '250');
+    assert.equal(await page.inputValue('#v-fuel tr[data-line] [data-f="dens"]'), '0.95');
+    await page.evaluate(() => setLang('en'));
+    await page.waitForFunction(() => /above/.test(document.querySelector('#v-fuel tr[data-line] [data-w]').textContent));
   });
 
   await t.test('saving the round puts its id in the address', async () => {
