@@ -425,14 +425,17 @@ void safetyRoutes(server& s, const ApiRoute& apiRoute) {
              jsonOut(res, lsaView(a));
            }));
   apiRoute("/api/lsa/register.xlsx", [&a](Req req, Res res) {
-    std::string name, bytes;
+    std::string today;
+    Profile profile;
+    std::vector<LSAItemOut> items;
     {
       std::lock_guard lock(a.mu);
-      const std::string today = shipToday(a);
-      bytes = LSARegisterXLSX(a.profile, safetyOf(a).lsa.itemsOut(today), today);
-      name = "LSA_FFE_register_" + uscore(a.profile.vessel) + "_" + today;
+      today = shipToday(a);
+      items = safetyOf(a).lsa.itemsOut(today);
+      profile = a.profile;
     }
-    safetyFileOut(res, req, name, ".xlsx", std::move(bytes));
+    safetyFileOut(res, req, "LSA_FFE_register_" + uscore(profile.vessel) + "_" + today, ".xlsx",
+                  LSARegisterXLSX(profile, items, today));
   });
 
   apiRoute("/api/drills", [&a](Req, Res res) {
