@@ -415,6 +415,10 @@ TEST_F(SafetyRoutes, ImportPreviewsAndStoresNothing) {
   EXPECT_EQ(code(upload({{"file", "", "rest.csv", ""}})), "bad_request/file");
   EXPECT_EQ(code(upload({{"file", "not a workbook", "rest.xlsx", ""}})).substr(0, 10),
             "table_bad/");
+  std::string large = "Date;From;To\n";  // past the 1 MiB of a JSON body
+  while (large.size() < (size_t(3) << 20)) large += "19.03.2025;08:00;12:00\n";
+  r = upload({{"file", large, "large.csv", ""}});
+  EXPECT_EQ(r.status, 200) << r.body.substr(0, 200);
   r = upload({{"file", std::string((size_t(32) << 20) + 1, 'x'), "big.csv", ""}});
   EXPECT_EQ(code(r).substr(0, 10), "too_large/");
   EXPECT_FALSE(onDisk("rest.json"));
