@@ -233,20 +233,23 @@ Status putPerson(RestStore& rest, PersonReq in) {
   return {};
 }
 
-struct SaveReq {
+// The body of /api/rest/check (`fix`) and /api/rest/save (`reject`).
+struct MonthReq {
   std::string crew, month;
   RestDraft days;
   std::vector<std::string> reject;
+  bool fix = false;
 };
-void from_json(const Json& j, SaveReq& r) {
+void from_json(const Json& j, MonthReq& r) {
   jread(j, "crew", r.crew);
   jread(j, "month", r.month);
   if (const Json* d = jfind(j, "days")) r.days = draftOf(*d);
   jread(j, "reject", r.reject);
+  jread(j, "fix", r.fix);
 }
 
 // Stores a month's draft after checking all of it; "bad_request" with the first bad date key.
-Status saveDraft(App& a, const SaveReq& in) {
+Status saveDraft(App& a, const MonthReq& in) {
   for (const auto& [date, day] : in.days)
     if (!isRestDate(date) || (day && (day->c.size() != 48 || !validCells(day->c))))
       return fail("bad_request", date);
@@ -544,15 +547,12 @@ void restRoutes(server& s, const ApiRoute& apiRoute) {
                         true));
   });
   apiRoute("/api/rest/check", safetyChange([&a](Req req, Res res) {
-             Json in = Json::object();
+             MonthReq in;
              if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
-             if (!in.is_object()) return errOut(res, BErr{.code = "bad_request"});
-             const RestDraft draft = draftOf(in.value("days", Json::object()));
-             const std::string crew = in.value("crew", ""), month = in.value("month", "");
-             reply(res, monthOut(a, crew, month, &draft, in.value("fix", false)));
+             reply(res, monthOut(a, in.crew, in.month, &in.days, in.fix));
            }));
   apiRoute("/api/rest/save", safetyChange([&a](Req req, Res res) {
-             SaveReq in;
+             MonthReq in;
              if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
              {
                std::lock_guard lock(a.mu);

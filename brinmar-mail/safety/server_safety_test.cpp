@@ -451,6 +451,8 @@ TEST_F(SafetyRoutes, RestCheckJudgesADraftAndStoresNothing) {
                     Json{{"crew", "crew-05"}, {"month", "2025-03"}, {"days", days}}.dump()),
             "bad_request");
 
+  EXPECT_EQ(errCode("POST", "/api/rest/check", R"({"crew":"crew-05","days":{"2025-03-11":5}})"),
+            "bad_request");  // a day that is no record
   const Json v = json("GET", "/api/rest?month=2024-02");
   EXPECT_EQ(v["dates"].size(), 29u);
   ASSERT_EQ(v["people"].size(), 2u);
