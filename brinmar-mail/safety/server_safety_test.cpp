@@ -14,6 +14,7 @@
 #include "platform/test_ai.h"
 #include "platform/test_env.h"
 #include "reports/xlsx.h"
+#include "safety/rest_csv.h"
 #include "safety/safety.h"
 #include "shell/options.h"
 #include "shell/routes_test_util.h"
@@ -659,6 +660,13 @@ TEST_F(SafetyRoutes, RestDocumentsAndTheirAttachment) {
   }
   EXPECT_TRUE(advanced);
   EXPECT_TRUE(note);
+  {
+    // Gathered and evaluated without the lock, the record is the one of the month's people.
+    std::lock_guard lock(app->mu);
+    const RestStore& rest = safetyOf(*app).rest;
+    EXPECT_EQ(r.body, RestRecordCSV(rest.rules, rest.clock, "2025-03", "2025-03-20",
+                                    restPeople(*app, "2025-03")));
+  }
 
   Json j = json("POST", "/api/rest/attach", R"({"month":"2025-03","what":"records"})");
   ASSERT_EQ(j["files"].size(), 1u);
