@@ -11,7 +11,6 @@
 #include "ai/ai.h"
 #include "ai/prompt.h"
 #include "bridge/eml_write.h"
-#include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "mailwork/attset.h"
@@ -21,7 +20,6 @@
 #include "platform/names.h"
 #include "platform/regex.h"
 #include "platform/text.h"
-#include "reports/report.h"
 #include "reports/xlsx.h"
 #include "safety/report.h"
 #include "safety/safety.h"
@@ -50,8 +48,6 @@ Json crewJson(const std::vector<CrewMember>& crew) {
                    {"rank", m.rank}});
   return out;
 }
-
-// ---- drills ----
 
 Json drillView(App& a) {
   safetyData& sd = safetyOf(a);
@@ -163,8 +159,6 @@ void putDrillTypes(DrillStore& d, DrillTypesReq in) {
   d.normalize();
 }
 
-// ---- report-notes assistant ----
-
 const Regex& drillCyrRe() {
   static const Regex re("[А-Яа-яЁё]");
   return re;
@@ -181,8 +175,6 @@ struct AINotesReq {
   std::string text, what, type;
 };
 BRINMAR_JSON(AINotesReq, text, what, type)
-
-// ---- LSA ----
 
 Json lsaTemplatesJson() {
   Json out = Json::array();
