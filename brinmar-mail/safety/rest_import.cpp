@@ -154,6 +154,20 @@ std::vector<std::u32string> nameWords(std::string_view s) {
   return out;
 }
 
+// Every word of the shorter list (a's when equally long) is in the other; a one-letter word
+// stands for a word it begins.
+bool wordsMatch(const std::vector<std::u32string>& a, const std::vector<std::u32string>& b) {
+  if (a.empty() || b.empty()) return false;
+  const auto& shorter = b.size() < a.size() ? b : a;
+  const auto& other = b.size() < a.size() ? a : b;
+  const auto found = [&other](const std::u32string& w) {
+    return std::any_of(other.begin(), other.end(), [&w](const std::u32string& o) {
+      return w == o || ((w.size() == 1 || o.size() == 1) && w[0] == o[0]);
+    });
+  };
+  return std::all_of(shorter.begin(), shorter.end(), found);
+}
+
 }  // namespace
 
 std::optional<std::string> restImpDate(std::string_view text, std::string_view month) {
@@ -173,7 +187,18 @@ std::optional<std::string> restImpDate(std::string_view text, std::string_view m
 }
 
 char restImpCell(std::string_view text) {
-  const std::string u = toUpper(trimSpace(text));
+  const std::string_view t = trimSpace(text);
+  if (t.empty()) return '0';
+  // Most cells are ASCII: upper-cased without the Unicode tables.
+  const bool ascii = std::all_of(t.begin(), t.end(), [](char c) { return (unsigned char)c < 0x80; });
+  std::string u;
+  if (ascii) {
+    u.assign(t);
+    for (char& c : u)
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  } else {
+    u = toUpper(t);
+  }
   static const std::map<std::string, char, std::less<>> kWords = {
       {"", '0'},           {"-", '0'},          {".", '0'},          {"0", '0'},
       {"C", '0'},          {"N", '0'},          {"O", '0'},          {"R", '0'},
@@ -213,15 +238,7 @@ int timeRun(const std::vector<std::string>& row, int col) {
 }
 
 bool restNameMatch(std::string_view a, std::string_view b) {
-  std::vector<std::u32string> wa = nameWords(a), wb = nameWords(b);
-  if (wa.empty() || wb.empty()) return false;
-  if (wb.size() < wa.size()) std::swap(wa, wb);
-  const auto found = [&wb](const std::u32string& w) {
-    return std::any_of(wb.begin(), wb.end(), [&w](const std::u32string& o) {
-      return w == o || ((w.size() == 1 || o.size() == 1) && w[0] == o[0]);
-    });
-  };
-  return std::all_of(wa.begin(), wa.end(), found);
+  return wordsMatch(nameWords(a), nameWords(b));
 }
 
 restImpMap restImpDetect(const RestRows& rows, std::string_view month) {
@@ -313,6 +330,7 @@ restImport restImportParse(const RestRows& rows, std::string_view month,
   if (m.head < -1) m.head = -1;
   if (m.count != 24) m.count = 48;
   if (m.head >= 0 && size_t(m.head) < rows.size()) out.headers = rows[size_t(m.head)];
+  const std::vector<std::u32string> seafarer = nameWords(name);
   for (size_t i = size_t(m.head + 1); i < rows.size(); i++) {
     const std::vector<std::string>& row = rows[i];
     const int r = int(i) + 1;
@@ -327,7 +345,7 @@ restImport restImportParse(const RestRows& rows, std::string_view month,
     }
     if (m.name >= 0) {
       const std::string_view who = cellAt(row, m.name);
-      if (!who.empty() && !restNameMatch(who, name)) {
+      if (!who.empty() && !wordsMatch(nameWords(who), seafarer)) {
         out.other++;
         continue;
       }

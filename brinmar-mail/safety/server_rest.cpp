@@ -233,20 +233,23 @@ Status putPerson(RestStore& rest, PersonReq in) {
   return {};
 }
 
-struct SaveReq {
+// The body of /api/rest/check (`fix`) and /api/rest/save (`reject`).
+struct MonthReq {
   std::string crew, month;
   RestDraft days;
   std::vector<std::string> reject;
+  bool fix = false;
 };
-void from_json(const Json& j, SaveReq& r) {
+void from_json(const Json& j, MonthReq& r) {
   jread(j, "crew", r.crew);
   jread(j, "month", r.month);
   if (const Json* d = jfind(j, "days")) r.days = draftOf(*d);
   jread(j, "reject", r.reject);
+  jread(j, "fix", r.fix);
 }
 
 // Stores a month's draft after checking all of it; "bad_request" with the first bad date key.
-Status saveDraft(App& a, const SaveReq& in) {
+Status saveDraft(App& a, const MonthReq& in) {
   for (const auto& [date, day] : in.days)
     if (!isRestDate(date) || (day && (day->c.size() != 48 || !validCells(day->c))))
       return fail("bad_request", date);
@@ -336,78 +339,110 @@ void reply(Res res, Result<Json> r) {
   jsonOut(res, *r);
 }
 
-// What the rest documents need, copied under a.mu so they are drawn without it.
+// What the rest documents need, copied under a.mu so they are evaluated and drawn without it:
+// the month's people and their part of the rest store.
 struct RestDocIn {
-  std::string kind, format, month, today, name, remarks;
+  std::string kind, format, month, today, crew, vessel, remarks;
   Profile profile;
-  RestRules rules;
-  RestClockTable clock;
-  std::vector<restPersonMonth> people;
+  std::vector<restPersonRef> refs;
+  RestStore store;
   int tz = 0;
 };
 
-// The people and settings of a record ("record") or summary, by the month's people. The caller
-// holds a.mu.
-RestDocIn restDocIn(App& a, std::string month, const std::string& crew, std::string kind,
+// The inputs of a record ("record", of `crew`: "all", "" or one id) or summary. The caller holds
+// a.mu.
+RestDocIn restDocIn(App& a, std::string month, std::string crew, std::string kind,
                     std::string format) {
-  RestDocIn in{.kind = std::move(kind), .format = std::move(format)};
+  RestDocIn in{.kind = std::move(kind), .format = std::move(format), .crew = std::move(crew)};
   in.today = shipToday(a);
   if (!isMonth(month)) month = in.today.substr(0, 7);
   in.month = month;
   const RestStore& rest = safetyOf(a).rest;
   in.profile = a.profile;
-  in.rules = rest.rules;
-  in.clock = rest.clock;
+  in.vessel = uscore(a.profile.vessel);
   in.tz = a.profile.tz;
   if (const auto r = rest.remarks.find(month); r != rest.remarks.end()) in.remarks = r->second;
-  std::vector<restPersonMonth> people = restPeople(a, month);
-  const std::string vessel = uscore(a.profile.vessel);
-  if (in.kind == "summary") {
-    in.name = "Hours_of_rest_NC_summary_" + vessel + "_" + month;
-    in.people = std::move(people);
-    return in;
+  if (monthDates(month).empty()) return in;  // nobody in a month without dates
+  in.refs = restPeopleList(a, month);
+  in.store.rules = rest.rules;
+  in.store.clock = rest.clock;
+  for (const restPersonRef& r : in.refs) {
+    if (const auto p = rest.people.find(r.id); p != rest.people.end()) in.store.people[r.id] = p->second;
+    if (const RestDays* d = rest.daysOf(r.id)) in.store.days[r.id] = *d;
   }
-  for (restPersonMonth& p : people) {
-    const bool take = crew.empty() ||
-                      (crew == "all" ? !p.Days.empty() || !p.Ev.Missing.empty() : p.ID == crew);
-    if (take) in.people.push_back(std::move(p));
-  }
-  in.name = "Hours_of_rest_" +
-            (in.people.size() == 1 && crew != "all" ? uscore(in.people[0].Name) : vessel) + "_" +
-            month;
   return in;
+}
+
+// The seafarers' months as restPeople gathers them, from the copied inputs.
+std::vector<restPersonMonth> docPeople(const RestDocIn& in) {
+  std::vector<restPersonMonth> out;
+  const std::vector<std::string> dates = monthDates(in.month);
+  if (dates.empty()) return out;
+  for (const restPersonRef& r : in.refs) {
+    restPersonMonth pm{.ID = r.id,
+                       .Name = r.name,
+                       .Family = r.family,
+                       .Given = r.given,
+                       .Rank = r.rank,
+                       .Watch = watchDefault(r.rank),
+                       .InCrew = r.inCrew};
+    if (const auto p = in.store.people.find(r.id); p != in.store.people.end()) {
+      if (p->second.watch) pm.Watch = *p->second.watch;
+      pm.On = p->second.on;
+      pm.Off = p->second.off;
+    }
+    if (const RestDays* mine = in.store.daysOf(r.id))
+      for (auto d = mine->lower_bound(dates.front()); d != mine->end() && d->first <= dates.back();
+           ++d)
+        pm.Days.insert(*d);
+    pm.Ev = in.store.restEvaluate(r.id, dates.front(), dates.back(), in.today);
+    out.push_back(std::move(pm));
+  }
+  return out;
 }
 
 struct RestDoc {
   std::string name, ext, bytes;
 };
 
-// Draws the document; only the workbook writer can fail ("write_fail").
+// Evaluates and draws the document; only the workbook writer can fail ("write_fail").
 Result<RestDoc> restDoc(const RestDocIn& in) {
-  RestDoc d{.name = in.name};
+  std::vector<restPersonMonth> people = docPeople(in);
+  RestDoc d;
   if (in.kind == "summary") {
+    d.name = "Hours_of_rest_NC_summary_" + in.vessel + "_" + in.month;
     if (in.format == "xlsx") {
-      auto x = RestSummaryXLSX(in.profile, in.rules, in.month, in.people, in.remarks);
+      auto x = RestSummaryXLSX(in.profile, in.store.rules, in.month, people, in.remarks);
       if (!x) return std::unexpected(x.error());
       d.ext = ".xlsx";
       d.bytes = std::move(*x);
     } else {
       d.ext = ".pdf";
-      d.bytes = RestSummaryPDF(in.profile, in.rules, in.month, in.people, in.remarks, in.tz);
+      d.bytes = RestSummaryPDF(in.profile, in.store.rules, in.month, people, in.remarks, in.tz);
     }
     return d;
   }
+  std::erase_if(people, [&in](const restPersonMonth& p) {
+    if (in.crew.empty()) return false;
+    if (in.crew == "all") return p.Days.empty() && p.Ev.Missing.empty();
+    return p.ID != in.crew;
+  });
+  d.name = "Hours_of_rest_" +
+           (people.size() == 1 && in.crew != "all" ? uscore(people[0].Name) : in.vessel) + "_" +
+           in.month;
+  const RestRules& rules = in.store.rules;
+  const RestClockTable& clock = in.store.clock;
   if (in.format == "csv") {
     d.ext = ".csv";
-    d.bytes = RestRecordCSV(in.rules, in.clock, in.month, in.today, in.people);
+    d.bytes = RestRecordCSV(rules, clock, in.month, in.today, people);
   } else if (in.format == "xlsx") {
-    auto x = RestRecordXLSX(in.profile, in.rules, in.clock, in.month, in.today, in.people);
+    auto x = RestRecordXLSX(in.profile, rules, clock, in.month, in.today, people);
     if (!x) return std::unexpected(x.error());
     d.ext = ".xlsx";
     d.bytes = std::move(*x);
   } else {
     d.ext = ".pdf";
-    d.bytes = RestRecordPDF(in.profile, in.rules, in.clock, in.month, in.today, in.people);
+    d.bytes = RestRecordPDF(in.profile, rules, clock, in.month, in.today, people);
   }
   return d;
 }
@@ -544,15 +579,12 @@ void restRoutes(server& s, const ApiRoute& apiRoute) {
                         true));
   });
   apiRoute("/api/rest/check", safetyChange([&a](Req req, Res res) {
-             Json in = Json::object();
+             MonthReq in;
              if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
-             if (!in.is_object()) return errOut(res, BErr{.code = "bad_request"});
-             const RestDraft draft = draftOf(in.value("days", Json::object()));
-             const std::string crew = in.value("crew", ""), month = in.value("month", "");
-             reply(res, monthOut(a, crew, month, &draft, in.value("fix", false)));
+             reply(res, monthOut(a, in.crew, in.month, &in.days, in.fix));
            }));
   apiRoute("/api/rest/save", safetyChange([&a](Req req, Res res) {
-             SaveReq in;
+             MonthReq in;
              if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
              {
                std::lock_guard lock(a.mu);

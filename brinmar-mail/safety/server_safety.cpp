@@ -11,7 +11,6 @@
 #include "ai/ai.h"
 #include "ai/prompt.h"
 #include "bridge/eml_write.h"
-#include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "mailwork/attset.h"
@@ -21,7 +20,6 @@
 #include "platform/names.h"
 #include "platform/regex.h"
 #include "platform/text.h"
-#include "reports/report.h"
 #include "reports/xlsx.h"
 #include "safety/report.h"
 #include "safety/safety.h"
@@ -50,8 +48,6 @@ Json crewJson(const std::vector<CrewMember>& crew) {
                    {"rank", m.rank}});
   return out;
 }
-
-// ---- drills ----
 
 Json drillView(App& a) {
   safetyData& sd = safetyOf(a);
@@ -163,8 +159,6 @@ void putDrillTypes(DrillStore& d, DrillTypesReq in) {
   d.normalize();
 }
 
-// ---- report-notes assistant ----
-
 const Regex& drillCyrRe() {
   static const Regex re("[А-Яа-яЁё]");
   return re;
@@ -181,8 +175,6 @@ struct AINotesReq {
   std::string text, what, type;
 };
 BRINMAR_JSON(AINotesReq, text, what, type)
-
-// ---- LSA ----
 
 Json lsaTemplatesJson() {
   Json out = Json::array();
@@ -425,14 +417,17 @@ void safetyRoutes(server& s, const ApiRoute& apiRoute) {
              jsonOut(res, lsaView(a));
            }));
   apiRoute("/api/lsa/register.xlsx", [&a](Req req, Res res) {
-    std::string name, bytes;
+    std::string today;
+    Profile profile;
+    std::vector<LSAItemOut> items;
     {
       std::lock_guard lock(a.mu);
-      const std::string today = shipToday(a);
-      bytes = LSARegisterXLSX(a.profile, safetyOf(a).lsa.itemsOut(today), today);
-      name = "LSA_FFE_register_" + uscore(a.profile.vessel) + "_" + today;
+      today = shipToday(a);
+      items = safetyOf(a).lsa.itemsOut(today);
+      profile = a.profile;
     }
-    safetyFileOut(res, req, name, ".xlsx", std::move(bytes));
+    safetyFileOut(res, req, "LSA_FFE_register_" + uscore(profile.vessel) + "_" + today, ".xlsx",
+                  LSARegisterXLSX(profile, items, today));
   });
 
   apiRoute("/api/drills", [&a](Req, Res res) {

@@ -14,6 +14,7 @@
 #include "platform/test_ai.h"
 #include "platform/test_env.h"
 #include "reports/xlsx.h"
+#include "safety/rest_csv.h"
 #include "safety/safety.h"
 #include "shell/options.h"
 #include "shell/routes_test_util.h"
@@ -415,6 +416,10 @@ TEST_F(SafetyRoutes, ImportPreviewsAndStoresNothing) {
   EXPECT_EQ(code(upload({{"file", "", "rest.csv", ""}})), "bad_request/file");
   EXPECT_EQ(code(upload({{"file", "not a workbook", "rest.xlsx", ""}})).substr(0, 10),
             "table_bad/");
+  std::string large = "Date;From;To\n";  // past the 1 MiB of a JSON body
+  while (large.size() < (size_t(3) << 20)) large += "19.03.2025;08:00;12:00\n";
+  r = upload({{"file", large, "large.csv", ""}});
+  EXPECT_EQ(r.status, 200) << r.body.substr(0, 200);
   r = upload({{"file", std::string((size_t(32) << 20) + 1, 'x'), "big.csv", ""}});
   EXPECT_EQ(code(r).substr(0, 10), "too_large/");
   EXPECT_FALSE(onDisk("rest.json"));
@@ -447,6 +452,8 @@ TEST_F(SafetyRoutes, RestCheckJudgesADraftAndStoresNothing) {
                     Json{{"crew", "crew-05"}, {"month", "2025-03"}, {"days", days}}.dump()),
             "bad_request");
 
+  EXPECT_EQ(errCode("POST", "/api/rest/check", R"({"crew":"crew-05","days":{"2025-03-11":5}})"),
+            "bad_request");  // a day that is no record
   const Json v = json("GET", "/api/rest?month=2024-02");
   EXPECT_EQ(v["dates"].size(), 29u);
   ASSERT_EQ(v["people"].size(), 2u);
@@ -653,6 +660,13 @@ TEST_F(SafetyRoutes, RestDocumentsAndTheirAttachment) {
   }
   EXPECT_TRUE(advanced);
   EXPECT_TRUE(note);
+  {
+    // Gathered and evaluated without the lock, the record is the one of the month's people.
+    std::lock_guard lock(app->mu);
+    const RestStore& rest = safetyOf(*app).rest;
+    EXPECT_EQ(r.body, RestRecordCSV(rest.rules, rest.clock, "2025-03", "2025-03-20",
+                                    restPeople(*app, "2025-03")));
+  }
 
   Json j = json("POST", "/api/rest/attach", R"({"month":"2025-03","what":"records"})");
   ASSERT_EQ(j["files"].size(), 1u);
