@@ -188,9 +188,11 @@ bool namesDate(std::string_view head, std::string_view syn) {
   return false;
 }
 
+// The fields that hold dates (the survey window's dates as written).
 bool isDateKey(std::string_view key) {
-  static const std::set<std::string, std::less<>> keys = {
-      "dob", "docExp", "sbExp", "cocExp", "issued", "expires", "expiry", "due", "last", "date"};
+  static const std::set<std::string, std::less<>> keys = {"dob",    "docExp",  "sbExp",  "cocExp",
+                                                          "issued", "expires", "expiry", "due",
+                                                          "last",   "date",    "survey"};
   return keys.contains(key);
 }
 
