@@ -3,6 +3,8 @@
 # route of src_routes_host: a CSV of two spellings of one Master previews as crew with the dates
 # read day first and crew.json untouched, is accepted under the detected order, and the same
 # rows in a python3-openpyxl workbook (dates as text) preview alike.
+# TODO: expect "dup" 1 and one NORDBERG member once dedupeCrew merges the records of one person
+# (it keeps every record yet).
 # $1: the build folder.
 set -euo pipefail
 build="${1:?build folder}"

@@ -158,6 +158,8 @@ Result<SrcBundle> readSrcBundle(std::string_view bytes) {
 
 Result<SrcImported> srcImport(App& a, const SrcBundle& b) {
   SrcImported n;
+  std::vector<Source> before = a.sources;
+  const std::string system = a.profile.shipSystem;
   for (Source s : b.sources) {
     if (!sanitizeSource(s)) continue;
     Source* found = nullptr;
@@ -185,13 +187,19 @@ Result<SrcImported> srcImport(App& a, const SrcBundle& b) {
                                .dateOrder = s.dateOrder});
     ++n.added;
   }
+  // A file that cannot be written leaves the list (and the profile) as they were.
   if (a.profile.shipSystem.empty() && shipSystemKinds().contains(b.system)) {
     a.profile.shipSystem = b.system;
-    if (auto st = a.save("profile.json"); !st)
+    if (auto st = a.save("profile.json"); !st) {
+      a.profile.shipSystem = system;
+      a.sources = std::move(before);
       return fail("write_fail", "profile.json: " + st.error().detail);
+    }
   }
-  if (auto st = a.save("sources.json"); !st)
+  if (auto st = a.save("sources.json"); !st) {
+    a.sources = std::move(before);
     return fail("write_fail", "sources.json: " + st.error().detail);
+  }
   return n;
 }
 

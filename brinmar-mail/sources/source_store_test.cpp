@@ -406,6 +406,15 @@ TEST_F(SourceStore, BundleExportReadImport) {
   EXPECT_EQ(app->sources[0].sig, "a");
   EXPECT_EQ(app->sources[1].sig, "");
   EXPECT_EQ(app->sources.size(), 300u);
+
+  // A list that cannot be written is reported and left as it was.
+  fs::create_directories(data + "/sources.json.tmp/x");
+  many.sources = {Source{.url = "https://p.example/0", .kind = "pms", .sig = "c"}};
+  n = srcImport(*app, many);
+  ASSERT_FALSE(n);
+  EXPECT_EQ(n.error().code, "write_fail");
+  EXPECT_THAT(n.error().detail, StartsWith("sources.json: "));
+  EXPECT_EQ(app->sources[0].sig, "a");
 }
 
 }  // namespace

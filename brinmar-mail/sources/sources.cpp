@@ -122,6 +122,17 @@ std::string normDateOrd(std::string_view text, std::string_view order) {
   return normDate(text);
 }
 
+// A cell's vote: only slashes or dashes, both alike; a first number above 12 is a day.
+char dateVote(std::string_view text) {
+  auto m = srcNumDateRe.find(trimSpace(text));
+  if (!m || (*m)[2] != (*m)[4] || (*m)[2] == ".") return 0;
+  const int a = std::stoi(std::string((*m)[1])), b = std::stoi(std::string((*m)[3]));
+  if (a == 0 || b == 0) return 0;
+  if (a > 12) return b <= 12 ? 'd' : 0;
+  if (b > 12) return 'm';
+  return a == b ? 0 : 'a';
+}
+
 std::optional<Time> parseAnyDateOrd(std::string_view text, std::string_view order) {
   const std::string_view t = trimSpace(text);
   if (t.empty()) return std::nullopt;

@@ -119,7 +119,7 @@ std::vector<srcField> srcFields(std::string_view kind, std::string_view sys);
 // The field key each header takes (exact names first, then names over 5 bytes inside the
 // header), "" for none; each field at most once. In the second pass a header that names a date
 // outside the matched name ("date", "issue", "expir…", "valid", "дата", "срок") goes only to a
-// date field.
+// date field or the survey window.
 std::vector<std::string> srcMatch(const std::vector<std::string>& headers,
                                   const std::vector<srcField>& defs);
 std::vector<SrcCol> srcMatchCols(std::string_view kind, std::string_view sys,

@@ -134,6 +134,8 @@ TEST(SrcColumns, MatchingAndKinds) {
             (std::vector<std::string>{"docExp", "docNo"}));
   EXPECT_EQ(fields("crewdocs", {"Seafarer", "Certificate validity date"}),
             (std::vector<std::string>{"person", ""}));
+  EXPECT_EQ(fields("certs", {"Certificate", "Survey window (valid from - to)"}),
+            (std::vector<std::string>{"name", "survey"}));
   const auto sysField = [](std::string_view sys) {
     return srcMatchCols("pms", sys, {"WO Title", "Due date"})[0].field;
   };

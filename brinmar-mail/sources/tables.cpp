@@ -15,9 +15,6 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 
 const RuleRegex srcNonWordRe("srcNonWordRe", R"([^\p{L}\p{N}]+)", kRE2);
-const RuleRegex srcVoteDateRe("srcVoteDateRe",
-                              R"(^(\d{1,2})([/.-])(\d{1,2})([/.-])(\d{4}|\d{2})((?:[ T].*)?)$)",
-                              kRE2);
 
 struct KindDefs {
   std::string kind;
@@ -191,9 +188,11 @@ bool namesDate(std::string_view head, std::string_view syn) {
   return false;
 }
 
+// The fields that hold dates (the survey window's dates as written).
 bool isDateKey(std::string_view key) {
-  static const std::set<std::string, std::less<>> keys = {
-      "dob", "docExp", "sbExp", "cocExp", "issued", "expires", "expiry", "due", "last", "date"};
+  static const std::set<std::string, std::less<>> keys = {"dob",    "docExp",  "sbExp",  "cocExp",
+                                                          "issued", "expires", "expiry", "due",
+                                                          "last",   "date",    "survey"};
   return keys.contains(key);
 }
 
@@ -243,17 +242,6 @@ bool isSrcKind(std::string_view kind) {
 
 bool isYMD(std::string_view s) {
   return s.size() == 10 && s[4] == '-' && s[7] == '-' && normDate(s) == s;
-}
-
-// A cell's vote: only slashes or dashes, both alike; a first number above 12 is a day.
-char dateVote(std::string_view text) {
-  auto m = srcVoteDateRe.find(trimSpace(text));
-  if (!m || (*m)[2] != (*m)[4] || (*m)[2] == ".") return 0;
-  const int a = std::stoi(std::string((*m)[1])), b = std::stoi(std::string((*m)[3]));
-  if (a == 0 || b == 0) return 0;
-  if (a > 12) return b <= 12 ? 'd' : 0;
-  if (b > 12) return 'm';
-  return a == b ? 0 : 'a';
 }
 
 std::string srcSig(const std::vector<std::string>& headers) {
