@@ -11,6 +11,7 @@
 #include "crew/certs_crew.h"
 #include "engine/numbers.h"
 #include "nav/gps.h"
+#include "nav/nav.h"
 #include "platform/log.h"
 #include "platform/names.h"
 #include "platform/text.h"
@@ -1092,12 +1093,19 @@ std::optional<PosRec> palPosRec(const std::optional<PALVoyage>& v, const Time& t
 
 std::map<std::string, PALApplied> palCopyAll(App& a, const PALData& d) {
   std::map<std::string, PALApplied> out;
+  gpsSvc* gps = nullptr;
   {
     std::lock_guard lock(a.mu);
     out["crew"] = applyPALCrew(a, d.crew, false);
     out["certs"] = applyPALCerts(a, d.certs);
     out["counters"] = applyPALCounters(a, d.counters);
     out["rest"] = applyPALRest(a, d.rest);
+    gps = navd(a)->gps.get();
+  }
+  // The position log has its own lock: offered after App::mu is let go.
+  if (auto rec = palPosRec(d.voyage, now()); rec && gps) {
+    const std::vector<AddResult> r = gps->AddBatch({*rec});
+    out["position"] = PALApplied{.added = !r.empty() && r[0].added ? 1 : 0};
   }
   std::string line;
   for (const char* k : {"crew", "certs", "counters", "rest", "position"}) {

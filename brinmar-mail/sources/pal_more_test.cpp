@@ -510,6 +510,29 @@ TEST_F(PalReads, CopyIntoTheRegisters) {
   EXPECT_EQ(safetyOf(a).rest.daysOf("c9")->at("2025-03-02").c, mine);
 }
 
+TEST_F(PalReads, TheCopyOffersTheLatestLogToThePositionLog) {
+  App a;
+  PALData d;
+  d.voyage = PALVoyage{.logNo = "123", .logType = "Noon", .lat = 10.5, .lon = -20.25, .speed = 55};
+  d.voyage->logUtc = Time::fromUnix(now().unix() - 6 * 86400);
+  auto out = palCopyAll(a, d);
+  ASSERT_TRUE(out.contains("position"));
+  EXPECT_EQ(out["position"].added, 1);
+  std::vector<PosRec> log;
+  {
+    std::lock_guard lock(a.mu);
+    log = navd(a)->gps->Log(Time{}, Time{});
+  }
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].note, "PAL noon 123");
+  EXPECT_EQ(log[0].sog, -1);
+  EXPECT_EQ(log[0].src, "pms");
+  out = palCopyAll(a, d);  // the same record again is refused as a duplicate
+  EXPECT_EQ(out["position"].added, 0);
+  d.voyage->logUtc = Time::fromUnix(now().unix() - 8 * 86400);
+  EXPECT_FALSE(palCopyAll(a, d).contains("position"));
+}
+
 TEST(PalPosRec, ARecentLogGivesOnePosition) {
   const Time now = Time::fromCivil(2025, 3, 10, 12, 0, 0);
   PALVoyage v{.logNo = "123", .logType = "Noon", .lat = 10.5, .lon = -20.25, .speed = 55};
