@@ -5,6 +5,8 @@
 //
 //   rest_docs pdf|xlsx FILE [ROUNDS=5]
 
+#include "safety/rest_docs.h"
+
 #include <fmt/format.h>
 
 #include <cstdlib>
@@ -16,7 +18,6 @@
 #include "bench/timing.h"
 #include "core/profile.h"
 #include "platform/files.h"
-#include "safety/rest_docs.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ Input crew40() {
   Input in;
   RestStore& s = in.store;
   s.normalize();
-  (void)s.setClock("2025-03-09", {{.min = 60, .at = 4}});   // valid lists: checked
+  (void)s.setClock("2025-03-09", {{.min = 60, .at = 4}});  // valid lists: checked
   (void)s.setClock("2025-03-23", {{.min = -60, .at = 4}});
   static const char* kWatch[] = {"SW 00:00-04:00, 12:00-16:00", "SW 04:00-08:00, 16:00-20:00",
                                  "SW 08:00-12:00, 20:00-24:00", "SN 08:00-12:00, 13:00-17:00"};

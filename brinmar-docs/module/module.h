@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -34,6 +35,9 @@ class QuietHook;
 namespace brinmar::docs {
 
 struct server;
+
+// The offered sample particulars files by name (app/demo.h), for the host's demo folder.
+std::map<std::string, std::string> SampleParticulars();
 
 struct Options {
   std::string DataDir;  // module root; empty: the default

@@ -19,6 +19,7 @@
 #include "core/sample_mail.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "folders/folder_demo.h"
 #include "module/module.h"
 #include "platform/files.h"
 #include "platform/jpeg.h"
@@ -503,6 +504,7 @@ void seedDemo(App& a) {
 
   // TODO: the engine-room seeders run here once their subsystem lands.
   seedNav(a, now);
+  seedDemoFolder(a, now);
 }
 
 namespace {

@@ -60,7 +60,8 @@ std::map<std::string, std::string> newReportFields(App& a, const std::string& ty
                                                    const std::map<std::string, std::string>& pre,
                                                    bool sample);
 // Replaces the ship's data by the demo ship (profile, reports, port calls,
-// certificates, crew, statistics, task and reminder states).
+// certificates, crew, statistics, task and reminder states) and writes the demo ship folder;
+// the caller registers that folder (registerDemoFolder) once it has let a.mu go.
 void seedDemo(App& a);
 
 }  // namespace brinmar

@@ -197,8 +197,8 @@ double recordHead(PDFDoc& doc, const Profile& prof, const std::string& month,
 }  // namespace
 
 void restRecordPage(PDFDoc& doc, const Profile& prof, const RestRules& rules,
-                    const RestClockTable& clock, const std::string& month,
-                    const std::string& today, const restPersonMonth& p) {
+                    const RestClockTable& clock, const std::string& month, const std::string& today,
+                    const restPersonMonth& p) {
   recordHead(doc, prof, month, p);
   const std::vector<std::string> ruleLines = wrapPDF(restRulesEN(rules), false, 6.5, 786);
   for (size_t i = 0; i < ruleLines.size(); ++i)
@@ -352,8 +352,8 @@ constexpr XStyle kXFormats[14] = {
 };
 
 std::string stylesXML() {
-  std::string s = fmt::format(R"({}<styleSheet xmlns="{}">{}<cellXfs count="14">)", kXHead,
-                              kXMain, kXStyles);
+  std::string s =
+      fmt::format(R"({}<styleSheet xmlns="{}">{}<cellXfs count="14">)", kXHead, kXMain, kXStyles);
   for (const XStyle& x : kXFormats) {
     fmt::format_to(std::back_inserter(s),
                    R"(<xf numFmtId="0" fontId="{}" fillId="{}" borderId="{}" xfId="0")", x.font,
@@ -369,22 +369,17 @@ std::string stylesXML() {
     s += x.align;
     s += "</xf>";
   }
-  return s +
-         R"(</cellXfs><cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/>)"
-         R"(</cellStyles></styleSheet>)";
+  return s + R"(</cellXfs><cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/>)"
+             R"(</cellStyles></styleSheet>)";
 }
 
 // A sheet name as Excel takes it, unique (by lower case) among `taken`.
 std::string sheetName(std::string_view want, std::set<std::string>& taken) {
   std::string s;
+  constexpr std::string_view kFrom = "[]:*?/\\", kTo = "()   --";
   for (char c : want) {
-    switch (c) {
-      case '[': s += '('; break;
-      case ']': s += ')'; break;
-      case ':': case '*': case '?': s += ' '; break;
-      case '/': case '\\': s += '-'; break;
-      default: s += c;
-    }
+    const size_t k = kFrom.find(c);
+    s += k == std::string_view::npos ? c : kTo[k];
   }
   std::string name(trimSpace(s));
   name = std::string(firstRunes(name, 28));
@@ -473,18 +468,20 @@ Result<std::string> writeXLSXStyled(const std::vector<xSheet>& sheets) {
       R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
       R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)",
       kXHead);
-  std::string book = fmt::format(R"({}<workbook xmlns="{}" xmlns:r="{}"><sheets>)", kXHead, kXMain,
-                                 kXRel);
+  std::string book =
+      fmt::format(R"({}<workbook xmlns="{}" xmlns:r="{}"><sheets>)", kXHead, kXMain, kXRel);
   std::string rels = fmt::format(R"({}<Relationships xmlns="{}">)", kXHead, kXPkgRel);
   for (size_t i = 1; i <= sheets.size(); ++i) {
-    fmt::format_to(std::back_inserter(types),
-                   R"(<Override PartName="/xl/worksheets/sheet{}.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)",
-                   i);
+    fmt::format_to(
+        std::back_inserter(types),
+        R"(<Override PartName="/xl/worksheets/sheet{}.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)",
+        i);
     fmt::format_to(std::back_inserter(book), R"(<sheet name="{}" sheetId="{}" r:id="rId{}"/>)",
                    xmlEsc(names[i - 1]), i, i);
-    fmt::format_to(std::back_inserter(rels),
-                   R"(<Relationship Id="rId{}" Type="{}/worksheet" Target="worksheets/sheet{}.xml"/>)",
-                   i, kXRel, i);
+    fmt::format_to(
+        std::back_inserter(rels),
+        R"(<Relationship Id="rId{}" Type="{}/worksheet" Target="worksheets/sheet{}.xml"/>)", i,
+        kXRel, i);
   }
   fmt::format_to(std::back_inserter(rels),
                  R"(<Relationship Id="rId{}" Type="{}/styles" Target="styles.xml"/>)",
@@ -591,10 +588,10 @@ xSheet restRecordSheet(const Profile& prof, const RestRules& rules, const RestCl
           "concerned.",
           10, kLast);
   sh.Rows.emplace_back();
-  textRow(sh,
-          "Name of master or authorized person: " +
-              (prof.master.empty() ? "" : "Capt. " + prof.master),
-          0, kLast);
+  textRow(
+      sh,
+      "Name of master or authorized person: " + (prof.master.empty() ? "" : "Capt. " + prof.master),
+      0, kLast);
   textRow(sh, "Signature of master or authorized person: ____________________", 0, kLast);
   textRow(sh, "Signature of seafarer: ____________________", 0, kLast);
   textRow(sh, "A copy of this record is to be given to the seafarer.", 11, kLast);
@@ -701,9 +698,9 @@ struct SumCol {
 
 std::vector<SumCol> sumCols(const RestRules& rules) {
   const std::pair<std::string, double> cols[] = {
-      {"Seafarer", 170},   {"Rank", 120},       {"Watch", 38},        {"Days rec.", 46},
-      {"Missing", 46},     {"NC 24 h", 46},     {"NC 7 days", 50},    {"NC periods", 54},
-      {gapHead(rules), 46}, {"NC other", 46},   {"Exceptions", 56},   {"Total NC", 0},
+      {"Seafarer", 170},    {"Rank", 120},    {"Watch", 38},      {"Days rec.", 46},
+      {"Missing", 46},      {"NC 24 h", 46},  {"NC 7 days", 50},  {"NC periods", 54},
+      {gapHead(rules), 46}, {"NC other", 46}, {"Exceptions", 56}, {"Total NC", 0},
   };
   std::vector<SumCol> out;
   double x = 30;
@@ -785,8 +782,7 @@ std::string RestSummaryPDF(const Profile& prof, const RestRules& rules, const st
     doc.Text(30, pg.y, 9, "No non-conformities recorded this month.", true);
     pg.y += 14;
   } else {
-    doc.Text(30, pg.y, 9, fmt::format("Non-conformities and exceptions ({})", issues.size()),
-             true);
+    doc.Text(30, pg.y, 9, fmt::format("Non-conformities and exceptions ({})", issues.size()), true);
     pg.y += 13;
     for (const RestIssue& i : issues) {
       const std::vector<std::string> lines = wrapPDF(
@@ -839,7 +835,8 @@ Result<std::string> RestSummaryXLSX(const Profile& prof, const RestRules& rules,
                                     const std::string& remarks) {
   constexpr int kLast = 11;  // L
   xSheet sum{.Name = "Summary", .Widths = {30, 22, 8, 12, 12, 10, 10, 11, 10, 10, 11, 10}};
-  sum.Rows.push_back({{"HOURS OF REST - MONTHLY NON-CONFORMITY SUMMARY - " + monthTitle(month), 2}});
+  sum.Rows.push_back(
+      {{"HOURS OF REST - MONTHLY NON-CONFORMITY SUMMARY - " + monthTitle(month), 2}});
   std::string ship(trimSpace(prof.VesselFull()));
   if (!prof.imo.empty()) ship += "  IMO " + prof.imo;
   if (!prof.flag.empty()) ship += "  Flag: " + prof.flag;
@@ -858,8 +855,8 @@ Result<std::string> RestSummaryXLSX(const Profile& prof, const RestRules& rules,
   sum.Heights[5] = 24;
   for (const restSumRow& r : restSummaryRows(people, month)) {
     const restPersonMonth& p = *r.pm;
-    std::vector<xCell> row = {{p.Name + (p.InCrew ? "" : " *"), 13}, {p.Rank, 13},
-                              {yesNo(p.Watch), 3}};
+    std::vector<xCell> row = {
+        {p.Name + (p.InCrew ? "" : " *"), 13}, {p.Rank, 13}, {yesNo(p.Watch), 3}};
     for (int n : {r.recorded, r.missing, r.r24, r.r7, r.per, r.gap, r.xx, r.exc})
       row.push_back({std::to_string(n), 3});
     row.push_back({std::to_string(r.total), r.total > 0 ? 12 : 3});
@@ -870,10 +867,9 @@ Result<std::string> RestSummaryXLSX(const Profile& prof, const RestRules& rules,
   textRow(sum, std::string(trimSpace(remarks)), 11, kLast);
   sum.Heights[int(sum.Rows.size())] = 80;
   sum.Rows.emplace_back();
-  sum.Rows.push_back(
-      {{"Master: " + (prof.master.empty() ? "" : "Capt. " + prof.master) +
-            "   Signature: ____________________",
-        0}});
+  sum.Rows.push_back({{"Master: " + (prof.master.empty() ? "" : "Capt. " + prof.master) +
+                           "   Signature: ____________________",
+                       0}});
 
   xSheet nc{.Name = "Non-conformities", .Widths = {28, 12, 20, 16, 16, 9, 8, 26, 90}};
   std::vector<xCell> heads;
@@ -882,15 +878,16 @@ Result<std::string> RestSummaryXLSX(const Profile& prof, const RestRules& rules,
     heads.push_back({std::string(h), 5});
   nc.Rows.push_back(std::move(heads));
   for (const RestIssue& i : allIssues(people)) {
-    nc.Rows.push_back({{i.crew, 13},
-                       {i.date, 13},
-                       {ruleLabel(i.rule, rules), 13},
-                       {shortDT(i.from), 13},
-                       {shortDT(i.to), 13},
-                       {hrs(i.val), 3},
-                       {hrs(i.lim), 3},
-                       i.exc.empty() ? xCell{"Non-conformity", 9} : xCell{"Exception (" + i.exc + ")", 8},
-                       {restIssueEN(i, rules, false), 8}});
+    nc.Rows.push_back(
+        {{i.crew, 13},
+         {i.date, 13},
+         {ruleLabel(i.rule, rules), 13},
+         {shortDT(i.from), 13},
+         {shortDT(i.to), 13},
+         {hrs(i.val), 3},
+         {hrs(i.lim), 3},
+         i.exc.empty() ? xCell{"Non-conformity", 9} : xCell{"Exception (" + i.exc + ")", 8},
+         {restIssueEN(i, rules, false), 8}});
   }
   return writeXLSXStyled({sum, nc});
 }

@@ -51,8 +51,8 @@ std::string restTaskTotals(const restPersonMonth& p, const std::string& month);
 // Draws one seafarer's record on a new page of doc (and its foot on a further page when it
 // would pass the bottom margin).
 void restRecordPage(PDFDoc& doc, const Profile& prof, const RestRules& rules,
-                    const RestClockTable& clock, const std::string& month,
-                    const std::string& today, const restPersonMonth& p);
+                    const RestClockTable& clock, const std::string& month, const std::string& today,
+                    const restPersonMonth& p);
 // The record as PDF: a page per person in the given order, one blank page for nobody.
 std::string RestRecordPDF(const Profile& prof, const RestRules& rules, const RestClockTable& clock,
                           const std::string& month, const std::string& today,
@@ -67,7 +67,7 @@ struct xCell {
 struct xSheet {
   std::string Name;  // cleaned and made unique by the writer
   std::vector<std::vector<xCell>> Rows;
-  std::vector<double> Widths;      // from column A, in characters
+  std::vector<double> Widths;       // from column A, in characters
   std::vector<std::string> Merges;  // "A1:AZ1"
   std::map<int, double> Heights;    // row number from 1 → points
 };
@@ -84,8 +84,7 @@ xSheet restRecordSheet(const Profile& prof, const RestRules& rules, const RestCl
 // The record workbook: a sheet per person ("Record" for a blank name), "No crew" for nobody.
 [[nodiscard]] Result<std::string> RestRecordXLSX(const Profile& prof, const RestRules& rules,
                                                  const RestClockTable& clock,
-                                                 const std::string& month,
-                                                 const std::string& today,
+                                                 const std::string& month, const std::string& today,
                                                  const std::vector<restPersonMonth>& people);
 
 // One seafarer's counts of the summary.

@@ -9,8 +9,8 @@
 #include "core/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/text.h"
 #include "platform/test_dir.h"
+#include "platform/text.h"
 #include "reports/xlsx.h"
 
 namespace brinmar {
@@ -107,7 +107,8 @@ Json readWorkbook(const std::string& xlsx, const std::string& path) {
        "      cells[c.coordinate] = [c.value, c.data_type, bool(c.font.b),\n"
        "                             c.fill.fgColor.rgb if c.fill.fill_type else None,\n"
        "                             c.fill.fill_type]\n"
-       "  out.append({'title': ws.title, 'merges': sorted(str(m) for m in ws.merged_cells.ranges),\n"
+       "  out.append({'title': ws.title, 'merges': sorted(str(m) for m in "
+       "ws.merged_cells.ranges),\n"
        "              'widths': {k: v.width for k, v in ws.column_dimensions.items()},\n"
        "              'heights': {k: v.height for k, v in ws.row_dimensions.items() if v.height},\n"
        "              'landscape': ws.page_setup.orientation, 'cells': cells})\n"
@@ -139,8 +140,12 @@ TEST(RestDocs, TitlesCommentsAndTotals) {
   EXPECT_EQ(monthTitle("March"), "March");
 
   RestRules r;
-  const RestIssue is{.rule = "r24", .date = "2025-03-20", .from = "2025-03-20 00:00",
-                     .to = "2025-03-21 00:00", .val = 9, .lim = 10};
+  const RestIssue is{.rule = "r24",
+                     .date = "2025-03-20",
+                     .from = "2025-03-20 00:00",
+                     .to = "2025-03-21 00:00",
+                     .val = 9,
+                     .lim = 10};
   const std::string c = *restParseWork("SN 00:00-04:00, DR 06:00-07:00, EM 20:00-21:00");
   // The day's changes: a retard of 1 h at 02:00 repeats 01:00-02:00, which was work.
   EXPECT_EQ(joined(dayComments("2025-03-20", c, "", "  late  ", {{.min = -60, .at = 4}},
@@ -182,8 +187,9 @@ TEST(RestDocs, DayRows) {
   EXPECT_THAT(at(12).comments, HasSubstr("NC: rest 8 h in 24 h"));
   EXPECT_EQ(at(12).rest, "8");
   EXPECT_EQ(at(14).comments, "");
-  EXPECT_EQ(at(20).comments, "Clocks retarded 1 h at 02:00 (25 h day); repeated hour(s): work 1 h, "
-                             "rest 0 h");
+  EXPECT_EQ(at(20).comments,
+            "Clocks retarded 1 h at 02:00 (25 h day); repeated hour(s): work 1 h, "
+            "rest 0 h");
   EXPECT_EQ(at(25).status, "ok");
   EXPECT_EQ(at(26).status, "plan");
   EXPECT_EQ(at(27).status, "plan");  // an excused issue does not make a plan non-conforming
@@ -207,8 +213,8 @@ std::vector<double> lineBottoms(const std::string& page) {
 
 TEST(RestRecordPDF, PagesRowsAndTexts) {
   Month m = march();
-  for (const auto& [month, n, h] : {std::tuple{"2025-03", 31u, 11.1}, {"2025-04", 30u, 11.5},
-                                    {"2025-02", 28u, 11.5}}) {
+  for (const auto& [month, n, h] :
+       {std::tuple{"2025-03", 31u, 11.1}, {"2025-04", 30u, 11.5}, {"2025-02", 28u, 11.5}}) {
     SCOPED_TRACE(month);
     PDFDoc doc = NewPDF(842, 595);
     restRecordPage(doc, ship(), m.store.rules, m.store.clock, month, "2025-03-25", m.pm);
@@ -219,21 +225,21 @@ TEST(RestRecordPDF, PagesRowsAndTexts) {
     EXPECT_NEAR(ys.back() - ys.front(), h * (n - 1), 0.05);
   }
   if (!havePdfTools()) GTEST_SKIP() << "qpdf, pdfinfo or pdftotext is not installed";
-  EXPECT_EQ(pdfPages(RestRecordPDF(ship(), m.store.rules, m.store.clock, "2025-03", "2025-03-25",
-                                   {}))
-                .size(),
-            1u);
+  EXPECT_EQ(
+      pdfPages(RestRecordPDF(ship(), m.store.rules, m.store.clock, "2025-03", "2025-03-25", {}))
+          .size(),
+      1u);
 
   Month b = march("<b>&\"x (Bo)", "c2");
-  const auto pages = pdfPages(RestRecordPDF(ship(), m.store.rules, m.store.clock, "2025-03",
-                                            "2025-03-25", {m.pm, b.pm}));
+  const auto pages = pdfPages(
+      RestRecordPDF(ship(), m.store.rules, m.store.clock, "2025-03", "2025-03-25", {m.pm, b.pm}));
   ASSERT_EQ(pages.size(), 2u);
   const std::string& p = pages[0];
   for (const char* want :
        {"RECORD OF HOURS OF REST", "Month and year: MARCH 2025", "Name of ship", "IMO number",
         "Flag of ship", "Seafarer (full name)", "Position / rank", "Watchkeeper", "BLUE HERON",
-        "Ann Able", "No record",
-        "Clocks advanced 1 h at 02:00 (23 h day)", "Drill/muster 10:00-10:30",
+        "Ann Able", "No record", "Clocks advanced 1 h at 02:00 (23 h day)",
+        "Drill/muster 10:00-10:30",
         // The comments are fitted to their column: the repeated hours follow the clock text.
         "Clocks retarded 1 h at 02:00 (25 h day); repeated hour(s): work 1 h, ...",
         "Shaded = hours of rest. d = drill or muster, e = emergency work on master's order; "
@@ -253,8 +259,8 @@ TEST(RestRecordPDF, PagesRowsAndTexts) {
   RestRules wordy = m.store.rules;
   while (wordy.basis.size() < 600) wordy.basis += "FLAG CIRCULAR 12/2025 ";
   wordy.basis.resize(600);
-  const auto two = pdfPages(RestRecordPDF(ship(), wordy, m.store.clock, "2025-03", "2025-03-25",
-                                          {m.pm}));
+  const auto two =
+      pdfPages(RestRecordPDF(ship(), wordy, m.store.clock, "2025-03", "2025-03-25", {m.pm}));
   ASSERT_EQ(two.size(), 2u);
   EXPECT_THAT(two[0], Not(HasSubstr("I agree that this record")));
   EXPECT_THAT(two[1], HasSubstr("RECORD OF HOURS OF REST"));
@@ -273,8 +279,7 @@ TEST(RestRecordXLSX, StyledWorkbook) {
   const auto bytes =
       RestRecordXLSX(ship(), m.store.rules, m.store.clock, "2025-03", "2025-03-25", people);
   ASSERT_TRUE(bytes);
-  EXPECT_EQ(*RestRecordXLSX(ship(), m.store.rules, m.store.clock, "2025-03", "2025-03-25",
-                            people),
+  EXPECT_EQ(*RestRecordXLSX(ship(), m.store.rules, m.store.clock, "2025-03", "2025-03-25", people),
             *bytes);  // no time of writing in the archive
 
   // The archive's entries in order, each dated 2020-01-01 00:00:00.
@@ -337,9 +342,14 @@ TEST(RestRecordXLSX, StyledWorkbook) {
   EXPECT_EQ(c["A42"][0], "Name of master or authorized person: Capt. J. Smith");
   EXPECT_EQ(c["A45"][0], "A copy of this record is to be given to the seafarer.");
   EXPECT_EQ(s["heights"]["5"], 36);
+  if (runOutput({"which", "soffice"}, 1024)) {
+    const auto csv = libreCSV(dir, path);
+    ASSERT_TRUE(csv) << csv.error().text();
+    EXPECT_THAT(*csv, HasSubstr("01 Sat,SW,SW,SW,SW,SW,SW,SW,SW,,"));
+  }
 
-  const auto none = RestRecordXLSX(ship(), m.store.rules, m.store.clock, "2025-03", "2025-03-25",
-                                   {});
+  const auto none =
+      RestRecordXLSX(ship(), m.store.rules, m.store.clock, "2025-03", "2025-03-25", {});
   ASSERT_TRUE(none);
   const Json empty = readWorkbook(*none, (dir.path() / "none.xlsx").string());
   ASSERT_EQ(empty.size(), 1u);

@@ -16,6 +16,7 @@
 #include "core/store.h"
 #include "core/tables.h"
 #include "core/timesaved.h"
+#include "folders/folder_demo.h"
 #include "folders/folders.h"
 #include "platform/files.h"
 #include "reports/handover.h"
@@ -109,6 +110,8 @@ void handoverRoutes(server& s, const ApiRoute& apiRoute) {
       empty.gen = s.a.cache.gen;
       s.a.cache = std::move(empty);
     }
+    // The folder-state lock comes before mu: the demo folder is registered after it.
+    if (m.seed) registerDemoFolder(now());
     jsonOut(res, Json{{"ok", true}});
   });
 }

@@ -18,6 +18,7 @@
 #include "core/templates.h"
 #include "crew/crew.h"
 #include "engine/engine.h"
+#include "folders/folder_demo.h"
 #include "mailwork/mailwork.h"
 #include "platform/flight.h"
 #include "reports/report.h"
@@ -268,11 +269,17 @@ void stateRoutes(server& s, const ApiRoute& apiRoute) {
     } else {
       setClock(Time{});
     }
+    bool seeded = false;
     {
       std::lock_guard lock(s.a.mu);
-      if (b.seed && !s.a.profile.vessel.empty()) seedDemo(s.a);
+      if (b.seed && !s.a.profile.vessel.empty()) {
+        seedDemo(s.a);
+        seeded = true;
+      }
       s.a.cache = MailCache{};
     }
+    // The folder-state lock comes before mu: the demo folder is registered after it.
+    if (seeded) registerDemoFolder(now());
     jsonOut(res, Json{{"now", now()}});
   });
 
