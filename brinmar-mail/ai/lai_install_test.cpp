@@ -123,12 +123,12 @@ TEST_F(LaiInstall, ACancelledDownloadKeepsItsPartialFileForTheNextJob) {
 
 TEST_F(LaiInstall, CopiesFromAFolderBySizeAndDigestOneLevelDeep) {
   const std::string stick = (dir.path() / "stick").string();
-  put(stick + "/Qwen3-4B.gguf", bytes["a"]);               // any name
-  put(stick + "/models/embed.gguf", bytes["b"]);           // one level deep
+  put(stick + "/Qwen3-4B.gguf", bytes["a"]);      // any name
+  put(stick + "/models/embed.gguf", bytes["b"]);  // one level deep
   put(stick + "/runtime/fast.exe", bytes["core"]);
-  put(stick + "/runtime/slow.exe", bytes["core-c"]);       // same size, other build
-  put(stick + "/x/y/deep.gguf", bytes["a"]);               // two levels: not looked at
-  put(stick + "/other.bin", std::string(3000, 'Z'));       // a part's size, not its digest
+  put(stick + "/runtime/slow.exe", bytes["core-c"]);  // same size, other build
+  put(stick + "/x/y/deep.gguf", bytes["a"]);          // two levels: not looked at
+  put(stick + "/other.bin", std::string(3000, 'Z'));  // a part's size, not its digest
   const auto found = laiFindParts(stick);
   EXPECT_EQ(found, (std::map<std::string, std::string>{{"a", stick + "/Qwen3-4B.gguf"},
                                                        {"b", stick + "/models/embed.gguf"},
@@ -163,7 +163,8 @@ TEST_F(LaiInstall, RemovalDeletesEveryPartAndTheIndexButNotTheDocuments) {
   put(ship + "/Manual.txt", "keep me");
   EXPECT_TRUE(laiG.remove());
   EXPECT_FALSE(laiInstalled());
-  for (const char* id : {"core", "core-c", "a", "b"}) EXPECT_FALSE(fs::exists(enginePath(id))) << id;
+  for (const char* id : {"core", "core-c", "a", "b"})
+    EXPECT_FALSE(fs::exists(enginePath(id))) << id;
   EXPECT_FALSE(fs::exists(laiDir() + "/index.gob"));
   EXPECT_TRUE(fs::exists(ship + "/Manual.txt"));
 }
