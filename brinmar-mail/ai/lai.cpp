@@ -350,7 +350,10 @@ Status lai::install(const std::string& from) {
   }
   std::thread([this, st = src.get_token(), from] {
     Status r = installRun(st, from);
-    if (r) writeNotices();
+    if (r) {
+      writeNotices();
+      kick();  // before the job shows as ended, so whoever waits for it sees the pass coming
+    }
     {
       std::lock_guard lock(mu);
       inst.busy = false;
@@ -363,7 +366,6 @@ Status lai::install(const std::string& from) {
       installRunning = false;
     }
     installCv.notify_all();
-    if (r) kick();
   }).detach();
   return {};
 }

@@ -51,6 +51,17 @@ TEST_F(LaiInstall, DownloadsTheNeededPartsAndResumesPartialFiles) {
   EXPECT_FALSE(laiG.inst.busy);
 }
 
+TEST_F(LaiInstall, OnlyASuccessKicksTheIndexLoopOnce) {
+  laiG.startLoop();
+  const int before = laiG.waitIdle();
+  files.mode(Mode::notFound);
+  EXPECT_NE(run(), "");
+  EXPECT_EQ(laiG.waitIdle(), before);
+  files.mode(Mode::normal);
+  EXPECT_EQ(run(), "");
+  EXPECT_EQ(laiG.waitIdle(), before + 1);
+}
+
 TEST_F(LaiInstall, RestartsOnAWholeAnswerAndDropsOversizedPartials) {
   fs::create_directories(laiDir());
   put(partFile("a"), bytes["a"].substr(0, 1200));
