@@ -69,7 +69,7 @@ async function programAndBrowser(t, args = []) {
 
 // Routes of subsystems not built yet, which answer 404 to the screens that call them.
 const LATER_ROUTES = ['/api/nav/overview', '/api/pms', '/api/autodocs', '/api/autoset',
-  '/api/folders/scan'];
+  '/api/eng/suggest'];
 
 // A page problem that is no fault: a later route's 404 (as the response or as the console's
 // "Failed to load resource" line).

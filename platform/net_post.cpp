@@ -95,6 +95,18 @@ Result<URLHost> urlHost(std::string_view url) {
   return URLHost{asciiLower(urlPart(u->get(), CURLUPART_SCHEME)), std::move(host)};
 }
 
+Result<URLParts> urlParts(std::string_view url) {
+  auto u = parsed(url);
+  if (!u) return std::unexpected(u.error());
+  URLParts p{.scheme = asciiLower(urlPart(u->get(), CURLUPART_SCHEME)),
+             .host = urlPart(u->get(), CURLUPART_HOST),
+             .port = urlPart(u->get(), CURLUPART_PORT),
+             .path = urlPart(u->get(), CURLUPART_PATH),
+             .query = urlPart(u->get(), CURLUPART_QUERY)};
+  if (p.path.empty()) p.path = "/";
+  return p;
+}
+
 bool loopbackHost(std::string_view host) {
   if (host == "localhost") return true;
   const std::string h(host);
@@ -140,6 +152,32 @@ std::optional<std::string> proxyFor(std::string_view setting) {
   if (urlPart(u.get(), CURLUPART_HOST).empty()) return std::nullopt;
   return p;
 }
+
+struct NetCookies::Impl {
+  CURLSH* sh = nullptr;
+  std::mutex mu;  // libcurl's lock for the shared cookies
+};
+
+NetCookies::NetCookies() : impl_(std::make_unique<Impl>()) {
+  globalInit();
+  impl_->sh = curl_share_init();
+  if (!impl_->sh) return;
+  curl_share_setopt(impl_->sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  curl_share_setopt(impl_->sh, CURLSHOPT_USERDATA, impl_.get());
+  curl_share_setopt(
+      impl_->sh, CURLSHOPT_LOCKFUNC, +[](CURL*, curl_lock_data, curl_lock_access, void* user) {
+        static_cast<Impl*>(user)->mu.lock();
+      });
+  curl_share_setopt(
+      impl_->sh, CURLSHOPT_UNLOCKFUNC,
+      +[](CURL*, curl_lock_data, void* user) { static_cast<Impl*>(user)->mu.unlock(); });
+}
+
+NetCookies::~NetCookies() {
+  if (impl_->sh) curl_share_cleanup(impl_->sh);
+}
+
+void* NetCookies::share() const { return impl_->sh; }
 
 std::string NetReply::header(std::string_view name) const {
   for (const auto& [k, v] : headers)
@@ -201,6 +239,15 @@ std::optional<std::string> resolved(const std::string& base, const std::string& 
   return out;
 }
 
+}  // namespace
+
+std::optional<std::string> urlResolve(std::string_view base, std::string_view ref) {
+  globalInit();
+  return resolved(std::string(base), std::string(ref));
+}
+
+namespace {
+
 // One exchange, no redirect followed.
 Result<NetReply> sendOnce(const NetReq& req, std::chrono::steady_clock::time_point start) {
   if (req.guard)
@@ -253,6 +300,10 @@ Result<NetReply> sendOnce(const NetReq& req, std::chrono::steady_clock::time_poi
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(req.idleTimeout.count()));
   }
   if (!req.proxy.empty()) curl_easy_setopt(h, CURLOPT_PROXY, req.proxy.c_str());
+  if (req.cookies && req.cookies->share()) {
+    curl_easy_setopt(h, CURLOPT_SHARE, req.cookies->share());
+    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // the cookie engine on, no file read
+  }
   struct Feed {
     const NetReq* req;
     size_t at = 0;
@@ -262,14 +313,15 @@ Result<NetReply> sendOnce(const NetReq& req, std::chrono::steady_clock::time_poi
   } else {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     if (req.onSent) {
-      curl_easy_setopt(h, CURLOPT_READFUNCTION, +[](char* buf, size_t size, size_t n, void* user) {
-        auto* f = static_cast<Feed*>(user);
-        const size_t k = std::min(size * n, f->req->body.size() - f->at);
-        std::memcpy(buf, f->req->body.data() + f->at, k);
-        f->at += k;
-        f->req->onSent(f->at);
-        return k;
-      });
+      curl_easy_setopt(
+          h, CURLOPT_READFUNCTION, +[](char* buf, size_t size, size_t n, void* user) {
+            auto* f = static_cast<Feed*>(user);
+            const size_t k = std::min(size * n, f->req->body.size() - f->at);
+            std::memcpy(buf, f->req->body.data() + f->at, k);
+            f->at += k;
+            f->req->onSent(f->at);
+            return k;
+          });
       curl_easy_setopt(h, CURLOPT_READDATA, &feed);
     } else {
       curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.body.data());
@@ -307,6 +359,7 @@ Result<NetReply> sendOnce(const NetReq& req, std::chrono::steady_clock::time_poi
   out.body = std::move(w.sink.body);
   out.cut = w.sink.cut;
   out.headers = std::move(w.headers);
+  out.url = req.url;
   return out;
 }
 
@@ -321,12 +374,18 @@ Result<NetReply> httpSend(const NetReq& req) {
     const long st = r->status;
     const std::string loc = r->header("Location");
     if ((st != 301 && st != 302 && st != 303 && st != 307 && st != 308) || loc.empty()) return r;
-    if (n == 10) return fail("net_error", "too many redirects");
     auto next = resolved(hop.url, loc);
     if (!next) return fail("net_url", "bad redirect address");
-    hop.url = *next;
     // As browsers do: 303, and 301/302 after a POST, go on as GET without the body.
-    if (st == 303 || ((st == 301 || st == 302) && hop.method == "POST")) {
+    const bool asGet = st == 303 || ((st == 301 || st == 302) && hop.method == "POST");
+    if (req.onRedirect) {
+      auto go = req.onRedirect(*next, !asGet && hop.method != "GET");
+      if (!go) return std::unexpected(go.error());
+      if (!*go) return r;
+    }
+    if (n == req.maxRedirects) return fail("net_error", "too many redirects");
+    hop.url = *next;
+    if (asGet) {
       hop.method = "GET";
       hop.body.clear();
     }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,20 @@ bool loopbackHost(std::string_view host);
 // put before a setting without "://"; none when the result does not read as an address.
 std::optional<std::string> proxyFor(std::string_view setting);
 
+// Cookies kept in memory across the requests that share this store (one sign-in's session).
+class NetCookies {
+ public:
+  NetCookies();
+  ~NetCookies();
+  NetCookies(const NetCookies&) = delete;
+  NetCookies& operator=(const NetCookies&) = delete;
+  void* share() const;  // libcurl's share handle
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // One request. `guard` passes the address and every redirect hop through remoteURLOK.
 struct NetReq {
   std::string method = "POST";  // "GET" sends no body
@@ -40,8 +55,13 @@ struct NetReq {
   // When set, the body is fed to the connection piece by piece and this learns the bytes fed so
   // far after each piece.
   std::function<void(size_t fed)> onSent;
-  std::string proxy;                            // a proxy address; "": the environment's
-  bool follow = false;                          // follow redirects (at most 10)
+  std::string proxy;      // a proxy address; "": the environment's
+  bool follow = false;    // follow redirects (at most maxRedirects)
+  int maxRedirects = 10;  // more fails with "net_error" "too many redirects"
+  // With `follow`: asked before each redirect, with its target and whether the body goes along
+  // (307, 308); false makes the redirect itself the answer, an error ends the exchange with it.
+  std::function<Result<bool>(const std::string& to, bool withBody)> onRedirect;
+  std::shared_ptr<NetCookies> cookies;  // none: no cookies kept or sent
   bool guard = true;
   size_t maxBody = 4 << 20;
   // When set, the body of a 200 answer goes here piece by piece instead of into `body`
@@ -63,6 +83,7 @@ struct NetReply {
   std::string body;  // at most maxBody bytes
   bool cut = false;
   std::vector<std::pair<std::string, std::string>> headers;  // of the last answer
+  std::string url;  // the address of the last request (after redirects)
   // The first header of that name (any case), or "".
   std::string header(std::string_view name) const;
 };
@@ -82,6 +103,15 @@ struct URLHost {
   std::string host;  // an IPv6 host without its brackets
 };
 [[nodiscard]] Result<URLHost> urlHost(std::string_view url);
+
+// An http or https address in parts as libcurl reads it ("net_url" otherwise): port "" when
+// not written, path at least "/", query without its "?".
+struct URLParts {
+  std::string scheme, host, port, path, query;
+};
+[[nodiscard]] Result<URLParts> urlParts(std::string_view url);
+// `ref` resolved against the absolute address `base`; none when either does not read.
+std::optional<std::string> urlResolve(std::string_view base, std::string_view ref);
 
 struct PostReq {
   std::string url;  // http or https only

@@ -196,6 +196,76 @@ TEST_F(PostServer, SendFollowsRedirectsOnlyWhenAskedAndChecksEveryHop) {
   EXPECT_EQ(targetHits, 1);
 }
 
+// A sign-in's session: its cookies go back on later requests, each redirect is asked about,
+// and the reply names the address that answered.
+TEST_F(PostServer, CookiesRedirectDecisionsAndTheLastAddress) {
+  srv.Get("/set", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Set-Cookie", "sid=abc; Path=/");
+    res.status = 302;
+    res.set_header("Location", "/cookie");
+  });
+  srv.Get("/cookie", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content("cookie=" + req.get_header_value("Cookie"), "text/plain");
+  });
+  srv.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 302;
+    res.set_header("Location", "/loop");
+  });
+  srv.Post("/keep", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 307;
+    res.set_header("Location", "/echo");
+  });
+  auto jar = std::make_shared<NetCookies>();
+  std::vector<std::string> asked;
+  NetReq req{.method = "GET", .url = url("/set"), .follow = true, .guard = false};
+  req.cookies = jar;
+  req.onRedirect = [&](const std::string& to, bool withBody) -> Result<bool> {
+    asked.push_back(to + (withBody ? " body" : ""));
+    return true;
+  };
+  auto r = httpSend(req);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->body, "cookie=sid=abc");
+  EXPECT_EQ(r->url, url("/cookie"));
+  req.url = url("/cookie");
+  r = httpSend(req);  // the same store, a new request
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->body, "cookie=sid=abc");
+  req.cookies = nullptr;
+  r = httpSend(req);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->body, "cookie=");  // another session has none
+
+  req.method = "POST";
+  req.url = url("/keep");
+  req.body = "secret";
+  asked.clear();
+  req.onRedirect = [&](const std::string& to, bool withBody) -> Result<bool> {
+    asked.push_back(to + (withBody ? " body" : ""));
+    return false;
+  };
+  r = httpSend(req);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->status, 307);  // not followed: the redirect is the answer
+  EXPECT_EQ(asked, std::vector<std::string>{url("/echo") + " body"});
+  req.onRedirect = [](const std::string&, bool) -> Result<bool> { return fail("stop_here"); };
+  r = httpSend(req);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().code, "stop_here");
+
+  int hops = 0;
+  req = NetReq{.method = "GET", .url = url("/loop"), .follow = true, .guard = false};
+  req.maxRedirects = 12;
+  req.onRedirect = [&](const std::string&, bool) -> Result<bool> {
+    ++hops;
+    return true;
+  };
+  r = httpSend(req);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().detail, "too many redirects");
+  EXPECT_EQ(hops, 13);  // 12 redirects followed, the 13th refused
+}
+
 TEST_F(PostServer, HeadersLateFailEvenWithinTheOverallLimit) {
   auto r = httpSend(NetReq{.url = url("/hold"),
                            .timeout = std::chrono::minutes(10),

@@ -93,6 +93,14 @@ class MessagesStub {
     std::lock_guard lock(mu_);
     got_.clear();
   }
+  // Lets the held "/hold" requests answer.
+  void release() {
+    {
+      std::lock_guard lock(mu_);
+      released_ = true;
+    }
+    cv_.notify_all();
+  }
 
  private:
   httplib::Server srv_;

@@ -1,6 +1,8 @@
 #!/bin/bash
-# Starts the real program (`brinmar -demo -nobrowser -data <tmp>`) and resets all data through
-# the sample mailbox's route: the three ship-folder files are written empty through the store;
+# Starts the real program (`brinmar -demo -nobrowser -data <tmp>`, which registers the demo ship
+# folder) and resets all data through the sample mailbox's route: the three ship-folder files are
+# written empty through the store, an unchanged one not backed up again; a reseed registers the
+# demo folder once again;
 # with the store's test switch in the stand-in folder each failed save is logged and the reset
 # still answers.
 # $1: the build folder.
@@ -32,7 +34,18 @@ probe "a fresh reset" 200 '{"ok":true}' "${tk[@]}" -X POST --data '{"fresh":true
 same folders.json '[]'
 same folderindex.json $'{\n  "entries": {}\n}'
 same datecheck.json $'{\n  "portDays": 7,\n  "resolved": {}\n}'
-[[ $(ls "$data/backups" 2>/dev/null | grep -c '^folders-') == 0 ]] || failed "an unchanged folders.json was backed up"
+# The demo start registered the demo folder: that list is the one backup the reset makes.
+[[ $(ls "$data/backups" 2>/dev/null | grep -c '^folders-') == 1 ]] &&
+  grep -q '"demo-folder"' "$data"/backups/folders-* || failed "the demo folder's list was not backed up once"
+probe "a second fresh reset" 200 '{"ok":true}' "${tk[@]}" -X POST --data '{"fresh":true}' "$base/api/mock/set"
+[[ $(ls "$data/backups" 2>/dev/null | grep -c '^folders-') == 1 ]] || failed "an unchanged folders.json was backed up"
+
+# Reseeding registers the demo folder again, once, after the application lock is let go.
+probe "a reseed" 200 '{"ok":true}' "${tk[@]}" -X POST --data '{"seed":true}' "$base/api/mock/set"
+probe "a second reseed" 200 '{"ok":true}' "${tk[@]}" -X POST --data '{"seed":true}' "$base/api/mock/set"
+[[ $(grep -c '"id": "demo-folder"' "$data/folders.json") == 1 ]] || failed "folders.json: $(head -c 300 "$data/folders.json")"
+[[ -f "$data/Demo ship folder/Certificates/Cargo Ship Safety Radio Certificate.pdf" ]] || failed "no demo folder files"
+probe "the folder list after the reseed" 200 - "${tk[@]}" "$base/api/folders"
 
 touch "$tmp/standin/store-save-fails"
 probe "a fresh reset while saves fail" 200 '{"ok":true}' "${tk[@]}" -X POST --data '{"fresh":true}' "$base/api/mock/set"

@@ -23,6 +23,7 @@ void resetAll(App& a) {
   for (const Source& src : a.sources) removeData(srcDataName(src.id));
   a.sources.clear();
   a.srcCache = {};
+  a.srcDueMemo = {};
   a.eng = EngState{};
   a.eng.normalize();
   // Each failed save is logged by save; the reset goes on.

@@ -56,7 +56,8 @@ struct App {
   std::optional<Detected> detected;
   std::optional<Plan> plan;
   std::vector<Source> sources;
-  SrcCache srcCache;  // by source id
+  mutable SrcCache srcCache;  // by source id; srcData fills it on first read
+  SrcDueMemo srcDueMemo;      // by source id: the due rows of its stored table
   EngState eng;
   std::unique_ptr<safetyData> safety;  // none until loadSafety
   std::unique_ptr<navData> nav;  // built by navd

@@ -78,7 +78,8 @@ TEST_F(AppStateTest, EmptyFolderGivesDefaultsAndWritesNothing) {
   EXPECT_EQ(a->bridge, nullptr);
   EXPECT_EQ(a->profileGen, 0);
   EXPECT_EQ(a->attDir, data + "/work/att");
-  EXPECT_THAT(jsonFiles(), IsEmpty());
+  // Only the phone link's pairing code is made and stored at once.
+  EXPECT_EQ(jsonFiles(), std::vector<std::string>{"phone.json"});
   EXPECT_THAT(capture->take(), IsEmpty());
 }
 
@@ -189,10 +190,11 @@ TEST_F(AppStateTest, SaveWritesTheNamedFilesOnly) {
   // The folder state, reset, is empty.
   EXPECT_EQ(jsonFiles(),
             (std::vector<std::string>{
-                "bunkercheck.json", "certs.json", "crew.json", "datecheck.json", "files.json",
-                "folderindex.json", "folders.json", "machinery.json", "orb.json", "portcalls.json",
-                "profile.json", "reminders.json", "reports.json", "soundings.json", "sources.json",
-                "stats.json", "tanks.json", "tasks.json", "templates.json"}));
+                "bunkercheck.json", "certs.json",       "crew.json",      "datecheck.json",
+                "files.json",       "folderindex.json", "folders.json",   "machinery.json",
+                "orb.json",         "phone.json",       "portcalls.json", "profile.json",
+                "reminders.json",   "reports.json",     "soundings.json", "sources.json",
+                "stats.json",       "tanks.json",       "tasks.json",     "templates.json"}));
   EXPECT_EQ(read("sources.json"), "[]");  // no sources: a list, not null
   EXPECT_EQ(read("tanks.json"), "[]");
   EXPECT_EQ(read("machinery.json"),

@@ -484,9 +484,10 @@ Digest digest(App& a, const TaskRows& tasks) { return digestIn(a, tasks); }
 
 namespace {
 
-// The reminder inputs of the state's data and `tasks`.
+// The reminder inputs of the state's data and `tasks`; the safety summary is made here unless
+// the caller made it already.
 template <typename List>
-RemInputs remInputs(App& a, const List& tasks) {
+RemInputs remInputs(App& a, const List& tasks, const safetySum* sum = nullptr) {
   RemInputs in{.profile = a.profile, .now = now(), .rem = a.rem};
   const Report* last = latestOf(a.reports, {"arrival", "departure"});
   in.atSea = !last || last->type == "departure";
@@ -509,7 +510,12 @@ RemInputs remInputs(App& a, const List& tasks) {
   for (const Cert& c : a.certs) in.certs.push_back({c.id, c.name, daysLeft(c, in.now)});
   for (const CrewWarning& w : crewWarnings(a))
     in.crew.push_back({w.id, w.name, w.doc, w.date, w.level});
-  safetyReminders(a, [&in](Reminder r) { in.safety.push_back(std::move(r)); });
+  const auto admit = [&in](Reminder r) { in.safety.push_back(std::move(r)); };
+  if (sum) {
+    safetyReminders(a, *sum, admit);
+  } else {
+    safetyReminders(a, safetySummary(a), admit);
+  }
   const Digest d = digest(a, tasks);
   in.needAction = d.needAction;
   in.overdue = d.overdue;
@@ -535,9 +541,9 @@ std::vector<Reminder> reminders(App& a, const std::vector<Task>& tasks) {
   return remindersOf(remInputs(a, tasks));
 }
 
-std::vector<Reminder> reminders(App& a, const TaskRows& tasks) {
+std::vector<Reminder> reminders(App& a, const TaskRows& tasks, const safetySum* sum) {
   if (!a.profile.setupDone) return {};
-  return remindersOf(remInputs(a, tasks));
+  return remindersOf(remInputs(a, tasks, sum));
 }
 
 namespace {

@@ -261,6 +261,7 @@ class TaskMemo {
 };
 
 struct App;
+struct safetySum;
 
 // The caller holds a.mu for these.
 // One task per mail of the cached inbox and the imported files that asks for something,
@@ -273,7 +274,8 @@ Digest digest(App& a, const std::vector<Task>& tasks);
 Digest digest(App& a, const TaskRows& tasks);
 // remindersOf the state's data and `tasks` (taskRows' or taskList's result, a.mu held since).
 std::vector<Reminder> reminders(App& a, const std::vector<Task>& tasks);
-std::vector<Reminder> reminders(App& a, const TaskRows& tasks);
+// `sum`: the safety summary when the caller made it already for this state.
+std::vector<Reminder> reminders(App& a, const TaskRows& tasks, const safetySum* sum = nullptr);
 
 // The user's word on a task, as the task route receives it.
 struct TaskAction {

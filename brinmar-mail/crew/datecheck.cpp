@@ -256,7 +256,7 @@ std::vector<dcObs> dcObservations(const App& a) {
   for (const Source& s : a.sources) {
     if (fromFiles.contains(s.id)) continue;
     if (s.kind != "crew" && s.kind != "certs" && s.kind != "crewdocs") continue;
-    const std::optional<Json> table = srcData(a, s.id);
+    const Json* table = srcData(a, s.id);
     if (!table) continue;
     std::vector<std::string> headers;
     std::vector<std::vector<std::string>> rows;

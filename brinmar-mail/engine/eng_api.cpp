@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/state.h"
+#include "crew/certs_crew.h"
 #include "engine/eng_fuel.h"
 #include "engine/numbers.h"
 #include "platform/names.h"
@@ -244,6 +245,249 @@ Result<Json> importPMS(App& a, const PMSImportPost& p) {
   if (auto st = commit(a, a.eng.Mach, std::move(before), "machinery.json"); !st)
     return std::unexpected(st.error());
   return Json(r);
+}
+
+// --- Oil Record Book ---
+
+void from_json(const Json& j, ORBEntryPost& p) {
+  jread(j, "entry", p.entry);
+  jread(j, "delete", p.del);
+}
+
+void from_json(const Json& j, ORBSettingsPost& p) {
+  jread(j, "tanks", p.tanks);
+  jread(j, "openDate", p.openDate);
+  jread(j, "officer", p.officer);
+  jread(j, "rank", p.rank);
+}
+
+Json orbReply(App& a) {
+  const ORBBook& b = a.eng.ORB;
+  auto [log, state] = b.log();
+  std::string officer = b.officer, rank = b.rank;
+  if (officer.empty()) {
+    for (const CrewMember& c : a.crew) {
+      if (toLower(c.rank).find("chief eng") == std::string::npos) continue;
+      officer = std::string(trimSpace(toUpper(c.family) + " " + c.given));
+      if (rank.empty()) rank = "Chief Engineer";
+      break;
+    }
+  }
+  Json j = jobject(7);
+  j["tanks"] = b.tanks;
+  j["openDate"] = b.openDate;
+  j["officer"] = officer;
+  j["rank"] = rank;
+  j["log"] = log;
+  j["state"] = state;
+  j["today"] = Json{{"orbWeek", orbWeek(a)}};
+  return j;
+}
+
+Json orbPreview(const App& a, const ORBEntry& e) {
+  const ORBBalance before = a.eng.ORB.stateAt(e.date, e.id);
+  ORBRender r = orbLines(a.eng.ORB, before, e);
+  Json j = jobject(4);
+  j["lines"] = r.lines;
+  j["before"] = before;
+  j["after"] = r.after;
+  j["warn"] = r.warn;
+  return j;
+}
+
+Result<Json> postORBEntry(App& a, ORBEntryPost p) {
+  if (p.entry) {
+    ORBEntry& e = *p.entry;
+    if (!engISO(e.date)) return fail("eng_when");
+    if (std::ranges::find(orbOps(), e.op) == orbOps().end()) return fail("bad_request", "op");
+    e.officer = std::string(trimSpace(e.officer));
+    e.rank = std::string(trimSpace(e.rank));
+    e.lines.clear();
+    e.after.clear();
+    e.warn.clear();
+  }
+  std::vector<ORBEntry> before = a.eng.ORB.entries;
+  std::vector<ORBEntry>& entries = a.eng.ORB.entries;
+  if (!p.del.empty()) std::erase_if(entries, [&](const ORBEntry& e) { return e.id == p.del; });
+  if (p.entry) {
+    auto it = std::ranges::find_if(
+        entries, [&](const ORBEntry& e) { return !p.entry->id.empty() && e.id == p.entry->id; });
+    if (it != entries.end()) {
+      p.entry->created = it->created;
+      *it = std::move(*p.entry);
+    } else {
+      p.entry->id = newID();
+      p.entry->created = now();
+      entries.push_back(std::move(*p.entry));
+    }
+  }
+  if (auto st = commit(a, a.eng.ORB.entries, std::move(before), "orb.json"); !st)
+    return std::unexpected(st.error());
+  return orbReply(a);
+}
+
+Result<Json> postORBSettings(App& a, ORBSettingsPost p) {
+  ORBBook before = a.eng.ORB;
+  ORBBook& b = a.eng.ORB;
+  b.tanks.clear();
+  for (ORBTank& t : p.tanks) {
+    t.name = std::string(trimSpace(t.name));
+    if (t.name.empty()) continue;
+    if (t.kind != "bilge") t.kind = "sludge";
+    if (t.id.empty()) t.id = newID();
+    t.capacity = std::max(0.0, t.capacity);
+    t.open = std::max(0.0, t.open);
+    b.tanks.push_back(std::move(t));
+  }
+  const std::string_view open = trimSpace(p.openDate);
+  if (open.empty())
+    b.openDate.clear();
+  else if (engISO(open))
+    b.openDate = std::string(open);
+  b.officer = std::string(trimSpace(p.officer));
+  b.rank = std::string(trimSpace(p.rank));
+  if (auto st = commit(a, a.eng.ORB, std::move(before), "orb.json"); !st)
+    return std::unexpected(st.error());
+  return orbReply(a);
+}
+
+// --- Machinery ---
+
+void from_json(const Json& j, MachinePost& p) {
+  jread(j, "machine", p.machine);
+  jread(j, "delete", p.del);
+}
+
+void from_json(const Json& j, JobPost& p) {
+  jread(j, "job", p.job);
+  jread(j, "delete", p.del);
+  jread(j, "done", p.done);
+  jread(j, "date", p.date);
+  jread(j, "hours", p.hours);
+  jread(j, "by", p.by);
+  jread(j, "note", p.note);
+}
+
+Json machReply(App& a) {
+  const MachBook& b = a.eng.Mach;
+  const Time today = todayShip(a);
+  // Each machine's readings in one pass; readingsOf's stable order by date within each.
+  std::map<std::string, std::vector<HourReading>, std::less<>> byMachine;
+  for (const HourReading& r : b.readings) byMachine[r.m].push_back(r);
+  std::unordered_map<std::string, double> rates;
+  Json machines = Json::array();
+  for (const EngMachine& m : b.machines) {
+    std::vector<HourReading> rs;
+    if (auto it = byMachine.find(m.id); it != byMachine.end()) rs = std::move(it->second);
+    std::ranges::stable_sort(rs, {}, &HourReading::date);
+    const double rate = rates.try_emplace(m.id, rateOf(rs, today)).first->second;
+    Json mo(m);
+    mo["rate"] = engRound(1, rate);
+    mo["prev"] = rs.size() >= 2 ? Json(rs[rs.size() - 2]) : Json(nullptr);
+    mo["hist"] = Json::array();
+    for (size_t i = rs.size() > 13 ? rs.size() - 13 : 0; i < rs.size(); i++)
+      mo["hist"].push_back(rs[i]);
+    if (auto e = hoursEstimate(a, today, rate, m)) {
+      mo["est"] = e->hours;
+      mo["estSrc"] = e->src;
+    }
+    machines.push_back(std::move(mo));
+  }
+  Json j = jobject(4);
+  j["machines"] = std::move(machines);
+  j["jobs"] = jobViews(b, today, rates);
+  j["groups"] = machGroups();
+  j["today"] = formatDate(today);
+  return j;
+}
+
+Result<Json> postMachine(App& a, MachinePost p) {
+  if (p.machine) {
+    EngMachine& m = *p.machine;
+    m.name = std::string(trimSpace(m.name));
+    m.maker = std::string(trimSpace(m.maker));
+    if (m.name.empty()) return fail("eng_name");
+    if (std::ranges::find(machGroups(), m.group) == machGroups().end())
+      m.group = guessMachGroup(m.name);
+  }
+  MachBook before = a.eng.Mach;
+  MachBook& b = a.eng.Mach;
+  if (!p.del.empty()) {
+    std::erase_if(b.machines, [&](const EngMachine& m) { return m.id == p.del; });
+    std::erase_if(b.readings, [&](const HourReading& r) { return r.m == p.del; });
+  }
+  if (p.machine) {
+    const EngMachine& in = *p.machine;
+    if (EngMachine* m = in.id.empty() ? nullptr : b.machine(in.id)) {
+      m->name = in.name;
+      m->group = in.group;
+      m->maker = in.maker;
+    } else {
+      const std::string id = newID();
+      b.machines.push_back({.id = id, .name = in.name, .group = in.group, .maker = in.maker});
+      if (engISO(in.date)) (void)b.addReading(id, in.date, in.hours);  // a refused one is dropped
+    }
+  }
+  if (auto st = commit(a, a.eng.Mach, std::move(before), "machinery.json"); !st)
+    return std::unexpected(st.error());
+  return machReply(a);
+}
+
+Result<Json> postHours(App& a, const HoursPost& p) {
+  MachBook before = a.eng.Mach;
+  const std::string date(trimSpace(p.date));
+  Json errors = Json::array(), warnings = Json::array();
+  int saved = 0;
+  for (const HoursItem& it : p.items) {
+    if (!it.hours) continue;
+    auto r = a.eng.Mach.addReading(it.m, date, *it.hours);
+    if (!r) {
+      errors.push_back({{"m", it.m}, {"code", r.error().code.empty() ? "bad" : r.error().code}});
+      continue;
+    }
+    if (!r->empty()) warnings.push_back({{"m", it.m}, {"code", *r}});
+    saved++;
+  }
+  if (!errors.empty()) {
+    a.eng.Mach = std::move(before);
+    return Json{{"errors", std::move(errors)}};
+  }
+  if (auto st = commit(a, a.eng.Mach, std::move(before), "machinery.json"); !st)
+    return std::unexpected(st.error());
+  return Json{{"saved", saved}, {"warnings", std::move(warnings)}};
+}
+
+Result<Json> postJob(App& a, JobPost p) {
+  if (p.job) {
+    MaintJob& j = *p.job;
+    j.title = std::string(trimSpace(j.title));
+    if (j.title.empty()) return fail("eng_name");
+    if (j.everyH < 0 || j.everyM < 0 || j.everyD < 0) return fail("bad_request", "interval");
+    if (!engISO(j.lastDate)) j.lastDate.clear();
+  }
+  // The actions run on a copy, so a refused completion leaves the book as it was.
+  MachBook b = a.eng.Mach;
+  if (!p.done.empty())
+    if (auto st =
+            b.markDone(p.done, trimSpace(p.date), p.hours, trimSpace(p.by), trimSpace(p.note));
+        !st)
+      return std::unexpected(st.error());
+  if (!p.del.empty()) std::erase_if(b.jobs, [&](const MaintJob& j) { return j.id == p.del; });
+  if (p.job) {
+    auto it = std::ranges::find_if(
+        b.jobs, [&](const MaintJob& j) { return !p.job->id.empty() && j.id == p.job->id; });
+    if (it != b.jobs.end()) {
+      p.job->history = std::move(it->history);
+      *it = std::move(*p.job);
+    } else {
+      p.job->id = newID();
+      b.jobs.push_back(std::move(*p.job));
+    }
+  }
+  MachBook before = std::exchange(a.eng.Mach, std::move(b));
+  if (auto st = commit(a, a.eng.Mach, std::move(before), "machinery.json"); !st)
+    return std::unexpected(st.error());
+  return machReply(a);
 }
 
 }  // namespace brinmar

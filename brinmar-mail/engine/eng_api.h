@@ -60,4 +60,60 @@ void from_json(const Json& j, PMSImportPost& p);
 // Imports the table and saves machinery.json once: the PMSImportResult.
 [[nodiscard]] Result<Json> importPMS(App& a, const PMSImportPost& p);
 
+// The Oil Record Book view: {"tanks", "openDate", "officer", "rank", "log", "state",
+// "today": {"orbWeek"}}; without a book officer the crew's chief engineer stands in.
+Json orbReply(App& a);
+// An entry's lines against the balance before it: {"lines", "before", "after", "warn"}.
+Json orbPreview(const App& a, const ORBEntry& e);
+struct ORBEntryPost {
+  std::optional<ORBEntry> entry;
+  std::string del;
+};
+void from_json(const Json& j, ORBEntryPost& p);
+// Checks the entry ("eng_when", "bad_request" "op") before anything changes, then deletes
+// and stores: the ORB view.
+[[nodiscard]] Result<Json> postORBEntry(App& a, ORBEntryPost p);
+struct ORBSettingsPost {
+  std::vector<ORBTank> tanks;
+  std::string openDate, officer, rank;
+};
+void from_json(const Json& j, ORBSettingsPost& p);
+// Replaces the tanks (nameless ones dropped), the opening date when it reads (cleared when
+// empty) and the default signer: the ORB view.
+[[nodiscard]] Result<Json> postORBSettings(App& a, ORBSettingsPost p);
+
+// The machinery view: {"machines", "jobs", "groups", "today"}, each machine with its rate,
+// previous reading, last 13 readings and, when known, today's estimated counter.
+Json machReply(App& a);
+struct MachinePost {
+  std::optional<EngMachine> machine;
+  std::string del;
+};
+void from_json(const Json& j, MachinePost& p);
+// Checks the machine ("eng_name") before anything changes, then deletes, changes or adds it
+// (a new one with its first reading): the machinery view.
+[[nodiscard]] Result<Json> postMachine(App& a, MachinePost p);
+struct HoursItem {
+  std::string m;
+  std::optional<double> hours;
+};
+BRINMAR_JSON(HoursItem, m, hours)
+struct HoursPost {
+  std::string date;
+  std::vector<HoursItem> items;
+};
+BRINMAR_JSON(HoursPost, date, items)
+// Records all readings or none: {"errors"} when one is refused, else {"saved", "warnings"}.
+[[nodiscard]] Result<Json> postHours(App& a, const HoursPost& p);
+struct JobPost {
+  std::optional<MaintJob> job;
+  std::string del, done, date;
+  std::optional<double> hours;
+  std::string by, note;
+};
+void from_json(const Json& j, JobPost& p);
+// Completes, deletes, then adds or changes a job ("eng_name", "bad_request" "interval", the
+// codes of markDone); an error changes nothing. The machinery view.
+[[nodiscard]] Result<Json> postJob(App& a, JobPost p);
+
 }  // namespace brinmar

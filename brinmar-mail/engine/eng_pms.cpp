@@ -197,7 +197,10 @@ std::vector<HourReading> MachBook::readingsOf(std::string_view id) const {
 }
 
 double MachBook::rate(std::string_view id, const Time& today) const {
-  const std::vector<HourReading> all = readingsOf(id);
+  return rateOf(readingsOf(id), today);
+}
+
+double rateOf(const std::vector<HourReading>& all, const Time& today) {
   std::vector<HourReading> set;
   const Time from = today.add(-125 * kDay);
   for (const HourReading& r : all)
@@ -345,17 +348,27 @@ std::string fmtInterval(const MaintJob& j) {
 }
 
 std::vector<MaintView> jobViews(const MachBook& b, const Time& today) {
+  // Every machine's readings in one pass over the list, then its rate once.
+  std::unordered_map<std::string, std::vector<HourReading>> byMachine;
+  for (const HourReading& r : b.readings) byMachine[r.m].push_back(r);
+  std::unordered_map<std::string, double> rates;
+  for (const EngMachine& m : b.machines) {
+    if (rates.contains(m.id)) continue;
+    std::vector<HourReading>& rs = byMachine[m.id];
+    std::ranges::stable_sort(rs, {}, &HourReading::date);
+    rates[m.id] = rateOf(rs, today);
+  }
+  return jobViews(b, today, rates);
+}
+
+std::vector<MaintView> jobViews(const MachBook& b, const Time& today,
+                                const std::unordered_map<std::string, double>& rates) {
   std::vector<MaintView> out;
   out.reserve(b.jobs.size());
-  std::unordered_map<std::string, double> rates;
   for (const MaintJob& j : b.jobs) {
     const EngMachine* m = b.machine(j.machine);
-    double r = 0;
-    if (auto it = rates.find(j.machine); it != rates.end()) {
-      r = it->second;
-    } else if (m) {
-      r = rates[j.machine] = b.rate(j.machine, today);
-    }
+    const auto it = m ? rates.find(j.machine) : rates.end();
+    const double r = it == rates.end() ? 0 : it->second;
     out.push_back({.job = j,
                    .machName = m ? m->name : j.component,
                    .st = jobStatus(m, today, r, j),

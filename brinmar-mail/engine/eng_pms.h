@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/json.h"
@@ -100,6 +101,9 @@ struct MachBook {
 void to_json(Json& j, const MachBook& b);
 void from_json(const Json& j, MachBook& b);
 
+// MachBook::rate over one machine's readings already sorted by date (as readingsOf gives them).
+double rateOf(const std::vector<HourReading>& sorted, const Time& today);
+
 // me, dg, ac, pur, boiler, pump, other.
 const std::vector<std::string>& machGroups();
 // The group of a machine name by the fragments it contains.
@@ -115,6 +119,9 @@ JobStatus jobStatus(const EngMachine* m, const Time& today, double rate, const M
 std::string fmtInterval(const MaintJob& j);
 // Every job's view, most urgent first.
 std::vector<MaintView> jobViews(const MachBook& b, const Time& today);
+// The same with every machine's rate already worked out (machine id → rateOf).
+std::vector<MaintView> jobViews(const MachBook& b, const Time& today,
+                                const std::unordered_map<std::string, double>& rates);
 // The same on the ship's today. The caller holds a.mu.
 std::vector<MaintView> jobViews(App& a);
 

@@ -2,7 +2,6 @@
 // Engine-room records of the application state: tanks.json, soundings.json,
 // bunkercheck.json, orb.json and machinery.json, one member of EngState each.
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,9 +17,6 @@
 namespace brinmar {
 
 struct App;
-
-// The engine card of the Today screen. The caller holds a.mu. Seam: null.
-Json engToday(App& a);
 
 // Grade → tonnes; consumer → grade → tonnes.
 using GradeT = std::map<std::string, double>;
@@ -41,25 +37,16 @@ struct FuelEst {
   double hours = 0;
   bool ok = false;
 
-  // Consumption per grade from `from` to `to` at the daily burn, 1 decimal, without lo
-  // and fw; empty when the span is not positive.
+  // Consumption per burning grade (not lo or fw) from `from` to `to` at the daily burn,
+  // 1 decimal; empty when the span is not positive.
   GradeT consSince(const Time& from, const Time& to) const;
-  // The consumption split over me, ae, blr, oth in the proportions of byCons, 1 decimal,
-  // the last consumer taking the remainder (never below 0); without proportions all to
-  // me (mgo to oth).
+  // Each amount above 0 split over me, ae, blr, oth in the proportions of byCons, 1 decimal;
+  // "oth" takes the remainder only when it has a share of its own. Without proportions all
+  // of it goes to me (mgo to oth).
   ConsT split(const GradeT& cons) const;
 };
 
-// FuelDay: engine/fuellog.h.
-
-// The fuel use of a span of fuel-log days.
-struct FuelUse {
-  int days = 0;
-  GradeT byGrade;  // 2 decimals
-  ConsT byCons;
-  Time from, to;
-  double co2 = 0;
-};
+// FuelDay, FuelUse, fuelBook: engine/fuellog.h.
 
 // A calibration row: the level (or ullage) in cm and the volume in m³ of each trim column.
 struct CalRow {
@@ -201,24 +188,35 @@ void loadEngine(App& a);
 std::optional<Json> engValue(App& a, std::string_view name);
 
 // The functions below run with a.mu held.
-// The estimate at `t`. Seam: not usable.
+// The average burn per day and each consumer's share of a grade, from at most 3 of the
+// newest fuel-log entries not later than `t` + 30 min and not more than 5 days before `t`.
+std::pair<GradeT, ConsT> fuelBurn(App& a, const Time& t);
+// The ROB at `t`: the newest of a fuel-log entry, a position report with ROB and a recent
+// sounding round, carried to `t` (at most to now) at the burn of fuelBurn.
 FuelEst fuelEstimate(App& a, const Time& t);
-// The newest fuel-log day within 3 hours of `t`. Seam: none.
-std::optional<FuelDay> ROBAt(App& a, const Time& t);
-// The fuel use of the days after `from` + 30 min up to `to` + 30 min. Seam: none.
-std::optional<FuelUse> UseBetween(App& a, const Time& from, const Time& to);
+// A machine's counter today: from the noon reports' steaming hours since its reading for the
+// main engine ("noon"), else at `rate` hours a day ("avg"); none without a usable reading.
+struct HoursEst {
+  double hours = 0;
+  std::string src;
+};
+std::optional<HoursEst> hoursEstimate(App& a, const Time& today, double rate, const EngMachine& m);
+
+// The engine card of the Today screen.
+struct EngToday {
+  int overdue = 0, due = 0;
+  std::vector<MaintView> jobs;  // the first 5 overdue or due
+  std::optional<int> orbWeek;   // days since the last weekly sludge inventory (or the opening)
+  std::optional<int> counters;  // days since the newest counter reading
+};
+void to_json(Json& j, const EngToday& t);
+EngToday engToday(App& a);
+// Days since the last weekly sludge inventory (c11), else since the book's opening; none
+// without IOPP tanks or a readable date.
+std::optional<int> orbWeek(App& a);
 // The sounding round with the latest time (the first of equal ones); none without rounds.
 std::optional<SoundRound> latestRound(App& a);
 // The tanks in their order.
 const std::vector<FuelTank>& engTanks(App& a);
-
-// Tests: stand-ins for the engine records; each member that is set replaces the seam's
-// answer. Cleared by setEngForTest({}).
-struct EngFake {
-  std::function<FuelEst(const Time&)> estimate;
-  std::function<std::optional<FuelDay>(const Time&)> robAt;
-  std::function<std::optional<FuelUse>(const Time&, const Time&)> use;
-};
-void setEngForTest(EngFake f);
 
 }  // namespace brinmar

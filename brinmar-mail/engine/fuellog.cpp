@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/demo.h"
+#include "core/state.h"
 #include "engine/numbers.h"
 #include "nav/nav.h"
 #include "reports/report.h"
@@ -81,6 +82,45 @@ void from_json(const Json& j, fuelBook& b) {
 void sortFuelDays(std::vector<FuelDay>& days) {
   std::stable_sort(days.begin(), days.end(),
                    [](const FuelDay& a, const FuelDay& b) { return a.when < b.when; });
+}
+
+FuelUse fuelBook::UseBetween(const Time& from, const Time& to) const {
+  FuelUse u{.from = from, .to = to};
+  const Time lo = from.add(std::chrono::minutes(30)), hi = to.add(std::chrono::minutes(30));
+  for (const FuelDay& d : days) {
+    if (d.when < lo || d.when > hi) continue;
+    u.days++;
+    for (const auto& [c, grades] : d.cons)
+      for (const auto& [g, t] : grades) {
+        u.byCons[c][g] += t;
+        u.byGrade[g] += t;
+      }
+  }
+  if (u.days == 0) return u;
+  for (auto& [g, t] : u.byGrade) t = engRound(2, t);
+  u.co2 = co2Of(u.byGrade);
+  return u;
+}
+
+const FuelDay* fuelBook::ROBAt(const Time& t) const {
+  const FuelDay* best = nullptr;
+  for (const FuelDay& d : days) {
+    const auto off = d.when.sub(t);
+    if (off > std::chrono::hours(3) || off < -std::chrono::hours(3)) continue;
+    if (!best || d.when > best->when) best = &d;
+  }
+  return best;
+}
+
+bool noonROBToday(App& a, std::string_view day) {
+  for (const Report& r : a.reports) {
+    if (r.type != "noon") continue;
+    const fields f{r.fields};
+    if (ymd(r.when, f.tz(a.profile.tz)) != day) continue;
+    for (const char* k : {"rob_hfo", "rob_vlsfo", "rob_mgo", "rob_lng"})
+      if (const std::string_view v = f.s(k); !v.empty() && v != "0") return true;
+  }
+  return false;
 }
 
 void seedFuelLog(App& a, const Time& now, const Time& dep) {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/json.h"
@@ -45,17 +46,37 @@ struct FuelDay {
 void to_json(Json& j, const FuelDay& d);
 void from_json(const Json& j, FuelDay& d);
 
+// The fuel used in a span of the log.
+struct FuelUse {
+  int days = 0;    // entries counted
+  GradeT byGrade;  // 2 decimals
+  ConsT byCons;
+  Time from, to;  // as asked
+  double co2 = 0;
+};
+
 // The whole of fuellog.json.
 struct fuelBook {
   std::vector<FuelDay> days;                  // by `when`, oldest first
   std::map<std::string, std::string> scopes;  // passage key → "full", "half" or "none"
   bool lng = false;
+
+  // The entries made from `from` + 30 min up to `to` + 30 min, both included: an entry made
+  // just after the start belongs to the span before.
+  FuelUse UseBetween(const Time& from, const Time& to) const;
+  // Of the entries at most 3 hours from `t`, the latest (the first of equal times); null
+  // when none is that near.
+  const FuelDay* ROBAt(const Time& t) const;
 };
 void to_json(Json& j, const fuelBook& b);
 void from_json(const Json& j, fuelBook& b);
 
 // Stable sort by `when`, earliest first.
 void sortFuelDays(std::vector<FuelDay>& days);
+
+// Whether a noon report of the ship's date `day` (YYYY-MM-DD, in the report's own zone)
+// carries a fuel ROB other than empty or "0". The caller holds a.mu.
+bool noonROBToday(App& a, std::string_view day);
 
 // The demo log of the days between `dep` and `now`, saved as fuellog.json. The caller
 // holds a.mu.

@@ -131,6 +131,33 @@ void engineRoutes(server& s, const ApiRoute& apiRoute) {
     jsonOut(res, bunkerCalc(s.a, c));
   });
 
+  // Routes 10-13 and 15-18 read their body before the lock and answer whatever the method.
+  apiRoute("/api/eng/orb", [&s](Req, Res res) {
+    std::lock_guard lock(s.a.mu);
+    jsonOut(res, orbReply(s.a));
+  });
+
+  apiRoute("/api/eng/orb/preview", [&s](Req req, Res res) {
+    ORBEntry e;
+    if (auto st = readJSON(req, e); !st) return errOut(res, st.error());
+    std::lock_guard lock(s.a.mu);
+    jsonOut(res, orbPreview(s.a, e));
+  });
+
+  apiRoute("/api/eng/orb/entry", [&s](Req req, Res res) {
+    ORBEntryPost in;
+    if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+    std::lock_guard lock(s.a.mu);
+    answer(res, postORBEntry(s.a, std::move(in)));
+  });
+
+  apiRoute("/api/eng/orb/settings", [&s](Req req, Res res) {
+    ORBSettingsPost in;
+    if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+    std::lock_guard lock(s.a.mu);
+    answer(res, postORBSettings(s.a, std::move(in)));
+  });
+
   // The book is copied under the lock; its log and the documents are worked out after.
   apiRoute("/api/eng/orb/export", [&s](Req req, Res res) {
     const std::string from = qText(req, "from"), to = qText(req, "to");
@@ -155,6 +182,32 @@ void engineRoutes(server& s, const ApiRoute& apiRoute) {
     }
     res.set_content(ORBPDF(profile, all, from, to), "application/pdf");
     if (qText(req, "download") == "1") attachmentHeader(res, base + ".pdf");
+  });
+
+  apiRoute("/api/eng/mach", [&s](Req, Res res) {
+    std::lock_guard lock(s.a.mu);
+    jsonOut(res, machReply(s.a));
+  });
+
+  apiRoute("/api/eng/mach/machine", [&s](Req req, Res res) {
+    MachinePost in;
+    if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+    std::lock_guard lock(s.a.mu);
+    answer(res, postMachine(s.a, std::move(in)));
+  });
+
+  apiRoute("/api/eng/mach/hours", [&s](Req req, Res res) {
+    HoursPost in;
+    if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+    std::lock_guard lock(s.a.mu);
+    answer(res, postHours(s.a, in));
+  });
+
+  apiRoute("/api/eng/mach/job", [&s](Req req, Res res) {
+    JobPost in;
+    if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+    std::lock_guard lock(s.a.mu);
+    answer(res, postJob(s.a, std::move(in)));
   });
 
   // The table is read from the upload alone; nothing of the state is touched.

@@ -52,11 +52,13 @@ class EngineRoute : public RouteTest {
 
 TEST_F(EngineRoute, RegistersTheEngineRoutesInOrderBehindTheToken) {
   const char* paths[] = {
-      "/api/eng/tanks",       "/api/eng/tanks/cal", "/api/eng/tanks/template.csv",
-      "/api/eng/rounds",      "/api/eng/round",     "/api/eng/round/calc",
-      "/api/eng/rob",         "/api/eng/bunkers",   "/api/eng/bunker/calc",
-      "/api/eng/orb/export",  "/api/eng/pms/parse", "/api/eng/pms/import",
-      "/api/eng/hours/report"};
+      "/api/eng/tanks",        "/api/eng/tanks/cal",   "/api/eng/tanks/template.csv",
+      "/api/eng/rounds",       "/api/eng/round",       "/api/eng/round/calc",
+      "/api/eng/rob",          "/api/eng/bunkers",     "/api/eng/bunker/calc",
+      "/api/eng/orb",          "/api/eng/orb/preview", "/api/eng/orb/entry",
+      "/api/eng/orb/settings", "/api/eng/orb/export",  "/api/eng/mach",
+      "/api/eng/mach/machine", "/api/eng/mach/hours",  "/api/eng/mach/job",
+      "/api/eng/pms/parse",    "/api/eng/pms/import",  "/api/eng/hours/report"};
   httplib::Client c("127.0.0.1", listener.port());
   for (const char* p : paths) {
     httplib::Result r = c.Get(p);

@@ -137,7 +137,7 @@ std::vector<FDocChange> docChanges(const std::vector<std::shared_ptr<FEntry>>& p
 
 // Failures of a table import after which its file stays "pending".
 bool unread(std::string_view err) {
-  return err == "read_fail" || err == "table_bad" || err == "docx_bad";
+  return err == "read_fail" || err == "table_bad" || err == "docx_bad" || err == "write_fail";
 }
 
 // The caller holds fst.mu (loaded) and then a.mu. `failed` gets the keys of unread tables.
@@ -197,9 +197,12 @@ FPreview previewLocked(server& s, std::string_view folder, const KeySet& keys, b
                                [&](const Source& x) { return x.id == e->srcId; });
         if (si != a.sources.end()) src = *si;
       }
-      auto [stored, diff] = srcApply(a, apply, false, std::move(src), *it->second.table);
-      row.diff = std::move(diff);
-      if (apply) e->srcId = stored.id;
+      if (auto r = srcApply(a, apply, false, std::move(src), *it->second.table); !r) {
+        row.err = r.error().code;
+      } else {
+        row.diff = std::move(r->diff);
+        if (apply) e->srcId = r->src.id;
+      }
     }
     if (failed && unread(row.err)) failed->insert(e->key);
     p.tables.push_back(std::move(row));

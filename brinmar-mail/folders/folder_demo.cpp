@@ -148,13 +148,12 @@ std::string certRegister(const Time& now) {
   s.Rows = {
       {"Certificate", "Certificate No", "Issued by", "Issue Date", "Expiry Date",
        "Annual survey window"},
-      {"Cargo Ship Safety Equipment Certificate", "SE-24-5522", soc, dmy(now, -700),
-       dmy(now, 25), ""},
-      {"International Load Line Certificate", "LL-24-5523", soc, dmy(now, -1000), dmy(now, 58),
+      {"Cargo Ship Safety Equipment Certificate", "SE-24-5522", soc, dmy(now, -700), dmy(now, 25),
        ""},
+      {"International Load Line Certificate", "LL-24-5523", soc, dmy(now, -1000), dmy(now, 58), ""},
       {"Cargo Ship Safety Radio Certificate", "SR-23-0815", soc, "20.01.2023", "20.01.2027", ""},
-      {"International Air Pollution Prevention Certificate", "IAPP-24-5526", soc,
-       dmy(now, -640), "31.02.2029", ""},
+      {"International Air Pollution Prevention Certificate", "IAPP-24-5526", soc, dmy(now, -640),
+       "31.02.2029", ""},
       {"International Ballast Water Management Certificate", "BWM-25-0117", soc, "10.05.2025",
        "09.05.2024", ""},
       {"International Tonnage Certificate (1969)", "ITC-4471", adm, dmy(now, -900), "Permanent",
@@ -176,12 +175,11 @@ std::string radioCertificate(const Profile& p) {
        "Issued under the provisions of the International Convention for the Safety of Life at "
        "Sea, 1974, as modified by the Protocol of 1988");
   line(112, 8,
-       "under the authority of the Government of the Marshall Islands by " +
-           std::string(kSociety));
+       "under the authority of the Government of the Marshall Islands by " + std::string(kSociety));
   line(140, 10, "Certificate No.: SR-23-0815");
   line(160, 9,
-       "Name of ship: " + toUpper(p.vessel) + gap + "Distinctive number or letters: " +
-           p.callSign + gap + "IMO Number: " + p.imo);
+       "Name of ship: " + toUpper(p.vessel) + gap + "Distinctive number or letters: " + p.callSign +
+           gap + "IMO Number: " + p.imo);
   line(174, 9, "Port of registry: Majuro" + gap + "Gross tonnage: 36,412");
   line(200, 9,
        "THIS IS TO CERTIFY that the ship has been surveyed in accordance with the requirements "
@@ -202,8 +200,7 @@ std::string portInformation(const Profile& p) {
   PDFDoc d = NewPDF(595, 842);
   d.Text(60, 80, 15, "PORT INFORMATION - SINGAPORE", true);
   d.Text(60, 100, 9,
-         std::string(kAgent) + " - Pre-arrival instructions for MV " + toUpper(p.vessel),
-         false);
+         std::string(kAgent) + " - Pre-arrival instructions for MV " + toUpper(p.vessel), false);
   const char* lines[] = {
       "Please send the following documents 72 hours before ETA:",
       "- Pre-arrival information form (attached), completed and signed by the Master",
@@ -280,8 +277,8 @@ std::string demoFormDocx(std::string_view title, const std::vector<std::string>&
       R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
       R"(<w:body>)" +
       body + "</w:body></w:document>";
-  return zipParts({{"[Content_Types].xml", types}, {"_rels/.rels", rels},
-                   {"word/document.xml", doc}});
+  return zipParts(
+      {{"[Content_Types].xml", types}, {"_rels/.rels", rels}, {"word/document.xml", doc}});
 }
 
 void seedDemoFolder(App& a, const Time& now) {
@@ -327,9 +324,8 @@ void registerDemoFolder(const Time& now) {
                                    .forms = true,
                                    .useAI = true,
                                    .created = now});
-  std::erase_if(fst.entries, [](const auto& kv) {
-    return kv.second && kv.second->folder == kDemoFolderId;
-  });
+  std::erase_if(fst.entries,
+                [](const auto& kv) { return kv.second && kv.second->folder == kDemoFolderId; });
   fst.dc = DCConf{};
   fst.last.erase(std::string(kDemoFolderId));  // the next loop pass reads the new files
   (void)fsave({kFoldersFile, kFolderIndexFile, kDateCheckFile});  // failures are logged

@@ -97,9 +97,9 @@ TEST_F(DemoFolder, SeededDateFaults) {
   auto certs = ReadTable("x.xlsx", read("Certificates/Ship certificates register.xlsx"));
   ASSERT_TRUE(certs) << certs.error().detail;
   ASSERT_EQ(certs->size(), 8u);
-  EXPECT_THAT((*certs)[3], ElementsAre("Cargo Ship Safety Radio Certificate", "SR-23-0815",
-                                       "Arcturus Classification Society", "20.01.2023",
-                                       "20.01.2027"));
+  EXPECT_THAT((*certs)[3],
+              ElementsAre("Cargo Ship Safety Radio Certificate", "SR-23-0815",
+                          "Arcturus Classification Society", "20.01.2023", "20.01.2027"));
   EXPECT_EQ((*certs)[4][4], "31.02.2029");
   EXPECT_EQ((*certs)[5][3], "10.05.2025");
   EXPECT_EQ((*certs)[5][4], "09.05.2024");
@@ -115,7 +115,8 @@ TEST_F(DemoFolder, ReseedingKeepsOneRegistration) {
     fst.folders.push_back(ShipFolder{.id = "mine", .path = "/tmp/x"});
     fst.entries["demo-folder/old.pdf"] =
         std::make_shared<FEntry>(FEntry{.key = "demo-folder/old.pdf", .folder = "demo-folder"});
-    fst.entries["mine/a.pdf"] = std::make_shared<FEntry>(FEntry{.key = "mine/a.pdf", .folder = "mine"});
+    fst.entries["mine/a.pdf"] =
+        std::make_shared<FEntry>(FEntry{.key = "mine/a.pdf", .folder = "mine"});
     fst.dc.portDays = 30;
     fst.dc.resolved["k"] = "v";
   }
@@ -148,16 +149,15 @@ TEST_F(DemoFolder, ReseedingKeepsOneRegistration) {
 
 // Other programs read the files: the PDF's text, the workbook, the form document.
 TEST_F(DemoFolder, OutsideReadersOpenTheFiles) {
-  auto text = runOutput({"pdftotext", "-layout",
-                         (root() / "Certificates/Cargo Ship Safety Radio Certificate.pdf").string(),
-                         "-"},
-                        1 << 16);
+  auto text =
+      runOutput({"pdftotext", "-layout",
+                 (root() / "Certificates/Cargo Ship Safety Radio Certificate.pdf").string(), "-"},
+                1 << 16);
   ASSERT_TRUE(text) << text.error().detail;
-  for (const char* line :
-       {"CARGO SHIP SAFETY RADIO CERTIFICATE", "Certificate No.: SR-23-0815",
-        "Name of ship: NORTHERN TERN", "Distinctive number or letters: V7NT4",
-        "IMO Number: 9472153", "valid until 20 JAN 2028",
-        "Issued at Piraeus on 20/01/2023", "Place: Durban", "Date: 27 Jan 2026"})
+  for (const char* line : {"CARGO SHIP SAFETY RADIO CERTIFICATE", "Certificate No.: SR-23-0815",
+                           "Name of ship: NORTHERN TERN", "Distinctive number or letters: V7NT4",
+                           "IMO Number: 9472153", "valid until 20 JAN 2028",
+                           "Issued at Piraeus on 20/01/2023", "Place: Durban", "Date: 27 Jan 2026"})
     EXPECT_THAT(*text, HasSubstr(line));
 
   const std::string docx = (root() / "Port calls/Singapore/Pre-arrival information form.docx");
@@ -180,8 +180,8 @@ TEST_F(DemoFolder, OutsideReadersOpenTheFiles) {
   if (runOutput({"which", "soffice"}, 1024)) {
     TestDir lo("demo-lo");
     const std::string profile = "-env:UserInstallation=file://" + (lo / "profile").string();
-    auto conv = runOutput({"soffice", profile, "--headless", "--convert-to", "txt:Text",
-                           "--outdir", lo.path().string(), docx},
+    auto conv = runOutput({"soffice", profile, "--headless", "--convert-to", "txt:Text", "--outdir",
+                           lo.path().string(), docx},
                           1 << 16, std::chrono::seconds(120));
     ASSERT_TRUE(conv) << conv.error().detail;
     const std::string txt =

@@ -574,7 +574,7 @@ Status folderScan(server& s, const std::string& id) {
   struct RunEnd {
     ~RunEnd() {
       std::lock_guard lock(fst.mu);
-      fst.run.running = false;
+      fst.run.running = fst.task;  // a background task ends the run after its last folder
       fst.run.cur.clear();
     }
   } runEnd;

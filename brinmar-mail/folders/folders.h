@@ -131,6 +131,7 @@ struct FolderState {
   std::map<std::string, std::shared_ptr<FEntry>> entries;  // by key
   DCConf dc;
   folderRun run;
+  bool task = false;  // a background scan task runs: run.running stays set between its folders
   std::mutex scanMu;  // one folder scan at a time
   std::once_flag once;
   std::map<std::string, Time> last;  // folder id → last loop start (memory only)
@@ -243,6 +244,9 @@ std::vector<std::string> folderLoopPass(server& s, Time wall);
 
 // The folder loop: the first pass 15 s after start, then one every 60 s on the real clock.
 void folderLoop(server& s, std::stop_token stop);
+
+// Waits until the background scan task of the scan route has ended (shutdown, tests).
+void joinFolderScanTask();
 
 // Ship-file candidates by base name: personal papers never go, ship papers do.
 extern const RuleRegex sfPersonal, sfShipName;

@@ -9,10 +9,6 @@ namespace {
 
 class SmartReplyTest : public FreshAppTest {
  protected:
-  void TearDown() override {
-    setEngForTest({});
-    FreshAppTest::TearDown();
-  }
   SmartReply ask(const std::string& subject, const std::string& body) {
     return smartReply(*a,
                       MailItem{.subject = subject, .senderName = "Olga Lindqvist", .body = body});
@@ -69,17 +65,19 @@ TEST_F(SmartReplyTest, PassportLimitDay) {
 }
 
 TEST_F(SmartReplyTest, RobCarriedForwardAfterHalfAnHour) {
+  a->profile.tz = 0;
   for (int ago : {30, 31}) {
-    setEngForTest({.estimate = [ago](const Time& t) {
-      return FuelEst{.rob = {{"vlsfo", 774.64}, {"mgo", 90.4}, {"lo", 3890}, {"fw", 169.5}},
-                     .txt = "Noon report 08 May 06:00",
-                     .at = t.add(-std::chrono::duration_cast<Micros>(std::chrono::minutes(ago))),
-                     .ok = true};
-    }});
+    a->reports = {{.id = "n",
+                   .type = "noon",
+                   .when = now().add(-std::chrono::minutes(ago)),
+                   .fields = {{"rob_vlsfo", "774.64"},
+                              {"rob_mgo", "90.4"},
+                              {"rob_lo", "3890"},
+                              {"rob_fw", "169.5"}}}};
     const SmartItem i = ask("", "ROB please").items.at(0);
     EXPECT_EQ(i.label, "Present ROB: VLSFO 774.6 MT, MGO 90.4 MT, FW 170 MT.");
-    EXPECT_EQ(i.from, ago == 30 ? "Noon report 08 May 06:00"
-                                : "Noon report 08 May 06:00, carried forward at average burn");
+    EXPECT_EQ(i.from, ago == 30 ? "noon report 08 May 05:30"
+                                : "noon report 08 May 05:29, carried forward at average burn");
   }
 }
 

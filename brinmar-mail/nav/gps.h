@@ -63,6 +63,15 @@ struct GPSJump {
 };
 void to_json(Json& j, const GPSJump& g);
 
+// The outcome of offering one outside record to the log.
+struct AddResult {
+  bool added = false;
+  std::string reason;           // "range", "future", "dup", "jump" or "old"; empty when added
+  std::optional<GPSJump> jump;  // with "jump" only
+  PosRec rec;                   // as offered, its time cut to whole seconds
+};
+void to_json(Json& j, const AddResult& r);
+
 struct GPSStatus {
   GPSConfig config;
   bool running = false;
@@ -136,6 +145,20 @@ class gpsSvc {
   // Receiver stopped, default settings, empty log and counters; both files saved.
   void reset();
 
+  // The checked add of an outside record (mail, peers, phone, AIS, PAL4, manual entry):
+  // refuses "range", "future" (beyond now + 10 min), "dup" (under 120 s from any record),
+  // "jump" (an impossible run from or to a neighbour; kept in the jump list unless forced)
+  // and "old" (older than every record of a full log). Saves the log when added.
+  AddResult AddChecked(bool force, PosRec rec);
+  // The checked add of each record in order under one hold of the lock, without force; the
+  // log is saved once when any was added.
+  std::vector<AddResult> AddBatch(std::vector<PosRec> recs);
+  // Removes outside records (manual, mail, peer, phone, AIS, PAL4) of source `clearSrc` or
+  // at one of `times`; never the receiver's. The number removed; saved when above 0.
+  int DeleteRecs(const std::vector<Time>& times, const std::string& clearSrc);
+  // The newest record of the source "phone".
+  std::optional<PosRec> lastPhone();
+
   // (Re)starts reception for the stored settings; errors show in the status.
   void Start();
   // Ends every receive task and waits for them; counters, fix and log are kept.
@@ -172,6 +195,9 @@ class gpsSvc {
   // Ends the tasks of the last start and waits for them; caller holds startMu_.
   void halt();
   void feedLocked(std::string_view text, const Time& recv, bool test);
+  // The checked add over log[front…]; a record the cap drops raises `front` instead of being
+  // erased, so a batch shifts the log once.
+  AddResult addLocked(bool force, PosRec rec, size_t& front);
   void onFix();
   void udpLoop(int sock, std::shared_ptr<StopSig> stop, uint64_t gen);
   void tcpLoop(std::string addr, std::shared_ptr<StopSig> stop, uint64_t gen);

@@ -11,6 +11,8 @@
 #include <future>
 
 #include "core/test_app.h"
+#include "engine/numbers.h"
+#include "nav/gpssim.h"
 #include "nav/nav.h"
 #include "nav/test_nmea.h"
 #include "platform/files.h"
@@ -276,6 +278,27 @@ TEST_F(GpsTest, ReceivesOverUDP) {
   EXPECT_TRUE(st.fix);
   EXPECT_FALSE(st.connected || st.fresh || st.running);
   EXPECT_EQ(st.lines, 4);  // a plain restart keeps the counters
+}
+
+// The simulator sends its eight sentences to the service's own listener.
+TEST_F(GpsTest, TheSimulatorFeedsTheReceiver) {
+  const Time T = now();
+  setDemoSimPath({{T.add(-std::chrono::hours(5)), 0, 0}, {T.add(std::chrono::hours(5)), 0, 2}});
+  const int port = closedLoopbackPort();
+  configure({.enabled = true, .udpPort = port, .bind = "127.0.0.1", .sim = true});
+  g->Start();
+  ASSERT_TRUE(waitUntil([&] { return g->Status().counts.size() == 8; }));
+  const GPSStatus st = g->Status();
+  for (const char* k : {"RMC", "GGA", "VTG", "HDT", "VHW", "MWV", "DPT", "ZDA"})
+    EXPECT_GE(st.counts.at(k), 1) << k;
+  ASSERT_TRUE(st.fix && st.fix->windDir && st.fix->windKn && st.fix->depth);
+  EXPECT_EQ(engRound(1, *st.fix->windDir), 225);
+  EXPECT_EQ(engRound(1, *st.fix->windKn), 19);
+  EXPECT_EQ(*st.fix->depth, 3850);
+  EXPECT_NEAR(st.fix->lon, 1, 1e-4);  // halfway along the track at the frozen clock
+  EXPECT_EQ(st.fix->posTime, T);
+  g->Stop();
+  setDemoSimPath({});
 }
 
 TEST_F(GpsTest, AFailedUDPReadEndsTheReceiverWithItsError) {

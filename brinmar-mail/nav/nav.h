@@ -12,6 +12,7 @@
 
 #include "engine/fuellog.h"
 #include "nav/navsvc.h"
+#include "nav/phone.h"
 #include "nav/route.h"
 #include "platform/json.h"
 #include "platform/result.h"
@@ -100,16 +101,11 @@ struct DRInfo {
   double fixLat = 0, fixLon = 0, ageH = 0;
   int leg = 0;
   std::string nextWp;
-  bool atEnd = false, offRoute = false;
-  bool warn = false;  // at the route's end, a fix older than 12 h, or more than 20 NM off
+  bool atEnd = false;   // the run went past the last waypoint; left out when false
+  double offRoute = 0;  // NM the fix lies off the route when above 5; left out when 0
+  bool warn = false;    // at the route's end, a fix older than 12 h, or more than 20 NM off
 };
-BRINMAR_JSON(DRInfo, lat, lon, course, speed, speedSrc, at, fixT, fixTag, fixLat, fixLon, ageH, leg,
-             nextWp, atEnd, offRoute, warn)
-
-// The phone link's status.
-struct PhoneStatus {
-  bool enabled = false;
-};
+void to_json(Json& j, const DRInfo& d);
 
 // The functions below run with a.mu held unless said otherwise.
 // Whether the navigation state exists.
@@ -117,27 +113,16 @@ bool navReady(App& a);
 // The fuel log's LNG setting.
 bool fuelLNG(App& a);
 // Dead reckoning at `t` (not later than now): needs a route of two waypoints and a fix at
-// most 96 h old at or before `t`. Seam: none.
+// most 96 h old at or before `t`; the fix list is the position log and the noon and anchor
+// reports (fixList).
 std::optional<DRInfo> drAt(App& a, const Time& t);
 // The peer service's staleness limit for outside positions in hours; 3 without one.
 double peerStaleH(App& a);
-// The phone link's status for the staleness limit. Seam: not enabled.
+// The phone link's status for the staleness limit.
 PhoneStatus phoneStatus(App& a, double staleH);
 // Fetches new phone positions once; the number added, or the error ("phone_code" for a
-// bad pairing code). Runs without a.mu. Seam: none added.
+// bad pairing code, "phone_net"). Takes a.mu only to reach the service: the caller must not
+// hold it.
 [[nodiscard]] Result<int> phonePoll(App& a);
-
-// Tests: stand-ins for the navigation services; each member that is set replaces the
-// seam's answer. Cleared by setNavForTest({}).
-struct NavFake {
-  std::function<std::optional<DRInfo>(const Time&)> drAt;
-  std::function<PhoneStatus()> phone;
-  std::function<Result<int>()> poll;
-};
-void setNavForTest(NavFake f);
-
-// In sample mode, the weather and phone-relay base addresses from
-// BRINMAR_WX_URL and BRINMAR_GPS_URL. Seam: nothing.
-void testBaseURLs();
 
 }  // namespace brinmar

@@ -22,6 +22,7 @@ navData::navData() = default;
 navData::~navData() {
   // The other services' tasks feed the receiver's service: they end first.
   if (ais) ais->Stop();
+  if (phone) phone->Stop();
   gps.reset();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The position and weather services beside the live receiver: ship-LAN peers, the phone
-// link, the AIS poll and the weather service. Until their own work lands they hold
+// The position and weather services beside the live receiver and the phone link: ship-LAN
+// peers, the AIS poll and the weather service. Until their own work lands they hold
 // nothing; load, Start, Stop and reset are seams (navsvc_seam.cpp), as are vesselWords and
 // seedSOF.
 
@@ -30,13 +30,7 @@ class peerSvc {
 };
 std::unique_ptr<peerSvc> newPeerSvc(gpsSvc* gps, std::function<peerShip()> ship);
 
-class phoneSvc {
- public:
-  void load();
-  void Start();
-  void reset();
-  gpsSvc* gps = nullptr;
-};
+class phoneSvc;
 
 class aisSvc {
  public:

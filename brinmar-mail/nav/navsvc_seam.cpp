@@ -1,4 +1,4 @@
-// Seam: the ship-LAN, phone, AIS, weather and statement-of-facts work replaces this file.
+// Seam: the ship-LAN, AIS, weather and statement-of-facts work replaces this file.
 
 #include <sstream>
 
@@ -16,10 +16,6 @@ std::unique_ptr<peerSvc> newPeerSvc(gpsSvc* gps, std::function<peerShip()> ship)
   p->ship = std::move(ship);
   return p;
 }
-
-void phoneSvc::load() {}
-void phoneSvc::Start() {}
-void phoneSvc::reset() {}
 
 void aisSvc::load() {}
 void aisSvc::Start() {}

@@ -1,6 +1,11 @@
 #include <mutex>
 
+#include "bridge/eml_write.h"
+#include "core/clock.h"
 #include "core/state.h"
+#include "engine/passages.h"
+#include "nav/nav.h"
+#include "platform/mime.h"
 #include "reports/autofill.h"
 #include "shell/routes.h"
 #include "shell/server.h"
@@ -22,6 +27,39 @@ void navRoutes(server& s, const ApiRoute& apiRoute) {
     }
     jsonOut(res, reply);
   });
+
+  apiRoute("/api/fuel/passages", [&s](const httplib::Request& req, httplib::Response& res) {
+    struct {
+      std::string key, scope;
+    } in;
+    if (req.method == "POST") {
+      Json body;
+      if (auto st = readJSON(req, body); !st) return errOut(res, st.error());
+      if (const Json* k = jfind(body, "key"); k && k->is_string()) in.key = *k;
+      if (const Json* v = jfind(body, "scope"); v && v->is_string()) in.scope = *v;
+    }
+    std::lock_guard lock(s.a.mu);
+    setPassageScope(s.a, in.key, in.scope);
+    jsonOut(res, passagesView(s.a));
+  });
+
+  // The file is built under the lock and written to the reply after it is released.
+  const auto download = [&s](httplib::Response& res, bool xlsx) {
+    std::string body, name;
+    {
+      std::lock_guard lock(s.a.mu);
+      const std::vector<Passage> ps = passages(s.a);
+      body = xlsx ? passagesXLSX(ps, navd(s.a)->fuel.days) : passagesCSV(ps);
+      name = "Passages-" + safeName(s.a.profile.vessel) + "-" + formatDate(now()) +
+             (xlsx ? ".xlsx" : ".csv");
+    }
+    res.set_content(std::move(body), xlsx ? mimeByExt(".xlsx") : "text/csv; charset=utf-8");
+    attachmentHeader(res, name);
+  };
+  apiRoute("/api/fuel/passages.csv",
+           [download](const httplib::Request&, httplib::Response& res) { download(res, false); });
+  apiRoute("/api/fuel/passages.xlsx",
+           [download](const httplib::Request&, httplib::Response& res) { download(res, true); });
 }
 
 }  // namespace brinmar

@@ -98,7 +98,8 @@ void autoFuel(App& a, AutoInfo& info, filler& fill, const Time& T, const Report*
       if (auto it = rob.find(g); it != rob.end())
         fill("rob_" + g, fmtPlain(g == "lo" ? 0 : 1, it->second), src);
   };
-  if (auto E = ROBAt(a, T)) {
+  const fuelBook& log = navd(a)->fuel;
+  if (const FuelDay* E = log.ROBAt(T)) {
     robs(E->rob, "eng");
     if (auto it = E->rob.find("lng"); it != E->rob.end() && it->second > 0) info.lng = true;
     info.notes.push_back({"eng.day", {E->date, E->time}, "info"});
@@ -120,12 +121,12 @@ void autoFuel(App& a, AutoInfo& info, filler& fill, const Time& T, const Report*
     info.notes.push_back({"eng.none", {}, "warn"});
   }
   if (!P) return;
-  auto U = UseBetween(a, P->when, T);
-  if (!U || U->days < 1) return;
+  const FuelUse U = log.UseBetween(P->when, T);
+  if (U.days < 1) return;
   for (const std::string& g : fuelGrades())
-    if (auto it = U->byGrade.find(g); it != U->byGrade.end() && it->second > 0)
+    if (auto it = U.byGrade.find(g); it != U.byGrade.end() && it->second > 0)
       fill("cons_" + g, fmtPlain(1, it->second), "eng");
-  fill("consBy", consByText(U->byCons), "eng");
+  fill("consBy", consByText(U.byCons), "eng");
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+
+#include "nav/gps.h"
+#include "nav/nav.h"
+#include "nav/test_relay.h"
 #include "shell/routes_test_util.h"
 #include "voyage/weather.h"
 
@@ -10,7 +15,7 @@ class FillRoutes : public RouteTest {
  protected:
   void TearDown() override {
     setWxForTest({});
-    setNavForTest({});
+    setBaseURLsForTest("", "");
     RouteTest::TearDown();
   }
 };
@@ -27,8 +32,17 @@ TEST_F(FillRoutes, NewAndAuto) {
   EXPECT_FALSE(j["fields"].contains("sample"));
   EXPECT_EQ(j["auto"]["src"].size(), 0u);  // a filled sample leaves nothing blank to fill
 
-  // Only the eight source fields of the query are taken.
-  setNavForTest({.drAt = [](const Time&) { return DRInfo{.lat = 1, .lon = 2, .course = 90}; }});
+  // Only the eight source fields of the query are taken; the course is dead reckoning's
+  // along an eastbound route.
+  {
+    std::lock_guard lock(app->mu);
+    Route r{.wps = {{0, 0}, {0, 10}}};
+    r.finish();
+    navd(*app)->route = r;
+    gpsSvc& g = *navd(*app)->gps;
+    std::lock_guard glock(g.mu);
+    g.log = {{.t = *parseRFC3339("2026-03-10T11:00:00Z"), .lat = 0, .lon = 1, .sog = 10}};
+  }
   j = json("GET", "/api/report/auto?type=noon&date=2026-03-10&time=12:00&windDir=SW&course=10");
   EXPECT_FALSE(j["fields"].contains("windDir"));
   EXPECT_EQ(j["fields"]["course"], "090");
@@ -53,8 +67,18 @@ TEST_F(FillRoutes, FillAll) {
                   ++fetched;
                   return fail("net");
                 }});
-  setNavForTest({.phone = [] { return PhoneStatus{.enabled = true}; },
-                 .poll = [] { return Result<int>(fail("phone_code")); }});
+  // The phone link on, its relay failing.
+  LoopRelay relay;
+  relay.srv.Get("/api/gps/pull",
+                [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+  setBaseURLsForTest(relay.base(), "");
+  phoneSvc* phone = nullptr;
+  {
+    std::lock_guard lock(app->mu);
+    phone = navd(*app)->phone.get();
+  }
+  phone->SetConfig(true, false);
+  phone->Stop();
   j = json("POST", "/api/report/fill", noon + R"(,"online":false})");
   EXPECT_EQ(j["wxState"], "cache");
   EXPECT_EQ(j["phone"], "");

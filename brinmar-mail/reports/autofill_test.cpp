@@ -5,6 +5,7 @@
 #include "core/demo.h"
 #include "core/test_app.h"
 #include "engine/engine.h"
+#include "nav/gps.h"
 #include "nav/nav.h"
 
 namespace brinmar {
@@ -14,11 +15,6 @@ using Form = std::map<std::string, std::string>;
 
 class AutoFillTest : public FreshAppTest {
  protected:
-  void TearDown() override {
-    setNavForTest({});
-    setEngForTest({});
-    FreshAppTest::TearDown();
-  }
   Report& report(std::string id, std::string type, const char* when, Form f) {
     a->reports.push_back({.id = id, .type = type, .when = *parseRFC3339(when), .fields = f});
     return a->reports.back();
@@ -77,20 +73,20 @@ TEST_F(AutoFillTest, NewReportFields) {
 }
 
 TEST_F(AutoFillTest, DeadReckoningAndTypedFields) {
-  setNavForTest({.drAt = [](const Time& t) {
-    return DRInfo{.lat = 3.4083333,
-                  .lon = 89.335,
-                  .course = 359.6,
-                  .at = t,
-                  .fixLat = 3,
-                  .fixLon = 89,
-                  .ageH = 13.26,
-                  .warn = true};
-  }});
+  // A route a shade west of north through the fix (course 359.6°), and one fix 13.26 h before
+  // the report at 1 kn.
+  Route r{.wps = {{2, 89.007}, {7, 88.972}}};
+  r.finish();
+  navd(*a)->route = r;
+  {
+    gpsSvc& g = *navd(*a)->gps;
+    std::lock_guard lock(g.mu);
+    g.log = {{.t = *parseRFC3339("2026-05-07T16:44:24Z"), .lat = 3, .lon = 89, .sog = 1}};
+  }
   Form f = {{"date", "2026-05-08"}, {"time", "06:00"}, {"latM", "  "}, {"windDir", "SW"}};
   AutoInfo i = autoFill(*a, "noon", f);
   EXPECT_EQ(f["latD"], "3");
-  EXPECT_EQ(f["latM"], "24.5");
+  EXPECT_EQ(f["latM"], "13.1");  // 13.26 NM on from the foot point of the fix
   EXPECT_EQ(f["course"], "000");
   for (const char* k : {"latD", "latM", "latH", "lonD", "lonM", "lonH", "course"})
     EXPECT_EQ(src(i, k), "dr") << k;
@@ -106,7 +102,7 @@ TEST_F(AutoFillTest, DeadReckoningAndTypedFields) {
   EXPECT_TRUE(autoFill(*a, "noon", g).lng);
   navd(*a)->fuel.lng = false;
 
-  setNavForTest({});
+  navd(*a)->route.reset();
   f = {};
   i = autoFill(*a, "noon", f);
   EXPECT_EQ(codes(i), (std::vector<std::string>{"gps.none/info", "eng.none/warn"}));
@@ -117,18 +113,12 @@ TEST_F(AutoFillTest, DistanceAndFuel) {
   report(
       "n1", "noon", "2026-05-07T06:00:00Z",
       {{"latD", "3"}, {"latM", "0"}, {"latH", "N"}, {"lonD", "89"}, {"lonM", "0"}, {"lonH", "E"}});
-  setEngForTest(
-      {.robAt =
-           [](const Time&) {
-             return FuelDay{
-                 .date = "2026-05-08", .time = "05:00", .rob = {{"vlsfo", 774.64}, {"lo", 3890.4}}};
-           },
-       .use =
-           [](const Time&, const Time&) {
-             return FuelUse{.days = 1,
-                            .byGrade = {{"vlsfo", 28.84}},
-                            .byCons = {{"me", {{"vlsfo", 26.0}}}, {"ae", {{"vlsfo", 2.84}}}}};
-           }});
+  // A fuel-log entry within 3 hours gives the ROB and, with the previous report, the use.
+  a->profile.tz = 0;
+  std::vector<FuelDay>& log = navd(*a)->fuel.days;
+  log = {FuelDay{.when = *parseRFC3339("2026-05-08T05:00:00Z"),
+                 .cons = {{"me", {{"vlsfo", 26.0}}}, {"ae", {{"vlsfo", 2.84}}}},
+                 .rob = {{"vlsfo", 774.64}, {"lo", 3890.4}}}};
   Form f = {{"date", "2026-05-08"}, {"time", "06:00"}, {"latD", "4"}, {"latM", "0"},
             {"latH", "N"},          {"lonD", "89"},    {"lonM", "0"}, {"lonH", "E"}};
   AutoInfo i = autoFill(*a, "noon", f);
@@ -142,17 +132,19 @@ TEST_F(AutoFillTest, DistanceAndFuel) {
   ASSERT_TRUE(i.prev);
   EXPECT_EQ(i.prev->txt, "03-00.0N  089-00.0E");
 
-  // An estimate: "est", a warning and no consumption fields.
-  setEngForTest({.estimate = [](const Time&) {
-    return FuelEst{
-        .rob = {{"vlsfo", 770}}, .txt = "Noon report", .burn = {{"vlsfo", 28.0}}, .ok = true};
-  }});
+  // An entry 18 hours before: the estimate carried at its burn, "est", a warning, the split
+  // of the use since the previous report and no consumption fields.
+  log = {FuelDay{.when = *parseRFC3339("2026-05-07T12:00:00Z"),
+                 .cons = {{"me", {{"vlsfo", 28.0}}}},
+                 .rob = {{"vlsfo", 777}}}};
   f = {{"date", "2026-05-08"}, {"time", "06:00"}};
   i = autoFill(*a, "arrival", f);
+  EXPECT_EQ(f["rob_vlsfo"], "756.0");
   EXPECT_EQ(src(i, "rob_vlsfo"), "est");
   EXPECT_FALSE(f.contains("cons_vlsfo"));
+  EXPECT_EQ(f["consBy"], "ME 28.0 VLSFO");
   EXPECT_EQ(i.notes.back().code, "eng.est");
-  EXPECT_EQ(i.notes.back().args, (std::vector<std::string>{"Noon report", "28.0"}));
+  EXPECT_EQ(i.notes.back().args, (std::vector<std::string>{"C/E entry 07 May 12:00", "28.0"}));
   f = {};
   EXPECT_TRUE(autoFill(*a, "nor", f).notes.empty());
 }

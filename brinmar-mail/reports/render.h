@@ -104,6 +104,8 @@ std::vector<std::string> resolveGroups(const Profile& p, const std::vector<std::
 
 // The kind's name ("Noon Report"); empty for an unknown kind.
 std::string_view reportName(std::string_view kind);
+// The report kind's title line ("NOON REPORT"); empty for an unknown kind.
+std::string_view reportTitle(std::string_view kind);
 
 // The XLSX workbook of all reports, oldest first: the sheet "Reports" (one row per report)
 // and "Noon reports" (one row per noon report, computed values where fields are blank). The

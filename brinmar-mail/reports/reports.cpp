@@ -816,6 +816,11 @@ std::string_view reportName(std::string_view kind) {
   return it == kinds().end() ? std::string_view() : it->second.name;
 }
 
+std::string_view reportTitle(std::string_view kind) {
+  auto it = kinds().find(kind);
+  return it == kinds().end() ? std::string_view() : it->second.title;
+}
+
 namespace {
 
 // RenderReport; with `words` false, without the subject, text, HTML and recipients.

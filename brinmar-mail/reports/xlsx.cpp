@@ -21,8 +21,6 @@
 namespace brinmar {
 namespace {
 
-const Regex xlsxNumRe("^-?(0|[1-9]\\d*)(\\.\\d+)?$", Regex::kDollarEndOnly);
-
 constexpr std::string_view kHead = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
 constexpr std::string_view kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr std::string_view kRel =
@@ -102,7 +100,8 @@ bool plainArchive(const std::vector<std::pair<std::string, std::string>>& parts)
 // The archive libzip writes for plain parts (plainArchive), with the parts deflated on several
 // threads: version 2.0 needed, made by Unix 6.3, the maximum-compression flag, the entry time
 // libzip writes for a zero DOS time (1980-11-30 00:00), mode 0666, no extra fields.
-std::optional<std::string> zipOwn(const std::vector<std::pair<std::string, std::string>>& parts) {
+std::optional<std::string> zipOwn(const std::vector<std::pair<std::string, std::string>>& parts,
+                                  ZipTime at = {0, 0x017E}) {
   std::vector<std::optional<Deflated>> packed(parts.size());
   eachIndex(parts.size(), [&](size_t i) { packed[i] = deflateMember(parts[i].second); }, 1);
   // What the local and the central header of an entry share after their first fields.
@@ -110,8 +109,8 @@ std::optional<std::string> zipOwn(const std::vector<std::pair<std::string, std::
     put16(s, 20);      // version needed
     put16(s, 2);       // maximum compression
     put16(s, 8);       // deflated
-    put16(s, 0);       // time
-    put16(s, 0x017E);  // date
+    put16(s, at.time);
+    put16(s, at.date);
     put32(s, packed[i]->crc);
     put32(s, uint32_t(packed[i]->data.size()));
     put32(s, uint32_t(parts[i].second.size()));
@@ -157,6 +156,55 @@ std::optional<std::string> zipOwn(const std::vector<std::pair<std::string, std::
   return out;
 }
 
+// The archive libzip writes, every entry dated `at`. A refused part is left out, or with
+// `strict` ends the archive with none; none when packing fails.
+std::optional<std::string> libzipArchive(
+    const std::vector<std::pair<std::string, std::string>>& parts, ZipTime at, bool strict) {
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
+  if (!src) return std::nullopt;
+  zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &err);
+  if (!z) {
+    zip_source_free(src);
+    return std::nullopt;
+  }
+  zip_source_keep(src);
+  bool refused = false;
+  for (const auto& [name, data] : parts) {
+    zip_source_t* s = zip_source_buffer(z, data.data(), data.size(), 0);
+    if (!s) {
+      refused = true;
+      continue;
+    }
+    const zip_int64_t i = zip_file_add(z, name.c_str(), s, ZIP_FL_ENC_UTF_8);
+    if (i < 0) {
+      zip_source_free(s);
+      refused = true;
+      continue;
+    }
+    zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_DEFLATE, 0);
+    zip_file_set_dostime(z, zip_uint64_t(i), at.time, at.date, 0);
+  }
+  if (refused && strict) {
+    zip_discard(z);
+    zip_source_free(src);
+    return std::nullopt;
+  }
+  std::optional<std::string> out;
+  if (zip_close(z) == 0 && zip_source_open(src) == 0) {
+    out.emplace();
+    char buf[65536];
+    zip_int64_t n;
+    while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out->append(buf, size_t(n));
+    zip_source_close(src);
+  } else {
+    zip_discard(z);
+  }
+  zip_source_free(src);
+  return out;
+}
+
 }  // namespace
 
 std::string zipParts(const std::vector<std::pair<std::string, std::string>>& parts) {
@@ -166,38 +214,16 @@ std::string zipParts(const std::vector<std::pair<std::string, std::string>>& par
 }
 
 std::string zipPartsLibzip(const std::vector<std::pair<std::string, std::string>>& parts) {
-  zip_error_t err;
-  zip_error_init(&err);
-  zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
-  if (!src) return {};
-  zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &err);
-  if (!z) {
-    zip_source_free(src);
-    return {};
-  }
-  zip_source_keep(src);
-  for (const auto& [name, data] : parts) {
-    zip_source_t* s = zip_source_buffer(z, data.data(), data.size(), 0);
-    if (!s) continue;
-    const zip_int64_t i = zip_file_add(z, name.c_str(), s, ZIP_FL_ENC_UTF_8);
-    if (i < 0) {
-      zip_source_free(s);
-      continue;
-    }
-    zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_DEFLATE, 0);
-    zip_file_set_dostime(z, zip_uint64_t(i), 0, 0, 0);
-  }
-  std::string out;
-  if (zip_close(z) == 0 && zip_source_open(src) == 0) {
-    char buf[65536];
-    zip_int64_t n;
-    while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-    zip_source_close(src);
-  } else {
-    zip_discard(z);
-  }
-  zip_source_free(src);
-  return out;
+  return libzipArchive(parts, {}, false).value_or("");
+}
+
+Result<std::string> zipPartsAt(const std::vector<std::pair<std::string, std::string>>& parts,
+                               ZipTime at) {
+  if (!parts.empty() && parts.size() < 0xFFFF && plainArchive(parts))
+    if (std::optional<std::string> own = zipOwn(parts, at)) return std::move(*own);
+  std::optional<std::string> out = libzipArchive(parts, at, true);
+  if (!out || out->empty()) return fail("write_fail", "archive");
+  return std::move(*out);
 }
 
 namespace {
@@ -918,7 +944,12 @@ Result<Rows> readWorkbook(std::string_view data) {
 
 }  // namespace
 
-bool xlsxNumber(std::string_view v) { return v.size() < 16 && xlsxNumRe.search(v); }
+const Regex& xlsxNumRe() {
+  static const Regex re("^-?(0|[1-9]\\d*)(\\.\\d+)?$", Regex::kDollarEndOnly);
+  return re;
+}
+
+bool xlsxNumber(std::string_view v) { return v.size() < 16 && xlsxNumRe().search(v); }
 
 std::string colName(int i) {
   std::string name;

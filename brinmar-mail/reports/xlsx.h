@@ -2,12 +2,14 @@
 // The program's own XLSX writer (text and number cells, widths, one bold style) and the reader
 // of CSV, text and XLSX tables.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/regex.h"
 #include "platform/result.h"
 
 namespace brinmar {
@@ -31,6 +33,15 @@ std::string WriteXLSX(const std::vector<Sheet>& sheets);
 std::string zipParts(const std::vector<std::pair<std::string, std::string>>& parts);
 // The same archive as libzip writes it, part after part.
 std::string zipPartsLibzip(const std::vector<std::pair<std::string, std::string>>& parts);
+// The DOS time and date fields of a ZIP entry.
+struct ZipTime {
+  uint16_t time = 0;
+  uint16_t date = 0;
+};
+// The archive of zipParts with every entry dated `at`; "write_fail" when the archive refuses a
+// part or cannot be packed, so no archive with a part missing is returned.
+[[nodiscard]] Result<std::string> zipPartsAt(
+    const std::vector<std::pair<std::string, std::string>>& parts, ZipTime at);
 
 // The rows of a table file: ".csv" and ".txt" (any case) as delimited text, anything else as
 // an XLSX workbook (its first sheet). Fails with "table_bad" and the reason.
@@ -48,5 +59,7 @@ std::string xmlEsc(std::string_view s);
 std::string colName(int i);
 // Whether a cell text is written as a number.
 bool xlsxNumber(std::string_view v);
+// The form of a number text, without the writer's length rule.
+const Regex& xlsxNumRe();
 
 }  // namespace brinmar

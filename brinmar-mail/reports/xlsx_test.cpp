@@ -172,6 +172,37 @@ TEST(ZipParts, SameBytesAsLibzip) {
   }
 }
 
+// A dated archive carries its time in every header, through the own writer and libzip alike,
+// and fails where a part would be lost.
+TEST(ZipParts, DatedArchiveFailsInsteadOfLosingAPart) {
+  const ZipTime at{0x1234, 0x5021};
+  const auto dates = [](const std::string& zip) {
+    std::vector<std::string> out;
+    for (size_t o = 0; (o = zip.find("PK", o)) != std::string::npos; o += 2) {
+      const size_t t = zip.compare(o, 4, "PK\x03\x04") == 0   ? o + 10
+                       : zip.compare(o, 4, "PK\x01\x02") == 0 ? o + 12
+                                                               : 0;
+      if (t) out.push_back(fmt::format("{:02x}{:02x}{:02x}{:02x}", uint8_t(zip[t]),
+                                       uint8_t(zip[t + 1]), uint8_t(zip[t + 2]),
+                                       uint8_t(zip[t + 3])));
+    }
+    return out;
+  };
+  using Parts = std::vector<std::pair<std::string, std::string>>;
+  for (const Parts& parts : {Parts{{"a.xml", "<a/>"}, {"b.xml", "<b/>"}},
+                             Parts{{"отчёт.xml", "<a/>"}, {"b.xml", "<b/>"}}}) {
+    const auto zip = zipPartsAt(parts, at);
+    ASSERT_TRUE(zip);
+    EXPECT_EQ(entries(*zip).size(), 2u);
+    EXPECT_EQ(dates(*zip), std::vector<std::string>(4, "34122150"));
+  }
+  const Parts twice = {{"a", "1"}, {"b", "2"}, {"a", "3"}};
+  const auto bad = zipPartsAt(twice, at);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().code, "write_fail");
+  EXPECT_EQ(entries(zipParts(twice)).size(), 2u);  // the plain writer still leaves it out
+}
+
 TEST(ReadTable, DelimitedText) {
   const struct {
     std::string name, data;

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "core/clock.h"
+#include "core/state.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 #include "reports/report.h"
+#include "safety/safety.h"
 
 namespace brinmar {
 
@@ -608,6 +611,259 @@ RestStore RestStore::overlay(const std::string& crew, const RestDraft& draft) co
   }
   out.days[crew] = std::move(table);
   return out;
+}
+
+}  // namespace brinmar
+
+namespace brinmar {
+namespace {
+
+const Regex& restMonthRe() {
+  static const Regex re("^\\d{4}-\\d{2}$", Regex::kDollarEndOnly);
+  return re;
+}
+
+std::string crewName(const CrewMember& m) {
+  return std::string(trimSpace(m.given + " " + m.family));
+}
+
+// The status of each date with a day or listed as missing: nc/exc/ok up to today, fnc/plan
+// after it, miss.
+std::map<std::string, std::string> dayStatus(const std::vector<std::string>& dates,
+                                             const RestDaysView& days, const restEval& ev,
+                                             const std::string& today) {
+  std::map<std::string, std::pair<bool, bool>> by;  // date → (unexcused, excused)
+  for (const RestIssue& is : ev.Issues) {
+    auto& f = by[is.date];
+    (is.exc.empty() ? f.first : f.second) = true;
+  }
+  std::map<std::string, std::string> out;
+  for (const std::string& d : dates) {
+    if (!days.find(d)) {
+      if (std::find(ev.Missing.begin(), ev.Missing.end(), d) != ev.Missing.end()) out[d] = "miss";
+      continue;
+    }
+    const auto f = by.find(d);
+    const bool nc = f != by.end() && f->second.first, exc = f != by.end() && f->second.second;
+    if (d > today) {
+      out[d] = nc ? "fnc" : "plan";
+    } else {
+      out[d] = nc ? "nc" : exc ? "exc" : "ok";
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void to_json(Json& j, const restPersonRef& p) {
+  j = jobject(6);
+  j["id"] = p.id;
+  j["name"] = p.name;
+  j["family"] = p.family;
+  j["given"] = p.given;
+  j["rank"] = p.rank;
+  j["inCrew"] = p.inCrew;
+}
+
+std::vector<restPersonRef> restPeopleList(App& a, const std::string& month) {
+  const RestStore& rest = safetyOf(a).rest;
+  std::vector<restPersonRef> out;
+  std::map<std::string, int> seen;  // rest rank key → members so far
+  std::set<std::string_view> ids;
+  for (const CrewMember& m : a.crew) {
+    out.push_back({m.id, crewName(m), m.family, m.given, m.rank, true,
+                   seen[restRankKey(m.rank)]++});
+    ids.insert(m.id);
+  }
+  for (const auto& [id, table] : rest.days) {
+    if (ids.contains(id)) continue;
+    const auto d = table.lower_bound(month);
+    if (d == table.end() || !d->first.starts_with(month) || month.empty()) continue;
+    const auto p = rest.people.find(id);
+    out.push_back({id, p == rest.people.end() ? "" : p->second.name, "", "",
+                   p == rest.people.end() ? "" : p->second.rank, false, 0});
+  }
+  return out;
+}
+
+Result<Json> restMonthOut(App& a, const std::string& crew, const std::string& month,
+                          const RestDraft* edited, bool fix) {
+  const RestStore& rest = safetyOf(a).rest;
+  const std::string today = shipToday(a);
+  const std::string m = restMonthRe().full(month) ? month : today.substr(0, 7);
+  const std::vector<std::string> dates = monthDates(m);
+  const std::vector<restPersonRef> people = restPeopleList(a, m);
+  const auto common = [&](Json& j) {
+    j["rules"] = rest.rules;
+    j["ruleName"] = restRuleName(rest.rules);
+    j["templates"] = rest.templates;
+    Json presets = jobject(2);
+    presets["std"] = restPreset("std");
+    presets["exc"] = restPreset("exc");
+    j["presets"] = std::move(presets);
+  };
+
+  const restPersonRef* row = nullptr;
+  for (const restPersonRef& p : people)
+    if (p.id == crew) row = &p;
+  if (people.empty() && !edited) {
+    Json j = jobject(10);
+    j["month"] = m;
+    j["dates"] = dates;
+    j["today"] = today;
+    j["crew"] = "";
+    j["people"] = Json::array();
+    j["empty"] = true;
+    common(j);
+    return j;
+  }
+  if (!row) {
+    if (!crew.empty() || people.empty()) return fail("bad_request", "crew");
+    row = &people.front();
+  }
+  const std::string& id = row->id;
+
+  std::optional<RestStore> what;
+  if (edited) {
+    for (const auto& [date, day] : *edited) {
+      if (!isRestDate(date)) return fail("bad_request", date);
+      if (day && (day->c.size() != 48 || !validCells(day->c))) return fail("bad_request", date);
+    }
+    what = rest.overlay(id, *edited);
+  }
+  const RestStore& store = what ? *what : rest;
+  if (dates.empty()) return fail("bad_request", "month");
+
+  const restEval ev = store.restEvaluate(id, dates.front(), dates.back(), today);
+  const std::map<std::string, std::string> status = dayStatus(dates, store.view(id), ev, today);
+  std::map<std::string, RestFix> fixes;
+  if (fix) {
+    for (const std::string& d : dates) {
+      if (fixes.size() >= 12) break;
+      const auto s = status.find(d);
+      if (s == status.end() || (s->second != "nc" && s->second != "fnc")) continue;
+      if (auto f = store.restFix(id, d, today)) fixes.emplace(d, std::move(*f));
+    }
+  }
+  Json check = jobject(8);
+  check["issues"] = ev.Issues.empty() ? Json::array() : Json(ev.Issues);
+  check["rest"] = ev.Rest.empty() ? Json::object() : Json(ev.Rest);
+  check["rest7"] = ev.Rest7.empty() ? Json::object() : Json(ev.Rest7);
+  check["len"] = ev.Len.empty() ? Json::object() : Json(ev.Len);
+  check["bad"] = ev.Bad.empty() ? Json::object() : Json(ev.Bad);
+  check["status"] = status.empty() ? Json::object() : Json(status);
+  check["fixes"] = fixes.empty() ? Json::object() : Json(fixes);
+  check["missing"] = ev.Missing.empty() ? Json::array() : Json(ev.Missing);
+  if (edited) return check;
+
+  Json days = Json::object();
+  if (const RestDays* mine = rest.daysOf(id)) {
+    const std::string from = addDate(dates.front(), -7);
+    for (auto d = mine->lower_bound(from); d != mine->end() && d->first <= dates.back(); ++d)
+      days[d->first] = d->second;
+  }
+  Json clock = Json::object();
+  std::vector<std::string> clockDates{addDate(dates.front(), -1)};
+  clockDates.insert(clockDates.end(), dates.begin(), dates.end());
+  for (const std::string& d : clockDates)
+    if (const auto c = rest.clock.find(d); c != rest.clock.end() && !c->second.empty())
+      clock[d] = c->second;
+  Json port = Json::object();
+  for (const auto& [d, marks] : restPortMask(a, dates)) port[d] = true;
+  const std::vector<RestProposal> props = restProposals(a, id, row->rank, row->nth, dates);
+
+  const auto own = rest.people.find(id);
+  const RestPerson* pe = own == rest.people.end() ? nullptr : &own->second;
+  Json person = Json(*row);
+  person["watch"] = pe && pe->watch ? *pe->watch : watchDefault(row->rank);
+  person["on"] = pe ? pe->on : "";
+  person["off"] = pe ? pe->off : "";
+  person["tpl"] = rest.templateForN(id, row->rank, row->nth);
+  person["tplOwn"] = pe ? pe->tpl : "";
+  person["tplRank"] = rankTemplate(row->rank, row->nth);
+
+  Json j = jobject(16);
+  j["month"] = m;
+  j["dates"] = dates;
+  j["today"] = today;
+  j["crew"] = id;
+  j["person"] = std::move(person);
+  j["people"] = people;
+  j["days"] = std::move(days);
+  j["clock"] = std::move(clock);
+  j["port"] = std::move(port);
+  j["proposals"] = props.empty() ? Json::array() : Json(props);
+  j["check"] = std::move(check);
+  common(j);
+  j["tz"] = a.profile.tz;
+  return j;
+}
+
+std::vector<restPersonMonth> restPeople(App& a, const std::string& month) {
+  std::vector<restPersonMonth> out;
+  const std::vector<std::string> dates = monthDates(month);
+  if (dates.empty()) return out;
+  const std::string today = shipToday(a);
+  const RestStore& rest = safetyOf(a).rest;
+  for (const restPersonRef& r : restPeopleList(a, month)) {
+    restPersonMonth pm{.ID = r.id,
+                       .Name = r.name,
+                       .Family = r.family,
+                       .Given = r.given,
+                       .Rank = r.rank,
+                       .Watch = watchDefault(r.rank),
+                       .InCrew = r.inCrew};
+    if (const auto p = rest.people.find(r.id); p != rest.people.end()) {
+      if (p->second.watch) pm.Watch = *p->second.watch;
+      pm.On = p->second.on;
+      pm.Off = p->second.off;
+    }
+    if (const RestDays* mine = rest.daysOf(r.id))
+      for (auto d = mine->lower_bound(dates.front()); d != mine->end() && d->first <= dates.back();
+           ++d)
+        pm.Days.insert(*d);
+    pm.Ev = rest.restEvaluate(r.id, dates.front(), dates.back(), today);
+    out.push_back(std::move(pm));
+  }
+  return out;
+}
+
+bool knownCrew(App& a, const std::string& id) {
+  if (id.empty()) return false;
+  if (std::any_of(a.crew.begin(), a.crew.end(), [&](const CrewMember& m) { return m.id == id; }))
+    return true;
+  const RestStore& rest = safetyOf(a).rest;
+  if (rest.people.contains(id)) return true;
+  const auto d = rest.days.find(id);
+  return d != rest.days.end() && !d->second.empty();
+}
+
+void snapPeople(App& a) {
+  RestStore& rest = safetyOf(a).rest;
+  for (const CrewMember& m : a.crew) {
+    auto p = rest.people.find(m.id);
+    if (p == rest.people.end()) {
+      const auto d = rest.days.find(m.id);
+      if (d == rest.days.end() || d->second.empty()) continue;
+      p = rest.people.emplace(m.id, RestPerson{}).first;
+    }
+    p->second.name = crewName(m);
+    p->second.rank = m.rank;
+  }
+}
+
+std::map<std::string, int> restNth(App& a) {
+  std::map<std::string, int> out, seen;
+  for (const CrewMember& m : a.crew) out[m.id] = seen[restRankKey(m.rank)]++;
+  return out;
+}
+
+bool departedWithin(App& a, Micros span) {
+  const Report* r = latestOf(a.reports, {"departure"});
+  if (!r) return false;
+  const Micros d = now().sub(r->when);
+  return d >= Micros::zero() && d < span;
 }
 
 }  // namespace brinmar

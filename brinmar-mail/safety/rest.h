@@ -17,8 +17,11 @@
 #include "platform/regex.h"
 #include "platform/result.h"
 #include "platform/time.h"
+#include "voyage/sof.h"
 
 namespace brinmar {
+
+struct App;
 
 // The ship's rest rules; hours are decimal numbers in half-hour steps.
 struct RestRules {
@@ -289,5 +292,95 @@ std::string clockEN(const std::vector<ClockChange>& changes, double dayLen);
 std::string restRankKey(std::string_view rank);
 std::string rankTemplate(std::string_view rank, int nth);
 bool watchDefault(std::string_view rank);
+
+// One work period proposed from the drills, statements of facts or bunker reports.
+struct RestProposal {
+  std::string id;  // dismissal key
+  std::string date;
+  int a = 0, b = 0;  // cells [a, b)
+  std::string code;  // "2" for drills, "n" otherwise
+  std::string src;   // "drill", "sof", "bunker"
+  std::string op;    // the drill kind; "arr", "dep", "anch", "cargo", "bunker"
+  std::string what;
+  std::string ru;    // drills only
+  std::string port;
+  std::string base;  // the template cells of a day without a record
+};
+void to_json(Json& j, const RestProposal& p);
+
+// A span of work of an operation, cut into days in its own zone.
+struct restWin {
+  Time from, to;
+  int tz = 0;  // minutes east of UTC
+  std::string op, what, src;
+  std::string ref;  // the key part between the source and the date
+  std::string port;
+  const std::vector<std::string_view>* roles = nullptr;  // rest rank keys taking part
+};
+struct restSeg {
+  std::string date;
+  int a = 0, b = 0;
+};
+// The rank keys taking part in mooring, anchoring, cargo, the whole bunkering, and its start
+// and end.
+extern const std::vector<std::string_view> restMoorRoles, restAnchRoles, restCargoRoles,
+    restBunkerRoles, restBunkerCE;
+// English label of a statement-of-facts event code; empty for an unknown code.
+std::string_view restSOFLabel(std::string_view code);
+// The work windows of one statement: arrival, departure, then its events' windows in time
+// order.
+std::vector<restWin> restSOFWins(const SOF& s);
+// The day segments of [from, to) in the fixed zone tz, at most 4 days.
+std::vector<restSeg> restWinCells(const Time& from, const Time& to, int tz);
+
+// The methods below read the application state; the caller holds a.mu, the safety data are
+// loaded when absent, and nothing is saved.
+// Work proposals for one seafarer (rank, nth of that rank key) over dates, by date then a.
+std::vector<RestProposal> restProposals(App& a, const std::string& crew, const std::string& rank,
+                                        int nth, const std::vector<std::string>& dates);
+// Date → 48 flags of the half hours in a port stay; only dates with a flag set.
+std::map<std::string, std::vector<char>> restPortMask(App& a,
+                                                      const std::vector<std::string>& dates);
+// Date → the work text's cells, sea codes turned into port codes in port stays; "rest_range"
+// for a work text that does not parse.
+[[nodiscard]] Result<std::map<std::string, std::string>> restTplMonth(
+    App& a, std::string_view work, const std::vector<std::string>& dates);
+
+// One person who can be chosen for a month: the crew list in order, then former seafarers
+// with days in the month by id.
+struct restPersonRef {
+  std::string id, name, family, given, rank;
+  bool inCrew = false;
+  int nth = 0;  // earlier crew-list members of the same rest rank key; not written
+};
+void to_json(Json& j, const restPersonRef& p);
+
+// One seafarer's month as the rest documents take it.
+struct restPersonMonth {
+  std::string ID, Name, Family, Given, Rank;
+  bool Watch = false, InCrew = false;
+  std::string On, Off;
+  RestDays Days;  // the stored days of the month
+  restEval Ev;    // the month judged with the ship's today
+};
+
+std::vector<restPersonRef> restPeopleList(App& a, const std::string& month);
+// The month view of one seafarer (the first person with an empty crew), or with `edited` its
+// check object alone, judged over the stored days with the edits laid over them. `fix` asks
+// for corrections of up to 12 non-conforming dates. "bad_request" with "crew" (not among the
+// month's people), the offending date key of an edited day, or "month" (no such month).
+[[nodiscard]] Result<Json> restMonthOut(App& a, const std::string& crew, const std::string& month,
+                                        const RestDraft* edited, bool fix);
+// Every person of the month with the stored days and evaluation; empty for no month.
+std::vector<restPersonMonth> restPeople(App& a, const std::string& month);
+// Whether the id is on the crew list or has stored rest settings or days; false for "".
+bool knownCrew(App& a, const std::string& id);
+// Copies the names ("Given Family") and ranks of the crew list into the rest settings of the
+// members with settings or days; members with days only get settings first. Nothing is saved.
+void snapPeople(App& a);
+// Crew id → the number of earlier crew-list members of the same rest rank key.
+std::map<std::string, int> restNth(App& a);
+// Whether the latest departure report lies less than `span` before now (never a future one).
+bool departedWithin(App& a, Micros span);
 
 }  // namespace brinmar

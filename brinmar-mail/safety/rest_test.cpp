@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+#include "core/test_app.h"
+#include "safety/safety.h"
+
 namespace brinmar {
 namespace {
 
@@ -561,6 +564,202 @@ TEST(RestTemplates, FillsDaysFromWorkAndFromTheDayBefore) {
   EXPECT_EQ(copy2.applied, 1);
   EXPECT_EQ(s.days["c2"]["2025-03-04"].n, "own");
   EXPECT_EQ(s.days["c2"]["2025-03-04"].c, cells({{{16, 24}, 's'}}));
+}
+
+}  // namespace
+}  // namespace brinmar
+
+namespace brinmar {
+namespace {
+
+class RestMonth : public FreshAppTest {  // today is 2026-05-08 in the ship's zone
+ protected:
+  void SetUp() override {
+    FreshAppTest::SetUp();
+    a->crew = {{.id = "c1", .family = "Able", .given = "Ann", .rank = "AB"},
+               {.id = "c2", .family = "Bosun", .given = "", .rank = "Bosun"},
+               {.id = "c3", .family = "Best", .given = "Bo", .rank = "A/B"},
+               {.id = "c4", .family = "Ord", .given = "Olga", .rank = "OS"},
+               {.id = "c5", .family = "Third", .given = "Tim", .rank = "Able seaman"}};
+  }
+  RestStore& rest() { return safetyOf(*a).rest; }
+  void day(const std::string& crew, const std::string& date, const std::string& work) {
+    ASSERT_TRUE(rest().setDay(crew, date, {.c = *restParseWork(work)})) << date;
+  }
+  Json view(const std::string& crew, const std::string& month) {
+    auto v = restMonthOut(*a, crew, month, nullptr, true);
+    EXPECT_TRUE(v) << (v ? "" : v.error().text());
+    return v ? *v : Json();
+  }
+  std::string failure(const std::string& crew, const std::string& month, const RestDraft* e) {
+    auto v = restMonthOut(*a, crew, month, e, false);
+    return v ? "ok" : v.error().code + "/" + v.error().detail;
+  }
+};
+
+TEST_F(RestMonth, EmptyViewAndBadRequests) {
+  std::vector<CrewMember> crew = std::move(a->crew);
+  a->crew.clear();
+  const Json empty = view("", "2026-05");
+  EXPECT_EQ(empty["empty"], true);
+  EXPECT_EQ(empty["crew"], "");
+  EXPECT_EQ(empty["people"], Json::array());
+  EXPECT_EQ(empty["dates"].size(), 31u);
+  for (const char* k : {"month", "today", "rules", "ruleName", "templates", "presets"})
+    EXPECT_TRUE(empty.contains(k)) << k;
+  EXPECT_FALSE(empty.contains("check"));
+  const RestDraft none;
+  EXPECT_EQ(failure("", "2026-05", &none), "bad_request/crew");
+
+  a->crew = std::move(crew);
+  EXPECT_EQ(failure("nobody", "2026-05", nullptr), "bad_request/crew");
+  EXPECT_EQ(failure("c1", "2026-13", nullptr), "bad_request/month");
+  EXPECT_EQ(view("c1", "2026-5")["month"], "2026-05");  // the ship's month
+  EXPECT_EQ(view("", "2026-04")["crew"], "c1");          // the first person
+  struct Case {
+    std::string key;
+    std::optional<RestDay> day;
+  };
+  const Case cases[] = {
+      {"2026-05-03", RestDay{.c = std::string(47, '0')}},
+      {"2026-05-04", RestDay{.c = std::string(47, '0') + "x"}},
+      {"monday", RestDay{.c = std::string(48, '0')}},
+      {"monday", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const RestDraft e{{"2026-05-01", RestDay{.c = std::string(48, '0')}}, {c.key, c.day}};
+    EXPECT_EQ(failure("c1", "2026-05", &e), "bad_request/" + c.key);
+  }
+}
+
+TEST_F(RestMonth, FullViewAndChecksOfEdits) {
+  rest().people["c3"] = {.watch = false, .tpl = "day", .on = "2026-04-01"};
+  day("c3", "2026-04-23", "SN 08:00-12:00");  // 8 days before: not in the view
+  day("c3", "2026-04-24", "SN 08:00-12:00");
+  day("c3", "2026-05-01", "SN 08:00-12:00");
+  day("c3", "2026-05-07", "SN 02:00-20:00");  // 6 h rest
+  day("c3", "2026-05-10", "SN 08:00-12:00");
+  day("c3", "2026-05-14", "SN 00:00-20:00");
+  ASSERT_TRUE(rest().setClock("2026-04-30", {{.min = 60, .at = 4}}));
+  ASSERT_TRUE(rest().setClock("2026-05-20", {{.min = -60, .at = 4}}));
+  ASSERT_TRUE(rest().setClock("2026-06-01", {{.min = 60, .at = 4}}));
+  a->ports = {{.id = "p", .ata = Time::fromCivil(2026, 5, 12, 23, 0)}};
+
+  const Json v = view("c3", "2026-05");
+  EXPECT_EQ(v["crew"], "c3");
+  EXPECT_EQ(v["today"], "2026-05-08");
+  EXPECT_EQ(v["tz"], 0);
+  EXPECT_EQ(v["person"], Json::parse(R"({"id":"c3","name":"Bo Best","family":"Best","given":"Bo",
+    "rank":"A/B","inCrew":true,"watch":false,"on":"2026-04-01","off":"","tpl":"day",
+    "tplOwn":"day","tplRank":"w04"})"));  // the second AB's watch
+  std::vector<std::string> keys;
+  for (const auto& [d, x] : v["days"].items()) keys.push_back(d);
+  EXPECT_EQ(keys, (std::vector<std::string>{"2026-04-24", "2026-05-01", "2026-05-07",
+                                            "2026-05-10", "2026-05-14"}));
+  keys.clear();
+  for (const auto& [d, x] : v["clock"].items()) keys.push_back(d);
+  EXPECT_EQ(keys, (std::vector<std::string>{"2026-04-30", "2026-05-20"}));
+  EXPECT_EQ(v["port"], Json::parse(R"({"2026-05-12":true,"2026-05-13":true})"));
+  EXPECT_EQ(v["proposals"], Json::array());
+  EXPECT_EQ(v["presets"]["exc"]["min7"], 70);
+  EXPECT_EQ(v["people"].size(), 5u);
+  EXPECT_FALSE(v["people"][0].contains("nth"));
+
+  const Json& ck = v["check"];
+  for (const char* k : {"issues", "rest", "rest7", "len", "bad", "status", "fixes", "missing"})
+    EXPECT_TRUE(ck.contains(k)) << k;
+  EXPECT_EQ(ck["status"]["2026-05-01"], "ok");
+  EXPECT_EQ(ck["status"]["2026-05-07"], "nc");
+  EXPECT_EQ(ck["status"]["2026-05-10"], "plan");
+  EXPECT_EQ(ck["status"]["2026-05-14"], "fnc");
+  EXPECT_EQ(ck["status"]["2026-05-02"], "miss");
+  EXPECT_FALSE(ck["status"].contains("2026-05-09"));  // after today, no record: no entry
+  EXPECT_TRUE(ck["fixes"].contains("2026-05-07"));
+  EXPECT_TRUE(ck["bad"].contains("2026-05-07"));
+  EXPECT_EQ(ck["missing"][0], "2026-05-02");
+
+  // A check judges the edits and answers the check object alone, storing nothing.
+  const std::string before = Json(rest()).dump();
+  const RestDraft e{{"2026-05-07", RestDay{.c = *restParseWork("SN 08:00-12:00")}},
+                    {"2026-05-01", std::nullopt}};
+  const auto check = restMonthOut(*a, "c3", "2026-05", &e, false);
+  ASSERT_TRUE(check);
+  EXPECT_FALSE(check->contains("person"));
+  EXPECT_EQ((*check)["status"]["2026-05-07"], "ok");
+  EXPECT_EQ((*check)["status"]["2026-05-01"], "miss");
+  EXPECT_EQ((*check)["fixes"], Json::object());
+  EXPECT_EQ(Json(rest()).dump(), before);
+}
+
+TEST_F(RestMonth, FixesForTheFirstTwelveNonConformingDates) {
+  for (const std::string& d : dateSeq("2026-04-01", "2026-04-30"))
+    day("c1", d, d <= "2026-04-15" ? "SN 06:00-22:00" : "SN 08:00-12:00");
+  const Json v = view("c1", "2026-04");
+  std::vector<std::string> fixed;
+  for (const auto& [d, x] : v["check"]["fixes"].items()) fixed.push_back(d);
+  EXPECT_EQ(fixed, dateSeq("2026-04-01", "2026-04-12"));
+  EXPECT_EQ(v["check"]["status"]["2026-04-15"], "nc");
+}
+
+TEST_F(RestMonth, PeopleOfTheMonth) {
+  rest().people["z9"] = {.name = "Old Hand", .rank = "Oiler", .watch = false, .on = "2026-01-02",
+                         .off = "2026-05-03"};
+  day("z9", "2026-05-02", "SN 08:00-12:00");
+  day("z9", "2026-04-30", "SN 08:00-12:00");
+  day("z1", "2026-05-05", "SN 08:00-12:00");  // former, no settings
+  day("z5", "2026-04-05", "SN 08:00-12:00");  // former, another month only
+  day("c4", "2026-05-06", "SN 08:00-12:00");
+
+  std::vector<std::string> rows;
+  for (const restPersonRef& p : restPeopleList(*a, "2026-05"))
+    rows.push_back(fmt::format("{}|{}|{}|{}|{}", p.id, p.name, p.rank, p.inCrew, p.nth));
+  EXPECT_EQ(rows, (std::vector<std::string>{"c1|Ann Able|AB|true|0", "c2|Bosun|Bosun|true|0",
+                                            "c3|Bo Best|A/B|true|1", "c4|Olga Ord|OS|true|0",
+                                            "c5|Tim Third|Able seaman|true|2", "z1|||false|0",
+                                            "z9|Old Hand|Oiler|false|0"}));
+  EXPECT_EQ(restNth(*a), (std::map<std::string, int>{
+                             {"c1", 0}, {"c2", 0}, {"c3", 1}, {"c4", 0}, {"c5", 2}}));
+
+  const auto pm = restPeople(*a, "2026-05");
+  ASSERT_EQ(pm.size(), 7u);
+  EXPECT_TRUE(pm[0].Watch);  // the rank's default
+  const restPersonMonth& old = pm[6];
+  EXPECT_EQ(old.Name, "Old Hand");
+  EXPECT_TRUE(old.Family.empty() && old.Given.empty());
+  EXPECT_FALSE(old.Watch);
+  EXPECT_EQ(old.On + " " + old.Off, "2026-01-02 2026-05-03");
+  ASSERT_EQ(old.Days.size(), 1u);  // this month's only
+  EXPECT_EQ(old.Ev.Rest.at("2026-05-02"), 20);
+  EXPECT_TRUE(restPeople(*a, "2026-13").empty());
+
+  EXPECT_FALSE(knownCrew(*a, ""));
+  EXPECT_TRUE(knownCrew(*a, "z1"));  // stored days only
+  EXPECT_TRUE(knownCrew(*a, "c2"));
+  EXPECT_FALSE(knownCrew(*a, "z7"));
+  rest().people["z7"] = {};
+  EXPECT_TRUE(knownCrew(*a, "z7"));
+
+  // Settings are made for a member with days only; members without either get none.
+  rest().people["c1"] = {.name = "old", .rank = "OS", .tpl = "w04"};
+  snapPeople(*a);
+  EXPECT_EQ(rest().people["c4"].name + "|" + rest().people["c4"].rank, "Olga Ord|OS");
+  EXPECT_EQ(rest().people["c1"].name + "|" + rest().people["c1"].rank + "|" +
+                rest().people["c1"].tpl,
+            "Ann Able|AB|w04");
+  EXPECT_FALSE(rest().people.contains("c2"));
+  EXPECT_EQ(rest().people["z9"].name, "Old Hand");
+}
+
+TEST_F(RestMonth, DepartedWithin) {
+  const auto hours = [](int h) { return std::chrono::hours(h); };
+  EXPECT_FALSE(departedWithin(*a, hours(24)));
+  Report dep{.id = "d", .type = "departure", .when = now().add(-hours(5))};
+  a->reports = {dep, {.id = "n", .type = "noon", .when = now()}};
+  EXPECT_TRUE(departedWithin(*a, hours(24)));
+  EXPECT_FALSE(departedWithin(*a, hours(5)));
+  a->reports[0].when = now().add(hours(2));  // a report of a planned departure
+  EXPECT_FALSE(departedWithin(*a, hours(24)));
 }
 
 }  // namespace

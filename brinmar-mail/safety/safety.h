@@ -45,10 +45,34 @@ void restClockFromTZ(App& a, int oldTz, int newTz);
 // Today's date (YYYY-MM-DD) in the ship's zone of the profile. The caller holds a.mu.
 std::string shipToday(const App& a);
 
-// Hands each reminder of the safety registers to `admit`. The caller holds a.mu.
-// Seam: none.
-void safetyReminders(App& a, const std::function<void(Reminder)>& admit);
-// The safety card of the Today screen. The caller holds a.mu. Seam: null.
-Json safetySummary(App& a);
+// The safety card of the Today screen and the source of the safety reminders.
+struct safetySum {
+  bool restOn = false;  // some rest day lies in the last 15 days
+  std::vector<std::string> restMissing;  // crew without a day for yesterday (restOn only)
+  int restNC = 0;                        // unexcused issues of the last 7 days
+  std::vector<std::string> restNCNames;  // crew-list order
+  std::string restNCDate;                // the latest such issue's date
+  std::string yesterday;
+  int lsaItems = 0, lsaOverdue = 0, lsaDue = 0;  // items; overdue and due tasks
+  std::string lsaFirst, lsaFirstDue;  // the first item of the due list when overdue or due
+  int lsaDefect = 0;
+  InspState weekly, monthly;
+  std::vector<std::string> drillOver;  // kind keys in plan order
+  std::string drillNext;
+  int drillNextIn = 0;
+  int drillRecs = 0;
+  bool rule25 = false;
+  int rule25n = 0, rule25of = 0;
+  bool departed = false;  // a departure report in the last 24 hours
+};
+BRINMAR_JSON(safetySum, restOn, restMissing, restNC, restNCNames, restNCDate, yesterday, lsaItems,
+             lsaOverdue, lsaDue, lsaFirst, lsaFirstDue, lsaDefect, weekly, monthly, drillOver,
+             drillNext, drillNextIn, drillRecs, rule25, rule25n, rule25of, departed)
+
+// The summary for the ship's today. The caller holds a.mu.
+safetySum safetySummary(App& a);
+// Hands each reminder of the summary to `admit`, in table order: rest:miss, rest:nc,
+// lsa:over, the overdue inspections, drill:over, drill:25. The caller holds a.mu.
+void safetyReminders(App& a, const safetySum& sum, const std::function<void(Reminder)>& admit);
 
 }  // namespace brinmar

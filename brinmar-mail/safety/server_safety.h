@@ -1,18 +1,24 @@
 #pragma once
-// The frame of the safety routes: the download-name rule, the sending of generated documents
-// and the method rule of the change routes.
+// The safety routes (hours of rest, appliances, drills, the report-notes assistant) and their
+// frame: the download-name rule, the sending of generated documents, the method rule of the
+// change routes and the step that puts safety documents into the attachment set.
 
 #include <httplib.h>
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/mux.h"
+#include "platform/result.h"
+#include "shell/routes.h"
 
 namespace brinmar {
 
 struct App;
+struct LSAItemOut;
+struct Profile;
 
 // A generated document with the type of `ext` (".pdf", ".xlsx", ".csv"): a PDF is shown in
 // place unless the query's `download` is "1"; every other type is sent as an attachment
@@ -29,5 +35,19 @@ Handler safetyChange(Handler h);
 // holds a.mu.
 [[nodiscard]] bool safetySaved(httplib::Response& res, App& a,
                                const std::vector<std::string_view>& names);
+// Replaces the attachment set by `files` (name → bytes), written in name order into
+// <data>/work/safety (0644) and added to the set; "write_fail" with the system's text, or
+// attAddPath's error, ends it (the files added before stay). The caller holds a.mu.
+[[nodiscard]] Status safetyAttach(App& a, const std::map<std::string, std::string>& files);
+
+// The offline answer of the report-notes assistant: notes without a Cyrillic letter unchanged,
+// else a sample text of the section `what`.
+std::string demoDrillEN(std::string_view text, std::string_view what);
+// The office workbook of the appliance register: one sheet "LSA FFE register", a row per task.
+std::string LSARegisterXLSX(const Profile& p, const std::vector<LSAItemOut>& items,
+                            const std::string& today);
+
+// The sixteen /api/rest routes, registered first by safetyRoutes (server_rest.cpp).
+void restRoutes(server& s, const ApiRoute& apiRoute);
 
 }  // namespace brinmar

@@ -51,6 +51,10 @@ void palFillRoutes(server& s, const ApiRoute& apiRoute);       // sources/
 void laiRoutes(server& s, const ApiRoute& apiRoute);           // ai/
 void supportRoutes(server& s, const ApiRoute& apiRoute);       // update/
 
+// Tests: one more registration function that server::handler calls last (an empty one: none).
+// Set before the program serves; test-only programs under tests/ use it.
+void setTestRoutes(std::function<void(server&, const ApiRoute&)> f);
+
 // The static pages at "/" (shell/pages.cpp).
 Handler pageHandler(server& s);
 // The translation engine and pack files below "/mt/" (ai/), reached only with a

@@ -44,6 +44,15 @@ bool server::route(const std::string& path, Handler h, bool wrapped) {
   return true;
 }
 
+namespace {
+std::function<void(server&, const ApiRoute&)>& testRoutes() {
+  static std::function<void(server&, const ApiRoute&)> f;
+  return f;
+}
+}  // namespace
+
+void setTestRoutes(std::function<void(server&, const ApiRoute&)> f) { testRoutes() = std::move(f); }
+
 ApiRoute server::apiRoute() {
   return [this](const std::string& path, Handler h) { route(path, std::move(h)); };
 }
@@ -91,6 +100,7 @@ Handler server::handler() {
         false);
     healthRoutes(*this, api);
     handoverRoutes(*this, api);
+    if (testRoutes()) testRoutes()(*this, api);
   }
   return mux_.handler();
 }

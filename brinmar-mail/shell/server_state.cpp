@@ -147,11 +147,12 @@ TodayParts todayParts(server& s) {
   }
   p.srcDue = srcDueItems(a, 7);
   p.digest = digest(a, tasks);
-  p.reminders = reminders(a, tasks);
+  const safetySum sum = safetySummary(a);  // once: the card and the reminders
+  p.reminders = reminders(a, tasks, &sum);
   p.savings = savings(a);
   if (call) p.plan = noticePlan(a, call);
   p.crewWarn = crewWarnings(a).size();
-  p.safety = safetySummary(a);
+  p.safety = sum;
   p.scan = scanInfo(a.cache);
   p.setupDone = a.profile.setupDone;
   p.eng = engToday(a);

@@ -96,6 +96,25 @@ TEST_F(StateRoute, TodayWithoutPortCall) {
   EXPECT_EQ(j["reminders"], Json::array());
 }
 
+// The stored tables of the web sources reach Today: what is due within 7 days or overdue.
+TEST_F(StateRoute, TodayListsWhatFallsDueInStoredTables) {
+  {
+    std::lock_guard lock(app->mu);
+    app->profile.outlookMode = "file";
+    app->sources = {Source{.id = "pms1", .name = "PMS", .kind = "pms"}};
+    ASSERT_TRUE(app->save("sources.json"));
+    ASSERT_TRUE(saveJSON("srcdata-pms1.json",
+                         Json{{"headers", {"Job", "Due date", "Status"}},
+                              {"rows", {{"Overhaul", "08/03/2026", "open"},
+                                        {"Filter", "09/03/2026", "done"},
+                                        {"Paint", "30/03/2026", ""}}}}));
+  }
+  const Json j = json("GET", "/api/today");
+  ASSERT_EQ(j["srcDue"].size(), 1u) << j["srcDue"].dump();
+  EXPECT_EQ(j["srcDue"][0], (Json{{"srcId", "pms1"}, {"src", "PMS"}, {"kind", "pms"},
+                                  {"title", "Overhaul"}, {"date", "2026-03-08"}, {"days", -2}}));
+}
+
 TEST_F(StateRoute, TaskActionsAndRefusals) {
   seed();
   EXPECT_EQ(errCode("POST", "/api/tasks", "not json"), "bad_request");

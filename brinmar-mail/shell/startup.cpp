@@ -36,6 +36,7 @@
 #include "shell/served.h"
 #include "shell/tray.h"
 #include "shell/window.h"
+#include "sources/pal.h"
 #include "update/update.h"
 
 namespace brinmar {
@@ -77,7 +78,8 @@ bool waitFor(std::stop_token st, std::chrono::milliseconds d) {
   std::mutex m;
   std::condition_variable_any cv;
   std::unique_lock lock(m);
-  return !cv.wait_for(lock, st, d, [] { return false; });
+  cv.wait_for(lock, st, d, [] { return false; });
+  return !st.stop_requested();
 }
 
 const char* signalName(int sig) { return sig == SIGINT ? "SIGINT" : "SIGTERM"; }
@@ -285,6 +287,17 @@ int runMain(const std::vector<std::string>& args) {
   bg.tasks.emplace_back([](std::stop_token st) { updLoop(st); });
   bg.tasks.emplace_back([](std::stop_token st) { supportLoop(st); });
   bg.tasks.emplace_back([&s](std::stop_token st) { folderLoop(s, st); });
+  // PAL4 is read in the background only for a real ship; each accepted read is copied into
+  // the registers unless the user switched that off.
+  const bool palLoop = !c.demo && !mockMode();
+  if (palLoop) {
+    palSvc& pal = palGet();
+    pal.onSync = [&app, &pal](const PALData& d) {
+      if (pal.noCopy()) return;
+      pal.setCopied(palCopyAll(*app, d), now());
+    };
+    pal.start();
+  }
   s.lastPing.store(wallMillis());
 
   if (!c.nobrowser && !openFirstWindow(s, c.updated)) {
@@ -311,9 +324,11 @@ int runMain(const std::vector<std::string>& args) {
 
   const int sig = waitForExit(s, sigs, icon);
   logf("exit: {}", sig == 0 ? "idle" : signalName(sig));
+  if (palLoop) palGet().stop();
   listener.stop();
   bg.stop();
   joinScanTasks();
+  joinFolderScanTask();
   if (s.docs) s.docs->Close();
   removeInstance(dir);
   return 0;

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/clock.h"
 #include "core/state.h"
@@ -84,16 +85,16 @@ int crewInfo(const CrewMember& m) {
   return n;
 }
 
-bool sameCrew(const CrewMember& a, const CrewMember& b) {
-  if (a.family != b.family || a.given != b.given) return false;
-  for (auto f : kCrewFields)
-    if (a.*f != b.*f) return false;
-  return true;
+// Every compared field of a record, so that equal records give equal texts (repeats).
+std::string crewFields(const CrewMember& m) {
+  std::string out = m.family + '\x01' + m.given;
+  for (auto f : kCrewFields) out += '\x01' + m.*f;
+  return out;
 }
 
-bool sameCertRow(const Cert& a, const Cert& b) {
-  return a.name == b.name && a.number == b.number && a.issuer == b.issuer && a.issued == b.issued &&
-         a.expires == b.expires && a.survey == b.survey;
+std::string certFields(const Cert& c) {
+  return c.name + '\x01' + c.number + '\x01' + c.issuer + '\x01' + c.issued + '\x01' + c.expires +
+         '\x01' + c.survey;
 }
 
 // The key fields of a table kind, in order.
@@ -133,13 +134,31 @@ std::string cellsOf(const std::vector<std::string>& row) {
   return out;
 }
 
-bool validSrcID(std::string_view id) { return srcDataName(id) != "srcdata-invalid.json"; }
+// The name half of samePerson: the shorter word list (the first on a tie) covered by the other.
+bool namesMayCover(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.empty() || b.empty()) return false;
+  return a.size() <= b.size() ? wordsCover(a, b) : wordsCover(b, a);
+}
 
 // Sets `to` from a non-empty value that differs; whether it did.
 bool take(std::string& to, const std::string& from) {
   if (from.empty() || from == to) return false;
   to = from;
   return true;
+}
+
+// The dates of a crew record: a merge takes only a year-month-day value into them, so "TBA"
+// in a table never replaces a stored date.
+bool crewDateField(std::string CrewMember::*f) {
+  return f == &CrewMember::dob || f == &CrewMember::docExp || f == &CrewMember::sbExp ||
+         f == &CrewMember::cocExp;
+}
+
+bool takeCrew(CrewMember& w, const CrewMember& m, std::string CrewMember::*f, bool emptyOnly) {
+  const std::string& v = m.*f;
+  if (v.empty() || (crewDateField(f) && !isYMD(v))) return false;
+  if (emptyOnly && !(w.*f).empty()) return false;
+  return take(w.*f, v);
 }
 
 }  // namespace
@@ -171,8 +190,9 @@ std::vector<CrewMember> mergeCrew(const std::vector<CrewMember>& stored,
                                   SrcDiff& d) {
   d = SrcDiff{.target = "crew", .rows = int(incoming.size())};
   std::vector<CrewMember> in;
+  std::unordered_set<std::string> seen;
   for (const CrewMember& m : incoming) {
-    if (std::any_of(in.begin(), in.end(), [&](const CrewMember& x) { return sameCrew(x, m); })) {
+    if (!seen.insert(crewFields(m)).second) {
       ++d.dup;
       continue;
     }
@@ -196,15 +216,22 @@ std::vector<CrewMember> mergeCrew(const std::vector<CrewMember>& stored,
   std::vector<bool> taken(work.size(), false);
   for (int j : mk.to)
     if (j >= 0) taken[size_t(j)] = true;
+  // The pairs are many: the name words, worked out once, rule out most before samePerson.
+  std::vector<std::vector<std::string>> inWords, workWords;
+  for (const CrewMember& m : in) inWords.push_back(nameWords(m));
+  for (const CrewMember& m : work) workWords.push_back(nameWords(m));
+  const auto same = [&](size_t i, size_t j) {
+    return namesMayCover(inWords[i], workWords[j]) && samePerson(in[i], work[j]);
+  };
   for (size_t i = 0; i < in.size(); ++i) {
     if (mk.to[i] >= 0) continue;
     int cand = -1, count = 0;
     for (size_t j = 0; j < work.size(); ++j)
-      if (!taken[j] && samePerson(in[i], work[j])) cand = int(j), ++count;
+      if (!taken[j] && same(i, j)) cand = int(j), ++count;
     if (count != 1) continue;
     bool shared = false;
     for (size_t o = 0; o < in.size() && !shared; ++o)
-      shared = o != i && mk.to[o] < 0 && samePerson(in[o], work[size_t(cand)]);
+      shared = o != i && mk.to[o] < 0 && same(o, size_t(cand));
     if (shared) continue;
     mk.to[i] = cand;
     mk.level[i] = kPerson;
@@ -231,10 +258,9 @@ std::vector<CrewMember> mergeCrew(const std::vector<CrewMember>& stored,
         w.given = m.given;
         changed = true;
       }
-      for (auto f : kCrewFields)
-        if ((w.*f).empty() && !(m.*f).empty()) w.*f = m.*f, changed = true;
+      for (auto f : kCrewFields) changed |= takeCrew(w, m, f, true);
     } else {
-      for (auto f : kCrewFields) changed |= take(w.*f, m.*f);
+      for (auto f : kCrewFields) changed |= takeCrew(w, m, f, false);
       if (mk.level[i] != 4) {
         changed |= take(w.family, m.family);
         changed |= take(w.given, m.given);
@@ -268,8 +294,9 @@ std::vector<Cert> mergeCerts(const std::vector<Cert>& stored, const std::vector<
                              bool remove, SrcDiff& d) {
   d = SrcDiff{.target = "certs", .rows = int(incoming.size())};
   std::vector<Cert> in;
+  std::unordered_set<std::string> seen;
   for (const Cert& c : incoming) {
-    if (std::any_of(in.begin(), in.end(), [&](const Cert& x) { return sameCertRow(x, c); })) {
+    if (!seen.insert(certFields(c)).second) {
       ++d.dup;
       continue;
     }
@@ -300,8 +327,9 @@ std::vector<Cert> mergeCerts(const std::vector<Cert>& stored, const std::vector<
     }
     Cert& w = work[size_t(mk.to[i])];
     bool changed = false;
-    for (auto f : {&Cert::number, &Cert::issuer, &Cert::issued, &Cert::expires, &Cert::survey})
+    for (auto f : {&Cert::number, &Cert::issuer, &Cert::expires, &Cert::survey})
       changed |= take(w.*f, c.*f);
+    if (isYMD(c.issued)) changed |= take(w.issued, c.issued);  // never text over a date
     if (!c.expires.empty()) {
       if (w.permanent || w.noDate || !w.expRaw.empty()) {
         w.permanent = w.noDate = false;
@@ -359,16 +387,19 @@ std::string rowKey(std::string_view kind, const std::vector<SrcCol>& cols,
   return row.empty() ? std::string() : keyNorm(row[0]);
 }
 
-SrcDiff diffTable(std::string_view kind, const std::vector<SrcCol>& cols,
-                  const std::optional<Json>& stored,
+SrcDiff diffTable(std::string_view kind, const std::vector<SrcCol>& cols, const Json* stored,
                   const std::vector<std::vector<std::string>>& rows) {
   SrcDiff d{.target = "table", .rows = int(rows.size())};
   std::map<std::string, std::string> old;
   if (stored && stored->is_object()) {
     std::vector<std::string> heads;
     std::vector<std::vector<std::string>> oldRows;
-    jread(*stored, "headers", heads);
-    jread(*stored, "rows", oldRows);
+    try {
+      jread(*stored, "headers", heads);
+      jread(*stored, "rows", oldRows);
+    } catch (const Json::exception&) {
+      heads.clear(), oldRows.clear();  // a stored table of another shape: every row is new
+    }
     const std::vector<SrcCol> oc = colsFor(Json(cols), heads, kind, "");
     for (const auto& r : oldRows) old[rowKey(kind, oc, r)] = cellsOf(r);
   }
@@ -391,70 +422,6 @@ SrcDiff diffTable(std::string_view kind, const std::vector<SrcCol>& cols,
   }
   for (const auto& [k, cells] : old) d.missing += !hit.contains(k);
   return d;
-}
-
-std::pair<Source, SrcDiff> srcApply(App& a, bool apply, bool remove, Source src,
-                                    const srcTable& t) {
-  const std::string sys = a.profile.shipSystem;
-  std::vector<SrcCol> cols = colsFor(src.cols, t.headers, src.kind, sys);
-  // A source without a saved mapping is matched by its headers.
-  if (cols.empty()) cols = srcMatchCols(src.kind, sys, t.headers);
-  if (src.dateOrder != "dmy" && src.dateOrder != "mdy") src.dateOrder.clear();
-  const DateOrder dord = srcDateOrder(src.kind, cols, t.rows, src.dateOrder);
-  std::string blocker = t.truncated ? "partial" : "";
-  SrcDiff d;
-  if (src.kind == "crew") {
-    const std::vector<CrewMember> in = crewFromCols(cols, t.rows, dord.order);
-    if (in.empty()) blocker = "empty";
-    std::vector<CrewMember> merged = mergeCrew(a.crew, in, remove && blocker.empty(), d);
-    if (apply) {
-      a.crew = std::move(merged);
-      (void)a.save("crew.json");  // a failure is logged by the save
-    }
-  } else if (src.kind == "certs") {
-    const std::vector<Cert> in = certsFromCols(cols, t.rows, dord.order);
-    if (in.empty()) blocker = "empty";
-    std::vector<Cert> merged = mergeCerts(a.certs, in, remove && blocker.empty(), d);
-    if (apply) {
-      a.certs = std::move(merged);
-      (void)a.save("certs.json");
-    }
-  } else {
-    d = diffTable(src.kind, cols, src.id.empty() ? std::nullopt : srcData(a, src.id), t.rows);
-  }
-  if (d.target != "table" && d.missing > 0) d.noRemove = blocker;
-  d.dateOrder = dord.order;
-  d.dateWarn = dord.warn;
-  d.dateAmbig = dord.ambig;
-  if (!apply) return {std::move(src), std::move(d)};
-
-  const Time at = now();
-  if (src.dateOrder.empty()) src.dateOrder = dord.order;
-  const bool known = std::any_of(a.sources.begin(), a.sources.end(),
-                                 [&](const Source& x) { return x.id == src.id; });
-  if (src.id.empty() || !known || !validSrcID(src.id)) {
-    src.id = newID();
-    src.created = at;
-  }
-  src.cols = Json(cols);
-  src.sig = t.sig.empty() ? srcSig(t.headers) : t.sig;
-  src.synced = at;
-  src.rows = int(t.rows.size());
-  src.err.clear();
-  if (src.name.empty()) src.name = t.page;
-  const Json data = {{"headers", t.headers}, {"rows", t.rows}, {"at", at}};
-  if (auto st = saveJSON(srcDataName(src.id), data); !st)
-    logf("sources: save data: {}", st.error().text());
-  a.srcCache[src.id] = data;
-  auto it = std::find_if(a.sources.begin(), a.sources.end(),
-                         [&](const Source& x) { return x.id == src.id; });
-  if (it == a.sources.end()) {
-    a.sources.push_back(src);
-  } else {
-    *it = src;
-  }
-  (void)a.save("sources.json");
-  return {std::move(src), std::move(d)};
 }
 
 }  // namespace brinmar

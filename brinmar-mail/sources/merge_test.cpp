@@ -3,6 +3,7 @@
 
 #include "core/clock.h"
 #include "sources/sources.h"
+#include "sources/src_apply.h"
 
 namespace brinmar {
 namespace {
@@ -70,6 +71,41 @@ TEST(MergeCrew, MatchesByKeysThenByPerson) {
   EXPECT_EQ(two.missing, 1);
 }
 
+// A date field takes only a year-month-day value: text in the table never replaces a date.
+TEST(MergeCrew, DatesTakeOnlyDates) {
+  CrewMember stored = member("a", "Nordberg", "Karl", "Master", "P1234567", "2027-05-01");
+  stored.dob = "1975-02-03";
+  CrewMember in = member("", "Nordberg", "Karl", "Chief Mate", "P1234567", "TBA");
+  in.dob = "03.02.1975";  // as a table gives it before normDateOrd: not a stored form
+  in.sbExp = "2028-01-01";
+  SrcDiff d;
+  const auto out = mergeCrew({stored, member("b", "Lind", "Eva", "Cook")},
+                             {in, member("", "Lind", "E.", "Cook", "", "n/a")}, false, d);
+  EXPECT_EQ(out[0].docExp, "2027-05-01");
+  EXPECT_EQ(out[0].dob, "1975-02-03");
+  EXPECT_EQ(out[0].sbExp, "2028-01-01");
+  EXPECT_EQ(out[0].rank, "Chief Mate");
+  EXPECT_EQ(out[1].docExp, "");  // the person pass fills no date with text either
+  EXPECT_EQ(d.changed, 1);
+  EXPECT_EQ(d.same, 1);
+}
+
+TEST(SrcDiffJSON, LeavesOutEmptyAndCutsLists) {
+  std::vector<CrewMember> in;
+  for (int i = 0; i < 40; ++i) in.push_back(member("", "Crew" + std::to_string(i), "Some"));
+  SrcDiff d;
+  (void)mergeCrew({}, in, false, d);
+  const Json j = d;
+  EXPECT_EQ(j["added"], 40);
+  EXPECT_EQ(j["addedList"].size(), 30u);
+  EXPECT_EQ(j["target"], "crew");
+  EXPECT_EQ(j["rows"], 40);
+  for (const char* k :
+       {"changedList", "missingList", "dup", "noRemove", "dateOrder", "dateWarn", "dateAmbig"})
+    EXPECT_FALSE(j.contains(k)) << k;
+  for (const char* k : {"changed", "same", "missing"}) EXPECT_EQ(j[k], 0) << k;
+}
+
 TEST(MergeCerts, KeepsNamesAndDates) {
   setClock(*parseRFC3339("2026-03-10T12:00:00Z"));
   const std::vector<Cert> stored = {
@@ -97,7 +133,51 @@ TEST(MergeCerts, KeepsNamesAndDates) {
   EXPECT_EQ(d.added, 1);
   EXPECT_EQ(d.changed, 3);  // IOPP's number text differs
   EXPECT_EQ(d.same, 0);
+
+  // A permanent one makes the stored permanent; no date never clears a stored one; text is
+  // no issue date.
+  SrcDiff p;
+  const auto perm =
+      mergeCerts({Cert{.id = "1", .name = "IOPP", .issued = "2022-01-01", .expires = "2027-01-01"},
+                  Cert{.id = "2", .name = "SMC", .expires = "2028-01-01"}},
+                 {Cert{.name = "IOPP", .issued = "TBA", .permanent = true},
+                  Cert{.name = "SMC", .noDate = true, .expRaw = "see file"}},
+                 false, p);
+  EXPECT_TRUE(perm[0].permanent);
+  EXPECT_EQ(perm[0].expires, "");
+  EXPECT_EQ(perm[0].issued, "2022-01-01");
+  EXPECT_EQ(perm[1].expires, "2028-01-01");
+  EXPECT_FALSE(perm[1].noDate);
+  EXPECT_EQ(p.changed, 1);
+  EXPECT_EQ(p.same, 1);
   setClock(Time{});
+}
+
+TEST(DiffTable, RowsByKeyAgainstTheStoredTable) {
+  const std::vector<SrcCol> cols = {{"Code", "code"}, {"Job", "job"}, {"Due", "due"}};
+  const Json stored = {{"headers", {"Code", "Job", "Due"}},
+                       {"rows",
+                        {{"ME-1", "Overhaul", "2026-04-01"},
+                         {"ME-2", "Filter", "2026-05-01"},
+                         {"ME-3", "Gone", "2026-05-01"}}}};
+  const SrcDiff d = diffTable("pms", cols, &stored,
+                              {{"ME-1", "Overhaul", "2026-04-10"},
+                               {"ME 2", "filter", "2026-05-01"},  // same key, other cells
+                               {"ME-2", "Filter", "2026-05-01"},
+                               {"ME-9", "New", ""}});
+  EXPECT_EQ(d.target, "table");
+  EXPECT_EQ(d.changed, 2);
+  EXPECT_EQ(d.same, 1);
+  EXPECT_EQ(d.added, 1);
+  EXPECT_EQ(d.missing, 1);
+  EXPECT_THAT(d.addedList, ElementsAre("ME-9 · New"));
+  EXPECT_TRUE(d.missingList.empty());  // rows are counted, not listed
+
+  // A requisition without its number is keyed by its first cell.
+  const std::vector<SrcCol> rc = {{"Title", "title"}, {"No", "number"}};
+  EXPECT_EQ(rowKey("reqs", rc, {"Paint, 20 l", ""}), "paint20l");
+  EXPECT_EQ(rowKey("reqs", rc, {"Paint", "R-7"}), "r7");
+  EXPECT_EQ(diffTable("reqs", rc, nullptr, {{"a", ""}}).added, 1);
 }
 
 TEST(CutRunes, CountsCharacters) {

@@ -1,6 +1,6 @@
 #pragma once
-// Web sources (sources.json) and their stored tables (srcdata-<id>.json).
-// Seam: the web-sources subsystem brings the column mapping and the tables.
+// Web sources (sources.json) and their stored tables (srcdata-<id>.json): the table library
+// (column mapping, rows, date order, merge) and the source store with its due items and bundle.
 
 #include <map>
 #include <optional>
@@ -10,6 +10,7 @@
 
 #include "crew/crew.h"
 #include "platform/json.h"
+#include "platform/result.h"
 #include "platform/time.h"
 
 namespace brinmar {
@@ -29,11 +30,31 @@ struct Source {
   std::string err;        // code of the last refresh error
   std::string dateOrder;  // "dmy", "mdy" or empty
 };
-BRINMAR_JSON(Source, id, name, url, kind, sel, sig, index, cols, created, synced, rows, err,
-             dateOrder)
+// sel, sig, index, err and dateOrder are left out when empty; synced is written also when zero.
+void to_json(Json& j, const Source& s);
+void from_json(const Json& j, Source& s);
 
-// Stored tables by source id.
+// Stored tables by source id; a null entry: the source has none.
 using SrcCache = std::map<std::string, Json>;
+
+// The rows of one source's stored table that carry a readable due date, worked out once per
+// table and mapping: the day (whole days since 1970), the date and the title, in row order.
+struct SrcDueRow {
+  int64_t day = 0;
+  std::string date, title;
+};
+struct SrcDueList {
+  std::string key;  // kind, date order, ship system and columns it was made for
+  std::vector<SrcDueRow> rows;
+};
+using SrcDueMemo = std::map<std::string, SrcDueList>;
+
+// The seven table kinds in order, with their English and Russian labels.
+struct SrcKind {
+  std::string_view kind, en, ru;
+};
+const std::vector<SrcKind>& srcKinds();
+bool isSrcKind(std::string_view kind);
 
 // "srcdata-<id>.json" for an id of 1 to 64 letters, digits, "_" or "-", else
 // "srcdata-invalid.json".
@@ -44,14 +65,23 @@ std::string srcDataName(std::string_view id);
 // has its first two numbers swapped first (kept as written when the swap names no day); every
 // other text and order goes through normDate (day first).
 std::string normDateOrd(std::string_view text, std::string_view order);
+// A date text at midnight UTC: normDateOrd, then eight further layouts ("05/Mar/2026",
+// "Mar 05, 2026", "2026.03.05" …), then the first 10 bytes of an ISO date with a time, then the
+// text before a last blank followed by a clock time; none when nothing reads.
+std::optional<Time> parseAnyDateOrd(std::string_view text, std::string_view order);
+// Whether the text is a YYYY-MM-DD date of the calendar.
+bool isYMD(std::string_view s);
 
-// A table read from a file or a page.
+// A table read from a file or a page; total is the row count the page announced (0: none).
 struct srcTable {
-  std::string page, url, kind, sig;
+  std::string page, url, kind, sel, sig;
   std::vector<std::string> headers;
   std::vector<std::vector<std::string>> rows;
-  bool truncated = false;
+  int total = 0;
+  bool scrolled = false, truncated = false, frame = false, visible = false;
 };
+BRINMAR_JSON(srcTable, page, url, kind, sel, sig, headers, rows, total, scrolled, truncated, frame,
+             visible)
 // One column of a mapping: the header as the table gives it and its field key ("" unused).
 struct SrcCol {
   std::string head, field;
@@ -61,8 +91,15 @@ BRINMAR_JSON(SrcCol, head, field)
 // The header signature: each non-empty header's words joined by one blank, lower case, "|"
 // between headers.
 std::string srcSig(const std::vector<std::string>& headers);
+// How alike two signatures are, 0 to 100: 100 when equal, else 80 times the Jaccard index of
+// their "|" parts, lifted to 70 when at least 3 parts of a (and 90 % of the smaller side) are in b.
+double sigJaccard(std::string_view a, std::string_view b);
+double sigScore(std::string_view a, std::string_view b);
 // At most 2000 bytes, cut on a whole character and "…" added.
 std::string capCell(std::string_view s);
+// At most 200 headers and 5000 rows (truncated set when rows were cut), every row as wide as
+// the headers, every header and cell through capCell.
+void capTable(srcTable& t);
 // A table of kind "file": the header is the first of the first 15 rows with 2 non-empty
 // cells, every later row with a non-empty cell is data, made as wide as the header; at most
 // 200 columns and 5000 rows. ok when a data row is there.
@@ -80,17 +117,26 @@ struct srcField {
 // The fields of a kind with the ship system's extra header names; none for an unknown kind.
 std::vector<srcField> srcFields(std::string_view kind, std::string_view sys);
 // The field key each header takes (exact names first, then names over 5 bytes inside the
-// header), "" for none; each field at most once.
+// header), "" for none; each field at most once. In the second pass a header that names a date
+// outside the matched name ("date", "issue", "expir…", "valid", "дата", "срок") goes only to a
+// date field or the survey window.
 std::vector<std::string> srcMatch(const std::vector<std::string>& headers,
                                   const std::vector<srcField>& defs);
 std::vector<SrcCol> srcMatchCols(std::string_view kind, std::string_view sys,
                                  const std::vector<std::string>& headers);
+// The mapping of a table read again: the saved field of each header by its occurrence key
+// (normHead "#" count of earlier equal ones) when valid for the kind (an empty one keeps the
+// column unused), the automatic mapping for the rest; each field once.
+std::vector<SrcCol> colsFor(const Json& saved, const std::vector<std::string>& headers,
+                            std::string_view kind, std::string_view sys);
 // The kind whose fields match most headers ("crewdocs" one less without a person column;
 // ties to the earlier kind); "other" below 3.
 std::string srcGuessKind(const std::vector<std::string>& headers, std::string_view sys);
 
 // The date fields of a kind, in order.
 const std::vector<std::string>& srcDateFields(std::string_view kind);
+// A cell's vote on the order of dates: 'd' day first, 'm' month first, 'a' ambiguous, 0 none.
+char dateVote(std::string_view text);
 // The day/month order of a table's date columns: the order to read with, the warning
 // ("mixed", "conflict", "ambiguous" or "") and the number of ambiguous cells.
 struct DateOrder {
@@ -115,23 +161,70 @@ std::vector<Cert> certsFromCols(const std::vector<SrcCol>& cols,
 // Letters and digits only (any script), lower case.
 std::string keyNorm(std::string_view s);
 // The compared form of a document number: keyNorm, empty for placeholders, 3 characters or
-// fewer, and zeros only.
+// fewer, zeros only, and a text that reads as a date.
 std::string docKey(std::string_view s);
 // The words of both name parts through keyNorm, sorted, joined by one blank.
 std::string nameSetKey(std::string_view family, std::string_view given);
 
 struct App;
-// The source's last stored table {"headers", "rows"}, from the application state's cache; none
-// when it holds none. The caller holds a.mu. Seam: the cache is all (nothing fills it yet, so
-// no web source is observed).
-std::optional<Json> srcData(const App& a, std::string_view id);
-// The column mapping of a source's table: its saved columns. Seam: nothing else is matched.
-std::vector<SrcCol> colsFor(const Json& saved, const std::vector<std::string>& headers,
-                            std::string_view kind, std::string_view sys);
+// The last stored table {"headers", "rows", "at"} of a listed source: from the cache, else read
+// from its srcdata file once (a missing or empty one cached as none); null for none. The
+// caller holds a.mu; the table stays valid until the cache changes (srcApply, srcDelete).
+const Json* srcData(const App& a, std::string_view id);
+// Removes the source, its cached and stored table and saves sources.json; an unknown id changes
+// nothing. The caller holds a.mu.
+[[nodiscard]] Status srcDelete(App& a, std::string_view id);
 
-// The web-source items due within `days` days, as the Today reply sends them. The
-// caller holds a.mu. Seam: an empty list.
+// The address rule: 1 to 4095 bytes, no blank, quote, backslash or control character, http or
+// https with a host name and no user information.
+bool validSrcURL(std::string_view url);
+// The field limits of a stored source (name 200, sel 1000, sig 8000 characters, index 0..1000,
+// dateOrder "dmy"/"mdy"/"", at most 200 columns of heads of 300 characters whose fields belong
+// to the kind).
+void sanitizeFields(Source& s);
+// The address trimmed and checked, the kind one of the seven, then sanitizeFields.
+bool sanitizeSource(Source& s);
+
+// One item due in a stored table; days from today (negative when overdue).
+struct SrcDue {
+  std::string srcId, src, kind, title, date;
+  int days = 0;
+};
+BRINMAR_JSON(SrcDue, srcId, src, kind, title, date, days)
+// What a row is due for: the kind's fields joined by " — ", else its first two non-empty cells.
+std::string dueTitle(std::string_view kind, const std::vector<SrcCol>& cols,
+                     const std::vector<std::string>& row);
+// The rows of the stored tables due within `days` days or overdue, most overdue first (equal
+// days in source and row order), as the Today reply sends them. Each source's rows are read
+// once per stored table and mapping (App::srcDueMemo). The caller holds a.mu.
 Json srcDueItems(App& a, int days);
+
+// The sources file.
+struct SrcBundle {
+  std::string app, type;
+  int format = 0;
+  Time exported;
+  std::string system;
+  std::vector<Source> sources;
+};
+void to_json(Json& j, const SrcBundle& b);
+void from_json(const Json& j, SrcBundle& b);
+// The sources with an address, without their tables and times. The caller holds a.mu.
+SrcBundle srcExport(const App& a);
+// The most of a sources file that readSrcBundle reads: 4 MiB.
+inline constexpr size_t kSrcBundleLimit = size_t(4) << 20;
+// Reads the first 4 MiB. Fails with "src_import_bad": the decoder's message, or "not a Brinmar
+// sources file" for another type or format.
+[[nodiscard]] Result<SrcBundle> readSrcBundle(std::string_view bytes);
+// Merges a bundle into the list by address and kind (at most 300 sources: the import stops at
+// the first new one past it); an empty profile system takes a known one of the bundle. Saves
+// sources.json (and profile.json when its system was set). The caller holds a.mu.
+struct SrcImported {
+  int added = 0, updated = 0;
+};
+[[nodiscard]] Result<SrcImported> srcImport(App& a, const SrcBundle& b);
+// The most sources the list holds.
+inline constexpr size_t kMaxSources = 300;
 
 // The comparison of incoming rows with a register (sent, never stored): counts, the labels of
 // the first 30 of each list, the target ("crew", "certs", "table") and the incoming rows.
@@ -155,8 +248,7 @@ void to_json(Json& j, const SrcDiff& d);
 // rest is added with a new id. Stored members nothing matched are counted missing and dropped
 // only with `remove`. The result goes through dedupeCrew.
 std::vector<CrewMember> mergeCrew(const std::vector<CrewMember>& stored,
-                                  const std::vector<CrewMember>& incoming, bool remove,
-                                  SrcDiff& d);
+                                  const std::vector<CrewMember>& incoming, bool remove, SrcDiff& d);
 // The same for certificates, matched by name and number, number, then name: a match keeps its
 // name and takes the non-empty number, issuer, dates and survey, and a date, a permanent
 // validity or a missing date as the incoming certificate says; added ones get a new id, and

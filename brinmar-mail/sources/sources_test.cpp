@@ -56,8 +56,64 @@ TEST(TableFromRows, HeaderDataRowsAndWidth) {
   r = tableFromRows("x", big);
   EXPECT_EQ(r.t.rows.size(), 5000u);
   EXPECT_TRUE(r.t.truncated);
-  const std::string cut = capCell(std::string(1999, 'a') + "жж");
-  EXPECT_EQ(cut, std::string(1999, 'a') + "…");
+  // 2001 bytes: the last letter takes bytes 1999 and 2000, so the cut comes before it.
+  EXPECT_EQ(capCell(std::string(1999, 'a') + "ж"), std::string(1999, 'a') + "…");
+  EXPECT_EQ(capCell(std::string(2000, 'a')), std::string(2000, 'a'));
+}
+
+TEST(CapTable, CutsToTheLimitsAndEvensRows) {
+  srcTable t;
+  for (int i = 0; i < 250; ++i) t.headers.push_back("h" + std::to_string(i));
+  for (int i = 0; i < 6000; ++i) t.rows.push_back(std::vector<std::string>(i % 2 ? 300 : 3, "c"));
+  capTable(t);
+  EXPECT_EQ(t.headers.size(), 200u);
+  EXPECT_EQ(t.rows.size(), 5000u);
+  EXPECT_TRUE(t.truncated);
+  for (const auto& r : t.rows) ASSERT_EQ(r.size(), 200u);
+  EXPECT_EQ(t.rows[0][2], "c");
+  EXPECT_EQ(t.rows[0][3], "");
+}
+
+TEST(SigScore, PairsOfSignatures) {
+  struct Case {
+    std::string_view a, b;
+    double want;
+  };
+  const Case cases[] = {
+      {"a|b|c|d", "a|b|c|d|e", 70},    // J 0.8 gives 64, lifted
+      {"a|b", "a|b|c", 80.0 * 2 / 3},  // two hits: no lift
+      {"crew name|rank", "crew name|rank", 100},
+      {"", "a|b", 0},
+      {"x|y", "a|b", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + std::string(c.b));
+    EXPECT_NEAR(sigScore(c.a, c.b), c.want, 1e-9);
+  }
+}
+
+TEST(ColsFor, SavedFieldsByOccurrenceThenAutomatic) {
+  const auto fields = [](const std::vector<SrcCol>& cols) {
+    std::vector<std::string> out;
+    for (const SrcCol& c : cols) out.push_back(c.field);
+    return out;
+  };
+  using F = std::vector<std::string>;
+  // A saved empty field keeps "Passport No" out of use although it would match.
+  const Json saved = Json(std::vector<SrcCol>{{"Name", "given"}, {"Passport No", ""}});
+  EXPECT_EQ(fields(colsFor(saved, {"Name", "Passport No", "Rank"}, "crew", "")),
+            (F{"given", "", "rank"}));
+  // Two "Date" columns keep their fields by occurrence, also with a column put in front.
+  const Json two = Json(std::vector<SrcCol>{{"Date", "last"}, {"Job", "job"}, {"date", "due"}});
+  EXPECT_EQ(fields(colsFor(two, {"Status", "Date", "Job", "DATE"}, "pms", "")),
+            (F{"status", "last", "job", "due"}));
+  // The kind changed: the saved crew fields are not pms fields and the headers map anew.
+  const Json crew = Json(std::vector<SrcCol>{{"Title", "given"}, {"Due", "rank"}});
+  EXPECT_EQ(fields(colsFor(crew, {"Title", "Due"}, "other", "")), (F{"name", "due"}));
+  // A saved field already taken by an earlier header leaves the later one unused.
+  const Json twice = Json(std::vector<SrcCol>{{"A", "job"}, {"B", "job"}});
+  EXPECT_EQ(fields(colsFor(twice, {"A", "B"}, "pms", "")), (F{"job", ""}));
+  EXPECT_EQ(fields(colsFor(Json(), {"Job", "Due date"}, "pms", "")), (F{"job", "due"}));
 }
 
 TEST(SrcColumns, MatchingAndKinds) {
@@ -69,14 +125,58 @@ TEST(SrcColumns, MatchingAndKinds) {
   const std::vector<std::string> crew = {"Name", "Rank", "Passport No", "Passport expiry date"};
   EXPECT_EQ(fields("crew", crew), (std::vector<std::string>{"given", "rank", "docNo", "docExp"}));
   EXPECT_EQ(srcGuessKind(crew, ""), "crew");
+  // A header naming a date outside its matched name feeds no other field: no issue date in
+  // the passport number; "Place of issue" names no date beyond its own name.
   EXPECT_EQ(fields("crew", {"Date of birth (dd.mm.yyyy)", "Passport issue date",
-                            "Seaman book expiry date"}),
-            (std::vector<std::string>{"dob", "docNo", "sbExp"}));
+                            "Seaman book expiry date", "Place of issue (city)"}),
+            (std::vector<std::string>{"dob", "", "sbExp", "docState"}));
+  EXPECT_EQ(fields("crew", {"Passport expiry (dd/mm/yyyy)", "Passport No."}),
+            (std::vector<std::string>{"docExp", "docNo"}));
+  EXPECT_EQ(fields("crewdocs", {"Seafarer", "Certificate validity date"}),
+            (std::vector<std::string>{"person", ""}));
+  EXPECT_EQ(fields("certs", {"Certificate", "Survey window (valid from - to)"}),
+            (std::vector<std::string>{"name", "survey"}));
+  const auto sysField = [](std::string_view sys) {
+    return srcMatchCols("pms", sys, {"WO Title", "Due date"})[0].field;
+  };
+  EXPECT_EQ(sysField("amos"), "job");
+  EXPECT_EQ(sysField(""), "");
   EXPECT_EQ(fields("pms", {"Due date", "Next due"}), (std::vector<std::string>{"due", ""}));
   EXPECT_EQ(srcGuessKind({"Seafarer", "Document", "Number", "Expiry date"}, ""), "crewdocs");
   EXPECT_EQ(srcGuessKind({"Document", "Number", "Expiry date"}, ""), "other");
   EXPECT_EQ(srcGuessKind({"Job", "Status"}, ""), "other");
   EXPECT_EQ(srcGuessKind({"Vessel certificate", "Exp date", "Number"}, "pal"), "certs");
+}
+
+TEST(ParseAnyDateOrd, LayoutsTimesAndOrder) {
+  struct Case {
+    std::string in, order, want;  // "" for none
+  };
+  const Case cases[] = {
+      {"2026-03-05T10:00:00Z", "", "2026-03-05"},  // the first 10 bytes
+      {"05.03.2026 14:30", "", "2026-03-05"},      // a clock time after the last blank
+      {"sometime", "", ""},
+      {"", "", ""},
+      {"03/05/2026", "mdy", "2026-03-05"},
+      {"03/05/2026", "", "2026-05-03"},
+      {"05/Mar/2026", "", "2026-03-05"},
+      {"Mar 05, 2026", "", "2026-03-05"},
+      {"Mar 5 2026", "", "2026-03-05"},
+      {"05-Mar-26", "", "2026-03-05"},
+      {"March 5, 2026", "", "2026-03-05"},
+      {"05 Mar 26", "", "2026-03-05"},
+      {"2026.03.05", "", "2026-03-05"},
+      {"2026.02.30", "", ""},
+      {"30/Feb/2026", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in + " " + c.order);
+    const auto t = parseAnyDateOrd(c.in, c.order);
+    EXPECT_EQ(t ? formatDate(*t) : "", c.want);
+    if (t) {
+      EXPECT_EQ(formatRFC3339(*t), c.want + "T00:00:00Z");
+    }
+  }
 }
 
 TEST(SrcDateOrder, VotesOfTheDateColumns) {
@@ -117,6 +217,7 @@ TEST(FromCols, CrewNamesAndCertificateExpiries) {
   EXPECT_EQ(one("Name", "NORDBERG KARL"), "KARL|NORDBERG");
   EXPECT_EQ(one("Surname Name", "Nordberg Karl"), "Nordberg|Karl");
   EXPECT_EQ(one("Name", " "), "none");
+  EXPECT_TRUE(crewFromCols({{"Name", "given"}, {"Rank", "rank"}}, {{"", "Master"}}, "").empty());
   const auto m = crewFromCols({{"Name", "given"}, {"Passport", "docNo"}, {"DOB", "dob"}},
                               {{"Karl Nord", "P1", "12/31/1975"}}, "mdy");
   EXPECT_EQ(m[0].docType, "Passport");
@@ -131,6 +232,9 @@ TEST(FromCols, CrewNamesAndCertificateExpiries) {
   EXPECT_EQ(c[1].expRaw, "");
   EXPECT_TRUE(c[2].noDate);
   EXPECT_EQ(c[2].expRaw, "see file");
+  for (const Cert& x :
+       certsFromCols(cols, {{"A", "31.12.2027"}, {"B", "unlimited"}, {"C", "?"}}, ""))
+    EXPECT_EQ(int(!x.expires.empty()) + int(x.permanent) + int(x.noDate), 1) << x.name;
 }
 
 TEST(IdentityKeys, NormalisedNumbersAndNames) {
@@ -139,6 +243,10 @@ TEST(IdentityKeys, NormalisedNumbersAndNames) {
   for (const char* empty : {"N/A", "TBA", "000000", "12-3", "нет", "Not applicable"})
     EXPECT_EQ(docKey(empty), "") << empty;
   EXPECT_EQ(docKey("P 1234"), "p1234");
+  // A date in a number column gives no key, so two people's issue dates never join them.
+  for (const char* date : {"2019-03-05", "05.03.2019", "05/Mar/2019", "2019-03-05 10:00"})
+    EXPECT_EQ(docKey(date), "") << date;
+  EXPECT_EQ(docKey("20190305"), "20190305");  // a bare number stays a number
   EXPECT_EQ(nameSetKey("Ivanov", "Petr Ilyich"), nameSetKey("PETR", "ilyich ivanov"));
   EXPECT_EQ(nameSetKey("", ""), "");
 }

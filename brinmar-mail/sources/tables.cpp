@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "mailwork/deadline.h"
 #include "platform/text.h"
@@ -14,9 +15,6 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 
 const RuleRegex srcNonWordRe("srcNonWordRe", R"([^\p{L}\p{N}]+)", kRE2);
-const RuleRegex srcVoteDateRe("srcVoteDateRe",
-                              R"(^(\d{1,2})([/.-])(\d{1,2})([/.-])(\d{4}|\d{2})((?:[ T].*)?)$)",
-                              kRE2);
 
 struct KindDefs {
   std::string kind;
@@ -176,22 +174,75 @@ std::vector<std::string> wsWords(std::string_view s) {
   return out;
 }
 
-bool isISO(std::string_view s) {
-  return s.size() == 10 && s[4] == '-' && s[7] == '-' && normDate(s) == s;
+// Header words that name a date: a header holding one outside the name it matched goes only to
+// a date field ("Passport issue date" is no passport number).
+bool namesDate(std::string_view head, std::string_view syn) {
+  static const char* kStems[] = {"date", "issue", "expir", "valid", "дата", "срок"};
+  const auto has = [](std::string_view text, std::string_view stem) {
+    for (size_t at = text.find(stem); at != std::string_view::npos; at = text.find(stem, at + 1))
+      if (at == 0 || text[at - 1] == ' ') return true;  // a word that begins with the stem
+    return false;
+  };
+  for (const char* stem : kStems)
+    if (has(head, stem) && !has(syn, stem)) return true;
+  return false;
 }
 
-// A cell's vote on the order of dates: 'd' day first, 'm' month first, 'a' ambiguous, 0 none.
-char dateVote(std::string_view text) {
-  auto m = srcVoteDateRe.find(trimSpace(text));
-  if (!m || (*m)[2] != (*m)[4] || (*m)[2] == ".") return 0;
-  const int a = std::stoi(std::string((*m)[1])), b = std::stoi(std::string((*m)[3]));
-  if (a == 0 || b == 0) return 0;
-  if (a > 12) return b <= 12 ? 'd' : 0;
-  if (b > 12) return 'm';
-  return a == b ? 0 : 'a';
+// The fields that hold dates (the survey window's dates as written).
+bool isDateKey(std::string_view key) {
+  static const std::set<std::string, std::less<>> keys = {"dob",    "docExp",  "sbExp",  "cocExp",
+                                                          "issued", "expires", "expiry", "due",
+                                                          "last",   "date",    "survey"};
+  return keys.contains(key);
+}
+
+// The occurrence keys of a header list: normHead, "#", the count of earlier equal ones.
+std::vector<std::string> occurrenceKeys(const std::vector<std::string>& heads) {
+  std::map<std::string, int> seen;
+  std::vector<std::string> out;
+  for (const std::string& h : heads) {
+    const std::string n = normHead(h);
+    out.push_back(n + "#" + std::to_string(seen[n]++));
+  }
+  return out;
+}
+
+std::vector<std::string> sigParts(std::string_view s) {
+  std::vector<std::string> out;
+  if (s.empty()) return out;
+  size_t at = 0;
+  while (true) {
+    const size_t bar = s.find('|', at);
+    out.emplace_back(s.substr(at, bar == std::string_view::npos ? bar : bar - at));
+    if (bar == std::string_view::npos) break;
+    at = bar + 1;
+  }
+  return out;
 }
 
 }  // namespace
+
+const std::vector<SrcKind>& srcKinds() {
+  static const std::vector<SrcKind> t = {
+      {"crew", "Crew list", "Судовая роль"},
+      {"crewdocs", "Crew documents", "Документы экипажа"},
+      {"certs", "Ship certificates", "Судовые сертификаты"},
+      {"pms", "PMS jobs", "Работы ППО"},
+      {"reqs", "Requisitions", "Заявки"},
+      {"defects", "Defects", "Дефекты"},
+      {"other", "Other", "Другое"},
+  };
+  return t;
+}
+
+bool isSrcKind(std::string_view kind) {
+  return std::any_of(srcKinds().begin(), srcKinds().end(),
+                     [&](const SrcKind& k) { return k.kind == kind; });
+}
+
+bool isYMD(std::string_view s) {
+  return s.size() == 10 && s[4] == '-' && s[7] == '-' && normDate(s) == s;
+}
 
 std::string srcSig(const std::vector<std::string>& headers) {
   std::vector<std::string> parts;
@@ -209,6 +260,43 @@ std::string capCell(std::string_view s) {
   std::string out(s.substr(0, n));
   if (!validUTF8(out)) out = fixUTF8(out);
   return out + "…";
+}
+
+void capTable(srcTable& t) {
+  if (t.headers.size() > 200) t.headers.resize(200);
+  for (std::string& h : t.headers) h = capCell(h);
+  if (t.rows.size() > 5000) {
+    t.rows.resize(5000);
+    t.truncated = true;
+  }
+  const size_t width = t.headers.size();
+  for (auto& row : t.rows) {
+    row.resize(std::min(row.size(), width));
+    for (std::string& c : row) c = capCell(c);
+    row.resize(width);
+  }
+}
+
+double sigJaccard(std::string_view a, std::string_view b) {
+  const std::vector<std::string> pa = sigParts(a), pb = sigParts(b);
+  const std::set<std::string> sa(pa.begin(), pa.end()), sb(pb.begin(), pb.end());
+  if (sa.empty() || sb.empty()) return 0;
+  size_t both = 0;
+  for (const std::string& x : sa) both += sb.contains(x);
+  return double(both) / double(sa.size() + sb.size() - both);
+}
+
+double sigScore(std::string_view a, std::string_view b) {
+  if (a.empty() || b.empty()) return 0;
+  if (a == b) return 100;
+  const double j = sigJaccard(a, b);
+  const std::vector<std::string> pa = sigParts(a), pb = sigParts(b);
+  const std::set<std::string> sb(pb.begin(), pb.end());
+  size_t hits = 0;
+  for (const std::string& x : pa) hits += sb.contains(x);
+  const double smaller = double(std::min(sb.size(), pa.size()));
+  if (hits >= 3 && double(hits) >= 0.9 * smaller && 80 * j < 70) return 70;
+  return 80 * j;
 }
 
 TableRead tableFromRows(std::string_view name, const Rows& rows) {
@@ -277,7 +365,10 @@ std::vector<std::string> srcMatch(const std::vector<std::string>& headers,
         if (used[i] || norm[i].empty()) continue;
         for (const std::string& s : syn) {
           if (s.empty()) continue;
-          if (pass == 0 ? norm[i] == s : norm[i].find(s) != std::string::npos) {
+          const bool hit = pass == 0 ? norm[i] == s
+                                     : norm[i].find(s) != std::string::npos &&
+                                           (isDateKey(defs[d].key) || !namesDate(norm[i], s));
+          if (hit) {
             used[i] = taken[d] = true;
             out[i] = defs[d].key;
             break;
@@ -294,6 +385,46 @@ std::vector<SrcCol> srcMatchCols(std::string_view kind, std::string_view sys,
   const std::vector<std::string> keys = srcMatch(headers, srcFields(kind, sys));
   std::vector<SrcCol> out;
   for (size_t i = 0; i < headers.size(); ++i) out.push_back({headers[i], keys[i]});
+  return out;
+}
+
+std::vector<SrcCol> colsFor(const Json& saved, const std::vector<std::string>& headers,
+                            std::string_view kind, std::string_view sys) {
+  std::vector<std::string> savedHeads, savedFields;
+  if (saved.is_array())
+    for (const Json& c : saved) {
+      if (!c.is_object()) continue;
+      SrcCol col;
+      try {
+        from_json(c, col);
+      } catch (const Json::exception&) {
+        continue;  // a column of another shape carries nothing over
+      }
+      savedHeads.push_back(col.head);
+      savedFields.push_back(col.field);
+    }
+  std::map<std::string, std::string> byKey;
+  const std::vector<std::string> sk = occurrenceKeys(savedHeads);
+  for (size_t i = 0; i < sk.size(); ++i) byKey.emplace(sk[i], savedFields[i]);
+  std::set<std::string> valid = {""};
+  for (const srcField& f : srcFields(kind, "")) valid.insert(f.key);
+  const std::vector<SrcCol> autoCols = srcMatchCols(kind, sys, headers);
+  const std::vector<std::string> hk = occurrenceKeys(headers);
+  std::vector<SrcCol> out;
+  std::vector<bool> settled(headers.size(), false);
+  std::set<std::string> taken;
+  for (size_t i = 0; i < headers.size(); ++i) {
+    out.push_back({headers[i], ""});
+    auto it = byKey.find(hk[i]);
+    if (it == byKey.end() || !valid.contains(it->second)) continue;
+    settled[i] = true;
+    if (!it->second.empty() && taken.insert(it->second).second) out[i].field = it->second;
+  }
+  for (size_t i = 0; i < headers.size(); ++i) {
+    if (settled[i]) continue;
+    const std::string& f = autoCols[i].field;
+    if (!f.empty() && taken.insert(f).second) out[i].field = f;
+  }
   return out;
 }
 
@@ -449,6 +580,9 @@ std::string docKey(std::string_view s) {
   if (runeCount(k) <= 3 || k.find_first_not_of('0') == std::string::npos) return "";
   for (const char* p : kPlaceholders)
     if (k == p) return "";
+  // A date in a number column (a mapped issue date) must not join two people. Every date
+  // layout has a separator, so a plain run of letters and digits is read no further.
+  if (s.find_first_of("./-, ") != std::string_view::npos && parseAnyDateOrd(s, "")) return "";
   return k;
 }
 

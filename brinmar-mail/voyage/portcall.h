@@ -16,9 +16,10 @@ struct EtaJump {
   Time from;
   Time to;
   Time at;
-  std::string report;
+  std::string report;  // left out when empty
 };
-BRINMAR_JSON(EtaJump, from, to, at, report)
+void to_json(Json& j, const EtaJump& e);
+void from_json(const Json& j, EtaJump& e);
 
 struct PortCall {
   std::string id;
@@ -35,7 +36,8 @@ struct PortCall {
   std::optional<EtaJump> etaJump;
   std::optional<Time> etaAdvised;
 };
-BRINMAR_JSON(PortCall, id, port, tz, agent, eta, etb, etd, ata, atd, status, notes, notices,
-             certIds, crewList, created, etaJump, etaAdvised)
+// Absent times and etaJump, an empty agent and empty notes are left out.
+void to_json(Json& j, const PortCall& p);
+void from_json(const Json& j, PortCall& p);
 
 }  // namespace brinmar

@@ -556,6 +556,14 @@ async function refreshStatus(full) {
 
 const DOCKIND = {passport: 'doc.passport', seamanBook: 'doc.seamanBook', coc: 'doc.coc'};
 
+// The drill kinds of a reminder ("fire,x", "Fire drill|Own drill"): a built-in kind by the
+// interface's own name, another by the name sent with it, else by its key.
+function drillNames(keys, names) {
+  const ns = String(names || '').split('|');
+  return String(keys || '').split(',').filter(Boolean).map((k, i) =>
+    has('dk.' + k) ? t('dk.' + k) : (ns[i] || k));
+}
+
 function remText(r) {
   const a = Array.isArray(r.args) ? r.args.slice() : [];
   if (r.kind === 'crew') {
@@ -649,7 +657,8 @@ function remRow(r) {
       onclick: act(() => remAct(r.id, 'dismiss'))}, icon('close')));
 }
 var REMICON = {noon: 'reports', eta: 'ship', etajump: 'ship', deadline: 'deadlines',
-  overdue: 'deadlines', cert: 'cert', crew: 'crew', brief: 'today', update: 'settings'};
+  overdue: 'deadlines', cert: 'cert', crew: 'crew', brief: 'today', update: 'settings', rest: 'crew',
+  lsa: 'safety', drill: 'safety'};
 
 // ---- documents frame ----
 
@@ -793,8 +802,17 @@ addI18n({
     'Several volume columns but no trim values in the headers (“Trim -1.0”, “0”, “+1.0”).'],
   'e.nothing_to_strip': ['В письме нет крупных вложений — возможно, они уже сохранены на диск («Открыть папку»).',
     'No large attachments in this e-mail — they may already be saved to disk ("Open folder").'],
+  'e.route_bad': ['Не удалось прочитать файл маршрута (RTZ, GPX, CSV или JSON).',
+    'The route file could not be read (RTZ, GPX, CSV or JSON).'],
+  'e.route_nowp': ['В маршруте меньше двух точек с верными координатами.', 'The route has fewer than two waypoints with valid coordinates.'],
+  'e.phone_code': ['Неверный код привязки телефона — создайте новый.', 'The phone pairing code is not valid — make a new one.'],
+  'e.phone_net': ['Нет связи с сервером позиций телефона. Проверьте интернет.', 'No connection to the phone position relay. Check the internet connection.'],
   'e.cert_name': ['Укажите название сертификата.', 'Enter the certificate name.'],
   'e.inbox_empty': ['Папка «Входящие» пуста.', 'The Inbox is empty.'],
+  'e.lsa_name': ['Укажите название.', 'Enter the name.'],
+  'e.rest_range': ['Не понял время работы: {0}. Пишите так: 08:00-12:00, 13:00-17:00.',
+    "Couldn't read the work times: {0}. Write them like 08:00-12:00, 13:00-17:00."],
+  'e.rest_clock': ['Проверьте перевод часов: {0}.', 'Check the clock change: {0}.'],
   'e.dc_gone': ['Расхождение уже не актуально — обновите экран.', 'The conflict is gone — refresh the screen.'],
   'e.sup_text': ['Напишите хотя бы несколько слов.', 'Please write a few words.'],
   'e.sup_email': ['Проверьте адрес e-mail.', 'Check the e-mail address.'],
@@ -810,6 +828,8 @@ addI18n({
     'Too many requests this hour — next try in an hour.'],
   'e.sup_full': ['Уже {0} неотправленных запросов. Отправьте их через судовую почту или удалите лишние.',
     'There are already {0} unsent requests. Send them via ship e-mail or delete some.'],
+  'e.src_import_bad': ['Файл не читается как файл источников Brinmar.',
+    "The file can't be read as a Brinmar sources file."],
 
   'c.save': ['Сохранить', 'Save'],
   'rel.now': ['сейчас', 'now'],
@@ -851,6 +871,31 @@ addI18n({
   'r.brief': ['Утренняя сводка: требуют действия {0}, просрочено {1}',
     'Morning brief: {0} need action, {1} overdue'],
   'r.update': ['Доступна версия {0}', 'Version {0} is available'],
+  'r.restMiss': [(n, names) => 'Часы отдыха: нет записи за вчера — ' + n + ' (' + names + (n > 3 ? '…' : '') + ')',
+    (n, names) => 'Hours of rest: no record for yesterday — ' + n + ' (' + names + (n > 3 ? '…' : '') + ')'],
+  'r.restNC': [(n, names) => 'Часы отдыха: ' + n + ' ' + ruPl(n, 'нарушение', 'нарушения', 'нарушений') +
+    ' за 7 дней — ' + names,
+  (n, names) => 'Hours of rest: ' + n + (Number(n) === 1 ? ' non-conformity' : ' non-conformities') +
+    ' in 7 days — ' + names],
+  'r.lsaOver': [(n, name) => 'LSA / FFE: просрочено ' + n + (name ? ' — ' + name : ''),
+    (n, name) => 'LSA / FFE: ' + n + ' overdue' + (name ? ' — ' + name : '')],
+  'r.lsaInsp': [(kind, date) => (kind === 'monthly' ? 'Ежемесячный' : 'Еженедельный') + ' осмотр LSA — срок ' + fmtDate(date, 0),
+    (kind, date) => (kind === 'monthly' ? 'Monthly' : 'Weekly') + ' LSA inspection due ' + fmtDate(date, 0)],
+  'r.drillOver': [(n, keys, names) => 'Просрочены учения: ' + n + ' — ' + drillNames(keys, names).join(', '),
+    (n, keys, names) => 'Drills overdue: ' + n + ' — ' + drillNames(keys, names).join(', ')],
+  'r.drill25': ['Более 25% экипажа ({0} из {1}) пропустили шлюпочную и пожарную тревоги в прошлом месяце — проведите их в течение 24 ч после выхода из порта',
+    'More than 25% of the crew ({0} of {1}) missed abandon ship and fire drills last month — hold them within 24 h of leaving port'],
+  'dk.abandon': ['Шлюпочная тревога (оставление судна)', 'Abandon ship drill'],
+  'dk.fire': ['Пожарная тревога', 'Fire drill'],
+  'dk.enclosed': ['Учение по входу в закрытые помещения и спасению', 'Enclosed space entry and rescue drill'],
+  'dk.lifeboat': ['Спуск спасательной шлюпки и маневрирование', 'Lifeboat launching and manoeuvring'],
+  'dk.freefall': ['Сбрасывание шлюпки свободного падения (или имитация)',
+    'Free-fall lifeboat launching (or simulated launching)'],
+  'dk.rescue': ['Спуск дежурной шлюпки', 'Rescue boat launching and manoeuvring'],
+  'dk.steering': ['Учение по аварийному управлению рулём', 'Emergency steering drill'],
+  'dk.security': ['Учение по охране судна (ОСПС)', 'Security drill'],
+  'dk.sopep': ['Учение по борьбе с загрязнением нефтью (SOPEP)', 'Oil pollution prevention (SOPEP) drill'],
+  'dk.mob': ['Человек за бортом', 'Man overboard drill'],
 
   'nav.today': ['Сегодня', 'Today'],
   'nav.ask': ['Спросить судно', 'Ask the ship'],
@@ -863,10 +908,10 @@ addI18n({
   'nav.certs': ['Сертификаты', 'Certificates'],
   'nav.crew': ['Экипаж', 'Crew'],
   'nav.handover': ['Передача дел', 'Handover'],
-  'nav.fuel': ['Топливо', 'Fuel'],
+  'nav.fuel': ['Топливо и танки', 'Fuel and tanks'],
   'nav.fuelcons': ['Суточный расход', 'Daily consumption'],
   'nav.orb': ['Журнал нефтяных операций', 'Oil Record Book'],
-  'nav.hours': ['Наработка', 'Running hours'],
+  'nav.hours': ['Моточасы и ТО', 'Running hours'],
   'nav.pms': ['Планово-предупредительный ремонт', 'Planned maintenance'],
   'nav.sources': ['Источники данных', 'Data sources'],
   'nav.sof': ['Акт стоянки (SOF)', 'Statement of facts'],

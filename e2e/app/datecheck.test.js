@@ -46,6 +46,9 @@ test('the date check on the demo ship', {skip}, async (t) => {
   const launch = await prog.address;
   await page.goto(launch);
   await page.waitForSelector('#tdActions .td-card');
+  // The two files above are the folders' part of this check: the demo folder is disconnected
+  // before the folder loop first reads it.
+  await page.evaluate(() => api('/api/folders', {body: {delete: 'demo-folder'}}));
 
   await t.test('the Today card after the port call lists at most five and sets the counter', async () => {
     await page.getByRole('tab', {name: /voyage/i}).click();

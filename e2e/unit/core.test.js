@@ -223,6 +223,26 @@ test('reminder texts', () => {
     [{kind: 'cert', code: 'r.certExpired', args: ['Ship Sanitation Control Exemption Certificate']},
       'Expired: Ship Sanitation Control Exemption Certificate', 'Просрочен: Ship Sanitation Control Exemption Certificate'],
     [{kind: 'cert', code: 'r.cert', args: ['IOPP', '85']}, 'Certificate IOPP: 85 days left', 'Сертификат IOPP: осталось 85 дн.'],
+    // Safety reminders: "…" only past three names, one or many non-conformities.
+    [{kind: 'rest', code: 'r.restMiss', args: ['4', 'A B, C D, E F']},
+      'Hours of rest: no record for yesterday — 4 (A B, C D, E F…)',
+      'Часы отдыха: нет записи за вчера — 4 (A B, C D, E F…)'],
+    [{kind: 'rest', code: 'r.restMiss', args: ['2', 'A B, C D']},
+      'Hours of rest: no record for yesterday — 2 (A B, C D)', 'Часы отдыха: нет записи за вчера — 2 (A B, C D)'],
+    [{kind: 'rest', code: 'r.restNC', args: ['1', 'A B']}, 'Hours of rest: 1 non-conformity in 7 days — A B',
+      'Часы отдыха: 1 нарушение за 7 дней — A B'],
+    [{kind: 'rest', code: 'r.restNC', args: ['3', 'A B']}, 'Hours of rest: 3 non-conformities in 7 days — A B',
+      'Часы отдыха: 3 нарушения за 7 дней — A B'],
+    [{kind: 'lsa', code: 'r.lsaOver', args: ['2', 'Liferaft 1']}, 'LSA / FFE: 2 overdue — Liferaft 1',
+      'LSA / FFE: просрочено 2 — Liferaft 1'],
+    [{kind: 'lsa', code: 'r.lsaOver', args: ['2', '']}, 'LSA / FFE: 2 overdue', 'LSA / FFE: просрочено 2'],
+    [{kind: 'lsa', code: 'r.lsaInsp', args: ['monthly', '2025-03-08']}, 'Monthly LSA inspection due 08 Mar 2025',
+      'Ежемесячный осмотр LSA — срок 08 мар 2025'],
+    [{kind: 'drill', code: 'r.drillOver', args: ['4', 'fire,cown,cgone', 'Fire drill|Own drill|']},
+      'Drills overdue: 4 — Fire drill, Own drill, cgone', 'Просрочены учения: 4 — Пожарная тревога, Own drill, cgone'],
+    [{kind: 'drill', code: 'r.drill25', args: ['3', '10']},
+      'More than 25% of the crew (3 of 10) missed abandon ship and fire drills last month — hold them within 24 h of leaving port',
+      'Более 25% экипажа (3 из 10) пропустили шлюпочную и пожарную тревоги в прошлом месяце — проведите их в течение 24 ч после выхода из порта'],
   ];
   for (const [r, en, ru] of cases) {
     assert.equal(inLang(c, 'en').remText(r), en);

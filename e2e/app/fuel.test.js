@@ -1,0 +1,134 @@
+'use strict';
+// The fuel and tanks page of the demo ship in Debian's chromium: the engine-room menu, the
+// suggestion card of a ship without tanks, the sounding round's number input and computation,
+// saving a round, "Use as ROB" into a noon report, and the calibration grid's trim columns.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const {skipReason, strictPage, launchChromium} = require('../browser.js');
+const {BIN, startProgram, stopProgram, laterRoute404, skipTips} = require('../program.js');
+
+const skip = skipReason || (!BIN || !fs.existsSync(BIN) ? 'no program (BRINMAR_BIN)' : false);
+
+const TANK = {name: 'VLSFO 1P', grade: 'vlsfo', capacity: 500, method: 'sounding',
+  cal: {kind: 'sounding', trims: [], rows: [{h: 0, v: [0]}, {h: 100, v: [50]}, {h: 200, v: [100]}]}};
+
+test('the fuel and tanks page on the demo ship', {skip}, async (t) => {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-e2e-'));
+  const prog = startProgram(data);
+  const browser = await launchChromium();
+  t.after(async () => {
+    await browser.close();
+    await stopProgram(prog);
+    fs.rmSync(data, {recursive: true, force: true});
+  });
+  const {page, problems} = await strictPage(browser);
+  await skipTips(page);
+  const calcs = [], saves = [];
+  page.on('request', (r) => {
+    const p = new URL(r.url()).pathname;
+    if (p === '/api/eng/round/calc') calcs.push(JSON.parse(r.postData()));
+    if (p === '/api/eng/rounds' && r.method() === 'POST') saves.push(JSON.parse(r.postData()));
+  });
+  await page.goto(await prog.address);
+  await page.waitForSelector('#tdActions .td-card');
+  const go = async (hash, sel) => {
+    await page.evaluate((h) => { window.location.hash = h; }, hash);
+    await page.waitForSelector(sel);
+  };
+
+  await t.test('the engine room menu and the suggestion card without tanks', async () => {
+    const more = await page.$('.nav-more[aria-expanded="false"]');
+    if (more) await more.click();
+    const labels = await page.evaluate(() => {
+      const out = [];
+      let on = false;
+      for (const n of document.querySelectorAll('#nav > *')) {
+        if (n.classList.contains('nav-h')) on = n.textContent === 'Engine room';
+        else if (on && n.classList.contains('nav-i')) out.push(n.querySelector('.nav-l').textContent);
+      }
+      return out;
+    });
+    assert.deepEqual(labels, ['Fuel and tanks', 'Oil Record Book', 'Running hours']);
+    await go('#/fuel', '#v-fuel .eng-suggest');
+    assert.equal(await page.$('#v-fuel .eng-lines'), null);
+    assert.match(await page.textContent('#v-fuel .eng-suggest'), /Add the tanks and their calibration tables first\./);
+  });
+
+  await t.test('a typed reading goes to the computation as a number', async () => {
+    await page.evaluate((tank) => api('/api/eng/tanks', {body: {tank}}), TANK);
+    await go('#/fuel?id=new', '#v-fuel .eng-lines tr[data-line]');
+    const reading = '#v-fuel tr[data-line] [data-f="reading"]';
+    const vObs = '#v-fuel tr[data-line] [data-r="vObs"]';
+    await page.fill('#v-fuel tr[data-line] [data-f="dens"]', '0,95');
+    await page.fill(reading, '12,5');
+    await page.waitForFunction((s) => document.querySelector(s).textContent !== '', vObs);
+    assert.equal(calcs.at(-1).lines[0].reading, 12.5);
+    assert.equal(calcs.at(-1).lines[0].dens, 0.95);
+    assert.equal(await page.textContent(vObs), '6.250');
+
+    await page.fill(reading, '12a');
+    await page.waitForFunction((s) => document.querySelector(s).textContent === '', vObs);
+    assert.equal(calcs.at(-1).lines[0].reading, null);
+
+    // Above the table and no temperature: both warnings, joined.
+    await page.fill(reading, '250');
+    await page.waitForFunction(() => / · /.test(document.querySelector('#v-fuel tr[data-line] [data-w]').textContent));
+    assert.equal(await page.textContent('#v-fuel tr[data-line] [data-w]'),
+      'above the table — last row used · no temperature — 15 °C used');
+
+    // A change of language redraws the tab and keeps what was typed.
+    await page.evaluate(() => setLang('ru'));
+    await page.waitForFunction(() => /ниже|выше/.test(document.querySelector('#v-fuel tr[data-line] [data-w]').textContent));
+    assert.equal(await page.inputValue(reading), '250');
+    assert.equal(await page.inputValue('#v-fuel tr[data-line] [data-f="dens"]'), '0.95');
+    await page.evaluate(() => setLang('en'));
+    await page.waitForFunction(() => /above/.test(document.querySelector('#v-fuel tr[data-line] [data-w]').textContent));
+  });
+
+  await t.test('saving the round puts its id in the address', async () => {
+    await page.fill('#v-fuel tr[data-line] [data-f="reading"]', '150');
+    await page.click('#engSave');
+    await page.waitForFunction(() => /[?&]id=[0-9a-f]{16}/.test(window.location.hash));
+    assert.match(await page.textContent('#toastRoot'), /Round saved/);
+    await page.waitForSelector('#v-fuel #engPrev tr[data-id]');
+  });
+
+  await t.test('"Use as ROB" saves a new round quietly and opens the noon report', async () => {
+    await go('#/fuel?id=new', '#v-fuel .eng-lines tr[data-line]');
+    await page.fill('#v-fuel tr[data-line] [data-f="dens"]', '0.95');
+    await page.fill('#v-fuel tr[data-line] [data-f="reading"]', '100');
+    await page.waitForFunction(() => VIEWS.fuel.st && VIEWS.fuel.st.calc && (VIEWS.fuel.st.calc.totals || []).length);
+    const before = saves.length;
+    await page.click('#engRob');
+    await page.getByRole('button', {name: 'Noon', exact: true}).click();
+    await page.waitForFunction(() => window.location.hash.startsWith('#/reports/noon?'));
+    assert.equal(saves.length, before + 1);
+    const q = new URLSearchParams((await page.evaluate(() => window.location.hash)).split('?')[1]);
+    assert.ok(q.get('rob_vlsfo'));
+    assert.match(q.get('snd'), /^[0-9a-f]{16}$/);
+    await page.waitForSelector('.rf-rob .eng-robnote');
+    assert.match(await page.textContent('.eng-robbtn'), /^From tank soundings · /);
+    assert.match(await page.textContent('.eng-robnote'), /^ROB taken from the tank sounding round of .+ — please check$/);
+    assert.equal(await page.inputValue('#rf-rob_vlsfo'), q.get('rob_vlsfo'));
+  });
+
+  await t.test('removing the second of two trim columns leaves a table without trims', async () => {
+    await go('#/fuel/tanks', '#v-fuel .eng-tanks tr[data-i]');
+    await page.click('#v-fuel .eng-tanks tr[data-i]');
+    await page.waitForSelector('.eng-editor .eng-grid');
+    await page.click('#etCol');
+    assert.equal(await page.$$eval('.eng-editor [data-trim]', (x) => x.length), 2);
+    await page.fill('.eng-editor tr[data-row="1"] [data-v] >> nth=1', '55');
+    await page.click('.eng-editor [data-rmcol="1"]');
+    assert.equal(await page.$$eval('.eng-editor [data-trim]', (x) => x.length), 0);
+    const vols = await page.$$eval('.eng-editor tr[data-row]', (rows) => rows.map((r) =>
+      Array.from(r.querySelectorAll('[data-v]')).map((f) => f.value)));
+    assert.deepEqual(vols, [['0'], ['50'], ['100']]);
+  });
+
+  assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
+});
