@@ -32,10 +32,18 @@ function askStatusIn(ms) {
     try {
       ASK.st = await api('/api/lai');
     } catch (e) {
+      askStatusIn(5000);  // a missed poll is tried again
       return;
     }
     askRefresh();
   }, ms);
+}
+
+// Whether the index line may still change by itself: a pass runs, or the first pass after an
+// install has not ended yet.
+function askReading(st) {
+  const ix = st.index || {};
+  return !!(ix.busy || (st.installed && Number(ix.folders) && !ix.at));
 }
 
 function askRoot() {
@@ -165,7 +173,7 @@ function askDraw() {
   askStopStatus();
   const ins = st.install || {};
   if (ins.busy) askStatusIn(1000);
-  else if (st.index && st.index.busy) askStatusIn(5000);
+  else if (askReading(st)) askStatusIn(5000);
 }
 
 // After a status poll: the whole page when it must change, else only the index line.
@@ -174,7 +182,7 @@ function askRefresh() {
   const line = $('askIndex');
   if (!st.installed || (st.install && st.install.busy) || !$('askQ') || !line) return askDraw();
   line.replaceWith(askIndexLine(st));
-  if (st.index && st.index.busy) askStatusIn(5000);
+  if (askReading(st)) askStatusIn(5000);
 }
 
 function askRunning() {
