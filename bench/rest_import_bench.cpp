@@ -40,12 +40,13 @@ int main(int argc, char** argv) {
       if (r) rows = std::move(*r);
     });
     restImport out;
-    const auto parse = timeRounds(rounds, [&](int) {
-      out = restImportParse(rows, "2024-05", std::nullopt, "Seafarer");
-    });
-    fmt::print("{}: {} rows, {} days, {} other; read {:.1f} ms (p90 {:.1f}), parse {:.1f} ms (p90 {:.1f})\n",
-               path, rows.size(), out.days.size(), out.outside + out.other, pct(read, 0.5),
-               pct(read, 0.9), pct(parse, 0.5), pct(parse, 0.9));
+    const auto parse = timeRounds(
+        rounds, [&](int) { out = restImportParse(rows, "2024-05", std::nullopt, "Seafarer"); });
+    fmt::print(
+        "{}: {} rows, {} days, {} other; read {:.1f} ms (p90 {:.1f}), parse {:.1f} ms (p90 "
+        "{:.1f})\n",
+        path, rows.size(), out.days.size(), out.outside + out.other, pct(read, 0.5), pct(read, 0.9),
+        pct(parse, 0.5), pct(parse, 0.9));
   }
   return 0;
 }

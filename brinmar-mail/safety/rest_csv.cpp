@@ -51,7 +51,8 @@ std::string RestRecordCSV(const RestRules& rules, const RestClockTable& clock,
   field(out, "Rank");
   field(out, "Date");
   for (int i = 0; i < 48; i++) field(out, fmt::format("{:02d}:{:02d}", i / 2, i % 2 * 30));
-  for (const char* h : {"Work h", "Rest h", "Rest in 7 days h", "Status", "Comments"}) field(out, h);
+  for (const char* h : {"Work h", "Rest h", "Rest in 7 days h", "Status", "Comments"})
+    field(out, h);
   out += '\n';
   const std::vector<std::string> dates = monthDates(month);
   for (const restPersonMonth& p : people) {
@@ -89,7 +90,8 @@ std::string RestRecordCSV(const RestRules& rules, const RestClockTable& clock,
         changes = c->second;
         if (!restClockOK(changes)) changes.clear();
       }
-      field(out, CSVSafe(joined(dayComments(date, d.c, d.x, d.n, changes, p.Ev.Issues, rules), "; ")));
+      field(out,
+            CSVSafe(joined(dayComments(date, d.c, d.x, d.n, changes, p.Ev.Issues, rules), "; ")));
       out += '\n';
     }
   }

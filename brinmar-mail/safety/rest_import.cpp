@@ -190,7 +190,8 @@ char restImpCell(std::string_view text) {
   const std::string_view t = trimSpace(text);
   if (t.empty()) return '0';
   // Most cells are ASCII: upper-cased without the Unicode tables.
-  const bool ascii = std::all_of(t.begin(), t.end(), [](char c) { return (unsigned char)c < 0x80; });
+  const bool ascii =
+      std::all_of(t.begin(), t.end(), [](char c) { return (unsigned char)c < 0x80; });
   std::string u;
   if (ascii) {
     u.assign(t);
@@ -200,11 +201,11 @@ char restImpCell(std::string_view text) {
     u = toUpper(t);
   }
   static const std::map<std::string, char, std::less<>> kWords = {
-      {"", '0'},           {"-", '0'},          {".", '0'},          {"0", '0'},
-      {"C", '0'},          {"N", '0'},          {"O", '0'},          {"R", '0'},
-      {"NO", '0'},         {"REST", '0'},       {"FALSE", '0'},      {"CLEAR", '0'},
-      {"ОТДЫХ", '0'},      {"DRILL", '2'},      {"MUSTER", '2'},     {"EMERGENCY", '3'},
-      {"SEA WATCH", 'w'},  {"SEA WORK", 's'},   {"SEA NORMAL", 's'}, {"PORT WATCH", 'p'},
+      {"", '0'},           {"-", '0'},           {".", '0'},           {"0", '0'},
+      {"C", '0'},          {"N", '0'},           {"O", '0'},           {"R", '0'},
+      {"NO", '0'},         {"REST", '0'},        {"FALSE", '0'},       {"CLEAR", '0'},
+      {"ОТДЫХ", '0'},      {"DRILL", '2'},       {"MUSTER", '2'},      {"EMERGENCY", '3'},
+      {"SEA WATCH", 'w'},  {"SEA WORK", 's'},    {"SEA NORMAL", 's'},  {"PORT WATCH", 'p'},
       {"PORT WORK", 'n'},  {"PORT NORMAL", 'n'}, {"SHORT BREAK", 'b'}, {"STUDY", 't'},
       {"STUDY HOUR", 't'}, {"TRAINING", 't'}};
   if (const auto it = kWords.find(u); it != kWords.end()) return it->second;
@@ -366,8 +367,8 @@ restImport restImportParse(const RestRows& rows, std::string_view month,
         const auto sm = restImpMinutes(s), em = restImpMinutes(e);
         bad = !sm || !em;
         if (!bad) {
-          const std::string range = fmt::format("{:02d}:{:02d}-{:02d}:{:02d}", *sm / 60, *sm % 60,
-                                                *em / 60, *em % 60);
+          const std::string range =
+              fmt::format("{:02d}:{:02d}-{:02d}:{:02d}", *sm / 60, *sm % 60, *em / 60, *em % 60);
           bad = !restApplyRanges(cells, range, '1');
         }
         if (bad) {

@@ -21,9 +21,9 @@ using RestRows = std::vector<std::vector<std::string>>;
 struct restImpMap {
   int head = -1;  // the header row; -1: none
   int date = 0;
-  std::string mode = "cells";  // "cells", "times" or "periods"
-  int first = 1;               // cells: the first cell's column
-  int count = 48;              // cells: 48 (per half hour) or 24 (per hour)
+  std::string mode = "cells";             // "cells", "times" or "periods"
+  int first = 1;                          // cells: the first cell's column
+  int count = 48;                         // cells: 48 (per half hour) or 24 (per hour)
   std::vector<std::array<int, 2>> pairs;  // times: start and end columns
   int text = -1;                          // periods: the column of time ranges
   int name = -1;                          // the name column; -1: none

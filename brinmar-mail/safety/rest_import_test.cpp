@@ -1,8 +1,7 @@
 #include "safety/rest_import.h"
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 namespace brinmar {
 namespace {
@@ -54,8 +53,10 @@ TEST(RestImport, TimesAndCellWords) {
     std::optional<int> want;
   };
   const Case times[] = {
-      {"0800", 480}, {"8", 480},          {"8h30", 510},   {"0.375", 540},  // a day fraction
-      {"0.25", 25},  {"0.5", std::nullopt}, {"24:00", 1440}, {"24:30", std::nullopt},
+      {"0800", 480},          {"8", 480},
+      {"8h30", 510},          {"0.375", 540},  // a day fraction
+      {"0.25", 25},           {"0.5", std::nullopt},
+      {"24:00", 1440},        {"24:30", std::nullopt},
       {"7:60", std::nullopt},
   };
   for (const Case& c : times) {
@@ -97,7 +98,8 @@ TEST(RestImport, LayoutsFoundAndRead) {
   EXPECT_EQ(got.map.mode, "cells");
   EXPECT_EQ(got.map.count, 48);
   EXPECT_EQ(got.map.first, 1);
-  EXPECT_EQ(got.days["2024-05-01"], std::string(16, '0') + std::string(8, '1') + std::string(24, '0'));
+  EXPECT_EQ(got.days["2024-05-01"],
+            std::string(16, '0') + std::string(8, '1') + std::string(24, '0'));
   EXPECT_EQ(got.headers.size(), 49u);
 
   // One per hour: each fills two half hours.
@@ -107,13 +109,10 @@ TEST(RestImport, LayoutsFoundAndRead) {
   EXPECT_EQ(got.days["2024-05-02"].substr(0, 4), "0022");
 
   // Start and end times; a range past midnight wraps in its own day.
-  rows = {{"Date", "From", "To"},
-          {"2024-05-01", "22:00", "06:00"},
+  rows = {{"Date", "From", "To"},           {"2024-05-01", "22:00", "06:00"},
           {"2024-05-01", "12:00", "12:30"},  // a second row of the date adds up
-          {"2024-05-02", "25:00", "06:00"},
-          {"2024-06-01", "08:00", "12:00"},
-          {"31.04.2024", "08:00", "12:00"},
-          {"", "", ""}};
+          {"2024-05-02", "25:00", "06:00"}, {"2024-06-01", "08:00", "12:00"},
+          {"31.04.2024", "08:00", "12:00"}, {"", "", ""}};
   got = restImportParse(rows, "2024-05", std::nullopt, "");
   EXPECT_EQ(got.map.mode, "times");
   ASSERT_EQ(got.map.pairs.size(), 1u);

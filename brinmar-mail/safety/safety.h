@@ -47,7 +47,7 @@ std::string shipToday(const App& a);
 
 // The safety card of the Today screen and the source of the safety reminders.
 struct safetySum {
-  bool restOn = false;  // some rest day lies in the last 15 days
+  bool restOn = false;                   // some rest day lies in the last 15 days
   std::vector<std::string> restMissing;  // crew without a day for yesterday (restOn only)
   int restNC = 0;                        // unexcused issues of the last 7 days
   std::vector<std::string> restNCNames;  // crew-list order

@@ -4,11 +4,11 @@
 
 #include "core/state.h"
 #include "engine/eng_upload.h"
+#include "mailwork/attset.h"
 #include "platform/http.h"
 #include "platform/mux.h"
 #include "platform/names.h"
 #include "platform/text.h"
-#include "mailwork/attset.h"
 #include "safety/rest_csv.h"
 #include "safety/rest_docs.h"
 #include "safety/rest_import.h"
@@ -367,7 +367,8 @@ RestDocIn restDocIn(App& a, std::string month, std::string crew, std::string kin
   in.store.rules = rest.rules;
   in.store.clock = rest.clock;
   for (const restPersonRef& r : in.refs) {
-    if (const auto p = rest.people.find(r.id); p != rest.people.end()) in.store.people[r.id] = p->second;
+    if (const auto p = rest.people.find(r.id); p != rest.people.end())
+      in.store.people[r.id] = p->second;
     if (const RestDays* d = rest.daysOf(r.id)) in.store.days[r.id] = *d;
   }
   return in;
@@ -535,30 +536,31 @@ void restRoutes(server& s, const ApiRoute& apiRoute) {
              if (!safetySaved(res, a, {"rest.json"})) return;
              jsonOut(res, restView(a, in.date.substr(0, 7)));
            }));
-  apiRoute("/api/rest/settings", safetyChange([&a](Req req, Res res) {
-             SettingsReq in;
-             if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
-             std::lock_guard lock(a.mu);
-             const std::string month = in.month;
-             if (auto st = restChange(a, [&] { return putSettings(safetyOf(a).rest, std::move(in)); });
-                 !st)
-               return errOut(res, st.error());
-             if (!safetySaved(res, a, {"rest.json"})) return;
-             jsonOut(res, restView(a, month));
-           }));
-  apiRoute("/api/rest/person", safetyChange([&a](Req req, Res res) {
-             PersonReq in;
-             if (!readJSON(req, in) || in.crew.empty())
-               return errOut(res, BErr{.code = "bad_request"});
-             std::lock_guard lock(a.mu);
-             const std::string month = in.month;
-             if (auto st = restChange(a, [&] { return putPerson(safetyOf(a).rest, std::move(in)); });
-                 !st)
-               return errOut(res, st.error());
-             snapPeople(a);
-             if (!safetySaved(res, a, {"rest.json"})) return;
-             jsonOut(res, restView(a, month));
-           }));
+  apiRoute(
+      "/api/rest/settings", safetyChange([&a](Req req, Res res) {
+        SettingsReq in;
+        if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+        std::lock_guard lock(a.mu);
+        const std::string month = in.month;
+        if (auto st = restChange(a, [&] { return putSettings(safetyOf(a).rest, std::move(in)); });
+            !st)
+          return errOut(res, st.error());
+        if (!safetySaved(res, a, {"rest.json"})) return;
+        jsonOut(res, restView(a, month));
+      }));
+  apiRoute(
+      "/api/rest/person", safetyChange([&a](Req req, Res res) {
+        PersonReq in;
+        if (!readJSON(req, in) || in.crew.empty()) return errOut(res, BErr{.code = "bad_request"});
+        std::lock_guard lock(a.mu);
+        const std::string month = in.month;
+        if (auto st = restChange(a, [&] { return putPerson(safetyOf(a).rest, std::move(in)); });
+            !st)
+          return errOut(res, st.error());
+        snapPeople(a);
+        if (!safetySaved(res, a, {"rest.json"})) return;
+        jsonOut(res, restView(a, month));
+      }));
   apiRoute("/api/rest/remarks", safetyChange([&a](Req req, Res res) {
              RemarksReq in;
              (void)readJSON(req, in);  // unreadable: no month
@@ -572,11 +574,12 @@ void restRoutes(server& s, const ApiRoute& apiRoute) {
   apiRoute("/api/rest/record", [&a](Req req, Res res) {
     sendRestDoc(a, req, res, "record", req.get_param_value("crew"));
   });
-  apiRoute("/api/rest/summary", [&a](Req req, Res res) { sendRestDoc(a, req, res, "summary", ""); });
+  apiRoute("/api/rest/summary",
+           [&a](Req req, Res res) { sendRestDoc(a, req, res, "summary", ""); });
 
   apiRoute("/api/rest/month", [&a](Req req, Res res) {
-    reply(res, monthOut(a, req.get_param_value("crew"), req.get_param_value("month"), nullptr,
-                        true));
+    reply(res,
+          monthOut(a, req.get_param_value("crew"), req.get_param_value("month"), nullptr, true));
   });
   apiRoute("/api/rest/check", safetyChange([&a](Req req, Res res) {
              MonthReq in;
@@ -621,7 +624,8 @@ void restRoutes(server& s, const ApiRoute& apiRoute) {
              {
                auto up = readUpload(req);
                if (!up) return errOut(res, up.error());
-               if (up->data.empty()) return errOut(res, BErr{.code = "bad_request", .detail = "file"});
+               if (up->data.empty())
+                 return errOut(res, BErr{.code = "bad_request", .detail = "file"});
                auto read = engReadTable(up->name, up->data);
                if (!read) return errOut(res, read.error());
                rows = std::move(*read);

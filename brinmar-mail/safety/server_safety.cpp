@@ -204,7 +204,8 @@ Json lsaView(App& a) {
   j["weekly"] = l.weekly;
   j["monthly"] = l.monthly;
   j["logs"] = l.logs;
-  j["insp"] = {{"weekly", l.inspState("weekly", today)}, {"monthly", l.inspState("monthly", today)}};
+  j["insp"] = {{"weekly", l.inspState("weekly", today)},
+               {"monthly", l.inspState("monthly", today)}};
   j["dueSoon"] = l.dueSoon;
   j["today"] = today;
   j["crew"] = crewJson(a.crew);
@@ -349,9 +350,8 @@ std::string LSARegisterXLSX(const Profile& p, const std::vector<LSAItemOut>& ite
     const std::string status = i.status == "defect"   ? "Defective"
                                : i.status == "ashore" ? "Ashore for service"
                                                       : "In service";
-    const std::vector<std::string> head = {cat,    i.name, i.location,
-                                           i.serial, i.qty > 0 ? std::to_string(i.qty) : "",
-                                           status};
+    const std::vector<std::string> head = {
+        cat, i.name, i.location, i.serial, i.qty > 0 ? std::to_string(i.qty) : "", status};
     if (o.tasks.empty()) {
       sh.Rows.push_back(head);
       continue;
@@ -468,8 +468,8 @@ void safetyRoutes(server& s, const ApiRoute& apiRoute) {
         bytes = DrillReportPDF(a.profile, kind, tz, rec);
       } else {
         text = DrillReportText(a.profile, kind, tz, rec);
-        subject = std::string(trimSpace(a.profile.VesselFull() + " - " + kind.name +
-                                        " report - " + fmtDMYLong(rec.date)));
+        subject = std::string(trimSpace(a.profile.VesselFull() + " - " + kind.name + " report - " +
+                                        fmtDMYLong(rec.date)));
       }
     }
     if (pdf) return safetyFileOut(res, req, name, ".pdf", std::move(bytes));

@@ -173,8 +173,11 @@ TEST_F(SafetyRoutes, DrillViewAndTypes) {
   Json v = json("GET", "/api/drills");
   EXPECT_EQ(v["attendance"]["crew-05"]["fire"], "2025-03-12");
   EXPECT_EQ(v["attendance"]["gone-1"]["fire"], "2025-03-05");  // no longer on the list
-  EXPECT_EQ(v["crew"][0], (Json{{"id", "crew-05"}, {"name", "Ivan Petrov"}, {"family", "Petrov"},
-                                {"given", "Ivan"}, {"rank", "AB"}}));
+  EXPECT_EQ(v["crew"][0], (Json{{"id", "crew-05"},
+                                {"name", "Ivan Petrov"},
+                                {"family", "Petrov"},
+                                {"given", "Ivan"},
+                                {"rank", "AB"}}));
   EXPECT_EQ(v["rule25"]["departed"], false);
   EXPECT_EQ(v["today"], "2025-03-20");
   EXPECT_EQ(v["tz"], 180);
@@ -184,7 +187,8 @@ TEST_F(SafetyRoutes, DrillViewAndTypes) {
 
   v = json("POST", "/api/drills/types",
            R"({"types":[{"key":"fire","name":"  Fire  ","months":2},{"key":"fire","name":"Dup"},)"
-           R"({"name":"   "},{"name":"Own drill","ref":")" + std::string(200, 'r') + R"("}]})");
+           R"({"name":"   "},{"name":"Own drill","ref":")" +
+               std::string(200, 'r') + R"("}]})");
   ASSERT_EQ(v["types"].size(), 11u);  // the 9 built-ins left out come back
   EXPECT_EQ(v["types"][0]["name"], "Fire");
   EXPECT_EQ(v["types"][0]["months"], 2);
@@ -199,8 +203,9 @@ TEST_F(SafetyRoutes, DrillViewAndTypes) {
 }
 
 TEST_F(SafetyRoutes, DrillReportAndAttach) {
-  const std::string id = json("POST", "/api/drills/rec",
-                              R"({"rec":{"type":"fire","date":"2025-03-20","time":"12:00"}})")["saved"];
+  const std::string id =
+      json("POST", "/api/drills/rec",
+           R"({"rec":{"type":"fire","date":"2025-03-20","time":"12:00"}})")["saved"];
   Json j = json("GET", "/api/drills/report?id=" + id);
   EXPECT_EQ(j["subject"], "MV NORTHERN TERN - Fire drill report - 20 Mar 2025");
   EXPECT_EQ(j["name"], "Drill_report_Fire_drill_2025-03-20");
@@ -211,8 +216,9 @@ TEST_F(SafetyRoutes, DrillReportAndAttach) {
   EXPECT_TRUE(r.body.starts_with("%PDF"));
   EXPECT_EQ(r.get_header_value("Content-Disposition"), "");
   r = call("GET", "/api/drills/report?format=pdf&download=1&id=" + id);
-  EXPECT_NE(r.get_header_value("Content-Disposition").find("Drill_report_Fire_drill_2025-03-20.pdf"),
-            std::string::npos);
+  EXPECT_NE(
+      r.get_header_value("Content-Disposition").find("Drill_report_Fire_drill_2025-03-20.pdf"),
+      std::string::npos);
 
   j = json("POST", "/api/drills/attach", R"({"id":")" + id + R"("})");
   ASSERT_EQ(j["files"].size(), 1u);
@@ -345,8 +351,7 @@ TEST_F(SafetyRoutes, SummaryAndReminders) {
   EXPECT_EQ(find(rs, "r.restNC").action, "#/rest?date=2025-03-19");
   EXPECT_EQ(find(rs, "r.lsaOver").args, (std::vector<std::string>{"2", "Liferaft 1"}));
   EXPECT_EQ(find(rs, "r.lsaInsp").args, (std::vector<std::string>{"weekly", "2025-03-08"}));
-  EXPECT_EQ(find(rs, "r.drillOver").args,
-            (std::vector<std::string>{"1", "fire", "Fire drill"}));
+  EXPECT_EQ(find(rs, "r.drillOver").args, (std::vector<std::string>{"1", "fire", "Fire drill"}));
   EXPECT_EQ(find(rs, "r.drill25").args, (std::vector<std::string>{"5", "5"}));
   EXPECT_EQ(find(rs, "r.drill25").level, "warn");
   {
@@ -388,8 +393,9 @@ TEST_F(SafetyRoutes, ImportPreviewsAndStoresNothing) {
     EXPECT_TRUE(r);
     return r ? *r : httplib::Response{};
   };
-  const std::string sheet = "Name;Date;From;To\nPetrov I.;19.03.2025;08:00;12:00\n"
-                            "Sidorov;19.03.2025;08:00;12:00\n";
+  const std::string sheet =
+      "Name;Date;From;To\nPetrov I.;19.03.2025;08:00;12:00\n"
+      "Sidorov;19.03.2025;08:00;12:00\n";
   httplib::Response r = upload({{"file", sheet, "rest.csv", ""},
                                 {"crew", "crew-05", "", ""},
                                 {"month", "2025-03", "", ""},
@@ -435,9 +441,9 @@ Json longWeek() {
 }
 
 TEST_F(SafetyRoutes, RestCheckJudgesADraftAndStoresNothing) {
-  Json j = json("POST", "/api/rest/check",
-                Json{{"crew", "crew-05"}, {"month", "2025-03"}, {"days", longWeek()}, {"fix", true}}
-                    .dump());
+  Json j = json(
+      "POST", "/api/rest/check",
+      Json{{"crew", "crew-05"}, {"month", "2025-03"}, {"days", longWeek()}, {"fix", true}}.dump());
   std::set<std::string> rules;
   for (const Json& i : j["issues"]) rules.insert(i["rule"]);
   EXPECT_EQ(rules, (std::set<std::string>{"gap", "r24", "r7"}));
@@ -497,8 +503,9 @@ TEST_F(SafetyRoutes, RestSaveChecksAllBeforeStoring) {
   };
   for (const Case& c : bad) {
     SCOPED_TRACE(c.days.dump());
-    const httplib::Response r = call(
-        "POST", "/api/rest/save", Json{{"crew", "crew-05"}, {"month", "2025-03"}, {"days", c.days}}.dump());
+    const httplib::Response r =
+        call("POST", "/api/rest/save",
+             Json{{"crew", "crew-05"}, {"month", "2025-03"}, {"days", c.days}}.dump());
     EXPECT_EQ(r.status, 400);
     EXPECT_EQ(jsonParse(r.body).value_or(Json())["error"].value("detail", ""), c.detail);
   }
@@ -507,7 +514,8 @@ TEST_F(SafetyRoutes, RestSaveChecksAllBeforeStoring) {
 
   {
     std::lock_guard lock(app->mu);
-    safetyOf(*app).rest.dismissed = {{"old", "2024-02-13"}, {"kept", "2024-02-14"}};  // 401 and 400 days before
+    safetyOf(*app).rest.dismissed = {{"old", "2024-02-13"},
+                                     {"kept", "2024-02-14"}};  // 401 and 400 days before
   }
   Json j = json("POST", "/api/rest/save",
                 Json{{"crew", "crew-05"},
@@ -540,7 +548,7 @@ TEST_F(SafetyRoutes, RestDayApplyClockSettingsPerson) {
     app->ports.push_back({.id = "p1",
                           .port = "Rotterdam",
                           .tz = 180,
-                          .ata = parseRFC3339("2025-03-10T21:00:00Z"),  // 00:00 on the 11th
+                          .ata = parseRFC3339("2025-03-10T21:00:00Z"),    // 00:00 on the 11th
                           .atd = parseRFC3339("2025-03-11T09:00:00Z")});  // 12:00
   }
   v = json("POST", "/api/rest/apply",
@@ -552,8 +560,8 @@ TEST_F(SafetyRoutes, RestDayApplyClockSettingsPerson) {
     std::lock_guard lock(app->mu);
     RestStore& rest = safetyOf(*app).rest;
     const std::string watch = rest.days["crew-05"]["2025-03-11"].c;  // 04-08 and 16-20
-    EXPECT_EQ(watch.substr(8, 8), "pppppppp");  // in port
-    EXPECT_EQ(watch.substr(32, 8), "wwwwwwww");  // at sea again
+    EXPECT_EQ(watch.substr(8, 8), "pppppppp");                       // in port
+    EXPECT_EQ(watch.substr(32, 8), "wwwwwwww");                      // at sea again
     EXPECT_EQ(rest.days["crew-05"]["2025-03-10"].c.substr(8, 8), "wwwwwwww");
     EXPECT_EQ(rest.days["crew-06"]["2025-03-11"].c.substr(12, 12), std::string(12, 'n'));
     EXPECT_EQ(rest.days["crew-99"]["2025-03-12"].c.substr(16, 8), std::string(8, 's'));  // "day"
@@ -610,9 +618,10 @@ TEST_F(SafetyRoutes, RestDocumentsAndTheirAttachment) {
              R"("overwrite":true})");
   (void)json("POST", "/api/rest/clock", R"({"date":"2025-03-08","changes":[{"min":60,"at":2}]})");
   std::string c(48, '0');
-  (void)json("POST", "/api/rest/day",
-             Json{{"crew", "crew-05"}, {"date", "2025-03-05"}, {"c", c},
-                  {"n", "=HYPERLINK(\"http://x\")"}}.dump());
+  (void)json(
+      "POST", "/api/rest/day",
+      Json{{"crew", "crew-05"}, {"date", "2025-03-05"}, {"c", c}, {"n", "=HYPERLINK(\"http://x\")"}}
+          .dump());
 
   httplib::Response r = call("GET", "/api/rest/record?crew=all&format=pdf");
   EXPECT_TRUE(r.body.starts_with("%PDF"));
@@ -676,8 +685,10 @@ TEST_F(SafetyRoutes, RestDocumentsAndTheirAttachment) {
   EXPECT_EQ(j["files"][0]["name"], "Hours_of_rest_NC_summary_Northern_Tern_2025-03.pdf");
   EXPECT_EQ(j["files"][1]["name"], "Hours_of_rest_NC_summary_Northern_Tern_2025-03.xlsx");
   struct stat st {};
-  ASSERT_EQ(::stat((data + "/work/safety/Hours_of_rest_NC_summary_Northern_Tern_2025-03.xlsx").c_str(),
-                   &st), 0);
+  ASSERT_EQ(
+      ::stat((data + "/work/safety/Hours_of_rest_NC_summary_Northern_Tern_2025-03.xlsx").c_str(),
+             &st),
+      0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
   fs::remove_all(data + "/work/safety");
   ASSERT_TRUE(writeSync(data + "/work/safety", "in the way"));
@@ -734,12 +745,13 @@ TEST_F(SafetyAI, NotesOfflineAndThroughTheProvider) {
   const Json sent = *jsonParse(stub.seen()[0].body);
   EXPECT_EQ(sent["max_tokens"], 1200);
   const std::string user = sent["messages"][0]["content"];
-  EXPECT_EQ(user, "<text>\n<b>" + std::string(5997, 'n') +
-                      "\n</text>\n\nThe ship's officer wrote these notes (any language) for the "
-                      "\"Scenario\" section of a Fire drill report. Rewrite them in clear, formal "
-                      "maritime English, past tense, as short sentences or a short list. Keep every "
-                      "fact, name, time and number; do not add anything that is not in the notes. "
-                      "Output only the text.");
+  EXPECT_EQ(user,
+            "<text>\n<b>" + std::string(5997, 'n') +
+                "\n</text>\n\nThe ship's officer wrote these notes (any language) for the "
+                "\"Scenario\" section of a Fire drill report. Rewrite them in clear, formal "
+                "maritime English, past tense, as short sentences or a short list. Keep every "
+                "fact, name, time and number; do not add anything that is not in the notes. "
+                "Output only the text.");
 }
 
 TEST_F(SafetyAI, TheLockIsFreeWhileTheProviderThinks) {

@@ -10,15 +10,17 @@
 namespace brinmar {
 namespace {
 
-std::string crewName(const CrewMember& m) { return std::string(trimSpace(m.given + " " + m.family)); }
+std::string crewName(const CrewMember& m) {
+  return std::string(trimSpace(m.given + " " + m.family));
+}
 
 std::string firstThree(const std::vector<std::string>& v, std::string_view sep) {
   return joined(std::vector<std::string>(v.begin(), v.begin() + std::min<size_t>(v.size(), 3)),
                 sep);
 }
 
-void restPart(const RestStore& rest, const std::vector<CrewMember>& crew,
-              const std::string& today, safetySum& s) {
+void restPart(const RestStore& rest, const std::vector<CrewMember>& crew, const std::string& today,
+              safetySum& s) {
   const std::string from = addDate(today, -14);
   for (const auto& [id, days] : rest.days) {
     // Days are sorted by date: the first one from `from` on decides.
@@ -114,8 +116,8 @@ void safetyReminders(App& a, const safetySum& s, const std::function<void(Remind
         "#/rest?date=" + s.yesterday, "warn");
   if (s.restNC > 0)
     add("rest:nc:" + today + ":" + std::to_string(s.restNC), "rest", "r.restNC",
-        {std::to_string(s.restNC), firstThree(s.restNCNames, ", ")},
-        "#/rest?date=" + s.restNCDate, "bad");
+        {std::to_string(s.restNC), firstThree(s.restNCNames, ", ")}, "#/rest?date=" + s.restNCDate,
+        "bad");
   if (s.lsaOverdue > 0)
     add("lsa:over:" + today, "lsa", "r.lsaOver", {std::to_string(s.lsaOverdue), s.lsaFirst},
         "#/lsa?filter=due", "bad");
