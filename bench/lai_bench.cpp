@@ -44,7 +44,8 @@ int sha(const std::string& path) {
 
 int text(const std::string& dir) {
   std::vector<fs::path> pdfs;
-  for (const auto& e : fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied))
+  for (const auto& e :
+       fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied))
     if (e.is_regular_file() && e.path().extension() == ".pdf") pdfs.push_back(e.path());
   std::sort(pdfs.begin(), pdfs.end());
   size_t bytes = 0, passages = 0, failed = 0, textBytes = 0;
@@ -62,25 +63,28 @@ int text(const std::string& dir) {
     passages += laiChunks(*t, 700).texts.size();
   }
   const double s = since(t0);
-  fmt::print("laiText+laiChunks: {} PDFs ({:.0f} MB, {} unreadable) in {:.1f} s: {:.1f} files/s, "
-             "{:.1f} MB/s; {:.0f} MB of text, {} passages\n",
-             pdfs.size(), double(bytes) / 1e6, failed, s, double(pdfs.size()) / s,
-             double(bytes) / 1e6 / s, double(textBytes) / 1e6, passages);
+  fmt::print(
+      "laiText+laiChunks: {} PDFs ({:.0f} MB, {} unreadable) in {:.1f} s: {:.1f} files/s, "
+      "{:.1f} MB/s; {:.0f} MB of text, {} passages\n",
+      pdfs.size(), double(bytes) / 1e6, failed, s, double(pdfs.size()) / s, double(bytes) / 1e6 / s,
+      double(textBytes) / 1e6, passages);
   return 0;
 }
 
 // Passages of generated ship's prose: words drawn from a fixed vocabulary.
 int search(size_t n, size_t dim, const std::string& out) {
   static const char* words[] = {
-      "the", "fire", "pump", "engine", "valve", "oil", "separator", "ballast", "water", "tank",
-      "sounding", "master", "chief", "officer", "watch", "alarm", "ppm", "test", "weekly",
-      "record", "book", "garbage", "bilge", "lifeboat", "drill", "crew", "certificate", "survey",
-      "двигатель", "насос", "клапан", "танк", "судно", "вахта", "журнал", "проверка"};
+      "the",   "fire",  "pump",        "engine",  "valve",     "oil",     "separator", "ballast",
+      "water", "tank",  "sounding",    "master",  "chief",     "officer", "watch",     "alarm",
+      "ppm",   "test",  "weekly",      "record",  "book",      "garbage", "bilge",     "lifeboat",
+      "drill", "crew",  "certificate", "survey",  "двигатель", "насос",   "клапан",    "танк",
+      "судно", "вахта", "журнал",      "проверка"};
   std::mt19937 rng(42);
   std::uniform_int_distribution<size_t> word(0, std::size(words) - 1);
   std::uniform_int_distribution<int> comp(-127, 127);
   laiIndex ix;
-  for (size_t d = 0; d < n / 10; d++) ix.docs.push_back({"f1", fmt::format("docs/Manual {}.pdf", d), 1, 1, "", 10});
+  for (size_t d = 0; d < n / 10; d++)
+    ix.docs.push_back({"f1", fmt::format("docs/Manual {}.pdf", d), 1, 1, "", 10});
   for (size_t i = 0; i < n; i++) {
     laiChunk c{int32_t(i / 10), 0, {}, std::vector<int8_t>(dim)};
     while (c.text.size() < 650) {
@@ -100,7 +104,8 @@ int search(size_t n, size_t dim, const std::string& out) {
   const auto words2 = timeRounds(20, [&](int) { (void)laiWordScores(ix, terms); });
   fmt::print("laiRank: {} passages of {} dimensions: {:.1f} ms per search (median; p90 {:.1f})\n",
              n, dim, pct(full, 0.5), pct(full, 0.9));
-  fmt::print("laiWordScores ({} terms): {:.1f} ms per search (median)\n", terms.size(), pct(words2, 0.5));
+  fmt::print("laiWordScores ({} terms): {:.1f} ms per search (median)\n", terms.size(),
+             pct(words2, 0.5));
   if (!out.empty()) {
     std::ofstream f(out, std::ios::binary);
     for (const laiChunk& c : ix.chunks) f << c.text << laiDocLabel(ix, c) << "\n";

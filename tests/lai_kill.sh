@@ -40,7 +40,8 @@ read -r -t 60 line <&"${APP[0]}" || true
   { echo "lai_kill: no listening line: '$line'"; cat "$tmp/stderr"; exit 1; }
 read -r port token < <(/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["port"], d["token"])' "$data/instance.json")
 
-# The embeddings server comes up for the pass at start.
+# The embeddings server comes up for the pass at start (over this folder and, when the demo
+# seeding registers it, the demo folder).
 for _ in $(seq 600); do
   [[ -s "$tmp/core/b.json" ]] && break
   sleep 0.1
@@ -48,13 +49,13 @@ done
 [[ -s "$tmp/core/b.json" ]] || failed "no embeddings server started for the first pass"
 for _ in $(seq 600); do
   curl -s -o "$tmp/body" -H "X-BQX: $token" "http://127.0.0.1:$port/api/lai"
-  /usr/bin/python3 -c 'import json,sys; j=json.load(open(sys.argv[1])); sys.exit(0 if j["index"]["vec"] == 1 else 1)' "$tmp/body" && break
+  /usr/bin/python3 -c 'import json,sys; i=json.load(open(sys.argv[1]))["index"]; sys.exit(0 if "at" in i and not i["busy"] and i["chunks"] > 0 else 1)' "$tmp/body" && break
   sleep 0.1
 done
 check "the status of an installed engine" \
   'j["installed"] and [p["id"] for p in j["parts"]][1:] == ["a", "b"] and all(p["have"] for p in j["parts"]) and j["size"] == 564'
 check "the index after the first pass" \
-  'j["index"]["docs"] == 1 and j["index"]["chunks"] == 1 and j["index"]["vec"] == 1 and j["index"]["folders"] == 1 and "at" in j["index"] and j["run"].get("b") is True'
+  'j["index"]["docs"] >= 1 and j["index"]["vec"] == j["index"]["chunks"] > 0 and j["index"]["folders"] >= 1 and "at" in j["index"] and j["run"].get("b") is True'
 check "the thread count leaves the computer some cores" \
   '(lambda n, t: t == (n - 2 if n >= 8 else n - 1 if n >= 5 else n))(j["cpu"]["cores"], j["cpu"]["threads"])'
 probe "a POST does only its first flag" 200 - -X POST -H "X-BQX: $token" -H "Content-Type: application/json" \

@@ -81,10 +81,16 @@ std::vector<laiPart> builtinParts() {
       {"core", "bxx-core.exe", 17'769'472, BRINMAR_LAI_SHA_CORE, at("/update/bxx/bxx-core.exe")},
       {"core-c", "bxx-core-c.exe", 17'769'472, BRINMAR_LAI_SHA_CORE_C,
        at("/update/bxx/bxx-core-c.exe")},
-      {"a", "bxx-a.bin", 2'497'281'120, BRINMAR_LAI_SHA_A,
+      {"a",
+       "bxx-a.bin",
+       2'497'281'120,
+       BRINMAR_LAI_SHA_A,
        {std::string(kModelStore) +
         "/unsloth/Qwen3-4B-Instruct-2507-GGUF/resolve/main/Qwen3-4B-Instruct-2507-Q4_K_M.gguf"}},
-      {"b", "bxx-b.bin", 639'150'592, BRINMAR_LAI_SHA_B,
+      {"b",
+       "bxx-b.bin",
+       639'150'592,
+       BRINMAR_LAI_SHA_B,
        {std::string(kModelStore) +
         "/Qwen/Qwen3-Embedding-0.6B-GGUF/resolve/main/Qwen3-Embedding-0.6B-Q8_0.gguf"}},
   };
@@ -121,7 +127,7 @@ std::optional<std::vector<laiPart>> standinParts() {
 std::string enginePath(std::string_view file) { return laiDir() + "/" + std::string(file); }
 
 std::optional<int64_t> regularSize(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return int64_t(st.st_size);
 }
@@ -141,7 +147,8 @@ bool cpuHasAVX2FMA() {
 }
 
 BErr diskErr(std::string_view what, const std::string& path) {
-  return BErr{.code = "lai_disk", .detail = fmt::format("{} {}: {}", what, path, std::strerror(errno))};
+  return BErr{.code = "lai_disk",
+              .detail = fmt::format("{} {}: {}", what, path, std::strerror(errno))};
 }
 
 constexpr std::string_view kNotices =
@@ -166,21 +173,20 @@ void writeNotices() {
 }  // namespace
 
 std::string laiStatusLine(long status) {
-  static const std::map<long, std::string_view> reasons = {
-      {200, "OK"},
-      {206, "Partial Content"},
-      {400, "Bad Request"},
-      {401, "Unauthorized"},
-      {403, "Forbidden"},
-      {404, "Not Found"},
-      {408, "Request Timeout"},
-      {410, "Gone"},
-      {416, "Range Not Satisfiable"},
-      {429, "Too Many Requests"},
-      {500, "Internal Server Error"},
-      {502, "Bad Gateway"},
-      {503, "Service Unavailable"},
-      {504, "Gateway Timeout"}};
+  static const std::map<long, std::string_view> reasons = {{200, "OK"},
+                                                           {206, "Partial Content"},
+                                                           {400, "Bad Request"},
+                                                           {401, "Unauthorized"},
+                                                           {403, "Forbidden"},
+                                                           {404, "Not Found"},
+                                                           {408, "Request Timeout"},
+                                                           {410, "Gone"},
+                                                           {416, "Range Not Satisfiable"},
+                                                           {429, "Too Many Requests"},
+                                                           {500, "Internal Server Error"},
+                                                           {502, "Bad Gateway"},
+                                                           {503, "Service Unavailable"},
+                                                           {504, "Gateway Timeout"}};
   auto it = reasons.find(status);
   return it == reasons.end() ? std::to_string(status) : fmt::format("{} {}", status, it->second);
 }
@@ -288,8 +294,9 @@ std::map<std::string, std::string> laiFindParts(const std::string& root) {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
       out.push_back(*it);
-    std::sort(out.begin(), out.end(),
-              [](const auto& x, const auto& y) { return x.path().filename() < y.path().filename(); });
+    std::sort(out.begin(), out.end(), [](const auto& x, const auto& y) {
+      return x.path().filename() < y.path().filename();
+    });
     return out;
   };
   auto consider = [&](const fs::directory_entry& e) {
@@ -343,7 +350,10 @@ Status lai::install(const std::string& from) {
   }
   std::thread([this, st = src.get_token(), from] {
     Status r = installRun(st, from);
-    if (r) writeNotices();
+    if (r) {
+      writeNotices();
+      kick();  // before the job shows as ended, so whoever waits for it sees the pass coming
+    }
     {
       std::lock_guard lock(mu);
       inst.busy = false;
@@ -356,7 +366,6 @@ Status lai::install(const std::string& from) {
       installRunning = false;
     }
     installCv.notify_all();
-    if (r) kick();
   }).detach();
   return {};
 }
@@ -434,7 +443,8 @@ Status lai::copyPart(std::stop_token st, const laiPart& p, const std::string& sr
     const ssize_t n = ::read(in, buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      why = BErr{.code = "lai_disk", .detail = fmt::format("read {}: {}", src, std::strerror(errno))};
+      why =
+          BErr{.code = "lai_disk", .detail = fmt::format("read {}: {}", src, std::strerror(errno))};
       break;
     }
     if (n == 0) break;
@@ -527,7 +537,8 @@ Status lai::fetchPart(std::stop_token st, const laiPart& p, const std::string& u
     const long status = r ? r->status : got;
     if (!r && got == 0) {
       // No answer at all.
-      if (attempt >= 5) return fail("lai_net", r.error().detail.empty() ? r.error().code : r.error().detail);
+      if (attempt >= 5)
+        return fail("lai_net", r.error().detail.empty() ? r.error().code : r.error().detail);
       std::this_thread::sleep_for(retryPause * (attempt + 1));
       continue;
     }
@@ -539,7 +550,8 @@ Status lai::fetchPart(std::stop_token st, const laiPart& p, const std::string& u
     }
     if (!r) {
       // The transfer broke off.
-      if (attempt >= 20) return fail("lai_net", r.error().detail.empty() ? r.error().code : r.error().detail);
+      if (attempt >= 20)
+        return fail("lai_net", r.error().detail.empty() ? r.error().code : r.error().detail);
       std::this_thread::sleep_for(retryPause);
       continue;
     }

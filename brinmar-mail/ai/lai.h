@@ -218,10 +218,10 @@ class lai {
   int64_t base = 0;
   std::optional<std::stop_source> cancel;
   std::map<std::string, laiProc> procs;
-  std::mutex startM;  // held across a whole start; taken under neither mu nor idxMu
-  bool started = false;  // the one-time work before the first start (under startM)
+  std::mutex startM;                  // held across a whole start; taken under neither mu nor idxMu
+  bool started = false;               // the one-time work before the first start (under startM)
   std::atomic<bool> reapHeld{false};  // tests that move the clock sweep by hand
-  std::string key;       // the servers' API key of this run
+  std::string key;                    // the servers' API key of this run
   std::chrono::milliseconds startLimit{240'000};
   // The clock of last-use stamps and the reaper (tests replace it).
   std::function<std::chrono::steady_clock::time_point()> now;
@@ -270,8 +270,8 @@ class lai {
   // The index loop: a pass when installed, then waits for a kick or 30 minutes. Never returns.
   void indexLoop();
   // Unit vectors of the texts from the embeddings server; "lai_run".
-  [[nodiscard]] Result<std::vector<std::vector<float>>> embed(const laiCtx& ctx,
-                                                              const std::vector<std::string>& texts);
+  [[nodiscard]] Result<std::vector<std::vector<float>>> embed(
+      const laiCtx& ctx, const std::vector<std::string>& texts);
   // Ranks the question (its embedding taken without idxMu) and hands the index and the hits
   // to `use` under idxMu, so that the hits name passages of that index.
   void searchWith(const laiCtx& ctx, std::string_view question, size_t k,

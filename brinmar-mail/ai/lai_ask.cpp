@@ -105,7 +105,8 @@ std::string laiTrim(std::string_view text, const std::vector<std::string>& terms
     start = std::min(start, r.size() - max);
   }
   const size_t end = std::min(start + max, r.size());
-  std::string out = std::string(trimSpace(fromRunes(std::u32string_view(r).substr(start, end - start))));
+  std::string out =
+      std::string(trimSpace(fromRunes(std::u32string_view(r).substr(start, end - start))));
   if (start > 0) out = "…" + out;
   if (end < r.size()) out += "…";
   return out;
@@ -131,7 +132,8 @@ std::vector<std::string> laiVerify(std::string_view answer, const std::vector<la
   std::set<std::string, std::less<>> looked;
   for (const Match& m : numRe().findAll(a)) {
     const std::string_view n = m[0];
-    if (std::count_if(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }) < 2) continue;
+    if (std::count_if(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }) < 2)
+      continue;
     if (!looked.insert(std::string(n)).second) continue;
     bool ok = have.contains(dotted(n));
     if (!ok) {
@@ -173,9 +175,8 @@ std::string laiChatBody(std::string_view question, std::string_view excerpts,
                        {"temperature", 0.2},
                        {"max_tokens", 450},
                        {"cache_prompt", true},
-                       {"messages",
-                        Json::array({Json{{"role", "system"}, {"content", sys}},
-                                     Json{{"role", "user"}, {"content", user}}})}});
+                       {"messages", Json::array({Json{{"role", "system"}, {"content", sys}},
+                                                 Json{{"role", "user"}, {"content", user}}})}});
 }
 
 Json jobJson(const laiJob& j) {
@@ -230,7 +231,7 @@ Result<std::shared_ptr<laiJob>> lai::ask(std::string_view question, std::string_
       it->second->stop.request_stop();
     for (auto it = jobs.begin(); it != jobs.end();)
       it = it->second->done && job->started - it->second->started > 30min ? jobs.erase(it)
-                                                                             : std::next(it);
+                                                                          : std::next(it);
     jobs[job->id] = job;
     jobLast = job->id;
   }
@@ -335,15 +336,16 @@ void lai::answer(std::shared_ptr<laiJob> job, std::string lang) {
     if (ended) {
       // The answer is complete; the job's end came after it.
     } else {
-      return failJob(status == 200 ? ctx.why() : BErr{.code = "lai_run", .detail = ctx.why().text()});
+      return failJob(status == 200 ? ctx.why()
+                                   : BErr{.code = "lai_run", .detail = ctx.why().text()});
     }
   }
   if (!r && status == 0)
     return failJob(BErr{.code = "lai_run",
                         .detail = r.error().detail.empty() ? r.error().code : r.error().detail});
   if (status != 200)
-    return failJob(BErr{.code = "lai_run",
-                        .detail = fmt::format("{} {}", laiStatusLine(status), errBody)});
+    return failJob(
+        BErr{.code = "lai_run", .detail = fmt::format("{} {}", laiStatusLine(status), errBody)});
   set(*job, [&](laiJob& j) {
     j.answer = laiClean(j.answer);
     j.check = laiVerify(j.answer, j.sources);

@@ -59,7 +59,8 @@ class LaiAsk : public LaiTest {
   void shipIndex() {
     laiIndex ix;
     ix.docs = {{"f1", "sms/Manual.pdf", 1, 1, "", 1}, {"f1", "Crew list.xlsx", 1, 1, "", 1}};
-    ix.chunks = {{0, 12,
+    ix.chunks = {{0,
+                  12,
                   std::string(700, 'a') + ". The oil limit is 15 ppm at the separator. " +
                       std::string(700, 'b'),
                   {}},
@@ -129,7 +130,8 @@ TEST_F(LaiAsk, AnswersFromNumberedExcerptsAndChecksTheNumbers) {
   EXPECT_TRUE(excerpt.starts_with("…") && excerpt.ends_with("…")) << excerpt;
   EXPECT_EQ(runeCount(excerpt), 482u);
   EXPECT_TRUE(user.starts_with("Excerpts from the ship's documents:\n\n[1] "));
-  EXPECT_TRUE(user.ends_with("Question: What is the oil limit in ppm at the separator for the crew?"));
+  EXPECT_TRUE(
+      user.ends_with("Question: What is the oil limit in ppm at the separator for the crew?"));
 }
 
 TEST_F(LaiAsk, StreamsEndingOddlyStillFinishOrFailClearly) {
@@ -165,8 +167,9 @@ TEST_F(LaiAsk, ANewQuestionStopsTheOneStillAnswering) {
     std::lock_guard lock(laiG.mu);
     EXPECT_TRUE(laiG.askBusy());
   }
-  EXPECT_NE(chatSent()["messages"][0]["content"].get<std::string>().find("(if unclear, in Russian)"),
-            std::string::npos);
+  EXPECT_NE(
+      chatSent()["messages"][0]["content"].get<std::string>().find("(if unclear, in Russian)"),
+      std::string::npos);
   auto second = askDone("oil limit ppm");
   while (!done(**first)) std::this_thread::yield();
   EXPECT_EQ((*first)->phase, "error");

@@ -48,7 +48,8 @@ struct reader {
   uint64_t uint(int bytes) {
     if (!take(size_t(bytes))) return 0;
     uint64_t v = 0;
-    for (int i = 0; i < bytes; i++) v |= uint64_t(static_cast<unsigned char>(d[size_t(i)])) << (8 * i);
+    for (int i = 0; i < bytes; i++)
+      v |= uint64_t(static_cast<unsigned char>(d[size_t(i)])) << (8 * i);
     d.remove_prefix(size_t(bytes));
     return v;
   }

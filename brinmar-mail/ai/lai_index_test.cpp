@@ -11,8 +11,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(LaiQuant, ScalesBy508AndClips) {
-  const std::pair<float, int> cases[] = {
-      {0.1f, 51}, {0.3f, 127}, {-0.3f, -127}, {-0.001f, -1}, {0.0005f, 0}, {0.25f, 127}};
+  const std::pair<float, int> cases[] = {{0.1f, 51},    {0.3f, 127},  {-0.3f, -127},
+                                         {-0.001f, -1}, {0.0005f, 0}, {0.25f, 127}};
   for (auto [x, want] : cases) EXPECT_EQ(quant({x})[0], want) << x;
 }
 
@@ -21,8 +21,11 @@ laiIndex sample() {
   ix.docs = {{"f1", "a.txt", 10, 100, "", 1},
              {"f1", "logs/Noon report 12.pdf", 20, 200, "pdf_bad: x", 0},
              {"f2", "b.md", 30, 300, "", 2}};
-  ix.chunks = {{0, 0, "alpha", {1, -2}}, {2, 3, "gamma", {}}, {1, 0, "beta", {5}},
-               {2, 4, "delta", {-127, 127}}, {7, 0, "stray", {}}};
+  ix.chunks = {{0, 0, "alpha", {1, -2}},
+               {2, 3, "gamma", {}},
+               {1, 0, "beta", {5}},
+               {2, 4, "delta", {-127, 127}},
+               {7, 0, "stray", {}}};
   return ix;
 }
 
@@ -51,7 +54,8 @@ TEST(LaiIndexFile, CompactKeepsOrderAndRenumbers) {
   EXPECT_EQ(ix.docs[1].rel, "b.md");
   std::vector<std::pair<int, std::string>> got;
   for (const laiChunk& c : ix.chunks) got.emplace_back(c.doc, c.text);
-  EXPECT_EQ(got, (std::vector<std::pair<int, std::string>>{{0, "alpha"}, {1, "gamma"}, {1, "delta"}}));
+  EXPECT_EQ(got,
+            (std::vector<std::pair<int, std::string>>{{0, "alpha"}, {1, "gamma"}, {1, "delta"}}));
   EXPECT_EQ(laiDocLabel(sample(), sample().chunks[2]), "Noon report 12");
   EXPECT_EQ(laiDocLabel(sample(), sample().chunks[4]), "");
 }
@@ -83,7 +87,8 @@ TEST_F(LaiIndexPass, ReadsTheFoldersEmbedsInBatchesAndKeepsTheCache) {
   put(f1 + "/broken.pdf", "not a pdf at all");
   put(f1 + "/old.doc", "never read: not an index type");
   pass();
-  EXPECT_EQ(rels(), (std::vector<std::string>{"f1:Manual.txt", "f1:broken.pdf", "f1:forms/Crew list.csv"}));
+  EXPECT_EQ(rels(),
+            (std::vector<std::string>{"f1:Manual.txt", "f1:broken.pdf", "f1:forms/Crew list.csv"}));
   const Json st = idx();
   EXPECT_EQ(st["docs"], 3);
   EXPECT_EQ(st["chunks"], 3);
@@ -111,7 +116,8 @@ TEST_F(LaiIndexPass, ReadsTheFoldersEmbedsInBatchesAndKeepsTheCache) {
   }
 
   // A changed time alone reads the file again; its passages go to the end.
-  fs::last_write_time(f1 + "/Manual.txt", fs::last_write_time(f1 + "/Manual.txt") - std::chrono::hours(1));
+  fs::last_write_time(f1 + "/Manual.txt",
+                      fs::last_write_time(f1 + "/Manual.txt") - std::chrono::hours(1));
   fs::remove(f1 + "/broken.pdf");
   pass();
   EXPECT_EQ(rels(), (std::vector<std::string>{"f1:forms/Crew list.csv", "f1:Manual.txt"}));
@@ -142,7 +148,8 @@ TEST_F(LaiIndexPass, KeepsTheFileAndPassageLimits) {
 
 TEST_F(LaiIndexPass, ABatchMissingAVectorStoresNoneOfIt) {
   const std::string f1 = folder("f1");
-  put(f1 + "/a.txt", "A passage that is long enough to count here.\n#novec marks this one for the stand-in.");
+  put(f1 + "/a.txt",
+      "A passage that is long enough to count here.\n#novec marks this one for the stand-in.");
   pass();
   const Json st = idx();
   EXPECT_EQ(st["chunks"], 1);

@@ -51,6 +51,17 @@ TEST_F(LaiInstall, DownloadsTheNeededPartsAndResumesPartialFiles) {
   EXPECT_FALSE(laiG.inst.busy);
 }
 
+TEST_F(LaiInstall, OnlyASuccessKicksTheIndexLoopOnce) {
+  laiG.startLoop();
+  const int before = laiG.waitIdle();
+  files.mode(Mode::notFound);
+  EXPECT_NE(run(), "");
+  EXPECT_EQ(laiG.waitIdle(), before);
+  files.mode(Mode::normal);
+  EXPECT_EQ(run(), "");
+  EXPECT_EQ(laiG.waitIdle(), before + 1);
+}
+
 TEST_F(LaiInstall, RestartsOnAWholeAnswerAndDropsOversizedPartials) {
   fs::create_directories(laiDir());
   put(partFile("a"), bytes["a"].substr(0, 1200));
@@ -123,12 +134,12 @@ TEST_F(LaiInstall, ACancelledDownloadKeepsItsPartialFileForTheNextJob) {
 
 TEST_F(LaiInstall, CopiesFromAFolderBySizeAndDigestOneLevelDeep) {
   const std::string stick = (dir.path() / "stick").string();
-  put(stick + "/Qwen3-4B.gguf", bytes["a"]);               // any name
-  put(stick + "/models/embed.gguf", bytes["b"]);           // one level deep
+  put(stick + "/Qwen3-4B.gguf", bytes["a"]);      // any name
+  put(stick + "/models/embed.gguf", bytes["b"]);  // one level deep
   put(stick + "/runtime/fast.exe", bytes["core"]);
-  put(stick + "/runtime/slow.exe", bytes["core-c"]);       // same size, other build
-  put(stick + "/x/y/deep.gguf", bytes["a"]);               // two levels: not looked at
-  put(stick + "/other.bin", std::string(3000, 'Z'));       // a part's size, not its digest
+  put(stick + "/runtime/slow.exe", bytes["core-c"]);  // same size, other build
+  put(stick + "/x/y/deep.gguf", bytes["a"]);          // two levels: not looked at
+  put(stick + "/other.bin", std::string(3000, 'Z'));  // a part's size, not its digest
   const auto found = laiFindParts(stick);
   EXPECT_EQ(found, (std::map<std::string, std::string>{{"a", stick + "/Qwen3-4B.gguf"},
                                                        {"b", stick + "/models/embed.gguf"},
@@ -163,7 +174,8 @@ TEST_F(LaiInstall, RemovalDeletesEveryPartAndTheIndexButNotTheDocuments) {
   put(ship + "/Manual.txt", "keep me");
   EXPECT_TRUE(laiG.remove());
   EXPECT_FALSE(laiInstalled());
-  for (const char* id : {"core", "core-c", "a", "b"}) EXPECT_FALSE(fs::exists(enginePath(id))) << id;
+  for (const char* id : {"core", "core-c", "a", "b"})
+    EXPECT_FALSE(fs::exists(enginePath(id))) << id;
   EXPECT_FALSE(fs::exists(laiDir() + "/index.gob"));
   EXPECT_TRUE(fs::exists(ship + "/Manual.txt"));
 }

@@ -118,15 +118,21 @@ Result<int> laiFreePort() {
 std::vector<std::string> laiArgs(std::string_view kind, int port, std::string_view key) {
   std::vector<std::string> out;
   if (kind == "b") {
-    out = {"-m", laiDir() + "/bxx-b.bin", "--embedding", "--pooling", "last", "-c", "2048",
-           "-b", "2048", "-ub", "2048"};
+    out = {"-m",          laiDir() + "/bxx-b.bin",
+           "--embedding", "--pooling",
+           "last",        "-c",
+           "2048",        "-b",
+           "2048",        "-ub",
+           "2048"};
   } else {
     out = {"-m", laiDir() + "/bxx-a.bin", "-c", "6144", "--jinja", "--temp", "0.2"};
   }
-  const std::vector<std::string> common = {
-      "--host", "127.0.0.1", "--port", std::to_string(port), "-t",
-      std::to_string(laiThreads(cpuInfo().cpus)), "--no-webui", "-np", "1", "--log-disable",
-      "--api-key", std::string(key)};
+  const std::vector<std::string> common = {"--host",     "127.0.0.1",
+                                           "--port",     std::to_string(port),
+                                           "-t",         std::to_string(laiThreads(cpuInfo().cpus)),
+                                           "--no-webui", "-np",
+                                           "1",          "--log-disable",
+                                           "--api-key",  std::string(key)};
   out.insert(out.end(), common.begin(), common.end());
   return out;
 }
@@ -196,7 +202,8 @@ Result<laiProc> lai::proc(const laiCtx& ctx, const std::string& kind) {
   for (std::string& a : laiArgs(kind, *port, key)) argv.push_back(std::move(a));
   SpawnOptions opt{.dir = laiDir(), .out = kNullFd, .err = kNullFd, .guarded = true};
   auto pid = spawnProcess(argv, opt);
-  if (!pid) return fail("lai_start", pid.error().detail.empty() ? pid.error().code : pid.error().detail);
+  if (!pid)
+    return fail("lai_start", pid.error().detail.empty() ? pid.error().code : pid.error().detail);
   ::setpriority(PRIO_PROCESS, id_t(*pid), 10);
   {
     std::lock_guard lock(recMu);

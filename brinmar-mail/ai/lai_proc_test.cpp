@@ -45,9 +45,29 @@ TEST_F(LaiProc, StartsEachKindWithItsArgumentsAndARunKey) {
   auto b = start("b");
   ASSERT_TRUE(b) << b.error().text();
   const std::string p = std::to_string(b->port), t = std::to_string(laiThreads(cpuInfo().cpus));
-  const Json want = {"-m", laiDir() + "/bxx-b.bin", "--embedding", "--pooling", "last", "-c",
-                     "2048", "-b", "2048", "-ub", "2048", "--host", "127.0.0.1", "--port", p,
-                     "-t", t, "--no-webui", "-np", "1", "--log-disable", "--api-key", laiG.key};
+  const Json want = {"-m",
+                     laiDir() + "/bxx-b.bin",
+                     "--embedding",
+                     "--pooling",
+                     "last",
+                     "-c",
+                     "2048",
+                     "-b",
+                     "2048",
+                     "-ub",
+                     "2048",
+                     "--host",
+                     "127.0.0.1",
+                     "--port",
+                     p,
+                     "-t",
+                     t,
+                     "--no-webui",
+                     "-np",
+                     "1",
+                     "--log-disable",
+                     "--api-key",
+                     laiG.key};
   EXPECT_EQ(coreRun("b")["args"], want);
   EXPECT_EQ(laiG.key.size(), 48u);
 

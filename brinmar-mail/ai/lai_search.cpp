@@ -75,8 +75,10 @@ std::vector<std::string> laiTerms(std::string_view question) {
     std::string w(m[0]);
     if (stopWords().contains(w) || !taken.insert(w).second) continue;
     const size_t n = runeCount(w);
-    if (n > 5) w = std::string(firstRunes(w, n - 2));
-    else if (n == 5) w = std::string(firstRunes(w, 4));
+    if (n > 5)
+      w = std::string(firstRunes(w, n - 2));
+    else if (n == 5)
+      w = std::string(firstRunes(w, 4));
     out.push_back(std::move(w));
   }
   return out;

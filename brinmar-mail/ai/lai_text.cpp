@@ -25,8 +25,10 @@ std::string foldWS(std::string_view s) {
   for (size_t i = 0; i < s.size(); i++) {
     const char c = s[i];
     size_t n = 0;
-    if (c == ' ' || c == '\t' || c == '\r') n = 1;
-    else if (c == '\xc2' && i + 1 < s.size() && s[i + 1] == '\xa0') n = 2;
+    if (c == ' ' || c == '\t' || c == '\r')
+      n = 1;
+    else if (c == '\xc2' && i + 1 < s.size() && s[i + 1] == '\xa0')
+      n = 2;
     if (n == 0) {
       out += c;
       run = false;
@@ -102,7 +104,8 @@ laiPassages laiChunks(std::string_view text, size_t size) {
   std::vector<std::string_view> pages;
   for (size_t at = 0;;) {
     const size_t ff = text.find('\f', at);
-    pages.push_back(text.substr(at, ff == std::string_view::npos ? std::string_view::npos : ff - at));
+    pages.push_back(
+        text.substr(at, ff == std::string_view::npos ? std::string_view::npos : ff - at));
     if (ff == std::string_view::npos) break;
     at = ff + 1;
   }

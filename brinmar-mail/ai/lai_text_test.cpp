@@ -72,7 +72,8 @@ TEST(LaiChunks, CarriesAShortLastSentenceIntoTheNextPassage) {
 
 TEST(LaiText, ReadsByExtensionAndTablesAsLines) {
   EXPECT_EQ(*laiText("notes/Readme.MD", "plain\xff bytes"), "plain\xff bytes");
-  EXPECT_EQ(*laiText("a.csv", "Name,Rank\n Ivanov , Master\n,,\n"), "Name | Rank\nIvanov | Master\n");
+  EXPECT_EQ(*laiText("a.csv", "Name,Rank\n Ivanov , Master\n,,\n"),
+            "Name | Rank\nIvanov | Master\n");
   // .TSV goes to the table reader as delimited text whatever its letter case.
   EXPECT_EQ(*laiText("crew.TSV", "Name\tRank\nPetrov\tBosun\n"), "Name | Rank\nPetrov | Bosun\n");
   EXPECT_EQ(laiText("old.doc", "x").error().code, "lai_type");

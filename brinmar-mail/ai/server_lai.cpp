@@ -22,7 +22,7 @@ void jobOut(httplib::Response& res, const Json& j) {
 }
 
 bool regularFile(const std::string& p) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -57,8 +57,13 @@ Json lai::status() {
     parts.push_back(Json{{"id", p.id}, {"size", p.size}, {"have", laiHave(p)}});
     size += p.size;
   }
-  Json index{{"docs", docs}, {"chunks", chunks}, {"vec", vec},  {"bad", bad},
-             {"busy", busy}, {"err", err},       {"folders", laiFolders().size()}};
+  Json index{{"docs", docs},
+             {"chunks", chunks},
+             {"vec", vec},
+             {"bad", bad},
+             {"busy", busy},
+             {"err", err},
+             {"folders", laiFolders().size()}};
   if (at) index["at"] = *at;
   return Json{{"installed", laiInstalled()},
               {"install", in},
@@ -122,7 +127,8 @@ void laiRoutes(server&, const ApiRoute& apiRoute) {
       return jsonOut(res, Json{{"ok", true}});
     }
     std::string q;
-    if (body.is_object() && body.contains("q") && body["q"].is_string()) q = body["q"].get<std::string>();
+    if (body.is_object() && body.contains("q") && body["q"].is_string())
+      q = body["q"].get<std::string>();
     auto job = laiG.ask(q, curUILang());
     if (!job) return errOut(res, job.error());
     Json j;
@@ -138,7 +144,8 @@ void laiRoutes(server&, const ApiRoute& apiRoute) {
     if (auto st = readJSON(req, body); !st) return errOut(res, st.error());
     std::string folder, rel;
     if (body.is_object()) {
-      if (body.contains("folder") && body["folder"].is_string()) folder = body["folder"].get<std::string>();
+      if (body.contains("folder") && body["folder"].is_string())
+        folder = body["folder"].get<std::string>();
       if (body.contains("rel") && body["rel"].is_string()) rel = body["rel"].get<std::string>();
     }
     std::string root;

@@ -126,7 +126,8 @@ TEST_F(LaiRoutes, OpenStaysInsideTheFolder) {
       {R"({"folder":"f1","rel":"sub"})", "a folder, not a file"},
       {R"({"folder":"f1","rel":"docs/none.txt"})", "missing"},
   };
-  for (const auto& [body, why] : refused) EXPECT_EQ(errCode("POST", "/api/lai/open", body), "folder_gone") << why;
+  for (const auto& [body, why] : refused)
+    EXPECT_EQ(errCode("POST", "/api/lai/open", body), "folder_gone") << why;
 }
 
 }  // namespace

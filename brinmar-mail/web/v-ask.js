@@ -32,23 +32,35 @@ function askStatusIn(ms) {
     try {
       ASK.st = await api('/api/lai');
     } catch (e) {
+      askStatusIn(5000);  // a missed poll is tried again
       return;
     }
     askRefresh();
   }, ms);
 }
 
+// Whether the index line may still change by itself: a pass runs, or the first pass after an
+// install has not ended yet.
+function askReading(st) {
+  const ix = st.index || {};
+  return !!(ix.busy || (st.installed && Number(ix.folders) && !ix.at));
+}
+
 function askRoot() {
   return $('v-ask');
 }
 
-// The slow-computer note, or null when the computer is quick enough.
-function askSlowNote(cpu) {
+// The slow-computer note's text, or '' when the computer is quick enough.
+function askSlowText(cpu) {
   const c = cpu || {};
   const cores = Number(c.cores) || 0, gb = Math.round((Number(c.ram) || 0) / 1073741824);
-  if (cores >= 6 && c.fast && (!c.ram || gb >= 12)) return null;
-  const mem = c.ram ? t('ask.slowMem', gb) : '';
-  return el('p', {class: 'muted ask-slow', text: t('ask.slow', cores || '?', mem)});
+  if (cores >= 6 && c.fast && (!c.ram || gb >= 12)) return '';
+  return t('ask.slow', cores || '?', c.ram ? t('ask.slowMem', gb) : '');
+}
+
+function askSlowNote(cpu) {
+  const text = askSlowText(cpu);
+  return text ? el('p', {class: 'muted ask-slow', text}) : null;
 }
 
 function askAbout() {
@@ -96,21 +108,25 @@ function askInstallCard(st) {
   return card;
 }
 
-// The line under the question box: documents read, meaning search, reading, unreadable.
-function askIndexLine(st) {
-  const ix = st.index || {};
-  const box = el('p', {class: 'muted ask-index', id: 'askIndex'});
-  if (!Number(ix.folders)) {
-    box.append(t('ask.noFolders') + ' ', el('a', {href: '#/sources', text: t('ask.chooseFolders')}));
-    return box;
-  }
+// The index line's text: documents read, meaning search, reading, unreadable; '' without a
+// registered folder.
+function askIndexText(ix) {
+  ix = ix || {};
+  if (!Number(ix.folders)) return '';
   const docs = Number(ix.docs), bad = Number(ix.bad) || 0, chunks = Number(ix.chunks) || 0;
   const vec = Number(ix.vec) || 0;
   const parts = [t('ask.read', docs < 0 ? '…' : String(docs - bad))];
   if (chunks > 0 && vec < chunks) parts.push(t('ask.meaning', Math.floor(vec * 100 / chunks)));
   if (ix.busy) parts.push(t('ask.reading'));
   if (bad > 0) parts.push(t('ask.unreadable', bad));
-  box.textContent = parts.join(' · ');
+  return parts.join(' · ');
+}
+
+function askIndexLine(st) {
+  const box = el('p', {class: 'muted ask-index', id: 'askIndex'});
+  const text = askIndexText(st.index);
+  if (text) box.textContent = text;
+  else box.append(t('ask.noFolders') + ' ', el('a', {href: '#/sources', text: t('ask.chooseFolders')}));
   return box;
 }
 
@@ -157,7 +173,7 @@ function askDraw() {
   askStopStatus();
   const ins = st.install || {};
   if (ins.busy) askStatusIn(1000);
-  else if (st.index && st.index.busy) askStatusIn(5000);
+  else if (askReading(st)) askStatusIn(5000);
 }
 
 // After a status poll: the whole page when it must change, else only the index line.
@@ -166,7 +182,7 @@ function askRefresh() {
   const line = $('askIndex');
   if (!st.installed || (st.install && st.install.busy) || !$('askQ') || !line) return askDraw();
   line.replaceWith(askIndexLine(st));
-  if (st.index && st.index.busy) askStatusIn(5000);
+  if (askReading(st)) askStatusIn(5000);
 }
 
 function askRunning() {

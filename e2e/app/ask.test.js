@@ -119,9 +119,10 @@ test('ask the ship on the demo ship', {skip}, async (t) => {
     assert.equal(ix.vec, ix.chunks);
     read = ix.docs - ix.bad;
     assert.ok(read > 2, String(read));
-    await page.waitForFunction((n) => document.querySelector('#askIndex').textContent.startsWith('Documents read: ' + n),
-      read, {timeout: 30000});
-    assert.doesNotMatch(await page.textContent('#askIndex'), /meaning search|reading the folders/);
+    // The page's own status polls bring the line to the finished pass: no meaning-search share,
+    // no reading.
+    const want = 'Documents read: ' + read + (ix.bad ? ' · unreadable: ' + ix.bad : '');
+    await page.waitForFunction((w) => document.querySelector('#askIndex').textContent === w, want, {timeout: 60000});
     assert.equal(await page.textContent('#askReindex'), 'Re-read the folders');
     await page.click('#askRemove');
     await page.waitForSelector('.modal');
