@@ -36,7 +36,8 @@ struct spawned {
 };
 
 std::mutex recMu;  // the record file and `live`
-std::map<int, spawned> live;
+// Never destroyed: a server's waiting thread may still erase its entry while the process exits.
+std::map<int, spawned>& live = *new std::map<int, spawned>();
 
 std::string recordPath() { return laiDir() + "/servers.json"; }
 

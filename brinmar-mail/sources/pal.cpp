@@ -83,21 +83,6 @@ std::string decodeEntities(std::string_view s) {
   return out;
 }
 
-// Runs of white space as one blank, trimmed.
-std::string squeeze(std::string_view s) {
-  std::string out;
-  bool blank = false;
-  for (char c : s) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-      blank = true;
-      continue;
-    }
-    if (blank && !out.empty()) out.push_back(' ');
-    blank = false;
-    out.push_back(c);
-  }
-  return out;
-}
 
 std::string percentDecode(std::string_view s) {
   std::string out;
@@ -286,7 +271,7 @@ std::string palPageError(std::string_view page) {
         cls.find("danger") == std::string_view::npos &&
         cls.find("validation-summary") == std::string_view::npos)
       continue;
-    const std::string text = squeeze(decodeEntities(tagRe.replaceAll(m[2], " ")));
+    const std::string text = palSqueeze(decodeEntities(tagRe.replaceAll(m[2], " ")));
     if (!text.empty() && text.size() < 300) return text;
   }
   if (auto t = titleRe.find(page)) return std::string(trimSpace(decodeEntities((*t)[1])));
@@ -759,6 +744,21 @@ void to_json(Json& j, const PALStatus& s) {
 palSvc& palGet() {
   static palSvc* s = new palSvc();  // lives as long as the process; its loop may still run
   return *s;
+}
+
+std::string palSqueeze(std::string_view s) {
+  std::string out;
+  bool blank = false;
+  for (char c : s) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out.push_back(' ');
+    blank = false;
+    out.push_back(c);
+  }
+  return out;
 }
 
 }  // namespace brinmar

@@ -129,6 +129,8 @@ struct palForm {
 std::map<std::string, std::string> palAttrs(std::string_view tag);
 std::vector<palForm> palForms(std::string_view page);
 std::string palPageError(std::string_view page);
+// Runs of ASCII white space as one blank, trimmed.
+std::string palSqueeze(std::string_view s);
 
 // The PAL4 address as scheme, "://" and host with port. "pal_base" (no detail when blank, else
 // the text as tried).

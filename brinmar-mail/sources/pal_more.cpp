@@ -59,21 +59,6 @@ std::string shortest(double v) {
   return std::string(buf, p);
 }
 
-std::string squeeze(std::string_view s) {
-  std::string out;
-  bool blank = false;
-  for (char c : s) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-      blank = true;
-      continue;
-    }
-    if (blank && !out.empty()) out.push_back(' ');
-    blank = false;
-    out.push_back(c);
-  }
-  return out;
-}
-
 bool validYMD(std::string_view s) {
   int y = 0, m = 0, d = 0;
   if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !fixedDigits(s, 0, 4, y) ||
@@ -329,7 +314,7 @@ std::string palRow::s(std::initializer_list<std::string_view> names) const {
     } else {
       v = it->dump();
     }
-    v = squeeze(v);
+    v = palSqueeze(v);
     if (!v.empty()) return v;
   }
   return {};
@@ -394,7 +379,7 @@ std::pair<std::string, std::string> palSplitName(std::string_view text) {
   if (comma != std::string::npos && comma > 0)
     return {std::string(trimSpace(std::string_view(t).substr(0, comma))),
             std::string(trimSpace(std::string_view(t).substr(comma + 1)))};
-  const std::string sq = squeeze(t);
+  const std::string sq = palSqueeze(t);
   const size_t sp = sq.find(' ');
   if (sp == std::string::npos) return {t, ""};
   return {sq.substr(0, sp), sq.substr(sp + 1)};
@@ -891,7 +876,7 @@ std::string palNameKey(std::string_view text) {
   std::string t(text);
   for (char& c : t)
     if (c == ',' || c == '.' || c == '-') c = ' ';
-  return squeeze(asciiLower(t));
+  return palSqueeze(asciiLower(t));
 }
 
 PALApplied applyPALCrew(App& a, const std::vector<PALCrew>& list, bool drop) {
