@@ -68,14 +68,16 @@ std::string exeOf(int pid) {
   return ec ? std::string() : p.string();
 }
 
-void writeRecords() {
+// `dir` is the engine folder, taken by the caller: a server's waiting thread may write while the
+// process exits, when the data folder's setting is gone.
+void writeRecords(const std::string& dir) {
   Json j = Json::array();
   for (const auto& [pid, s] : live) j.push_back({{"pid", pid}, {"start", s.start}, {"exe", s.exe}});
   std::error_code ec;
-  fs::create_directories(laiDir(), ec);
-  const std::string tmp = recordPath() + ".tmp";
+  fs::create_directories(dir, ec);
+  const std::string path = dir + "/servers.json", tmp = path + ".tmp";
   std::ofstream(tmp, std::ios::binary | std::ios::trunc) << j.dump();
-  fs::rename(tmp, recordPath(), ec);
+  fs::rename(tmp, path, ec);
 }
 
 void killTree(int pid) {
@@ -166,7 +168,7 @@ void lai::endLeftovers() {
       }
   }
   live.clear();
-  writeRecords();
+  writeRecords(laiDir());
 }
 
 Result<laiProc> lai::proc(const laiCtx& ctx, const std::string& kind) {
@@ -206,18 +208,19 @@ Result<laiProc> lai::proc(const laiCtx& ctx, const std::string& kind) {
   if (!pid)
     return fail("lai_start", pid.error().detail.empty() ? pid.error().code : pid.error().detail);
   ::setpriority(PRIO_PROCESS, id_t(*pid), 10);
+  const std::string dir = laiDir();
   {
     std::lock_guard lock(recMu);
     live[*pid] = spawned{*pid, startTicks(*pid), exeOf(*pid)};
-    writeRecords();
+    writeRecords(dir);
   }
   laiProc rec{.pid = *pid, .port = *port, .last = now()};
-  std::thread([p = *pid, dead = rec.dead] {
+  std::thread([p = *pid, dead = rec.dead, dir] {
     (void)waitProcess(p);  // its exit code tells nothing we use
     dead->store(true);
     std::lock_guard lock(recMu);
     live.erase(p);
-    writeRecords();
+    writeRecords(dir);
   }).detach();
   const auto deadline = std::chrono::steady_clock::now() + startLimit;
   for (;;) {
