@@ -203,7 +203,8 @@ TEST_F(SerialTest, ReceivesAndRetriesASerialReceiver) {
   setGpsWaitForTest([&](const StopSig*, Micros d) {
     std::lock_guard lock(wmu);
     waits.emplace_back(d, g->Status().err);
-    return waits.size() == 2;
+    // A retry that still finds the closing pair's last lines waits 2 s again.
+    return d >= 4s || waits.size() == 10;
   });
   {
     std::lock_guard lock(g->mu);
@@ -218,13 +219,13 @@ TEST_F(SerialTest, ReceivesAndRetriesASerialReceiver) {
   gps.reset();  // unplugged: the read fails, then the node is gone
   ASSERT_TRUE(waitUntil([&] {
     std::lock_guard lock(wmu);
-    return waits.size() == 2;
+    return !waits.empty() && (waits.back().first >= 4s || waits.size() == 10);
   }));
   g->Stop();
-  ASSERT_EQ(waits.size(), 2u);
+  ASSERT_GE(waits.size(), 2u);
   EXPECT_EQ(waits[0].first, 2s);  // lines had flowed
   EXPECT_FALSE(waits[0].second.empty());
-  EXPECT_EQ(waits[1].first, 4s);
+  EXPECT_EQ(waits.back().first, 4s);  // the failed open doubled the wait
   EXPECT_FALSE(g->Status().running);
 }
 

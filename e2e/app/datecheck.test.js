@@ -73,8 +73,11 @@ test('the date check on the demo ship', {skip}, async (t) => {
     assert.ok(rows.every((id) => id.startsWith('s:')), rows.join());
 
     await page.fill('#dcMargin', '120');
+    // The reply redraws the view with a new field: type again only after that.
+    const saved = page.waitForResponse((r) => new URL(r.url()).pathname === '/api/datecheck/conf');
     await page.press('#dcMargin', 'Tab');
-    await page.waitForFunction(() => document.querySelector('#dcMargin').value === '90');
+    await saved;
+    await page.waitForFunction(() => document.querySelector('#dcMargin').value === '90' && VIEWS.datecheck.d.portDays === 90);
     await page.fill('#dcMargin', 'abc');
     await page.press('#dcMargin', 'Tab');
     await page.waitForFunction(() => document.querySelector('#dcMargin') && VIEWS.datecheck.d.portDays === 0);
