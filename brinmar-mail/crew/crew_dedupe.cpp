@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "crew/crew.h"
+#include "crew/person_keys.h"
 #include "platform/text.h"
 
 namespace brinmar {
@@ -36,10 +37,13 @@ CrewMerge dedupeCrew(const std::vector<CrewMember>& crew) {
   CrewMerge out;
   std::vector<CrewMember> work = crew;
   std::vector<bool> gone(work.size(), false);
+  std::vector<PersonKeys> keys;
+  keys.reserve(work.size());
+  for (const CrewMember& m : work) keys.push_back(personKeys(m));
   for (size_t i = 0; i < work.size(); ++i) {
     if (gone[i]) continue;
     for (size_t j = i + 1; j < work.size(); ++j) {
-      if (gone[j] || !samePerson(work[i], work[j])) continue;
+      if (gone[j] || !samePerson(keys[i], keys[j])) continue;
       CrewMember kept = work[i], dropped = std::move(work[j]);
       if (crewInfo(dropped) > crewInfo(kept)) {
         std::swap(kept, dropped);
@@ -48,6 +52,7 @@ CrewMerge dedupeCrew(const std::vector<CrewMember>& crew) {
       fillCrew(kept, dropped);
       out.notes.push_back(fmt::format("{} → {}", label(dropped), label(kept)));
       work[i] = std::move(kept);
+      keys[i] = personKeys(work[i]);
       gone[j] = true;
     }
   }

@@ -172,9 +172,12 @@ TEST(DedupeCrew, KeepsTheRicherRecordUnderTheFirstIdAndPlace) {
        .pob = "Leeds",
        .docNo = "123456789"},
       {.id = "d", .family = "Smith", .given = "John", .docExp = "2030-01-01"},
+      // another birth date than the merged record's, though none against the first one's
+      {.id = "e", .family = "Smith", .given = "John", .dob = "1975-05-05"},
   };
   const CrewMerge got = dedupeCrew(in);
-  ASSERT_EQ(got.crew.size(), 2u);
+  ASSERT_EQ(got.crew.size(), 3u);
+  EXPECT_EQ(got.crew[2].id, "e");
   const CrewMember& m = got.crew[0];
   EXPECT_EQ(m.id, "a");
   EXPECT_EQ(m.family, "SMITH");

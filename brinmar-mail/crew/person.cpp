@@ -3,6 +3,7 @@
 #include <map>
 
 #include "crew/crew.h"
+#include "crew/person_keys.h"
 #include "folders/folder_dates.h"
 #include "mailwork/deadline.h"
 #include "platform/text.h"
@@ -170,17 +171,32 @@ bool crewConflict(const CrewMember& a, const CrewMember& b) {
   return !ranksCompatible(a.rank, b.rank);
 }
 
-bool samePerson(const CrewMember& a, const CrewMember& b) {
-  if (crewConflict(a, b)) return false;
-  const std::vector<std::string> wa = nameWords(a), wb = nameWords(b);
-  if (wa.empty() || wb.empty()) return false;
-  const bool aShort = wa.size() <= wb.size();
-  const std::vector<std::string>& s = aShort ? wa : wb;
-  const std::vector<std::string>& l = aShort ? wb : wa;
+PersonKeys personKeys(const CrewMember& m) {
+  return {.dob = m.dob,
+          .doc = docKey(m.docNo),
+          .book = docKey(m.seamanBook),
+          .rank = rankKey(m.rank),
+          .words = nameWords(m)};
+}
+
+bool samePerson(const PersonKeys& a, const PersonKeys& b) {
+  const auto differ = [](const std::string& x, const std::string& y) {
+    return !x.empty() && !y.empty() && x != y;
+  };
+  if (differ(a.dob, b.dob) || differ(a.doc, b.doc) || differ(a.book, b.book) ||
+      differ(a.rank, b.rank))
+    return false;
+  if (a.words.empty() || b.words.empty()) return false;
+  const bool aShort = a.words.size() <= b.words.size();
+  const std::vector<std::string>& s = aShort ? a.words : b.words;
+  const std::vector<std::string>& l = aShort ? b.words : a.words;
   if (!wordsCover(s, l)) return false;
   if (s.size() >= 2) return true;
-  const std::string ka = rankKey(a.rank);
-  return !ka.empty() && ka == rankKey(b.rank);
+  return !a.rank.empty() && a.rank == b.rank;
+}
+
+bool samePerson(const CrewMember& a, const CrewMember& b) {
+  return samePerson(personKeys(a), personKeys(b));
 }
 
 }  // namespace brinmar
