@@ -124,6 +124,10 @@ TEST(ImportCrew, HeaderRules) {
       {"three keys without a name", {{"Rank", "Nationality", "Date of birth"}}, false},
       {"an empty table", {}, false},
       {"short names must match whole", {{"Names", "Ranks", "Nationality", "Dob"}}, false},
+      {"Russian titles", {{"Фамилия", "Имя", "Должность"}}, true},
+      {"a longer title holding a name over 5 bytes",
+       {{"Surname of seafarer", "Rank", "Дата рождения"}},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
