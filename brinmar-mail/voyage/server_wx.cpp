@@ -34,8 +34,16 @@ struct FillBody {
 };
 BRINMAR_JSON(FillBody, type, fields, keep, online)
 
-// Pack downloads one at a time; the end of the last good one (system clock, Unix ms).
-std::mutex wxPackMu;
+// Pack downloads one at a time: taken without waiting, and let go by the automatic download's
+// own thread, so a flag rather than a mutex. The end of the last good one (system clock, ms).
+class PackLock {
+ public:
+  bool try_lock() { return !held.exchange(true); }
+  void unlock() { held = false; }
+
+ private:
+  std::atomic<bool> held{false};
+} wxPackMu;
 std::atomic<int64_t> wxPackDone{0};
 // The last automatic attempt (system clock).
 std::mutex wxAutoMu;

@@ -195,6 +195,22 @@ TEST_F(WxRoutes, AutomaticFailureIsLoggedAndShown) {
   EXPECT_EQ(json("GET", "/api/wx/status")["err"], "HTTP 503");
 }
 
+TEST_F(WxRoutes, PrefetchAhead) {
+  wxPrefetchAhead(*app, kNoon, 0, 0);  // no route: nothing
+  EXPECT_TRUE(fake.queries("/api/wx/point").empty());
+  route({{0, 0}, {0, 100}}, 10);
+  wxPrefetchAhead(*app, kNoon, 0, 0);
+  // 240, 480 and 720 NM along the route at its 10 kn.
+  EXPECT_EQ(
+      fake.queries("/api/wx/point"),
+      (std::vector<std::string>{"lat=0.00&lon=4.00", "lat=0.00&lon=8.00", "lat=0.00&lon=12.00"}));
+  wxPrefetchAhead(*app, kNoon, 0, 0);  // recent near points cover those times
+  EXPECT_EQ(fake.queries("/api/wx/point").size(), 3u);
+  fake.status = 503;
+  wxPrefetchAhead(*app, kNoon.add(hours(1)), 0, 50);  // the first failure ends it
+  EXPECT_EQ(fake.queries("/api/wx/point").size(), 4u);
+}
+
 TEST_F(WxRoutes, ShipNow) {
   const auto ship = [&] {
     std::lock_guard lock(app->mu);
