@@ -155,23 +155,34 @@ std::optional<ShipNow> shipNow(App& a) {
   return s;
 }
 
-// The weather along the route, at the ship and the track; the caller holds a.mu.
 Json routeWeather(App& a) {
-  navData* n = navd(a);
-  wxSvc& wx = *n->wx;
+  // The position, the route and the receiver's state are copied under the lock; the grids
+  // are read and sampled without it.
+  std::optional<ShipNow> ship;
+  std::optional<Route> route;
+  wxSvc* svc = nullptr;
+  gpsSvc* gps = nullptr;
+  {
+    std::lock_guard lock(a.mu);
+    navData* n = navd(a);
+    ship = shipNow(a);
+    route = n->route;
+    svc = n->wx.get();
+    gps = n->gps.get();
+  }
+  wxSvc& wx = *svc;
   const Time T = now();
-  const auto ship = shipNow(a);
   const WxStatus st = wx.Status();
   Json out = jobject(9);
   out["ship"] = ship ? *ship : ShipNow{};
   out["wx"] = st;
-  out["route"] = n->route ? Json(*n->route) : Json(nullptr);
+  out["route"] = route ? Json(*route) : Json(nullptr);
   std::optional<WxInfo> shipWx;
   if (ship) shipWx = wx.At(T, ship->lat, ship->lon);
-  const GPSStatus gs = n->gps->Status();
+  const GPSStatus gs = gps->Status();
   bool anemo = false;
   if (gs.fix && gs.fresh)
-    if (auto m = anemoWx(*gs.fix, n->gps->FixTag())) {
+    if (auto m = anemoWx(*gs.fix, gps->FixTag())) {
       if (shipWx) {
         shipWx->windFrom = m->windFrom;
         shipWx->windKn = m->windKn;
@@ -185,14 +196,14 @@ Json routeWeather(App& a) {
   if (shipWx) out["shipWx"] = *shipWx;
   if (anemo) out["shipWxSrc"] = "anemometer";
   Json track = Json::array();
-  const std::vector<PosRec> log = n->gps->Log(T.add(-std::chrono::hours(72)), Time{});
+  const std::vector<PosRec> log = gps->Log(T.add(-std::chrono::hours(72)), Time{});
   for (size_t i = 0; i < log.size(); ++i)
     if (i % 3 == 0 || i + 1 == log.size())
       track.push_back(Json::array({engRound(3, log[i].lat), engRound(3, log[i].lon)}));
   out["track"] = std::move(track);
   Json rows = Json::array();
-  if (ship && n->route && n->route->wps.size() >= 2) {
-    const Route& R = *n->route;
+  if (ship && route && route->wps.size() >= 2) {
+    const Route& R = *route;
     const double speed = ship->sog >= 3 && ship->sog <= 30 ? ship->sog : 0;
     const int64_t ms = T.unixMilli();
     for (int64_t t : st.steps) {
@@ -437,11 +448,7 @@ void wxRoutes(server& s, const ApiRoute& apiRoute) {
 
   apiRoute("/api/wx/route", [&s](const httplib::Request&, httplib::Response& res) {
     const bool started = wxAutoPack(s.a);
-    Json out;
-    {
-      std::lock_guard lock(s.a.mu);
-      out = routeWeather(s.a);
-    }
+    Json out = routeWeather(s.a);
     out["autoFetch"] = started;
     jsonOut(res, out);
   });

@@ -199,7 +199,8 @@ class wxSvc {
 wxSvc& wxOf(App& a);
 // The route-weather reply without `autoFetch`: the ship now, the status, the route, the weather
 // at the ship (the measured wind in place of the forecast's), the track of 72 h and the rows
-// of the pack's steps along the route. The caller holds a.mu.
+// of the pack's steps along the route. Takes a.mu itself, only to copy the position and the
+// route: the grids are sampled without it.
 Json routeWeather(App& a);
 // Starts one background pack download when weather is on, the pack is missing or older than
 // 6 h and no attempt was made in the last 30 minutes (never in sample mode without a test
