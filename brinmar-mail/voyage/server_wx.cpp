@@ -424,7 +424,7 @@ void wxRoutes(server& s, const ApiRoute& apiRoute) {
 
   apiRoute("/api/wx/grid", [svc](const httplib::Request& req, httplib::Response& res) {
     const auto i = whole(req.get_param_value("i"));
-    auto j = svc()->GridJSON(i && *i >= 0 && *i <= INT32_MAX ? int(*i) : 0);
+    auto j = svc()->GridJSON(!i ? 0 : *i >= 0 && *i <= INT32_MAX ? int(*i) : -1);
     if (!j) {
       res.status = 404;
       res.set_content("no data", "text/plain; charset=utf-8");

@@ -122,9 +122,12 @@ TEST_F(WxRoutes, PackAndGrid) {
   EXPECT_EQ(g["nj"], 23);
   EXPECT_EQ(g["u"].size(), 23u * 53u);
   EXPECT_EQ(json("GET", "/api/wx/grid?i=x")["t"], st["steps"][0]);
-  httplib::Response r = call("GET", "/api/wx/grid?i=15");
-  EXPECT_EQ(r.status, 404);
-  EXPECT_EQ(r.body, "no data");
+  for (const char* i : {"15", "-1", "99999999999"}) {
+    httplib::Response r = call("GET", std::string("/api/wx/grid?i=") + i);
+    EXPECT_EQ(r.status, 404) << i;
+    EXPECT_EQ(r.body, "no data");
+  }
+  httplib::Response r;
 
   // A failure answers "wx_net" and keeps the pack.
   fake.nj0 = 0;
