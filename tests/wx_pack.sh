@@ -14,14 +14,10 @@ scratch
 fake=""
 scratchEnd() { [[ -n "$fake" ]] && kill "$fake" 2>/dev/null || true; }
 
-/usr/bin/python3 -u "$here/wx_fake.py" "$tmp/queries" >"$tmp/fake.port" &
+exec {fakeOut}< <(exec /usr/bin/python3 -u "$here/wx_fake.py" "$tmp/queries")
 fake=$!
 fport=""
-for _ in $(seq 100); do
-  read -r fport <"$tmp/fake.port" 2>/dev/null || true
-  [[ -n "$fport" ]] && break
-  sleep 0.1
-done
+read -r -t 10 fport <&"$fakeOut" || true
 [[ -n "$fport" ]] || { echo "wx_pack: the weather service did not start"; exit 1; }
 ctl() { curl -s -o /dev/null "http://127.0.0.1:$fport/ctl?$1"; }
 
