@@ -11,6 +11,7 @@
 #include "nav/phone.h"
 #include "nav/test_nmea.h"
 #include "platform/files.h"
+#include "platform/test_log.h"
 #include "shell/routes_test_util.h"
 #include "voyage/test_wx.h"
 #include "voyage/weather.h"
@@ -193,9 +194,12 @@ TEST_F(WxRoutes, AutomaticPack) {
 TEST_F(WxRoutes, AutomaticFailureIsLoggedAndShown) {
   route({{50, -5}, {40, -70}});
   fake.status = 503;
+  LogCapture logs;
   EXPECT_EQ(json("GET", "/api/wx/route")["autoFetch"], true);
   wxAutoResetForTest();
   EXPECT_EQ(json("GET", "/api/wx/status")["err"], "HTTP 503");
+  const auto lines = logs.take();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "wx: route forecast (auto): HTTP 503"), 1);
 }
 
 TEST_F(WxRoutes, PrefetchAhead) {
