@@ -73,7 +73,7 @@ struct FakeWx {
       const Json hdr{{"la1", n0}, {"lo1", w0},      {"d", d},         {"nj", nj},
                      {"ni", ni},  {"names", names}, {"scale", scale}, {"missing", -32768},
                      {"t", 0},    {"run", run}};
-      res.set_header("X-Grid", hdr.dump());
+      res.set_header("X-Grid", header.empty() ? hdr.dump() : header);
       res.set_content(body, "application/octet-stream");
     });
   }
@@ -137,7 +137,8 @@ struct FakeWx {
   double scaleOf = 100;
   int64_t nj0 = -1;  // rows of every field; -1: the box's
   bool shortBody = false;
-  int failRuns = 0;  // the next run requests answer 503
+  int failRuns = 0;    // the next run requests answer 503
+  std::string header;  // the X-Grid header of every field in place of the right one
   std::function<std::string(double, double)> point;
   std::vector<std::pair<std::string, std::string>> log;  // path, query as sent
 

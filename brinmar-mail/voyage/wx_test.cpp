@@ -259,6 +259,11 @@ TEST_F(Wx, PackDownloadInstallsAndFailuresKeepTheOldPack) {
       {[&] { fake.nj0 = 0; }, "bad field header"},
       {[&] { fake.nj0 = 1 << 21; }, "bad field header"},  // over the cap before any read
       {[&] { fake.shortBody = true; }, "bad field size"},
+      {[&] { fake.header = "nope"; }, "bad field header"},
+      // five planes where four were asked for; a spacing of 0
+      {[&] { fake.header = R"({"d":1,"nj":1,"ni":1,"names":["a","b","c","d","e"]})"; },
+       "bad field header"},
+      {[&] { fake.header = R"({"d":0,"nj":1,"ni":1,"names":["u"]})"; }, "bad field header"},
       {[&] {
          fake.hours = {3, 9};
        },
@@ -268,6 +273,7 @@ TEST_F(Wx, PackDownloadInstallsAndFailuresKeepTheOldPack) {
   for (const Bad& b : bad) {
     fake.nj0 = -1;
     fake.shortBody = false;
+    fake.header.clear();
     b.set();
     auto r = wx.FetchPack({62, 38, -25, 5});
     ASSERT_FALSE(r) << b.err;
@@ -278,6 +284,7 @@ TEST_F(Wx, PackDownloadInstallsAndFailuresKeepTheOldPack) {
     EXPECT_TRUE(wx.At(kNoon, 50, -10));
   }
   fake.status = 200;
+  fake.header.clear();
   fake.hours = {12, 18};
 
   // An index that cannot be replaced keeps the old pack and its grids.
