@@ -28,6 +28,16 @@ void navRoutes(server& s, const ApiRoute& apiRoute) {
     jsonOut(res, reply);
   });
 
+  apiRoute("/api/fuel/days", [&s](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(s.a.mu);
+    if (req.method != "POST") return jsonOut(res, fuelDaysView(s.a));
+    FuelDaysPost in;
+    if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+    auto r = postFuelDays(s.a, std::move(in));
+    if (!r) return errOut(res, r.error());
+    jsonOut(res, *r);
+  });
+
   apiRoute("/api/fuel/passages", [&s](const httplib::Request& req, httplib::Response& res) {
     struct {
       std::string key, scope;
