@@ -82,6 +82,13 @@ test('the engine room on the demo ship', {skip}, async (t) => {
     await page.waitForSelector('#flDel');
     assert.equal(await page.$$eval('#flList tr[data-id]', (x) => x.length), 14);
 
+    // The LNG switch is posted at once and brings the LNG/BOG column.
+    await page.check('#flLng');
+    await page.waitForFunction(() => /LNG\/BOG/.test(document.querySelector('#v-fuel .fl-table thead').textContent));
+    assert.equal(JSON.parse(posts.at(-1).body).lng, true);
+    await page.uncheck('#flLng');
+    await page.waitForFunction(() => !/LNG/.test(document.querySelector('#v-fuel .fl-table thead').textContent));
+
     // More than 20 entries: the list shows 20.
     await page.evaluate(async () => {
       for (let d = 1; d <= 8; d++) await api('/api/fuel/days', {body: {day: {date: `2025-01-0${d}`, rob: {vlsfo: 100}}}});
