@@ -1635,7 +1635,7 @@ function hrsDoneDialog(root, st, j) {
   bindInputs(body);
   modal({title: t('hrs.d.t'), body, buttons: [{label: t('hrs.j.done'), primary: true, fn: async (h) => {
     const btn = h.el.querySelector('[data-primary]');
-    return once(btn, async () => {
+    return true === await once(btn, async () => {
       if (blockInvalid(body)) return false;
       const hours = engNumIn(fval($('hdHours')));
       try {
@@ -1681,7 +1681,7 @@ function hrsJobDialog(root, st, j) {
       return false;
     }
   };
-  const buttons = [{label: t('eng.e.save'), primary: true, fn: async (h) => once(h.el.querySelector('[data-primary]'), async () => {
+  const buttons = [{label: t('eng.e.save'), primary: true, fn: async (h) => true === await once(h.el.querySelector('[data-primary]'), async () => {
     const title = fval($('hjTitle'));
     if (!title) {
       $('hjTitle').classList.add('bad');
@@ -1780,7 +1780,7 @@ function hrsMachineDialog(root, st, m) {
       return false;
     }
   };
-  const buttons = [{label: t('eng.e.save'), primary: true, fn: async (h) => once(h.el.querySelector('[data-primary]'), async () => {
+  const buttons = [{label: t('eng.e.save'), primary: true, fn: async (h) => true === await once(h.el.querySelector('[data-primary]'), async () => {
     const name = fval($('hmName'));
     if (!name) {
       $('hmName').classList.add('bad');
