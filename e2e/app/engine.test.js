@@ -202,6 +202,18 @@ print(json.dumps({'to': [a.addr_spec for a in m['To'].addresses], 'subject': str
     assert.ok(lines.every((l) => l === l.trimEnd()));
     assert.ok(lines.slice(1).every((l) => l.startsWith(' '.repeat(23)) || l.startsWith(' '.repeat(11))));
 
+    // Method 15.3 of a D entry hides the positions and asks for the receiving tank and its total.
+    await go('#/orb?op=d', '#orbF-posStart');
+    await page.click('#v-orb [data-seg="how"] [data-v="15.3"]');
+    await page.waitForSelector('#orbF-to');
+    assert.equal(await page.$('#orbF-posStart'), null);
+    assert.ok(await page.$('#orbF-tot'));
+
+    await go('#/orb?op=c114', '#orbF-qty');
+    await page.fill('#orbF-qty', '0.2');
+    await page.selectOption('#orbF-tank', 'orb-sludge');
+    await page.fill('#orbF-src', 'Purifier drip trays');
+    await page.waitForFunction(() => !document.querySelector('#orbPrev .orb-need') && document.querySelector('#orbF-tot').placeholder);
     await page.click('#orbSave');
     assert.match(await toastText(/Entry saved/), /Entry saved — copy it into the book/);
     await page.waitForSelector('#v-orb .orb-log');
@@ -209,6 +221,18 @@ print(json.dumps({'to': [a.addr_spec for a in m['To'].addresses], 'subject': str
     assert.deepEqual((await texts('#v-orb .orb-log thead th')).slice(4),
       ['Sludge Tank', 'Waste Oil Tank', 'Scavenge Air …', 'Bilge Water H…']);
     assert.equal(await page.$$eval('#v-orb .orb-log tbody tr[data-id]', (rs) => new Set(rs.map((r) => r.dataset.id)).size), 13);
+
+    // A tank added beside the bilge tank is a sludge tank; the list saves.
+    await go('#/orb/tanks', '#orbTkAdd');
+    await page.click('#orbTkAdd');
+    const row = '#v-orb .orb-tk tr[data-i="4"]';
+    assert.equal(await page.inputValue(`${row} [data-k="kind"]`), 'sludge');
+    await page.fill(`${row} [data-k="name"]`, 'Incinerator Sludge Tank');
+    await page.fill(`${row} [data-k="capacity"]`, '1,2');
+    await page.click('#orbTkSave');
+    assert.match(await toastText(/Tanks saved/), /Tanks saved/);
+    const tanks = await page.evaluate(async () => (await api('/api/eng/orb')).tanks);
+    assert.deepEqual(tanks.map((x) => [x.name, x.kind, x.capacity]).at(-1), ['Incinerator Sludge Tank', 'sludge', 1.2]);
   });
 
   await t.test('the running hours: counters, jobs, import and the monthly report', async () => {
@@ -235,6 +259,14 @@ print(json.dumps({'to': [a.addr_spec for a in m['To'].addresses], 'subject': str
     assert.ok(over > 0 && over < all);
     await page.click('#v-hours .hrs-tiles [data-f="overdue"]');
     assert.equal(await page.$$eval('#v-hours .hrs-jobs tr[data-j]', (x) => x.length), all);
+    // A job without a title is marked and not sent.
+    await page.click('#hrsAdd');
+    await page.waitForSelector('.modal #hjTitle');
+    const jobs = posts.filter((p) => p.path === '/api/eng/mach/job').length;
+    await page.click('.modal [data-primary]');
+    assert.ok(await page.$eval('.modal #hjTitle', (x) => x.classList.contains('bad')));
+    assert.equal(posts.filter((p) => p.path === '/api/eng/mach/job').length, jobs);
+    await page.click('.modal [data-close]');
     await page.click('#v-hours [data-done="j-15"]');
     await page.waitForSelector('.modal #hdDate');
     await page.click('.modal [data-primary]');
