@@ -49,7 +49,7 @@ void navRoutes(server& s, const ApiRoute& apiRoute) {
       if (const Json* v = jfind(body, "scope"); v && v->is_string()) in.scope = *v;
     }
     std::lock_guard lock(s.a.mu);
-    setPassageScope(s.a, in.key, in.scope);
+    if (auto st = setPassageScope(s.a, in.key, in.scope); !st) return errOut(res, st.error());
     jsonOut(res, passagesView(s.a));
   });
 
