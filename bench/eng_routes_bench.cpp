@@ -1,7 +1,9 @@
-// The machinery view and the passages served by the real handler on a loopback port:
-// /api/eng/mach with 100 machines, 10,000 readings and 1,000 jobs, and /api/fuel/passages over
+// The machinery view, the passages and the fuel log served by the real handler on a loopback
+// port: /api/eng/mach with 100 machines, 10,000 readings and 1,000 jobs, /api/fuel/passages over
 // three years of reports (1,100 noon reports, half of them without "dist", so each of those is
-// rendered), median and p99 of RUNS calls each, beside curl timing /api/ping in the same run.
+// rendered) and /api/fuel/days over three years of daily entries (its pre-filled proposal
+// included), median and p99 of RUNS calls each, beside curl timing /api/ping in the same run;
+// then the demo's engine seeding (seedEngine, its six file writes included) run RUNS times.
 //
 //   eng_routes_bench [RUNS=200]
 
@@ -18,6 +20,7 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "engine/eng_demo.h"
 #include "nav/nav.h"
 #include "platform/listener.h"
 #include "platform/process.h"
@@ -85,6 +88,22 @@ void fill(App& a) {
     noons++;
   }
   std::reverse(a.reports.begin(), a.reports.end());  // newest first, as stored
+
+  // Three years of the daily fuel log at noon UTC+4.
+  std::vector<FuelDay>& days = navd(a)->fuel.days;
+  for (int d = 1095; d >= 1; d--) {
+    const Time t = end.add(-std::chrono::hours(24) * d);
+    FuelDay fd{.id = fmt::format("fd{}", d),
+               .date = formatDate(t),
+               .time = "12:00",
+               .tz = 240,
+               .cons = {{"me", {{"vlsfo", 24.5}}}, {"ae", {{"vlsfo", 3.1}}}, {"oth", {{"mgo", 0.4}}}},
+               .rob = {{"vlsfo", 800.0 + d % 30}, {"mgo", 90}, {"lo", 4000}, {"fw", 200}},
+               .saved = t};
+    fd.normalize(240);
+    days.push_back(std::move(fd));
+  }
+  sortFuelDays(days);
 }
 
 }  // namespace
@@ -125,6 +144,7 @@ int main(int argc, char** argv) {
   };
   time("GET /api/eng/mach (100/10,000/1,000)", "/api/eng/mach");
   time("GET /api/fuel/passages (1,100 noons)", "/api/fuel/passages");
+  time("GET /api/fuel/days (1,095 entries)", "/api/fuel/days");
   std::vector<double> ping;
   const std::string url = fmt::format("http://127.0.0.1:{}/api/ping", listener.port());
   for (int i = 0; i < std::min(runs, 50); i++) {
@@ -135,6 +155,17 @@ int main(int argc, char** argv) {
     ping.push_back(std::atof(out->c_str()) * 1000);
   }
   if (!ping.empty()) print("curl /api/ping (the floor)", ping);
+  {
+    std::vector<double> ms;
+    std::lock_guard lock(app->mu);
+    for (int i = 0; i < runs; i++) {
+      const auto t0 = Clock::now();
+      seedEngine(*app, now());
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      std::erase_if(app->reports, [](const Report& r) { return r.type == "bunker"; });
+    }
+    print("seedEngine (the demo's engine room)", ms);
+  }
   listener.stop();
   std::error_code ec;
   std::filesystem::remove_all(data, ec);

@@ -1,8 +1,8 @@
 #!/bin/bash
-# The engine routes on the real program (`brinmar -demo -nobrowser`): the calibration template
-# downloaded in both languages (read by Python's csv), imported as it is and as a workbook that
-# LibreOffice made of it, a tank saved with the imported table, and a round worked out on a
-# tank of 0 cm → 0 m³ and 100 cm → 50 m³. $1: the build folder.
+# The engine routes on the real program (`brinmar -demo -nobrowser`): the demo's engine files,
+# the calibration template downloaded in both languages (read by Python's csv), imported as it
+# is and as a workbook that LibreOffice made of it, a tank saved with the imported table, and a
+# round worked out on a tank of 0 cm → 0 m³ and 100 cm → 50 m³. $1: the build folder.
 set -euo pipefail
 build="${1:?build folder}"
 bin="$build/brinmar"
@@ -13,6 +13,27 @@ scratch
 startDemo eng_demo "$bin"
 tk=(-H "X-BQX: $token")
 json=(-H "Content-Type: application/json")
+
+# The demo's engine files as the seeding wrote them.
+/usr/bin/python3 - "$tmp/data" <<'PY' || failed "the demo's engine files"
+import json, os, sys
+d = sys.argv[1]
+load = lambda n: json.load(open(os.path.join(d, n), encoding="utf-8"))
+tanks = load("tanks.json")
+assert [t["id"] for t in tanks][:1] == ["tk-fo2p"] and tanks[-1]["id"] == "tk-losys", tanks
+assert [len(t["cal"]["rows"]) for t in tanks] == [73, 73, 61, 61, 61, 46, 41, 36]
+assert [r["id"] for r in load("soundings.json")] == ["snd-today", "snd-rb-after", "snd-rb-before"]
+assert [c["id"] for c in load("bunkercheck.json")] == ["bc-rb"]
+orb = load("orb.json")
+assert len(orb["tanks"]) == 4 and [e["id"] for e in orb["entries"]] == ["orb-%02d" % i for i in range(1, 13)]
+m = load("machinery.json")
+assert len(m["machines"]) == 10 and [j["id"] for j in m["jobs"]] == ["j-%02d" % i for i in range(1, 18)]
+bunker = [r for r in load("reports.json") if r["type"] == "bunker"]
+assert len(bunker) == 1 and bunker[0]["fields"]["qty"] == "630" and bunker[0]["fields"]["port"] == "Richards Bay"
+days = load("fuellog.json")["days"]
+assert [x["id"] for x in days] == ["fd-%02d" % i for i in range(13, 0, -1)], [x["id"] for x in days]
+print("ok   the demo's tanks, rounds, check, book, machinery and fuel log")
+PY
 
 for lang in en ru; do
   probe "template $lang" 200 - "${tk[@]}" -D "$tmp/head" "$base/api/eng/tanks/template.csv?lang=$lang"

@@ -73,22 +73,27 @@ post "switch: a task action fails" 400 "$switched" /api/tasks '{"key":"mail:x","
 [[ "$(cat "$data/profile.json")" == "$before" ]] || failed "switch: profile.json changed"
 [[ ! -e "$data/tasks.json" ]] || ! grep -q 'mail:x' "$data/tasks.json" ||
   failed "switch: tasks.json holds the failed action"
-# The engine records: a refused save keeps nothing in memory, so a retry stores one round.
+# The engine records (the demo's, and the fuel log): a refused save keeps nothing in memory, so
+# a retry stores one round.
 engCount() { curl -s "${tk[@]}" "$base$1" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)[sys.argv[1]]))' "$2"; }
+engCounts() { echo "$(engCount /api/eng/tanks tanks)/$(engCount /api/eng/rounds rounds)/$(engCount /api/eng/bunkers list)/$(engCount /api/fuel/days days)"; }
+counts=$(engCounts)
+for f in tanks.json soundings.json bunkercheck.json fuellog.json; do cp "$data/$f" "$tmp/$f.before"; done
 round='{"round":{"date":"2026-03-10","time":"08:00","lines":[{"tank":"t1","reading":50}]}}'
 post "switch: a tank save fails" 400 "$switched" /api/eng/tanks '{"tank":{"name":"HFO 1P","grade":"hfo"}}'
 post "switch: a round save fails" 400 "$switched" /api/eng/rounds "$round"
 post "switch: a bunker check fails" 400 "$switched" /api/eng/bunkers '{"check":{"grade":"hfo","date":"2026-03-10"}}'
-[[ "$(engCount /api/eng/tanks tanks)/$(engCount /api/eng/rounds rounds)/$(engCount /api/eng/bunkers list)" == 0/0/0 ]] ||
-  failed "switch: an engine record stayed in memory"
-for f in tanks.json soundings.json bunkercheck.json; do
-  [[ ! -e "$data/$f" ]] || [[ "$(cat "$data/$f")" == "[]" ]] || failed "switch: $f changed"
+post "switch: a fuel-log entry fails" 400 "$switched" /api/fuel/days '{"lng":true,"day":{"date":"2026-03-10"}}'
+[[ "$(engCounts)" == "$counts" ]] || failed "switch: an engine record stayed in memory: $(engCounts), not $counts"
+for f in tanks.json soundings.json bunkercheck.json fuellog.json; do
+  cmp -s "$data/$f" "$tmp/$f.before" || failed "switch: $f changed"
 done
 rm "$tmp/standin/store-save-fails"
 post "switch off: the tz save works" 200 '{"tz":60}' /api/profile/tz '{"tz":60}'
 [[ "$(tzOnDisk)" == 60 ]] || failed "switch off: profile.json does not hold the saved tz"
+rounds=$(engCount /api/eng/rounds rounds)
 post "switch off: the round saves" 200 - /api/eng/rounds "$round"
-[[ "$(engCount /api/eng/rounds rounds)" == 1 ]] || failed "switch off: not one round after the retry"
+[[ "$(engCount /api/eng/rounds rounds)" == $((rounds + 1)) ]] || failed "switch off: not one round more after the retry"
 
 # The documents module: a failed save answers write_fail and keeps nothing the disk lacks.
 docs="$base/docs/api"

@@ -19,6 +19,7 @@
 #include "core/sample_mail.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "engine/eng_demo.h"
 #include "folders/folder_demo.h"
 #include "module/module.h"
 #include "platform/files.h"
@@ -502,7 +503,7 @@ void seedDemo(App& a) {
   a.rem.clear();
   (void)a.save("reminders.json");
 
-  // TODO: the engine-room seeders run here once their subsystem lands.
+  seedEngine(a, now);
   seedNav(a, now);
   seedDemoFolder(a, now);
 }

@@ -131,8 +131,9 @@ TEST_F(DemoSeed, DatesOfTheFrozenClock) {
     EXPECT_FALSE(r.subject.empty());
   }
 
-  ASSERT_EQ(a.reports.size(), 4u);
+  ASSERT_EQ(a.reports.size(), 5u);
   EXPECT_EQ(a.reports[3].type, "departure");  // newest first
+  EXPECT_EQ(a.reports[4].type, "bunker");     // the engine room's, before the departure
   struct Noon {
     const char *date, *when, *latM, *tz;
   };

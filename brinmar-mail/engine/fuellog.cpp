@@ -4,10 +4,14 @@
 
 #include <algorithm>
 
+#include "core/clock.h"
 #include "core/demo.h"
 #include "core/state.h"
+#include "engine/engine.h"
 #include "engine/numbers.h"
 #include "nav/nav.h"
+#include "platform/names.h"
+#include "platform/text.h"
 #include "reports/report.h"
 
 namespace brinmar {
@@ -121,6 +125,124 @@ bool noonROBToday(App& a, std::string_view day) {
       if (const std::string_view v = f.s(k); !v.empty() && v != "0") return true;
   }
   return false;
+}
+
+namespace {
+
+// "05 MAR 2025 1430" of `t` in the zone `zoneMin`.
+std::string upperStamp(const Time& t, int zoneMin) {
+  const Civil c = t.in(tzLoc(zoneMin).offsetMin).civil();
+  return toUpper(fmt::format("{:02d} {} {:04d} {:02d}{:02d}", c.day, monthAbbr(c.month), c.year,
+                             c.hour, c.minute));
+}
+
+}  // namespace
+
+void prefillFuelDay(App& a, FuelDay& d) {
+  const std::map<std::string, std::string> f = {{"date", d.date}, {"time", d.time}};
+  const TimeRead r = fields{f}.lt("date", "time", d.tz);
+  if (!r.present || r.bad) return;
+  const Time t = r.t;
+  const FuelEst est = fuelEstimate(a, t);
+  if (!est.ok) return;
+  for (const auto& [g, v] : est.rob) d.rob[g] = v;
+  for (const char* g : {"fw", "lo"})
+    if (auto it = est.base.find(g); it != est.base.end()) d.rob[g] = it->second;
+  for (auto& [c, grades] : est.split(est.consSince(est.at, t))) {
+    if (auto have = d.cons.find(c); have != d.cons.end() && !have->second.empty()) continue;
+    GradeT pos;
+    for (const auto& [g, v] : grades)
+      if (v > 0) pos[g] = v;
+    if (!pos.empty()) d.cons[c] = std::move(pos);
+  }
+  d.prefill = std::string(trimSpace("Prefilled: ROB from " + est.txt + ", carried to " +
+                                    upperStamp(t, d.tz) +
+                                    " at average burn; consumers as yesterday. Check and confirm."));
+}
+
+FuelDay newFuelDay(App& a) {
+  const int zone = a.profile.tz;
+  FuelDay d{.date = ymd(now(), zone), .tz = zone};
+  const std::vector<FuelDay>& days = navd(a)->fuel.days;
+  const FuelDay* latest = nullptr;
+  for (const FuelDay& x : days)
+    if (!latest || x.when > latest->when) latest = &x;
+  if (latest) {
+    d.tz = latest->tz;
+    d.date = ymd(now(), latest->tz);
+    d.by = latest->by;
+  }
+  d.normalize(zone);
+  prefillFuelDay(a, d);
+  return d;
+}
+
+Json fuelDaysView(App& a) {
+  const fuelBook& book = navd(a)->fuel;
+  Json days = Json::array();
+  for (auto it = book.days.rbegin(); it != book.days.rend(); ++it) days.push_back(*it);
+  Json j = jobject(6);
+  j["days"] = std::move(days);
+  j["lng"] = book.lng;
+  j["new"] = newFuelDay(a);
+  j["cf"] = fuelCf();
+  j["grades"] = fuelGrades();
+  j["consumers"] = fuelConsumers();
+  return j;
+}
+
+void from_json(const Json& j, FuelDaysPost& p) {
+  jread(j, "day", p.day);
+  jread(j, "delete", p.del);
+  jread(j, "lng", p.lng);
+}
+
+Result<Json> postFuelDays(App& a, FuelDaysPost p) {
+  if (p.day) {
+    FuelDay& d = *p.day;
+    if (!parseYMD(d.date)) return fail("bad_request", "date");
+    if (d.time.empty()) d.time = "12:00";
+    if (!parseHM(d.time)) return fail("bad_request", "time");
+    for (const auto& [c, grades] : d.cons)
+      for (const auto& [g, v] : grades)
+        if (!(v >= 0 && v <= 500)) return fail("fuel_range", toUpper(c) + " " + toUpper(g));
+  }
+  fuelBook& book = navd(a)->fuel;
+  fuelBook before = book;
+  if (p.lng) book.lng = *p.lng;
+  if (!p.del.empty()) std::erase_if(book.days, [&](const FuelDay& x) { return x.id == p.del; });
+  if (p.day) {
+    FuelDay& d = *p.day;
+    d.normalize(a.profile.tz);
+    d.saved = now();
+    d.prefill.clear();
+    // The entry's own id first, so an entry moved onto another's date and time keeps one id.
+    auto it = std::find_if(book.days.begin(), book.days.end(),
+                           [&](const FuelDay& x) { return !d.id.empty() && x.id == d.id; });
+    if (it == book.days.end())
+      it = std::find_if(book.days.begin(), book.days.end(),
+                        [&](const FuelDay& x) { return x.date == d.date && x.time == d.time; });
+    const auto hasLNG = [](const GradeT& g) {
+      auto v = g.find("lng");
+      return v != g.end() && v->second > 0;
+    };
+    bool lng = hasLNG(d.rob);
+    for (const auto& [c, grades] : d.cons) lng = lng || hasLNG(grades);
+    if (lng) book.lng = true;
+    if (it != book.days.end()) {
+      d.id = it->id;
+      *it = std::move(d);
+    } else {
+      d.id = newID();
+      book.days.push_back(std::move(d));
+    }
+  }
+  sortFuelDays(book.days);
+  if (auto st = navSave(a, "fuellog.json"); !st) {
+    book = std::move(before);
+    return std::unexpected(st.error());
+  }
+  return fuelDaysView(a);
 }
 
 void seedFuelLog(App& a, const Time& now, const Time& dep) {

@@ -3,11 +3,13 @@
 // consumption gives (IMO carbon factors).
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/json.h"
+#include "platform/result.h"
 #include "platform/time.h"
 
 namespace brinmar {
@@ -77,6 +79,30 @@ void sortFuelDays(std::vector<FuelDay>& days);
 // Whether a noon report of the ship's date `day` (YYYY-MM-DD, in the report's own zone)
 // carries a fuel ROB other than empty or "0". The caller holds a.mu.
 bool noonROBToday(App& a, std::string_view day);
+
+// The functions below run with a.mu held.
+// A proposed, unsaved entry for today: the zone and signer of the latest entry (else the
+// profile's zone), today's date in that zone, 12:00, then prefillFuelDay.
+FuelDay newFuelDay(App& a);
+// Fills an entry from fuelEstimate at its date and time: every estimated ROB, the consumption
+// since the estimate's base split over the consumers it lacks, and the `prefill` text naming
+// the source; an entry whose time does not read or without an estimate stays as it is.
+void prefillFuelDay(App& a, FuelDay& d);
+
+// The view of /api/fuel/days: {"days" newest first, "lng", "new", "cf", "grades", "consumers"}.
+Json fuelDaysView(App& a);
+// The body of POST /api/fuel/days.
+struct FuelDaysPost {
+  std::optional<FuelDay> day;
+  std::string del;  // "delete": an entry's id
+  std::optional<bool> lng;
+};
+void from_json(const Json& j, FuelDaysPost& p);
+// Checks the entry first ("bad_request" "date"/"time", "fuel_range" naming consumer and
+// grade), then sets the LNG flag, deletes, stores the entry (replacing the one with its id or
+// its date and time), sorts and saves fuellog.json; an error or a failed save leaves the book
+// as it was. The view.
+[[nodiscard]] Result<Json> postFuelDays(App& a, FuelDaysPost p);
 
 // The demo log of the days between `dep` and `now`, saved as fuellog.json. The caller
 // holds a.mu.

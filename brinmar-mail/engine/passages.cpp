@@ -222,14 +222,19 @@ Json passagesView(App& a) {
   return j;
 }
 
-void setPassageScope(App& a, const std::string& key, const std::string& scope) {
-  if (key.empty()) return;
+Status setPassageScope(App& a, const std::string& key, const std::string& scope) {
+  if (key.empty()) return {};
   fuelBook& log = navd(a)->fuel;
+  std::map<std::string, std::string> before = log.scopes;
   if (scope == "full" || scope == "half" || scope == "none")
     log.scopes[key] = scope;
   else
     log.scopes.erase(key);
-  navSave(a, "fuellog.json");
+  if (auto st = navSave(a, "fuellog.json"); !st) {
+    log.scopes = std::move(before);
+    return st;
+  }
+  return {};
 }
 
 const std::vector<std::string>& passageHead() {

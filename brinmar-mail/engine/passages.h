@@ -9,6 +9,7 @@
 
 #include "engine/fuellog.h"
 #include "platform/json.h"
+#include "platform/result.h"
 #include "platform/time.h"
 
 namespace brinmar {
@@ -53,8 +54,9 @@ std::pair<std::string, std::string> etsScope(App& a, const Passage& p);
 // {"passages", "cf", "euTarget"}.
 Json passagesView(App& a);
 // Stores a scope of "full", "half" or "none" for the key, removes it for anything else, and
-// saves the fuel log; an empty key changes nothing.
-void setPassageScope(App& a, const std::string& key, const std::string& scope);
+// saves the fuel log; an empty key changes nothing. A failed save puts the scope back and is
+// the answer.
+[[nodiscard]] Status setPassageScope(App& a, const std::string& key, const std::string& scope);
 
 // The 18 column titles of the exports.
 const std::vector<std::string>& passageHead();

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/test_app.h"
 #include "engine/numbers.h"
 #include "nav/nav.h"
@@ -224,6 +226,11 @@ TEST_F(PassageRoutes, ViewScopeAndDownloads) {
   EXPECT_EQ(v["passages"][0]["scope"], "full");
   EXPECT_EQ(v["passages"][0]["etsCo2"], 64.6);
   EXPECT_THAT(readFile(data + "/fuellog.json").value_or(""), HasSubstr("\"d\": \"full\""));
+  // A failed save answers write_fail and keeps the scope as it was.
+  std::filesystem::create_directories(data + "/fuellog.json.tmp/x");
+  EXPECT_EQ(errCode("POST", "/api/fuel/passages", R"({"key":"d","scope":"half"})"), "write_fail");
+  std::filesystem::remove_all(data + "/fuellog.json.tmp");
+  EXPECT_EQ(json("GET", "/api/fuel/passages")["passages"][0]["scope"], "full");
   v = json("POST", "/api/fuel/passages", R"({"key":"d","scope":""})");
   EXPECT_EQ(v["passages"][0]["scope"], "");
   EXPECT_EQ(errCode("POST", "/api/fuel/passages", "{"), "bad_request");

@@ -43,9 +43,9 @@ struct navData {
 // single-threaded start-up).
 navData* navd(App& a);
 // Saves "route.json" ({} without a route), "fuellog.json" or "sof.json" ([] when empty);
-// other names do nothing. A failure is logged "save %s: %v"; fuellog.json rewrites the
-// documents feed. The caller holds a.mu.
-void navSave(App& a, std::string_view name);
+// other names do nothing. A failure is logged "save %s: %v" and returned; fuellog.json
+// rewrites the documents feed. The caller holds a.mu.
+Status navSave(App& a, std::string_view name);
 // The demo voyage route departing at `dep`.
 Route demoRoute(const Time& dep);
 // A complete demo voyage at `now`: route, receiver on the simulator, a position log every

@@ -76,7 +76,7 @@ void loadNav(App& a) {
   loadJSON("sof.json", n->sofs);
 }
 
-void navSave(App& a, std::string_view name) {
+Status navSave(App& a, std::string_view name) {
   navData* n = navd(a);
   Status st;
   if (name == "sof.json") {
@@ -86,10 +86,11 @@ void navSave(App& a, std::string_view name) {
   } else if (name == "fuellog.json") {
     st = saveJSON(name, n->fuel);
   } else {
-    return;
+    return {};
   }
   if (!st) logf("save {}: {}", name, st.error().text());
   if (isDocsFeedFile(name)) writeDocsFeed(a);
+  return st;
 }
 
 void removeNavPlan() { removeData("navplan.json"); }

@@ -28,6 +28,16 @@ void navRoutes(server& s, const ApiRoute& apiRoute) {
     jsonOut(res, reply);
   });
 
+  apiRoute("/api/fuel/days", [&s](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(s.a.mu);
+    if (req.method != "POST") return jsonOut(res, fuelDaysView(s.a));
+    FuelDaysPost in;
+    if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+    auto r = postFuelDays(s.a, std::move(in));
+    if (!r) return errOut(res, r.error());
+    jsonOut(res, *r);
+  });
+
   apiRoute("/api/fuel/passages", [&s](const httplib::Request& req, httplib::Response& res) {
     struct {
       std::string key, scope;
@@ -39,7 +49,7 @@ void navRoutes(server& s, const ApiRoute& apiRoute) {
       if (const Json* v = jfind(body, "scope"); v && v->is_string()) in.scope = *v;
     }
     std::lock_guard lock(s.a.mu);
-    setPassageScope(s.a, in.key, in.scope);
+    if (auto st = setPassageScope(s.a, in.key, in.scope); !st) return errOut(res, st.error());
     jsonOut(res, passagesView(s.a));
   });
 

@@ -26,7 +26,7 @@ TEST_F(StateRoute, TodayOfTheDemoShip) {
   EXPECT_EQ(j["portCall"]["id"], "pc-sin");
   ASSERT_EQ(j["plan"].size(), 4u);
   EXPECT_EQ(j["plan"][0]["status"], "due");
-  ASSERT_EQ(j["reports"].size(), 4u);
+  ASSERT_EQ(j["reports"].size(), 5u);
   EXPECT_TRUE(j["reports"][0]["fields"].is_null());
   EXPECT_EQ(j["reports"][0]["text"], "");
   EXPECT_FALSE(j["reports"][0].contains("html"));

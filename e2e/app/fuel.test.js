@@ -1,6 +1,6 @@
 'use strict';
 // The fuel and tanks page of the demo ship in Debian's chromium: the engine-room menu, the
-// suggestion card of a ship without tanks, the sounding round's number input and computation,
+// suggestion card of a ship whose tanks were deleted, the sounding round's number input and computation,
 // saving a round, "Use as ROB" into a noon report, and the calibration grid's trim columns.
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -53,6 +53,10 @@ test('the fuel and tanks page on the demo ship', {skip}, async (t) => {
       return out;
     });
     assert.deepEqual(labels, ['Fuel and tanks', 'Oil Record Book', 'Running hours']);
+    // The demo's tanks go, so the page shows the card of a ship without tanks.
+    await page.evaluate(async () => {
+      for (const tk of (await api('/api/eng/tanks')).tanks) await api('/api/eng/tanks', {body: {delete: tk.id}});
+    });
     await go('#/fuel', '#v-fuel .eng-suggest');
     assert.equal(await page.$('#v-fuel .eng-lines'), null);
     assert.match(await page.textContent('#v-fuel .eng-suggest'), /Add the tanks and their calibration tables first\./);
