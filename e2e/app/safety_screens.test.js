@@ -52,6 +52,8 @@ test('drill and LSA screens on the demo ship', {skip}, async (t) => {
     assert.equal(await page.evaluate(() => errText({code: 'rest_range', detail: '9-'})),
       'Could not read “9-” — write e.g. 04:00-08:00, 16:00-20:00');
     assert.equal(await page.evaluate(() => errText({code: 'lsa_name'})), 'Enter the name');
+    const tips = await page.evaluate(() => ['rest', 'lsa', 'drills'].map((s) => TOURS[s].length));
+    assert.deepEqual(tips, [5, 2, 2]);
   });
 
   await t.test('the drill plan and the record dialog', async () => {
@@ -110,6 +112,18 @@ test('drill and LSA screens on the demo ship', {skip}, async (t) => {
     assert.match(await page.textContent('#drRepText'), /Fire/);
     await page.click('.modal [data-primary]');
     await page.waitForURL(/#\/attach/);
+  });
+
+  await t.test('the 25 % box once the last month\'s abandon-ship drill is gone', async () => {
+    await page.evaluate(async () => {
+      const v = await api('/api/drills');
+      const gone = v.recs.filter((r) => r.type === 'abandon' && r.date === '2025-03-17');
+      for (const r of gone) await api('/api/drills/rec', {body: {delete: r.id}});
+    });
+    await page.goto((await prog.address).replace(/#.*$/, '') + '#/drills');
+    await page.waitForSelector('#drRule25');
+    assert.equal(await page.getAttribute('#drRule25', 'class'), 'sf-box');  // amber: no departure in 24 h
+    assert.match(await page.textContent('#drRule25'), /^More than 25% of the crew \(18 of 18\) have not taken part/);
   });
 
   await t.test('the LSA strip, the monthly inspection and the register', async () => {

@@ -117,3 +117,17 @@ test('LSA strip counts tasks and items not in service; "need attention" keeps it
   for (const [d, want] of rel) assert.equal(c.lsRel(d), want);
   assert.equal(c.lsDays({level: 'nodate', days: 0}), 'no date');
 });
+
+test('Today\'s drill card names the kinds in the interface language', () => {
+  const c = page();
+  c.STATE = {profile: {tz: 360, vessel: 'Northern Tern'}};
+  c.setClock('2026-03-10T12:00:00Z', true);
+  const d = {now: '2026-03-10T12:00:00Z', setupDone: true, digest: {soon: 0}, tasks: [], reminders: [],
+    safety: {drillOver: ['fire', 'c0000abcd']}, srcDue: []};
+  const card = (lang) => {
+    c.setLang(lang);
+    return c.todayCards(d, {role: 'master'}).find((x) => x.kind === 'drill').reason;
+  };
+  assert.equal(card('en'), 'Fire drill, c0000abcd');
+  assert.equal(card('ru'), 'Пожарная тревога, c0000abcd');
+});
