@@ -152,6 +152,23 @@ test('drill and LSA screens on the demo ship', {skip}, async (t) => {
     const rows = await page.$$eval('#lsaTbl tbody tr', (rs) => rs.map((r) => r.cells[0].querySelector('b').textContent));
     assert.ok(rows.includes('Lifeboat No.2 (totally enclosed, 30 persons)'), rows.join(' | '));
     assert.ok(rows.includes('EPIRB 406 MHz'));
+    // Another template keeps the tasks of an item that carry dates; a new item takes the template's.
+    await page.click('#lsaTbl tbody tr:has-text("Liferaft No.2")');
+    await page.waitForSelector('#lsaTasks tr');
+    const before = await page.$$eval('#lsaTasks tr', (rs) => rs.length);
+    await page.selectOption('#lsaTpl', 'hru');
+    assert.equal(await page.$$eval('#lsaTasks tr', (rs) => rs.length), before);
+    assert.equal(await page.inputValue('#lsaName'), 'Liferaft No.2, 25 persons');
+    await page.click('.modal-x');
+    await page.click('#btnLsaAdd');
+    await page.waitForSelector('#lsaTpl');
+    await page.selectOption('#lsaTpl', 'hru');
+    assert.equal(await page.inputValue('#lsaName'), 'Hydrostatic release unit (liferaft)');
+    assert.ok((await page.$$eval('#lsaTasks tr', (rs) => rs.length)) >= 1);
+    await page.fill('#lsaName', '  ');
+    await page.click('.modal [data-primary]');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'lsaName');
+    await page.click('.modal-x');
     const [dl] = await Promise.all([page.waitForEvent('download'), page.click('#btnLsaXlsx')]);
     assert.match(dl.suggestedFilename(), /\.xlsx$/);
   });
