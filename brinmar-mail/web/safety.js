@@ -1,6 +1,6 @@
 // The safety screens' shared part: the menu section with its icons and counters, the counters
-// from the Today reply, the names of drill kinds and of people, weekday and long dates, the
-// report-notes AI call, the safety error texts and the screens' tips.
+// from the Today reply, the names of drill kinds and of people, weekday and long dates, small
+// form parts, the report-notes AI call, the safety error texts and the screens' tips.
 'use strict';
 
 Object.assign(ICONS, {
@@ -88,6 +88,26 @@ function sfMonthsBack(ymd, months) {
   mo = ((mo % 12) + 12) % 12;
   const last = new Date(Date.UTC(y, mo + 1, 0)).getUTCDate();
   return String(y).padStart(4, '0') + '-' + pad2(mo + 1) + '-' + pad2(Math.min(+m[3], last));
+}
+
+// ---- form parts ----
+
+// A labelled field around an input.
+function sfField(label, input, extra) {
+  return el('label', {class: 'fld'}, el('span', {class: 'fld-l', text: label}),
+    el('span', {class: 'fld-in'}, input), extra || null);
+}
+
+function sfInput(value, attrs) {
+  const n = el('input', Object.assign({type: 'text', class: 'inp'}, attrs || {}));
+  n.value = value === undefined || value === null ? '' : String(value);
+  return n;
+}
+
+function sfArea(value, rows) {
+  const n = el('textarea', {class: 'inp', rows: String(rows || 3)});
+  n.value = value || '';
+  return n;
 }
 
 // ---- counters ----

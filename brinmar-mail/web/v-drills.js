@@ -7,24 +7,6 @@ var DR = {v: null};
 
 const DR_LEVEL = {overdue: 'expired', due: 'd60', never: 'd30', off: 'perm'};
 
-// A labelled field around an input.
-function sfField(label, input, extra) {
-  return el('label', {class: 'fld'}, el('span', {class: 'fld-l', text: label}),
-    el('span', {class: 'fld-in'}, input), extra || null);
-}
-
-function sfInput(value, attrs) {
-  const n = el('input', Object.assign({type: 'text', class: 'inp'}, attrs || {}));
-  n.value = value === undefined || value === null ? '' : String(value);
-  return n;
-}
-
-function sfArea(value, rows) {
-  const n = el('textarea', {class: 'inp', rows: String(rows || 3)});
-  n.value = value || '';
-  return n;
-}
-
 function drKind(key) {
   return ((DR.v && DR.v.types) || []).find((k) => k.key === key) || null;
 }
