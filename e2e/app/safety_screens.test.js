@@ -173,5 +173,15 @@ test('drill and LSA screens on the demo ship', {skip}, async (t) => {
     assert.match(dl.suggestedFilename(), /\.xlsx$/);
   });
 
+  await t.test('the Russian screens name the kinds and the strip in Russian', async () => {
+    await page.evaluate(() => setLang('ru'));
+    await page.waitForFunction(() => /в реестре/.test(document.querySelector('#lsaSum').textContent));
+    await page.goto((await prog.address).replace(/#.*$/, '') + '#/drills');
+    await page.waitForSelector('#drPlan tr[data-kind="fire"]', {state: 'attached'});
+    assert.equal(await page.textContent('#drPlan tr[data-kind="fire"] b'), 'Пожарная тревога');
+    assert.equal(await page.textContent('.nav-h:has-text("Экипаж")'), 'Экипаж и безопасность');
+    await page.evaluate(() => setLang('en'));
+  });
+
   assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
 });
