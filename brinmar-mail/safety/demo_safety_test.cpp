@@ -46,7 +46,7 @@ TEST_F(DemoSafety, RestRecordsClockChangesAndSpecialDays) {
   const RestStore& r = sd().rest;
   ASSERT_EQ(r.people.size(), 18u);
   for (const auto& [id, p] : r.people) EXPECT_LT(p.on, "2025-02-03") << id;  // before D-45
-  EXPECT_EQ(r.people.at("crew-01").on, "2025-01-27");                          // D-52
+  EXPECT_EQ(r.people.at("crew-01").on, "2025-01-27");                        // D-52
   EXPECT_EQ(r.people.at("crew-01").name, "Pavel Grinev");
   const RestDays& master = *r.daysOf("crew-01");
   EXPECT_EQ(master.size(), 46u);
@@ -78,10 +78,11 @@ TEST_F(DemoSafety, RestRecordsClockChangesAndSpecialDays) {
   // The 2nd Officer's plan: D+1 to the month's end, D+2 with the extra ranges.
   const RestDays& so = *r.daysOf("crew-03");
   EXPECT_EQ(so.rbegin()->first, "2025-03-31");
-  EXPECT_EQ(std::count_if(so.begin(), so.end(), [](const auto& d) { return d.first > "2025-03-20"; }),
-            11);
+  EXPECT_EQ(
+      std::count_if(so.begin(), so.end(), [](const auto& d) { return d.first > "2025-03-20"; }),
+      11);
   const RestDay* plan = day("crew-03", "2025-03-22");
-  EXPECT_EQ(cells(plan->c, 8, 22), "ssssssssssttt" "t");
+  EXPECT_EQ(cells(plan->c, 8, 22), "sssssssssstttt");
   EXPECT_EQ(plan->n, "Planned: passage plan to Singapore, pre-arrival documents, ECDIS updates");
   EXPECT_TRUE(day("crew-03", "2025-03-21")->n.empty());
 }
@@ -107,7 +108,8 @@ TEST_F(DemoSafety, RemarksAndPlanFollowTheSeedingDay) {
     EXPECT_EQ(months, c.remarks);
     const std::string today = formatDate(now().in(360));
     const RestDays& so = *sd().rest.daysOf("crew-03");
-    const auto planned = std::count_if(so.begin(), so.end(), [&](const auto& d) { return d.first > today; });
+    const auto planned =
+        std::count_if(so.begin(), so.end(), [&](const auto& d) { return d.first > today; });
     EXPECT_EQ(planned, c.planned);
     bool extra = false;
     for (const auto& [d, v] : so) extra = extra || v.n.starts_with("Planned:");
@@ -121,8 +123,9 @@ TEST_F(DemoSafety, RegisterInspectionsDrillsAndTheSummary) {
   const LSAStore& lsa = sd().lsa;
   ASSERT_EQ(lsa.items.size(), 28u);
   const auto items = lsa.itemsOut("2025-03-20");
-  const auto epirb = std::find_if(items.begin(), items.end(),
-                                  [](const LSAItemOut& i) { return i.item.name == "EPIRB 406 MHz"; });
+  const auto epirb = std::find_if(items.begin(), items.end(), [](const LSAItemOut& i) {
+    return i.item.name == "EPIRB 406 MHz";
+  });
   ASSERT_NE(epirb, items.end());
   EXPECT_EQ(epirb->level, "overdue");
   EXPECT_EQ(std::count_if(lsa.items.begin(), lsa.items.end(),
@@ -183,7 +186,8 @@ TEST_F(DemoSafety, EachRefusalIsLogged) {
   seedSafety(*a, t);
   const auto lines = log.take();
   EXPECT_THAT(lines, Contains(StartsWith("demo: rest day  2025-")));
-  EXPECT_THAT(lines, Contains(AllOf(StartsWith("demo: call-out crew-07 2025-03-17"), HasSubstr("no day"))));
+  EXPECT_THAT(
+      lines, Contains(AllOf(StartsWith("demo: call-out crew-07 2025-03-17"), HasSubstr("no day"))));
   EXPECT_EQ(sd().drills.recs.size(), 11u);  // the rest goes on
 }
 
