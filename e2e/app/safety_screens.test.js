@@ -101,6 +101,7 @@ test('drill and LSA screens on the demo ship', {skip}, async (t) => {
     await page.getByRole('tab', {name: 'Records'}).click();
     const row = page.locator('#drRecs tbody tr', {hasText: '</textarea>'});
     assert.match(await row.textContent(), /<\/textarea><script>window.__x=1<\/script>/);
+    assert.equal(await row.locator('.sf-cut').getAttribute('title'), '</textarea><script>window.__x=1</script>');
     assert.equal(await page.evaluate(() => window.__x), undefined);
     await row.click();
     await page.waitForSelector('#drScen');
