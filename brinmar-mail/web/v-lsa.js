@@ -74,7 +74,7 @@ function lsInspCard(v, kind) {
   const st = (v.insp || {})[kind] || {};
   const last = st.last
     ? [el('span', {text: t('ls.last', fmtDate(st.last, 0) + (st.by ? ' · ' + st.by : ''))}),
-      st.defects ? el('span', {class: 'badge warn', text: t('ls.defects', st.defects)}) : null]
+      st.defects ? el('span', {class: 'pill d60', text: t('ls.defects', st.defects)}) : null]
     : el('span', {class: 'muted', text: t('ls.never')});
   return el('div', {class: 'card sf-insp', id: 'lsaInsp-' + kind, dataset: {tab: 'insp'}},
     el('div', {class: 'sf-head'}, el('h3', {text: t('ls.' + kind)}),
@@ -96,7 +96,7 @@ function lsRow(it) {
     el('span', {text: lsTaskName(it, tk)}), el('span', {class: 'sf-small', text: tk.next ? fmtDate(tk.next, 0) : ''})))
     : '—';
   return el('tr', {class: 'click', dataset: {id: it.id, level: it.level}, onclick: () => lsItemDialog(it)},
-    el('td', {}, el('b', {text: it.name}), Number(it.qty) > 1 ? el('span', {class: 'badge', text: '×' + it.qty}) : null,
+    el('td', {}, el('b', {text: it.name}), Number(it.qty) > 1 ? el('span', {class: 'pill perm ls-qty', text: '×' + it.qty}) : null,
       el('div', {class: 'sf-small', text: t('ls.cat.' + it.cat) + (L === 'ru' && tpl && tpl.ru ? ' · ' + tpl.ru : '')}),
       tpl && tpl.ref ? el('div', {class: 'sf-small', text: tpl.ref}) : null),
     el('td', {}, el('div', {text: it.location || ''}), el('div', {class: 'sf-small', text: it.serial || ''})),
@@ -358,7 +358,7 @@ function lsHistory(kind) {
         h.close();
         lsInspDialog(kind, l);
       }}, el('td', {text: fmtDate(l.date, 0)}), el('td', {text: l.by || '—'}),
-      el('td', {}, bad ? el('span', {class: 'badge warn', text: t('ls.defects', bad)}) : el('span', {class: 'pill ok', text: '✓'})),
+      el('td', {}, bad ? el('span', {class: 'pill d60', text: t('ls.defects', bad)}) : el('span', {class: 'pill ok', text: '✓'})),
       el('td', {class: 'sf-small', text: l.remarks || ''}));
     }))) : el('p', {class: 'muted', text: t('ls.noHist')});
   h = modal({title: t('ls.histT') + ' — ' + t('ls.' + kind), wide: true, body, buttons: [{label: t('c.close')}]});
