@@ -115,7 +115,7 @@ test('drill and LSA screens on the demo ship', {skip}, async (t) => {
     await page.waitForURL(/#\/attach/);
   });
 
-  await t.test('the 25 % box once the last month\'s abandon-ship drill is gone', async () => {
+  await t.test('the 25 % box once the last month\'s abandon-ship drill is gone, and the kinds dialog', async () => {
     await page.evaluate(async () => {
       const v = await api('/api/drills');
       const gone = v.recs.filter((r) => r.type === 'abandon' && r.date === '2025-03-17');
@@ -125,6 +125,16 @@ test('drill and LSA screens on the demo ship', {skip}, async (t) => {
     await page.waitForSelector('#drRule25');
     assert.equal(await page.getAttribute('#drRule25', 'class'), 'sf-box');  // amber: no departure in 24 h
     assert.match(await page.textContent('#drRule25'), /^More than 25% of the crew \(18 of 18\) have not taken part/);
+    // The kinds dialog reads every row back; "Restore defaults" puts the interval back.
+    await page.getByRole('tab', {name: 'Drill plan'}).click();
+    await page.click('#btnDrTypes');
+    const fireRow = page.locator('.modal tr[data-key="fire"]');
+    await fireRow.locator('input.sf-num').fill('2');
+    await page.click('.modal [data-primary]');
+    await page.waitForFunction(() => /every 2 months/.test(document.querySelector('#drPlan tr[data-kind="fire"]').textContent));
+    await page.click('#btnDrTypes');
+    await page.click('.modal-foot button:has-text("Restore defaults")');
+    await page.waitForFunction(() => /every month/.test(document.querySelector('#drPlan tr[data-kind="fire"]').textContent));
   });
 
   await t.test('the LSA strip, the monthly inspection and the register', async () => {
