@@ -94,6 +94,12 @@ test('drill and LSA screens on the demo ship', {skip}, async (t) => {
     await page.waitForSelector('#drCount');
     assert.equal(await page.textContent('#drCount'), '0 / 18');
     await page.fill('#drPeople [data-id="crew-03"] .dr-why', 'Sick bay');
+    // "To English" with an empty field only focuses it.
+    let aiCalls = 0;
+    page.on('request', (r) => new URL(r.url()).pathname === '/api/safety/ai' && aiCalls++);
+    await page.click('.fld:has(#drLessons) + .row .ai');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'drLessons');
+    assert.equal(aiCalls, 0);
     posted = page.waitForRequest((r) => new URL(r.url()).pathname === '/api/drills/rec');
     await page.click('.modal [data-primary]');
     rec = JSON.parse((await posted).postData()).rec;
