@@ -121,7 +121,7 @@ test('drill and LSA screens on the demo ship', {skip}, async (t) => {
     await page.waitForURL(/#\/attach/);
   });
 
-  await t.test('the 25 % box once the last month\'s abandon-ship drill is gone, and the kinds dialog', async () => {
+  await t.test('the 25 % box, red after a departure, and the kinds dialog', async () => {
     await page.evaluate(async () => {
       const v = await api('/api/drills');
       const gone = v.recs.filter((r) => r.type === 'abandon' && r.date === '2025-03-17');
@@ -131,6 +131,16 @@ test('drill and LSA screens on the demo ship', {skip}, async (t) => {
     await page.waitForSelector('#drRule25');
     assert.equal(await page.getAttribute('#drRule25', 'class'), 'sf-box');  // amber: no departure in 24 h
     assert.match(await page.textContent('#drRule25'), /^More than 25% of the crew \(18 of 18\) have not taken part/);
+    // Red once a departure report lies within 24 h.
+    await page.evaluate(async () => {
+      const dep = (await api('/api/reports')).find((r) => r.type === 'departure');
+      const fields = Object.assign({}, dep.fields, {date: '2025-03-20', time: '12:00', tz: '360',
+        llDate: '2025-03-20', llTime: '11:00'});
+      await api('/api/report/create', {body: {type: 'departure', fields, mode: 'copy'}});
+    });
+    await page.reload();
+    await page.waitForSelector('#drRule25');
+    assert.equal(await page.getAttribute('#drRule25', 'class'), 'sf-box bad');
     // The kinds dialog reads every row back; "Restore defaults" puts the interval back.
     await page.getByRole('tab', {name: 'Drill plan'}).click();
     await page.click('#btnDrTypes');
