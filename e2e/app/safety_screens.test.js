@@ -46,6 +46,9 @@ test('drill and LSA screens on the demo ship', {skip}, async (t) => {
     assert.equal(sf.lsaDefect, 1);
     assert.equal(sf.weekly.level, 'due');
     assert.equal(sf.drillRecs, 11);
+    const drillCard = await page.evaluate(() => todayCards(TD.data, {role: ''}).find((c) => c.kind === 'drill').reason);
+    assert.deepEqual(sf.drillOver, ['rescue', 'security']);
+    assert.equal(drillCard, 'Rescue boat launching, Security drill (ISPS)');
     const codes = (await page.evaluate(async () => (await api('/api/today')).reminders)).map((r) => r.code);
     for (const c of ['r.restMiss', 'r.lsaOver']) assert.ok(codes.includes(c), codes.join(' '));
     assert.equal(await page.textContent('.nav-i[data-key="lsa"] .cnt.bad'), String(sf.lsaOverdue));
