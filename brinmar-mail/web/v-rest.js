@@ -124,12 +124,14 @@ function rsLayout(changes) {
 }
 
 // Work half hours and the day's length in half hours: non-skipped work cells plus the repeated
-// slots' work (the day's `x`, or their cells when `x` does not fit).
+// slots' work, from the day's `x` as the server lays it (a short one goes on with the slots' own
+// cells, a long one is cut).
 function rsCounts(day, lay) {
   const c = day.c || '';
   let work = 0;
   for (let i = 0; i < 48; i++) if (!lay.skip.has(i) && c[i] && c[i] !== '0') work++;
-  const x = day.x && day.x.length === lay.rep.length ? day.x : lay.rep.map((s) => c[s] || '0').join('');
+  const def = lay.rep.map((s) => c[s] || '0').join(''), own = day.x || '';
+  const x = own.length >= def.length ? own.slice(0, def.length) : own + def.slice(own.length);
   for (const ch of x) if (ch !== '0') work++;
   return {work, len: 48 - lay.skip.size + lay.rep.length};
 }
@@ -1404,7 +1406,7 @@ function rsTodayDraw() {
     (clock && clock.length ? `<span class="tag warn">${esc(t('rs.clockD', rsClockText(clock)))}</span>` : '') +
     `<span class="rs-sp"></span><span class="muted sm">${esc(typeof tzLabel === 'function' ? tzLabel(v.tz) : zoneLabel(v.tz))}</span></div>` +
     `<p class="warn" id="rsTodayDirty"${Object.keys(RS.draft).length ? '' : ' hidden'}>${esc(t('rs.todayDirty'))}</p>` +
-    `<table class="sf-tbl rs-day"><thead><tr><th>${esc(t('rs.person'))}</th><th class="rs-hs">${hours}</th>` +
+    `<table class="sf-tbl rs-day"><thead><tr><th>${esc(t('rs.person'))}</th><th><span class="rs-hs">${hours}</span></th>` +
     `<th>${esc(t('rs.workH'))}</th><th>${esc(t('rs.restH'))}</th><th>${esc(t('rs.r7'))}</th><th>${esc(t('rs.st'))}</th></tr></thead>` +
     `<tbody>${rows}</tbody></table>${iss}</section>`;
   const go = (d) => {
@@ -1707,13 +1709,14 @@ function rsImportDialog(r) {
   if (RS.impDlg) RS.impDlg.close();
   const mp = r.map || {};
   const cols = Math.max(1, r.cols || 1);
-  const headRow = (r.head || []);
+  const headRow = r.headers || [];
   const colOpts = (opt) => (opt ? [[-1, t('rs.impNone')]] : []).concat(Array.from({length: cols}, (_, i) =>
     [i, String(i + 1) + (headRow[i] ? ' · ' + String(headRow[i]).slice(0, 18) : '')]));
   const nHead = Math.min(15, (r.sample ? r.sample.length : 0) + Math.max(0, mp.head === undefined ? 0 : mp.head) + 1);
   const heads = [[-1, t('rs.impNoHead')]].concat(Array.from({length: nHead}, (_, i) => [i, String(i + 1)]));
   const mode = mp.mode || 'cells';
-  const days = (r.days || []).filter((d) => d.date && d.date.slice(0, 7) === RS.month).sort((a, b) => (a.date < b.date ? -1 : 1));
+  const days = Object.entries(r.days || {}).filter(([d]) => d.slice(0, 7) === RS.month).sort()
+    .map(([date, c]) => ({date, c}));
   const skipped = (r.skipped || []).slice(0, 5).map((s) => t('rs.impSkip', s.row, s.val)).join(' · ');
   const body = el('div', {class: 'rs-dlg'});
   body.innerHTML = '<div class="sf-grid2">' +
@@ -1722,14 +1725,14 @@ function rsImportDialog(r) {
     fieldHTML({id: 'rsIMode', kind: 'select', label: t('rs.impMode'), value: mode,
       opts: [['cells', t('rs.impCells')], ['times', t('rs.impTimes')], ['periods', t('rs.impPeriods')]]}) +
     fieldHTML({id: 'rsIName', kind: 'select', label: t('rs.impName'), value: mp.name === undefined ? -1 : mp.name, opts: colOpts(true)}) +
-    (mode === 'cells' ? fieldHTML({id: 'rsIFirst', kind: 'select', label: t('rs.impFirst'), value: mp.first || 0, opts: colOpts(false)}) +
+    (mode === 'cells' ? fieldHTML({id: 'rsIFirst', kind: 'select', label: t('rs.impFirst'), value: mp.first === undefined ? 1 : mp.first, opts: colOpts(false)}) +
       fieldHTML({id: 'rsICount', kind: 'select', label: t('rs.impCount'), value: mp.count || 48,
         opts: [[48, '48 × 30 min'], [24, '24 × 1 h']]}) : '') +
     (mode === 'times' ? fieldHTML({id: 'rsIPairs', label: t('rs.impPairs'), ph: '3-4, 5-6',
       value: (mp.pairs || []).map((p) => (p[0] + 1) + '-' + (p[1] + 1)).join(', ')}) : '') +
     (mode === 'periods' ? fieldHTML({id: 'rsIText', kind: 'select', label: t('rs.impText'), value: mp.text === undefined ? -1 : mp.text,
       opts: colOpts(true)}) : '') + '</div>' +
-    `<p>${esc(t('rs.impSum', (r.days || []).length, r.outside || 0, r.other || 0, (r.skipped || []).length))}</p>` +
+    `<p>${esc(t('rs.impSum', Object.keys(r.days || {}).length, r.outside || 0, r.other || 0, (r.skipped || []).length))}</p>` +
     (skipped ? `<p class="muted sm">${esc(skipped)}</p>` : '') +
     (days.length ? '<div class="rs-implist">' + days.map((d) => `<div><b>${esc(d.date.slice(8))}</b> ${esc(sfWeekday(d.date))} ` +
       `${rsStripHTML(d.c, rsLay(d.date))} ${rsDay(d.date) ? `<span class="warn">${esc(t('rs.impRepl'))}</span>`
@@ -1744,7 +1747,7 @@ function rsImportDialog(r) {
     const pf = body.querySelector('#rsIPairs');
     const pairs = pf ? rsPairs(pf.value) : mp.pairs || [];
     return {head: num('rsIHead', -1), date: num('rsIDate', 0), mode: body.querySelector('#rsIMode').value,
-      first: num('rsIFirst', mp.first || 0), count: num('rsICount', mp.count || 48), pairs: pairs || [],
+      first: num('rsIFirst', mp.first === undefined ? 1 : mp.first), count: num('rsICount', mp.count || 48), pairs: pairs || [],
       text: num('rsIText', mp.text === undefined ? -1 : mp.text), name: num('rsIName', -1)};
   };
   const resend = () => {

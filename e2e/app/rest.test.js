@@ -232,5 +232,86 @@ test('hours of rest: the month editor, its tools and the crew day', {skip}, asyn
     assert.equal(await page.locator('#rsToday tbody tr').count(), ids.length);
   });
 
+  await t.test('crew day counts the repeated hour like the month tab', async () => {
+    // The 15th repeats 01:00-02:00; the stored x says that hour was worked the second time.
+    await page.evaluate(async (crew) => {
+      const c = '00' + 'ss' + '0'.repeat(12) + 's'.repeat(8) + '0'.repeat(24);
+      await api('/api/rest/day', {body: {crew, date: '2025-03-15', c, x: '11'}});
+    }, CREW);
+    await openMonth(page, addr);
+    const month = await page.textContent('#restGrid tr.rs-r[data-k="14"] td.r');
+    await page.evaluate(() => rsLoadView('2025-03-15'));
+    await page.click('.tabbar [data-tab-id="today"]');
+    await page.waitForFunction(() => RS.date === '2025-03-15' && document.getElementById('rsDDate'));
+    const n = await page.evaluate((crew) => RS.v.people.findIndex((p) => p.id === crew), CREW);
+    const day = await page.textContent(`#rsToday tbody tr[data-n="${n}"] td:nth-child(4)`);
+    assert.equal(month, '19.0');  // 25 h, of which 6 h worked (1 h of it the repeated hour)
+    assert.equal(day, month);
+    await page.click('.tabbar [data-tab-id="month"]');
+  });
+
+  await t.test('templates, rules and the summary keep to their checks', async () => {
+    await page.click('.tabbar [data-tab-id="tpl"]');
+    await page.click('#rsTplAdd');
+    const rows = page.locator('#rsTplList .rs-tr');
+    const last = rows.nth((await rows.count()) - 1);
+    await last.locator('[data-f="name"]').fill('Bad one');
+    await last.locator('[data-f="work"]').fill('SW 25:00-26:00');
+    await page.click('#rsTplSave');
+    assert.equal(await page.textContent('#toastRoot .toast-msg'), 'Could not read “SW 25:00-26:00” — write e.g. 04:00-08:00, 16:00-20:00');
+    assert.equal(await page.evaluate(() => RS.m.templates.some((x) => x.name === 'Bad one')), false);
+
+    await page.click('.tabbar [data-tab-id="month"]');
+    await page.selectOption('#rsRule', 'exc');
+    await page.waitForFunction(() => RS.m.rules.preset === 'exc');
+    await page.click('#rsRulesBtn');
+    assert.equal(await page.isVisible('#rsRExc'), true);
+    await page.click('.modal [data-p="std"]');
+    assert.equal(await page.isVisible('#rsRExc'), false);
+    await page.fill('.modal [data-n="maxPeriods"]', '2,6');
+    assert.equal(await page.isVisible('#rsRExc'), true);
+    assert.equal(await page.evaluate(() => document.querySelector('.modal [data-p="custom"]').classList.contains('on')), true);
+    await page.click('.modal-foot button.primary');
+    await page.waitForFunction(() => RS.m.rules.maxPeriods === 3 && RS.m.rules.preset === 'custom');
+    assert.equal(await page.locator('.modal').count(), 0);
+
+    await page.click('.tabbar [data-tab-id="docs"]');
+    await page.click('#rsSumBtn');
+    await page.waitForSelector('#rsRemarks');
+    await page.fill('#rsRemarks', 'Extra rest given on the 13th.');
+    const dl = page.waitForEvent('download');
+    await page.click('.modal-foot button:has-text("Excel")');
+    await dl;
+    const v = await page.evaluate(() => api('/api/rest?month=2025-03'));
+    assert.equal(v.remarks, 'Extra rest given on the 13th.');
+    await page.click('.modal-x');
+  });
+
+  await t.test('the import dialog reads a sheet and loads only empty days when asked', async () => {
+    const rows = ['Date,Start,End,Start,End', '2025-03-20,08:00,12:00,13:00,17:00', '2025-03-27,06:00,10:00,16:00,18:00'];
+    await page.setInputFiles('#rsImpFile', {name: 'grid.csv', mimeType: 'text/csv', buffer: Buffer.from(rows.join('\n'))});
+    await page.waitForSelector('#rsIHead');
+    const heads = await page.$$eval('#rsIHead option', (os) => os.map((o) => o.textContent));
+    assert.equal(heads[0], 'no header');
+    assert.ok(heads.length <= 16);
+    await page.selectOption('#rsIMode', 'times');
+    await page.waitForSelector('#rsIPairs');
+    await page.fill('#rsIPairs', '2-3; 4-5');
+    const sent = page.waitForResponse((r) => r.url().includes('/api/rest/import'));
+    await page.locator('#rsIPairs').blur();
+    await sent;
+    // The map sent with the file: pairs of column numbers less one.
+    assert.equal(await page.evaluate(() => JSON.stringify(RS.impMap.pairs)), '[[1,2],[3,4]]');
+    await page.waitForFunction(() => document.querySelectorAll('.rs-implist > div').length === 2);
+    await page.check('input[name="rsIOnly"][value="empty"]');
+    await page.click('.modal-foot button.primary');
+    // The 20th has a stored day and stays; the 27th had none and is loaded.
+    assert.deepEqual(await draftDates(page), ['2025-03-27']);
+    const got = (await shown(page, '2025-03-27')).replace(/[^0]/g, 'x');
+    assert.equal(got, '0'.repeat(12) + 'x'.repeat(8) + '0'.repeat(12) + 'x'.repeat(4) + '0'.repeat(12));
+    assert.equal(await page.evaluate(() => TAB_CHOSEN.rest), 'month');
+    await page.evaluate(() => rsTake(RS.m));
+  });
+
   assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
 });

@@ -45,10 +45,9 @@ test('clock changes skip and repeat half hours, and days count x like the month 
   const day = cellsOf([[0, 8, 'w']]);
   // Half hours. An advanced hour inside the watch: a 23-hour day with one hour less work.
   assert.deepEqual({...c.rsCounts({c: day}, adv)}, {work: 6, len: 46});
-  // A retarded hour: the repeated slots' work from x when it fits, else from their cells.
-  assert.deepEqual({...c.rsCounts({c: day, x: '00'}, ret)}, {work: 8, len: 50});
-  assert.deepEqual({...c.rsCounts({c: day, x: ''}, ret)}, {work: 10, len: 50});
-  assert.deepEqual({...c.rsCounts({c: day, x: '000'}, ret)}, {work: 10, len: 50});
+  // A retarded hour: the repeated slots' work from x, a short x going on with their own cells.
+  const cases = [['00', 8], ['', 10], ['0', 9], ['000', 8], ['11', 10]];
+  for (const [x, work] of cases) assert.deepEqual({...c.rsCounts({c: day, x}, ret)}, {work, len: 50}, x);
 });
 
 test('the draft holds only days that differ from the stored ones; undo keeps 200 steps', () => {
