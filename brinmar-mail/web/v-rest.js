@@ -513,7 +513,8 @@ function rsPaintRow(k, pend, force) {
     put(row.s, st ? el('span', {class: 'rs-st st-' + st, title: t('rs.s.' + st), text: RS_STICON[st] || ''}) : null);
     cache.st = st;
   }
-  if (!RS.chkPend || force) rsWhy(k, date, chk, cache);
+  // Reason lines wait for the release of a drag, so rows do not move under the pointer.
+  if ((!RS.chkPend || force) && !RS.drag) rsWhy(k, date, chk, cache);
 }
 
 const RS_STICON = {ok: '✓', nc: '!', exc: '~', plan: '◷', fnc: '!', miss: '–', pend: '…'};
@@ -576,20 +577,26 @@ function rsDragTo(k, i) {
   if (d.k1 === k && d.i1 === i) return;
   d.moved = true;
   const k1 = d.k1 < 0 ? d.k0 : d.k1;
-  const oldLo = Math.min(d.k0, k1), oldHi = Math.max(d.k0, k1);
+  const oldLo = Math.min(d.k0, k1), oldHi = Math.max(d.k0, k1), oldA = d.a, oldB = d.b;
   d.k1 = k;
   d.i1 = i;
   const lo = Math.min(d.k0, k), hi = Math.max(d.k0, k), a = Math.min(d.i0, i), b = Math.max(d.i0, i);
+  d.a = a;
+  d.b = b;
+  const pend = rsPending();
   for (let r = Math.min(lo, oldLo); r <= Math.max(hi, oldHi); r++) {
+    const inNew = r >= lo && r <= hi, inOld = r >= oldLo && r <= oldHi;
+    // A row that stays inside with the same slots keeps its cells.
+    if (inNew && inOld && a === oldA && b === oldB) continue;
     const date = rsSg(r);
     if (Object.hasOwn(d.base, date)) RS.draft[date] = d.base[date];
     else delete RS.draft[date];
-    if (r >= lo && r <= hi) {
+    if (inNew) {
       const cur = rsDay(date);
       rsDraftSet(RS.draft, rsStored(date), date, {c: rsFillCells(cur ? cur.c : null, a, b, d.v, rsLay(date).skip),
         x: cur ? cur.x : '', n: cur ? cur.n : ''});
     }
-    rsPaintRow(r);
+    rsPaintRow(r, pend);
   }
   rsFrameState();
   const now = Date.now();
@@ -623,7 +630,7 @@ function rsPointerDown(ev) {
   if (rsLay(date).skip.has(i)) return;
   const day = rsDay(date);
   const v = RS.tool !== '0' && day && day.c[i] === RS.tool ? '0' : RS.tool;
-  RS.drag = {k0: k, i0: i, k1: -1, i1: -1, v, tool: RS.tool, base: JSON.parse(JSON.stringify(RS.draft)), snap: rsSnap(),
+  RS.drag = {k0: k, i0: i, k1: -1, i1: -1, a: -1, b: -1, v, tool: RS.tool, base: JSON.parse(JSON.stringify(RS.draft)), snap: rsSnap(),
     moved: false, id: ev.pointerId};
   try {
     grid.setPointerCapture(ev.pointerId);
@@ -642,6 +649,7 @@ function rsPointerMove(ev) {
   if (RS.drag.v !== RS.drag.tool && (at.k !== RS.drag.k0 || at.i !== RS.drag.i0)) {
     RS.drag.v = RS.drag.tool;
     RS.drag.k1 = -1;
+    RS.drag.a = -1;
   }
   rsDragTo(at.k, at.i);
 }
