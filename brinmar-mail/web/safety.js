@@ -171,6 +171,7 @@ addI18n({
   'dk.security': ['Учение по охране судна (ОСПС)', 'Security drill (ISPS)'],
   'dk.sopep': ['Учение по борьбе с загрязнением нефтью (SOPEP)', 'Oil pollution (SOPEP) drill'],
   'dk.mob': ['Человек за бортом', 'Man overboard drill'],
+  'sf.delete': ['Удалить', 'Delete'],
   'sf.over': ['просрочено {0}', 'overdue {0}'],
   'sf.today': ['сегодня', 'today'],
   'sf.in': ['через {0}', 'in {0}'],

@@ -4,7 +4,7 @@ const assert = require('node:assert/strict');
 const {load} = require('./load.js');
 
 function page() {
-  const c = load(['core.js', 'ui.js', 'ai.js', 'v-today.js', 'safety.js']);
+  const c = load(['core.js', 'ui.js', 'ai.js', 'v-today.js', 'safety.js', 'v-lsa.js', 'v-drills.js']);
   c.setLang('en');
   return c;
 }
@@ -96,4 +96,24 @@ test('the rest-range and name error texts', () => {
   assert.equal(c.errText({code: 'rest_range', detail: '25:00-26:00'}),
     'Could not read “25:00-26:00” — write e.g. 04:00-08:00, 16:00-20:00');
   assert.equal(c.errText({code: 'lsa_name', detail: ''}), 'Enter the name');
+});
+
+test('LSA strip counts tasks and items not in service; "need attention" keeps items by their level', () => {
+  const c = page();
+  const items = [
+    {id: 'a', cat: 'lsa', status: 'ok', level: 'overdue', tasks: [{level: 'overdue'}, {level: 'overdue'}, {level: 'due'}]},
+    {id: 'b', cat: 'ffe', status: 'ashore', level: 'ashore', tasks: [{level: 'ok'}]},
+    {id: 'c', cat: 'lsa', status: 'defect', level: 'defect', tasks: [{level: 'ok'}]},
+    {id: 'd', cat: 'med', status: 'ok', level: 'nodate', tasks: [{level: 'nodate'}]},
+    {id: 'e', cat: 'med', status: 'ok', level: 'due', tasks: [{level: 'due'}]},
+  ];
+  assert.deepEqual({...c.lsCounts(items)}, {over: 2, due: 2, bad: 2});
+  const ids = (cat, att) => c.lsShown(items, cat, att).map((x) => x.id).join('');
+  assert.equal(ids('all', false), 'abcde');
+  assert.equal(ids('all', true), 'abce');
+  assert.equal(ids('med', true), 'e');
+  assert.equal(ids('lsa', false), 'ac');
+  const rel = [[-1, 'overdue 24 h'], [0, 'today'], [1, 'in 24 h'], [2, 'in 2 d']];
+  for (const [d, want] of rel) assert.equal(c.lsRel(d), want);
+  assert.equal(c.lsDays({level: 'nodate', days: 0}), 'no date');
 });
