@@ -74,6 +74,21 @@ test('hours of rest: the month editor, its tools and the crew day', {skip}, asyn
   await page.goto(addr);
   await page.waitForSelector('#tdActions .td-card');
   await remindersAnnounced(page);
+
+  await t.test('the demo month of the 2nd Engineer', async () => {
+    await openMonth(page, addr);
+    assert.equal(await page.locator('#restGrid tr.rs-r').count(), 31);
+    assert.equal(await page.locator('#restGrid tr.rs-r[data-k="0"] td.c').count(), 48);
+    // 01:00-02:00 is skipped on the four days the clocks were advanced.
+    const hatched = await page.$$eval('#restGrid tr.rs-r', (rows) => rows.filter((r) => {
+      const c = r.querySelectorAll('td.c');
+      return c[2].classList.contains('sk') && c[3].classList.contains('sk') && !c[4].classList.contains('sk');
+    }).length);
+    assert.equal(hatched, 4);
+    assert.ok(await page.locator('#restGrid td.c.bad').count() > 0, 'the night repair is outlined');
+    assert.ok((await page.textContent('#v-rest')).includes('SB, ST are not rest (MLC A2.3.1: short breaks are not hours of rest)'));
+  });
+
   // Day work on 1-20 March, a 60-minute advance at 02:00 on the 9th, a retard at 02:00 on the 15th.
   await page.evaluate(async (crew) => {
     await api('/api/rest/apply', {body: {crew: [crew], from: '2025-03-01', to: '2025-03-20', tpl: 'day', overwrite: true,
@@ -215,6 +230,18 @@ test('hours of rest: the month editor, its tools and the crew day', {skip}, asyn
     assert.equal(await shown(page, '2025-03-28'), '');
   });
 
+  await t.test('fill from a template: only empty days from today on', async () => {
+    await page.evaluate(() => rsTake(RS.m));
+    await page.click('#rsFill');
+    await page.selectOption('#rsFTpl', 'w04');
+    await page.check('#rsFToday');
+    await page.click('.modal-foot button.primary');
+    await page.waitForFunction(() => Object.keys(RS.draft).length > 0);
+    const want = Array.from({length: 11}, (_, i) => '2025-03-' + String(21 + i));
+    assert.deepEqual(await draftDates(page), want);
+    assert.match(await page.textContent('#toastRoot .toast-msg'), /^Filled 11 days — check and save$/);
+  });
+
   await t.test('crew day: fill empty rows calls nothing when nobody is empty', async () => {
     await page.evaluate(() => rsTake(RS.m));
     const ids = await page.evaluate(() => RS.v.people.filter((p) => p.inCrew !== false).map((p) => p.id));
@@ -288,12 +315,16 @@ test('hours of rest: the month editor, its tools and the crew day', {skip}, asyn
   });
 
   await t.test('the import dialog reads a sheet and loads only empty days when asked', async () => {
-    const rows = ['Date,Start,End,Start,End', '2025-03-20,08:00,12:00,13:00,17:00', '2025-03-27,06:00,10:00,16:00,18:00'];
+    const rows = ['Date,<img src=x onerror=alert(1)>,End,Start,End', '2025-03-20,08:00,12:00,13:00,17:00', '2025-03-27,06:00,10:00,16:00,18:00'];
     await page.setInputFiles('#rsImpFile', {name: 'grid.csv', mimeType: 'text/csv', buffer: Buffer.from(rows.join('\n'))});
     await page.waitForSelector('#rsIHead');
     const heads = await page.$$eval('#rsIHead option', (os) => os.map((o) => o.textContent));
     assert.equal(heads[0], 'no header');
     assert.ok(heads.length <= 16);
+    // A header cell is text, never markup.
+    const cols = await page.$$eval('#rsIDate option', (os) => os.map((o) => o.textContent));
+    assert.equal(cols[1], '2 · <img src=x onerror');
+    assert.equal(await page.locator('.modal img').count(), 0);
     await page.selectOption('#rsIMode', 'times');
     await page.waitForSelector('#rsIPairs');
     await page.fill('#rsIPairs', '2-3; 4-5');
