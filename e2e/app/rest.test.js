@@ -89,6 +89,42 @@ test('hours of rest: the month editor, its tools and the crew day', {skip}, asyn
     assert.ok((await page.textContent('#v-rest')).includes('SB, ST are not rest (MLC A2.3.1: short breaks are not hours of rest)'));
   });
 
+  await t.test('a drill suggestion is drawn dashed, accepted over work as DR, rejected as a draft of its own', async () => {
+    const p = await page.evaluate(() => rsPending().find((x) => x.src === 'drill'));
+    assert.ok(p, 'the demo drill of the 5th');
+    const k = await page.evaluate((d) => RS.m.dates.indexOf(d), p.date);
+    assert.match(await page.locator(`#restGrid tr.rs-r[data-k="${k}"] td.c`).nth(p.a).getAttribute('class'), /\bsg2\b/);
+    const before = await shown(page, p.date);
+    await page.click(`#rsSugg [data-acc="${p.id}"]`);
+    assert.equal(await page.textContent('#toastRoot .toast-msg'), 'Accepted — save the month');
+    const after = await shown(page, p.date);
+    assert.equal(after.slice(p.a, p.b), '2'.repeat(p.b - p.a));
+    assert.equal(after.slice(0, p.a) + after.slice(p.b), before.slice(0, p.a) + before.slice(p.b));
+    assert.equal(await page.isHidden('#rsSugg'), true);
+    await page.keyboard.press('Control+z');
+    await page.click(`#rsSugg [data-rej="${p.id}"]`);
+    assert.deepEqual(await draftDates(page), []);
+    assert.equal(await page.textContent('#rsDirty'), 'unsaved');
+    assert.equal(await page.isDisabled('#btnRestSave'), false);
+    await page.keyboard.press('Control+z');
+    assert.equal(await page.isDisabled('#btnRestSave'), true);
+  });
+
+  await t.test('a failing check keeps the draft', async () => {
+    await page.evaluate(() => {
+      RS.crew = 'crew-99';
+      rsFocus(0, 0, false);
+      rsMark('w');
+    });
+    await page.waitForFunction(() => !RS.chkPend);
+    assert.equal(await page.textContent('#toastRoot .toast-msg'), 'The program did not understand the request. Reload the page and try again.');
+    assert.deepEqual(await draftDates(page), ['2025-03-01']);
+    await page.evaluate(() => {
+      RS.crew = 'crew-06';
+      rsTake(RS.m);
+    });
+  });
+
   // Day work on 1-20 March, a 60-minute advance at 02:00 on the 9th, a retard at 02:00 on the 15th.
   await page.evaluate(async (crew) => {
     await api('/api/rest/apply', {body: {crew: [crew], from: '2025-03-01', to: '2025-03-20', tpl: 'day', overwrite: true,
@@ -344,5 +380,7 @@ test('hours of rest: the month editor, its tools and the crew day', {skip}, asyn
     await page.evaluate(() => rsTake(RS.m));
   });
 
-  assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
+  // The refused check is the test's own.
+  const own = (p) => p === '400 /api/rest/check' || /status of 400/.test(p);
+  assert.deepEqual(problems.filter((p) => !laterRoute404(p) && !own(p)), []);
 });
