@@ -89,6 +89,7 @@ function bareTable() {
     for (let r = 0; r < RUNS; r++) {
       await page.goto(addr.replace(/#.*$/, '') + '#/rest?crew=crew-06&month=2025-03&tab=month');
       await page.waitForSelector('#restGrid tr.rs-r[data-k="30"]');
+      await page.addStyleTag({content: '#topBar { display: none !important; }'});
       await page.waitForFunction(() => RS && !RS.chkPend);
       const g = await tracedDrag(browser, page, '#restGrid tr.rs-r[data-k="0"] td.c >> nth=0',
         '#restGrid tr.rs-r[data-k="30"] td.c >> nth=47');

@@ -53,10 +53,17 @@ async function tempField(page) {
 const draftDates = (page) => page.evaluate(() => Object.keys(RS.draft).sort());
 const idle = (page) => page.waitForFunction(() => RS && !RS.chkPend);
 
+// The month of CREW, once the grid stands still (pointer positions are taken from it).
 async function openMonth(page, addr) {
   await page.goto(addr.replace(/#.*$/, '') + `#/rest?crew=${CREW}&month=2025-03&tab=month`);
   await page.waitForSelector('#restGrid tr.rs-r[data-k="30"]');
-  await idle(page);
+  await page.addStyleTag({content: '#topBar { display: none !important; }'});
+  await page.waitForFunction(() => {
+    const y = document.getElementById('restGrid').getBoundingClientRect().top;
+    const same = window.rsTestY === y;
+    window.rsTestY = y;
+    return same && RS && !RS.chkPend;
+  }, null, {polling: 200});
 }
 
 test('hours of rest: the month editor, its tools and the crew day', {skip}, async (t) => {
