@@ -641,15 +641,25 @@ function rsPointerDown(ev) {
   RS.drag.moved = false;
 }
 
+// Pointer moves are taken once per frame, at the latest position.
 function rsPointerMove(ev) {
   if (!RS || !RS.drag) return;
-  const at = rsCellAt(ev.clientX, ev.clientY);
+  const d = RS.drag;
+  d.x = ev.clientX;
+  d.y = ev.clientY;
+  if (!d.raf) d.raf = requestAnimationFrame(() => rsDragFlush(d));
+}
+
+function rsDragFlush(d) {
+  d.raf = 0;
+  if (!RS || RS.drag !== d || d.x === undefined) return;
+  const at = rsCellAt(d.x, d.y);
   if (!at) return;
   // A press that moves paints with the tool, never with the click's clearing value.
-  if (RS.drag.v !== RS.drag.tool && (at.k !== RS.drag.k0 || at.i !== RS.drag.i0)) {
-    RS.drag.v = RS.drag.tool;
-    RS.drag.k1 = -1;
-    RS.drag.a = -1;
+  if (d.v !== d.tool && (at.k !== d.k0 || at.i !== d.i0)) {
+    d.v = d.tool;
+    d.k1 = -1;
+    d.a = -1;
   }
   rsDragTo(at.k, at.i);
 }
@@ -657,6 +667,10 @@ function rsPointerMove(ev) {
 function rsPointerUp(ev) {
   const d = RS && RS.drag;
   if (!d) return;
+  if (d.raf) {
+    cancelAnimationFrame(d.raf);
+    if (ev.type !== 'pointercancel') rsDragFlush(d);
+  }
   RS.drag = null;
   const grid = $('restGrid');
   try {
