@@ -1917,8 +1917,10 @@ function rsScreenKey(ev) {
   const code = ev.code || '';
   const ctrl = ev.ctrlKey || ev.metaKey;
   if (ctrl && (code === 'KeyS' || ev.key === 's' || ev.key === 'ы')) {
+    if (!rsDirty()) return;  // the shell says there is nothing to save
     ev.preventDefault();
-    if (rsDirty()) rsSave();
+    ev.stopImmediatePropagation();  // registered before the shell's keys, which would look for a save button
+    rsSave();
     return;
   }
   if (inField(ev.target) || TAB_CHOSEN.rest !== 'month') return;

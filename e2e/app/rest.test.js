@@ -222,6 +222,7 @@ test('hours of rest: the month editor, its tools and the crew day', {skip}, asyn
     await tempField(page);
     await page.keyboard.press('Control+s');
     await page.waitForFunction(() => Object.keys(RS.draft).length === 0);
+    assert.equal(await page.textContent('#toastRoot .toast-msg'), 'Saved');
     await page.click('#rsClock');
     await page.click('#rsClAdd');
     await page.fill('.rs-clt', '2:5x');
