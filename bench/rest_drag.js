@@ -23,19 +23,16 @@ function traceFigures(buf) {
   const ev = JSON.parse(buf.toString()).traceEvents || [];
   const main = ev.find((e) => e.name === 'thread_name' && e.args && e.args.name === 'CrRendererMain');
   const start = new Map();
-  const up = (ev.find((e) => e.name === 'TimeStamp' && e.args && e.args.data && e.args.data.message === 'release') || {}).ts;
-  let frame = 0, frames = 0, task = 0, after = 0;
+  let frame = 0, frames = 0, task = 0;
   for (const e of ev) {
     if (e.name === 'AnimationFrame' && e.ph === 's') start.set(e.id, e.ts);
     if (e.name === 'AnimationFrame' && e.ph === 'f' && start.has(e.id)) {
-      const t0 = start.get(e.id);
-      if (up !== undefined && t0 >= up) after = Math.max(after, e.ts - t0);
-      else frame = Math.max(frame, e.ts - t0);
+      frame = Math.max(frame, e.ts - start.get(e.id));
       frames++;
     }
     if (e.ph === 'X' && main && e.pid === main.pid && e.tid === main.tid) task = Math.max(task, e.dur || 0);
   }
-  return {frame: frame / 1000, after: after / 1000, task: task / 1000, frames};
+  return {frame: frame / 1000, task: task / 1000, frames};
 }
 
 // Drags from the first to the last cell of `sel` rows (td.c cells) while tracing.
@@ -52,7 +49,6 @@ async function tracedDrag(browser, page, first, last) {
   await browser.startTracing(page, {categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline.frame']});
   await page.mouse.down();
   await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2, {steps: STEPS});
-  await page.evaluate(() => console.timeStamp('release'));
   await page.mouse.up();
   await page.waitForTimeout(400);  // the release's check and its redraw land inside the trace
   return traceFigures(await browser.stopTracing());
@@ -85,7 +81,7 @@ function bareTable() {
       await api('/api/rest/apply', {body: {crew: v.people.map((p) => p.id), from: '2025-03-01', to: '2025-03-31', tpl: '*',
         overwrite: true, month: '2025-03'}});
     });
-    const grid = {frame: [], after: [], task: []}, bare = {frame: [], after: [], task: []};
+    const grid = {frame: [], task: []}, bare = {frame: [], task: []};
     for (let r = 0; r < RUNS; r++) {
       await page.goto(addr.replace(/#.*$/, '') + '#/rest?crew=crew-06&month=2025-03&tab=month');
       await page.waitForSelector('#restGrid tr.rs-r[data-k="30"]');
@@ -96,7 +92,6 @@ function bareTable() {
       const painted = await page.evaluate(() => Object.keys(RS.draft).length);
       if (painted !== 31) throw new Error('the drag painted ' + painted + ' days, not 31');
       grid.frame.push(g.frame);
-      grid.after.push(g.after);
       grid.task.push(g.task);
       await page.evaluate(() => rsTake(RS.m));
     }
@@ -105,13 +100,12 @@ function bareTable() {
     for (let r = 0; r < RUNS; r++) {
       const b = await tracedDrag(browser, other, '#bare tr >> nth=0 >> td >> nth=0', '#bare tr >> nth=30 >> td >> nth=47');
       bare.frame.push(b.frame);
-      bare.after.push(b.after);
       bare.task.push(b.task);
     }
     const f = (x) => x.toFixed(1) + ' ms';
     console.log(`rest_drag: ${RUNS} runs, ${STEPS} pointer moves over 31 × 48 cells`);
-    const line = (name, x) => console.log(`  ${name}  longest frame while dragging ${f(median(x.frame))} ` +
-      `(max ${f(Math.max(...x.frame))}), after the release ${f(median(x.after))}, longest task ${f(median(x.task))}`);
+    const line = (name, x) => console.log(`  ${name}  longest frame ${f(median(x.frame))} ` +
+      `(max ${f(Math.max(...x.frame))}), longest task ${f(median(x.task))}`);
     line('month grid', grid);
     line('bare table', bare);
     if (problems.length) console.log('  page problems: ' + problems.join(' | '));
