@@ -286,6 +286,26 @@ test('hours of rest: the month editor, its tools and the crew day', {skip}, asyn
     assert.match(await page.textContent('#toastRoot .toast-msg'), /^Filled 11 days — check and save$/);
   });
 
+  await t.test('crew day: fill empty rows counts the days others entered meanwhile', async () => {
+    await page.evaluate(() => rsTake(RS.m));
+    await page.evaluate(() => rsLoadView('2025-03-26'));
+    await page.click('.tabbar [data-tab-id="today"]');
+    await page.waitForFunction(() => RS.date === '2025-03-26' && document.getElementById('rsFillEmpty'));
+    const empty = await page.evaluate(() => RS.v.people.filter((p) => p.inCrew !== false && !p.days['2025-03-26']).map((p) => p.id));
+    assert.ok(empty.length > 2);
+    // Two of them get a day behind the shown table's back.
+    await page.evaluate(async (two) => {
+      await api('/api/rest/apply', {body: {crew: two, from: '2025-03-26', to: '2025-03-26', tpl: '*', month: '2025-03'}});
+    }, empty.slice(0, 2));
+    await page.click('#rsFillEmpty');
+    await page.waitForFunction(() => {
+      const n = document.querySelector('#toastRoot .toast-msg');
+      return n && /^Days filled/.test(n.textContent);
+    });
+    assert.equal(await page.textContent('#toastRoot .toast-msg'), `Days filled: ${empty.length - 2} · already entered: 2`);
+    assert.equal(await page.evaluate(() => RS.v.people.filter((p) => p.inCrew !== false && !p.days['2025-03-26']).length), 0);
+  });
+
   await t.test('crew day: fill empty rows calls nothing when nobody is empty', async () => {
     await page.evaluate(() => rsTake(RS.m));
     const ids = await page.evaluate(() => RS.v.people.filter((p) => p.inCrew !== false).map((p) => p.id));
