@@ -127,3 +127,26 @@ test('issue and fix texts fill their numbers', () => {
   assert.equal(c.rsFixText({kind: 'shift', a: 0, b: 8, to: 2, n: 8}), 'shift work 00:00–04:00 to 01:00–05:00');
   assert.equal(c.rsFixText({kind: 'trim', a: 0, b: 36, to: 12, n: 24}), 'end work 00:00–18:00 at 06:00 (−12 h)');
 });
+
+test('checks: only the reply to the latest one is taken, and one without fixes keeps the fixes', async () => {
+  const c = page();
+  const calls = [];
+  c.run(`var TABCNT = {};
+    $ = (id) => (id === 'v-rest' ? {} : null);
+    api = (path, opts) => new Promise((resolve) => globalThis.rsCalls.push({body: opts.body, resolve}));`);
+  c.rsCalls = calls;
+  c.run(`RS = rsFresh(); RS.m = {dates: ['2025-03-01'], check: {}, rules: {}};
+    RS.chk = {status: {}, fixes: {'2025-03-01': {kind: 'trim'}}};`);
+  const first = c.run('rsCheck()'), second = c.run('rsCheck()');
+  assert.equal(calls.length, 2);
+  assert.equal(calls[0].body.fix, false);
+  calls[1].resolve({status: {'2025-03-01': 'ok'}});
+  await second;
+  calls[0].resolve({status: {'2025-03-01': 'nc'}});
+  await first;
+  assert.equal(c.run('RS.chk.status["2025-03-01"]'), 'ok');
+  assert.equal(c.run('RS.chk.fixes["2025-03-01"].kind'), 'trim');
+  // A check with fixes follows one without.
+  assert.equal(c.run('RS.chkFix'), true);
+  c.run('clearTimeout(RS.chkT)');
+});
