@@ -35,7 +35,7 @@ test('drill and LSA screens on the demo ship', {skip}, async (t) => {
     const at = menu.indexOf('H:Crew and safety');
     assert.ok(at >= 0, menu.join(' '));
     const keys = menu.slice(at + 1, menu.findIndex((x, i) => i > at && x.startsWith('H:')));
-    assert.deepEqual(keys.filter((k) => k !== 'rest'), ['lsa', 'drills']);
+    assert.deepEqual(keys, ['rest', 'lsa', 'drills']);
     assert.ok(menu.indexOf('H:Tools') > at);
     assert.equal(await page.textContent('.nav-i[data-key="lsa"] .nav-l'), 'LSA / FFE');
     const sf = await page.evaluate(async () => (await api('/api/today')).safety);
@@ -52,6 +52,8 @@ test('drill and LSA screens on the demo ship', {skip}, async (t) => {
     const codes = (await page.evaluate(async () => (await api('/api/today')).reminders)).map((r) => r.code);
     for (const c of ['r.restMiss', 'r.lsaOver']) assert.ok(codes.includes(c), codes.join(' '));
     assert.equal(await page.textContent('.nav-i[data-key="lsa"] .cnt.bad'), String(sf.lsaOverdue));
+    assert.equal(await page.textContent('.nav-i[data-key="rest"] .cnt.bad'), String(sf.restNC));
+    assert.equal(await page.textContent('.nav-i[data-key="drills"] .cnt.bad'), String(sf.drillOver.length));
     assert.equal(await page.evaluate(() => errText({code: 'rest_range', detail: '9-'})),
       'Could not read “9-” — write e.g. 04:00-08:00, 16:00-20:00');
     assert.equal(await page.evaluate(() => errText({code: 'lsa_name'})), 'Enter the name');
