@@ -123,9 +123,11 @@ test('drill and LSA screens on the demo ship', {skip}, async (t) => {
     await page.waitForSelector('#drRepText');
     assert.match(await page.textContent('#drRepText'), /Fire/);
     const [pdf] = await Promise.all([page.waitForEvent('popup'), page.click('.modal-foot button:has-text("PDF")')]);
-    const resp = await pdf.waitForResponse((r) => new URL(r.url()).pathname === '/api/drills/report');
-    assert.equal(resp.status(), 200);
-    assert.equal(await page.evaluate(async (u) => (await (await fetch(u)).text()).slice(0, 5), resp.url()), '%PDF-');
+    await pdf.waitForURL(/\/api\/drills\/report/, {waitUntil: 'commit'});
+    const url = new URL(pdf.url());
+    assert.equal(url.pathname, '/api/drills/report');
+    assert.equal(url.searchParams.get('format'), 'pdf');
+    assert.equal(await page.evaluate(async (u) => (await (await fetch(u)).text()).slice(0, 5), url.href), '%PDF-');
     await pdf.close();
     await page.click('.modal [data-primary]');
     await page.waitForURL(/#\/attach/);
