@@ -163,6 +163,13 @@ test('drill and LSA screens on the demo ship', {skip}, async (t) => {
     await page.click('#btnDrTypes');
     await page.click('.modal-foot button:has-text("Restore defaults")');
     await page.waitForFunction(() => /every month/.test(document.querySelector('#drPlan tr[data-kind="fire"]').textContent));
+    // Without a crew list the record dialog does not open.
+    const toastText = await page.evaluate(() => {
+      DR.v.crew = [];
+      drRecDialog(null, 'fire');
+      return [document.querySelector('.toast-msg').textContent, MODALS.length];
+    });
+    assert.deepEqual(toastText, ['Fill in the crew list first', 0]);
   });
 
   await t.test('the LSA strip, the monthly inspection and the register', async () => {
