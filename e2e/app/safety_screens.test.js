@@ -217,6 +217,17 @@ test('drill and LSA screens on the demo ship', {skip}, async (t) => {
     await page.click('.modal-x');
     const [dl] = await Promise.all([page.waitForEvent('download'), page.click('#btnLsaXlsx')]);
     assert.match(dl.suggestedFilename(), /\.xlsx$/);
+    // The history opens a stored log, defects and notes as recorded.
+    await page.getByRole('tab', {name: 'Inspections'}).click();
+    await page.click('#lsaInsp-weekly .btn.link');
+    const hist = await page.$$eval('.modal tbody tr', (rs) => rs.map((r) => r.cells[0].textContent + '|' + r.cells[2].textContent));
+    assert.deepEqual(hist, ['13 Mar 2025|defects: 1', '06 Mar 2025|✓', '27 Feb 2025|✓', '20 Feb 2025|✓']);
+    await page.click('.modal tbody tr >> nth=0');
+    await page.waitForSelector('#lsaLines');
+    assert.equal(await page.inputValue('#lsaDate'), '13 Mar 2025');
+    assert.equal(await page.inputValue('#lsaLines [data-line="w1"] .ls-note'), 'Lifeboat No.2 davit limit switch sticking - reported to C/E');
+    assert.ok(await page.isChecked('#lsaLines [data-line="w1"] input[value="defect"]'));
+    await page.click('.modal-x');
   });
 
   await t.test('the Russian screens name the kinds and the strip in Russian', async () => {
