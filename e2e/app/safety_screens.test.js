@@ -1,7 +1,9 @@
 'use strict';
 // The drill and LSA / FFE screens of the real demo ship (20 March 2025) in Debian's chromium:
-// the menu section and its counters, the plan and the record dialog, the inspection dialog and
-// the register, and markup typed into a scenario shown as text.
+// the menu section, its counters and Today's safety summary; the drill plan, the record dialog
+// (who is checked and who is sent absent), the report, the kinds and the 25 % box; the LSA
+// strip, the inspection dialog and its history, the register and its item dialog; markup typed
+// into a scenario shown as text; both screens in Russian.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
