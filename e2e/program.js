@@ -82,7 +82,7 @@ function laterRoute404(problem) {
 // Marks the screens' tips as seen in the page's storage, so no tips overlay starts by itself.
 function skipTips(page) {
   return page.addInitScript(() => {
-    for (const s of ['today', 'settings', 'setup', 'diag', 'hello']) localStorage.setItem('bqx-tour-' + s, 'skip');
+    for (const s of ['today', 'settings', 'setup', 'diag', 'hello', 'rest', 'lsa', 'drills']) localStorage.setItem('bqx-tour-' + s, 'skip');
   });
 }
 

@@ -43,8 +43,9 @@ rules "9.5 h of rest in 24 h" '[[[0, 0]], [[16, 45]], [[0, 0]]]' '"r24" in rules
 rules "a 14.5 h stretch of work" '[[[0, 0]], [[16, 45]], [[0, 0]]]' \
   'any(i["rule"] == "gap" and i["val"] == 14.5 for i in j["issues"])'
 rules "no rest period of 6 h" '[[[0, 2], [10, 12], [20, 22], [30, 32], [40, 42]]]' '"long" in rules'
+# The demo's advanced clocks shorten its week, so the 7-day breach is booked on the 17th.
 rules "08:00-22:30 all week" '[[[16, 45]]]' \
-  '{"r24", "gap", "r7"} <= rules and j["fixes"] != {}'
+  '{"r24", "gap"} <= rules and any(i["rule"] == "r7" for i in j["issues"]) and j["fixes"] != {}'
 [[ "$(restSum)" == "$before" ]] && echo "ok   check stores nothing" || failed "check wrote rest.json"
 
 c47=$(printf '0%.0s' {1..47})
@@ -60,9 +61,9 @@ probe "the stored month" 200 - "${tk[@]}" "$base/api/rest?month=2024-02"
 check "february 2024: 29 dates, nothing stored" \
   'len(j["dates"]) == 29 and all(p["days"] == {} and p["missing"] == [] and p["issues"] == [] for p in j["people"])'
 
-probe "LSA: an empty register" 200 - "${tk[@]}" "$base/api/lsa"
+probe "LSA: the demo register" 200 - "${tk[@]}" "$base/api/lsa"
 check "LSA: lines, inspections, templates" \
-  'j["items"] == [] and len(j["weekly"]) == 5 and len(j["monthly"]) == 12 and j["insp"]["weekly"]["level"] == "never" and j["insp"]["monthly"]["level"] == "never" and len(j["templates"]) == 26'
+  'len(j["items"]) == 28 and len(j["weekly"]) == 5 and len(j["monthly"]) == 12 and j["insp"]["weekly"]["level"] == "due" and j["insp"]["monthly"]["level"] == "overdue" and len(j["templates"]) == 26'
 probe "LSA: a nameless item" 400 - "${tk[@]}" "${js[@]}" -X POST --data '{"item":{"name":"   "}}' "$base/api/lsa/item"
 check "LSA: lsa_name" 'j["error"]["code"] == "lsa_name"'
 probe "LSA: dueSoon 181" 200 - "${tk[@]}" "${js[@]}" -X POST --data '{"dueSoon":181}' "$base/api/lsa/settings"
@@ -81,7 +82,9 @@ heads = [c.value for c in ws[4]]
 assert heads == ["Category", "Item", "Location", "Serial / ID", "Qty", "Status", "Task",
                  "Interval (months)", "Last done", "Next due / expiry", "Days left", "Due status",
                  "Reference"], heads
-assert ws["B5"].value == "Liferaft 1" and ws["L5"].value == "DUE", [c.value for c in ws[5]]
+rows = [[c.value for c in r] for r in ws.iter_rows(min_row=5)]
+mine = [r for r in rows if r[1] == "Liferaft 1"]
+assert len(rows) > 28 and len(mine) == 1 and mine[0][11] == "DUE", mine
 print("ok   LSA: openpyxl reads one sheet with the 13 heads in row 4")
 PY
 
@@ -132,7 +135,8 @@ size=$(pdfinfo "$tmp/record.pdf" | awk '/^Page size:/ {print $3 "x" $5}')
 [[ "$pages" == "$n" && "$size" == "842x595" ]] && echo "ok   record PDF: $pages pages of 842 x 595" || failed "record PDF: $pages pages of $size for $n people"
 pdftotext -layout "$tmp/record.pdf" "$tmp/record.txt"
 [[ $(grep -c "RECORD OF HOURS OF REST" "$tmp/record.txt") == "$n" ]] && echo "ok   record PDF: a head per page" || failed "record PDF: heads"
-[[ $(grep -c "Clocks advanced 1 h at 01:00 (23 h day)" "$tmp/record.txt") == "$n" ]] && echo "ok   record PDF: the clock change on every page" || failed "record PDF: $(grep -c "Clocks advanced" "$tmp/record.txt") clock lines"
+# The demo's four advances (the 8th among them) on every page.
+[[ $(grep -c "Clocks advanced 1 h at 01:00 (23 h day)" "$tmp/record.txt") == "$((4 * n))" ]] && echo "ok   record PDF: the clock changes on every page" || failed "record PDF: $(grep -c "Clocks advanced" "$tmp/record.txt") clock lines"
 curl -s -D "$tmp/head" -o "$tmp/record.xlsx" "$base/api/rest/record?crew=all&format=xlsx&t=$token"
 grep -qi "filename\*=UTF-8''Hours_of_rest_Northern_Tern_2025-03.xlsx" "$tmp/head" && echo "ok   record workbook: its name" || failed "record workbook: $(grep -i disposition "$tmp/head")"
 /usr/bin/python3 - "$tmp/record.xlsx" "$n" <<'PY' || failed "record workbook: openpyxl"

@@ -28,6 +28,7 @@
 #include "platform/text.h"
 #include "reports/pdfgen.h"
 #include "reports/render.h"
+#include "safety/safety.h"
 
 namespace brinmar {
 
@@ -474,7 +475,8 @@ void seedDemo(App& a) {
   finishCerts(a, *certs);
   seedCrew(a, now);
 
-  // TODO: the safety-register and ship-folder seeders run here once their subsystems land.
+  seedSafety(a, now);
+  // TODO: the ship-folder seeders run here once their subsystem lands.
 
   for (PortCall& pc : a.ports) {
     if (pc.id != "pc-sin") continue;

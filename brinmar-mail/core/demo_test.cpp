@@ -265,10 +265,14 @@ TEST_F(DemoSeed, TodayTriageTokensAndPrecheck) {
   const auto rs = reminders(a, tasks);
   std::vector<std::string> ids;
   for (const Reminder& r : rs) ids.push_back(r.id);
-  EXPECT_EQ(ids,
-            (std::vector<std::string>{"noon:2026-03-10", "eta:pc-sin:72", "cert:cert-05:30",
-                                      "cert:cert-09:exp", "crew:crew-05:passport",
-                                      "cert:cert-06:60", "cert:cert-07:90"}));
+  // The safety registers' own: Cook and Messman without yesterday's record, the 2nd Engineer's
+  // night repair, the overdue EPIRB release, the monthly inspection and the lifeboat drill.
+  EXPECT_EQ(
+      ids, (std::vector<std::string>{
+               "noon:2026-03-10", "eta:pc-sin:72", "cert:cert-05:30", "cert:cert-09:exp",
+               "crew:crew-05:passport", "cert:cert-06:60", "cert:cert-07:90",
+               "rest:miss:2026-03-09", "rest:nc:2026-03-10:2", "lsa:over:2026-03-10",
+               "lsa:monthly:2026-03-09", "drill:over:2026-03-10"}));
   EXPECT_EQ(jsonText(Json(digest(a, tasks))),
             R"({"newToday":0,"unread":0,"needAction":0,"needReply":0,"soon":0,"overdue":0,)"
             R"("scanned":0})");

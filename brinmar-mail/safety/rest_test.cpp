@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "core/test_app.h"
+#include "platform/files.h"
+#include "platform/json.h"
 #include "safety/safety.h"
 
 namespace brinmar {
@@ -156,59 +158,39 @@ TEST(RestRules, NormalizeBringsValuesIntoRange) {
   EXPECT_EQ(exc.min7norm, 77);
 }
 
+// The case table the month editor's reader and writer are tested on as well.
 TEST(RestParseWork, ReadsWorkStrings) {
-  struct Case {
-    std::string_view in;
-    std::string want;  // cells, or "!" and the error detail
+  auto text = readFile(std::string(BRINMAR_SOURCE_DIR) + "/tests/rest_work_cases.json");
+  ASSERT_TRUE(text) << text.error().text();
+  const std::optional<Json> table = jsonParse(*text);
+  ASSERT_TRUE(table && table->is_object());
+  const auto cellsOf = [](const Json& runs) {
+    std::string c(48, '0');
+    for (const Json& r : runs)
+      for (int i = r[0].get<int>(); i < r[1].get<int>(); ++i) c[i] = r[2].get<std::string>()[0];
+    return c;
   };
-  const std::string all1(48, '1');
-  const Case cases[] = {
-      {"SW 00:00-04:00, 12:00-16:00", cells({{{0, 8}, 'w'}, {{24, 32}, 'w'}})},
-      {"PN 06:00-18:00, SN 18:00-20:30", cells({{{12, 36}, 'n'}, {{36, 41}, 's'}})},
-      {"SW 20:00-04:00", cells({{{40, 48}, 'w'}, {{0, 8}, 'w'}})},  // past midnight
-      {"23:00-24:00", cells({{{46, 48}, '1'}})},
-      {"24:00-02:00", cells({{{0, 4}, '1'}})},
-      {"0800-1200", cells({{{16, 24}, '1'}})},
-      {"8.00-12.00", cells({{{16, 24}, '1'}})},
-      {"8h00-12h00", cells({{{16, 24}, '1'}})},
-      {"8-12", cells({{{16, 24}, '1'}})},
-      {"08:00 – 12:00", cells({{{16, 24}, '1'}})},  // en dash
-      {"08:10-12:20", cells({{{16, 25}, '1'}})},    // nearest half hour
-      {"07:15-07:44", ""},                          // both round to 07:30: empty
-      {"24:00-00:00", all1},
-      {"00:00-24:00", all1},
-      {"08:00-08:00", std::string(48, '0')},
-      {"00:00-00:00", std::string(48, '0')},
-      {"DR 10:00-10:30, 12:00-13:00", cells({{{20, 21}, '2'}, {{24, 26}, '2'}})},
-      {"sw 08-12", cells({{{16, 24}, 'w'}})},
-      {"SWX 08-12", cells({{{16, 24}, '1'}})},  // no whole-word code
-      {"25:00-26:00", "!25:00-26:00"},
-      {"12:60-13:00", "!12:60-13:00"},
-      {"SW", "!SW"},
-      {"on watch all day", "!on watch all day"},
-      {"", std::string(48, '0')},
-      {"   ", std::string(48, '0')},
-      {", ;", std::string(48, '0')},
-      // Dates are text, never work.
-      {"SW 08:00-12:00 (ordered 2025-03-04)", cells({{{16, 24}, 'w'}})},
-      {"03-04-2025", "!03-04-2025"},
-      {"2025-03-04 8-12", cells({{{16, 24}, '1'}})},
-      {"08:00-12:005", "!08:00-12:005"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    const auto got = restParseWork(c.in);
-    if (c.want.starts_with("!")) {
+  ASSERT_GT(table->at("read").size(), 30u);
+  for (const Json& c : table->at("read")) {
+    const std::string in = c.at("in").get<std::string>();
+    SCOPED_TRACE(in);
+    const auto got = restParseWork(in);
+    if (c.contains("err")) {
       ASSERT_FALSE(got);
       EXPECT_EQ(got.error().code, "rest_range");
-      EXPECT_EQ(got.error().detail, c.want.substr(1));
-    } else if (c.want.empty()) {
-      ASSERT_TRUE(got);
-      EXPECT_EQ(*got, std::string(48, '0'));
+      EXPECT_EQ(got.error().detail, c.at("err").get<std::string>());
     } else {
       ASSERT_TRUE(got) << got.error().text();
-      EXPECT_EQ(*got, c.want);
+      EXPECT_EQ(*got, cellsOf(c.at("runs")));
     }
+  }
+  // What the editor writes, the server reads back as the same day.
+  for (const Json& c : table->at("write")) {
+    const std::string in = c.at("text").get<std::string>();
+    SCOPED_TRACE(in);
+    const auto got = restParseWork(in);
+    ASSERT_TRUE(got) << got.error().text();
+    EXPECT_EQ(*got, cellsOf(c.at("runs")));
   }
   EXPECT_EQ(restRanges(cells({{{0, 8}, 'w'}, {{24, 32}, 's'}, {{46, 48}, 'w'}}),
                        [](char c) { return c == 'w'; }),

@@ -61,7 +61,8 @@ Json drillView(App& a) {
     }
   }
   Json scenarios = Json::object();
-  for (const auto& [key, text] : drillScenarios) scenarios[std::string(key)] = std::string(text);
+  for (const auto& [key, text] : drillScenarios)
+    scenarios[std::string(key)].push_back(std::string(text));
   Json j = Json::object();
   j["types"] = sd.drills.types;
   j["plan"] = sd.drills.plan(today, a.crew);

@@ -182,7 +182,8 @@ TEST_F(SafetyRoutes, DrillViewAndTypes) {
   EXPECT_EQ(v["today"], "2025-03-20");
   EXPECT_EQ(v["tz"], 180);
   EXPECT_EQ(v["master"], "J. Smith");
-  EXPECT_TRUE(v["scenarios"].contains("fire"));
+  ASSERT_EQ(v["scenarios"]["fire"].size(), 4u);  // every sample of a kind, in table order
+  EXPECT_EQ(v["scenarios"]["fire"][1].get<std::string>().substr(0, 19), "Fire in the galley ");
   EXPECT_EQ(v["plan"].size(), 10u);
 
   v = json("POST", "/api/drills/types",

@@ -196,8 +196,8 @@ function todayCards(d, env) {
   }
   if (sf && Array.isArray(sf.drillOver) && sf.drillOver.length) {
     add({key: 'drill:' + sf.drillOver.join(','), kind: 'drill', level: 'bad', icon: 'safety',
-      title: t('td.drillT'), reason: sf.drillOver.join(', '), btn: t('td.open'), href: '#/drills', boost: 0,
-      roles: ['3o', 'co', 'master']});
+      title: t('td.drillT'), reason: sf.drillOver.map((k) => (typeof drillTypeName === 'function' ? drillTypeName(k) : k))
+        .join(', '), btn: t('td.open'), href: '#/drills', boost: 0, roles: ['3o', 'co', 'master']});
   }
   const en = d.eng;
   if (en && (Number(en.overdue) > 0 || Number(en.due) > 0)) {
@@ -639,6 +639,7 @@ async function todayLoad(root, stale) {
   if (typeof engNavCnt === 'function') engNavCnt(d.eng);
   const cs = d.certs || {};
   NAVCNT.cntCerts = {n: (cs.expired || 0) + (cs.d30 || 0), bad: !!cs.expired};
+  if (typeof safetyTodayHTML === 'function') safetyTodayHTML(d);
   renderNav();
   if (d.profileGen !== undefined && TD.gen !== null && d.profileGen !== TD.gen) {
     try {

@@ -1,0 +1,513 @@
+// The drill screen: the plan with what is due and who missed the last drill, each person's last
+// attendance, the records, and the dialogs that record a drill, show its report and edit the
+// drill kinds. Every change replies with a fresh view, which is drawn again.
+'use strict';
+
+var DR = {v: null};
+
+const DR_LEVEL = {overdue: 'expired', due: 'd60', never: 'd30', off: 'perm'};
+
+function drKind(key) {
+  return ((DR.v && DR.v.types) || []).find((k) => k.key === key) || null;
+}
+
+function drCrew() {
+  return (DR.v && DR.v.crew) || [];
+}
+
+// Overdue kinds, or 1 for the 25 % rule alone; shown as bad.
+function drCount(v) {
+  const over = (v.plan || []).filter((p) => p.level === 'overdue').length;
+  NAVCNT.cntDrills = over ? {n: over, bad: true} : v.rule25 && v.rule25.active ? {n: 1, bad: true} : null;
+  renderNav();
+}
+
+function drMarker(level, text) {
+  return el('span', {class: 'pill' + (DR_LEVEL[level] ? ' ' + DR_LEVEL[level] : ''), text});
+}
+
+function drFreq(k) {
+  return Number(k.months) === 1 ? t('dr.every1') : t('dr.everyN', k.months);
+}
+
+// "missed: 12  A, B, C…" with every name as the tooltip.
+function drMissed(ids) {
+  const names = ids.map((id) => sfPerson(drCrew(), id));
+  return el('span', {title: names.join(', ')}, el('b', {text: t('dr.missed', ids.length)}), ' ',
+    el('span', {class: 'sf-small', text: names.slice(0, 3).join(', ') + (names.length > 3 ? '…' : '')}));
+}
+
+function drPlanCard(v) {
+  const recs = v.recs || [];
+  const rows = (v.plan || []).map((p) => {
+    const k = p;  // a plan row carries its kind's members
+    const note = L === 'ru' && k.noteRu ? k.noteRu : k.note;
+    let next;
+    if (p.level === 'off') next = drMarker('off', t('dr.off'));
+    else if (p.level === 'never') next = drMarker('never', t('dr.never'));
+    else next = [el('div', {text: fmtDate(p.next, 0)}), drMarker(p.level, sfRel(p.days))];
+    let att = null;
+    if (p.last) {
+      const last = recs.find((r) => r.id === p.lastId);
+      if (!k.perPerson) att = t('dr.partN', last ? (last.att || []).length : 0);
+      else if ((p.missed || []).length) att = drMissed(p.missed);
+      else att = el('span', {class: 'pill ok', text: '✓'});
+    }
+    return el('tr', {class: k.on === false ? 'sf-off' : null, dataset: {kind: k.key}},
+      el('td', {}, el('b', {text: drillKindName(k)}), k.ref ? el('div', {class: 'sf-small', text: k.ref}) : null,
+        note ? el('div', {class: 'sf-small', text: note}) : null),
+      el('td', {}, el('div', {text: drFreq(k)}), k.perPerson ? el('div', {class: 'sf-small', text: t('dr.eachOne')}) : null),
+      el('td', {text: p.last ? fmtDate(p.last, 0) : '—'}),
+      el('td', {}, next),
+      el('td', {class: 'dr-att'}, att),
+      el('td', {}, k.on !== false ? el('button', {type: 'button', class: 'btn sm', text: t('dr.add'),
+        onclick: () => drRecDialog(null, k.key)}) : null));
+  });
+  const r25 = v.rule25 || {};
+  const crew = drCrew();
+  const share = crew.length && recs.length && !r25.active
+    ? el('p', {class: 'sf-small', text: t('dr.r25ok', (r25.missed || []).length, crew.length,
+      Math.round(Number(r25.share || 0) * 100))}) : null;
+  return el('div', {class: 'card', id: 'drPlan', dataset: {tab: 'plan'}},
+    el('div', {class: 'sf-head'}, el('h3', {text: t('dr.plan')}),
+      el('button', {type: 'button', class: 'btn', id: 'btnDrTypes', text: t('dr.types'), onclick: drTypesDialog}),
+      el('button', {type: 'button', class: 'btn primary', id: 'btnDrAdd', onclick: () => drRecDialog(null, '')},
+        icon('drills'), el('span', {text: t('dr.add')}))),
+    el('table', {class: 'sf-tbl'},
+      el('thead', {}, el('tr', {}, ...['dr.c.drill', 'dr.c.freq', 'dr.c.last', 'dr.c.next', 'dr.c.att']
+        .map((k) => el('th', {text: t(k)})), el('th', {}))),
+      el('tbody', {}, rows)),
+    share);
+}
+
+// Each person's latest date of every per-person kind that is on; red when never or older than
+// the kind's interval (months back from today, the day clamped as the server's plan does).
+function drWhoCard(v) {
+  const crew = drCrew();
+  const kinds = (v.types || []).filter((k) => k.perPerson && k.on);
+  if (!crew.length || !kinds.length) return null;
+  const att = v.attendance || {};
+  const rows = crew.map((m) => el('tr', {},
+    el('td', {}, el('div', {text: sfFamily(m)}), el('div', {class: 'sf-small', text: m.rank || ''})),
+    ...kinds.map((k) => {
+      const d = (att[m.id] || {})[k.key];
+      const old = !d || d < sfMonthsBack(v.today, k.months);
+      return el('td', {class: old ? 'bad' : null, dataset: {kind: k.key}, text: d ? fmtDate(d, 0) : t('dr.never')});
+    })));
+  return el('div', {class: 'card', id: 'drWho', dataset: {tab: 'who'}},
+    el('h3', {text: t('dr.who')}), el('p', {class: 'muted', text: t('dr.whoT')}),
+    el('table', {class: 'sf-tbl'},
+      el('thead', {}, el('tr', {}, el('th', {}), ...kinds.map((k) => el('th', {text: drillKindName(k)})))),
+      el('tbody', {}, rows)));
+}
+
+function drRecsCard(v) {
+  const recs = v.recs || [];
+  let body;
+  if (!recs.length) body = el('p', {class: 'muted', text: t('dr.noRecs')});
+  else {
+    body = el('table', {class: 'sf-tbl'},
+      el('thead', {}, el('tr', {}, ...['dr.c.date', 'dr.c.drill', 'dr.c.dur', 'dr.c.part']
+        .map((k) => el('th', {text: t(k)})), el('th', {}))),
+      el('tbody', {}, recs.map((r) => {
+        const k = drKind(r.type);
+        const absent = Object.keys(r.abs || {}).length;
+        return el('tr', {class: 'click', dataset: {id: r.id}, onclick: () => drRecDialog(r, r.type)},
+          el('td', {text: fmtDate(r.date, 0) + (r.time ? ' ' + r.time : '')}),
+          el('td', {}, el('div', {text: k ? drillKindName(k) : r.type}),
+            r.scenario ? el('div', {class: 'sf-small sf-cut', title: r.scenario, text: r.scenario}) : null),
+          el('td', {text: Number(r.min) > 0 ? r.min + ' ' + t('dr.min') : '—'}),
+          el('td', {text: String((r.att || []).length) + (absent ? ' · ' + t('dr.absent', absent) : '')}),
+          el('td', {}, el('button', {type: 'button', class: 'btn sm', text: t('dr.report'), onclick: (ev) => {
+            ev.stopPropagation();
+            drReport(r.id);
+          }})));
+      })));
+  }
+  return el('div', {class: 'card', id: 'drRecs', dataset: {tab: 'hist'}},
+    el('h3', {text: t('dr.recs', recs.length)}), body);
+}
+
+function drDraw(root) {
+  const v = DR.v;
+  drCount(v);
+  const r25 = v.rule25 || {};
+  put(root,
+    r25.active ? el('div', {class: 'sf-box' + (r25.departed ? ' bad' : ''), id: 'drRule25', role: 'alert',
+      text: t('dr.r25', (r25.missed || []).length, drCrew().length)}) : null,
+    drPlanCard(v), drWhoCard(v), drRecsCard(v));
+  if (typeof tabsApply === 'function') tabsApply(ROUTE);
+}
+
+function drTake(v) {
+  DR.v = v;
+  const root = $('v-drills');
+  if (root) drDraw(root);
+}
+
+// ---- record dialog ----
+
+function drLeadDefault() {
+  const m = drCrew().find((c) => /master/i.test(c.rank || ''));
+  return m ? m.name + ', ' + m.rank : '';
+}
+
+function drRecDialog(rec, kindKey) {
+  const v = DR.v;
+  const crew = drCrew();
+  if (!crew.length) {
+    toast(t('dr.noCrew'), {err: true});
+    return;
+  }
+  const isNew = !rec;
+  const offered = (v.types || []).filter((k) => k.on);
+  if (rec && !offered.some((k) => k.key === rec.type)) offered.push(drKind(rec.type) || {key: rec.type, name: rec.type});
+  const start = isNew ? (offered.find((k) => k.key === kindKey) || offered[0] || {}).key || '' : rec.type;
+  const perPerson = (key) => {
+    const k = drKind(key);
+    return !k || !!k.perPerson;
+  };
+  const r = rec ? JSON.parse(JSON.stringify(rec)) : {id: '', type: start, date: v.today, time: '', min: 45,
+    place: '', lead: drLeadDefault(), scenario: '', equipment: '', lessons: '', actions: '', markRest: true,
+    abs: {}, att: perPerson(start) ? crew.map((m) => m.id) : []};
+  let touched = false;
+
+  const type = el('select', {class: 'inp', id: 'drType'},
+    offered.map((k) => el('option', {value: k.key, text: drillKindName(k), selected: k.key === r.type})));
+  const date = sfInput(r.date, {'data-kind': 'date', id: 'drDate'});
+  const time = sfInput(r.time, {'data-kind': 'time', id: 'drTime', placeholder: '12:00'});
+  const min = sfInput(r.min || '', {'data-kind': 'number', step: '5', inputmode: 'numeric', id: 'drMin'});
+  const place = sfInput(r.place, {id: 'drPlace'});
+  const leads = el('datalist', {id: 'drLeads'}, crew.map((m) => el('option', {value: m.name + ', ' + m.rank})));
+  const lead = sfInput(r.lead, {id: 'drLead', list: 'drLeads'});
+  const scen = sfArea(r.scenario, 3);
+  scen.id = 'drScen';
+  const chips = el('div', {class: 'sf-chips', id: 'drChips'});
+  const equip = sfArea(r.equipment, 2);
+  const lessons = sfArea(r.lessons, 3);
+  lessons.id = 'drLessons';
+  const actions = sfArea(r.actions, 2);
+  actions.id = 'drActions';
+  const mark = el('input', {type: 'checkbox', id: 'drMark'});
+  mark.checked = !!r.markRest;
+
+  const drawChips = () => {
+    const list = [].concat((v.scenarios || {})[type.value] || []);
+    put(chips, el('span', {class: 'sf-small', text: t('dr.ready') + ':'}),
+      list.length ? list.map((s, i) => {
+        const head = String(s).split(/[.,]/)[0].slice(0, 38);
+        return el('button', {type: 'button', class: 'sf-chip', title: s, text: i + 1 + '. ' + head, onclick: () => {
+          scen.value = s;
+        }});
+      }) : el('span', {class: 'muted', text: '—'}));
+  };
+
+  const counter = el('span', {class: 'sf-small', id: 'drCount'});
+  const people = el('div', {class: 'dr-people', id: 'drPeople'});
+  const boxes = crew.map((m) => {
+    const cb = el('input', {type: 'checkbox', value: m.id});
+    cb.checked = (r.att || []).indexOf(m.id) >= 0;
+    const why = sfInput((r.abs || {})[m.id] || '', {class: 'inp dr-why', placeholder: t('dr.why')});
+    const wrap = el('div', {class: 'dr-person', dataset: {id: m.id}},
+      el('label', {class: 'row'}, cb, el('span', {text: sfFamily(m)}), el('span', {class: 'sf-small', text: m.rank || ''})),
+      why);
+    return {m, cb, why, wrap};
+  });
+  const sync = () => {
+    let n = 0;
+    for (const b of boxes) {
+      b.why.hidden = b.cb.checked;
+      if (b.cb.checked) n++;
+    }
+    counter.textContent = n + ' / ' + crew.length;
+  };
+  for (const b of boxes) {
+    b.cb.addEventListener('change', () => {
+      touched = true;
+      sync();
+    });
+  }
+  const setAll = (on) => {
+    for (const b of boxes) b.cb.checked = on;
+    sync();
+  };
+  put(people, boxes.map((b) => b.wrap));
+  sync();
+  drawChips();
+  type.addEventListener('change', () => {
+    drawChips();
+    if (isNew && !touched) setAll(perPerson(type.value));
+  });
+
+  const aiBtn = (field, what) => el('button', {type: 'button', class: 'btn sm ai', text: t('dr.toEn'), onclick: async (ev) => {
+    if (!field.value.trim()) {
+      field.focus();
+      return;
+    }
+    const res = await safetyAI({text: field.value, what, type: type.value}, ev.currentTarget);
+    const text = res && res.res && res.res.text;
+    if (text) {
+      field.value = text;
+      field.classList.add('dr-ai', 'filled');
+    }
+  }});
+
+  const body = el('div', {class: 'dr-form'},
+    el('div', {class: 'sf-grid2'}, sfField(t('dr.f.type'), type), sfField(t('dr.f.date'), date),
+      sfField(t('dr.f.time'), time), sfField(t('dr.f.min'), min),
+      sfField(t('dr.f.place'), place), sfField(t('dr.f.lead'), lead, leads)),
+    sfField(t('dr.f.scen'), scen), el('div', {class: 'row'}, aiBtn(scen, 'scenario')), chips,
+    el('div', {class: 'sf-head'}, el('b', {text: t('dr.f.part')}), counter,
+      el('button', {type: 'button', class: 'btn sm link', text: t('dr.all'), onclick: () => {
+        touched = true;
+        setAll(true);
+      }}),
+      el('button', {type: 'button', class: 'btn sm link', text: t('dr.none'), onclick: () => {
+        touched = true;
+        setAll(false);
+      }})),
+    people,
+    sfField(t('dr.f.equip'), equip),
+    sfField(t('dr.f.lessons'), lessons), el('div', {class: 'row'}, aiBtn(lessons, 'lessons')),
+    sfField(t('dr.f.actions'), actions), el('div', {class: 'row'}, aiBtn(actions, 'actions')),
+    el('p', {class: 'sf-small', text: t('dr.aiHint')}),
+    el('label', {class: 'row'}, mark, el('span', {text: t('dr.f.mark')})));
+  bindInputs(body);
+  setFval(date, r.date);
+
+  const save = async () => {
+    if (blockInvalid(body)) return false;
+    const per = perPerson(type.value);
+    const att = [], abs = {};
+    for (const b of boxes) {
+      if (b.cb.checked) att.push(b.m.id);
+      else if (per || b.why.value.trim()) abs[b.m.id] = b.why.value.trim();
+    }
+    const n = parseInt(min.value, 10);
+    const out = {id: r.id || '', type: type.value, date: fval(date) || v.today, time: fval(time),
+      min: Number.isFinite(n) ? n : 0, place: place.value.trim(), lead: lead.value.trim(),
+      scenario: scen.value.trim(), equipment: equip.value.trim(), lessons: lessons.value.trim(),
+      actions: actions.value.trim(), att, abs, markRest: mark.checked};
+    if (isNew) out.tz = shipTz();
+    else if (r.tz !== undefined) out.tz = r.tz;
+    let res;
+    try {
+      res = await api('/api/drills/rec', {body: {rec: out}});
+    } catch (e) {
+      toastErr(e);
+      return false;
+    }
+    drTake(res);
+    const saved = res.saved;
+    toast(Number(res.marked) > 0 ? t('dr.savedM', res.marked) : t('dr.saved'),
+      saved ? {action: {label: t('dr.report'), fn: () => drReport(saved)}} : {});
+    return true;
+  };
+  const buttons = [];
+  if (!isNew) {
+    buttons.push({label: t('sf.delete'), danger: true, fn: async () => {
+      if (!(await confirmBox(t('dr.delT'), t('dr.delQ', fmtDate(r.date, 0)), t('sf.delete'), true))) return false;
+      try {
+        drTake(await api('/api/drills/rec', {body: {delete: r.id}}));
+      } catch (e) {
+        toastErr(e);
+        return false;
+      }
+      return true;
+    }});
+  }
+  buttons.push({label: t('c.cancel')}, {label: t('c.save'), primary: true, fn: save});
+  const k = drKind(r.type);
+  modal({title: isNew ? t('dr.add') : (k ? drillKindName(k) : r.type) + ' — ' + fmtDate(r.date, 0),
+    body, wide: true, buttons});
+}
+
+// ---- report ----
+
+async function drReport(id) {
+  let rep;
+  try {
+    rep = await api('/api/drills/report?id=' + encodeURIComponent(id));
+  } catch (e) {
+    toastErr(e);
+    return;
+  }
+  modal({title: t('dr.repT'), wide: true,
+    body: el('div', {}, el('div', {class: 'sf-small', text: rep.subject || ''}),
+      el('pre', {class: 'sf-pre', id: 'drRepText', text: rep.text || ''})),
+    buttons: [
+      {label: t('dr.copy'), keep: true, fn: async () => {
+        if (await copyText(rep.text || '')) toast(t('dr.copied'));
+      }},
+      {label: 'PDF', keep: true, fn: () => {
+        window.open(withToken('/api/drills/report?format=pdf&id=' + encodeURIComponent(id)), '_blank');
+      }},
+      {label: t('dr.send'), primary: true, fn: async () => {
+        try {
+          await api('/api/drills/attach', {body: {id}});
+        } catch (e) {
+          toastErr(e);
+          return false;
+        }
+        go('#/attach');
+        return true;
+      }},
+    ]});
+}
+
+// ---- kinds ----
+
+function drTypesDialog() {
+  const rows = el('tbody', {});
+  const addRow = (k) => {
+    const name = sfInput(k.name);
+    const months = sfInput(k.months, {'data-kind': 'number', inputmode: 'numeric', class: 'inp sf-num'});
+    const ref = sfInput(k.ref);
+    const per = el('input', {type: 'checkbox'});
+    per.checked = !!k.perPerson;
+    const on = el('input', {type: 'checkbox'});
+    on.checked = k.on !== false;
+    const tr = el('tr', {dataset: {key: k.key || ''}},
+      el('td', {}, name, L === 'ru' && k.builtin && SF_DRILLS.indexOf(k.key) >= 0
+        ? el('div', {class: 'sf-small', text: t('dk.' + k.key)}) : null),
+      el('td', {}, months), el('td', {}, ref), el('td', {}, per), el('td', {}, on),
+      el('td', {}, k.builtin ? null : el('button', {type: 'button', class: 'btn sm ghost', text: '×',
+        'aria-label': t('sf.delete'), onclick: () => tr.remove()})));
+    tr.read = () => {
+      const n = parseInt(months.value, 10);
+      return Object.assign({}, k, {name: name.value.trim(), ref: ref.value.trim(),
+        months: Number.isFinite(n) ? n : 1, perPerson: per.checked, on: on.checked});
+    };
+    rows.appendChild(tr);
+  };
+  for (const k of DR.v.types || []) addRow(k);
+  const body = el('div', {},
+    el('p', {class: 'muted', text: t('dr.typesT')}),
+    el('table', {class: 'sf-tbl'},
+      el('thead', {}, el('tr', {}, ...['dr.k.name', 'dr.k.months', 'dr.k.ref', 'dr.k.each', 'dr.k.on']
+        .map((x) => el('th', {text: t(x)})), el('th', {}))), rows),
+    el('button', {type: 'button', class: 'btn sm', text: t('dr.k.add'), onclick: () => addRow({key: '', name: '',
+      months: 3, ref: 'Company SMS', perPerson: false, on: true})}));
+  const send = async (payload) => {
+    try {
+      drTake(await api('/api/drills/types', {body: payload}));
+    } catch (e) {
+      toastErr(e);
+      return false;
+    }
+    return true;
+  };
+  modal({title: t('dr.typesH'), wide: true, body, buttons: [
+    {label: t('dr.k.reset'), fn: () => send({reset: true})},
+    {label: t('c.cancel')},
+    {label: t('c.save'), primary: true, fn: async () => {
+      const ok = await send({types: Array.from(rows.children).map((tr) => tr.read())});
+      if (ok) toast(t('dr.k.saved'));
+      return ok;
+    }},
+  ]});
+}
+
+VIEWS.drills = {
+  title: () => t('dr.t'),
+  sub: () => t('dr.sub'),
+  async render(root, r, stale) {
+    put(root, el('div', {class: 'spinner', role: 'progressbar'}));
+    let v;
+    try {
+      v = await api('/api/drills');
+    } catch (e) {
+      if (!stale()) put(root, el('div', {class: 'card err', role: 'alert', text: errText(e)}));
+      return;
+    }
+    if (stale()) return;
+    DR.v = v;
+    drDraw(root);
+    const want = r.q.get('rec');
+    if (want !== null) drRecDialog(null, want);
+  },
+  relang() {
+    const root = $('v-drills');
+    if (root && DR.v) drDraw(root);
+  },
+};
+
+addI18n({
+  'dr.t': ['Учения', 'Drills'],
+  'dr.sub': ['SOLAS III/19, V/26, ОСПС — план, участие, отчёты', 'SOLAS III/19, V/26, ISPS — plan, attendance, reports'],
+  'dr.plan': ['План учений', 'Drill plan'],
+  'dr.types': ['Виды и периодичность…', 'Types and frequency…'],
+  'dr.add': ['Записать учение', 'Record a drill'],
+  'dr.c.drill': ['Учение', 'Drill'],
+  'dr.c.freq': ['Периодичность', 'Frequency'],
+  'dr.c.last': ['Последнее', 'Last'],
+  'dr.c.next': ['Следующее', 'Next'],
+  'dr.c.att': ['Участие в последнем', 'Last drill attendance'],
+  'dr.c.date': ['Дата', 'Date'],
+  'dr.c.dur': ['Длит.', 'Dur.'],
+  'dr.c.part': ['Участники', 'Participants'],
+  'dr.every1': ['каждый месяц', 'every month'],
+  'dr.everyN': ['раз в {0} мес.', 'every {0} months'],
+  'dr.eachOne': ['каждый член экипажа', 'every crew member'],
+  'dr.off': ['выкл.', 'off'],
+  'dr.never': ['ещё не было', 'none yet'],
+  'dr.partN': ['участников: {0}', 'participants: {0}'],
+  'dr.missed': ['пропустили: {0}', 'missed: {0}'],
+  'dr.r25': ['Более 25% экипажа ({0} из {1}) не участвовали в шлюпочной и пожарной тревогах в последний месяц. ' +
+    'Проведите учения в течение 24 ч после выхода из порта (SOLAS III/19.3.2).',
+  'More than 25% of the crew ({0} of {1}) have not taken part in abandon ship and fire drills in the last month. ' +
+    'Hold the drills within 24 h of leaving port (SOLAS III/19.3.2).'],
+  'dr.r25ok': ['За последний месяц {0} из {1} ({2}%) пропустили шлюпочную или пожарную тревогу — порог SOLAS ' +
+    'III/19.3.2: более 25%.',
+  'In the last month {0} of {1} ({2}%) missed abandon ship or fire drills — the SOLAS III/19.3.2 threshold is ' +
+    'more than 25%.'],
+  'dr.who': ['Кто участвовал и когда', 'Who took part and when'],
+  'dr.whoT': ['Последнее участие каждого. Красным — дольше положенного или ни разу.',
+    'Each person’s last attendance. Red — longer than required or never.'],
+  'dr.recs': ['Записи: {0}', 'Records: {0}'],
+  'dr.noRecs': ['Записей пока нет — внесите последние учения, и план рассчитается сам.',
+    'No records yet — enter the latest drills and the plan is calculated automatically.'],
+  'dr.min': ['мин', 'min'],
+  'dr.absent': ['отсутствовали: {0}', 'absent: {0}'],
+  'dr.report': ['Отчёт', 'Report'],
+  'dr.noCrew': ['Сначала заполните судовую роль', 'Fill in the crew list first'],
+  'dr.f.type': ['Вид учения', 'Drill type'],
+  'dr.f.date': ['Дата', 'Date'],
+  'dr.f.time': ['Начало (судовое время)', 'Start (ship time)'],
+  'dr.f.min': ['Длительность, мин', 'Duration, min'],
+  'dr.f.place': ['Место (по-английски)', 'Location (in English)'],
+  'dr.f.lead': ['Руководил', 'Conducted by'],
+  'dr.f.scen': ['Сценарий (по-английски)', 'Scenario (in English)'],
+  'dr.ready': ['Готовые сценарии', 'Ready scenarios'],
+  'dr.f.part': ['Участники', 'Participants'],
+  'dr.all': ['Все', 'All'],
+  'dr.none': ['Никто', 'None'],
+  'dr.why': ['причина отсутствия', 'reason for absence'],
+  'dr.f.equip': ['Использованное снаряжение', 'Equipment used'],
+  'dr.f.lessons': ['Замечания и выводы', 'Observations / lessons learned'],
+  'dr.f.actions': ['Корректирующие действия', 'Corrective actions'],
+  'dr.aiHint': ['Пишите на любом языке — ИИ переведёт на английский для отчёта. Без ИИ пишите по-английски.',
+    'Write in any language — AI turns it into English for the report. Without AI, write in English.'],
+  'dr.f.mark': ['Отметить учение в часах отдыха участников (только где они отдыхали)',
+    'Mark the drill in the participants’ hours of rest (only where they were resting)'],
+  'dr.toEn': ['На английский', 'To English'],
+  'dr.saved': ['Учение записано', 'Drill recorded'],
+  'dr.savedM': ['Учение записано · отмечено в часах отдыха: {0}', 'Drill recorded · marked in hours of rest: {0}'],
+  'dr.delT': ['Удалить запись', 'Delete the record'],
+  'dr.delQ': ['Удалить запись об учении от {0}?', 'Delete the drill record of {0}?'],
+  'dr.repT': ['Отчёт об учении', 'Drill report'],
+  'dr.copy': ['Копировать текст', 'Copy text'],
+  'dr.copied': ['Скопировано', 'Copied'],
+  'dr.send': ['Отправить в офис', 'Send to the office'],
+  'dr.typesH': ['Виды учений и периодичность', 'Drill types and frequency'],
+  'dr.typesT': ['Интервалы по SOLAS и ОСПС; флаг и СУБ компании могут требовать чаще. Можно добавить свои виды учений.',
+    'Intervals per SOLAS and ISPS; the flag and company SMS may require more often. Custom drill types can be added.'],
+  'dr.k.name': ['Название (по-английски)', 'Name (English)'],
+  'dr.k.months': ['Раз в, мес.', 'Every, months'],
+  'dr.k.ref': ['Ссылка', 'Reference'],
+  'dr.k.each': ['Каждый', 'Each person'],
+  'dr.k.on': ['Вкл.', 'On'],
+  'dr.k.add': ['Добавить вид', 'Add type'],
+  'dr.k.reset': ['Вернуть по умолчанию', 'Restore defaults'],
+  'dr.k.saved': ['Сохранено', 'Saved'],
+});

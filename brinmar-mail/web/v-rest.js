@@ -1,0 +1,2348 @@
+// The hours-of-rest screen: one seafarer's month as a grid of days by 48 half hours, painted
+// into a draft that the server checks before anything is saved, with its quick tools, dialogs
+// and suggestions; the crew of one day, the templates and the documents tabs.
+'use strict';
+
+// Task types in the order of the tool bar and the keys 1-9: cell character, code, text key.
+const RS_TASKS = [['w', 'SW'], ['s', 'SN'], ['p', 'PW'], ['n', 'PN'], ['b', 'SB'], ['t', 'ST'], ['2', 'DR'],
+  ['3', 'EM'], ['1', 'WK']];
+const RS_CODE = Object.fromEntries(RS_TASKS);
+const RS_CHAR = Object.fromEntries(RS_TASKS.map(([c, k]) => [k, c]));
+const RS_REST = '0'.repeat(48);
+const RS_UNDO_MAX = 200;
+const RS_REFS = {r24: 'MLC A2.3.5(b) · STCW A-VIII/1.2', r7: 'MLC A2.3.5(b) · STCW A-VIII/1.2',
+  long: 'MLC A2.3.6 · STCW A-VIII/1.3', split: 'MLC A2.3.6 · STCW A-VIII/1.3', gap: 'MLC A2.3.6 · STCW A-VIII/1.3',
+  x3: 'STCW A-VIII/1.9', x2w: 'STCW A-VIII/1.9'};
+
+// ---- work texts ----
+
+const RS_SP = '[ \\t\\n\\r\\f\\v]*';
+const RS_WORK_RE = new RegExp('\\b(SW|SN|PW|PN|SB|ST|DR|EM|WK)\\b|(\\d{1,2})(?:[:.h]?(\\d{2}))?' + RS_SP +
+  '[-–—]' + RS_SP + '(\\d{1,2})(?:[:.h]?(\\d{2}))?', 'gi');
+
+// The slot 0..48 of an hour and minutes text, to the nearest half hour (quarters up); null when
+// the time cannot be.
+function rsSlotOf(hour, minutes) {
+  if (!/^\d{1,2}$/.test(hour || '') || (minutes && !/^\d{1,2}$/.test(minutes))) return null;
+  const h = Number(hour), m = minutes ? Number(minutes) : 0;
+  if (h > 24 || m > 59 || h * 60 + m > 1440) return null;
+  return Math.floor((h * 60 + m + 15) / 30);
+}
+
+// A range found at s[pos, end) is a time range only when no digit touches it and no dash and
+// digit follow it (a date such as 2025-03-04 is text).
+function rsStandsAlone(s, pos, end) {
+  const dig = (c) => c >= '0' && c <= '9';
+  if (pos > 0 && dig(s[pos - 1])) return false;
+  if (end < s.length && dig(s[end])) return false;
+  return !('-–—'.includes(s[end] || 'x') && end + 1 < s.length && dig(s[end + 1]));
+}
+
+// Reads a work text as the server does: {c: 48 cells} (WK before any code), or {err: the text
+// that could not be read}.
+function rsParseWork(text) {
+  const s = String(text === undefined || text === null ? '' : text);
+  const used = [];
+  let anyRange = false, anyCode = false;
+  for (const m of s.matchAll(RS_WORK_RE)) {
+    if (m[1]) {
+      anyCode = true;
+      used.push(m);
+    } else if (rsStandsAlone(s, m.index, m.index + m[0].length)) {
+      anyRange = true;
+      used.push(m);
+    }
+  }
+  if (!anyRange) {
+    const rest = s.replace(/^[,;/ ]+/, '').replace(/[,;/ ]+$/, '').trim();
+    return !anyCode && rest === '' ? {c: RS_REST} : {err: s};
+  }
+  const c = RS_REST.split('');
+  let cur = '1';
+  for (const m of used) {
+    if (m[1]) {
+      cur = RS_CHAR[m[1].toUpperCase()];
+      continue;
+    }
+    const a = rsSlotOf(m[2], m[3]), b = rsSlotOf(m[4], m[5]);
+    if (a === null || b === null) return {err: m[0]};
+    let start = a === 48 ? 0 : a, end = b;
+    if (start === end) {
+      if (end !== 0 || m[0].indexOf('24') < 0) continue;
+      end = 48;
+    }
+    for (let i = start; i !== end;) {
+      if (i >= 48) {
+        if (end === 48) break;
+        i = 0;
+        if (i === end) break;
+      }
+      c[i] = cur;
+      i++;
+    }
+  }
+  return {c: c.join('')};
+}
+
+// "HH:MM" of a slot 0..48.
+function rsSlotHM(s) {
+  return pad2(Math.floor(s / 2)) + ':' + (s % 2 ? '30' : '00');
+}
+
+// A day's cells as a work text: runs of equal work cells, each preceded by its code when the
+// code changes (any other character as WK); rest left out.
+function rsWorkText(cells) {
+  const c = String(cells || '');
+  const parts = [];
+  let prev = '';
+  for (let i = 0; i < c.length;) {
+    if (c[i] === '0') {
+      i++;
+      continue;
+    }
+    let j = i;
+    while (j < c.length && c[j] === c[i]) j++;
+    const code = RS_CODE[c[i]] || 'WK';
+    parts.push((code !== prev ? code + ' ' : '') + rsSlotHM(i) + '-' + rsSlotHM(j));
+    prev = code;
+    i = j;
+  }
+  return parts.join(', ');
+}
+
+// ---- the clock, counts and the draft ----
+
+// The half hours a date's clock changes skip (advanced) and repeat (retarded).
+function rsLayout(changes) {
+  const skip = new Set(), rep = [];
+  for (const ch of (changes || []).slice().sort((a, b) => a.at - b.at)) {
+    const k = Math.trunc((Number(ch.min) || 0) / 30), at = Number(ch.at) || 0;
+    if (k > 0) for (let s = at; s < at + k; s++) skip.add(s);
+    else for (let s = at + k; s < at; s++) if (s >= 0) rep.push(s);
+  }
+  return {skip, rep};
+}
+
+// Work half hours and the day's length in half hours: non-skipped work cells plus the repeated
+// slots' work, from the day's `x` as the server lays it (a short one goes on with the slots' own
+// cells, a long one is cut).
+function rsCounts(day, lay) {
+  const c = day.c || '';
+  let work = 0;
+  for (let i = 0; i < 48; i++) if (!lay.skip.has(i) && c[i] && c[i] !== '0') work++;
+  const def = lay.rep.map((s) => c[s] || '0').join(''), own = day.x || '';
+  const x = own.length >= def.length ? own.slice(0, def.length) : own + def.slice(own.length);
+  for (const ch of x) if (ch !== '0') work++;
+  return {work, len: 48 - lay.skip.size + lay.rep.length};
+}
+
+function rsSameDay(a, b) {
+  if (!a || !b) return !a && !b;
+  return a.c === b.c && (a.x || '') === (b.x || '') && (a.n || '') === (b.n || '');
+}
+
+// Puts a day (null: no record) into the draft, or takes the date out when it equals the stored day.
+function rsDraftSet(draft, stored, date, day) {
+  if (rsSameDay(day, stored)) delete draft[date];
+  else draft[date] = day ? {c: day.c, x: day.x || '', n: day.n || ''} : null;
+}
+
+// Pushes a snapshot, dropping the oldest beyond the cap.
+function rsPushUndo(stack, snap) {
+  stack.push(snap);
+  while (stack.length > RS_UNDO_MAX) stack.shift();
+}
+
+// The cells of a row with slots lo..hi set to v, skipped slots untouched.
+function rsFillCells(cells, lo, hi, v, skip) {
+  const c = (cells || RS_REST).split('');
+  for (let i = lo; i <= hi; i++) if (!skip.has(i)) c[i] = v;
+  return c.join('');
+}
+
+// The cells from (k0, i0) to (k1, i1), continuously in time: [row, lo, hi] per row.
+function rsSpan(k0, i0, k1, i1) {
+  if (k1 < k0 || (k1 === k0 && i1 < i0)) [k0, i0, k1, i1] = [k1, i1, k0, i0];
+  const out = [];
+  for (let k = k0; k <= k1; k++) out.push([k, k === k0 ? i0 : 0, k === k1 ? i1 : 47]);
+  return out;
+}
+
+// Whether a suggestion would change the day: a drill where any cell is not DR, another where any
+// cell is rest.
+function rsWouldChange(p, cells) {
+  for (let i = p.a; i < p.b; i++) {
+    const ch = cells[i] || '0';
+    if (p.src === 'drill' ? ch !== '2' : ch === '0') return true;
+  }
+  return false;
+}
+
+// A suggestion laid on a day's cells: a drill overwrites, any other fills rest only.
+function rsAcceptCells(p, cells) {
+  const c = cells.split('');
+  for (let i = p.a; i < p.b; i++) if (p.src === 'drill' || c[i] === '0') c[i] = p.code;
+  return c.join('');
+}
+
+// The slot of a clock dialog's typed time (minutes / 30 rounded); null when it cannot be read.
+function rsClockSlot(text) {
+  const m = /^(\d{1,2})(?::?(\d{2}))?$/.exec(String(text || '').trim());
+  if (!m) return null;
+  const h = Number(m[1]), mi = m[2] ? Number(m[2]) : 0;
+  if (h > 23 || mi > 59) return null;
+  return Math.round((h * 60 + mi) / 30);
+}
+
+// The rule select's choice of a rule set.
+function rsRuleChoice(r) {
+  if (!r) return 'stcw';
+  if (r.preset === 'exc') return 'exc';
+  if (r.preset === 'custom') return 'custom';
+  return r.set === 'mlc' ? 'mlc' : 'stcw';
+}
+
+// The rules of a preset choice of the rule select over the current rules.
+function rsRulesFor(choice, cur, presets) {
+  const p = (presets && presets[choice === 'exc' ? 'exc' : 'std']) || {};
+  return Object.assign({}, cur, p, {preset: choice === 'exc' ? 'exc' : 'std', set: choice === 'mlc' ? 'mlc' : 'stcw',
+    excuseDrills: cur.excuseDrills, excuseEmerg: cur.excuseEmerg, shadeWork: cur.shadeWork, basis: cur.basis});
+}
+
+// A number field of the rules dialog: decimal comma read as a point; NaN when not a number.
+function rsNum(text) {
+  const s = String(text || '').trim().replace(',', '.');
+  return s === '' ? NaN : Number(s);
+}
+
+// Column pairs "3-4; 5-6" as zero-based pairs; null when unreadable.
+function rsPairs(text) {
+  const out = [];
+  for (const part of String(text || '').split(/[,;]/)) {
+    const p = part.trim();
+    if (!p) continue;
+    const m = /^(\d+)\s*[-–]\s*(\d+)$/.exec(p);
+    if (!m || +m[1] < 1 || +m[2] < 1) return null;
+    out.push([+m[1] - 1, +m[2] - 1]);
+  }
+  return out;
+}
+
+// ---- texts ----
+
+function rsTime(s) {
+  return rsSlotHM(Number(s) || 0);
+}
+
+function rsIssueText(is, rules) {
+  const one = (v) => nf(Number(v) || 0, 1, false);
+  let s = t('rs.i.' + is.rule, one(is.val), one(is.lim), (rules && rules.maxPeriods) || 2);
+  if (is.exc) s += ' — ' + t('rs.exc.' + is.exc);
+  return s;
+}
+
+function rsFixText(f) {
+  if (f.kind === 'shift') return t('rs.fx.shift', rsTime(f.a), rsTime(f.b), rsTime(f.to), rsTime(f.to + f.n));
+  if (f.kind === 'move') return t('rs.fx.move', nf(f.n / 2, 1, false), rsTime(f.a), rsTime(f.b), rsTime(f.to), rsTime(f.to + f.n));
+  return t('rs.fx.trim', rsTime(f.a), rsTime(f.b), rsTime(f.to), nf(f.n / 2, 1, false));
+}
+
+// "05 Mar" of a date.
+function rsShort(ymd) {
+  const d = fmtDate(ymd, 0);
+  return d.slice(0, d.lastIndexOf(' '));
+}
+
+function rsMonthName(month) {
+  const names = t('rs.months').split(',');
+  const n = names[Number(month.slice(5, 7)) - 1] || month;
+  return n.charAt(0).toUpperCase() + n.slice(1) + ' ' + month.slice(0, 4);
+}
+
+function rsTplName(tp) {
+  return tp && has('rs.tpl.' + tp.id) ? t('rs.tpl.' + tp.id) : (tp && tp.name) || '';
+}
+
+function rsTaskName(ch) {
+  if (ch === '0') return t('rs.k.0');
+  return (RS_CODE[ch] || '') + ' ' + t('rs.k.' + ch);
+}
+
+function rsClockText(changes) {
+  return (changes || []).slice().sort((a, b) => a.at - b.at).map((c) =>
+    (c.min > 0 ? '+' : '−') + fmtDur(Math.abs(c.min)) + ' ' + t('rs.at') + ' ' + rsTime(c.at)).join(', ');
+}
+
+// "2025-03-11 18:00" (a "*" after the time marks the repeated hour) as the short date and time.
+function rsWhen(s) {
+  const m = /^(\d{4}-\d{2}-\d{2}) (\d{2}:\d{2})(\*?)$/.exec(String(s || ''));
+  return m ? rsShort(m[1]) + ' ' + m[2] + (m[3] ? '′' : '') : String(s || '');
+}
+
+// ---- screen state ----
+
+var RS = null;
+let RS_KEEP = null;  // the tool and focused cell, kept across redraws of the screen
+
+function rsFresh() {
+  return {m: null, crew: '', month: '', draft: {}, undo: [], redo: [], acc: new Set(), rej: new Set(), tool: 'w',
+    focus: {k: 0, i: 16}, anchor: null, drag: null, chk: null, chkSeq: 0, chkPend: false, chkFix: false,
+    chkT: null, dragT: 0, rows: [], cache: [], v: null, date: '', impFile: null, impMap: null, seq: 0};
+}
+
+function rsOn() {
+  return RS && RS.m && !RS.m.empty && $('v-rest');
+}
+
+function rsStored(date) {
+  return (RS.m.days && RS.m.days[date]) || null;
+}
+
+function rsDay(date) {
+  return Object.hasOwn(RS.draft, date) ? RS.draft[date] : rsStored(date);
+}
+
+function rsLay(date) {
+  return rsLayout((RS.m.clock || {})[date]);
+}
+
+function rsDirty() {
+  return !!RS && (Object.keys(RS.draft).length > 0 || RS.rej.size > 0);
+}
+
+function rsSnap() {
+  return {draft: JSON.stringify(RS.draft), acc: [...RS.acc], rej: [...RS.rej]};
+}
+
+function rsRestore(s) {
+  RS.draft = JSON.parse(s.draft);
+  RS.acc = new Set(s.acc);
+  RS.rej = new Set(s.rej);
+}
+
+function rsSame(a, b) {
+  return a.draft === b.draft && a.acc.join() === b.acc.join() && a.rej.join() === b.rej.join();
+}
+
+// Ends a user action begun with `snap`: an undo step and the change processing when it changed.
+function rsCommit(snap, fix) {
+  if (rsSame(snap, rsSnap())) return false;
+  rsPushUndo(RS.undo, snap);
+  RS.redo = [];
+  rsChanged(fix);
+  return true;
+}
+
+function rsChanged(fix) {
+  rsPaintAll();
+  rsFrameState();
+  rsSuggDraw();
+  rsSchedule(fix !== false);
+}
+
+function rsUndo(dir) {
+  const from = dir < 0 ? RS.undo : RS.redo, to = dir < 0 ? RS.redo : RS.undo;
+  if (!from.length) return;
+  to.push(rsSnap());
+  rsRestore(from.pop());
+  rsAnnounce(t(dir < 0 ? 'rs.undo' : 'rs.redo'));
+  rsChanged(true);
+}
+
+// Sets one date's cells, keeping its x and note.
+function rsSetCells(date, cells) {
+  const cur = rsDay(date);
+  rsDraftSet(RS.draft, rsStored(date), date, {c: cells, x: cur ? cur.x : '', n: cur ? cur.n : ''});
+}
+
+function rsDraftOut() {
+  const out = {};
+  for (const [d, v] of Object.entries(RS.draft)) out[d] = v ? {c: v.c, x: v.x || '', n: v.n || ''} : null;
+  return out;
+}
+
+// ---- checking ----
+
+function rsSchedule(fix) {
+  RS.chkFix = RS.chkFix || !!fix;
+  RS.chkPend = true;
+  clearTimeout(RS.chkT);
+  RS.chkT = setTimeout(rsCheck, RS.chkFix ? 120 : 220);
+}
+
+async function rsCheck() {
+  const st = RS;
+  if (!rsOn()) return;
+  const seq = ++st.chkSeq, fix = st.chkFix;
+  st.chkFix = false;
+  let r;
+  try {
+    r = await api('/api/rest/check', {body: {crew: st.crew, month: st.month, days: rsDraftOut(), fix}});
+  } catch (e) {
+    if (st !== RS || seq !== st.chkSeq) return;
+    st.chkPend = false;
+    toastErr(e);
+    rsPaintAll();
+    return;
+  }
+  if (st !== RS || seq !== st.chkSeq || !rsOn()) return;
+  if (!fix && st.chk && st.chk.fixes) r.fixes = st.chk.fixes;
+  st.chk = r;
+  st.chkPend = false;
+  rsPaintAll();
+  rsIssuesDraw();
+  rsSummaryDraw();
+  if (!fix) rsSchedule(true);
+}
+
+// ---- the grid ----
+
+function rsSg(k) {
+  return RS.m.dates[k];
+}
+
+// The pending suggestions, each with the cells of the day it is compared with.
+function rsPending() {
+  const out = [];
+  for (const p of RS.m.proposals || []) {
+    if (RS.acc.has(p.id) || RS.rej.has(p.id)) continue;
+    const day = rsDay(p.date);
+    const cells = day ? day.c : p.base || RS_REST;
+    if (rsWouldChange(p, cells)) out.push(p);
+  }
+  return out;
+}
+
+function rsGridHTML() {
+  const m = RS.m;
+  let head = `<th class="rs-dh">${esc(t('rs.day'))}</th>`;
+  for (let h = 0; h < 24; h++) head += `<th colspan="2" class="rs-hh${h % 6 ? '' : ' six'}">${pad2(h)}</th>`;
+  head += `<th>${esc(t('rs.workH'))}</th><th>${esc(t('rs.restH'))}</th><th>${esc(t('rs.r7'))}</th><th>${esc(t('rs.st'))}</th>`;
+  const cells = Array.from({length: 48}, (_, i) => `<td class="c${i % 2 ? ' h2' : ''}${i % 12 === 0 ? ' six' : ''}"></td>`).join('');
+  let body = '';
+  m.dates.forEach((d, k) => {
+    const wd = new Date(toMs(d) + 12 * 3600000).getUTCDay();
+    const cls = (wd === 0 || wd === 6 ? ' we' : '') + (d === m.today ? ' today' : '') + (d > m.today ? ' fut' : '');
+    const clock = (m.clock || {})[d];
+    const port = (m.port || {})[d];
+    body += `<tr class="rs-r${cls}" data-k="${k}"><th class="rs-d"><button type="button" class="rs-db" tabindex="-1">` +
+      `<b>${esc(d.slice(8))}</b> ${esc(sfWeekday(d))}</button>` +
+      (port ? `<span class="rs-port" title="${esc(t('rs.port'))}">⚓</span>` : '') +
+      (clock && clock.length ? `<span class="rs-clk" title="${esc(t('rs.clockD', rsClockText(clock)))}">◴</span>` : '') +
+      `</th>${cells}<td class="n w"></td><td class="n r"></td><td class="n r7"></td><td class="s"></td></tr>` +
+      `<tr class="rs-why" data-k="${k}" hidden><td></td><td colspan="52" class="rs-wt"></td></tr>`;
+  });
+  return `<table class="rs-grid" id="restGrid" tabindex="0" aria-describedby="rsKeys"><thead><tr>${head}</tr></thead>` +
+    `<tbody>${body}</tbody></table>`;
+}
+
+function rsBindRows(grid) {
+  RS.rows = [];
+  RS.cache = [];
+  grid.querySelectorAll('tr.rs-r').forEach((tr) => {
+    const k = Number(tr.dataset.k);
+    const why = tr.nextElementSibling;
+    RS.rows[k] = {tr, cells: Array.from(tr.querySelectorAll('td.c')), w: tr.querySelector('.w'), r: tr.querySelector('.r'),
+      r7: tr.querySelector('.r7'), s: tr.querySelector('.s'), why, wt: why.querySelector('.rs-wt')};
+    RS.cache[k] = {cls: [], lab: [], nums: '', st: '', why: null};
+  });
+}
+
+function rsPaintAll(force) {
+  if (!rsOn() || !RS.rows.length) return;
+  const pend = rsPending();
+  for (let k = 0; k < RS.rows.length; k++) rsPaintRow(k, pend, force);
+}
+
+// Repaints one row; only cells whose class or code label changed are touched.
+function rsPaintRow(k, pend, force) {
+  const row = RS.rows[k], cache = RS.cache[k];
+  if (!row) return;
+  const date = rsSg(k), day = rsDay(date), lay = rsLay(date), chk = RS.chk || RS.m.check || {};
+  const bad = new Set(((chk.bad || {})[date]) || []);
+  const sg = new Array(48).fill('');
+  for (const p of pend || rsPending()) {
+    if (p.date !== date) continue;
+    for (let i = p.a; i < p.b; i++) sg[i] = p.code;
+  }
+  const foc = RS.gridFocus && RS.focus.k === k ? RS.focus.i : -1;
+  const c = day ? day.c : '';
+  for (let i = 0; i < 48; i++) {
+    let cls = 'c' + (i % 2 ? ' h2' : '') + (i % 12 === 0 ? ' six' : '');
+    if (lay.skip.has(i)) cls += ' sk';
+    else if (!day) cls += ' nr';
+    else cls += ' k' + c[i];
+    if (day && c[i] !== '0' && bad.has(i) && !lay.skip.has(i)) cls += ' bad';
+    if (sg[i]) cls += ' sg sg' + sg[i] + (day && c[i] === '0' ? ' sgr' : '');
+    if (i === foc) cls += ' foc';
+    let lab = '';
+    if (day && !lay.skip.has(i) && c[i] !== '0' && (i === 0 || c[i - 1] !== c[i] || lay.skip.has(i - 1))) {
+      let j = i;
+      while (j < 48 && c[j] === c[i] && !lay.skip.has(j)) j++;
+      if (j - i >= 3) lab = RS_CODE[c[i]] || '';
+    }
+    if (force || cache.cls[i] !== cls) {
+      row.cells[i].className = cls;
+      cache.cls[i] = cls;
+    }
+    if (force || cache.lab[i] !== lab) {
+      row.cells[i].textContent = lab;
+      cache.lab[i] = lab;
+    }
+  }
+  const rules = RS.m.rules || {};
+  let nums = '';
+  if (day) {
+    const {work, len} = rsCounts(day, lay);
+    const r7 = (chk.rest7 || {})[date];
+    const rest = (len - work) / 2;
+    nums = [nf(work / 2, 1, true), nf(rest, 1, true), r7 === undefined || r7 === null ? '' : r7 < 0 ? '—' : nf(r7, 1, true),
+      rest < rules.min24 ? 1 : 0, r7 >= 0 && r7 < rules.min7 ? 1 : 0].join('|');
+  }
+  if (force || nums !== cache.nums) {
+    const p = nums ? nums.split('|') : ['', '', '', '0', '0'];
+    row.w.textContent = p[0];
+    row.r.textContent = p[1];
+    row.r7.textContent = p[2];
+    row.r.classList.toggle('low', p[3] === '1');
+    row.r7.classList.toggle('low', p[4] === '1');
+    cache.nums = nums;
+  }
+  const st = RS.chkPend && Object.hasOwn(RS.draft, date) ? 'pend' : (chk.status || {})[date] || '';
+  if (force || st !== cache.st) {
+    put(row.s, st ? el('span', {class: 'rs-st st-' + st, title: t('rs.s.' + st), text: RS_STICON[st] || ''}) : null);
+    cache.st = st;
+  }
+  // Reason lines wait for the release of a drag, so rows do not move under the pointer.
+  if ((!RS.chkPend || force) && !RS.drag) rsWhy(k, date, chk, cache);
+}
+
+const RS_STICON = {ok: '✓', nc: '!', exc: '~', plan: '◷', fnc: '!', miss: '–', pend: '…'};
+
+// The reason line of a row: the first non-conformity, "+N", and the fix; else the first exception.
+function rsWhy(k, date, chk, cache) {
+  const row = RS.rows[k];
+  const iss = (chk.issues || []).filter((x) => x.date === date);
+  const nc = iss.filter((x) => !x.exc), exc = iss.filter((x) => x.exc);
+  const fix = (chk.fixes || {})[date];
+  const sig = JSON.stringify([nc, exc.slice(0, 1), nc.length ? fix || null : null, L]);
+  if (cache.why === sig) return;
+  cache.why = sig;
+  const kids = [];
+  if (nc.length) {
+    kids.push(el('span', {class: 'rs-nc', text: rsIssueText(nc[0], RS.m.rules)}));
+    if (nc.length > 1) kids.push(el('span', {class: 'rs-more', text: ' +' + (nc.length - 1)}));
+    if (fix && fix.kind === 'none') {
+      kids.push(el('span', {class: 'rs-fx', text: ' · ' + (fix.need ? t('rs.fx.none', nf(fix.need, 1, false)) : t('rs.fx.none0'))}));
+    } else if (fix) {
+      const on = fix.date !== date ? t('rs.onDay', rsShort(fix.date)) : '';
+      kids.push(el('span', {class: 'rs-fx', text: ' · ' + on + rsFixText(fix) + ' ' + t('rs.fixOk')}),
+        el('button', {type: 'button', class: 'btn sm rs-fixb', text: t('rs.fix'), onclick: () => rsApplyFix(fix)}));
+    }
+  } else if (exc.length) kids.push(el('span', {class: 'rs-exc', text: rsIssueText(exc[0], RS.m.rules)}));
+  put(row.wt, ...kids);
+  row.why.hidden = !kids.length;
+}
+
+function rsApplyFix(fix) {
+  const snap = rsSnap();
+  rsSetCells(fix.date, fix.c);
+  if (rsCommit(snap, true)) toast(t('rs.fixed'));
+}
+
+function rsCellAt(x, y) {
+  const h = window.innerHeight || document.documentElement.clientHeight;
+  const n = document.elementFromPoint(x, Math.max(1, Math.min(h - 2, y)));
+  const td = n && n.closest ? n.closest('td.c') : null;
+  const tr = td && td.parentElement;
+  if (!td || !tr || !tr.classList.contains('rs-r')) return null;
+  return {k: Number(tr.dataset.k), i: td.cellIndex - 1};
+}
+
+function rsAnnounce(text) {
+  const n = $('rsLive');
+  if (n) n.textContent = text;
+}
+
+function rsCellSay(k, i) {
+  const d = rsDay(rsSg(k));
+  const v = d ? rsTaskName(d.c[i]) : t('rs.noRec');
+  return t('rs.cellT', rsShort(rsSg(k)), rsTime(i), v);
+}
+
+// Paints the rectangle of the drag from its start to (k, i), rows left by it back to their state
+// before the drag.
+function rsDragTo(k, i) {
+  const d = RS.drag;
+  if (d.k1 === k && d.i1 === i) return;
+  d.moved = true;
+  const k1 = d.k1 < 0 ? d.k0 : d.k1;
+  const oldLo = Math.min(d.k0, k1), oldHi = Math.max(d.k0, k1), oldA = d.a, oldB = d.b;
+  d.k1 = k;
+  d.i1 = i;
+  const lo = Math.min(d.k0, k), hi = Math.max(d.k0, k), a = Math.min(d.i0, i), b = Math.max(d.i0, i);
+  d.a = a;
+  d.b = b;
+  const pend = rsPending();
+  for (let r = Math.min(lo, oldLo); r <= Math.max(hi, oldHi); r++) {
+    const inNew = r >= lo && r <= hi, inOld = r >= oldLo && r <= oldHi;
+    // A row that stays inside with the same slots keeps its cells.
+    if (inNew && inOld && a === oldA && b === oldB) continue;
+    const date = rsSg(r);
+    if (Object.hasOwn(d.base, date)) RS.draft[date] = d.base[date];
+    else delete RS.draft[date];
+    if (inNew) {
+      const cur = rsDay(date);
+      rsDraftSet(RS.draft, rsStored(date), date, {c: rsFillCells(cur ? cur.c : null, a, b, d.v, rsLay(date).skip),
+        x: cur ? cur.x : '', n: cur ? cur.n : ''});
+    }
+    rsPaintRow(r, pend);
+  }
+  rsFrameState();
+  const now = Date.now();
+  if (now - RS.dragT >= 200) {
+    RS.dragT = now;
+    rsSchedule(false);
+  }
+}
+
+function rsPointerDown(ev) {
+  if (ev.pointerType === 'mouse' && ev.button !== 0) return;
+  const td = ev.target.closest && ev.target.closest('td.c');
+  const tr = td && td.parentElement;
+  if (!td || !tr.classList.contains('rs-r')) return;
+  ev.preventDefault();
+  const grid = $('restGrid');
+  const k = Number(tr.dataset.k), i = td.cellIndex - 1;
+  grid.focus({preventScroll: true});
+  rsFocus(k, i, false);
+  const date = rsSg(k);
+  if (ev.shiftKey && RS.anchor) {
+    const snap = rsSnap();
+    for (const [r, lo, hi] of rsSpan(RS.anchor.k, RS.anchor.i, k, i)) {
+      const cur = rsDay(rsSg(r));
+      rsSetCells(rsSg(r), rsFillCells(cur ? cur.c : null, lo, hi, RS.tool, rsLay(rsSg(r)).skip));
+    }
+    RS.anchor = {k, i};
+    rsCommit(snap, true);
+    return;
+  }
+  if (rsLay(date).skip.has(i)) return;
+  const day = rsDay(date);
+  const v = RS.tool !== '0' && day && day.c[i] === RS.tool ? '0' : RS.tool;
+  RS.drag = {k0: k, i0: i, k1: -1, i1: -1, a: -1, b: -1, v, tool: RS.tool, base: JSON.parse(JSON.stringify(RS.draft)), snap: rsSnap(),
+    moved: false, id: ev.pointerId};
+  try {
+    grid.setPointerCapture(ev.pointerId);
+  } catch (e) {
+    // a synthetic pointer has nothing to capture
+  }
+  rsDragTo(k, i);
+  RS.drag.moved = false;
+}
+
+// Pointer moves are taken once per frame, at the latest position.
+function rsPointerMove(ev) {
+  if (!RS || !RS.drag) return;
+  const d = RS.drag;
+  d.x = ev.clientX;
+  d.y = ev.clientY;
+  if (!d.raf) d.raf = requestAnimationFrame(() => rsDragFlush(d));
+}
+
+function rsDragFlush(d) {
+  d.raf = 0;
+  if (!RS || RS.drag !== d || d.x === undefined) return;
+  const at = rsCellAt(d.x, d.y);
+  if (!at) return;
+  // A press that moves paints with the tool, never with the click's clearing value.
+  if (d.v !== d.tool && (at.k !== d.k0 || at.i !== d.i0)) {
+    d.v = d.tool;
+    d.k1 = -1;
+    d.a = -1;
+  }
+  rsDragTo(at.k, at.i);
+}
+
+function rsPointerUp(ev) {
+  const d = RS && RS.drag;
+  if (!d) return;
+  if (d.raf) {
+    cancelAnimationFrame(d.raf);
+    if (ev.type !== 'pointercancel') rsDragFlush(d);
+  }
+  RS.drag = null;
+  const grid = $('restGrid');
+  try {
+    if (grid) grid.releasePointerCapture(d.id);
+  } catch (e) {
+    // released already
+  }
+  if (ev.type === 'pointercancel') {
+    rsRestore(d.snap);
+    rsPaintAll();
+    rsFrameState();
+    return;
+  }
+  RS.anchor = {k: d.k1, i: d.i1};
+  if (rsCommit(d.snap, true)) rsAnnounce(t('rs.cellT', rsShort(rsSg(d.k1)), rsTime(d.i1), rsTaskName(d.v)));
+}
+
+function rsFocus(k, i, scroll) {
+  const old = RS.focus;
+  RS.focus = {k: Math.max(0, Math.min(RS.m.dates.length - 1, k)), i: Math.max(0, Math.min(47, i))};
+  rsPaintRow(old.k);
+  rsPaintRow(RS.focus.k);
+  if (scroll) {
+    const row = RS.rows[RS.focus.k];
+    const r = row && row.tr.getBoundingClientRect();
+    const h = window.innerHeight || 0;
+    if (r && (r.top < 70 || r.bottom > h - 10)) row.tr.scrollIntoView({block: 'nearest'});
+  }
+}
+
+// Sets the focused cell to v (skipped cells untouched); one undo step.
+function rsMark(v) {
+  const {k, i} = RS.focus;
+  const date = rsSg(k);
+  if (rsLay(date).skip.has(i)) return;
+  const snap = rsSnap();
+  const cur = rsDay(date);
+  rsSetCells(date, rsFillCells(cur ? cur.c : null, i, i, v, new Set()));
+  RS.anchor = {k, i};
+  rsCommit(snap, true);
+}
+
+function rsGridKey(ev) {
+  if (!rsOn()) return;
+  const {k, i} = RS.focus;
+  const moves = {ArrowLeft: [0, -1], ArrowRight: [0, 1], ArrowUp: [-1, 0], ArrowDown: [1, 0], PageUp: [-7, 0],
+    PageDown: [7, 0]};
+  if (Object.hasOwn(moves, ev.key) || ev.key === 'Home' || ev.key === 'End') {
+    ev.preventDefault();
+    const [dk, di] = moves[ev.key] || [0, 0];
+    const ni = ev.key === 'Home' ? 0 : ev.key === 'End' ? 47 : i + di;
+    rsFocus(k + dk, ni, true);
+    if (ev.shiftKey) rsMark(RS.tool);
+    rsAnnounce(rsCellSay(RS.focus.k, RS.focus.i));
+    return;
+  }
+  if (ev.key === ' ' || ev.key === 'Enter' || ev.key === 'Delete' || ev.key === 'Backspace') {
+    ev.preventDefault();
+    const day = rsDay(rsSg(k));
+    const v = ev.key === 'Delete' || ev.key === 'Backspace' ? '0'
+      : RS.tool !== '0' && day && day.c[i] === RS.tool ? '0' : RS.tool;
+    rsMark(v);
+    rsAnnounce(rsCellSay(k, i));
+  }
+}
+
+// ---- frame ----
+
+function rsPersonLabel(p) {
+  return sfFamily(p) + ' — ' + (p.rank || '—') + (p.inCrew === false ? ' (' + t('rs.notInCrew') + ')' : '');
+}
+
+function rsFrameHTML() {
+  const m = RS.m, p = m.person || {}, r = m.rules || {};
+  const people = (m.people || []).map((x) => `<option value="${esc(x.id)}"${x.id === RS.crew ? ' selected' : ''}>` +
+    `${esc(rsPersonLabel(x))}</option>`).join('');
+  const rule = rsRuleChoice(r);
+  const rules = ['stcw', 'exc', 'mlc', 'custom'].map((k) => `<option value="${k}"${k === rule ? ' selected' : ''}>` +
+    `${esc(t('rs.r.' + k))}</option>`).join('');
+  const tpls = `<option value="-"${p.tplOwn ? '' : ' selected'}>${esc(t('rs.byRank', rsTplName((m.templates || [])
+    .find((x) => x.id === p.tplRank))))}</option>` + (m.templates || []).map((x) => `<option value="${esc(x.id)}"` +
+    `${x.id === p.tplOwn ? ' selected' : ''}>${esc(rsTplName(x))}</option>`).join('');
+  return `<div class="rs-bar"><label class="rs-pl"><span class="sr-only">${esc(t('rs.person'))}</span>` +
+    `<select id="rsPerson" class="inp" aria-label="${esc(t('rs.person'))}">${people}</select></label>` +
+    `<button type="button" class="btn sm" id="rsPrev" title="${esc(t('rs.prevM'))}" aria-label="${esc(t('rs.prevM'))}">‹</button>` +
+    `<b class="rs-mon" id="rsMon">${esc(rsMonthName(RS.month))}</b>` +
+    `<button type="button" class="btn sm" id="rsNext" title="${esc(t('rs.nextM'))}" aria-label="${esc(t('rs.nextM'))}">›</button>` +
+    `<span class="tag warn" id="rsDirty" hidden></span><span class="rs-sp"></span>` +
+    `<button type="button" class="btn sm" id="rsUndo" title="${esc(t('rs.undo'))}" aria-label="${esc(t('rs.undo'))}">↶</button>` +
+    `<button type="button" class="btn sm" id="rsRedo" title="${esc(t('rs.redo'))}" aria-label="${esc(t('rs.redo'))}">↷</button>` +
+    `<button type="button" class="btn primary" id="btnRestSave">${esc(t('rs.save'))}</button></div>` +
+    `<div class="rs-bar2"><label class="rs-f">${esc(t('rs.rule'))} <select id="rsRule" class="inp">${rules}</select></label>` +
+    `<button type="button" class="btn sm ghost" id="rsRulesBtn" title="${esc(t('rs.rulesT'))}" aria-label="${esc(t('rs.rulesT'))}">⚙</button>` +
+    `<span class="rs-f">${esc(t('rs.rank'))}: <b>${esc(p.rank || '—')}</b></span>` +
+    `<span class="rs-f rs-date">${fieldHTML({id: 'rsOn', kind: 'date', label: t('rs.on'), value: p.on || '', ph: '—'})}</span>` +
+    `<span class="rs-f rs-date">${fieldHTML({id: 'rsOff', kind: 'date', label: t('rs.off'), value: p.off || '', ph: '—'})}</span>` +
+    `<label class="rs-f" title="${esc(t('rs.watchT'))}"><input type="checkbox" id="rsWatch"${p.watch ? ' checked' : ''}> ` +
+    `${esc(t('rs.watch'))}</label>` +
+    `<label class="rs-f">${esc(t('rs.tplSel'))} <select id="rsTplSel" class="inp">${tpls}</select></label>` +
+    (r.basis ? `<span class="rs-f muted" title="${esc(m.ruleName + ' · ' + r.basis)}">${esc(r.basis)}</span>` : '') + '</div>';
+}
+
+function rsFrameState() {
+  if (!rsOn()) return;
+  const n = Object.keys(RS.draft).length;
+  const badge = $('rsDirty');
+  if (badge) {
+    badge.hidden = !rsDirty();
+    badge.textContent = n ? t('rs.unsavedP', n) : t('rs.unsaved');
+  }
+  const set = (id, off) => {
+    const b = $(id);
+    if (b && !b.dataset.busy) b.disabled = off;
+  };
+  set('btnRestSave', !rsDirty());
+  set('rsUndo', !RS.undo.length);
+  set('rsRedo', !RS.redo.length);
+  for (const id of ['rsDocDirty', 'rsTodayDirty']) {
+    const w = $(id);
+    if (w) w.hidden = !Object.keys(RS.draft).length;
+  }
+}
+
+function rsFrameBind() {
+  const sel = $('rsPerson');
+  sel.addEventListener('change', async () => {
+    if (!(await rsSwitch(sel.value, RS.month))) sel.value = RS.crew;
+  });
+  onClick('rsPrev', () => rsSwitch(RS.crew, rsAddMonth(RS.month, -1)));
+  onClick('rsNext', () => rsSwitch(RS.crew, rsAddMonth(RS.month, 1)));
+  onClick('rsUndo', () => rsUndo(-1));
+  onClick('rsRedo', () => rsUndo(1));
+  onClick('btnRestSave', (ev) => once(ev.currentTarget, () => rsSave()));
+  const rule = $('rsRule');
+  rule.addEventListener('change', () => {
+    const v = rule.value;
+    if (v === 'custom') {
+      rule.value = rsRuleChoice(RS.m.rules);
+      return rsRulesDialog();
+    }
+    rsSettingsSave({rules: rsRulesFor(v, RS.m.rules, RS.m.presets)});
+  });
+  onClick('rsRulesBtn', () => rsRulesDialog());
+  const root = $('v-rest');
+  bindInputs(root.querySelector('.rs-bar2'));
+  const dateF = (id, key) => {
+    const f = $(id);
+    if (!f) return;
+    f.addEventListener('change', () => {
+      const v = fval(f);
+      if (v === (RS.m.person[key] || '')) return;
+      rsPersonSave({[key]: v});
+    });
+  };
+  dateF('rsOn', 'on');
+  dateF('rsOff', 'off');
+  $('rsWatch').addEventListener('change', (ev) => rsPersonSave({watch: ev.target.checked}));
+  $('rsTplSel').addEventListener('change', (ev) => rsPersonSave({tpl: ev.target.value}));
+}
+
+function rsAddMonth(month, n) {
+  let y = Number(month.slice(0, 4)), mo = Number(month.slice(5, 7)) - 1 + n;
+  y += Math.floor(mo / 12);
+  mo = ((mo % 12) + 12) % 12;
+  return y + '-' + pad2(mo + 1);
+}
+
+// Stores a person setting and takes the person and proposals back.
+async function rsPersonSave(field) {
+  const st = RS;
+  try {
+    await api('/api/rest/person', {body: Object.assign({crew: st.crew, month: st.month}, field)});
+    const m = await api('/api/rest/month?' + new URLSearchParams({crew: st.crew, month: st.month}));
+    if (st !== RS) return;
+    RS.m.person = m.person;
+    RS.m.proposals = m.proposals;
+    toast(t('rs.saved'));
+    rsDrawAll();
+    if (rsDirty()) rsSchedule(true);
+  } catch (e) {
+    toastErr(e);
+  }
+}
+
+// The settings save: store the part, take the month's settings back, redraw on the same tab.
+async function rsSettingsSave(part) {
+  const st = RS;
+  try {
+    await api('/api/rest/settings', {body: Object.assign({month: st.month}, part)});
+    const m = await api('/api/rest/month?' + new URLSearchParams({crew: st.crew, month: st.month}));
+    if (st !== RS) return false;
+    for (const k of ['rules', 'ruleName', 'templates', 'presets', 'person', 'proposals']) RS.m[k] = m[k];
+    if (!rsDirty()) {
+      RS.m.check = m.check;
+      RS.chk = null;
+    }
+    rsDrawAll();
+    if (rsDirty()) rsSchedule(true);
+    rsLoadView(RS.date || RS.m.today);
+    toast(t('rs.saved'));
+    return true;
+  } catch (e) {
+    toastErr(e);
+    return false;
+  }
+}
+
+// Asks what to do with a draft before leaving the month: true to go on.
+async function rsAskSave() {
+  if (!rsDirty()) return true;
+  const v = await new Promise((resolve) => modal({title: t('rs.askT'), body: t('rs.askQ'), onClose: (x) => resolve(x),
+    buttons: [{label: t('c.cancel'), value: 'cancel'}, {label: t('rs.discard'), value: 'drop'},
+      {label: t('rs.save'), primary: true, value: 'save'}]}));
+  if (v === 'drop') return true;
+  if (v === 'save') return rsSave();
+  return false;
+}
+
+// Another person or month: true when it was shown.
+async function rsSwitch(crew, month, focusDate) {
+  if (!(await rsAskSave())) return false;
+  const st = RS;
+  let m;
+  try {
+    m = await api('/api/rest/month?' + new URLSearchParams({crew, month}));
+  } catch (e) {
+    toastErr(e);
+    return false;
+  }
+  if (st !== RS || !$('v-rest')) return false;
+  const old = RS.m ? RS.m.dates[RS.focus.k] : '';
+  rsTake(m);
+  const dates = m.dates || [];
+  let k = dates.indexOf(focusDate || '');
+  if (k < 0 && old && old.slice(0, 7) === m.month) k = dates.indexOf(old);
+  if (k < 0) k = dates.indexOf(m.today);
+  if (k < 0 && old) k = dates.findIndex((d) => d.slice(8) === old.slice(8));
+  RS.focus = {k: Math.max(0, k), i: RS.focus.i};
+  history.replaceState(null, '', '#/rest?' + new URLSearchParams({crew: RS.crew, month: RS.month}));
+  ROUTE = parseHash(curHash());
+  rsDrawAll();
+  if (!RS.v || RS.v.month !== RS.month) rsLoadView(RS.month === (m.today || '').slice(0, 7) ? m.today : dates[0]);
+  return true;
+}
+
+// Takes a month view as the screen's, dropping the draft.
+function rsTake(m) {
+  RS.m = m;
+  RS.crew = m.crew || '';
+  RS.month = m.month || RS.month;
+  RS.draft = {};
+  RS.undo = [];
+  RS.redo = [];
+  RS.acc = new Set();
+  RS.rej = new Set();
+  RS.chk = null;
+  RS.chkPend = false;
+  RS.chkSeq++;
+  clearTimeout(RS.chkT);
+  RS.anchor = null;
+}
+
+async function rsSave() {
+  if (!rsDirty()) return true;
+  const st = RS;
+  let m;
+  try {
+    m = await api('/api/rest/save', {body: {crew: st.crew, month: st.month, days: rsDraftOut(), reject: [...st.rej]}});
+  } catch (e) {
+    toastErr(e);
+    return false;
+  }
+  if (st !== RS) return true;
+  const focus = RS.focus;
+  rsTake(m);
+  RS.focus = {k: Math.min(focus.k, m.dates.length - 1), i: focus.i};
+  rsDrawAll();
+  toast(t('rs.saved'));
+  rsLoadView(RS.date || m.today);
+  refreshStatus(false).catch(() => {});
+  return true;
+}
+
+// ---- drawing ----
+
+function rsDrawAll() {
+  const root = $('v-rest');
+  if (!root || !RS.m) return;
+  const frame = root.querySelector('.rs-frame');
+  frame.innerHTML = rsFrameHTML();
+  rsFrameBind();
+  rsMonthDraw();
+  rsTodayDraw();
+  rsTplDraw();
+  rsDocsDraw();
+  rsFrameState();
+  if (typeof tabsApply === 'function') tabsApply(ROUTE);
+}
+
+function rsSwatch(ch) {
+  return `<i class="rs-sw k${esc(ch)}" aria-hidden="true"></i>`;
+}
+
+function rsMonthDraw() {
+  const box = $('rsMonth');
+  if (!box) return;
+  const tools = RS_TASKS.map(([ch, code], n) => `<button type="button" class="btn sm rs-tool${RS.tool === ch ? ' on' : ''}" ` +
+    `data-tool="${ch}" aria-pressed="${RS.tool === ch}" title="${esc(t('rs.k.' + ch) + ' — ' + (n + 1))}">` +
+    `${rsSwatch(ch)}<b>${code}</b> ${esc(t('rs.k.' + ch))} <kbd>${n + 1}</kbd></button>`).join('') +
+    `<button type="button" class="btn sm rs-tool${RS.tool === '0' ? ' on' : ''}" data-tool="0" aria-pressed="${RS.tool === '0'}"` +
+    ` title="${esc(t('rs.eraser') + ' — 0')}">⌫ ${esc(t('rs.eraser'))} <kbd>0</kbd></button>`;
+  const legend = ['w', 's', 'p', 'n', 'b', 't', '2', '3', '0'].map((ch) => `<span>${rsSwatch(ch)} ${esc(ch === '0'
+    ? t('rs.rest') : RS_CODE[ch])}</span>`).join('') +
+    `<span><i class="rs-sw sg" aria-hidden="true"></i> ${esc(t('rs.lg.sg'))}</span>` +
+    `<span><i class="rs-sw bad" aria-hidden="true"></i> ${esc(t('rs.lg.bad'))}</span>` +
+    `<span><i class="rs-sw sk" aria-hidden="true"></i> ◴ ${esc(t('rs.lg.clock'))}</span>` +
+    `<span>⚓ ${esc(t('rs.lg.port'))}</span>` +
+    ['ok', 'nc', 'fnc', 'plan', 'exc'].map((s) => `<span><span class="rs-st st-${s}">${RS_STICON[s]}</span> ` +
+      `${esc(t('rs.lg.' + s))}</span>`).join('') + `<span class="rs-sb">${esc(t('rs.lg.sb'))}</span>`;
+  box.innerHTML = `<div class="rs-tools" id="restTools" role="group" aria-label="${esc(t('rs.tool'))}" ` +
+    `title="${esc(t('rs.toolsT'))}"><span class="rs-gl">${esc(t('rs.tool'))}</span>${tools}</div>` +
+    `<div class="rs-acts"><button type="button" class="btn sm" id="rsAsYest" title="${esc(t('rs.asYestT'))}">` +
+    `${esc(t('rs.asYest'))}</button><button type="button" class="btn sm" id="rsCopyWeek" title="${esc(t('rs.copyWeekT'))}">` +
+    `${esc(t('rs.copyWeek'))}</button><button type="button" class="btn sm" id="rsFill">${esc(t('rs.fillMonth'))}</button>` +
+    `<button type="button" class="btn sm" id="rsEditDay">${esc(t('rs.editDay'))}</button>` +
+    `<button type="button" class="btn sm" id="rsClock">${esc(t('rs.clock'))}</button>` +
+    `<span class="rs-sp"></span><span id="rsSum"></span></div>` +
+    `<div class="rs-wrap">${rsGridHTML()}</div>` +
+    `<div class="rs-legend">${legend}</div><p class="muted sm" id="rsKeys">${esc(t('rs.keysT'))}</p>` +
+    `<div class="sr-only" id="rsLive" aria-live="polite"></div>` +
+    `<div class="rs-panels"><section class="card rs-sugg" id="rsSugg" hidden></section>` +
+    `<section class="card rs-iss" id="restIssues"></section></div>`;
+  const grid = $('restGrid');
+  rsBindRows(grid);
+  grid.addEventListener('pointerdown', rsPointerDown);
+  grid.addEventListener('pointermove', rsPointerMove);
+  grid.addEventListener('pointerup', rsPointerUp);
+  grid.addEventListener('pointercancel', rsPointerUp);
+  grid.addEventListener('keydown', rsGridKey);
+  grid.addEventListener('focus', () => {
+    RS.gridFocus = true;
+    rsPaintRow(RS.focus.k);
+  });
+  grid.addEventListener('blur', () => {
+    RS.gridFocus = false;
+    rsPaintRow(RS.focus.k);
+  });
+  grid.addEventListener('click', (ev) => {
+    const b = ev.target.closest && ev.target.closest('.rs-db');
+    if (b) rsFocus(Number(b.closest('tr').dataset.k), RS.focus.i, false);
+  });
+  grid.addEventListener('dblclick', (ev) => {
+    const b = ev.target.closest && ev.target.closest('.rs-db');
+    if (b) rsDayDialog(rsSg(Number(b.closest('tr').dataset.k)));
+  });
+  box.querySelectorAll('[data-tool]').forEach((b) => b.addEventListener('click', () => rsPickTool(b.dataset.tool)));
+  onClick('rsAsYest', rsAsYesterday);
+  onClick('rsCopyWeek', rsCopyWeek);
+  onClick('rsFill', rsFillDialog);
+  onClick('rsEditDay', () => rsDayDialog(rsSg(RS.focus.k)));
+  onClick('rsClock', () => rsClockDialog(rsSg(RS.focus.k)));
+  rsPaintAll(true);
+  rsSuggDraw();
+  rsIssuesDraw();
+  rsSummaryDraw();
+}
+
+function rsPickTool(ch) {
+  RS.tool = ch;
+  document.querySelectorAll('#restTools [data-tool]').forEach((b) => {
+    b.classList.toggle('on', b.dataset.tool === ch);
+    b.setAttribute('aria-pressed', String(b.dataset.tool === ch));
+  });
+  rsAnnounce(ch === '0' ? t('rs.eraser') : rsTaskName(ch));
+}
+
+// The month's summary beside the actions, and the month tab's badge.
+function rsSummaryDraw() {
+  const box = $('rsSum');
+  const chk = RS.chk || RS.m.check || {};
+  const st = chk.status || {};
+  const n = RS.m.dates.filter((d) => st[d] === 'nc' || st[d] === 'fnc').length;
+  if (box) {
+    put(box, n ? el('span', {class: 'tag bad', text: t('rs.nIss', n)})
+      : Object.keys(st).length ? el('span', {class: 'rs-okm', text: '✓ ' + t('rs.ok')}) : null);
+  }
+  TABCNT['rest/month'] = n ? {n, bad: true} : undefined;
+  if (typeof tabsApply === 'function') tabsApply(ROUTE);
+}
+
+function rsSuggDraw() {
+  const box = $('rsSugg');
+  if (!box) return;
+  const pend = rsPending();
+  box.hidden = !pend.length;
+  if (!pend.length) return put(box);
+  const src = {drill: 'rs.p.src.drill', sof: 'rs.p.src.sof', bunker: 'rs.p.src.bunker'};
+  box.innerHTML = `<div class="sf-head"><h3>${esc(t('rs.props'))} · ${pend.length}</h3>` +
+    `<button type="button" class="btn sm" data-all="acc">${esc(t('rs.acceptAll'))}</button>` +
+    `<button type="button" class="btn sm" data-all="rej">${esc(t('rs.rejectAll'))}</button></div>` +
+    `<p class="muted sm">${esc(t('rs.propsD'))}</p>` + pend.map((p) => {
+    const what = p.src === 'drill' ? t('rs.p.drill') + ': ' + (L === 'ru' && p.ru ? p.ru : p.name || p.what || '')
+      : t('rs.p.' + p.op) + (p.port ? ', ' + p.port : '') + (p.what ? ' — ' + p.what : '');
+    const nd = p.base && !rsDay(p.date) ? ' · ' + t('rs.p.newDay') : '';
+    return `<div class="rs-pl-row" data-id="${esc(p.id)}" data-date="${esc(p.date)}">${rsSwatch(p.code)} ` +
+      `<b>${esc(rsShort(p.date))} ${rsTime(p.a)}–${rsTime(p.b)}</b> ${esc(RS_CODE[p.code] || '')} ${esc(what)} ` +
+      `<span class="muted sm">${esc(t(src[p.src] || 'rs.p.src.sof') + nd)}</span>` +
+      `<button type="button" class="btn sm" data-acc="${esc(p.id)}">${esc(t('rs.accept'))}</button>` +
+      `<button type="button" class="btn sm ghost" data-rej="${esc(p.id)}">${esc(t('rs.reject'))}</button></div>`;
+  }).join('');
+  const byId = (id) => pend.filter((p) => p.id === id);
+  box.querySelectorAll('[data-acc]').forEach((b) => b.addEventListener('click', () => rsAccept(byId(b.dataset.acc))));
+  box.querySelectorAll('[data-rej]').forEach((b) => b.addEventListener('click', () => rsReject(byId(b.dataset.rej))));
+  box.querySelector('[data-all="acc"]').addEventListener('click', () => rsAccept(pend));
+  box.querySelector('[data-all="rej"]').addEventListener('click', () => rsReject(pend));
+  box.querySelectorAll('.rs-pl-row').forEach((row) => row.addEventListener('mouseenter', () => {
+    const r = RS.rows[RS.m.dates.indexOf(row.dataset.date)];
+    if (!r) return;
+    r.tr.classList.add('hl');
+    setTimeout(() => r.tr.classList.remove('hl'), 1200);
+  }));
+}
+
+function rsAccept(list) {
+  const snap = rsSnap();
+  for (const p of list) {
+    const day = rsDay(p.date);
+    rsSetCells(p.date, rsAcceptCells(p, day ? day.c : p.base || RS_REST));
+    RS.acc.add(p.id);
+  }
+  if (rsCommit(snap, true)) toast(t('rs.accepted'));
+}
+
+function rsReject(list) {
+  const snap = rsSnap();
+  for (const p of list) RS.rej.add(p.id);
+  rsCommit(snap, false);
+}
+
+function rsIssuesDraw() {
+  const box = $('restIssues');
+  if (!box) return;
+  const chk = RS.chk || RS.m.check || {};
+  const inMonth = new Set(RS.m.dates);
+  const iss = (chk.issues || []).filter((x) => inMonth.has(x.date));
+  const miss = (chk.missing || []).filter((d) => inMonth.has(d) && !rsDay(d));
+  const nNc = iss.filter((x) => !x.exc).length;
+  const kids = [el('div', {class: 'sf-head'}, el('h3', {text: t('rs.chk') + ' · ' + (RS.m.ruleName || '')}),
+    nNc ? el('span', {class: 'tag bad', text: String(nNc)}) : null)];
+  if (miss.length) {
+    kids.push(el('div', {class: 'rs-il bad'}, el('div', {text: t('rs.missing', miss.map((d) => Number(d.slice(8))).join(', '),
+      sfFamily(RS.m.person))}), el('div', {class: 'muted sm', text: 'MLC A2.3.12 · STCW A-VIII/1.7'})));
+  }
+  for (const is of iss) {
+    const line = el('button', {type: 'button', class: 'rs-il ' + (is.exc ? 'warn' : 'bad')},
+      el('div', {text: rsShort(is.date) + ': ' + rsIssueText(is, RS.m.rules)}),
+      el('div', {class: 'muted sm', text: rsWhen(is.from) + ' → ' + rsWhen(is.to) + ' · ' + (RS_REFS[is.rule] || '')}));
+    line.addEventListener('click', () => {
+      const k = RS.m.dates.indexOf(is.date);
+      if (k < 0) return;
+      rsFocus(k, RS.focus.i, false);
+      const tr = RS.rows[k].tr;
+      tr.scrollIntoView({block: 'center'});
+      tr.classList.add('flash');
+      setTimeout(() => tr.classList.remove('flash'), 1600);
+    });
+    kids.push(line);
+  }
+  if (!iss.length && !miss.length) kids.push(el('p', {class: 'rs-okm', text: '✓ ' + t('rs.ok')}));
+  put(box, ...kids);
+}
+
+// ---- month tools ----
+
+function rsAsYesterday() {
+  const date = rsSg(RS.focus.k);
+  const prev = rsDay(addDays(date, -1));
+  if (!prev) return toast(t('rs.noYest'), {err: true});
+  const snap = rsSnap();
+  const cur = rsDay(date);
+  rsDraftSet(RS.draft, rsStored(date), date, {c: prev.c, x: '', n: cur ? cur.n : ''});
+  rsCommit(snap, true);
+}
+
+function rsCopyWeek() {
+  const date = rsSg(RS.focus.k);
+  const wd = (new Date(toMs(date) + 12 * 3600000).getUTCDay() + 6) % 7;
+  const mon = addDays(date, -wd);
+  const inMonth = new Set(RS.m.dates);
+  const snap = rsSnap();
+  let n = 0;
+  for (let i = 0; i < 7; i++) {
+    const src = addDays(mon, i), dst = addDays(mon, i + 7);
+    const day = rsDay(src);
+    if (!inMonth.has(dst) || !day) continue;
+    const cur = rsDay(dst);
+    rsDraftSet(RS.draft, rsStored(dst), dst, {c: day.c, x: '', n: cur ? cur.n : ''});
+    n++;
+  }
+  rsCommit(snap, true);
+  toast(t('rs.copiedW', n));
+}
+
+function rsStripHTML(cells, lay) {
+  const skip = lay ? lay.skip : new Set();
+  let s = '';
+  for (let i = 0; i < 48; i++) s += `<i class="${skip.has(i) ? 'sk' : cells ? 'k' + esc(cells[i]) : 'nr'}"></i>`;
+  return `<span class="rs-strip" aria-hidden="true">${s}</span>`;
+}
+
+function rsFillDialog() {
+  const m = RS.m, p = m.person || {};
+  const tpls = m.templates || [];
+  const todayIn = m.dates.indexOf(m.today) >= 0;
+  const hasPort = Object.keys(m.port || {}).some((d) => d.slice(0, 7) === RS.month);
+  const body = el('div', {class: 'rs-dlg'});
+  body.innerHTML = fieldHTML({id: 'rsFTpl', kind: 'select', label: t('rs.tplSel'), value: p.tpl,
+    opts: tpls.map((x) => [x.id, rsTplName(x) + ' · ' + x.work])}) + '<div id="rsFPrev"></div>' +
+    `<label class="rs-f"><input type="radio" name="rsFMode" value="empty" checked> ${esc(t('rs.onlyEmpty'))}</label>` +
+    `<label class="rs-f"><input type="radio" name="rsFMode" value="all"> ${esc(t('rs.overwrite'))}</label>` +
+    `<label class="rs-f"><input type="checkbox" id="rsFToday"${todayIn ? '' : ' disabled'}> ${esc(t('rs.fromToday'))}</label>` +
+    `<label class="rs-f"><input type="checkbox" id="rsFDef"> ${esc(t('rs.setDef'))}</label>` +
+    (hasPort ? `<p class="muted sm">${esc(t('rs.portNote'))}</p>` : '');
+  const prev = () => {
+    const tp = tpls.find((x) => x.id === body.querySelector('#rsFTpl').value);
+    const r = tp ? rsParseWork(tp.work) : {};
+    body.querySelector('#rsFPrev').innerHTML = rsStripHTML(r.c || null);
+  };
+  modal({title: t('rs.tplT'), body, buttons: [{label: t('c.cancel')}, {label: t('rs.doFill'), primary: true, fn: async () => {
+    const st = RS;
+    const tpl = body.querySelector('#rsFTpl').value;
+    const onlyEmpty = body.querySelector('input[name="rsFMode"]:checked').value === 'empty';
+    const fromToday = body.querySelector('#rsFToday').checked;
+    let r;
+    try {
+      r = await api('/api/rest/tplmonth', {body: {tpl, month: st.month}});
+    } catch (e) {
+      toastErr(e);
+      return false;
+    }
+    if (st !== RS) return true;
+    const snap = rsSnap();
+    let n = 0;
+    for (const d of RS.m.dates) {
+      const c = (r.days || {})[d];
+      if (!c || (fromToday && d < RS.m.today) || (onlyEmpty && rsDay(d))) continue;
+      const cur = rsDay(d);
+      rsDraftSet(RS.draft, rsStored(d), d, {c, x: '', n: cur ? cur.n : ''});
+      n++;
+    }
+    rsCommit(snap, true);
+    if (body.querySelector('#rsFDef').checked) rsPersonSave({tpl});
+    toast(t('rs.filledN', n));
+    return true;
+  }}]});
+  body.querySelector('#rsFTpl').addEventListener('change', prev);
+  prev();
+}
+
+function rsDayDialog(date) {
+  const day = rsDay(date);
+  const lay = rsLay(date);
+  const body = el('div', {class: 'rs-dlg'});
+  const chips = (RS.m.templates || []).map((x) => `<button type="button" class="sf-chip" data-w="${esc(x.work)}">` +
+    `${esc(rsTplName(x))}</button>`).join('');
+  const x = day && day.x ? day.x : '';
+  const rep0 = x && /^1+$/.test(x.replace(/[^0]/g, '1')) && !x.includes('0') ? 'work' : x && /^0+$/.test(x) ? 'rest' : 'first';
+  body.innerHTML = `<p class="muted">${esc(sfDateLong(date))}</p><div class="sf-chips">${chips}</div>` +
+    fieldHTML({id: 'rsDWork', label: t('rs.workPer'), value: day ? rsWorkText(day.c) : '', hint: t('rs.workHint')}) +
+    fieldHTML({id: 'rsDNote', label: t('rs.note'), value: day ? day.n || '' : ''}) +
+    (lay.rep.length ? `<div class="rs-f">${esc(t('rs.rep'))} ${rsTime(lay.rep[0])}–${rsTime(lay.rep[lay.rep.length - 1] + 1)} ` +
+      ['first', 'work', 'rest'].map((v) => `<label><input type="radio" name="rsDRep" value="${v}"${v === rep0 ? ' checked' : ''}> ` +
+        `${esc(t(v === 'first' ? 'rs.repFirst' : 'rs.' + v))}</label>`).join(' ') + '</div>' : '') +
+    '<div id="rsDPrev"></div><p class="fld-err" id="rsDErr" role="alert"></p>';
+  const work = () => body.querySelector('#rsDWork');
+  const prev = () => {
+    const r = rsParseWork(work().value);
+    body.querySelector('#rsDPrev').innerHTML = rsStripHTML(r.c || null, lay);
+    body.querySelector('#rsDErr').textContent = r.err !== undefined ? t('e.rest_range', r.err) : '';
+    work().classList.toggle('bad', r.err !== undefined);
+    return r;
+  };
+  const buttons = [{label: t('c.cancel')}];
+  if (day) {
+    buttons.push({label: t('rs.delDay'), danger: true, fn: () => {
+      const snap = rsSnap();
+      rsDraftSet(RS.draft, rsStored(date), date, null);
+      rsCommit(snap, true);
+    }});
+  }
+  buttons.push({label: t('rs.apply'), primary: true, fn: () => {
+    const r = prev();
+    if (!r.c) return false;
+    const rep = body.querySelector('input[name="rsDRep"]:checked');
+    const mode = rep ? rep.value : 'first';
+    const xs = mode === 'work' ? '1'.repeat(lay.rep.length) : mode === 'rest' ? '0'.repeat(lay.rep.length) : '';
+    const snap = rsSnap();
+    rsDraftSet(RS.draft, rsStored(date), date, {c: r.c, x: xs, n: body.querySelector('#rsDNote').value.trim()});
+    rsCommit(snap, true);
+    return true;
+  }});
+  modal({title: t('rs.edT', sfFamily(RS.m.person), sfDateLong(date)), body, buttons, wide: true});
+  work().addEventListener('input', prev);
+  body.querySelectorAll('[data-w]').forEach((b) => b.addEventListener('click', () => {
+    work().value = b.dataset.w;
+    prev();
+  }));
+  prev();
+}
+
+// The clock dialog of a date; refused while the month has a draft.
+function rsClockDialog(date) {
+  if (rsDirty()) return toast(t('rs.clockSave'), {err: true});
+  const src = RS.v && RS.v.month === date.slice(0, 7) ? RS.v.clock : RS.m.clock;
+  let list = ((src || {})[date] || []).map((c) => ({min: Math.abs(c.min), adv: c.min > 0, time: rsTime(c.at), auto: !!c.auto}));
+  const body = el('div', {class: 'rs-dlg'});
+  const draw = () => {
+    body.innerHTML = `<p class="muted">${esc(t('rs.clockDsc'))}</p>` + (list.length ? list.map((c, i) =>
+      `<div class="rs-clrow" data-i="${i}"><button type="button" class="btn sm${c.adv ? ' on' : ''}" data-adv="1">⏩ ${esc(t('rs.adv'))}</button>` +
+      `<button type="button" class="btn sm${c.adv ? '' : ' on'}" data-adv="0">⏪ ${esc(t('rs.ret'))}</button>` +
+      `<select class="inp" data-f="min">${[30, 60, 90, 120].map((v) => `<option value="${v}"${v === c.min ? ' selected' : ''}>` +
+        `${esc(fmtDur(v))}</option>`).join('')}</select> ${esc(t('rs.at'))} ` +
+      `<input type="text" class="inp rs-clt" data-f="time" value="${esc(c.time)}" aria-label="${esc(t('rs.at'))}">` +
+      `<button type="button" class="btn sm ghost" data-del="1" aria-label="×">×</button>` +
+      (c.auto ? `<div class="warn sm">${esc(t('rs.auto'))}</div>` : '') + '</div>').join('')
+      : `<p>${esc(t('rs.noClock'))}</p>`) +
+      `<button type="button" class="btn sm" id="rsClAdd">${esc(t('rs.addClock'))}</button>` +
+      `<p class="muted sm">${esc(t('rs.dateline'))}</p><p class="fld-err" id="rsClErr" role="alert"></p>`;
+    body.querySelectorAll('.rs-clrow').forEach((row) => {
+      const c = list[Number(row.dataset.i)];
+      row.querySelectorAll('[data-adv]').forEach((b) => b.addEventListener('click', () => {
+        c.adv = b.dataset.adv === '1';
+        draw();
+      }));
+      row.querySelector('[data-f="min"]').addEventListener('change', (ev) => (c.min = Number(ev.target.value)));
+      const tf = row.querySelector('[data-f="time"]');
+      tf.addEventListener('input', () => {
+        c.time = tf.value;
+        tf.classList.toggle('bad', rsClockSlot(tf.value) === null);
+      });
+      tf.classList.toggle('bad', rsClockSlot(c.time) === null);
+      row.querySelector('[data-del]').addEventListener('click', () => {
+        list = list.filter((x) => x !== c);
+        draw();
+      });
+    });
+    body.querySelector('#rsClAdd').addEventListener('click', () => {
+      list.push({min: 60, adv: true, time: '02:00', auto: false});
+      draw();
+    });
+  };
+  draw();
+  modal({title: t('rs.clockT', sfDateLong(date)), body, wide: true, buttons: [{label: t('c.cancel')},
+    {label: t('rs.save'), primary: true, fn: async () => {
+      const bad = list.find((c) => rsClockSlot(c.time) === null);
+      if (bad) {
+        body.querySelector('#rsClErr').textContent = t('rs.badTime', bad.time);
+        return false;
+      }
+      const changes = list.map((c) => ({min: c.adv ? c.min : -c.min, at: rsClockSlot(c.time)}));
+      try {
+        await api('/api/rest/clock', {body: {date, changes}});
+      } catch (e) {
+        toastErr(e);
+        return false;
+      }
+      await rsReload(date);
+      return true;
+    }}]});
+}
+
+// Fetches the month view again and redraws; reloads the crew view for a date.
+async function rsReload(date) {
+  const st = RS;
+  try {
+    const m = await api('/api/rest/month?' + new URLSearchParams({crew: st.crew, month: st.month}));
+    if (st !== RS) return;
+    const focus = RS.focus;
+    rsTake(m);
+    RS.focus = focus;
+    rsDrawAll();
+  } catch (e) {
+    toastErr(e);
+  }
+  rsLoadView(date || RS.date);
+}
+
+// ---- crew today ----
+
+async function rsLoadView(date) {
+  const st = RS;
+  const month = (date || '').slice(0, 7) || st.month;
+  let v;
+  try {
+    v = await api('/api/rest?' + new URLSearchParams({month}));
+  } catch (e) {
+    if (st === RS) toastErr(e);
+    return;
+  }
+  if (st !== RS || !$('v-rest')) return;
+  st.v = v;
+  st.date = v.dates.indexOf(date) >= 0 ? date : v.dates.indexOf(v.today) >= 0 ? v.today : v.dates[0];
+  rsTodayDraw();
+  rsTplWho();
+}
+
+// A person's status on a date of the crew view.
+function rsPersonStatus(p, date, today) {
+  const iss = (p.issues || []).filter((x) => x.date === date);
+  if (!(p.days || {})[date]) return (p.missing || []).indexOf(date) >= 0 ? 'miss' : '';
+  const nc = iss.some((x) => !x.exc);
+  if (date > today) return nc ? 'fnc' : 'plan';
+  return nc ? 'nc' : iss.length ? 'exc' : 'ok';
+}
+
+function rsTodayDraw() {
+  const box = $('rsToday');
+  if (!box) return;
+  const v = RS.v;
+  if (!v) return put(box, el('div', {class: 'spinner'}));
+  const date = RS.date;
+  const lay = rsLayout((v.clock || {})[date]);
+  const rules = v.rules || {};
+  const rows = (v.people || []).map((p, n) => {
+    const day = (p.days || {})[date];
+    let nums = '<td></td><td></td>';
+    if (day) {
+      const {work, len} = rsCounts(day, lay);
+      const rest = (len - work) / 2;
+      nums = `<td class="num">${nf(work / 2, 1, true)}</td><td class="num${rest < rules.min24 ? ' low' : ''}">${nf(rest, 1, true)}</td>`;
+    }
+    const r7 = (p.rest7 || {})[date];
+    const st = rsPersonStatus(p, date, v.today);
+    const tip = (p.issues || []).filter((x) => x.date === date).map((x) => rsIssueText(x, rules)).join('\n');
+    return `<tr class="click" data-n="${n}" title="${esc(t('rs.openMonth'))}"><td><b>${esc(sfFamily(p))}</b>` +
+      `<div class="sf-small">${esc(p.rank || '')}${p.inCrew === false ? ' · ' + esc(t('rs.notInCrew')) : ''}</div></td>` +
+      `<td>${rsStripHTML(day ? day.c : null, lay)}</td>${nums}` +
+      `<td class="num${r7 >= 0 && r7 < rules.min7 ? ' low' : ''}">${r7 === undefined ? '' : r7 < 0 ? '—' : nf(r7, 1, true)}</td>` +
+      `<td>${st ? `<span class="rs-st st-${st}" title="${esc(tip || t('rs.s.' + st))}">${RS_STICON[st]}</span>` : ''}</td></tr>`;
+  }).join('');
+  const iss = (v.people || []).flatMap((p) => (p.issues || []).filter((x) => x.date === date).map((x) =>
+    `<div class="rs-il ${x.exc ? 'warn' : 'bad'}"><div>${esc(sfFamily(p))} — ${esc(rsIssueText(x, rules))}</div>` +
+    `<div class="muted sm">${esc(rsWhen(x.from) + ' → ' + rsWhen(x.to) + ' · ' + (RS_REFS[x.rule] || ''))}</div></div>`)).join('');
+  const clock = (v.clock || {})[date];
+  const hours = [0, 6, 12, 18].map((h) => `<span style="left:${h / 24 * 100}%">${pad2(h)}</span>`).join('');
+  box.innerHTML = `<section class="card"><div class="sf-head"><h3>${esc(t('rs.dayT'))}</h3>` +
+    `<button type="button" class="btn sm" id="rsDPrevD" aria-label="${esc(t('rs.prev'))}" title="${esc(t('rs.prev'))}">‹</button>` +
+    `<b id="rsDDate">${esc(sfDateLong(date))}</b>` +
+    `<button type="button" class="btn sm" id="rsDNextD" aria-label="${esc(t('rs.next'))}" title="${esc(t('rs.next'))}">›</button>` +
+    `<button type="button" class="btn sm ghost" id="rsDToday">${esc(t('rs.today'))}</button>` +
+    `<button type="button" class="btn sm ghost" id="rsDYest">${esc(t('rs.yesterday'))}</button></div>` +
+    `<div class="rs-acts"><button type="button" class="btn sm" id="rsFillEmpty" title="${esc(t('rs.fillEmptyT'))}">` +
+    `${esc(t('rs.fillEmpty'))}</button><button type="button" class="btn sm" id="rsCopyAll" title="${esc(t('rs.copyT'))}">` +
+    `${esc(t('rs.copy'))}</button><button type="button" class="btn sm" id="rsDClock">${esc(t('rs.clock'))}</button>` +
+    (clock && clock.length ? `<span class="tag warn">${esc(t('rs.clockD', rsClockText(clock)))}</span>` : '') +
+    `<span class="rs-sp"></span><span class="muted sm">${esc(typeof tzLabel === 'function' ? tzLabel(v.tz) : zoneLabel(v.tz))}</span></div>` +
+    `<p class="warn" id="rsTodayDirty"${Object.keys(RS.draft).length ? '' : ' hidden'}>${esc(t('rs.todayDirty'))}</p>` +
+    `<table class="sf-tbl rs-day"><thead><tr><th>${esc(t('rs.person'))}</th><th><span class="rs-hs">${hours}</span></th>` +
+    `<th>${esc(t('rs.workH'))}</th><th>${esc(t('rs.restH'))}</th><th>${esc(t('rs.r7'))}</th><th>${esc(t('rs.st'))}</th></tr></thead>` +
+    `<tbody>${rows}</tbody></table>${iss}</section>`;
+  const go = (d) => {
+    if (!d) return;
+    if (v.dates.indexOf(d) >= 0) {
+      RS.date = d;
+      rsTodayDraw();
+    } else rsLoadView(d);
+  };
+  onClick('rsDPrevD', () => go(addDays(date, -1)));
+  onClick('rsDNextD', () => go(addDays(date, 1)));
+  onClick('rsDToday', () => go(v.today));
+  onClick('rsDYest', () => go(v.yesterday));
+  onClick('rsDClock', () => rsClockDialog(date));
+  onClick('rsFillEmpty', (ev) => once(ev.currentTarget, () => rsBulk('apply')));
+  onClick('rsCopyAll', (ev) => once(ev.currentTarget, () => rsBulk('copy')));
+  box.querySelectorAll('tr[data-n]').forEach((tr) => tr.addEventListener('click', async () => {
+    const p = v.people[Number(tr.dataset.n)];
+    if (p.id !== RS.crew || date.slice(0, 7) !== RS.month) {
+      if (!(await rsSwitch(p.id, date.slice(0, 7), date))) return;
+    }
+    const k = RS.m.dates.indexOf(date);
+    if (k >= 0) rsFocus(k, RS.focus.i, false);
+    tabChoose('rest', 'month');
+    if (k >= 0 && RS.rows[k]) RS.rows[k].tr.scrollIntoView({block: 'center'});
+  }));
+}
+
+// "Fill empty rows" and "Same as yesterday" for the crew on the crew list.
+async function rsBulk(kind) {
+  const st = RS, v = st.v, date = st.date;
+  const crew = v.people.filter((p) => p.inCrew !== false);
+  let r;
+  if (kind === 'apply') {
+    const ids = crew.filter((p) => !(p.days || {})[date]).map((p) => p.id);
+    if (!ids.length) return toast(t('rs.filled', 0, ''));
+    try {
+      r = await api('/api/rest/apply', {body: {crew: ids, from: date, to: date, tpl: '*', month: date.slice(0, 7)}});
+    } catch (e) {
+      return toastErr(e);
+    }
+  } else {
+    try {
+      r = await api('/api/rest/copy', {body: {crew: crew.map((p) => p.id), date, overwrite: false}});
+    } catch (e) {
+      return toastErr(e);
+    }
+  }
+  if (st !== RS) return;
+  const more = r.skipped ? t('rs.skipped', r.skipped) : '';
+  toast(t(kind === 'apply' ? 'rs.filled' : 'rs.copied', r.applied || 0, more));
+  RS.v = r;
+  if (r.dates.indexOf(date) >= 0) rsTodayDraw();
+  try {
+    const m = await api('/api/rest/month?' + new URLSearchParams({crew: st.crew, month: st.month}));
+    if (st !== RS) return;
+    RS.m.days = m.days;
+    RS.m.proposals = m.proposals;
+    if (!rsDirty()) {
+      RS.m.check = m.check;
+      RS.chk = null;
+    }
+    rsPaintAll(true);
+    rsSuggDraw();
+    rsIssuesDraw();
+    rsSummaryDraw();
+    if (rsDirty()) rsSchedule(true);
+  } catch (e) {
+    // the month tab keeps what it showed
+  }
+}
+
+// ---- templates ----
+
+function rsTplDraw() {
+  const box = $('rsTpl');
+  if (!box) return;
+  RS.tplCopy = (RS.m.templates || []).map((x) => Object.assign({}, x));
+  box.innerHTML = `<section class="card"><div class="sf-head"><h3>${esc(t('rs.tpls'))}</h3>` +
+    `<button type="button" class="btn sm" id="rsTplDay">${esc(t('rs.fromDay'))}</button>` +
+    `<button type="button" class="btn sm" id="rsTplAdd">${esc(t('rs.addTpl'))}</button>` +
+    `<button type="button" class="btn sm primary" id="rsTplSave">${esc(t('rs.saveTpls'))}</button></div>` +
+    `<p class="muted">${esc(t('rs.tplsD'))}</p><div id="rsTplList"></div></section>` +
+    `<section class="card"><h3>${esc(t('rs.who'))}</h3><p class="muted">${esc(t('rs.whoD'))}</p><div id="rsTplWho"></div></section>`;
+  rsTplList();
+  onClick('rsTplAdd', () => {
+    rsTplRead();
+    RS.tplCopy.push({id: '', name: '', work: ''});
+    rsTplList();
+    const f = box.querySelectorAll('[data-f="name"]');
+    if (f.length) f[f.length - 1].focus();
+  });
+  onClick('rsTplDay', () => {
+    rsTplRead();
+    const date = rsSg(RS.focus.k), day = rsDay(date);
+    RS.tplCopy.push({id: '', name: ((RS.m.person || {}).rank || '') + ' ' + fmtDate(date, 0), work: day ? rsWorkText(day.c) : ''});
+    rsTplList();
+  });
+  onClick('rsTplSave', (ev) => once(ev.currentTarget, async () => {
+    rsTplRead();
+    for (const x of RS.tplCopy) {
+      if (x.work && rsParseWork(x.work).err !== undefined) return toast(t('e.rest_range', x.work), {err: true});
+    }
+    const list = RS.tplCopy.filter((x) => x.builtin || (x.name && x.work));
+    await rsSettingsSave({templates: list});
+  }));
+  rsTplWho();
+}
+
+function rsTplRead() {
+  document.querySelectorAll('#rsTplList .rs-tr').forEach((row) => {
+    const x = RS.tplCopy[Number(row.dataset.i)];
+    if (!x) return;
+    if (!x.builtin) x.name = row.querySelector('[data-f="name"]').value.trim();
+    x.work = row.querySelector('[data-f="work"]').value.trim();
+  });
+}
+
+function rsTplList() {
+  const box = $('rsTplList');
+  if (!box) return;
+  box.innerHTML = RS.tplCopy.map((x, i) => `<div class="rs-tr" data-i="${i}">` +
+    `<input type="text" class="inp" data-f="name" value="${esc(x.builtin ? rsTplName(x) : x.name)}"${x.builtin ? ' readonly' : ''}` +
+    ` aria-label="${esc(t('rs.tplName'))}"><input type="text" class="inp mono" data-f="work" value="${esc(x.work)}"` +
+    ` aria-label="${esc(t('rs.workPer'))}">` +
+    (x.builtin ? '<span></span>' : `<button type="button" class="btn sm ghost" data-del="${i}" aria-label="×">×</button>`) +
+    `<span data-strip></span></div>`).join('');
+  box.querySelectorAll('.rs-tr').forEach((row) => {
+    const f = row.querySelector('[data-f="work"]');
+    const strip = () => {
+      const r = rsParseWork(f.value);
+      f.classList.toggle('bad', r.err !== undefined);
+      row.querySelector('[data-strip]').innerHTML = r.c ? rsStripHTML(r.c) : '';
+    };
+    f.addEventListener('input', strip);
+    strip();
+    const del = row.querySelector('[data-del]');
+    if (del) del.addEventListener('click', () => {
+      rsTplRead();
+      RS.tplCopy.splice(Number(del.dataset.del), 1);
+      rsTplList();
+    });
+  });
+}
+
+function rsTplWho() {
+  const box = $('rsTplWho');
+  if (!box) return;
+  const v = RS.v;
+  if (!v) {
+    put(box, el('div', {class: 'spinner'}));
+    clearTimeout(RS.whoT);
+    RS.whoT = setTimeout(rsTplWho, 300);
+    return;
+  }
+  const tpls = v.templates || [];
+  box.innerHTML = v.people.filter((p) => p.inCrew !== false).map((p) => `<div class="rs-who"><span><b>${esc(sfFamily(p))}</b>` +
+    ` · ${esc(p.rank || '')}</span><select class="inp" data-id="${esc(p.id)}">${tpls.map((x) => `<option value="${esc(x.id)}"` +
+    `${x.id === p.tpl ? ' selected' : ''}>${esc(rsTplName(x))}</option>`).join('')}</select></div>`).join('');
+  box.querySelectorAll('select[data-id]').forEach((s) => s.addEventListener('change', async () => {
+    const st = RS;
+    try {
+      const r = await api('/api/rest/person', {body: {crew: s.dataset.id, tpl: s.value, month: st.v.month}});
+      if (st !== RS) return;
+      RS.v = r;
+      toast(t('rs.saved'));
+      if (s.dataset.id === RS.crew) {
+        const m = await api('/api/rest/month?' + new URLSearchParams({crew: st.crew, month: st.month}));
+        if (st !== RS) return;
+        RS.m.person = m.person;
+        RS.m.proposals = m.proposals;
+        const frame = $('v-rest').querySelector('.rs-frame');
+        frame.innerHTML = rsFrameHTML();
+        rsFrameBind();
+        rsFrameState();
+      }
+    } catch (e) {
+      toastErr(e);
+    }
+  }));
+}
+
+// ---- documents ----
+
+function rsDocsDraw() {
+  const box = $('rsDocs');
+  if (!box) return;
+  const mn = rsMonthName(RS.month);
+  const q = (crew, format) => '/api/rest/record?' + new URLSearchParams({month: RS.month, crew, format});
+  box.innerHTML = `<section class="card"><h3>${esc(t('rs.docs'))}</h3>` +
+    `<p class="warn" id="rsDocDirty"${Object.keys(RS.draft).length ? '' : ' hidden'}>${esc(t('rs.docDirty'))}</p>` +
+    `<div class="rs-box"><h4>${esc(t('rs.docOne', sfFamily(RS.m.person) + ', ' + mn))}</h4><p class="muted">${esc(t('rs.docOneD'))}</p>` +
+    `<button type="button" class="btn primary" id="rsRecPdf">${esc(t('rs.recPdf'))}</button> ` +
+    `<button type="button" class="btn" id="rsRecXlsx">${esc(t('rs.recXlsx'))}</button> ` +
+    `<button type="button" class="btn" id="rsRecCsv">${esc(t('rs.recCsv'))}</button></div>` +
+    `<div class="rs-box"><h4>${esc(t('rs.docAll', mn))}</h4><p class="muted">${esc(t('rs.docAllD'))}</p>` +
+    `<button type="button" class="btn" id="rsPackPdf">${esc(t('rs.packPdf'))}</button> ` +
+    `<button type="button" class="btn" id="rsPackXlsx">${esc(t('rs.recXlsx'))}</button> ` +
+    `<button type="button" class="btn" id="rsPackCsv">${esc(t('rs.recCsv'))}</button> ` +
+    `<button type="button" class="btn" id="rsSumBtn">${esc(t('rs.summary'))}</button> ` +
+    `<button type="button" class="btn" id="rsSendRec">${esc(t('rs.sendRec'))}</button></div></section>` +
+    `<section class="card"><h3>${esc(t('rs.imp'))}</h3><p class="muted">${esc(t('rs.impD'))}</p>` +
+    `<p class="muted sm">${esc(t('rs.impPal'))}</p><label class="btn">${esc(t('rs.impChoose'))}` +
+    `<input type="file" id="rsImpFile" accept=".csv,.txt,.xlsx" hidden></label></section>`;
+  const pdf = (url) => window.open(withToken(url), '_blank');
+  onClick('rsRecPdf', () => pdf(q(RS.crew, 'pdf')));
+  onClick('rsRecXlsx', () => download(q(RS.crew, 'xlsx')));
+  onClick('rsRecCsv', () => download(q(RS.crew, 'csv')));
+  onClick('rsPackPdf', () => pdf(q('all', 'pdf')));
+  onClick('rsPackXlsx', () => download(q('all', 'xlsx')));
+  onClick('rsPackCsv', () => download(q('all', 'csv')));
+  onClick('rsSumBtn', () => rsSummaryDialog());
+  onClick('rsSendRec', (ev) => once(ev.currentTarget, () => rsAttach('records')));
+  $('rsImpFile').addEventListener('change', (ev) => {
+    const f = ev.target.files && ev.target.files[0];
+    if (!f) return;
+    RS.impFile = f;
+    RS.impMap = null;
+    rsImport(null);
+  });
+}
+
+async function rsAttach(what) {
+  try {
+    await api('/api/rest/attach', {body: {month: RS.month, what}});
+  } catch (e) {
+    toastErr(e);
+    return false;
+  }
+  go('#/attach');
+  return true;
+}
+
+async function rsSummaryDialog() {
+  const st = RS;
+  if (!st.v || st.v.month !== st.month) await rsLoadView(st.month === st.m.today.slice(0, 7) ? st.m.today : st.m.dates[0]);
+  if (st !== RS || !st.v) return;
+  const v = st.v;
+  const cnt = (p, pred) => (p.issues || []).filter(pred).length;
+  const cell = (n) => `<td class="num">${n ? n : '—'}</td>`;
+  const rows = v.people.map((p) => {
+    const nc = (x) => !x.exc;
+    const total = cnt(p, nc);
+    return `<tr><td><b>${esc(sfFamily(p))}</b><div class="sf-small">${esc(p.rank || '')}</div></td>` +
+      `<td class="num">${Object.keys(p.rest || {}).length}</td>${cell((p.missing || []).length)}` +
+      cell(cnt(p, (x) => nc(x) && x.rule === 'r24')) + cell(cnt(p, (x) => nc(x) && x.rule === 'r7')) +
+      cell(cnt(p, (x) => nc(x) && (x.rule === 'long' || x.rule === 'split'))) + cell(cnt(p, (x) => nc(x) && x.rule === 'gap')) +
+      cell(cnt(p, (x) => !!x.exc)) + `<td class="num${total ? ' bad' : ''}"><b>${total || '—'}</b></td></tr>`;
+  }).join('');
+  const body = el('div', {class: 'rs-dlg'});
+  body.innerHTML = `<p class="muted">${esc(t('rs.sumD'))}</p><table class="sf-tbl rs-sumt"><thead><tr>` +
+    ['rs.person', 'rs.c.days', 'rs.c.miss', 'rs.c.r24', 'rs.c.r7', 'rs.c.per', 'rs.c.gap', 'rs.c.exc', 'rs.c.nc']
+      .map((k) => `<th>${esc(t(k))}</th>`).join('') + `</tr></thead><tbody>${rows}</tbody></table>` +
+    fieldHTML({id: 'rsRemarks', kind: 'textarea', rows: 4, label: t('rs.remarks'), value: v.remarks || ''});
+  const remarks = async () => {
+    const text = body.querySelector('#rsRemarks').value;
+    if (text === (v.remarks || '')) return;
+    try {
+      await api('/api/rest/remarks', {body: {month: st.month, text}});
+      v.remarks = text;
+    } catch (e) {
+      toastErr(e);
+    }
+  };
+  const sq = (format) => '/api/rest/summary?' + new URLSearchParams({month: st.month, format});
+  modal({title: t('rs.sumT', rsMonthName(st.month)), body, wide: true, buttons: [
+    {label: t('rs.recPdf'), keep: true, fn: async () => {
+      await remarks();
+      window.open(withToken(sq('pdf')), '_blank');
+    }},
+    {label: t('rs.recXlsx'), keep: true, fn: async () => {
+      await remarks();
+      download(sq('xlsx'));
+    }},
+    {label: t('rs.send'), primary: true, fn: async () => {
+      await remarks();
+      return rsAttach('summary');
+    }}]});
+}
+
+// Sends the chosen file (with the column map when set) and shows the import dialog of the reply.
+async function rsImport(map) {
+  const st = RS;
+  const form = new FormData();
+  form.append('month', st.month);
+  form.append('crew', st.crew);
+  if (map) form.append('map', JSON.stringify(map));
+  form.append('file', st.impFile, st.impFile.name);
+  let r;
+  try {
+    r = await api('/api/rest/import', {form});
+  } catch (e) {
+    return toastErr(e);
+  }
+  if (st !== RS) return;
+  rsImportDialog(r);
+}
+
+function rsImportDialog(r) {
+  if (RS.impDlg) RS.impDlg.close();
+  const mp = r.map || {};
+  const cols = Math.max(1, r.cols || 1);
+  const headRow = r.headers || [];
+  const colOpts = (opt) => (opt ? [[-1, t('rs.impNone')]] : []).concat(Array.from({length: cols}, (_, i) =>
+    [i, String(i + 1) + (headRow[i] ? ' · ' + String(headRow[i]).slice(0, 18) : '')]));
+  const nHead = Math.min(15, (r.sample ? r.sample.length : 0) + Math.max(0, mp.head === undefined ? 0 : mp.head) + 1);
+  const heads = [[-1, t('rs.impNoHead')]].concat(Array.from({length: nHead}, (_, i) => [i, String(i + 1)]));
+  const mode = mp.mode || 'cells';
+  const days = Object.entries(r.days || {}).filter(([d]) => d.slice(0, 7) === RS.month).sort()
+    .map(([date, c]) => ({date, c}));
+  const skipped = (r.skipped || []).slice(0, 5).map((s) => t('rs.impSkip', s.row, s.val)).join(' · ');
+  const body = el('div', {class: 'rs-dlg'});
+  body.innerHTML = '<div class="sf-grid2">' +
+    fieldHTML({id: 'rsIHead', kind: 'select', label: t('rs.impHead'), value: mp.head === undefined ? -1 : mp.head, opts: heads}) +
+    fieldHTML({id: 'rsIDate', kind: 'select', label: t('rs.impDate'), value: mp.date === undefined ? 0 : mp.date, opts: colOpts(false)}) +
+    fieldHTML({id: 'rsIMode', kind: 'select', label: t('rs.impMode'), value: mode,
+      opts: [['cells', t('rs.impCells')], ['times', t('rs.impTimes')], ['periods', t('rs.impPeriods')]]}) +
+    fieldHTML({id: 'rsIName', kind: 'select', label: t('rs.impName'), value: mp.name === undefined ? -1 : mp.name, opts: colOpts(true)}) +
+    (mode === 'cells' ? fieldHTML({id: 'rsIFirst', kind: 'select', label: t('rs.impFirst'), value: mp.first === undefined ? 1 : mp.first, opts: colOpts(false)}) +
+      fieldHTML({id: 'rsICount', kind: 'select', label: t('rs.impCount'), value: mp.count || 48,
+        opts: [[48, '48 × 30 min'], [24, '24 × 1 h']]}) : '') +
+    (mode === 'times' ? fieldHTML({id: 'rsIPairs', label: t('rs.impPairs'), ph: '3-4, 5-6',
+      value: (mp.pairs || []).map((p) => (p[0] + 1) + '-' + (p[1] + 1)).join(', ')}) : '') +
+    (mode === 'periods' ? fieldHTML({id: 'rsIText', kind: 'select', label: t('rs.impText'), value: mp.text === undefined ? -1 : mp.text,
+      opts: colOpts(true)}) : '') + '</div>' +
+    `<p>${esc(t('rs.impSum', Object.keys(r.days || {}).length, r.outside || 0, r.other || 0, (r.skipped || []).length))}</p>` +
+    (skipped ? `<p class="muted sm">${esc(skipped)}</p>` : '') +
+    (days.length ? '<div class="rs-implist">' + days.map((d) => `<div><b>${esc(d.date.slice(8))}</b> ${esc(sfWeekday(d.date))} ` +
+      `${rsStripHTML(d.c, rsLay(d.date))} ${rsDay(d.date) ? `<span class="warn">${esc(t('rs.impRepl'))}</span>`
+      : esc(t('rs.impNew'))}</div>`).join('') + '</div>' : `<p>${esc(t('rs.impEmpty'))}</p>`) +
+    `<label class="rs-f"><input type="radio" name="rsIOnly" value="empty"> ${esc(t('rs.onlyEmpty'))}</label>` +
+    `<label class="rs-f"><input type="radio" name="rsIOnly" value="all" checked> ${esc(t('rs.overwrite'))}</label>`;
+  const read = () => {
+    const num = (id, def) => {
+      const f = body.querySelector('#' + id);
+      return f ? Number(f.value) : def;
+    };
+    const pf = body.querySelector('#rsIPairs');
+    const pairs = pf ? rsPairs(pf.value) : mp.pairs || [];
+    return {head: num('rsIHead', -1), date: num('rsIDate', 0), mode: body.querySelector('#rsIMode').value,
+      first: num('rsIFirst', mp.first === undefined ? 1 : mp.first), count: num('rsICount', mp.count || 48), pairs: pairs || [],
+      text: num('rsIText', mp.text === undefined ? -1 : mp.text), name: num('rsIName', -1)};
+  };
+  const resend = () => {
+    RS.impMap = read();
+    rsImport(RS.impMap);
+  };
+  body.querySelectorAll('select').forEach((s) => s.addEventListener('change', resend));
+  const pf = body.querySelector('#rsIPairs');
+  if (pf) pf.addEventListener('change', resend);
+  RS.impDlg = modal({title: t('rs.impT', RS.impFile ? RS.impFile.name : ''), body, wide: true,
+    onClose: () => (RS.impDlg = null), buttons: [{label: t('c.cancel')}, {label: t('rs.impLoad'), primary: true, fn: () => {
+      const only = body.querySelector('input[name="rsIOnly"]:checked').value === 'empty';
+      const snap = rsSnap();
+      let n = 0;
+      for (const d of days) {
+        if (only && rsDay(d.date)) continue;
+        const cur = rsDay(d.date);
+        rsDraftSet(RS.draft, rsStored(d.date), d.date, {c: d.c, x: '', n: cur ? cur.n : ''});
+        n++;
+      }
+      rsCommit(snap, true);
+      toast(t('rs.impLoaded', n));
+      tabChoose('rest', 'month');
+      return true;
+    }}]});
+}
+
+// ---- rules dialog ----
+
+const RS_NUMS = [['min24', 0.5], ['min7', 0.5], ['maxPeriods', 1], ['minLong', 0.5], ['minOther', 0.5], ['maxGap', 0.5]];
+const RS_EXC = [['min7norm', 0.5], ['excDays7', 1], ['excWeeks', 1]];
+const RS_RULE_REFS = [['MLC 2006 Standard A2.3.5(b)', 'rs.ref.1'], ['MLC A2.3.6 · STCW A-VIII/1.3', 'rs.ref.2'],
+  ['STCW A-VIII/1.2', 'rs.ref.3'], ['STCW A-VIII/1.4 · MLC A2.3.7', 'rs.ref.4'], ['STCW A-VIII/1.6 · MLC A2.3.8', 'rs.ref.5'],
+  ['STCW A-VIII/1.8 · MLC A2.3.14', 'rs.ref.6'], ['STCW A-VIII/1.9', 'rs.ref.7'], ['MLC A2.3.12 · STCW A-VIII/1.7', 'rs.ref.8'],
+  ['MLC A2.3.13', 'rs.ref.9']];
+
+// Whether the exception block shows for a preset and the typed values.
+function rsExcShown(preset, v) {
+  return preset === 'exc' || v.maxPeriods > 2 || v.min7 < v.min7norm;
+}
+
+// The rules of the dialog's fields over the current rules.
+function rsRulesRead(cur, preset, fields) {
+  const out = Object.assign({}, cur, {preset});
+  for (const [k] of RS_NUMS.concat(RS_EXC)) {
+    if (!Object.hasOwn(fields, k)) continue;
+    let v = rsNum(fields[k]);
+    if (k === 'minOther' && String(fields[k]).trim() === '') v = 0;
+    if (Number.isNaN(v)) continue;
+    if (k === 'maxPeriods' || k === 'excDays7' || k === 'excWeeks') v = Math.round(v);
+    out[k] = v;
+  }
+  for (const k of ['excuseDrills', 'excuseEmerg', 'shadeWork']) if (Object.hasOwn(fields, k)) out[k] = !!fields[k];
+  if (Object.hasOwn(fields, 'set')) out.set = fields.set;
+  if (Object.hasOwn(fields, 'basis')) out.basis = String(fields.basis || '').trim();
+  return out;
+}
+
+function rsRulesDialog() {
+  const cur = RS.m.rules || {};
+  let preset = cur.preset === 'exc' || cur.preset === 'custom' ? cur.preset : 'std';
+  const body = el('div', {class: 'rs-dlg'});
+  const num = (k, step, v) => `<label class="fld"><span class="fld-l">${esc(t('rs.f.' + k))}</span><span class="fld-in">` +
+    `<input type="text" class="inp" data-n="${k}" inputmode="decimal" step="${step}" value="${esc(nf(v, step < 1 ? 1 : 0, false))}">` +
+    `${step < 1 ? `<span class="unit">${esc(t('rs.h'))}</span>` : ''}</span></label>`;
+  body.innerHTML = `<div class="rs-f">${esc(t('rs.preset'))}: ` + ['std', 'exc', 'custom'].map((p) =>
+    `<button type="button" class="btn sm" data-p="${p}">${esc(t('rs.p' + p[0].toUpperCase() + p.slice(1)))}</button>`).join(' ') +
+    '</div><div class="sf-grid2" id="rsRNums">' + RS_NUMS.map(([k, s]) => num(k, s, cur[k])).join('') + '</div>' +
+    '<div class="sf-grid2" id="rsRExc">' + RS_EXC.map(([k, s]) => num(k, s, cur[k])).join('') +
+    `<p class="muted sm">${esc(t('rs.excNote'))}</p></div>` +
+    `<label class="rs-f"><input type="checkbox" data-b="excuseDrills"${cur.excuseDrills ? ' checked' : ''}> ` +
+    `${esc(t('rs.f.excuseDrills'))} <span class="muted sm">STCW A-VIII/1.4 · MLC A2.3.7</span></label>` +
+    `<label class="rs-f"><input type="checkbox" data-b="excuseEmerg"${cur.excuseEmerg ? ' checked' : ''}> ` +
+    `${esc(t('rs.f.excuseEmerg'))} <span class="muted sm">STCW A-VIII/1.8 · MLC A2.3.14</span></label>` +
+    `<div class="rs-f">${esc(t('rs.f.shade'))} <label><input type="radio" name="rsShade" value="0"${cur.shadeWork ? '' : ' checked'}> ` +
+    `${esc(t('rs.f.shadeRest'))}</label> <label><input type="radio" name="rsShade" value="1"${cur.shadeWork ? ' checked' : ''}> ` +
+    `${esc(t('rs.f.shadeWork'))}</label></div>` +
+    `<div class="rs-f">${esc(t('rs.f.set'))} <label><input type="radio" name="rsSet" value="stcw"${cur.set === 'mlc' ? '' : ' checked'}> ` +
+    `IMO STCW 2010</label> <label><input type="radio" name="rsSet" value="mlc"${cur.set === 'mlc' ? ' checked' : ''}> ILO MLC 2006</label></div>` +
+    fieldHTML({id: 'rsRBasis', label: t('rs.f.basis'), value: cur.basis || ''}) +
+    `<h4>${esc(t('rs.refsH'))}</h4><dl class="rs-refs">` + RS_RULE_REFS.map(([r, k]) => `<dt>${esc(r)}</dt><dd>${esc(t(k))}</dd>`)
+    .join('') + '</dl>';
+  const fields = () => {
+    const f = {};
+    body.querySelectorAll('[data-n]').forEach((n) => (f[n.dataset.n] = n.value));
+    return f;
+  };
+  const sync = () => {
+    body.querySelectorAll('[data-p]').forEach((b) => b.classList.toggle('on', b.dataset.p === preset));
+    const v = rsRulesRead(cur, preset, fields());
+    body.querySelector('#rsRExc').hidden = !rsExcShown(preset, v);
+  };
+  body.querySelectorAll('[data-p]').forEach((b) => b.addEventListener('click', () => {
+    preset = b.dataset.p;
+    if (preset !== 'custom') {
+      const p = (RS.m.presets || {})[preset] || {};
+      body.querySelectorAll('[data-n]').forEach((n) => {
+        const step = RS_NUMS.concat(RS_EXC).find(([k]) => k === n.dataset.n)[1];
+        if (p[n.dataset.n] !== undefined) n.value = nf(p[n.dataset.n], step < 1 ? 1 : 0, false);
+      });
+    }
+    sync();
+  }));
+  body.querySelectorAll('[data-n]').forEach((n) => n.addEventListener('input', () => {
+    preset = 'custom';
+    sync();
+  }));
+  sync();
+  modal({title: t('rs.rulesT'), body, wide: true, buttons: [{label: t('c.cancel')}, {label: t('rs.save'), primary: true,
+    fn: async () => {
+      const f = fields();
+      body.querySelectorAll('[data-b]').forEach((n) => (f[n.dataset.b] = n.checked));
+      f.shadeWork = body.querySelector('input[name="rsShade"]:checked').value === '1';
+      f.set = body.querySelector('input[name="rsSet"]:checked').value;
+      f.basis = body.querySelector('#rsRBasis').value;
+      return rsSettingsSave({rules: rsRulesRead(cur, preset, f)});
+    }}]});
+}
+
+// ---- opening ----
+
+function rsEmptyDraw(root) {
+  const m = RS.m;
+  const rule = rsRuleChoice(m.rules);
+  const rules = ['stcw', 'exc', 'mlc'].map((k) => `<option value="${k}"${k === rule ? ' selected' : ''}>${esc(t('rs.r.' + k))}</option>`).join('');
+  root.innerHTML = `<section class="card"><div class="sf-head"><h3>${esc(rsMonthName(m.month || RS.month))}</h3>` +
+    `<label class="rs-f">${esc(t('rs.rule'))} <select id="rsRule" class="inp">${rules}</select></label></div>` +
+    `<p>${esc(t('rs.noCrew'))}</p><a class="btn primary" href="#/crew">${esc(t('rs.toCrew'))}</a></section>` +
+    `<section class="card"><h3>${esc(t('rs.tpls'))}</h3>` + (m.templates || []).map((x) => `<div class="rs-who"><b>` +
+    `${esc(rsTplName(x))}</b> <span class="mono">${esc(x.work)}</span> ${rsStripHTML(rsParseWork(x.work).c || null)}</div>`).join('') +
+    '</section>';
+  $('rsRule').addEventListener('change', async (ev) => {
+    try {
+      await api('/api/rest/settings', {body: {month: m.month, rules: rsRulesFor(ev.target.value, m.rules, m.presets)}});
+      toast(t('rs.saved'));
+    } catch (e) {
+      toastErr(e);
+    }
+  });
+}
+
+// Ctrl+S anywhere on the screen; undo, redo and the digits only outside fields on the Month tab.
+function rsScreenKey(ev) {
+  if (!rsOn() || ROUTE.name !== 'rest' || MODALS.length || overlayOpen()) return;
+  const code = ev.code || '';
+  const ctrl = ev.ctrlKey || ev.metaKey;
+  if (ctrl && (code === 'KeyS' || ev.key === 's' || ev.key === 'ы')) {
+    if (!rsDirty()) return;  // the shell says there is nothing to save
+    ev.preventDefault();
+    ev.stopImmediatePropagation();  // registered before the shell's keys, which would look for a save button
+    rsSave();
+    return;
+  }
+  if (inField(ev.target) || TAB_CHOSEN.rest !== 'month') return;
+  if (ctrl && !ev.shiftKey && (code === 'KeyZ' || ev.key === 'z' || ev.key === 'я')) {
+    ev.preventDefault();
+    return rsUndo(-1);
+  }
+  if (ctrl && (code === 'KeyY' || ev.key === 'y' || ev.key === 'н' || (ev.shiftKey && (code === 'KeyZ' || ev.key === 'Z')))) {
+    ev.preventDefault();
+    return rsUndo(1);
+  }
+  if (!ctrl && !ev.altKey && !ev.shiftKey && /^Digit[0-9]$|^Numpad[0-9]$/.test(code || 'x')) {
+    const n = Number(code.slice(-1));
+    ev.preventDefault();
+    rsPickTool(n === 0 ? '0' : RS_TASKS[n - 1][0]);
+  }
+}
+
+document.addEventListener('keydown', rsScreenKey);
+
+VIEWS.rest = {
+  title: () => t('rs.t'),
+  sub: () => t('rs.sub'),
+  isDirty: () => rsDirty(),
+  leave() {
+    if (RS) {
+      RS_KEEP = {tool: RS.tool, focus: RS.focus, month: RS.month};
+      RS.drag = null;
+      clearTimeout(RS.chkT);
+      RS.draft = {};
+      RS.rej = new Set();
+    }
+    RS = null;
+  },
+  relang() {
+    if (!RS || !RS.m || RS.m.empty) return rerender(false);
+    rsDrawAll();
+  },
+  async render(root, r, stale) {
+    const prev = RS || RS_KEEP;
+    RS = rsFresh();
+    if (prev) {
+      RS.tool = prev.tool;
+      RS.focus = prev.focus;
+    }
+    const d0 = r.q.get('date') || '';
+    let crew = r.q.get('crew') || '';
+    const month = r.q.get('month') || d0.slice(0, 7) || (prev && prev.month) || '';
+    if (d0 && !r.q.get('tab') && !crew) TAB_CHOSEN.rest = 'today';
+    const ask = (c) => api('/api/rest/month?' + new URLSearchParams(Object.assign(c ? {crew: c} : {}, month ? {month} : {})));
+    let m;
+    try {
+      m = await ask(crew);
+    } catch (e) {
+      if (stale()) return;
+      if (!crew) return put(root, el('div', {class: 'card err', role: 'alert', text: errText(e)}));
+      crew = '';
+      try {
+        m = await ask('');
+      } catch (e2) {
+        if (!stale()) put(root, el('div', {class: 'card err', role: 'alert', text: errText(e2)}));
+        return;
+      }
+    }
+    if (stale()) return;
+    RS.m = m;
+    RS.month = m.month || month;
+    if (m.empty) return rsEmptyDraw(root);
+    rsTake(m);
+    const dates = m.dates || [];
+    RS.date = dates.indexOf(m.today) >= 0 ? m.today : dates[0];
+    if (d0 && dates.indexOf(d0) >= 0) RS.date = d0;
+    let k = dates.indexOf(d0);
+    if (k < 0) k = dates.indexOf(m.today);
+    RS.focus = {k: Math.max(0, k), i: RS.focus.i};
+    root.innerHTML = '<div class="rs-frame" data-tab-after></div><div data-tab="month" id="rsMonth"></div>' +
+      '<div data-tab="today" id="rsToday"></div><div data-tab="tpl" id="rsTpl"></div>' +
+      '<div data-tab="docs" id="rsDocs" data-tip="docs"></div>';
+    rsDrawAll();
+    rsLoadView(RS.date);
+  },
+};
+
+window.addEventListener('beforeunload', (ev) => {
+  if (ROUTE.name === 'rest' && rsDirty()) {
+    ev.preventDefault();
+    ev.returnValue = '';
+  }
+});
+
+const rsPlural = (n, one, many) => n + (n === 1 ? one : many);
+
+addI18n({
+  'rs.t': ['Часы отдыха', 'Hours of rest'],
+  'rs.sub': ['MLC 2006 A2.3 · STCW A-VIII/1 — судовое время', 'MLC 2006 A2.3 · STCW A-VIII/1 — ship\'s time'],
+  'rs.person': ['Член экипажа', 'Crew member'],
+  'rs.noCrew': ['Судовой роли ещё нет — часы отдыха ведутся по членам экипажа.',
+    'No crew list yet — hours of rest are kept per crew member.'],
+  'rs.toCrew': ['Открыть судовую роль', 'Open the crew list'],
+  'rs.prevM': ['Предыдущий месяц', 'Previous month'],
+  'rs.nextM': ['Следующий месяц', 'Next month'],
+  'rs.prev': ['Предыдущий день', 'Previous day'],
+  'rs.next': ['Следующий день', 'Next day'],
+  'rs.today': ['Сегодня', 'Today'],
+  'rs.yesterday': ['Вчера', 'Yesterday'],
+  'rs.rank': ['Должность', 'Rank'],
+  'rs.on': ['Прибыл', 'Sign-on'],
+  'rs.off': ['Убыл', 'Sign-off'],
+  'rs.watch': ['Вахтенный', 'Watchkeeper'],
+  'rs.watchT': ['STCW A-VIII/1.2: вахтенные помощники и вахтенные матросы и мотористы',
+    'STCW A-VIII/1.2: officers in charge of a watch and watch ratings'],
+  'rs.rule': ['Правило судна', 'Vessel rule'],
+  'rs.r.stcw': ['IMO STCW 2010', 'IMO STCW 2010'],
+  'rs.r.exc': ['STCW 2010 — манильское исключение (A-VIII/1.9)', 'STCW 2010 — Manila exception (A-VIII/1.9)'],
+  'rs.r.mlc': ['ILO MLC 2006', 'ILO MLC 2006'],
+  'rs.r.custom': ['Свои (флаг, компания)…', 'Custom (flag, company)…'],
+  'rs.save': ['Сохранить', 'Save'],
+  'rs.saved': ['Сохранено', 'Saved'],
+  'rs.unsaved': ['не сохранено', 'unsaved'],
+  'rs.unsavedP': [(n) => 'не сохранено: ' + n + ' ' + ruPl(n, 'день', 'дня', 'дней'),
+    (n) => 'unsaved: ' + rsPlural(n, ' day', ' days')],
+  'rs.discard': ['Не сохранять', 'Don\'t save'],
+  'rs.askT': ['Сохранить изменения?', 'Save the changes?'],
+  'rs.askQ': ['В этом месяце есть несохранённые изменения.', 'This month has unsaved changes.'],
+  'rs.undo': ['Отменить (Ctrl+Z)', 'Undo (Ctrl+Z)'],
+  'rs.redo': ['Вернуть (Ctrl+Y)', 'Redo (Ctrl+Y)'],
+  'rs.tool': ['Отметить как', 'Mark as'],
+  'rs.eraser': ['Ластик (отдых)', 'Eraser (rest)'],
+  'rs.k.w': ['Ходовая вахта', 'Sea watch'],
+  'rs.k.s': ['Работа в море', 'Sea work'],
+  'rs.k.p': ['Стояночная вахта', 'Port watch'],
+  'rs.k.n': ['Работа в порту', 'Port work'],
+  'rs.k.b': ['Короткий перерыв', 'Short break'],
+  'rs.k.t': ['Учёба / тренировка', 'Study / training'],
+  'rs.k.2': ['Учение / тревога', 'Drill / muster'],
+  'rs.k.3': ['Аварийные работы', 'Emergency work'],
+  'rs.k.1': ['Работа (прочее)', 'Work (unspecified)'],
+  'rs.k.0': ['Отдых', 'Rest'],
+  'rs.toolsT': ['Выберите вид работы (клавиши 1–9, 0 — ластик), нажмите на клетку и протяните: по часам и дням — ' +
+    'прямоугольник. Shift+щелчок — от предыдущей клетки до этой непрерывно по времени (через полночь).',
+  'Pick a task type (keys 1–9, 0 — eraser), press a cell and drag: across hours and days — a rectangle. ' +
+    'Shift+click — from the previous cell to this one continuously in time (across midnight).'],
+  'rs.asYest': ['Как вчера', 'Same as yesterday'],
+  'rs.asYestT': ['Выбранный день — как предыдущий', 'The selected day — same as the day before'],
+  'rs.copyWeek': ['Копировать неделю → следующую', 'Copy week → next week'],
+  'rs.copyWeekT': ['Пн–Вс выбранного дня на следующие Пн–Вс (в пределах месяца)',
+    'Mon–Sun of the selected day onto the next Mon–Sun (within the month)'],
+  'rs.fillMonth': ['Заполнить месяц по шаблону…', 'Fill month from template…'],
+  'rs.editDay': ['День текстом…', 'Day as text…'],
+  'rs.clock': ['Перевод часов…', 'Clock change…'],
+  'rs.day': ['День', 'Day'],
+  'rs.workH': ['Работа', 'Work'],
+  'rs.restH': ['Отдых', 'Rest'],
+  'rs.r7': ['7 дней', '7 days'],
+  'rs.st': ['Статус', 'Status'],
+  'rs.s.ok': ['Правила соблюдены', 'Rules met'],
+  'rs.s.nc': ['Нарушение', 'Non-conformity'],
+  'rs.s.exc': ['Исключение (учение, аварийные работы) — компенсирующий отдых',
+    'Exception (drill, emergency) — compensatory rest'],
+  'rs.s.plan': ['Запланировано (будущий день)', 'Planned (future day)'],
+  'rs.s.fnc': ['Будущее нарушение (по плану)', 'Future non-conformity (planned)'],
+  'rs.s.miss': ['Нет записи', 'No record'],
+  'rs.s.pend': ['Проверка…', 'Checking…'],
+  'rs.lg.ok': ['Норма', 'Normal'],
+  'rs.lg.nc': ['Нарушение', 'Occurred N/C'],
+  'rs.lg.fnc': ['Будущее нарушение', 'Future N/C'],
+  'rs.lg.plan': ['План', 'Future'],
+  'rs.lg.exc': ['Исключение', 'Exception'],
+  'rs.lg.clock': ['Перевод вперёд / назад', 'Advancing / retarding'],
+  'rs.lg.port': ['В порту', 'In port'],
+  'rs.lg.sg': ['Предложено', 'Suggested'],
+  'rs.lg.bad': ['Клетки нарушения', 'Cells causing a breach'],
+  'rs.lg.sb': ['SB, ST — не отдых (MLC A2.3.1: короткие перерывы не являются часами отдыха)',
+    'SB, ST are not rest (MLC A2.3.1: short breaks are not hours of rest)'],
+  'rs.port': ['Судно в порту (по судозаходу)', 'Vessel in port (from the port call)'],
+  'rs.clockD': ['Перевод часов: {0}', 'Clock change: {0}'],
+  'rs.cellT': ['{0}, {1} — {2}', '{0}, {1} — {2}'],
+  'rs.noRec': ['нет записи', 'no record'],
+  'rs.fix': ['Исправить', 'Apply fix'],
+  'rs.fixOk': ['→ норма', '→ OK'],
+  'rs.onDay': ['{0}: ', 'On {0}: '],
+  'rs.fx.shift': ['сдвинуть работу {0}–{1} на {2}–{3}', 'shift work {0}–{1} to {2}–{3}'],
+  'rs.fx.move': ['перенести {0} ч ({1}–{2}) на {3}–{4}', 'move {0} h ({1}–{2}) to {3}–{4}'],
+  'rs.fx.trim': ['закончить работу {0}–{1} в {2} (−{3} ч)', 'end work {0}–{1} at {2} (−{3} h)'],
+  'rs.fx.none': ['не хватает {0} ч отдыха — уменьшите работу в этот или соседние дни',
+    '{0} h of rest short — reduce work on this or the neighbouring days'],
+  'rs.fx.none0': ['простого исправления нет — перераспределите работу', 'no simple fix — redistribute the work'],
+  'rs.fixed': ['Исправлено — проверьте и сохраните', 'Fixed — check and save'],
+  'rs.i.r24': ['Отдых {0} ч за 24 ч — меньше {1} ч', 'Rest {0} h in 24 h — less than {1} h'],
+  'rs.i.r7': ['Отдых {0} ч за 7 дней — меньше {1} ч', 'Rest {0} h in 7 days — less than {1} h'],
+  'rs.i.long': ['Нет непрерывного отдыха {1} ч (самый долгий {0} ч)', 'No continuous rest of {1} h (longest {0} h)'],
+  'rs.i.split': ['Отдых разбит более чем на {2} периода: {2} самых долгих дают {0} из {1} ч',
+    'Rest split into more than {2} periods: the {2} longest give {0} of {1} h'],
+  'rs.i.gap': ['{0} ч без отдыха — промежуток между периодами отдыха больше {1} ч',
+    '{0} h without rest — interval between rest periods over {1} h'],
+  'rs.i.x3': ['Отдых в 3 периода {0} дней за 7 — больше {1}', 'Rest in 3 periods on {0} days in 7 — more than {1}'],
+  'rs.i.x2w': ['Недельный отдых ниже нормы {0} дней подряд — больше {1} недель',
+    'Weekly rest below the normal minimum for {0} days running — more than {1} weeks'],
+  'rs.exc.drill': ['исключение: учение/тревога (STCW A-VIII/1.4, MLC A2.3.7) — дайте компенсирующий отдых',
+    'exception: drill/muster (STCW A-VIII/1.4, MLC A2.3.7) — give compensatory rest'],
+  'rs.exc.emerg': ['исключение: аварийные работы по приказу капитана (STCW A-VIII/1.8, MLC A2.3.14)',
+    'exception: emergency work on master\'s order (STCW A-VIII/1.8, MLC A2.3.14)'],
+  'rs.exc.drill+emerg': ['исключение: учение и аварийные работы — дайте компенсирующий отдых',
+    'exception: drill and emergency work — give compensatory rest'],
+  'rs.chk': ['Проверка правил', 'Rules check'],
+  'rs.ok': ['Нарушений нет', 'No non-conformities'],
+  'rs.nIss': [(n) => n + ' ' + ruPl(n, 'нарушение', 'нарушения', 'нарушений'),
+    (n) => rsPlural(n, ' non-conformity', ' non-conformities')],
+  'rs.missing': ['Нет записи за {0}: {1}', 'No record for {0}: {1}'],
+  'rs.props': ['Предложения из данных Brinmar', 'Suggestions from Brinmar data'],
+  'rs.propsD': ['Учения, SOF судозахода и бункеровки: предлагаемая работа показана пунктиром. Она записывается, ' +
+    'только если вы её примете и сохраните.',
+  'Drills, port call SOF and bunkering: proposed work is shown dashed. It is recorded only if you accept it and save.'],
+  'rs.accept': ['Принять', 'Accept'],
+  'rs.reject': ['Отклонить', 'Reject'],
+  'rs.acceptAll': ['Принять все', 'Accept all'],
+  'rs.rejectAll': ['Отклонить все', 'Reject all'],
+  'rs.p.drill': ['Учение', 'Drill'],
+  'rs.p.arr': ['Приход, швартовка', 'Arrival, mooring'],
+  'rs.p.dep': ['Отход', 'Departure'],
+  'rs.p.anch': ['Якорь', 'Anchor'],
+  'rs.p.cargo': ['Грузовые операции', 'Cargo operations'],
+  'rs.p.bunker': ['Бункеровка', 'Bunkering'],
+  'rs.p.src.drill': ['из Учений', 'from Drills'],
+  'rs.p.src.sof': ['из SOF', 'from the SOF'],
+  'rs.p.src.bunker': ['из бункеровки', 'from bunkering'],
+  'rs.p.newDay': ['нет записи — день заполняется по шаблону', 'no record — the day is filled from the template'],
+  'rs.accepted': ['Принято — сохраните месяц', 'Accepted — save the month'],
+  'rs.tplT': ['Заполнить месяц по шаблону', 'Fill the month from a template'],
+  'rs.tplSel': ['Шаблон', 'Template'],
+  'rs.byRank': ['по должности: {0}', 'by rank: {0}'],
+  'rs.onlyEmpty': ['Только пустые дни', 'Only empty days'],
+  'rs.overwrite': ['Заменить все дни месяца', 'Replace all days of the month'],
+  'rs.fromToday': ['С сегодняшнего дня (план)', 'From today on (plan)'],
+  'rs.setDef': ['Сделать шаблоном этого моряка', 'Make it this seafarer’s template'],
+  'rs.portNote': ['Дни в порту (по судозаходу): SW → PW, SN → PN.', 'Days in port (from the port call): SW → PW, SN → PN.'],
+  'rs.doFill': ['Заполнить', 'Fill'],
+  'rs.filledN': [(n) => 'Заполнено ' + n + ' ' + ruPl(n, 'день', 'дня', 'дней') + ' — проверьте и сохраните',
+    (n) => 'Filled ' + rsPlural(n, ' day', ' days') + ' — check and save'],
+  'rs.copiedW': [(n) => 'Скопировано ' + n + ' ' + ruPl(n, 'день', 'дня', 'дней'), (n) => 'Copied ' + rsPlural(n, ' day', ' days')],
+  'rs.noYest': ['Нет записи за предыдущий день', 'No record for the previous day'],
+  'rs.edT': ['{0} — {1}', '{0} — {1}'],
+  'rs.workPer': ['Работа (периоды с кодами)', 'Work (periods with codes)'],
+  'rs.workHint': ['Напр. SW 04:00-08:00, 16:00-20:00; SN 10:00-11:00 · через полночь: 22:00-02:00 · коды: SW SN PW PN SB ST DR EM',
+    'E.g. SW 04:00-08:00, 16:00-20:00; SN 10:00-11:00 · across midnight: 22:00-02:00 · codes: SW SN PW PN SB ST DR EM'],
+  'rs.note': ['Примечание (на английском — идёт в отчёт)', 'Note (in English — goes into the record)'],
+  'rs.delDay': ['Удалить запись', 'Delete record'],
+  'rs.apply': ['Применить', 'Apply'],
+  'rs.rep': ['Повторный час (часы переведены назад)', 'Repeated hour (clocks retarded)'],
+  'rs.repFirst': ['как в первый раз', 'as the first time'],
+  'rs.work': ['Работа', 'Work'],
+  'rs.rest': ['Отдых', 'Rest'],
+  'rs.dayT': ['Экипаж за день', 'Crew for the day'],
+  'rs.fillEmpty': ['Заполнить пустые строки', 'Fill empty rows'],
+  'rs.fillEmptyT': ['Пустые строки — каждому по его шаблону (по должности или выбранному)',
+    'Empty rows — each from their own template (by rank or chosen)'],
+  'rs.copy': ['Как вчера', 'Same as yesterday'],
+  'rs.copyT': ['Всем без записи — как в предыдущий день', 'Everyone without a record — same as the previous day'],
+  'rs.filled': ['Заполнено дней: {0}{1}', 'Days filled: {0}{1}'],
+  'rs.skipped': [' · уже были: {0}', ' · already entered: {0}'],
+  'rs.copied': ['Скопировано с предыдущего дня: {0}{1}', 'Copied from the previous day: {0}{1}'],
+  'rs.openMonth': ['Открыть месяц', 'Open the month'],
+  'rs.notInCrew': ['нет в судовой роли', 'not in the crew list'],
+  'rs.todayDirty': ['На вкладке «Месяц» есть несохранённые изменения — здесь показаны сохранённые записи.',
+    'The Month tab has unsaved changes — saved records are shown here.'],
+  'rs.tpls': ['Шаблоны вахт и работ', 'Watch and work templates'],
+  'rs.tplsD': ['Периоды с кодом работы впереди: «SW 04:00-08:00, 16:00-20:00». В порту SW и SN сами становятся PW и PN.',
+    'Periods with the task code in front: “SW 04:00-08:00, 16:00-20:00”. In port SW and SN become PW and PN by themselves.'],
+  'rs.tplName': ['Название', 'Name'],
+  'rs.addTpl': ['Добавить шаблон', 'Add template'],
+  'rs.fromDay': ['Из выбранного дня', 'From the selected day'],
+  'rs.saveTpls': ['Сохранить шаблоны', 'Save templates'],
+  'rs.who': ['Кто по какому шаблону', 'Who uses which template'],
+  'rs.whoD': ['По умолчанию — по должности: помощники держат свои вахты, матросы 4-8, 12-4, 8-12, механики (БВО) — ' +
+    'дневная работа, боцман и матросы без вахты — с 06:00, повар и буфетчик — часы камбуза.',
+  'By default — by rank: officers keep their watches, ABs rotate 4-8, 12-4, 8-12, engineers (UMS) — day work, bosun ' +
+    'and OS — from 06:00, cook and messman — galley hours.'],
+  'rs.tpl.w04': ['Вахта 00-04 / 12-16', 'Watch 00-04 / 12-16'],
+  'rs.tpl.w48': ['Вахта 04-08 / 16-20', 'Watch 04-08 / 16-20'],
+  'rs.tpl.w812': ['Вахта 08-12 / 20-24', 'Watch 08-12 / 20-24'],
+  'rs.tpl.day': ['Дневная работа 08-12 / 13-17', 'Day work 08-12 / 13-17'],
+  'rs.tpl.day6': ['Дневная работа 06-12 / 13-17', 'Day work 06-12 / 13-17'],
+  'rs.tpl.galley': ['Камбуз 05:30-09 / 10:30-13:30 / 16-18:30', 'Galley 05:30-09 / 10:30-13:30 / 16-18:30'],
+  'rs.tpl.mess': ['Буфетчик 06-09:30 / 11-13:30 / 16:30-19', 'Messman 06-09:30 / 11-13:30 / 16:30-19'],
+  'rs.docs': ['Документы', 'Documents'],
+  'rs.docOne': ['Месячный отчёт — {0}', 'Monthly record — {0}'],
+  'rs.docOneD': ['Модель ILO/IMO «Record of hours of rest»: шапка (судно, моряк, должность, прибытие/убытие, правило ' +
+    'судна), 48 получасов, итоги, комментарии, подписи моряка и капитана.',
+  'ILO/IMO model “Record of hours of rest”: header (ship, seafarer, rank, sign-on/off, vessel rule), 48 half-hours, ' +
+    'totals, comments, seafarer’s and master’s signatures.'],
+  'rs.docAll': ['Весь экипаж — {0}', 'Whole crew — {0}'],
+  'rs.docAllD': ['Пакет отчётов (страница на человека) и сводка нарушений для офиса.',
+    'Records pack (a page per person) and the non-conformity summary for the office.'],
+  'rs.recPdf': ['PDF', 'PDF'],
+  'rs.recXlsx': ['Excel', 'Excel'],
+  'rs.recCsv': ['CSV', 'CSV'],
+  'rs.packPdf': ['Пакет PDF', 'PDF pack'],
+  'rs.summary': ['Сводка для офиса…', 'Office summary…'],
+  'rs.sendRec': ['Отчёты в письмо', 'Records to an e-mail'],
+  'rs.docDirty': ['Документы строятся по сохранённым записям — сначала сохраните месяц.',
+    'Documents use saved records — save the month first.'],
+  'rs.imp': ['Импорт месячной таблицы (CSV, Excel)', 'Import a monthly grid (CSV, Excel)'],
+  'rs.impD': ['Строка — день: дата и 48 получасов (или 24 часа), или пары начало/конец, или периоды текстом. ' +
+    'Программа угадывает столбцы — поправьте при необходимости. Записи попадают в черновик месяца выбранного моряка.',
+  'One row per day: a date and 48 half-hours (or 24 hours), or start/end pairs, or periods as text. The program ' +
+    'guesses the columns — correct them if needed. Records go into the selected seafarer’s month draft.'],
+  'rs.impPal': ['Выгрузка из системы компании (напр. PAL) в другом виде — задайте столбцы вручную.',
+    'An export from the company system (e.g. PAL) in another layout — set the columns by hand.'],
+  'rs.impChoose': ['Выбрать файл…', 'Choose a file…'],
+  'rs.impT': ['Импорт — {0}', 'Import — {0}'],
+  'rs.impHead': ['Строка заголовка', 'Header row'],
+  'rs.impNoHead': ['без заголовка', 'no header'],
+  'rs.impDate': ['Столбец даты', 'Date column'],
+  'rs.impMode': ['Как записана работа', 'How work is written'],
+  'rs.impCells': ['Клетки по времени', 'Cells by time'],
+  'rs.impTimes': ['Начало — конец', 'Start — end'],
+  'rs.impPeriods': ['Периоды текстом', 'Periods as text'],
+  'rs.impName': ['Столбец имени', 'Name column'],
+  'rs.impFirst': ['Первый столбец 00:00', 'First 00:00 column'],
+  'rs.impCount': ['Столбцов', 'Columns'],
+  'rs.impPairs': ['Пары столбцов (начало-конец)', 'Column pairs (start-end)'],
+  'rs.impText': ['Столбец периодов', 'Periods column'],
+  'rs.impNone': ['нет', 'none'],
+  'rs.impSum': ['Прочитано дней: {0} · строк других месяцев: {1} · других людей: {2} · не понято: {3}',
+    'Days read: {0} · rows of other months: {1} · other people: {2} · not understood: {3}'],
+  'rs.impSkip': ['Строка {0}: {1}', 'Row {0}: {1}'],
+  'rs.impNew': ['новый', 'new'],
+  'rs.impRepl': ['заменит', 'replaces'],
+  'rs.impEmpty': ['В файле нет дней этого месяца', 'The file has no days of this month'],
+  'rs.impLoad': ['Загрузить в черновик месяца', 'Load into the month draft'],
+  'rs.impLoaded': [(n) => n + ' ' + ruPl(n, 'день', 'дня', 'дней') + ' в черновике — проверьте и сохраните',
+    (n) => rsPlural(n, ' day', ' days') + ' in the draft — check and save'],
+  'rs.rulesT': ['Правила отдыха', 'Rest rules'],
+  'rs.preset': ['Правила', 'Rules'],
+  'rs.pStd': ['MLC 2006 / STCW', 'MLC 2006 / STCW'],
+  'rs.pExc': ['Исключения STCW A-VIII/1.9', 'STCW A-VIII/1.9 exceptions'],
+  'rs.pCustom': ['Свои (флаг, компания)', 'Custom (flag, company)'],
+  'rs.h': [' ч', ' h'],
+  'rs.f.min24': ['Отдых за любые 24 ч, не менее', 'Rest in any 24 h, at least'],
+  'rs.f.min7': ['Отдых за любые 7 дней, не менее', 'Rest in any 7 days, at least'],
+  'rs.f.maxPeriods': ['Периодов отдыха, не более', 'Rest periods, at most'],
+  'rs.f.minLong': ['Один период не менее', 'One period at least'],
+  'rs.f.minOther': ['Остальные периоды не менее', 'Other periods at least'],
+  'rs.f.maxGap': ['Промежуток между периодами отдыха, не более', 'Interval between rest periods, at most'],
+  'rs.f.min7norm': ['Обычный недельный минимум', 'Normal weekly minimum'],
+  'rs.f.excDays7': ['3 периода — не более дней из 7', '3 periods — at most days in 7'],
+  'rs.f.excWeeks': ['Недельное исключение — не более недель подряд', 'Weekly exception — at most consecutive weeks'],
+  'rs.f.excuseDrills': ['Если нарушение вызвано только учением — записывать как исключение, а не нарушение',
+    'If a breach is caused only by a drill — record it as an exception, not a non-conformity'],
+  'rs.f.excuseEmerg': ['То же для аварийных работ по приказу капитана', 'The same for emergency work on the master\'s order'],
+  'rs.f.shade': ['В печатном отчёте закрашивать', 'In the printed record shade'],
+  'rs.f.shadeRest': ['отдых (модель ILO/IMO)', 'rest (ILO/IMO model)'],
+  'rs.f.shadeWork': ['работу', 'work'],
+  'rs.f.basis': ['Основание (флаг, компания, коллективный договор) — печатается в отчёте',
+    'Basis (flag, company, collective agreement) — printed on the record'],
+  'rs.f.set': ['Правила, названные в отчёте', 'Rules named on the record'],
+  'rs.excNote': ['Исключения должны быть разрешены Администрацией флага. Условие «промежуток между двумя периодами ' +
+    'исключения не менее двойной их продолжительности» программа не проверяет — следите сами.',
+  'Exceptions must be allowed by the flag Administration. The condition “interval between two exception periods at ' +
+    'least twice their duration” is not checked by the program — keep track yourself.'],
+  'rs.refsH': ['Откуда правила', 'Where the rules come from'],
+  'rs.ref.1': ['не менее 10 ч отдыха за любые 24 ч и 77 ч за любые 7 дней',
+    'at least 10 h of rest in any 24 h and 77 h in any 7 days'],
+  'rs.ref.2': ['отдых не более чем в два периода, один не менее 6 ч; промежуток между периодами не более 14 ч',
+    'rest in no more than two periods, one at least 6 h; interval between periods not more than 14 h'],
+  'rs.ref.3': ['относится к вахтенным помощникам, вахтенным рядовым и лицам с обязанностями по безопасности, охране и ' +
+    'предотвращению загрязнения',
+  'applies to officers in charge of a watch, watch ratings and those with designated safety, security and ' +
+    'pollution-prevention duties'],
+  'rs.ref.4': ['сборы, пожарные и шлюпочные учения проводятся так, чтобы как можно меньше нарушать отдых',
+    'musters, fire-fighting and lifeboat drills are conducted so as to minimise the disturbance of rest periods'],
+  'rs.ref.5': ['вызовы во время отдыха (напр. безвахтенное машинное отделение) — достаточный компенсирующий отдых',
+    'call-outs during rest (e.g. unattended machinery space) — adequate compensatory rest'],
+  'rs.ref.6': ['капитан может потребовать работы ради немедленной безопасности судна, людей или груза; отдых даётся после',
+    'the master may require work for the immediate safety of ship, persons or cargo; rest is given afterwards'],
+  'rs.ref.7': ['исключения (если разрешены флагом): 70 ч за 7 дней не более 2 недель подряд; отдых в 3 периода ' +
+    '(один ≥ 6 ч, остальные ≥ 1 ч) не более двух дней из семи',
+  'exceptions (if allowed by the flag): 70 h in 7 days for not more than 2 consecutive weeks; rest in 3 periods ' +
+    '(one ≥ 6 h, others ≥ 1 h) on not more than two days in seven'],
+  'rs.ref.8': ['ежедневные записи по стандартной форме; копия моряку, заверенная капитаном и моряком',
+    'daily records in a standard format; a copy to the seafarer, endorsed by the master and the seafarer'],
+  'rs.ref.9': ['флаг может разрешить исключения коллективным договором — укажите основание в настройках',
+    'the flag may permit exceptions by collective agreement — state the basis in the settings'],
+  'rs.clockT': ['Перевод часов — {0}', 'Clock change — {0}'],
+  'rs.clockDsc': ['Если часы переводились в эти судовые сутки, запишите это: вперёд — день короче, назад — длиннее. ' +
+    'Время — по часам до перевода. Окна 24 ч и 7 дней считаются в реальном времени.',
+  'If the clocks were changed during this ship’s day, record it: advanced — a shorter day, retarded — a longer one. ' +
+    'Time is by the clock before the change. The 24 h and 7-day windows are counted in real time.'],
+  'rs.addClock': ['Добавить перевод часов', 'Add a clock change'],
+  'rs.noClock': ['В этот день часы не переводились.', 'No clock change on this day.'],
+  'rs.amount': ['На сколько', 'Amount'],
+  'rs.when': ['Когда', 'When'],
+  'rs.adv': ['вперёд', 'advanced'],
+  'rs.ret': ['назад', 'retarded'],
+  'rs.at': ['в', 'at'],
+  'rs.auto': ['записано при смене судового времени в Brinmar — проверьте, когда часы переводились на самом деле',
+    'recorded when ship’s time was changed in Brinmar — check when the clocks were actually changed'],
+  'rs.dateline': ['Пересечение линии перемены дат (повтор или пропуск даты) здесь не моделируется — отметьте в комментариях.',
+    'Crossing the date line (a repeated or skipped date) is not modelled here — note it in the comments.'],
+  'rs.clockSave': ['Сначала сохраните месяц: перевод часов касается всего экипажа.',
+    'Save the month first: a clock change affects the whole crew.'],
+  'rs.badTime': ['Не удалось прочитать время «{0}» — пишите, например, 02:00', 'Could not read the time “{0}” — write e.g. 02:00'],
+  'rs.sumT': ['Сводка нарушений — {0}', 'Non-conformity summary — {0}'],
+  'rs.sumD': ['Уходит в офис на английском: по каждому члену экипажа — записанные и пропущенные дни, нарушения по ' +
+    'видам и исключения из-за учений.',
+  'Goes to the office in English: for each crew member — days recorded and missing, non-conformities by type and ' +
+    'drill exceptions.'],
+  'rs.c.days': ['Записано', 'Recorded'],
+  'rs.c.miss': ['Пропущено', 'Missing'],
+  'rs.c.r24': ['24 ч', '24 h'],
+  'rs.c.r7': ['7 дней', '7 days'],
+  'rs.c.per': ['Периоды', 'Periods'],
+  'rs.c.gap': ['14 ч', '14 h'],
+  'rs.c.exc': ['Искл.', 'Exc.'],
+  'rs.c.nc': ['Всего', 'Total'],
+  'rs.remarks': ['Замечания капитана и корректирующие действия (на английском)',
+    'Master\'s remarks and corrective actions (in English)'],
+  'rs.send': ['Отправить в офис', 'Send to the office'],
+  'rs.months': ['январь,февраль,март,апрель,май,июнь,июль,август,сентябрь,октябрь,ноябрь,декабрь',
+    'january,february,march,april,may,june,july,august,september,october,november,december'],
+  'rs.keysT': ['Клавиатура: стрелки — клетка, Shift+стрелка — отмечать по пути, Пробел — отметить/снять, Delete — отдых, ' +
+    '1–9 — вид работы, 0 — ластик, PgUp/PgDn — неделя, Ctrl+Z / Ctrl+Y, Ctrl+S — сохранить.',
+  'Keyboard: arrows — cell, Shift+arrow — mark along the way, Space — mark/clear, Delete — rest, 1–9 — task type, ' +
+    '0 — eraser, PgUp/PgDn — week, Ctrl+Z / Ctrl+Y, Ctrl+S — save.'],
+});
