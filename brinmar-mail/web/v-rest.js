@@ -821,6 +821,8 @@ function rsFrameBind() {
     if (!f) return;
     f.addEventListener('change', () => {
       const v = fval(f);
+      // A date that cannot be read stays in the field, marked, and clears nothing.
+      if (!v && f.value.trim()) return;
       if (v === (RS.m.person[key] || '')) return;
       rsPersonSave({[key]: v});
     });

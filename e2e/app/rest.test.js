@@ -341,6 +341,25 @@ test('hours of rest: the month editor, its tools and the crew day', {skip}, asyn
     await page.click('.tabbar [data-tab-id="month"]');
   });
 
+  await t.test('a sign-on date that cannot be read clears nothing; a readable one is stored', async () => {
+    const on = await page.evaluate(() => RS.m.person.on);
+    assert.ok(on);
+    let calls = 0;
+    const count = (r) => r.url().includes('/api/rest/person') && calls++;
+    page.on('request', count);
+    await page.fill('#rsOn', '31 Foo');
+    await page.locator('#rsOn').blur();
+    assert.equal(await page.inputValue('#rsOn'), '31 Foo');
+    assert.equal(calls, 0);
+    await page.fill('#rsOn', '05.12.2024');
+    const saved = page.waitForResponse((r) => r.url().includes('/api/rest/month'));
+    await page.locator('#rsOn').blur();
+    await saved;
+    await page.waitForFunction(() => RS.m.person.on === '2024-12-05');
+    assert.equal(calls, 1);
+    page.off('request', count);
+  });
+
   await t.test('templates, rules and the summary keep to their checks', async () => {
     await page.click('.tabbar [data-tab-id="tpl"]');
     await page.click('#rsTplAdd');
