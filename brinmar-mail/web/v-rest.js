@@ -1780,7 +1780,13 @@ function rsImportDialog(r) {
   };
   body.querySelectorAll('select').forEach((s) => s.addEventListener('change', resend));
   const pf = body.querySelector('#rsIPairs');
-  if (pf) pf.addEventListener('change', resend);
+  if (pf) {
+    pf.addEventListener('change', () => {
+      const bad = rsPairs(pf.value) === null;
+      pf.classList.toggle('bad', bad);
+      if (!bad) resend();
+    });
+  }
   RS.impDlg = modal({title: t('rs.impT', RS.impFile ? RS.impFile.name : ''), body, wide: true,
     onClose: () => (RS.impDlg = null), buttons: [{label: t('c.cancel')}, {label: t('rs.impLoad'), primary: true, fn: () => {
       const only = body.querySelector('input[name="rsIOnly"]:checked').value === 'empty';

@@ -410,6 +410,15 @@ test('hours of rest: the month editor, its tools and the crew day', {skip}, asyn
     assert.equal(await page.locator('.modal img').count(), 0);
     await page.selectOption('#rsIMode', 'times');
     await page.waitForSelector('#rsIPairs');
+    // Pairs that cannot be read are marked and not sent.
+    let sent0 = 0;
+    const count = (r) => r.url().includes('/api/rest/import') && sent0++;
+    page.on('request', count);
+    await page.fill('#rsIPairs', '2-x');
+    await page.locator('#rsIPairs').blur();
+    assert.equal(await page.evaluate(() => document.getElementById('rsIPairs').classList.contains('bad')), true);
+    assert.equal(sent0, 0);
+    page.off('request', count);
     await page.fill('#rsIPairs', '2-3; 4-5');
     const sent = page.waitForResponse((r) => r.url().includes('/api/rest/import'));
     await page.locator('#rsIPairs').blur();
