@@ -252,6 +252,21 @@ test('hours of rest: the month editor, its tools and the crew day', {skip}, asyn
     assert.equal(await page.evaluate(() => RS.draft['2025-03-01'].c[0]), 'p');
   });
 
+  await t.test('the keyboard moves, marks and clears cells and says what it did', async () => {
+    await page.evaluate(() => rsFocus(2, 10, false));
+    await page.locator('#restGrid').focus();
+    await page.keyboard.press('Space');
+    await page.keyboard.press('Shift+ArrowRight');
+    assert.equal((await shown(page, '2025-03-03')).slice(10, 12), 'pp');
+    await page.keyboard.press('Delete');
+    assert.equal((await shown(page, '2025-03-03')).slice(10, 12), 'p0');
+    assert.equal(await page.textContent('#rsLive'), '03 Mar, 05:30 — Rest');
+    await page.keyboard.press('PageDown');
+    await page.keyboard.press('End');
+    assert.deepEqual(await page.evaluate(() => [RS.focus.k, RS.focus.i]), [9, 47]);
+    assert.match(await page.locator('#restGrid tr.rs-r[data-k="9"] td.c').nth(47).getAttribute('class'), /\bfoc\b/);
+  });
+
   await t.test('day as text reads by the shared rules; same as yesterday; copy week stays in the month', async () => {
     await page.evaluate(() => rsDayDialog('2025-03-22'));
     await page.fill('#rsDWork', '25:00-26:00');
