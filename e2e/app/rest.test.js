@@ -385,6 +385,11 @@ test('hours of rest: the month editor, its tools and the crew day', {skip}, asyn
     await page.click('#rsTplSave');
     assert.equal(await page.textContent('#toastRoot .toast-msg'), 'Could not read “SW 25:00-26:00” — write e.g. 04:00-08:00, 16:00-20:00');
     assert.equal(await page.evaluate(() => RS.m.templates.some((x) => x.name === 'Bad one')), false);
+    // The rank's own template chosen for the person becomes the person's own.
+    const rankTpl = await page.evaluate(() => RS.m.person.tplRank);
+    await page.selectOption(`#rsTplWho select[data-id="${CREW}"]`, rankTpl);
+    await page.waitForFunction((id) => RS.m.person.tplOwn === id, rankTpl);
+    assert.equal(await page.inputValue('#rsTplSel'), rankTpl);
 
     await page.click('.tabbar [data-tab-id="month"]');
     await page.selectOption('#rsRule', 'exc');
