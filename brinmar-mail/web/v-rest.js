@@ -821,6 +821,8 @@ function rsFrameBind() {
     if (!f) return;
     f.addEventListener('change', () => {
       const v = fval(f);
+      // A date that cannot be read stays in the field, marked, and clears nothing.
+      if (!v && f.value.trim()) return;
       if (v === (RS.m.person[key] || '')) return;
       rsPersonSave({[key]: v});
     });
@@ -1778,7 +1780,13 @@ function rsImportDialog(r) {
   };
   body.querySelectorAll('select').forEach((s) => s.addEventListener('change', resend));
   const pf = body.querySelector('#rsIPairs');
-  if (pf) pf.addEventListener('change', resend);
+  if (pf) {
+    pf.addEventListener('change', () => {
+      const bad = rsPairs(pf.value) === null;
+      pf.classList.toggle('bad', bad);
+      if (!bad) resend();
+    });
+  }
   RS.impDlg = modal({title: t('rs.impT', RS.impFile ? RS.impFile.name : ''), body, wide: true,
     onClose: () => (RS.impDlg = null), buttons: [{label: t('c.cancel')}, {label: t('rs.impLoad'), primary: true, fn: () => {
       const only = body.querySelector('input[name="rsIOnly"]:checked').value === 'empty';

@@ -252,6 +252,21 @@ test('hours of rest: the month editor, its tools and the crew day', {skip}, asyn
     assert.equal(await page.evaluate(() => RS.draft['2025-03-01'].c[0]), 'p');
   });
 
+  await t.test('the keyboard moves, marks and clears cells and says what it did', async () => {
+    await page.evaluate(() => rsFocus(2, 10, false));
+    await page.locator('#restGrid').focus();
+    await page.keyboard.press('Space');
+    await page.keyboard.press('Shift+ArrowRight');
+    assert.equal((await shown(page, '2025-03-03')).slice(10, 12), 'pp');
+    await page.keyboard.press('Delete');
+    assert.equal((await shown(page, '2025-03-03')).slice(10, 12), 'p0');
+    assert.equal(await page.textContent('#rsLive'), '03 Mar, 05:30 — Rest');
+    await page.keyboard.press('PageDown');
+    await page.keyboard.press('End');
+    assert.deepEqual(await page.evaluate(() => [RS.focus.k, RS.focus.i]), [9, 47]);
+    assert.match(await page.locator('#restGrid tr.rs-r[data-k="9"] td.c').nth(47).getAttribute('class'), /\bfoc\b/);
+  });
+
   await t.test('day as text reads by the shared rules; same as yesterday; copy week stays in the month', async () => {
     await page.evaluate(() => rsDayDialog('2025-03-22'));
     await page.fill('#rsDWork', '25:00-26:00');
@@ -341,6 +356,25 @@ test('hours of rest: the month editor, its tools and the crew day', {skip}, asyn
     await page.click('.tabbar [data-tab-id="month"]');
   });
 
+  await t.test('a sign-on date that cannot be read clears nothing; a readable one is stored', async () => {
+    const on = await page.evaluate(() => RS.m.person.on);
+    assert.ok(on);
+    let calls = 0;
+    const count = (r) => r.url().includes('/api/rest/person') && calls++;
+    page.on('request', count);
+    await page.fill('#rsOn', '31 Foo');
+    await page.locator('#rsOn').blur();
+    assert.equal(await page.inputValue('#rsOn'), '31 Foo');
+    assert.equal(calls, 0);
+    await page.fill('#rsOn', '05.12.2024');
+    const saved = page.waitForResponse((r) => r.url().includes('/api/rest/month'));
+    await page.locator('#rsOn').blur();
+    await saved;
+    await page.waitForFunction(() => RS.m.person.on === '2024-12-05');
+    assert.equal(calls, 1);
+    page.off('request', count);
+  });
+
   await t.test('templates, rules and the summary keep to their checks', async () => {
     await page.click('.tabbar [data-tab-id="tpl"]');
     await page.click('#rsTplAdd');
@@ -351,6 +385,11 @@ test('hours of rest: the month editor, its tools and the crew day', {skip}, asyn
     await page.click('#rsTplSave');
     assert.equal(await page.textContent('#toastRoot .toast-msg'), 'Could not read “SW 25:00-26:00” — write e.g. 04:00-08:00, 16:00-20:00');
     assert.equal(await page.evaluate(() => RS.m.templates.some((x) => x.name === 'Bad one')), false);
+    // The rank's own template chosen for the person becomes the person's own.
+    const rankTpl = await page.evaluate(() => RS.m.person.tplRank);
+    await page.selectOption(`#rsTplWho select[data-id="${CREW}"]`, rankTpl);
+    await page.waitForFunction((id) => RS.m.person.tplOwn === id, rankTpl);
+    assert.equal(await page.inputValue('#rsTplSel'), rankTpl);
 
     await page.click('.tabbar [data-tab-id="month"]');
     await page.selectOption('#rsRule', 'exc');
@@ -391,6 +430,15 @@ test('hours of rest: the month editor, its tools and the crew day', {skip}, asyn
     assert.equal(await page.locator('.modal img').count(), 0);
     await page.selectOption('#rsIMode', 'times');
     await page.waitForSelector('#rsIPairs');
+    // Pairs that cannot be read are marked and not sent.
+    let sent0 = 0;
+    const count = (r) => r.url().includes('/api/rest/import') && sent0++;
+    page.on('request', count);
+    await page.fill('#rsIPairs', '2-x');
+    await page.locator('#rsIPairs').blur();
+    assert.equal(await page.evaluate(() => document.getElementById('rsIPairs').classList.contains('bad')), true);
+    assert.equal(sent0, 0);
+    page.off('request', count);
     await page.fill('#rsIPairs', '2-3; 4-5');
     const sent = page.waitForResponse((r) => r.url().includes('/api/rest/import'));
     await page.locator('#rsIPairs').blur();
