@@ -91,11 +91,11 @@ check(len(gen) == 2 and len(ws["files"]) == 2, "the crew list as PDF and workboo
 for f in gen:
     path = glob.glob(os.path.join(data, "work", "att", f["id"], "orig", "*"))[0]
     if path.endswith(".pdf"):
-        check(pdfOK(path, "Crew list"), "the crew list PDF passes qpdf")
+        check(pdfOK(path, "CREW LIST"), "the crew list PDF passes qpdf")
     else:
         r = run(sys.executable, "-c", "import openpyxl,sys; wb=openpyxl.load_workbook(sys.argv[1]); "
                 "print(wb.active['A1'].value)", path)
-        check(r.returncode == 0 and r.stdout.decode().strip() == "Crew list", "the crew workbook opens in openpyxl")
+        check(r.returncode == 0 and r.stdout.decode().strip() == "CREW LIST (IMO FAL Form 5) - Arrival", "the crew workbook opens in openpyxl")
 
 certs = [c for c in json.load(open(os.path.join(data, "certs.json"))) if c.get("fileRel")]
 ws2 = api("/api/att/certs", {"ids": [c["id"] for c in certs]})

@@ -1,10 +1,9 @@
 #!/bin/bash
 # A crew table into the crew list on the real program (`-fresh -mock`) through the test-only
 # route of src_routes_host: a CSV of two spellings of one Master previews as crew with the dates
-# read day first and crew.json untouched, is accepted under the detected order, and the same
-# rows in a python3-openpyxl workbook (dates as text) preview alike.
-# TODO: expect "dup" 1 and one NORDBERG member once dedupeCrew merges the records of one person
-# (it keeps every record yet).
+# read day first, the two records merged into one and crew.json untouched, is accepted under the
+# detected order as one member, and the same rows in a python3-openpyxl workbook (dates as text)
+# preview alike.
 # $1: the build folder.
 set -euo pipefail
 build="${1:?build folder}"
@@ -36,9 +35,10 @@ PY
 crewFile() { cat "$tmp/data/crew.json" 2>/dev/null || echo absent; }
 before=$(crewFile)
 preview='(j["diff"]["target"] == "crew" and j["diff"]["rows"] == 2 and j["diff"]["added"] == 2
-  and j["diff"]["dateOrder"] == "dmy" and j["diff"]["dateAmbig"] == 1 and "dateWarn" not in j["diff"])'
+  and j["diff"].get("dup") == 1 and j["diff"]["dateOrder"] == "dmy" and j["diff"]["dateAmbig"] == 1
+  and "dateWarn" not in j["diff"])'
 probe "the CSV previewed" 200 - "${tk[@]}" --data-binary @"$tmp/crew.csv" "$table?name=crew.csv&kind=crew"
-check "crew, 2 rows, day first, 1 ambiguous" "$preview"
+check "crew, 2 rows, 1 merged, day first, 1 ambiguous" "$preview"
 [[ "$(crewFile)" == "$before" ]] && echo "ok   crew.json untouched by the preview" || failed "crew.json changed by a preview"
 probe "the workbook previewed" 200 - "${tk[@]}" --data-binary @"$tmp/crew.xlsx" "$table?name=crew.xlsx&kind=crew"
 check "the workbook previews alike" "$preview"
@@ -50,7 +50,7 @@ import json, os, sys
 d = sys.argv[1]
 crew = json.load(open(os.path.join(d, "crew.json")))
 karl = [m for m in crew if m.get("family") == "NORDBERG"]
-assert karl and karl[0]["given"] == "Karl Emil" and karl[0]["docType"] == "Passport", crew
+assert len(crew) == 1 and karl and karl[0]["given"] == "Karl Emil" and karl[0]["docType"] == "Passport", crew
 assert karl[0]["docExp"] == "2026-04-13", karl
 srcs = json.load(open(os.path.join(d, "sources.json")))
 assert len(srcs) == 1 and srcs[0]["kind"] == "crew", srcs
@@ -64,4 +64,4 @@ if ((fails)); then
   echo "src_apply_outside: $fails rows failed"
   exit 1
 fi
-echo "src_apply_outside: a crew table previewed and accepted from CSV and XLSX"
+echo "src_apply_outside: a crew table previewed, merged and accepted from CSV and XLSX"

@@ -37,14 +37,18 @@ void to_json(Json& j, const NoticeSlot& s) {
   if (s.sentAt) j["sentAt"] = *s.sentAt;
 }
 
-PortCall* currentPort(App& a) {
-  PortCall* cand = nullptr;
-  for (PortCall& c : a.ports) {
+const PortCall* currentPort(const App& a) {
+  const PortCall* cand = nullptr;
+  for (const PortCall& c : a.ports) {
     if (c.status == "departed") continue;
     if (c.status == "arrived") return &c;
     if (!cand || (c.eta && (!cand->eta || *c.eta < *cand->eta))) cand = &c;
   }
   return cand;
+}
+
+PortCall* currentPort(App& a) {
+  return const_cast<PortCall*>(currentPort(static_cast<const App&>(a)));
 }
 
 std::optional<Time> currentETA(App& a) {

@@ -36,6 +36,7 @@ inline constexpr size_t kReportsMax = 2000;
 // The arrived call, else the planned call with the earliest ETA (calls without
 // one only when none has one); nullptr when every call has departed.
 PortCall* currentPort(App& a);
+const PortCall* currentPort(const App& a);
 // The current call's ETA, else that of the latest noon, ETA or departure report.
 std::optional<Time> currentETA(App& a);
 // Characters of a subject in which portRelated looks for the port's name.

@@ -165,6 +165,18 @@ TEST_F(AppStateTest, DuplicateCrewIsMergedOnceWithACopyOfTheOldFile) {
   EXPECT_THAT(capture->take(), IsEmpty());
 }
 
+TEST_F(AppStateTest, StartMergesOnePersonWrittenTwice) {
+  write("crew.json", R"([{"id":"a","family":"SMITH","given":"John","rank":"C/O"},)"
+                     R"({"id":"b","family":"Smith","given":"J.","rank":"Chief Officer",)"
+                     R"("dob":"1980-01-02","docNo":"123456789"}])");
+  auto a = newApp();
+  ASSERT_EQ(a->crew.size(), 1u);
+  EXPECT_EQ(a->crew[0].id, "a");
+  EXPECT_EQ(a->crew[0].docNo, "123456789");
+  EXPECT_THAT(capture->take(),
+              Contains("crew: merged 1 duplicates on start: SMITH John → Smith J."));
+}
+
 TEST_F(AppStateTest, MergeWaitsWhenTheOldFileCannotBeCopied) {
   const std::string before =
       R"([{"id":"a","family":"IVANOV","given":"Petr"},{"id":"b","family":"IVANOV","given":"Petr"}])";

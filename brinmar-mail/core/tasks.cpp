@@ -508,7 +508,7 @@ RemInputs remInputs(App& a, const List& tasks, const safetySum* sum = nullptr) {
     if (const Task& t = listedTask(e); t.state == "open" && t.due)
       in.dueTasks.push_back({t.key, t.subject, *t.due});
   for (const Cert& c : a.certs) in.certs.push_back({c.id, c.name, daysLeft(c, in.now)});
-  for (const CrewWarning& w : crewWarnings(a))
+  for (const CrewWarn& w : crewWarnings(a))
     in.crew.push_back({w.id, w.name, w.doc, w.date, w.level});
   const auto admit = [&in](Reminder r) { in.safety.push_back(std::move(r)); };
   if (sum) {

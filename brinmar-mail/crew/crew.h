@@ -1,7 +1,6 @@
 #pragma once
-// The crew service: the merge of duplicate crew records, crew-document warnings and the
-// person matcher; the register records are certs_crew.h's. Seam: the certificates subsystem
-// brings the rest.
+// The crew service: reading crew tables, the merge of duplicate crew records, crew-document
+// warnings and the person matcher; the register records are certs_crew.h's.
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +10,7 @@
 
 #include "crew/certs_crew.h"
 #include "platform/json.h"
+#include "platform/result.h"
 #include "platform/time.h"
 
 namespace brinmar {
@@ -21,11 +21,18 @@ struct CrewMerge {
   std::vector<CrewMember> crew;
   std::vector<std::string> notes;
 };
-// Seam: merges nothing.
+// Every record compared with every later one: of two records of one person (samePerson) the
+// one with more crewInfo keeps the earlier place and id, its empty fields filled from the other.
+// Pure and quadratic: callers run it outside App::mu.
 CrewMerge dedupeCrew(const std::vector<CrewMember>& crew);
+// How much a record knows: 100 for each of rank, nationality, dob, pob, docNo, seamanBook and
+// coc that is set, plus the code points of its name words.
+int crewInfo(const CrewMember& m);
+// Fills dst's empty fields from rank to cocExp with src's; id and names stay.
+void fillCrew(CrewMember& dst, const CrewMember& src);
 
 // One expiring crew document.
-struct CrewWarning {
+struct CrewWarn {
   std::string id;  // crew id
   std::string name;
   std::string doc;    // "passport", "seamanBook" or "coc"
@@ -33,7 +40,7 @@ struct CrewWarning {
   int days = 0;       // days left
   std::string level;  // "bad" or "warn"
 };
-BRINMAR_JSON(CrewWarning, id, name, doc, date, days, level)
+BRINMAR_JSON(CrewWarn, id, name, doc, date, days, level)
 
 // The header names of the crew columns: 14 field keys of CrewMember, each with its lower-case
 // header names, in the order that decides which column is claimed first (expiry columns
@@ -63,8 +70,25 @@ bool crewConflict(const CrewMember& a, const CrewMember& b);
 // the other's; a one-word name also needs equal non-empty rank keys.
 bool samePerson(const CrewMember& a, const CrewMember& b);
 
+// The crew records of a table's rows (as ReadTable gives them) and the sorted keys of the
+// columns found. The header row is the first of rows 1-10 that names family or given names and
+// at least three columns; every later row with a name is a record with a fresh id (dates
+// through normDate; without a family column a multi-word given name is split at its first
+// word; a document number without a type is a "Passport"). Fails with "crew_nohead".
+struct CrewImport {
+  std::vector<CrewMember> crew;
+  std::vector<std::string> cols;
+};
+[[nodiscard]] Result<CrewImport> ImportCrew(const std::vector<std::vector<std::string>>& rows);
+
+// The blank crew table to fill in: sheet "Crew", the 12 bold column titles that ImportCrew
+// reads and a sample Master row.
+std::string CrewTemplateXLSX();
+
 struct App;
-// The crew-document warnings, sorted by days left. The caller holds a.mu. Seam: none.
-std::vector<CrewWarning> crewWarnings(const App& a);
+// The passports, seaman's books and CoCs that expire before the ship leaves the current call
+// (its ETD + 3 days, else ETA + 7, else now + 30), "bad", and passports with under six months
+// left, "warn"; sorted by days left (from now, truncated), stable. The caller holds a.mu.
+std::vector<CrewWarn> crewWarnings(const App& a);
 
 }  // namespace brinmar

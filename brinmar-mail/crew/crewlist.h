@@ -1,8 +1,8 @@
 #pragma once
-// The crew list printouts the attachments workshop sends: PDF and XLSX of the crew table under
-// the head of the crew list form.
+// The IMO FAL Form 5 crew list as a PDF (A4 landscape) and a one-sheet workbook, in English.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/profile.h"
@@ -21,9 +21,16 @@ struct FALHead {
 };
 BRINMAR_JSON(FALHead, arrival, port, date, lastPort, voyage)
 
-// Seam: one A4 landscape page of the crew table.
+// The eight cells of each member's row: number from 1, family name in capitals, given names,
+// rank, nationality, "DD MON YYYY, place" of birth, "Type No (STATE)", document expiry.
+std::vector<std::vector<std::string>> falRows(const std::vector<CrewMember>& crew);
+// The form's eight head fields (items 1.1 to 5), label and value.
+std::vector<std::pair<std::string, std::string>> falHeadFields(const Profile& p, const FALHead& h);
+
+// The form on A4 landscape pages: the head on every page the rows run on to (21 rows a page),
+// then the total and the master's signature block. The caller holds App::mu.
 std::string CrewListPDF(const Profile& p, const std::vector<CrewMember>& crew, const FALHead& h);
-// Seam: one worksheet of the head lines and the crew table.
+// Sheet "Crew list": the title, the head fields two to a row, the table and the signature row.
 std::string CrewListXLSX(const Profile& p, const std::vector<CrewMember>& crew, const FALHead& h);
 
 }  // namespace brinmar

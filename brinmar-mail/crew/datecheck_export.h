@@ -1,15 +1,28 @@
 #pragma once
-// The date check's downloads: a PDF and a workbook of the report's findings.
+// The date check's downloads in English: a PDF list of the findings (A4 landscape) and a
+// workbook of the findings and of every disputed value.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "crew/expiry.h"
 
 namespace brinmar {
 
-// Seam: one A4 landscape table of the findings.
+// The header on every page, the findings in report order, the closing line of the sources.
 std::string DateCheckPDF(const DCReport& r);
-// Seam: one worksheet of the findings.
+// Sheets "Date check" (head, next port when the report has one, findings) and "Conflicts" (one
+// row per value of each conflict, "yes" against the confirmed one).
 std::string DateCheckXLSX(const DCReport& r);
+
+// The English message; with values ": 05 May 2025 in a, b; …", and when resolved
+// ". Master confirmed 05 May 2025".
+std::string dcDetail(const DCItem& d);
+// The English second line: a conflict about a crew document names the document first.
+std::string dcSubEN(const DCItem& d);
+// Words of s on lines at most `width` points wide in Helvetica 8.5; a longer word stands alone;
+// at least one line.
+std::vector<std::string> wrapText(std::string_view s, double width);
 
 }  // namespace brinmar

@@ -161,8 +161,8 @@ void certSection(page& pg, App& a, const Time& t) {
 void crewSection(page& pg, App& a) {
   pg.heading("Crew documents", "Документы экипажа");
   pg.h += "<table>";
-  const std::vector<CrewWarning> warns = crewWarnings(a);
-  for (const CrewWarning& w : warns) {
+  const std::vector<CrewWarn> warns = crewWarnings(a);
+  for (const CrewWarn& w : warns) {
     pg.h += "<tr>";
     pg.cell(w.name);
     pg.cell(w.doc == "coc"          ? std::string_view("CoC")

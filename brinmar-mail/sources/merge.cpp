@@ -75,16 +75,6 @@ constexpr std::string CrewMember::*kCrewFields[] = {
     &CrewMember::docType,    &CrewMember::docNo,       &CrewMember::docState, &CrewMember::docExp,
     &CrewMember::seamanBook, &CrewMember::sbExp,       &CrewMember::coc,      &CrewMember::cocExp};
 
-// How much a record knows: 100 for each of its identifying fields, plus its name's length.
-int crewInfo(const CrewMember& m) {
-  int n = 0;
-  for (auto f : {&CrewMember::rank, &CrewMember::nationality, &CrewMember::dob, &CrewMember::pob,
-                 &CrewMember::docNo, &CrewMember::seamanBook, &CrewMember::coc})
-    n += (m.*f).empty() ? 0 : 100;
-  for (const std::string& w : nameWords(m)) n += int(runeCount(w));
-  return n;
-}
-
 // Every compared field of a record, so that equal records give equal texts (repeats).
 std::string crewFields(const CrewMember& m) {
   std::string out = m.family + '\x01' + m.given;

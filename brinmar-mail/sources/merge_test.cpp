@@ -61,7 +61,8 @@ TEST(MergeCrew, MatchesByKeysThenByPerson) {
   EXPECT_EQ(mergeCrew(stored, in, true, r).size(), 4u);  // the missing one dropped
   EXPECT_EQ(stored[0].family, "Nordberg");               // the stored list is untouched
 
-  // Two incoming records that both fit one stored person: neither is matched by person.
+  // Two incoming records that both fit one stored person: neither is matched by person, both
+  // are added, and dedupeCrew then merges the three into the stored one's id.
   SrcDiff two;
   const auto both = mergeCrew(
       {member("k", "Nordberg", "Karl", "Master")},
@@ -69,6 +70,10 @@ TEST(MergeCrew, MatchesByKeysThenByPerson) {
       false, two);
   EXPECT_EQ(two.added, 2);
   EXPECT_EQ(two.missing, 1);
+  EXPECT_EQ(two.dup, 2);
+  ASSERT_EQ(both.size(), 1u);
+  EXPECT_EQ(both[0].id, "k");
+  EXPECT_EQ(both[0].given, "Karl Johan");
 }
 
 // A date field takes only a year-month-day value: text in the table never replaces a date.
