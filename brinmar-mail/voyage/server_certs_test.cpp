@@ -305,5 +305,72 @@ TEST_F(CrewRoute, TheCrewListDownloads) {
   }
 }
 
+TEST_F(CrewRoute, ImportReadsATableAndStoresNothing) {
+  const auto post = [&](const httplib::MultipartFormDataItems& items) {
+    httplib::Client c("127.0.0.1", listener.port());
+    httplib::Result r = c.Post("/api/crew/import", {{"X-BQX", token}}, items);
+    EXPECT_TRUE(r);
+    return r ? *r : httplib::Response{};
+  };
+  // The template sent back reads as its twelve columns and the sample row.
+  httplib::Response tpl = call("GET", "/api/crew/template.xlsx");
+  EXPECT_EQ(tpl.status, 200);
+  EXPECT_THAT(tpl.get_header_value("Content-Disposition"),
+              HasSubstr("filename=\"Crew_list_template.xlsx\""));
+  httplib::Response r = post({{"file", tpl.body, "Crew_list_template.xlsx", ""}});
+  ASSERT_EQ(r.status, 200) << r.body;
+  Json j = jsonParse(r.body).value_or(Json());
+  EXPECT_EQ(j["cols"].size(), 12u) << j["cols"].dump();
+  ASSERT_EQ(j["crew"].size(), 1u);
+  EXPECT_EQ(j["crew"][0]["rank"], "Master");
+  EXPECT_FALSE(j["crew"][0]["id"].get<std::string>().empty());
+
+  r = post({{"upload", "Family name,Rank,Nationality\n", "crew.csv", ""}});  // no data rows
+  ASSERT_EQ(r.status, 200) << r.body;
+  j = jsonParse(r.body).value_or(Json());
+  EXPECT_EQ(j["crew"].dump(), "[]");
+  EXPECT_EQ(j["cols"].dump(), R"(["family","nationality","rank"])");
+
+  struct Case {
+    httplib::MultipartFormDataItems items;
+    std::string code;
+  };
+  const Case cases[] = {
+      {{{"file", "a;b\n1;2\n", "crew.csv", ""}}, "crew_nohead"},
+      {{{"file", "not a workbook", "crew.xlsx", ""}}, "table_bad"},
+      {{{"file", std::string((32 << 20) + 1, 'x'), "crew.csv", ""}}, "too_large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    r = post(c.items);
+    EXPECT_EQ(r.status, 400);
+    EXPECT_THAT(r.body, HasSubstr(R"("code":")" + c.code + "\""));
+  }
+  EXPECT_EQ(errCode("POST", "/api/crew/import", "{}"), "bad_request");  // not a form
+  EXPECT_FALSE(std::filesystem::exists(data + "/crew.json"));
+  EXPECT_EQ(json("GET", "/api/crew")["crew"].size(), 0u);
+}
+
+TEST_F(CrewRoute, DuplicatesAreMergedAndLogged) {
+  testing::internal::CaptureStderr();
+  const Json j = json("POST", "/api/crew",
+                      R"([{"family":"SMITH","given":"John","rank":"C/O"},)"
+                      R"({"family":"Smith","given":"J.","rank":"Chief Officer","docNo":"123"}])");
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(j["crew"].size(), 1u);
+  EXPECT_EQ(j["crew"][0]["docNo"], "123");
+  EXPECT_THAT(log, HasSubstr("crew: merged 1 duplicates: "));
+}
+
+TEST_F(CrewRoute, VoyageRoutesFollowThePortCalls) {
+  const std::vector<std::string>& p = s->paths();
+  auto at = std::find(p.begin(), p.end(), "/api/ports");
+  ASSERT_LE(std::distance(at, p.end()), std::ptrdiff_t(p.size()));
+  ASSERT_GE(std::distance(at, p.end()), 7);
+  EXPECT_THAT(std::vector<std::string>(at, at + 7),
+              ElementsAre("/api/ports", "/api/certs", "/api/certs/file", "/api/crew",
+                          "/api/crew/import", "/api/crew/list", "/api/crew/template.xlsx"));
+}
+
 }  // namespace
 }  // namespace brinmar

@@ -30,6 +30,7 @@
 #include "platform/names.h"
 #include "platform/text.h"
 #include "reports/report.h"
+#include "reports/xlsx.h"
 #include "shell/routes.h"
 #include "shell/server.h"
 #include "voyage/portcall.h"
@@ -534,7 +535,21 @@ void voyageRoutes(server& s, const ApiRoute& apiRoute) {
     jsonOut(res, crewView(a));
   });
 
-  // CREW-IMPORT-HERE
+  // The crew records of an uploaded table (the form's first part), read without the lock;
+  // nothing is stored.
+  apiRoute("/api/crew/import", [](const httplib::Request& req, httplib::Response& res) {
+    if (!req.is_multipart_form_data())
+      return errOut(res, BErr{.code = "bad_request", .detail = "not a multipart form"});
+    if (req.files.empty()) return errOut(res, BErr{.code = "bad_request", .detail = "EOF"});
+    // The parts are kept by name: the screens' one part is `file`.
+    auto part = req.files.find("file");
+    if (part == req.files.end()) part = req.files.begin();
+    auto rows = ReadTable(part->second.filename, part->second.content);
+    if (!rows) return errOut(res, rows.error());
+    auto got = ImportCrew(*rows);
+    if (!got) return errOut(res, got.error());
+    jsonOut(res, Json{{"crew", got->crew}, {"cols", got->cols}});
+  });
 
   // The crew list form of the stored crew under the head the query gives; written from a copy.
   apiRoute("/api/crew/list", [&s](const httplib::Request& req, httplib::Response& res) {
@@ -559,7 +574,10 @@ void voyageRoutes(server& s, const ApiRoute& apiRoute) {
     if (!qText(req, "download").empty()) attachmentHeader(res, base + ".pdf");
   });
 
-  // CREW-TEMPLATE-HERE
+  apiRoute("/api/crew/template.xlsx", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(CrewTemplateXLSX(), mimeByExt(".xlsx"));
+    attachmentHeader(res, "Crew_list_template.xlsx");
+  });
 }
 
 }  // namespace brinmar
