@@ -1,6 +1,11 @@
+#include <arpa/inet.h>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -47,6 +52,20 @@ class CertsRoute : public RouteTest {
       out.push_back(it->path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
+  }
+  // The answer to a raw request written whole and then cut off by the client.
+  std::string rawCut(const std::string& request) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{.sin_family = AF_INET, .sin_port = htons(uint16_t(listener.port()))};
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    EXPECT_EQ(::send(fd, request.data(), request.size(), 0), ssize_t(request.size()));
+    ::shutdown(fd, SHUT_WR);
+    std::string reply;
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, size_t(n));
+    ::close(fd);
+    return reply;
   }
   static unsigned mode(const std::string& p) {
     struct stat st {};
@@ -125,8 +144,8 @@ TEST_F(CertsRoute, RefusedFormsChangeNothing) {
       {{{"meta", R"({"name":)", "", ""}}, "bad_request"},
       {{{"meta", R"(["x"])", "", ""}}, "bad_request"},
       {{{"meta", R"({"name":"x","size":"big"})", "", ""}}, "bad_request"},
-      {{{"meta", std::string(R"({"name":"x","notes":")") + std::string(1 << 20, 'n') + "\"}",
-         "", ""}},
+      {{{"meta", std::string(R"({"name":"x","notes":")") + std::string(1 << 20, 'n') + "\"}", "",
+         ""}},
        "too_large"},
   };
   for (const Case& c : cases) {
@@ -166,6 +185,15 @@ TEST_F(CertsRoute, AFileOverTheBoundLeavesNoFile) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 400);
   EXPECT_THAT(r->body, HasSubstr(R"("code":"too_large")"));
+  EXPECT_EQ(json("GET", "/api/certs").size(), 0u);
+  EXPECT_TRUE(fs::is_empty(data + "/certs"));
+
+  // A body that breaks off inside the file keeps neither the cut file nor the certificate.
+  const std::string reply = rawCut(fmt::format(
+      "POST /api/certs HTTP/1.1\r\nHost: 127.0.0.1\r\nX-BQX: {}\r\n"
+      "Content-Type: multipart/form-data; boundary=XB\r\nContent-Length: {}\r\n\r\n{}part",
+      token, head.size() + 100, head));
+  EXPECT_THAT(reply, HasSubstr(R"("code":"bad_request","detail":"the upload broke off")"));
   EXPECT_EQ(json("GET", "/api/certs").size(), 0u);
   EXPECT_TRUE(fs::is_empty(data + "/certs"));
 }
@@ -211,8 +239,8 @@ TEST_F(CertsRoute, TheFileIsShownInPlaceAndActiveContentSandboxed) {
   EXPECT_EQ(r.get_header_value("Content-Type"), "application/pdf");
   EXPECT_THAT(r.get_header_value("Content-Disposition"), HasSubstr("inline"));
 
-  const std::string evil = save(R"({"name":"Evil"})", "<script>alert(1)</script>", "evil.html")
-                               .at(1)["id"];
+  const std::string evil =
+      save(R"({"name":"Evil"})", "<script>alert(1)</script>", "evil.html").at(1)["id"];
   r = call("GET", "/api/certs/file?id=" + evil);
   EXPECT_EQ(r.status, 200);
   EXPECT_THAT(r.get_header_value("Content-Security-Policy"), HasSubstr("sandbox"));

@@ -160,9 +160,9 @@ Status readCertForm(const httplib::Request& req, const std::string& dir, CertFor
   closeFile();
   if (tooLarge) {
     f.drop();
-    return fail("too_large", fmt::format("the file exceeds {} or its details {}",
-                                         humanSize(int64_t(kCertFileMax)),
-                                         humanSize(int64_t(kCertMetaMax))));
+    return fail("too_large",
+                fmt::format("the file exceeds {} or its details {}",
+                            humanSize(int64_t(kCertFileMax)), humanSize(int64_t(kCertMetaMax))));
   }
   if (!ok) {
     f.drop();

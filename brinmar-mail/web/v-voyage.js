@@ -326,7 +326,7 @@ function crewWarnHTML(w) {
   const doc = DOCKIND[w.doc] ? t(DOCKIND[w.doc]) : w.doc || '';
   const when = w.level === 'warn' ? t('cr.w.6m') : fmtRel(w.date + 'T12:00:00Z');
   return `<li class="cr-w" data-warn-id="${esc(w.id || '')}"><span class="cr-w-d ${w.level === 'bad' ? 'bad' : 'warn'}">` +
-    `${esc(crewDateShow(w.date))}</span> <b>${esc(who)}</b> ${esc(doc)} · ${esc(when)}</li>`;
+    `${esc(fmtDateIn(w.date))}</span> <b>${esc(who)}</b> ${esc(doc)} · ${esc(when)}</li>`;
 }
 
 function crewRowHTML(m, i, marks) {
