@@ -201,7 +201,7 @@ async function certMatchDialog() {
       ? `<table class="ct-tbl"><thead><tr><th>${esc(t('ct.m.asked'))}</th><th>${esc(t('ct.m.onFile'))}</th><th></th>` +
         `</tr></thead><tbody>${rows.map((r) => {
           const st = CT_MATCH_ST[r.status] || CT_MATCH_ST.missing;
-          return `<tr><td>${esc(r.asked || '')}</td><td>${esc(r.name || names[r.certId] || '—')}</td>` +
+          return `<tr><td>${esc(r.asked || '')}</td><td>${esc((r.certId && names[r.certId]) || '—')}</td>` +
             `<td><span class="tag ${st[1]}">${esc(t(st[0]))}</span></td></tr>`;
         }).join('')}</tbody></table>`
       : `<p class="muted">${esc(t('ct.m.none'))}</p>`;

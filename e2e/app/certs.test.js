@@ -130,10 +130,24 @@ test('certificates and crew on the demo ship', {skip}, async (t) => {
     await page.waitForSelector('#v-certs .ct-tiles');
   });
 
+  await t.test('a request is matched as it is typed', async () => {
+    await page.click('#ctMatch');
+    await page.fill('#ctmText', 'Please send the Load Line, the sanitation exemption and the Tonnage certificate.');
+    await page.waitForSelector('.ct-m-rows tbody tr');
+    const rows = await page.$$eval('.ct-m-rows tbody tr', (r) => r.map((x) => Array.from(x.cells, (c) => c.textContent)));
+    const by = (re) => rows.find((r) => re.test(r[0])) || [];
+    assert.deepEqual(by(/load/i).slice(1), ['International Load Line Certificate', 'on file'], JSON.stringify(rows));
+    assert.equal(by(/sanitation/i)[2], 'expired');
+    assert.deepEqual(by(/tonnage/i).slice(1), ['—', 'not on file']);
+    assert.equal(await page.textContent('.modal-foot [data-primary]'), 'Build the package from those found (1)');
+    await page.click('.modal .modal-x');
+  });
+
   await t.test('the package lists files only, expired unticked, and opens the attachments', async () => {
     const list = await page.evaluate(() => api('/api/certs'));
     const withFile = list.filter((c) => c.fileName).map((c) => c.id).sort();
-    await page.click('#btnCertPack');
+    // An address with `pack` opens the dialog by itself.
+    await page.evaluate(() => go('#/certs?pack=1'));
     await page.waitForSelector('.modal .ct-pk');
     const boxes = await page.$$eval('.ct-pk input', (n) => n.map((x) => ({id: x.value, on: x.checked})));
     assert.deepEqual(boxes.map((b) => b.id).sort(), withFile);
