@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "platform/process.h"
 #include "shell/routes_test_util.h"
 
 namespace brinmar {
@@ -307,6 +308,24 @@ TEST_F(CrewRoute, TheHeadComesFromTheCurrentCallAndTheLastDeparture) {
   EXPECT_EQ(h["date"], "2026-03-13");
   EXPECT_EQ(h["lastPort"], "Richards Bay");
   EXPECT_EQ(h["voyage"], "2611");
+}
+
+TEST_F(CrewRoute, OnlyArrivalZeroMakesADepartureList) {
+  const auto marks = [&](const std::string& query) {
+    httplib::Response r = call("GET", "/api/crew/list?port=Kiel" + query);
+    EXPECT_EQ(r.status, 200);
+    const std::string path = dir.path().string() + "/list.pdf";
+    EXPECT_TRUE(writeSync(path, r.body));
+    auto text = runOutput({"pdftotext", "-layout", "-enc", "UTF-8", path, "-"}, 1 << 22);
+    EXPECT_TRUE(text);
+    const std::string got = text.value_or("");
+    if (got.find("[X] Departure") != std::string::npos) return "departure";
+    if (got.find("[X] Arrival") != std::string::npos) return "arrival";
+    return "neither";
+  };
+  EXPECT_STREQ(marks("&arrival=0"), "departure");
+  EXPECT_STREQ(marks("&arrival=false"), "arrival");
+  EXPECT_STREQ(marks(""), "arrival");
 }
 
 TEST_F(CrewRoute, TheCrewListDownloads) {
