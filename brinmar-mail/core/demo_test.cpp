@@ -266,7 +266,8 @@ TEST_F(DemoSeed, TodayTriageTokensAndPrecheck) {
   for (const Reminder& r : rs) ids.push_back(r.id);
   EXPECT_EQ(ids,
             (std::vector<std::string>{"noon:2026-03-10", "eta:pc-sin:72", "cert:cert-05:30",
-                                      "cert:cert-09:exp", "cert:cert-06:60", "cert:cert-07:90"}));
+                                      "cert:cert-09:exp", "crew:crew-05:passport",
+                                      "cert:cert-06:60", "cert:cert-07:90"}));
   EXPECT_EQ(jsonText(Json(digest(a, tasks))),
             R"({"newToday":0,"unread":0,"needAction":0,"needReply":0,"soon":0,"overdue":0,)"
             R"("scanned":0})");

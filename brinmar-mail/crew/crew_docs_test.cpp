@@ -25,6 +25,8 @@ constexpr const char* kDumpWorkbook =
     "for ws in wb:\n"
     "  bold = [bool(r[0].font.b) for r in ws.iter_rows()]\n"
     "  rows = [['' if c.value is None else str(c.value) for c in r] for r in ws.iter_rows()]\n"
+    "  for r in rows:\n"
+    "    while r and r[-1] == '': r.pop()\n"
     "  out.append({'name': ws.title, 'bold': bold, 'rows': rows})\n"
     "print(json.dumps(out, ensure_ascii=False))\n";
 
@@ -51,6 +53,13 @@ class Docs : public ::testing::Test {
     auto t = runOutput(argv, 1 << 22);
     EXPECT_TRUE(t);
     return t ? *t : "";
+  }
+  // The page contents uncompressed, so that a text's blanks can be seen as written.
+  std::string pdfRaw(const std::string& pdf) {
+    const std::string in = save("raw.pdf", pdf), out = (dir.path() / "qdf.pdf").string();
+    EXPECT_TRUE(runOutput({"qpdf", "--qdf", "--object-streams=disable", in, out}, 1 << 16));
+    auto bytes = readFile(out);
+    return bytes ? *bytes : "";
   }
   std::string info(const std::string& pdf, std::string_view field) {
     auto out = runOutput({"pdfinfo", save("info.pdf", pdf)}, 1 << 16);
@@ -159,16 +168,18 @@ TEST_F(Docs, CrewListPdfTexts) {
                                    .docState = "RUS"}};
   Profile p = ship();
   p.master.clear();
-  const std::string arr = pdfText(CrewListPDF(p, crew, {.arrival = true}));
-  EXPECT_THAT(arr, HasSubstr("[X] Arrival    [  ] Departure"));
+  const std::string pdf = CrewListPDF(p, crew, {.arrival = true});
+  const std::string arr = pdfText(pdf);
   EXPECT_THAT(arr, HasSubstr("Passport 123 (RUS)"));
   EXPECT_THAT(arr, HasSubstr("IVANOV"));
-  EXPECT_THAT(arr, HasSubstr("Aleksandr Konstantinovich..."));
-  EXPECT_THAT(arr, HasSubstr("13. Expiry date of identity document"));
+  EXPECT_THAT(arr, HasSubstr("Aleksandr Konstantinovic..."));  // cut to its 110-point column
+  EXPECT_THAT(arr, Not(HasSubstr("Maximilian")));
+  EXPECT_THAT(arr, HasSubstr("12. Nature and No. of identity document"));
   EXPECT_THAT(arr, HasSubstr("MV NORTHERN STAR"));
   EXPECT_THAT(arr, HasSubstr("Capt. , Master"));
-  const std::string dep = pdfText(CrewListPDF(p, crew, {.arrival = false}));
-  EXPECT_THAT(dep, HasSubstr("[  ] Arrival    [X] Departure"));
+  EXPECT_THAT(pdfRaw(pdf), HasSubstr("([X] Arrival    [  ] Departure)"));
+  EXPECT_THAT(pdfRaw(CrewListPDF(p, crew, {.arrival = false})),
+              HasSubstr("([  ] Arrival    [X] Departure)"));
 }
 
 TEST_F(Docs, CrewListWorkbook) {
@@ -180,7 +191,7 @@ TEST_F(Docs, CrewListWorkbook) {
   EXPECT_EQ(rows[0][0], "CREW LIST (IMO FAL Form 5) - Departure");
   EXPECT_EQ(rows[1], Json::parse(R"j(["1.1 Name of ship", "MV NORTHERN STAR", "",
                                      "1.2 IMO number", "9123456"])j"));
-  EXPECT_EQ(rows[2][4], "KIEL");
+  EXPECT_EQ(rows[3][1], "KIEL");
   EXPECT_EQ(rows[6][6], "Nature and No. of identity document");
   EXPECT_EQ(rows[7][0], "1");
   EXPECT_EQ(rows[8][1], "MEMBER2");
@@ -320,7 +331,7 @@ TEST_F(Docs, DateCheckFindingsAndPages) {
                                      "2026-01-05", "-7", "a.pdf; b.pdf"])j"));
   EXPECT_EQ(wb[1]["rows"], Json::parse(R"j([["Key", "Item", "Value", "Sources", "Confirmed"],
       ["crew:lee|ann:seamanBook", "Lee Ann Seaman's book", "2026-01-11", "crew list", "yes"],
-      ["crew:lee|ann:seamanBook", "Lee Ann Seaman's book", "2026-02-01", "a.pdf; b.pdf", ""]])j"));
+      ["crew:lee|ann:seamanBook", "Lee Ann Seaman's book", "2026-02-01", "a.pdf; b.pdf"]])j"));
 }
 
 }  // namespace

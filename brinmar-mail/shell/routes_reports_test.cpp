@@ -208,23 +208,23 @@ TEST_F(ReminderRoute, ListDismissSnoozeNotified) {
     seedDemo(*app);
   }
   Json j = json("GET", "/api/reminders");
-  ASSERT_EQ(j.size(), 6u);
+  ASSERT_EQ(j.size(), 7u);  // the demo crew's passport among them
   EXPECT_EQ(j[0]["id"], "noon:2026-03-10");
   EXPECT_TRUE(j[0]["new"].get<bool>());
   EXPECT_TRUE(j[0]["args"].is_array());
 
   j = json("POST", "/api/reminders", R"({"id":"noon:2026-03-10","action":"dismiss"})");
-  EXPECT_EQ(j.size(), 5u);
+  EXPECT_EQ(j.size(), 6u);
   j = json("POST", "/api/reminders",
            R"({"ids":["cert:cert-05:30","cert:cert-09:exp"],"action":"snooze","minutes":90})");
-  EXPECT_EQ(j.size(), 3u);
+  EXPECT_EQ(j.size(), 4u);
   EXPECT_EQ(formatRFC3339(app->rem.at("cert:cert-09:exp").snooze), "2026-03-10T13:30:00Z");
   j = json("POST", "/api/reminders", R"({"id":"eta:pc-sin:72","action":"notified"})");
   ASSERT_EQ(j[0]["id"], "eta:pc-sin:72");
   EXPECT_FALSE(j[0]["new"].get<bool>());
 
   std::filesystem::remove(data + "/reminders.json");
-  EXPECT_EQ(json("POST", "/api/reminders", R"({"action":"what"})").size(), 3u);
+  EXPECT_EQ(json("POST", "/api/reminders", R"({"action":"what"})").size(), 4u);
   EXPECT_TRUE(std::filesystem::exists(data + "/reminders.json"));
 
   // A number beyond a double does not decode: the body is unreadable and changes nothing.

@@ -21,7 +21,7 @@ class StateRoute : public RouteTest {
 TEST_F(StateRoute, TodayOfTheDemoShip) {
   seed();
   const Json j = json("GET", "/api/today");
-  EXPECT_EQ(j["reminders"].size(), 6u);
+  EXPECT_EQ(j["reminders"].size(), 7u);  // one of them the crew documents
   EXPECT_EQ(j["certs"], (Json{{"expired", 1}, {"d30", 1}, {"d90", 2}}));
   EXPECT_EQ(j["portCall"]["id"], "pc-sin");
   ASSERT_EQ(j["plan"].size(), 4u);
@@ -33,7 +33,7 @@ TEST_F(StateRoute, TodayOfTheDemoShip) {
   EXPECT_EQ(j["srcDue"], Json::array());
   EXPECT_EQ(j["tasks"], Json::array());
   EXPECT_EQ(j["savings"]["count"], 8);
-  EXPECT_EQ(j["crewWarn"], 0);
+  EXPECT_EQ(j["crewWarn"], 2);  // the demo's passport and CoC due before the call ends
   EXPECT_TRUE(j["setupDone"].get<bool>());
   EXPECT_EQ(j["now"], "2026-03-10T12:00:00Z");
   EXPECT_GE(j["profileGen"].get<int>(), 1);
