@@ -238,9 +238,15 @@ test('certificates and crew on the demo ship', {skip}, async (t) => {
     assert.equal(await page.textContent('#crCount'), (before + 1) + ' persons');
   });
 
-  await t.test('the screens in Russian', async () => {
+  await t.test('the screens in Russian, edits kept over the switch', async () => {
+    await page.fill('#crTbl tbody tr:first-child [data-k="rank"]', 'Master (relief)');
     await page.evaluate(() => setLang('ru'));
     await page.waitForFunction(() => document.querySelector('#crewList h3').textContent === 'Судовая роль');
+    assert.equal(await page.inputValue('#crTbl tbody tr:first-child [data-k="rank"]'), 'Master (relief)');
+    assert.equal(await page.textContent('#crUnsaved'), 'Есть несохранённые изменения');
+    assert.equal(await page.isVisible('#crUnsaved'), true);
+    await page.click('#btnCrewSave');
+    await page.waitForSelector('.toast-msg:has-text("Судовая роль сохранена")');
     await page.evaluate(() => go('#/certs'));
     await page.waitForSelector('#ctCard h3');
     assert.equal(await page.textContent('#ctCard h3'), 'Сертификаты');
