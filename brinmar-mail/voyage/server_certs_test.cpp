@@ -103,10 +103,19 @@ TEST_F(CertsRoute, SavesFilesAndKeepsThemOnAnEditWithoutOne) {
   j = save(R"({"id":")" + id + R"(","name":"Load Line"})", "x", "");
   EXPECT_THAT(folder(id), ElementsAre("draft"));
   EXPECT_EQ(j[0]["fileName"], "draft");
+  // Of a repeated part the later one counts; other parts are skipped.
+  httplib::Response r = send({{"meta", R"({"name":"x"})", "", ""},
+                              {"file", "first", "first.pdf", ""},
+                              {"notes", "skipped", "", ""},
+                              {"meta", R"({"id":")" + id + R"(","name":"Load Line"})", "", ""},
+                              {"file", "second", "second.pdf", ""}});
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_THAT(folder(id), ElementsAre("second.pdf"));
+  EXPECT_EQ(jsonParse(r.body).value_or(Json()).size(), 1u);
   // An empty file part is no file.
   j = save(R"({"id":")" + id + R"(","name":"Load Line"})", "", "empty.pdf");
-  EXPECT_EQ(j[0]["fileName"], "draft");
-  EXPECT_NE(readFile(data + "/certs.json").value_or("").find("draft"), std::string::npos);
+  EXPECT_EQ(j[0]["fileName"], "second.pdf");
+  EXPECT_NE(readFile(data + "/certs.json").value_or("").find("second.pdf"), std::string::npos);
 }
 
 TEST_F(CertsRoute, ExpiryFieldsAndListOrder) {
