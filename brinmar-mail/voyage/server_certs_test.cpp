@@ -172,6 +172,22 @@ TEST_F(CertsRoute, RefusedFormsChangeNothing) {
   EXPECT_EQ(n, 0u);
 }
 
+TEST_F(CertsRoute, AFailedFileWriteKeepsTheOldFileAndRecord) {
+  const std::string id = save(R"({"name":"Keep"})", "old scan", "old.pdf")[0]["id"];
+  const std::string before = readFile(data + "/certs.json").value_or("");
+  // A folder where the new file would go: the rename fails.
+  ASSERT_TRUE(makeDirs(data + "/certs/" + id + "/new.pdf/x", 0755));
+  httplib::Response r = send({{"meta", R"({"id":")" + id + R"(","name":"Renamed"})", "", ""},
+                              {"file", "new", "new.pdf", ""}});
+  EXPECT_EQ(r.status, 400);
+  EXPECT_THAT(r.body, HasSubstr(R"("code":"write_fail")"));
+  EXPECT_EQ(readFile(data + "/certs/" + id + "/old.pdf").value_or(""), "old scan");
+  EXPECT_EQ(readFile(data + "/certs.json").value_or(""), before);
+  EXPECT_EQ(json("GET", "/api/certs")[0]["name"], "Keep");
+  for (const auto& e : fs::directory_iterator(data + "/certs"))
+    EXPECT_TRUE(e.is_directory()) << e.path();  // nothing staged is left
+}
+
 TEST_F(CertsRoute, AFileOverTheBoundLeavesNoFile) {
   // 201 MiB streamed, never held whole.
   const std::string head =
