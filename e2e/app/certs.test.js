@@ -238,6 +238,18 @@ test('certificates and crew on the demo ship', {skip}, async (t) => {
     assert.equal(await page.textContent('#crCount'), (before + 1) + ' persons');
   });
 
+  await t.test('"Send to agent" hands the head to the attachments', async () => {
+    await page.click('.tabbar [data-tab-id="fal"]');
+    await page.click('.cr-dir[data-v="dep"]');
+    await page.click('#btnCrewAttach');
+    await page.waitForFunction(() => location.hash === '#/attach?kind=crew&port=Singapore');
+    const body = JSON.parse(sent.filter((s) => s.path === '/api/att/crew').pop().body);
+    assert.deepEqual(body, {arrival: false, port: 'Singapore', date: '2025-03-23', lastPort: 'Richards Bay',
+      voyage: '2611', clear: true});
+    await page.evaluate(() => go('#/crew?tab=list'));
+    await page.waitForSelector('#crTbl');
+  });
+
   await t.test('the screens in Russian, edits kept over the switch', async () => {
     await page.fill('#crTbl tbody tr:first-child [data-k="rank"]', 'Master (relief)');
     await page.evaluate(() => setLang('ru'));
