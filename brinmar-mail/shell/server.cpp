@@ -14,10 +14,12 @@ server::server(App& app, std::string tok, int p, bool d, std::string key)
 bool server::hostOK(const httplib::Request& req) const { return brinmar::hostOK(req); }
 
 Handler server::wrap(std::string path, Handler h) {
-  // The routes whose JSON bodies are larger than the usual limit: the data bundle (read to
-  // 8 MiB), the profile, the templates and a tank with its calibration table (16 MiB).
+  // The routes whose bodies are larger than the usual limit: the data bundle (read to 8 MiB),
+  // the profile, the templates and a tank with its calibration table (16 MiB), a crew table
+  // (32 MiB).
   static const std::map<std::string, size_t, std::less<>> kBigBodies = {
       {"/api/import", kBundleLimit},
+      {"/api/crew/import", size_t(32) << 20},
       {"/api/profile", kMaxJSONBody},
       {"/api/templates", kMaxJSONBody},
       {"/api/eng/tanks", kMaxJSONBody}};

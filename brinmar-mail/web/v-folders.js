@@ -9,8 +9,8 @@ NAVCNTKEY.datecheck = 'cntDc';
 navAdd('datecheck', {after: 'crew'});
 
 const DC_FILTERS = ['all', 'cert', 'survey', 'crew', 'conflict', 'bad'];
-// The certificate list's level pill each finding level is drawn as.
-const DC_PILL = {bad: 'expired', warn: 'd90', info: 'perm', ok: 'ok'};
+// The certificate level whose mark each finding level is drawn with.
+const DC_MARK = {bad: 'expired', warn: 'd90', info: 'perm', ok: 'ok'};
 
 // The bad, warn and conflict numbers of a report's counts, 0 when missing.
 function dcCount(c) {
@@ -44,10 +44,6 @@ function dcShort(it) {
     return [dcSub(it), vals].filter(Boolean).join(': ');
   }
   return dcMsg(it);
-}
-
-function dcDaysText(days) {
-  return days < 0 ? t('ct.expiredAgo', -days) : t('ct.days', days);
 }
 
 // The margin typed: a whole number, 0 when unreadable, within 0..90.
@@ -196,7 +192,6 @@ VIEWS.datecheck = {
   // One finding as a table row.
   rowHTML(it) {
     const lv = it.level || 'info';
-    const pill = DC_PILL[lv] || 'perm';
     const sub = dcSub(it);
     const what = `<b>${esc(it.title || '')}</b>${sub ? '<div class="muted">' + esc(sub) + '</div>' : ''}`;
     let why = `<div>${esc(dcMsg(it))}</div>`;
@@ -213,9 +208,9 @@ VIEWS.datecheck = {
       if (resolved) why += `<a href="#" class="dc-change">${esc(t('dc.change'))}</a>`;
     }
     const date = it.date ? `<div>${esc(fmtDateIn(it.date))}</div>` : '';
-    const days = typeof it.days === 'number' ? `<div class="muted">${esc(dcDaysText(it.days))}</div>` : '';
+    const days = typeof it.days === 'number' ? `<div class="muted">${esc(certDaysText(it.days))}</div>` : '';
     return `<tr class="dc-row lv-${esc(lv)}${lv === 'ok' ? ' dc-done' : ''}" data-id="${esc(it.id || '')}">` +
-      `<td><span class="pill ${pill}">${esc(t('dc.lv.' + (DC_PILL[lv] ? lv : 'info')))}</span>` +
+      `<td>${certMarkHTML(DC_MARK[lv] || 'perm', t('dc.lv.' + (DC_MARK[lv] ? lv : 'info')))}` +
       `<div class="muted">${esc(t('dc.k.' + (it.cat || 'bad')))}</div></td>` +
       `<td>${it.href ? '<a href="' + esc(it.href) + '">' + what + '</a>' : what}</td>` +
       `<td>${why}</td><td>${date}${days}</td></tr>`;
@@ -236,7 +231,7 @@ function dcTodayFill(box, b) {
   const n = dcCount(b.counts);
   const li = items.slice(0, 5).map((it) => {
     const left = it.date ? fmtDateIn(it.date) : t('dc.k.' + (it.cat || 'bad'));
-    const days = typeof it.days === 'number' ? `<div class="muted">${esc(dcDaysText(it.days))}</div>` : '';
+    const days = typeof it.days === 'number' ? `<div class="muted">${esc(certDaysText(it.days))}</div>` : '';
     const href = it.cat === 'conflict' ? '#/datecheck?f=conflict' : '#/datecheck';
     return `<li><a class="dc-td-i" href="${href}"><span class="dc-td-d ${it.level === 'bad' ? 'bad' : 'warn'}">` +
       `${esc(left)}${days}</span><span><b>${esc(it.title || '')}</b> <span class="muted">${esc(dcShort(it))}</span>` +
@@ -348,8 +343,6 @@ addI18n({
   'dt.visa': ['Виза', 'Visa'],
   'dt.other': ['Другой документ', 'Other document'],
   'dt.dob': ['Дата рождения', 'Date of birth'],
-  'ct.expiredAgo': ['просрочен {0} дн. назад', 'expired {0} days ago'],
-  'ct.days': ['{0} дн.', '{0} days'],
   'fd.pend.h': ['Готово к приёму: {0}', 'Ready to accept: {0}'],
   'fd.pend.btn': ['Просмотреть и принять', 'Review and accept'],
 });
