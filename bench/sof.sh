@@ -26,8 +26,9 @@ mapfile -t pats < <("$build/rulepatterns" "${names[@]}" | cut -f2-)
 start=$(date +%s%N)
 hits=0
 for p in "${pats[@]}"; do
-  n=$(rg --no-config -c --no-filename -e "$p" "$tmp/mails" | awk '{s += $1} END {print s + 0}') ||
-    { echo "sof: rg failed on $p"; exit 1; }
+  # rg answers 1 when nothing matches, 2 on an error.
+  n=$( (rg --no-config -c --no-filename -e "$p" "$tmp/mails" || (($? == 1))) |
+    awk '{s += $1} END {print s + 0}') || { echo "sof: rg failed on $p"; exit 1; }
   hits=$((hits + n))
 done
 echo "sof: rg, ${#pats[@]} position patterns over the same $mails bodies: $((($(date +%s%N) - start) / 1000000)) ms in all ($hits matching lines)"

@@ -224,7 +224,15 @@ Time atMinute(const Time& t) { return Time{std::chrono::floor<minutes>(t.utc), 0
 std::string mpNorm(std::string_view s) {
   std::string r;
   r.reserve(s.size());
+  bool ascii = true;
   for (size_t i = 0; i < s.size();) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    // Every entry of the table begins with a non-ASCII byte, a quote mark, a grave or a tab.
+    if (b < 0x80 && b != '\'' && b != '`' && b != '\t') {
+      r += s[i++];
+      continue;
+    }
+    ascii = ascii && b < 0x80;
     bool done = false;
     for (const rep& x : kReplacer)
       if (s.substr(i).starts_with(x.from)) {
@@ -235,7 +243,14 @@ std::string mpNorm(std::string_view s) {
       }
     if (!done) r += s[i++];
   }
-  std::string u = toUpper(r);
+  std::string u;
+  if (ascii) {
+    u = std::move(r);
+    for (char& c : u)
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  } else {
+    u = toUpper(r);
+  }
   std::string out;
   size_t last = 0;
   for (const Match& m : mpCardRe.findAll(u)) {
@@ -274,6 +289,7 @@ double dmsVal(std::string_view deg, std::string_view min, std::string_view sec,
 }
 
 std::optional<LatLon> findLatLon(std::string_view s, bool plain) {
+  if (s.find_first_of("0123456789") == std::string_view::npos) return std::nullopt;  // every form has digits
   for (const mpForm& f : kForms) {
     for (const Match& lm : f.lat.findAll(s)) {
       const double lat = f.read(lm, false);

@@ -107,6 +107,8 @@ TEST(GpsStops, StopsOfHalfAnHourOrMore) {
   EXPECT_EQ(fmtStops(gpsStops({at(0, 10), at(10, 0), at(60, 0), at(70, 10), at(80, 0), at(106, 0)},
                               t0.add(-hours(1)), t0.add(hours(9)))),
             "2026-03-05T00:05:00Z-2026-03-05T01:05:00Z 2026-03-05T01:15:00Z-open ");
+  EXPECT_EQ(Json(gpsStop{.Start = t0}).dump(),
+            R"({"Start":"2026-03-05T00:00:00Z","End":"0001-01-01T00:00:00Z"})");  // still open
   // Unknown speed: under 0.2 NM from the previous record counts as stopped; the window is open.
   std::vector<PosRec> drift = {at(0, -1), at(30, -1), at(60, -1), at(90, -1)};
   drift[0].lat = 9;
