@@ -185,6 +185,8 @@ TEST(ExtractMailPos, LineRules) {
       {"the pair on the keyword's next line", "", "NOON REPORT", "POSITION:\n12-34.5N 045-12.3E",
        "POSITION:"},
       {"own mail must be a report", "", "HELLO", "POSN 12-34.5N 045-12.3E", "not_report"},
+      {"a Russian report, upper-cased in full", "", "Полуденный отчёт", "позиция 12-34,5N 045-12,3E",
+       "ПОЗИЦИЯ 12-34,5N 045-12,3E"},
       {"not about the ship", "ops@agency.example", "ETA", "POSN 12-34.5N 045-12.3E", "no_vessel"},
       {"a stranger naming the ship", "news@else.example", "BLUE HERON",
        "YOUR POSITION 12-34N 045-12E", "sender"},
