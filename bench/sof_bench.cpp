@@ -91,11 +91,12 @@ int docs(const fs::path& dir) {
   if (!put(dir / "sof.pdf", SOFPDF(p, s)) || !put(dir / "sof.docx", *docx)) return 1;
   SOF many = s;
   for (int i = 19; i < 60; ++i)
-    many.events.push_back({.id = fmt::format("x{}", i),
-                           .code = i % 3 ? "other" : "stoppage",
-                           .label = i % 3 ? fmt::format("Shifting and waiting {}", i) : "",
-                           .when = s.events.back().when.add(minutes(10 * i)),
-                           .note = i % 4 ? "" : "Long remark that wraps onto a second line of its row"});
+    many.events.push_back(
+        {.id = fmt::format("x{}", i),
+         .code = i % 3 ? "other" : "stoppage",
+         .label = i % 3 ? fmt::format("Shifting and waiting {}", i) : "",
+         .when = s.events.back().when.add(minutes(10 * i)),
+         .note = i % 4 ? "" : "Long remark that wraps onto a second line of its row"});
   SOF marks = s;
   marks.remarks = "Draft A & B < 12.5 m\nSecond line";
   auto marksDocx = SOFDOCX(p, marks);
@@ -149,9 +150,10 @@ int mailpos(const fs::path& dir, int n, size_t chars, int rounds) {
   }
   size_t found = 0;
   const std::vector<double> ms = timeRounds(rounds, [&](int) { found = mailPosRun(*a).size(); });
-  fmt::print("sof_bench: mailPosRun over {} mails of {} characters: p50 {:.1f} ms, max {:.1f} ms "
-             "over {} rounds ({} positions)\n",
-             n, chars, pct(ms, 0.5), pct(ms, 1), rounds, found);
+  fmt::print(
+      "sof_bench: mailPosRun over {} mails of {} characters: p50 {:.1f} ms, max {:.1f} ms "
+      "over {} rounds ({} positions)\n",
+      n, chars, pct(ms, 0.5), pct(ms, 1), rounds, found);
   const MailItem digits{.id = "d",
                         .folder = "sent",
                         .subject = "NOON REPORT",
@@ -173,10 +175,14 @@ int suggest(int rounds) {
   SOF s;
   {
     std::lock_guard lock(a->mu);
-    a->profile.groups = {Group{.id = "g-agt", .kind = "agent", .name = "Agency",
-                               .emails = {"ops@agency.example"}}};
-    a->ports = {PortCall{.id = "pc", .port = "Novo", .tz = 180, .agent = "g-agt",
-                         .ata = T("2026-03-05T10:00:00Z"), .atd = T("2026-03-08T10:00:00Z"),
+    a->profile.groups = {
+        Group{.id = "g-agt", .kind = "agent", .name = "Agency", .emails = {"ops@agency.example"}}};
+    a->ports = {PortCall{.id = "pc",
+                         .port = "Novo",
+                         .tz = 180,
+                         .agent = "g-agt",
+                         .ata = T("2026-03-05T10:00:00Z"),
+                         .atd = T("2026-03-08T10:00:00Z"),
                          .status = "departed"}};
     const char* kTypes[] = {"noon", "arrival", "departure", "nor", "anchor"};
     for (int i = 0; i < 2000; ++i) {
@@ -211,9 +217,10 @@ int suggest(int rounds) {
   }
   size_t got = 0;
   const std::vector<double> ms = timeRounds(rounds, [&](int) { got = sofSuggest(*a, s).size(); });
-  fmt::print("sof_bench: sofSuggest with 2000 reports, 20000 log records, 800 mails: p50 {:.1f} ms, "
-             "p95 {:.1f} ms over {} rounds ({} suggestions)\n",
-             pct(ms, 0.5), pct(ms, 0.95), rounds, got);
+  fmt::print(
+      "sof_bench: sofSuggest with 2000 reports, 20000 log records, 800 mails: p50 {:.1f} ms, "
+      "p95 {:.1f} ms over {} rounds ({} suggestions)\n",
+      pct(ms, 0.5), pct(ms, 0.95), rounds, got);
   dropApp(a);
   return 0;
 }
@@ -224,8 +231,10 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const auto arg = [&](int i, int def) { return argc > i ? std::max(1, std::atoi(argv[i])) : def; };
   if (mode == "docs" && argc > 2) return docs(argv[2]);
-  if (mode == "mailpos" && argc > 2) return mailpos(argv[2], arg(3, 800), size_t(arg(4, 20000)), arg(5, 5));
+  if (mode == "mailpos" && argc > 2)
+    return mailpos(argv[2], arg(3, 800), size_t(arg(4, 20000)), arg(5, 5));
   if (mode == "suggest") return suggest(arg(2, 40));
-  fmt::print(stderr, "usage: sof_bench docs DIR | mailpos DIR [N] [CHARS] [ROUNDS] | suggest [ROUNDS]\n");
+  fmt::print(stderr,
+             "usage: sof_bench docs DIR | mailpos DIR [N] [CHARS] [ROUNDS] | suggest [ROUNDS]\n");
   return 2;
 }

@@ -32,12 +32,10 @@ const RuleRegex mpLonDMS(
     "mpLonDMS",
     R"((?:^|[^\d.,])(\d{1,3})\s*(?:°\s*|-\s*|\s+)(\d{1,2}(?:[.,]\d{1,3})?)\s*(?:'\s*)?(?:(\d{1,2}(?:[.,]\d{1,2})?)\s*"\s*)?([EW])\b)",
     kRE2);
-const RuleRegex mpLatPre("mpLatPre",
-                         R"(\b([NS])\s*(\d{1,2})\s*(?:°\s*|-\s*|\s+)(\d{1,2}(?:[.,]\d{1,3})?)\s*'?)",
-                         kRE2);
-const RuleRegex mpLonPre("mpLonPre",
-                         R"(\b([EW])\s*(\d{1,3})\s*(?:°\s*|-\s*|\s+)(\d{1,2}(?:[.,]\d{1,3})?)\s*'?)",
-                         kRE2);
+const RuleRegex mpLatPre(
+    "mpLatPre", R"(\b([NS])\s*(\d{1,2})\s*(?:°\s*|-\s*|\s+)(\d{1,2}(?:[.,]\d{1,3})?)\s*'?)", kRE2);
+const RuleRegex mpLonPre(
+    "mpLonPre", R"(\b([EW])\s*(\d{1,3})\s*(?:°\s*|-\s*|\s+)(\d{1,2}(?:[.,]\d{1,3})?)\s*'?)", kRE2);
 const RuleRegex mpLatDec("mpLatDec", R"((?:^|[^\d.,\-°'])(\d{1,2}[.,]\d{2,6})\s*°?\s*([NS])\b)",
                          kRE2);
 const RuleRegex mpLonDec("mpLonDec", R"((?:^|[^\d.,\-°'])(\d{1,3}[.,]\d{2,6})\s*°?\s*([EW])\b)",
@@ -51,7 +49,8 @@ const RuleRegex mpLatLbl("mpLatLbl", R"(\bLAT(?:ITUDE)?\.?\s*[:=]?\s*([+\-]?\d{1
 const RuleRegex mpLonLbl("mpLonLbl",
                          R"(\bLON(?:G|GITUDE)?\.?\s*[:=]?\s*([+\-]?\d{1,3}[.,]\d{2,6})\b)", kRE2);
 const RuleRegex mpGapRe("mpGapRe",
-                        R"(^[\s,;/&]*(?:AND\s*)?(?:(?:LONG?|LNG|LONGITUDE)\.?\s*[:=]?\s*)?$)", kRE2);
+                        R"(^[\s,;/&]*(?:AND\s*)?(?:(?:LONG?|LNG|LONGITUDE)\.?\s*[:=]?\s*)?$)",
+                        kRE2);
 const RuleRegex mpPairRe(
     "mpPairRe", R"((?:^|[^\d.,])([+\-]?\d{1,2}\.\d{3,6})\s*[,;/ ]\s*([+\-]?\d{1,3}\.\d{3,6})\b)",
     kRE2);
@@ -95,11 +94,11 @@ const RuleRegex mpCSRe(
     "mpCSRe",
     R"(\b(?:COURSE|CSE|COG|CRS)\s*/\s*(?:SPEED|SPD|SOG)\b[^0-9\n]{0,16}(\d{1,3}(?:\.\d)?)\s*/\s*(\d{1,2}(?:[.,]\d{1,2})?))",
     kRE2);
-const RuleRegex mpCrsRe("mpCrsRe", R"(\b(?:COURSE|CSE|COG|CRS|HDG)\b[^0-9\n]{0,16}(\d{1,3}(?:\.\d)?))",
-                        kRE2);
-const RuleRegex mpSpdRe("mpSpdRe",
-                        R"(\b(?:SPEED|SPD|SOG)\b[^0-9\n]{0,16}(\d{1,2}(?:[.,]\d{1,2})?)(?:[^\d.,]|$))",
-                        kRE2);
+const RuleRegex mpCrsRe("mpCrsRe",
+                        R"(\b(?:COURSE|CSE|COG|CRS|HDG)\b[^0-9\n]{0,16}(\d{1,3}(?:\.\d)?))", kRE2);
+const RuleRegex mpSpdRe(
+    "mpSpdRe", R"(\b(?:SPEED|SPD|SOG)\b[^0-9\n]{0,16}(\d{1,2}(?:[.,]\d{1,2})?)(?:[^\d.,]|$))",
+    kRE2);
 
 // The time of the position.
 const RuleRegex mpTimeRe(
@@ -153,13 +152,19 @@ struct mpForm {
   bool gapAtMatch;
 };
 
-double readDMS(const Match& m, bool isLon) { return dmsVal(m[1], m[2], m[3], m[4], isLon ? 180 : 90); }
-double readPre(const Match& m, bool isLon) { return dmsVal(m[2], m[3], "", m[1], isLon ? 180 : 90); }
+double readDMS(const Match& m, bool isLon) {
+  return dmsVal(m[1], m[2], m[3], m[4], isLon ? 180 : 90);
+}
+double readPre(const Match& m, bool isLon) {
+  return dmsVal(m[2], m[3], "", m[1], isLon ? 180 : 90);
+}
 double readDec(const Match& m, bool) {
   const double v = pnum(m[1]);
   return m[2] == "S" || m[2] == "W" ? -v : v;
 }
-double readCmp(const Match& m, bool isLon) { return dmsVal(m[1], m[2], "", m[3], isLon ? 180 : 90); }
+double readCmp(const Match& m, bool isLon) {
+  return dmsVal(m[1], m[2], "", m[3], isLon ? 180 : 90);
+}
 double readLbl(const Match& m, bool) { return pnum(m[1]); }
 
 const mpForm kForms[] = {{mpLatDMS, mpLonDMS, readDMS, false},
@@ -173,10 +178,10 @@ struct rep {
   std::string_view from, to;
 };
 constexpr rep kReplacer[] = {
-    {"\u00BA", "\u00B0"}, {"\u02DA", "\u00B0"}, {"\u2032", "'"},  {"\u2019", "'"},
-    {"\u2018", "'"},      {"`", "'"},           {"\u00B4", "'"},  {"\u2033", "\""},
-    {"\u201D", "\""},     {"\u201C", "\""},     {"''", "\""},     {"\u2212", "-"},
-    {"\u2013", "-"},      {"\u2014", "-"},      {"\u00A0", " "},  {"\t", " "},
+    {"\u00BA", "\u00B0"}, {"\u02DA", "\u00B0"}, {"\u2032", "'"}, {"\u2019", "'"},
+    {"\u2018", "'"},      {"`", "'"},           {"\u00B4", "'"}, {"\u2033", "\""},
+    {"\u201D", "\""},     {"\u201C", "\""},     {"''", "\""},    {"\u2212", "-"},
+    {"\u2013", "-"},      {"\u2014", "-"},      {"\u00A0", " "}, {"\t", " "},
 };
 
 std::string lowerAddr(std::string_view s) { return asciiLower(trimSpace(s)); }
@@ -289,7 +294,8 @@ double dmsVal(std::string_view deg, std::string_view min, std::string_view sec,
 }
 
 std::optional<LatLon> findLatLon(std::string_view s, bool plain) {
-  if (s.find_first_of("0123456789") == std::string_view::npos) return std::nullopt;  // every form has digits
+  if (s.find_first_of("0123456789") == std::string_view::npos)
+    return std::nullopt;  // every form has digits
   for (const mpForm& f : kForms) {
     for (const Match& lm : f.lat.findAll(s)) {
       const double lat = f.read(lm, false);
@@ -407,8 +413,10 @@ std::optional<YMD> lineDate(std::string_view s, const Time& ref) {
     if (!y.empty()) return num(y);
     int yr = rc.year;
     const Time day = Time::fromCivil(yr, m, d);
-    if (day.sub(ref) > hours(180 * 24)) --yr;
-    else if (ref.sub(day) > hours(180 * 24)) ++yr;
+    if (day.sub(ref) > hours(180 * 24))
+      --yr;
+    else if (ref.sub(day) > hours(180 * 24))
+      ++yr;
     return yr;
   };
   const auto take = [&](std::string_view y, int m, int d) -> std::optional<YMD> {
@@ -445,9 +453,7 @@ std::optional<MailTime> mailPosTime(const MailItem& m, const Profile& p,
   if (i > 0 && i - 1 < lines.size()) near.push_back(lines[i - 1]);
   if (i + 1 < lines.size()) near.push_back(lines[i + 1]);
   const Time latest = recv.add(hours(1));
-  const auto plausible = [&](const Time& t) {
-    return t <= latest && recv.sub(t) <= hours(168);
-  };
+  const auto plausible = [&](const Time& t) { return t <= latest && recv.sub(t) <= hours(168); };
   const auto result = [&](const Time& t, const char* src) -> std::optional<MailTime> {
     if (!plausible(t)) return std::nullopt;
     return MailTime{t.toUTC(), src};
@@ -494,8 +500,8 @@ std::optional<MailTime> mailPosTime(const MailItem& m, const Profile& p,
 
 MailPosRead extractMailPos(const MailItem& m, const Profile& p) {
   if (m.noBody || trimSpace(m.body).empty()) return {.reason = "no_body"};
-  const bool own = m.folder == "sent" ||
-                   (!trimSpace(p.account).empty() && equalFold(trimSpace(p.account), trimSpace(m.senderAddr)));
+  const bool own = m.folder == "sent" || (!trimSpace(p.account).empty() &&
+                                          equalFold(trimSpace(p.account), trimSpace(m.senderAddr)));
   std::vector<std::string> lines = mailBodyLines(m.body);
   for (std::string& l : lines) l = mpNorm(l);
   const std::string subj = mpNorm(trimSpace(m.subject));

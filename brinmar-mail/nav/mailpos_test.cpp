@@ -88,30 +88,60 @@ TEST(MailPosTime, ReadsTheStatedTime) {
   };
   const Case cases[] = {
       {180, "2026-03-10T10:00:00Z", {"POSN 12-34N 045-12E 1200 LT"}, "", "2026-03-10T09:00:00Z lt"},
-      {180, "2026-03-10T10:00:00Z", {"POSN 12-34N 045-12E 0800 UTC AND 1100 LT"}, "",
+      {180,
+       "2026-03-10T10:00:00Z",
+       {"POSN 12-34N 045-12E 0800 UTC AND 1100 LT"},
+       "",
        "2026-03-10T08:00:00Z utc"},
       {0, "2026-03-10T00:30:00Z", {"POSN 12-34N 045-12E 2300 LT"}, "", "2026-03-09T23:00:00Z lt"},
-      {0, "2026-03-10T10:00:00Z", {"POSN 12-34N 045-12E 2026-03-10 08:00Z"}, "",
+      {0,
+       "2026-03-10T10:00:00Z",
+       {"POSN 12-34N 045-12E 2026-03-10 08:00Z"},
+       "",
        "2026-03-10T08:00:00Z utc"},
-      {180, "2026-03-10T10:00:00Z", {"POSN 12-34N 045-12E 2026-03-10T12:00"}, "",
+      {180,
+       "2026-03-10T10:00:00Z",
+       {"POSN 12-34N 045-12E 2026-03-10T12:00"},
+       "",
        "2026-03-10T09:00:00Z lt"},
       // A date-time 8 days back refuses the mail although the next line's time would do.
-      {0, "2026-03-10T10:00:00Z", {"POSN 12-34N 045-12E 2026-03-02 08:00Z", "0900 UTC"}, "",
+      {0,
+       "2026-03-10T10:00:00Z",
+       {"POSN 12-34N 045-12E 2026-03-02 08:00Z", "0900 UTC"},
+       "",
        std::nullopt},
       // A clock time past the receipt is the day before.
       {0, "2026-03-10T10:00:00Z", {"POSN 12-34N 045-12E 1200 UTC"}, "", "2026-03-09T12:00:00Z utc"},
-      {180, "2026-03-10T10:00:00Z", {"POSN 12-34N 045-12E 1200 LT", "ZONE UTC+5:30"}, "",
+      {180,
+       "2026-03-10T10:00:00Z",
+       {"POSN 12-34N 045-12E 1200 LT", "ZONE UTC+5:30"},
+       "",
        "2026-03-10T06:30:00Z lt"},
-      {180, "2026-03-10T10:00:00Z", {"POSN 12-34N 045-12E 1200 LT", "ZONE UTC+27"}, "",
+      {180,
+       "2026-03-10T10:00:00Z",
+       {"POSN 12-34N 045-12E 1200 LT", "ZONE UTC+27"},
+       "",
        "2026-03-10T09:00:00Z lt"},
-      {0, "2026-01-02T10:00:00Z", {"POSN 12-34N 045-12E 28 DEC 0800 UTC"}, "",
+      {0,
+       "2026-01-02T10:00:00Z",
+       {"POSN 12-34N 045-12E 28 DEC 0800 UTC"},
+       "",
        "2025-12-28T08:00:00Z utc"},
       // A day past its month's end is no date: the day of receipt stands.
-      {0, "2026-03-03T10:00:00Z", {"POSN 12-34N 045-12E 31 FEB 2026 0800 UTC"}, "",
+      {0,
+       "2026-03-03T10:00:00Z",
+       {"POSN 12-34N 045-12E 31 FEB 2026 0800 UTC"},
+       "",
        "2026-03-03T08:00:00Z utc"},
-      {0, "2026-03-03T10:00:00Z", {"POSN 12-34N 045-12E 2026-02-31 08:00Z"}, "",
+      {0,
+       "2026-03-03T10:00:00Z",
+       {"POSN 12-34N 045-12E 2026-02-31 08:00Z"},
+       "",
        "2026-03-03T08:00:00Z utc"},
-      {180, "2026-03-10T10:00:00Z", {"POSN 12-34N 045-12E"}, "NOON REPORT 10/03/2026",
+      {180,
+       "2026-03-10T10:00:00Z",
+       {"POSN 12-34N 045-12E"},
+       "NOON REPORT 10/03/2026",
        "2026-03-10T09:00:00Z noon"},
       {0, "2026-03-10T10:17:45Z", {"POSN 12-34N 045-12E"}, "", "2026-03-10T10:17:00Z mail"},
       {0, "0001-01-01T00:00:00Z", {"POSN 12-34N 045-12E"}, "", std::nullopt},
@@ -157,7 +187,8 @@ Profile heron() {
   p.imo = "9123456";
   p.account = "master@heron.example";
   p.tz = 180;
-  p.groups = {Group{.id = "g1", .kind = "agent", .name = "Port Agency", .emails = {"ops@agency.example"}}};
+  p.groups = {
+      Group{.id = "g1", .kind = "agent", .name = "Port Agency", .emails = {"ops@agency.example"}}};
   return p;
 }
 
@@ -185,8 +216,8 @@ TEST(ExtractMailPos, LineRules) {
       {"the pair on the keyword's next line", "", "NOON REPORT", "POSITION:\n12-34.5N 045-12.3E",
        "POSITION:"},
       {"own mail must be a report", "", "HELLO", "POSN 12-34.5N 045-12.3E", "not_report"},
-      {"a Russian report, upper-cased in full", "", "Полуденный отчёт", "позиция 12-34,5N 045-12,3E",
-       "ПОЗИЦИЯ 12-34,5N 045-12,3E"},
+      {"a Russian report, upper-cased in full", "", "Полуденный отчёт",
+       "позиция 12-34,5N 045-12,3E", "ПОЗИЦИЯ 12-34,5N 045-12,3E"},
       {"not about the ship", "ops@agency.example", "ETA", "POSN 12-34.5N 045-12.3E", "no_vessel"},
       {"a stranger naming the ship", "news@else.example", "BLUE HERON",
        "YOUR POSITION 12-34N 045-12E", "sender"},
@@ -240,7 +271,7 @@ TEST(MentionsVessel, NameAndIMOAsWholeWordsWithMetacharactersLiteral) {
       {"St.Ann", "", "STXANN", false},  // the point is literal
       {"St.Ann", "", "ST.ANN", true},
       {"A+(B", "", "A+(B", true},  // metacharacters match themselves
-      {"Ab", "", "AB", false},      // names under 3 bytes are not looked for
+      {"Ab", "", "AB", false},     // names under 3 bytes are not looked for
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

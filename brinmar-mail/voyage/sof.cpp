@@ -45,16 +45,16 @@ const RuleRegex sofMailDocs(
     kRE2);
 const RuleRegex sofMailPOB("sofMailPOB", R"(\bpilot\s+(?:has\s+)?(?:boarded|embarked)\b)", kRE2);
 const RuleRegex sofMailAllFast(
-    "sofMailAllFast", R"(\bvessel\s+(?:was\s+|is\s+)?all\s+fast\b|\ball\s+fast\s+(?:at|alongside)\b)",
-    kRE2);
+    "sofMailAllFast",
+    R"(\bvessel\s+(?:was\s+|is\s+)?all\s+fast\b|\ball\s+fast\s+(?:at|alongside)\b)", kRE2);
 const mailRe kMailRe[] = {{"nor_accepted", sofMailNORAcc},
                           {"free_pratique", sofMailPratique},
                           {"docs_ob", sofMailDocs},
                           {"pob", sofMailPOB},
                           {"all_fast", sofMailAllFast}};
 
-constexpr std::string_view kBerthStop[] = {"alongside", "then", "at",  "to",    "from",    "via",
-                                           "and",       "the",  "shift", "proceed", "expected"};
+constexpr std::string_view kBerthStop[] = {
+    "alongside", "then", "at", "to", "from", "via", "and", "the", "shift", "proceed", "expected"};
 
 std::string trimmed(std::string_view s) { return std::string(trimSpace(s)); }
 
@@ -534,7 +534,9 @@ std::vector<SOFEvent> sofSuggestFrom(const sofInputs& in, gpsSvc* gps) {
     for (const sofHit& h : sofMailFacts(text, m.recv, in.callTZ))
       add(h.when, h.code, "mail", m.id, h.why, {});
   }
-  const auto rank = [](const std::string& src) { return src == "report" ? 0 : src == "gps" ? 1 : 2; };
+  const auto rank = [](const std::string& src) {
+    return src == "report" ? 0 : src == "gps" ? 1 : 2;
+  };
   std::stable_sort(cand.begin(), cand.end(), [&](const SOFEvent& x, const SOFEvent& y) {
     const int rx = rank(x.src), ry = rank(y.src);
     return rx != ry ? rx < ry : x.when < y.when;

@@ -130,14 +130,16 @@ std::string docxCell(std::string_view text, int width, bool bold, bool shaded, i
 std::string docxTable(const std::vector<std::vector<std::string>>& rows,
                       const std::vector<int>& widths, bool header, bool borders,
                       const std::set<size_t>& boldCols) {
-  std::string out = R"(<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/><w:tblLayout w:type="fixed"/>)";
+  std::string out =
+      R"(<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/><w:tblLayout w:type="fixed"/>)";
   if (borders) {
     out += "<w:tblBorders>";
     for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"})
       out += fmt::format(R"(<w:{} w:val="single" w:sz="4" w:color="9AA9B2"/>)", side);
     out += "</w:tblBorders>";
   }
-  out += R"(<w:tblCellMar><w:left w:w="80" w:type="dxa"/><w:right w:w="80" w:type="dxa"/></w:tblCellMar>)";
+  out +=
+      R"(<w:tblCellMar><w:left w:w="80" w:type="dxa"/><w:right w:w="80" w:type="dxa"/></w:tblCellMar>)";
   out += "</w:tblPr><w:tblGrid>";
   for (int w : widths) out += fmt::format(R"(<w:gridCol w:w="{}"/>)", w);
   out += "</w:tblGrid>";
@@ -233,8 +235,8 @@ std::string SOFPDF(const Profile& p, const SOF& s) {
   y = top;
 
   const auto summary = sofSummary(s);
-  const auto remarks = s.remarks.empty() ? std::vector<std::string>{}
-                                         : pdfWrap(s.remarks, false, 9, D);
+  const auto remarks =
+      s.remarks.empty() ? std::vector<std::string>{} : pdfWrap(s.remarks, false, 9, D);
   double need = 128;
   if (!summary.empty()) need += double(summary.size()) * 13 + 16;
   if (!remarks.empty()) need += double(remarks.size()) * 12 + 18;
@@ -289,7 +291,8 @@ Result<std::string> SOFDOCX(const Profile& p, const SOF& s) {
   }
   body += docxTable(head, {1500, 3200, 1700, 3200}, false, false, {1, 3});
   body += docxPara("", false, 0, "", 120);
-  std::vector<std::vector<std::string>> ev = {{"Date (LT)", "Time LT", "Time UTC", "Event", "Remarks"}};
+  std::vector<std::vector<std::string>> ev = {
+      {"Date (LT)", "Time LT", "Time UTC", "Event", "Remarks"}};
   for (auto& r : sofRows(s)) ev.push_back(std::move(r));
   body += docxTable(ev, {1450, 850, 1500, 3500, 2300}, true, true, {1});
   if (const auto sum = sofSummary(s); !sum.empty()) {
@@ -326,8 +329,9 @@ Result<std::string> SOFDOCX(const Profile& p, const SOF& s) {
       std::string(decl) +
       R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)";
   // Dated 1980-01-01, the first day a ZIP entry can carry.
-  auto zip = zipPartsAt({{"[Content_Types].xml", types}, {"_rels/.rels", rels}, {"word/document.xml", doc}},
-                        ZipTime{.time = 0, .date = 33});
+  auto zip = zipPartsAt(
+      {{"[Content_Types].xml", types}, {"_rels/.rels", rels}, {"word/document.xml", doc}},
+      ZipTime{.time = 0, .date = 33});
   if (!zip) return fail("zip_fail", zip.error().text());
   return std::move(*zip);
 }

@@ -23,8 +23,11 @@ TEST(SOFNormalize, RepairsOperationCodesAndOrder) {
     const char* op;
     const char* want;
   };
-  const Case ops[] = {{"Load", "load"}, {"", "discharge"}, {"DISCHARGE", "discharge"},
-                      {"both", "both"}, {"bunkering", "other"}};
+  const Case ops[] = {{"Load", "load"},
+                      {"", "discharge"},
+                      {"DISCHARGE", "discharge"},
+                      {"both", "both"},
+                      {"bunkering", "other"}};
   for (const Case& c : ops) {
     SOF s;
     s.op = c.op;
@@ -35,7 +38,9 @@ TEST(SOFNormalize, RepairsOperationCodesAndOrder) {
   SOF s;
   s.events = {
       {.id = "b", .code = "all_fast", .when = T("2026-03-05T10:00:00Z"), .src = "", .key = "k"},
-      {.id = "a", .code = "first_line", .when = T("2026-03-05T10:00:00Z")},  // same minute: kept after
+      {.id = "a",
+       .code = "first_line",
+       .when = T("2026-03-05T10:00:00Z")},  // same minute: kept after
       {.id = "c", .code = "berthed", .when = T("2026-03-05T08:00:00Z"), .note = "  pier 4 "},
       {.id = "d", .code = "pob"},  // no time
   };
@@ -122,7 +127,8 @@ TEST(SOFMailFacts, TimeOnTheLineWithinFiftyBytes) {
   const auto one = [&](const char* text) {
     const auto hs = sofMailFacts(text, recv, 180);
     std::string out;
-    for (const sofHit& h : hs) out += h.code + " " + formatRFC3339(h.when.toUTC()) + " " + h.why + ";";
+    for (const sofHit& h : hs)
+      out += h.code + " " + formatRFC3339(h.when.toUTC()) + " " + h.why + ";";
     return out;
   };
   EXPECT_EQ(one("Dear Master, NOR accepted at 12:30 LT."),
@@ -141,7 +147,9 @@ class SOFAppTest : public FreshAppTest {
     setClock(T("2026-03-10T12:00:00Z"));
     std::lock_guard lock(a->mu);
     a->profile.tz = 60;
-    a->profile.groups = {Group{.id = "g-agt", .kind = "agent", .name = "Novo Agency",
+    a->profile.groups = {Group{.id = "g-agt",
+                               .kind = "agent",
+                               .name = "Novo Agency",
                                .emails = {"ops@novo-agency.example"}},
                          Group{.id = "g-c0", .kind = "charterer"},
                          Group{.id = "g-c1", .kind = "charterer", .name = "Grain Charter"}};
@@ -167,8 +175,9 @@ class SOFAppTest : public FreshAppTest {
 
 TEST_F(SOFAppTest, NewStatementAndItsWindow) {
   std::lock_guard lock(a->mu);
-  a->reports = {report("departure", "2026-03-08T10:00:00Z", {{"cargo", "In ballast"}, {"voy", "7"}}),
-                report("noon", "2026-03-09T09:00:00Z", {{"voy", "8"}})};
+  a->reports = {
+      report("departure", "2026-03-08T10:00:00Z", {{"cargo", "In ballast"}, {"voy", "7"}}),
+      report("noon", "2026-03-09T09:00:00Z", {{"voy", "8"}})};
   SOF s = newSOF(*a, &a->ports[0]);
   EXPECT_EQ(s.portCall, "pc1");
   EXPECT_EQ(s.port, "Novo");
@@ -227,7 +236,8 @@ TEST_F(SOFAppTest, SuggestionsFromStopsAndMail) {
     std::lock_guard glock(g.mu);
     g.log.clear();
     // Every 10 min from 03-05 06:00: stopped 12:00-18:00 (anchor) and 03-06 06:00 to 03-07 06:00.
-    for (Time t = T("2026-03-05T06:00:00Z"); t <= T("2026-03-08T06:00:00Z"); t = t.add(minutes(10))) {
+    for (Time t = T("2026-03-05T06:00:00Z"); t <= T("2026-03-08T06:00:00Z");
+         t = t.add(minutes(10))) {
       const bool stop = (t >= T("2026-03-05T12:00:00Z") && t <= T("2026-03-05T18:00:00Z")) ||
                         (t >= T("2026-03-06T06:00:00Z") && t <= T("2026-03-07T06:00:00Z"));
       g.log.push_back({.t = t, .lat = 10, .lon = 20, .sog = stop ? 0.1 : 11});
@@ -256,14 +266,16 @@ TEST(SOFSummary, RowsThatApplyAndTheirRowsText) {
   const auto ev = [](const char* code, const char* when, std::string label = "") {
     return SOFEvent{.code = code, .label = std::move(label), .when = T(when)};
   };
-  s.events = {ev("nor_tendered", "2026-02-21T16:15:00Z"), ev("comm_load", "2026-02-23T04:00:00Z"),
-              ev("all_fast", "2026-02-23T01:12:00Z"), ev("compl_load", "2026-02-23T03:00:00Z"),
-              ev("other", "2026-02-23T23:30:00Z"), ev("other", "2026-02-23T23:31:00Z", "Bunkers")};
+  s.events = {
+      ev("nor_tendered", "2026-02-21T16:15:00Z"), ev("comm_load", "2026-02-23T04:00:00Z"),
+      ev("all_fast", "2026-02-23T01:12:00Z"),     ev("compl_load", "2026-02-23T03:00:00Z"),
+      ev("other", "2026-02-23T23:30:00Z"),        ev("other", "2026-02-23T23:31:00Z", "Bunkers")};
   const auto sum = sofSummary(s);
   ASSERT_EQ(sum.size(), 1u);  // completion before commencement, no EOSP/COSP
   EXPECT_EQ(sum[0].first + ": " + sum[0].second, "NOR tendered to all fast: 1 d 08 h 57 min");
   const auto rows = sofRows(s);
-  EXPECT_EQ(fmt::format("{}", fmt::join(rows[0], "|")), "21 FEB 2026|1815|1615 (21 FEB)|Notice of Readiness tendered|");
+  EXPECT_EQ(fmt::format("{}", fmt::join(rows[0], "|")),
+            "21 FEB 2026|1815|1615 (21 FEB)|Notice of Readiness tendered|");
   EXPECT_EQ(fmt::format("{}", fmt::join(rows[4], "|")), "24 FEB 2026|0130|2330 (23 FEB)|Other|");
   EXPECT_EQ(rows[5][3], "Bunkers");
   EXPECT_EQ(sofDuration(minutes(90) + std::chrono::seconds(29)), "1 h 30 min");
