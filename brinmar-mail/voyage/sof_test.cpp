@@ -9,6 +9,7 @@
 #include "core/state.h"
 #include "core/test_app.h"
 #include "nav/nav.h"
+#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {
@@ -341,6 +342,18 @@ TEST(SOFExport, HeaderFactsQuantityOperationAndMaster) {
     EXPECT_EQ(right[0].second, "NOVO");
     EXPECT_EQ(right[7].second, "Local time UTC+5:30");
   }
+}
+
+class SOFBerthServer : public RouteTest {};
+
+TEST_F(SOFBerthServer, WithoutTheDocumentsModuleTheNotesGiveTheBerth) {
+  {
+    std::lock_guard lock(app->mu);
+    app->ports = {PortCall{.id = "pc1", .port = "Novo", .notes = "To Berth 5"}};
+  }
+  ASSERT_FALSE(s->docs);
+  EXPECT_EQ(sofBerth(*s, "pc1"), "Berth 5");  // takes App::mu itself
+  EXPECT_EQ(sofBerth(*s, "nope"), "");
 }
 
 }  // namespace
