@@ -21,6 +21,7 @@ class FreshAppTest : public testing::Test {
     a = newApp();
   }
   void TearDown() override {
+    joinScanTasks();  // a scan's background tasks read the state
     setClock(Time{});
     resetDataDirForTest("");
   }

@@ -116,6 +116,20 @@ void setGpsWaitForTest(std::function<bool(const StopSig*, Micros)> f);
 // Tests: the private listening time of Test (3 s); zero restores it.
 void setGpsListenForTest(Micros d);
 
+// One position of the own ship found in a mail (JSON keys mailId, subject, folder, own, recv,
+// t, tsrc, lat, lon, sog, cog, line, status).
+struct MailPos {
+  std::string mailId, subject, folder;
+  bool own = false;
+  Time recv, t;          // t in UTC
+  std::string tsrc;      // "utc", "lt", "noon" or "mail"
+  double lat = 0, lon = 0;
+  double sog = -1, cog = -1;
+  std::string line;    // the normalised line read, at most 160 characters
+  std::string status;  // "added" or the checked add's refusal; left out when empty
+};
+void to_json(Json& j, const MailPos& m);
+
 class serialPort;
 struct nmeaSim;
 
@@ -158,6 +172,9 @@ class gpsSvc {
   int DeleteRecs(const std::vector<Time>& times, const std::string& clearSrc);
   // The newest record of the source "phone".
   std::optional<PosRec> lastPhone();
+  // The last search of the mail for positions, newest first; both copy under mu.
+  void setMailFound(std::vector<MailPos> found);
+  std::vector<MailPos> MailFound();
 
   // (Re)starts reception for the stored settings; errors show in the status.
   void Start();
@@ -190,6 +207,7 @@ class gpsSvc {
   int lines = 0, bad = 0;
   Time lastLine;
   std::shared_ptr<nmeaSim> sim;
+  std::vector<MailPos> mailFound;
 
  private:
   // Ends the tasks of the last start and waits for them; caller holds startMu_.

@@ -17,6 +17,7 @@
 #include "platform/json.h"
 #include "platform/result.h"
 #include "platform/time.h"
+#include "voyage/sof.h"
 
 namespace brinmar {
 
@@ -36,7 +37,7 @@ struct navData {
   int64_t mailGen = 0;         // mail-cache generation of the last position search
   std::optional<Route> route;  // 2 or more waypoints
   fuelBook fuel;
-  std::vector<Json> sofs;  // the statements of facts, kept as stored
+  std::vector<SOF> sofs;  // the statements of facts in stored order
 };
 
 // The navigation state, built on first use. The caller holds a.mu (or runs in the
@@ -98,10 +99,11 @@ void resetNav(App& a);
 // built and before the server listens; returns at once.
 void navStart(App& a);
 
-// Looks for ship positions in the mail cache at most once per cache generation;
-// started as a background task after each successful scan; takes the locks it
-// needs itself. Seam: nothing.
-void mailPosOnce(App& a);
+// Looks for ship positions in the mail cache at most once per cache generation
+// (mailpos.h); started as a background task after each successful scan; takes the
+// locks it needs itself (mailPosMu, then a.mu briefly): the caller holds none.
+std::vector<MailPos> mailPosOnce(App& a);
+
 
 // The functions below run with a.mu held unless said otherwise.
 // Whether the navigation state exists.

@@ -1,11 +1,9 @@
-// Seam: the ship-LAN peers and the mail positions replace this file.
+// Seam: the ship-LAN peers replace this file.
 
 #include "nav/nav.h"
 
 namespace brinmar {
 
 double peerStaleH(App&) { return 3; }
-
-void mailPosOnce(App&) {}
 
 }  // namespace brinmar

@@ -11,6 +11,7 @@
 #include "engine/numbers.h"
 #include "nav/gps.h"
 #include "nav/gpssim.h"
+#include "nav/mailpos.h"
 #include "nav/nav.h"
 #include "platform/log.h"
 #include "reports/report.h"
@@ -73,7 +74,10 @@ void loadNav(App& a) {
   loadJSON("fuellog.json", n->fuel);
   for (FuelDay& d : n->fuel.days) d.normalize(a.profile.tz);
   sortFuelDays(n->fuel.days);
-  loadJSON("sof.json", n->sofs);
+  // Read record by record: one damaged statement must not set the whole file aside.
+  std::vector<Json> sofs;
+  loadJSON("sof.json", sofs);
+  n->sofs = readSOFs(sofs);
 }
 
 Status navSave(App& a, std::string_view name) {

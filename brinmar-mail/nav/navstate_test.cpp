@@ -53,7 +53,7 @@ TEST_F(NavStateTest, StartsEmptyAndSavesItsThreeFiles) {
 
 TEST_F(NavStateTest, LoadsRouteFuelLogAndStatements) {
   put("route.json", R"({"name":"One","wps":[{"lat":1,"lon":2}]})");
-  put("sof.json", R"([{"id":"s1","events":[{"k":"x"}]}])");
+  put("sof.json", R"([{"id":"s1","events":[{"k":"x"}]},"damaged"])");
   put("fuellog.json", R"({"days":[
       {"id":"b","date":"2026-03-02","time":"","tz":0,"cons":{"me":{"vlsfo":0},"ae":{"vlsfo":2}}},
       {"id":"a","date":"2026-03-01","time":"0900","tz":60},
@@ -72,8 +72,12 @@ TEST_F(NavStateTest, LoadsRouteFuelLogAndStatements) {
   EXPECT_EQ(b.cons, (ConsT{{"ae", {{"vlsfo", 2}}}}));
   EXPECT_EQ(n->fuel.days[2].id, "c");
   EXPECT_TRUE(fuelLNG(*a));
+  // Statements are read as records (a damaged one skipped) and written in the record's form.
   navSave(*a, "sof.json");
-  EXPECT_EQ(Json::parse(file("sof.json")), Json::parse(R"([{"id":"s1","events":[{"k":"x"}]}])"));
+  EXPECT_EQ(Json::parse(file("sof.json")),
+            Json::parse(R"([{"id":"s1","portCall":"","port":"","op":"","tz":0,"events":[)"
+                        R"({"id":"","code":"","when":"0001-01-01T00:00:00Z","src":"manual"}],)"
+                        R"("created":"0001-01-01T00:00:00Z","updated":"0001-01-01T00:00:00Z"}])"));
   navSave(*a, "route.json");
   EXPECT_EQ(file("route.json"), "{}");
 

@@ -1,7 +1,7 @@
 #pragma once
 // The position services beside the live receiver and the phone link: ship-LAN peers and the
-// AIS poll. Until their own work lands they hold nothing; load, Start, Stop
-// and reset are seams (navsvc_seam.cpp), as are vesselWords and seedSOF.
+// AIS poll. Until their own work lands they hold nothing; load, Start, Stop, reset and
+// MailOff are seams (navsvc_seam.cpp).
 
 #include <functional>
 #include <memory>
@@ -24,6 +24,8 @@ class peerSvc {
   void load();
   void Start();
   void reset();
+  // The peer settings' switch that keeps positions from mail out of the log.
+  bool MailOff();
   gpsSvc* gps = nullptr;
   std::function<peerShip()> ship;
 };
@@ -41,10 +43,6 @@ class aisSvc {
 
 class wxSvc;  // voyage/weather.h
 
-// The vessel name in its plain words: upper case, white space made single.
-std::string vesselWords(const std::string& name);
-// The demo statements of facts; the caller holds a.mu.
-void seedSOF(App& a, const Time& now, const Time& dep);
 // Deletes the route planner's stored plan (navplan.json); a missing file is no error.
 void removeNavPlan();
 

@@ -1,6 +1,4 @@
-// Seam: the ship-LAN, AIS and statement-of-facts work replaces this file.
-
-#include <sstream>
+// Seam: the ship-LAN and AIS work replaces this file.
 
 #include "nav/navsvc.h"
 
@@ -9,6 +7,7 @@ namespace brinmar {
 void peerSvc::load() {}
 void peerSvc::Start() {}
 void peerSvc::reset() {}
+bool peerSvc::MailOff() { return false; }
 
 std::unique_ptr<peerSvc> newPeerSvc(gpsSvc* gps, std::function<peerShip()> ship) {
   auto p = std::make_unique<peerSvc>();
@@ -20,18 +19,5 @@ std::unique_ptr<peerSvc> newPeerSvc(gpsSvc* gps, std::function<peerShip()> ship)
 void aisSvc::load() {}
 void aisSvc::Start() {}
 void aisSvc::Stop() {}
-
-std::string vesselWords(const std::string& name) {
-  std::istringstream in(name);
-  std::string w, out;
-  while (in >> w) {
-    for (char& c : w)
-      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    out += (out.empty() ? "" : " ") + w;
-  }
-  return out;
-}
-
-void seedSOF(App&, const Time&, const Time&) {}
 
 }  // namespace brinmar

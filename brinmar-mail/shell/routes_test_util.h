@@ -33,6 +33,7 @@ class RouteTest : public ::testing::Test {
   }
   void TearDown() override {
     listener.stop();
+    joinScanTasks();  // a scan's background tasks read the state
     setClock(Time{});
     resetDataDirForTest("");
   }
