@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "platform/test_env.h"
+#include "shell/routes_test_util.h"
+#include "sources/server_sources.h"
+
+namespace brinmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A loopback portal: /crew is a crew table (rows settable), /empty a page without one.
+struct Portal {
+  Portal() {
+    srv.Get("/crew", [this](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard lock(mu);
+      std::string body = "<html><head><title>Onboard crew</title></head><body><table id=\"crew\">"
+                         "<thead><tr><th>Family name</th><th>Given name</th><th>Rank</th>"
+                         "<th>Login</th></tr></thead><tbody>";
+      for (const auto& r : rows)
+        body += "<tr><td>" + r[0] + "</td><td>" + r[1] + "</td><td>" + r[2] +
+                "</td><td><input type=password name=pw value=s3cret></td></tr>";
+      res.set_content(body + "</tbody></table></body></html>", "text/html");
+    });
+    srv.Get("/empty", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><title>Menu</title><body><p>Choose a list</p></body></html>",
+                      "text/html");
+    });
+    port = srv.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { srv.listen_after_bind(); });
+    while (!srv.is_running()) std::this_thread::yield();
+  }
+  ~Portal() {
+    srv.stop();
+    thread.join();
+  }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port) + path;
+  }
+  httplib::Server srv;
+  std::thread thread;
+  int port = 0;
+  std::mutex mu;
+  std::vector<std::array<std::string, 3>> rows = {{"Nord", "Karl", "Master"},
+                                                  {"Berg", "Anna", "Chief Officer"}};
+};
+
+// The browser started on `profile`, found by its command line; its group is ended.
+void endBrowser(const std::string& profile) {
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream f(e.path() / "cmdline");
+    std::string cmd((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (cmd.find("--user-data-dir=" + profile + '\0') == std::string::npos) continue;
+    const int pid = std::stoi(name);
+    if (::getpgid(pid) == pid) ::kill(-pid, SIGKILL);
+  }
+}
+
+class DrivenBrowser : public RouteTest {};
+
+// Debian's chromium as the driven browser against a loopback portal.
+TEST_F(DrivenBrowser, OpensTakesAndRefreshesARealPage) {
+  const std::string exe = findProgram("chromium");
+  if (exe.empty()) GTEST_SKIP() << "chromium is not installed";
+  EnvGuard env;
+  env.set("BRINMAR_BROWSER", exe);
+  env.set("BRINMAR_BROWSER_ARGS", "--headless=new   --disable-gpu");
+  const std::string profile = data + "/sources-browser";
+  struct End {
+    std::string p;
+    ~End() { endBrowser(p); }
+  } end{profile};
+  Portal portal;
+
+  EXPECT_TRUE(json("GET", "/api/sources")["browser"].get<bool>());
+  Json tab = json("POST", "/api/sources/open", R"({"url":")" + portal.url("/empty") + R"("})");
+  EXPECT_FALSE(tab["tab"].get<std::string>().empty());
+  struct stat st{};
+  ASSERT_EQ(::stat(profile.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // The DevTools port listens on loopback only.
+  const std::string port =
+      std::string(trimSpace(readFile(profile + "/DevToolsActivePort").value_or("").substr(0, 6)));
+  auto ss = runOutput({"ss", "-ltnH"}, 1 << 20);
+  if (ss) {
+    bool seen = false;
+    size_t at = 0;
+    for (size_t nl; (nl = ss->find('\n', at)) != std::string::npos; at = nl + 1) {
+      const std::string line = ss->substr(at, nl - at);
+      if (line.find(":" + port + " ") == std::string::npos) continue;
+      seen = true;
+      EXPECT_NE(line.find("127.0.0.1:" + port), std::string::npos) << line;
+    }
+    EXPECT_TRUE(seen) << *ss;
+  }
+
+  EXPECT_EQ(errCode("POST", "/api/sources/take", R"({"kind":"crew","sig":""})"), "src_notables");
+
+  json("POST", "/api/sources/open", R"({"url":")" + portal.url("/crew") + R"("})");
+  Json r = json("POST", "/api/sources/take", R"({"kind":"crew","sig":""})");
+  ASSERT_GE(r["tables"].size(), 1u);
+  const Json& t = r["tables"][0];
+  EXPECT_EQ(t["page"], "Onboard crew");
+  EXPECT_EQ(t["url"], portal.url("/crew"));
+  EXPECT_EQ(t["headers"], Json::parse(R"(["Family name","Given name","Rank","Login"])"));
+  EXPECT_EQ(t["rows"][1], Json::parse(R"(["Berg","Anna","Chief Officer",""])"));  // never the password
+  EXPECT_EQ(t["cols"][0]["field"], "family");
+  EXPECT_EQ(t["cols"][2]["field"], "rank");
+  Json acc = json("POST", "/api/sources/accept",
+                  R"({"key":")" + r["key"].get<std::string>() +
+                      R"(","table":0,"source":{"kind":"crew","name":"Crew"}})");
+  const std::string id = acc["results"][0]["source"]["id"];
+  EXPECT_EQ(acc["results"][0]["source"]["url"], portal.url("/crew"));
+
+  // One more on the portal: the refresh reads it and applies nothing.
+  {
+    std::lock_guard lock(portal.mu);
+    portal.rows.push_back({"Lund", "Erik", "Bosun"});
+  }
+  r = json("POST", "/api/sources/refresh", R"({"ids":[")" + id + R"("]})");
+  ASSERT_EQ(r["results"].size(), 1u);
+  EXPECT_EQ(r["results"][0]["ok"], true) << r.dump();
+  EXPECT_EQ(r["results"][0]["diff"]["added"], 1);
+  std::lock_guard lock(app->mu);
+  EXPECT_EQ(app->crew.size(), 2u);
+}
+
+}  // namespace
+}  // namespace brinmar
