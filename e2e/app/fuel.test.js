@@ -52,7 +52,7 @@ test('the fuel and tanks page on the demo ship', {skip}, async (t) => {
       }
       return out;
     });
-    assert.deepEqual(labels, ['Fuel and tanks', 'Oil Record Book', 'Running hours']);
+    assert.deepEqual(labels, ['Fuel and tanks', 'Oil Record Book', 'Running hours', 'Ship’s PMS']);
     await go('#/fuel', '#v-fuel .eng-suggest');
     assert.equal(await page.$('#v-fuel .eng-lines'), null);
     assert.match(await page.textContent('#v-fuel .eng-suggest'), /Add the tanks and their calibration tables first\./);
