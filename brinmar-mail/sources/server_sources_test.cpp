@@ -208,6 +208,30 @@ TEST_F(SourcesRoutes, FileTablesHeldPreviewAcceptAndStored) {
             "due");
 }
 
+// A file over 32 MiB is cut on a whole line and its table marked truncated, so a preview
+// offers no removal of the members it lacks.
+TEST_F(SourcesRoutes, AFileCutAtTheBoundIsNoWholeTable) {
+  std::string csv = "Family name,Given name,Rank,Note\n";
+  const std::string note(8000, 'x');
+  for (int i = 0; csv.size() < (size_t(33) << 20); ++i)
+    csv += "Name" + std::to_string(i) + ",Given,Master," + note + "\n";
+  const Json r = uploadCSV(csv);
+  ASSERT_EQ(r["tables"].size(), 1u);
+  const Json& t = r["tables"][0];
+  EXPECT_TRUE(t["truncated"].get<bool>());
+  EXPECT_LT(t["rows"].size(), 5000u);
+  EXPECT_EQ(t["rows"].back()[2], "Master");  // the last line read is whole
+  {
+    std::lock_guard lock(app->mu);
+    app->crew = {CrewMember{.id = "c1", .family = "Gone", .given = "Long"}};
+  }
+  const Json d = json("POST", "/api/sources/preview",
+                      R"({"key":")" + r["key"].get<std::string>() +
+                          R"(","table":0,"removeMissing":true,"source":{"kind":"crew"}})");
+  EXPECT_EQ(d["missing"], 1);
+  EXPECT_EQ(d["noRemove"], "partial");
+}
+
 TEST_F(SourcesRoutes, ExportAndImport) {
   {
     std::lock_guard lock(app->mu);
