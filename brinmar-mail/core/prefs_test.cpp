@@ -201,7 +201,7 @@ TEST(StatusPos, AgeRoundsAndDeadReckoningCountsFromItsFix) {
   EXPECT_EQ(jsonText(*statusPos(gps, now)),
             R"({"ageMin":3,"lat":1.5,"lon":103.8,"src":"usb","t":"2026-05-14T06:27:30Z"})");
   ShipNow dr{.t = now, .src = "dr",
-             .dr = ShipNowDR{.fixT = *parseRFC3339("2026-05-14T04:30:00Z"), .fixTag = "gps"}};
+             .dr = DRInfo{.fixT = *parseRFC3339("2026-05-14T04:30:00Z"), .fixTag = "gps"}};
   const Json j = *statusPos(dr, now);
   EXPECT_EQ(j["ageMin"], 120);
   EXPECT_EQ(j["fixTag"], "gps");

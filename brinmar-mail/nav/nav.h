@@ -55,24 +55,35 @@ void seedNav(App& a, const Time& now);
 // The profile's IMO number and vessel words for the ship-LAN peers; takes a.mu itself.
 peerShip appPeerShip(App& a);
 
-// Dead-reckoning data of a dead-reckoned position: the fix it started from.
-struct ShipNowDR {
-  Time fixT;
+// A dead-reckoned position and the fix it started from.
+struct DRInfo {
+  double lat = 0, lon = 0, course = 0, speed = 0;
+  std::string speedSrc;
+  Time at, fixT;
   std::string fixTag;
+  double fixLat = 0, fixLon = 0, ageH = 0;
+  int leg = 0;
+  std::string nextWp;
+  bool atEnd = false;   // the run went past the last waypoint; left out when false
+  double offRoute = 0;  // NM the fix lies off the route when above 5; left out when 0
+  bool warn = false;    // at the route's end, a fix older than 12 h, or more than 20 NM off
 };
+void to_json(Json& j, const DRInfo& d);
 
 // The ship's position now.
 struct ShipNow {
   double lat = 0, lon = 0;  // degrees
   Time t;                   // time of the position
-  std::string src;          // source tag; "dr" when dead-reckoned
+  std::string src;          // the chosen source's tag; "dr" when dead-reckoned
   double sog = 0, cog = 0;
-  int64_t ageSec = 0;
-  std::optional<ShipNowDR> dr;
+  double ageSec = 0;         // of the chosen source's position; 0 when dead-reckoned
+  std::optional<DRInfo> dr;  // when dead-reckoned
 };
+void to_json(Json& j, const ShipNow& s);
 
-// The position from the chosen source, dead-reckoned when that is stale and a route
-// exists; none when there is no position. The caller holds a.mu. Seam: none.
+// The chosen position source's position, dead-reckoned at now along the route when it is not
+// live, older than 20 minutes and not dead reckoning already; none without a chosen source.
+// The caller holds a.mu.
 std::optional<ShipNow> shipNow(App& a);
 
 // Builds `a.nav` from its files at start (gps.json, poslog.json, the other services'
@@ -91,21 +102,6 @@ void navStart(App& a);
 // started as a background task after each successful scan; takes the locks it
 // needs itself. Seam: nothing.
 void mailPosOnce(App& a);
-
-// A dead-reckoned position and the fix it started from.
-struct DRInfo {
-  double lat = 0, lon = 0, course = 0, speed = 0;
-  std::string speedSrc;
-  Time at, fixT;
-  std::string fixTag;
-  double fixLat = 0, fixLon = 0, ageH = 0;
-  int leg = 0;
-  std::string nextWp;
-  bool atEnd = false;   // the run went past the last waypoint; left out when false
-  double offRoute = 0;  // NM the fix lies off the route when above 5; left out when 0
-  bool warn = false;    // at the route's end, a fix older than 12 h, or more than 20 NM off
-};
-void to_json(Json& j, const DRInfo& d);
 
 // The functions below run with a.mu held unless said otherwise.
 // Whether the navigation state exists.

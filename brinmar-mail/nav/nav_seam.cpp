@@ -1,5 +1,4 @@
-// Seam: the ship-LAN peers, the mail positions and the ship's position now replace this
-// file.
+// Seam: the ship-LAN peers and the mail positions replace this file.
 
 #include "nav/nav.h"
 
@@ -8,7 +7,5 @@ namespace brinmar {
 double peerStaleH(App&) { return 3; }
 
 void mailPosOnce(App&) {}
-
-std::optional<ShipNow> shipNow(App&) { return std::nullopt; }
 
 }  // namespace brinmar

@@ -14,6 +14,7 @@
 #include "nav/nav.h"
 #include "platform/log.h"
 #include "reports/report.h"
+#include "voyage/weather.h"
 
 namespace brinmar {
 

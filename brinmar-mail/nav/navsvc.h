@@ -1,8 +1,7 @@
 #pragma once
-// The position and weather services beside the live receiver and the phone link: ship-LAN
-// peers, the AIS poll and the weather service. Until their own work lands they hold
-// nothing; load, Start, Stop and reset are seams (navsvc_seam.cpp), as are vesselWords and
-// seedSOF.
+// The position services beside the live receiver and the phone link: ship-LAN peers and the
+// AIS poll. Until their own work lands they hold nothing; load, Start, Stop
+// and reset are seams (navsvc_seam.cpp), as are vesselWords and seedSOF.
 
 #include <functional>
 #include <memory>
@@ -40,11 +39,7 @@ class aisSvc {
   gpsSvc* gps = nullptr;
 };
 
-class wxSvc {
- public:
-  void load();
-  void reset();
-};
+class wxSvc;  // voyage/weather.h
 
 // The vessel name in its plain words: upper case, white space made single.
 std::string vesselWords(const std::string& name);

@@ -1,4 +1,4 @@
-// Seam: the ship-LAN, AIS, weather and statement-of-facts work replaces this file.
+// Seam: the ship-LAN, AIS and statement-of-facts work replaces this file.
 
 #include <sstream>
 
@@ -20,9 +20,6 @@ std::unique_ptr<peerSvc> newPeerSvc(gpsSvc* gps, std::function<peerShip()> ship)
 void aisSvc::load() {}
 void aisSvc::Start() {}
 void aisSvc::Stop() {}
-
-void wxSvc::load() {}
-void wxSvc::reset() {}
 
 std::string vesselWords(const std::string& name) {
   std::istringstream in(name);

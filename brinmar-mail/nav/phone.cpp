@@ -26,6 +26,7 @@ constexpr size_t kPullMax = 1 << 20;
 
 std::mutex baseMu;
 std::string phoneURL(kMakerBase), wxURL(kMakerBase);
+bool wxReplaced = false;
 
 std::string noSlash(std::string s) {
   while (s.ends_with('/')) s.pop_back();
@@ -74,11 +75,12 @@ void testBaseURLs() {
   auto pick = [](const char* var, std::string& target) {
     const char* v = std::getenv(var);
     const std::string s(trimSpace(v ? v : ""));
-    if (s.empty() || !urlHost(s) || !remoteURLOK(s)) return;
+    if (s.empty() || !urlHost(s) || !remoteURLOK(s)) return false;
     target = noSlash(s);
+    return true;
   };
   std::lock_guard lock(baseMu);
-  pick("BRINMAR_WX_URL", wxURL);
+  if (pick("BRINMAR_WX_URL", wxURL)) wxReplaced = true;
   pick("BRINMAR_GPS_URL", phoneURL);
 }
 
@@ -86,6 +88,12 @@ void setBaseURLsForTest(const std::string& phone, const std::string& wx) {
   std::lock_guard lock(baseMu);
   phoneURL = phone.empty() ? std::string(kMakerBase) : noSlash(phone);
   wxURL = wx.empty() ? std::string(kMakerBase) : noSlash(wx);
+  wxReplaced = !wx.empty();
+}
+
+bool wxBaseReplaced() {
+  std::lock_guard lock(baseMu);
+  return wxReplaced;
 }
 
 void brinmarHeaders(std::vector<std::pair<std::string, std::string>>& headers) {

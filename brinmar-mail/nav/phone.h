@@ -25,6 +25,9 @@ std::string wxBase();
 // In sample mode only: BRINMAR_GPS_URL and BRINMAR_WX_URL replace them when they pass
 // remoteURLOK (HTTPS, or HTTP to a loopback host), trailing "/" removed.
 void testBaseURLs();
+// Whether the weather service's address is a test service's (BRINMAR_WX_URL taken, or set by a
+// test).
+bool wxBaseReplaced();
 // Tests: sets the base addresses; "" restores the default.
 void setBaseURLsForTest(const std::string& phone, const std::string& wx);
 // The User-Agent and Accept headers of every call to the maker's services.

@@ -6,6 +6,7 @@
 #include "nav/nav.h"
 #include "nav/test_relay.h"
 #include "shell/routes_test_util.h"
+#include "voyage/test_wx.h"
 #include "voyage/weather.h"
 
 namespace brinmar {
@@ -14,7 +15,7 @@ namespace {
 class FillRoutes : public RouteTest {
  protected:
   void TearDown() override {
-    setWxForTest({});
+    wxAutoResetForTest();
     setBaseURLsForTest("", "");
     RouteTest::TearDown();
   }
@@ -53,6 +54,13 @@ TEST_F(FillRoutes, FillAll) {
   const std::string noon =
       R"({"type":"noon","fields":{"date":"2026-03-10","time":"12:00","latD":"3","latM":"0",)"
       R"("latH":"N","lonD":"89","lonM":"0","lonH":"E"})";
+  FakeWx wx;
+  wxSvc* svc = nullptr;
+  {
+    std::lock_guard lock(app->mu);
+    svc = &wxOf(*app);
+  }
+  svc->SetConfig(true);
   Json j = json("POST", "/api/report/fill", noon + "}");
   EXPECT_EQ(j["wxState"], "off");
   EXPECT_EQ(j["phone"], "");
@@ -61,17 +69,13 @@ TEST_F(FillRoutes, FillAll) {
   for (const Json& k : j["missing"]) wind += k == "windDir";
   EXPECT_EQ(wind, 1) << j["missing"].dump();
 
-  int fetched = 0;
-  setWxForTest({.off = [] { return false; },
-                .fetch = [&fetched](double, double) -> Status {
-                  ++fetched;
-                  return fail("net");
-                }});
+  svc->SetConfig(false);
+  wx.status = 503;
   // The phone link on, its relay failing.
   LoopRelay relay;
   relay.srv.Get("/api/gps/pull",
                 [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
-  setBaseURLsForTest(relay.base(), "");
+  setBaseURLsForTest(relay.base(), wx.base());
   phoneSvc* phone = nullptr;
   {
     std::lock_guard lock(app->mu);
@@ -82,15 +86,20 @@ TEST_F(FillRoutes, FillAll) {
   j = json("POST", "/api/report/fill", noon + R"(,"online":false})");
   EXPECT_EQ(j["wxState"], "cache");
   EXPECT_EQ(j["phone"], "");
-  EXPECT_EQ(fetched, 0);
+  EXPECT_TRUE(wx.queries("/api/wx/point").empty());
   j = json("POST", "/api/report/fill", noon + "}");
   EXPECT_EQ(j["wxState"], "offline");
   EXPECT_EQ(j["phone"], "err");
-  setWxForTest({.off = [] { return false; }, .fetch = [](double, double) -> Status { return {}; }});
+  EXPECT_EQ(svc->Status().err, "HTTP 503");
+  {
+    std::lock_guard lock(wx.mu);
+    wx.status = 200;
+  }
   EXPECT_EQ(json("POST", "/api/report/fill", noon + "}")["wxState"], "online");
-  setWxForTest(
-      {.off = [] { return false; }, .near = [](const Time&, double, double) { return true; }});
+  EXPECT_EQ(wx.queries("/api/wx/point").back(), "lat=3.00&lon=89.00");
+  // The point just fetched covers the report's time.
   EXPECT_EQ(json("POST", "/api/report/fill", noon + "}")["wxState"], "fresh");
+  EXPECT_EQ(wx.queries("/api/wx/point").size(), 2u);
 
   j = json("POST", "/api/report/fill", R"({"type":"departure","fields":{}})");
   for (const Json& k : j["missing"]) EXPECT_NE(k, "windDir");

@@ -74,6 +74,11 @@ test('the demo ship in the program window', {skip}, async (t) => {
     }
   });
 
+  await t.test("the status strip shows the ship's position from the simulated receiver", async () => {
+    await page.waitForFunction(() => document.querySelector('#sbPos').textContent.includes('GPS'));
+    assert.match(await page.textContent('#sbPos'), /^\d\d°\d\d\.\d′[NS] \d{3}°\d\d\.\d′[EW] · GPS/);
+  });
+
   await t.test('sequential pings from the page (the figure is logged, not checked)', async () => {
     const ms = await page.evaluate(async () => {
       const out = [];
