@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "shell/server.h"
 #include "sources/pal.h"
+#include "sources/pal_fill.h"
 
 namespace brinmar {
 namespace {
@@ -137,6 +138,16 @@ void palRoutes(server& s, const ApiRoute& apiRoute) {
     logf("pal: copied {}: +{} ~{} ={} -{} skipped {}", kind, r.added, r.updated, r.same, r.removed,
          r.skipped.size());
     jsonOut(res, r);
+  });
+}
+
+void palFillRoutes(server& s, const ApiRoute& apiRoute) {
+  apiRoute("/api/pms/fill", [&s](Req req, Res res) {
+    Json in;
+    if (auto st = bodyObject(req, in); !st) return errOut(res, st.error());
+    auto r = palFill(s, textOf(in, "step"));
+    if (!r) return errOut(res, r.error());
+    jsonOut(res, *r);
   });
 }
 

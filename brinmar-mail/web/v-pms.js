@@ -335,6 +335,59 @@ function pmDataSection(root, d, st) {
   root.appendChild(sec);
 }
 
+// ---- the noon-log fill of the voyage card ----
+
+const PF_LABELS = ['DOG_dCnt', 'DTW_dCnt', 'Latitude_Degree', 'Latitude_Minutes', 'Latitude_Direction', 'Longitude_Degree',
+  'Longitude_Minutes', 'Longitude_Direction', 'Slng_dCnt', 'SOG', 'HEAD', 'Uwit', 'psiwit', 'Hwv', 'Twv', 'psiwvt', 'Hsl',
+  'Tsl', 'psislt', 'Tsw', 'Tair', 'pair'];
+function pfKey(k) {
+  const id = String(k).replace(/[^A-Za-z_]/g, '_');
+  return PF_LABELS.includes(id) ? t('pf.k.' + id) : k;
+}
+
+function pfResult(box, r) {
+  box.textContent = '';
+  if (r.need) return box.appendChild(el('p', {class: 'note', text: t(r.need === 'type' ? 'pf.needType' : 'pf.needLogin')}));
+  const v = r.values || {};
+  box.append(el('span', {class: 'tag good', text: t('pf.filled', (r.filled || []).length, r.logType || '', r.when || '')}),
+    el('ul', {}, v.pos ? el('li', {}, el('b', {text: t('pf.pos') + ': '}), v.pos) : '',
+      v.dist ? el('li', {}, el('b', {text: t('pf.dist') + ': '}), v.dist) : '',
+      v.wx ? el('li', {}, el('b', {text: t('pf.wx') + ': '}), v.wx) : ''),
+    ...(r.notes || []).map((n) => el('p', {class: 'muted', text: t('pf.n.' + n)})),
+    (r.filled || []).length ? el('p', {text: t('pf.entered', r.filled.map(pfKey).join(', '))}) : '',
+    (r.kept || []).length ? el('p', {class: 'muted', text: t('pf.kept', r.kept.map(pfKey).join(', '))}) : '',
+    el('p', {}, el('b', {text: t('pf.check')})));
+}
+
+function pfVoyageCard(root, st) {
+  const v = st.voyage;
+  if (!v || !(v.port || v.logNo)) return;
+  const box = el('div', {id: 'pfResult'});
+  const step = (name) => async (ev) => {
+    const b = ev.target;
+    b.disabled = true;
+    try {
+      pfResult(box, await api('/api/pms/fill', {body: {step: name}}));
+    } catch (e) {
+      toastErr(e);
+    }
+    b.disabled = false;
+  };
+  const when = (x) => (x ? fmtDateTime(x) : '');
+  const next = v.port ? t('pl.next') + ': ' + v.port + (v.eta ? ' · ETA ' + when(v.eta) : '') + (v.etb ? ' · ETB ' + when(v.etb) : '') : '';
+  const last = v.logNo || v.logType ? t('pl.lastLog', v.logType || '', v.logNo || '') +
+    (v.logUtc && !String(v.logUtc).startsWith('0001') ? ' ' + String(v.logUtc).slice(0, 16).replace('T', ' ') + ' UTC' : '') +
+    (v.lat !== undefined && v.lat !== null && v.lon !== undefined && v.lon !== null ? ' · ' + fmtPos(v.lat, v.lon) : '') +
+    (v.dist !== undefined && v.dist !== null ? ' · ' + t('pl.distSpeed', nf(v.dist, 1), v.speed !== undefined && v.speed !== null ? nf(v.speed, 1) : '—') : '') : '';
+  const rob = (v.fuel || []).map((f) => f.grade + ' ' + nf(f.rob || 0, 1) + ' t' + (f.cons ? ' (' + t('pl.cons', nf(f.cons, 1)) + ')' : '')).join(', ');
+  root.appendChild(el('section', {class: 'card pf-card', id: 'pfCard'},
+    el('div', {class: 'row'}, el('h3', {text: t('pl.voyT')}), v.leg ? el('span', {class: 'tag', text: v.leg}) : ''),
+    el('p', {class: 'muted', text: t('pf.explain')}),
+    el('div', {class: 'row'}, el('button', {type: 'button', class: 'btn', id: 'pfOpen', text: t('pf.open'), onclick: step('open')}),
+      el('button', {type: 'button', class: 'btn primary', id: 'pfFill', text: t('pf.fill'), onclick: step('fill')})),
+    box, next ? el('p', {text: next}) : '', last ? el('p', {text: last}) : '', rob ? el('p', {text: 'ROB: ' + rob}) : ''));
+}
+
 VIEWS.pms = {
   title: () => t('pl.t'),
   sub: () => t('pl.sub'),
@@ -475,6 +528,53 @@ addI18n({
     'Counter readings go to Brinmar’s running hours (by machine name; new machines are added). A reading lower than one already recorded is skipped.'],
   'pl.copyD.rest': ['Часы отдыха из Sea Roster попадают в «Часы отдыха» Brinmar по имени. День, который вы сами изменили в Brinmar, не перезаписывается.',
     'Hours of rest from Sea Roster go to Brinmar’s Hours of rest by name. A day you changed in Brinmar yourself is never overwritten.'],
+  'pl.voyT': ['Рейс в PAL', 'Voyage in PAL'],
+  'pl.next': ['Следующий порт', 'Next port'],
+  'pl.lastLog': ['Последний отчёт {0} {1}', 'Last log {0} {1}'],
+  'pl.distSpeed': ['{0} миль, {1} уз', '{0} NM, {1} kn'],
+  'pl.cons': ['расход {0}', 'cons. {0}'],
+  'pf.open': ['Открыть отчёт в PAL', 'Open the log in PAL'],
+  'pf.fill': ['Заполнить отчёт в PAL', 'Fill the log in PAL'],
+  'pf.explain': ['Откройте Daily Log в окне PAL, которое откроет Brinmar, выберите тип отчёта (NOON) и время как обычно и нажмите «Заполнить». Brinmar впишет позицию, пройденное расстояние, скорость, курс, ходовые часы и погоду — только в пустые поля. Сохраняете вы сами кнопкой Save в PAL: Brinmar ничего в PAL не сохраняет.',
+    'Open the Daily Log in the PAL window Brinmar opens, choose the log type (NOON) and time as usual and press “Fill”. Brinmar enters the position, distance, speed, course, steaming hours and weather — only into empty fields. You save it yourself with PAL’s Save button: Brinmar saves nothing in PAL.'],
+  'pf.needType': ['Окно PAL открыто. Войдите в PAL, если попросит, откройте Daily Log, выберите тип отчёта (NOON) и время, затем снова нажмите «Заполнить».',
+    'The PAL window is open. Sign in to PAL if asked, open the Daily Log, choose the log type (NOON) and time, then press “Fill” again.'],
+  'pf.needLogin': ['Войдите в PAL в открывшемся окне и откройте Daily Log, затем снова нажмите «Заполнить».',
+    'Sign in to PAL in the window that opened and open the Daily Log, then press “Fill” again.'],
+  'pf.filled': ['Заполнено полей: {0} — {1} на {2}', 'Fields filled: {0} — {1} at {2}'],
+  'pf.pos': ['Позиция', 'Position'],
+  'pf.dist': ['Переход с последнего отчёта', 'Run since the last log'],
+  'pf.wx': ['Погода (прогноз)', 'Weather (forecast)'],
+  'pf.n.pos_none': ['Позиция судна на это время неизвестна (нет GPS/AIS/телефона и плана перехода) — впишите позицию и расстояние сами.',
+    'The ship’s position at that time is unknown (no GPS/AIS/phone and no passage plan) — enter the position and distance yourself.'],
+  'pf.n.wx_forecast': ['Погода — прогноз на это место и время; поправьте по наблюдению.', 'Weather is the forecast for the place and time; correct it from observation.'],
+  'pf.n.wx_none': ['Нет прогноза для этого места — впишите погоду сами (или загрузите погоду по маршруту в «Навигатор и погода»).',
+    'No forecast for this place — enter the weather yourself (or download the route weather in “Navigator & weather”).'],
+  'pf.entered': ['Вписано: {0}', 'Entered: {0}'],
+  'pf.kept': ['Уже заполнены — оставлены как были: {0}', 'Already filled — left as they were: {0}'],
+  'pf.check': ['Проверьте отчёт в PAL и нажмите Save в PAL.', 'Check the log in PAL and press Save in PAL.'],
+  'pf.k.DOG_dCnt': ['пройдено над грунтом', 'distance over ground'],
+  'pf.k.DTW_dCnt': ['пройдено по воде', 'distance through water'],
+  'pf.k.Latitude_Degree': ['широта, °', 'latitude, °'],
+  'pf.k.Latitude_Minutes': ['широта, ′', 'latitude, ′'],
+  'pf.k.Latitude_Direction': ['N/S', 'N/S'],
+  'pf.k.Longitude_Degree': ['долгота, °', 'longitude, °'],
+  'pf.k.Longitude_Minutes': ['долгота, ′', 'longitude, ′'],
+  'pf.k.Longitude_Direction': ['E/W', 'E/W'],
+  'pf.k.Slng_dCnt': ['ходовые часы', 'steaming hours'],
+  'pf.k.SOG': ['скорость', 'speed'],
+  'pf.k.HEAD': ['курс', 'course'],
+  'pf.k.Uwit': ['ветер, уз', 'wind, kn'],
+  'pf.k.psiwit': ['направление ветра', 'wind direction'],
+  'pf.k.Hwv': ['волна, м', 'wave, m'],
+  'pf.k.Twv': ['период волны', 'wave period'],
+  'pf.k.psiwvt': ['направление волны', 'wave direction'],
+  'pf.k.Hsl': ['зыбь, м', 'swell, m'],
+  'pf.k.Tsl': ['период зыби', 'swell period'],
+  'pf.k.psislt': ['направление зыби', 'swell direction'],
+  'pf.k.Tsw': ['темп. воды', 'sea temp.'],
+  'pf.k.Tair': ['темп. воздуха', 'air temp.'],
+  'pf.k.pair': ['давление', 'pressure'],
   'pl.empty': ['Здесь ничего нет', 'Nothing here'],
   'pl.errPart': ['Не удалось прочитать: {0}', 'Could not read: {0}'],
 });
