@@ -216,8 +216,8 @@ PALNoon palNoonValues(App& a, const Time& t, const std::optional<PALVoyage>& pre
       time["Slng_dCnt"] = engRound(2, h);
       pw["SOG"] = sog;
       pw["HEAD"] = course;
-      out.values["dist"] = fmt::format("{:.1f} NM / {:.1f} h = {:.1f} kn, {:03.0f}°", d, h, sog,
-                                       course);
+      out.values["dist"] =
+          fmt::format("{:.1f} NM / {:.1f} h = {:.1f} kn, {:03.0f}°", d, h, sog, course);
     }
   }
 

@@ -94,8 +94,9 @@ TEST_F(PalNoon, PositionRunAndWeather) {
   EXPECT_EQ(v.grids["#LogBookPW-grid"]["Hwv"], 1.3);
   EXPECT_EQ(v.grids["#LogBookPW-grid"]["pair"], 1013.0);
   EXPECT_FALSE(v.grids["#LogBookPW-grid"].contains("Tsw"));
-  EXPECT_EQ(v.values["pos"].get<std::string>().substr(v.values["pos"].get<std::string>().size() - 9),
-            " (gpslog)");
+  EXPECT_EQ(
+      v.values["pos"].get<std::string>().substr(v.values["pos"].get<std::string>().size() - 9),
+      " (gpslog)");
   EXPECT_EQ(v.values["dist"], "240.0 NM / 24.0 h = 10.0 kn, 180°");
   EXPECT_EQ(v.values["wx"], "wind 15 kn from 270°");
   EXPECT_EQ(v.notes, std::vector<std::string>{"wx_forecast"});
@@ -160,9 +161,10 @@ class PalFillBrowser : public RouteTest {
     resetDataDirForTest((dir.path() / "data").string());
     // The last PAL4 log: 24 h before, 240 NM to the north.
     fs::create_directories(dir.path() / "data");
-    ASSERT_TRUE(writeSync((dir.path() / "data" / "pal_data.json").string(),
-                          R"({"at":"2025-03-05T06:00:00Z","voyage":{"logUtc":"2025-03-04T12:00:00Z",)"
-                          R"("lat":-29.99999,"lon":18.5}})"));
+    ASSERT_TRUE(
+        writeSync((dir.path() / "data" / "pal_data.json").string(),
+                  R"({"at":"2025-03-05T06:00:00Z","voyage":{"logUtc":"2025-03-04T12:00:00Z",)"
+                  R"("lat":-29.99999,"lon":18.5}})"));
     svc = std::make_unique<palSvc>();
     setPalForTest(svc.get());
     RouteTest::SetUp();
@@ -231,8 +233,9 @@ TEST_F(PalFillBrowser, OpensReadsAndFillsOnlyEmptyCells) {
     if (p.url == pal.base() + std::string(kPalLogPath)) tab = p.id;
   ASSERT_FALSE(tab.empty());
   // The page may still load: its setup is there once the first result reads.
-  for (int i = 0; i < 200 && evalFirst(*drv, tab, "JSON.stringify({up: typeof setup})").find("function") ==
-                                 std::string::npos;
+  for (int i = 0;
+       i < 200 && evalFirst(*drv, tab, "JSON.stringify({up: typeof setup})").find("function") ==
+                      std::string::npos;
        ++i)
     (void)drv->Pages();
   const auto variant = [&](const char* v) {
@@ -260,9 +263,11 @@ TEST_F(PalFillBrowser, OpensReadsAndFillsOnlyEmptyCells) {
   EXPECT_EQ(r["values"]["wx"], "wind 15 kn from 270°");
   EXPECT_EQ(r["notes"], Json::array({"wx_forecast"}));
   EXPECT_EQ(r["kept"], Json::parse(R"(["Latitude Degree","Longitude Direction"])"));
-  EXPECT_EQ(r["filled"], Json::parse(R"(["Latitude Minutes","Latitude Direction","Longitude Degree",)"
-                                     R"("Longitude Minutes","DOG_dCnt","Slng_dCnt"])"));
-  EXPECT_TRUE(std::find(r["missing"].begin(), r["missing"].end(), "DTW_dCnt") != r["missing"].end());
+  EXPECT_EQ(r["filled"],
+            Json::parse(R"(["Latitude Minutes","Latitude Direction","Longitude Degree",)"
+                        R"("Longitude Minutes","DOG_dCnt","Slng_dCnt"])"));
+  EXPECT_TRUE(std::find(r["missing"].begin(), r["missing"].end(), "DTW_dCnt") !=
+              r["missing"].end());
   EXPECT_TRUE(std::find(r["missing"].begin(), r["missing"].end(), "SOG") != r["missing"].end());
   const Json cells = Json::parse(evalFirst(*drv, tab, "cells()"));
   EXPECT_EQ(cells["#DistanceValues_grid"][0][1], 0);  // a 0 is a value: kept

@@ -22,7 +22,8 @@ Status bodyObject(Req req, Json& out) {
   if (req.method != "POST") return {};
   Json j = Json::object();
   if (auto st = readJSON(req, j); !st) return st;
-  if (!j.is_object()) return fail("bad_request", std::string("object expected, not ") + j.type_name());
+  if (!j.is_object())
+    return fail("bad_request", std::string("object expected, not ") + j.type_name());
   out = std::move(j);
   return {};
 }
@@ -47,8 +48,8 @@ Status palAction(App& a, palSvc& pal, const Json& in) {
   }
   if (auto it = in.find("login"); it != in.end() && it->is_object()) {
     const Json& l = *it;
-    if (auto st = pal.Login(textOf(l, "base"), textOf(l, "user"), textOf(l, "pass"),
-                            textOf(l, "mode"));
+    if (auto st =
+            pal.Login(textOf(l, "base"), textOf(l, "user"), textOf(l, "pass"), textOf(l, "mode"));
         !st) {
       pal.setErr(st.error());
       return st;

@@ -159,9 +159,8 @@ struct Resolved {
 };
 Result<Resolved> resolve(server& s, const Json& in) {
   Resolved r;
-  const int64_t index = in.contains("table") && in["table"].is_number_integer()
-                            ? in["table"].get<int64_t>()
-                            : 0;
+  const int64_t index =
+      in.contains("table") && in["table"].is_number_integer() ? in["table"].get<int64_t>() : 0;
   auto t = srcPending(s, textOf(in, "key"), index);
   if (!t) return fail("src_expired");
   r.t = std::move(*t);
@@ -322,7 +321,8 @@ void sourcesRoutes(server& s, const ApiRoute& apiRoute) {
       kind = up->kind;
       if (up->cut) {
         // The last line may be cut through: only whole lines of a text file are read.
-        if (const size_t nl = up->data.rfind('\n'); nl != std::string::npos) up->data.resize(nl + 1);
+        if (const size_t nl = up->data.rfind('\n'); nl != std::string::npos)
+          up->data.resize(nl + 1);
       }
       auto rows = ReadTable(up->name, up->data);
       if (!rows) return errOut(res, rows.error());
@@ -363,7 +363,8 @@ void sourcesRoutes(server& s, const ApiRoute& apiRoute) {
 
   apiRoute("/api/sources/match", [&s](Req req, Res res) {
     const Json in = lenient(req);
-    jsonOut(res, Json{{"cols", srcMatchCols(textOf(in, "kind"), systemOf(s), textsOf(in, "headers"))}});
+    jsonOut(res,
+            Json{{"cols", srcMatchCols(textOf(in, "kind"), systemOf(s), textsOf(in, "headers"))}});
   });
 
   apiRoute("/api/sources/preview", [&s](Req req, Res res) {
@@ -416,8 +417,9 @@ void sourcesRoutes(server& s, const ApiRoute& apiRoute) {
       std::lock_guard use(s.src.mu);
       for (const Source& src : picked) {
         Json r = {{"id", src.id}, {"name", src.name}, {"kind", src.kind}, {"table", -1}};
-        Result<srcTable> t = src.url.empty() ? fail("src_file")
-                                             : srcRefreshOne(*drv, srcRefreshWait, srcFullOpts, src);
+        Result<srcTable> t = src.url.empty()
+                                 ? fail("src_file")
+                                 : srcRefreshOne(*drv, srcRefreshWait, srcFullOpts, src);
         if (t) {
           r["ok"] = true;
           r["table"] = read.size();

@@ -1,3 +1,5 @@
+#include "sources/server_sources.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include "platform/files.h"
 #include "platform/test_env.h"
 #include "shell/routes_test_util.h"
-#include "sources/server_sources.h"
 
 namespace brinmar {
 namespace {
@@ -72,7 +73,8 @@ TEST_F(SourcesRoutes, ListAddChangeDeleteAndSystem) {
   for (const char* k : {"sources", "system", "systems", "kinds", "fields", "browser", "due"})
     EXPECT_TRUE(v.contains(k)) << k;
   EXPECT_FALSE(v["browser"].get<bool>());
-  EXPECT_EQ(errCode("POST", "/api/sources/open", R"({"url":"https://p.example/"})"), "src_nobrowser");
+  EXPECT_EQ(errCode("POST", "/api/sources/open", R"({"url":"https://p.example/"})"),
+            "src_nobrowser");
   EXPECT_EQ(v["kinds"].size(), 7u);
   EXPECT_EQ(v["fields"]["crew"][0], "family");
   EXPECT_EQ(v["systems"]["danaos"], shipSystemKinds().at("danaos"));
@@ -111,8 +113,9 @@ TEST_F(SourcesRoutes, ListAddChangeDeleteAndSystem) {
   }
   EXPECT_EQ(errCode("POST", "/api/sources", R"({"source":{"url":"https://y.example/"}})"),
             "src_many");
-  EXPECT_EQ(addSource(R"({"id":"s5","url":"https://z.example/","kind":"pms"})")["sources"][5]["kind"],
-            "pms");
+  EXPECT_EQ(
+      addSource(R"({"id":"s5","url":"https://z.example/","kind":"pms"})")["sources"][5]["kind"],
+      "pms");
 
   // Delete removes the stored table too.
   ASSERT_TRUE(writeSync(data + "/srcdata-f1.json", R"({"headers":["a"],"rows":[["1"]]})"));
@@ -186,9 +189,10 @@ TEST_F(SourcesRoutes, FileTablesHeldPreviewAcceptAndStored) {
   }
 
   // The stored table shows the mapping in force.
-  json("POST", "/api/sources",
-       R"({"source":{"id":")" + id +
-           R"(","name":"Crew file","kind":"crew","cols":[{"head":"Family name","field":""},{"head":"Rank","field":"rank"}]}})");
+  json(
+      "POST", "/api/sources",
+      R"({"source":{"id":")" + id +
+          R"(","name":"Crew file","kind":"crew","cols":[{"head":"Family name","field":""},{"head":"Rank","field":"rank"}]}})");
   r = json("GET", "/api/sources/stored?id=" + id);
   EXPECT_EQ(r["tables"][0]["kind"], "stored");
   EXPECT_EQ(r["tables"][0]["page"], "Crew file");
@@ -203,8 +207,8 @@ TEST_F(SourcesRoutes, FileTablesHeldPreviewAcceptAndStored) {
   diff = json("POST", "/api/sources/preview",
               R"({"key":")" + last + R"(","table":0,"id":")" + id + R"("})");
   EXPECT_EQ(diff["same"], 2);
-  EXPECT_EQ(json("POST", "/api/sources/match", R"({"kind":"pms","headers":["Job","Due date"]})")
-                ["cols"][1]["field"],
+  EXPECT_EQ(json("POST", "/api/sources/match",
+                 R"({"kind":"pms","headers":["Job","Due date"]})")["cols"][1]["field"],
             "due");
 }
 
@@ -235,8 +239,9 @@ TEST_F(SourcesRoutes, AFileCutAtTheBoundIsNoWholeTable) {
 TEST_F(SourcesRoutes, ExportAndImport) {
   {
     std::lock_guard lock(app->mu);
-    app->sources = {Source{.id = "a1", .name = "Portal", .url = "https://p.example/c", .kind = "crew"},
-                    Source{.id = "f1", .name = "File", .kind = "crew"}};
+    app->sources = {
+        Source{.id = "a1", .name = "Portal", .url = "https://p.example/c", .kind = "crew"},
+        Source{.id = "f1", .name = "File", .kind = "crew"}};
   }
   httplib::Response r = call("GET", "/api/sources/export");
   EXPECT_EQ(r.get_header_value("Content-Type"), "application/json; charset=utf-8");
@@ -280,7 +285,8 @@ TEST_F(SourcesRoutes, TakeAndRefreshThroughTheDriver) {
   // The portal now lists one more: the refresh compares and applies nothing.
   fake->answer = R"({"visible":true,"url":"https://portal.example/crew","tables":[
     {"headers":["Family name","Given name","Rank"],"rows":[["Nord","Karl","Master"],["Berg","Anna","C/O"]],"sel":"#crew"}]})";
-  r = json("POST", "/api/sources/refresh", R"({"ids":["f1",")" + stored["id"].get<std::string>() + R"("]})");
+  r = json("POST", "/api/sources/refresh",
+           R"({"ids":["f1",")" + stored["id"].get<std::string>() + R"("]})");
   EXPECT_EQ(r["key"].get<std::string>().size(), 16u);
   ASSERT_EQ(r["results"].size(), 2u);
   EXPECT_EQ(r["results"][0]["ok"], true);

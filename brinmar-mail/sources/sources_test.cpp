@@ -259,7 +259,9 @@ TEST(SrcColumns, FieldListsOfTheKinds) {
     std::vector<std::string> heads, want;
   };
   const Case cases[] = {
-      {"crewdocs", "", {"Seafarer", "Document", "Number", "Expiry Date"},
+      {"crewdocs",
+       "",
+       {"Seafarer", "Document", "Number", "Expiry Date"},
        {"person", "doc", "number", "expiry"}},
       {"crewdocs", "", {"Document No.", "Ref. No"}, {"number", ""}},
       {"crewdocs", "", {"Дата выдачи документа"}, {"issued"}},
@@ -286,7 +288,8 @@ TEST(TableFromRows, WideHeadingsAndPaddedRows) {
   EXPECT_EQ(r.t.headers.size(), 200u);
   EXPECT_EQ(r.t.rows[0].size(), 200u);
   EXPECT_EQ(r.t.sig.substr(0, 6), "h0|h1|");
-  r = tableFromRows("n.csv", {{"a", "b", "c", "d", "e"}, {"1"}, {"1", "2", "3", "4", "5", "6", "7"}});
+  r = tableFromRows("n.csv",
+                    {{"a", "b", "c", "d", "e"}, {"1"}, {"1", "2", "3", "4", "5", "6", "7"}});
   EXPECT_EQ(r.t.rows, (Rows{{"1", "", "", "", ""}, {"1", "2", "3", "4", "5"}}));
 }
 

@@ -61,8 +61,7 @@ void frameIds(const Json& node, int depth, std::vector<std::string>& out) {
   if (kids == node.end() || !kids->is_array()) return;
   for (const Json& k : *kids) {
     if (!k.is_object()) continue;
-    if (auto f = k.find("frame"); f != k.end() && f->is_object())
-      out.push_back(f->value("id", ""));
+    if (auto f = k.find("frame"); f != k.end() && f->is_object()) out.push_back(f->value("id", ""));
     frameIds(k, depth + 1, out);
   }
 }
@@ -113,8 +112,8 @@ class cdpBrowser final : public srcDriver {
     if (auto st = getJSON("/json/version", &ver); !st) return std::unexpected(st.error());
     auto conn = cdpDial(ver.is_object() ? ver.value("webSocketDebuggerUrl", "") : "");
     if (!conn) return std::unexpected(conn.error());
-    auto r = (*conn)->CallSession(
-        "", "Target.createTarget", Json{{"url", url.empty() ? "about:blank" : url}}, 15s);
+    auto r = (*conn)->CallSession("", "Target.createTarget",
+                                  Json{{"url", url.empty() ? "about:blank" : url}}, 15s);
     (void)(*conn)->Close();
     if (!r) return std::unexpected(r.error());
     const std::string id = r->is_object() ? r->value("targetId", "") : "";
@@ -215,8 +214,8 @@ class cdpBrowser final : public srcDriver {
       return std::unexpected(plainErr("devtools " + path + ": " + httplib::to_string(r.error())));
     const std::string body = r->body.substr(0, size_t(8) << 20);
     if (r->status != 200)
-      return std::unexpected(plainErr("devtools " + path + ": " + std::to_string(r->status) +
-                                      " " + std::string(trimSpace(body))));
+      return std::unexpected(plainErr("devtools " + path + ": " + std::to_string(r->status) + " " +
+                                      std::string(trimSpace(body))));
     if (into) {
       auto j = jsonParse(body);
       if (!j) return std::unexpected(plainErr("devtools " + path + ": not JSON"));
@@ -379,11 +378,10 @@ Result<srcRead> srcTakeAll(srcDriver& d, const srcOpts& o, milliseconds wait) {
   const auto size = [](const srcTable& t) {
     return t.rows.size() * std::max<size_t>(1, t.headers.size());
   };
-  std::stable_sort(all.tables.begin(), all.tables.end(),
-                   [&](const srcTable& a, const srcTable& b) {
-                     if (a.visible != b.visible) return a.visible;
-                     return size(a) > size(b);
-                   });
+  std::stable_sort(all.tables.begin(), all.tables.end(), [&](const srcTable& a, const srcTable& b) {
+    if (a.visible != b.visible) return a.visible;
+    return size(a) > size(b);
+  });
   if (all.tables.empty() && lastErr && !all.login) return std::unexpected(*lastErr);
   return all;
 }
@@ -402,8 +400,7 @@ int srcFind(const std::vector<srcTable>& tables, const Source& s) {
   return top < 48 ? -1 : best;
 }
 
-Result<srcTable> srcRefreshOne(srcDriver& d, milliseconds wait, const srcOpts& o,
-                               const Source& s) {
+Result<srcTable> srcRefreshOne(srcDriver& d, milliseconds wait, const srcOpts& o, const Source& s) {
   auto tab = d.Open(s.url);
   if (!tab) return std::unexpected(tab.error());
   const auto end = std::chrono::steady_clock::now() + wait;

@@ -33,9 +33,8 @@ class srcDriver {
   // Runs the expression in the tab's main world, then in an isolated world of each of the
   // first 12 frames (five levels deep): one text per world that answered, the page's first.
   // "src_closed" (no connection to the tab), "src_timeout", "page script: <text>".
-  [[nodiscard]] virtual Result<std::vector<std::string>> Eval(const std::string& tab,
-                                                              const std::string& expr,
-                                                              std::chrono::milliseconds timeout) = 0;
+  [[nodiscard]] virtual Result<std::vector<std::string>> Eval(
+      const std::string& tab, const std::string& expr, std::chrono::milliseconds timeout) = 0;
   // Calls the function text with the arguments (JSON values, never spliced into script text) in
   // the tab's main world; the result's text as Eval gives it.
   [[nodiscard]] virtual Result<std::string> Call(const std::string& tab, const std::string& fn,

@@ -10,8 +10,8 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/text.h"
 #include "platform/test_env.h"
+#include "platform/text.h"
 #include "shell/routes_test_util.h"
 #include "sources/server_sources.h"
 
@@ -25,9 +25,10 @@ struct Portal {
   Portal() {
     srv.Get("/crew", [this](const httplib::Request&, httplib::Response& res) {
       std::lock_guard lock(mu);
-      std::string body = "<html><head><title>Onboard crew</title></head><body><table id=\"crew\">"
-                         "<thead><tr><th>Family name</th><th>Given name</th><th>Rank</th>"
-                         "<th>Login</th></tr></thead><tbody>";
+      std::string body =
+          "<html><head><title>Onboard crew</title></head><body><table id=\"crew\">"
+          "<thead><tr><th>Family name</th><th>Given name</th><th>Rank</th>"
+          "<th>Login</th></tr></thead><tbody>";
       for (const auto& r : rows)
         body += "<tr><td>" + r[0] + "</td><td>" + r[1] + "</td><td>" + r[2] +
                 "</td><td><input type=password name=pw value=s3cret></td></tr>";
@@ -88,7 +89,7 @@ TEST_F(DrivenBrowser, OpensTakesAndRefreshesARealPage) {
   EXPECT_TRUE(json("GET", "/api/sources")["browser"].get<bool>());
   Json tab = json("POST", "/api/sources/open", R"({"url":")" + portal.url("/empty") + R"("})");
   EXPECT_FALSE(tab["tab"].get<std::string>().empty());
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(profile.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
@@ -117,7 +118,8 @@ TEST_F(DrivenBrowser, OpensTakesAndRefreshesARealPage) {
   EXPECT_EQ(t["page"], "Onboard crew");
   EXPECT_EQ(t["url"], portal.url("/crew"));
   EXPECT_EQ(t["headers"], Json::parse(R"(["Family name","Given name","Rank","Login"])"));
-  EXPECT_EQ(t["rows"][1], Json::parse(R"(["Berg","Anna","Chief Officer",""])"));  // never the password
+  EXPECT_EQ(t["rows"][1],
+            Json::parse(R"(["Berg","Anna","Chief Officer",""])"));  // never the password
   EXPECT_EQ(t["cols"][0]["field"], "family");
   EXPECT_EQ(t["cols"][2]["field"], "rank");
   Json acc = json("POST", "/api/sources/accept",
