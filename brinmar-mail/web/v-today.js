@@ -675,7 +675,10 @@ function todaySide(stale) {
     drawCards(false);
   };
   api('/api/nav/overview').then(got('nav')).catch(() => {});
-  api('/api/pms').then(got('pms')).catch(() => {});
+  api('/api/pms').then((v) => {
+    if (typeof pmNav === 'function') pmNav(v);  // the menu's count of overdue jobs
+    got('pms')(v);
+  }).catch(() => {});
   api('/api/autodocs').then(got('ad')).catch(() => {});
   api('/api/docs').then((v) => {
     if (stale() || !v) return;
