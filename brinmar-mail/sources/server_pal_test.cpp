@@ -95,6 +95,23 @@ TEST_F(PmsRoutes, SignInCopyAndApplyWithoutThePasswordAnywhere) {
     app->crew.push_back(CrewMember{.id = "x", .family = "Gone", .given = "Long"});
   }
 
+  // With copying on, the after-read hook copies a new read at once.
+  pal.answer("Crewing/Crewlist/GetCrewlist", 200,
+             R"([{"empName":"Nord, Karl","empId":"1","rankName":"Master"},
+                 {"empName":"Berg, Anna","empId":"2","rankName":"Chief Officer"},
+                 {"empName":"Lund, Erik","empId":"3","rankName":"Bosun"}])");
+  st = json("POST", "/api/pms", R"({"sync":true})");
+  EXPECT_EQ(st["copied"]["crew"]["added"], 1);
+  {
+    std::lock_guard lock(app->mu);
+    EXPECT_EQ(app->crew.size(), 4u);
+    std::erase_if(app->crew, [](const CrewMember& m) { return m.family == "Lund"; });
+  }
+  pal.answer("Crewing/Crewlist/GetCrewlist", 200,
+             R"([{"empName":"Nord, Karl","empId":"1","rankName":"Master"},
+                 {"empName":"Berg, Anna","empId":"2","rankName":"Chief Officer"}])");
+  json("POST", "/api/pms", R"({"sync":true})");
+
   EXPECT_EQ(errCode("POST", "/api/pms/apply", R"({"kind":"voyage"})"), "bad_request");
   Json r = json("POST", "/api/pms/apply", R"({"kind":"crew","drop":true})");
   EXPECT_EQ(r["removed"], 1);
