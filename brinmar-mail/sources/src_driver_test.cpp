@@ -10,9 +10,11 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/test_dir.h"
 #include "platform/test_env.h"
 #include "platform/text.h"
 #include "shell/routes_test_util.h"
+#include "sources/cdp.h"
 #include "sources/server_sources.h"
 
 namespace brinmar {
@@ -71,6 +73,88 @@ void endBrowser(const std::string& profile) {
 }
 
 class DrivenBrowser : public RouteTest {};
+
+// Tables the page script must read: spanned multi-level headings under a title row, a heading
+// table drawn apart from its body, a grid that draws 20 of its 300 rows at a time, and a
+// sign-in field.
+const char* kTablesPage = R"HTML(<!doctype html><html><head><title>Lists</title></head><body>
+<table id="docs"><thead>
+ <tr><th colspan="3">Crew documents of MV Test</th></tr>
+ <tr><th rowspan="2">Name</th><th colspan="2">Passport</th></tr>
+ <tr><th>No</th><th>Expiry</th></tr></thead>
+ <tbody><tr><td rowspan="2">Nord</td><td>P1</td><td>2030</td></tr><tr><td>P2</td><td>2031</td></tr></tbody>
+</table>
+<div class="split"><table class="head"><thead><tr><th>Job</th><th>Due date</th></tr></thead></table>
+ <div class="body"><table><tbody><tr><td>Purifier</td><td>2026-04-01</td></tr>
+ <tr><td>Boiler</td><td>2026-05-01</td></tr></tbody></table></div></div>
+<div id="vg" role="grid" aria-rowcount="301">
+ <div role="row" aria-rowindex="1"><div role="columnheader">Code</div><div role="columnheader">Title</div></div>
+ <div id="vs" style="height:200px;overflow-y:auto;position:relative">
+  <div id="spacer" style="height:6000px"></div></div></div>
+<form><input type="password" name="pw" value="secret"></form>
+<script>
+const vs = document.getElementById('vs');
+function draw() {
+  vs.querySelectorAll('[role=row]').forEach((r) => r.remove());
+  const first = Math.floor(vs.scrollTop / 20);
+  for (let i = first; i < Math.min(300, first + 20); i++) {
+    const r = document.createElement('div');
+    r.setAttribute('role', 'row');
+    r.setAttribute('aria-rowindex', String(i + 2));
+    r.style.cssText = 'position:absolute;height:20px;top:' + (i * 20) + 'px';
+    r.innerHTML = '<div role="gridcell">J' + i + '</div><div role="gridcell">Job ' + i + '</div>';
+    vs.appendChild(r);
+  }
+}
+vs.addEventListener('scroll', draw);
+draw();
+</script></body></html>)HTML";
+
+TEST(PageScript, SpansSplitHeadingsVirtualGridAndSignIn) {
+  const std::string exe = findProgram("chromium");
+  if (exe.empty()) GTEST_SKIP() << "chromium is not installed";
+  EnvGuard env;
+  env.set("BRINMAR_BROWSER_ARGS", "--headless=new --disable-gpu");
+  TestDir dir("pagescript");
+  const std::string profile = (dir.path() / "profile").string();
+  struct End {
+    std::string p;
+    ~End() { endBrowser(p); }
+  } end{profile};
+  Portal portal;
+  portal.srv.Get("/lists", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(kTablesPage, "text/html");
+  });
+  auto drv = newCDPBrowser(exe, profile, {});
+  auto tab = drv->Open(portal.url("/lists"));
+  ASSERT_TRUE(tab) << errText(tab.error());
+  srcRead r;
+  for (int i = 0; i < 50; ++i) {  // until the page has drawn
+    auto got = srcExtractPage(*drv, *tab, "", srcFullOpts);
+    ASSERT_TRUE(got) << errText(got.error());
+    r = std::move(*got);
+    if (r.tables.size() >= 3) break;
+  }
+  ASSERT_EQ(r.tables.size(), 3u);
+  EXPECT_TRUE(r.login);
+  const srcTable& docs = r.tables[1];  // the grid first, as candidates are read
+  EXPECT_EQ(docs.headers, (std::vector<std::string>{"Name", "Passport No", "Passport Expiry"}));
+  EXPECT_EQ(docs.rows, (std::vector<std::vector<std::string>>{{"Nord", "P1", "2030"},
+                                                              {"Nord", "P2", "2031"}}));
+  EXPECT_EQ(docs.sel, "#docs");
+  const srcTable& split = r.tables[2];
+  EXPECT_EQ(split.headers, (std::vector<std::string>{"Job", "Due date"}));
+  EXPECT_EQ(split.rows.size(), 2u);
+  const srcTable& grid = r.tables[0];
+  EXPECT_EQ(grid.kind, "grid");
+  EXPECT_EQ(grid.headers, (std::vector<std::string>{"Code", "Title"}));
+  EXPECT_EQ(grid.rows.size(), 300u);
+  EXPECT_EQ(grid.total, 300);
+  EXPECT_TRUE(grid.scrolled);
+  EXPECT_EQ(grid.rows.back(), (std::vector<std::string>{"J299", "Job 299"}));
+  EXPECT_EQ(grid.url, portal.url("/lists"));
+  EXPECT_EQ(grid.page, "Lists");
+}
 
 // Debian's chromium as the driven browser against a loopback portal.
 TEST_F(DrivenBrowser, OpensTakesAndRefreshesARealPage) {
