@@ -636,7 +636,7 @@ async function todayLoad(root, stale) {
   }
   const dg = d.digest || {};
   NAVCNT.cntDl = dg.overdue ? {n: dg.overdue, bad: true} : {n: dg.needAction || 0, bad: false};
-  NAVCNT.cntSrc = {n: (d.srcDue || []).length, bad: false};
+  NAVCNT.cntSrc = {n: (d.srcDue || []).length, bad: (d.srcDue || []).some((x) => Number(x.days) < 0)};
   if (typeof engNavCnt === 'function') engNavCnt(d.eng);
   const cs = d.certs || {};
   NAVCNT.cntCerts = {n: (cs.expired || 0) + (cs.d30 || 0), bad: !!cs.expired};
