@@ -76,7 +76,7 @@ class DrivenBrowser : public RouteTest {};
 
 // Tables the page script must read: spanned multi-level headings under a title row, a heading
 // table drawn apart from its body, a grid that draws 20 of its 300 rows at a time, and a
-// sign-in field.
+// sign-in field. The grid draws its rows a while after each scroll.
 const char* kTablesPage = R"HTML(<!doctype html><html><head><title>Lists</title></head><body>
 <table id="docs"><thead>
  <tr><th colspan="3">Crew documents of MV Test</th></tr>
@@ -106,7 +106,11 @@ function draw() {
     vs.appendChild(r);
   }
 }
-vs.addEventListener('scroll', draw);
+let pending = null;  // rows come 250 ms after a scroll, as from a server
+vs.addEventListener('scroll', () => {
+  clearTimeout(pending);
+  pending = setTimeout(draw, 250);
+});
 draw();
 </script></body></html>)HTML";
 

@@ -152,6 +152,21 @@ std::string_view srcPageScript() {
     if (c.total && c.rows.size < c.total - 1) return document.scrollingElement;
     return null;
   };
+  // A fingerprint of the drawn rows, to see a grid redraw after a scroll.
+  const finger = (el) => {
+    const rows = el.querySelectorAll('[role=row], tr');
+    const tag = (r) => (r ? r.getAttribute('aria-rowindex') || (r.textContent || '').slice(0, 80) : '');
+    const heads = Array.from(el.querySelectorAll('[role=columnheader]')).map((h) => h.getAttribute('aria-colindex') || '');
+    return [rows.length, tag(rows[rows.length > 2 ? 1 : 0]), tag(rows[rows.length - 1]),
+      el.querySelectorAll('[role=gridcell], [role=cell], td').length, heads.join(',')].join('|');
+  };
+  const redraw = async (el, before, ms) => {
+    for (let w = 0; w < ms; w += 40) {
+      await sleep(40);
+      if (finger(el) !== before) { await sleep(80); return true; }
+    }
+    return false;
+  };
   const scrollRead = async (cand) => {
     const c = cand.c, sc = scroller(c, cand.el);
     if (!sc) return;
@@ -161,7 +176,7 @@ std::string_view srcPageScript() {
     c.scrolled = true;
     for (let step = 0; step < 4000; step++) {
       if (c.rows.size >= maxRows || late()) { c.truncated = true; break; }
-      const before = sc.scrollTop, h = sc.scrollHeight;
+      const before = sc.scrollTop, h = sc.scrollHeight, fp = finger(cand.el);
       sc.scrollTop = before + Math.max(40, sc.clientHeight * 0.8);
       if (Math.abs(sc.scrollTop - before) <= 1) {
         let grew = false;
@@ -170,7 +185,7 @@ std::string_view srcPageScript() {
         if (!grew) break;
         continue;
       }
-      await sleep(120);
+      if (!(await redraw(cand.el, fp, 1200))) await redraw(cand.el, fp, 1000);
       reread();
     }
     sc.scrollTop = top0;
