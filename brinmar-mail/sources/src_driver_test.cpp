@@ -75,8 +75,8 @@ void endBrowser(const std::string& profile) {
 class DrivenBrowser : public RouteTest {};
 
 // Tables the page script must read: spanned multi-level headings under a title row, a heading
-// table drawn apart from its body, a grid that draws 20 of its 300 rows at a time, and a
-// sign-in field. The grid draws its rows a while after each scroll.
+// table drawn apart from its body, a grid that draws 20 of its 300 rows at a time (a while after
+// each scroll), one that draws 5 of its 20 columns, and a sign-in field.
 const char* kTablesPage = R"HTML(<!doctype html><html><head><title>Lists</title></head><body>
 <table id="docs"><thead>
  <tr><th colspan="3">Crew documents of MV Test</th></tr>
@@ -91,6 +91,8 @@ const char* kTablesPage = R"HTML(<!doctype html><html><head><title>Lists</title>
  <div role="row" aria-rowindex="1"><div role="columnheader">Code</div><div role="columnheader">Title</div></div>
  <div id="vs" style="height:200px;overflow-y:auto;position:relative">
   <div id="spacer" style="height:6000px"></div></div></div>
+<div id="hg" role="grid" aria-colcount="20" aria-rowcount="11">
+ <div id="hs" style="width:300px;overflow-x:auto"><div id="hin" style="width:2000px;height:240px;position:relative"></div></div></div>
 <form><input type="password" name="pw" value="secret"></form>
 <script>
 const vs = document.getElementById('vs');
@@ -112,9 +114,31 @@ vs.addEventListener('scroll', () => {
   pending = setTimeout(draw, 250);
 });
 draw();
+// A grid of 20 columns that draws the 5 in view.
+const hs = document.getElementById('hs'), hin = document.getElementById('hin');
+function hdraw() {
+  hin.textContent = '';
+  const first = Math.floor(hs.scrollLeft / 100);
+  for (let r = -1; r < 10; r++) {
+    const row = document.createElement('div');
+    row.setAttribute('role', 'row');
+    row.setAttribute('aria-rowindex', String(r + 2));
+    for (let c = first; c < Math.min(20, first + 5); c++) {
+      const cell = document.createElement('div');
+      cell.setAttribute('role', r < 0 ? 'columnheader' : 'gridcell');
+      cell.setAttribute('aria-colindex', String(c + 1));
+      cell.style.cssText = 'position:absolute;width:100px;left:' + (c * 100) + 'px;top:' + ((r + 1) * 20) + 'px';
+      cell.textContent = r < 0 ? 'H' + c : 'r' + r + 'c' + c;
+      row.appendChild(cell);
+    }
+    hin.appendChild(row);
+  }
+}
+hs.addEventListener('scroll', hdraw);
+hdraw();
 </script></body></html>)HTML";
 
-TEST(PageScript, SpansSplitHeadingsVirtualGridAndSignIn) {
+TEST(PageScript, SpansSplitHeadingsVirtualGridsAndSignIn) {
   const std::string exe = findProgram("chromium");
   if (exe.empty()) GTEST_SKIP() << "chromium is not installed";
   EnvGuard env;
@@ -137,16 +161,16 @@ TEST(PageScript, SpansSplitHeadingsVirtualGridAndSignIn) {
     auto got = srcExtractPage(*drv, *tab, "", srcFullOpts);
     ASSERT_TRUE(got) << errText(got.error());
     r = std::move(*got);
-    if (r.tables.size() >= 3) break;
+    if (r.tables.size() >= 4) break;
   }
-  ASSERT_EQ(r.tables.size(), 3u);
+  ASSERT_EQ(r.tables.size(), 4u);
   EXPECT_TRUE(r.login);
-  const srcTable& docs = r.tables[1];  // the grid first, as candidates are read
+  const srcTable& docs = r.tables[2];  // the grids first, as candidates are read
   EXPECT_EQ(docs.headers, (std::vector<std::string>{"Name", "Passport No", "Passport Expiry"}));
   EXPECT_EQ(docs.rows, (std::vector<std::vector<std::string>>{{"Nord", "P1", "2030"},
                                                               {"Nord", "P2", "2031"}}));
   EXPECT_EQ(docs.sel, "#docs");
-  const srcTable& split = r.tables[2];
+  const srcTable& split = r.tables[3];
   EXPECT_EQ(split.headers, (std::vector<std::string>{"Job", "Due date"}));
   EXPECT_EQ(split.rows.size(), 2u);
   const srcTable& grid = r.tables[0];
@@ -158,6 +182,12 @@ TEST(PageScript, SpansSplitHeadingsVirtualGridAndSignIn) {
   EXPECT_EQ(grid.rows.back(), (std::vector<std::string>{"J299", "Job 299"}));
   EXPECT_EQ(grid.url, portal.url("/lists"));
   EXPECT_EQ(grid.page, "Lists");
+  const srcTable& wide = r.tables[1];
+  ASSERT_EQ(wide.headers.size(), 20u);
+  EXPECT_EQ(wide.headers[19], "H19");
+  ASSERT_EQ(wide.rows.size(), 10u);
+  EXPECT_EQ(wide.rows[9][19], "r9c19");
+  EXPECT_EQ(wide.rows[0][0], "r0c0");
 }
 
 // Debian's chromium as the driven browser against a loopback portal.

@@ -167,14 +167,42 @@ std::string_view srcPageScript() {
     }
     return false;
   };
+  // The horizontal scroller of a grid that draws only some of its columns: the one with the
+  // largest hidden width holding a cell with aria-colindex, while columns are still unknown.
+  const hScroller = (cand) => {
+    if (!cand.grid) return null;
+    const cc = parseInt(cand.el.getAttribute('aria-colcount'), 10);
+    if (!(cc > Object.keys(cand.c.heads).length)) return null;
+    let best = null, hidden = 0;
+    [cand.el].concat(Array.from(cand.el.querySelectorAll('div,section'))).forEach((e) => {
+      const w = e.scrollWidth - e.clientWidth;
+      if (w > 4 && w > hidden && e.clientWidth > 40 && /auto|scroll|overlay/.test(getComputedStyle(e).overflowX) &&
+        e.querySelector('[aria-colindex]')) { best = e; hidden = w; }
+    });
+    return best;
+  };
+  // One sweep across the columns, the other way from the last one, reading after each redraw.
+  const sweep = async (cand, hs, reread) => {
+    if (!hs) return;
+    const dir = cand.c.left ? -1 : 1;
+    cand.c.left = !cand.c.left;
+    for (let i = 0; i < 40 && !late(); i++) {
+      const before = hs.scrollLeft, fp = finger(cand.el);
+      hs.scrollLeft = before + dir * Math.max(40, hs.clientWidth * 0.8);
+      if (Math.abs(hs.scrollLeft - before) < 1) break;
+      await redraw(cand.el, fp, 300);
+      reread();
+    }
+  };
   const scrollRead = async (cand) => {
-    const c = cand.c, sc = scroller(c, cand.el);
-    if (!sc) return;
+    const c = cand.c, sc = scroller(c, cand.el), hs = hScroller(cand);
+    if (!sc && !hs) return;
     const reread = () => (cand.grid ? readGrid(cand.el, c) : readTable(cand.el, c));
-    const top0 = sc.scrollTop;
+    const top0 = sc ? sc.scrollTop : 0;
     if (!c.content) { c.content = true; c.rows = new Map(); c.seq = 0; reread(); }
     c.scrolled = true;
-    for (let step = 0; step < 4000; step++) {
+    await sweep(cand, hs, reread);
+    for (let step = 0; sc && step < 4000; step++) {
       if (c.rows.size >= maxRows || late()) { c.truncated = true; break; }
       const before = sc.scrollTop, h = sc.scrollHeight, fp = finger(cand.el);
       sc.scrollTop = before + Math.max(40, sc.clientHeight * 0.8);
@@ -187,8 +215,10 @@ std::string_view srcPageScript() {
       }
       if (!(await redraw(cand.el, fp, 1200))) await redraw(cand.el, fp, 1000);
       reread();
+      await sweep(cand, hs, reread);
     }
-    sc.scrollTop = top0;
+    if (sc) sc.scrollTop = top0;
+    if (hs) hs.scrollLeft = 0;
   };
 
   const build = (cand, inFrame) => {
