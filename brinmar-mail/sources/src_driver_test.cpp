@@ -76,7 +76,8 @@ class DrivenBrowser : public RouteTest {};
 
 // Tables the page script must read: spanned multi-level headings under a title row, a heading
 // table drawn apart from its body, a grid that draws 20 of its 300 rows at a time (a while after
-// each scroll), one that draws 5 of its 20 columns, and a sign-in field.
+// each scroll), one that draws 5 of its 20 columns, a list that loads more rows at its end, and
+// a sign-in field.
 const char* kTablesPage = R"HTML(<!doctype html><html><head><title>Lists</title></head><body>
 <table id="docs"><thead>
  <tr><th colspan="3">Crew documents of MV Test</th></tr>
@@ -93,6 +94,8 @@ const char* kTablesPage = R"HTML(<!doctype html><html><head><title>Lists</title>
   <div id="spacer" style="height:6000px"></div></div></div>
 <div id="hg" role="grid" aria-colcount="20" aria-rowcount="11">
  <div id="hs" style="width:300px;overflow-x:auto"><div id="hin" style="width:2000px;height:240px;position:relative"></div></div></div>
+<div id="more" style="height:120px;overflow-y:auto"><table id="list"><thead><tr><th>Item</th><th>Qty</th></tr></thead>
+ <tbody></tbody></table></div>
 <form><input type="password" name="pw" value="secret"></form>
 <script>
 const vs = document.getElementById('vs');
@@ -136,6 +139,18 @@ function hdraw() {
 }
 hs.addEventListener('scroll', hdraw);
 hdraw();
+// A list that loads 10 more rows at its end, to 30; its first two rows are alike.
+const more = document.getElementById('more'), body = document.querySelector('#list tbody');
+function add() {
+  for (let i = 0; i < 10; i++) {
+    const n = body.rows.length;
+    body.insertAdjacentHTML('beforeend', '<tr><td>' + (n < 2 ? 'Filter' : 'Item ' + n) + '</td><td>1</td></tr>');
+  }
+}
+add();
+more.addEventListener('scroll', () => {
+  if (body.rows.length < 30 && more.scrollTop + more.clientHeight >= more.scrollHeight - 2) setTimeout(add, 200);
+});
 </script></body></html>)HTML";
 
 TEST(PageScript, SpansSplitHeadingsVirtualGridsAndSignIn) {
@@ -161,9 +176,9 @@ TEST(PageScript, SpansSplitHeadingsVirtualGridsAndSignIn) {
     auto got = srcExtractPage(*drv, *tab, "", srcFullOpts);
     ASSERT_TRUE(got) << errText(got.error());
     r = std::move(*got);
-    if (r.tables.size() >= 4) break;
+    if (r.tables.size() >= 5) break;
   }
-  ASSERT_EQ(r.tables.size(), 4u);
+  ASSERT_EQ(r.tables.size(), 5u);
   EXPECT_TRUE(r.login);
   const srcTable& docs = r.tables[2];  // the grids first, as candidates are read
   EXPECT_EQ(docs.headers, (std::vector<std::string>{"Name", "Passport No", "Passport Expiry"}));
@@ -188,6 +203,12 @@ TEST(PageScript, SpansSplitHeadingsVirtualGridsAndSignIn) {
   ASSERT_EQ(wide.rows.size(), 10u);
   EXPECT_EQ(wide.rows[9][19], "r9c19");
   EXPECT_EQ(wide.rows[0][0], "r0c0");
+  const srcTable& list = r.tables[4];
+  EXPECT_EQ(list.headers, (std::vector<std::string>{"Item", "Qty"}));
+  ASSERT_EQ(list.rows.size(), 30u);  // both alike rows kept
+  EXPECT_EQ(list.rows[1][0], "Filter");
+  EXPECT_EQ(list.rows[29][0], "Item 29");
+  EXPECT_TRUE(list.scrolled);
 }
 
 // Debian's chromium as the driven browser against a loopback portal.

@@ -194,10 +194,42 @@ std::string_view srcPageScript() {
       reread();
     }
   };
+  const dataRows = (cand) => (cand.grid
+    ? Array.from(cand.el.querySelectorAll('[role=row]')).filter((r) => !r.querySelector('[role=columnheader]'))
+    : Array.from(cand.el.rows).filter((r) => r.closest('table') === cand.el && !(r.parentElement && /THEAD|TFOOT/.test(r.parentElement.tagName))));
+  // Whether the drawn rows span (nearly) the scroller's whole content: a plain list, not a
+  // virtual grid.
+  const allDrawn = (cand, sc) => {
+    const rows = dataRows(cand);
+    if (!rows.length) return false;
+    const a = rows[0].getBoundingClientRect(), b = rows[rows.length - 1].getBoundingClientRect();
+    return b.bottom - a.top >= 0.9 * sc.scrollHeight - 40;
+  };
+  // A plain list in a scrolling box: more rows may load at its end; read again whole after each.
+  const loadMore = async (cand, sc, reread) => {
+    const c = cand.c, top0 = sc.scrollTop;
+    for (let i = 0; i < 200 && !late() && c.rows.size < maxRows; i++) {
+      const h = sc.scrollHeight, n = dataRows(cand).length;
+      sc.scrollTop = sc.scrollHeight;
+      let grew = false;
+      for (let w = 0; w < 1500 && !grew; w += 120) {
+        await sleep(120);
+        grew = sc.scrollHeight > h + 2 || dataRows(cand).length > n;
+      }
+      if (!grew) break;
+      await sleep(150);
+      c.rows = new Map();
+      c.seq = 0;
+      reread();
+      c.scrolled = true;
+    }
+    sc.scrollTop = top0;
+  };
   const scrollRead = async (cand) => {
     const c = cand.c, sc = scroller(c, cand.el), hs = hScroller(cand);
     if (!sc && !hs) return;
     const reread = () => (cand.grid ? readGrid(cand.el, c) : readTable(cand.el, c));
+    if (sc && !hs && sc !== document.scrollingElement && allDrawn(cand, sc)) return loadMore(cand, sc, reread);
     const top0 = sc ? sc.scrollTop : 0;
     if (!c.content) { c.content = true; c.rows = new Map(); c.seq = 0; reread(); }
     c.scrolled = true;
