@@ -68,7 +68,7 @@ async function programAndBrowser(t, args = []) {
 }
 
 // Routes of subsystems not built yet, which answer 404 to the screens that call them.
-const LATER_ROUTES = ['/api/nav/overview', '/api/pms', '/api/autodocs', '/api/autoset',
+const LATER_ROUTES = ['/api/nav/overview', '/api/autodocs', '/api/autoset',
   '/api/eng/suggest'];
 
 // A page problem that is no fault: a later route's 404 (as the response or as the console's

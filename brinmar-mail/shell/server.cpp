@@ -16,13 +16,14 @@ bool server::hostOK(const httplib::Request& req) const { return brinmar::hostOK(
 Handler server::wrap(std::string path, Handler h) {
   // The routes whose bodies are larger than the usual limit: the data bundle (read to 8 MiB),
   // the profile, the templates and a tank with its calibration table (16 MiB), a crew table
-  // (32 MiB).
+  // (32 MiB) and the sources file (4 MiB).
   static const std::map<std::string, size_t, std::less<>> kBigBodies = {
       {"/api/import", kBundleLimit},
       {"/api/crew/import", size_t(32) << 20},
       {"/api/profile", kMaxJSONBody},
       {"/api/templates", kMaxJSONBody},
-      {"/api/eng/tanks", kMaxJSONBody}};
+      {"/api/eng/tanks", kMaxJSONBody},
+      {"/api/sources/import", kSrcBundleLimit}};
   const auto big = kBigBodies.find(path);
   return guardRoute(std::move(path), std::move(h),
                     RouteGuard{.token = &token,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -26,8 +27,15 @@
 
 namespace brinmar {
 
-// The web-source run state. Seam: the web-sources subsystem gives it members.
-struct SrcState {};
+class srcDriver;
+struct SrcHeld;
+// The web-source run state. Locks in the order mu, App::mu, pmu.
+struct SrcState {
+  std::mutex mu;                   // browser use: open, take and refresh, one at a time
+  std::mutex pmu;                  // drv's creation and held
+  std::shared_ptr<srcDriver> drv;  // made on first use, never replaced
+  std::shared_ptr<SrcHeld> held;   // tables read and waiting for a decision
+};
 
 // One per process, made by start-up once the listener is open.
 struct server {

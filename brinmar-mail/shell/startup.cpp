@@ -287,17 +287,10 @@ int runMain(const std::vector<std::string>& args) {
   bg.tasks.emplace_back([](std::stop_token st) { updLoop(st); });
   bg.tasks.emplace_back([](std::stop_token st) { supportLoop(st); });
   bg.tasks.emplace_back([&s](std::stop_token st) { folderLoop(s, st); });
-  // PAL4 is read in the background only for a real ship; each accepted read is copied into
-  // the registers unless the user switched that off.
+  // PAL4 is read in the background only for a real ship; palRoutes installed the copy of
+  // each accepted read into the registers.
   const bool palLoop = !c.demo && !mockMode();
-  if (palLoop) {
-    palSvc& pal = palGet();
-    pal.onSync = [&app, &pal](const PALData& d) {
-      if (pal.noCopy()) return;
-      pal.setCopied(palCopyAll(*app, d), now());
-    };
-    pal.start();
-  }
+  if (palLoop) palGet().start();
   s.lastPing.store(wallMillis());
 
   if (!c.nobrowser && !openFirstWindow(s, c.updated)) {

@@ -3,6 +3,7 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 
 #include "core/clock.h"
@@ -741,10 +742,17 @@ void to_json(Json& j, const PALStatus& s) {
   j["openDefects"] = s.openDefects;
 }
 
+namespace {
+std::atomic<palSvc*> palTest{nullptr};
+}  // namespace
+
 palSvc& palGet() {
+  if (palSvc* t = palTest.load()) return *t;
   static palSvc* s = new palSvc();  // lives as long as the process; its loop may still run
   return *s;
 }
+
+void setPalForTest(palSvc* s) { palTest.store(s); }
 
 std::string palSqueeze(std::string_view s) {
   std::string out;

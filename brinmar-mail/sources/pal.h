@@ -278,7 +278,9 @@ class palSvc {
   std::thread loopThread;
 };
 
-// The process's one service, made on first use.
+// The process's one service, made on first use; the test's own while setPalForTest holds one.
 palSvc& palGet();
+// Tests: palGet answers `s` until it is set back to nullptr.
+void setPalForTest(palSvc* s);
 
 }  // namespace brinmar

@@ -251,5 +251,47 @@ TEST(IdentityKeys, NormalisedNumbersAndNames) {
   EXPECT_EQ(nameSetKey("", ""), "");
 }
 
+// The field lists' own wording: exact names first, containment only for names over 5 bytes,
+// system headings only under their system.
+TEST(SrcColumns, FieldListsOfTheKinds) {
+  struct Case {
+    std::string_view kind, sys;
+    std::vector<std::string> heads, want;
+  };
+  const Case cases[] = {
+      {"crewdocs",
+       "",
+       {"Seafarer", "Document", "Number", "Expiry Date"},
+       {"person", "doc", "number", "expiry"}},
+      {"crewdocs", "", {"Document No.", "Ref. No"}, {"number", ""}},
+      {"crewdocs", "", {"Дата выдачи документа"}, {"issued"}},
+      {"pms", "amos", {"WO Title"}, {"job"}},
+      {"pms", "pal", {"WO Title"}, {""}},
+      {"crew", "", {"Seafarer name", "Фамилия"}, {"given", "family"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + "/" + std::string(c.sys) + ": " + c.heads[0]);
+    std::vector<std::string> got;
+    for (const SrcCol& col : srcMatchCols(c.kind, c.sys, c.heads)) got.push_back(col.field);
+    EXPECT_EQ(got, c.want);
+  }
+  // crewdocs 4 against crew's 1 (only "Seafarer" is a crew name).
+  EXPECT_EQ(srcGuessKind({"Seafarer", "Document", "Number", "Expiry Date"}, ""), "crewdocs");
+  EXPECT_EQ(srcGuessKind({"Job", "Due date"}, ""), "other");
+}
+
+TEST(TableFromRows, WideHeadingsAndPaddedRows) {
+  std::vector<std::string> wide;
+  for (int i = 0; i < 250; ++i) wide.push_back("h" + std::to_string(i));
+  TableRead r = tableFromRows("w.csv", {wide, {"x"}});
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.t.headers.size(), 200u);
+  EXPECT_EQ(r.t.rows[0].size(), 200u);
+  EXPECT_EQ(r.t.sig.substr(0, 6), "h0|h1|");
+  r = tableFromRows("n.csv",
+                    {{"a", "b", "c", "d", "e"}, {"1"}, {"1", "2", "3", "4", "5", "6", "7"}});
+  EXPECT_EQ(r.t.rows, (Rows{{"1", "", "", "", ""}, {"1", "2", "3", "4", "5"}}));
+}
+
 }  // namespace
 }  // namespace brinmar

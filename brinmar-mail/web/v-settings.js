@@ -13,7 +13,6 @@ const SET_NUMS = [['s-deadlineRemindH', 'deadlineRemindH', 'st.leadH', 0, 168, 2
 const SET_TEXTS = ['prefix', 'vessel', 'callSign', 'flag', 'company', 'master', 'signature', 'noonRemindAt',
   'briefAt', 'link', 'currency', 'outlookMode', 'account', 'myLang', 'shipSystem'];
 const SET_CHECKS = ['noonRemind', 'briefOn', 'htmlReports', 'readBodies', 'autoTr'];
-const SHIP_SYSTEMS = ['', 'pal', 'amos', 'shipnet', 'bass', 'danaos', 'starips', 'helm', 'sertica', 'other'];
 const MY_LANGS = ['', 'en', 'ru', 'zh', 'es', 'fr', 'de', 'tr', 'uk', 'fil', 'hi'];
 
 const deep = (v) => JSON.parse(JSON.stringify(v === undefined ? null : v));
@@ -156,7 +155,8 @@ function setFormHTML(p) {
     `<p><button type="button" class="btn sm" data-folder="docs">${esc(t('st.openFolder'))}</button> ` +
     `<span class="muted">${esc((STATE.docs && STATE.docs.root) || '')}</span></p>`) : '';
   const sources = F({id: 's-shipSystem', key: 'shipSystem', kind: 'select', label: t('st.shipSystem'),
-    opts: opts(SHIP_SYSTEMS, (x) => (x ? x.toUpperCase() : t('st.none')))}) + `<a href="#/sources">${esc(t('nav.sources'))}</a>`;
+    opts: opts([''].concat(Object.keys(SRC_SYS)), (x) => (x ? srcSysName(x) + ' — ' + srcSysLine(x) : t('st.sysNone')))}) +
+    `<p class="muted">${esc(t('st.sysText'))}</p><a href="#/sources">${esc(t('st.sysOpen'))}</a>`;
   const data = `<div class="row"><button type="button" class="btn sm" id="setExport">${esc(t('st.export'))}</button>` +
     `<label class="btn sm">${esc(t('st.import'))}<input type="file" id="setImport" accept=".json,application/json" hidden></label>` +
     `<button type="button" class="btn sm" id="setXlsx">${esc(t('st.xlsx'))}</button>` +
@@ -1013,7 +1013,11 @@ addI18n({
     'The mode is chosen automatically: {0}. E-mails go from the account {1}.'],
   'st.myLang': ['Переводить на', 'Language to translate into'],
   'st.autoTr': ['Сразу переводить письма в «Сроках»', 'Translate e-mails in Deadlines at once'],
-  'st.shipSystem': ['Судовая система компании', 'The company’s ship system'],
+  'st.shipSystem': ['Какая система у вашей компании', 'Which system does your company use'],
+  'st.sysNone': ['Не выбрана', 'Not chosen'],
+  'st.sysText': ['Система компании и ссылки на её таблицы — на экране «Источники данных».',
+    'The company system and links to its tables are on the Data sources screen.'],
+  'st.sysOpen': ['Открыть «Источники данных»', 'Open Data sources'],
   'st.none': ['нет', 'none'],
   'st.export': ['Экспорт профиля и шаблонов', 'Export profile and templates'],
   'st.import': ['Импорт из файла', 'Import from file'],

@@ -106,8 +106,9 @@ function todayCards(d, env) {
   const pm = e.pms;
   if (pm && pm.linked && (pm.overdue || pm.dueSoon || pm.openDefects)) {
     add({key: 'pms:' + (pm.overdue || 0) + ':' + (pm.dueSoon || 0) + ':' + (pm.openDefects || 0) + ':' + today,
-      kind: 'pal', level: pm.overdue ? 'bad' : 'warn', icon: 'tools', title: t('td.palT'),
-      reason: t('td.palWhy', pm.overdue || 0, pm.dueSoon || 0, pm.openDefects || 0), btn: t('td.open'),
+      kind: 'pal', level: pm.overdue ? 'bad' : 'warn', icon: 'tools', title: t('ta.pms.t', pm.overdue || 0, pm.dueSoon || 0),
+      reason: [pm.openDefects ? t('ta.pms.def', pm.openDefects) : '', pm.at ? t('ta.pms.at', fmtDateTime(pm.at)) : '']
+        .filter((x) => x).join(' · '), btn: t('td.open'),
       href: '#/pms/jobs', boost: pm.overdue ? 10 : 0, roles: ['master', 'co', 'ce']});
   }
   add({key: 'hello:v1', kind: 'hello', level: 'info', icon: 'crew', title: t('td.helloT'),
@@ -635,7 +636,7 @@ async function todayLoad(root, stale) {
   }
   const dg = d.digest || {};
   NAVCNT.cntDl = dg.overdue ? {n: dg.overdue, bad: true} : {n: dg.needAction || 0, bad: false};
-  NAVCNT.cntSrc = {n: (d.srcDue || []).length, bad: false};
+  NAVCNT.cntSrc = {n: (d.srcDue || []).length, bad: (d.srcDue || []).some((x) => Number(x.days) < 0)};
   if (typeof engNavCnt === 'function') engNavCnt(d.eng);
   const cs = d.certs || {};
   NAVCNT.cntCerts = {n: (cs.expired || 0) + (cs.d30 || 0), bad: !!cs.expired};
@@ -675,7 +676,10 @@ function todaySide(stale) {
     drawCards(false);
   };
   api('/api/nav/overview').then(got('nav')).catch(() => {});
-  api('/api/pms').then(got('pms')).catch(() => {});
+  api('/api/pms').then((v) => {
+    if (typeof pmNav === 'function') pmNav(v);  // the menu's count of overdue jobs
+    got('pms')(v);
+  }).catch(() => {});
   api('/api/autodocs').then(got('ad')).catch(() => {});
   api('/api/docs').then((v) => {
     if (stale() || !v) return;
@@ -984,8 +988,9 @@ addI18n({
   'td.certsWhy': ['Просрочено: {0} · до 30 дней: {1} · до 90 дней: {2}', 'Expired: {0} · within 30 days: {1} · within 90 days: {2}'],
   'td.crewT': ['Документы экипажа истекают: {0}', 'Crew documents expiring: {0}'],
   'td.crewWhy': ['Паспорта, паспорта моряка и дипломы', 'Passports, seaman’s books and CoCs'],
-  'td.palT': ['Система ППР компании', 'Company maintenance system'],
-  'td.palWhy': ['Просрочено: {0} · скоро: {1} · открытых дефектов: {2}', 'Overdue: {0} · due soon: {1} · open defects: {2}'],
+  'ta.pms.t': ['PMS: просрочено работ {0}, в ближайшие 7 дней {1}', 'PMS: {0} jobs overdue, {1} due within 7 days'],
+  'ta.pms.def': ['открытых дефектов: {0}', '{0} open defects'],
+  'ta.pms.at': ['PAL прочитан {0}', 'PAL read {0}'],
   'td.helloT': ['Давайте познакомимся', 'Let’s get acquainted'],
   'td.helloWhy': ['Пара слов о вас и судне помогут сделать программу удобнее.', 'A few words about you and the ship help us make the program better.'],
   'td.helloBtn': ['Рассказать', 'Tell us'],
@@ -1009,7 +1014,7 @@ addI18n({
   'td.drillT': ['Просрочены учения', 'Drills overdue'],
   'td.engT': ['Работы ППР: просрочено {0}, скоро {1}', 'Maintenance jobs: {0} overdue, {1} due'],
   'td.orbT': ['Запись C 11 в журнал нефтяных операций — {0} дн. назад', 'Oil Record Book C 11 entry {0} days ago'],
-  'td.srcT': ['Сроки из системы компании: {0}', 'Company-system items due: {0}'],
+  'td.srcT': ['Сроки в системе судна: {0}', 'Due in the ship system: {0}'],
   'td.roleT': ['Выберите свою должность', 'Choose your position'],
   'td.roleWhy': ['Меню и дела дня подстроятся под вашу работу.', 'The menu and the day’s cards follow your job.'],
   'td.roleBtn': ['Выбрать', 'Choose'],

@@ -52,7 +52,7 @@ test('the fuel and tanks page on the demo ship', {skip}, async (t) => {
       }
       return out;
     });
-    assert.deepEqual(labels, ['Fuel and tanks', 'Oil Record Book', 'Running hours']);
+    assert.deepEqual(labels, ['Fuel and tanks', 'Oil Record Book', 'Running hours', 'Ship’s PMS']);
     // The demo's tanks go, so the page shows the card of a ship without tanks.
     await page.evaluate(async () => {
       for (const tk of (await api('/api/eng/tanks')).tanks) await api('/api/eng/tanks', {body: {delete: tk.id}});

@@ -1,11 +1,8 @@
-// Seam: the web-sources subsystem replaces this file.
+// Seam: the portal learning and collection work replaces this file.
 
 #include "shell/routes.h"
 
 namespace brinmar {
-
-// Seam: the web-source routes are not built yet.
-void sourcesRoutes(server&, const ApiRoute&) {}
 
 // Seam: the learning and collection routes are not built yet.
 void sourcesLearnRoutes(server&, const ApiRoute&) {}

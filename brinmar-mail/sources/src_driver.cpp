@@ -1,0 +1,433 @@
+#include "sources/src_driver.h"
+
+#include <httplib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "shell/window.h"
+#include "sources/cdp.h"
+
+namespace brinmar {
+
+std::atomic<bool> srcSawCards{false};
+
+std::string srcBrowserExe() {
+  // A named browser that is not there is no browser: the page then offers the file way.
+  if (const char* v = std::getenv("BRINMAR_BROWSER"); v)
+    if (std::string_view t = trimSpace(v); !t.empty()) {
+      const std::string p = findProgram(std::string(t));
+      return !p.empty() && ::access(p.c_str(), X_OK) == 0 ? p : std::string();
+    }
+  return findBrowser();
+}
+
+namespace {
+
+using std::chrono::milliseconds;
+using namespace std::chrono_literals;
+
+// The text of one evaluation's answer: "page script: …" for an exception, a string value as
+// it is, any other value as its JSON.
+Result<std::string> evalText(const Json& r) {
+  if (!r.is_object()) return std::string();
+  if (auto ex = r.find("exceptionDetails"); ex != r.end() && ex->is_object()) {
+    std::string text = "page script: " + ex->value("text", "");
+    if (auto e = ex->find("exception"); e != ex->end() && e->is_object()) {
+      const std::string d = e->value("description", "");
+      if (!d.empty()) text += " " + d;
+    }
+    return std::unexpected(plainErr(text));
+  }
+  auto res = r.find("result");
+  if (res == r.end() || !res->is_object()) return std::string();
+  auto v = res->find("value");
+  if (v == res->end()) return std::string();
+  if (v->is_string()) return v->get<std::string>();
+  return v->dump();
+}
+
+// Frame ids below the top frame, depth first, five levels deep.
+void frameIds(const Json& node, int depth, std::vector<std::string>& out) {
+  if (depth > 5) return;
+  auto kids = node.find("childFrames");
+  if (kids == node.end() || !kids->is_array()) return;
+  for (const Json& k : *kids) {
+    if (!k.is_object()) continue;
+    if (auto f = k.find("frame"); f != k.end() && f->is_object()) out.push_back(f->value("id", ""));
+    frameIds(k, depth + 1, out);
+  }
+}
+
+class cdpBrowser final : public srcDriver {
+ public:
+  cdpBrowser(std::string exe, std::string dir, std::vector<std::string> args)
+      : exe_(std::move(exe)), dir_(std::move(dir)), args_(std::move(args)) {}
+
+  bool Available() override { return !exe_.empty(); }
+
+  Status Activate(const std::string& tab) override {
+    std::lock_guard lock(mu_);
+    return getJSON("/json/activate/" + tab, nullptr);
+  }
+  Status CloseTab(const std::string& tab) override {
+    std::lock_guard lock(mu_);
+    return getJSON("/json/close/" + tab, nullptr);
+  }
+
+  Result<std::vector<srcPage>> Pages() override {
+    std::lock_guard lock(mu_);
+    if (!aliveLocked()) {
+      const int p = portFile();
+      if (p <= 0) return fail("src_notopen");
+      port_ = p;
+      if (!aliveLocked()) return fail("src_notopen");
+    }
+    return pagesLocked();
+  }
+
+  Result<std::string> Open(const std::string& url) override {
+    if (!url.empty() && !validSrcURL(url)) return fail("src_url");
+    std::lock_guard lock(mu_);
+    auto started = ensure(url);
+    if (!started) return std::unexpected(started.error());
+    if (*started) {
+      for (int i = 1; i <= 50; ++i) {
+        auto pages = pagesLocked();
+        const std::vector<srcPage> list = pages ? *pages : std::vector<srcPage>{};
+        for (const srcPage& p : list)
+          if (url.empty() || p.url != "about:blank") return p.id;
+        if (list.size() == 1 && i > 20) return list[0].id;
+        std::this_thread::sleep_for(100ms);
+      }
+    }
+    Json ver;
+    if (auto st = getJSON("/json/version", &ver); !st) return std::unexpected(st.error());
+    auto conn = cdpDial(ver.is_object() ? ver.value("webSocketDebuggerUrl", "") : "");
+    if (!conn) return std::unexpected(conn.error());
+    auto r = (*conn)->CallSession("", "Target.createTarget",
+                                  Json{{"url", url.empty() ? "about:blank" : url}}, 15s);
+    (void)(*conn)->Close();
+    if (!r) return std::unexpected(r.error());
+    const std::string id = r->is_object() ? r->value("targetId", "") : "";
+    (void)getJSON("/json/activate/" + id, nullptr);
+    return id;
+  }
+
+  Result<std::vector<std::string>> Eval(const std::string& tab, const std::string& expr,
+                                        milliseconds timeout) override {
+    auto conn = dialTab(tab);
+    if (!conn) return std::unexpected(conn.error());
+    cdpConn& c = **conn;
+    std::vector<std::string> out;
+    auto main = evaluate(c, expr, 0, timeout);
+    if (!main) {
+      (void)c.Close();
+      return std::unexpected(main.error());
+    }
+    out.push_back(std::move(*main));
+    std::vector<std::string> ids;
+    if (auto tree = c.CallSession("", "Page.getFrameTree", std::nullopt, 5s);
+        tree && tree->is_object()) {
+      if (auto ft = tree->find("frameTree"); ft != tree->end() && ft->is_object())
+        frameIds(*ft, 1, ids);
+    }
+    if (ids.size() > 12) ids.resize(12);
+    for (const std::string& f : ids) {
+      auto w = c.CallSession("", "Page.createIsolatedWorld",
+                             Json{{"frameId", f}, {"worldName", "brinmar"}}, 5s);
+      if (!w || !w->is_object()) continue;
+      const int64_t ctx = w->value("executionContextId", int64_t(0));
+      if (ctx == 0) continue;
+      if (auto r = evaluate(c, expr, ctx, timeout)) out.push_back(std::move(*r));
+    }
+    (void)c.Close();
+    return out;
+  }
+
+  Result<std::string> Call(const std::string& tab, const std::string& fn, const Json& args,
+                           milliseconds timeout) override {
+    auto conn = dialTab(tab);
+    if (!conn) return std::unexpected(conn.error());
+    cdpConn& c = **conn;
+    // The function runs with the page's global object as `this`; the arguments go as values.
+    auto glob = c.CallSession("", "Runtime.evaluate", Json{{"expression", "globalThis"}}, 5s);
+    std::string objectId;
+    if (glob && glob->is_object())
+      if (auto res = glob->find("result"); res != glob->end() && res->is_object())
+        objectId = res->value("objectId", "");
+    if (objectId.empty()) {
+      (void)c.Close();
+      if (!glob) return std::unexpected(glob.error());
+      return fail("src_closed");
+    }
+    Json list = Json::array();
+    for (const Json& a : args) list.push_back(Json{{"value", a}});
+    auto r = c.CallSession("", "Runtime.callFunctionOn",
+                           Json{{"functionDeclaration", fn},
+                                {"objectId", objectId},
+                                {"arguments", std::move(list)},
+                                {"awaitPromise", true},
+                                {"returnByValue", true}},
+                           timeout);
+    (void)c.Close();
+    if (!r) return std::unexpected(r.error());
+    return evalText(*r);
+  }
+
+ private:
+  Result<std::unique_ptr<cdpConn>> dialTab(const std::string& tab) {
+    std::string addr;
+    {
+      std::lock_guard lock(mu_);
+      addr = "ws://127.0.0.1:" + std::to_string(port_) + "/devtools/page/" + tab;
+    }
+    auto conn = cdpDial(addr);
+    if (!conn) return fail("src_closed", errText(conn.error()));
+    return conn;
+  }
+
+  static Result<std::string> evaluate(cdpConn& c, const std::string& expr, int64_t ctx,
+                                      milliseconds timeout) {
+    Json p = {{"expression", expr}, {"awaitPromise", true}, {"returnByValue", true}};
+    if (ctx != 0) p["contextId"] = ctx;
+    auto r = c.CallSession("", "Runtime.evaluate", p, timeout);
+    if (!r) return std::unexpected(r.error());
+    return evalText(*r);
+  }
+
+  // GET of a DevTools endpoint on the known port; its JSON into `into` when given.
+  Status getJSON(const std::string& path, Json* into) {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_connection_timeout(10s);
+    c.set_read_timeout(10s);
+    c.set_write_timeout(10s);
+    auto r = c.Get(path);
+    if (!r)
+      return std::unexpected(plainErr("devtools " + path + ": " + httplib::to_string(r.error())));
+    const std::string body = r->body.substr(0, size_t(8) << 20);
+    if (r->status != 200)
+      return std::unexpected(plainErr("devtools " + path + ": " + std::to_string(r->status) + " " +
+                                      std::string(trimSpace(body))));
+    if (into) {
+      auto j = jsonParse(body);
+      if (!j) return std::unexpected(plainErr("devtools " + path + ": not JSON"));
+      *into = std::move(*j);
+    }
+    return {};
+  }
+
+  bool aliveLocked() {
+    if (port_ <= 0) return false;
+    Json v;
+    if (!getJSON("/json/version", &v) || !v.is_object()) return false;
+    return !v.value("Browser", "").empty();
+  }
+
+  int portFile() {
+    auto text = readFile((std::filesystem::path(dir_) / "DevToolsActivePort").string(), 4096);
+    if (!text) return 0;
+    std::string_view line = *text;
+    line = trimSpace(line.substr(0, line.find('\n')));
+    if (line.empty()) return 0;
+    int p = 0;
+    for (char ch : line) {
+      if (ch < '0' || ch > '9' || p > 65535) return 0;
+      p = p * 10 + (ch - '0');
+    }
+    return p;
+  }
+
+  Result<bool> ensure(const std::string& url) {
+    if (aliveLocked()) return false;
+    if (const int p = portFile(); p > 0) {
+      port_ = p;
+      if (aliveLocked()) return false;
+    }
+    if (exe_.empty()) return fail("src_nobrowser");
+    if (auto st = makeDirs(dir_, 0700); !st) return fail("src_nobrowser", errText(st.error()));
+    std::error_code ec;
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
+    std::filesystem::remove(std::filesystem::path(dir_) / "DevToolsActivePort", ec);
+    std::vector<std::string> argv = {exe_,
+                                     "--remote-debugging-port=0",
+                                     "--remote-debugging-address=127.0.0.1",
+                                     "--user-data-dir=" + dir_,
+                                     "--no-first-run",
+                                     "--no-default-browser-check",
+                                     "--new-window",
+                                     "--disable-sync",
+                                     "--disable-backgrounding-occluded-windows",
+                                     "--disable-renderer-backgrounding",
+                                     "--disable-background-timer-throttling",
+                                     "--disable-features=msEdgeSidebarV2,msHubApps,"
+                                     "msWelcomePage,Translate"};
+    if (::geteuid() == 0) argv.push_back("--no-sandbox");  // Chromium refuses root otherwise
+    argv.insert(argv.end(), args_.begin(), args_.end());
+    argv.push_back(url.empty() ? "about:blank" : url);
+    // Tied to our lifetime: the browser holds the officer's sign-ins and a DevTools port.
+    auto pid = spawnProcess(argv, SpawnOptions{.out = kNullFd, .err = kNullFd, .guarded = true});
+    if (!pid) return fail("src_nobrowser", pid.error().detail);
+    reapInBackground(*pid);
+    for (int i = 0; i < 150; ++i) {
+      std::this_thread::sleep_for(100ms);
+      if (const int p = portFile(); p > 0) {
+        port_ = p;
+        if (aliveLocked()) return true;
+      }
+    }
+    return fail("src_browser_busy");
+  }
+
+  Result<std::vector<srcPage>> pagesLocked() {
+    Json list;
+    if (auto st = getJSON("/json/list", &list); !st) return std::unexpected(st.error());
+    std::vector<srcPage> out;
+    if (!list.is_array()) return out;
+    for (const Json& t : list) {
+      if (!t.is_object() || t.value("type", "") != "page") continue;
+      const std::string url = t.value("url", "");
+      if (url.starts_with("devtools://") || url.starts_with("chrome-extension://") ||
+          url.starts_with("edge://") || url.starts_with("chrome://"))
+        continue;
+      out.push_back({t.value("id", ""), url, t.value("title", "")});
+    }
+    return out;
+  }
+
+  std::mutex mu_;
+  const std::string exe_, dir_;
+  const std::vector<std::string> args_;
+  int port_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<srcDriver> newCDPBrowser(std::string exe, std::string dir,
+                                         std::vector<std::string> args) {
+  if (const char* v = std::getenv("BRINMAR_BROWSER_ARGS"); v) {
+    std::istringstream words{std::string(trimSpace(v))};
+    for (std::string w; words >> w;) args.push_back(w);
+  }
+  return std::make_shared<cdpBrowser>(std::move(exe), std::move(dir), std::move(args));
+}
+
+Result<srcRead> srcExtractPage(srcDriver& d, const std::string& tab, const std::string& title,
+                               const srcOpts& o) {
+  Json opts = {{"maxRows", o.maxRows}, {"maxMs", o.maxMs}, {"scroll", o.scroll}};
+  if (!o.sig.empty()) opts["sig"] = o.sig;
+  const std::string expr = "(" + std::string(srcPageScript()) + ")(" + opts.dump() + ")";
+  auto texts = d.Eval(tab, expr, milliseconds(o.maxMs) + 20s);
+  if (!texts) return std::unexpected(texts.error());
+  srcRead out;
+  for (const std::string& text : *texts) {
+    auto j = jsonParse(text);
+    if (!j || !j->is_object() || j->value("skip", false)) continue;
+    if (j->value("login", false)) out.login = true;
+    if (j->value("cards", false)) srcSawCards.store(true);
+    auto tables = j->find("tables");
+    if (tables == j->end() || !tables->is_array()) continue;
+    const std::string page = j->value("title", "");
+    for (const Json& tj : *tables) {
+      srcTable t;
+      try {
+        tj.get_to(t);
+      } catch (const std::exception&) {
+        continue;
+      }
+      t.page = page.empty() ? title : page;
+      t.url = j->value("url", "");
+      t.visible = j->value("visible", false);
+      capTable(t);
+      t.sig = srcSig(t.headers);
+      out.tables.push_back(std::move(t));
+    }
+  }
+  return out;
+}
+
+Result<srcRead> srcTakeAll(srcDriver& d, const srcOpts& o, milliseconds wait) {
+  const auto end = std::chrono::steady_clock::now() + wait;
+  srcRead all;
+  std::optional<BErr> lastErr;
+  for (;;) {
+    all = {};
+    lastErr.reset();
+    auto pages = d.Pages();
+    if (!pages) return std::unexpected(pages.error());
+    for (const srcPage& p : *pages) {
+      auto r = srcExtractPage(d, p.id, p.title, o);
+      if (!r) {
+        lastErr = r.error();
+        continue;
+      }
+      all.login = all.login || r->login;
+      for (srcTable& t : r->tables) all.tables.push_back(std::move(t));
+    }
+    if (!all.tables.empty() || std::chrono::steady_clock::now() >= end) break;
+    std::this_thread::sleep_for(700ms);
+  }
+  const auto size = [](const srcTable& t) {
+    return t.rows.size() * std::max<size_t>(1, t.headers.size());
+  };
+  std::stable_sort(all.tables.begin(), all.tables.end(), [&](const srcTable& a, const srcTable& b) {
+    if (a.visible != b.visible) return a.visible;
+    return size(a) > size(b);
+  });
+  if (all.tables.empty() && lastErr && !all.login) return std::unexpected(*lastErr);
+  return all;
+}
+
+int srcFind(const std::vector<srcTable>& tables, const Source& s) {
+  int best = -1;
+  double top = -1;
+  for (size_t i = 0; i < tables.size(); ++i) {
+    double score = sigScore(tables[i].sig, s.sig);
+    if (!s.sel.empty() && tables[i].sel == s.sel) score += 10;
+    if (score > top) {
+      top = score;
+      best = int(i);
+    }
+  }
+  return top < 48 ? -1 : best;
+}
+
+Result<srcTable> srcRefreshOne(srcDriver& d, milliseconds wait, const srcOpts& o, const Source& s) {
+  auto tab = d.Open(s.url);
+  if (!tab) return std::unexpected(tab.error());
+  const auto end = std::chrono::steady_clock::now() + wait;
+  bool login = false;
+  srcOpts quick = o;
+  quick.scroll = false;
+  for (;;) {
+    auto r = srcExtractPage(d, *tab, "", quick);
+    if (r) {
+      login = login || r->login;
+      if (srcFind(r->tables, s) >= 0) {
+        (void)d.Activate(*tab);
+        srcOpts full = o;
+        full.sig = s.sig;
+        auto f = srcExtractPage(d, *tab, "", full);
+        if (!f) return std::unexpected(f.error());
+        const int i = srcFind(f->tables, s);
+        if (i < 0) return fail("src_notfound");
+        if (auto pages = d.Pages(); pages && pages->size() > 1) (void)d.CloseTab(*tab);
+        return std::move(f->tables[size_t(i)]);
+      }
+    } else if (r.error().code == "src_closed") {
+      return std::unexpected(r.error());
+    }
+    if (std::chrono::steady_clock::now() >= end) return fail(login ? "src_login" : "src_notfound");
+    std::this_thread::sleep_for(1s);
+  }
+}
+
+}  // namespace brinmar
