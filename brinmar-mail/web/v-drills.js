@@ -27,13 +27,13 @@ function drMarker(level, text) {
 }
 
 function drFreq(k) {
-  return Number(k.months) === 1 ? t('dr.every1') : t('dr.everyN', k.months);
+  return Number(k.months) === 1 ? t('drl.every1') : t('drl.everyN', k.months);
 }
 
 // "missed: 12  A, B, C…" with every name as the tooltip.
 function drMissed(ids) {
   const names = ids.map((id) => sfPerson(drCrew(), id));
-  return el('span', {title: names.join(', ')}, el('b', {text: t('dr.missed', ids.length)}), ' ',
+  return el('span', {title: names.join(', ')}, el('b', {text: t('drl.missed', ids.length)}), ' ',
     el('span', {class: 'sf-small', text: names.slice(0, 3).join(', ') + (names.length > 3 ? '…' : '')}));
 }
 
@@ -43,38 +43,38 @@ function drPlanCard(v) {
     const k = p;  // a plan row carries its kind's members
     const note = L === 'ru' && k.noteRu ? k.noteRu : k.note;
     let next;
-    if (p.level === 'off') next = drMarker('off', t('dr.off'));
-    else if (p.level === 'never') next = drMarker('never', t('dr.never'));
+    if (p.level === 'off') next = drMarker('off', t('drl.off'));
+    else if (p.level === 'never') next = drMarker('never', t('drl.never'));
     else next = [el('div', {text: fmtDate(p.next, 0)}), drMarker(p.level, sfRel(p.days))];
     let att = null;
     if (p.last) {
       const last = recs.find((r) => r.id === p.lastId);
-      if (!k.perPerson) att = t('dr.partN', last ? (last.att || []).length : 0);
+      if (!k.perPerson) att = t('drl.partN', last ? (last.att || []).length : 0);
       else if ((p.missed || []).length) att = drMissed(p.missed);
       else att = el('span', {class: 'pill ok', text: '✓'});
     }
     return el('tr', {class: k.on === false ? 'sf-off' : null, dataset: {kind: k.key}},
       el('td', {}, el('b', {text: drillKindName(k)}), k.ref ? el('div', {class: 'sf-small', text: k.ref}) : null,
         note ? el('div', {class: 'sf-small', text: note}) : null),
-      el('td', {}, el('div', {text: drFreq(k)}), k.perPerson ? el('div', {class: 'sf-small', text: t('dr.eachOne')}) : null),
+      el('td', {}, el('div', {text: drFreq(k)}), k.perPerson ? el('div', {class: 'sf-small', text: t('drl.eachOne')}) : null),
       el('td', {text: p.last ? fmtDate(p.last, 0) : '—'}),
       el('td', {}, next),
       el('td', {class: 'dr-att'}, att),
-      el('td', {}, k.on !== false ? el('button', {type: 'button', class: 'btn sm', text: t('dr.add'),
+      el('td', {}, k.on !== false ? el('button', {type: 'button', class: 'btn sm', text: t('drl.add'),
         onclick: () => drRecDialog(null, k.key)}) : null));
   });
   const r25 = v.rule25 || {};
   const crew = drCrew();
   const share = crew.length && recs.length && !r25.active
-    ? el('p', {class: 'sf-small', text: t('dr.r25ok', (r25.missed || []).length, crew.length,
+    ? el('p', {class: 'sf-small', text: t('drl.r25ok', (r25.missed || []).length, crew.length,
       Math.round(Number(r25.share || 0) * 100))}) : null;
   return el('div', {class: 'card', id: 'drPlan', dataset: {tab: 'plan'}},
-    el('div', {class: 'sf-head'}, el('h3', {text: t('dr.plan')}),
-      el('button', {type: 'button', class: 'btn', id: 'btnDrTypes', text: t('dr.types'), onclick: drTypesDialog}),
+    el('div', {class: 'sf-head'}, el('h3', {text: t('drl.plan')}),
+      el('button', {type: 'button', class: 'btn', id: 'btnDrTypes', text: t('drl.types'), onclick: drTypesDialog}),
       el('button', {type: 'button', class: 'btn primary', id: 'btnDrAdd', onclick: () => drRecDialog(null, '')},
-        icon('drills'), el('span', {text: t('dr.add')}))),
+        icon('drills'), el('span', {text: t('drl.add')}))),
     el('table', {class: 'sf-tbl'},
-      el('thead', {}, el('tr', {}, ...['dr.c.drill', 'dr.c.freq', 'dr.c.last', 'dr.c.next', 'dr.c.att']
+      el('thead', {}, el('tr', {}, ...['drl.c.drill', 'drl.c.freq', 'drl.c.last', 'drl.c.next', 'drl.c.att']
         .map((k) => el('th', {text: t(k)})), el('th', {}))),
       el('tbody', {}, rows)),
     share);
@@ -92,10 +92,10 @@ function drWhoCard(v) {
     ...kinds.map((k) => {
       const d = (att[m.id] || {})[k.key];
       const old = !d || d < sfMonthsBack(v.today, k.months);
-      return el('td', {class: old ? 'bad' : null, dataset: {kind: k.key}, text: d ? fmtDate(d, 0) : t('dr.never')});
+      return el('td', {class: old ? 'bad' : null, dataset: {kind: k.key}, text: d ? fmtDate(d, 0) : t('drl.never')});
     })));
   return el('div', {class: 'card', id: 'drWho', dataset: {tab: 'who'}},
-    el('h3', {text: t('dr.who')}), el('p', {class: 'muted', text: t('dr.whoT')}),
+    el('h3', {text: t('drl.who')}), el('p', {class: 'muted', text: t('drl.whoT')}),
     el('table', {class: 'sf-tbl'},
       el('thead', {}, el('tr', {}, el('th', {}), ...kinds.map((k) => el('th', {text: drillKindName(k)})))),
       el('tbody', {}, rows)));
@@ -104,10 +104,10 @@ function drWhoCard(v) {
 function drRecsCard(v) {
   const recs = v.recs || [];
   let body;
-  if (!recs.length) body = el('p', {class: 'muted', text: t('dr.noRecs')});
+  if (!recs.length) body = el('p', {class: 'muted', text: t('drl.noRecs')});
   else {
     body = el('table', {class: 'sf-tbl'},
-      el('thead', {}, el('tr', {}, ...['dr.c.date', 'dr.c.drill', 'dr.c.dur', 'dr.c.part']
+      el('thead', {}, el('tr', {}, ...['drl.c.date', 'drl.c.drill', 'drl.c.dur', 'drl.c.part']
         .map((k) => el('th', {text: t(k)})), el('th', {}))),
       el('tbody', {}, recs.map((r) => {
         const k = drKind(r.type);
@@ -116,16 +116,16 @@ function drRecsCard(v) {
           el('td', {text: fmtDate(r.date, 0) + (r.time ? ' ' + r.time : '')}),
           el('td', {}, el('div', {text: k ? drillKindName(k) : r.type}),
             r.scenario ? el('div', {class: 'sf-small sf-cut', title: r.scenario, text: r.scenario}) : null),
-          el('td', {text: Number(r.min) > 0 ? r.min + ' ' + t('dr.min') : '—'}),
-          el('td', {text: String((r.att || []).length) + (absent ? ' · ' + t('dr.absent', absent) : '')}),
-          el('td', {}, el('button', {type: 'button', class: 'btn sm', text: t('dr.report'), onclick: (ev) => {
+          el('td', {text: Number(r.min) > 0 ? r.min + ' ' + t('drl.min') : '—'}),
+          el('td', {text: String((r.att || []).length) + (absent ? ' · ' + t('drl.absent', absent) : '')}),
+          el('td', {}, el('button', {type: 'button', class: 'btn sm', text: t('drl.report'), onclick: (ev) => {
             ev.stopPropagation();
             drReport(r.id);
           }})));
       })));
   }
   return el('div', {class: 'card', id: 'drRecs', dataset: {tab: 'hist'}},
-    el('h3', {text: t('dr.recs', recs.length)}), body);
+    el('h3', {text: t('drl.recs', recs.length)}), body);
 }
 
 function drDraw(root) {
@@ -134,7 +134,7 @@ function drDraw(root) {
   const r25 = v.rule25 || {};
   put(root,
     r25.active ? el('div', {class: 'sf-box' + (r25.departed ? ' bad' : ''), id: 'drRule25', role: 'alert',
-      text: t('dr.r25', (r25.missed || []).length, drCrew().length)}) : null,
+      text: t('drl.r25', (r25.missed || []).length, drCrew().length)}) : null,
     drPlanCard(v), drWhoCard(v), drRecsCard(v));
   if (typeof tabsApply === 'function') tabsApply(ROUTE);
 }
@@ -156,7 +156,7 @@ function drRecDialog(rec, kindKey) {
   const v = DR.v;
   const crew = drCrew();
   if (!crew.length) {
-    toast(t('dr.noCrew'), {err: true});
+    toast(t('drl.noCrew'), {err: true});
     return;
   }
   const isNew = !rec;
@@ -193,7 +193,7 @@ function drRecDialog(rec, kindKey) {
 
   const drawChips = () => {
     const list = [].concat((v.scenarios || {})[type.value] || []);
-    put(chips, el('span', {class: 'sf-small', text: t('dr.ready') + ':'}),
+    put(chips, el('span', {class: 'sf-small', text: t('drl.ready') + ':'}),
       list.length ? list.map((s, i) => {
         const head = String(s).split(/[.,]/)[0].slice(0, 38);
         return el('button', {type: 'button', class: 'sf-chip', title: s, text: i + 1 + '. ' + head, onclick: () => {
@@ -207,7 +207,7 @@ function drRecDialog(rec, kindKey) {
   const boxes = crew.map((m) => {
     const cb = el('input', {type: 'checkbox', value: m.id});
     cb.checked = (r.att || []).indexOf(m.id) >= 0;
-    const why = sfInput((r.abs || {})[m.id] || '', {class: 'inp dr-why', placeholder: t('dr.why')});
+    const why = sfInput((r.abs || {})[m.id] || '', {class: 'inp dr-why', placeholder: t('drl.why')});
     const wrap = el('div', {class: 'dr-person', dataset: {id: m.id}},
       el('label', {class: 'row'}, cb, el('span', {text: sfFamily(m)}), el('span', {class: 'sf-small', text: m.rank || ''})),
       why);
@@ -239,7 +239,7 @@ function drRecDialog(rec, kindKey) {
     if (isNew && !touched) setAll(perPerson(type.value));
   });
 
-  const aiBtn = (field, what) => el('button', {type: 'button', class: 'btn sm ai', text: t('dr.toEn'), onclick: async (ev) => {
+  const aiBtn = (field, what) => el('button', {type: 'button', class: 'btn sm ai', text: t('drl.toEn'), onclick: async (ev) => {
     if (!field.value.trim()) {
       field.focus();
       return;
@@ -253,25 +253,25 @@ function drRecDialog(rec, kindKey) {
   }});
 
   const body = el('div', {class: 'dr-form'},
-    el('div', {class: 'sf-grid2'}, sfField(t('dr.f.type'), type), sfField(t('dr.f.date'), date),
-      sfField(t('dr.f.time'), time), sfField(t('dr.f.min'), min),
-      sfField(t('dr.f.place'), place), sfField(t('dr.f.lead'), lead, leads)),
-    sfField(t('dr.f.scen'), scen), el('div', {class: 'row'}, aiBtn(scen, 'scenario')), chips,
-    el('div', {class: 'sf-head'}, el('b', {text: t('dr.f.part')}), counter,
-      el('button', {type: 'button', class: 'btn sm link', text: t('dr.all'), onclick: () => {
+    el('div', {class: 'sf-grid2'}, sfField(t('drl.f.type'), type), sfField(t('drl.f.date'), date),
+      sfField(t('drl.f.time'), time), sfField(t('drl.f.min'), min),
+      sfField(t('drl.f.place'), place), sfField(t('drl.f.lead'), lead, leads)),
+    sfField(t('drl.f.scen'), scen), el('div', {class: 'row'}, aiBtn(scen, 'scenario')), chips,
+    el('div', {class: 'sf-head'}, el('b', {text: t('drl.f.part')}), counter,
+      el('button', {type: 'button', class: 'btn sm link', text: t('drl.all'), onclick: () => {
         touched = true;
         setAll(true);
       }}),
-      el('button', {type: 'button', class: 'btn sm link', text: t('dr.none'), onclick: () => {
+      el('button', {type: 'button', class: 'btn sm link', text: t('drl.none'), onclick: () => {
         touched = true;
         setAll(false);
       }})),
     people,
-    sfField(t('dr.f.equip'), equip),
-    sfField(t('dr.f.lessons'), lessons), el('div', {class: 'row'}, aiBtn(lessons, 'lessons')),
-    sfField(t('dr.f.actions'), actions), el('div', {class: 'row'}, aiBtn(actions, 'actions')),
-    el('p', {class: 'sf-small', text: t('dr.aiHint')}),
-    el('label', {class: 'row'}, mark, el('span', {text: t('dr.f.mark')})));
+    sfField(t('drl.f.equip'), equip),
+    sfField(t('drl.f.lessons'), lessons), el('div', {class: 'row'}, aiBtn(lessons, 'lessons')),
+    sfField(t('drl.f.actions'), actions), el('div', {class: 'row'}, aiBtn(actions, 'actions')),
+    el('p', {class: 'sf-small', text: t('drl.aiHint')}),
+    el('label', {class: 'row'}, mark, el('span', {text: t('drl.f.mark')})));
   bindInputs(body);
   setFval(date, r.date);
 
@@ -299,14 +299,14 @@ function drRecDialog(rec, kindKey) {
     }
     drTake(res);
     const saved = res.saved;
-    toast(Number(res.marked) > 0 ? t('dr.savedM', res.marked) : t('dr.saved'),
-      saved ? {action: {label: t('dr.report'), fn: () => drReport(saved)}} : {});
+    toast(Number(res.marked) > 0 ? t('drl.savedM', res.marked) : t('drl.saved'),
+      saved ? {action: {label: t('drl.report'), fn: () => drReport(saved)}} : {});
     return true;
   };
   const buttons = [];
   if (!isNew) {
     buttons.push({label: t('sf.delete'), danger: true, fn: async () => {
-      if (!(await confirmBox(t('dr.delT'), t('dr.delQ', fmtDate(r.date, 0)), t('sf.delete'), true))) return false;
+      if (!(await confirmBox(t('drl.delT'), t('drl.delQ', fmtDate(r.date, 0)), t('sf.delete'), true))) return false;
       try {
         drTake(await api('/api/drills/rec', {body: {delete: r.id}}));
       } catch (e) {
@@ -318,7 +318,7 @@ function drRecDialog(rec, kindKey) {
   }
   buttons.push({label: t('c.cancel')}, {label: t('c.save'), primary: true, fn: save});
   const k = drKind(r.type);
-  modal({title: isNew ? t('dr.add') : (k ? drillKindName(k) : r.type) + ' — ' + fmtDate(r.date, 0),
+  modal({title: isNew ? t('drl.add') : (k ? drillKindName(k) : r.type) + ' — ' + fmtDate(r.date, 0),
     body, wide: true, buttons});
 }
 
@@ -332,17 +332,17 @@ async function drReport(id) {
     toastErr(e);
     return;
   }
-  modal({title: t('dr.repT'), wide: true,
+  modal({title: t('drl.repT'), wide: true,
     body: el('div', {}, el('div', {class: 'sf-small', text: rep.subject || ''}),
       el('pre', {class: 'sf-pre', id: 'drRepText', text: rep.text || ''})),
     buttons: [
-      {label: t('dr.copy'), keep: true, fn: async () => {
-        if (await copyText(rep.text || '')) toast(t('dr.copied'));
+      {label: t('drl.copy'), keep: true, fn: async () => {
+        if (await copyText(rep.text || '')) toast(t('drl.copied'));
       }},
       {label: 'PDF', keep: true, fn: () => {
         window.open(withToken('/api/drills/report?format=pdf&id=' + encodeURIComponent(id)), '_blank');
       }},
-      {label: t('dr.send'), primary: true, fn: async () => {
+      {label: t('drl.send'), primary: true, fn: async () => {
         try {
           await api('/api/drills/attach', {body: {id}});
         } catch (e) {
@@ -382,11 +382,11 @@ function drTypesDialog() {
   };
   for (const k of DR.v.types || []) addRow(k);
   const body = el('div', {},
-    el('p', {class: 'muted', text: t('dr.typesT')}),
+    el('p', {class: 'muted', text: t('drl.typesT')}),
     el('table', {class: 'sf-tbl'},
-      el('thead', {}, el('tr', {}, ...['dr.k.name', 'dr.k.months', 'dr.k.ref', 'dr.k.each', 'dr.k.on']
+      el('thead', {}, el('tr', {}, ...['drl.k.name', 'drl.k.months', 'drl.k.ref', 'drl.k.each', 'drl.k.on']
         .map((x) => el('th', {text: t(x)})), el('th', {}))), rows),
-    el('button', {type: 'button', class: 'btn sm', text: t('dr.k.add'), onclick: () => addRow({key: '', name: '',
+    el('button', {type: 'button', class: 'btn sm', text: t('drl.k.add'), onclick: () => addRow({key: '', name: '',
       months: 3, ref: 'Company SMS', perPerson: false, on: true})}));
   const send = async (payload) => {
     try {
@@ -397,20 +397,20 @@ function drTypesDialog() {
     }
     return true;
   };
-  modal({title: t('dr.typesH'), wide: true, body, buttons: [
-    {label: t('dr.k.reset'), fn: () => send({reset: true})},
+  modal({title: t('drl.typesH'), wide: true, body, buttons: [
+    {label: t('drl.k.reset'), fn: () => send({reset: true})},
     {label: t('c.cancel')},
     {label: t('c.save'), primary: true, fn: async () => {
       const ok = await send({types: Array.from(rows.children).map((tr) => tr.read())});
-      if (ok) toast(t('dr.k.saved'));
+      if (ok) toast(t('drl.k.saved'));
       return ok;
     }},
   ]});
 }
 
 VIEWS.drills = {
-  title: () => t('dr.t'),
-  sub: () => t('dr.sub'),
+  title: () => t('drl.t'),
+  sub: () => t('drl.sub'),
   async render(root, r, stale) {
     put(root, el('div', {class: 'spinner', role: 'progressbar'}));
     let v;
@@ -433,81 +433,81 @@ VIEWS.drills = {
 };
 
 addI18n({
-  'dr.t': ['Учения', 'Drills'],
-  'dr.sub': ['SOLAS III/19, V/26, ОСПС — план, участие, отчёты', 'SOLAS III/19, V/26, ISPS — plan, attendance, reports'],
-  'dr.plan': ['План учений', 'Drill plan'],
-  'dr.types': ['Виды и периодичность…', 'Types and frequency…'],
-  'dr.add': ['Записать учение', 'Record a drill'],
-  'dr.c.drill': ['Учение', 'Drill'],
-  'dr.c.freq': ['Периодичность', 'Frequency'],
-  'dr.c.last': ['Последнее', 'Last'],
-  'dr.c.next': ['Следующее', 'Next'],
-  'dr.c.att': ['Участие в последнем', 'Last drill attendance'],
-  'dr.c.date': ['Дата', 'Date'],
-  'dr.c.dur': ['Длит.', 'Dur.'],
-  'dr.c.part': ['Участники', 'Participants'],
-  'dr.every1': ['каждый месяц', 'every month'],
-  'dr.everyN': ['раз в {0} мес.', 'every {0} months'],
-  'dr.eachOne': ['каждый член экипажа', 'every crew member'],
-  'dr.off': ['выкл.', 'off'],
-  'dr.never': ['ещё не было', 'none yet'],
-  'dr.partN': ['участников: {0}', 'participants: {0}'],
-  'dr.missed': ['пропустили: {0}', 'missed: {0}'],
-  'dr.r25': ['Более 25% экипажа ({0} из {1}) не участвовали в шлюпочной и пожарной тревогах в последний месяц. ' +
+  'drl.t': ['Учения', 'Drills'],
+  'drl.sub': ['SOLAS III/19, V/26, ОСПС — план, участие, отчёты', 'SOLAS III/19, V/26, ISPS — plan, attendance, reports'],
+  'drl.plan': ['План учений', 'Drill plan'],
+  'drl.types': ['Виды и периодичность…', 'Types and frequency…'],
+  'drl.add': ['Записать учение', 'Record a drill'],
+  'drl.c.drill': ['Учение', 'Drill'],
+  'drl.c.freq': ['Периодичность', 'Frequency'],
+  'drl.c.last': ['Последнее', 'Last'],
+  'drl.c.next': ['Следующее', 'Next'],
+  'drl.c.att': ['Участие в последнем', 'Last drill attendance'],
+  'drl.c.date': ['Дата', 'Date'],
+  'drl.c.dur': ['Длит.', 'Dur.'],
+  'drl.c.part': ['Участники', 'Participants'],
+  'drl.every1': ['каждый месяц', 'every month'],
+  'drl.everyN': ['раз в {0} мес.', 'every {0} months'],
+  'drl.eachOne': ['каждый член экипажа', 'every crew member'],
+  'drl.off': ['выкл.', 'off'],
+  'drl.never': ['ещё не было', 'none yet'],
+  'drl.partN': ['участников: {0}', 'participants: {0}'],
+  'drl.missed': ['пропустили: {0}', 'missed: {0}'],
+  'drl.r25': ['Более 25% экипажа ({0} из {1}) не участвовали в шлюпочной и пожарной тревогах в последний месяц. ' +
     'Проведите учения в течение 24 ч после выхода из порта (SOLAS III/19.3.2).',
   'More than 25% of the crew ({0} of {1}) have not taken part in abandon ship and fire drills in the last month. ' +
     'Hold the drills within 24 h of leaving port (SOLAS III/19.3.2).'],
-  'dr.r25ok': ['За последний месяц {0} из {1} ({2}%) пропустили шлюпочную или пожарную тревогу — порог SOLAS ' +
+  'drl.r25ok': ['За последний месяц {0} из {1} ({2}%) пропустили шлюпочную или пожарную тревогу — порог SOLAS ' +
     'III/19.3.2: более 25%.',
   'In the last month {0} of {1} ({2}%) missed abandon ship or fire drills — the SOLAS III/19.3.2 threshold is ' +
     'more than 25%.'],
-  'dr.who': ['Кто участвовал и когда', 'Who took part and when'],
-  'dr.whoT': ['Последнее участие каждого. Красным — дольше положенного или ни разу.',
+  'drl.who': ['Кто участвовал и когда', 'Who took part and when'],
+  'drl.whoT': ['Последнее участие каждого. Красным — дольше положенного или ни разу.',
     'Each person’s last attendance. Red — longer than required or never.'],
-  'dr.recs': ['Записи: {0}', 'Records: {0}'],
-  'dr.noRecs': ['Записей пока нет — внесите последние учения, и план рассчитается сам.',
+  'drl.recs': ['Записи: {0}', 'Records: {0}'],
+  'drl.noRecs': ['Записей пока нет — внесите последние учения, и план рассчитается сам.',
     'No records yet — enter the latest drills and the plan is calculated automatically.'],
-  'dr.min': ['мин', 'min'],
-  'dr.absent': ['отсутствовали: {0}', 'absent: {0}'],
-  'dr.report': ['Отчёт', 'Report'],
-  'dr.noCrew': ['Сначала заполните судовую роль', 'Fill in the crew list first'],
-  'dr.f.type': ['Вид учения', 'Drill type'],
-  'dr.f.date': ['Дата', 'Date'],
-  'dr.f.time': ['Начало (судовое время)', 'Start (ship time)'],
-  'dr.f.min': ['Длительность, мин', 'Duration, min'],
-  'dr.f.place': ['Место (по-английски)', 'Location (in English)'],
-  'dr.f.lead': ['Руководил', 'Conducted by'],
-  'dr.f.scen': ['Сценарий (по-английски)', 'Scenario (in English)'],
-  'dr.ready': ['Готовые сценарии', 'Ready scenarios'],
-  'dr.f.part': ['Участники', 'Participants'],
-  'dr.all': ['Все', 'All'],
-  'dr.none': ['Никто', 'None'],
-  'dr.why': ['причина отсутствия', 'reason for absence'],
-  'dr.f.equip': ['Использованное снаряжение', 'Equipment used'],
-  'dr.f.lessons': ['Замечания и выводы', 'Observations / lessons learned'],
-  'dr.f.actions': ['Корректирующие действия', 'Corrective actions'],
-  'dr.aiHint': ['Пишите на любом языке — ИИ переведёт на английский для отчёта. Без ИИ пишите по-английски.',
+  'drl.min': ['мин', 'min'],
+  'drl.absent': ['отсутствовали: {0}', 'absent: {0}'],
+  'drl.report': ['Отчёт', 'Report'],
+  'drl.noCrew': ['Сначала заполните судовую роль', 'Fill in the crew list first'],
+  'drl.f.type': ['Вид учения', 'Drill type'],
+  'drl.f.date': ['Дата', 'Date'],
+  'drl.f.time': ['Начало (судовое время)', 'Start (ship time)'],
+  'drl.f.min': ['Длительность, мин', 'Duration, min'],
+  'drl.f.place': ['Место (по-английски)', 'Location (in English)'],
+  'drl.f.lead': ['Руководил', 'Conducted by'],
+  'drl.f.scen': ['Сценарий (по-английски)', 'Scenario (in English)'],
+  'drl.ready': ['Готовые сценарии', 'Ready scenarios'],
+  'drl.f.part': ['Участники', 'Participants'],
+  'drl.all': ['Все', 'All'],
+  'drl.none': ['Никто', 'None'],
+  'drl.why': ['причина отсутствия', 'reason for absence'],
+  'drl.f.equip': ['Использованное снаряжение', 'Equipment used'],
+  'drl.f.lessons': ['Замечания и выводы', 'Observations / lessons learned'],
+  'drl.f.actions': ['Корректирующие действия', 'Corrective actions'],
+  'drl.aiHint': ['Пишите на любом языке — ИИ переведёт на английский для отчёта. Без ИИ пишите по-английски.',
     'Write in any language — AI turns it into English for the report. Without AI, write in English.'],
-  'dr.f.mark': ['Отметить учение в часах отдыха участников (только где они отдыхали)',
+  'drl.f.mark': ['Отметить учение в часах отдыха участников (только где они отдыхали)',
     'Mark the drill in the participants’ hours of rest (only where they were resting)'],
-  'dr.toEn': ['На английский', 'To English'],
-  'dr.saved': ['Учение записано', 'Drill recorded'],
-  'dr.savedM': ['Учение записано · отмечено в часах отдыха: {0}', 'Drill recorded · marked in hours of rest: {0}'],
-  'dr.delT': ['Удалить запись', 'Delete the record'],
-  'dr.delQ': ['Удалить запись об учении от {0}?', 'Delete the drill record of {0}?'],
-  'dr.repT': ['Отчёт об учении', 'Drill report'],
-  'dr.copy': ['Копировать текст', 'Copy text'],
-  'dr.copied': ['Скопировано', 'Copied'],
-  'dr.send': ['Отправить в офис', 'Send to the office'],
-  'dr.typesH': ['Виды учений и периодичность', 'Drill types and frequency'],
-  'dr.typesT': ['Интервалы по SOLAS и ОСПС; флаг и СУБ компании могут требовать чаще. Можно добавить свои виды учений.',
+  'drl.toEn': ['На английский', 'To English'],
+  'drl.saved': ['Учение записано', 'Drill recorded'],
+  'drl.savedM': ['Учение записано · отмечено в часах отдыха: {0}', 'Drill recorded · marked in hours of rest: {0}'],
+  'drl.delT': ['Удалить запись', 'Delete the record'],
+  'drl.delQ': ['Удалить запись об учении от {0}?', 'Delete the drill record of {0}?'],
+  'drl.repT': ['Отчёт об учении', 'Drill report'],
+  'drl.copy': ['Копировать текст', 'Copy text'],
+  'drl.copied': ['Скопировано', 'Copied'],
+  'drl.send': ['Отправить в офис', 'Send to the office'],
+  'drl.typesH': ['Виды учений и периодичность', 'Drill types and frequency'],
+  'drl.typesT': ['Интервалы по SOLAS и ОСПС; флаг и СУБ компании могут требовать чаще. Можно добавить свои виды учений.',
     'Intervals per SOLAS and ISPS; the flag and company SMS may require more often. Custom drill types can be added.'],
-  'dr.k.name': ['Название (по-английски)', 'Name (English)'],
-  'dr.k.months': ['Раз в, мес.', 'Every, months'],
-  'dr.k.ref': ['Ссылка', 'Reference'],
-  'dr.k.each': ['Каждый', 'Each person'],
-  'dr.k.on': ['Вкл.', 'On'],
-  'dr.k.add': ['Добавить вид', 'Add type'],
-  'dr.k.reset': ['Вернуть по умолчанию', 'Restore defaults'],
-  'dr.k.saved': ['Сохранено', 'Saved'],
+  'drl.k.name': ['Название (по-английски)', 'Name (English)'],
+  'drl.k.months': ['Раз в, мес.', 'Every, months'],
+  'drl.k.ref': ['Ссылка', 'Reference'],
+  'drl.k.each': ['Каждый', 'Each person'],
+  'drl.k.on': ['Вкл.', 'On'],
+  'drl.k.add': ['Добавить вид', 'Add type'],
+  'drl.k.reset': ['Вернуть по умолчанию', 'Restore defaults'],
+  'drl.k.saved': ['Сохранено', 'Saved'],
 });
