@@ -259,7 +259,9 @@ TEST_F(DrivenBrowser, OpensTakesAndRefreshesARealPage) {
 
   EXPECT_EQ(errCode("POST", "/api/sources/take", R"({"kind":"crew","sig":""})"), "src_notables");
 
-  json("POST", "/api/sources/open", R"({"url":")" + portal.url("/crew") + R"("})");
+  const std::string crewTab =
+      json("POST", "/api/sources/open", R"({"url":")" + portal.url("/crew") + R"("})")["tab"];
+  ASSERT_TRUE(loaded(*srcDriverOf(*s), crewTab));
   Json r = json("POST", "/api/sources/take", R"({"kind":"crew","sig":""})");
   ASSERT_GE(r["tables"].size(), 1u);
   const Json& t = r["tables"][0];
