@@ -232,12 +232,15 @@ TEST_F(PalFillBrowser, OpensReadsAndFillsOnlyEmptyCells) {
   for (const srcPage& p : *pages)
     if (p.url == pal.base() + std::string(kPalLogPath)) tab = p.id;
   ASSERT_FALSE(tab.empty());
-  // The page may still load: its setup is there once the first result reads.
-  for (int i = 0;
-       i < 200 && evalFirst(*drv, tab, "JSON.stringify({up: typeof setup})").find("function") ==
-                      std::string::npos;
-       ++i)
-    (void)drv->Pages();
+  // The page's load event first: a loaded machine may still be fetching it.
+  bool up = false;
+  for (int i = 0; i < 20 && !up; ++i)  // a run in the blank page it leaves fails: again
+    up = bool(drv->Eval(tab,
+                        "new Promise((r) => location.href !== 'about:blank' && "
+                        "document.readyState === 'complete' ? r('{}') : "
+                        "addEventListener('load', () => r('{}')))",
+                        60s));
+  ASSERT_TRUE(up);
   const auto variant = [&](const char* v) {
     ASSERT_TRUE(drv->Eval(tab, std::string("setup('") + v + "'); '{}'", 5s));
   };

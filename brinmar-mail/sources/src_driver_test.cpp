@@ -74,6 +74,17 @@ void endBrowser(const std::string& profile) {
 
 class DrivenBrowser : public RouteTest {};
 
+// Resolves once the tab's own page has loaded; a run in the blank page it leaves fails when
+// that page goes, so the caller tries again.
+const char* kLoaded =
+    "new Promise((r) => location.href !== 'about:blank' && document.readyState === 'complete' "
+    "? r('{}') : addEventListener('load', () => r('{}')))";
+bool loaded(srcDriver& d, const std::string& tab) {
+  for (int i = 0; i < 20; ++i)
+    if (d.Eval(tab, kLoaded, std::chrono::seconds(60))) return true;
+  return false;
+}
+
 // Tables the page script must read: spanned multi-level headings under a title row, a heading
 // table drawn apart from its body, a grid that draws 20 of its 300 rows at a time (a while after
 // each scroll), one that draws 5 of its 20 columns, a list that loads more rows at its end, and
@@ -171,13 +182,11 @@ TEST(PageScript, SpansSplitHeadingsVirtualGridsAndSignIn) {
   auto drv = newCDPBrowser(exe, profile, {});
   auto tab = drv->Open(portal.url("/lists"));
   ASSERT_TRUE(tab) << errText(tab.error());
-  srcRead r;
-  for (int i = 0; i < 50; ++i) {  // until the page has drawn
-    auto got = srcExtractPage(*drv, *tab, "", srcFullOpts);
-    ASSERT_TRUE(got) << errText(got.error());
-    r = std::move(*got);
-    if (r.tables.size() >= 5) break;
-  }
+  // The page's load event first: a loaded machine may still be fetching it.
+  ASSERT_TRUE(loaded(*drv, *tab));
+  auto got = srcExtractPage(*drv, *tab, "", srcFullOpts);
+  ASSERT_TRUE(got) << errText(got.error());
+  srcRead r = std::move(*got);
   ASSERT_EQ(r.tables.size(), 5u);
   EXPECT_TRUE(r.login);
   const srcTable& docs = r.tables[2];  // the grids first, as candidates are read
@@ -250,7 +259,9 @@ TEST_F(DrivenBrowser, OpensTakesAndRefreshesARealPage) {
 
   EXPECT_EQ(errCode("POST", "/api/sources/take", R"({"kind":"crew","sig":""})"), "src_notables");
 
-  json("POST", "/api/sources/open", R"({"url":")" + portal.url("/crew") + R"("})");
+  const std::string crewTab =
+      json("POST", "/api/sources/open", R"({"url":")" + portal.url("/crew") + R"("})")["tab"];
+  ASSERT_TRUE(loaded(*srcDriverOf(*s), crewTab));
   Json r = json("POST", "/api/sources/take", R"({"kind":"crew","sig":""})");
   ASSERT_GE(r["tables"].size(), 1u);
   const Json& t = r["tables"][0];
