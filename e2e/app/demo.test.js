@@ -74,9 +74,11 @@ test('the demo ship in the program window', {skip}, async (t) => {
     }
   });
 
-  await t.test("the status strip shows the ship's position from the simulated receiver", async () => {
+  await t.test("the status strip shows the ship's position from the receiver", async () => {
     await page.waitForFunction(() => document.querySelector('#sbPos').textContent.includes('GPS'));
-    assert.match(await page.textContent('#sbPos'), /^\d\d°\d\d\.\d′[NS] \d{3}°\d\d\.\d′[EW] · GPS/);
+    // The simulator's live fix, or before its first sentence arrives the logged receiver
+    // position dead-reckoned along the route.
+    assert.match(await page.textContent('#sbPos'), /^\d\d°\d\d\.\d′[NS] \d{3}°\d\d\.\d′[EW] · (DR ← )?GPS/);
   });
 
   await t.test('sequential pings from the page (the figure is logged, not checked)', async () => {
