@@ -125,8 +125,11 @@ test('the date check on the demo ship', {skip}, async (t) => {
     assert.match(await page.textContent('.dc-f[data-f="all"]'), /^Все/);
     await page.click('.dc-f[data-f="bad"]');
     assert.equal(await page.textContent('.dc-ok'), 'Всё в порядке — нет сроков и расхождений, требующих внимания.');
+    const brief = page.waitForResponse((r) => r.url().endsWith('/api/datecheck?brief=1'));
     await page.evaluate(() => { window.location.hash = '#/today'; });
-    await page.waitForSelector('#tdDc .dc-td-l');
+    // The card shows the brief kept from the first visit at once, then the fresh one.
+    assert.equal(((await (await brief).json()).counts || {}).conflict || 0, 0);
+    await page.waitForFunction(() => /расхождений 0/.test(document.querySelector('#tdDc .dc-td-b')?.textContent || ''));
     assert.equal(await page.textContent('#tdDc h3'), 'Проверка дат');
     assert.match(await page.textContent('#tdDc'), /срочно \d+ · скоро \d+ · расхождений 0/);
     await page.evaluate(() => setLang('en'));
