@@ -236,15 +236,15 @@ function rsTime(s) {
 
 function rsIssueText(is, rules) {
   const one = (v) => nf(Number(v) || 0, 1, false);
-  let s = t('rs.i.' + is.rule, one(is.val), one(is.lim), (rules && rules.maxPeriods) || 2);
-  if (is.exc) s += ' — ' + t('rs.exc.' + is.exc);
+  let s = t('hr.i.' + is.rule, one(is.val), one(is.lim), (rules && rules.maxPeriods) || 2);
+  if (is.exc) s += ' — ' + t('hr.exc.' + is.exc);
   return s;
 }
 
 function rsFixText(f) {
-  if (f.kind === 'shift') return t('rs.fx.shift', rsTime(f.a), rsTime(f.b), rsTime(f.to), rsTime(f.to + f.n));
-  if (f.kind === 'move') return t('rs.fx.move', nf(f.n / 2, 1, false), rsTime(f.a), rsTime(f.b), rsTime(f.to), rsTime(f.to + f.n));
-  return t('rs.fx.trim', rsTime(f.a), rsTime(f.b), rsTime(f.to), nf(f.n / 2, 1, false));
+  if (f.kind === 'shift') return t('hr.fx.shift', rsTime(f.a), rsTime(f.b), rsTime(f.to), rsTime(f.to + f.n));
+  if (f.kind === 'move') return t('hr.fx.move', nf(f.n / 2, 1, false), rsTime(f.a), rsTime(f.b), rsTime(f.to), rsTime(f.to + f.n));
+  return t('hr.fx.trim', rsTime(f.a), rsTime(f.b), rsTime(f.to), nf(f.n / 2, 1, false));
 }
 
 // "05 Mar" of a date.
@@ -254,23 +254,23 @@ function rsShort(ymd) {
 }
 
 function rsMonthName(month) {
-  const names = t('rs.months').split(',');
+  const names = t('hr.months').split(',');
   const n = names[Number(month.slice(5, 7)) - 1] || month;
   return n.charAt(0).toUpperCase() + n.slice(1) + ' ' + month.slice(0, 4);
 }
 
 function rsTplName(tp) {
-  return tp && has('rs.tpl.' + tp.id) ? t('rs.tpl.' + tp.id) : (tp && tp.name) || '';
+  return tp && has('hr.tpl.' + tp.id) ? t('hr.tpl.' + tp.id) : (tp && tp.name) || '';
 }
 
 function rsTaskName(ch) {
-  if (ch === '0') return t('rs.k.0');
-  return (RS_CODE[ch] || '') + ' ' + t('rs.k.' + ch);
+  if (ch === '0') return t('hr.k.0');
+  return (RS_CODE[ch] || '') + ' ' + t('hr.k.' + ch);
 }
 
 function rsClockText(changes) {
   return (changes || []).slice().sort((a, b) => a.at - b.at).map((c) =>
-    (c.min > 0 ? '+' : '−') + fmtDur(Math.abs(c.min)) + ' ' + t('rs.at') + ' ' + rsTime(c.at)).join(', ');
+    (c.min > 0 ? '+' : '−') + fmtDur(Math.abs(c.min)) + ' ' + t('hr.at') + ' ' + rsTime(c.at)).join(', ');
 }
 
 // "2025-03-11 18:00" (a "*" after the time marks the repeated hour) as the short date and time.
@@ -345,7 +345,7 @@ function rsUndo(dir) {
   if (!from.length) return;
   to.push(rsSnap());
   rsRestore(from.pop());
-  rsAnnounce(t(dir < 0 ? 'rs.undo' : 'rs.redo'));
+  rsAnnounce(t(dir < 0 ? 'hr.undo' : 'hr.redo'));
   rsChanged(true);
 }
 
@@ -415,9 +415,9 @@ function rsPending() {
 
 function rsGridHTML() {
   const m = RS.m;
-  let head = `<th class="rs-dh">${esc(t('rs.day'))}</th>`;
+  let head = `<th class="rs-dh">${esc(t('hr.day'))}</th>`;
   for (let h = 0; h < 24; h++) head += `<th colspan="2" class="rs-hh${h % 6 ? '' : ' six'}">${pad2(h)}</th>`;
-  head += `<th>${esc(t('rs.workH'))}</th><th>${esc(t('rs.restH'))}</th><th>${esc(t('rs.r7'))}</th><th>${esc(t('rs.st'))}</th>`;
+  head += `<th>${esc(t('hr.workH'))}</th><th>${esc(t('hr.restH'))}</th><th>${esc(t('hr.r7'))}</th><th>${esc(t('hr.st'))}</th>`;
   const cells = Array.from({length: 48}, (_, i) => `<td class="c${i % 2 ? ' h2' : ''}${i % 12 === 0 ? ' six' : ''}"></td>`).join('');
   let body = '';
   m.dates.forEach((d, k) => {
@@ -427,8 +427,8 @@ function rsGridHTML() {
     const port = (m.port || {})[d];
     body += `<tr class="rs-r${cls}" data-k="${k}"><th class="rs-d"><button type="button" class="rs-db" tabindex="-1">` +
       `<b>${esc(d.slice(8))}</b> ${esc(sfWeekday(d))}</button>` +
-      (port ? `<span class="rs-port" title="${esc(t('rs.port'))}">⚓</span>` : '') +
-      (clock && clock.length ? `<span class="rs-clk" title="${esc(t('rs.clockD', rsClockText(clock)))}">◴</span>` : '') +
+      (port ? `<span class="rs-port" title="${esc(t('hr.port'))}">⚓</span>` : '') +
+      (clock && clock.length ? `<span class="rs-clk" title="${esc(t('hr.clockD', rsClockText(clock)))}">◴</span>` : '') +
       `</th>${cells}<td class="n w"></td><td class="n r"></td><td class="n r7"></td><td class="s"></td></tr>` +
       `<tr class="rs-why" data-k="${k}" hidden><td></td><td colspan="52" class="rs-wt"></td></tr>`;
   });
@@ -510,7 +510,7 @@ function rsPaintRow(k, pend, force) {
   }
   const st = RS.chkPend && Object.hasOwn(RS.draft, date) ? 'pend' : (chk.status || {})[date] || '';
   if (force || st !== cache.st) {
-    put(row.s, st ? el('span', {class: 'rs-st st-' + st, title: t('rs.s.' + st), text: RS_STICON[st] || ''}) : null);
+    put(row.s, st ? el('span', {class: 'rs-st st-' + st, title: t('hr.s.' + st), text: RS_STICON[st] || ''}) : null);
     cache.st = st;
   }
   // Reason lines wait for the release of a drag, so rows do not move under the pointer.
@@ -533,11 +533,11 @@ function rsWhy(k, date, chk, cache) {
     kids.push(el('span', {class: 'rs-nc', text: rsIssueText(nc[0], RS.m.rules)}));
     if (nc.length > 1) kids.push(el('span', {class: 'rs-more', text: ' +' + (nc.length - 1)}));
     if (fix && fix.kind === 'none') {
-      kids.push(el('span', {class: 'rs-fx', text: ' · ' + (fix.need ? t('rs.fx.none', nf(fix.need, 1, false)) : t('rs.fx.none0'))}));
+      kids.push(el('span', {class: 'rs-fx', text: ' · ' + (fix.need ? t('hr.fx.none', nf(fix.need, 1, false)) : t('hr.fx.none0'))}));
     } else if (fix) {
-      const on = fix.date !== date ? t('rs.onDay', rsShort(fix.date)) : '';
-      kids.push(el('span', {class: 'rs-fx', text: ' · ' + on + rsFixText(fix) + ' ' + t('rs.fixOk')}),
-        el('button', {type: 'button', class: 'btn sm rs-fixb', text: t('rs.fix'), onclick: () => rsApplyFix(fix)}));
+      const on = fix.date !== date ? t('hr.onDay', rsShort(fix.date)) : '';
+      kids.push(el('span', {class: 'rs-fx', text: ' · ' + on + rsFixText(fix) + ' ' + t('hr.fixOk')}),
+        el('button', {type: 'button', class: 'btn sm rs-fixb', text: t('hr.fix'), onclick: () => rsApplyFix(fix)}));
     }
   } else if (exc.length) kids.push(el('span', {class: 'rs-exc', text: rsIssueText(exc[0], RS.m.rules)}));
   put(row.wt, ...kids);
@@ -547,7 +547,7 @@ function rsWhy(k, date, chk, cache) {
 function rsApplyFix(fix) {
   const snap = rsSnap();
   rsSetCells(fix.date, fix.c);
-  if (rsCommit(snap, true)) toast(t('rs.fixed'));
+  if (rsCommit(snap, true)) toast(t('hr.fixed'));
 }
 
 function rsCellAt(x, y) {
@@ -566,8 +566,8 @@ function rsAnnounce(text) {
 
 function rsCellSay(k, i) {
   const d = rsDay(rsSg(k));
-  const v = d ? rsTaskName(d.c[i]) : t('rs.noRec');
-  return t('rs.cellT', rsShort(rsSg(k)), rsTime(i), v);
+  const v = d ? rsTaskName(d.c[i]) : t('hr.noRec');
+  return t('hr.cellT', rsShort(rsSg(k)), rsTime(i), v);
 }
 
 // Paints the rectangle of the drag from its start to (k, i), rows left by it back to their state
@@ -685,7 +685,7 @@ function rsPointerUp(ev) {
     return;
   }
   RS.anchor = {k: d.k1, i: d.i1};
-  if (rsCommit(d.snap, true)) rsAnnounce(t('rs.cellT', rsShort(rsSg(d.k1)), rsTime(d.i1), rsTaskName(d.v)));
+  if (rsCommit(d.snap, true)) rsAnnounce(t('hr.cellT', rsShort(rsSg(d.k1)), rsTime(d.i1), rsTaskName(d.v)));
 }
 
 function rsFocus(k, i, scroll) {
@@ -740,7 +740,7 @@ function rsGridKey(ev) {
 // ---- frame ----
 
 function rsPersonLabel(p) {
-  return sfFamily(p) + ' — ' + (p.rank || '—') + (p.inCrew === false ? ' (' + t('rs.notInCrew') + ')' : '');
+  return sfFamily(p) + ' — ' + (p.rank || '—') + (p.inCrew === false ? ' (' + t('hr.notInCrew') + ')' : '');
 }
 
 function rsFrameHTML() {
@@ -749,27 +749,27 @@ function rsFrameHTML() {
     `${esc(rsPersonLabel(x))}</option>`).join('');
   const rule = rsRuleChoice(r);
   const rules = ['stcw', 'exc', 'mlc', 'custom'].map((k) => `<option value="${k}"${k === rule ? ' selected' : ''}>` +
-    `${esc(t('rs.r.' + k))}</option>`).join('');
-  const tpls = `<option value="-"${p.tplOwn ? '' : ' selected'}>${esc(t('rs.byRank', rsTplName((m.templates || [])
+    `${esc(t('hr.r.' + k))}</option>`).join('');
+  const tpls = `<option value="-"${p.tplOwn ? '' : ' selected'}>${esc(t('hr.byRank', rsTplName((m.templates || [])
     .find((x) => x.id === p.tplRank))))}</option>` + (m.templates || []).map((x) => `<option value="${esc(x.id)}"` +
     `${x.id === p.tplOwn ? ' selected' : ''}>${esc(rsTplName(x))}</option>`).join('');
-  return `<div class="rs-bar"><label class="rs-pl"><span class="sr-only">${esc(t('rs.person'))}</span>` +
-    `<select id="rsPerson" class="inp" aria-label="${esc(t('rs.person'))}">${people}</select></label>` +
-    `<button type="button" class="btn sm" id="rsPrev" title="${esc(t('rs.prevM'))}" aria-label="${esc(t('rs.prevM'))}">‹</button>` +
+  return `<div class="rs-bar"><label class="rs-pl"><span class="sr-only">${esc(t('hr.person'))}</span>` +
+    `<select id="rsPerson" class="inp" aria-label="${esc(t('hr.person'))}">${people}</select></label>` +
+    `<button type="button" class="btn sm" id="rsPrev" title="${esc(t('hr.prevM'))}" aria-label="${esc(t('hr.prevM'))}">‹</button>` +
     `<b class="rs-mon" id="rsMon">${esc(rsMonthName(RS.month))}</b>` +
-    `<button type="button" class="btn sm" id="rsNext" title="${esc(t('rs.nextM'))}" aria-label="${esc(t('rs.nextM'))}">›</button>` +
+    `<button type="button" class="btn sm" id="rsNext" title="${esc(t('hr.nextM'))}" aria-label="${esc(t('hr.nextM'))}">›</button>` +
     `<span class="tag warn" id="rsDirty" hidden></span><span class="rs-sp"></span>` +
-    `<button type="button" class="btn sm" id="rsUndo" title="${esc(t('rs.undo'))}" aria-label="${esc(t('rs.undo'))}">↶</button>` +
-    `<button type="button" class="btn sm" id="rsRedo" title="${esc(t('rs.redo'))}" aria-label="${esc(t('rs.redo'))}">↷</button>` +
-    `<button type="button" class="btn primary" id="btnRestSave">${esc(t('rs.save'))}</button></div>` +
-    `<div class="rs-bar2"><label class="rs-f">${esc(t('rs.rule'))} <select id="rsRule" class="inp">${rules}</select></label>` +
-    `<button type="button" class="btn sm ghost" id="rsRulesBtn" title="${esc(t('rs.rulesT'))}" aria-label="${esc(t('rs.rulesT'))}">⚙</button>` +
-    `<span class="rs-f">${esc(t('rs.rank'))}: <b>${esc(p.rank || '—')}</b></span>` +
-    `<span class="rs-f rs-date">${fieldHTML({id: 'rsOn', kind: 'date', label: t('rs.on'), value: p.on || '', ph: '—'})}</span>` +
-    `<span class="rs-f rs-date">${fieldHTML({id: 'rsOff', kind: 'date', label: t('rs.off'), value: p.off || '', ph: '—'})}</span>` +
-    `<label class="rs-f" title="${esc(t('rs.watchT'))}"><input type="checkbox" id="rsWatch"${p.watch ? ' checked' : ''}> ` +
-    `${esc(t('rs.watch'))}</label>` +
-    `<label class="rs-f">${esc(t('rs.tplSel'))} <select id="rsTplSel" class="inp">${tpls}</select></label>` +
+    `<button type="button" class="btn sm" id="rsUndo" title="${esc(t('hr.undo'))}" aria-label="${esc(t('hr.undo'))}">↶</button>` +
+    `<button type="button" class="btn sm" id="rsRedo" title="${esc(t('hr.redo'))}" aria-label="${esc(t('hr.redo'))}">↷</button>` +
+    `<button type="button" class="btn primary" id="btnRestSave">${esc(t('hr.save'))}</button></div>` +
+    `<div class="rs-bar2"><label class="rs-f">${esc(t('hr.rule'))} <select id="rsRule" class="inp">${rules}</select></label>` +
+    `<button type="button" class="btn sm ghost" id="rsRulesBtn" title="${esc(t('hr.rulesT'))}" aria-label="${esc(t('hr.rulesT'))}">⚙</button>` +
+    `<span class="rs-f">${esc(t('hr.rank'))}: <b>${esc(p.rank || '—')}</b></span>` +
+    `<span class="rs-f rs-date">${fieldHTML({id: 'rsOn', kind: 'date', label: t('hr.on'), value: p.on || '', ph: '—'})}</span>` +
+    `<span class="rs-f rs-date">${fieldHTML({id: 'rsOff', kind: 'date', label: t('hr.off'), value: p.off || '', ph: '—'})}</span>` +
+    `<label class="rs-f" title="${esc(t('hr.watchT'))}"><input type="checkbox" id="rsWatch"${p.watch ? ' checked' : ''}> ` +
+    `${esc(t('hr.watch'))}</label>` +
+    `<label class="rs-f">${esc(t('hr.tplSel'))} <select id="rsTplSel" class="inp">${tpls}</select></label>` +
     (r.basis ? `<span class="rs-f muted" title="${esc(m.ruleName + ' · ' + r.basis)}">${esc(r.basis)}</span>` : '') + '</div>';
 }
 
@@ -779,7 +779,7 @@ function rsFrameState() {
   const badge = $('rsDirty');
   if (badge) {
     badge.hidden = !rsDirty();
-    badge.textContent = n ? t('rs.unsavedP', n) : t('rs.unsaved');
+    badge.textContent = n ? t('hr.unsavedP', n) : t('hr.unsaved');
   }
   const set = (id, off) => {
     const b = $(id);
@@ -849,7 +849,7 @@ async function rsPersonSave(field) {
     if (st !== RS) return;
     RS.m.person = m.person;
     RS.m.proposals = m.proposals;
-    toast(t('rs.saved'));
+    toast(t('hr.saved'));
     rsDrawAll();
     if (rsDirty()) rsSchedule(true);
   } catch (e) {
@@ -872,7 +872,7 @@ async function rsSettingsSave(part) {
     rsDrawAll();
     if (rsDirty()) rsSchedule(true);
     rsLoadView(RS.date || RS.m.today);
-    toast(t('rs.saved'));
+    toast(t('hr.saved'));
     return true;
   } catch (e) {
     toastErr(e);
@@ -883,9 +883,9 @@ async function rsSettingsSave(part) {
 // Asks what to do with a draft before leaving the month: true to go on.
 async function rsAskSave() {
   if (!rsDirty()) return true;
-  const v = await new Promise((resolve) => modal({title: t('rs.askT'), body: t('rs.askQ'), onClose: (x) => resolve(x),
-    buttons: [{label: t('c.cancel'), value: 'cancel'}, {label: t('rs.discard'), value: 'drop'},
-      {label: t('rs.save'), primary: true, value: 'save'}]}));
+  const v = await new Promise((resolve) => modal({title: t('hr.askT'), body: t('hr.askQ'), onClose: (x) => resolve(x),
+    buttons: [{label: t('c.cancel'), value: 'cancel'}, {label: t('hr.discard'), value: 'drop'},
+      {label: t('hr.save'), primary: true, value: 'save'}]}));
   if (v === 'drop') return true;
   if (v === 'save') return rsSave();
   return false;
@@ -950,7 +950,7 @@ async function rsSave() {
   rsTake(m);
   RS.focus = {k: Math.min(focus.k, m.dates.length - 1), i: focus.i};
   rsDrawAll();
-  toast(t('rs.saved'));
+  toast(t('hr.saved'));
   rsLoadView(RS.date || m.today);
   refreshStatus(false).catch(() => {});
   return true;
@@ -980,28 +980,28 @@ function rsMonthDraw() {
   const box = $('rsMonth');
   if (!box) return;
   const tools = RS_TASKS.map(([ch, code], n) => `<button type="button" class="btn sm rs-tool${RS.tool === ch ? ' on' : ''}" ` +
-    `data-tool="${ch}" aria-pressed="${RS.tool === ch}" title="${esc(t('rs.k.' + ch) + ' — ' + (n + 1))}">` +
-    `${rsSwatch(ch)}<b>${code}</b> ${esc(t('rs.k.' + ch))} <kbd>${n + 1}</kbd></button>`).join('') +
+    `data-tool="${ch}" aria-pressed="${RS.tool === ch}" title="${esc(t('hr.k.' + ch) + ' — ' + (n + 1))}">` +
+    `${rsSwatch(ch)}<b>${code}</b> ${esc(t('hr.k.' + ch))} <kbd>${n + 1}</kbd></button>`).join('') +
     `<button type="button" class="btn sm rs-tool${RS.tool === '0' ? ' on' : ''}" data-tool="0" aria-pressed="${RS.tool === '0'}"` +
-    ` title="${esc(t('rs.eraser') + ' — 0')}">⌫ ${esc(t('rs.eraser'))} <kbd>0</kbd></button>`;
+    ` title="${esc(t('hr.eraser') + ' — 0')}">⌫ ${esc(t('hr.eraser'))} <kbd>0</kbd></button>`;
   const legend = ['w', 's', 'p', 'n', 'b', 't', '2', '3', '0'].map((ch) => `<span>${rsSwatch(ch)} ${esc(ch === '0'
-    ? t('rs.rest') : RS_CODE[ch])}</span>`).join('') +
-    `<span><i class="rs-sw sg" aria-hidden="true"></i> ${esc(t('rs.lg.sg'))}</span>` +
-    `<span><i class="rs-sw bad" aria-hidden="true"></i> ${esc(t('rs.lg.bad'))}</span>` +
-    `<span><i class="rs-sw sk" aria-hidden="true"></i> ◴ ${esc(t('rs.lg.clock'))}</span>` +
-    `<span>⚓ ${esc(t('rs.lg.port'))}</span>` +
+    ? t('hr.rest') : RS_CODE[ch])}</span>`).join('') +
+    `<span><i class="rs-sw sg" aria-hidden="true"></i> ${esc(t('hr.lg.sg'))}</span>` +
+    `<span><i class="rs-sw bad" aria-hidden="true"></i> ${esc(t('hr.lg.bad'))}</span>` +
+    `<span><i class="rs-sw sk" aria-hidden="true"></i> ◴ ${esc(t('hr.lg.clock'))}</span>` +
+    `<span>⚓ ${esc(t('hr.lg.port'))}</span>` +
     ['ok', 'nc', 'fnc', 'plan', 'exc'].map((s) => `<span><span class="rs-st st-${s}">${RS_STICON[s]}</span> ` +
-      `${esc(t('rs.lg.' + s))}</span>`).join('') + `<span class="rs-sb">${esc(t('rs.lg.sb'))}</span>`;
-  box.innerHTML = `<div class="rs-tools" id="restTools" role="group" aria-label="${esc(t('rs.tool'))}" ` +
-    `title="${esc(t('rs.toolsT'))}"><span class="rs-gl">${esc(t('rs.tool'))}</span>${tools}</div>` +
-    `<div class="rs-acts"><button type="button" class="btn sm" id="rsAsYest" title="${esc(t('rs.asYestT'))}">` +
-    `${esc(t('rs.asYest'))}</button><button type="button" class="btn sm" id="rsCopyWeek" title="${esc(t('rs.copyWeekT'))}">` +
-    `${esc(t('rs.copyWeek'))}</button><button type="button" class="btn sm" id="rsFill">${esc(t('rs.fillMonth'))}</button>` +
-    `<button type="button" class="btn sm" id="rsEditDay">${esc(t('rs.editDay'))}</button>` +
-    `<button type="button" class="btn sm" id="rsClock">${esc(t('rs.clock'))}</button>` +
+      `${esc(t('hr.lg.' + s))}</span>`).join('') + `<span class="rs-sb">${esc(t('hr.lg.sb'))}</span>`;
+  box.innerHTML = `<div class="rs-tools" id="restTools" role="group" aria-label="${esc(t('hr.tool'))}" ` +
+    `title="${esc(t('hr.toolsT'))}"><span class="rs-gl">${esc(t('hr.tool'))}</span>${tools}</div>` +
+    `<div class="rs-acts"><button type="button" class="btn sm" id="rsAsYest" title="${esc(t('hr.asYestT'))}">` +
+    `${esc(t('hr.asYest'))}</button><button type="button" class="btn sm" id="rsCopyWeek" title="${esc(t('hr.copyWeekT'))}">` +
+    `${esc(t('hr.copyWeek'))}</button><button type="button" class="btn sm" id="rsFill">${esc(t('hr.fillMonth'))}</button>` +
+    `<button type="button" class="btn sm" id="rsEditDay">${esc(t('hr.editDay'))}</button>` +
+    `<button type="button" class="btn sm" id="rsClock">${esc(t('hr.clock'))}</button>` +
     `<span class="rs-sp"></span><span id="rsSum"></span></div>` +
     `<div class="rs-wrap">${rsGridHTML()}</div>` +
-    `<div class="rs-legend">${legend}</div><p class="muted sm" id="rsKeys">${esc(t('rs.keysT'))}</p>` +
+    `<div class="rs-legend">${legend}</div><p class="muted sm" id="rsKeys">${esc(t('hr.keysT'))}</p>` +
     `<div class="sr-only" id="rsLive" aria-live="polite"></div>` +
     `<div class="rs-panels"><section class="card rs-sugg" id="rsSugg" hidden></section>` +
     `<section class="card rs-iss" id="restIssues"></section></div>`;
@@ -1046,7 +1046,7 @@ function rsPickTool(ch) {
     b.classList.toggle('on', b.dataset.tool === ch);
     b.setAttribute('aria-pressed', String(b.dataset.tool === ch));
   });
-  rsAnnounce(ch === '0' ? t('rs.eraser') : rsTaskName(ch));
+  rsAnnounce(ch === '0' ? t('hr.eraser') : rsTaskName(ch));
 }
 
 // The month's summary beside the actions, and the month tab's badge.
@@ -1056,8 +1056,8 @@ function rsSummaryDraw() {
   const st = chk.status || {};
   const n = RS.m.dates.filter((d) => st[d] === 'nc' || st[d] === 'fnc').length;
   if (box) {
-    put(box, n ? el('span', {class: 'tag bad', text: t('rs.nIss', n)})
-      : Object.keys(st).length ? el('span', {class: 'rs-okm', text: '✓ ' + t('rs.ok')}) : null);
+    put(box, n ? el('span', {class: 'tag bad', text: t('hr.nIss', n)})
+      : Object.keys(st).length ? el('span', {class: 'rs-okm', text: '✓ ' + t('hr.ok')}) : null);
   }
   TABCNT['rest/month'] = n ? {n, bad: true} : undefined;
   if (typeof tabsApply === 'function') tabsApply(ROUTE);
@@ -1069,19 +1069,19 @@ function rsSuggDraw() {
   const pend = rsPending();
   box.hidden = !pend.length;
   if (!pend.length) return put(box);
-  const src = {drill: 'rs.p.src.drill', sof: 'rs.p.src.sof', bunker: 'rs.p.src.bunker'};
-  box.innerHTML = `<div class="sf-head"><h3>${esc(t('rs.props'))} · ${pend.length}</h3>` +
-    `<button type="button" class="btn sm" data-all="acc">${esc(t('rs.acceptAll'))}</button>` +
-    `<button type="button" class="btn sm" data-all="rej">${esc(t('rs.rejectAll'))}</button></div>` +
-    `<p class="muted sm">${esc(t('rs.propsD'))}</p>` + pend.map((p) => {
-    const what = p.src === 'drill' ? t('rs.p.drill') + ': ' + (L === 'ru' && p.ru ? p.ru : p.name || p.what || '')
-      : t('rs.p.' + p.op) + (p.port ? ', ' + p.port : '') + (p.what ? ' — ' + p.what : '');
-    const nd = p.base && !rsDay(p.date) ? ' · ' + t('rs.p.newDay') : '';
+  const src = {drill: 'hr.p.src.drill', sof: 'hr.p.src.sof', bunker: 'hr.p.src.bunker'};
+  box.innerHTML = `<div class="sf-head"><h3>${esc(t('hr.props'))} · ${pend.length}</h3>` +
+    `<button type="button" class="btn sm" data-all="acc">${esc(t('hr.acceptAll'))}</button>` +
+    `<button type="button" class="btn sm" data-all="rej">${esc(t('hr.rejectAll'))}</button></div>` +
+    `<p class="muted sm">${esc(t('hr.propsD'))}</p>` + pend.map((p) => {
+    const what = p.src === 'drill' ? t('hr.p.drill') + ': ' + (L === 'ru' && p.ru ? p.ru : p.name || p.what || '')
+      : t('hr.p.' + p.op) + (p.port ? ', ' + p.port : '') + (p.what ? ' — ' + p.what : '');
+    const nd = p.base && !rsDay(p.date) ? ' · ' + t('hr.p.newDay') : '';
     return `<div class="rs-pl-row" data-id="${esc(p.id)}" data-date="${esc(p.date)}">${rsSwatch(p.code)} ` +
       `<b>${esc(rsShort(p.date))} ${rsTime(p.a)}–${rsTime(p.b)}</b> ${esc(RS_CODE[p.code] || '')} ${esc(what)} ` +
-      `<span class="muted sm">${esc(t(src[p.src] || 'rs.p.src.sof') + nd)}</span>` +
-      `<button type="button" class="btn sm" data-acc="${esc(p.id)}">${esc(t('rs.accept'))}</button>` +
-      `<button type="button" class="btn sm ghost" data-rej="${esc(p.id)}">${esc(t('rs.reject'))}</button></div>`;
+      `<span class="muted sm">${esc(t(src[p.src] || 'hr.p.src.sof') + nd)}</span>` +
+      `<button type="button" class="btn sm" data-acc="${esc(p.id)}">${esc(t('hr.accept'))}</button>` +
+      `<button type="button" class="btn sm ghost" data-rej="${esc(p.id)}">${esc(t('hr.reject'))}</button></div>`;
   }).join('');
   const byId = (id) => pend.filter((p) => p.id === id);
   box.querySelectorAll('[data-acc]').forEach((b) => b.addEventListener('click', () => rsAccept(byId(b.dataset.acc))));
@@ -1103,7 +1103,7 @@ function rsAccept(list) {
     rsSetCells(p.date, rsAcceptCells(p, day ? day.c : p.base || RS_REST));
     RS.acc.add(p.id);
   }
-  if (rsCommit(snap, true)) toast(t('rs.accepted'));
+  if (rsCommit(snap, true)) toast(t('hr.accepted'));
 }
 
 function rsReject(list) {
@@ -1120,10 +1120,10 @@ function rsIssuesDraw() {
   const iss = (chk.issues || []).filter((x) => inMonth.has(x.date));
   const miss = (chk.missing || []).filter((d) => inMonth.has(d) && !rsDay(d));
   const nNc = iss.filter((x) => !x.exc).length;
-  const kids = [el('div', {class: 'sf-head'}, el('h3', {text: t('rs.chk') + ' · ' + (RS.m.ruleName || '')}),
+  const kids = [el('div', {class: 'sf-head'}, el('h3', {text: t('hr.chk') + ' · ' + (RS.m.ruleName || '')}),
     nNc ? el('span', {class: 'tag bad', text: String(nNc)}) : null)];
   if (miss.length) {
-    kids.push(el('div', {class: 'rs-il bad'}, el('div', {text: t('rs.missing', miss.map((d) => Number(d.slice(8))).join(', '),
+    kids.push(el('div', {class: 'rs-il bad'}, el('div', {text: t('hr.missing', miss.map((d) => Number(d.slice(8))).join(', '),
       sfFamily(RS.m.person))}), el('div', {class: 'muted sm', text: 'MLC A2.3.12 · STCW A-VIII/1.7'})));
   }
   for (const is of iss) {
@@ -1141,7 +1141,7 @@ function rsIssuesDraw() {
     });
     kids.push(line);
   }
-  if (!iss.length && !miss.length) kids.push(el('p', {class: 'rs-okm', text: '✓ ' + t('rs.ok')}));
+  if (!iss.length && !miss.length) kids.push(el('p', {class: 'rs-okm', text: '✓ ' + t('hr.ok')}));
   put(box, ...kids);
 }
 
@@ -1150,7 +1150,7 @@ function rsIssuesDraw() {
 function rsAsYesterday() {
   const date = rsSg(RS.focus.k);
   const prev = rsDay(addDays(date, -1));
-  if (!prev) return toast(t('rs.noYest'), {err: true});
+  if (!prev) return toast(t('hr.noYest'), {err: true});
   const snap = rsSnap();
   const cur = rsDay(date);
   rsDraftSet(RS.draft, rsStored(date), date, {c: prev.c, x: '', n: cur ? cur.n : ''});
@@ -1173,7 +1173,7 @@ function rsCopyWeek() {
     n++;
   }
   rsCommit(snap, true);
-  toast(t('rs.copiedW', n));
+  toast(t('hr.copiedW', n));
 }
 
 function rsStripHTML(cells, lay) {
@@ -1189,19 +1189,19 @@ function rsFillDialog() {
   const todayIn = m.dates.indexOf(m.today) >= 0;
   const hasPort = Object.keys(m.port || {}).some((d) => d.slice(0, 7) === RS.month);
   const body = el('div', {class: 'rs-dlg'});
-  body.innerHTML = fieldHTML({id: 'rsFTpl', kind: 'select', label: t('rs.tplSel'), value: p.tpl,
+  body.innerHTML = fieldHTML({id: 'rsFTpl', kind: 'select', label: t('hr.tplSel'), value: p.tpl,
     opts: tpls.map((x) => [x.id, rsTplName(x) + ' · ' + x.work])}) + '<div id="rsFPrev"></div>' +
-    `<label class="rs-f"><input type="radio" name="rsFMode" value="empty" checked> ${esc(t('rs.onlyEmpty'))}</label>` +
-    `<label class="rs-f"><input type="radio" name="rsFMode" value="all"> ${esc(t('rs.overwrite'))}</label>` +
-    `<label class="rs-f"><input type="checkbox" id="rsFToday"${todayIn ? '' : ' disabled'}> ${esc(t('rs.fromToday'))}</label>` +
-    `<label class="rs-f"><input type="checkbox" id="rsFDef"> ${esc(t('rs.setDef'))}</label>` +
-    (hasPort ? `<p class="muted sm">${esc(t('rs.portNote'))}</p>` : '');
+    `<label class="rs-f"><input type="radio" name="rsFMode" value="empty" checked> ${esc(t('hr.onlyEmpty'))}</label>` +
+    `<label class="rs-f"><input type="radio" name="rsFMode" value="all"> ${esc(t('hr.overwrite'))}</label>` +
+    `<label class="rs-f"><input type="checkbox" id="rsFToday"${todayIn ? '' : ' disabled'}> ${esc(t('hr.fromToday'))}</label>` +
+    `<label class="rs-f"><input type="checkbox" id="rsFDef"> ${esc(t('hr.setDef'))}</label>` +
+    (hasPort ? `<p class="muted sm">${esc(t('hr.portNote'))}</p>` : '');
   const prev = () => {
     const tp = tpls.find((x) => x.id === body.querySelector('#rsFTpl').value);
     const r = tp ? rsParseWork(tp.work) : {};
     body.querySelector('#rsFPrev').innerHTML = rsStripHTML(r.c || null);
   };
-  modal({title: t('rs.tplT'), body, buttons: [{label: t('c.cancel')}, {label: t('rs.doFill'), primary: true, fn: async () => {
+  modal({title: t('hr.tplT'), body, buttons: [{label: t('c.cancel')}, {label: t('hr.doFill'), primary: true, fn: async () => {
     const st = RS;
     const tpl = body.querySelector('#rsFTpl').value;
     const onlyEmpty = body.querySelector('input[name="rsFMode"]:checked').value === 'empty';
@@ -1225,7 +1225,7 @@ function rsFillDialog() {
     }
     rsCommit(snap, true);
     if (body.querySelector('#rsFDef').checked) rsPersonSave({tpl});
-    toast(t('rs.filledN', n));
+    toast(t('hr.filledN', n));
     return true;
   }}]});
   body.querySelector('#rsFTpl').addEventListener('change', prev);
@@ -1241,11 +1241,11 @@ function rsDayDialog(date) {
   const x = day && day.x ? day.x : '';
   const rep0 = x && /^1+$/.test(x.replace(/[^0]/g, '1')) && !x.includes('0') ? 'work' : x && /^0+$/.test(x) ? 'rest' : 'first';
   body.innerHTML = `<p class="muted">${esc(sfDateLong(date))}</p><div class="sf-chips">${chips}</div>` +
-    fieldHTML({id: 'rsDWork', label: t('rs.workPer'), value: day ? rsWorkText(day.c) : '', hint: t('rs.workHint')}) +
-    fieldHTML({id: 'rsDNote', label: t('rs.note'), value: day ? day.n || '' : ''}) +
-    (lay.rep.length ? `<div class="rs-f">${esc(t('rs.rep'))} ${rsTime(lay.rep[0])}–${rsTime(lay.rep[lay.rep.length - 1] + 1)} ` +
+    fieldHTML({id: 'rsDWork', label: t('hr.workPer'), value: day ? rsWorkText(day.c) : '', hint: t('hr.workHint')}) +
+    fieldHTML({id: 'rsDNote', label: t('hr.note'), value: day ? day.n || '' : ''}) +
+    (lay.rep.length ? `<div class="rs-f">${esc(t('hr.rep'))} ${rsTime(lay.rep[0])}–${rsTime(lay.rep[lay.rep.length - 1] + 1)} ` +
       ['first', 'work', 'rest'].map((v) => `<label><input type="radio" name="rsDRep" value="${v}"${v === rep0 ? ' checked' : ''}> ` +
-        `${esc(t(v === 'first' ? 'rs.repFirst' : 'rs.' + v))}</label>`).join(' ') + '</div>' : '') +
+        `${esc(t(v === 'first' ? 'hr.repFirst' : 'hr.' + v))}</label>`).join(' ') + '</div>' : '') +
     '<div id="rsDPrev"></div><p class="fld-err" id="rsDErr" role="alert"></p>';
   const work = () => body.querySelector('#rsDWork');
   const prev = () => {
@@ -1257,13 +1257,13 @@ function rsDayDialog(date) {
   };
   const buttons = [{label: t('c.cancel')}];
   if (day) {
-    buttons.push({label: t('rs.delDay'), danger: true, fn: () => {
+    buttons.push({label: t('hr.delDay'), danger: true, fn: () => {
       const snap = rsSnap();
       rsDraftSet(RS.draft, rsStored(date), date, null);
       rsCommit(snap, true);
     }});
   }
-  buttons.push({label: t('rs.apply'), primary: true, fn: () => {
+  buttons.push({label: t('hr.apply'), primary: true, fn: () => {
     const r = prev();
     if (!r.c) return false;
     const rep = body.querySelector('input[name="rsDRep"]:checked');
@@ -1274,7 +1274,7 @@ function rsDayDialog(date) {
     rsCommit(snap, true);
     return true;
   }});
-  modal({title: t('rs.edT', sfFamily(RS.m.person), sfDateLong(date)), body, buttons, wide: true});
+  modal({title: t('hr.edT', sfFamily(RS.m.person), sfDateLong(date)), body, buttons, wide: true});
   work().addEventListener('input', prev);
   body.querySelectorAll('[data-w]').forEach((b) => b.addEventListener('click', () => {
     work().value = b.dataset.w;
@@ -1285,22 +1285,22 @@ function rsDayDialog(date) {
 
 // The clock dialog of a date; refused while the month has a draft.
 function rsClockDialog(date) {
-  if (rsDirty()) return toast(t('rs.clockSave'), {err: true});
+  if (rsDirty()) return toast(t('hr.clockSave'), {err: true});
   const src = RS.v && RS.v.month === date.slice(0, 7) ? RS.v.clock : RS.m.clock;
   let list = ((src || {})[date] || []).map((c) => ({min: Math.abs(c.min), adv: c.min > 0, time: rsTime(c.at), auto: !!c.auto}));
   const body = el('div', {class: 'rs-dlg'});
   const draw = () => {
-    body.innerHTML = `<p class="muted">${esc(t('rs.clockDsc'))}</p>` + (list.length ? list.map((c, i) =>
-      `<div class="rs-clrow" data-i="${i}"><button type="button" class="btn sm${c.adv ? ' on' : ''}" data-adv="1">⏩ ${esc(t('rs.adv'))}</button>` +
-      `<button type="button" class="btn sm${c.adv ? '' : ' on'}" data-adv="0">⏪ ${esc(t('rs.ret'))}</button>` +
+    body.innerHTML = `<p class="muted">${esc(t('hr.clockDsc'))}</p>` + (list.length ? list.map((c, i) =>
+      `<div class="rs-clrow" data-i="${i}"><button type="button" class="btn sm${c.adv ? ' on' : ''}" data-adv="1">⏩ ${esc(t('hr.adv'))}</button>` +
+      `<button type="button" class="btn sm${c.adv ? '' : ' on'}" data-adv="0">⏪ ${esc(t('hr.ret'))}</button>` +
       `<select class="inp" data-f="min">${[30, 60, 90, 120].map((v) => `<option value="${v}"${v === c.min ? ' selected' : ''}>` +
-        `${esc(fmtDur(v))}</option>`).join('')}</select> ${esc(t('rs.at'))} ` +
-      `<input type="text" class="inp rs-clt" data-f="time" value="${esc(c.time)}" aria-label="${esc(t('rs.at'))}">` +
+        `${esc(fmtDur(v))}</option>`).join('')}</select> ${esc(t('hr.at'))} ` +
+      `<input type="text" class="inp rs-clt" data-f="time" value="${esc(c.time)}" aria-label="${esc(t('hr.at'))}">` +
       `<button type="button" class="btn sm ghost" data-del="1" aria-label="×">×</button>` +
-      (c.auto ? `<div class="warn sm">${esc(t('rs.auto'))}</div>` : '') + '</div>').join('')
-      : `<p>${esc(t('rs.noClock'))}</p>`) +
-      `<button type="button" class="btn sm" id="rsClAdd">${esc(t('rs.addClock'))}</button>` +
-      `<p class="muted sm">${esc(t('rs.dateline'))}</p><p class="fld-err" id="rsClErr" role="alert"></p>`;
+      (c.auto ? `<div class="warn sm">${esc(t('hr.auto'))}</div>` : '') + '</div>').join('')
+      : `<p>${esc(t('hr.noClock'))}</p>`) +
+      `<button type="button" class="btn sm" id="rsClAdd">${esc(t('hr.addClock'))}</button>` +
+      `<p class="muted sm">${esc(t('hr.dateline'))}</p><p class="fld-err" id="rsClErr" role="alert"></p>`;
     body.querySelectorAll('.rs-clrow').forEach((row) => {
       const c = list[Number(row.dataset.i)];
       row.querySelectorAll('[data-adv]').forEach((b) => b.addEventListener('click', () => {
@@ -1325,11 +1325,11 @@ function rsClockDialog(date) {
     });
   };
   draw();
-  modal({title: t('rs.clockT', sfDateLong(date)), body, wide: true, buttons: [{label: t('c.cancel')},
-    {label: t('rs.save'), primary: true, fn: async () => {
+  modal({title: t('hr.clockT', sfDateLong(date)), body, wide: true, buttons: [{label: t('c.cancel')},
+    {label: t('hr.save'), primary: true, fn: async () => {
       const bad = list.find((c) => rsClockSlot(c.time) === null);
       if (bad) {
-        body.querySelector('#rsClErr').textContent = t('rs.badTime', bad.time);
+        body.querySelector('#rsClErr').textContent = t('hr.badTime', bad.time);
         return false;
       }
       const changes = list.map((c) => ({min: c.adv ? c.min : -c.min, at: rsClockSlot(c.time)}));
@@ -1407,31 +1407,31 @@ function rsTodayDraw() {
     const r7 = (p.rest7 || {})[date];
     const st = rsPersonStatus(p, date, v.today);
     const tip = (p.issues || []).filter((x) => x.date === date).map((x) => rsIssueText(x, rules)).join('\n');
-    return `<tr class="click" data-n="${n}" title="${esc(t('rs.openMonth'))}"><td><b>${esc(sfFamily(p))}</b>` +
-      `<div class="sf-small">${esc(p.rank || '')}${p.inCrew === false ? ' · ' + esc(t('rs.notInCrew')) : ''}</div></td>` +
+    return `<tr class="click" data-n="${n}" title="${esc(t('hr.openMonth'))}"><td><b>${esc(sfFamily(p))}</b>` +
+      `<div class="sf-small">${esc(p.rank || '')}${p.inCrew === false ? ' · ' + esc(t('hr.notInCrew')) : ''}</div></td>` +
       `<td>${rsStripHTML(day ? day.c : null, lay)}</td>${nums}` +
       `<td class="num${r7 >= 0 && r7 < rules.min7 ? ' low' : ''}">${r7 === undefined ? '' : r7 < 0 ? '—' : nf(r7, 1, true)}</td>` +
-      `<td>${st ? `<span class="rs-st st-${st}" title="${esc(tip || t('rs.s.' + st))}">${RS_STICON[st]}</span>` : ''}</td></tr>`;
+      `<td>${st ? `<span class="rs-st st-${st}" title="${esc(tip || t('hr.s.' + st))}">${RS_STICON[st]}</span>` : ''}</td></tr>`;
   }).join('');
   const iss = (v.people || []).flatMap((p) => (p.issues || []).filter((x) => x.date === date).map((x) =>
     `<div class="rs-il ${x.exc ? 'warn' : 'bad'}"><div>${esc(sfFamily(p))} — ${esc(rsIssueText(x, rules))}</div>` +
     `<div class="muted sm">${esc(rsWhen(x.from) + ' → ' + rsWhen(x.to) + ' · ' + (RS_REFS[x.rule] || ''))}</div></div>`)).join('');
   const clock = (v.clock || {})[date];
   const hours = [0, 6, 12, 18].map((h) => `<span style="left:${h / 24 * 100}%">${pad2(h)}</span>`).join('');
-  box.innerHTML = `<section class="card"><div class="sf-head"><h3>${esc(t('rs.dayT'))}</h3>` +
-    `<button type="button" class="btn sm" id="rsDPrevD" aria-label="${esc(t('rs.prev'))}" title="${esc(t('rs.prev'))}">‹</button>` +
+  box.innerHTML = `<section class="card"><div class="sf-head"><h3>${esc(t('hr.dayT'))}</h3>` +
+    `<button type="button" class="btn sm" id="rsDPrevD" aria-label="${esc(t('hr.prev'))}" title="${esc(t('hr.prev'))}">‹</button>` +
     `<b id="rsDDate">${esc(sfDateLong(date))}</b>` +
-    `<button type="button" class="btn sm" id="rsDNextD" aria-label="${esc(t('rs.next'))}" title="${esc(t('rs.next'))}">›</button>` +
-    `<button type="button" class="btn sm ghost" id="rsDToday">${esc(t('rs.today'))}</button>` +
-    `<button type="button" class="btn sm ghost" id="rsDYest">${esc(t('rs.yesterday'))}</button></div>` +
-    `<div class="rs-acts"><button type="button" class="btn sm" id="rsFillEmpty" title="${esc(t('rs.fillEmptyT'))}">` +
-    `${esc(t('rs.fillEmpty'))}</button><button type="button" class="btn sm" id="rsCopyAll" title="${esc(t('rs.copyT'))}">` +
-    `${esc(t('rs.copy'))}</button><button type="button" class="btn sm" id="rsDClock">${esc(t('rs.clock'))}</button>` +
-    (clock && clock.length ? `<span class="tag warn">${esc(t('rs.clockD', rsClockText(clock)))}</span>` : '') +
+    `<button type="button" class="btn sm" id="rsDNextD" aria-label="${esc(t('hr.next'))}" title="${esc(t('hr.next'))}">›</button>` +
+    `<button type="button" class="btn sm ghost" id="rsDToday">${esc(t('hr.today'))}</button>` +
+    `<button type="button" class="btn sm ghost" id="rsDYest">${esc(t('hr.yesterday'))}</button></div>` +
+    `<div class="rs-acts"><button type="button" class="btn sm" id="rsFillEmpty" title="${esc(t('hr.fillEmptyT'))}">` +
+    `${esc(t('hr.fillEmpty'))}</button><button type="button" class="btn sm" id="rsCopyAll" title="${esc(t('hr.copyT'))}">` +
+    `${esc(t('hr.copy'))}</button><button type="button" class="btn sm" id="rsDClock">${esc(t('hr.clock'))}</button>` +
+    (clock && clock.length ? `<span class="tag warn">${esc(t('hr.clockD', rsClockText(clock)))}</span>` : '') +
     `<span class="rs-sp"></span><span class="muted sm">${esc(typeof tzLabel === 'function' ? tzLabel(v.tz) : zoneLabel(v.tz))}</span></div>` +
-    `<p class="warn" id="rsTodayDirty"${Object.keys(RS.draft).length ? '' : ' hidden'}>${esc(t('rs.todayDirty'))}</p>` +
-    `<table class="sf-tbl rs-day"><thead><tr><th>${esc(t('rs.person'))}</th><th><span class="rs-hs">${hours}</span></th>` +
-    `<th>${esc(t('rs.workH'))}</th><th>${esc(t('rs.restH'))}</th><th>${esc(t('rs.r7'))}</th><th>${esc(t('rs.st'))}</th></tr></thead>` +
+    `<p class="warn" id="rsTodayDirty"${Object.keys(RS.draft).length ? '' : ' hidden'}>${esc(t('hr.todayDirty'))}</p>` +
+    `<table class="sf-tbl rs-day"><thead><tr><th>${esc(t('hr.person'))}</th><th><span class="rs-hs">${hours}</span></th>` +
+    `<th>${esc(t('hr.workH'))}</th><th>${esc(t('hr.restH'))}</th><th>${esc(t('hr.r7'))}</th><th>${esc(t('hr.st'))}</th></tr></thead>` +
     `<tbody>${rows}</tbody></table>${iss}</section>`;
   const go = (d) => {
     if (!d) return;
@@ -1466,7 +1466,7 @@ async function rsBulk(kind) {
   let r;
   if (kind === 'apply') {
     const ids = crew.filter((p) => !(p.days || {})[date]).map((p) => p.id);
-    if (!ids.length) return toast(t('rs.filled', 0, ''));
+    if (!ids.length) return toast(t('hr.filled', 0, ''));
     try {
       r = await api('/api/rest/apply', {body: {crew: ids, from: date, to: date, tpl: '*', month: date.slice(0, 7)}});
     } catch (e) {
@@ -1480,8 +1480,8 @@ async function rsBulk(kind) {
     }
   }
   if (st !== RS) return;
-  const more = r.skipped ? t('rs.skipped', r.skipped) : '';
-  toast(t(kind === 'apply' ? 'rs.filled' : 'rs.copied', r.applied || 0, more));
+  const more = r.skipped ? t('hr.skipped', r.skipped) : '';
+  toast(t(kind === 'apply' ? 'hr.filled' : 'hr.copied', r.applied || 0, more));
   RS.v = r;
   if (r.dates.indexOf(date) >= 0) rsTodayDraw();
   try {
@@ -1509,12 +1509,12 @@ function rsTplDraw() {
   const box = $('rsTpl');
   if (!box) return;
   RS.tplCopy = (RS.m.templates || []).map((x) => Object.assign({}, x));
-  box.innerHTML = `<section class="card"><div class="sf-head"><h3>${esc(t('rs.tpls'))}</h3>` +
-    `<button type="button" class="btn sm" id="rsTplDay">${esc(t('rs.fromDay'))}</button>` +
-    `<button type="button" class="btn sm" id="rsTplAdd">${esc(t('rs.addTpl'))}</button>` +
-    `<button type="button" class="btn sm primary" id="rsTplSave">${esc(t('rs.saveTpls'))}</button></div>` +
-    `<p class="muted">${esc(t('rs.tplsD'))}</p><div id="rsTplList"></div></section>` +
-    `<section class="card"><h3>${esc(t('rs.who'))}</h3><p class="muted">${esc(t('rs.whoD'))}</p><div id="rsTplWho"></div></section>`;
+  box.innerHTML = `<section class="card"><div class="sf-head"><h3>${esc(t('hr.tpls'))}</h3>` +
+    `<button type="button" class="btn sm" id="rsTplDay">${esc(t('hr.fromDay'))}</button>` +
+    `<button type="button" class="btn sm" id="rsTplAdd">${esc(t('hr.addTpl'))}</button>` +
+    `<button type="button" class="btn sm primary" id="rsTplSave">${esc(t('hr.saveTpls'))}</button></div>` +
+    `<p class="muted">${esc(t('hr.tplsD'))}</p><div id="rsTplList"></div></section>` +
+    `<section class="card"><h3>${esc(t('hr.who'))}</h3><p class="muted">${esc(t('hr.whoD'))}</p><div id="rsTplWho"></div></section>`;
   rsTplList();
   onClick('rsTplAdd', () => {
     rsTplRead();
@@ -1554,8 +1554,8 @@ function rsTplList() {
   if (!box) return;
   box.innerHTML = RS.tplCopy.map((x, i) => `<div class="rs-tr" data-i="${i}">` +
     `<input type="text" class="inp" data-f="name" value="${esc(x.builtin ? rsTplName(x) : x.name)}"${x.builtin ? ' readonly' : ''}` +
-    ` aria-label="${esc(t('rs.tplName'))}"><input type="text" class="inp mono" data-f="work" value="${esc(x.work)}"` +
-    ` aria-label="${esc(t('rs.workPer'))}">` +
+    ` aria-label="${esc(t('hr.tplName'))}"><input type="text" class="inp mono" data-f="work" value="${esc(x.work)}"` +
+    ` aria-label="${esc(t('hr.workPer'))}">` +
     (x.builtin ? '<span></span>' : `<button type="button" class="btn sm ghost" data-del="${i}" aria-label="×">×</button>`) +
     `<span data-strip></span></div>`).join('');
   box.querySelectorAll('.rs-tr').forEach((row) => {
@@ -1596,7 +1596,7 @@ function rsTplWho() {
       const r = await api('/api/rest/person', {body: {crew: s.dataset.id, tpl: s.value, month: st.v.month}});
       if (st !== RS) return;
       RS.v = r;
-      toast(t('rs.saved'));
+      toast(t('hr.saved'));
       if (s.dataset.id === RS.crew) {
         const m = await api('/api/rest/month?' + new URLSearchParams({crew: st.crew, month: st.month}));
         if (st !== RS) return;
@@ -1620,20 +1620,20 @@ function rsDocsDraw() {
   if (!box) return;
   const mn = rsMonthName(RS.month);
   const q = (crew, format) => '/api/rest/record?' + new URLSearchParams({month: RS.month, crew, format});
-  box.innerHTML = `<section class="card"><h3>${esc(t('rs.docs'))}</h3>` +
-    `<p class="warn" id="rsDocDirty"${Object.keys(RS.draft).length ? '' : ' hidden'}>${esc(t('rs.docDirty'))}</p>` +
-    `<div class="rs-box"><h4>${esc(t('rs.docOne', sfFamily(RS.m.person) + ', ' + mn))}</h4><p class="muted">${esc(t('rs.docOneD'))}</p>` +
-    `<button type="button" class="btn primary" id="rsRecPdf">${esc(t('rs.recPdf'))}</button> ` +
-    `<button type="button" class="btn" id="rsRecXlsx">${esc(t('rs.recXlsx'))}</button> ` +
-    `<button type="button" class="btn" id="rsRecCsv">${esc(t('rs.recCsv'))}</button></div>` +
-    `<div class="rs-box"><h4>${esc(t('rs.docAll', mn))}</h4><p class="muted">${esc(t('rs.docAllD'))}</p>` +
-    `<button type="button" class="btn" id="rsPackPdf">${esc(t('rs.packPdf'))}</button> ` +
-    `<button type="button" class="btn" id="rsPackXlsx">${esc(t('rs.recXlsx'))}</button> ` +
-    `<button type="button" class="btn" id="rsPackCsv">${esc(t('rs.recCsv'))}</button> ` +
-    `<button type="button" class="btn" id="rsSumBtn">${esc(t('rs.summary'))}</button> ` +
-    `<button type="button" class="btn" id="rsSendRec">${esc(t('rs.sendRec'))}</button></div></section>` +
-    `<section class="card"><h3>${esc(t('rs.imp'))}</h3><p class="muted">${esc(t('rs.impD'))}</p>` +
-    `<p class="muted sm">${esc(t('rs.impPal'))}</p><label class="btn">${esc(t('rs.impChoose'))}` +
+  box.innerHTML = `<section class="card"><h3>${esc(t('hr.docs'))}</h3>` +
+    `<p class="warn" id="rsDocDirty"${Object.keys(RS.draft).length ? '' : ' hidden'}>${esc(t('hr.docDirty'))}</p>` +
+    `<div class="rs-box"><h4>${esc(t('hr.docOne', sfFamily(RS.m.person) + ', ' + mn))}</h4><p class="muted">${esc(t('hr.docOneD'))}</p>` +
+    `<button type="button" class="btn primary" id="rsRecPdf">${esc(t('hr.recPdf'))}</button> ` +
+    `<button type="button" class="btn" id="rsRecXlsx">${esc(t('hr.recXlsx'))}</button> ` +
+    `<button type="button" class="btn" id="rsRecCsv">${esc(t('hr.recCsv'))}</button></div>` +
+    `<div class="rs-box"><h4>${esc(t('hr.docAll', mn))}</h4><p class="muted">${esc(t('hr.docAllD'))}</p>` +
+    `<button type="button" class="btn" id="rsPackPdf">${esc(t('hr.packPdf'))}</button> ` +
+    `<button type="button" class="btn" id="rsPackXlsx">${esc(t('hr.recXlsx'))}</button> ` +
+    `<button type="button" class="btn" id="rsPackCsv">${esc(t('hr.recCsv'))}</button> ` +
+    `<button type="button" class="btn" id="rsSumBtn">${esc(t('hr.summary'))}</button> ` +
+    `<button type="button" class="btn" id="rsSendRec">${esc(t('hr.sendRec'))}</button></div></section>` +
+    `<section class="card"><h3>${esc(t('hr.imp'))}</h3><p class="muted">${esc(t('hr.impD'))}</p>` +
+    `<p class="muted sm">${esc(t('hr.impPal'))}</p><label class="btn">${esc(t('hr.impChoose'))}` +
     `<input type="file" id="rsImpFile" accept=".csv,.txt,.xlsx" hidden></label></section>`;
   const pdf = (url) => window.open(withToken(url), '_blank');
   onClick('rsRecPdf', () => pdf(q(RS.crew, 'pdf')));
@@ -1681,10 +1681,10 @@ async function rsSummaryDialog() {
       cell(cnt(p, (x) => !!x.exc)) + `<td class="num${total ? ' bad' : ''}"><b>${total || '—'}</b></td></tr>`;
   }).join('');
   const body = el('div', {class: 'rs-dlg'});
-  body.innerHTML = `<p class="muted">${esc(t('rs.sumD'))}</p><table class="sf-tbl rs-sumt"><thead><tr>` +
-    ['rs.person', 'rs.c.days', 'rs.c.miss', 'rs.c.r24', 'rs.c.r7', 'rs.c.per', 'rs.c.gap', 'rs.c.exc', 'rs.c.nc']
+  body.innerHTML = `<p class="muted">${esc(t('hr.sumD'))}</p><table class="sf-tbl rs-sumt"><thead><tr>` +
+    ['hr.person', 'hr.c.days', 'hr.c.miss', 'hr.c.r24', 'hr.c.r7', 'hr.c.per', 'hr.c.gap', 'hr.c.exc', 'hr.c.nc']
       .map((k) => `<th>${esc(t(k))}</th>`).join('') + `</tr></thead><tbody>${rows}</tbody></table>` +
-    fieldHTML({id: 'rsRemarks', kind: 'textarea', rows: 4, label: t('rs.remarks'), value: v.remarks || ''});
+    fieldHTML({id: 'rsRemarks', kind: 'textarea', rows: 4, label: t('hr.remarks'), value: v.remarks || ''});
   const remarks = async () => {
     const text = body.querySelector('#rsRemarks').value;
     if (text === (v.remarks || '')) return;
@@ -1696,16 +1696,16 @@ async function rsSummaryDialog() {
     }
   };
   const sq = (format) => '/api/rest/summary?' + new URLSearchParams({month: st.month, format});
-  modal({title: t('rs.sumT', rsMonthName(st.month)), body, wide: true, buttons: [
-    {label: t('rs.recPdf'), keep: true, fn: async () => {
+  modal({title: t('hr.sumT', rsMonthName(st.month)), body, wide: true, buttons: [
+    {label: t('hr.recPdf'), keep: true, fn: async () => {
       await remarks();
       window.open(withToken(sq('pdf')), '_blank');
     }},
-    {label: t('rs.recXlsx'), keep: true, fn: async () => {
+    {label: t('hr.recXlsx'), keep: true, fn: async () => {
       await remarks();
       download(sq('xlsx'));
     }},
-    {label: t('rs.send'), primary: true, fn: async () => {
+    {label: t('hr.send'), primary: true, fn: async () => {
       await remarks();
       return rsAttach('summary');
     }}]});
@@ -1734,35 +1734,35 @@ function rsImportDialog(r) {
   const mp = r.map || {};
   const cols = Math.max(1, r.cols || 1);
   const headRow = r.headers || [];
-  const colOpts = (opt) => (opt ? [[-1, t('rs.impNone')]] : []).concat(Array.from({length: cols}, (_, i) =>
+  const colOpts = (opt) => (opt ? [[-1, t('hr.impNone')]] : []).concat(Array.from({length: cols}, (_, i) =>
     [i, String(i + 1) + (headRow[i] ? ' · ' + String(headRow[i]).slice(0, 18) : '')]));
   const nHead = Math.min(15, (r.sample ? r.sample.length : 0) + Math.max(0, mp.head === undefined ? 0 : mp.head) + 1);
-  const heads = [[-1, t('rs.impNoHead')]].concat(Array.from({length: nHead}, (_, i) => [i, String(i + 1)]));
+  const heads = [[-1, t('hr.impNoHead')]].concat(Array.from({length: nHead}, (_, i) => [i, String(i + 1)]));
   const mode = mp.mode || 'cells';
   const days = Object.entries(r.days || {}).filter(([d]) => d.slice(0, 7) === RS.month).sort()
     .map(([date, c]) => ({date, c}));
-  const skipped = (r.skipped || []).slice(0, 5).map((s) => t('rs.impSkip', s.row, s.val)).join(' · ');
+  const skipped = (r.skipped || []).slice(0, 5).map((s) => t('hr.impSkip', s.row, s.val)).join(' · ');
   const body = el('div', {class: 'rs-dlg'});
   body.innerHTML = '<div class="sf-grid2">' +
-    fieldHTML({id: 'rsIHead', kind: 'select', label: t('rs.impHead'), value: mp.head === undefined ? -1 : mp.head, opts: heads}) +
-    fieldHTML({id: 'rsIDate', kind: 'select', label: t('rs.impDate'), value: mp.date === undefined ? 0 : mp.date, opts: colOpts(false)}) +
-    fieldHTML({id: 'rsIMode', kind: 'select', label: t('rs.impMode'), value: mode,
-      opts: [['cells', t('rs.impCells')], ['times', t('rs.impTimes')], ['periods', t('rs.impPeriods')]]}) +
-    fieldHTML({id: 'rsIName', kind: 'select', label: t('rs.impName'), value: mp.name === undefined ? -1 : mp.name, opts: colOpts(true)}) +
-    (mode === 'cells' ? fieldHTML({id: 'rsIFirst', kind: 'select', label: t('rs.impFirst'), value: mp.first === undefined ? 1 : mp.first, opts: colOpts(false)}) +
-      fieldHTML({id: 'rsICount', kind: 'select', label: t('rs.impCount'), value: mp.count || 48,
+    fieldHTML({id: 'rsIHead', kind: 'select', label: t('hr.impHead'), value: mp.head === undefined ? -1 : mp.head, opts: heads}) +
+    fieldHTML({id: 'rsIDate', kind: 'select', label: t('hr.impDate'), value: mp.date === undefined ? 0 : mp.date, opts: colOpts(false)}) +
+    fieldHTML({id: 'rsIMode', kind: 'select', label: t('hr.impMode'), value: mode,
+      opts: [['cells', t('hr.impCells')], ['times', t('hr.impTimes')], ['periods', t('hr.impPeriods')]]}) +
+    fieldHTML({id: 'rsIName', kind: 'select', label: t('hr.impName'), value: mp.name === undefined ? -1 : mp.name, opts: colOpts(true)}) +
+    (mode === 'cells' ? fieldHTML({id: 'rsIFirst', kind: 'select', label: t('hr.impFirst'), value: mp.first === undefined ? 1 : mp.first, opts: colOpts(false)}) +
+      fieldHTML({id: 'rsICount', kind: 'select', label: t('hr.impCount'), value: mp.count || 48,
         opts: [[48, '48 × 30 min'], [24, '24 × 1 h']]}) : '') +
-    (mode === 'times' ? fieldHTML({id: 'rsIPairs', label: t('rs.impPairs'), ph: '3-4, 5-6',
+    (mode === 'times' ? fieldHTML({id: 'rsIPairs', label: t('hr.impPairs'), ph: '3-4, 5-6',
       value: (mp.pairs || []).map((p) => (p[0] + 1) + '-' + (p[1] + 1)).join(', ')}) : '') +
-    (mode === 'periods' ? fieldHTML({id: 'rsIText', kind: 'select', label: t('rs.impText'), value: mp.text === undefined ? -1 : mp.text,
+    (mode === 'periods' ? fieldHTML({id: 'rsIText', kind: 'select', label: t('hr.impText'), value: mp.text === undefined ? -1 : mp.text,
       opts: colOpts(true)}) : '') + '</div>' +
-    `<p>${esc(t('rs.impSum', Object.keys(r.days || {}).length, r.outside || 0, r.other || 0, (r.skipped || []).length))}</p>` +
+    `<p>${esc(t('hr.impSum', Object.keys(r.days || {}).length, r.outside || 0, r.other || 0, (r.skipped || []).length))}</p>` +
     (skipped ? `<p class="muted sm">${esc(skipped)}</p>` : '') +
     (days.length ? '<div class="rs-implist">' + days.map((d) => `<div><b>${esc(d.date.slice(8))}</b> ${esc(sfWeekday(d.date))} ` +
-      `${rsStripHTML(d.c, rsLay(d.date))} ${rsDay(d.date) ? `<span class="warn">${esc(t('rs.impRepl'))}</span>`
-      : esc(t('rs.impNew'))}</div>`).join('') + '</div>' : `<p>${esc(t('rs.impEmpty'))}</p>`) +
-    `<label class="rs-f"><input type="radio" name="rsIOnly" value="empty"> ${esc(t('rs.onlyEmpty'))}</label>` +
-    `<label class="rs-f"><input type="radio" name="rsIOnly" value="all" checked> ${esc(t('rs.overwrite'))}</label>`;
+      `${rsStripHTML(d.c, rsLay(d.date))} ${rsDay(d.date) ? `<span class="warn">${esc(t('hr.impRepl'))}</span>`
+      : esc(t('hr.impNew'))}</div>`).join('') + '</div>' : `<p>${esc(t('hr.impEmpty'))}</p>`) +
+    `<label class="rs-f"><input type="radio" name="rsIOnly" value="empty"> ${esc(t('hr.onlyEmpty'))}</label>` +
+    `<label class="rs-f"><input type="radio" name="rsIOnly" value="all" checked> ${esc(t('hr.overwrite'))}</label>`;
   const read = () => {
     const num = (id, def) => {
       const f = body.querySelector('#' + id);
@@ -1787,8 +1787,8 @@ function rsImportDialog(r) {
       if (!bad) resend();
     });
   }
-  RS.impDlg = modal({title: t('rs.impT', RS.impFile ? RS.impFile.name : ''), body, wide: true,
-    onClose: () => (RS.impDlg = null), buttons: [{label: t('c.cancel')}, {label: t('rs.impLoad'), primary: true, fn: () => {
+  RS.impDlg = modal({title: t('hr.impT', RS.impFile ? RS.impFile.name : ''), body, wide: true,
+    onClose: () => (RS.impDlg = null), buttons: [{label: t('c.cancel')}, {label: t('hr.impLoad'), primary: true, fn: () => {
       const only = body.querySelector('input[name="rsIOnly"]:checked').value === 'empty';
       const snap = rsSnap();
       let n = 0;
@@ -1799,7 +1799,7 @@ function rsImportDialog(r) {
         n++;
       }
       rsCommit(snap, true);
-      toast(t('rs.impLoaded', n));
+      toast(t('hr.impLoaded', n));
       tabChoose('rest', 'month');
       return true;
     }}]});
@@ -1809,10 +1809,10 @@ function rsImportDialog(r) {
 
 const RS_NUMS = [['min24', 0.5], ['min7', 0.5], ['maxPeriods', 1], ['minLong', 0.5], ['minOther', 0.5], ['maxGap', 0.5]];
 const RS_EXC = [['min7norm', 0.5], ['excDays7', 1], ['excWeeks', 1]];
-const RS_RULE_REFS = [['MLC 2006 Standard A2.3.5(b)', 'rs.ref.1'], ['MLC A2.3.6 · STCW A-VIII/1.3', 'rs.ref.2'],
-  ['STCW A-VIII/1.2', 'rs.ref.3'], ['STCW A-VIII/1.4 · MLC A2.3.7', 'rs.ref.4'], ['STCW A-VIII/1.6 · MLC A2.3.8', 'rs.ref.5'],
-  ['STCW A-VIII/1.8 · MLC A2.3.14', 'rs.ref.6'], ['STCW A-VIII/1.9', 'rs.ref.7'], ['MLC A2.3.12 · STCW A-VIII/1.7', 'rs.ref.8'],
-  ['MLC A2.3.13', 'rs.ref.9']];
+const RS_RULE_REFS = [['MLC 2006 Standard A2.3.5(b)', 'hr.ref.1'], ['MLC A2.3.6 · STCW A-VIII/1.3', 'hr.ref.2'],
+  ['STCW A-VIII/1.2', 'hr.ref.3'], ['STCW A-VIII/1.4 · MLC A2.3.7', 'hr.ref.4'], ['STCW A-VIII/1.6 · MLC A2.3.8', 'hr.ref.5'],
+  ['STCW A-VIII/1.8 · MLC A2.3.14', 'hr.ref.6'], ['STCW A-VIII/1.9', 'hr.ref.7'], ['MLC A2.3.12 · STCW A-VIII/1.7', 'hr.ref.8'],
+  ['MLC A2.3.13', 'hr.ref.9']];
 
 // Whether the exception block shows for a preset and the typed values.
 function rsExcShown(preset, v) {
@@ -1840,25 +1840,25 @@ function rsRulesDialog() {
   const cur = RS.m.rules || {};
   let preset = cur.preset === 'exc' || cur.preset === 'custom' ? cur.preset : 'std';
   const body = el('div', {class: 'rs-dlg'});
-  const num = (k, step, v) => `<label class="fld"><span class="fld-l">${esc(t('rs.f.' + k))}</span><span class="fld-in">` +
+  const num = (k, step, v) => `<label class="fld"><span class="fld-l">${esc(t('hr.f.' + k))}</span><span class="fld-in">` +
     `<input type="text" class="inp" data-n="${k}" inputmode="decimal" step="${step}" value="${esc(nf(v, step < 1 ? 1 : 0, false))}">` +
-    `${step < 1 ? `<span class="unit">${esc(t('rs.h'))}</span>` : ''}</span></label>`;
-  body.innerHTML = `<div class="rs-f">${esc(t('rs.preset'))}: ` + ['std', 'exc', 'custom'].map((p) =>
-    `<button type="button" class="btn sm" data-p="${p}">${esc(t('rs.p' + p[0].toUpperCase() + p.slice(1)))}</button>`).join(' ') +
+    `${step < 1 ? `<span class="unit">${esc(t('hr.h'))}</span>` : ''}</span></label>`;
+  body.innerHTML = `<div class="rs-f">${esc(t('hr.preset'))}: ` + ['std', 'exc', 'custom'].map((p) =>
+    `<button type="button" class="btn sm" data-p="${p}">${esc(t('hr.p' + p[0].toUpperCase() + p.slice(1)))}</button>`).join(' ') +
     '</div><div class="sf-grid2" id="rsRNums">' + RS_NUMS.map(([k, s]) => num(k, s, cur[k])).join('') + '</div>' +
     '<div class="sf-grid2" id="rsRExc">' + RS_EXC.map(([k, s]) => num(k, s, cur[k])).join('') +
-    `<p class="muted sm">${esc(t('rs.excNote'))}</p></div>` +
+    `<p class="muted sm">${esc(t('hr.excNote'))}</p></div>` +
     `<label class="rs-f"><input type="checkbox" data-b="excuseDrills"${cur.excuseDrills ? ' checked' : ''}> ` +
-    `${esc(t('rs.f.excuseDrills'))} <span class="muted sm">STCW A-VIII/1.4 · MLC A2.3.7</span></label>` +
+    `${esc(t('hr.f.excuseDrills'))} <span class="muted sm">STCW A-VIII/1.4 · MLC A2.3.7</span></label>` +
     `<label class="rs-f"><input type="checkbox" data-b="excuseEmerg"${cur.excuseEmerg ? ' checked' : ''}> ` +
-    `${esc(t('rs.f.excuseEmerg'))} <span class="muted sm">STCW A-VIII/1.8 · MLC A2.3.14</span></label>` +
-    `<div class="rs-f">${esc(t('rs.f.shade'))} <label><input type="radio" name="rsShade" value="0"${cur.shadeWork ? '' : ' checked'}> ` +
-    `${esc(t('rs.f.shadeRest'))}</label> <label><input type="radio" name="rsShade" value="1"${cur.shadeWork ? ' checked' : ''}> ` +
-    `${esc(t('rs.f.shadeWork'))}</label></div>` +
-    `<div class="rs-f">${esc(t('rs.f.set'))} <label><input type="radio" name="rsSet" value="stcw"${cur.set === 'mlc' ? '' : ' checked'}> ` +
+    `${esc(t('hr.f.excuseEmerg'))} <span class="muted sm">STCW A-VIII/1.8 · MLC A2.3.14</span></label>` +
+    `<div class="rs-f">${esc(t('hr.f.shade'))} <label><input type="radio" name="rsShade" value="0"${cur.shadeWork ? '' : ' checked'}> ` +
+    `${esc(t('hr.f.shadeRest'))}</label> <label><input type="radio" name="rsShade" value="1"${cur.shadeWork ? ' checked' : ''}> ` +
+    `${esc(t('hr.f.shadeWork'))}</label></div>` +
+    `<div class="rs-f">${esc(t('hr.f.set'))} <label><input type="radio" name="rsSet" value="stcw"${cur.set === 'mlc' ? '' : ' checked'}> ` +
     `IMO STCW 2010</label> <label><input type="radio" name="rsSet" value="mlc"${cur.set === 'mlc' ? ' checked' : ''}> ILO MLC 2006</label></div>` +
-    fieldHTML({id: 'rsRBasis', label: t('rs.f.basis'), value: cur.basis || ''}) +
-    `<h4>${esc(t('rs.refsH'))}</h4><dl class="rs-refs">` + RS_RULE_REFS.map(([r, k]) => `<dt>${esc(r)}</dt><dd>${esc(t(k))}</dd>`)
+    fieldHTML({id: 'rsRBasis', label: t('hr.f.basis'), value: cur.basis || ''}) +
+    `<h4>${esc(t('hr.refsH'))}</h4><dl class="rs-refs">` + RS_RULE_REFS.map(([r, k]) => `<dt>${esc(r)}</dt><dd>${esc(t(k))}</dd>`)
     .join('') + '</dl>';
   const fields = () => {
     const f = {};
@@ -1886,7 +1886,7 @@ function rsRulesDialog() {
     sync();
   }));
   sync();
-  modal({title: t('rs.rulesT'), body, wide: true, buttons: [{label: t('c.cancel')}, {label: t('rs.save'), primary: true,
+  modal({title: t('hr.rulesT'), body, wide: true, buttons: [{label: t('c.cancel')}, {label: t('hr.save'), primary: true,
     fn: async () => {
       const f = fields();
       body.querySelectorAll('[data-b]').forEach((n) => (f[n.dataset.b] = n.checked));
@@ -1902,17 +1902,17 @@ function rsRulesDialog() {
 function rsEmptyDraw(root) {
   const m = RS.m;
   const rule = rsRuleChoice(m.rules);
-  const rules = ['stcw', 'exc', 'mlc'].map((k) => `<option value="${k}"${k === rule ? ' selected' : ''}>${esc(t('rs.r.' + k))}</option>`).join('');
+  const rules = ['stcw', 'exc', 'mlc'].map((k) => `<option value="${k}"${k === rule ? ' selected' : ''}>${esc(t('hr.r.' + k))}</option>`).join('');
   root.innerHTML = `<section class="card"><div class="sf-head"><h3>${esc(rsMonthName(m.month || RS.month))}</h3>` +
-    `<label class="rs-f">${esc(t('rs.rule'))} <select id="rsRule" class="inp">${rules}</select></label></div>` +
-    `<p>${esc(t('rs.noCrew'))}</p><a class="btn primary" href="#/crew">${esc(t('rs.toCrew'))}</a></section>` +
-    `<section class="card"><h3>${esc(t('rs.tpls'))}</h3>` + (m.templates || []).map((x) => `<div class="rs-who"><b>` +
+    `<label class="rs-f">${esc(t('hr.rule'))} <select id="rsRule" class="inp">${rules}</select></label></div>` +
+    `<p>${esc(t('hr.noCrew'))}</p><a class="btn primary" href="#/crew">${esc(t('hr.toCrew'))}</a></section>` +
+    `<section class="card"><h3>${esc(t('hr.tpls'))}</h3>` + (m.templates || []).map((x) => `<div class="rs-who"><b>` +
     `${esc(rsTplName(x))}</b> <span class="mono">${esc(x.work)}</span> ${rsStripHTML(rsParseWork(x.work).c || null)}</div>`).join('') +
     '</section>';
   $('rsRule').addEventListener('change', async (ev) => {
     try {
       await api('/api/rest/settings', {body: {month: m.month, rules: rsRulesFor(ev.target.value, m.rules, m.presets)}});
-      toast(t('rs.saved'));
+      toast(t('hr.saved'));
     } catch (e) {
       toastErr(e);
     }
@@ -1950,8 +1950,8 @@ function rsScreenKey(ev) {
 document.addEventListener('keydown', rsScreenKey);
 
 VIEWS.rest = {
-  title: () => t('rs.t'),
-  sub: () => t('rs.sub'),
+  title: () => t('hr.t'),
+  sub: () => t('hr.sub'),
   isDirty: () => rsDirty(),
   leave() {
     if (RS) {
@@ -2022,334 +2022,334 @@ window.addEventListener('beforeunload', (ev) => {
 const rsPlural = (n, one, many) => n + (n === 1 ? one : many);
 
 addI18n({
-  'rs.t': ['Часы отдыха', 'Hours of rest'],
-  'rs.sub': ['MLC 2006 A2.3 · STCW A-VIII/1 — судовое время', 'MLC 2006 A2.3 · STCW A-VIII/1 — ship\'s time'],
-  'rs.person': ['Член экипажа', 'Crew member'],
-  'rs.noCrew': ['Судовой роли ещё нет — часы отдыха ведутся по членам экипажа.',
+  'hr.t': ['Часы отдыха', 'Hours of rest'],
+  'hr.sub': ['MLC 2006 A2.3 · STCW A-VIII/1 — судовое время', 'MLC 2006 A2.3 · STCW A-VIII/1 — ship\'s time'],
+  'hr.person': ['Член экипажа', 'Crew member'],
+  'hr.noCrew': ['Судовой роли ещё нет — часы отдыха ведутся по членам экипажа.',
     'No crew list yet — hours of rest are kept per crew member.'],
-  'rs.toCrew': ['Открыть судовую роль', 'Open the crew list'],
-  'rs.prevM': ['Предыдущий месяц', 'Previous month'],
-  'rs.nextM': ['Следующий месяц', 'Next month'],
-  'rs.prev': ['Предыдущий день', 'Previous day'],
-  'rs.next': ['Следующий день', 'Next day'],
-  'rs.today': ['Сегодня', 'Today'],
-  'rs.yesterday': ['Вчера', 'Yesterday'],
-  'rs.rank': ['Должность', 'Rank'],
-  'rs.on': ['Прибыл', 'Sign-on'],
-  'rs.off': ['Убыл', 'Sign-off'],
-  'rs.watch': ['Вахтенный', 'Watchkeeper'],
-  'rs.watchT': ['STCW A-VIII/1.2: вахтенные помощники и вахтенные матросы и мотористы',
+  'hr.toCrew': ['Открыть судовую роль', 'Open the crew list'],
+  'hr.prevM': ['Предыдущий месяц', 'Previous month'],
+  'hr.nextM': ['Следующий месяц', 'Next month'],
+  'hr.prev': ['Предыдущий день', 'Previous day'],
+  'hr.next': ['Следующий день', 'Next day'],
+  'hr.today': ['Сегодня', 'Today'],
+  'hr.yesterday': ['Вчера', 'Yesterday'],
+  'hr.rank': ['Должность', 'Rank'],
+  'hr.on': ['Прибыл', 'Sign-on'],
+  'hr.off': ['Убыл', 'Sign-off'],
+  'hr.watch': ['Вахтенный', 'Watchkeeper'],
+  'hr.watchT': ['STCW A-VIII/1.2: вахтенные помощники и вахтенные матросы и мотористы',
     'STCW A-VIII/1.2: officers in charge of a watch and watch ratings'],
-  'rs.rule': ['Правило судна', 'Vessel rule'],
-  'rs.r.stcw': ['IMO STCW 2010', 'IMO STCW 2010'],
-  'rs.r.exc': ['STCW 2010 — манильское исключение (A-VIII/1.9)', 'STCW 2010 — Manila exception (A-VIII/1.9)'],
-  'rs.r.mlc': ['ILO MLC 2006', 'ILO MLC 2006'],
-  'rs.r.custom': ['Свои (флаг, компания)…', 'Custom (flag, company)…'],
-  'rs.save': ['Сохранить', 'Save'],
-  'rs.saved': ['Сохранено', 'Saved'],
-  'rs.unsaved': ['не сохранено', 'unsaved'],
-  'rs.unsavedP': [(n) => 'не сохранено: ' + n + ' ' + ruPl(n, 'день', 'дня', 'дней'),
+  'hr.rule': ['Правило судна', 'Vessel rule'],
+  'hr.r.stcw': ['IMO STCW 2010', 'IMO STCW 2010'],
+  'hr.r.exc': ['STCW 2010 — манильское исключение (A-VIII/1.9)', 'STCW 2010 — Manila exception (A-VIII/1.9)'],
+  'hr.r.mlc': ['ILO MLC 2006', 'ILO MLC 2006'],
+  'hr.r.custom': ['Свои (флаг, компания)…', 'Custom (flag, company)…'],
+  'hr.save': ['Сохранить', 'Save'],
+  'hr.saved': ['Сохранено', 'Saved'],
+  'hr.unsaved': ['не сохранено', 'unsaved'],
+  'hr.unsavedP': [(n) => 'не сохранено: ' + n + ' ' + ruPl(n, 'день', 'дня', 'дней'),
     (n) => 'unsaved: ' + rsPlural(n, ' day', ' days')],
-  'rs.discard': ['Не сохранять', 'Don\'t save'],
-  'rs.askT': ['Сохранить изменения?', 'Save the changes?'],
-  'rs.askQ': ['В этом месяце есть несохранённые изменения.', 'This month has unsaved changes.'],
-  'rs.undo': ['Отменить (Ctrl+Z)', 'Undo (Ctrl+Z)'],
-  'rs.redo': ['Вернуть (Ctrl+Y)', 'Redo (Ctrl+Y)'],
-  'rs.tool': ['Отметить как', 'Mark as'],
-  'rs.eraser': ['Ластик (отдых)', 'Eraser (rest)'],
-  'rs.k.w': ['Ходовая вахта', 'Sea watch'],
-  'rs.k.s': ['Работа в море', 'Sea work'],
-  'rs.k.p': ['Стояночная вахта', 'Port watch'],
-  'rs.k.n': ['Работа в порту', 'Port work'],
-  'rs.k.b': ['Короткий перерыв', 'Short break'],
-  'rs.k.t': ['Учёба / тренировка', 'Study / training'],
-  'rs.k.2': ['Учение / тревога', 'Drill / muster'],
-  'rs.k.3': ['Аварийные работы', 'Emergency work'],
-  'rs.k.1': ['Работа (прочее)', 'Work (unspecified)'],
-  'rs.k.0': ['Отдых', 'Rest'],
-  'rs.toolsT': ['Выберите вид работы (клавиши 1–9, 0 — ластик), нажмите на клетку и протяните: по часам и дням — ' +
+  'hr.discard': ['Не сохранять', 'Don\'t save'],
+  'hr.askT': ['Сохранить изменения?', 'Save the changes?'],
+  'hr.askQ': ['В этом месяце есть несохранённые изменения.', 'This month has unsaved changes.'],
+  'hr.undo': ['Отменить (Ctrl+Z)', 'Undo (Ctrl+Z)'],
+  'hr.redo': ['Вернуть (Ctrl+Y)', 'Redo (Ctrl+Y)'],
+  'hr.tool': ['Отметить как', 'Mark as'],
+  'hr.eraser': ['Ластик (отдых)', 'Eraser (rest)'],
+  'hr.k.w': ['Ходовая вахта', 'Sea watch'],
+  'hr.k.s': ['Работа в море', 'Sea work'],
+  'hr.k.p': ['Стояночная вахта', 'Port watch'],
+  'hr.k.n': ['Работа в порту', 'Port work'],
+  'hr.k.b': ['Короткий перерыв', 'Short break'],
+  'hr.k.t': ['Учёба / тренировка', 'Study / training'],
+  'hr.k.2': ['Учение / тревога', 'Drill / muster'],
+  'hr.k.3': ['Аварийные работы', 'Emergency work'],
+  'hr.k.1': ['Работа (прочее)', 'Work (unspecified)'],
+  'hr.k.0': ['Отдых', 'Rest'],
+  'hr.toolsT': ['Выберите вид работы (клавиши 1–9, 0 — ластик), нажмите на клетку и протяните: по часам и дням — ' +
     'прямоугольник. Shift+щелчок — от предыдущей клетки до этой непрерывно по времени (через полночь).',
   'Pick a task type (keys 1–9, 0 — eraser), press a cell and drag: across hours and days — a rectangle. ' +
     'Shift+click — from the previous cell to this one continuously in time (across midnight).'],
-  'rs.asYest': ['Как вчера', 'Same as yesterday'],
-  'rs.asYestT': ['Выбранный день — как предыдущий', 'The selected day — same as the day before'],
-  'rs.copyWeek': ['Копировать неделю → следующую', 'Copy week → next week'],
-  'rs.copyWeekT': ['Пн–Вс выбранного дня на следующие Пн–Вс (в пределах месяца)',
+  'hr.asYest': ['Как вчера', 'Same as yesterday'],
+  'hr.asYestT': ['Выбранный день — как предыдущий', 'The selected day — same as the day before'],
+  'hr.copyWeek': ['Копировать неделю → следующую', 'Copy week → next week'],
+  'hr.copyWeekT': ['Пн–Вс выбранного дня на следующие Пн–Вс (в пределах месяца)',
     'Mon–Sun of the selected day onto the next Mon–Sun (within the month)'],
-  'rs.fillMonth': ['Заполнить месяц по шаблону…', 'Fill month from template…'],
-  'rs.editDay': ['День текстом…', 'Day as text…'],
-  'rs.clock': ['Перевод часов…', 'Clock change…'],
-  'rs.day': ['День', 'Day'],
-  'rs.workH': ['Работа', 'Work'],
-  'rs.restH': ['Отдых', 'Rest'],
-  'rs.r7': ['7 дней', '7 days'],
-  'rs.st': ['Статус', 'Status'],
-  'rs.s.ok': ['Правила соблюдены', 'Rules met'],
-  'rs.s.nc': ['Нарушение', 'Non-conformity'],
-  'rs.s.exc': ['Исключение (учение, аварийные работы) — компенсирующий отдых',
+  'hr.fillMonth': ['Заполнить месяц по шаблону…', 'Fill month from template…'],
+  'hr.editDay': ['День текстом…', 'Day as text…'],
+  'hr.clock': ['Перевод часов…', 'Clock change…'],
+  'hr.day': ['День', 'Day'],
+  'hr.workH': ['Работа', 'Work'],
+  'hr.restH': ['Отдых', 'Rest'],
+  'hr.r7': ['7 дней', '7 days'],
+  'hr.st': ['Статус', 'Status'],
+  'hr.s.ok': ['Правила соблюдены', 'Rules met'],
+  'hr.s.nc': ['Нарушение', 'Non-conformity'],
+  'hr.s.exc': ['Исключение (учение, аварийные работы) — компенсирующий отдых',
     'Exception (drill, emergency) — compensatory rest'],
-  'rs.s.plan': ['Запланировано (будущий день)', 'Planned (future day)'],
-  'rs.s.fnc': ['Будущее нарушение (по плану)', 'Future non-conformity (planned)'],
-  'rs.s.miss': ['Нет записи', 'No record'],
-  'rs.s.pend': ['Проверка…', 'Checking…'],
-  'rs.lg.ok': ['Норма', 'Normal'],
-  'rs.lg.nc': ['Нарушение', 'Occurred N/C'],
-  'rs.lg.fnc': ['Будущее нарушение', 'Future N/C'],
-  'rs.lg.plan': ['План', 'Future'],
-  'rs.lg.exc': ['Исключение', 'Exception'],
-  'rs.lg.clock': ['Перевод вперёд / назад', 'Advancing / retarding'],
-  'rs.lg.port': ['В порту', 'In port'],
-  'rs.lg.sg': ['Предложено', 'Suggested'],
-  'rs.lg.bad': ['Клетки нарушения', 'Cells causing a breach'],
-  'rs.lg.sb': ['SB, ST — не отдых (MLC A2.3.1: короткие перерывы не являются часами отдыха)',
+  'hr.s.plan': ['Запланировано (будущий день)', 'Planned (future day)'],
+  'hr.s.fnc': ['Будущее нарушение (по плану)', 'Future non-conformity (planned)'],
+  'hr.s.miss': ['Нет записи', 'No record'],
+  'hr.s.pend': ['Проверка…', 'Checking…'],
+  'hr.lg.ok': ['Норма', 'Normal'],
+  'hr.lg.nc': ['Нарушение', 'Occurred N/C'],
+  'hr.lg.fnc': ['Будущее нарушение', 'Future N/C'],
+  'hr.lg.plan': ['План', 'Future'],
+  'hr.lg.exc': ['Исключение', 'Exception'],
+  'hr.lg.clock': ['Перевод вперёд / назад', 'Advancing / retarding'],
+  'hr.lg.port': ['В порту', 'In port'],
+  'hr.lg.sg': ['Предложено', 'Suggested'],
+  'hr.lg.bad': ['Клетки нарушения', 'Cells causing a breach'],
+  'hr.lg.sb': ['SB, ST — не отдых (MLC A2.3.1: короткие перерывы не являются часами отдыха)',
     'SB, ST are not rest (MLC A2.3.1: short breaks are not hours of rest)'],
-  'rs.port': ['Судно в порту (по судозаходу)', 'Vessel in port (from the port call)'],
-  'rs.clockD': ['Перевод часов: {0}', 'Clock change: {0}'],
-  'rs.cellT': ['{0}, {1} — {2}', '{0}, {1} — {2}'],
-  'rs.noRec': ['нет записи', 'no record'],
-  'rs.fix': ['Исправить', 'Apply fix'],
-  'rs.fixOk': ['→ норма', '→ OK'],
-  'rs.onDay': ['{0}: ', 'On {0}: '],
-  'rs.fx.shift': ['сдвинуть работу {0}–{1} на {2}–{3}', 'shift work {0}–{1} to {2}–{3}'],
-  'rs.fx.move': ['перенести {0} ч ({1}–{2}) на {3}–{4}', 'move {0} h ({1}–{2}) to {3}–{4}'],
-  'rs.fx.trim': ['закончить работу {0}–{1} в {2} (−{3} ч)', 'end work {0}–{1} at {2} (−{3} h)'],
-  'rs.fx.none': ['не хватает {0} ч отдыха — уменьшите работу в этот или соседние дни',
+  'hr.port': ['Судно в порту (по судозаходу)', 'Vessel in port (from the port call)'],
+  'hr.clockD': ['Перевод часов: {0}', 'Clock change: {0}'],
+  'hr.cellT': ['{0}, {1} — {2}', '{0}, {1} — {2}'],
+  'hr.noRec': ['нет записи', 'no record'],
+  'hr.fix': ['Исправить', 'Apply fix'],
+  'hr.fixOk': ['→ норма', '→ OK'],
+  'hr.onDay': ['{0}: ', 'On {0}: '],
+  'hr.fx.shift': ['сдвинуть работу {0}–{1} на {2}–{3}', 'shift work {0}–{1} to {2}–{3}'],
+  'hr.fx.move': ['перенести {0} ч ({1}–{2}) на {3}–{4}', 'move {0} h ({1}–{2}) to {3}–{4}'],
+  'hr.fx.trim': ['закончить работу {0}–{1} в {2} (−{3} ч)', 'end work {0}–{1} at {2} (−{3} h)'],
+  'hr.fx.none': ['не хватает {0} ч отдыха — уменьшите работу в этот или соседние дни',
     '{0} h of rest short — reduce work on this or the neighbouring days'],
-  'rs.fx.none0': ['простого исправления нет — перераспределите работу', 'no simple fix — redistribute the work'],
-  'rs.fixed': ['Исправлено — проверьте и сохраните', 'Fixed — check and save'],
-  'rs.i.r24': ['Отдых {0} ч за 24 ч — меньше {1} ч', 'Rest {0} h in 24 h — less than {1} h'],
-  'rs.i.r7': ['Отдых {0} ч за 7 дней — меньше {1} ч', 'Rest {0} h in 7 days — less than {1} h'],
-  'rs.i.long': ['Нет непрерывного отдыха {1} ч (самый долгий {0} ч)', 'No continuous rest of {1} h (longest {0} h)'],
-  'rs.i.split': ['Отдых разбит более чем на {2} периода: {2} самых долгих дают {0} из {1} ч',
+  'hr.fx.none0': ['простого исправления нет — перераспределите работу', 'no simple fix — redistribute the work'],
+  'hr.fixed': ['Исправлено — проверьте и сохраните', 'Fixed — check and save'],
+  'hr.i.r24': ['Отдых {0} ч за 24 ч — меньше {1} ч', 'Rest {0} h in 24 h — less than {1} h'],
+  'hr.i.r7': ['Отдых {0} ч за 7 дней — меньше {1} ч', 'Rest {0} h in 7 days — less than {1} h'],
+  'hr.i.long': ['Нет непрерывного отдыха {1} ч (самый долгий {0} ч)', 'No continuous rest of {1} h (longest {0} h)'],
+  'hr.i.split': ['Отдых разбит более чем на {2} периода: {2} самых долгих дают {0} из {1} ч',
     'Rest split into more than {2} periods: the {2} longest give {0} of {1} h'],
-  'rs.i.gap': ['{0} ч без отдыха — промежуток между периодами отдыха больше {1} ч',
+  'hr.i.gap': ['{0} ч без отдыха — промежуток между периодами отдыха больше {1} ч',
     '{0} h without rest — interval between rest periods over {1} h'],
-  'rs.i.x3': ['Отдых в 3 периода {0} дней за 7 — больше {1}', 'Rest in 3 periods on {0} days in 7 — more than {1}'],
-  'rs.i.x2w': ['Недельный отдых ниже нормы {0} дней подряд — больше {1} недель',
+  'hr.i.x3': ['Отдых в 3 периода {0} дней за 7 — больше {1}', 'Rest in 3 periods on {0} days in 7 — more than {1}'],
+  'hr.i.x2w': ['Недельный отдых ниже нормы {0} дней подряд — больше {1} недель',
     'Weekly rest below the normal minimum for {0} days running — more than {1} weeks'],
-  'rs.exc.drill': ['исключение: учение/тревога (STCW A-VIII/1.4, MLC A2.3.7) — дайте компенсирующий отдых',
+  'hr.exc.drill': ['исключение: учение/тревога (STCW A-VIII/1.4, MLC A2.3.7) — дайте компенсирующий отдых',
     'exception: drill/muster (STCW A-VIII/1.4, MLC A2.3.7) — give compensatory rest'],
-  'rs.exc.emerg': ['исключение: аварийные работы по приказу капитана (STCW A-VIII/1.8, MLC A2.3.14)',
+  'hr.exc.emerg': ['исключение: аварийные работы по приказу капитана (STCW A-VIII/1.8, MLC A2.3.14)',
     'exception: emergency work on master\'s order (STCW A-VIII/1.8, MLC A2.3.14)'],
-  'rs.exc.drill+emerg': ['исключение: учение и аварийные работы — дайте компенсирующий отдых',
+  'hr.exc.drill+emerg': ['исключение: учение и аварийные работы — дайте компенсирующий отдых',
     'exception: drill and emergency work — give compensatory rest'],
-  'rs.chk': ['Проверка правил', 'Rules check'],
-  'rs.ok': ['Нарушений нет', 'No non-conformities'],
-  'rs.nIss': [(n) => n + ' ' + ruPl(n, 'нарушение', 'нарушения', 'нарушений'),
+  'hr.chk': ['Проверка правил', 'Rules check'],
+  'hr.ok': ['Нарушений нет', 'No non-conformities'],
+  'hr.nIss': [(n) => n + ' ' + ruPl(n, 'нарушение', 'нарушения', 'нарушений'),
     (n) => rsPlural(n, ' non-conformity', ' non-conformities')],
-  'rs.missing': ['Нет записи за {0}: {1}', 'No record for {0}: {1}'],
-  'rs.props': ['Предложения из данных Brinmar', 'Suggestions from Brinmar data'],
-  'rs.propsD': ['Учения, SOF судозахода и бункеровки: предлагаемая работа показана пунктиром. Она записывается, ' +
+  'hr.missing': ['Нет записи за {0}: {1}', 'No record for {0}: {1}'],
+  'hr.props': ['Предложения из данных Brinmar', 'Suggestions from Brinmar data'],
+  'hr.propsD': ['Учения, SOF судозахода и бункеровки: предлагаемая работа показана пунктиром. Она записывается, ' +
     'только если вы её примете и сохраните.',
   'Drills, port call SOF and bunkering: proposed work is shown dashed. It is recorded only if you accept it and save.'],
-  'rs.accept': ['Принять', 'Accept'],
-  'rs.reject': ['Отклонить', 'Reject'],
-  'rs.acceptAll': ['Принять все', 'Accept all'],
-  'rs.rejectAll': ['Отклонить все', 'Reject all'],
-  'rs.p.drill': ['Учение', 'Drill'],
-  'rs.p.arr': ['Приход, швартовка', 'Arrival, mooring'],
-  'rs.p.dep': ['Отход', 'Departure'],
-  'rs.p.anch': ['Якорь', 'Anchor'],
-  'rs.p.cargo': ['Грузовые операции', 'Cargo operations'],
-  'rs.p.bunker': ['Бункеровка', 'Bunkering'],
-  'rs.p.src.drill': ['из Учений', 'from Drills'],
-  'rs.p.src.sof': ['из SOF', 'from the SOF'],
-  'rs.p.src.bunker': ['из бункеровки', 'from bunkering'],
-  'rs.p.newDay': ['нет записи — день заполняется по шаблону', 'no record — the day is filled from the template'],
-  'rs.accepted': ['Принято — сохраните месяц', 'Accepted — save the month'],
-  'rs.tplT': ['Заполнить месяц по шаблону', 'Fill the month from a template'],
-  'rs.tplSel': ['Шаблон', 'Template'],
-  'rs.byRank': ['по должности: {0}', 'by rank: {0}'],
-  'rs.onlyEmpty': ['Только пустые дни', 'Only empty days'],
-  'rs.overwrite': ['Заменить все дни месяца', 'Replace all days of the month'],
-  'rs.fromToday': ['С сегодняшнего дня (план)', 'From today on (plan)'],
-  'rs.setDef': ['Сделать шаблоном этого моряка', 'Make it this seafarer’s template'],
-  'rs.portNote': ['Дни в порту (по судозаходу): SW → PW, SN → PN.', 'Days in port (from the port call): SW → PW, SN → PN.'],
-  'rs.doFill': ['Заполнить', 'Fill'],
-  'rs.filledN': [(n) => 'Заполнено ' + n + ' ' + ruPl(n, 'день', 'дня', 'дней') + ' — проверьте и сохраните',
+  'hr.accept': ['Принять', 'Accept'],
+  'hr.reject': ['Отклонить', 'Reject'],
+  'hr.acceptAll': ['Принять все', 'Accept all'],
+  'hr.rejectAll': ['Отклонить все', 'Reject all'],
+  'hr.p.drill': ['Учение', 'Drill'],
+  'hr.p.arr': ['Приход, швартовка', 'Arrival, mooring'],
+  'hr.p.dep': ['Отход', 'Departure'],
+  'hr.p.anch': ['Якорь', 'Anchor'],
+  'hr.p.cargo': ['Грузовые операции', 'Cargo operations'],
+  'hr.p.bunker': ['Бункеровка', 'Bunkering'],
+  'hr.p.src.drill': ['из Учений', 'from Drills'],
+  'hr.p.src.sof': ['из SOF', 'from the SOF'],
+  'hr.p.src.bunker': ['из бункеровки', 'from bunkering'],
+  'hr.p.newDay': ['нет записи — день заполняется по шаблону', 'no record — the day is filled from the template'],
+  'hr.accepted': ['Принято — сохраните месяц', 'Accepted — save the month'],
+  'hr.tplT': ['Заполнить месяц по шаблону', 'Fill the month from a template'],
+  'hr.tplSel': ['Шаблон', 'Template'],
+  'hr.byRank': ['по должности: {0}', 'by rank: {0}'],
+  'hr.onlyEmpty': ['Только пустые дни', 'Only empty days'],
+  'hr.overwrite': ['Заменить все дни месяца', 'Replace all days of the month'],
+  'hr.fromToday': ['С сегодняшнего дня (план)', 'From today on (plan)'],
+  'hr.setDef': ['Сделать шаблоном этого моряка', 'Make it this seafarer’s template'],
+  'hr.portNote': ['Дни в порту (по судозаходу): SW → PW, SN → PN.', 'Days in port (from the port call): SW → PW, SN → PN.'],
+  'hr.doFill': ['Заполнить', 'Fill'],
+  'hr.filledN': [(n) => 'Заполнено ' + n + ' ' + ruPl(n, 'день', 'дня', 'дней') + ' — проверьте и сохраните',
     (n) => 'Filled ' + rsPlural(n, ' day', ' days') + ' — check and save'],
-  'rs.copiedW': [(n) => 'Скопировано ' + n + ' ' + ruPl(n, 'день', 'дня', 'дней'), (n) => 'Copied ' + rsPlural(n, ' day', ' days')],
-  'rs.noYest': ['Нет записи за предыдущий день', 'No record for the previous day'],
-  'rs.edT': ['{0} — {1}', '{0} — {1}'],
-  'rs.workPer': ['Работа (периоды с кодами)', 'Work (periods with codes)'],
-  'rs.workHint': ['Напр. SW 04:00-08:00, 16:00-20:00; SN 10:00-11:00 · через полночь: 22:00-02:00 · коды: SW SN PW PN SB ST DR EM',
+  'hr.copiedW': [(n) => 'Скопировано ' + n + ' ' + ruPl(n, 'день', 'дня', 'дней'), (n) => 'Copied ' + rsPlural(n, ' day', ' days')],
+  'hr.noYest': ['Нет записи за предыдущий день', 'No record for the previous day'],
+  'hr.edT': ['{0} — {1}', '{0} — {1}'],
+  'hr.workPer': ['Работа (периоды с кодами)', 'Work (periods with codes)'],
+  'hr.workHint': ['Напр. SW 04:00-08:00, 16:00-20:00; SN 10:00-11:00 · через полночь: 22:00-02:00 · коды: SW SN PW PN SB ST DR EM',
     'E.g. SW 04:00-08:00, 16:00-20:00; SN 10:00-11:00 · across midnight: 22:00-02:00 · codes: SW SN PW PN SB ST DR EM'],
-  'rs.note': ['Примечание (на английском — идёт в отчёт)', 'Note (in English — goes into the record)'],
-  'rs.delDay': ['Удалить запись', 'Delete record'],
-  'rs.apply': ['Применить', 'Apply'],
-  'rs.rep': ['Повторный час (часы переведены назад)', 'Repeated hour (clocks retarded)'],
-  'rs.repFirst': ['как в первый раз', 'as the first time'],
-  'rs.work': ['Работа', 'Work'],
-  'rs.rest': ['Отдых', 'Rest'],
-  'rs.dayT': ['Экипаж за день', 'Crew for the day'],
-  'rs.fillEmpty': ['Заполнить пустые строки', 'Fill empty rows'],
-  'rs.fillEmptyT': ['Пустые строки — каждому по его шаблону (по должности или выбранному)',
+  'hr.note': ['Примечание (на английском — идёт в отчёт)', 'Note (in English — goes into the record)'],
+  'hr.delDay': ['Удалить запись', 'Delete record'],
+  'hr.apply': ['Применить', 'Apply'],
+  'hr.rep': ['Повторный час (часы переведены назад)', 'Repeated hour (clocks retarded)'],
+  'hr.repFirst': ['как в первый раз', 'as the first time'],
+  'hr.work': ['Работа', 'Work'],
+  'hr.rest': ['Отдых', 'Rest'],
+  'hr.dayT': ['Экипаж за день', 'Crew for the day'],
+  'hr.fillEmpty': ['Заполнить пустые строки', 'Fill empty rows'],
+  'hr.fillEmptyT': ['Пустые строки — каждому по его шаблону (по должности или выбранному)',
     'Empty rows — each from their own template (by rank or chosen)'],
-  'rs.copy': ['Как вчера', 'Same as yesterday'],
-  'rs.copyT': ['Всем без записи — как в предыдущий день', 'Everyone without a record — same as the previous day'],
-  'rs.filled': ['Заполнено дней: {0}{1}', 'Days filled: {0}{1}'],
-  'rs.skipped': [' · уже были: {0}', ' · already entered: {0}'],
-  'rs.copied': ['Скопировано с предыдущего дня: {0}{1}', 'Copied from the previous day: {0}{1}'],
-  'rs.openMonth': ['Открыть месяц', 'Open the month'],
-  'rs.notInCrew': ['нет в судовой роли', 'not in the crew list'],
-  'rs.todayDirty': ['На вкладке «Месяц» есть несохранённые изменения — здесь показаны сохранённые записи.',
+  'hr.copy': ['Как вчера', 'Same as yesterday'],
+  'hr.copyT': ['Всем без записи — как в предыдущий день', 'Everyone without a record — same as the previous day'],
+  'hr.filled': ['Заполнено дней: {0}{1}', 'Days filled: {0}{1}'],
+  'hr.skipped': [' · уже были: {0}', ' · already entered: {0}'],
+  'hr.copied': ['Скопировано с предыдущего дня: {0}{1}', 'Copied from the previous day: {0}{1}'],
+  'hr.openMonth': ['Открыть месяц', 'Open the month'],
+  'hr.notInCrew': ['нет в судовой роли', 'not in the crew list'],
+  'hr.todayDirty': ['На вкладке «Месяц» есть несохранённые изменения — здесь показаны сохранённые записи.',
     'The Month tab has unsaved changes — saved records are shown here.'],
-  'rs.tpls': ['Шаблоны вахт и работ', 'Watch and work templates'],
-  'rs.tplsD': ['Периоды с кодом работы впереди: «SW 04:00-08:00, 16:00-20:00». В порту SW и SN сами становятся PW и PN.',
+  'hr.tpls': ['Шаблоны вахт и работ', 'Watch and work templates'],
+  'hr.tplsD': ['Периоды с кодом работы впереди: «SW 04:00-08:00, 16:00-20:00». В порту SW и SN сами становятся PW и PN.',
     'Periods with the task code in front: “SW 04:00-08:00, 16:00-20:00”. In port SW and SN become PW and PN by themselves.'],
-  'rs.tplName': ['Название', 'Name'],
-  'rs.addTpl': ['Добавить шаблон', 'Add template'],
-  'rs.fromDay': ['Из выбранного дня', 'From the selected day'],
-  'rs.saveTpls': ['Сохранить шаблоны', 'Save templates'],
-  'rs.who': ['Кто по какому шаблону', 'Who uses which template'],
-  'rs.whoD': ['По умолчанию — по должности: помощники держат свои вахты, матросы 4-8, 12-4, 8-12, механики (БВО) — ' +
+  'hr.tplName': ['Название', 'Name'],
+  'hr.addTpl': ['Добавить шаблон', 'Add template'],
+  'hr.fromDay': ['Из выбранного дня', 'From the selected day'],
+  'hr.saveTpls': ['Сохранить шаблоны', 'Save templates'],
+  'hr.who': ['Кто по какому шаблону', 'Who uses which template'],
+  'hr.whoD': ['По умолчанию — по должности: помощники держат свои вахты, матросы 4-8, 12-4, 8-12, механики (БВО) — ' +
     'дневная работа, боцман и матросы без вахты — с 06:00, повар и буфетчик — часы камбуза.',
   'By default — by rank: officers keep their watches, ABs rotate 4-8, 12-4, 8-12, engineers (UMS) — day work, bosun ' +
     'and OS — from 06:00, cook and messman — galley hours.'],
-  'rs.tpl.w04': ['Вахта 00-04 / 12-16', 'Watch 00-04 / 12-16'],
-  'rs.tpl.w48': ['Вахта 04-08 / 16-20', 'Watch 04-08 / 16-20'],
-  'rs.tpl.w812': ['Вахта 08-12 / 20-24', 'Watch 08-12 / 20-24'],
-  'rs.tpl.day': ['Дневная работа 08-12 / 13-17', 'Day work 08-12 / 13-17'],
-  'rs.tpl.day6': ['Дневная работа 06-12 / 13-17', 'Day work 06-12 / 13-17'],
-  'rs.tpl.galley': ['Камбуз 05:30-09 / 10:30-13:30 / 16-18:30', 'Galley 05:30-09 / 10:30-13:30 / 16-18:30'],
-  'rs.tpl.mess': ['Буфетчик 06-09:30 / 11-13:30 / 16:30-19', 'Messman 06-09:30 / 11-13:30 / 16:30-19'],
-  'rs.docs': ['Документы', 'Documents'],
-  'rs.docOne': ['Месячный отчёт — {0}', 'Monthly record — {0}'],
-  'rs.docOneD': ['Модель ILO/IMO «Record of hours of rest»: шапка (судно, моряк, должность, прибытие/убытие, правило ' +
+  'hr.tpl.w04': ['Вахта 00-04 / 12-16', 'Watch 00-04 / 12-16'],
+  'hr.tpl.w48': ['Вахта 04-08 / 16-20', 'Watch 04-08 / 16-20'],
+  'hr.tpl.w812': ['Вахта 08-12 / 20-24', 'Watch 08-12 / 20-24'],
+  'hr.tpl.day': ['Дневная работа 08-12 / 13-17', 'Day work 08-12 / 13-17'],
+  'hr.tpl.day6': ['Дневная работа 06-12 / 13-17', 'Day work 06-12 / 13-17'],
+  'hr.tpl.galley': ['Камбуз 05:30-09 / 10:30-13:30 / 16-18:30', 'Galley 05:30-09 / 10:30-13:30 / 16-18:30'],
+  'hr.tpl.mess': ['Буфетчик 06-09:30 / 11-13:30 / 16:30-19', 'Messman 06-09:30 / 11-13:30 / 16:30-19'],
+  'hr.docs': ['Документы', 'Documents'],
+  'hr.docOne': ['Месячный отчёт — {0}', 'Monthly record — {0}'],
+  'hr.docOneD': ['Модель ILO/IMO «Record of hours of rest»: шапка (судно, моряк, должность, прибытие/убытие, правило ' +
     'судна), 48 получасов, итоги, комментарии, подписи моряка и капитана.',
   'ILO/IMO model “Record of hours of rest”: header (ship, seafarer, rank, sign-on/off, vessel rule), 48 half-hours, ' +
     'totals, comments, seafarer’s and master’s signatures.'],
-  'rs.docAll': ['Весь экипаж — {0}', 'Whole crew — {0}'],
-  'rs.docAllD': ['Пакет отчётов (страница на человека) и сводка нарушений для офиса.',
+  'hr.docAll': ['Весь экипаж — {0}', 'Whole crew — {0}'],
+  'hr.docAllD': ['Пакет отчётов (страница на человека) и сводка нарушений для офиса.',
     'Records pack (a page per person) and the non-conformity summary for the office.'],
-  'rs.recPdf': ['PDF', 'PDF'],
-  'rs.recXlsx': ['Excel', 'Excel'],
-  'rs.recCsv': ['CSV', 'CSV'],
-  'rs.packPdf': ['Пакет PDF', 'PDF pack'],
-  'rs.summary': ['Сводка для офиса…', 'Office summary…'],
-  'rs.sendRec': ['Отчёты в письмо', 'Records to an e-mail'],
-  'rs.docDirty': ['Документы строятся по сохранённым записям — сначала сохраните месяц.',
+  'hr.recPdf': ['PDF', 'PDF'],
+  'hr.recXlsx': ['Excel', 'Excel'],
+  'hr.recCsv': ['CSV', 'CSV'],
+  'hr.packPdf': ['Пакет PDF', 'PDF pack'],
+  'hr.summary': ['Сводка для офиса…', 'Office summary…'],
+  'hr.sendRec': ['Отчёты в письмо', 'Records to an e-mail'],
+  'hr.docDirty': ['Документы строятся по сохранённым записям — сначала сохраните месяц.',
     'Documents use saved records — save the month first.'],
-  'rs.imp': ['Импорт месячной таблицы (CSV, Excel)', 'Import a monthly grid (CSV, Excel)'],
-  'rs.impD': ['Строка — день: дата и 48 получасов (или 24 часа), или пары начало/конец, или периоды текстом. ' +
+  'hr.imp': ['Импорт месячной таблицы (CSV, Excel)', 'Import a monthly grid (CSV, Excel)'],
+  'hr.impD': ['Строка — день: дата и 48 получасов (или 24 часа), или пары начало/конец, или периоды текстом. ' +
     'Программа угадывает столбцы — поправьте при необходимости. Записи попадают в черновик месяца выбранного моряка.',
   'One row per day: a date and 48 half-hours (or 24 hours), or start/end pairs, or periods as text. The program ' +
     'guesses the columns — correct them if needed. Records go into the selected seafarer’s month draft.'],
-  'rs.impPal': ['Выгрузка из системы компании (напр. PAL) в другом виде — задайте столбцы вручную.',
+  'hr.impPal': ['Выгрузка из системы компании (напр. PAL) в другом виде — задайте столбцы вручную.',
     'An export from the company system (e.g. PAL) in another layout — set the columns by hand.'],
-  'rs.impChoose': ['Выбрать файл…', 'Choose a file…'],
-  'rs.impT': ['Импорт — {0}', 'Import — {0}'],
-  'rs.impHead': ['Строка заголовка', 'Header row'],
-  'rs.impNoHead': ['без заголовка', 'no header'],
-  'rs.impDate': ['Столбец даты', 'Date column'],
-  'rs.impMode': ['Как записана работа', 'How work is written'],
-  'rs.impCells': ['Клетки по времени', 'Cells by time'],
-  'rs.impTimes': ['Начало — конец', 'Start — end'],
-  'rs.impPeriods': ['Периоды текстом', 'Periods as text'],
-  'rs.impName': ['Столбец имени', 'Name column'],
-  'rs.impFirst': ['Первый столбец 00:00', 'First 00:00 column'],
-  'rs.impCount': ['Столбцов', 'Columns'],
-  'rs.impPairs': ['Пары столбцов (начало-конец)', 'Column pairs (start-end)'],
-  'rs.impText': ['Столбец периодов', 'Periods column'],
-  'rs.impNone': ['нет', 'none'],
-  'rs.impSum': ['Прочитано дней: {0} · строк других месяцев: {1} · других людей: {2} · не понято: {3}',
+  'hr.impChoose': ['Выбрать файл…', 'Choose a file…'],
+  'hr.impT': ['Импорт — {0}', 'Import — {0}'],
+  'hr.impHead': ['Строка заголовка', 'Header row'],
+  'hr.impNoHead': ['без заголовка', 'no header'],
+  'hr.impDate': ['Столбец даты', 'Date column'],
+  'hr.impMode': ['Как записана работа', 'How work is written'],
+  'hr.impCells': ['Клетки по времени', 'Cells by time'],
+  'hr.impTimes': ['Начало — конец', 'Start — end'],
+  'hr.impPeriods': ['Периоды текстом', 'Periods as text'],
+  'hr.impName': ['Столбец имени', 'Name column'],
+  'hr.impFirst': ['Первый столбец 00:00', 'First 00:00 column'],
+  'hr.impCount': ['Столбцов', 'Columns'],
+  'hr.impPairs': ['Пары столбцов (начало-конец)', 'Column pairs (start-end)'],
+  'hr.impText': ['Столбец периодов', 'Periods column'],
+  'hr.impNone': ['нет', 'none'],
+  'hr.impSum': ['Прочитано дней: {0} · строк других месяцев: {1} · других людей: {2} · не понято: {3}',
     'Days read: {0} · rows of other months: {1} · other people: {2} · not understood: {3}'],
-  'rs.impSkip': ['Строка {0}: {1}', 'Row {0}: {1}'],
-  'rs.impNew': ['новый', 'new'],
-  'rs.impRepl': ['заменит', 'replaces'],
-  'rs.impEmpty': ['В файле нет дней этого месяца', 'The file has no days of this month'],
-  'rs.impLoad': ['Загрузить в черновик месяца', 'Load into the month draft'],
-  'rs.impLoaded': [(n) => n + ' ' + ruPl(n, 'день', 'дня', 'дней') + ' в черновике — проверьте и сохраните',
+  'hr.impSkip': ['Строка {0}: {1}', 'Row {0}: {1}'],
+  'hr.impNew': ['новый', 'new'],
+  'hr.impRepl': ['заменит', 'replaces'],
+  'hr.impEmpty': ['В файле нет дней этого месяца', 'The file has no days of this month'],
+  'hr.impLoad': ['Загрузить в черновик месяца', 'Load into the month draft'],
+  'hr.impLoaded': [(n) => n + ' ' + ruPl(n, 'день', 'дня', 'дней') + ' в черновике — проверьте и сохраните',
     (n) => rsPlural(n, ' day', ' days') + ' in the draft — check and save'],
-  'rs.rulesT': ['Правила отдыха', 'Rest rules'],
-  'rs.preset': ['Правила', 'Rules'],
-  'rs.pStd': ['MLC 2006 / STCW', 'MLC 2006 / STCW'],
-  'rs.pExc': ['Исключения STCW A-VIII/1.9', 'STCW A-VIII/1.9 exceptions'],
-  'rs.pCustom': ['Свои (флаг, компания)', 'Custom (flag, company)'],
-  'rs.h': [' ч', ' h'],
-  'rs.f.min24': ['Отдых за любые 24 ч, не менее', 'Rest in any 24 h, at least'],
-  'rs.f.min7': ['Отдых за любые 7 дней, не менее', 'Rest in any 7 days, at least'],
-  'rs.f.maxPeriods': ['Периодов отдыха, не более', 'Rest periods, at most'],
-  'rs.f.minLong': ['Один период не менее', 'One period at least'],
-  'rs.f.minOther': ['Остальные периоды не менее', 'Other periods at least'],
-  'rs.f.maxGap': ['Промежуток между периодами отдыха, не более', 'Interval between rest periods, at most'],
-  'rs.f.min7norm': ['Обычный недельный минимум', 'Normal weekly minimum'],
-  'rs.f.excDays7': ['3 периода — не более дней из 7', '3 periods — at most days in 7'],
-  'rs.f.excWeeks': ['Недельное исключение — не более недель подряд', 'Weekly exception — at most consecutive weeks'],
-  'rs.f.excuseDrills': ['Если нарушение вызвано только учением — записывать как исключение, а не нарушение',
+  'hr.rulesT': ['Правила отдыха', 'Rest rules'],
+  'hr.preset': ['Правила', 'Rules'],
+  'hr.pStd': ['MLC 2006 / STCW', 'MLC 2006 / STCW'],
+  'hr.pExc': ['Исключения STCW A-VIII/1.9', 'STCW A-VIII/1.9 exceptions'],
+  'hr.pCustom': ['Свои (флаг, компания)', 'Custom (flag, company)'],
+  'hr.h': [' ч', ' h'],
+  'hr.f.min24': ['Отдых за любые 24 ч, не менее', 'Rest in any 24 h, at least'],
+  'hr.f.min7': ['Отдых за любые 7 дней, не менее', 'Rest in any 7 days, at least'],
+  'hr.f.maxPeriods': ['Периодов отдыха, не более', 'Rest periods, at most'],
+  'hr.f.minLong': ['Один период не менее', 'One period at least'],
+  'hr.f.minOther': ['Остальные периоды не менее', 'Other periods at least'],
+  'hr.f.maxGap': ['Промежуток между периодами отдыха, не более', 'Interval between rest periods, at most'],
+  'hr.f.min7norm': ['Обычный недельный минимум', 'Normal weekly minimum'],
+  'hr.f.excDays7': ['3 периода — не более дней из 7', '3 periods — at most days in 7'],
+  'hr.f.excWeeks': ['Недельное исключение — не более недель подряд', 'Weekly exception — at most consecutive weeks'],
+  'hr.f.excuseDrills': ['Если нарушение вызвано только учением — записывать как исключение, а не нарушение',
     'If a breach is caused only by a drill — record it as an exception, not a non-conformity'],
-  'rs.f.excuseEmerg': ['То же для аварийных работ по приказу капитана', 'The same for emergency work on the master\'s order'],
-  'rs.f.shade': ['В печатном отчёте закрашивать', 'In the printed record shade'],
-  'rs.f.shadeRest': ['отдых (модель ILO/IMO)', 'rest (ILO/IMO model)'],
-  'rs.f.shadeWork': ['работу', 'work'],
-  'rs.f.basis': ['Основание (флаг, компания, коллективный договор) — печатается в отчёте',
+  'hr.f.excuseEmerg': ['То же для аварийных работ по приказу капитана', 'The same for emergency work on the master\'s order'],
+  'hr.f.shade': ['В печатном отчёте закрашивать', 'In the printed record shade'],
+  'hr.f.shadeRest': ['отдых (модель ILO/IMO)', 'rest (ILO/IMO model)'],
+  'hr.f.shadeWork': ['работу', 'work'],
+  'hr.f.basis': ['Основание (флаг, компания, коллективный договор) — печатается в отчёте',
     'Basis (flag, company, collective agreement) — printed on the record'],
-  'rs.f.set': ['Правила, названные в отчёте', 'Rules named on the record'],
-  'rs.excNote': ['Исключения должны быть разрешены Администрацией флага. Условие «промежуток между двумя периодами ' +
+  'hr.f.set': ['Правила, названные в отчёте', 'Rules named on the record'],
+  'hr.excNote': ['Исключения должны быть разрешены Администрацией флага. Условие «промежуток между двумя периодами ' +
     'исключения не менее двойной их продолжительности» программа не проверяет — следите сами.',
   'Exceptions must be allowed by the flag Administration. The condition “interval between two exception periods at ' +
     'least twice their duration” is not checked by the program — keep track yourself.'],
-  'rs.refsH': ['Откуда правила', 'Where the rules come from'],
-  'rs.ref.1': ['не менее 10 ч отдыха за любые 24 ч и 77 ч за любые 7 дней',
+  'hr.refsH': ['Откуда правила', 'Where the rules come from'],
+  'hr.ref.1': ['не менее 10 ч отдыха за любые 24 ч и 77 ч за любые 7 дней',
     'at least 10 h of rest in any 24 h and 77 h in any 7 days'],
-  'rs.ref.2': ['отдых не более чем в два периода, один не менее 6 ч; промежуток между периодами не более 14 ч',
+  'hr.ref.2': ['отдых не более чем в два периода, один не менее 6 ч; промежуток между периодами не более 14 ч',
     'rest in no more than two periods, one at least 6 h; interval between periods not more than 14 h'],
-  'rs.ref.3': ['относится к вахтенным помощникам, вахтенным рядовым и лицам с обязанностями по безопасности, охране и ' +
+  'hr.ref.3': ['относится к вахтенным помощникам, вахтенным рядовым и лицам с обязанностями по безопасности, охране и ' +
     'предотвращению загрязнения',
   'applies to officers in charge of a watch, watch ratings and those with designated safety, security and ' +
     'pollution-prevention duties'],
-  'rs.ref.4': ['сборы, пожарные и шлюпочные учения проводятся так, чтобы как можно меньше нарушать отдых',
+  'hr.ref.4': ['сборы, пожарные и шлюпочные учения проводятся так, чтобы как можно меньше нарушать отдых',
     'musters, fire-fighting and lifeboat drills are conducted so as to minimise the disturbance of rest periods'],
-  'rs.ref.5': ['вызовы во время отдыха (напр. безвахтенное машинное отделение) — достаточный компенсирующий отдых',
+  'hr.ref.5': ['вызовы во время отдыха (напр. безвахтенное машинное отделение) — достаточный компенсирующий отдых',
     'call-outs during rest (e.g. unattended machinery space) — adequate compensatory rest'],
-  'rs.ref.6': ['капитан может потребовать работы ради немедленной безопасности судна, людей или груза; отдых даётся после',
+  'hr.ref.6': ['капитан может потребовать работы ради немедленной безопасности судна, людей или груза; отдых даётся после',
     'the master may require work for the immediate safety of ship, persons or cargo; rest is given afterwards'],
-  'rs.ref.7': ['исключения (если разрешены флагом): 70 ч за 7 дней не более 2 недель подряд; отдых в 3 периода ' +
+  'hr.ref.7': ['исключения (если разрешены флагом): 70 ч за 7 дней не более 2 недель подряд; отдых в 3 периода ' +
     '(один ≥ 6 ч, остальные ≥ 1 ч) не более двух дней из семи',
   'exceptions (if allowed by the flag): 70 h in 7 days for not more than 2 consecutive weeks; rest in 3 periods ' +
     '(one ≥ 6 h, others ≥ 1 h) on not more than two days in seven'],
-  'rs.ref.8': ['ежедневные записи по стандартной форме; копия моряку, заверенная капитаном и моряком',
+  'hr.ref.8': ['ежедневные записи по стандартной форме; копия моряку, заверенная капитаном и моряком',
     'daily records in a standard format; a copy to the seafarer, endorsed by the master and the seafarer'],
-  'rs.ref.9': ['флаг может разрешить исключения коллективным договором — укажите основание в настройках',
+  'hr.ref.9': ['флаг может разрешить исключения коллективным договором — укажите основание в настройках',
     'the flag may permit exceptions by collective agreement — state the basis in the settings'],
-  'rs.clockT': ['Перевод часов — {0}', 'Clock change — {0}'],
-  'rs.clockDsc': ['Если часы переводились в эти судовые сутки, запишите это: вперёд — день короче, назад — длиннее. ' +
+  'hr.clockT': ['Перевод часов — {0}', 'Clock change — {0}'],
+  'hr.clockDsc': ['Если часы переводились в эти судовые сутки, запишите это: вперёд — день короче, назад — длиннее. ' +
     'Время — по часам до перевода. Окна 24 ч и 7 дней считаются в реальном времени.',
   'If the clocks were changed during this ship’s day, record it: advanced — a shorter day, retarded — a longer one. ' +
     'Time is by the clock before the change. The 24 h and 7-day windows are counted in real time.'],
-  'rs.addClock': ['Добавить перевод часов', 'Add a clock change'],
-  'rs.noClock': ['В этот день часы не переводились.', 'No clock change on this day.'],
-  'rs.amount': ['На сколько', 'Amount'],
-  'rs.when': ['Когда', 'When'],
-  'rs.adv': ['вперёд', 'advanced'],
-  'rs.ret': ['назад', 'retarded'],
-  'rs.at': ['в', 'at'],
-  'rs.auto': ['записано при смене судового времени в Brinmar — проверьте, когда часы переводились на самом деле',
+  'hr.addClock': ['Добавить перевод часов', 'Add a clock change'],
+  'hr.noClock': ['В этот день часы не переводились.', 'No clock change on this day.'],
+  'hr.amount': ['На сколько', 'Amount'],
+  'hr.when': ['Когда', 'When'],
+  'hr.adv': ['вперёд', 'advanced'],
+  'hr.ret': ['назад', 'retarded'],
+  'hr.at': ['в', 'at'],
+  'hr.auto': ['записано при смене судового времени в Brinmar — проверьте, когда часы переводились на самом деле',
     'recorded when ship’s time was changed in Brinmar — check when the clocks were actually changed'],
-  'rs.dateline': ['Пересечение линии перемены дат (повтор или пропуск даты) здесь не моделируется — отметьте в комментариях.',
+  'hr.dateline': ['Пересечение линии перемены дат (повтор или пропуск даты) здесь не моделируется — отметьте в комментариях.',
     'Crossing the date line (a repeated or skipped date) is not modelled here — note it in the comments.'],
-  'rs.clockSave': ['Сначала сохраните месяц: перевод часов касается всего экипажа.',
+  'hr.clockSave': ['Сначала сохраните месяц: перевод часов касается всего экипажа.',
     'Save the month first: a clock change affects the whole crew.'],
-  'rs.badTime': ['Не удалось прочитать время «{0}» — пишите, например, 02:00', 'Could not read the time “{0}” — write e.g. 02:00'],
-  'rs.sumT': ['Сводка нарушений — {0}', 'Non-conformity summary — {0}'],
-  'rs.sumD': ['Уходит в офис на английском: по каждому члену экипажа — записанные и пропущенные дни, нарушения по ' +
+  'hr.badTime': ['Не удалось прочитать время «{0}» — пишите, например, 02:00', 'Could not read the time “{0}” — write e.g. 02:00'],
+  'hr.sumT': ['Сводка нарушений — {0}', 'Non-conformity summary — {0}'],
+  'hr.sumD': ['Уходит в офис на английском: по каждому члену экипажа — записанные и пропущенные дни, нарушения по ' +
     'видам и исключения из-за учений.',
   'Goes to the office in English: for each crew member — days recorded and missing, non-conformities by type and ' +
     'drill exceptions.'],
-  'rs.c.days': ['Записано', 'Recorded'],
-  'rs.c.miss': ['Пропущено', 'Missing'],
-  'rs.c.r24': ['24 ч', '24 h'],
-  'rs.c.r7': ['7 дней', '7 days'],
-  'rs.c.per': ['Периоды', 'Periods'],
-  'rs.c.gap': ['14 ч', '14 h'],
-  'rs.c.exc': ['Искл.', 'Exc.'],
-  'rs.c.nc': ['Всего', 'Total'],
-  'rs.remarks': ['Замечания капитана и корректирующие действия (на английском)',
+  'hr.c.days': ['Записано', 'Recorded'],
+  'hr.c.miss': ['Пропущено', 'Missing'],
+  'hr.c.r24': ['24 ч', '24 h'],
+  'hr.c.r7': ['7 дней', '7 days'],
+  'hr.c.per': ['Периоды', 'Periods'],
+  'hr.c.gap': ['14 ч', '14 h'],
+  'hr.c.exc': ['Искл.', 'Exc.'],
+  'hr.c.nc': ['Всего', 'Total'],
+  'hr.remarks': ['Замечания капитана и корректирующие действия (на английском)',
     'Master\'s remarks and corrective actions (in English)'],
-  'rs.send': ['Отправить в офис', 'Send to the office'],
-  'rs.months': ['январь,февраль,март,апрель,май,июнь,июль,август,сентябрь,октябрь,ноябрь,декабрь',
+  'hr.send': ['Отправить в офис', 'Send to the office'],
+  'hr.months': ['январь,февраль,март,апрель,май,июнь,июль,август,сентябрь,октябрь,ноябрь,декабрь',
     'january,february,march,april,may,june,july,august,september,october,november,december'],
-  'rs.keysT': ['Клавиатура: стрелки — клетка, Shift+стрелка — отмечать по пути, Пробел — отметить/снять, Delete — отдых, ' +
+  'hr.keysT': ['Клавиатура: стрелки — клетка, Shift+стрелка — отмечать по пути, Пробел — отметить/снять, Delete — отдых, ' +
     '1–9 — вид работы, 0 — ластик, PgUp/PgDn — неделя, Ctrl+Z / Ctrl+Y, Ctrl+S — сохранить.',
   'Keyboard: arrows — cell, Shift+arrow — mark along the way, Space — mark/clear, Delete — rest, 1–9 — task type, ' +
     '0 — eraser, PgUp/PgDn — week, Ctrl+Z / Ctrl+Y, Ctrl+S — save.'],

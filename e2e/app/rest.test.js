@@ -107,7 +107,7 @@ test('hours of rest: the month editor, its tools and the crew day', {skip}, asyn
     const after = await shown(page, p.date);
     assert.equal(after.slice(p.a, p.b), '2'.repeat(p.b - p.a));
     assert.equal(after.slice(0, p.a) + after.slice(p.b), before.slice(0, p.a) + before.slice(p.b));
-    assert.equal(await page.isHidden('#rsSugg'), true);
+    assert.equal(await page.locator(`#rsSugg [data-acc="${p.id}"]`).count(), 0);
     await page.keyboard.press('Control+z');
     await page.click(`#rsSugg [data-rej="${p.id}"]`);
     assert.deepEqual(await draftDates(page), []);

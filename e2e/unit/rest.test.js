@@ -150,3 +150,15 @@ test('checks: only the reply to the latest one is taken, and one without fixes k
   assert.equal(c.run('RS.chkFix'), true);
   c.run('clearTimeout(RS.chkT)');
 });
+
+test('the screen\'s texts take no key another page script defines', () => {
+  const web = path.join(__dirname, '..', '..', 'brinmar-mail', 'web');
+  const keys = (file) => new Set(Array.from(fs.readFileSync(path.join(web, file), 'utf8').matchAll(/^ {2}'([^']+)': \[/gm),
+    (m) => m[1]));
+  const own = keys('v-rest.js');
+  assert.ok(own.size > 200);
+  for (const f of fs.readdirSync(web).filter((x) => x.endsWith('.js') && x !== 'v-rest.js')) {
+    const both = [...keys(f)].filter((k) => own.has(k));
+    assert.deepEqual(both, [], f);
+  }
+});
