@@ -390,6 +390,8 @@ TEST_F(SafetyRoutes, SummaryAndReminders) {
 TEST_F(SafetyRoutes, ImportPreviewsAndStoresNothing) {
   const auto upload = [this](const httplib::MultipartFormDataItems& items) {
     httplib::Client c("127.0.0.1", listener.port());
+    // A 32 MiB part takes longer than the library's 5 s to send to a sanitizer build under load.
+    c.set_write_timeout(std::chrono::seconds(60));
     httplib::Result r = c.Post("/api/rest/import", {{"X-BQX", token}}, items);
     EXPECT_TRUE(r);
     return r ? *r : httplib::Response{};

@@ -21,7 +21,7 @@ class StateRoute : public RouteTest {
 TEST_F(StateRoute, TodayOfTheDemoShip) {
   seed();
   const Json j = json("GET", "/api/today");
-  EXPECT_EQ(j["reminders"].size(), 7u);  // one of them the crew documents
+  EXPECT_EQ(j["reminders"].size(), 12u);  // the crew documents and the safety registers among them
   EXPECT_EQ(j["certs"], (Json{{"expired", 1}, {"d30", 1}, {"d90", 2}}));
   EXPECT_EQ(j["portCall"]["id"], "pc-sin");
   ASSERT_EQ(j["plan"].size(), 4u);
