@@ -910,7 +910,7 @@ async function engRobHook(form) {
     }
     toast(note);
   });
-  if (head) head.appendChild(btn);
+  if (head) head.after(btn);  // beside the heading, which stays its own text
   if (snd) box.insertBefore(el('p', {class: 'hint eng-robnote', text: note}), box.firstChild);
 }
 
