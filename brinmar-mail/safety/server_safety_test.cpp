@@ -393,7 +393,7 @@ TEST_F(SafetyRoutes, ImportPreviewsAndStoresNothing) {
     // A 32 MiB part takes longer than the library's 5 s to send to a sanitizer build under load.
     c.set_write_timeout(std::chrono::seconds(60));
     httplib::Result r = c.Post("/api/rest/import", {{"X-BQX", token}}, items);
-    EXPECT_TRUE(r);
+    EXPECT_TRUE(r) << httplib::to_string(r.error());
     return r ? *r : httplib::Response{};
   };
   const std::string sheet =
