@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/curl_ping.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
@@ -145,15 +146,7 @@ int main(int argc, char** argv) {
   time("GET /api/eng/mach (100/10,000/1,000)", "/api/eng/mach");
   time("GET /api/fuel/passages (1,100 noons)", "/api/fuel/passages");
   time("GET /api/fuel/days (1,095 entries)", "/api/fuel/days");
-  std::vector<double> ping;
-  const std::string url = fmt::format("http://127.0.0.1:{}/api/ping", listener.port());
-  for (int i = 0; i < std::min(runs, 50); i++) {
-    auto out = runOutput(
-        {"curl", "-s", "-o", "/dev/null", "-w", "%{time_total}", "-H", "X-BQX: " + token, url},
-        1 << 16);
-    if (!out) break;
-    ping.push_back(std::atof(out->c_str()) * 1000);
-  }
+  const std::vector<double> ping = curlPings(listener.port(), token, runs);
   if (!ping.empty()) print("curl /api/ping (the floor)", ping);
   {
     std::vector<double> ms;

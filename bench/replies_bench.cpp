@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/curl_ping.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
@@ -103,15 +104,7 @@ int main(int argc, char** argv) {
   time("POST /api/report/fill (offline)",
        [&] { return c.Post("/api/report/fill", h, fill, "application/json"); });
   time("GET /api/mail/summary (200 KB)", [&] { return c.Get("/api/mail/summary?id=big", h); });
-  std::vector<double> ping;
-  const std::string url = fmt::format("http://127.0.0.1:{}/api/ping", listener.port());
-  for (int i = 0; i < std::min(runs, 50); i++) {
-    auto out = runOutput(
-        {"curl", "-s", "-o", "/dev/null", "-w", "%{time_total}", "-H", "X-BQX: " + token, url},
-        1 << 16);
-    if (!out) break;
-    ping.push_back(std::atof(out->c_str()) * 1000);
-  }
+  const std::vector<double> ping = curlPings(listener.port(), token, runs);
   if (!ping.empty()) print("curl /api/ping (the floor)", ping);
   listener.stop();
   std::error_code ec;

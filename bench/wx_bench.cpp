@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/curl_ping.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
@@ -137,15 +138,7 @@ int main(int argc, char** argv) {
     if (i == 0) rows = (*jsonParse(r->body))["rows"].size();
   }
   print(fmt::format("GET /api/wx/route ({} rows, 20,000 records)", rows), ms);
-  std::vector<double> ping;
-  const std::string url = fmt::format("http://127.0.0.1:{}/api/ping", listener.port());
-  for (int i = 0; i < std::min(runs, 50); i++) {
-    auto out = runOutput(
-        {"curl", "-s", "-o", "/dev/null", "-w", "%{time_total}", "-H", "X-BQX: " + token, url},
-        1 << 16);
-    if (!out) break;
-    ping.push_back(std::atof(out->c_str()) * 1000);
-  }
+  const std::vector<double> ping = curlPings(listener.port(), token, runs);
   if (!ping.empty()) print("curl /api/ping (the floor)", ping);
   listener.stop();
   std::error_code ec;
