@@ -390,8 +390,10 @@ TEST_F(SafetyRoutes, SummaryAndReminders) {
 TEST_F(SafetyRoutes, ImportPreviewsAndStoresNothing) {
   const auto upload = [this](const httplib::MultipartFormDataItems& items) {
     httplib::Client c("127.0.0.1", listener.port());
-    // A 32 MiB part takes longer than the library's 5 s to send to a sanitizer build under load.
+    // A 32 MiB part can take a sanitizer build under load longer than the library's 5 s to send
+    // and to read before the answer.
     c.set_write_timeout(std::chrono::seconds(60));
+    c.set_read_timeout(std::chrono::seconds(60));
     httplib::Result r = c.Post("/api/rest/import", {{"X-BQX", token}}, items);
     EXPECT_TRUE(r) << httplib::to_string(r.error());
     return r ? *r : httplib::Response{};
