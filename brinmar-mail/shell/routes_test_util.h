@@ -42,7 +42,7 @@ class RouteTest : public ::testing::Test {
   httplib::Response call(const std::string& method, const std::string& path,
                          const std::string& body = {}) {
     httplib::Client c("127.0.0.1", listener.port());
-    c.set_read_timeout(std::chrono::seconds(60));
+    c.set_read_timeout(std::chrono::seconds(300));  // a sanitizer build under a full suite's load
     const httplib::Headers h = {{"X-BQX", token}};
     httplib::Result r =
         method == "POST" ? c.Post(path, h, body, "application/json") : c.Get(path, h);

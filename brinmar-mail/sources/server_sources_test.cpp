@@ -52,8 +52,11 @@ class SourcesRoutes : public RouteTest {
   }
   httplib::Response upload(const httplib::MultipartFormDataItems& items) {
     httplib::Client c("127.0.0.1", listener.port());
+    // A 33 MiB table takes a sanitizer build under a full suite's load far past the library's 5 s.
+    c.set_write_timeout(std::chrono::seconds(300));
+    c.set_read_timeout(std::chrono::seconds(300));
     httplib::Result r = c.Post("/api/sources/file", {{"X-BQX", token}}, items);
-    EXPECT_TRUE(r);
+    EXPECT_TRUE(r) << httplib::to_string(r.error());
     return r ? *r : httplib::Response{};
   }
   Json uploadCSV(const std::string& csv, const std::string& name = "crew.csv") {
