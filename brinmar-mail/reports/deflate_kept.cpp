@@ -9,7 +9,9 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/deflate.h"
 #include "platform/heap.h"
+#include "platform/parallel.h"
 
 namespace brinmar {
 namespace {
@@ -23,47 +25,39 @@ Digest digestOf(std::string_view s) {
   return d;
 }
 
-using Stream = std::shared_ptr<z_stream>;
-
-void endStream(z_stream* z) {
-  deflateEnd(z);  // harmless on a stream whose init or copy failed
-  delete z;
-}
-
-// A raw deflate stream as libzip makes it.
-Stream newStream() {
-  Stream z(new z_stream{}, endStream);
-  if (deflateInit2(z.get(), Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL,
+// A small member's stream, from zlib itself.
+std::optional<Deflated> deflateSmall(std::string_view in) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL,
                    Z_DEFAULT_STRATEGY) != Z_OK)
-    return nullptr;
-  return z;
+    return std::nullopt;
+  std::string out(deflateBound(&z, uLong(in.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  z.avail_in = uInt(in.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = uInt(out.size());
+  const int rc = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) return std::nullopt;
+  return Deflated{
+      .data = std::move(out),
+      .crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(in.data()), uInt(in.size())))};
 }
 
-Stream copyOf(z_stream* from) {
-  Stream z(new z_stream{}, endStream);
-  if (deflateCopy(z.get(), from) != Z_OK) return nullptr;
-  return z;
-}
-
-// The compressor as it stood after `at` bytes of a member; never changed once kept (copies
-// go on from it).
-struct Resume {
-  size_t at = 0;      // input bytes taken in
-  size_t outLen = 0;  // stream bytes written by then: a prefix of the member's data
-  uint32_t crc = 0;   // CRC-32 of the input before `at`
-  Stream z;
-};
-
+// A big member: its bytes' digests, its stream and the parse it came from.
 struct Kept {
   std::vector<Digest> steps;  // of each whole kKeptStep of the input
   Digest rest{};              // of the bytes after the last whole step
   size_t size = 0;
-  Deflated out;
-  std::vector<Resume> resumes;  // ascending `at`
+  uint32_t crc = 0;
+  DeflateStream out;
+  std::vector<DeflateSym> parse;
 };
 
 constexpr size_t kKeptMembers = 4;
-constexpr size_t kResumes = 2;
+// Above this, zlib's own stream (a ZIP member's sizes stop far below).
+constexpr size_t kOwnMax = 1u << 30;
 
 struct KeptSet {
   std::mutex mu;                                  // leaf: list
@@ -76,38 +70,6 @@ KeptSet& keptSet() {
   return *set;
 }
 thread_local size_t reused = 0;
-
-// Feeds `in` to the stream, writing at out[total_out...] and growing out; with `finish` ends
-// the stream and cuts out to its length.
-bool pump(z_stream& z, std::string_view in, std::string& out, bool finish) {
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = uInt(in.size());
-  for (;;) {
-    const size_t at = z.total_out;
-    if (out.size() <= at) out.resize(at + std::max<size_t>(out.size() / 2, 64u << 10));
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + at);
-    z.avail_out = uInt(std::min<size_t>(out.size() - at, 1u << 30));
-    const int rc = deflate(&z, finish ? Z_FINISH : Z_NO_FLUSH);
-    if (rc == Z_STREAM_END) {
-      out.resize(z.total_out);
-      return finish;
-    }
-    if (rc != Z_OK && rc != Z_BUF_ERROR) return false;
-    if (!finish && z.avail_in == 0) return true;
-  }
-}
-
-uint32_t crcOf(uint32_t crc, std::string_view s) {
-  return uint32_t(crc32(crc, reinterpret_cast<const Bytef*>(s.data()), uInt(s.size())));
-}
-
-std::optional<Deflated> deflateSmall(std::string_view in) {
-  Stream z = newStream();
-  if (!z) return std::nullopt;
-  std::string out(deflateBound(z.get(), uLong(in.size())), '\0');
-  if (!pump(*z, in, out, true)) return std::nullopt;
-  return Deflated{.data = std::move(out), .crc = crcOf(0, in)};
-}
 
 void keep(std::shared_ptr<const Kept> k, const Kept* replaces) {
   static QuietHook drop([] {
@@ -125,72 +87,41 @@ void keep(std::shared_ptr<const Kept> k, const Kept* replaces) {
 
 std::optional<Deflated> deflateMember(std::string_view in) {
   reused = 0;
-  if (in.size() < kKeptFrom) return deflateSmall(in);
+  if (in.size() < kKeptFrom || in.size() > kOwnMax) return deflateSmall(in);
   auto k = std::make_shared<Kept>();
   k->size = in.size();
   const size_t whole = in.size() / kKeptStep;
-  for (size_t i = 0; i < whole; ++i)
-    k->steps.push_back(digestOf(in.substr(i * kKeptStep, kKeptStep)));
+  k->steps.resize(whole);
+  eachIndex(
+      whole, [&](size_t i) { k->steps[i] = digestOf(in.substr(i * kKeptStep, kKeptStep)); }, 64);
   k->rest = digestOf(in.substr(whole * kKeptStep));
 
-  // The kept member, or else the kept state, that shares the most leading bytes.
+  // The kept member sharing the most leading bytes; its parse is taken over as far as those
+  // bytes decide it.
   std::shared_ptr<const Kept> from;
-  const Resume* best = nullptr;
-  Stream z;
+  size_t same = 0;
   {
     KeptSet& set = keptSet();
     std::lock_guard lock(set.mu);
     for (const auto& e : set.list) {
-      size_t same = 0;
-      while (same < whole && same < e->steps.size() && e->steps[same] == k->steps[same]) ++same;
-      if (same == whole && e->steps.size() == whole && e->size == in.size() && e->rest == k->rest) {
+      size_t n = 0;
+      while (n < whole && n < e->steps.size() && e->steps[n] == k->steps[n]) ++n;
+      if (n == whole && e->steps.size() == whole && e->size == in.size() && e->rest == k->rest) {
         reused = in.size();
-        return e->out;
+        return Deflated{.data = e->out.data, .crc = e->crc};
       }
-      for (const Resume& r : e->resumes)
-        if (r.at <= same * kKeptStep && (!best || r.at > best->at)) {
-          best = &r;
-          from = e;
-        }
+      if (n > 0 && n * kKeptStep > same) {
+        same = n * kKeptStep;
+        from = e;
+      }
     }
-    if (best) z = copyOf(best->z.get());
   }
-  size_t at = 0;
-  uint32_t crc = 0;
-  std::string out;
-  if (z) {
-    at = best->at;
-    crc = best->crc;
-    out.assign(from->out.data, 0, best->outLen);
-    for (const Resume& r : from->resumes)
-      if (r.at <= at) k->resumes.push_back(r);
-    reused = at;
-  } else {
-    from = nullptr;
-    z = newStream();
-    if (!z) return std::nullopt;
-  }
-  out.resize(out.size() + compressBound(uLong(in.size() - at)) + 1024);
-
-  // A state is kept at the last boundaries before the end: an appended row or a changed recent
-  // one leaves the bytes before them as they were.
-  std::vector<size_t> marks;
-  for (size_t p = (in.size() - 1) / kKeptStep * kKeptStep; p > at && marks.size() < kResumes;
-       p -= kKeptStep)
-    marks.insert(marks.begin(), p);
-  for (const size_t p : marks) {
-    if (!pump(*z, in.substr(at, p - at), out, false)) return std::nullopt;
-    crc = crcOf(crc, in.substr(at, p - at));
-    at = p;
-    if (Stream c = copyOf(z.get()))
-      k->resumes.push_back({.at = p, .outLen = z->total_out, .crc = crc, .z = std::move(c)});
-  }
-  if (!pump(*z, in.substr(at), out, true)) return std::nullopt;
-  crc = crcOf(crc, in.substr(at));
-  if (k->resumes.size() > kResumes)
-    k->resumes.erase(k->resumes.begin(), k->resumes.end() - kResumes);
-  k->out = {.data = std::move(out), .crc = crc};
-  Deflated got = k->out;
+  DeflateTaken taken;
+  k->parse = deflateParse(in, from ? &from->parse : nullptr, same, &taken);
+  reused = taken.bytes;
+  k->out = deflateStream(in, k->parse, from ? &from->out : nullptr, taken.syms);
+  k->crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(in.data()), uInt(in.size())));
+  Deflated got{.data = k->out.data, .crc = k->crc};
   keep(std::move(k), from.get());
   return got;
 }

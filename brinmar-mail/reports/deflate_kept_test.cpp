@@ -52,8 +52,8 @@ const std::string kHead = R"(<worksheet><sheetData>)", kTail = "</sheetData></wo
 
 std::string sheet(int count) { return kHead + rows(0, count) + kTail; }
 
-// zlib's stream is the same however its input is split into calls without a flush, which the
-// kept states rely on.
+// zlib's stream is the same however its input is split into calls without a flush,
+// as libzip does: the stream of a member fed at once is the one to match.
 TEST(DeflateMember, ZlibStreamDoesNotDependOnHowInputIsSplit) {
   const std::string s = sheet(3000);
   const std::string whole = streamOf(s);
@@ -62,7 +62,7 @@ TEST(DeflateMember, ZlibStreamDoesNotDependOnHowInputIsSplit) {
 }
 
 // Whatever was kept before, a member deflates to the stream of its bytes fed at once, with the
-// CRC of its bytes; a kept state is taken only where the leading bytes are the same.
+// CRC of its bytes; a kept parse is taken only where the leading bytes are the same.
 TEST(DeflateMember, KeptStatesGiveTheSameStream) {
   const std::string base = sheet(4000);
   ASSERT_GT(base.size(), 3 * kKeptStep + kKeptFrom);
@@ -75,7 +75,7 @@ TEST(DeflateMember, KeptStatesGiveTheSameStream) {
     const char* what;
     std::vector<std::string> before;  // deflated first, in order
     std::string member;
-    bool reuses;  // part of the member comes from a kept state or member
+    bool reuses;  // part of the member comes from a kept parse or member
   } cases[] = {
       {"nothing kept", {}, base, false},
       {"the same bytes again", {base}, base, true},
@@ -84,7 +84,7 @@ TEST(DeflateMember, KeptStatesGiveTheSameStream) {
       {"a byte changed near the end", {base}, late, true},
       {"a byte changed at the start", {base}, early, false},
       {"cut short", {appended}, base, true},
-      {"cut before the kept states", {base}, base.substr(0, kKeptFrom + 100), false},
+      {"cut far before the kept member's end", {base}, base.substr(0, kKeptFrom + 100), true},
       {"another member kept last", {base, sheet(2500)}, appended, true},
       {"a small member", {base}, base.substr(0, kKeptFrom - 1), false},
   };
