@@ -87,6 +87,12 @@ void to_json(Json& j, const ShipNow& s);
 // The caller holds a.mu.
 std::optional<ShipNow> shipNow(App& a);
 
+// The loaded route against the current position: {"route": null} without a route, only
+// "route" without a fresh fix or a log record of the last 6 hours or without progress; else
+// progress, at, src, pos, etaPlan, sog and etaSog from 0.5 kn, and the track since the last
+// position report. ETAs to the nearest minute. The caller holds a.mu.
+Json routeView(App& a);
+
 // Builds `a.nav` from its files at start (gps.json, poslog.json, the other services'
 // files, route.json, fuellog.json, sof.json). Called once by newApp.
 void loadNav(App& a);

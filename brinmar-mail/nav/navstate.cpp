@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "auto/feed.h"
+#include "auto/docsfeed.h"
 #include "core/clock.h"
 #include "core/demo.h"
 #include "core/state.h"
@@ -25,6 +25,7 @@ navData::~navData() {
   // The other services' tasks feed the receiver's service: they end first.
   if (ais) ais->Stop();
   if (phone) phone->Stop();
+  if (peer) peer->Stop();
   gps.reset();
 }
 
@@ -96,8 +97,6 @@ Status navSave(App& a, std::string_view name) {
   if (isDocsFeedFile(name)) writeDocsFeed(a);
   return st;
 }
-
-void removeNavPlan() { removeData("navplan.json"); }
 
 void navStart(App& a) {
   navData* n = navd(a);

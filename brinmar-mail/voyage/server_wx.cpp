@@ -13,8 +13,10 @@
 #include "core/state.h"
 #include "engine/numbers.h"
 #include "nav/gps.h"
+#include "nav/navpage.h"
 #include "nav/navsrc.h"
 #include "nav/phone.h"
+#include "nav/serial.h"
 #include "platform/log.h"
 #include "reports/autofill.h"
 #include "reports/render.h"
@@ -33,6 +35,25 @@ struct FillBody {
   std::optional<bool> online;
 };
 BRINMAR_JSON(FillBody, type, fields, keep, online)
+
+struct PlanBody {
+  std::string plan;
+};
+BRINMAR_JSON(PlanBody, plan)
+
+struct AISBody {
+  bool enabled = false, pull = false;
+  std::string mmsi;
+};
+BRINMAR_JSON(AISBody, enabled, mmsi, pull)
+
+struct PhoneBody {
+  bool enabled = false, newCode = false, pull = false;
+};
+BRINMAR_JSON(PhoneBody, enabled, newCode, pull)
+
+// The listening time of the receiver detection, per port and rate.
+constexpr Micros kDetectListen = std::chrono::milliseconds(2500);
 
 // Pack downloads one at a time: taken without waiting, and let go by the automatic download's
 // own thread, so a flag rather than a mutex. The end of the last good one (system clock, ms).
@@ -383,8 +404,15 @@ void wxRoutes(server& s, const ApiRoute& apiRoute) {
     for (const FieldMsg& e : r.errors)
       if (e.c == "req" || e.c == "robreq") add(e.f);
     if ((b.type == "noon" || b.type == "anchor") && fields{F}.s("windDir").empty()) add("windDir");
+    // The forecast at the report's place and time, for the form's weather summary.
+    Json autoJ = info;
+    if (wxPoint)
+      if (auto w = wx->At(W, pos->first, pos->second)) {
+        autoJ["wx"] = *w;
+        autoJ["wxSrc"] = "wx";
+      }
     jsonOut(res, Json{{"fields", F},
-                      {"auto", info},
+                      {"auto", std::move(autoJ)},
                       {"missing", missing.empty() ? Json::array() : Json(missing)},
                       {"wxState", wxState},
                       {"phone", phone},
@@ -451,6 +479,93 @@ void wxRoutes(server& s, const ApiRoute& apiRoute) {
     Json out = routeWeather(s.a);
     out["autoFetch"] = started;
     jsonOut(res, out);
+  });
+
+  // The route planner's plan becomes the ship's route when it differs from it.
+  apiRoute("/api/nav/route/plan", [&s](const httplib::Request& req, httplib::Response& res) {
+    PlanBody b;
+    if (auto st = readJSON(req, b); !st)
+      return errOut(res, BErr{.code = "bad_request", .detail = "plan"});
+    auto out = navPlanPost(s.a, b.plan);
+    if (!out) return errOut(res, out.error());
+    jsonOut(res, *out);
+  });
+
+  // The serial receiver detection; a running serial receiver gives its port up for it and is
+  // started again once the reply is written.
+  apiRoute("/api/nav/gps/detect", [&s](const httplib::Request&, httplib::Response& res) {
+    gpsSvc* gps = nullptr;
+    {
+      std::lock_guard lock(s.a.mu);
+      gps = navd(s.a)->gps.get();
+    }
+    bool restart = false;
+    {
+      std::lock_guard lock(gps->mu);
+      restart = gps->running && gps->cfg.mode == "serial";
+    }
+    if (restart) gps->Stop();
+    jsonOut(res, DetectSerialGPS(kDetectListen));
+    if (!restart) return;
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    const std::string type = res.get_header_value("Content-Type");
+    res.headers.erase("Content-Type");
+    res.set_content_provider(
+        body->size(), type,
+        [body](size_t off, size_t len, httplib::DataSink& sink) {
+          return sink.write(body->data() + off, len);
+        },
+        [gps](bool) { gps->Start(); });
+  });
+
+  apiRoute("/api/nav/ais", [&s](const httplib::Request& req, httplib::Response& res) {
+    AISBody b;
+    if (req.method == "POST")
+      if (auto st = readJSON(req, b); !st) return errOut(res, st.error());
+    aisSvc* ais = nullptr;
+    double staleH = 3;
+    {
+      std::lock_guard lock(s.a.mu);
+      ais = navd(s.a)->ais.get();
+      staleH = peerStaleH(s.a);
+    }
+    if (req.method == "POST") {
+      if (b.pull) {
+        if (auto n = ais->Poll(); !n) return errOut(res, n.error());
+      } else if (auto st = ais->SetConfig(b.enabled, b.mmsi); !st) {
+        return errOut(res, st.error());
+      }
+    }
+    jsonOut(res, ais->Status(staleH));
+  });
+
+  apiRoute("/api/nav/phone", [&s](const httplib::Request& req, httplib::Response& res) {
+    PhoneBody b;
+    if (req.method == "POST")
+      if (auto st = readJSON(req, b); !st) return errOut(res, st.error());
+    phoneSvc* phone = nullptr;
+    {
+      std::lock_guard lock(s.a.mu);
+      phone = navd(s.a)->phone.get();
+    }
+    if (req.method == "POST") {
+      if (b.pull) {
+        if (auto n = phonePoll(s.a); !n) {
+          const BErr& e = n.error();
+          return errOut(res,
+                        BErr{.code = "phone_net", .detail = e.detail.empty() ? e.code : e.detail});
+        }
+      } else {
+        phone->SetConfig(b.enabled, b.newCode);
+      }
+    }
+    double staleH = 3;
+    {
+      std::lock_guard lock(s.a.mu);
+      staleH = peerStaleH(s.a);
+    }
+    jsonOut(res, phone->Status(staleH));
   });
 }
 

@@ -657,3 +657,471 @@ addI18n({
   'cr.c.coc': ['Диплом', 'CoC'],
   'cr.c.cocExp': ['Диплом до', 'CoC exp.'],
 });
+
+// ---- local times of a zone ----
+
+// A UTC time in a zone given in minutes east of UTC as {date: "YYYY-MM-DD", time: "HH:MM"};
+// empty texts for no time.
+function dtLocalParts(v, tz) {
+  const ms = toMs(v);
+  if (ms === null || v === undefined || v === null || v === '') return {date: '', time: ''};
+  const c = civil(ms, Number(tz) || 0);
+  return {date: c.y + '-' + pad2(c.mo + 1) + '-' + pad2(c.d), time: pad2(c.h) + ':' + pad2(c.mi)};
+}
+
+// A local date and time (12:00 when empty) in a zone as a UTC time text; undefined when the
+// date is empty or either does not read.
+function dtFromParts(date, time, tz) {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(String(date || ''));
+  if (!m || ymdOf(+m[1], +m[2], +m[3]) === undefined) return undefined;
+  const hm = /^(\d{1,2}):(\d{2})$/.exec(String(time || '').trim() || '12:00');
+  if (!hm || +hm[1] > 23 || +hm[2] > 59) return undefined;
+  const ms = Date.UTC(+m[1], +m[2] - 1, +m[3], +hm[1], +hm[2]) - (Number(tz) || 0) * 60000;
+  return new Date(ms).toISOString().replace(/\.\d{3}Z$/, 'Z');
+}
+
+// ---- the port call screen ----
+
+var PC = {list: null, certs: [], hooks: []};
+const PC_TIMES = [['eta', 'vp.eta'], ['etb', 'vp.etb'], ['etd', 'vp.etd'], ['ata', 'vp.ata']];
+const PC_OUT = ['plan', 'current', 'tasks', 'mails'];
+
+function pcStatusText(s) {
+  return t(s === 'arrived' ? 'vp.st.arrived' : s === 'departed' ? 'vp.st.departed' : 'vp.st.planned');
+}
+
+function pcBadge(c) {
+  return `<span class="tag ${c.status === 'arrived' ? 'ok' : 'acc'} pc-st">${esc(pcStatusText(c.status))}</span>`;
+}
+
+// The call as it is stored: without the members the list adds.
+function pcStored(c) {
+  const out = JSON.parse(JSON.stringify(c));
+  for (const k of PC_OUT) delete out[k];
+  return out;
+}
+
+function pcAgentGroup(c) {
+  const groups = P().groups || [];
+  return groups.find((g) => c.agent && g.id === c.agent) ||
+    groups.find((g) => g.kind === 'agent' && String(g.port || '').toLowerCase() === String(c.port || '').toLowerCase() &&
+      String(c.port || '') !== '') || null;
+}
+
+function pcLT(v, tz) {
+  return fmtDateTime(v, tz) + ' LT';
+}
+
+function pcCurHTML(c) {
+  const tz = Number(c.tz) || 0;
+  const times = PC_TIMES.filter(([k]) => c[k]).map(([k, label]) => `<tr><th>${esc(t(label))}</th>` +
+    `<td>${esc(pcLT(c[k], tz))} <span class="muted">${esc(t('vp.ship', fmtDateTime(c[k], shipTz())))}</span></td></tr>`).join('');
+  const g = pcAgentGroup(c);
+  const agent = g ? `${esc(g.name || g.port || '')} <span class="muted">${esc((g.emails || []).join(', '))}</span>`
+    : `<span class="muted">${esc(t('vp.noAgent'))}</span>`;
+  return `<section class="card pc-cur" id="portCard"><div class="row"><h3>${esc(c.port || '—')}</h3>${pcBadge(c)}` +
+    `<span class="grow"></span><button type="button" class="btn sm" id="pcEdit">${esc(t('vp.edit'))}</button></div>` +
+    `<table class="pc-times">${times}` +
+    `<tr><th>${esc(t('vp.portTime'))}</th><td>${esc(zoneLabel(tz))} · ${esc(fmtTime(nowMs(), tz) + ' LT')}</td></tr>` +
+    `<tr><th>${esc(t('vp.agent'))}</th><td>${agent}</td></tr>` +
+    (c.notes ? `<tr><th>${esc(t('vp.notes'))}</th><td class="pc-notes">${esc(c.notes)}</td></tr>` : '') + '</table>' +
+    (tz !== shipTz() ? `<div class="box info pc-lt">${esc(t('vp.ltBox', zoneLabel(tz), zoneLabel(shipTz())))}</div>` : '') +
+    '</section>';
+}
+
+function pcSlotHTML(c, s) {
+  const tz = Number(c.tz) || 0;
+  let line = '';
+  if (s.status === 'sent') line = t('vp.sent', s.sentAt ? fmtDateTime(s.sentAt, shipTz()) : '');
+  else if (s.status === 'due') line = t('vp.due');
+  else if (s.status === 'missed') line = t('vp.missed');
+  else line = pcLT(s.at, tz);
+  const href = '#/reports/eta?hours=' + encodeURIComponent(s.hours) + '&port=' + encodeURIComponent(c.port || '');
+  return `<div class="pc-slot s-${esc(s.status)}"><b>${esc(s.hours)} h</b><div class="muted">${esc(line)}</div>` +
+    (s.status !== 'sent' ? `<a class="btn sm${s.status === 'due' ? ' primary' : ''}" href="${esc(href)}">${esc(t('vp.prepare'))}</a>` : '') +
+    '</div>';
+}
+
+function pcNoticesHTML(c) {
+  const plan = c.plan || [];
+  return `<section class="card pc-notices"><h3>${esc(t('vp.notices'))}</h3>` +
+    (plan.length ? `<div class="pc-slots">${plan.map((s) => pcSlotHTML(c, s)).join('')}</div>`
+      : `<p class="muted">${esc(t('vp.noNotices'))}</p>`) + '</section>';
+}
+
+function pcPackHTML(c) {
+  const ids = new Set(c.certIds || []);
+  return `<section class="card pc-pack" data-tab="docs"><h3>${esc(t('vp.pack'))}</h3><p class="muted">${esc(t('vp.packD'))}</p>` +
+    `<div class="pc-certs">${PC.certs.map((x) => `<label class="rf-chk"><input type="checkbox" class="pc-cert" value="${esc(x.id)}"` +
+      `${ids.has(x.id) ? ' checked' : ''}> <span>${esc(x.name || '')}</span> ${certMark(x)}</label>`).join('')}</div>` +
+    `<label class="rf-chk"><input type="checkbox" id="pcCrew"${c.crewList ? ' checked' : ''}> ${esc(t('vp.crew'))}</label>` +
+    `<div class="row"><button type="button" class="btn primary" id="btnPcPack">${esc(t('vp.build'))}</button></div></section>`;
+}
+
+function pcReqKey(c) {
+  return 'bqx-portreq-' + c.id;
+}
+
+// The stored answer of "What the port requires"; null when none or unreadable.
+function pcReqRead(c) {
+  try {
+    const v = JSON.parse(lsGet(pcReqKey(c)) || 'null');
+    return v && typeof v === 'object' && v.data && typeof v.data === 'object' ? v : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+function pcReqBox(c) {
+  const v = pcReqRead(c);
+  if (!v) return null;
+  const items = Array.isArray(v.data.items) ? v.data.items : [];
+  const done = v.done && typeof v.done === 'object' ? v.done : {};
+  const list = (title, xs) => Array.isArray(xs) && xs.length
+    ? el('div', {}, el('h4', {text: title}), el('ul', {}, ...xs.map((x) => el('li', {text: String(x)})))) : null;
+  return el('div', {class: 'pc-req'},
+    el('div', {class: 'row'}, el('b', {text: t('vp.reqT')}), el('span', {class: 'muted', text: t('vp.reqAt', fmtDateTime(v.at))})),
+    ...items.map((it, i) => {
+      const ticked = Object.hasOwn(done, i) ? !!done[i] : !!it.done;
+      const ref = v.refs && it.ref !== undefined ? v.refs[it.ref] : null;
+      const box = el('input', {type: 'checkbox', checked: ticked, onchange: (ev) => {
+        const cur = pcReqRead(c);
+        if (!cur) return;
+        cur.done = Object.assign({}, cur.done, {[i]: ev.target.checked});
+        lsSet(pcReqKey(c), JSON.stringify(cur));
+        badge.className = 'tag' + (ev.target.checked ? '' : ' warn');
+      }});
+      const badge = el('span', {class: 'tag' + (ticked ? '' : ' warn'), text: it.due || ''});
+      return el('label', {class: 'rf-chk pc-req-i'}, box, ' ', el('b', {text: it.what || ''}), ' ',
+        it.due ? badge : null, ' ', el('span', {class: 'small muted', text: it.from || ''}),
+        ref && ref.id ? el('button', {type: 'button', class: 'btn sm ghost', text: t('vp.mail'),
+          onclick: (ev) => {
+            ev.preventDefault();
+            go('#/translate?id=' + encodeURIComponent(ref.id));
+          }}) : null);
+    }),
+    list(t('vp.restr'), v.data.restrictions), list(t('vp.contacts'), v.data.contacts),
+    el('div', {class: 'ai-meta'}));
+}
+
+function pcMailsHTML(c) {
+  const tasks = c.tasks || [];
+  const taskIds = new Set(tasks.map((x) => x.itemId));
+  const mails = (c.mails || []).filter((m) => !taskIds.has(m.id)).slice(0, 12);
+  const body = !tasks.length && !mails.length ? `<p class="muted">${esc(t('vp.noMail'))}</p>`
+    : `<ul class="pc-mails">${tasks.map((x) => `<li data-task="${esc(x.key)}"><a href="#/deadlines?task=${esc(encodeURIComponent(x.key))}">` +
+        `<span class="pc-when"></span> <b>${esc(x.subject || '')}</b> «${esc(x.phrase || '')}»` +
+        (x.portLT ? ` · <span class="muted">${esc(t('vp.ltConv'))}</span>` : '') + '</a></li>').join('')}` +
+      `${mails.map((m) => `<li class="pc-mail"><span class="muted">${esc(fmtDateTime(m.received, shipTz()))}</span> ` +
+        `<b>${esc(m.subject || '')}</b> ${esc(m.senderName || m.senderAddr || '')} · ` +
+        `<span class="muted">${esc(m.body || '')}</span></li>`).join('')}</ul>`;
+  return `<section class="card pc-mailcard" data-tab="mail"><div class="row"><h3>${esc(t('vp.mails'))}</h3>` +
+    `<span class="grow"></span>${aiBtnHTML('pcReq', t('vp.reqBtn'), 'sm')}</div><div id="pcReqBox"></div>${body}</section>`;
+}
+
+function pcOthersHTML(others, withAdd) {
+  if (!others.length) return '';
+  return `<section class="card pc-others" data-tab="others"><div class="row"><h3>${esc(t('vp.others'))}</h3>` +
+    `<span class="grow"></span>${withAdd ? `<button type="button" class="btn sm" id="btnPcAdd">${esc(t('vp.add'))}</button>` : ''}` +
+    `</div><table class="tbl pc-list"><tbody>${others.map((c) => {
+      const tz = Number(c.tz) || 0;
+      const when = c.atd ? 'ATD ' + fmtDateTime(c.atd, tz) : c.eta ? 'ETA ' + fmtDateTime(c.eta, tz) : '';
+      return `<tr class="click" data-id="${esc(c.id)}"><td><b>${esc(c.port || '—')}</b></td><td>${pcBadge(c)}</td>` +
+        `<td>${esc(when)}</td><td class="muted">${esc(zoneLabel(tz))}</td></tr>`;
+    }).join('')}</tbody></table></section>`;
+}
+
+function pcDraw(root) {
+  const list = PC.list || [];
+  const cur = list.find((c) => c.current) || null;
+  const others = list.filter((c) => c !== cur);
+  let html;
+  if (!cur) {
+    html = `<section class="card pc-empty" data-tab="overview"><p>${esc(t(list.length ? 'vp.noCur' : 'vp.none'))}</p>` +
+      `<button type="button" class="btn primary" id="btnPcAdd">${esc(t('vp.add'))}</button></section>` +
+      pcOthersHTML(others, false);
+  } else {
+    html = `<div class="pc-hero" data-tab="overview">${pcCurHTML(cur)}${pcNoticesHTML(cur)}</div>` +
+      `<div class="pc-cols">${pcPackHTML(cur)}${pcMailsHTML(cur)}</div>` +
+      (others.length ? pcOthersHTML(others, true)
+        : `<div class="row" data-tab="others"><button type="button" class="btn" id="btnPcAdd">${esc(t('vp.add'))}</button></div>`);
+  }
+  root.innerHTML = html;
+  if (cur) {
+    root.querySelectorAll('.pc-mails [data-task]').forEach((li) => {
+      const x = (cur.tasks || []).find((k) => k.key === li.dataset.task);
+      const w = li.querySelector('.pc-when');
+      if (x && w && typeof taskWhen === 'function') w.replaceWith(taskWhen(x));
+    });
+    pcReqDraw(cur);
+    onClick('pcEdit', () => pcDialog(cur));
+    onClick('btnPcPack', (ev) => once(ev.currentTarget, () => pcPackBuild(root, cur)));
+    onClick('pcReq', async (ev) => {
+      const r = await aiRun('port_req', {}, ev.currentTarget);
+      if (!r) return;
+      lsSet(pcReqKey(cur), JSON.stringify({at: nowMs(), data: aiData(r), refs: (r.extra && r.extra.refs) || {},
+        res: r.res || null, done: {}}));
+      pcReqDraw(cur);
+    });
+  }
+  onClick('btnPcAdd', () => pcDialog(null));
+  root.querySelectorAll('.pc-list tr[data-id]').forEach((tr) => tr.addEventListener('click', () =>
+    pcDialog(list.find((c) => c.id === tr.dataset.id))));
+  for (const fn of PC.hooks) safeCall(() => fn(root, cur));
+  if (typeof tabsApply === 'function') tabsApply(ROUTE);
+}
+
+function pcReqDraw(c) {
+  const box = $('pcReqBox');
+  if (!box) return;
+  const v = pcReqRead(c);
+  const node = pcReqBox(c);
+  put(box, node);
+  if (node && v && v.res) {
+    const meta = node.querySelector('.ai-meta');
+    meta.innerHTML = aiMetaHTML(v.res);
+  }
+}
+
+// Stores the ticks on the call, then fills the attachments and opens them for the port.
+async function pcPackBuild(root, cur) {
+  const ids = Array.from(root.querySelectorAll('.pc-cert:checked'), (i) => i.value);
+  const crew = !!($('pcCrew') && $('pcCrew').checked);
+  const port = Object.assign(pcStored(cur), {certIds: ids, crewList: crew});
+  try {
+    await api('/api/ports', {body: {port}});
+    await api('/api/att/certs', {body: {ids, clear: true}});
+    if (crew) {
+      const date = cur.eta ? dtLocalParts(cur.eta, cur.tz).date : '';
+      await api('/api/att/crew', {body: {arrival: true, port: cur.port || '', date, clear: false}});
+    }
+  } catch (e) {
+    toastErr(e);
+    return;
+  }
+  go('#/attach?kind=certs&port=' + encodeURIComponent(cur.port || ''));
+}
+
+function pcZoneOpts(cur) {
+  const zones = TZ_OPTS.slice();
+  if (Number.isInteger(cur) && zones.indexOf(cur) < 0) zones.push(cur);
+  return zones.sort((a, b) => a - b).map((m) => [String(m), zoneLabel(m)]);
+}
+
+function pcDialog(c) {
+  const cur = c ? pcStored(c) : {port: '', tz: shipTz(), status: 'planned'};
+  const tz = Number(cur.tz) || 0;
+  const agents = (P().groups || []).filter((g) => g.kind === 'agent');
+  const dt = (k, label) => {
+    const p = dtLocalParts(cur[k], tz);
+    return `<div class="rf-pair">${fieldHTML({id: 'pcd-' + k + 'D', kind: 'date', label: t(label), value: p.date})}` +
+      `${fieldHTML({id: 'pcd-' + k + 'T', kind: 'time', label: t('vp.time'), value: p.time})}</div>`;
+  };
+  const body = el('div', {class: 'pc-dlg'});
+  body.innerHTML = fieldHTML({id: 'pcdPort', label: t('vp.port'), value: cur.port || ''}) +
+    fieldHTML({id: 'pcdTz', kind: 'select', label: t('vp.portTime'), value: String(tz), opts: pcZoneOpts(tz)}) +
+    fieldHTML({id: 'pcdStatus', kind: 'select', label: t('vp.status'), value: cur.status || 'planned',
+      opts: ['planned', 'arrived', 'departed'].map((s) => [s, pcStatusText(s)])}) +
+    dt('eta', 'vp.etaLT') + dt('etb', 'vp.etb') + dt('etd', 'vp.etd') +
+    fieldHTML({id: 'pcdAgent', kind: 'select', label: t('vp.agent'), value: cur.agent || '',
+      opts: [['', '—']].concat(agents.map((g) => [g.id, (g.name || g.port || '') + ' — ' + (g.emails || []).join(', ')]))}) +
+    fieldHTML({id: 'pcdNotes', kind: 'textarea', label: t('vp.notes'), value: cur.notes || '', rows: 2});
+  bindInputs(body);
+  const save = async () => {
+    if (blockInvalid(body)) return false;
+    const port = fval(body.querySelector('#pcdPort'));
+    if (!port) {
+      const f = body.querySelector('#pcdPort');
+      f.classList.add('bad');
+      f.focus();
+      return false;
+    }
+    const z = parseInt(fval(body.querySelector('#pcdTz')), 10) || 0;
+    const out = Object.assign({}, cur, {port, tz: z, status: fval(body.querySelector('#pcdStatus')),
+      agent: fval(body.querySelector('#pcdAgent')), notes: fval(body.querySelector('#pcdNotes'))});
+    for (const k of ['eta', 'etb', 'etd']) {
+      const v = dtFromParts(fval(body.querySelector('#pcd-' + k + 'D')), fval(body.querySelector('#pcd-' + k + 'T')), z);
+      if (v) out[k] = v;
+      else delete out[k];
+    }
+    try {
+      await api('/api/ports', {body: {port: out}});
+    } catch (e) {
+      toastErr(e);
+      return false;
+    }
+    rerender(false);
+  };
+  const buttons = [];
+  if (cur.id) {
+    buttons.push({label: t('vp.del'), danger: true, fn: async () => {
+      if (!(await confirmBox(t('vp.del'), t('vp.delQ', cur.port || ''), t('vp.del'), true))) return false;
+      try {
+        await api('/api/ports', {body: {delete: cur.id}});
+      } catch (e) {
+        toastErr(e);
+        return false;
+      }
+      rerender(false);
+    }});
+  }
+  buttons.push({label: t('c.cancel')}, {label: t('c.save'), primary: true, fn: save});
+  modal({title: cur.id ? cur.port || t('vp.add') : t('vp.add'), body, wide: true, buttons});
+}
+
+VIEWS.portcall = {
+  title: () => t('nav.portcall'),
+  sub: () => t('vp.sub'),
+  async render(root, r, stale) {
+    let list, certs;
+    try {
+      [list, certs] = await Promise.all([api('/api/ports'), api('/api/certs')]);
+    } catch (e) {
+      if (stale()) return;
+      put(root, el('div', {class: 'card err', role: 'alert', text: errText(e)}));
+      return;
+    }
+    if (stale()) return;
+    PC.list = Array.isArray(list) ? list : [];
+    PC.certs = Array.isArray(certs) ? certs : [];
+    pcDraw(root);
+  },
+  relang() {
+    const root = $('v-portcall');
+    if (root && PC.list) pcDraw(root);
+  },
+};
+
+// ---- the handover screen ----
+
+const HV_TICKS = [['c1', 'hv.c1', '#/crew'], ['c2', 'hv.c2', '#/certs'], ['c3', 'hv.c3', '#/deadlines'],
+  ['c4', 'hv.c4', '#/portcall'], ['c5', 'hv.c5', ''], ['c6', 'hv.c6', '']];
+
+function hvTicks() {
+  try {
+    const v = JSON.parse(lsGet('bqx-ho-ticks') || '{}');
+    return v && typeof v === 'object' && !Array.isArray(v) ? v : {};
+  } catch (e) {
+    return {};
+  }
+}
+
+function hvDraw(root) {
+  const ticks = hvTicks();
+  root.innerHTML = `<section class="card"><h3>${esc(t('hv.pack'))}</h3><p class="muted">${esc(t('hv.packD'))}</p>` +
+    `<div class="row"><button type="button" class="btn primary" id="hvOpen">${esc(t('hv.open'))}</button>` +
+    `<button type="button" class="btn" id="hvSave">${esc(t('hv.save'))}</button></div></section>` +
+    `<section class="card"><h3>${esc(t('hv.note'))}</h3><p class="muted">${esc(t('hv.noteD'))}</p>` +
+    `<div class="row">${aiBtnHTML('hvNotes', t('hv.notes'), 'sm')}</div></section>` +
+    `<section class="card hv-ticks"><h3>${esc(t('hv.before'))}</h3><p class="muted">${esc(t('hv.kept'))}</p>` +
+    HV_TICKS.map(([k, label, href]) => `<div class="row"><label class="rf-chk"><input type="checkbox" data-tick="${k}"` +
+      `${ticks[k] ? ' checked' : ''}> ${esc(t(label))}</label>` +
+      (href ? ` <a class="btn sm ghost" href="${href}">${esc(t('hv.openLink'))}</a>` : '') + '</div>').join('') +
+    `<div class="row"><button type="button" class="btn sm ghost" id="hvClear">${esc(t('hv.clear'))}</button></div></section>`;
+  onClick('hvOpen', () => window.open(withToken('/api/handover?lang=' + L), '_blank'));
+  onClick('hvSave', (ev) => once(ev.currentTarget, async () => {
+    try {
+      const r = await api('/api/handover?save=1&lang=' + L);
+      toast(t('hv.saved', (r && r.path) || ''), {action: {label: t('hv.folder'),
+        fn: () => api('/api/openfolder', {body: {which: 'out'}}).catch(toastErr)}});
+    } catch (e) {
+      toastErr(e);
+    }
+  }));
+  onClick('hvNotes', () => handoverNotes());
+  root.querySelectorAll('[data-tick]').forEach((b) => b.addEventListener('change', () => {
+    const cur = hvTicks();
+    cur[b.dataset.tick] = b.checked;
+    lsSet('bqx-ho-ticks', JSON.stringify(cur));
+  }));
+  onClick('hvClear', () => {
+    lsSet('bqx-ho-ticks', null);
+    hvDraw(root);
+  });
+}
+
+VIEWS.handover = {
+  title: () => t('nav.handover'),
+  sub: () => t('hv.sub'),
+  render(root) {
+    hvDraw(root);
+  },
+  relang() {
+    const root = $('v-handover');
+    if (root) hvDraw(root);
+  },
+};
+
+addI18n({
+  'vp.sub': ['ETA, агент, извещения, документы и письма по порту', 'ETA, agent, notices, documents and e-mails for the port'],
+  'vp.none': ['Судозаходов пока нет. Добавьте — или он появится после отчёта об отходе.',
+    'No port calls yet. Add one — or it appears after a departure report.'],
+  'vp.noCur': ['Текущего судозахода нет. Добавьте его — или он появится после отчёта об отходе.',
+    'No current port call. Add one — or it appears after a departure report.'],
+  'vp.add': ['Добавить судозаход', 'Add port call'],
+  'vp.edit': ['Изменить', 'Edit'],
+  'vp.st.planned': ['планируется', 'planned'],
+  'vp.st.arrived': ['в порту', 'in port'],
+  'vp.st.departed': ['ушли', 'departed'],
+  'vp.eta': ['ETA', 'ETA'],
+  'vp.etaLT': ['ETA (местное)', 'ETA (LT)'],
+  'vp.etb': ['ETB (швартовка)', 'ETB (berthing)'],
+  'vp.etd': ['ETD (отход)', 'ETD (departure)'],
+  'vp.ata': ['ATA', 'ATA'],
+  'vp.time': ['время', 'time'],
+  'vp.ship': ['судовое {0}', 'ship {0}'],
+  'vp.portTime': ['Время порта', 'Port time'],
+  'vp.agent': ['Агент', 'Agent'],
+  'vp.noAgent': ['Агента нет — добавьте группу «Агент» с этим портом в Настройках',
+    'No agent — add an “Agent” group with this port in Settings'],
+  'vp.notes': ['Заметки', 'Notes'],
+  'vp.ltBox': ['Сроки в письмах агента с пометкой «LT» переводятся из времени порта ({0}) в судовое ({1}).',
+    'Deadlines in the agent’s e-mails marked “LT” are converted from port time ({0}) to ship time ({1}).'],
+  'vp.notices': ['Извещения ETA', 'ETA notices'],
+  'vp.noNotices': ['Нет ETA — нет и плана извещений.', 'No ETA — no notice plan.'],
+  'vp.sent': ['отправлено {0}', 'sent {0}'],
+  'vp.due': ['пора отправлять', 'due now'],
+  'vp.missed': ['пропущено', 'missed'],
+  'vp.prepare': ['Подготовить', 'Prepare'],
+  'vp.pack': ['Пакет документов для порта', 'Documents package for the port'],
+  'vp.packD': ['Выбранные сертификаты и судовая роль — сжаты и разбиты по лимиту письма, адресованы агенту.',
+    'Selected certificates and the crew list — compressed and split to the e-mail limit, addressed to the agent.'],
+  'vp.crew': ['Судовая роль (FAL 5, PDF + Excel)', 'Crew list (FAL 5, PDF + Excel)'],
+  'vp.build': ['Собрать пакет', 'Build package'],
+  'vp.mails': ['Письма и сроки по этому порту', 'E-mails and deadlines for this port'],
+  'vp.noMail': ['Писем по этому порту пока нет', 'No e-mails about this port yet'],
+  'vp.ltConv': ['время порта → судовое', 'port LT → ship time'],
+  'vp.reqBtn': ['Что требует порт (ИИ)', 'What the port requires (AI)'],
+  'vp.reqT': ['Что требует порт — по письмам', 'What the port requires — from the e-mails'],
+  'vp.reqAt': ['список составлен {0}', 'list made {0}'],
+  'vp.mail': ['Письмо', 'E-mail'],
+  'vp.restr': ['Ограничения и особенности', 'Restrictions and specifics'],
+  'vp.contacts': ['Контакты', 'Contacts'],
+  'vp.others': ['Другие судозаходы', 'Other port calls'],
+  'vp.port': ['Порт', 'Port'],
+  'vp.status': ['Статус', 'Status'],
+  'vp.del': ['Удалить', 'Delete'],
+  'vp.delQ': ['Удалить судозаход «{0}»?', 'Delete port call “{0}”?'],
+  'hv.sub': ['Всё для сменщика — один файл и записка', 'Everything for your relief — one file and a note'],
+  'hv.pack': ['Пакет передачи дел', 'Handover pack'],
+  'hv.packD': ['Один файл для сменщика: открытые сроки, судозаход, сертификаты и их сроки, судовая роль, последние отчёты и контакты. Собран из того, что уже есть в Brinmar.',
+    'One file for your relief: open deadlines, port call, certificates and their expiry, crew list, latest reports and contacts. Built from what Brinmar already has.'],
+  'hv.open': ['Открыть пакет', 'Open the pack'],
+  'hv.save': ['Сохранить в папку', 'Save to folder'],
+  'hv.saved': ['Сохранено: {0}', 'Saved: {0}'],
+  'hv.folder': ['Папка', 'Folder'],
+  'hv.note': ['Записка сменщику', 'Note for your relief'],
+  'hv.noteD': ['ИИ напишет записку по открытым делам, судозаходу и срокам — проверьте и отправьте.',
+    'AI writes a note from the open matters, the port call and the deadlines — check it and send it.'],
+  'hv.notes': ['Записка сменщику (ИИ)', 'Handover notes (AI)'],
+  'hv.before': ['Перед передачей дел', 'Before you hand over'],
+  'hv.kept': ['Отметки хранятся на этом компьютере.', 'Ticks are kept on this computer.'],
+  'hv.c1': ['Судовая роль совпадает с системой компании', 'Crew list matches the company system'],
+  'hv.c2': ['Сроки сертификатов проверены, истекающие сообщены в офис', 'Certificate expiry checked, expiring ones reported to the office'],
+  'hv.c3': ['Открытые сроки закрыты или переданы сменщику', 'Open deadlines closed or handed to the relief'],
+  'hv.c4': ['План судозахода и документы агента в порядке', 'Port call plan and agent documents in order'],
+  'hv.c5': ['Пакет передачи сохранён и отправлен', 'Handover pack saved and sent'],
+  'hv.c6': ['Записка сменщику написана и отправлена', 'Note for the relief written and sent'],
+  'hv.openLink': ['Открыть', 'Open'],
+  'hv.clear': ['Снять отметки', 'Clear ticks'],
+});
