@@ -1,9 +1,10 @@
 // The machinery view, the passages and the fuel log served by the real handler on a loopback
-// port: /api/eng/mach with 100 machines, 10,000 readings and 1,000 jobs, /api/fuel/passages over
-// three years of reports (1,100 noon reports, half of them without "dist", so each of those is
-// rendered) and /api/fuel/days over three years of daily entries (its pre-filled proposal
-// included), median and p99 of RUNS calls each, beside curl timing /api/ping in the same run;
-// then the demo's engine seeding (seedEngine, its six file writes included) run RUNS times.
+// port: /api/eng/mach with 100 machines, 10,000 readings and 1,000 jobs, /api/fuel/passages and
+// /api/nav/overview over three years of reports (1,100 noon reports, half of them without
+// "dist", so each of those is rendered) and /api/fuel/days over three years of daily entries
+// (its pre-filled proposal included), median and p99 of RUNS calls each, beside curl timing
+// /api/ping in the same run; then the demo's engine seeding (seedEngine, its six file writes
+// included) run RUNS times.
 //
 //   eng_routes_bench [RUNS=200]
 
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
   };
   time("GET /api/eng/mach (100/10,000/1,000)", "/api/eng/mach");
   time("GET /api/fuel/passages (1,100 noons)", "/api/fuel/passages");
+  time("GET /api/nav/overview (1,100 noons)", "/api/nav/overview");
   time("GET /api/fuel/days (1,095 entries)", "/api/fuel/days");
   const std::vector<double> ping = curlPings(listener.port(), token, runs);
   if (!ping.empty()) print("curl /api/ping (the floor)", ping);

@@ -68,7 +68,7 @@ test('the engine room on the demo ship', {skip}, async (t) => {
     const before = posts.length;
     await page.fill(me, '23a');
     await page.click('#flSave');
-    assert.match(await toastText(/number is expected/), /Check the highlighted fields/);
+    assert.match(await toastText(/Must be a number/), /^Must be a number/);
     assert.equal(posts.length, before);
     assert.ok(await page.$eval(me, (x) => x.classList.contains('bad')));
 

@@ -59,7 +59,12 @@ test('the fuel and tanks page on the demo ship', {skip}, async (t) => {
     });
     await go('#/fuel', '#v-fuel .eng-suggest');
     assert.equal(await page.$('#v-fuel .eng-lines'), null);
-    assert.match(await page.textContent('#v-fuel .eng-suggest'), /Add the tanks and their calibration tables first\./);
+    // The suggestion route offers the usual tanks with the grades of the demo's reports.
+    const sg = await page.evaluate(() => api('/api/eng/suggest'));
+    assert.equal(sg.tanksFrom, 'reports');
+    const card = await page.textContent('#v-fuel .eng-suggest');
+    assert.match(card, /^Suggested tanksFuel grades are taken from your reports\./);
+    assert.ok(card.includes(sg.tanks[0].name) && card.includes('Add these ' + sg.tanks.length), card);
   });
 
   await t.test('a typed reading goes to the computation as a number', async () => {

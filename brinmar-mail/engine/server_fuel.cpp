@@ -1,0 +1,62 @@
+// The fuel-log and passage routes under /api/fuel/, registered by navRoutes.
+
+#include <mutex>
+
+#include "bridge/eml_write.h"
+#include "core/clock.h"
+#include "core/state.h"
+#include "engine/fuellog.h"
+#include "engine/passages.h"
+#include "nav/nav.h"
+#include "platform/mime.h"
+#include "shell/routes.h"
+#include "shell/server.h"
+
+namespace brinmar {
+
+void fuelRoutes(server& s, const ApiRoute& apiRoute) {
+  apiRoute("/api/fuel/days", [&s](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(s.a.mu);
+    if (req.method != "POST") return jsonOut(res, fuelDaysView(s.a));
+    FuelDaysPost in;
+    if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+    auto r = postFuelDays(s.a, std::move(in));
+    if (!r) return errOut(res, r.error());
+    jsonOut(res, *r);
+  });
+
+  apiRoute("/api/fuel/passages", [&s](const httplib::Request& req, httplib::Response& res) {
+    struct {
+      std::string key, scope;
+    } in;
+    if (req.method == "POST") {
+      Json body;
+      if (auto st = readJSON(req, body); !st) return errOut(res, st.error());
+      if (const Json* k = jfind(body, "key"); k && k->is_string()) in.key = *k;
+      if (const Json* v = jfind(body, "scope"); v && v->is_string()) in.scope = *v;
+    }
+    std::lock_guard lock(s.a.mu);
+    if (auto st = setPassageScope(s.a, in.key, in.scope); !st) return errOut(res, st.error());
+    jsonOut(res, passagesView(s.a));
+  });
+
+  // The file is built under the lock and written to the reply after it is released.
+  const auto download = [&s](httplib::Response& res, bool xlsx) {
+    std::string body, name;
+    {
+      std::lock_guard lock(s.a.mu);
+      const std::vector<Passage> ps = passages(s.a);
+      body = xlsx ? passagesXLSX(ps, navd(s.a)->fuel.days) : passagesCSV(ps);
+      name = "Passages-" + safeName(s.a.profile.vessel) + "-" + formatDate(now()) +
+             (xlsx ? ".xlsx" : ".csv");
+    }
+    res.set_content(std::move(body), xlsx ? mimeByExt(".xlsx") : "text/csv; charset=utf-8");
+    attachmentHeader(res, name);
+  };
+  apiRoute("/api/fuel/passages.csv",
+           [download](const httplib::Request&, httplib::Response& res) { download(res, false); });
+  apiRoute("/api/fuel/passages.xlsx",
+           [download](const httplib::Request&, httplib::Response& res) { download(res, true); });
+}
+
+}  // namespace brinmar
