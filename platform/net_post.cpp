@@ -299,7 +299,11 @@ Result<NetReply> sendOnce(const NetReq& req, std::chrono::steady_clock::time_poi
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(req.idleTimeout.count()));
   }
-  if (!req.proxy.empty()) curl_easy_setopt(h, CURLOPT_PROXY, req.proxy.c_str());
+  if (req.direct) {
+    curl_easy_setopt(h, CURLOPT_PROXY, "");  // the environment's proxy not either
+  } else if (!req.proxy.empty()) {
+    curl_easy_setopt(h, CURLOPT_PROXY, req.proxy.c_str());
+  }
   if (req.cookies && req.cookies->share()) {
     curl_easy_setopt(h, CURLOPT_SHARE, req.cookies->share());
     curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // the cookie engine on, no file read

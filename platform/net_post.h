@@ -56,6 +56,7 @@ struct NetReq {
   // far after each piece.
   std::function<void(size_t fed)> onSent;
   std::string proxy;      // a proxy address; "": the environment's
+  bool direct = false;    // no proxy at all (peers on the local network)
   bool follow = false;    // follow redirects (at most maxRedirects)
   int maxRedirects = 10;  // more fails with "net_error" "too many redirects"
   // With `follow`: asked before each redirect, with its target and whether the body goes along

@@ -84,7 +84,6 @@ std::string decodeEntities(std::string_view s) {
   return out;
 }
 
-
 std::string percentDecode(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -156,6 +155,20 @@ void putNonEmpty(Json& j, const char* k, const T& v) {
 }
 
 }  // namespace
+
+Result<bool> palRedirects::operator()(const std::string& to, bool withBody) {
+  if (isSilent(to)) return false;
+  auto from = urlParts(at);
+  auto next = urlParts(to);
+  if (!next) return fail("pal_page", to);
+  if (from && from->scheme == "https" && next->scheme != "https")
+    return fail("pal_page", next->scheme + "://" + asciiLower(next->host));
+  if (withBody && originOf(to) != bodyOrigin) return fail("pal_page", hostOf(to));
+  if (followed == kMax) return fail("pal_net", "too many redirects");
+  ++followed;
+  at = to;
+  return true;
+}
 
 void to_json(Json& j, const PALConfig& c) {
   j = jobject(7);
@@ -359,6 +372,19 @@ Status palSvc::direct() {
 
 namespace {
 
+// A sign-in request as its own client: the chain's cookies, 60 s, redirects by palRedirects.
+void signInClient(NetReq& req, std::shared_ptr<NetCookies> jar, std::string bodyOrigin) {
+  req.timeout = kLoginTimeout;
+  req.follow = true;
+  req.guard = false;
+  req.maxRedirects = palRedirects::kMax;
+  req.cookies = std::move(jar);
+  req.onRedirect = palRedirects{.at = req.url, .bodyOrigin = std::move(bodyOrigin)};
+}
+
+// The policy's own refusals keep their code; a transport failure is "pal_net".
+BErr signInErr(const BErr& e) { return e.code.starts_with("pal_") ? e : netErr(e); }
+
 // The login page of one sign-in, with the cookies its client gathered.
 struct LoginPage {
   std::shared_ptr<NetCookies> jar;
@@ -381,15 +407,10 @@ Result<LoginPage> openLogin(const std::string& base) {
   };
   NetReq req{.method = "GET",
              .url = base + "/IdentityPALApp/connect/authorize?" + formEncode(q),
-             .timeout = kLoginTimeout,
-             .follow = true,
-             .guard = false,
              .maxBody = 4 << 20};
-  req.maxRedirects = 12;
-  req.cookies = lp.jar;
-  req.onRedirect = [](const std::string& to, bool) -> Result<bool> { return !isSilent(to); };
+  signInClient(req, lp.jar, "");
   auto r = httpSend(req);
-  if (!r) return std::unexpected(netErr(r.error()));
+  if (!r) return std::unexpected(signInErr(r.error()));
   if (r->status != 200)
     return fail("pal_net", "HTTP " + std::to_string(r->status) + " " + palPageError(r->body));
   lp.page = std::move(r->body);
@@ -502,28 +523,15 @@ Status palSvc::signIn(std::string_view baseText, std::string_view userText, std:
   } else {
     set("Tab", "Seafarer");
   }
-  const std::string postOrigin = originOf(action);
   NetReq post{.url = action,
               .headers = {{"Content-Type", "application/x-www-form-urlencoded"},
                           {"Origin", *base},
                           {"Referer", lp->url}},
               .body = formEncode(kv),
-              .timeout = kLoginTimeout,
-              .follow = true,
-              .guard = false,
               .maxBody = 4 << 20};
-  post.maxRedirects = 12;
-  post.cookies = lp->jar;
-  post.onRedirect = [&](const std::string& to, bool withBody) -> Result<bool> {
-    if (isSilent(to)) return false;
-    if (withBody && originOf(to) != postOrigin) return fail("pal_page", hostOf(to));
-    return true;
-  };
+  signInClient(post, lp->jar, originOf(action));
   auto r = httpSend(post);
-  if (!r) {
-    if (r.error().code == "pal_page") return std::unexpected(r.error());
-    return std::unexpected(netErr(r.error()));
-  }
+  if (!r) return std::unexpected(signInErr(r.error()));
   std::string code;
   if (const std::string loc = r->header("Location"); !loc.empty()) {
     auto to = urlResolve(r->url, loc);

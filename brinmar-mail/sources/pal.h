@@ -140,6 +140,19 @@ std::string randToken(size_t n);
 // The string claims of a JSON Web Token's payload (unverified); empty when it does not read.
 std::map<std::string, std::string> jwtClaims(std::string_view token);
 
+// The sign-in client's redirect policy along one chain. The silent-login page (path in any
+// letter case) is never asked: its redirect, whose Location carries the code or the sign-in
+// error, is the answer (false). No step from https to http and no body carried to another
+// origin than `bodyOrigin` ("pal_page" naming the address or host); past kMax redirects
+// "pal_net" "too many redirects".
+struct palRedirects {
+  static constexpr int kMax = 12;
+  std::string at;          // the address asked last
+  std::string bodyOrigin;  // the origin a posted body may go to; "" for a GET chain
+  int followed = 0;
+  [[nodiscard]] Result<bool> operator()(const std::string& to, bool withBody);
+};
+
 // One PAL4 row, read leniently.
 struct palRow {
   Json j;  // an object

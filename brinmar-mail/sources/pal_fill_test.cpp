@@ -186,7 +186,7 @@ TEST_F(PalFillBrowser, OpensReadsAndFillsOnlyEmptyCells) {
   const std::string exe = findProgram("chromium");
   if (exe.empty()) GTEST_SKIP() << "chromium is not installed";
   env.set("BRINMAR_BROWSER", exe);
-  env.set("BRINMAR_BROWSER_ARGS", "--headless=new --disable-gpu");
+  env.set("BRINMAR_BROWSER_ARGS", "--headless=new --no-sandbox --disable-gpu");
   struct End {
     std::string p;
     ~End() { endBrowser(p); }

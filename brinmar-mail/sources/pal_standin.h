@@ -1,8 +1,8 @@
 #pragma once
 // Tests: a loopback stand-in for PAL4's identity service and API gateway. The authorize page
-// leads (through one redirect that sets a cookie) to a login form; the form's post redirects to
-// the silent-login page with a code; the token endpoint checks the PKCE verifier against the
-// challenge; gateway paths answer what the test puts in `api`.
+// leads (through one redirect that sets a cookie, and `hops` more) to a login form; the form's
+// post redirects to the silent-login page with a code; the token endpoint checks the PKCE
+// verifier against the challenge; gateway paths answer what the test puts in `api`.
 
 #include <httplib.h>
 #include <openssl/sha.h>
@@ -24,15 +24,21 @@ class PalStandIn {
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
   PalStandIn() {
-    srv.Get("/IdentityPALApp/connect/authorize",
-            [this](const httplib::Request& req, httplib::Response& res) {
-              std::lock_guard lock(mu);
-              authorize = req.params;
-              rawAuthorizeQuery = req.target.substr(req.target.find('?') + 1);
-              res.status = 302;
-              res.set_header("Set-Cookie", "idsrv.session=s1; Path=/");
-              res.set_header("Location", "/IdentityPALApp/Account/Login?ReturnUrl=x");
-            });
+    srv.Get("/IdentityPALApp/connect/authorize", [this](const httplib::Request& req,
+                                                        httplib::Response& res) {
+      std::lock_guard lock(mu);
+      authorize = req.params;
+      rawAuthorizeQuery = req.target.substr(req.target.find('?') + 1);
+      res.status = 302;
+      res.set_header("Set-Cookie", "idsrv.session=s1; Path=/");
+      res.set_header("Location", hops > 0 ? "/hop/1" : "/IdentityPALApp/Account/Login?ReturnUrl=x");
+    });
+    srv.Get(R"(/hop/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+      const int n = std::stoi(req.matches[1]);
+      res.status = 302;
+      res.set_header("Location", n < hops ? "/hop/" + std::to_string(n + 1)
+                                          : "/IdentityPALApp/Account/Login?ReturnUrl=x");
+    });
     srv.Get("/IdentityPALApp/Account/Login",
             [this](const httplib::Request& req, httplib::Response& res) {
               std::lock_guard lock(mu);
@@ -166,7 +172,8 @@ class PalStandIn {
 </form></body></html>)";
   std::string silentRedirect;  // the post's Location; empty: the code
   int redirectStatus = 302;
-  bool echo = false;  // the wrong-password page repeats the password typed
+  std::atomic<int> hops = 0;  // redirects between the authorize page and the login page
+  bool echo = false;          // the wrong-password page repeats the password typed
   std::string refresh = "R-one";
   bool refuseRefresh = false;
   int expiresIn = 3600;  // 0: left out

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <sstream>
+#include <thread>
 
 #include "core/store.h"
 #include "platform/files.h"
@@ -249,6 +251,79 @@ TEST_F(PalTest, SignInFailures) {
       EXPECT_EQ(st.error().text().find(pass), std::string::npos);
     }
   }
+}
+
+TEST(PalRedirects, StopsAtTheSilentPageAndNeverGoesToPlainHTTP) {
+  struct Case {
+    const char* name;
+    std::string at, to;
+    bool withBody;
+    std::string want;  // "follow", "stop" or the error
+  };
+  const Case cases[] = {
+      {"silent page in another letter case", "https://pal.x/a",
+       "https://pal.x/home/templates/silentlogin.html?code=C1", false, "stop"},
+      {"https to http", "https://pal.x/a", "http://PAL.x/b", false, "pal_page: http://pal.x"},
+      {"https to another https host", "https://pal.x/a", "https://id.pal.x/b", false, "follow"},
+      {"plain http stays allowed", "http://10.0.0.5/a", "http://10.0.0.5/b", false, "follow"},
+      {"a body to its own origin", "https://pal.x/a", "https://pal.x/b", true, "follow"},
+      {"a body elsewhere", "https://pal.x/a", "https://evil.x/b", true, "pal_page: evil.x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    palRedirects p{.at = c.at, .bodyOrigin = "https://pal.x"};
+    auto r = p(c.to, c.withBody);
+    EXPECT_EQ(!r ? r.error().text() : *r ? "follow" : "stop", c.want);
+  }
+  // The address reached is the one the next step is judged from.
+  palRedirects p{.at = "http://pal.x/a"};
+  ASSERT_TRUE(p("https://pal.x/b", false));
+  EXPECT_FALSE(p("http://pal.x/c", false));
+  for (int i = 0; i < 11; ++i) ASSERT_TRUE(p("https://pal.x/" + std::to_string(i), false));
+  auto over = p("https://pal.x/13th", false);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().text(), "pal_net: too many redirects");
+  EXPECT_EQ(p("https://pal.x/Home/Templates/SilentLogin.html", false), false);
+}
+
+TEST_F(PalTest, SignInChainsFollowTwelveRedirects) {
+  PalStandIn pal;
+  palSvc s;
+  ASSERT_TRUE(s.SetSystem("pal4"));
+  pal.hops = 11;  // with the authorize page's own: 12
+  auto roles = s.Roles(pal.base());
+  ASSERT_TRUE(roles) << roles.error().text();
+  EXPECT_EQ(roles->size(), 2u);
+  pal.hops = 12;
+  roles = s.Roles(pal.base());
+  ASSERT_FALSE(roles);
+  EXPECT_EQ(roles.error().text(), "pal_net: too many redirects");
+
+  // The post's redirect to the silent page in lower case is the answer: its code signs in.
+  pal.hops = 0;
+  pal.silentRedirect = "/home/templates/silentlogin.html?code=C0DE&state=s";
+  auto st = s.Login(pal.base(), pal.user, pal.pass, "seafarer");
+  ASSERT_TRUE(st) << st.error().text();
+  EXPECT_EQ(pal.silentHits, 0);
+  EXPECT_TRUE(s.status().linked);
+}
+
+TEST_F(PalTest, ConcurrentFirstCallsShareOneService) {
+  std::latch go(2);
+  palSvc* got[2] = {};
+  std::thread a([&] {
+    go.arrive_and_wait();
+    got[0] = &palGet();
+  });
+  std::thread b([&] {
+    go.arrive_and_wait();
+    got[1] = &palGet();
+  });
+  a.join();
+  b.join();
+  EXPECT_NE(got[0], nullptr);
+  EXPECT_EQ(got[0], got[1]);
+  EXPECT_EQ(&palGet(), got[0]);
 }
 
 TEST_F(PalTest, TokensAreRefreshedNearExpiryAndAfterA401) {

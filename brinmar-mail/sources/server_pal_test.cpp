@@ -59,6 +59,25 @@ TEST_F(PmsRoutes, OneActionPerPostAndTheSystemChoice) {
   EXPECT_EQ(json("POST", "/api/pms", R"({"system":""})")["system"], "");
 }
 
+TEST_F(PmsRoutes, RolesNeedPAL4AndAnAddressAndDataStartsEmpty) {
+  auto errOf = [&](const std::string& path) {
+    httplib::Response r = call("GET", path);
+    EXPECT_EQ(r.status, 400) << r.body;
+    auto j = jsonParse(r.body);
+    return j ? (*j)["error"].value("code", "") + ": " + (*j)["error"].value("detail", "") : "";
+  };
+  json("POST", "/api/pms", R"({"system":"pal4"})");
+  EXPECT_EQ(errOf("/api/pms/roles"), "pal_base: ");
+  json("POST", "/api/pms", R"({"system":"amos"})");
+  EXPECT_EQ(errOf("/api/pms/roles?base=" + pal.base()), "pms_nodirect: amos");
+
+  Json d = json("GET", "/api/pms/data");
+  for (const char* k : {"jobs", "defects", "counters", "crew", "certs"})
+    EXPECT_EQ(d["data"][k], Json::array()) << k;
+  EXPECT_EQ(d["data"]["at"], "0001-01-01T00:00:00Z");
+  EXPECT_EQ(d["status"]["system"], "amos");
+}
+
 TEST_F(PmsRoutes, SignInCopyAndApplyWithoutThePasswordAnywhere) {
   std::vector<std::string> logged;
   std::mutex logMu;

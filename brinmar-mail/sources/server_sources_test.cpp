@@ -75,7 +75,7 @@ TEST_F(SourcesRoutes, ListAddChangeDeleteAndSystem) {
   Json v = json("GET", "/api/sources");
   for (const char* k : {"sources", "system", "systems", "kinds", "fields", "browser", "due"})
     EXPECT_TRUE(v.contains(k)) << k;
-  EXPECT_FALSE(v["browser"].get<bool>());
+  EXPECT_TRUE(v["browser"].get<bool>());  // the named program is tried, and fails
   EXPECT_EQ(errCode("POST", "/api/sources/open", R"({"url":"https://p.example/"})"),
             "src_nobrowser");
   EXPECT_EQ(v["kinds"].size(), 7u);

@@ -1,7 +1,6 @@
 #include "sources/src_driver.h"
 
-#include <httplib.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,24 +9,25 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/net_post.h"
+#include "platform/packed.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "shell/window.h"
 #include "sources/cdp.h"
+#include "sources/srclearn.h"
 
 namespace brinmar {
 
 std::atomic<bool> srcSawCards{false};
 
 std::string srcBrowserExe() {
-  // A named browser that is not there is no browser: the page then offers the file way.
   if (const char* v = std::getenv("BRINMAR_BROWSER"); v)
-    if (std::string_view t = trimSpace(v); !t.empty()) {
-      const std::string p = findProgram(std::string(t));
-      return !p.empty() && ::access(p.c_str(), X_OK) == 0 ? p : std::string();
-    }
+    if (std::string_view t = trimSpace(v); !t.empty()) return std::string(t);
   return findBrowser();
 }
+
+Result<std::shared_ptr<srcRecorder>> srcDriver::newRecorder() { return fail("src_nobrowser"); }
 
 namespace {
 
@@ -52,6 +52,29 @@ Result<std::string> evalText(const Json& r) {
   if (v == res->end()) return std::string();
   if (v->is_string()) return v->get<std::string>();
   return v->dump();
+}
+
+// GET of a DevTools endpoint on 127.0.0.1 (10 s, 8 MiB, never through a proxy); its JSON into
+// `into` when given. Another status than 200 is "devtools <path>: <status> <body>".
+Status devtoolsGet(int port, const std::string& path, Json* into) {
+  NetReq req;
+  req.method = "GET";
+  req.url = "http://127.0.0.1:" + std::to_string(port) + path;
+  req.timeout = 10s;
+  req.maxBody = size_t(8) << 20;
+  req.direct = true;
+  req.guard = false;
+  auto r = httpSend(req);
+  if (!r) return std::unexpected(r.error());
+  if (r->status != 200)
+    return std::unexpected(plainErr("devtools " + path + ": " + std::to_string(r->status) + " " +
+                                    std::string(trimSpace(r->body))));
+  if (into) {
+    auto j = jsonParse(r->body);
+    if (!j) return std::unexpected(plainErr("devtools " + path + ": not JSON"));
+    *into = std::move(*j);
+  }
+  return {};
 }
 
 // Frame ids below the top frame, depth first, five levels deep.
@@ -119,6 +142,21 @@ class cdpBrowser final : public srcDriver {
     const std::string id = r->is_object() ? r->value("targetId", "") : "";
     (void)getJSON("/json/activate/" + id, nullptr);
     return id;
+  }
+
+  Result<std::shared_ptr<srcRecorder>> newRecorder() override {
+    int port = 0;
+    {
+      std::lock_guard lock(mu_);
+      if (!aliveLocked()) {
+        if (const int p = portFile(); p > 0) port_ = p;
+        if (!aliveLocked()) return fail("src_notopen");
+      }
+      port = port_;
+    }
+    Json ver;
+    if (auto st = devtoolsGet(port, "/json/version", &ver); !st) return std::unexpected(st.error());
+    return startRecorder(ver.is_object() ? ver.value("webSocketDebuggerUrl", "") : "");
   }
 
   Result<std::vector<std::string>> Eval(const std::string& tab, const std::string& expr,
@@ -203,26 +241,7 @@ class cdpBrowser final : public srcDriver {
     return evalText(*r);
   }
 
-  // GET of a DevTools endpoint on the known port; its JSON into `into` when given.
-  Status getJSON(const std::string& path, Json* into) {
-    httplib::Client c("127.0.0.1", port_);
-    c.set_connection_timeout(10s);
-    c.set_read_timeout(10s);
-    c.set_write_timeout(10s);
-    auto r = c.Get(path);
-    if (!r)
-      return std::unexpected(plainErr("devtools " + path + ": " + httplib::to_string(r.error())));
-    const std::string body = r->body.substr(0, size_t(8) << 20);
-    if (r->status != 200)
-      return std::unexpected(plainErr("devtools " + path + ": " + std::to_string(r->status) + " " +
-                                      std::string(trimSpace(body))));
-    if (into) {
-      auto j = jsonParse(body);
-      if (!j) return std::unexpected(plainErr("devtools " + path + ": not JSON"));
-      *into = std::move(*j);
-    }
-    return {};
-  }
+  Status getJSON(const std::string& path, Json* into) { return devtoolsGet(port_, path, into); }
 
   bool aliveLocked() {
     if (port_ <= 0) return false;
@@ -231,9 +250,12 @@ class cdpBrowser final : public srcDriver {
     return !v.value("Browser", "").empty();
   }
 
+  // The port the browser wrote into its profile; the file is made the owner's alone.
   int portFile() {
-    auto text = readFile((std::filesystem::path(dir_) / "DevToolsActivePort").string(), 4096);
+    const std::string path = (std::filesystem::path(dir_) / "DevToolsActivePort").string();
+    auto text = readFile(path, 4096);
     if (!text) return 0;
+    (void)::chmod(path.c_str(), 0600);
     std::string_view line = *text;
     line = trimSpace(line.substr(0, line.find('\n')));
     if (line.empty()) return 0;
@@ -270,11 +292,11 @@ class cdpBrowser final : public srcDriver {
                                      "--disable-background-timer-throttling",
                                      "--disable-features=msEdgeSidebarV2,msHubApps,"
                                      "msWelcomePage,Translate"};
-    if (::geteuid() == 0) argv.push_back("--no-sandbox");  // Chromium refuses root otherwise
     argv.insert(argv.end(), args_.begin(), args_.end());
     argv.push_back(url.empty() ? "about:blank" : url);
-    // Tied to our lifetime: the browser holds the officer's sign-ins and a DevTools port.
-    auto pid = spawnProcess(argv, SpawnOptions{.out = kNullFd, .err = kNullFd, .guarded = true});
+    // Left running on purpose when we end, so the portal stays signed in: a later run finds it
+    // again through the port file. Its DevTools port listens on loopback only.
+    auto pid = spawnProcess(argv, SpawnOptions{.out = kNullFd, .err = kNullFd, .newGroup = true});
     if (!pid) return fail("src_nobrowser", pid.error().detail);
     reapInBackground(*pid);
     for (int i = 0; i < 150; ++i) {
@@ -317,15 +339,28 @@ std::shared_ptr<srcDriver> newCDPBrowser(std::string exe, std::string dir,
     std::istringstream words{std::string(trimSpace(v))};
     for (std::string w; words >> w;) args.push_back(w);
   }
+  // The DevTools port stays on loopback and refuses other sites' pages, whatever is added.
+  std::erase_if(args, [](const std::string& w) {
+    return w.starts_with("--remote-allow-origins") || w.starts_with("--remote-debugging-");
+  });
   return std::make_shared<cdpBrowser>(std::move(exe), std::move(dir), std::move(args));
+}
+
+std::string_view srcPageScript() {
+  static const std::string script = std::string(packedFile("web/src-read.js").value_or("")) + "(";
+  return script;
+}
+
+std::string srcReadExpr(const srcOpts& o) {
+  // The signature may come from an imported file: it reaches the script as a JSON text only.
+  Json opts = {{"maxRows", o.maxRows}, {"maxMs", o.maxMs}, {"scroll", o.scroll}};
+  if (!o.sig.empty()) opts["sig"] = o.sig;
+  return std::string(srcPageScript()) + jsonText(opts) + ")";
 }
 
 Result<srcRead> srcExtractPage(srcDriver& d, const std::string& tab, const std::string& title,
                                const srcOpts& o) {
-  Json opts = {{"maxRows", o.maxRows}, {"maxMs", o.maxMs}, {"scroll", o.scroll}};
-  if (!o.sig.empty()) opts["sig"] = o.sig;
-  const std::string expr = "(" + std::string(srcPageScript()) + ")(" + opts.dump() + ")";
-  auto texts = d.Eval(tab, expr, milliseconds(o.maxMs) + 20s);
+  auto texts = d.Eval(tab, srcReadExpr(o), milliseconds(o.maxMs) + 20s);
   if (!texts) return std::unexpected(texts.error());
   srcRead out;
   for (const std::string& text : *texts) {

@@ -22,6 +22,8 @@ struct srcPage {
 };
 BRINMAR_JSON(srcPage, id, url, title)
 
+class srcRecorder;
+
 class srcDriver {
  public:
   virtual ~srcDriver() = default;
@@ -45,12 +47,17 @@ class srcDriver {
   [[nodiscard]] virtual Result<std::string> Open(const std::string& url) = 0;
   // The open pages, in the browser's order; "src_notopen" when no browser answers.
   [[nodiscard]] virtual Result<std::vector<srcPage>> Pages() = 0;
+  // A recorder of the running browser's network traffic (sources/srclearn.h): "src_notopen",
+  // "src_closed", or the error of "/json/version"; "src_nobrowser" for a driver without
+  // DevTools.
+  [[nodiscard]] virtual Result<std::shared_ptr<srcRecorder>> newRecorder();
 };
 
-// BRINMAR_BROWSER, trimmed (none when it names no executable file), else findBrowser.
+// BRINMAR_BROWSER, trimmed, as given (a missing file fails at the start), else findBrowser.
 std::string srcBrowserExe();
 // The driver over the program at `exe` (empty: none) on the profile folder, with the words of
-// BRINMAR_BROWSER_ARGS after `args`. Starts nothing.
+// BRINMAR_BROWSER_ARGS after `args`, less any that would open the DevTools port beyond loopback
+// or to other origins. Starts nothing.
 std::shared_ptr<srcDriver> newCDPBrowser(std::string exe, std::string dir,
                                          std::vector<std::string> args);
 
@@ -66,9 +73,11 @@ inline constexpr std::chrono::seconds srcRefreshWait{40};
 // Set when a page answered with records drawn as cards; the take route clears and reads it.
 extern std::atomic<bool> srcSawCards;
 
-// The page-reading script: an asynchronous function of the options' JSON resolving to the
-// JSON text of its answer.
+// The page-reading script: the asynchronous function of web/src-read.js and "(", completed by the
+// options' JSON and ")"; it resolves to the JSON text of its answer.
 std::string_view srcPageScript();
+// The expression that reads a page with the options.
+std::string srcReadExpr(const srcOpts& o);
 
 struct srcRead {
   std::vector<srcTable> tables;

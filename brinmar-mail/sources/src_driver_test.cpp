@@ -74,6 +74,158 @@ void endBrowser(const std::string& profile) {
 
 class DrivenBrowser : public RouteTest {};
 
+// The DevTools HTTP side of a browser on loopback: the paths asked and a settable page list.
+struct DevToolsStandIn {
+  DevToolsStandIn() {
+    srv.Get("/json/version", [this](const httplib::Request& q, httplib::Response& res) {
+      note(q.path);
+      res.set_content(R"({"Browser":"Stand-in/1","webSocketDebuggerUrl":"ws://127.0.0.1:1/x"})",
+                      "application/json");
+    });
+    srv.Get("/json/list", [this](const httplib::Request& q, httplib::Response& res) {
+      note(q.path);
+      res.set_content(list, "application/json");
+    });
+    srv.Get(R"(/json/(close|activate)/(.*))", [this](const httplib::Request& q,
+                                                     httplib::Response& res) {
+      note(q.path);
+      if (q.matches[2] == "gone") {
+        res.status = 404;
+        res.set_content("No such target id: gone\n", "text/plain");
+      } else {
+        res.set_content("Target is closing", "text/plain");
+      }
+    });
+    port = srv.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { srv.listen_after_bind(); });
+    while (!srv.is_running()) std::this_thread::yield();
+  }
+  ~DevToolsStandIn() {
+    srv.stop();
+    thread.join();
+  }
+  void note(const std::string& path) {
+    std::lock_guard lock(mu);
+    paths.push_back(path);
+  }
+  httplib::Server srv;
+  std::thread thread;
+  int port = 0;
+  std::mutex mu;
+  std::vector<std::string> paths;
+  std::string list = R"([
+    {"id":"sw","type":"service_worker","url":"http://p/sw.js"},
+    {"id":"dt","type":"page","url":"devtools://devtools/inspector.html"},
+    {"id":"cr","type":"page","url":"chrome://newtab/"},
+    {"id":"ex","type":"page","url":"chrome-extension://abc/x.html"},
+    {"id":"ed","type":"page","url":"edge://settings"},
+    {"id":"p1","type":"page","url":"about:blank","title":"Blank"}])";
+};
+
+// A browser program that notes its arguments (and a port file found at its start) beside
+// `note` and publishes `port` in its profile's port file; 0 publishes nothing.
+std::string standInBrowser(const fs::path& at, const std::string& note, int port) {
+  const std::string script =
+      "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + note +
+      ".args'\necho run >> '" + note +
+      ".runs'\ndir=$(printf '%s\\n' \"$@\" | sed -n 's/^--user-data-dir=//p')\n"
+      "[ -e \"$dir/DevToolsActivePort\" ] && echo stale > '" + note + ".stale'\n" +
+      (port > 0 ? "printf '" + std::to_string(port) + "\\n/devtools/browser/x\\n' > \"$dir/DevToolsActivePort\"\n"
+                : std::string()) +
+      "exit 0\n";
+  EXPECT_TRUE(writeSync(at.string(), script));
+  fs::permissions(at, fs::perms::owner_all);
+  return at.string();
+}
+
+TEST(BrowserStart, ArgumentsPortFileAndEndpoints) {
+  EnvGuard env;
+  TestDir dir("drvstart");
+  const std::string profile = (dir.path() / "sources-browser").string();
+  env.set("BRINMAR_BROWSER", "  /no/such/browser  ");
+  EXPECT_EQ(srcBrowserExe(), "/no/such/browser");
+  env.set("BRINMAR_BROWSER_ARGS",
+          "  --one    --two --remote-allow-origins=* --remote-debugging-address=0.0.0.0 ");
+  {
+    auto missing = newCDPBrowser(srcBrowserExe(), profile, {});
+    EXPECT_TRUE(missing->Available());
+    auto r = missing->Open("");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, "src_nobrowser");
+    EXPECT_NE(r.error().detail.find("/no/such/browser"), std::string::npos) << r.error().detail;
+    EXPECT_EQ(missing->Pages().error().code, "src_notopen");
+    EXPECT_EQ(missing->Open("ftp://x").error().code, "src_url");
+  }
+
+  DevToolsStandIn devtools;
+  // DevTools is asked directly, never through a proxy of the environment.
+  env.set("http_proxy", "http://127.0.0.1:1");
+  env.set("no_proxy", nullptr);
+  env.set("NO_PROXY", nullptr);
+  const std::string note = (dir.path() / "browser").string();
+  const std::string exe = standInBrowser(dir.path() / "browser.sh", note, devtools.port);
+  ASSERT_TRUE(makeDirs(profile, 0755));
+  ASSERT_TRUE(writeSync(profile + "/DevToolsActivePort", "1\n"));  // a browser gone
+  auto drv = newCDPBrowser(exe, profile, {"--mine"});
+  auto tab = drv->Open("");
+  ASSERT_TRUE(tab) << errText(tab.error());
+  EXPECT_EQ(*tab, "p1");
+  EXPECT_EQ(readFile(note + ".args").value_or(""),
+            "--remote-debugging-port=0\n--remote-debugging-address=127.0.0.1\n"
+            "--user-data-dir=" + profile +
+                "\n--no-first-run\n--no-default-browser-check\n--new-window\n--disable-sync\n"
+                "--disable-backgrounding-occluded-windows\n--disable-renderer-backgrounding\n"
+                "--disable-background-timer-throttling\n"
+                "--disable-features=msEdgeSidebarV2,msHubApps,msWelcomePage,Translate\n"
+                "--mine\n--one\n--two\nabout:blank\n");
+  EXPECT_FALSE(fs::exists(note + ".stale"));  // the stale port file went first
+  struct stat st {};
+  ASSERT_EQ(::stat(profile.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat((profile + "/DevToolsActivePort").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u);
+
+  auto pages = drv->Pages();
+  ASSERT_TRUE(pages) << errText(pages.error());
+  ASSERT_EQ(pages->size(), 1u);
+  EXPECT_EQ((*pages)[0].title, "Blank");
+  EXPECT_TRUE(drv->Activate("p1"));
+  EXPECT_TRUE(drv->CloseTab("p1"));
+  auto gone = drv->CloseTab("gone");
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(errText(gone.error()), "devtools /json/close/gone: 404 No such target id: gone");
+  {
+    std::lock_guard lock(devtools.mu);
+    EXPECT_NE(std::find(devtools.paths.begin(), devtools.paths.end(), "/json/activate/p1"),
+              devtools.paths.end());
+    EXPECT_NE(std::find(devtools.paths.begin(), devtools.paths.end(), "/json/close/p1"),
+              devtools.paths.end());
+  }
+  devtools.list = R"([{"id":"cr","type":"page","url":"chrome://newtab/"},
+                      {"id":"w","type":"worker","url":"http://p/w.js"}])";
+  pages = drv->Pages();
+  ASSERT_TRUE(pages);
+  EXPECT_TRUE(pages->empty());
+
+  // A later run finds the browser through the port file and starts none.
+  auto again = newCDPBrowser(exe, profile, {});
+  EXPECT_TRUE(again->Pages());
+  EXPECT_EQ(readFile(note + ".runs").value_or(""), "run\n");
+}
+
+TEST(BrowserStart, NoPortWithinFifteenSecondsIsBusy) {
+  EnvGuard env;
+  env.set("BRINMAR_BROWSER_ARGS", nullptr);
+  TestDir dir("drvbusy");
+  const std::string note = (dir.path() / "browser").string();
+  auto drv = newCDPBrowser(standInBrowser(dir.path() / "browser.sh", note, 0),
+                           (dir.path() / "profile").string(), {});
+  auto r = drv->Open("http://127.0.0.1:1/x");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().code, "src_browser_busy");
+  EXPECT_TRUE(readFile(note + ".args").value_or("").ends_with("\nhttp://127.0.0.1:1/x\n"));
+}
+
 // Resolves once the tab's own page has loaded; a run in the blank page it leaves fails when
 // that page goes, so the caller tries again.
 const char* kLoaded =
@@ -168,7 +320,7 @@ TEST(PageScript, SpansSplitHeadingsVirtualGridsAndSignIn) {
   const std::string exe = findProgram("chromium");
   if (exe.empty()) GTEST_SKIP() << "chromium is not installed";
   EnvGuard env;
-  env.set("BRINMAR_BROWSER_ARGS", "--headless=new --disable-gpu");
+  env.set("BRINMAR_BROWSER_ARGS", "--headless=new --no-sandbox --disable-gpu");
   TestDir dir("pagescript");
   const std::string profile = (dir.path() / "profile").string();
   struct End {
@@ -220,13 +372,249 @@ TEST(PageScript, SpansSplitHeadingsVirtualGridsAndSignIn) {
   EXPECT_TRUE(list.scrolled);
 }
 
+// Chromium started on a profile of a test's own, ended by pid when the test ends.
+struct Chromium {
+  Chromium() {
+    exe = findProgram("chromium");
+    env.set("BRINMAR_BROWSER_ARGS", "--headless=new --no-sandbox --disable-gpu");
+    profile = (dir.path() / "profile").string();
+  }
+  ~Chromium() { endBrowser(profile); }
+  EnvGuard env;
+  TestDir dir{"chromium"};
+  std::string exe, profile;
+};
+
+// Main world first, then frames depth first five levels down, at most 12, a throwing one left
+// out: frame f1 holds d2, which holds d3 … d6 (the sixth level, not read).
+std::string nestedFrames() {
+  std::string inner = "<title>d6</title>";
+  for (int lvl = 5; lvl >= 2; --lvl)
+    inner = "<title>d" + std::to_string(lvl) + "</title><iframe srcdoc=\"" +
+            htmlEscape(inner) + "\"></iframe>";
+  std::string page = "<!doctype html><title>main</title>";
+  for (int i = 1; i <= 20; ++i)
+    page += "<iframe srcdoc=\"" +
+            htmlEscape("<title>f" + std::to_string(i) + "</title>" +
+                       (i == 1 ? "<iframe srcdoc=\"" + htmlEscape(inner) + "\"></iframe>" : "")) +
+            "\"></iframe>";
+  return page;
+}
+
+TEST(BrowserEval, FramesThrowsPromisesAndClosedTabs) {
+  Chromium c;
+  if (c.exe.empty()) GTEST_SKIP() << "chromium is not installed";
+  Portal portal;
+  portal.srv.Get("/frames", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(nestedFrames(), "text/html");
+  });
+  auto drv = newCDPBrowser(c.exe, c.profile, {});
+  auto tab = drv->Open(portal.url("/frames"));
+  ASSERT_TRUE(tab) << errText(tab.error());
+  ASSERT_TRUE(loaded(*drv, *tab));
+  auto r = drv->Eval(*tab,
+                     "document.title === 'f3' ? (() => { throw new Error('no'); })() : "
+                     "document.title",
+                     std::chrono::seconds(30));
+  ASSERT_TRUE(r) << errText(r.error());
+  EXPECT_EQ(*r, (std::vector<std::string>{"main", "f1", "d2", "d3", "d4", "d5", "f2", "f4", "f5",
+                                          "f6", "f7", "f8"}));
+
+  auto thrown = drv->Eval(*tab, "(() => { throw new TypeError('bad cell'); })()",
+                          std::chrono::seconds(30));
+  ASSERT_FALSE(thrown);
+  const std::string text = errText(thrown.error());
+  EXPECT_TRUE(text.starts_with("page script: Uncaught")) << text;
+  EXPECT_NE(text.find("TypeError: bad cell"), std::string::npos) << text;
+  auto str = drv->Eval(*tab, "Promise.resolve('plain')", std::chrono::seconds(30));
+  ASSERT_TRUE(str);
+  EXPECT_EQ(str->at(0), "plain");
+  auto obj = drv->Eval(*tab, "Promise.resolve({a: 1, b: [true]})", std::chrono::seconds(30));
+  ASSERT_TRUE(obj);
+  EXPECT_EQ(str->size(), obj->size());
+  EXPECT_EQ(obj->at(0), R"({"a":1,"b":[true]})");
+
+  // A tab made on the running browser, and a second driver (a later run) on the same profile.
+  auto later = newCDPBrowser(c.exe, c.profile, {});
+  auto made = later->Open(portal.url("/empty"));
+  ASSERT_TRUE(made) << errText(made.error());
+  EXPECT_NE(*made, *tab);
+  auto pages = later->Pages();
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(pages->size(), 2u);
+  int browsers = 0;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::ifstream f(e.path() / "cmdline");
+    std::string cmd((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (cmd.find("--user-data-dir=" + c.profile + '\0') == std::string::npos) continue;
+    const int pid = std::atoi(e.path().filename().c_str());
+    if (pid > 0 && ::getpgid(pid) == pid) ++browsers;
+  }
+  EXPECT_EQ(browsers, 1);
+  ASSERT_TRUE(drv->CloseTab(*made));
+  auto closed = drv->Eval(*made, "1", std::chrono::seconds(30));
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.error().code, "src_closed");
+}
+
+// Card lists, a sign-in laid out as a table, a same-origin frame, a long table, and a grid of
+// the ag-grid-community package that draws only the rows in view.
+std::string cardsPage(int n) {
+  const char* cards[] = {"Name: Nord Karl<br>Rank: Master<br>Born: 1970-01-01",
+                         "Name: Berg Anna<br>Rank: Chief Officer<br>Born: 1980-02-02",
+                         "Name: Lund Erik<br>Rank: Bosun<br>Born: 1990-03-03"};
+  std::string p = "<!doctype html><title>Crew</title><div class=\"list\">";
+  for (int i = 0; i < n; ++i) p += std::string("<div class=\"card\">") + cards[i] + "</div>";
+  return p + "</div>";
+}
+
+const char* kSignIn = R"HTML(<!doctype html><title>Sign in</title><table>
+<tr><td>User</td><td><input name="user" value="karl"></td></tr>
+<tr><td>Password</td><td><input type="password" name="pw" value="s3cret-pw"></td></tr>
+<tr><td>PIN</td><td><input name="login_pin" value="4711"></td></tr></table>)HTML";
+
+const char* kAgGrid = R"HTML(<!doctype html><title>Jobs</title><script src="/ag.js"></script>
+<div id="g" style="height:300px;width:600px"></div><script>
+const rows = [];
+for (let i = 0; i < ROWS; i++) rows.push({code: 'J' + i, title: 'Job ' + i});
+agGrid.createGrid(document.getElementById('g'), {rowData: rows,
+  columnDefs: [{field: 'code', headerName: 'Code'}, {field: 'title', headerName: 'Title'}]});
+</script>)HTML";
+
+std::string agGridPage(int rows) {
+  std::string p = kAgGrid;
+  p.replace(p.find("ROWS"), 4, std::to_string(rows));
+  return p;
+}
+
+TEST(PageScript, CardsSignInFramesLimitsAndAVirtualGridPackage) {
+  Chromium c;
+  if (c.exe.empty()) GTEST_SKIP() << "chromium is not installed";
+  const std::string ag = std::string(BRINMAR_SOURCE_DIR) +
+                         "/node_modules/ag-grid-community/dist/ag-grid-community.min.js";
+  if (!fs::exists(ag)) GTEST_SKIP() << "ag-grid-community is not installed";
+  Portal portal;
+  auto page = [&](const std::string& path, std::string body) {
+    portal.srv.Get(path, [body](const httplib::Request&, httplib::Response& res) {
+      res.set_content(body, "text/html");
+    });
+  };
+  page("/cards3", cardsPage(3));
+  page("/cards2", cardsPage(2));
+  page("/signin", kSignIn);
+  page("/framed", "<!doctype html><title>In frame</title><table><tr><th>Job</th><th>Due</th></tr>"
+                  "<tr><td>Purifier</td><td>2026-04-01</td></tr></table>");
+  page("/outer", "<!doctype html><title>Outer</title><iframe src=\"/framed\"></iframe>");
+  std::string big = "<!doctype html><title>Big</title><table><tr><th>N</th><th>Sq</th></tr>";
+  for (int i = 0; i < 8000; ++i)
+    big += "<tr><td>" + std::to_string(i) + "</td><td>" + std::to_string(i * i) + "</td></tr>";
+  page("/big", big + "</table>");
+  page("/ag", agGridPage(300));
+  const std::string agText = readFile(ag).value_or("");
+  portal.srv.Get("/ag.js", [&agText](const httplib::Request&, httplib::Response& res) {
+    res.set_content(agText, "text/javascript");
+  });
+
+  auto drv = newCDPBrowser(c.exe, c.profile, {});
+  auto read = [&](const std::string& path, const srcOpts& o) {
+    auto tab = drv->Open(portal.url(path));
+    EXPECT_TRUE(tab) << errText(tab.error());
+    if (!tab) return srcRead{};
+    EXPECT_TRUE(loaded(*drv, *tab));
+    auto r = srcExtractPage(*drv, *tab, "", o);
+    EXPECT_TRUE(r) << errText(r.error());
+    return r ? *r : srcRead{};
+  };
+
+  srcSawCards = false;
+  srcRead r = read("/cards3", srcFullOpts);
+  ASSERT_EQ(r.tables.size(), 1u);
+  EXPECT_EQ(r.tables[0].kind, "cards");
+  EXPECT_EQ(r.tables[0].headers, (std::vector<std::string>{"Name", "Rank", "Born"}));
+  EXPECT_EQ(r.tables[0].rows[1], (std::vector<std::string>{"Berg Anna", "Chief Officer",
+                                                           "1980-02-02"}));
+  EXPECT_EQ(r.tables[0].sel, "html > body > div.list");
+  EXPECT_TRUE(srcSawCards);
+  srcSawCards = false;
+  EXPECT_TRUE(read("/cards2", srcFullOpts).tables.empty());
+  EXPECT_FALSE(srcSawCards);
+
+  {
+    auto tab = drv->Open(portal.url("/signin"));
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(loaded(*drv, *tab));
+    auto texts = drv->Eval(*tab, srcReadExpr(srcFullOpts), std::chrono::seconds(80));
+    ASSERT_TRUE(texts) << errText(texts.error());
+    for (const std::string& t : *texts) {
+      EXPECT_EQ(t.find("s3cret-pw"), std::string::npos);
+      EXPECT_EQ(t.find("4711"), std::string::npos);
+    }
+    auto got = srcExtractPage(*drv, *tab, "", srcFullOpts);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->login);
+    ASSERT_EQ(got->tables.size(), 1u);
+    EXPECT_EQ(got->tables[0].rows, (std::vector<std::vector<std::string>>{
+                                       {"User", "karl"}, {"Password", ""}, {"PIN", ""}}));
+  }
+  {
+    // The frame's own run only skips: the top document's run reads the frame's table.
+    auto tab = drv->Open(portal.url("/outer"));
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(loaded(*drv, *tab));
+    auto texts = drv->Eval(*tab, srcReadExpr(srcFullOpts), std::chrono::seconds(80));
+    ASSERT_TRUE(texts) << errText(texts.error());
+    ASSERT_EQ(texts->size(), 2u);
+    EXPECT_EQ(texts->at(1), R"({"skip":true})");
+    auto top = jsonParse(texts->at(0)).value();
+    ASSERT_EQ(top["tables"].size(), 1u);
+    EXPECT_EQ(top["tables"][0]["frame"], true);
+    EXPECT_EQ(top["tables"][0]["headers"], Json::parse(R"(["Job","Due"])"));
+  }
+
+  srcOpts capped = srcFullOpts;
+  r = read("/big", capped);
+  ASSERT_EQ(r.tables.size(), 1u);
+  EXPECT_EQ(r.tables[0].rows.size(), 5000u);
+  EXPECT_TRUE(r.tables[0].truncated);
+
+  r = read("/ag", srcFullOpts);
+  ASSERT_EQ(r.tables.size(), 1u);
+  const srcTable& g = r.tables[0];
+  EXPECT_EQ(g.headers, (std::vector<std::string>{"Code", "Title"}));
+  ASSERT_EQ(g.rows.size(), 300u);
+  EXPECT_EQ(g.total, 300);
+  EXPECT_TRUE(g.scrolled);
+  EXPECT_FALSE(g.truncated);
+  EXPECT_EQ(g.rows[299], (std::vector<std::string>{"J299", "Job 299"}));
+  // The row limit reached while scrolling marks the grid cut.
+  capped.maxRows = 50;
+  r = read("/ag", capped);
+  ASSERT_EQ(r.tables.size(), 1u);
+  EXPECT_EQ(r.tables[0].rows.size(), 50u);
+  EXPECT_TRUE(r.tables[0].truncated);
+
+  // A grid in a tab behind another is read as drawn, unscrolled.
+  auto back = drv->Open(portal.url("/ag"));
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(loaded(*drv, *back));
+  auto front = drv->Open(portal.url("/cards2"));
+  ASSERT_TRUE(front);
+  ASSERT_TRUE(loaded(*drv, *front));
+  auto hidden = srcExtractPage(*drv, *back, "", srcFullOpts);
+  ASSERT_TRUE(hidden) << errText(hidden.error());
+  ASSERT_EQ(hidden->tables.size(), 1u);
+  EXPECT_FALSE(hidden->tables[0].visible);
+  EXPECT_FALSE(hidden->tables[0].scrolled);
+  EXPECT_LT(hidden->tables[0].rows.size(), 300u);
+}
+
 // Debian's chromium as the driven browser against a loopback portal.
 TEST_F(DrivenBrowser, OpensTakesAndRefreshesARealPage) {
   const std::string exe = findProgram("chromium");
   if (exe.empty()) GTEST_SKIP() << "chromium is not installed";
   EnvGuard env;
   env.set("BRINMAR_BROWSER", exe);
-  env.set("BRINMAR_BROWSER_ARGS", "--headless=new   --disable-gpu");
+  env.set("BRINMAR_BROWSER_ARGS", "--headless=new   --no-sandbox --disable-gpu");
   const std::string profile = data + "/sources-browser";
   struct End {
     std::string p;

@@ -236,11 +236,12 @@ function srcRedraw() {
   const cols = root.querySelectorAll('.src-cols > .stack');
   if (cols.length < 2) return;
   const left = cols[0], right = cols[1];
-  for (const id of ['srcSys', 'srcLinks', 'srcDue', 'srcGuide']) {
+  for (const id of ['srcSys', 'srcLinks', 'srcLearn', 'srcDue', 'srcGuide']) {
     const n = $(id);
     if (n) n.remove();
   }
   left.append(srcSystemCard(v), srcLinksCard(v));
+  if (VIEWS.sources.learnCard) left.appendChild(VIEWS.sources.learnCard(v));
   const due = srcDueCard(v);
   if (due) left.appendChild(due);
   right.prepend(srcGuideCard(v));
@@ -612,6 +613,7 @@ VIEWS.sources = {
   },
   leave() {
     SRC.choosing = false;
+    if (this.learnStop) this.learnStop();
   },
 };
 

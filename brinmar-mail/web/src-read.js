@@ -1,13 +1,8 @@
-// The page-reading script of the driven browser. It runs in the page's main world and in an
-// isolated world of each frame, reads the tables and grids the user can see (never password,
-// hidden or file fields), scrolls grids that draw only some rows, and answers with JSON text.
-
-#include "sources/src_driver.h"
-
-namespace brinmar {
-
-std::string_view srcPageScript() {
-  return R"JS(async function (opt) {
+// The table-reading script of the driven browser, called with the options' JSON.
+// It runs in the page's main world and in an isolated world of each frame, reads the tables,
+// grids and card lists the user can see (never password, hidden or file fields), scrolls grids
+// that draw only some rows, and resolves to the JSON text of its answer.
+(async function (opt) {
   opt = opt || {};
   const maxRows = opt.maxRows > 0 ? opt.maxRows : 5000;
   const maxMs = opt.maxMs > 0 ? opt.maxMs : 60000;
@@ -225,6 +220,18 @@ std::string_view srcPageScript() {
     }
     sc.scrollTop = top0;
   };
+  // One step down: 80 % of the box, or, when rows are drawn below the box, far enough to bring
+  // the last drawn row near the top.
+  const stepDown = (cand, sc) => {
+    const box = sc === document.scrollingElement ? { top: 0, bottom: window.innerHeight } : sc.getBoundingClientRect();
+    let bottom = -Infinity, tall = 0;
+    dataRows(cand).forEach((r) => {
+      const b = r.getBoundingClientRect();
+      if (b.height > 0) { bottom = Math.max(bottom, b.bottom); tall = Math.max(tall, b.height); }
+    });
+    if (bottom > box.bottom) return Math.max(40, bottom - box.top - 2 * tall);
+    return Math.max(40, sc.clientHeight * 0.8);
+  };
   const scrollRead = async (cand) => {
     const c = cand.c, sc = scroller(c, cand.el), hs = hScroller(cand);
     if (!sc && !hs) return;
@@ -237,7 +244,7 @@ std::string_view srcPageScript() {
     for (let step = 0; sc && step < 4000; step++) {
       if (c.rows.size >= maxRows || late()) { c.truncated = true; break; }
       const before = sc.scrollTop, h = sc.scrollHeight, fp = finger(cand.el);
-      sc.scrollTop = before + Math.max(40, sc.clientHeight * 0.8);
+      sc.scrollTop = before + stepDown(cand, sc);
       if (Math.abs(sc.scrollTop - before) <= 1) {
         let grew = false;
         for (let w = 0; w < 2500 && !grew; w += 150) { await sleep(150); grew = sc.scrollHeight > h + 2; }
@@ -367,7 +374,4 @@ std::string_view srcPageScript() {
     }
   }
   return JSON.stringify({ skip: false, visible: !document.hidden, url: location.href, title: document.title, login, cards, tables });
-})JS";
-}
-
-}  // namespace brinmar
+})
