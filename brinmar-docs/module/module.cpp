@@ -238,6 +238,7 @@ docs::PackData Module::PackData() {
     p.Effects.emplace_back(who, fx);
   }
   p.OutDir = outFolderPreview(a);
+  p.OutBase = outBase(a);
   return p;
 }
 
@@ -305,8 +306,9 @@ AutoCheckResult Module::AutoCheck(std::string_view mailID) {
 }
 
 brinmar::Result<ReplyResult> Module::AutoReplyChecked(std::string_view mailID,
-                                                      const std::vector<std::string>& extra) {
-  return autoReplyOpt(s_->a, mailID, ReplyOpts{.extra = extra, .strict = true});
+                                                      const std::vector<std::string>& extra,
+                                                      bool strict) {
+  return autoReplyOpt(s_->a, mailID, ReplyOpts{.extra = extra, .strict = strict});
 }
 
 }  // namespace brinmar::docs

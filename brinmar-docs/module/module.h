@@ -78,6 +78,7 @@ struct PackData {
   std::vector<StoreRow> Stores;
   std::vector<std::pair<std::string, std::string>> Effects;  // "FAMILY, Given", effects
   std::string OutDir;
+  std::string OutBase;  // the output base OutDir is a folder of
 };
 
 // A card's freshness before its reply: what was re-filled since the card was made and the hand
@@ -132,10 +133,11 @@ class Module {
   bool AutoDismiss(std::string_view mailID);
   // Re-imports the host's data and re-fills the card's forms first.
   AutoCheckResult AutoCheck(std::string_view mailID);
-  // The reply to the card's mail with the extra files; blocked, without a draft, on stale hand
-  // edits or a sender who is none of the ship's agents. Errors as autoReplyOpt's.
+  // The reply to the card's mail with the extra files; blocked, without a draft, on a sender
+  // who is none of the ship's agents and, when strict, on stale hand edits (not strict: drafted
+  // as typed). Errors as autoReplyOpt's.
   [[nodiscard]] brinmar::Result<ReplyResult> AutoReplyChecked(
-      std::string_view mailID, const std::vector<std::string>& extra);
+      std::string_view mailID, const std::vector<std::string>& extra, bool strict);
 
   // Renews the ship-folder import of the particulars from the host's documents (unchanged
   // files kept, the others read without the module lock); its summary. Empty after Close.

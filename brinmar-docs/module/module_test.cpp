@@ -486,6 +486,7 @@ TEST_F(ModuleTest, PackDataFormatsValuesAndSkipsEmptyEffects) {
       p.Effects,
       (std::vector<std::pair<std::string, std::string>>{{"PETROV, Ivan", "Camera, 1 laptop"}}));
   EXPECT_EQ(p.OutDir, outFolderPreview(m.srv().a));
+  EXPECT_EQ(p.OutBase, outBase(m.srv().a));
 }
 
 TEST_F(ModuleTest, WrapperTurnsAFaultIntoInternal) {

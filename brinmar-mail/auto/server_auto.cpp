@@ -1,0 +1,128 @@
+// The set-up routes: /api/autoset, /api/autoset/confirm and /api/eng/suggest.
+
+#include <chrono>
+
+#include "auto/autoset.h"
+#include "auto/autoset_eng.h"
+#include "core/prefs.h"
+#include "core/scan.h"
+#include "core/state.h"
+#include "platform/names.h"
+#include "platform/text.h"
+#include "shell/routes.h"
+#include "shell/server.h"
+
+namespace brinmar {
+
+namespace {
+
+struct ResetIn {
+  std::string reset;
+};
+BRINMAR_JSON(ResetIn, reset)
+
+struct WhatIn {
+  std::string what;
+};
+BRINMAR_JSON(WhatIn, what)
+
+Json setupReply(App& a) {
+  Json j = Json::object();
+  j["health"] = autoHealth(a);
+  j["profile"] = a.profile;
+  return j;
+}
+
+// Uses the found value for one setting. Only a key with a record (or tz) whose candidate is not
+// empty is cleared and applied again: without a candidate the user's value stays.
+void resetKey(App& a, std::string_view key) {
+  if (std::find(autoKeys.begin(), autoKeys.end(), key) == autoKeys.end()) return;
+  AutoData& d = autod(a);
+  const std::string k(key);
+  if (!d.fields.contains(k) && key != "tz") return;
+  const auto cands = autoCandidates(a);
+  const auto c = cands.find(k);
+  if (c == cands.end() || c->second.val.empty()) return;
+  d.fields.erase(k);
+  autoPut(a.profile, key, AutoCand{});
+  (void)autoApply(a);
+  (void)a.save("profile.json");  // a failure is logged; the reply shows the state in memory
+  autoSave(a);
+}
+
+Json suggestReply(App& a) {
+  auto [tanks, from] = suggestTanks(a);
+  Json j = Json::object();
+  j["tanks"] = a.eng.Tanks.empty() ? Json(tanks) : Json::array();
+  j["machines"] = a.eng.Mach.machines.empty() ? Json(suggestMachines()) : Json::array();
+  j["tanksFrom"] = from;
+  return j;
+}
+
+}  // namespace
+
+void autoRoutes(server& s, const ApiRoute& apiRoute) {
+  apiRoute("/api/autoset", [&s](const httplib::Request& req, httplib::Response& res) {
+    if (req.has_param("scan") && req.get_param_value("scan") == "1")
+      scanWait(s.a, std::chrono::duration_cast<Micros>(std::chrono::minutes(30)),
+               std::chrono::duration_cast<Micros>(std::chrono::minutes(10)), false);
+    ResetIn in;
+    const bool post = req.method == "POST";
+    const bool read = post && readJSON(req, in).has_value();
+    Json reply;
+    {
+      std::lock_guard lock(s.a.mu);
+      if (!post)
+        (void)autoApply(s.a);  // what it changed shows in the reply
+      else if (read)
+        resetKey(s.a, in.reset);
+      reply = setupReply(s.a);
+    }
+    jsonOut(res, reply);
+  });
+
+  apiRoute("/api/autoset/confirm", [&s](const httplib::Request& req, httplib::Response& res) {
+    if (req.method != "POST") return errOut(res, BErr{.code = "bad_request", .detail = "POST"});
+    Json reply = Json::object();
+    {
+      std::lock_guard lock(s.a.mu);
+      (void)autoApply(s.a);
+      if (trimSpace(s.a.profile.vessel).empty())
+        return errOut(res, BErr{.code = "bad_request", .detail = "vessel"});
+      s.a.profile.setupDone = true;
+      (void)s.a.save("profile.json");  // a failure is logged; the reply shows the state in memory
+      const std::string role = autod(s.a).role.empty() ? "master" : autod(s.a).role;
+      UIPrefs ui = uiGet();
+      if (ui.role.empty()) ui = uiUpdate(UIPatch{.role = role});
+      reply["profile"] = s.a.profile;
+      reply["ui"] = uiPublic(ui);
+      reply["health"] = autoHealth(s.a);
+    }
+    jsonOut(res, reply);
+  });
+
+  apiRoute("/api/eng/suggest", [&s](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(s.a.mu);
+    if (req.method == "POST") {
+      WhatIn in;
+      if (!readJSON(req, in) || (in.what != "tanks" && in.what != "machines"))
+        return errOut(res, BErr{.code = "bad_request", .detail = "what"});
+      if (in.what == "tanks" && s.a.eng.Tanks.empty()) {
+        for (FuelTank t : suggestTanks(s.a).first) {
+          t.id = newID();
+          s.a.eng.Tanks.push_back(std::move(t));
+        }
+        (void)s.a.save("tanks.json");  // a failure is logged; the list stays in memory
+      } else if (in.what == "machines" && s.a.eng.Mach.machines.empty()) {
+        for (EngMachine m : suggestMachines()) {
+          m.id = newID();
+          s.a.eng.Mach.machines.push_back(std::move(m));
+        }
+        (void)s.a.save("machinery.json");
+      }
+    }
+    jsonOut(res, suggestReply(s.a));
+  });
+}
+
+}  // namespace brinmar

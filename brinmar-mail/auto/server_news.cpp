@@ -1,0 +1,50 @@
+// The attention feed's routes: /api/ui/news and /api/ui/seen.
+
+#include "auto/news.h"
+#include "core/clock.h"
+#include "core/state.h"
+#include "module/module.h"
+#include "shell/routes.h"
+#include "shell/server.h"
+
+namespace brinmar {
+
+namespace {
+
+struct SeenIn {
+  std::string key;
+};
+BRINMAR_JSON(SeenIn, key)
+
+// The documents module's form cards; takes the module's lock, not a.mu.
+std::vector<NewsItem> formsNews(server& s) {
+  if (!s.docs) return {};
+  return formsNewsOf(s.docs->AutoInfo());
+}
+
+std::vector<NewsItem> allNews(server& s) {
+  std::vector<NewsItem> forms = formsNews(s);
+  std::lock_guard lock(s.a.mu);
+  return newsItems(s.a, std::move(forms));
+}
+
+}  // namespace
+
+void newsRoutes(server& s, const ApiRoute& apiRoute) {
+  apiRoute("/api/ui/news", [&s](const httplib::Request&, httplib::Response& res) {
+    const std::vector<NewsItem> items = allNews(s);
+    jsonOut(res, newsFilter(items, uiSeenSnap(), now()));
+  });
+
+  apiRoute("/api/ui/seen", [&s](const httplib::Request& req, httplib::Response& res) {
+    SeenIn in;
+    if (!readJSON(req, in) || !validNewsKey(in.key))
+      return errOut(res, BErr{.code = "bad_request", .detail = "key"});
+    const std::vector<NewsItem> items = allNews(s);
+    const Time t = now();
+    uiMarkSeen(in.key, items, t);
+    jsonOut(res, newsFilter(items, uiSeenSnap(), t));
+  });
+}
+
+}  // namespace brinmar
