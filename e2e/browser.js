@@ -27,9 +27,33 @@ async function watchedPage(browser) {
 }
 
 // A watched page whose `problems` also get every reply of 400 or more ("<status> <path>") and
-// every violation of the page's content policy.
+// every violation of the page's content policy. A morning brief never reaches it as new: due
+// from an hour of the day on, it would take the page to Today by itself in a test run at that
+// hour (the shell's page test covers the jump).
 async function strictPage(browser) {
   const w = await watchedPage(browser);
+  // The whole suite runs at once beside the sanitizer builds' own tests: a loaded machine
+  // answers late, not wrongly.
+  w.page.setDefaultTimeout(90000);
+  await w.page.addInitScript(() => {
+    const fetch0 = window.fetch;
+    window.fetch = async function (input, init) {
+      const r = await fetch0.call(this, input, init);
+      const method = ((init && init.method) || (input && input.method) || 'GET').toUpperCase();
+      let path = '';
+      try {
+        path = new URL(typeof input === 'string' ? input : input.url, location.href).pathname;
+      } catch (e) {
+        return r;
+      }
+      if (path !== '/api/reminders' || method !== 'GET' || !r.ok) return r;
+      const j = await r.clone().json().catch(() => null);
+      const list = Array.isArray(j) ? j : (j && j.reminders) || [];
+      if (!list.some((x) => x && x.kind === 'brief' && x.new)) return r;
+      for (const x of list) if (x && x.kind === 'brief') x.new = false;
+      return new Response(JSON.stringify(j), {status: r.status, statusText: r.statusText, headers: r.headers});
+    };
+  });
   w.page.on('response', (r) => r.status() >= 400 && w.problems.push(r.status() + ' ' + new URL(r.url()).pathname));
   await w.page.addInitScript(() => {
     document.addEventListener('securitypolicyviolation', (e) => {

@@ -68,8 +68,7 @@ async function programAndBrowser(t, args = []) {
 }
 
 // Routes of subsystems not built yet, which answer 404 to the screens that call them.
-const LATER_ROUTES = ['/api/nav/overview', '/api/autodocs', '/api/autoset',
-  '/api/eng/suggest'];
+const LATER_ROUTES = [];
 
 // A page problem that is no fault: a later route's 404 (as the response or as the console's
 // "Failed to load resource" line).
@@ -80,9 +79,16 @@ function laterRoute404(problem) {
 }
 
 // Marks the screens' tips as seen in the page's storage, so no tips overlay starts by itself.
+// A sandboxed frame (the route planner) has no storage of its own and is passed over.
 function skipTips(page) {
   return page.addInitScript(() => {
-    for (const s of ['today', 'settings', 'setup', 'diag', 'hello', 'rest', 'lsa', 'drills']) localStorage.setItem('bqx-tour-' + s, 'skip');
+    let store;
+    try {
+      store = localStorage;
+    } catch (e) {
+      return;
+    }
+    for (const s of ['today', 'settings', 'setup', 'diag', 'hello', 'rest', 'lsa', 'drills']) store.setItem('bqx-tour-' + s, 'skip');
   });
 }
 
@@ -96,6 +102,31 @@ function remindersAnnounced(page) {
   });
 }
 
+// In a page of the documents module: waits until the automatic pass that the start's mail scan
+// runs has ended (a forced pass then answers without "busy").
+async function autoPassEnded(page) {
+  await page.waitForFunction(() => typeof api === 'function' && !!BKX.token);
+  await page.evaluate(async () => {
+    for (let i = 0; i < 5000; i++) {
+      if (!(await api('/api/auto/run', {body: {}})).result.busy) return;
+      await new Promise((r) => requestAnimationFrame(r));  // the next frame, as the page's own polls do
+    }
+    throw new Error('the automatic pass did not end');
+  });
+}
+
+// The same, then deletes the documents that pass took in, so that a test starts from the demo's
+// own documents; the page is loaded again.
+async function withoutAutoPass(page) {
+  await autoPassEnded(page);
+  await page.evaluate(async () => {
+    for (const d of await api('/api/docs')) {
+      if (String(d.batch || '').startsWith('auto-')) await api('/api/doc/' + encodeURIComponent(d.id), {method: 'DELETE'});
+    }
+  });
+  await page.reload();
+}
+
 // The peak resident memory of a process so far, in MB.
 function peakMB(pid) {
   const m = /^VmHWM:\s+(\d+) kB$/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
@@ -103,4 +134,4 @@ function peakMB(pid) {
 }
 
 module.exports = {BIN, noProgram, startProgram, stopProgram, programAndBrowser, LATER_ROUTES, laterRoute404, skipTips,
-  remindersAnnounced, peakMB};
+  remindersAnnounced, peakMB, autoPassEnded, withoutAutoPass};

@@ -662,6 +662,8 @@ HttpListener::HttpListener(ConnLimits lim) : e_(std::make_unique<Engine>(lim)) {
     (void)::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
   });
   srv.set_tcp_nodelay(true);
+  srv.set_read_timeout(lim.readTime);
+  srv.set_write_timeout(lim.writeTime);
   // Told to clients in Keep-Alive; the front closes a connection idle for lim.idleTime.
   srv.set_keep_alive_timeout(
       std::max<time_t>(1, std::chrono::ceil<std::chrono::seconds>(lim.idleTime).count()));
@@ -672,17 +674,22 @@ HttpListener::HttpListener(ConnLimits lim) : e_(std::make_unique<Engine>(lim)) {
 
 HttpListener::~HttpListener() { stop(); }
 
-Status HttpListener::bind(int p) {
-  // The library would bind the number modulo 65536.
+Status HttpListener::bind(int p) { return bind("127.0.0.1", p); }
+
+Status HttpListener::bind(const std::string& addr, int p) {
+  // The library would bind the number modulo 65536, and a host name through the resolver.
   if (p < 0 || p > 65535)
     return fail("listen_fail", fmt::format("listen tcp: address {}: invalid port", p));
+  in_addr v4{};
+  if (::inet_pton(AF_INET, addr.c_str(), &v4) != 1)
+    return fail("listen_fail", fmt::format("listen tcp: address {}: not an IPv4 address", addr));
   raiseFileLimit();
   errno = 0;
   httplib::Server& srv = e_->srv;
   int got = 0;
   if (p == 0) {
-    got = srv.bind_to_any_port("127.0.0.1");
-  } else if (srv.bind_to_port("127.0.0.1", p)) {
+    got = srv.bind_to_any_port(addr);
+  } else if (srv.bind_to_port(addr, p)) {
     got = p;
   }
   if (got > 0) {
@@ -695,7 +702,7 @@ Status HttpListener::bind(int p) {
   }
   const int err = errno;
   const std::string why = asciiLower(err ? std::strerror(err) : "cannot listen");
-  return fail("listen_fail", fmt::format("listen tcp 127.0.0.1:{}: bind: {}", p, why));
+  return fail("listen_fail", fmt::format("listen tcp {}:{}: bind: {}", addr, p, why));
 }
 
 void HttpListener::serve(Handler h) { e_->start(std::move(h)); }

@@ -27,9 +27,11 @@ struct ConnLimits {
   std::chrono::milliseconds idleTime{2'000};
   size_t headerBytes = size_t(64) << 10;  // request line, headers and blank line, else "431"
   int headerLines = 100;                  // header lines after the request line, else "431"
+  // A served request's reads and writes each wait at most this long.
+  std::chrono::milliseconds readTime{5'000}, writeTime{5'000};
 };
 
-// Serves a handler on 127.0.0.1. A connection holds no thread while it waits for a request;
+// Serves a handler on 127.0.0.1 (or one given IPv4 address). A connection holds no thread while it waits for a request;
 // a request is served on a worker once its headers are in, so a slow or silent client costs
 // a descriptor and its few header bytes, and a long request holds up only its own worker.
 class HttpListener {
@@ -43,6 +45,8 @@ class HttpListener {
   // backlog; accepted sockets send without delay (TCP_NODELAY). Fails with "listen_fail"
   // and the system's reason.
   [[nodiscard]] Status bind(int port);
+  // The same on an IPv4 address of this host ("listen tcp <addr>:<port>: …" on failure).
+  [[nodiscard]] Status bind(const std::string& addr, int port);
   // The port actually bound; 0 before bind.
   int port() const { return port_; }
   // Starts serving `h` on the bound socket.

@@ -132,6 +132,23 @@ TEST(HttpListener, ListensWideAndSendsWithoutDelay) {
   l.stop();
 }
 
+TEST(HttpListener, BindsOnlyTheAddressGiven) {
+  HttpListener l;
+  auto st = l.bind("localhost", 0);  // names are not looked up
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().detail, "listen tcp: address localhost: not an IPv4 address");
+  ASSERT_TRUE(l.bind("127.0.0.2", 0));
+  l.serve(
+      [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+  httplib::Client there("127.0.0.2", l.port());
+  auto r = there.Get("/");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "ok");
+  httplib::Client elsewhere("127.0.0.1", l.port());
+  EXPECT_FALSE(elsewhere.Get("/"));
+  l.stop();
+}
+
 // A raw client connection to 127.0.0.1:port.
 class RawConn {
  public:

@@ -56,12 +56,18 @@ if [[ -n "$mounted" ]]; then
     failed "full disk: reply $(head -c 200 "$tmp/body")"
   [[ "$(tzOnDisk)" == 180 ]] || failed "full disk: profile.json changed"
   printf 'label: ____\n' >"$tmp/form.txt"
-  probe "full disk: a form upload is refused" 200 - -H "X-BKX: $token" -F "files=@$tmp/form.txt;filename=form.docx" \
-    "$base/docs/api/upload"
+  # The program's own background writes give back the blocks of a failed temporary file now and
+  # then; an upload that found such blocks is tried again on a disk filled once more.
+  for try in 1 2 3 4 5; do
+    dd if=/dev/zero of="$small/fill$try" bs=4k 2>/dev/null || true
+    probe "full disk: a form upload is refused" 200 - -H "X-BKX: $token" -F "files=@$tmp/form.txt;filename=form.docx" \
+      "$base/docs/api/upload"
+    grep -q 'write_fail' "$tmp/body" && break
+  done
   grep -q 'write_fail' "$tmp/body" || failed "full disk: upload reply $(head -c 200 "$tmp/body")"
   left=$(find "$data/Docs" -name 'orig*' -size 0 | head -3)
   [[ -z "$left" ]] || failed "full disk: an empty copy is left: $left"
-  rm -f "$small/fill"
+  rm -f "$small"/fill*
   post "room again: the tz save works" 200 '{"tz":120}' /api/profile/tz '{"tz":120}'
 fi
 

@@ -386,7 +386,8 @@ void seedDemo(App& a) {
   auto certs = startCerts(a.profile, now);
   (void)a.save("profile.json");
 
-  a.autoData = AutoData{};  // TODO: save autoset.json once the set-up automation stores it
+  a.autoData = AutoData{};
+  autoSave(a);
 
   a.reports.clear();
   const Time eta = demoPortETA(now);

@@ -188,6 +188,19 @@ UIPrefs uiUpdate(const UIPatch& patch) {
   return p;
 }
 
+void uiSeenEdit(const std::function<void(std::map<std::string, SeenRec>&)>& edit) {
+  (void)uiGet();  // loads the file before the lock is taken for the change
+  std::lock_guard lock(uiMu);
+  edit(uiCur.seen);
+  if (auto st = saveJSON(kFile, uiCur); !st) logf("save uiprefs.json: {}", st.error().text());
+}
+
+std::map<std::string, SeenRec> uiSeenSnap() {
+  (void)uiGet();
+  std::lock_guard lock(uiMu);
+  return uiCur.seen;
+}
+
 void resetUIPrefsForTest() {
   std::lock_guard lock(uiMu);
   uiCur = UIPrefs{};

@@ -3,6 +3,7 @@
 // status strip's data.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -83,6 +84,12 @@ UIPrefs uiGet();
 // Applies the patch, normalises, saves uiprefs.json (a failure is logged and the change
 // kept in memory) and returns the result. Takes uiMu (never with it held).
 UIPrefs uiUpdate(const UIPatch& patch);
+
+// Runs `edit` on the attention feed's seen marks under uiMu (reading uiprefs.json first when
+// not yet read), then saves uiprefs.json; a failure is logged and the change kept in memory.
+void uiSeenEdit(const std::function<void(std::map<std::string, SeenRec>&)>& edit);
+// A copy of the seen marks; reads uiprefs.json on first use. Takes uiMu.
+std::map<std::string, SeenRec> uiSeenSnap();
 
 // Keys trimmed, 1 to 40 bytes, first occurrences only, at most 60.
 std::vector<std::string> cleanKeys(const std::vector<std::string>& keys);

@@ -99,6 +99,8 @@ void setScanJoinHookForTest(std::function<void()> f) {
 
 void joinScanTasks() { tasks().join(); }
 
+void startScanTask(std::function<void()> f) { tasks().start(std::move(f)); }
+
 Status scan(App& a) {
   std::unique_lock scanLock(a.scanMu, std::try_to_lock);
   if (!scanLock.owns_lock()) {
@@ -127,6 +129,7 @@ Status scan(App& a) {
   std::optional<BErr> err;
   std::vector<MailItem> inbox, sent;
   std::vector<Account> accounts;
+  AutoMailMemo memo;
   // A bridge that throws instead of answering ends the scan as "com_error".
   try {
     const std::shared_ptr<Bridge> b = a.getBridge();
@@ -147,6 +150,7 @@ Status scan(App& a) {
   } catch (const std::exception& e) {
     err = BErr{.code = "com_error", .detail = e.what()};
   }
+  if (!err) memo = autoMailMemo(inbox, sent, accounts);  // the set-up's slow part, before mu
 
   {
     std::lock_guard lock(a.mu);
@@ -161,9 +165,11 @@ Status scan(App& a) {
     a.cache.sent = std::move(sent);
     a.cache.at = now();
     a.cache.err.reset();
+    a.cache.gen++;
+    memo.gen = a.cache.gen;
+    a.autoData.memo = std::move(memo);
     (void)autoApply(a);  // it saves and logs what it changed
     confirmSent(a);
-    a.cache.gen++;
   }
   std::function<void()> after;
   {

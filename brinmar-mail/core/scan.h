@@ -48,6 +48,9 @@ void scanWait(App& a, Micros maxAge, Micros wait, bool force);
 // (the documents module's automatic mode); empty: nothing.
 void setAfterScan(std::function<void()> f);
 
+// Runs `f` as one more background task of the scan (joined with them).
+void startScanTask(std::function<void()> f);
+
 // Waits until the background tasks of the scan (after-scan hook, position
 // search, scanWait's scan) have ended. Tests and shutdown.
 void joinScanTasks();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "auto/feed.h"
+#include "auto/docsfeed.h"
 #include "core/clock.h"
 #include "core/store.h"
 #include "folders/folders.h"

@@ -63,6 +63,7 @@ struct App {
   std::unique_ptr<navData> nav;  // built by navd
   AutoData autoData;       // `auto` of the data model; loaded by its owner
   int64_t profileGen = 0;  // raised at each save of profile.json
+  std::string lastFeed;    // the bytes of docsfeed.json last written or found on disk
 
   App() = default;
   App(const App&) = delete;

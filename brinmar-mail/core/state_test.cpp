@@ -78,8 +78,8 @@ TEST_F(AppStateTest, EmptyFolderGivesDefaultsAndWritesNothing) {
   EXPECT_EQ(a->bridge, nullptr);
   EXPECT_EQ(a->profileGen, 0);
   EXPECT_EQ(a->attDir, data + "/work/att");
-  // Only the phone link's pairing code is made and stored at once.
-  EXPECT_EQ(jsonFiles(), std::vector<std::string>{"phone.json"});
+  // Only the peers' key and the phone link's pairing code are made and stored at once.
+  EXPECT_EQ(jsonFiles(), (std::vector<std::string>{"peer.json", "phone.json"}));
   EXPECT_THAT(capture->take(), IsEmpty());
 }
 
@@ -199,14 +199,16 @@ TEST_F(AppStateTest, SaveWritesTheNamedFilesOnly) {
   a->tasks["t:1"] = TaskState{.state = "done", .via = "draft"};
   folderReset();
   for (std::string_view name : kSaveNames) EXPECT_TRUE(a->save(name)) << name;
-  // The folder state, reset, is empty.
+  // The folder state, reset, is empty; the documents feed follows the saves of its files.
   EXPECT_EQ(jsonFiles(),
             (std::vector<std::string>{
                 "bunkercheck.json", "certs.json",       "crew.json",      "datecheck.json",
+                "docsfeed.json",
                 "files.json",       "folderindex.json", "folders.json",   "machinery.json",
-                "orb.json",         "phone.json",       "portcalls.json", "profile.json",
-                "reminders.json",   "reports.json",     "soundings.json", "sources.json",
-                "stats.json",       "tanks.json",       "tasks.json",     "templates.json"}));
+                "orb.json",         "peer.json",        "phone.json",     "portcalls.json",
+                "profile.json",     "reminders.json",   "reports.json",   "soundings.json",
+                "sources.json",     "stats.json",       "tanks.json",     "tasks.json",
+                "templates.json"}));
   EXPECT_EQ(read("sources.json"), "[]");  // no sources: a list, not null
   EXPECT_EQ(read("tanks.json"), "[]");
   EXPECT_EQ(read("machinery.json"),

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -462,6 +463,7 @@ TEST_F(StoreTest, KilledSaverLeavesAnOldOrNewValue) {
   std::mt19937 rng(seed);
   dataDir();  // resolved before the children inherit it
   int last = 0;
+  int stuck = 0;  // children that never made their first save
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(fmt::format("round {}", round));
     int fds[2];
@@ -474,8 +476,19 @@ TEST_F(StoreTest, KilledSaverLeavesAnOldOrNewValue) {
       saveForever(fds[1]);
     }
     ::close(fds[1]);
+    // The first save done. A child forked while another thread of this process held a lock
+    // of the C library can wait on it for ever: it is ended and the round made again.
+    pollfd pf{.fd = fds[0], .events = POLLIN, .revents = 0};
+    if (::poll(&pf, 1, 60000) == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      ::close(fds[0]);
+      ASSERT_LT(++stuck, 3) << "savers never made their first save";
+      --round;
+      continue;
+    }
     char c = 0;
-    const bool started = ::read(fds[0], &c, 1) == 1;  // the first save is done
+    const bool started = ::read(fds[0], &c, 1) == 1;
     ::close(fds[0]);
     // A random moment within about one more load and save, whatever the disk's speed.
     const auto span = std::chrono::duration_cast<std::chrono::microseconds>(

@@ -272,7 +272,7 @@ void cardSync(server& s, const std::string& key, const std::string& value) {
   cur = v;
   logf("ship file → profile: {} updated", f->json);
   (void)s.a.save("profile.json");  // a failure is logged by the save
-  autoMark(s.a, key, v, "shipfile");
+  autoMark(s.a, f->json, v, "shipfile");
 }
 
 Result<DocsFilled> docsFill(server& s, std::string_view name, std::string_view data) {

@@ -239,6 +239,11 @@ TEST_F(ShipFillTest, FromFolderAndCardThroughTheModule) {
   std::lock_guard lock(app->mu);
   EXPECT_EQ(app->profile.vessel, "NORTHERN TERN");
   EXPECT_EQ(app->profile.master, "K. Nordberg");
+  // The set-up record is kept under the profile's own key.
+  const AutoRec& rec = autod(*app).fields.at("master");
+  EXPECT_EQ(rec.value, "K. Nordberg");
+  EXPECT_EQ(rec.source, "shipfile");
+  EXPECT_FALSE(autod(*app).fields.contains("master.name"));
 }
 
 TEST_F(ShipFillTest, FillsAFormIntoTheFilledFolderBesideIt) {

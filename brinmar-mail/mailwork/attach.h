@@ -3,6 +3,7 @@
 // the send plan under the mail limit and the cutting of large files into parts.
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -93,14 +94,25 @@ std::string JoinNote(std::string_view name, int n);
                                                          std::string_view name,
                                                          const std::string& dir, int64_t partSize);
 
+// The parts one plan cut of a file, and what they were cut from.
+struct PlanCut {
+  int ver = 0;
+  std::string path, name;  // the sending copy and its name
+  int64_t size = 0, partSize = 0;
+  std::vector<std::string> parts;
+};
+using PlanCuts = std::map<std::string, PlanCut, std::less<>>;  // by file id
+
 // The send plan of the set: every file whose sending copy exceeds one mail's budget is
 // split into <workDir>/<id>/parts, then files go first-fit largest first into mails.
 // A mail's budget is the limit on the link less the mail's own text: `ownText` bytes of
 // headers and typed text (subject, recipients, body) and the list of its items and join
 // note its draft adds, so the pre-check of that text finds no planned mail over the limit.
-// Writes only part files; fails with a split's error.
+// With `cuts`, a file whose sending copy and part size are those of its entry keeps the parts
+// that entry names (a plan made again after a change elsewhere in the set cuts only what
+// changed), and every cut made is entered. Writes only part files; fails with a split's error.
 [[nodiscard]] Result<Plan> MakePlan(const std::vector<AttFile>& set, int limitKB, int kbps,
                                     const std::string& workDir, double tariffPerMB,
-                                    int64_t ownText = 0);
+                                    int64_t ownText = 0, PlanCuts* cuts = nullptr);
 
 }  // namespace brinmar

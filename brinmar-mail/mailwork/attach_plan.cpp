@@ -72,6 +72,12 @@ Result<std::vector<std::string>> cutFile(const std::string& from, const std::str
   return parts;
 }
 
+// Whether two cuts are of the same sending copy at the same part size.
+bool sameSource(const PlanCut& a, const PlanCut& b) {
+  return a.ver == b.ver && a.path == b.path && a.name == b.name && a.size == b.size &&
+         a.partSize == b.partSize;
+}
+
 int64_t sizeOnDisk(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : 0;
@@ -139,7 +145,8 @@ Result<std::vector<std::string>> splitFile(const std::string& path, std::string_
 }
 
 Result<Plan> MakePlan(const std::vector<AttFile>& set, int limitKB, int kbps,
-                      const std::string& workDir, double tariffPerMB, int64_t ownText) {
+                      const std::string& workDir, double tariffPerMB, int64_t ownText,
+                      PlanCuts* cuts) {
   // Bytes of attachments and drafted text one mail holds under the limit on the link. Below
   // the floor a mail has no room for text: its files alone are held to the floor.
   const int64_t room = int64_t(double(int64_t(limitKB) * 1024 - kMailOverhead) / kWireFactor) -
@@ -167,8 +174,24 @@ Result<Plan> MakePlan(const std::vector<AttFile>& set, int limitKB, int kbps,
     }
     const int64_t partSize =
         std::max(budget - textOf(partTextRoom(zipNameFor(f.sendName()))), kMinPartBudget);
-    auto cut = splitFile(f.sendPath(), f.sendName(), workDir + "/" + f.id + "/parts", partSize);
-    if (!cut) return std::unexpected(cut.error());
+    const PlanCut made{.ver = f.ver,
+                       .path = f.sendPath(),
+                       .name = f.sendName(),
+                       .size = size,
+                       .partSize = partSize};
+    const PlanCut* kept = nullptr;
+    if (cuts)
+      if (const auto it = cuts->find(f.id); it != cuts->end() && sameSource(it->second, made))
+        kept = &it->second;
+    Result<std::vector<std::string>> cut;
+    if (kept) {
+      cut = kept->parts;
+    } else {
+      if (cuts) cuts->erase(f.id);  // its folder is emptied below
+      cut = splitFile(f.sendPath(), f.sendName(), workDir + "/" + f.id + "/parts", partSize);
+      if (!cut) return std::unexpected(cut.error());
+      if (cuts) (*cuts)[f.id] = PlanCut{made.ver, made.path, made.name, size, partSize, *cut};
+    }
     plan.split.push_back(f.sendName());
     for (size_t j = 0; j < cut->size(); ++j) {
       const std::string& p = (*cut)[j];

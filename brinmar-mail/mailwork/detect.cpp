@@ -68,6 +68,32 @@ const std::set<std::string, std::less<>> freeMail = {
     "inbox.ru",    "list.ru",   "gmx.com",    "gmx.de",    "aol.com",    "protonmail.com",
     "proton.me",   "i.ua",      "meta.ua"};
 
+
+
+std::string trimmed(std::string_view s) { return std::string(trimSpace(s)); }
+
+struct Correspondent {
+  std::string addr, name;
+  int n = 0;
+  std::vector<std::string> subjects;
+};
+
+struct Domain {
+  std::string name;
+  int n = 0;
+  std::vector<const Correspondent*> addrs;
+};
+
+std::vector<std::string> firstAddrs(const std::vector<const Correspondent*>& list) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < list.size() && i < 6; ++i) out.push_back(list[i]->addr);
+  return out;
+}
+
+std::string_view localPart(std::string_view addr) { return addr.substr(0, addr.find('@')); }
+
+}  // namespace
+
 const std::vector<std::string_view> knownPorts = {"Singapore",
                                                   "Rotterdam",
                                                   "Richards Bay",
@@ -166,30 +192,6 @@ const std::vector<std::string_view> knownPorts = {"Singapore",
                                                   "Tuapse",
                                                   "Taman",
                                                   "Kavkaz"};
-
-std::string trimmed(std::string_view s) { return std::string(trimSpace(s)); }
-
-struct Correspondent {
-  std::string addr, name;
-  int n = 0;
-  std::vector<std::string> subjects;
-};
-
-struct Domain {
-  std::string name;
-  int n = 0;
-  std::vector<const Correspondent*> addrs;
-};
-
-std::vector<std::string> firstAddrs(const std::vector<const Correspondent*>& list) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < list.size() && i < 6; ++i) out.push_back(list[i]->addr);
-  return out;
-}
-
-std::string_view localPart(std::string_view addr) { return addr.substr(0, addr.find('@')); }
-
-}  // namespace
 
 std::pair<std::string, int> Counter::top() const {
   std::pair<std::string, int> best{"", 0};

@@ -17,6 +17,9 @@ struct Counter {
   std::pair<std::string, int> top() const;
 };
 
+// 98 well-known port names, in the order they are tried (one is listed twice).
+extern const std::vector<std::string_view> knownPorts;
+
 bool validIMO(std::string_view s);
 // The first of the known ports in the text, else the word after "ETA"; "" when none.
 std::string findPort(std::string_view subject);

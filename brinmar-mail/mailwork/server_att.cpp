@@ -245,13 +245,19 @@ std::vector<std::tuple<std::string, int, std::string, int64_t>> planStamp(
   return out;
 }
 
+// Tries of a plan while its set keeps changing: only a set changed during every one of them
+// (a watched file saved again and again) is given up.
+constexpr int kPlanTries = 10;
+
 // The plan of the set as it is: the set and the profile copied under a.mu, the files cut
 // into parts without it, each mail keeping room for `text` bytes of typed text. A set changed
-// meanwhile is planned again; after three changes in a row the reply is "item_gone". `take`
-// runs under a.mu with the plan of the set as it is.
+// meanwhile (a file edited, renamed, replaced or picked up while being cut) is planned again,
+// cutting again only the files that changed; a set still changing after kPlanTries answers
+// "item_gone". `take` runs under a.mu with the plan of the set as it is.
 Status planSet(App& a, const PlanReq& in, int64_t text, const std::function<void(Plan&&)>& take) {
   std::lock_guard turn(planMu);
-  for (int tries = 0; tries < 3; ++tries) {
+  PlanCuts cuts;
+  for (int tries = 0; tries < kPlanTries; ++tries) {
     std::vector<AttFile> set;
     Profile p;
     std::string attDir;
@@ -264,7 +270,7 @@ Status planSet(App& a, const PlanReq& in, int64_t text, const std::function<void
       p = a.profile;
       attDir = a.attDir;
     }
-    auto plan = MakePlan(set, p.limitKB, p.linkKbps, attDir, p.tariffPerMB, text);
+    auto plan = MakePlan(set, p.limitKB, p.linkKbps, attDir, p.tariffPerMB, text, &cuts);
     std::lock_guard lock(a.mu);
     // A file renamed or replaced meanwhile fails the cut ("read_fail"): the set is planned again.
     if (planStamp(a.att) != planStamp(set) || a.profile.limitKB != p.limitKB ||

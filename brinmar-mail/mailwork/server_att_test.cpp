@@ -290,6 +290,62 @@ TEST_F(AttRoute, CertificateScansAreCopiedWithoutTheLock) {
   EXPECT_EQ(folders(), 2u) << "the copy of the certificate that went is removed";
 }
 
+TEST_F(AttRoute, APlanMeetsFilesChangedWhileTheyAreCut) {
+  // "log.zip" is cut in every try; "held.zip" is a pipe whose every cut waits for the test to
+  // write it, and the test edits its record meanwhile, three times in a row.
+  std::string log(40 << 10, '\0');
+  uint32_t s = 1;
+  for (char& c : log) c = char((s = s * 1664525u + 1013904223u) >> 24);
+  add({{"file", log, "log.zip", ""}});
+  const std::string dir = app->attDir + "/00000000000000aa/orig", held = dir + "/held.zip";
+  ASSERT_TRUE(makeDirs(dir, 0700));
+  ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
+  {
+    std::lock_guard lock(app->mu);
+    app->att.push_back({.id = "00000000000000aa", .name = "held.zip", .size = 40 << 10,
+                        .path = held, .kind = "archive"});
+  }
+  const std::string logPart = app->attDir + "/" + app->att[0].id + "/parts/log.zip.001";
+  const std::string firstCut = data + "/first-cut";
+  Json reply;
+  int spare = -1;
+  std::thread route([&] {
+    reply = json("POST", "/api/att/plan", R"({"limitKB":10})");
+    // A route that no longer cuts still lets the writer below go on.
+    spare = ::open(held.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  });
+  for (int k = 1; k <= 4; ++k) {
+    const int fd = ::open(held.c_str(), O_WRONLY | O_CLOEXEC);  // once a cut reads it
+    if (fd < 0) break;
+    if (k == 1) {
+      EXPECT_EQ(::link(logPart.c_str(), firstCut.c_str()), 0);
+    }
+    if (k < 4) {
+      std::lock_guard lock(app->mu);
+      app->att[1].ver++;
+    }
+    // A new pipe for the next cut: this open never meets the reader of the cut before.
+    EXPECT_EQ(::unlink(held.c_str()), 0);
+    EXPECT_EQ(::mkfifo(held.c_str(), 0600), 0);
+    const std::string bytes = fmt::format("cut {}", k);
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    ::close(fd);
+  }
+  route.join();
+  if (spare >= 0) ::close(spare);
+  ASSERT_TRUE(reply["plan"].is_object()) << reply.dump();
+  std::vector<std::string> items;
+  for (const Json& m : reply["plan"]["mails"])
+    for (const Json& it : m["items"]) items.push_back(it["name"].get<std::string>());
+  EXPECT_THAT(items, ::testing::Contains("held.zip.001"));
+  EXPECT_EQ(readFile(app->attDir + "/00000000000000aa/parts/held.zip.001").value_or(""), "cut 4")
+      << "the plan is of the file as it is";
+  struct stat now {}, first {};
+  ASSERT_EQ(::stat(logPart.c_str(), &now), 0);
+  ASSERT_EQ(::stat(firstCut.c_str(), &first), 0);
+  EXPECT_EQ(now.st_ino, first.st_ino) << "a file unchanged meanwhile is cut once";
+}
+
 TEST_F(AttRoute, CrewListsByPortAndDate) {
   setClock(*parseRFC3339("2026-03-05T10:00:00Z"));
   {

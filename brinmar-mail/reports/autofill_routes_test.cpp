@@ -63,6 +63,7 @@ TEST_F(FillRoutes, FillAll) {
   svc->SetConfig(true);
   Json j = json("POST", "/api/report/fill", noon + "}");
   EXPECT_EQ(j["wxState"], "off");
+  EXPECT_FALSE(j["auto"].contains("wx"));
   EXPECT_EQ(j["phone"], "");
   EXPECT_TRUE(j["computed"].is_object());
   int wind = 0;
@@ -95,7 +96,11 @@ TEST_F(FillRoutes, FillAll) {
     std::lock_guard lock(wx.mu);
     wx.status = 200;
   }
-  EXPECT_EQ(json("POST", "/api/report/fill", noon + "}")["wxState"], "online");
+  j = json("POST", "/api/report/fill", noon + "}");
+  EXPECT_EQ(j["wxState"], "online");
+  // The forecast at the report's place and time comes with the reply for its summary.
+  EXPECT_EQ(j["auto"]["wxSrc"], "wx");
+  EXPECT_EQ(j["auto"]["wx"]["windFrom"], 270);
   EXPECT_EQ(wx.queries("/api/wx/point").back(), "lat=3.00&lon=89.00");
   // The point just fetched covers the report's time.
   EXPECT_EQ(json("POST", "/api/report/fill", noon + "}")["wxState"], "fresh");

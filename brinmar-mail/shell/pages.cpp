@@ -61,7 +61,8 @@ void servePage(const PageBoot& boot, const httplib::Request& req, httplib::Respo
   if (!brinmar::hostOK(req)) return notFound(res);
   std::string_view path = req.path;
   if (path.starts_with('/')) path.remove_prefix(1);
-  if (path == "navigator.html") return navigatorPage(res, req);
+  if (path == "navigator.html")
+    return boot.app ? navigatorPage(*boot.app, res, req) : notFound(res);
   if (path.starts_with("navland/")) return navLandTile(res, req, path);
   if (path.empty() || path == "index.html") return indexPage(boot, res);
   if (path.find("..") != std::string_view::npos) return notFound(res);
@@ -82,7 +83,8 @@ Handler pageHandler(server& s) {
                         .lang = sysLang(),
                         .mock = mockMode(),
                         .token = s.token,
-                        .version = std::string(appVersion)};
+                        .version = std::string(appVersion),
+                        .app = &s.a};
     servePage(boot, req, res);
   };
 }

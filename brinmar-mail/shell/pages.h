@@ -9,6 +9,8 @@
 
 namespace brinmar {
 
+struct App;
+
 // The boot values written into the page as window.BQX, fixed before serving starts.
 struct PageBoot {
   bool demo = false;    // the demo option
@@ -16,6 +18,7 @@ struct PageBoot {
   bool mock = false;    // sample mode
   std::string token;    // the API token
   std::string version;  // the program version
+  App* app = nullptr;   // the state the route planner's seed comes from; none: no planner
 };
 
 // The page's Content-Security-Policy for a script nonce.

@@ -120,12 +120,13 @@ TEST(Pages, WebFilesByTypeAndUnknownPaths) {
       {"/style.css", 200, "text/css; charset=utf-8"},
       {"/kit/kit.js", 200, "text/javascript; charset=utf-8"},
       {"/kit/fonts/onest/onest-latin-400-normal.woff2", 200, "font/woff2"},
-      {"/kit/fonts/onest/LICENSE", 200, "text/plain"},  // no extension: the server library's default
+      {"/kit/fonts/onest/LICENSE", 200,
+       "text/plain"},  // no extension: the server library's default
       {"/nothing.js", 404, ""},
       {"/vendor", 404, ""},
-      {"/vendor/qrcode.js", 404, ""},
-      {"/fonts/onest/onest-latin-400-normal.woff2", 404, ""},  // the fonts are the kit's
-      {"/kit", 404, ""},  // a folder is no file
+      {"/vendor/qrcode.js", 200, "text/javascript; charset=utf-8"},  // the phone card's code
+      {"/fonts/onest/onest-latin-400-normal.woff2", 404, ""},        // the fonts are the kit's
+      {"/kit", 404, ""},                                             // a folder is no file
       {"/kit/fonts/", 404, ""},
       {"/kit/../core.js", 404, ""},
       {"/navigator.html", 404, ""},  // handed to the route planner, absent here

@@ -51,6 +51,12 @@ void palFillRoutes(server& s, const ApiRoute& apiRoute);       // sources/
 void laiRoutes(server& s, const ApiRoute& apiRoute);           // ai/
 void supportRoutes(server& s, const ApiRoute& apiRoute);       // update/
 
+// Registered by navRoutes: the ship-LAN peer routes at their place among its own, then after
+// them, in this order, the fuel and the statement-of-facts routes.
+void peerRoutes(server& s, const ApiRoute& apiRoute);  // nav/: /api/nav/peer … /peer/test
+void fuelRoutes(server& s, const ApiRoute& apiRoute);  // engine/: /api/fuel/days … .xlsx
+void sofRoutes(server& s, const ApiRoute& apiRoute);   // voyage/: /api/sof … /api/sof/export
+
 // Tests: one more registration function that server::handler calls last (an empty one: none).
 // Set before the program serves; test-only programs under tests/ use it.
 void setTestRoutes(std::function<void(server&, const ApiRoute&)> f);

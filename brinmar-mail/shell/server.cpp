@@ -15,7 +15,8 @@ bool server::hostOK(const httplib::Request& req) const { return brinmar::hostOK(
 
 Handler server::wrap(std::string path, Handler h) {
   // The routes whose bodies are larger than the usual limit: the data bundle (read to 8 MiB),
-  // the profile, the templates and a tank with its calibration table (16 MiB), a crew table
+  // the profile, the templates, a tank with its calibration table and the route planner's plan
+  // (16 MiB), a crew table
   // (32 MiB) and the sources file (4 MiB).
   static const std::map<std::string, size_t, std::less<>> kBigBodies = {
       {"/api/import", kBundleLimit},
@@ -23,6 +24,7 @@ Handler server::wrap(std::string path, Handler h) {
       {"/api/profile", kMaxJSONBody},
       {"/api/templates", kMaxJSONBody},
       {"/api/eng/tanks", kMaxJSONBody},
+      {"/api/nav/route/plan", kMaxJSONBody},
       {"/api/sources/import", kSrcBundleLimit}};
   const auto big = kBigBodies.find(path);
   return guardRoute(std::move(path), std::move(h),

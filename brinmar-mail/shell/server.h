@@ -28,13 +28,21 @@
 namespace brinmar {
 
 class srcDriver;
+class srcRecorder;
 struct SrcHeld;
-// The web-source run state. Locks in the order mu, App::mu, pmu.
+struct collectJob;
+struct palResult;
+// The web-source run state. Locks in the order mu, App::mu, pmu, then a job's mu or the
+// browser's lock; the learning store's and the recorder's locks never inside pmu.
 struct SrcState {
-  std::mutex mu;                   // browser use: open, take and refresh, one at a time
-  std::mutex pmu;                  // drv's creation and held
-  std::shared_ptr<srcDriver> drv;  // made on first use, never replaced
-  std::shared_ptr<SrcHeld> held;   // tables read and waiting for a decision
+  std::mutex mu;                         // browser use: open, take, refresh, collection starts
+  std::mutex recMu;                      // one recorder start at a time; taken before pmu
+  std::mutex pmu;                        // the members below
+  std::shared_ptr<srcDriver> drv;        // made on first use, never replaced
+  std::shared_ptr<SrcHeld> held;         // tables read and waiting for a decision
+  std::shared_ptr<srcRecorder> rec;      // learning is on while one is held
+  std::shared_ptr<collectJob> job;       // the last collection started; none before the first
+  std::shared_ptr<const palResult> palRes;  // job's PAL result, assembled once
 };
 
 // One per process, made by start-up once the listener is open.

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "auto/feed.h"
+#include "auto/docsfeed.h"
 #include "core/clock.h"
 #include "core/demo.h"
 #include "core/reset.h"

@@ -958,7 +958,7 @@ addI18n({
   'nav.sources': ['Источники данных', 'Data sources'],
   'nav.sof': ['Акт стоянки (SOF)', 'Statement of facts'],
   'nav.passage': ['Переход', 'Passage'],
-  'nav.navigator': ['Прокладка маршрута', 'Route planner'],
+  'nav.navigator': ['Навигатор и погода', 'Navigator & weather'],
   'nav.datecheck': ['Проверка дат', 'Date check'],
   'nav.rest': ['Часы отдыха', 'Hours of rest'],
   'nav.lsa': ['Спасательное и пожарное снабжение', 'LSA and FFE'],

@@ -286,7 +286,8 @@ async function newsVisit(r, tabKey) {
       }
     }
     const fade = (NEWS.fade && NEWS.fade[key]) || [];
-    for (const id of fade) {
+    for (const f of fade) {
+      const id = f && typeof f === 'object' ? f.ref || f.id : f;
       const row = root.querySelector('[data-nw="' + CSS.escape(String(id)) + '"]');
       if (row) row.classList.add('nw-fade');
     }

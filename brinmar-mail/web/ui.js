@@ -465,9 +465,10 @@ function RcpEditor(root, init, opts) {
         changed();
       }}, icon('close')));
   };
-  const addMenu = (row, btn) => {
+  // The add menu of a row; `focus` false leaves the focus where it is. Answers its input.
+  const addMenu = (row, btn, focus = true) => {
     const open = root.querySelector('.rcp-menu');
-    if (open) open.remove();
+    if (open) open.rcpClose();
     const used = new Set(ed.to.concat(ed.cc));
     const groups = (P().groups || []).filter((g) => g && !used.has(g.id) && (g.emails || []).length);
     const inp = el('input', {type: 'text', class: 'inp', placeholder: 'name@example.com',
@@ -477,6 +478,7 @@ function RcpEditor(root, init, opts) {
       menu.remove();
       document.removeEventListener('mousedown', outside, true);
     };
+    menu.rcpClose = close;
     const outside = (ev) => {
       if (!menu.contains(ev.target) && ev.target !== btn) close();
     };
@@ -516,9 +518,18 @@ function RcpEditor(root, init, opts) {
     });
     btn.after(menu);
     document.addEventListener('mousedown', outside, true);
-    inp.focus();
+    if (focus) inp.focus();
+    return inp;
   };
+  // A redraw keeps an open add menu with what is typed in it, and its focus.
   ed.render = () => {
+    const open = root.querySelector('.rcp-menu');
+    const kept = open && {row: open.closest('.rcp-row').dataset.row, inp: open.querySelector('input')};
+    if (kept) {
+      kept.text = kept.inp.value;
+      kept.focus = document.activeElement === kept.inp;
+      open.rcpClose();
+    }
     put(root, ...['to', 'cc'].map((row) => {
       const add = el('button', {type: 'button', class: 'btn sm ghost rcp-add', text: t('rcp.add')});
       add.addEventListener('click', () => addMenu(row, add));
@@ -526,6 +537,10 @@ function RcpEditor(root, init, opts) {
         el('span', {class: 'rcp-l', text: t(row === 'to' ? 'rcp.to' : 'rcp.cc')}),
         el('span', {class: 'rcp-chips'}, ...ed[row].map((it, i) => chip(row, it, i))), add);
     }));
+    if (kept) {
+      const add = root.querySelector(`.rcp-row[data-row="${kept.row}"] .rcp-add`);
+      addMenu(kept.row, add, kept.focus).value = kept.text;
+    }
   };
   ed.render();
   return ed;

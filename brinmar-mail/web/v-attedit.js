@@ -13,7 +13,7 @@
 'use strict';
 
 var ATE = {open: null, pdf: null, crop: null, picked: {}, thumbs: null, file: null, done: null,
-  poll: null, tools: {}, edits: 0, last: null};
+  poll: null, tools: {}, edits: 0, last: null, chosen: null};
 const ATE_OFFICE = ['.doc', '.docx', '.xls', '.xlsx', '.xlsm', '.csv', '.rtf', '.odt', '.ods', '.ppt',
   '.pptx', '.txt'];
 const ATE_DOCS = ['.docx', '.xlsx', '.xls', '.doc'];
@@ -57,6 +57,7 @@ const ateNorm = (deg) => (((Number(deg) || 0) % 360) + 360) % 360;
 function openAttEditor(item, onDone) {
   if (onDone) ATE.done = onDone;
   ATE.typed = null;
+  ATE.chosen = null;
   if (ATE.open === item.id) {
     ATE.open = null;
     ATE.file = null;
@@ -73,6 +74,7 @@ function ateClose() {
   ATE.open = null;
   ATE.file = null;
   ATE.crop = null;
+  ATE.chosen = null;
   if (ATE.done) ATE.done();
 }
 
@@ -353,14 +355,31 @@ function ateThumbs(f) {
 // ---- photos ----
 
 function atePhoto(f) {
-  const q = Math.min(95, Math.max(30, Math.round((Number(f.quality) || 75) / 5) * 5));
-  const side = ATE_SIDES.indexOf(Number(f.maxSide)) >= 0 ? Number(f.maxSide) : 1600;
+  // A quality or side chosen and not applied stays chosen through a redraw, with its focus,
+  // until the file's own values change.
+  const from = f.id + '|' + (f.quality || 0) + '|' + (f.maxSide || 0);
+  const chosen = ATE.chosen && ATE.chosen.from === from ? ATE.chosen : null;
+  const focused = document.activeElement && ['ateQ', 'ateSide'].indexOf(document.activeElement.id) >= 0
+    ? document.activeElement.id : '';
+  const q = chosen ? chosen.q : Math.min(95, Math.max(30, Math.round((Number(f.quality) || 75) / 5) * 5));
+  const side = chosen ? chosen.side : ATE_SIDES.indexOf(Number(f.maxSide)) >= 0 ? Number(f.maxSide) : 1600;
   const qLabel = el('label', {for: 'ateQ', class: 'fld-l', text: t('att.e.quality', q)});
   const slider = el('input', {id: 'ateQ', type: 'range', min: '30', max: '95', step: '5', value: String(q)});
-  slider.addEventListener('input', () => (qLabel.textContent = t('att.e.quality', slider.value)));
   const sel = el('select', {id: 'ateSide', class: 'inp', 'aria-label': t('att.e.side')},
     ATE_SIDES.map((s) => el('option', {value: String(s), selected: s === side,
       text: s > 0 ? s + ' px' : t('att.e.sideAs')})));
+  const choose = () => (ATE.chosen = {from, q: Number(slider.value), side: Number(sel.value)});
+  slider.addEventListener('input', () => {
+    qLabel.textContent = t('att.e.quality', slider.value);
+    choose();
+  });
+  sel.addEventListener('change', choose);
+  if (focused) {
+    queueMicrotask(() => {
+      const n = focused === 'ateQ' ? slider : sel;
+      if (n.isConnected) n.focus();
+    });
+  }
   const cropBtn = el('button', {id: 'ateCrop', type: 'button', class: 'btn sm primary', text: t('att.e.crop'),
     disabled: !ATE.crop, onclick: async () => {
       const c = ATE.crop;

@@ -644,7 +644,7 @@ function summaryDraw(root) {
     h.scanned ? null : el('p', {class: 'muted', text: t('st.detWait')}),
     el('p', {class: 'muted', text: t('st.detRule')}),
     need.length ? el('button', {type: 'button', class: 'btn sm', text: t('st.detShow'), onclick: () => {
-      const n = root.querySelector('#' + (need[0].field || ''));
+      const n = need[0].field ? root.querySelector('#' + CSS.escape(need[0].field)) : null;
       if (!n) return;
       if (typeof tabReveal === 'function') tabReveal(n, true);
       n.scrollIntoView({block: 'center'});
@@ -653,7 +653,7 @@ function summaryDraw(root) {
     }}) : el('span', {class: 'badge', text: t('st.detNone')}));
   for (const it of h.items) {
     if (it.key === 'prefix') continue;
-    const f = root.querySelector('#' + (it.field || ''));
+    const f = it.field ? root.querySelector('#' + CSS.escape(it.field)) : null;
     const lab = f && f.closest('.fld') && f.closest('.fld').querySelector('.fld-l');
     if (!lab || lab.querySelector('.tag')) continue;
     if (it.state === 'auto') lab.appendChild(el('span', {class: 'tag auto', text: t('st.detAuto')}));
@@ -667,12 +667,15 @@ function summaryDraw(root) {
           ev.preventDefault();
           try {
             const v = await api('/api/autoset', {body: {reset: it.key}});
-            if (v && v.profile) {
-              SET.prof = deep(v.profile);
-              STATE.profile = deep(v.profile);
-            }
+            const form = $('v-settings');
             SET.health = v && v.health;
-            setDraw($('v-settings'));
+            if (v && v.profile) {
+              // The detected value taken; what was typed in the other fields stays, unsaved.
+              STATE.profile = deep(v.profile);
+              setRedraw(form, v.profile, JSON.parse(SET.snap), it.key);
+            } else {
+              setDraw(form);
+            }
           } catch (e) {
             toastErr(e);
           }
@@ -715,8 +718,52 @@ async function autosetLoad(root, stale) {
 
 // ---- drawing and saving ----
 
+// The field of the form that has the focus, with its caret: a redraw gives them to the field
+// drawn in its place, so keys pressed after it land where the officer was typing.
+function setFocusOf(root) {
+  const n = document.activeElement;
+  if (!n || !n.id || !root.contains(n) || !/^(INPUT|SELECT|TEXTAREA)$/.test(n.tagName)) return null;
+  let sel = null;
+  try {
+    if (typeof n.selectionStart === 'number') sel = [n.selectionStart, n.selectionEnd, n.value.length];
+  } catch (e) {
+    sel = null;  // a field without a caret (number, date)
+  }
+  return {id: n.id, sel};
+}
+
+function setFocusBack(root, was) {
+  const n = was && root.querySelector('#' + CSS.escape(was.id));
+  if (!n) return;
+  n.focus({preventScroll: true});
+  if (!was.sel) return;
+  const [from, to, len] = was.sel;
+  try {
+    // All of it selected stays all of it, whatever the new value's length.
+    if (from === 0 && to === len) n.setSelectionRange(0, n.value.length);
+    else n.setSelectionRange(from, to);
+  } catch (e) {
+    /* no caret */
+  }
+}
+
+// Draws the form on the stored profile `stored` (the snapshot taken on it) with the fields
+// typed since `since` (a collected form), but `except`, drawn over it and left unsaved.
+function setRedraw(root, stored, since, except) {
+  const now = setCollect(root);
+  SET.prof = deep(stored);
+  setDraw(root);
+  const typed = Object.keys(now).filter((k) => k !== except && JSON.stringify(now[k]) !== JSON.stringify(since[k]));
+  if (!typed.length) return;
+  const snap = SET.snap;
+  for (const k of typed) SET.prof[k] = now[k];
+  setDraw(root);
+  SET.snap = snap;
+}
+
 function setDraw(root) {
   const p = SET.prof;
+  const focus = setFocusOf(root);
   const form = el('div', {class: 'set-form'});
   form.innerHTML = setFormHTML(p);
   put(root, form);
@@ -746,6 +793,7 @@ function setDraw(root) {
   const save = form.querySelector('#btnSave');
   save.addEventListener('click', () => once(save, () => setSave(root)));
   if (typeof tabsApply === 'function') tabsApply(ROUTE);
+  setFocusBack(root, focus);
 }
 
 async function setSave(root) {
@@ -769,9 +817,9 @@ async function setSave(root) {
     toastErr(e);  // the form stays as edited
     return;
   }
-  SET.prof = deep(saved || p);
-  STATE.profile = deep(SET.prof);
-  setDraw(root);  // the group cards on the stored groups; the snapshot is taken again
+  // The group cards on the stored groups; what was typed while the save was under way stays.
+  STATE.profile = deep(saved || p);
+  setRedraw(root, STATE.profile, p);
   renderFrame();
   refreshStatus(false);
   toast(t('st.saved'));

@@ -45,13 +45,19 @@ test('the attachment editor on the demo ship', {skip}, async (t) => {
     fs.rmSync(data, {recursive: true, force: true});
   });
   const launch = await prog.address;
+  const replies = [];  // the refusals' bodies, to name them when one is a fault
   // The attachments page, with the samples when `demo`; `before` runs on the page before it
   // loads. TOASTS collects every notice shown.
   const attachPage = async (demo, before) => {
     const w = await watchedPage(browser);
     const pg = w.page;
     pg.setDefaultTimeout(180000);  // the sample set is made and the thumbnails drawn on a loaded machine
-    pg.on('response', (r) => r.status() >= 400 && w.problems.push(r.status() + ' ' + new URL(r.url()).pathname));
+    pg.on('response', (r) => {
+      if (r.status() < 400) return;
+      const where = r.status() + ' ' + new URL(r.url()).pathname;
+      w.problems.push(where);
+      r.text().then((b) => replies.push(where + ': ' + b.slice(0, 300))).catch(() => {});
+    });
     await skipTips(pg);
     await pg.addInitScript(() => {
       localStorage.setItem('bqx-tour-attach', 'skip');
@@ -224,6 +230,10 @@ test('the attachment editor on the demo ship', {skip}, async (t) => {
     });
     assert.equal(await page.textContent('label[for="ateQ"]'), 'JPEG quality: 60');
     await page.selectOption('#ateSide', '1024');
+    // A redraw before Apply (the crop's plan answering late) keeps the choice.
+    await page.evaluate(() => attRedraw());
+    assert.deepEqual([await page.textContent('label[for="ateQ"]'), await page.inputValue('#ateSide')],
+      ['JPEG quality: 60', '1024']);
     const m = await mark();
     const [qreq] = await Promise.all([page.waitForRequest('**/api/att/image'), page.click('#ateApplyQ')]);
     assert.deepEqual(qreq.postDataJSON(), {id: g.id, quality: 60, maxSide: 1024});
@@ -313,5 +323,5 @@ test('the attachment editor on the demo ship', {skip}, async (t) => {
 
   // The refused name's own reports (its response, the browser's line, the editor's log) are no fault.
   const refusal = (p) => /^400 \/api\/att\/rename$|status of 400 \(Bad Request\)$|^Error: att_name\b/.test(p);
-  assert.deepEqual(problems.filter((p) => !laterRoute404(p) && !refusal(p)), []);
+  assert.deepEqual(problems.filter((p) => !laterRoute404(p) && !refusal(p)), [], replies.join('\n'));
 });

@@ -216,9 +216,9 @@ test('certificates and crew on the demo ship', {skip}, async (t) => {
   await t.test('a table without headers is refused with its text', async () => {
     await page.click('.tabbar [data-tab-id="list"]');
     await page.setInputFiles('#crImpFile', {name: 'list.csv', mimeType: 'text/csv', buffer: Buffer.from('a,b\n1,2\n')});
-    await page.waitForSelector('.toast-msg');
-    assert.equal(await page.textContent('.toast-msg'),
-      "Couldn't find column headers (Family name, Given names, Rank…). Download the template and fill it in.");
+    // the save's toast of the step before may still be showing
+    const want = "Couldn't find column headers (Family name, Given names, Rank…). Download the template and fill it in.";
+    await page.waitForFunction((w) => [...document.querySelectorAll('.toast-msg')].some((m) => m.textContent === w), want);
     // That refusal is the one failed reply the page meets.
     for (const p of ['400 /api/crew/import', 'Failed to load resource: the server responded with a status of 400 (Bad Request)']) {
       const i = problems.indexOf(p);

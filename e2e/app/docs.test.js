@@ -11,7 +11,7 @@ const http = require('node:http');
 const path = require('node:path');
 
 const {skipReason, strictPage} = require('../browser.js');
-const {noProgram, programAndBrowser, laterRoute404, remindersAnnounced} = require('../program.js');
+const {noProgram, programAndBrowser, laterRoute404, remindersAnnounced, withoutAutoPass} = require('../program.js');
 
 const skip = skipReason || noProgram;
 const ARTEFACTS = process.env.BRINMAR_ARTEFACTS || '';
@@ -61,6 +61,8 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
   assert.equal((await page.goto(launch)).status(), 200);
   await page.waitForFunction(() => typeof STATE !== 'undefined' && !!STATE);
   await remindersAnnounced(page);
+  await page.goto(origin + '/docs/?tour=0#/ship');
+  await withoutAutoPass(page);  // no scan of that pass waits for the page's recognition
 
   await t.test('the shell: title, navigation, status chip, fonts, and an empty hash becomes #/home', async () => {
     await page.goto(origin + '/docs/?tour=0');

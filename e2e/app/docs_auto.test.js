@@ -7,7 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 
 const {skipReason, strictPage} = require('../browser.js');
-const {noProgram, programAndBrowser, laterRoute404} = require('../program.js');
+const {noProgram, programAndBrowser, laterRoute404, autoPassEnded} = require('../program.js');
 
 const skip = skipReason || noProgram;
 const MAIL = 'mock-sg-revised';
@@ -20,6 +20,7 @@ test('the automatic mode', {skip}, async (t) => {
   await page.goto(origin + '/docs/?tour=0#/ship');
   await page.waitForFunction(() => typeof api === 'function' && !!BKX.token);
 
+  await autoPassEnded(page);  // the pass after the start's mail scan may be running
   const ran = await page.evaluate(() => api('/api/auto/run', {body: {}}));
   const card = ran.auto.cards.find((c) => c.mailId === MAIL);
 

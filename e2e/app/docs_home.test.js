@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const {skipReason, strictPage} = require('../browser.js');
-const {noProgram, programAndBrowser, laterRoute404} = require('../program.js');
+const {noProgram, programAndBrowser, laterRoute404, withoutAutoPass} = require('../program.js');
 
 const skip = skipReason || noProgram;
 const ARTEFACTS = process.env.BRINMAR_ARTEFACTS || '';
@@ -47,6 +47,7 @@ test('the documents page', {skip}, async (t) => {
   let refused = '';  // the draft's error code when the machine has no Outlook
   assert.equal((await page.goto(launch)).status(), 200);
   await page.goto(origin + '/docs/?tour=0#/home');
+  await withoutAutoPass(page);  // the demo's own batch only
   await page.waitForSelector('#hmRows .hm-row');
   const state = await docsApi(page, '/api/state');
   const demo = (await docsApi(page, '/api/docs')).filter((d) => d.batch === 'demo');

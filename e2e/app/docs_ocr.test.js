@@ -13,7 +13,7 @@ const os = require('node:os');
 const path = require('node:path');
 
 const {skipReason, launchChromium, strictPage} = require('../browser.js');
-const {noProgram, startProgram, stopProgram, laterRoute404} = require('../program.js');
+const {noProgram, startProgram, stopProgram, laterRoute404, withoutAutoPass} = require('../program.js');
 
 const ROOT = path.join(__dirname, '..', '..');
 const MAKE = path.join(ROOT, 'brinmar-docs', 'pdf', 'testdata', 'ocr', 'make_ocr.sh');
@@ -110,6 +110,7 @@ test('scan recognition', {skip}, async (t) => {
   });
   assert.equal((await page.goto(launch)).status(), 200);
   await page.goto(origin + '/docs/?tour=0#/learned');
+  await withoutAutoPass(page);  // the demo's own scans wait, not those of that pass
   await page.waitForSelector('#v-learned', {state: 'attached'});
 
   await t.test('which documents count as waiting scans', async () => {

@@ -111,7 +111,8 @@ test('the particulars import', {skip}, async (t) => {
     await page.waitForSelector('#ptMiss');
     assert.equal(await page.$eval('#ptMiss', (n) => n.open), false);
     await page.click('#ptMiss summary');
-    assert.equal(await page.evaluate(() => localStorage.getItem('bkx-pt-miss')), '1');
+    // The details' toggle event comes in a task of its own, after the click.
+    await page.waitForFunction(() => localStorage.getItem('bkx-pt-miss') === '1');
     await page.reload();
     await page.waitForSelector('#ptMiss');
     assert.equal(await page.$eval('#ptMiss', (n) => n.open), true);

@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const {skipReason, watchedPage} = require('../browser.js');
-const {noProgram, programAndBrowser, laterRoute404} = require('../program.js');
+const {noProgram, programAndBrowser, laterRoute404, withoutAutoPass} = require('../program.js');
 
 const skip = skipReason || noProgram;
 const ARTEFACTS = process.env.BRINMAR_ARTEFACTS || '';
@@ -150,6 +150,7 @@ test('the review view on a fixture document', {skip}, async (t) => {
   const {posts, ai} = await serveFixture(page);
   assert.equal((await page.goto(launch)).status(), 200);
   await page.goto(origin + '/docs/?tour=0#/doc/fx');
+  await withoutAutoPass(page);  // no scan of that pass waits for the page's recognition
   await page.waitForSelector('.dv-preview .dpage');
 
   await t.test('filters: counts and the items each shows', async () => {

@@ -106,6 +106,8 @@ test('drill and LSA screens on the demo ship', {skip}, async (t) => {
     page.on('request', (r) => new URL(r.url()).pathname === '/api/safety/ai' && aiCalls++);
     await page.click('.fld:has(#drLessons) + .row .ai');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'drLessons');
+    // A request of the click's is reported before the answer to one made after it.
+    await page.evaluate(() => api('/api/state'));
     assert.equal(aiCalls, 0);
     posted = page.waitForRequest((r) => new URL(r.url()).pathname === '/api/drills/rec');
     await page.click('.modal [data-primary]');

@@ -138,11 +138,23 @@ test('settings, connection check and greeting on the demo ship', {skip}, async (
     await page.waitForFunction(() => document.getElementById('s-tz') && document.getElementById('s-tz').value === '345');
     assert.equal(await page.locator('#s-tz option').count(), 56);  // +345 is on the settings list
     await page.evaluate(() => api('/api/profile/tz', {body: {tz: 375}}).then(loadState));
+    // The automatic set-up's answer is held until the flag's field has the focus, as between a
+    // click into it and the first key: the form it draws again takes the keys all the same.
+    const autoset = new Promise((res) => page.route('**/api/autoset', res, {times: 1}));
     await page.evaluate(() => go('#/settings?again=2'));
     await page.waitForFunction(() => document.getElementById('s-tz') && document.getElementById('s-tz').value === '375');
     assert.equal(await page.locator('#s-tz option').count(), 57);
-    await page.evaluate(() => tabReveal(document.getElementById('s-flag'), true));
-    await page.fill('#s-flag', 'Panama (unsaved)');
+    const held = await autoset;
+    await page.evaluate(() => {
+      const n = document.getElementById('s-flag');
+      tabReveal(n, true);
+      n.focus();
+      n.select();
+      window.flagDrawn = n;
+    });
+    await held.continue();
+    await page.waitForFunction(() => !window.flagDrawn.isConnected);
+    await page.keyboard.insertText('Panama (unsaved)');
     await page.click('#langSwitch [data-setlang="ru"]');
     await page.waitForFunction(() => document.documentElement.lang === 'ru' && document.querySelector('#btnSave').textContent === 'Сохранить настройки');
     assert.equal(await page.inputValue('#s-flag'), 'Panama (unsaved)');
@@ -150,6 +162,24 @@ test('settings, connection check and greeting on the demo ship', {skip}, async (
     await page.click('#langSwitch [data-setlang="en"]');
     await page.waitForFunction(() => document.documentElement.lang === 'en');
     assert.equal(await page.evaluate(() => VIEWS.settings.isDirty()), true);
+  });
+
+  await t.test('what is typed while a save is under way stays typed and unsaved', async () => {
+    await page.evaluate(() => go('#/settings?again=3'));
+    await page.waitForFunction(() => document.getElementById('s-company') && !VIEWS.settings.isDirty());
+    const saving = new Promise((res) => page.route('**/api/profile', (r) =>
+      (r.request().method() === 'POST' ? res(r) : r.continue())));
+    await page.evaluate(() => tabReveal(document.getElementById('s-master'), true));
+    await page.fill('#s-master', 'Capt. Saved');
+    await page.click('#btnSave');
+    const held = await saving;
+    await page.evaluate(() => tabReveal(document.getElementById('s-company'), true));
+    await page.fill('#s-company', 'Typed meanwhile');
+    await held.continue();
+    await page.unroute('**/api/profile');
+    await page.waitForFunction(() => STATE.profile.master === 'Capt. Saved');
+    assert.deepEqual(await page.evaluate(() => [$('s-master').value, $('s-company').value, VIEWS.settings.isDirty(),
+      STATE.profile.company === 'Typed meanwhile']), ['Capt. Saved', 'Typed meanwhile', true, false]);
   });
 
   await t.test('import: preview, apply, "Settings imported"; names with markup stay text', async () => {
@@ -221,21 +251,29 @@ test('settings, connection check and greeting on the demo ship', {skip}, async (
     assert.equal(await page.locator('.td-card[data-key="hello:v1"]').count(), 0);
   });
 
-  await t.test('the detection summary from the automatic set-up; without it the summary stays hidden', async () => {
+  await t.test('the detection summary from the automatic set-up', async () => {
     await page.evaluate(() => go('#/settings?d=1'));
-    await page.waitForSelector('#btnSave');
-    assert.equal(await page.isHidden('#setSummary'), true);  // the route answers 404 here
+    await page.waitForSelector('#setSummary:not([hidden])');
+    assert.match(await page.textContent('#setSummary'), /^\d+ of 32 values detected automatically/);
     const profile = await page.evaluate(() => api('/api/profile'));
-    await page.route('**/api/autoset', (route) => route.fulfill({json: {profile, health: {total: 10, auto: 6, found: 4,
-      manual: 1, scanned: true, items: [{key: 'callSign', field: 's-callSign', tab: 'ship', state: 'need'},
-        {key: 'imo', field: 's-imo', tab: 'ship', state: 'manual', found: '9472153', source: 'mail'},
-        {key: 'company', field: 's-company', tab: 'ship', state: 'auto', source: 'mail', n: 3}]}}}));
+    const health = {total: 10, auto: 6, found: 4, manual: 1, scanned: true, items: [
+      {key: 'callSign', field: 's-callSign', tab: 'ship', state: 'need'},
+      {key: 'imo', field: 's-imo', tab: 'ship', state: 'manual', found: '9472153', source: 'mail'},
+      {key: 'company', field: 's-company', tab: 'ship', state: 'auto', source: 'mail', n: 3}]};
+    // A reset answers the profile with the detected value taken.
+    await page.route('**/api/autoset', (route) => route.fulfill({json: {health,
+      profile: route.request().method() === 'POST' ? {...profile, imo: '9472153'} : profile}}));
     await page.evaluate(() => go('#/settings?d=2'));
     await page.waitForSelector('#setSummary:not([hidden])');
     assert.match(await page.textContent('#setSummary'), /^6 of 10 values detected automatically, 1 need you/);
     assert.equal(await page.getAttribute('#s-callSign', 'class'), 'inp bad');
     assert.match(await page.textContent('#set-ship'), /The program detected: 9472153 \(mail\) Use the detected value.*Call signneeds you.*Companydetected automatically/s);
     assert.match(await page.textContent('.tabbar [data-tab-id="ship"]'), /1$/);
+    // Taking the detected value keeps what was typed in another field, unsaved.
+    await page.fill('#s-company', 'Typed before');
+    await page.click('#set-ship a:text-is(" Use the detected value")');
+    await page.waitForFunction(() => $('s-imo').value === '9472153');
+    assert.deepEqual(await page.evaluate(() => [$('s-company').value, VIEWS.settings.isDirty()]), ['Typed before', true]);
     await page.unroute('**/api/autoset');
   });
 
@@ -310,7 +348,11 @@ test('settings, connection check and greeting on the demo ship', {skip}, async (
     await page.fill('#rcpTest .rcp-menu input', 'nothing here');
     await page.keyboard.press('Enter');
     assert.equal(await page.locator('#rcpTest .rcp-menu input.bad').count(), 1);
-    await page.fill('#rcpTest .rcp-menu input', 'a@x.example; B <b@y.example>');
+    await page.fill('#rcpTest .rcp-menu input', 'a@x.example; B <b@y.exam');
+    // The lists set again meanwhile (a report's render answering) keep the menu and its typing.
+    await page.evaluate(() => window.__rcp.set({to: ['g-agt-sin', 'g-agt-rbay'], cc: []}));
+    await page.keyboard.type('ple>');
+    assert.equal(await page.inputValue('#rcpTest .rcp-menu input'), 'a@x.example; B <b@y.example>');
     await page.keyboard.press('Enter');
     const got = await page.evaluate(() => window.__rcp.get());
     assert.deepEqual(got.ccItems, ['a@x.example', 'b@y.example']);

@@ -10,7 +10,7 @@ const os = require('node:os');
 const path = require('node:path');
 
 const {skipReason, launchChromium, watchedPage} = require('../browser.js');
-const {BIN, startProgram, stopProgram, laterRoute404, skipTips} = require('../program.js');
+const {BIN, startProgram, stopProgram, laterRoute404, skipTips, withoutAutoPass} = require('../program.js');
 
 const skip = skipReason || (!BIN || !fs.existsSync(BIN) ? 'no program (BRINMAR_BIN)' : false);
 
@@ -36,6 +36,12 @@ test('Today on the demo ship', {skip}, async (t) => {
     if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/ui/prefs') prefsPosts.push(JSON.parse(r.postData()));
   });
   await page.goto(await prog.address);
+  // The pass after the start's mail scan takes the demo agents' forms in: without them and their
+  // scan, which the page's hidden frame would recognise meanwhile, the cards stay as they are.
+  const origin = new URL(page.url()).origin;
+  await page.goto(origin + '/docs/?tour=0#/ship');
+  await withoutAutoPass(page);
+  await page.goto(origin + '/');
   await page.waitForSelector('#tdActions .td-card');
 
   await t.test('greeting, where the ship is and the counters', async () => {

@@ -42,7 +42,7 @@ function policy(nonce) {
 
 const NOW = '2026-05-14T06:30:00Z';  // 12:30 on board at UTC+6
 
-function demoState(prefs) {
+function demoState(prefs, docs) {
   return {
     profile: {vessel: 'Northern Star', prefix: 'MV', imo: '9412345', tz: 360, setupDone: true,
       account: 'master@ship.example'},
@@ -50,13 +50,14 @@ function demoState(prefs) {
     status: {mode: 'outlook', mock: true, installed: true, running: true, connected: true,
       version: '16.0', versionName: 'Outlook 2016',
       accounts: [{name: 'Office', smtp: 'office@ship.example'}, {name: 'Master', smtp: 'Master@ship.example'}]},
-    docs: {on: false}, hub: 'Brinmar', ui: prefs,
+    docs: docs || {on: false}, hub: 'Brinmar', ui: prefs,
   };
 }
 
 // extra: {screens: text of a script inserted before shell.js, boot: false to leave the marker,
 // reminders: the reminder list to answer, news: the first answer of the news route,
-// update: (path) -> the update state to answer, else the idle state of a fresh installation}
+// update: (path) -> the update state to answer, else the idle state of a fresh installation,
+// docs: the documents module's state (off when none), api: further routes, path -> (body) -> reply}
 function start(extra) {
   const o = extra || {};
   const token = crypto.randomBytes(24).toString('hex');
@@ -67,8 +68,8 @@ function start(extra) {
   const upd = (p) => (o.update ? o.update(p)
     : {current: '1.6.3', phase: 'idle', done: 0, total: 0, checked: 0, err: '', auto: true, store: false});
   const api = {
-    '/api/state': () => demoState(prefs),
-    '/api/status': () => demoState(prefs).status,
+    '/api/state': () => demoState(prefs, o.docs),
+    '/api/status': () => demoState(prefs, o.docs).status,
     '/api/templates': () => [{id: 'a'}, {id: 'b'}],
     '/api/ai': () => ({enabled: true}),
     '/api/ping': () => ({ok: true}),
@@ -104,6 +105,7 @@ function start(extra) {
     '/api/update/download': () => upd('/api/update/download'),
     '/api/find': (b, q) => ({hits: /ivan/i.test(q.get('q') || '')
       ? [{type: 'crew', id: 'c1', title: 'IVANOV Ivan', sub: 'Chief Officer', href: '#/crew?id=c1'}] : []}),
+    ...(o.api || {}),
   };
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
