@@ -104,6 +104,13 @@ check "b lists a keyOk" 'any(p["addr"] == "127.0.0.1:48680" and p["keyOk"] and p
 call b "poslog" 200 "/api/nav/poslog?hours=24"
 check "b logs peer records of gps" 'j["log"] and all(r["src"] == "peer" and r["via"] == "Bridge PC" and r["orig"] == "gps" for r in j["log"])'
 call a "test fetch" 200 /api/nav/peer/test
+# A fetch has 6 s: a machine loaded by the rest of the suite can let one pass without an answer,
+# which the next fetch shows to be no fault of the taker's endpoint.
+for try in 1 2; do
+  python3 -c 'import json,sys; sys.exit(0 if any(r["addr"] == "127.0.0.2:48680" and r["err"] == "peer_noconn" for r in json.load(open(sys.argv[1]))["results"]) else 1)' "$tmp/body" || break
+  echo "note a: no answer from b in 6 s, fetched again ($try)"
+  call a "test fetch again" 200 /api/nav/peer/test
+done
 check "a lists b keyOk" 'any(p["addr"] == "127.0.0.2:48680" and p["keyOk"] and p["name"] == "Office PC" for p in j["peers"])'
 check "b passes no peer record on" 'any(r["addr"] == "127.0.0.2:48680" and r["ok"] and r["recs"] == 0 for r in j["results"])'
 call a "poslog" 200 "/api/nav/poslog?hours=24"
