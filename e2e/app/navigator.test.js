@@ -303,7 +303,9 @@ test('Navigator & weather on the demo ship', {skip}, async (t) => {
 });
 
 test('Navigator & weather on a fresh sample folder', {skip}, async (t) => {
-  const {page, problems} = await program(t, '-mock', {}, []);
+  // Before the sample mailbox's noon report of the day: from it on, for the hours a position
+  // stays current, the ship would be known.
+  const {page, problems} = await program(t, '-mock', {}, ['-now', '2026-03-10T03:00:00Z']);
   await go(page, '#/navigator', '#nmMap[data-ship]');
   const v = await page.evaluate(() => {
     const W = $('nmMap').clientWidth, H = $('nmMap').clientHeight;

@@ -288,13 +288,21 @@ test('the route planner page inside the program', {skip}, async (t) => {
     assert.equal(await frame.inputValue('#stdFields [data-std="ukc.port"]'), '12');
   });
 
+  // Fits the chart to the route and waits until its zoom or pan has ended: a screen point worked
+  // out during the animation misses the route once it ends.
+  const fitRoute = () => frame.evaluate(() => new Promise((done) => {
+    BXP.map.once('moveend', () => requestAnimationFrame(() => done()));
+    BXP.fitRoute();
+  }));
+
   // The land checks run once their module is packed: a leg across Italy is "Land?", drawn dashed
   // red on the chart, and a waypoint dragged by hand is marked as moved.
   const checks = await frame.evaluate(() => !!window.BXCheck);
   await t.test('land checks: a leg across land and a waypoint moved on the chart', {skip: !checks && 'no land checks packed'}, async () => {
     await frame.evaluate(() => BXP.change((p) => {
       p.wps = [{lat: 43.5, lon: 9.5, name: 'Ligurian Sea'}, {lat: 43.5, lon: 14, name: 'Adriatic'}, {lat: 42, lon: 16, name: 'South'}];
-    }) || BXP.fitRoute());
+    }));
+    await fitRoute();
     await frame.waitForFunction(() => document.getElementById('map').dataset.landLegs === '1' && BXP.calc.detailed);
     assert.match(await frame.textContent('#wps tr:nth-child(2) .chk'), /Land\?/);
     const box = await frame.$eval('.wp-icon:nth-of-type(3)', (e) => {
@@ -323,7 +331,7 @@ test('the route planner page inside the program', {skip}, async (t) => {
   });
 
   await t.test('the chart: a click on the route inserts a waypoint, a right-click deletes one', async () => {
-    await frame.evaluate(() => BXP.fitRoute());
+    await fitRoute();
     const n = await frame.evaluate(() => BXP.plan.wps.length);
     // the screen point halfway along leg 2-3
     const at = await fh.boundingBox();
