@@ -17,9 +17,11 @@ function launchChromium() {
     args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []});
 }
 
-// A 1400×900 page; its console errors and uncaught exceptions land in `problems`.
+// A 1400×900 page; its console errors and uncaught exceptions land in `problems`. The whole suite
+// runs at once beside the sanitizer builds' own tests: a loaded machine answers late, not wrongly.
 async function watchedPage(browser) {
   const page = await browser.newPage({viewport: {width: 1400, height: 900}});
+  page.setDefaultTimeout(90000);
   const problems = [];
   page.on('console', (m) => m.type() === 'error' && problems.push(m.text()));
   page.on('pageerror', (e) => problems.push(String(e)));
@@ -32,9 +34,6 @@ async function watchedPage(browser) {
 // hour (the shell's page test covers the jump).
 async function strictPage(browser) {
   const w = await watchedPage(browser);
-  // The whole suite runs at once beside the sanitizer builds' own tests: a loaded machine
-  // answers late, not wrongly.
-  w.page.setDefaultTimeout(90000);
   await w.page.addInitScript(() => {
     const fetch0 = window.fetch;
     window.fetch = async function (input, init) {
