@@ -1212,7 +1212,6 @@ addI18n({
   'sb.netUnknown': ['Связь ещё не проверялась', 'Not checked yet'],
   'sb.aiOn': ['ИИ вкл.', 'AI on'],
   'sb.aiOff': ['ИИ выкл.', 'AI off'],
-  'src.phone': ['телефон', 'phone'],
   'src.mail': ['почта', 'e-mail'],
   'src.manual': ['вручную', 'manual'],
   'src.report': ['отчёт', 'report'],

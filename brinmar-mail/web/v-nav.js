@@ -869,7 +869,7 @@ function drawPosSources(v) {
     else if (s.kind === 'dr' && s.dr && has('pq.drFrom')) {
       const d = s.dr;
       second = t('pq.drFrom', srcLabel(d.fixTag), fmtTime(d.fixT, 0), nf(d.ageH, 1, true), nf(d.speed, 1, true),
-        has('pq.sp.' + d.speedSrc) ? t('pq.sp.' + d.speedSrc) : d.speedSrc || '');
+        has('dr.spd.' + d.speedSrc) ? t('dr.spd.' + d.speedSrc) : d.speedSrc || '');
     }
     return `<tbody class="nv-grp${s.chosen ? ' chosen' : s.stale ? ' stale' : ''}"><tr><td>${stagHTML(tag)} ` +
       `${kindText ? esc(kindText) + ' ' : ''}${badge}</td><td>${pos}</td>` +

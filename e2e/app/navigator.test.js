@@ -299,6 +299,21 @@ test('Navigator & weather on the demo ship', {skip}, async (t) => {
     await toasted(/^No new position$/);
   });
 
+  await t.test('five hours on, the dead-reckoning row says where it reckons from', async () => {
+    // With the receiver off, the last fix of the log is 5 h old and stale.
+    await page.evaluate(async () => {
+      const g = await api('/api/nav/gps');
+      await api('/api/nav/gps/config', {body: {...g.config, enabled: false}});
+      await api('/api/clock', {body: {now: '2026-03-10T17:00:00Z'}});
+    });
+    await go(page, '#/navigator', '#nmMap');
+    await go(page, '#/passage?tab=src', '#nvSrc .nv-grp.chosen .s-dr');
+    assert.match(await page.textContent('#nvSrc .nv-grp.chosen tr + tr'),
+      /^from “GPS log” fix at 12:00 UTC \(5\.0 h ago\), \d+\.\d kn — (fix SOG|average of two fixes|planned)$/);
+    assert.match(await page.textContent('#nvSrc .nv-rule'), /^Order: USB GPS on this PC → .* older than 3 h is “stale”/);
+    assert.match(await page.textContent('#v-passage .nv-wx'), /^Wind, sea and swell come from the anemometer over NMEA/);
+  });
+
   assert.deepEqual(problems.filter((p) => !laterRoute404(p) && !probed.includes(p)), []);
 });
 

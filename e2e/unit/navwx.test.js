@@ -121,3 +121,21 @@ test('the receiver card sends 10110 for an empty port and 4800 without a rate', 
   assert.equal(c.gsConfig({udpPort: '2000', baud: '38400'}, null).baud, 38400);
   assert.equal(c.gsConfig({}, null).freshMin, 5);
 });
+
+test('the passage page with these texts: the DR row’s fix line, the rule, the weather notes', () => {
+  // In the page's order: the passage script first, so these texts are the ones in use.
+  const c = load(['core.js', 'ui.js', 'v-voyage.js', 'v-nav.js', 'navland.js', 'v-navwx.js']);
+  c.run("L = 'en'; function fmtPos(lat, lon) { return lat + ' ' + lon; }");
+  const v = {staleH: 2, sources: [{kind: 'dr', tag: 'dr', t: '2026-12-27T09:30:00Z', lat: 1, lon: 2, sog: 11.2, cog: 90, ageSec: 60,
+    chosen: true, dr: {fixTag: 'usb', fixT: '2026-12-27T06:00:00Z', ageH: 3.46, speed: 11.24, speedSrc: 'fixes'}}]};
+  const body = c.nvSrcBody(v);
+  assert.match(body, /<td colspan="3" class="muted small">from “USB GPS” fix at 06:00 UTC \(3\.5 h ago\), 11\.2 kn — average of two fixes<\/td>/);
+  assert.match(body, /<p class="muted small nv-rule">Order: USB GPS on this PC → NMEA over LAN → phone → AIS → .*; a fix older than 2 h is “stale” /);
+  assert.match(c.t('rt2.weather'), /anemometer over NMEA.*the wind map is in “Navigator & weather”/);
+  // The server's notes of these codes show as text, not as their codes.
+  assert.match(c.navNoteLine({code: 'wx.noswell'}), /^Swell: no source — the anemometer gives wind only .* leave it blank$/);
+  assert.match(c.navNoteLine({code: 'wx.none'}), /^No weather: no anemometer .* “Fill everything” downloads it when online$/);
+  c.run("L = 'ru'");
+  assert.match(c.nvSrcBody(v), /от обсервации «USB GPS» в 06:00 UTC \(3,5 ч назад\), 11,2 уз — среднее по двум обсервациям/);
+  for (const k of ['pq.rule', 'rt2.weather', 'an.wx.noswell', 'an.wx.none']) assert.notEqual(c.t(k), c.I18N.en[k], k);
+});
