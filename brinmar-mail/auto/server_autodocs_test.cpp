@@ -1,16 +1,26 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "auto/autodocs.h"
 #include "core/clock.h"
+#include "core/demo.h"
 #include "core/tables.h"
+#include "core/timesaved.h"
+#include "crew/certs_crew.h"
+#include "platform/files.h"
 #include "platform/test_dir.h"
 #include "platform/test_env.h"
 #include "platform/test_log.h"
+#include "shell/options.h"
 #include "shell/routes_test_util.h"
+#include "shell/served.h"
 #include "shell/tray.h"
+#include "voyage/portcall.h"
 
 namespace brinmar {
 namespace {
@@ -104,6 +114,134 @@ TEST_F(AutodocsRoutes, WithoutTheDocumentsModule) {
   // The time saved by the two actions counts from the start.
   EXPECT_EQ(actionMinutes().at("autoForm"), 12);
   EXPECT_EQ(actionMinutes().at("prearrival"), 40);
+}
+
+// The same served handler with the documents module mounted over the fresh data folder.
+class AutodocsModuleRoutes : public RouteTest {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.path().empty());
+    data = (dir.path() / "data").string();
+    resetDataDirForTest(data);
+    setClock(*parseRFC3339("2026-03-10T12:00:00Z"));
+    app = newApp();
+    ASSERT_TRUE(listener.bind(0));
+    s = std::make_unique<server>(*app, token, listener.port(), false, "launch-key");
+    listener.serve(servedHandler(*s, DocsRun{}));
+    ASSERT_NE(s->docs, nullptr);
+  }
+  void TearDown() override {
+    RouteTest::TearDown();
+    docs::unmountForTests();
+  }
+};
+
+// (The module's dictionary defaults always give a particulars sheet, so "nothing_saved" does not
+// come from a mounted module.)
+TEST_F(AutodocsModuleRoutes, PrearrivalCreateErrors) {
+  const std::string base = s->docs->PackData().OutBase;
+  struct Case {
+    const char* name;
+    std::function<void(App&)> set;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"no current port call", [](App& a) { a.certs = {Cert{.id = "k", .name = "IOPP"}}; },
+       "no_portcall"},
+      {"an output base that is a file",
+       [&](App& a) {
+         a.ports.push_back(PortCall{.id = "c1",
+                                    .port = "Busan",
+                                    .tz = 540,
+                                    .eta = *parseRFC3339("2026-03-12T06:00:00Z"),
+                                    .status = "planned"});
+         a.certs = {Cert{.id = "k", .name = "IOPP"}};
+         std::filesystem::remove_all(base);
+         ASSERT_TRUE(writeSync(base, "not a folder"));
+       },
+       "write_fail"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard lock(app->mu);
+      app->ports.clear();
+      app->certs.clear();
+      app->crew.clear();
+      c.set(*app);
+    }
+    EXPECT_EQ(errCode("POST", "/api/prearrival", R"({"tasks":[]})"), c.code);
+    if (std::string_view(c.code) == "no_portcall") {
+      EXPECT_EQ(errCode("POST", "/api/prearrival", R"({"preview":true})"), c.code);
+    }
+  }
+  std::lock_guard lock(app->mu);
+  EXPECT_EQ(app->stats.size(), 0u);  // no "prearrival" event for a failed pack
+}
+
+// The demo ship in file mode, seeded as a demo start seeds it, with the module in demo mode.
+class AutodocsDemoRoutes : public RouteTest {
+ protected:
+  void SetUp() override {
+    applyCmdLine(CmdLine{.nobrowser = true, .demo = true, .mockMode = "file"});
+    ASSERT_FALSE(dir.path().empty());
+    data = (dir.path() / "data").string();
+    resetDataDirForTest(data);
+    app = newApp();
+    seedDemo(*app);
+    ASSERT_TRUE(listener.bind(0));
+    s = std::make_unique<server>(*app, token, listener.port(), true, "launch-key");
+    listener.serve(servedHandler(*s, DocsRun{.demo = true}));
+    ASSERT_NE(s->docs, nullptr);
+  }
+  void TearDown() override {
+    RouteTest::TearDown();
+    docs::unmountForTests();
+    resetProcessSettingsForTest();
+  }
+  std::map<std::string, int> events() {
+    std::lock_guard lock(app->mu);
+    std::map<std::string, int> n;
+    for (const StatEvent& e : app->stats) n[e.kind]++;
+    return n;
+  }
+};
+
+TEST_F(AutodocsDemoRoutes, ReplyCountsEachAgentFormAndThePackOnce) {
+  const std::string mail = "mock-sg-revised";
+  const Json ran = json("POST", "/api/autodocs/run", "{}");
+  Json card;
+  for (const Json& c : ran["auto"]["cards"])
+    if (c["mailId"] == mail) card = c;
+  ASSERT_TRUE(card.is_object()) << ran.dump();
+  // Three forms are left on the card: the crew list, the stores and the effects. The pack then
+  // holds the ports and the particulars (no certificates).
+  httplib::Client docs("127.0.0.1", listener.port());
+  int kept = 0;
+  for (const Json& d : card["docList"]) {
+    const std::string kinds = d.value("kinds", "");
+    if (kinds == "crew" || kinds == "stores") {
+      kept++;
+      continue;
+    }
+    auto r = docs.Delete("/docs/api/doc/" + d["id"].get<std::string>(), {{"X-BKX", token}});
+    ASSERT_TRUE(r && r->status == 200) << d.dump();
+  }
+  ASSERT_EQ(kept, 3);
+  {
+    std::lock_guard lock(app->mu);
+    app->certs.clear();
+  }
+  auto before = events();
+  const Json r = json("POST", "/api/autodocs/reply",
+                      R"({"mail":"mock-sg-revised","pack":true,"confirm":true})");
+  std::vector<std::string> kinds;
+  for (const Json& f : r["pack"]) kinds.push_back(f["kind"]);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"ports", "particulars"})) << r.dump();
+  EXPECT_EQ(r["reply"]["files"].size(), 5u) << r.dump();
+  auto after = events();
+  EXPECT_EQ(after["autoForm"] - before["autoForm"], 3);
+  EXPECT_EQ(after["prearrival"] - before["prearrival"], 1);
 }
 
 }  // namespace

@@ -120,6 +120,8 @@ TEST_F(ScanTest, SuccessFillsTheCacheAndRunsTheAfterScanHook) {
 TEST_F(ScanTest, FailuresKeepTheOldMail) {
   ASSERT_TRUE(scan(*a));
   bridge->round = 2;
+  std::atomic<int> after = 0;
+  setAfterScan([&] { after++; });
 
   struct Case {
     std::string_view name;
@@ -158,10 +160,14 @@ TEST_F(ScanTest, FailuresKeepTheOldMail) {
     EXPECT_EQ(a->cache.gen, 1);
     EXPECT_EQ(a->cache.at, Time::fromCivil(2026, 5, 8, 6, 0));
   }
+  joinScanTasks();
+  EXPECT_EQ(after, 0);  // no after-scan hook for a failed scan
 
   bridge->throws = false;
   bridge->inboxErr = bridge->sentErr = std::nullopt;
   ASSERT_TRUE(scan(*a));
+  joinScanTasks();
+  EXPECT_EQ(after, 1);
   std::lock_guard lock(a->mu);
   EXPECT_FALSE(a->cache.err);
   EXPECT_EQ(a->cache.gen, 2);

@@ -2,8 +2,8 @@
 // The agents' forms in the mail application's page on the real program (brinmar -demo
 // -nobrowser) through Debian's chromium: after a forced run Today lists the demo agent's card
 // among its actions, the settings card of the documents carries the automatic-mode block, the
-// pack button appears on the port-call card only with an agent group, and no recognition frame
-// starts while no scan waits.
+// pack button appears on the port-call card only with an agent group, no recognition frame
+// starts while no scan waits, and the reply dialog posts over a hand edit only once ticked.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 
@@ -70,6 +70,62 @@ test('the forms of the automatic mode in the mail page', {skip}, async (t) => {
   await t.test('no recognition frame while no scan waits', async () => {
     const d = await page.evaluate(() => adLoad());
     assert.equal(!!(await page.$('#adOcr')), d.ocr > 0);
+  });
+
+  // Today shows the cards in its action panel, so the forms block is drawn by hand; the dialog,
+  // its routes and the demo agent's card are the program's own.
+  await t.test('"Prepare reply" posts over a hand edit only once ticked, then the card offers "Again"', async () => {
+    const agentCard = ran.auto.cards.find((c) => c.agent && (c.docList || []).length) || card;
+    const mail = agentCard.mailId;
+    const block = () => page.evaluate(() => {
+      document.getElementById('autoDocs')?.remove();
+      document.body.append(adBlock());
+    });
+    // A value typed over a live figure of one of the card's forms: stale until confirmed.
+    const typed = await page.evaluate(async (docList) => {
+      const docs = (path, body) => fetch('/docs/api/' + path, {method: body ? 'POST' : 'GET',
+        headers: {'X-BKX': BQX.token, 'Content-Type': 'application/json'},
+        body: body && JSON.stringify(body)}).then((r) => r.json());
+      for (const d of docList) {
+        const f = (await docs('doc/' + d.id)).doc.fields.find((x) => /^(voyage\.eta|rob\.)/.test(x.key || '') && x.value);
+        if (f) return !!(await docs(`doc/${d.id}/field`, {id: f.id, value: 'TYPED BY HAND 2030', ship: false}));
+      }
+      return false;
+    }, agentCard.docList);
+    assert.ok(typed, 'a live figure on the card\'s forms');
+    const replies = [];
+    page.on('request', (r) => {
+      if (new URL(r.url()).pathname === '/api/autodocs/reply') replies.push(JSON.parse(r.postData()));
+    });
+    await page.goto(origin + '/#/settings');
+    await page.evaluate(() => adLoad());
+    await block();
+    assert.equal(await page.textContent(`#autoDocs [data-ad-reply="${mail}"]`), 'Prepare reply');
+    await page.click(`#autoDocs [data-ad-reply="${mail}"]`);
+    await page.waitForSelector('#adConfirm');
+    assert.match(await page.textContent('.ad-dlg'), /TYPED BY HAND 2030/);
+    await page.click('#modalRoot .modal-foot [data-primary]');
+    await page.waitForSelector('text=Check the differences or correct the form');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'adConfirm');
+    assert.deepEqual(replies, []);
+    await page.check('#adConfirm');
+    const [reply] = await Promise.all([
+      page.waitForResponse((r) => new URL(r.url()).pathname === '/api/autodocs/reply'),
+      page.click('#modalRoot .modal-foot [data-primary]'),
+    ]);
+    assert.equal(reply.status(), 200);
+    const r = await reply.json();
+    assert.ok(r.reply && !r.blocked, JSON.stringify(r));
+    assert.equal(replies.length, 1);
+    assert.equal(replies[0].mail, mail);
+    assert.equal(replies[0].confirm, true);
+    await page.waitForSelector(`text=Reply All draft created: ${r.reply.files.length} files.`);
+
+    const d = await page.evaluate(() => adLoad());
+    assert.equal(d.auto.cards.find((c) => c.mailId === mail).status, 'drafted');
+    await block();
+    assert.equal(await page.textContent(`#autoDocs [data-ad-reply="${mail}"]`), 'Again');
+    assert.match(await page.textContent(`#autoDocs [data-mail="${mail}"] .badge`), /^reply draft created /);
   });
 
   assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
