@@ -493,7 +493,9 @@ test('settings, connection check and greeting on the demo ship', {skip}, async (
   });
 
   await t.test('updates: a ready update installs, and the page reloads on the new version', async () => {
-    const ready = {current: '1.6.3', phase: 'ready', store: false, auto: true, checked: 0, err: '',
+    // Not offered by the page's own watch: its poll 25 s after the page's start would open the
+    // offer's dialog over the card on a slow run.
+    const ready = {current: '1.6.3', phase: 'ready', store: false, auto: false, checked: 0, err: '',
       update: {version: '1.7.0', date: '2026-03-01', size: 3145728, notesEn: 'Faster scans.', seconds: 63, cost: 1.2}};
     await page.route('**/api/update', (route) => route.fulfill({json: ready}));
     await page.route('**/api/update/install', (route) => route.fulfill({json: {version: '1.7.0'}}));
