@@ -1,9 +1,10 @@
 // The machinery view, the passages and the fuel log served by the real handler on a loopback
 // port: /api/eng/mach with 100 machines, 10,000 readings and 1,000 jobs, /api/fuel/passages and
 // /api/nav/overview over three years of reports (1,100 noon reports, half of them without
-// "dist", so each of those is rendered) and /api/fuel/days over three years of daily entries
+// "dist", each of those rendered) and /api/fuel/days over three years of daily entries
 // (its pre-filled proposal included), median and p99 of RUNS calls each, beside curl timing
-// /api/ping in the same run; then the demo's engine seeding (seedEngine, its six file writes
+// /api/ping in the same run; the machinery and passages again with their data changed before each
+// call (nothing kept can serve it); then the demo's engine seeding (seedEngine, its six file writes
 // included) run RUNS times.
 //
 //   eng_routes_bench [RUNS=200]
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,9 +133,16 @@ int main(int argc, char** argv) {
   c.set_keep_alive(true);
   c.set_read_timeout(std::chrono::seconds(120));
   const httplib::Headers h = {{"X-BQX", token}};
-  auto time = [&](const std::string& what, const std::string& path) {
+  // `change`, when given, alters the data under the lock before each call, so that nothing kept
+  // from the call before can serve it.
+  auto time = [&](const std::string& what, const std::string& path,
+                  const std::function<void(App&, int)>& change = {}) {
     std::vector<double> ms;
     for (int i = 0; i < runs; i++) {
+      if (change) {
+        std::lock_guard lock(app->mu);
+        change(*app, i);
+      }
       const auto t0 = Clock::now();
       auto r = c.Get(path, h);
       ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
@@ -148,6 +157,10 @@ int main(int argc, char** argv) {
   time("GET /api/fuel/passages (1,100 noons)", "/api/fuel/passages");
   time("GET /api/nav/overview (1,100 noons)", "/api/nav/overview");
   time("GET /api/fuel/days (1,095 entries)", "/api/fuel/days");
+  time("GET /api/eng/mach, a reading changed", "/api/eng/mach",
+       [](App& a, int i) { a.eng.Mach.readings[0].hours = i; });
+  time("GET /api/fuel/passages, a noon changed", "/api/fuel/passages",
+       [](App& a, int i) { a.reports[1].fields["steam"] = std::to_string(20 + i % 4); });
   const std::vector<double> ping = curlPings(listener.port(), token, runs);
   if (!ping.empty()) print("curl /api/ping (the floor)", ping);
   {

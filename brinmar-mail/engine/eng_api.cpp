@@ -1,12 +1,15 @@
 #include "engine/eng_api.h"
 
 #include <algorithm>
+#include <bit>
+#include <mutex>
 
 #include "core/clock.h"
 #include "core/state.h"
 #include "crew/certs_crew.h"
 #include "engine/eng_fuel.h"
 #include "engine/numbers.h"
+#include "platform/flight.h"
 #include "platform/names.h"
 #include "platform/text.h"
 #include "reports/report.h"
@@ -368,9 +371,60 @@ void from_json(const Json& j, JobPost& p) {
   jread(j, "note", p.note);
 }
 
-Json machReply(App& a) {
+namespace {
+
+// Equal down to the bits of every number, so that nothing written differently compares equal.
+bool same(double x, double y) { return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y); }
+bool same(const std::optional<double>& x, const std::optional<double>& y) {
+  return x.has_value() == y.has_value() && (!x || same(*x, *y));
+}
+bool sameBook(const MachBook& x, const MachBook& y) {
+  auto machine = [](const EngMachine& p, const EngMachine& q) {
+    return p.id == q.id && p.name == q.name && p.group == q.group && p.maker == q.maker &&
+           same(p.hours, q.hours) && p.date == q.date;
+  };
+  auto reading = [](const HourReading& p, const HourReading& q) {
+    return p.m == q.m && p.date == q.date && same(p.hours, q.hours);
+  };
+  auto done = [](const JobDone& p, const JobDone& q) {
+    return p.date == q.date && same(p.hours, q.hours) && p.by == q.by && p.note == q.note;
+  };
+  auto job = [&](const MaintJob& p, const MaintJob& q) {
+    return p.id == q.id && p.machine == q.machine && p.component == q.component &&
+           p.code == q.code && p.title == q.title && same(p.everyH, q.everyH) &&
+           p.everyM == q.everyM && p.everyD == q.everyD && p.lastDate == q.lastDate &&
+           same(p.lastH, q.lastH) && p.resp == q.resp && p.note == q.note &&
+           std::ranges::equal(p.history, q.history, done);
+  };
+  return std::ranges::equal(x.machines, y.machines, machine) &&
+         std::ranges::equal(x.readings, y.readings, reading) &&
+         std::ranges::equal(x.jobs, y.jobs, job);
+}
+
+// The machinery reply's text and what it was made from; the rates depend on book and date
+// alone, the estimates also on the reports and the clock, so they are worked out each time.
+struct MachMemo {
+  bool valid = false;
+  MachBook book;
+  Time today;
+  std::vector<double> rates;  // by machine, as machReply works them out
+  std::vector<std::optional<HoursEst>> est;
+  std::string text;
+};
+std::mutex machMemoMu;  // taken after a.mu
+MachMemo machMemo;
+
+bool sameEst(const std::vector<std::optional<HoursEst>>& x,
+             const std::vector<std::optional<HoursEst>>& y) {
+  return std::ranges::equal(x, y, [](const auto& p, const auto& q) {
+    return p.has_value() == q.has_value() && (!p || (same(p->hours, q->hours) && p->src == q->src));
+  });
+}
+
+// machReply at `today`, with every machine's rate and estimate in machine order.
+Json machView(App& a, const Time& today, std::vector<double>& rateList,
+              std::vector<std::optional<HoursEst>>& estList) {
   const MachBook& b = a.eng.Mach;
-  const Time today = todayShip(a);
   // Each machine's readings in one pass; readingsOf's stable order by date within each.
   std::map<std::string, std::vector<HourReading>, std::less<>> byMachine;
   for (const HourReading& r : b.readings) byMachine[r.m].push_back(r);
@@ -381,13 +435,15 @@ Json machReply(App& a) {
     if (auto it = byMachine.find(m.id); it != byMachine.end()) rs = std::move(it->second);
     std::ranges::stable_sort(rs, {}, &HourReading::date);
     const double rate = rates.try_emplace(m.id, rateOf(rs, today)).first->second;
+    rateList.push_back(rate);
     Json mo(m);
     mo["rate"] = engRound(1, rate);
     mo["prev"] = rs.size() >= 2 ? Json(rs[rs.size() - 2]) : Json(nullptr);
     mo["hist"] = Json::array();
     for (size_t i = rs.size() > 13 ? rs.size() - 13 : 0; i < rs.size(); i++)
       mo["hist"].push_back(rs[i]);
-    if (auto e = hoursEstimate(a, today, rate, m)) {
+    estList.push_back(hoursEstimate(a, today, rate, m));
+    if (const auto& e = estList.back()) {
       mo["est"] = e->hours;
       mo["estSrc"] = e->src;
     }
@@ -399,6 +455,40 @@ Json machReply(App& a) {
   j["groups"] = machGroups();
   j["today"] = formatDate(today);
   return j;
+}
+
+}  // namespace
+
+Json machReply(App& a) {
+  std::vector<double> rates;
+  std::vector<std::optional<HoursEst>> est;
+  return machView(a, todayShip(a), rates, est);
+}
+
+Result<std::string> machReplyText(App& a) {
+  const MachBook& b = a.eng.Mach;
+  const Time today = todayShip(a);
+  std::lock_guard memo(machMemoMu);
+  MachMemo& c = machMemo;
+  if (c.valid && c.today == today && c.today.offsetMin == today.offsetMin && sameBook(c.book, b)) {
+    std::vector<std::optional<HoursEst>> est;
+    est.reserve(b.machines.size());
+    for (size_t i = 0; i < b.machines.size(); i++)
+      est.push_back(hoursEstimate(a, today, c.rates[i], b.machines[i]));
+    if (sameEst(c.est, est)) return c.text;
+  }
+  c.valid = false;
+  std::vector<double> rates;
+  std::vector<std::optional<HoursEst>> est;
+  Result<std::string> text = replyText(machView(a, today, rates, est));
+  if (!text) return text;
+  c.book = b;
+  c.today = today;
+  c.rates = std::move(rates);
+  c.est = std::move(est);
+  c.text = *text;
+  c.valid = true;
+  return text;
 }
 
 Result<Json> postMachine(App& a, MachinePost p) {

@@ -85,6 +85,9 @@ void from_json(const Json& j, ORBSettingsPost& p);
 // The machinery view: {"machines", "jobs", "groups", "today"}, each machine with its rate,
 // previous reading, last 13 readings and, when known, today's estimated counter.
 Json machReply(App& a);
+// machReply as jsonOut writes it (before its newline), kept with copies of the book, the ship's
+// date and every machine's estimate it came from and made anew when any of them differs.
+Result<std::string> machReplyText(App& a);
 struct MachinePost {
   std::optional<EngMachine> machine;
   std::string del;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "core/clock.h"
 #include "core/state.h"
@@ -103,6 +104,52 @@ Passage makePassage(App& a, const HistoryIndex& idx, const Report& D, const Time
   return p;
 }
 
+bool sameReport(const Report& x, const Report& y) {
+  return x.id == y.id && x.type == y.type && x.created == y.created &&
+         x.created.offsetMin == y.created.offsetMin && x.when == y.when &&
+         x.when.offsetMin == y.when.offsetMin && x.fields == y.fields && x.subject == y.subject &&
+         x.text == y.text && x.html == y.html && x.to == y.to && x.cc == y.cc &&
+         x.status == y.status && x.eta == y.eta &&
+         (!x.eta || x.eta->offsetMin == y.eta->offsetMin) && x.port == y.port;
+}
+
+// The distances rendered for noon reports without "dist", by index in the reports they came
+// from: kept while the reports and the profile are equal to the copies taken with them, else
+// dropped. Rendering depends on nothing else.
+class NoonDists {
+ public:
+  // Call under a.mu, before any look-up for this state.
+  void check(const App& a) {
+    std::string prof = Json(a.profile).dump();
+    if (reports_.size() == a.reports.size() && prof == profile_ &&
+        std::ranges::equal(reports_, a.reports, sameReport))
+      return;
+    reports_ = a.reports;
+    profile_ = std::move(prof);
+    dist_.assign(a.reports.size(), std::nullopt);
+  }
+  // The rendered "dist" of a.reports[i], 0 when it renders none.
+  double at(const App& a, size_t i, const HistoryIndex& idx) {
+    if (!dist_[i]) {
+      const Report& r = a.reports[i];
+      const RenderResult rr = RenderValues("noon", r.fields, a.profile, a.reports, r.id, &idx);
+      double v = 0;
+      if (auto c = rr.computed.find("dist"); c != rr.computed.end())
+        if (auto n = engNum(c->second)) v = *n;
+      dist_[i] = v;
+    }
+    return *dist_[i];
+  }
+
+ private:
+  std::vector<Report> reports_;
+  std::string profile_;
+  std::vector<std::optional<double>> dist_;
+};
+
+std::mutex noonDistsMu;  // taken after a.mu
+NoonDists noonDists;
+
 }  // namespace
 
 void to_json(Json& j, const Passage& p) {
@@ -175,6 +222,8 @@ std::vector<Passage> passages(App& a) {
 
   // The previous-report look-ups of every rendering and passage by search.
   const HistoryIndex idx(a.reports);
+  std::lock_guard memo(noonDistsMu);
+  noonDists.check(a);
   std::vector<Passage> out;
   const Report* D = nullptr;
   double A = 0;
@@ -192,9 +241,7 @@ std::vector<Passage> passages(App& a) {
       if (const NumRead d = f.num("dist"); d.present) {
         A += d.v;
       } else {
-        const RenderResult rr = RenderValues("noon", r->fields, a.profile, a.reports, r->id, &idx);
-        if (auto c = rr.computed.find("dist"); c != rr.computed.end())
-          if (auto v = engNum(c->second)) A += *v;
+        A += noonDists.at(a, size_t(r - a.reports.data()), idx);
       }
       if (auto it = r->fields.find("to");
           !T && it != r->fields.end() && !trimSpace(it->second).empty())

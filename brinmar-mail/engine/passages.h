@@ -1,6 +1,7 @@
 #pragma once
 // Sea passages from departure to arrival, built from the ship's reports at every request, with
-// their distance, fuel, CO2, EU ETS share and FuelEU intensity, and their exports.
+// their distance, fuel, CO2, EU ETS share and FuelEU intensity, and their exports. The distances
+// rendered for noon reports without "dist" are kept while the reports and profile are unchanged.
 
 #include <optional>
 #include <string>

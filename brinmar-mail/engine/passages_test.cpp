@@ -271,5 +271,55 @@ TEST_F(PassageRoutes, ViewScopeAndDownloads) {
   EXPECT_EQ(j["bold"], true);
 }
 
+// The distances rendered for noon reports without "dist" are kept between requests: each
+// change of the reports shows in the next GET of both routes.
+TEST_F(PassageRoutes, RenderedDistancesFollowTheReports) {
+  const auto noon = [](const char* id, const std::string& day, const std::string& hour,
+                       const char* lonD, const Fields& more = {}) {
+    Fields f = {{"date", day}, {"time", hour + ":00"}, {"tz", "0"},    {"latD", "10"},
+                {"latM", "0"}, {"latH", "N"},          {"lonD", lonD}, {"lonM", "0"},
+                {"lonH", "E"}, {"rob_hfo", "500"}};
+    for (const auto& [k, v] : more) f[k] = v;
+    return Report{.id = id,
+                  .type = "noon",
+                  .when = at((day + "T" + hour + ":00:00Z").c_str()),
+                  .fields = std::move(f)};
+  };
+  {
+    std::lock_guard lock(app->mu);
+    app->profile.tz = 0;
+    app->reports = {noon("n2", "2026-03-08", "12", "101"),
+                    noon("n1", "2026-03-07", "12", "100", {{"dist", "100"}})};
+    add(app->reports, "d", "departure", "2026-03-06T12:00:00Z", {{"port", "A"}});
+  }
+  struct Step {
+    const char* name;
+    std::function<void(App&)> change;
+    double dist;  // of the open passage
+  };
+  const Step steps[] = {
+      {"as stored", [](App&) {}, 159.1},  // 100 + 1° of longitude on 10° N
+      {"the position edited in place", [](App& a) { a.reports[0].fields["lonD"] = "102"; }, 218.2},
+      {"the previous noon moved", [](App& a) { a.reports[1].fields["lonD"] = "101"; }, 159.1},
+      {"a noon put in between",
+       [&](App& a) {
+         a.reports.insert(a.reports.begin() + 1,
+                          noon("n15", "2026-03-07", "18", "101", {{"lonM", "30"}, {"dist", "30"}}));
+       },
+       159.5},
+      {"that noon removed", [](App& a) { a.reports.erase(a.reports.begin() + 1); }, 159.1},
+  };
+  for (const Step& st : steps) {
+    {
+      std::lock_guard lock(app->mu);
+      st.change(*app);
+    }
+    const Json v = json("GET", "/api/fuel/passages");
+    ASSERT_EQ(v["passages"].size(), 1u) << st.name;
+    EXPECT_EQ(v["passages"][0]["dist"], st.dist) << st.name;
+    EXPECT_EQ(json("GET", "/api/nav/overview")["passages"][0]["dist"], st.dist) << st.name;
+  }
+}
+
 }  // namespace
 }  // namespace brinmar

@@ -185,8 +185,12 @@ void engineRoutes(server& s, const ApiRoute& apiRoute) {
   });
 
   apiRoute("/api/eng/mach", [&s](Req, Res res) {
-    std::lock_guard lock(s.a.mu);
-    jsonOut(res, machReply(s.a));
+    Result<std::string> text;
+    {
+      std::lock_guard lock(s.a.mu);
+      text = machReplyText(s.a);
+    }
+    jsonOutText(res, std::move(text));
   });
 
   apiRoute("/api/eng/mach/machine", [&s](Req req, Res res) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/clock.h"
+#include "engine/eng_api.h"
 #include "engine/engine.h"
 #include "platform/files.h"
 #include "shell/routes_test_util.h"
@@ -151,6 +153,55 @@ TEST_F(RecordRoutes, MachineryViewMachinesAndReadings) {
   v = json("POST", "/api/eng/mach/machine", R"({"delete":"dg1"})");
   EXPECT_EQ(v["machines"].size(), 2u);
   withApp([](App& a) { EXPECT_TRUE(a.eng.Mach.readingsOf("dg1").empty()); });
+}
+
+// The view is kept between requests: every change of what it is made from shows in the next
+// GET, which equals the view made afresh.
+TEST_F(RecordRoutes, TheMachineryViewFollowsEveryChangeOfItsData) {
+  withApp([](App& a) {
+    a.profile.tz = 0;
+    a.eng.Mach.machines = {
+        {.id = "dg1", .name = "DG 1", .group = "dg", .hours = 1000, .date = "2026-03-07"},
+        {.id = "me", .name = "ME", .group = "me", .hours = 7000, .date = "2026-03-08"}};
+    a.eng.Mach.readings = {{"dg1", "2026-03-01", 880}, {"dg1", "2026-03-07", 1000}};
+    a.eng.Mach.jobs = {{.id = "j1", .machine = "dg1", .title = "Filter", .everyH = 500}};
+  });
+  struct Step {
+    const char* name;
+    std::function<void(App&)> change;
+  };
+  const Step steps[] = {
+      {"a reading's counter", [](App& a) { a.eng.Mach.readings[1].hours = 1030; }},
+      {"a machine's name", [](App& a) { a.eng.Mach.machines[0].name = "DG one"; }},
+      {"a job's completion",
+       [](App& a) { a.eng.Mach.jobs[0].history.push_back({.date = "2026-03-09", .hours = 990}); }},
+      {"a new reading",
+       [](App& a) {
+         a.eng.Mach.readings.push_back({"dg1", "2026-03-09", 1040});
+       }},
+      {"the ship's date", [](App&) { setClock(*parseRFC3339("2026-03-11T12:00:00Z")); }},
+      {"a noon report after the main engine's reading",
+       [](App& a) {
+         a.reports.insert(a.reports.begin(), {.id = "n1",
+                                              .type = "noon",
+                                              .when = *parseRFC3339("2026-03-10T12:00:00Z"),
+                                              .fields = {{"steam", "20"}}});
+       }},
+      {"its steaming hours", [](App& a) { a.reports[0].fields["steam"] = "22"; }},
+  };
+  std::string before = call("GET", "/api/eng/mach").body;
+  for (const Step& st : steps) {
+    std::string fresh;
+    withApp([&](App& a) {
+      st.change(a);
+      fresh = jsonText(machReply(a)) + "\n";
+    });
+    const std::string got = call("GET", "/api/eng/mach").body;
+    EXPECT_EQ(got, fresh) << st.name;
+    EXPECT_NE(got, before) << st.name;
+    before = got;
+  }
+  EXPECT_EQ(jsonParse(before).value_or(Json())["machines"][1]["estSrc"], "noon");
 }
 
 TEST_F(RecordRoutes, MaintenanceJobs) {
