@@ -235,12 +235,13 @@ TEST_F(FolderScanTest, ScanReadsChangedFilesOnceAndKeepsWhatItMust) {
     fst.entries["f1/note.txt"]->applied = now();
     fst.entries["f1/note.txt"]->srcId = "src1";
   }
+  const int64_t before = entry("note.txt")->mtime.unix();
   const auto t0 = fs::last_write_time(ship / "note.txt");
   fs::last_write_time(ship / "note.txt", t0 + std::chrono::seconds(10));
   ASSERT_TRUE(folderScan(*s, "f1"));
   EXPECT_EQ(entry("note.txt")->status, "done");
   EXPECT_TRUE(entry("note.txt")->applied);
-  EXPECT_EQ(entry("note.txt")->mtime.unix(), entry("exact.bin")->mtime.unix() + 10);
+  EXPECT_EQ(entry("note.txt")->mtime.unix(), before + 10);
   EXPECT_THAT(log.take(), Contains(testing::HasSubstr("scanned: 4 files, 0 new or changed")));
 
   // Changed after it was applied: a fresh entry that keeps only srcId.
