@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "auto/autodocs_pack.h"
+#include "bench/orb_book.h"
 #include "auto/docsfeed.h"
 #include "core/clock.h"
 #include "core/state.h"
@@ -34,28 +35,6 @@ void benchmark(const T& v) {
 
 double msSince(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-// 8 tanks and `n` entries over the 14 operations, a day apart in runs of four.
-ORBBook orbBook(int n) {
-  ORBBook b;
-  for (int t = 0; t < 8; ++t)
-    b.tanks.push_back({.id = "t" + std::to_string(t),
-                       .name = "Tank " + std::to_string(t),
-                       .kind = t < 5 ? "sludge" : "bilge",
-                       .capacity = 30,
-                       .open = 10});
-  for (int i = 0; i < n; ++i) {
-    const std::string tank = "t" + std::to_string(i % 8), other = "t" + std::to_string((i + 3) % 8);
-    const int d = i / 4;
-    char date[16];
-    std::snprintf(date, sizeof date, "20%02d-%02d-%02d", 20 + d / 336, 1 + d / 28 % 12, 1 + d % 28);
-    ORBEntry e{.id = "e" + std::to_string(i), .date = date, .op = orbOps()[size_t(i) % 14]};
-    e.f = {{"qty", "0.5"}, {"tank", tank},       {"to", other},     {"src", tank},
-           {"port", "Rotterdam"}, {"start", "08:00"}, {"stop", "10:30"}, {"fuel", "vlsfo"}};
-    b.entries.push_back(std::move(e));
-  }
-  return b;
 }
 
 int feed(const std::string& dir) {

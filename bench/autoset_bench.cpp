@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/curl_ping.h"
+#include "bench/route_host.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
@@ -125,15 +126,10 @@ int main(int argc, char** argv) {
     std::lock_guard lock(app->mu);
     fill(*app);
   }
-  const std::string token(48, 'b');
-  HttpListener listener;
-  if (!listener.bind(0)) return 1;
-  server s(*app, token, listener.port(), false, "k");
-  listener.serve(servedHandler(s, std::nullopt));
-  httplib::Client c("127.0.0.1", listener.port());
-  c.set_keep_alive(true);
-  c.set_read_timeout(std::chrono::seconds(300));
-  const httplib::Headers h = {{"X-BQX", token}};
+  RouteHost host;
+  if (!host.start(*app, std::chrono::seconds(300))) return 1;
+  httplib::Client& c = *host.client;
+  const httplib::Headers& h = host.headers;
 
   std::string profile;
   {
@@ -169,9 +165,9 @@ int main(int argc, char** argv) {
   }
   print("POST /api/profile", save);
   print(fmt::format("GET /api/ui/news ({} items)", items), news);
-  const std::vector<double> ping = curlPings(listener.port(), token, runs);
+  const std::vector<double> ping = curlPings(host.listener.port(), host.token, runs);
   if (!ping.empty()) print("curl GET /api/ping", ping);
-  listener.stop();
+  host.listener.stop();
   std::error_code ec;
   std::filesystem::remove_all(data, ec);
   return 0;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/curl_ping.h"
+#include "bench/route_host.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
@@ -124,15 +125,10 @@ int main(int argc, char** argv) {
     fill(*app);
     navd(*app);
   }
-  const std::string token(48, 'b');
-  HttpListener listener;
-  if (!listener.bind(0)) return 1;
-  server s(*app, token, listener.port(), false, "k");
-  listener.serve(servedHandler(s, std::nullopt));
-  httplib::Client c("127.0.0.1", listener.port());
-  c.set_keep_alive(true);
-  c.set_read_timeout(std::chrono::seconds(120));
-  const httplib::Headers h = {{"X-BQX", token}};
+  RouteHost host;
+  if (!host.start(*app)) return 1;
+  httplib::Client& c = *host.client;
+  const httplib::Headers& h = host.headers;
   // `change`, when given, alters the data under the lock before each call, so that nothing kept
   // from the call before can serve it.
   auto time = [&](const std::string& what, const std::string& path,
@@ -161,7 +157,7 @@ int main(int argc, char** argv) {
        [](App& a, int i) { a.eng.Mach.readings[0].hours = i; });
   time("GET /api/fuel/passages, a noon changed", "/api/fuel/passages",
        [](App& a, int i) { a.reports[1].fields["steam"] = std::to_string(20 + i % 4); });
-  const std::vector<double> ping = curlPings(listener.port(), token, runs);
+  const std::vector<double> ping = curlPings(host.listener.port(), host.token, runs);
   if (!ping.empty()) print("curl /api/ping (the floor)", ping);
   {
     std::vector<double> ms;
@@ -174,7 +170,7 @@ int main(int argc, char** argv) {
     }
     print("seedEngine (the demo's engine room)", ms);
   }
-  listener.stop();
+  host.listener.stop();
   std::error_code ec;
   std::filesystem::remove_all(data, ec);
   return 0;

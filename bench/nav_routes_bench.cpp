@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/curl_ping.h"
+#include "bench/route_host.h"
 #include "bench/timing.h"
 #include "core/clock.h"
 #include "core/state.h"
@@ -112,15 +113,10 @@ int main(int argc, char** argv) {
     std::lock_guard lock(app->mu);
     fill(*app);
   }
-  const std::string token(48, 'b');
-  HttpListener listener;
-  if (!listener.bind(0)) return 1;
-  server s(*app, token, listener.port(), false, "k");
-  listener.serve(servedHandler(s, std::nullopt));
-  httplib::Client c("127.0.0.1", listener.port());
-  c.set_keep_alive(true);
-  c.set_read_timeout(std::chrono::seconds(120));
-  const httplib::Headers h = {{"X-BQX", token}};
+  RouteHost host;
+  if (!host.start(*app)) return 1;
+  httplib::Client& c = *host.client;
+  const httplib::Headers& h = host.headers;
   int failed = 0;
   auto time = [&](const std::string& what, const std::string& path) {
     bool ok = true;
@@ -138,9 +134,9 @@ int main(int argc, char** argv) {
   time("GET /api/nav/sources (20,000 records)", "/api/nav/sources");
   time("GET /api/nav/overview (20,000 rec, 2,000 rep)", "/api/nav/overview");
   time("GET /api/sof?id= (2,000 rep, 800 mails)", "/api/sof?id=sof");
-  const std::vector<double> ping = curlPings(listener.port(), token, runs);
+  const std::vector<double> ping = curlPings(host.listener.port(), host.token, runs);
   if (!ping.empty()) print("curl /api/ping (the floor)", ping);
-  listener.stop();
+  host.listener.stop();
   app.reset();
   std::filesystem::remove_all(data);
   return failed ? 1 : 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/curl_ping.h"
+#include "bench/route_host.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
@@ -75,15 +76,11 @@ int main(int argc, char** argv) {
     app->cache.scanned = true;
     app->cache.at = now();
   }
-  const std::string token(48, 'b');
-  HttpListener listener;
-  if (!listener.bind(0)) return 1;
-  server s(*app, token, listener.port(), false, "k");
-  listener.serve(servedHandler(s, std::nullopt));
-  httplib::Client c("127.0.0.1", listener.port());
-  c.set_keep_alive(true);
+  RouteHost host;
+  if (!host.start(*app)) return 1;
+  httplib::Client& c = *host.client;
   c.set_tcp_nodelay(true);  // a POST goes out in two sends: no wait for a delayed ACK
-  const httplib::Headers h = {{"X-BQX", token}};
+  const httplib::Headers& h = host.headers;
   auto time = [&](const std::string& what, auto&& call) {
     std::vector<double> ms;
     for (int i = 0; i < runs; i++) {
@@ -104,9 +101,9 @@ int main(int argc, char** argv) {
   time("POST /api/report/fill (offline)",
        [&] { return c.Post("/api/report/fill", h, fill, "application/json"); });
   time("GET /api/mail/summary (200 KB)", [&] { return c.Get("/api/mail/summary?id=big", h); });
-  const std::vector<double> ping = curlPings(listener.port(), token, runs);
+  const std::vector<double> ping = curlPings(host.listener.port(), host.token, runs);
   if (!ping.empty()) print("curl /api/ping (the floor)", ping);
-  listener.stop();
+  host.listener.stop();
   std::error_code ec;
   std::filesystem::remove_all(data, ec);
   return 0;

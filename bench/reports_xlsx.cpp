@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/route_host.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
@@ -84,15 +85,10 @@ int main(int argc, char** argv) {
     std::lock_guard lock(app->mu);
     app->profile.vessel = "Ocean Star";
   }
-  const std::string token(48, 'b');
-  HttpListener listener;
-  if (!listener.bind(0)) return 1;
-  server s(*app, token, listener.port(), false, "k");
-  listener.serve(servedHandler(s, std::nullopt));
-  httplib::Client c("127.0.0.1", listener.port());
-  c.set_keep_alive(true);
-  c.set_read_timeout(std::chrono::seconds(120));
-  const httplib::Headers h = {{"X-BQX", token}};
+  RouteHost host;
+  if (!host.start(*app)) return 1;
+  httplib::Client& c = *host.client;
+  const httplib::Headers& h = host.headers;
   double first = 0;
   auto get = [&](std::string& body) {
     const auto t0 = Clock::now();
@@ -149,7 +145,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  listener.stop();
+  host.listener.stop();
   std::error_code ec;
   std::filesystem::remove_all(data, ec);
   return 0;

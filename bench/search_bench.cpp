@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/route_host.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
@@ -106,16 +107,11 @@ int main(int argc, char** argv) {
     app->cache.scanned = true;
     app->cache.at = now();
   }
-  const std::string token(48, 'b');
-  HttpListener listener;
-  if (!listener.bind(0)) return 1;
-  server s(*app, token, listener.port(), false, "k");
-  listener.serve(servedHandler(s, std::nullopt));
-  httplib::Client c("127.0.0.1", listener.port());
-  c.set_keep_alive(true);
+  RouteHost host;
+  if (!host.start(*app)) return 1;
+  httplib::Client& c = *host.client;
   c.set_url_encode(false);  // the query goes out as written, "+" included
-  c.set_read_timeout(std::chrono::seconds(120));
-  const httplib::Headers h = {{"X-BQX", token}};
+  const httplib::Headers& h = host.headers;
 
   std::vector<double> ms;
   size_t hits = 0;
@@ -145,7 +141,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!rg.empty()) print("rg -i -c over the same texts as files", rg);
-  listener.stop();
+  host.listener.stop();
   std::error_code ec;
   std::filesystem::remove_all(data, ec);
   return 0;

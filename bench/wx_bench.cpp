@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/curl_ping.h"
+#include "bench/route_host.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
@@ -116,15 +117,10 @@ int main(int argc, char** argv) {
   timeAt("At, cache miss (2 grids read and decoded)", true);
   timeAt("At, cache hit", false);
 
-  const std::string token(48, 'b');
-  HttpListener listener;
-  if (!listener.bind(0)) return 1;
-  server s(*app, token, listener.port(), false, "k");
-  listener.serve(servedHandler(s, std::nullopt));
-  httplib::Client c("127.0.0.1", listener.port());
-  c.set_keep_alive(true);
-  c.set_read_timeout(std::chrono::seconds(120));
-  const httplib::Headers h = {{"X-BQX", token}};
+  RouteHost host;
+  if (!host.start(*app)) return 1;
+  httplib::Client& c = *host.client;
+  const httplib::Headers& h = host.headers;
   std::vector<double> ms;
   size_t rows = 0;
   for (int i = 0; i < runs; ++i) {
@@ -138,9 +134,9 @@ int main(int argc, char** argv) {
     if (i == 0) rows = (*jsonParse(r->body))["rows"].size();
   }
   print(fmt::format("GET /api/wx/route ({} rows, 20,000 records)", rows), ms);
-  const std::vector<double> ping = curlPings(listener.port(), token, runs);
+  const std::vector<double> ping = curlPings(host.listener.port(), host.token, runs);
   if (!ping.empty()) print("curl /api/ping (the floor)", ping);
-  listener.stop();
+  host.listener.stop();
   std::error_code ec;
   fs::remove_all(data, ec);
   return 0;
