@@ -81,10 +81,17 @@ test('the missing-data view', {skip}, async (t) => {
   });
 
   await t.test('the demo ship: one answer saved for real leaves its question', async () => {
-    await page.reload();
-    await page.waitForSelector('#v-missing .ms-card');
-    const before = await page.evaluate(() => api('/api/missing'));
-    assert.equal(await page.$$eval('#v-missing .ms-row', (ns) => ns.length), before.items.length);
+    // The demo's forms are still being read just after start: the list may grow between the
+    // page's draw and this fetch, so draw again until the two agree.
+    let before;
+    let drawn = -1;
+    for (let i = 0; i < 10 && drawn !== before?.items.length; i++) {
+      await page.reload();
+      await page.waitForSelector('#v-missing .ms-card');
+      drawn = await page.$$eval('#v-missing .ms-row', (ns) => ns.length);
+      before = await page.evaluate(() => api('/api/missing'));
+    }
+    assert.equal(drawn, before.items.length);
     const typed = before.items.find((m) => m.input && m.type === 'text');
     if (!typed) return;  // nothing on the demo ship to type
     await page.fill(`input[data-id="${typed.id}"]`, 'Test value');
