@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace brinmar {
 namespace {
@@ -91,12 +92,32 @@ pcre2_match_data* matchData(uint32_t pairs) {
 }  // namespace
 
 struct Regex::Impl {
+  // A built-in pattern is compiled on its first match (most are never used in a run, and
+  // those at namespace scope would all be compiled before main): until then its text.
+  std::once_flag once;
+  std::string pattern;
+  uint32_t flags = 0;
   pcre2_code* code = nullptr;
   pcre2_match_context* mctx = nullptr;
   uint32_t pairs = 1;  // the groups, the whole match included
   ~Impl() {
     pcre2_match_context_free(mctx);
     pcre2_code_free(code);
+  }
+
+  // Compiles the pattern; false, with the message, when it is bad.
+  bool build(std::string_view p, uint32_t f, std::string* err);
+  // The compiled pattern; a bad built-in one aborts.
+  const Impl& ready() {
+    std::call_once(once, [this] {
+      std::string err;
+      if (!build(pattern, flags, &err)) {
+        std::fprintf(stderr, "regex: bad built-in pattern %s: %s\n", pattern.c_str(), err.c_str());
+        std::abort();
+      }
+      std::string().swap(pattern);
+    });
+    return *this;
   }
 
   // Runs one match; the match block on success (its group 0 within s), else null.
@@ -132,16 +153,16 @@ Regex::Regex(Regex&&) noexcept = default;
 Regex& Regex::operator=(Regex&&) noexcept = default;
 Regex::~Regex() = default;
 
-std::optional<Regex> Regex::compile(std::string_view pattern, uint32_t flags, std::string* err) {
+bool Regex::Impl::build(std::string_view p, uint32_t f, std::string* err) {
   int errcode = 0;
   PCRE2_SIZE erroff = 0;
   std::string spelt;
-  if (flags & kAsciiSpace) {
-    spelt = asciiSpace(pattern);
-    pattern = spelt;
+  if (f & kAsciiSpace) {
+    spelt = asciiSpace(p);
+    p = spelt;
   }
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                   options(flags), &errcode, &erroff, nullptr);
+  code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.data()), p.size(), options(f), &errcode,
+                       &erroff, nullptr);
   if (!code) {
     if (err) {
       PCRE2_UCHAR buf[256];
@@ -149,42 +170,42 @@ std::optional<Regex> Regex::compile(std::string_view pattern, uint32_t flags, st
       *err =
           std::string(reinterpret_cast<const char*>(buf)) + " at offset " + std::to_string(erroff);
     }
-    return std::nullopt;
+    return false;
   }
   (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // the interpreter still works without JIT
-  auto impl = std::make_unique<Impl>();
-  impl->code = code;
   uint32_t captures = 0;
-  if (pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures) == 0) impl->pairs = captures + 1;
-  impl->mctx = pcre2_match_context_create(nullptr);
-  pcre2_set_match_limit(impl->mctx, kMatchLimit);
-  pcre2_set_depth_limit(impl->mctx, kDepthLimit);
+  if (pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures) == 0) pairs = captures + 1;
+  mctx = pcre2_match_context_create(nullptr);
+  pcre2_set_match_limit(mctx, kMatchLimit);
+  pcre2_set_depth_limit(mctx, kDepthLimit);
+  return true;
+}
+
+std::optional<Regex> Regex::compile(std::string_view pattern, uint32_t flags, std::string* err) {
+  auto impl = std::make_unique<Impl>();
+  bool ok = false;
+  std::call_once(impl->once, [&] { ok = impl->build(pattern, flags, err); });
+  if (!ok) return std::nullopt;
   return Regex(std::move(impl));
 }
 
-Regex::Regex(std::string_view pattern, uint32_t flags) {
-  std::string err;
-  auto r = compile(pattern, flags, &err);
-  if (!r) {
-    std::fprintf(stderr, "regex: bad built-in pattern %.*s: %s\n", int(pattern.size()),
-                 pattern.data(), err.c_str());
-    std::abort();
-  }
-  impl_ = std::move(r->impl_);
+Regex::Regex(std::string_view pattern, uint32_t flags) : impl_(std::make_unique<Impl>()) {
+  impl_->pattern.assign(pattern);
+  impl_->flags = flags;
 }
 
 bool Regex::search(std::string_view s) const {
   int rc = 0;
-  return impl_->exec(s, 0, 0, rc) != nullptr;
+  return impl_->ready().exec(s, 0, 0, rc) != nullptr;
 }
 
 bool Regex::full(std::string_view s) const {
   int rc = 0;
-  return impl_->exec(s, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, rc) != nullptr;
+  return impl_->ready().exec(s, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, rc) != nullptr;
 }
 
 bool Regex::findInto(std::string_view s, size_t start, Match& m) const {
-  return start <= s.size() && impl_->run(s, start, 0, m);
+  return start <= s.size() && impl_->ready().run(s, start, 0, m);
 }
 
 std::optional<Match> Regex::find(std::string_view s, size_t start) const {
@@ -215,7 +236,7 @@ std::vector<Match> Regex::findAll(std::string_view s, size_t limit) const {
 int Regex::groupIndex(std::string_view name) const {
   const std::string n(name);
   const int rc =
-      pcre2_substring_number_from_name(impl_->code, reinterpret_cast<PCRE2_SPTR>(n.c_str()));
+      pcre2_substring_number_from_name(impl_->ready().code, reinterpret_cast<PCRE2_SPTR>(n.c_str()));
   return rc < 0 ? -1 : rc;
 }
 

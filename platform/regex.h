@@ -72,7 +72,8 @@ class Regex {
     kAsciiSpace = 32      // \s and \S as the five ASCII blanks [\t\n\f\r ] (no vertical tab)
   };
 
-  // Compiles a built-in pattern; a bad pattern is a programming error and aborts.
+  // A built-in pattern, compiled on its first use; a bad pattern is a programming error and
+  // aborts there.
   explicit Regex(std::string_view pattern, uint32_t flags = kNone);
   // Compiles a pattern from outside input; nullopt (with the message) when it is bad.
   static std::optional<Regex> compile(std::string_view pattern, uint32_t flags = kNone,
