@@ -20,11 +20,13 @@ std::atomic<int64_t> renameWaitMs{100};
 std::mutex fsyncMu;
 std::function<int(int)> fsyncOverride;  // guarded by fsyncMu
 std::atomic<bool> fsyncOverridden{false};
+std::atomic<int> batched{0};  // open BatchedFlush scopes
 
 std::string reason(int err) { return std::strerror(err); }
 
 // 0, or the errno of the flush.
 int flush(int fd) {
+  if (batched.load() > 0) return 0;  // the scope's end flushes the file system
   if (fsyncOverridden.load()) {
     std::function<int(int)> f;
     {
@@ -155,6 +157,21 @@ void setRenameRetryForTest(int tries, std::chrono::milliseconds wait) {
 Status syncDir(const std::string& dir) {
   if (const int err = flushDir(dir)) return fail("write_fail", "sync " + dir + ": " + reason(err));
   return {};
+}
+
+BatchedFlush::BatchedFlush(std::string dir) : dir_(std::move(dir)) { batched.fetch_add(1); }
+
+BatchedFlush::~BatchedFlush() { (void)finish(); }
+
+Status BatchedFlush::finish() {
+  if (done_) return {};
+  done_ = true;
+  batched.fetch_sub(1);
+  Fd f{::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (f.fd >= 0 && ::syncfs(f.fd) == 0) return {};
+  const int err = errno;
+  ::sync();  // never returns an error; flushes every file system
+  return fail("write_fail", "sync " + dir_ + ": " + reason(err));
 }
 
 void setFsyncForTest(std::function<int(int fd)> f) {

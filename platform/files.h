@@ -40,6 +40,24 @@ void setRenameRetryForTest(int tries, std::chrono::milliseconds wait);
 // A file system that cannot flush folders (EINVAL) counts as done. Fails with "write_fail".
 [[nodiscard]] Status syncDir(const std::string& dir);
 
+// While one lives, writeSync, writeNew and syncDir of every thread leave the flush to disk
+// out; its end flushes the file system of `dir` at once (syncfs(2)), so that whatever
+// they wrote before it is on disk when finish returns. For writes made again from
+// scratch whenever the process starts the same way (the demo's seeding), never for data of
+// its own. A failed flush falls back to sync(2) and is returned as "write_fail".
+class BatchedFlush {
+ public:
+  explicit BatchedFlush(std::string dir);
+  ~BatchedFlush();
+  BatchedFlush(const BatchedFlush&) = delete;
+  BatchedFlush& operator=(const BatchedFlush&) = delete;
+  [[nodiscard]] Status finish();
+
+ private:
+  std::string dir_;
+  bool done_ = false;
+};
+
 // Tests only: replaces fsync(2) in writeSync, writeNew and syncDir (the descriptor
 // in, 0 or an errno out); nullptr restores it.
 void setFsyncForTest(std::function<int(int fd)> f);

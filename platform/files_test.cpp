@@ -32,5 +32,37 @@ TEST(CopyFile, CopiesEveryByteOverAnOlderFileAndNamesWhatFailed) {
   EXPECT_NE(noDir.error().detail.find("dst"), std::string::npos);
 }
 
+TEST(BatchedFlush, LeavesOutEveryFlushUntilItsEndThenFlushesOnce) {
+  TestDir dir("batch");
+  int flushes = 0;
+  setFsyncForTest([&flushes](int) {
+    ++flushes;
+    return 0;
+  });
+  const std::string a = (dir / "a").string();
+  {
+    BatchedFlush batch(dir.path().string());
+    BatchedFlush inner(dir.path().string());
+    ASSERT_TRUE(writeSync(a, "one"));
+    EXPECT_EQ(writeNew((dir / "b").string(), "two"), 0);
+    ASSERT_TRUE(syncDir(dir.path().string()));
+    EXPECT_TRUE(inner.finish());
+    ASSERT_TRUE(writeSync(a, "three"));  // the outer one still lives
+    EXPECT_EQ(flushes, 0);
+    EXPECT_TRUE(batch.finish());
+    EXPECT_TRUE(batch.finish());  // once; the end of the scope adds nothing
+  }
+  EXPECT_EQ(readFile(a).value_or(""), "three");
+  ASSERT_TRUE(writeSync(a, "four"));
+  EXPECT_EQ(flushes, 1);
+
+  // A folder that cannot be opened: every file system is flushed and the failure told.
+  BatchedFlush gone((dir / "missing").string());
+  auto st = gone.finish();
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().code, "write_fail");
+  setFsyncForTest(nullptr);
+}
+
 }  // namespace
 }  // namespace brinmar

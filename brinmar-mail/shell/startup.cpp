@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "auto/docsfeed.h"
@@ -238,6 +239,9 @@ int runMain(const std::vector<std::string>& args) {
 
   // The module's demo seeding matches against the built-in dictionary: built meanwhile.
   std::jthread warm = c.demo ? docs::WarmForDemo() : std::jthread();
+  // The demo's data is written again at every demo start: one flush of the disk at the end
+  // of its seeding instead of one per file.
+  auto demoFlush = c.demo ? std::make_unique<BatchedFlush>(dir) : nullptr;
   std::unique_ptr<App> app = newApp();
   if (c.fresh) {
     (void)folderResetAndSave();  // each failed save is logged; the reset goes on
@@ -264,6 +268,12 @@ int runMain(const std::vector<std::string>& args) {
   const std::string key = takeLaunchKey(c.updated, envKey);
   server s(*app, randomToken(), port, c.demo, key);
   Handler served = servedHandler(s, DocsRun{.demo = c.demo, .fresh = c.fresh, .now = c.now});
+  // Beside the first requests: nothing waits for it.
+  std::jthread flushed;
+  if (demoFlush)
+    flushed = std::jthread([f = std::move(demoFlush)] {
+      if (auto st = f->finish(); !st) logf("demo: {}", st.error().detail);
+    });
   // Set only now: the threads of the demo's seeding (the certificate scans, the module's
   // parallel reads), which end above, give back at once what they freed instead of keeping it
   // in heaps that nothing trims later (malloc_trim leaves a thread heap's free top in place).
