@@ -120,19 +120,20 @@ std::string singular(std::string_view w) {
 Tokens normTokensRaw(std::string_view label) {
   std::string s = plainPunct(toLower(label));
   // Most rules match nothing: each is looked for before the text is rebuilt.
-  auto apply = [&s](const std::vector<ReRepl>& rules) {
+  auto apply = [&s](const std::vector<ReRepl>& rules, const Regex& any) {
+    if (!any.search(s)) return;
     for (const ReRepl& r : rules) {
       if (r.re.search(s)) s = r.re.replaceAll(s, r.repl);
     }
   };
-  apply(abbrRepl());
+  apply(abbrRepl(), abbrAny());
   s = stripAccents(s);
   s = std::string(trimSpace(s));
   for (int pass = 0; pass < 2; ++pass) {
     if (auto m = numPrefixRe().find(s)) s.erase(0, m->end());
   }
   s = wordsOnly(s);
-  apply(phraseRepl());
+  apply(phraseRepl(), phraseAny());
 
   const auto& alias = tokAlias();
   const auto& stops = stopWords();

@@ -1,21 +1,33 @@
 #include "fill/vocab.h"
 
+#include <span>
+
 #include "fill/keys.h"
 
 namespace brinmar::docs {
 namespace {
 
-std::vector<ReRepl> compileAll(std::initializer_list<std::pair<const char*, const char*>> rows) {
+using Row = std::pair<const char*, const char*>;
+
+std::vector<ReRepl> compileAll(std::span<const Row> rows) {
   std::vector<ReRepl> out;
   out.reserve(rows.size());
   for (const auto& [pattern, repl] : rows) out.push_back({Regex(pattern), repl});
   return out;
 }
 
-}  // namespace
+// One alternation of the rows' patterns (none refers back to a group): where it finds nothing,
+// no row matches.
+Regex anyOf(std::span<const Row> rows) {
+  std::string all;
+  for (const auto& [pattern, repl] : rows) {
+    if (!all.empty()) all += '|';
+    all.append("(?:").append(pattern).append(")");
+  }
+  return Regex(all);
+}
 
-const std::vector<ReRepl>& abbrRepl() {
-  static const std::vector<ReRepl> rows = compileAll({
+constexpr Row kAbbr[] = {
       {R"((?i)p\s*&\s*i)", " pandi "},
       {R"((?i)h\s*&\s*m)", " handm "},
       {R"((?i)\bb\s*/\s*l\b)", " bl "},
@@ -31,12 +43,9 @@ const std::vector<ReRepl>& abbrRepl() {
       {R"(№)", " number "},
       {R"(&)", " and "},
       {R"((?i)\bm\s*³|\bm3\b|\bcbm\b)", " "},
-  });
-  return rows;
-}
+};
 
-const std::vector<ReRepl>& phraseRepl() {
-  static const std::vector<ReRepl> rows = compileAll({
+constexpr Row kPhrase[] = {
       {R"(\b(estimated|expected) (date and )?time of arrival\b)", "eta"},
       {R"(\b(estimated|expected) (date and )?time of departure\b)", "etd"},
       {R"(\b(estimated|expected) time of berthing\b)", "etb"},
@@ -64,8 +73,28 @@ const std::vector<ReRepl>& phraseRepl() {
       {R"(\bdesignated person ashore\b)", "dpa"},
       {R"(\bballast water management system\b)", "bwms"},
       {R"(\bimo dangerous goods\b)", "dangerous goods"},
-  });
+};
+
+}  // namespace
+
+const std::vector<ReRepl>& abbrRepl() {
+  static const std::vector<ReRepl> rows = compileAll(kAbbr);
   return rows;
+}
+
+const Regex& abbrAny() {
+  static const Regex re = anyOf(kAbbr);
+  return re;
+}
+
+const std::vector<ReRepl>& phraseRepl() {
+  static const std::vector<ReRepl> rows = compileAll(kPhrase);
+  return rows;
+}
+
+const Regex& phraseAny() {
+  static const Regex re = anyOf(kPhrase);
+  return re;
 }
 
 const std::unordered_map<std::string, std::string>& tokAlias() {

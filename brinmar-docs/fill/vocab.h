@@ -23,6 +23,9 @@ struct ReRepl {
 const std::vector<ReRepl>& abbrRepl();
 // Rewrites of set phrases, applied in order to " word word ... ".
 const std::vector<ReRepl>& phraseRepl();
+// Whether any rewrite of the list can apply: a text it finds nothing in is left as it is.
+const Regex& abbrAny();
+const Regex& phraseAny();
 // Token → canonical token; an empty canonical token drops the token.
 const std::unordered_map<std::string, std::string>& tokAlias();
 const std::unordered_set<std::string>& stopWords();
