@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -113,6 +114,8 @@ struct DictSlot {
   std::shared_ptr<const Dict> dict;          // null until built from `inputs`
   std::shared_ptr<const DictInputs> inputs;  // the last installed; null: the built-in one
   std::atomic<uint64_t> gen{0};              // one more with each install
+  // The built-in dictionary warmDict is building; empty once it is done.
+  std::shared_future<std::shared_ptr<const Dict>> warm;
 };
 
 DictSlot& dictSlot() {
@@ -136,12 +139,16 @@ std::shared_ptr<const Dict> currentDict() {
   }
   std::lock_guard build(s.buildMu);
   std::shared_ptr<const DictInputs> in;
+  std::shared_future<std::shared_ptr<const Dict>> warm;
   {
     std::shared_lock lock(s.mu);
     if (s.dict) return s.dict;
     in = s.inputs;
+    warm = s.warm;
   }
-  std::shared_ptr<const Dict> fresh = in ? buildDict(in->custom, in->learned) : buildDict({}, {});
+  std::shared_ptr<const Dict> fresh = builtIn(in) && warm.valid() ? warm.get()
+                                      : in ? buildDict(in->custom, in->learned)
+                                           : buildDict({}, {});
   std::unique_lock lock(s.mu);
   // Else installed again meanwhile: the next call builds.
   if (s.inputs == in || (builtIn(in) && builtIn(s.inputs))) s.dict = fresh;
@@ -858,7 +865,29 @@ void matchLabelInto(const LabelQuery& label, const LabelQuery& context,
   }
 }
 
-void warmDict() { (void)currentDict(); }
+void warmDict() {
+  DictSlot& s = dictSlot();
+  std::promise<std::shared_ptr<const Dict>> made;
+  {
+    std::unique_lock lock(s.mu);
+    if (s.dict || s.warm.valid() || !builtIn(s.inputs)) return;
+    s.warm = made.get_future().share();
+  }
+  // Without buildMu: a build for other inputs, installed meanwhile, does not wait for this one.
+  std::shared_ptr<const Dict> d;
+  try {
+    d = buildDict({}, {});
+  } catch (...) {
+    made.set_exception(std::current_exception());  // a match waiting for it throws as its own would
+    std::unique_lock lock(s.mu);
+    s.warm = {};
+    return;
+  }
+  made.set_value(d);
+  std::unique_lock lock(s.mu);
+  if (!s.dict && builtIn(s.inputs)) s.dict = std::move(d);  // else let go: other inputs came
+  s.warm = {};
+}
 
 void dropMatchMemos() {
   DictSlot& s = dictSlot();

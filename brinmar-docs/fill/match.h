@@ -68,8 +68,10 @@ std::string contextKey(const LabelQuery& context);
 std::vector<Cand> matchLabel(const LabelQuery& label, const LabelQuery& context);
 // The same candidates into out (emptied first), for callers that keep few of them.
 void matchLabelInto(const LabelQuery& label, const LabelQuery& context, std::vector<CandView>& out);
-// Builds the installed dictionary now, so that the first match (a demo start's seeding) finds
-// it made; installing the built-in dictionary again (no custom keys, no synonyms) keeps it.
+// Builds the built-in dictionary now, while none is built, so that the first match finds it
+// made: a match meanwhile waits for this build rather than making its own. Installing the
+// built-in dictionary again (no custom keys, no synonyms) keeps it; when other inputs are
+// installed meanwhile, their dictionary is built without waiting for this one, which is let go.
 // Any thread.
 void warmDict();
 // Empties the memos matching fills as it goes (the dictionary's token matches, the label

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace brinmar::docs {
 namespace {
@@ -106,6 +107,27 @@ TEST_F(Match, TheBuiltInDictionaryIsKeptWhenInstalledAgain) {
   rebuildDict({}, {});  // the synonym goes with the dictionary that held it
   EXPECT_NE(LabelQuery("Name").dictSerial(), learned);
   EXPECT_TRUE(matchLabel("Zorbo", "").empty());
+}
+
+// In whichever order the warm build and an install of synonyms come, matches read the
+// installed dictionary.
+TEST_F(Match, AWarmBuildNeverStandsForOtherInputs) {
+  const Synonym zorbo{.label = "Zorbo", .key = "vessel.hull"};
+  for (int round = 0; round < 4; ++round) {
+    rebuildDict({}, {zorbo});
+    rebuildDict({}, {});  // the built-in one, not built yet
+    std::jthread warm([] { warmDict(); });
+    if (round % 2) EXPECT_TRUE(matchLabel("Zorbo", "").empty());
+    rebuildDict({}, {zorbo});
+    ASSERT_FALSE(matchLabel("Zorbo", "").empty()) << round;
+    warm.join();
+    bool found = false;  // on a thread that takes the dictionary afresh
+    std::thread([&found] { found = !matchLabel("Zorbo", "").empty(); }).join();
+    ASSERT_TRUE(found) << round;
+    rebuildDict({}, {});
+    std::jthread again([] { warmDict(); });
+    EXPECT_TRUE(matchLabel("Zorbo", "").empty()) << round;
+  }
 }
 
 TEST_F(Match, PreparedLabelsAndContexts) {

@@ -157,7 +157,7 @@ brinmar::Result<std::shared_ptr<Module>> Mount(brinmar::Mux* mux, std::string_vi
   return std::make_shared<Module>(std::move(s), base);
 }
 
-std::jthread WarmForDemo() {
+std::jthread WarmDict() {
   return std::jthread([] { warmDict(); });
 }
 

@@ -164,12 +164,11 @@ class Module {
                                                              std::string_view prefix,
                                                              const Options& opts);
 
-// Starts building, on a thread of its own, what the demo's seeding matches against first (the
-// built-in dictionary, which the demo ship keeps), so that it runs while the host seeds its own
-// demo. For a demo
-// start only: a real start makes nothing that only some routes need. Keep the thread until
-// the mount has returned.
-[[nodiscard]] std::jthread WarmForDemo();
+// Starts building the built-in match dictionary on a thread of its own (warmDict), so that it
+// is made while the host starts: the demo's seeding and the import of a changed data feed at
+// the mount match against it first. A ship with custom keys or synonyms builds its own without
+// waiting for it. Keep the thread until the mount has returned.
+[[nodiscard]] std::jthread WarmDict();
 
 // Tests only: forgets the mount and its settled root folder, so the next test may mount again.
 void unmountForTests();

@@ -237,8 +237,9 @@ int runMain(const std::vector<std::string>& args) {
   sweepStoreTemps();
   if (!mockMode()) versionSnapshot(dir);
 
-  // The module's demo seeding matches against the built-in dictionary: built meanwhile.
-  std::jthread warm = c.demo ? docs::WarmForDemo() : std::jthread();
+  // The module's demo seeding, and its import of a changed data feed, match against the
+  // built-in dictionary: built meanwhile.
+  std::jthread warm = docs::WarmDict();
   // The demo's data is written again at every demo start: one flush of the disk at the end
   // of its seeding instead of one per file.
   auto demoFlush = c.demo ? std::make_unique<BatchedFlush>(dir) : nullptr;
