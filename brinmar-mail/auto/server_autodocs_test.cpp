@@ -119,15 +119,9 @@ TEST_F(AutodocsRoutes, WithoutTheDocumentsModule) {
 // The same served handler with the documents module mounted over the fresh data folder.
 class AutodocsModuleRoutes : public RouteTest {
  protected:
+  std::optional<DocsRun> docsRun() const override { return DocsRun{}; }
   void SetUp() override {
-    ASSERT_FALSE(dir.path().empty());
-    data = (dir.path() / "data").string();
-    resetDataDirForTest(data);
-    setClock(*parseRFC3339("2026-03-10T12:00:00Z"));
-    app = newApp();
-    ASSERT_TRUE(listener.bind(0));
-    s = std::make_unique<server>(*app, token, listener.port(), false, "launch-key");
-    listener.serve(servedHandler(*s, DocsRun{}));
+    RouteTest::SetUp();
     ASSERT_NE(s->docs, nullptr);
   }
   void TearDown() override {

@@ -1,7 +1,7 @@
 #pragma once
-// Tests: the served handler as start-up wires it (without the documents module) on an
-// ephemeral loopback port over a fresh data folder, with the clock frozen, called over
-// HTTP with the token.
+// Tests: the served handler as start-up wires it (without the documents module unless the
+// fixture's docsRun says) on an ephemeral loopback port over a fresh data folder, with the
+// clock frozen, called over HTTP with the token.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -29,8 +29,10 @@ class RouteTest : public ::testing::Test {
     app = newApp();
     ASSERT_TRUE(listener.bind(0));
     s = std::make_unique<server>(*app, token, listener.port(), false, "launch-key");
-    listener.serve(servedHandler(*s, std::nullopt));
+    listener.serve(servedHandler(*s, docsRun()));
   }
+  // What the served handler mounts of the documents module: nothing unless a fixture says.
+  virtual std::optional<DocsRun> docsRun() const { return std::nullopt; }
   void TearDown() override {
     listener.stop();
     joinScanTasks();  // a scan's background tasks read the state
