@@ -39,6 +39,8 @@ struct adl_serializer<std::optional<T>> {
 
 namespace brinmar {
 
+class ThinString;  // platform/thin_string.h: decodes as a std::string does
+
 // Records serialise with members in declared order; maps come from std::map,
 // so their keys are written sorted.
 using Json = nlohmann::ordered_json;
@@ -53,7 +55,8 @@ struct IsOptional : std::false_type {};
 template <typename T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 template <typename T>
-concept Clearable = requires(T t) { t.clear(); } && !std::is_same_v<T, std::string>;
+concept Clearable = requires(T t) { t.clear(); } && !std::is_same_v<T, std::string> &&
+                    !std::is_same_v<T, ThinString>;
 
 // A JSON number as the integer type T: a whole value within T's range, as Go's
 // decoder takes it; anything else throws instead of being cut to fit.

@@ -90,8 +90,10 @@ std::string auditCSV(const Doc& d) {
     out += fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02};", c.year, c.month, c.day, c.hour,
                        c.minute, c.second);
     out += e.action;
-    for (const std::string* cell : {&e.label, &e.key, &e.value, &e.where, &e.src, &e.note})
-      out += ";" + csvCell(*cell);
+    for (std::string_view cell : {std::string_view(e.label), std::string_view(e.key),
+                                   std::string_view(e.value), e.where.view(),
+                                   std::string_view(e.src), e.note.view()})
+      out += ";" + csvCell(cell);
     out += "\r\n";
   }
   return out;

@@ -22,6 +22,7 @@
 #include "module/hub.h"
 #include "module/office.h"
 #include "platform/json.h"
+#include "platform/thin_string.h"
 #include "platform/time.h"
 #include "ship/shipfile.h"
 
@@ -60,9 +61,9 @@ struct Audit {
   std::string label;
   std::string key;
   std::string value;
-  std::string where;
+  ThinString where;
   std::string src;
-  std::string note;
+  ThinString note;
 };
 void to_json(brinmar::Json& j, const Audit& a);
 void from_json(const brinmar::Json& j, Audit& a);

@@ -14,6 +14,7 @@
 
 #include "forms/model.h"
 #include "platform/json.h"
+#include "platform/thin_string.h"
 #include "platform/time.h"
 
 namespace brinmar::docs {
@@ -23,9 +24,9 @@ struct TplEntry {
   std::string label;      // as written on the form
   std::string key;        // the key the blank takes
   bool skip = false;      // the blank stays empty
-  std::string constText;  // JSON "const": a fixed text typed for a blank without key
-  std::string base;       // the value the key gave when the officer replaced it ...
-  std::string over;       // ... by this text, used while the key still gives `base`
+  ThinString constText;  // JSON "const": a fixed text typed for a blank without key
+  ThinString base;       // the value the key gave when the officer replaced it ...
+  ThinString over;       // ... by this text, used while the key still gives `base`
   std::string src;        // "auto", "master" (edited by the officer) or "ai"
   brinmar::Time at;
 };

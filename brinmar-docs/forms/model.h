@@ -10,26 +10,27 @@
 #include "platform/json.h"
 #include "platform/regex.h"
 #include "platform/result.h"
+#include "platform/thin_string.h"
 
 namespace brinmar::docs {
 
 // One fillable place. JSON members are left out when empty, except id, label, kind
-// and order.
+// and order. The members seldom set are ThinStrings: a form can hold thousands of places.
 struct FieldSpec {
   std::string id;
   std::string label;
   std::string section = {};
   std::string kind = "text";  // "text", "check" or "choice"
   std::vector<std::string> opts = {};
-  std::string hint = {};  // a date style, or "xls:" + style
-  std::string existing = {};
-  std::string where = {};
+  ThinString hint = {};  // a date style, or "xls:" + style
+  ThinString existing = {};
+  ThinString where = {};
   int page = 0;
   std::vector<double> rect = {};
-  std::string keyHint = {};
+  ThinString keyHint = {};
   double hintSc = 0;
   bool low = false;
-  std::string near = {};
+  ThinString near = {};
   int order = 0;
   int max = 0;
 };
@@ -73,10 +74,10 @@ struct Field : FieldSpec {
   std::vector<Cand> cands;  // at most 4
   bool remember = false;
   bool edited = false;
-  std::string fmt;
-  std::string aiKey;
-  std::string first;
-  std::string from;  // the ship value's provenance
+  ThinString fmt;
+  ThinString aiKey;
+  ThinString first;
+  ThinString from;  // the ship value's provenance
 };
 void to_json(Json& j, const Field& f);
 void from_json(const Json& j, Field& f);
