@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "app/seams.h"
 #include "app/store.h"
 #include "platform/files.h"
+#include "platform/heap.h"
 #include "platform/log.h"
 #include "platform/packed.h"
 
@@ -19,14 +21,22 @@ constexpr std::string_view kRoboto = "Roboto-Regular";
 constexpr size_t kMaxFontBytes = 32 << 20;
 constexpr size_t kMaxCmap = 1 << 18;  // mapped code points kept of one font
 
-// The user-font folder and the fonts loaded from it.
+// The user-font folder and the fonts loaded from it. An idle process lets the fonts go (their
+// programs are most of a megabyte) and the next user font asked for loads them again.
 struct FontSet {
-  std::mutex mu;
+  std::mutex mu;  // leaf
   std::string dir;
   std::map<std::string, std::shared_ptr<const PdfFont>, std::less<>> fonts;
+  bool dropped = false;  // the fonts were let go and not loaded since
 };
 FontSet& fontSet() {
   static FontSet s;
+  static QuietHook drop([] {
+    std::unique_lock lock(s.mu, std::try_to_lock);
+    if (!lock || s.fonts.empty()) return;
+    s.fonts.clear();
+    s.dropped = true;
+  });
   return s;
 }
 
@@ -140,6 +150,16 @@ Result<std::map<std::string, std::shared_ptr<const PdfFont>, std::less<>>> loadF
   return out;
 }
 
+// The folder's fonts; none, with the failure logged, when one of them does not load.
+std::optional<std::map<std::string, std::shared_ptr<const PdfFont>, std::less<>>> loadLogged(
+    const std::string& dir) {
+  auto fonts = loadFonts(dir);
+  if (fonts) return std::move(*fonts);
+  logf("pdf fonts: load: {}",
+       fonts.error().detail.empty() ? fonts.error().code : fonts.error().detail);
+  return std::nullopt;
+}
+
 }  // namespace
 
 uint16_t PdfFont::glyph(char32_t c) const {
@@ -226,13 +246,10 @@ void preparePDFFonts(const std::string& dataDir) {
       return;
     }
   }
-  auto fonts = loadFonts(dir);
-  if (!fonts) {
-    logf("pdf fonts: load: {}",
-         fonts.error().detail.empty() ? fonts.error().code : fonts.error().detail);
-    return;
-  }
+  auto fonts = loadLogged(dir);
+  if (!fonts) return;
   std::lock_guard lock(fontSet().mu);
+  fontSet().dropped = false;
   fontSet().fonts = std::move(*fonts);
 }
 
@@ -242,9 +259,14 @@ std::string pdfFontDir() {
 }
 
 std::shared_ptr<const PdfFont> pdfUserFont(std::string_view name) {
-  std::lock_guard lock(fontSet().mu);
-  auto it = fontSet().fonts.find(name);
-  return it == fontSet().fonts.end() ? nullptr : it->second;
+  FontSet& s = fontSet();
+  std::lock_guard lock(s.mu);
+  if (s.dropped) {
+    s.dropped = false;
+    if (auto fonts = loadLogged(s.dir)) s.fonts = std::move(*fonts);
+  }
+  auto it = s.fonts.find(name);
+  return it == s.fonts.end() ? nullptr : it->second;
 }
 
 void setupPDFFonts() {

@@ -42,7 +42,8 @@ void preparePDFFonts(const std::string& dataDir);
 
 // The user-font folder; empty before the fonts are prepared.
 std::string pdfFontDir();
-// A loaded user font by name ("Roboto-Regular"); null when it is not loaded.
+// A loaded user font by name ("Roboto-Regular"); null when it is not loaded. The fonts an idle
+// process let go are loaded again first (a failure logged as at preparing).
 std::shared_ptr<const PdfFont> pdfUserFont(std::string_view name);
 
 }  // namespace brinmar::docs

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "platform/heap.h"
 #include "platform/packed.h"
 #include "platform/test_dir.h"
 #include "platform/test_log.h"
@@ -42,6 +43,20 @@ TEST(PDFFonts, InstallsRobotoOnceAndLoadsIt) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].starts_with("pdf fonts: load: Roboto-Regular.ttf: ")) << lines[0];
   EXPECT_EQ(readFile(path).value_or(""), "not a font");
+}
+
+TEST(PDFFonts, AnIdleProcessLetsThemGoAndLoadsThemAgainOnUse) {
+  TestDir dir("pdffonts");
+  preparePDFFonts(dir.path().string());
+  const auto before = pdfUserFont("Roboto-Regular");
+  ASSERT_TRUE(before);
+  markBusy();
+  ASSERT_TRUE(giveBackIfQuiet(steadyMillis() + kQuietMs));
+  const auto after = pdfUserFont("Roboto-Regular");
+  ASSERT_TRUE(after);
+  EXPECT_NE(after.get(), before.get());  // loaded again, while the one held stays whole
+  EXPECT_EQ(after->program, before->program);
+  EXPECT_EQ(after->cmap, before->cmap);
 }
 
 TEST(PDFFonts, FolderFailureOnlyLogs) {
