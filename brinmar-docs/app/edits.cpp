@@ -296,6 +296,8 @@ SaveResult endSave(App& a, SaveJob& j) {
   const brinmar::Time t = now();
   d.saved = path;
   d.savedAt = t;
+  // Room for this save's lines at once: a doubled trail of a large form would keep its slack.
+  d.audit.reserve(d.audit.size() + j.fields.size() + j.tables.size() + 1);
   for (const auto& [id, f] : j.fields) {
     (void)id;
     if (f.conf == "skip" || f.value.empty()) continue;

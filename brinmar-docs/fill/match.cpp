@@ -322,6 +322,12 @@ std::shared_ptr<const Dict> buildDict(const std::vector<KeyDef>& custom,
     if (auto e = makeEntry(m.name, m.en, "dict", "")) b.d.wasteMea.push_back(std::move(*e));
   }
   b.d.serial = freshSerial();
+  // The lists grew by doubling; the dictionary lives as long as its inputs.
+  b.d.entries.shrink_to_fit();
+  b.d.hot.shrink_to_fit();
+  b.d.flatIds.shrink_to_fit();
+  b.d.keyOf.shrink_to_fit();
+  for (auto& ids : b.d.entriesOf) ids.shrink_to_fit();
   return std::make_shared<const Dict>(std::move(b.d));
 }
 
