@@ -150,14 +150,8 @@ Result<std::map<std::string, std::shared_ptr<const PdfFont>, std::less<>>> loadF
   return out;
 }
 
-// The folder's fonts; none, with the failure logged, when one of them does not load.
-std::optional<std::map<std::string, std::shared_ptr<const PdfFont>, std::less<>>> loadLogged(
-    const std::string& dir) {
-  auto fonts = loadFonts(dir);
-  if (fonts) return std::move(*fonts);
-  logf("pdf fonts: load: {}",
-       fonts.error().detail.empty() ? fonts.error().code : fonts.error().detail);
-  return std::nullopt;
+void logLoadFailure(const BErr& e) {
+  logf("pdf fonts: load: {}", e.detail.empty() ? e.code : e.detail);
 }
 
 }  // namespace
@@ -246,8 +240,8 @@ void preparePDFFonts(const std::string& dataDir) {
       return;
     }
   }
-  auto fonts = loadLogged(dir);
-  if (!fonts) return;
+  auto fonts = loadFonts(dir);
+  if (!fonts) return logLoadFailure(fonts.error());
   std::lock_guard lock(fontSet().mu);
   fontSet().dropped = false;
   fontSet().fonts = std::move(*fonts);
@@ -260,13 +254,22 @@ std::string pdfFontDir() {
 
 std::shared_ptr<const PdfFont> pdfUserFont(std::string_view name) {
   FontSet& s = fontSet();
-  std::lock_guard lock(s.mu);
-  if (s.dropped) {
-    s.dropped = false;
-    if (auto fonts = loadLogged(s.dir)) s.fonts = std::move(*fonts);
+  std::optional<BErr> failed;
+  std::shared_ptr<const PdfFont> found;
+  {
+    std::lock_guard lock(s.mu);
+    if (s.dropped) {
+      s.dropped = false;
+      if (auto fonts = loadFonts(s.dir)) {
+        s.fonts = std::move(*fonts);
+      } else {
+        failed = fonts.error();
+      }
+    }
+    if (auto it = s.fonts.find(name); it != s.fonts.end()) found = it->second;
   }
-  auto it = s.fonts.find(name);
-  return it == s.fonts.end() ? nullptr : it->second;
+  if (failed) logLoadFailure(*failed);  // the log's lock is not taken under a leaf
+  return found;
 }
 
 void setupPDFFonts() {
