@@ -4,9 +4,9 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
