@@ -4,8 +4,10 @@
   python3 bench/heavyforms.py OUTDIR
 
 heavy.docx: 800 tables of 50 rows, each row eight labels each with a blank cell after it
-(320,000 label/blank pairs, about 116 KB); heavy.pdf: a form of 60,000 text-field widgets
-over 60 pages.
+(320,000 label/blank pairs, about 116 KB); heavy_cells.docx: 800 tables of 50 rows of eight
+cells, each a label with its blank run in the cell ("Name 3: ____", 320,000 places found in
+the cells' paragraphs, about 85 KB); heavy.pdf: a form of 60,000 text-field widgets over 60
+pages.
 """
 import io
 import os
@@ -20,6 +22,17 @@ def heavy_docx(path, tables=800, rows=50, labels=8):
     row = "<w:tr>" + "".join(
         f"<w:tc><w:p><w:r><w:t>Name of person {k}:</w:t></w:r></w:p></w:tc><w:tc><w:p/></w:tc>"
         for k in range(1, labels + 1)) + "</w:tr>"
+    write_docx(path, row, tables, rows)
+
+
+def heavy_cells_docx(path, tables=800, rows=50, labels=8):
+    row = "<w:tr>" + "".join(
+        f"<w:tc><w:p><w:r><w:t>Name {k}: ____</w:t></w:r></w:p></w:tc>"
+        for k in range(1, labels + 1)) + "</w:tr>"
+    write_docx(path, row, tables, rows)
+
+
+def write_docx(path, row, tables, rows):
     table = "<w:tbl>" + row * rows + "</w:tbl><w:p/>"
     body = f'<w:document {W}><w:body>' + table * tables + "</w:body></w:document>"
     parts = {
@@ -76,4 +89,5 @@ def heavy_pdf(path, widgets=60000, pages=60):
 
 os.makedirs(out, exist_ok=True)
 heavy_docx(os.path.join(out, "heavy.docx"))
+heavy_cells_docx(os.path.join(out, "heavy_cells.docx"))
 heavy_pdf(os.path.join(out, "heavy.pdf"))
