@@ -346,6 +346,11 @@ DTable* DocxDoc::parseTable(const XNode& n, std::string_view part) {
 }
 
 Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data) {
+  PlaceBudget budget;
+  return openDOCX(std::move(data), budget);
+}
+
+Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data, PlaceBudget& budget) {
   auto pkg = openOOXML(std::move(data));
   if (!pkg) return std::unexpected(pkg.error());
   auto d = std::make_unique<DocxDoc>();
@@ -424,7 +429,7 @@ Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data) {
     }
   }
 
-  if (auto st = d->detect(); !st) return std::unexpected(st.error());
+  if (auto st = d->detect(budget); !st) return std::unexpected(st.error());
   return d;
 }
 

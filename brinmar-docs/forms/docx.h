@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "forms/limits.h"
 #include "forms/model.h"
 #include "forms/ooxml.h"
 #include "forms/xspan.h"
@@ -259,8 +260,9 @@ class DocxDoc : public Layout, public NotFormLayout {
   // rels, and takes its memory from mem_.
   void readPara(DPara& p) const;
 
-  // Fails "too_big" (tooManyPlaces) past kMaxPlaces, before any place is added.
-  [[nodiscard]] Status detect();
+  // Fails "too_big" (tooManyPlaces) past the budget's cap, before any place is added; the
+  // threads stop finding places once they pass it.
+  [[nodiscard]] Status detect(PlaceBudget& budget);
   // t: the paragraph's text without its outer white space.
   bool isHeading(const DPara& p, std::string_view t) const;
   // The places of one paragraph, found without the section and kept until they are added;
@@ -272,9 +274,11 @@ class DocxDoc : public Layout, public NotFormLayout {
     Found() = default;
     explicit Found(std::pmr::memory_resource* mem) : specs(mem), marks(mem) {}
   };
-  // mem: what the Found's vectors take their memory from.
+  // mem: what the Found's vectors take their memory from. Notes the places it makes in the
+  // budget (when given) and stops once that is spent.
   Found paraFound(const DPara& p, const DBlock* next,
-                  std::pmr::memory_resource* mem = std::pmr::get_default_resource()) const;
+                  std::pmr::memory_resource* mem = std::pmr::get_default_resource(),
+                  PlaceBudget* budget = nullptr) const;
   // The serial walk that adds what the threads found in order: the sections so far (the last
   // is the current one; a deque, so each place views the one it falls under), the places in
   // order, moved into fspecs on the threads once the walk is done, and the paragraphs handled
@@ -295,9 +299,11 @@ class DocxDoc : public Layout, public NotFormLayout {
   // Files the anchor and notes the place under section, which must outlive the walk.
   void addSpec(FieldSpec& spec, DAnchor&& anchor, const std::string& section, Walk& w);
   // The places of one body table, read without the section; memo: the dictionary's answers
-  // for the cell texts of this form's tables.
+  // for the cell texts of this form's tables. Notes the places it keeps in the budget (when
+  // given) and stops once that is spent.
   TableFound tableFound(const DTable& t, CellAnswers& memo,
-                        std::pmr::memory_resource* mem = std::pmr::get_default_resource()) const;
+                        std::pmr::memory_resource* mem = std::pmr::get_default_resource(),
+                        PlaceBudget* budget = nullptr) const;
   // Adds what tableFound read; may start a section for what follows and marks the
   // paragraphs it handled done.
   void addTable(TableFound& f, Walk& w);
@@ -344,7 +350,9 @@ std::vector<XEdit> dedupeEdits(std::vector<XEdit> edits);
 
 // Opens a Word form from its bytes and detects its places. Fails with "bad_file":
 // the package's own error, "no document.xml", the XML parser's text, or "no body"; and
-// "too_big" past kMaxPlaces.
+// "too_big" past kMaxPlaces, or past the cap of the budget given (which then holds the places
+// found before detection stopped).
 [[nodiscard]] Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data);
+[[nodiscard]] Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data, PlaceBudget& budget);
 
 }  // namespace brinmar::docs

@@ -168,7 +168,7 @@ bool DocxDoc::introducesList(const DPara& p, const DBlock* next) const {
 }
 
 DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
-                                  std::pmr::memory_resource* mem) const {
+                                  std::pmr::memory_resource* mem, PlaceBudget* budget) const {
   Found out(mem);
   const std::string_view text = p.text();
   if (trimSpace(text).empty()) return out;
@@ -211,8 +211,15 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
 
   const int len = int(p.runes.size());
   int prev = 0, n = 0;
+  size_t noted = 0;  // of out.specs, in the budget
   auto nextId = [&] { return fmt::format(FMT_COMPILE("d{}:{}"), p.index, n++); };
   for (size_t i = 0; i < slots.size();) {
+    // One paragraph may hold hundreds of thousands of blanks.
+    if (budget) {
+      budget->add(out.specs.size() - noted);
+      noted = out.specs.size();
+      if (budget->spent()) break;
+    }
     const Slot& sl = slots[i];
     if (sl.mode == "box") {
       size_t j = i;
@@ -312,6 +319,7 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
     prev = sl.e;
     ++i;
   }
+  if (budget) budget->add(out.specs.size() - noted);
   if (!slots.empty()) return out;
 
   if (auto m = mayEndInYesNo(text) ? yesNoTailRe().find(text) : std::nullopt) {
@@ -326,6 +334,7 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
       f.opts = {"Yes", "No"};
       a = DAnchor{.mode = "yesno", .para = p.index, .s = s, .e = e, .opts = yesNoOpts};
       out.marks.push_back({s, e, f.id, "yesno", 0});
+      if (budget) budget->add(1);
     }
     return out;
   }
@@ -353,6 +362,7 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
   f.hint = detectDateStyle(f.label);
   a = DAnchor{.mode = "append", .para = p.index, .s = len, .e = len};
   out.marks.push_back({len, len, f.id, "append", 0});
+  if (budget) budget->add(1);
   return out;
 }
 
@@ -366,10 +376,11 @@ void DocxDoc::addFound(const DPara& p, Found& f, Walk& w) {
   for (auto& [spec, anchor] : f.specs) addSpec(spec, std::move(anchor), w.sections.back(), w);
 }
 
-Status DocxDoc::detect() {
+Status DocxDoc::detect(PlaceBudget& budget) {
   // The body is read on several threads first: the places of its paragraphs and tables and
   // whether a paragraph could be the title or a heading do not depend on what comes before
-  // them; the section is set as they are added in order.
+  // them; the section is set as they are added in order. The threads count the places as they
+  // go and stop once they pass the cap, so a file of too many costs no more than the cap.
   struct ParaRead {
     std::optional<Found> found;  // made in place, keeping its arena
     std::string_view t;          // the text without its outer white space
@@ -389,8 +400,9 @@ Status DocxDoc::detect() {
   brinmar::eachIndex(
       blocks.size(),
       [&](size_t i) {
+        if (budget.spent()) return;
         if (blocks[i].table) {
-          tread[tableSlot[i]] = tableFound(*blocks[i].table, memo, &arenas);
+          tread[tableSlot[i]] = tableFound(*blocks[i].table, memo, &arenas, &budget);
           return;
         }
         const DPara& p = *blocks[i].para;
@@ -401,7 +413,7 @@ Status DocxDoc::detect() {
         r.titleLike = (p.head || p.bold || p.size >= 14) && runeCount(t) >= 6 &&
                       !(mayHoldFiller(t) && fillerRe().search(t));
         r.heading = isHeading(p, t);
-        r.found.emplace(paraFound(p, next(i), &arenas));
+        r.found.emplace(paraFound(p, next(i), &arenas, &budget));
       },
       256);
   size_t places = 0;
@@ -410,7 +422,8 @@ Status DocxDoc::detect() {
     places += f.places.size() + (f.list ? 1 : 0);
     for (const TableFound::Para& tp : f.paras) places += tp.found.specs.size();
   }
-  if (places > kMaxPlaces) return std::unexpected(tooManyPlaces());
+  if (budget.isSpent() || places > budget.cap())
+    return std::unexpected(tooManyPlaces(budget.cap()));
   anchors.reserve(places);
   marks.reserve(places);
   size_t cells = 0;

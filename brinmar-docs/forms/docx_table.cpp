@@ -103,10 +103,24 @@ struct TableStep {
   const DTable& t;
   CellAnswers& memo;
   TableFound& out;
-  DMem& mem;  // the document's, for the anchors' box lists
+  DMem& mem;            // the document's, for the anchors' box lists
+  PlaceBudget* budget;  // none: no cap
+  size_t noted = 0;     // of out.places, in the budget
   std::set<const DCell*> used;
   std::set<std::string> ids;  // of the pairs made so far: only this table makes "dc<index>:" ids
   bool lastMaster = false;    // the last pair's label names the master
+
+  // Notes the places made since the last call.
+  void note() {
+    if (!budget) return;
+    budget->add(out.places.size() - noted);
+    noted = out.places.size();
+  }
+  // Whether the places made so far pass the form's cap: the step stops.
+  bool spent() {
+    note();
+    return budget && budget->spent();
+  }
 
   bool valueLike(const DCell* c) const {
     if (!c || used.count(c) || c->vcont) return false;
@@ -161,6 +175,7 @@ struct TableStep {
     };
     bool any = false;
     for (size_t r = 1; r < t.rows.size(); ++r) {
+      if (spent()) return true;
       const auto& row = t.rows[r];
       if (row.size() != first.size() || !labelCell(*row[lab])) continue;
       const DCell& yc = *row[yes];
@@ -201,6 +216,7 @@ struct TableStep {
         if (cat.score < 0.8) continue;
         const std::string rowLabel = cellLabel(*row[0]);
         for (size_t i = 1; i < row.size(); ++i) {
+          if (spent()) return true;
           const DCell& c = *row[i];
           auto m = measures.find(c.col);
           if (m == measures.end() || !cellEmpty(c)) continue;
@@ -325,6 +341,7 @@ struct TableStep {
         const KeyScore& code = remembered(memo, memo.certName, nameCell.text, certNameCode);
         if (code.key.empty()) continue;
         for (size_t i = 0; i < row.size(); ++i) {
+          if (spent()) return true;
           std::string_view f = field[i];
           std::string hint;
           if (f == "place" && issuers == 0) f = "issuer";
@@ -366,6 +383,7 @@ struct TableStep {
   void topLabels(std::span<DCell* const> row) {
     {
       for (const DCell* c : row) {
+        if (spent()) return;
         if (used.count(c) || c->vcont || c->paras.size() < 2) continue;
         const std::string_view head = trimSpace(c->paras[0]->text());
         if (!labelLike(head) || hasBox(head) || hasControl(head) ||
@@ -419,6 +437,7 @@ struct TableStep {
         }
       }
       for (size_t i = 0; i < row.size(); ++i) {
+        if (spent()) return;
         const DCell& c = *row[i];
         if (used.count(&c) || c.vcont || !labelCell(c)) continue;
         const DCell* next = i + 1 < row.size() ? row[i + 1] : nullptr;
@@ -544,36 +563,44 @@ void addDateSamples(std::string_view text, std::vector<std::string>& out) {
 }
 
 TableFound DocxDoc::tableFound(const DTable& t, CellAnswers& memo,
-                               std::pmr::memory_resource* mem) const {
+                               std::pmr::memory_resource* mem, PlaceBudget* budget) const {
   TableFound out;
   out.table = &t;
-  if (t.rows.empty()) return out;
+  if (t.rows.empty() || (budget && budget->spent())) return out;
   for (const auto& row : t.rows) {
     for (const DCell* c : row) addDateSamples(c->text, out.samples);
   }
-  TableStep step{t, memo, out, mem_, {}, {}};
+  TableStep step{t, memo, out, mem_, budget, 0, {}, {}};
   if (t.cols > 1 && (step.yesNoTable() || step.wasteTable() || step.listTable() || step.certRows())) {
     out.whole = true;
+    step.note();
+    if (budget && out.list) budget->add(1);
     return out;
   }
   step.pairs();
+  step.note();
   for (const auto& row : t.rows) {
     for (size_t k = 0; k < row.size(); ++k) {
       const DCell* c = row[k];
       const bool take = !step.used.count(c);
       const size_t first = out.paras.size();
       for (size_t i = 0; i < c->paras.size(); ++i) {
+        if (budget && budget->spent()) return out;
         const DPara* p = c->paras[i];
         const DBlock next{.para = i + 1 < c->paras.size() ? c->paras[i + 1] : nullptr};
         out.paras.push_back(
             {.para = p,
              .take = take,
-             .found = take ? paraFound(*p, next.para ? &next : nullptr, mem) : Found{}});
+             .found = take ? paraFound(*p, next.para ? &next : nullptr, mem, budget) : Found{}});
       }
       if (!take) continue;
       const std::span<TableFound::Para> own = std::span(out.paras).subspan(first);
       if (k > 0) boxQuestion(*row[k - 1], own, step.used);
-      for (TableFound::Para& tp : own) unnamedBoxes(tp.found);
+      for (TableFound::Para& tp : own) {
+        const size_t made = tp.found.specs.size();
+        unnamedBoxes(tp.found);
+        if (budget) budget->giveBack(made - tp.found.specs.size());
+      }
     }
   }
   return out;

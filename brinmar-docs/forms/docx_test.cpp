@@ -614,6 +614,53 @@ TEST(DocxDetect, LongFormInDocumentOrder) {
   }
 }
 
+// A file of far more places than the cap is refused having made no more than the cap and a
+// place or two per thread, whether its places lie in table pairs, in cells' own blanks, in one
+// paragraph or one table of thousands, or in paragraph after paragraph; one of exactly the
+// cap is read as usual.
+TEST(DocxDetect, StopsFindingPlacesAtTheCap) {
+  auto table = [](int rows, std::string_view cells) {
+    return "<w:tbl>" + repeat("<w:tr>" + std::string(cells) + "</w:tr>", rows) + "</w:tbl>" + P("");
+  };
+  std::string pairs, blanks, line = "<w:p>";
+  for (int k = 1; k <= 8; ++k) {
+    pairs += cellXml(P(fmt::format("Name of person {}:", k))) + cellXml("<w:p/>");
+    blanks += cellXml(P(fmt::format("Name {}: ____", k)));
+  }
+  for (int k = 1; k <= 4000; ++k) line += R(fmt::format("Name {}: ______", k)) + TAB;
+  line += "</w:p>";
+  constexpr size_t kCap = 96;
+  struct Case {
+    std::string name, body;
+    size_t cap;
+    bool tooBig;
+  };
+  const Case cases[] = {
+      {"pairs in many tables", repeat(table(10, pairs), 50), kCap, true},  // 4,000 places
+      {"blanks in cells", repeat(table(10, blanks), 50), kCap, true},      // 4,000
+      {"one table of many rows", table(500, pairs), kCap, true},           // 4,000
+      {"one paragraph of blanks", line, kCap, true},                       // 4,000
+      {"paragraphs", repeat(P("Name: ______"), 4000), kCap, true},         // 4,000
+      {"exactly the cap", table(12, pairs), kCap, false},                  // 96
+      {"one past the cap", table(12, pairs), kCap - 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlaceBudget budget(c.cap);
+    auto d = openDOCX(makeDocx(doc(c.body)), budget);
+    if (!c.tooBig) {
+      ASSERT_TRUE(d) << d.error().text();
+      EXPECT_EQ((*d)->fspecs.size(), c.cap);
+      EXPECT_EQ(budget.count(), c.cap);
+      continue;
+    }
+    ASSERT_FALSE(d);
+    EXPECT_EQ(d.error().text(), fmt::format("too_big: more than {} places", c.cap));
+    EXPECT_GT(budget.count(), c.cap);
+    EXPECT_LE(budget.count(), c.cap + 16) << "made before stopping";
+  }
+}
+
 TEST(DocxDetect, RealisticForms) {
   const std::vector<std::string> arrival = {
       "d2:0|text|Name of vessel|||fill|Vessel particulars|",

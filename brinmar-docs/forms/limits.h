@@ -1,6 +1,7 @@
 #pragma once
 // The most places a form may have, checked by every reader while it detects.
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -14,9 +15,42 @@ namespace brinmar::docs {
 // hundreds of thousands.
 inline constexpr size_t kMaxPlaces = 10'000;
 
-// The error of a form past kMaxPlaces.
-inline BErr tooManyPlaces() {
-  return BErr{.code = "too_big", .detail = "more than " + std::to_string(kMaxPlaces) + " places"};
+// The error of a form past `cap` places.
+inline BErr tooManyPlaces(size_t cap = kMaxPlaces) {
+  return BErr{.code = "too_big", .detail = "more than " + std::to_string(cap) + " places"};
 }
+
+// The places one detection has made so far, shared by the threads that find them: each notes
+// what it makes and asks before it makes more. Once the count passes the cap the budget stays
+// spent: what was found is incomplete and the form fails tooManyPlaces(cap()).
+class PlaceBudget {
+ public:
+  explicit PlaceBudget(size_t cap = kMaxPlaces) : cap_(cap) {}
+  PlaceBudget(const PlaceBudget&) = delete;
+  PlaceBudget& operator=(const PlaceBudget&) = delete;
+
+  // Notes n places made.
+  void add(size_t n) {
+    if (n) n_.fetch_add(n, std::memory_order_relaxed);
+  }
+  // Gives back n places noted and dropped since.
+  void giveBack(size_t n) { n_.fetch_sub(n, std::memory_order_relaxed); }
+  // Whether the noted places pass the cap; true from then on.
+  bool spent() {
+    if (spent_.load(std::memory_order_relaxed)) return true;
+    if (n_.load(std::memory_order_relaxed) <= cap_) return false;
+    spent_.store(true, std::memory_order_relaxed);
+    return true;
+  }
+  bool isSpent() const { return spent_.load(std::memory_order_relaxed); }
+  // The places noted so far.
+  size_t count() const { return n_.load(std::memory_order_relaxed); }
+  size_t cap() const { return cap_; }
+
+ private:
+  std::atomic<size_t> n_{0};
+  std::atomic<bool> spent_{false};
+  const size_t cap_;
+};
 
 }  // namespace brinmar::docs
