@@ -2,8 +2,9 @@
 # The driven browser of the web sources on the real program with Debian's chromium (headless): a
 # loopback page with a two-level "Passport" table, a password field and a grid that draws 20 of
 # its 300 rows is opened and taken through the routes, the password's value in no reply or log
-# line; the DevTools port listens on 127.0.0.1 only; the browser outlives the program on
-# purpose and the next run reuses it, one browser on the profile. Skipped without chromium.
+# line; the DevTools port listens on 127.0.0.1 only. The browser ends with the program (stopped,
+# or killed) and takes its port along; the sign-in (a cookie) stays in its profile for the next
+# run. Skipped without chromium.
 # $1: the build folder.
 set -euo pipefail
 build="${1:?build folder}"
@@ -57,6 +58,15 @@ vs.addEventListener('scroll', draw);
 draw();
 </script></body></html>
 HTML
+# sign.html signs in (a cookie for a day); seen.html shows the cookies it is sent.
+cat >"$tmp/site/sign.html" <<'HTML'
+<!doctype html><title>Sign in</title><script>document.cookie = 'sid=zeta42; max-age=86400; path=/';</script>
+HTML
+cat >"$tmp/site/seen.html" <<'HTML'
+<!doctype html><title>Session</title><table><thead><tr><th>Item</th><th>Value</th></tr></thead>
+<tbody><tr><td>cookie</td><td id="c"></td></tr><tr><td>page</td><td>seen</td></tr></tbody></table>
+<script>document.getElementById('c').textContent = document.cookie || 'none';</script>
+HTML
 sitePort=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 /usr/bin/python3 -m http.server "$sitePort" --bind 127.0.0.1 --directory "$tmp/site" >/dev/null 2>&1 &
 site=$!
@@ -103,16 +113,35 @@ else
   echo "ok   the password's value is in no reply or log line"
 fi
 
+api "the portal signs in" 200 /api/sources/open "{\"url\":\"http://127.0.0.1:$sitePort/sign.html\"}"
 first=$(leaders)
 [[ -n "$first" ]] || failed "no browser runs on $profile"
 stopProgram "$pid"
 pid=""
+# gone: no process on the profile and nothing on the DevTools port, within 5 s of $1's end.
+gone() {
+  local why="$1"
+  for _ in $(seq 50); do
+    [[ -z "$(pgrep -f -- "--user-data-dir=$profile" || true)" ]] &&
+      [[ -z "$(ss -ltnH | awk -v p=":$devport" '$4 ~ p"$"')" ]] && { echo "ok   $why"; return 0; }
+    sleep 0.1
+  done
+  failed "$why: left running: $(pgrep -af -- "--user-data-dir=$profile" | head -c 300 || true)"
+}
+gone "the browser and its port end with the program"
+[[ ! -e "$profile/DevToolsActivePort" ]] || failed "a port file is left in the profile"
+
 start
-curl -sf "http://127.0.0.1:$devport/json/version" >"$tmp/body" || failed "the port $devport no longer answers"
-api "the next run opens a page in the same browser" 200 /api/sources/open \
-  "{\"url\":\"http://127.0.0.1:$sitePort/lists.html\"}"
-[[ "$(head -n1 "$profile/DevToolsActivePort")" == "$devport" ]] || failed "the browser's port changed"
+api "the next run opens the portal in a new browser" 200 /api/sources/open \
+  "{\"url\":\"http://127.0.0.1:$sitePort/seen.html\"}"
 again=$(leaders)
-[[ "$again" == "$first" ]] || failed "browsers on the profile: '$again' (first run: '$first')"
-[[ "$(echo "$again" | wc -w)" == 1 ]] && echo "ok   one browser, reused across runs"
+[[ -n "$again" && "$again" != "$first" ]] || failed "browsers on the profile: '$again' (first run: '$first')"
+api "its page is read" 200 /api/sources/take '{"kind":"crewdocs","sig":""}'
+check "still signed in: the cookie came from the profile" \
+  'any(["cookie", "sid=zeta42"] in t["rows"] for t in j["tables"])'
+devport=$(head -n1 "$profile/DevToolsActivePort")
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null || true
+pid=""
+gone "a killed program takes its browser along"
 exit $((fails > 0))

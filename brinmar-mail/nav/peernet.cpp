@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -63,6 +64,25 @@ std::vector<std::pair<in_addr, in_addr>> ifaceV4() {
   }
   ::freeifaddrs(list);
   return out;
+}
+
+// The indexes of the interfaces that hold one of the addresses (dotted IPv4), and of the
+// loopback interfaces.
+void ifaceIndexes(const std::vector<std::string>& addrs, std::vector<unsigned>& holding,
+                  std::vector<unsigned>& loops) {
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return;
+  for (ifaddrs* i = list; i; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !i->ifa_name) continue;
+    const unsigned idx = ::if_nametoindex(i->ifa_name);
+    if (idx == 0) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr, text,
+                sizeof(text));
+    if (std::find(addrs.begin(), addrs.end(), text) != addrs.end()) holding.push_back(idx);
+    if (i->ifa_flags & IFF_LOOPBACK) loops.push_back(idx);
+  }
+  ::freeifaddrs(list);
 }
 
 std::string dotted(in_addr a) {
@@ -373,6 +393,22 @@ struct peerSvc::udpSock {
   explicit udpSock(int f) : fd(f) {}
   ~udpSock() { ::close(fd); }
   const int fd;
+  // Bound to every address (broadcasts reach only such a socket): datagrams count only when
+  // they arrived on an interface of a LAN address, or over loopback to a LAN address (this PC).
+  bool filtered = false;
+  std::vector<std::string> lanAddrs;
+  std::vector<unsigned> lanIfs, loopIfs;
+
+  bool arrivedOnLAN(const in_pktinfo& pi) const {
+    if (!filtered) return true;
+    const auto has = [](const std::vector<unsigned>& v, unsigned i) {
+      return std::find(v.begin(), v.end(), i) != v.end();
+    };
+    const unsigned idx = unsigned(pi.ipi_ifindex);
+    if (has(lanIfs, idx)) return true;
+    return has(loopIfs, idx) &&
+           std::find(lanAddrs.begin(), lanAddrs.end(), dotted(pi.ipi_addr)) != lanAddrs.end();
+  }
 };
 
 peerSvc::~peerSvc() { Stop(); }
@@ -476,10 +512,18 @@ void peerSvc::udpLoop(std::shared_ptr<udpSock> sock, std::shared_ptr<run> r, uin
     if (r->isStopped()) return;
     ssize_t got = -1;
     sockaddr_in from{};
-    socklen_t flen = sizeof(from);
+    iovec iov{buf, sizeof(buf)};
+    alignas(cmsghdr) char ctl[CMSG_SPACE(sizeof(in_pktinfo))];
+    msghdr msg{};
+    msg.msg_name = &from;
+    msg.msg_namelen = sizeof(from);
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = ctl;
+    msg.msg_controllen = sizeof(ctl);
     int e = n < 0 ? errno : 0;
     if (n > 0) {
-      got = ::recvfrom(sock->fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&from), &flen);
+      got = ::recvmsg(sock->fd, &msg, 0);
       if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == ECONNREFUSED)) continue;
       e = errno;
     }
@@ -488,7 +532,15 @@ void peerSvc::udpLoop(std::shared_ptr<udpSock> sock, std::shared_ptr<run> r, uin
       if (g == gen) err += (err.empty() ? "" : "; ") + std::string("udp: ") + sysErr(e);
       return;
     }
-    if (from.sin_family != AF_INET || got > 2048) continue;
+    if (from.sin_family != AF_INET || got > 2048 || (msg.msg_flags & MSG_TRUNC)) continue;
+    std::optional<in_pktinfo> pi;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+      if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+        in_pktinfo v;
+        std::memcpy(&v, CMSG_DATA(c), sizeof(v));
+        pi = v;
+      }
+    if (sock->filtered && (!pi || !sock->arrivedOnLAN(*pi))) continue;
     const std::string ip = dotted(from.sin_addr);
     if (!lanIP(ip)) continue;
     onPacket(std::string_view(buf, size_t(got)), ip, ntohs(from.sin_port));
@@ -652,11 +704,18 @@ void peerSvc::Start() {
     if (fd < 0) {
       errs.push_back("udp: " + sysErr(errno));
     } else if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &yes, sizeof(yes)) != 0 ||
+               ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &yes, sizeof(yes)) != 0 ||
                ::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) != 0) {
       errs.push_back("udp: " + sysErr(errno));
       ::close(fd);
     } else {
       udp = std::make_shared<udpSock>(fd);
+      // A loopback bind hears loopback alone; any other takes the interfaces of its addresses.
+      if (!loopbackV4(bindAt)) {
+        udp->filtered = true;
+        udp->lanAddrs = bindAt.empty() ? privateIPv4() : std::vector<std::string>{bindAt};
+        ifaceIndexes(udp->lanAddrs, udp->lanIfs, udp->loopIfs);
+      }
       listen.push_back("udp://" + (bindAt.empty() ? std::string("0.0.0.0") : bindAt) + ":" +
                        std::to_string(cfg.port));
       tasks.emplace_back([this, s = udp, r = cur, g = gen] { udpLoop(s, r, g); });

@@ -38,6 +38,7 @@
 #include "shell/tray.h"
 #include "shell/window.h"
 #include "sources/pal.h"
+#include "sources/server_sources.h"
 #include "update/update.h"
 
 namespace brinmar {
@@ -313,7 +314,11 @@ int runMain(const std::vector<std::string>& args) {
 
   const bool icon = trayStart(TrayHooks{
       .Open = [&s](const std::string& path) { openAction(s, path); },
-      .Quit = [dir] { quitAction(dir); },
+      .Quit =
+          [dir, &s] {
+            srcEndBrowser(s);  // closed, not killed: its profile keeps the sign-in
+            quitAction(dir);
+          },
       .RuMenu = [] { return curUILang() == "ru"; },
   });
   if (icon) {
@@ -331,6 +336,7 @@ int runMain(const std::vector<std::string>& args) {
   if (palLoop) palGet().stop();
   listener.stop();
   bg.stop();
+  srcEndBrowser(s);
   joinScanTasks();
   joinFolderScanTask();
   if (s.docs) s.docs->Close();

@@ -238,6 +238,15 @@ std::shared_ptr<srcDriver> srcDriverOf(server& s) {
   return s.src.drv;
 }
 
+void srcEndBrowser(server& s) {
+  std::shared_ptr<srcDriver> d;
+  {
+    std::lock_guard lock(s.src.pmu);
+    d = s.src.drv;
+  }
+  if (d) d->End();  // outside pmu: the close waits for an Open in progress
+}
+
 std::string srcKeep(server& s, std::vector<srcTable> tables) {
   std::lock_guard lock(s.src.pmu);
   if (!s.src.held) s.src.held = std::make_shared<SrcHeld>();

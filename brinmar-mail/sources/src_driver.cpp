@@ -1,8 +1,11 @@
 #include "sources/src_driver.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -89,24 +92,84 @@ void frameIds(const Json& node, int depth, std::vector<std::string>& out) {
   }
 }
 
+// Whether no process of the group runs any more (a leader not yet reaped still counts).
+bool groupGone(int pgid) { return ::kill(-pgid, 0) != 0 && errno == ESRCH; }
+
+// Whether a process of the group runs on the profile folder: the group is still the browser's
+// and not one that took its number since.
+bool groupOnProfile(int pgid, const std::string& dir) {
+  const std::string arg = "--user-data-dir=" + dir + '\0';
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = readFile(e.path().string() + "/stat", 4096).value_or("");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    int ppid = 0, pgrp = 0;
+    if (!(rest >> state >> ppid >> pgrp) || pgrp != pgid) continue;
+    if (readFile(e.path().string() + "/cmdline", 1 << 16).value_or("").find(arg) !=
+        std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// Polls `done` every 50 ms for up to `limit`; its last answer.
+template <class F>
+bool waitUntil(F done, milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
 class cdpBrowser final : public srcDriver {
  public:
   cdpBrowser(std::string exe, std::string dir, std::vector<std::string> args)
       : exe_(std::move(exe)), dir_(std::move(dir)), args_(std::move(args)) {}
+  ~cdpBrowser() override {
+    if (watch_.joinable()) {
+      watch_.request_stop();
+      watch_.join();
+    }
+    End();
+  }
 
   bool Available() override { return !exe_.empty(); }
 
   Status Activate(const std::string& tab) override {
     std::lock_guard lock(mu_);
+    used();
     return getJSON("/json/activate/" + tab, nullptr);
   }
   Status CloseTab(const std::string& tab) override {
     std::lock_guard lock(mu_);
+    used();
     return getJSON("/json/close/" + tab, nullptr);
+  }
+
+  void End() override {
+    std::lock_guard lock(mu_);
+    endLocked();
+  }
+
+  bool EndIfIdle(std::chrono::steady_clock::time_point now) override {
+    if (busy_.load() > 0) return false;
+    std::lock_guard lock(mu_);
+    if (busy_.load() > 0 || !rec_.expired() || (port_ <= 0 && pid_ <= 0)) return false;
+    if (now - std::chrono::steady_clock::time_point(lastUse_.load()) < srcBrowserIdle) return false;
+    endLocked();
+    return true;
   }
 
   Result<std::vector<srcPage>> Pages() override {
     std::lock_guard lock(mu_);
+    used();
     if (!aliveLocked()) {
       const int p = portFile();
       if (p <= 0) return fail("src_notopen");
@@ -119,6 +182,7 @@ class cdpBrowser final : public srcDriver {
   Result<std::string> Open(const std::string& url) override {
     if (!url.empty() && !validSrcURL(url)) return fail("src_url");
     std::lock_guard lock(mu_);
+    used();
     auto started = ensure(url);
     if (!started) return std::unexpected(started.error());
     if (*started) {
@@ -148,6 +212,7 @@ class cdpBrowser final : public srcDriver {
     int port = 0;
     {
       std::lock_guard lock(mu_);
+      used();
       if (!aliveLocked()) {
         if (const int p = portFile(); p > 0) port_ = p;
         if (!aliveLocked()) return fail("src_notopen");
@@ -156,11 +221,17 @@ class cdpBrowser final : public srcDriver {
     }
     Json ver;
     if (auto st = devtoolsGet(port, "/json/version", &ver); !st) return std::unexpected(st.error());
-    return startRecorder(ver.is_object() ? ver.value("webSocketDebuggerUrl", "") : "");
+    auto rec = startRecorder(ver.is_object() ? ver.value("webSocketDebuggerUrl", "") : "");
+    if (rec) {
+      std::lock_guard lock(mu_);
+      rec_ = *rec;  // a recording in progress keeps the browser from its idle end
+    }
+    return rec;
   }
 
   Result<std::vector<std::string>> Eval(const std::string& tab, const std::string& expr,
                                         milliseconds timeout) override {
+    const Busy busy(*this);
     auto conn = dialTab(tab);
     if (!conn) return std::unexpected(conn.error());
     cdpConn& c = **conn;
@@ -192,6 +263,7 @@ class cdpBrowser final : public srcDriver {
 
   Result<std::string> Call(const std::string& tab, const std::string& fn, const Json& args,
                            milliseconds timeout) override {
+    const Busy busy(*this);
     auto conn = dialTab(tab);
     if (!conn) return std::unexpected(conn.error());
     cdpConn& c = **conn;
@@ -221,6 +293,74 @@ class cdpBrowser final : public srcDriver {
   }
 
  private:
+  // A call in progress outside the lock (Eval, Call): the idle end waits for it.
+  struct Busy {
+    explicit Busy(cdpBrowser& b) : b(b) {
+      b.busy_.fetch_add(1);
+      b.used();
+    }
+    ~Busy() {
+      b.used();
+      b.busy_.fetch_sub(1);
+    }
+    cdpBrowser& b;
+  };
+
+  void used() { lastUse_.store(std::chrono::steady_clock::now().time_since_epoch()); }
+
+  // Closes the browser: first as the user would (Browser.close, so cookies and the profile are
+  // written), then its process group by signal when we started it. Caller holds mu_.
+  void endLocked() {
+    bool asked = false;
+    if (aliveLocked()) {
+      Json ver;
+      if (getJSON("/json/version", &ver) && ver.is_object())
+        if (auto conn = cdpDial(ver.value("webSocketDebuggerUrl", ""))) {
+          auto r = (*conn)->CallSession("", "Browser.close", std::nullopt, 3s);
+          // The browser may drop the connection before it answers.
+          asked = r || r.error().code == "src_closed" || r.error().code == "src_timeout";
+          (void)(*conn)->Close();
+        }
+    }
+    bool gone = true;
+    if (pid_ > 0 && !groupOnProfile(pid_, dir_)) pid_ = 0;  // closed by the user meanwhile
+    if (pid_ > 0) {
+      const int g = pid_;
+      gone = waitUntil([g] { return groupGone(g); }, asked ? milliseconds(10s) : 0ms);
+      if (!gone) {
+        ::kill(-g, SIGTERM);
+        gone = waitUntil([g] { return groupGone(g); }, 3s);
+      }
+      if (!gone) {
+        ::kill(-g, SIGKILL);
+        gone = waitUntil([g] { return groupGone(g); }, 2s);
+      }
+    } else if (asked) {
+      // Found through the port file (left by an earlier run): only its port says it ended.
+      gone = waitUntil([this] { return !aliveLocked(); }, 10s);
+    }
+    if (gone && (pid_ > 0 || asked)) {
+      std::error_code ec;
+      std::filesystem::remove(std::filesystem::path(dir_) / "DevToolsActivePort", ec);
+    }
+    pid_ = 0;
+    port_ = 0;
+  }
+
+  // Ends the browser once it has been left unused for srcBrowserIdle; started with the first
+  // browser, checks once a minute.
+  void watchIdle() {
+    if (watch_.joinable()) return;
+    watch_ = std::jthread([this](std::stop_token st) {
+      std::mutex m;
+      std::condition_variable_any cv;
+      std::unique_lock lock(m);
+      while (!cv.wait_for(lock, st, std::chrono::minutes(1), [] { return false; }) &&
+             !st.stop_requested())
+        (void)EndIfIdle(std::chrono::steady_clock::now());
+    });
+  }
+
   Result<std::unique_ptr<cdpConn>> dialTab(const std::string& tab) {
     std::string addr;
     {
@@ -271,7 +411,10 @@ class cdpBrowser final : public srcDriver {
     if (aliveLocked()) return false;
     if (const int p = portFile(); p > 0) {
       port_ = p;
-      if (aliveLocked()) return false;
+      if (aliveLocked()) {
+        watchIdle();
+        return false;
+      }
     }
     if (exe_.empty()) return fail("src_nobrowser");
     if (auto st = makeDirs(dir_, 0700); !st) return fail("src_nobrowser", errText(st.error()));
@@ -294,11 +437,13 @@ class cdpBrowser final : public srcDriver {
                                      "msWelcomePage,Translate"};
     argv.insert(argv.end(), args_.begin(), args_.end());
     argv.push_back(url.empty() ? "about:blank" : url);
-    // Left running on purpose when we end, so the portal stays signed in: a later run finds it
-    // again through the port file. Its DevTools port listens on loopback only.
-    auto pid = spawnProcess(argv, SpawnOptions{.out = kNullFd, .err = kNullFd, .newGroup = true});
+    // Its own process group, tied to ours: a crash or kill of this process ends it too, so no
+    // signed-in browser is left for others to drive. Its DevTools port listens on loopback only.
+    auto pid = spawnProcess(argv, SpawnOptions{.out = kNullFd, .err = kNullFd, .guarded = true});
     if (!pid) return fail("src_nobrowser", pid.error().detail);
     reapInBackground(*pid);
+    pid_ = *pid;
+    watchIdle();
     for (int i = 0; i < 150; ++i) {
       std::this_thread::sleep_for(100ms);
       if (const int p = portFile(); p > 0) {
@@ -329,6 +474,12 @@ class cdpBrowser final : public srcDriver {
   const std::string exe_, dir_;
   const std::vector<std::string> args_;
   int port_ = 0;
+  int pid_ = 0;  // the browser we started (its process group); 0 when none or found running
+  std::weak_ptr<srcRecorder> rec_;
+  std::atomic<int> busy_{0};
+  std::atomic<std::chrono::steady_clock::duration> lastUse_{
+      std::chrono::steady_clock::now().time_since_epoch()};
+  std::jthread watch_;  // last: stopped before the members it uses go
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The driven browser of the web sources: a browser of our own profile with its DevTools port on
-// 127.0.0.1, reached through the DevTools client, and the reading of its pages' tables.
+// 127.0.0.1, reached through the DevTools client, ended with the program or when left unused,
+// and the reading of its pages' tables.
 
 #include <atomic>
 #include <chrono>
@@ -51,13 +52,28 @@ class srcDriver {
   // "src_closed", or the error of "/json/version"; "src_nobrowser" for a driver without
   // DevTools.
   [[nodiscard]] virtual Result<std::shared_ptr<srcRecorder>> newRecorder();
+  // Ends the browser (asked to close, so its profile keeps the sign-in; its process group is
+  // ended when it does not within a few seconds); the next Open starts it again. Waits for
+  // an Open or Pages in progress.
+  virtual void End() {}
+  // Ends the browser when no call has used it for srcBrowserIdle before `now`, none runs and
+  // no recorder of it is held; true when it did.
+  virtual bool EndIfIdle(std::chrono::steady_clock::time_point now) {
+    (void)now;
+    return false;
+  }
 };
+
+// How long the browser may stay unused before it is ended (the sources screen says so).
+inline constexpr std::chrono::minutes srcBrowserIdle{30};
 
 // BRINMAR_BROWSER, trimmed, as given (a missing file fails at the start), else findBrowser.
 std::string srcBrowserExe();
 // The driver over the program at `exe` (empty: none) on the profile folder, with the words of
 // BRINMAR_BROWSER_ARGS after `args`, less any that would open the DevTools port beyond loopback
-// or to other origins. Starts nothing.
+// or to other origins. Starts nothing. The browser it starts is tied to this process (ended
+// when it ends, a crash included) and ended after srcBrowserIdle unused and when the driver
+// goes.
 std::shared_ptr<srcDriver> newCDPBrowser(std::string exe, std::string dir,
                                          std::vector<std::string> args);
 

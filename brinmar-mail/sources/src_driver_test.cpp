@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "platform/files.h"
@@ -224,6 +225,58 @@ TEST(BrowserStart, NoPortWithinFifteenSecondsIsBusy) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().code, "src_browser_busy");
   EXPECT_TRUE(readFile(note + ".args").value_or("").ends_with("\nhttp://127.0.0.1:1/x\n"));
+}
+
+// A browser program that publishes `port` in its profile's port file and runs until it is
+// ended (the shell stays, with the arguments on its command line); each start appends its
+// process id to `note`.pids.
+std::string lingeringBrowser(const fs::path& at, const std::string& note, int port) {
+  const std::string script = "#!/bin/sh\necho $$ >> '" + note + ".pids'\n" +
+                             "dir=$(printf '%s\\n' \"$@\" | sed -n 's/^--user-data-dir=//p')\n"
+                             "printf '" +
+                             std::to_string(port) +
+                             "\\n/devtools/browser/x\\n' > \"$dir/DevToolsActivePort\"\n"
+                             "sleep 600\n";
+  EXPECT_TRUE(writeSync(at.string(), script));
+  fs::permissions(at, fs::perms::owner_all);
+  return at.string();
+}
+
+std::vector<int> startedPids(const std::string& note) {
+  std::vector<int> out;
+  std::istringstream in(readFile(note + ".pids").value_or(""));
+  for (int pid; in >> pid;) out.push_back(pid);
+  return out;
+}
+
+bool groupRuns(int pgid) { return ::kill(-pgid, 0) == 0; }
+
+TEST(BrowserEnd, IdleTimeAndTheDriverGoingEndTheBrowser) {
+  EnvGuard env;
+  env.set("BRINMAR_BROWSER_ARGS", nullptr);
+  TestDir dir("drvend");
+  DevToolsStandIn devtools;
+  const std::string note = (dir.path() / "browser").string();
+  const std::string profile = (dir.path() / "profile").string();
+  const std::string exe = lingeringBrowser(dir.path() / "browser.sh", note, devtools.port);
+  {
+    auto drv = newCDPBrowser(exe, profile, {});
+    ASSERT_TRUE(drv->Open(""));
+    ASSERT_EQ(startedPids(note).size(), 1u);
+    const int first = startedPids(note)[0];
+    EXPECT_TRUE(groupRuns(first));
+    const auto now = std::chrono::steady_clock::now();
+    EXPECT_FALSE(drv->EndIfIdle(now + srcBrowserIdle - std::chrono::minutes(1)));
+    EXPECT_TRUE(groupRuns(first));  // used within the idle time: kept
+    EXPECT_TRUE(drv->EndIfIdle(now + srcBrowserIdle + std::chrono::minutes(1)));
+    EXPECT_FALSE(groupRuns(first));
+    EXPECT_FALSE(fs::exists(profile + "/DevToolsActivePort"));  // no port left to find
+    EXPECT_FALSE(drv->EndIfIdle(now + 2 * srcBrowserIdle));     // nothing left to end
+    ASSERT_TRUE(drv->Open(""));  // the next use starts it again on the same profile
+    ASSERT_EQ(startedPids(note).size(), 2u);
+    EXPECT_TRUE(groupRuns(startedPids(note)[1]));
+  }
+  EXPECT_FALSE(groupRuns(startedPids(note)[1]));  // the driver went: so did its browser
 }
 
 // Resolves once the tab's own page has loaded; a run in the blank page it leaves fails when

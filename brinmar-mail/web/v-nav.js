@@ -643,6 +643,7 @@ function drawPeerSet(body, st) {
   const adv = !!(c.bind || (c.peers || []).length || port !== 48680 || Number(stale) !== 3);
   const lan = st.lanIps || [];
   body.innerHTML = `<p class="muted">${esc(t('ps2.d', port))}</p>` +
+    `<p class="muted" id="peClear">${esc(t('ps2.clear'))}</p>` +
     `<label class="rf-chk"><input type="checkbox" id="peShare"${c.share ? ' checked' : ''}> ${esc(t('ps2.share'))}</label>` +
     `<label class="rf-chk"><input type="checkbox" id="peTake"${c.take ? ' checked' : ''}> ${esc(t('ps2.take'))}</label>` +
     `<label class="rf-chk"><input type="checkbox" id="peMail"${c.noMail ? '' : ' checked'}> ${esc(t('ps2.mail'))}</label>` +
@@ -1416,6 +1417,8 @@ addI18n({
   'ps2.t': ['Позиция с других ПК Brinmar (офисная сеть судна)', 'Position from other Brinmar PCs (ship’s office network)'],
   'ps2.d': ['ПК Brinmar одного судна находят друг друга сами (широковещание в офисной сети, порт {0}) и обмениваются только позицией: время UTC, широта/долгота, скорость/курс, источник. Сам интерфейс Brinmar остаётся доступен только с этого компьютера. Когда вы это включите, Windows может спросить о брандмауэре — разрешите для частной сети судна.',
     'Brinmar PCs of one ship find each other by themselves (broadcast on the office network, port {0}) and exchange only the position: UTC time, lat/lon, speed/course, source. The Brinmar interface itself stays reachable from this computer only. When you turn this on, Windows may ask about the firewall — allow it for the ship’s private network.'],
+  'ps2.clear': ['Ключ подписывает позиции, чтобы чужой ПК не выдал себя за ПК судна, но не шифрует их: любой в этой сети может прочитать передаваемые позиции.',
+    'The key signs the positions so that no other PC can pass for one of the ship’s, but it does not encrypt them: anyone on this network can read the positions shared.'],
   'ps2.share': ['Делиться позицией с другими ПК Brinmar в этой сети', 'Share position with other Brinmar PCs on this network'],
   'ps2.take': ['Брать позицию с другого ПК Brinmar', 'Take position from another Brinmar PC'],
   'ps2.mail': ['Искать позицию своего судна в почте (свои отчёты; входящие о судне от погодной проводки, фрахтователей, агентов)',

@@ -239,8 +239,11 @@ test('passage, settings cards and statement of facts on the demo ship', {skip}, 
     assert.equal(await page.inputValue('#peName'), 'Bridge PC');
     await page.evaluate(() => setLang('ru'));
     await page.waitForFunction(() => /Позиция с других ПК Brinmar/.test(document.querySelector('#set-peer').textContent));
+    // The card says the shared positions are signed, not secret, in both languages.
+    assert.match(await page.textContent('#peClear'), /подписывает.*не шифрует/);
     await page.evaluate(() => setLang('en'));
     await page.waitForSelector('#set-peer #peSave');
+    assert.match(await page.textContent('#peClear'), /signs the positions.*does not encrypt them/);
     await page.evaluate(() => (document.getElementById('peAdv').open = true));
     await page.fill('#peStale', '2,5');
     await page.fill('#pePeers', '192.168.1.21, 192.168.1.22;192.168.1.23');
