@@ -39,6 +39,13 @@
   const BERTH_NM = 2;
   const WATER_OFF_NM = 0.2;
   const TIDY_OFF_NM = 0.3;
+  // The longest leg the tidy re-draws round land; its grid grows coarser with the leg.
+  const TIDY_MAX_NM = 600;
+  // In a strait the land data close (the narrows narrower than a cell of the grid), a cell on
+  // land costs this many times a cell of water, so the way keeps to the strait's water.
+  const STRAIT_LAND_COST = 25;
+  // A leg in a strait over less land than this runs through the narrows the data close.
+  const STRAIT_OVER_NM = 10;
   const D2R = Math.PI / 180;
 
   const nm = (a, b) => gcDist(a.lat, a.lon, b.lat, b.lon);
@@ -53,6 +60,9 @@
   });
 
   const NARROW = new Map(BXZones.AREAS.filter((a) => a.kind === 'canal' || a.narrows).map((a) => [a.id, a.short]));
+  const CANALS = new Set(BXZones.AREAS.filter((a) => a.kind === 'canal').map((a) => a.id));
+  // Whether the leg touches a canal, whose water the land data may not hold.
+  const inCanal = (a, b) => BXEvents.legZones(a, b).some((id) => CANALS.has(id));
   // The short name of a canal or narrow strait the leg touches, or ''.
   function narName(a, b) {
     for (const id of BXEvents.legZones(a, b)) if (NARROW.has(id)) return NARROW.get(id);
@@ -256,10 +266,11 @@
   }
 
   // A way by water from a to b round the land between them, as the points where it turns
-  // (without a and b), or null.
-  function waterPath(land, a, b, dist) {
+  // (without a and b), or null. `o.wide` widens the box searched (a cape beyond the leg's ends);
+  // `o.landCost` lets the way cross land cells at that cost (a strait the grid closes).
+  function waterPath(land, a, b, dist, o = {}) {
     const bl = a.lon + dLon(a.lon, b.lon);
-    const margin = Math.max(0.15, (0.35 * dist) / 60);
+    const margin = Math.max(0.15, (0.35 * dist) / 60) * (o.wide || 1);
     const w = Math.min(a.lon, bl) - margin, e = Math.max(a.lon, bl) + margin;
     const s = Math.max(-89, Math.min(a.lat, b.lat) - margin), nth = Math.min(89, Math.max(a.lat, b.lat) + margin);
     let step = Math.max(0.004, Math.max(e - w, nth - s) / 160);
@@ -349,11 +360,13 @@
           const i = ci + di, j = cj + dj;
           if (i < 0 || j < 0 || i >= nx || j >= ny) continue;
           const q = j * nx + i;
-          if (!cls[q]) continue;
-          if (di && dj && (!cls[cj * nx + i] || !cls[j * nx + ci])) continue;  // no cutting a corner
-          if (!offCoast(c, q)) continue;
+          let cost = cls[q] === 1 ? 3 : 1;
+          if (!cls[q] || (di && dj && (!cls[cj * nx + i] || !cls[j * nx + ci])) || !offCoast(c, q)) {
+            if (!o.landCost) continue;  // no land, no cutting a corner of it
+            cost = o.landCost;
+          }
           const len = Math.hypot(di * kx(cj), dj) * step * 60;
-          const ng = g[c] + len * (cls[q] === 1 ? 3 : 1);
+          const ng = g[c] + len * cost;
           if (ng < g[q]) {
             g[q] = ng;
             prev[q] = c;
@@ -391,7 +404,39 @@
 
   const lengthOf = (pts) => pts.reduce((t, p, k) => (k ? t + leg(pts[k - 1], p).dist : 0), 0);
 
-  // Legs of up to 150 NM that cut across land are re-drawn round it by water.
+  // The total miles of the chain's legs over land, or null where a tile is missing; legs at a
+  // waypoint ashore may run up to the berth limit over land without counting.
+  function chainOver(land, chain) {
+    let total = 0;
+    for (let i = 1; i < chain.length; i++) {
+      const p = chain[i - 1], q = chain[i];
+      const over = land.overNm(p.lat, p.lon, q.lat, q.lon, leg(p, q).dist);
+      if (over === null) return null;
+      const lim = onLand(land, p) || onLand(land, q) ? BERTH_NM : 0.1;
+      if (over > lim) total += over;
+    }
+    return total;
+  }
+
+  // The turns of a way by water round the land the leg a-b crosses, or null: the box searched
+  // widens when the land reaches past the leg's ends (a peninsula, a cape); in a strait the land
+  // data close, the way keeps to the strait's water and crosses only what the data close, and
+  // is taken when that is under a quarter of the leg's own miles over land.
+  function roundLand(land, a, b, dist, overNm, strait) {
+    const near = (p) => nm(p, a) > 0.2 && nm(p, b) > 0.2;
+    const fits = (chain) => lengthOf(chain) <= Math.max(3 * dist, dist + 15);
+    for (const wide of [1, 3]) {
+      const pts = (waterPath(land, a, b, dist, {wide}) || []).filter(near);
+      if (pts.length && fits([a, ...pts, b]) && chainOver(land, [a, ...pts, b]) === 0) return pts;
+    }
+    if (!strait || overNm < STRAIT_OVER_NM) return null;
+    const pts = (waterPath(land, a, b, dist, {landCost: STRAIT_LAND_COST}) || []).filter(near);
+    if (!pts.length || !fits([a, ...pts, b])) return null;
+    const over = chainOver(land, [a, ...pts, b]);
+    return over !== null && over < overNm / 4 ? pts : null;
+  }
+
+  // Legs of up to TIDY_MAX_NM that cut across land, but for canals, are re-drawn round it by water.
   function acrossLand(wps, c) {
     const {land, coarse} = c;
     const out = wps.slice();
@@ -400,22 +445,12 @@
     for (let k = 1; k < out.length; k++) {
       const a = out[k - 1], b = out[k];
       const dist = leg(a, b).dist;
-      if (dist > 150 || dist < 0.3 || !readyLeg(land, a, b, 20)) continue;
-      if (river.has(a) || river.has(b) || narName(a, b) || riverPort(land, a) || riverPort(land, b)) continue;
+      if (dist > TIDY_MAX_NM || dist < 0.3 || !readyLeg(land, a, b, 20)) continue;
+      if (river.has(a) || river.has(b) || inCanal(a, b) || riverPort(land, a) || riverPort(land, b)) continue;
       const ll = land.legLand(a.lat, a.lon, b.lat, b.lon, dist, 0.3, 3);
       if (!ll || ll.nm < 0.3 || ll.inland <= LEG_INLAND_NM) continue;
-      const pts = (waterPath(land, a, b, dist) || []).filter((p) => nm(p, a) > 0.2 && nm(p, b) > 0.2);
-      if (!pts.length) continue;
-      const chain = [a, ...pts, b];
-      if (lengthOf(chain) > Math.max(3 * dist, dist + 15)) continue;
-      let ok = true;
-      for (let i = 1; i < chain.length && ok; i++) {
-        const p = chain[i - 1], q = chain[i];
-        const over = land.overNm(p.lat, p.lon, q.lat, q.lon, leg(p, q).dist);
-        const lim = onLand(land, p) || onLand(land, q) ? BERTH_NM : 0.1;
-        ok = over !== null && over <= lim;
-      }
-      if (!ok) continue;
+      const pts = roundLand(land, a, b, dist, ll.nm, !!narName(a, b));
+      if (!pts) continue;
       const area = k === 1 || k === out.length - 1 ? 'port' : 'coastal';
       out.splice(k, 0, ...pts.map((p) => ({lat: r5(p.lat), lon: r5(wrapLon(p.lon)), area})));
       k += pts.length;
@@ -460,5 +495,5 @@
   }
 
   return {states, legFlags, tidy, toWater, needTiles, narName,
-    DETAIL_ZOOM, INLAND_NM, LEG_INLAND_NM, BERTH_NM, WATER_OFF_NM, TIDY_OFF_NM};
+    DETAIL_ZOOM, INLAND_NM, LEG_INLAND_NM, BERTH_NM, WATER_OFF_NM, TIDY_OFF_NM, STRAIT_OVER_NM};
 });

@@ -294,6 +294,10 @@
   }
 
   P.start();
+  if (!window.BX_DEPTH_INDEX || !window.BX_DEPTH_DATA) {
+    $('depthNote').textContent = P.lt('noDepth');
+    $('depthNote').hidden = false;
+  }
   P.fillForms();
   bind();
   P.mapInit();

@@ -22,10 +22,12 @@
   const LAND_TEXT = {
     en: {land: 'On land', shore: 'At the shore', berth: 'Berth', port: 'Port', river: 'River', landLeg: 'Land?', coast: 'Coast?',
       appr: 'Approach', apprLand: 'Approach far inland', toWater: 'Move to water', moved: 'Waypoint moved into water by ',
-      noWater: 'No water found near this waypoint', nm: ' NM'},
+      noWater: 'No water found near this waypoint', nm: ' NM',
+      noDepth: 'No depth data on this computer: routes follow the sea-route network and the safety depth is not checked along them.'},
     ru: {land: 'На суше', shore: 'У берега', berth: 'У причала', port: 'Порт', river: 'Река', landLeg: 'Суша?', coast: 'Берег?',
       appr: 'Подход', apprLand: 'Подход далеко от берега', toWater: 'Сдвинуть в воду', moved: 'Точка сдвинута в воду на ',
-      noWater: 'Рядом с точкой нет воды', nm: ' миль'},
+      noWater: 'Рядом с точкой нет воды', nm: ' миль',
+      noDepth: 'Данных о глубинах на этом компьютере нет: маршрут идёт по сети морских путей, безопасная глубина вдоль него не проверяется.'},
   };
 
   const store = (() => {

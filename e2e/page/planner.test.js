@@ -1,7 +1,7 @@
 'use strict';
 // The packed route planner page on its own in chromium (as a file, with the browser's own
-// storage): an old stored plan laid over a blank one, the land checks in Russian, the detailed
-// coast from zoom 7, and the online layers offered outside the program.
+// storage): an old stored plan laid over a blank one, the note that no depth data ship and the land
+// checks in Russian, the detailed coast from zoom 7, and the online layers offered outside the program.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -34,6 +34,9 @@ test('the planner page outside the program', {skip}, async (t) => {
   const start = await page.evaluate(() => ({avoid: BXP.plan.avoid, opt: !!BXP.plan.opt, speed: BXP.plan.defaults.speed,
     corinth: document.querySelector('#pasChips input[value="corinth"]').checked, name: document.getElementById('pName').value}));
   assert.deepEqual(start, {avoid: ['northwest', 'corinth'], opt: true, speed: 12, corinth: false, name: 'Old plan'});
+
+  // no depth data ship: the safety depth's note says what that means for the plan
+  assert.match(await page.textContent('#depthNote:not([hidden])'), /Данных о глубинах на этом компьютере нет/);
 
   const checks = await page.evaluate(() => !!window.BXCheck);
   await t.test('the land checks in Russian', {skip: !checks && 'no land checks packed'}, async () => {
