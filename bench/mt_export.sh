@@ -48,7 +48,7 @@ before=$(hwm)
 rss0=$(rss)
 for run in 1 2 3; do
   t0=$(date +%s%N)
-  curl -s -f -o "$tmp/export.zip" "$base/api/mt/export?pairs=$list&t=$token"
+  curl -s -f -o "$tmp/export.zip" -H "X-BQX: $token" "$base/api/mt/export?pairs=$list"
   t1=$(date +%s%N)
   echo "mt_export: export run $run: $(((t1 - t0) / 1000000)) ms"
 done

@@ -1,6 +1,6 @@
 // The support redaction over log-like text (2 MiB: timestamps, addresses, paths, tokens, numbers)
 // and over 1 MiB of "a1A" repeats (one long run for rules 5 and 13 to chew on), in MB/s, beside
-// perl -pe running the same 16 substitutions on the same files in one run.
+// perl -pe running the same substitutions on the same files in one run.
 //
 //   support_mask [RUNS=5]
 
@@ -44,19 +44,26 @@ std::string logText(size_t bytes) {
   return s;
 }
 
-// The 16 rules in Perl, in order, on each line (-CSD: UTF-8 in and out; -Mutf8: the script).
+// The rules in Perl, in order, on each line (-CSD: UTF-8 in and out; -Mutf8: the script).
 constexpr const char* kPerl = R"PERL(
+s/\b([A-Za-z][A-Za-z0-9+.-]*:\/\/[^ \t\n\f\r:\/\@]+:)[^ \t\n\f\r\/\@]+\@/$1***\@/g;
 s/\b(bearer|basic)[ \t\n\f\r]+[A-Za-z0-9._~+\/=-]{8,}/$1 ***/gi;
 s/\b(?:sk-ant-|sk-|AIza|gsk_|ghp_|github_pat_|xapp-|xoxb-|xoxp-)[A-Za-z0-9_-]{10,}/***/g;
+s/\b(?:AKIA|ASIA)[A-Z0-9]{16}\b/***/g;
+s/\b[2-9A-HJKMNP-Z]{4}-[2-9A-HJKMNP-Z]{4}-[2-9A-HJKMNP-Z]{4}\b/***/g;
+s/\b((?:set-)?cookie"?[ \t\n\f\r]*:[ \t\n\f\r]*"?)[^\r\n"]+/$1***/gi;
+s/([?&#](?:code|state)=)[^ \t\n\f\r&#"']+/$1***/gi;
 s/\b(token|key|k|t|apikey|api_key|access_token|refresh_token|secret|password|passwd|pwd|pass|sig|signature|installsig|keyenc|gkeyenc|x-bqx)("?[ \t\n\f\r]*[=:][ \t\n\f\r]*"?)[^ \t\n\f\r"'&,;]{3,}/$1$2***/gi;
 s/\b[0-9A-Fa-f]{24,}\b/***/g;
 s/([A-Za-z0-9+\/_-]{32,}={0,2})/my $m=$1; ($m=~\/[0-9]\/ && $m=~\/[A-Z]\/ && $m=~\/[a-z]\/) ? "***" : $m/ge;
 s/([A-Z0-9<]{30,})/my $m=$1; index($m,"<<")>=0 ? "***" : $m/ge;
-s/[A-Za-z0-9._%+-]+\@[A-Za-z0-9.-]+\.[A-Za-z]{2,}/***\@***/g;
+s/[\p{L}\p{N}._%+-]+\@[\p{L}\p{N}.-]+\.\p{L}{2,}/***\@***/g;
 s/(passport|паспорт\p{L}*|seaman'?s?[ \t\n\f\r]+book|книжк\p{L}*|cdc|coc|диплом\p{L}*|visa|виз\p{L}*|№|no\.)([ \t\n\f\r]*[:#№]?[ \t\n\f\r]*)[A-ZА-Я]{0,3}[ \t\n\f\r-]?[0-9][0-9 \t\n\f\r-]{3,}[0-9]/$1$2***/gi;
+s/(?<!\p{L})(passport|паспорт\p{L}*|seaman'?s?[ \t\n\f\r]+book|книжк\p{L}*|cdc|coc|диплом\p{L}*|visa|виз\p{L}*)([ \t\n\f\r]*(?:no\.?|nr\.?|number|номер|№|#)?[ \t\n\f\r]*[:#№.]?[ \t\n\f\r]*)(?=[A-ZА-Я\/-]*[0-9])[A-ZА-Я0-9][A-ZА-Я0-9\/-]{4,}[A-ZА-Я0-9](?![\p{L}\p{N}])/$1$2***/gi;
 s/\b[A-Z]{1,3}[0-9]{6,9}\b/***/g;
 s/\b[0-9]{2}[ \t\n\f\r]?[0-9]{2}[ \t\n\f\r][0-9]{6}\b/***/g;
 s/(\+[0-9][0-9 \t\n\f\r()-]{6,}[0-9])/my $m=$1; (($m=~tr\/0-9\/\/)>=7) ? "***" : $m/ge;
+s/(?:\([0-9]{2,5}\)[ \t\n\f\r]?|\b[0-9]{3}-)[0-9]{3,4}[ \t\n\f\r-][0-9]{4}\b/***/g;
 s/\b[0-9]{3}-[0-9]{2}-[0-9]{2}\b/***/g;
 s/(\b[0-9]{2,4}(?: [0-9]{2,4}){2,}\b)/my $m=$1; (($m=~tr\/0-9\/\/)>=7) ? "***" : $m/ge;
 s/[0-9]{7,}/***/g;

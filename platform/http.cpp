@@ -1,5 +1,6 @@
 #include "platform/http.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -8,21 +9,29 @@
 #include "platform/gate.h"
 #include "platform/heap.h"
 #include "platform/log.h"
+#include "platform/secure.h"
 
 namespace brinmar {
 namespace {
 
 constexpr const char* kJSONType = "application/json; charset=utf-8";
 
-// The token a request presents: the first of the headers that is set, else (GET and HEAD
-// only) the first `t` of the query.
+// The token a request presents: the first of the headers that is set.
 std::string presentedToken(const httplib::Request& req, const std::vector<std::string>& headers) {
   for (const std::string& name : headers) {
     std::string h = req.get_header_value(name);
     if (!h.empty()) return h;
   }
-  if (req.method != "GET" && req.method != "HEAD") return {};
-  return req.has_param("t") ? req.get_param_value("t") : std::string();
+  return {};
+}
+
+// The token in a header, else (GET and HEAD only, and no header set) a live ticket in `dl`.
+bool admits(const httplib::Request& req, const RouteGuard& g) {
+  if (!g.token) return false;
+  const std::string shown = presentedToken(req, g.tokenHeaders);
+  if (!shown.empty()) return constEq(shown, *g.token);
+  if (req.method != "GET" && req.method != "HEAD") return false;
+  return g.tickets && req.has_param("dl") && g.tickets->take(req.get_param_value("dl"));
 }
 
 bool keepAsIs(unsigned char c) {
@@ -204,11 +213,43 @@ bool bodyInto(std::optional<httplib::Request>& full, const httplib::Request& req
   return true;
 }
 
+std::string DownloadTickets::issue(Clock::time_point now) {
+  std::string t = hexEncode(randomBytes(16));
+  std::lock_guard lock(mu_);
+  std::erase_if(live_, [now](const auto& e) { return now - e.second >= kLife; });
+  while (live_.size() >= kMaxLive) {
+    auto oldest = std::min_element(live_.begin(), live_.end(), [](const auto& a, const auto& b) {
+      return a.second < b.second;
+    });
+    live_.erase(oldest);
+  }
+  live_.emplace(t, now);
+  return t;
+}
+
+bool DownloadTickets::take(std::string_view ticket, Clock::time_point now) {
+  std::lock_guard lock(mu_);
+  const auto it = live_.find(ticket);
+  if (it == live_.end()) return false;
+  const bool live = now - it->second < kLife;
+  live_.erase(it);
+  return live;
+}
+
+DownloadTickets& downloadTickets() {
+  static DownloadTickets t;
+  return t;
+}
+
+void ticketRoute(const httplib::Request& req, httplib::Response& res) {
+  if (req.method != "POST") return textError(res, 405, "method not allowed");
+  jsonOut(res, Json{{"dl", downloadTickets().issue()}});
+}
+
 Handler guardRoute(std::string path, Handler h, RouteGuard g) {
   return [path = std::move(path), h = std::move(h), g = std::move(g)](const httplib::Request& req,
                                                                       httplib::Response& res) {
-    if (!hostOK(req) || !g.token || !constEq(presentedToken(req, g.tokenHeaders), *g.token))
-      return textError(res, 403, "forbidden");
+    if (!hostOK(req) || !admits(req, g)) return textError(res, 403, "forbidden");
     if (g.closed && g.closed->load()) return textError(res, 503, "closed");
     std::optional<httplib::Request> full;
     if (!bodyInto(full, req, res, g.bodyLimit)) return;

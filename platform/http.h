@@ -5,10 +5,13 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,14 +111,40 @@ bool hostOK(const httplib::Request& req);
 [[nodiscard]] bool bodyInto(std::optional<httplib::Request>& full, const httplib::Request& req,
                             httplib::Response& res, size_t limit);
 
+// One-use tickets for the addresses a page opens as plain links (a download, a new tab, an
+// image), which cannot carry the token header: such a GET or HEAD carries `dl=<ticket>`, and a
+// ticket admits one request within 60 s of being made, so an address copied from the history
+// or a log opens nothing. At most 256 live tickets (the oldest go first). Safe from any thread.
+class DownloadTickets {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::seconds kLife{60};
+  static constexpr size_t kMaxLive = 256;
+  // A new ticket: 32 hexadecimal characters from the system's random source.
+  std::string issue(Clock::time_point now = Clock::now());
+  // Whether the ticket is live; it is used up either way.
+  bool take(std::string_view ticket, Clock::time_point now = Clock::now());
+
+ private:
+  std::mutex mu_;
+  std::map<std::string, Clock::time_point, std::less<>> live_;  // ticket → when made
+};
+
+// The process's tickets, shared by the mail application and the documents module.
+DownloadTickets& downloadTickets();
+
+// The route that hands a page a ticket: POST only (405 otherwise), {"dl": "<ticket>"}.
+void ticketRoute(const httplib::Request& req, httplib::Response& res);
+
 // What a route wrapper admits and does around each call it admits.
 struct RouteGuard {
   const std::string* token = nullptr;  // the API token; outlives the wrapper
   // The headers that may carry the token, tried in order; then, on GET and HEAD only (links
-  // and downloads carry it), the first `t` of the query.
+  // and downloads), a ticket as `dl` in the query. The token itself is never read from the query.
   std::vector<std::string> tokenHeaders = {"X-BQX"};
-  const std::atomic<bool>* closed = nullptr;  // once set, calls get 503 "closed"
-  std::function<void()> admitted;             // each admitted call, before its handler
+  DownloadTickets* tickets = &downloadTickets();  // none: no ticket admits
+  const std::atomic<bool>* closed = nullptr;      // once set, calls get 503 "closed"
+  std::function<void()> admitted;                 // each admitted call, before its handler
   // The reason logged and answered for a throw that is not a std::exception.
   std::string unknownFault = "unknown failure";
   // The most body the route reads, after the checks above (readBody).
@@ -123,8 +152,8 @@ struct RouteGuard {
 };
 
 // The route wrapper around `h` registered for `path`: 403 "forbidden" for a foreign Host or
-// another token (compared in constant time), 503 "closed" once the guard's flag is set,
-// "too_large" for a body past the guard's limit (read only after those checks), else the
+// another token (compared in constant time) and no live ticket, 503 "closed" once the guard's flag
+// is set, "too_large" for a body past the guard's limit (read only after those checks), else the
 // handler. A handler that throws has its headers put back as they were, is logged
 // "panic <path>: <reason>" (the guard's unknownFault for a throw of another type) and answers
 // the "internal" error.

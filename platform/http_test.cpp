@@ -209,7 +209,7 @@ TEST(GuardRoute, TokenHeadersClosedAndFailures) {
        {{"X-BKX", "x"}, {"X-BQX", token}},
        "",
        403},
-      {"query on GET", "GET", {}, token, 200},
+      {"the token in a link's query", "GET", {}, token, 403},  // only a ticket, see below
       {"query on POST", "POST", {}, token, 403},
       {"foreign host", "GET", {{"Host", "example.com"}, {"X-BKX", token}}, "", 403},
   };
@@ -254,6 +254,71 @@ TEST(GuardRoute, TokenHeadersClosedAndFailures) {
   EXPECT_EQ(res.status, 503);
   EXPECT_EQ(res.body, "closed\n");
   EXPECT_EQ(calls, before);
+}
+
+// A plain link carries a ticket instead of the token: it opens one GET or HEAD, once.
+TEST(GuardRoute, ATicketOpensOneLinkOnce) {
+  const std::string token(48, 'd');
+  DownloadTickets tickets;
+  const Handler h = guardRoute(
+      "/api/x",
+      [](const httplib::Request&, httplib::Response& res) {
+        res.status = 200;
+        res.set_content("ok", "text/plain");
+      },
+      RouteGuard{.token = &token, .tickets = &tickets});
+  const auto call = [&h](const std::string& method, const std::string& dl,
+                         const std::string& header = "") {
+    httplib::Request req = testRequest(method, "/api/x");
+    if (!dl.empty()) req.params.emplace("dl", dl);
+    if (!header.empty()) req.headers.emplace("X-BQX", header);
+    httplib::Response res;
+    h(req, res);
+    return res.status;
+  };
+  const std::string a = tickets.issue();
+  EXPECT_EQ(a.size(), 32u);
+  EXPECT_EQ(call("GET", a), 200);
+  EXPECT_EQ(call("GET", a), 403);  // used up: a copied address opens nothing
+  EXPECT_EQ(call("HEAD", tickets.issue()), 200);
+  const std::string b = tickets.issue();
+  EXPECT_EQ(call("POST", b), 403);          // a change never rides on a ticket
+  EXPECT_EQ(call("GET", b, "wrong"), 403);  // a wrong token is not mended by a ticket
+  EXPECT_EQ(call("GET", "0123456789abcdef0123456789abcdef"), 403);
+  EXPECT_EQ(call("GET", ""), 403);
+  EXPECT_EQ(call("GET", b), 200);  // the refusals above did not use it up
+  EXPECT_EQ(call("GET", b), 403);
+
+  // The ticket route: a POST hands out a ticket, another method is refused.
+  httplib::Response res;
+  ticketRoute(testRequest("POST", "/api/dl"), res);
+  ASSERT_EQ(res.status, 200);
+  const std::string got = Json::parse(res.body)["dl"].get<std::string>();
+  EXPECT_TRUE(downloadTickets().take(got));
+  httplib::Response get;
+  ticketRoute(testRequest("GET", "/api/dl"), get);
+  EXPECT_EQ(get.status, 405);
+}
+
+TEST(DownloadTickets, ExpireAfterAMinuteAndStayBounded) {
+  using namespace std::chrono_literals;
+  DownloadTickets tickets;
+  const auto t0 = DownloadTickets::Clock::time_point{} + 1h;
+  const std::string a = tickets.issue(t0), b = tickets.issue(t0), c = tickets.issue(t0);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(tickets.take(a, t0 + 59s));
+  EXPECT_FALSE(tickets.take(b, t0 + 60s));  // expired
+  EXPECT_FALSE(tickets.take(b, t0));        // and gone
+  (void)tickets.issue(t0 + 61s);            // a new one sweeps the expired
+  EXPECT_FALSE(tickets.take(c, t0));
+
+  DownloadTickets full;
+  std::vector<std::string> many;
+  for (size_t i = 0; i <= DownloadTickets::kMaxLive; ++i)
+    many.push_back(full.issue(t0 + std::chrono::milliseconds(i)));
+  EXPECT_FALSE(full.take(many[0], t0 + 1s));  // the oldest made room
+  EXPECT_TRUE(full.take(many[1], t0 + 1s));
+  EXPECT_TRUE(full.take(many.back(), t0 + 1s));
 }
 
 TEST(Replies, TextErrorIsPlainAndNotSniffed) {

@@ -299,7 +299,12 @@ Result<NetReply> sendOnce(const NetReq& req, std::chrono::steady_clock::time_poi
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(req.idleTimeout.count()));
   }
-  if (req.direct) {
+  // A loopback address (a local engine, a test server) is never sent through a proxy: the
+  // proxy would see the request, or refuse it.
+  std::string host = asciiLower(urlPart(u->get(), CURLUPART_HOST));
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  if (req.direct || loopbackHost(host)) {
     curl_easy_setopt(h, CURLOPT_PROXY, "");  // the environment's proxy not either
   } else if (!req.proxy.empty()) {
     curl_easy_setopt(h, CURLOPT_PROXY, req.proxy.c_str());

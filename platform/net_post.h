@@ -55,7 +55,7 @@ struct NetReq {
   // When set, the body is fed to the connection piece by piece and this learns the bytes fed so
   // far after each piece.
   std::function<void(size_t fed)> onSent;
-  std::string proxy;      // a proxy address; "": the environment's
+  std::string proxy;      // a proxy address; "": the environment's; never for loopback
   bool direct = false;    // no proxy at all (peers on the local network)
   bool follow = false;    // follow redirects (at most maxRedirects)
   int maxRedirects = 10;  // more fails with "net_error" "too many redirects"

@@ -266,6 +266,57 @@ TEST_F(PostServer, CookiesRedirectDecisionsAndTheLastAddress) {
   EXPECT_EQ(hops, 13);  // 12 redirects followed, the 13th refused
 }
 
+// With a proxy set, every loopback form goes direct; any other host still goes through it.
+TEST_F(PostServer, LoopbackNeverGoesThroughTheProxy) {
+  httplib::Server proxy;
+  int proxied = 0;
+  proxy.set_pre_routing_handler([&](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(mu);
+    ++proxied;
+    res.set_content("proxied", "text/plain");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  const int proxyPort = proxy.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(proxyPort, 0);
+  std::thread proxyThread([&] { proxy.listen_after_bind(); });
+  httplib::Server six;  // the IPv6 loopback, when the machine has one
+  six.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content("six|" + req.body, "text/plain");
+  });
+  const int sixPort = six.bind_to_any_port("::1");
+  std::thread sixThread([&] {
+    if (sixPort > 0) six.listen_after_bind();
+  });
+  while (!proxy.is_running() || (sixPort > 0 && !six.is_running())) std::this_thread::yield();
+  const std::string via = "http://127.0.0.1:" + std::to_string(proxyPort);
+  const std::string p = std::to_string(port);
+
+  struct Case {
+    std::string url, want;
+    bool guard;
+  };
+  std::vector<Case> cases = {
+      {url("/echo"), "||b", true},
+      {"http://localhost:" + p + "/echo", "||b", true},
+      {"http://127.0.0.1:" + p + "/echo", "||b", false},
+      {"http://192.0.2.1:" + p + "/echo", "proxied", false},  // not loopback: the proxy
+  };
+  if (sixPort > 0)
+    cases.push_back({"http://[::1]:" + std::to_string(sixPort) + "/echo", "six|b", true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto r = httpSend(NetReq{.url = c.url, .body = "b", .proxy = via, .guard = c.guard});
+    ASSERT_TRUE(r.has_value()) << r.error().text();
+    EXPECT_EQ(r->body, c.want);
+  }
+  proxy.stop();
+  six.stop();
+  proxyThread.join();
+  sixThread.join();
+  std::lock_guard lock(mu);
+  EXPECT_EQ(proxied, 1);
+}
+
 TEST_F(PostServer, HeadersLateFailEvenWithinTheOverallLimit) {
   auto r = httpSend(NetReq{.url = url("/hold"),
                            .timeout = std::chrono::minutes(10),

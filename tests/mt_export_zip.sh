@@ -27,7 +27,7 @@ PY
 done
 startDemo mt_export_zip "$bin"
 
-curl -s -f -D "$tmp/head" -o "$tmp/x.zip" "$base/api/mt/export?pairs=en_ru,de_en,en_de&t=$token" ||
+curl -s -f -D "$tmp/head" -o "$tmp/x.zip" -H "X-BQX: $token" "$base/api/mt/export?pairs=en_ru,de_en,en_de" ||
   failed "the export failed"
 grep -qi '^Content-Type: application/zip' "$tmp/head" || failed "Content-Type: $(grep -i content-type "$tmp/head")"
 grep -q 'attachment; filename="Brinmar-Mail-languages.zip"' "$tmp/head" || failed "no attachment name"
@@ -48,8 +48,7 @@ for n in names:
         assert z.read(n) == f.read(), n
 PY
 for q in "" "?pairs=en_ru,ru_en"; do
-  sep=$([[ -z "$q" ]] && echo "?" || echo "&")
-  curl -s -f -o "$tmp/e.zip" "$base/api/mt/export$q${sep}t=$token" || failed "empty export $q"
+  curl -s -f -o "$tmp/e.zip" -H "X-BQX: $token" "$base/api/mt/export$q" || failed "empty export $q"
   python3 -c 'import sys, zipfile; assert zipfile.ZipFile(sys.argv[1]).namelist() == []' "$tmp/e.zip" ||
     failed "export '$q' is not an empty ZIP"
 done

@@ -50,7 +50,7 @@ check "nothing applied" 'j["applied"] == 0'
 [[ "$(stat -c %Y.%s "$data/Docs/Data/shipfile.json")" == "$before" ]] || failed "the ship file was saved again"
 probe "no folder import yet" 400 - "${tk[@]}" "$api/ship/particulars?id=folder"
 check "part_gone" 'j["error"]["code"] == "part_gone"'
-probe "a change by GET" 405 - "$api/ship/particulars/apply?t=$token&id=$id"
+probe "a change by GET" 405 - -H "X-BKX: $token" "$api/ship/particulars/apply?id=$id"
 
 head -c 60000000 /dev/zero >"$tmp/huge.pdf"
 [[ "$(upload "$tmp/huge.pdf")" == 400 ]] || failed "a 60 MB file: $(head -c 200 "$tmp/body")"
@@ -72,14 +72,14 @@ PY
 check "a photo waits as a one-page scan" \
   'j["files"][0]["kind"] == "pdf" and j["files"][0]["via"] == "scan" and j["files"][0]["pages"] == 1'
 sid=$(field 'j["id"]')
-probe "its scan" 200 - "$api/ship/particulars/scan?id=$sid&n=1&t=$token"
+probe "its scan" 200 - -H "X-BKX: $token" "$api/ship/particulars/scan?id=$sid&n=1"
 cp "$tmp/body" "$tmp/scan.pdf"
 if command -v qpdf >/dev/null && command -v pdfimages >/dev/null; then
   qpdf --check "$tmp/scan.pdf" >/dev/null || failed "qpdf --check of the scan"
   images=$(pdfimages -list "$tmp/scan.pdf" | awk 'NR > 2 { print $4 "x" $5 " " $9 }')
   [[ "$images" == "1000x1500 jpeg" ]] && echo "ok   one 1000 x 1500 jpeg" || failed "scan images: $images"
 fi
-probe "no second file" 404 "404 page not found" "$api/ship/particulars/scan?id=$sid&n=2&t=$token"
+probe "no second file" 404 "404 page not found" -H "X-BKX: $token" "$api/ship/particulars/scan?id=$sid&n=2"
 [[ "$(upload "$tmp/tiny.png")" == 200 ]] || failed "tiny upload: $(cat "$tmp/body")"
 check "a picture too small to read" 'j["files"][0]["err"] == "bad_file"'
 

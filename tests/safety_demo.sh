@@ -127,7 +127,7 @@ probe "rest: apply every member" 200 - "${tk[@]}" "${js[@]}" -X POST \
   --data "{\"crew\":$ids,\"from\":\"2025-03-01\",\"to\":\"2025-03-20\",\"tpl\":\"*\",\"overwrite\":true}" "$base/api/rest/apply"
 probe "rest: clocks +60 at 01:00" 200 - "${tk[@]}" "${js[@]}" -X POST \
   --data '{"date":"2025-03-08","changes":[{"min":60,"at":2}]}' "$base/api/rest/clock"
-curl -s -D "$tmp/head" -o "$tmp/record.pdf" "$base/api/rest/record?crew=all&format=pdf&t=$token"
+curl -s -D "$tmp/head" -o "$tmp/record.pdf" -H "X-BQX: $token" "$base/api/rest/record?crew=all&format=pdf"
 grep -qi "^content-disposition" "$tmp/head" && failed "record PDF: sent as an attachment" || echo "ok   record PDF: shown in place"
 qpdf --check "$tmp/record.pdf" >/dev/null 2>&1 && echo "ok   record PDF: qpdf --check" || failed "record PDF: qpdf --check"
 pages=$(pdfinfo "$tmp/record.pdf" | awk '/^Pages:/ {print $2}')
@@ -137,7 +137,7 @@ pdftotext -layout "$tmp/record.pdf" "$tmp/record.txt"
 [[ $(grep -c "RECORD OF HOURS OF REST" "$tmp/record.txt") == "$n" ]] && echo "ok   record PDF: a head per page" || failed "record PDF: heads"
 # The demo's four advances (the 8th among them) on every page.
 [[ $(grep -c "Clocks advanced 1 h at 01:00 (23 h day)" "$tmp/record.txt") == "$((4 * n))" ]] && echo "ok   record PDF: the clock changes on every page" || failed "record PDF: $(grep -c "Clocks advanced" "$tmp/record.txt") clock lines"
-curl -s -D "$tmp/head" -o "$tmp/record.xlsx" "$base/api/rest/record?crew=all&format=xlsx&t=$token"
+curl -s -D "$tmp/head" -o "$tmp/record.xlsx" -H "X-BQX: $token" "$base/api/rest/record?crew=all&format=xlsx"
 grep -qi "filename\*=UTF-8''Hours_of_rest_Northern_Tern_2025-03.xlsx" "$tmp/head" && echo "ok   record workbook: its name" || failed "record workbook: $(grep -i disposition "$tmp/head")"
 /usr/bin/python3 - "$tmp/record.xlsx" "$n" <<'PY' || failed "record workbook: openpyxl"
 import sys, warnings, openpyxl
@@ -149,7 +149,7 @@ for ws in wb.worksheets:
     assert ws["AZ6"].value == "Comments", ws["AZ6"].value
 print("ok   record workbook: %s sheets with B6:C6 merged and AZ6 Comments" % sys.argv[2])
 PY
-curl -s -o "$tmp/record.csv" "$base/api/rest/record?crew=all&format=csv&t=$token"
+curl -s -o "$tmp/record.csv" -H "X-BQX: $token" "$base/api/rest/record?crew=all&format=csv"
 /usr/bin/python3 - "$tmp/record.csv" <<'PY' || failed "record CSV"
 import csv, sys
 raw = open(sys.argv[1], "rb").read()
@@ -161,7 +161,7 @@ day = [r for r in rows[1:] if r[2] == "2025-03-08"]
 assert day and all(float(r[51]) + float(r[52]) == 23 for r in day), day[:1]
 print("ok   record CSV: the 56 heads and a 23 h day on the 8th")
 PY
-curl -s -o "$tmp/summary.xlsx" "$base/api/rest/summary?format=xlsx&t=$token"
+curl -s -o "$tmp/summary.xlsx" -H "X-BQX: $token" "$base/api/rest/summary?format=xlsx"
 /usr/bin/python3 -c 'import sys, openpyxl; n = openpyxl.load_workbook(sys.argv[1]).sheetnames; assert n == ["Summary", "Non-conformities"], n' "$tmp/summary.xlsx" &&
   echo "ok   summary workbook: its two sheets" || failed "summary workbook"
 

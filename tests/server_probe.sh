@@ -89,7 +89,16 @@ probe "docs clock not frozen by a refused post" 200 - -H "X-BQX: $token" "$base/
 grep -q '"frozen":false' "$tmp/body" || failed "a refused clock post froze the documents clock"
 
 probe "/api/ping with the token" 200 ok -H "X-BQX: $token" "$base/api/ping"
-probe "/api/ping with the token in a link" 200 ok "$base/api/ping?t=$token"
+probe "/api/ping with the token in a link" 403 forbidden "$base/api/ping?t=$token"
+for at in "$base/api" "$base/docs/api"; do
+  probe "$at/dl by GET" 405 - -H "X-BQX: $token" "$at/dl"
+  probe "$at/dl without the token" 403 forbidden -X POST --data '{}' "$at/dl"
+  probe "$at/dl gives a ticket" 200 - -X POST -H "X-BQX: $token" -H "Content-Type: application/json" \
+    --data '{}' "$at/dl"
+  dl=$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["dl"])' "$tmp/body")
+  probe "$at/ping with a ticket" 200 ok "$at/ping?dl=$dl"
+  probe "$at/ping with the ticket again" 403 forbidden "$at/ping?dl=$dl"
+done
 probe "/docs/api/ping with the token" 200 ok -H "X-BQX: $token" "$base/docs/api/ping"
 probe "no-referrer on every reply" 200 ok -D "$tmp/headers" -H "X-BQX: $token" "$base/api/ping"
 grep -qi '^Referrer-Policy: no-referrer' "$tmp/headers" || failed "no Referrer-Policy header"

@@ -152,6 +152,7 @@ Handler server::handler() {
     res.headers.erase("Content-Type");
     res.set_content("ok", "text/plain; charset=utf-8");
   });
+  api("/api/dl", brinmar::ticketRoute);  // a one-use ticket for a plain link
   // Callers at once share one reply made after they asked: the lock is taken once per making.
   auto state = std::make_shared<brinmar::Flight<brinmar::Result<std::string>>>();
   api("/api/state", [this, state](const httplib::Request&, httplib::Response& res) {

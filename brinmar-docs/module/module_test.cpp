@@ -122,8 +122,8 @@ TEST_F(ModuleTest, RouteWrapperTakesTheTokenFromHeadersOrAGetQuery) {
   const Case cases[] = {
       {"own header", "GET", "/docs/api/ping", {{"X-BKX", kToken}}, 200},
       {"host's header", "POST", "/docs/api/ping", {{"X-BQX", kToken}}, 200},
-      {"query on GET", "GET", "/docs/api/ping?t=" + kToken, {}, 200},
-      {"query on HEAD", "HEAD", "/docs/api/ping?t=" + kToken, {}, 200},
+      {"query on GET: links carry a ticket", "GET", "/docs/api/ping?t=" + kToken, {}, 403},
+      {"query on HEAD", "HEAD", "/docs/api/ping?t=" + kToken, {}, 403},
       {"query on POST", "POST", "/docs/api/ping?t=" + kToken, {}, 403},
       {"wrong own header hides the host's",
        "GET",

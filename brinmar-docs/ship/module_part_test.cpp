@@ -114,7 +114,7 @@ TEST_F(PartRoutes, ChangesAnswerOnlyPostAndUnknownImportsAreGone) {
        {"/api/ship/particulars/upload", "/api/ship/particulars/sample", "/api/ship/particulars/ocr",
         "/api/ship/particulars/apply", "/api/ship/particulars/dismiss", "/api/ship/fromfolder"}) {
     SCOPED_TRACE(path);
-    auto r = c->Get(std::string("/docs") + path + "?t=tok&id=x");  // a link with the token
+    auto r = c->Get(std::string("/docs") + path + "?id=x", {{"X-BKX", "tok"}});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 405);
   }
@@ -174,12 +174,12 @@ TEST_F(PartRoutes, OversizedFilesAreListedAndScansWaitForOCR) {
   EXPECT_EQ(v["scans"], 1);
   const std::string id = v["id"];
 
-  auto scan = c->Get("/docs/api/ship/particulars/scan?id=" + id + "&n=2&t=tok");
+  auto scan = c->Get("/docs/api/ship/particulars/scan?id=" + id + "&n=2", {{"X-BKX", "tok"}});
   ASSERT_TRUE(scan);
   EXPECT_EQ(scan->status, 200);
   EXPECT_TRUE(scan->body.starts_with("%PDF"));
   EXPECT_EQ(scan->get_header_value("Content-Type"), "application/pdf");
-  scan = c->Get("/docs/api/ship/particulars/scan?id=" + id + "&n=3&t=tok");
+  scan = c->Get("/docs/api/ship/particulars/scan?id=" + id + "&n=3", {{"X-BKX", "tok"}});
   ASSERT_TRUE(scan);
   EXPECT_EQ(scan->status, 404);
   EXPECT_EQ(scan->body, "404 page not found\n");
@@ -197,7 +197,7 @@ TEST_F(PartRoutes, OversizedFilesAreListedAndScansWaitForOCR) {
   EXPECT_EQ(v["scans"], 0);
   ASSERT_EQ(v["items"].size(), 1u);
   EXPECT_EQ(v["items"][0]["key"], "vessel.gt");
-  scan = c->Get("/docs/api/ship/particulars/scan?id=" + id + "&n=2&t=tok");
+  scan = c->Get("/docs/api/ship/particulars/scan?id=" + id + "&n=2", {{"X-BKX", "tok"}});
   ASSERT_TRUE(scan);
   EXPECT_EQ(scan->status, 404);
 

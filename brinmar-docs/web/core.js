@@ -87,14 +87,21 @@ function errText(e) {
   return s;
 }
 
-// A token-protected address for plain links: the token rides in `t`.
-function withToken(url) {
+// An address for a plain link (a download, a new tab), which cannot send the token header:
+// `dl` holds a ticket that opens it once, within a minute.
+async function withTicket(url) {
   const u = apiURL(url);
-  return u + (u.indexOf('?') >= 0 ? '&' : '?') + 't=' + encodeURIComponent(BKX.token || '');
+  const r = await api('/api/dl', {body: {}});
+  return u + (u.indexOf('?') >= 0 ? '&' : '?') + 'dl=' + encodeURIComponent((r && r.dl) || '');
 }
 
-function download(url, name) {
-  downloadURL(withToken(url), name);
+// Saves the file of a token-protected address; a failure is a toast.
+async function download(url, name) {
+  try {
+    downloadURL(await withTicket(url), name);
+  } catch (e) {
+    toastErr(e);
+  }
 }
 
 // ---- host page (embedded mode) ----

@@ -499,8 +499,8 @@ async function dvPdfPages(root, seq) {
   let pdf;
   try {
     const lib = await dvPdfjs();
-    pdf = await lib.getDocument({url: withToken('/api/doc/' + encodeURIComponent(DV.id) + '/file'),
-      isEvalSupported: false}).promise;
+    pdf = await lib.getDocument({url: apiURL('/api/doc/' + encodeURIComponent(DV.id) + '/file'),
+      httpHeaders: {'X-BKX': BKX.token || ''}, isEvalSupported: false}).promise;
   } catch (e) {
     if (seq === DV.pseq) failAll();
     return;

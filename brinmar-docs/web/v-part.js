@@ -289,8 +289,7 @@ async function ptRecognise(v) {
     if (!window.BXOCR || typeof window.BXOCR.ocrFile !== 'function') return;
     let view = v;
     for (const f of (v.files || []).filter((x) => x.needOcr)) {
-      const url = apiURL('/api/ship/particulars/scan') + '?id=' + encodeURIComponent(v.id) + '&n=' + f.n +
-        '&t=' + encodeURIComponent(BKX.token || '');
+      const url = apiURL('/api/ship/particulars/scan') + '?id=' + encodeURIComponent(v.id) + '&n=' + f.n;
       let pages = [], err = '';
       try {
         pages = await window.BXOCR.ocrFile({base: BKX.base, token: BKX.token}, url, {id: v.id, name: f.name}, (m) => {

@@ -113,8 +113,8 @@ std::string aiMaskKey(std::string_view key);
 void aiCount(AIConf& c, int64_t in, int64_t out, double usd, int64_t bytes);
 
 // The outbound client: the overall time limit, 25 s to connect, keep-alive probes every 30 s,
-// 120 s to the answer's headers, the settings' proxy (else the environment's), and every
-// address and redirect hop through remoteURLOK.
+// 120 s to the answer's headers, the settings' proxy (else the environment's; neither for a
+// loopback host), and every address and redirect hop through remoteURLOK.
 struct NetClient {
   std::chrono::milliseconds timeout{0};
   std::string proxy;

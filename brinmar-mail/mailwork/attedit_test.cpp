@@ -350,7 +350,8 @@ TEST_F(AttEdit, SlowEditsRunWithoutTheLockAndYieldToAChangeMeanwhile) {
 TEST_F(AttEdit, FileRouteServesTheWorkingCopy) {
   const std::string id = add("Отчёт 1.pdf", pages(1));
   httplib::Client c("127.0.0.1", listener.port());
-  const std::string url = "/api/att/file?id=" + id + "&v=0&t=" + token;
+  c.set_default_headers({{"X-BQX", token}});
+  const std::string url = "/api/att/file?id=" + id + "&v=0";
   auto r = c.Get(url);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
@@ -369,12 +370,12 @@ TEST_F(AttEdit, FileRouteServesTheWorkingCopy) {
   auto since = c.Get(url, {{"If-Modified-Since", r->get_header_value("Last-Modified")}});
   ASSERT_TRUE(since);
   EXPECT_EQ(since->status, 304);
-  auto gone = c.Get("/api/att/file?id=nope&t=" + token);
+  auto gone = c.Get("/api/att/file?id=nope");
   ASSERT_TRUE(gone);
   EXPECT_THAT(gone->body, HasSubstr("item_gone"));
 
   const std::string html = add("page.html", "<script>alert(1)</script>");
-  auto h = c.Get("/api/att/file?id=" + html + "&t=" + token);
+  auto h = c.Get("/api/att/file?id=" + html);
   ASSERT_TRUE(h);
   EXPECT_TRUE(h->get_header_value("Content-Security-Policy").starts_with("sandbox"));
 }

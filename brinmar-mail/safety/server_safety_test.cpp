@@ -74,7 +74,7 @@ TEST_F(SafetyFrame, DocumentsAreShownOrDownloaded) {
 }
 
 TEST_F(SafetyFrame, ChangeRoutesTakeOnlyPost) {
-  httplib::Response r = call("GET", "/api/safety/probe/change?t=" + token);
+  httplib::Response r = call("GET", "/api/safety/probe/change");
   EXPECT_EQ(r.status, 405);
   EXPECT_EQ(r.body, "method not allowed\n");
   EXPECT_EQ(changes, 0);

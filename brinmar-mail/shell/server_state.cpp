@@ -231,6 +231,8 @@ void stateRoutes(server& s, const ApiRoute& apiRoute) {
     res.set_content("ok", "text/plain; charset=utf-8");
   });
 
+  apiRoute("/api/dl", ticketRoute);  // a one-use ticket for a plain link
+
   apiRoute("/api/ui/lang", [](const httplib::Request& req, httplib::Response& res) {
     LangBody b;
     (void)readJSON(req, b);  // no body or a bad one only reads

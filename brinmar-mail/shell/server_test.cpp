@@ -89,11 +89,12 @@ TEST_F(ServerTest, TokenRules) {
       {"header", "GET", "/api/ping", {{"X-BQX", kToken}}, 200},
       {"header on POST", "POST", "/api/ping", {{"X-BQX", kToken}}, 200},
       {"none", "GET", "/api/ping", {}, 403},
-      {"query on GET", "GET", right, {}, 200},
-      {"query on HEAD", "HEAD", right, {}, 200},
-      {"query on POST: state changes carry the header", "POST", right, {}, 403},
+      // The token never rides in an address (links carry a ticket, below).
+      {"query on GET", "GET", right, {}, 403},
+      {"query on HEAD", "HEAD", right, {}, 403},
+      {"query on POST", "POST", right, {}, 403},
       {"query on DELETE", "DELETE", right, {}, 403},
-      {"empty header falls back to the query", "GET", right, {{"X-BQX", ""}}, 200},
+      {"empty header and the query", "GET", right, {{"X-BQX", ""}}, 403},
       {"a wrong header wins over a right query",
        "GET",
        right,
@@ -126,6 +127,27 @@ TEST_F(ServerTest, TokenRules) {
       EXPECT_EQ(s->lastPing, ping);
     }
   }
+}
+
+// A page asks for a ticket with the header and opens a link with it once; a GET gets none.
+TEST_F(ServerTest, ADownloadTicketOpensOneLinkOnce) {
+  auto t = call("POST", "/api/dl", {{"X-BQX", kToken}}, "{}");
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->status, 200);
+  const std::string dl = Json::parse(t->body)["dl"].get<std::string>();
+  auto r = call("GET", "/api/ping?dl=" + dl);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, "ok");
+  r = call("GET", "/api/ping?dl=" + dl);  // a copied link
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 403);
+  r = call("POST", "/api/dl");  // no token, no ticket
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 403);
+  r = call("GET", "/api/dl", {{"X-BQX", kToken}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 405);
 }
 
 TEST_F(ServerTest, HostCheckOfTheWrapper) {

@@ -43,22 +43,40 @@ const std::vector<MaskRule>& maskRules() {
     const auto when = [&r](std::string_view p, uint32_t f, std::function<bool(std::string_view)> g) {
       r.push_back(MaskRule{Regex(p, f), "", std::move(g)});
     };
+    // A password in an address's user part (a proxy, a mail server).
+    fixed(R"(\b([A-Za-z][A-Za-z0-9+.-]*://[^\s:/@]+:)[^\s/@]+@)", A, "$1***@");
     fixed(R"(\b(bearer|basic)\s+[A-Za-z0-9._~+/=-]{8,})", I, "$1 ***");
     fixed(R"(\b(?:sk-ant-|sk-|AIza|gsk_|ghp_|github_pat_|xapp-|xoxb-|xoxp-)[A-Za-z0-9_-]{10,})", A,
           "***");
+    fixed(R"(\b(?:AKIA|ASIA)[A-Z0-9]{16}\b)", A, "***");  // cloud access key ids
+    // The ship-LAN key as the settings card shows it (its 31-character alphabet).
+    fixed(R"(\b[2-9A-HJKMNP-Z]{4}-[2-9A-HJKMNP-Z]{4}-[2-9A-HJKMNP-Z]{4}\b)", A, "***");
+    // A cookie header's whole value, whatever its length.
+    fixed(R"(\b((?:set-)?cookie"?\s*:\s*"?)[^\r\n"]+)", I, "$1***");
+    // A sign-in's authorisation code and state, only as an address's parameters.
+    fixed(R"(([?&#](?:code|state)=)[^\s&#"']+)", I, "$1***");
     fixed(R"(\b(token|key|k|t|apikey|api_key|access_token|refresh_token|secret|password|passwd|)"
           R"(pwd|pass|sig|signature|installsig|keyenc|gkeyenc|x-bqx)("?\s*[=:]\s*"?)[^\s"'&,;]{3,})",
           I, "$1$2***");
     fixed(R"(\b[0-9A-Fa-f]{24,}\b)", A, "***");
     when(R"([A-Za-z0-9+/_-]{32,}={0,2})", A, mixedCase);
     when(R"([A-Z0-9<]{30,})", A, [](std::string_view m) { return m.find("<<") != m.npos; });
-    fixed(R"([A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,})", A, "***@***");
+    // Letters of any script in the local part and the domain.
+    fixed(R"([\p{L}\p{N}._%+-]+@[\p{L}\p{N}.-]+\.\p{L}{2,})", A, "***@***");
     fixed(R"((passport|паспорт\p{L}*|seaman'?s?\s+book|книжк\p{L}*|cdc|coc|диплом\p{L}*|visa|)"
           R"(виз\p{L}*|№|no\.)(\s*[:#№]?\s*)[A-ZА-Я]{0,3}[\s-]?[0-9][0-9\s-]{3,}[0-9])",
+          I, "$1$2***");
+    // A document number of letters and digits (or with "/"), after a label that starts a word
+    // and an optional "No", "Nr" or "number".
+    fixed(R"((?<!\p{L})(passport|паспорт\p{L}*|seaman'?s?\s+book|книжк\p{L}*|cdc|coc|)"
+          R"(диплом\p{L}*|visa|виз\p{L}*)(\s*(?:no\.?|nr\.?|number|номер|№|#)?\s*[:#№.]?\s*))"
+          R"((?=[A-ZА-Я/-]*[0-9])[A-ZА-Я0-9][A-ZА-Я0-9/-]{4,}[A-ZА-Я0-9](?![\p{L}\p{N}]))",
           I, "$1$2***");
     fixed(R"(\b[A-Z]{1,3}[0-9]{6,9}\b)", A, "***");
     fixed(R"(\b[0-9]{2}\s?[0-9]{2}\s[0-9]{6}\b)", A, "***");
     when(R"(\+[0-9][0-9\s()-]{6,}[0-9])", A, [](std::string_view m) { return digits(m) >= 7; });
+    // National numbers: an area code in brackets, or 3-3-4 with dashes.
+    fixed(R"((?:\([0-9]{2,5}\)\s?|\b[0-9]{3}-)[0-9]{3,4}[\s-][0-9]{4}\b)", A, "***");
     fixed(R"(\b[0-9]{3}-[0-9]{2}-[0-9]{2}\b)", A, "***");
     when(R"(\b[0-9]{2,4}(?: [0-9]{2,4}){2,}\b)", A,
          [](std::string_view m) { return digits(m) >= 7; });

@@ -9,7 +9,8 @@
 
 namespace brinmar {
 
-// The text with the 16 masking rules applied in order, each to the previous one's output.
+// The text with the masking rules (one ordered table) applied in order, each to the previous
+// one's output.
 std::string supportMask(std::string_view text);
 
 // Whether a member name counts as secret-like: it holds "key", "token", "secret", "pass",

@@ -39,6 +39,35 @@ TEST(SupportMask, MasksSecretsAndPersonalDataAndKeepsLookalikes) {
       {"/home/ivan/.config", "/home/***/.config"},
       // Rule 5 comes first: the mixed-case token inside the address goes, not the address.
       {"aB3dEfGhIjKlMnOpQrStUvWxYz012345@x.com", "***@x.com"},
+      {"proxy http://bob:secret@10.0.0.5:3128 set", "proxy http://bob:***@10.0.0.5:3128 set"},
+      {"socks5://u:p4ss@proxy.ship.local:1080", "socks5://u:***@proxy.ship.local:1080"},
+      {"Set-Cookie: sid=abc123; Path=/; HttpOnly", "Set-Cookie: ***"},  // shorter than rule 5
+      {"cookie: a=1; b=2", "cookie: ***"},
+      {"LAN key 6QBM-QN6H-8N2A shared", "LAN key *** shared"},
+      {"GET /cb?code=4/0AbCd&state=xyz9 200", "GET /cb?code=***&state=*** 200"},
+      {"https://login.example.com/auth#state=abc&code=def",
+       "https://login.example.com/auth#state=***&code=***"},
+      {"tel (020) 7946-0958, fax (202) 555-0143", "tel ***, fax ***"},
+      {"call 202-555-0143 now", "call *** now"},
+      {"от иван.петров@почта.рф", "от ***@***"},  // non-Latin local part and domain
+      {"to ivan@пример.рф and иван@mail.ru", "to ***@*** and ***@***"},
+      {"passport C01X00T47 valid", "passport *** valid"},
+      {"Passport No. C01X00T47", "Passport No. ***"},
+      {"CoC No: 123456/2020 issued", "CoC No: *** issued"},
+      {"aws AKIAIOSFODNN7EXAMPLE key", "aws *** key"},
+      {"ASIAY34FZKBOKMUTVV7A", "***"},
+      // Ordinary text a support request needs stays as it is.
+      {"on 2026-03-05 at 16:00-18:30 UTC", "on 2026-03-05 at 16:00-18:30 UTC"},
+      {"Brinmar Mail 1.7.0 (build 2026.3)", "Brinmar Mail 1.7.0 (build 2026.3)"},
+      {"ETA NLRTM 12 Mar 0600, then SGSIN", "ETA NLRTM 12 Mar 0600, then SGSIN"},
+      {"error code: 404, state: connected", "error code: 404, state: connected"},
+      {"GET /api/mail?id=12&page=3", "GET /api/mail?id=12&page=3"},
+      {"passport expires 2027-05-01", "passport expires 2027-05-01"},  // a date, no number
+      {"advisable ABC123 later", "advisable ABC123 later"},            // "visa" inside a word
+      {"see (12 pages) or (2 of 3)", "see (12 pages) or (2 of 3)"},
+      {"CREW-LIST-SENT", "CREW-LIST-SENT"},  // I, L and O are no key letters
+      {"http://127.0.0.1:48650/api/state", "http://127.0.0.1:48650/api/state"},
+      {"noon 12:00 LT, UTC+03:00 (zone -3)", "noon 12:00 LT, UTC+03:00 (zone -3)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);

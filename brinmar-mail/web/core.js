@@ -60,13 +60,30 @@ function errText(e) {
   return s;
 }
 
-// A token-protected URL for plain links: the token rides in `t`.
-function withToken(url) {
-  return url + (url.indexOf('?') >= 0 ? '&' : '?') + 't=' + encodeURIComponent(BQX.token || '');
+// An address for a plain link (a download, a new tab, an image), which cannot send the token
+// header: `dl` holds a ticket that opens it once, within a minute.
+async function withTicket(url) {
+  const r = await api('/api/dl', {body: {}});
+  return url + (url.indexOf('?') >= 0 ? '&' : '?') + 'dl=' + encodeURIComponent((r && r.dl) || '');
 }
 
-function download(url, name) {
-  downloadURL(withToken(url), name);
+// Saves the file of a token-protected address; a failure is a toast.
+async function download(url, name) {
+  try {
+    downloadURL(await withTicket(url), name);
+  } catch (e) {
+    toastErr(e);
+  }
+}
+
+// Opens a token-protected address in a new tab (the click's activation outlasts the ticket's
+// call); a failure is a toast.
+async function openTab(url) {
+  try {
+    window.open(await withTicket(url), '_blank');
+  } catch (e) {
+    toastErr(e);
+  }
 }
 
 // ---- state and clock ----

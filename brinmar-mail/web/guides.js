@@ -40,8 +40,7 @@ async function guideOpenPdf(id) {
     const r = await api('/api/guides/open', {body: {id, lang: g.lang}});
     if (r.opened) return toast(t('gd.opened', r.path));
     toast(t('gd.inBrowser'));
-    window.open(withToken('/api/guides/pdf?id=' + encodeURIComponent(id) + '&lang=' + encodeURIComponent(g.lang)),
-      '_blank');
+    openTab('/api/guides/pdf?id=' + encodeURIComponent(id) + '&lang=' + encodeURIComponent(g.lang));
   } catch (e) {
     toastErr(e);
   }

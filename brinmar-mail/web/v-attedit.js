@@ -42,8 +42,7 @@ function ateProgram(name) {
 }
 
 function ateFileURL(f) {
-  return '/api/att/file?id=' + encodeURIComponent(f.id) + '&v=' + (Number(f.ver) || 0) + '&t=' +
-    encodeURIComponent(BQX.token || '');
+  return '/api/att/file?id=' + encodeURIComponent(f.id) + '&v=' + (Number(f.ver) || 0);
 }
 
 function ateKey(f) {
@@ -315,7 +314,7 @@ function ateLoadPdfLib() {
 
 async function ateRender(url) {
   const lib = await ateLoadPdfLib();
-  const doc = await lib.getDocument({url, isEvalSupported: false}).promise;
+  const doc = await lib.getDocument({url, httpHeaders: {'X-BQX': BQX.token || ''}, isEvalSupported: false}).promise;
   try {
     const out = [];
     for (let i = 1; i <= doc.numPages; i++) {
@@ -394,7 +393,8 @@ function atePhoto(f) {
       cropBtn.disabled = clearBtn.disabled = true;
     }});
   const boxEl = el('div', {class: 'ate-box', hidden: true});
-  const img = el('img', {id: 'ateImg', src: ateFileURL(f), alt: f.name, draggable: 'false'});
+  const img = el('img', {id: 'ateImg', alt: f.name, draggable: 'false'});
+  withTicket(ateFileURL(f)).then((u) => { img.src = u; }, toastErr);
   const frame = el('div', {class: 'ate-photo'}, img, boxEl);
   const showBox = (b) => {
     boxEl.hidden = !b;

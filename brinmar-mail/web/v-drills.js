@@ -340,7 +340,7 @@ async function drReport(id) {
         if (await copyText(rep.text || '')) toast(t('drl.copied'));
       }},
       {label: 'PDF', keep: true, fn: () => {
-        window.open(withToken('/api/drills/report?format=pdf&id=' + encodeURIComponent(id)), '_blank');
+        openTab('/api/drills/report?format=pdf&id=' + encodeURIComponent(id));
       }},
       {label: t('drl.send'), primary: true, fn: async () => {
         try {

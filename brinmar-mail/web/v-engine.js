@@ -1278,7 +1278,7 @@ function orbLogDraw(root, st) {
   };
   onClick('orbPdf', () => {
     if (blockInvalid(root)) return;
-    window.open(withToken('/api/eng/orb/export?' + range().toString()), '_blank');
+    openTab('/api/eng/orb/export?' + range().toString());
   });
   onClick('orbXlsx', () => {
     if (blockInvalid(root)) return;
@@ -1840,7 +1840,7 @@ async function hrsReportDraw(root, st, stale) {
     st.month = fval($('hrsMonth'));
     hrsReportDraw(root, st, stale);
   });
-  onClick('hrsPdf', () => window.open(withToken(q()), '_blank'));
+  onClick('hrsPdf', () => openTab(q()));
   onClick('hrsXlsx', () => download(q() + '&format=xlsx'));
   let rep;
   try {

@@ -133,7 +133,7 @@ VIEWS.datecheck = {
       this.filter = b.dataset.f;
       this.draw(root);
     }));
-    $('dcPdf').addEventListener('click', () => window.open(withToken('/api/datecheck/export.pdf'), '_blank'));
+    $('dcPdf').addEventListener('click', () => openTab('/api/datecheck/export.pdf'));
     $('dcXlsx').addEventListener('click', () => download('/api/datecheck/export.xlsx'));
     $('dcScan').addEventListener('click', (ev) => once(ev.currentTarget, () => this.scan()));
     const margin = $('dcMargin');
@@ -850,11 +850,19 @@ const FD = {
       if (m) who = m.id;
     }
     const ext = String(f.name || '').split('.').pop().toLowerCase();
-    const src = withToken('/api/folders/file?key=' + encodeURIComponent(key));
+    const src = '/api/folders/file?key=' + encodeURIComponent(key);
     let view;
-    if (FD_SHOWN.indexOf(ext) >= 0) view = el('img', {class: 'fm-img', src, alt: f.name || ''});
-    else if (ext === 'pdf') view = el('iframe', {class: 'fm-frame', src, title: f.name || ''});
-    else view = el('div', {class: 'hint'}, t('fm.noPreview'), ' ', el('a', {href: src, target: '_blank', rel: 'noopener', text: t('fm.openFile')}));
+    // A picture or frame gets its one-use address once drawn; the link asks for one when clicked.
+    const shown = (node) => {
+      withTicket(src).then((u) => { node.src = u; }, toastErr);
+      return node;
+    };
+    if (FD_SHOWN.indexOf(ext) >= 0) view = shown(el('img', {class: 'fm-img', alt: f.name || ''}));
+    else if (ext === 'pdf') view = shown(el('iframe', {class: 'fm-frame', title: f.name || ''}));
+    else view = el('div', {class: 'hint'}, t('fm.noPreview'), ' ', el('a', {href: '#', text: t('fm.openFile'), onclick: (ev) => {
+      ev.preventDefault();
+      openTab(src);
+    }}));
     const c = (f.cert || {});
     const d = (f.doc || {});
     const docType = d.doc || guess || 'medical';

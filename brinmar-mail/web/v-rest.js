@@ -1635,7 +1635,7 @@ function rsDocsDraw() {
     `<section class="card"><h3>${esc(t('hr.imp'))}</h3><p class="muted">${esc(t('hr.impD'))}</p>` +
     `<p class="muted sm">${esc(t('hr.impPal'))}</p><label class="btn">${esc(t('hr.impChoose'))}` +
     `<input type="file" id="rsImpFile" accept=".csv,.txt,.xlsx" hidden></label></section>`;
-  const pdf = (url) => window.open(withToken(url), '_blank');
+  const pdf = (url) => openTab(url);
   onClick('rsRecPdf', () => pdf(q(RS.crew, 'pdf')));
   onClick('rsRecXlsx', () => download(q(RS.crew, 'xlsx')));
   onClick('rsRecCsv', () => download(q(RS.crew, 'csv')));
@@ -1699,7 +1699,7 @@ async function rsSummaryDialog() {
   modal({title: t('hr.sumT', rsMonthName(st.month)), body, wide: true, buttons: [
     {label: t('hr.recPdf'), keep: true, fn: async () => {
       await remarks();
-      window.open(withToken(sq('pdf')), '_blank');
+      openTab(sq('pdf'));
     }},
     {label: t('hr.recXlsx'), keep: true, fn: async () => {
       await remarks();

@@ -202,7 +202,7 @@ function sofBind(root, s) {
   };
   onClick('sofPdf', (ev) => navBusy(ev.currentTarget, async () => {
     await pending();
-    window.open(withToken('/api/sof/export?id=' + encodeURIComponent(s.id)), '_blank');
+    openTab('/api/sof/export?id=' + encodeURIComponent(s.id));
   }));
   onClick('sofDocx', (ev) => navBusy(ev.currentTarget, async () => {
     await pending();

@@ -78,7 +78,7 @@ function certsDraw(root) {
   root.querySelectorAll('.ct-row').forEach((tr) => tr.addEventListener('click', () => certEdit(tr.dataset.id)));
   root.querySelectorAll('.ct-view').forEach((b) => b.addEventListener('click', (ev) => {
     ev.stopPropagation();
-    window.open(withToken('/api/certs/file?id=' + encodeURIComponent(b.dataset.id)), '_blank');
+    openTab('/api/certs/file?id=' + encodeURIComponent(b.dataset.id));
   }));
 }
 
@@ -461,7 +461,7 @@ async function crewDoc(root, format) {
   const q = crewListQuery(h);
   if (CR.dirty && !(await crewSave(root))) return;
   if (format === 'xlsx') download('/api/crew/list?' + q + '&format=xlsx');
-  else window.open(withToken('/api/crew/list?' + q), '_blank');
+  else openTab('/api/crew/list?' + q);
 }
 
 async function crewSend(root) {
@@ -1018,7 +1018,7 @@ function hvDraw(root) {
       `${ticks[k] ? ' checked' : ''}> ${esc(t(label))}</label>` +
       (href ? ` <a class="btn sm ghost" href="${href}">${esc(t('hv.openLink'))}</a>` : '') + '</div>').join('') +
     `<div class="row"><button type="button" class="btn sm ghost" id="hvClear">${esc(t('hv.clear'))}</button></div></section>`;
-  onClick('hvOpen', () => window.open(withToken('/api/handover?lang=' + L), '_blank'));
+  onClick('hvOpen', () => openTab('/api/handover?lang=' + L));
   onClick('hvSave', (ev) => once(ev.currentTarget, async () => {
     try {
       const r = await api('/api/handover?save=1&lang=' + L);

@@ -28,9 +28,10 @@ test('active working copies run no script', {skip}, async (t) => {
     const form = new FormData();
     for (const f of files) form.append('file', new Blob([f.body], {type: f.mimeType}), f.name);
     const st = await api('/api/att/add', {form});
-    return st.files.filter((f) => files.some((x) => x.name === f.name))
-      .map((f) => ({name: f.name, url: '/api/att/file?id=' + encodeURIComponent(f.id) + '&v=' + f.ver +
-        '&t=' + encodeURIComponent(BQX.token || '')}));
+    const out = st.files.filter((f) => files.some((x) => x.name === f.name))
+      .map((f) => ({name: f.name, url: '/api/att/file?id=' + encodeURIComponent(f.id) + '&v=' + f.ver}));
+    for (const f of out) f.url = await withTicket(f.url);  // each opened once, at once
+    return out;
   }, FILES);
   assert.equal(added.length, FILES.length);
 

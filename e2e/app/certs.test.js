@@ -113,14 +113,14 @@ test('certificates and crew on the demo ship', {skip}, async (t) => {
       form.append('file', new Blob(['<title>quiet</title><script>document.title = "ran"</script>'], {type: 'text/html'}), 'evil.html');
       return (await api('/api/certs', {form})).find((c) => c.name === 'Evil page').id;
     });
-    const url = await page.evaluate((i) => new URL(withToken('/api/certs/file?id=' + i), location.href).href, id);
+    const url = await page.evaluate((i) => new URL('/api/certs/file?id=' + i, location.href).href, id);
     const head = await page.evaluate(async (u) => {
-      const r = await fetch(u);
+      const r = await fetch(u, {headers: {'X-BQX': BQX.token}});
       return {csp: r.headers.get('content-security-policy'), sniff: r.headers.get('x-content-type-options')};
     }, url);
     assert.match(head.csp, /sandbox/);
     assert.equal(head.sniff, 'nosniff');
-    const [other] = await Promise.all([page.waitForEvent('popup'), page.evaluate((u) => { window.open(u, '_blank'); }, url)]);
+    const [other] = await Promise.all([page.waitForEvent('popup'), page.evaluate(async (u) => { window.open(await withTicket(u), '_blank'); }, url)]);
     await other.waitForLoadState('load');
     assert.equal(await other.title(), 'quiet');
     await other.close();
@@ -194,7 +194,7 @@ test('certificates and crew on the demo ship', {skip}, async (t) => {
     const n = sent.length;
     const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('#crPdf')]);
     await popup.waitForLoadState('domcontentloaded').catch(() => {});
-    assert.match(popup.url(), /\/api\/crew\/list\?arrival=1&port=Singapore&.*&t=/);
+    assert.match(popup.url(), /\/api\/crew\/list\?arrival=1&port=Singapore&.*&dl=[0-9a-f]{32}$/);
     await popup.close();
     const after = sent.slice(n).map((s) => s.method + ' ' + s.path);
     assert.deepEqual(after.slice(0, 2), ['POST /api/crew', 'GET /api/crew/list']);

@@ -112,7 +112,7 @@ test('the date check on the demo ship', {skip}, async (t) => {
   await t.test('PDF in a new window, Excel saved under the route\'s name', async () => {
     const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('#dcPdf')]);
     await popup.waitForLoadState('domcontentloaded').catch(() => {});
-    assert.match(popup.url(), /\/api\/datecheck\/export\.pdf\?t=/);
+    assert.match(popup.url(), /\/api\/datecheck\/export\.pdf\?dl=[0-9a-f]{32}$/);
     await popup.close();
     const [dl] = await Promise.all([page.waitForEvent('download'), page.click('#dcXlsx')]);
     assert.equal(dl.suggestedFilename(), 'Date_check_Northern_Tern_2025-03-20.xlsx');

@@ -88,8 +88,8 @@ test('Brinmar Docs in the mail application\'s frame', {skip}, async (t) => {
     await page.waitForSelector('.pdfprev .pp canvas');
     // The fields' rectangles come from the form itself, read by the page's PDF renderer.
     const spans = await page.evaluate(async () => {
-      const pdf = await (await dvPdfjs()).getDocument({url: withToken('/api/doc/demo-fal1/file'),
-        isEvalSupported: false}).promise;
+      const pdf = await (await dvPdfjs()).getDocument({url: apiURL('/api/doc/demo-fal1/file'),
+        httpHeaders: {'X-BKX': BKX.token}, isEvalSupported: false}).promise;
       const out = [];
       for (const box of document.querySelectorAll('.pdfprev .pp')) {
         const pg = await pdf.getPage(Number(box.dataset.page));

@@ -157,7 +157,7 @@ test('scan recognition', {skip}, async (t) => {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-tess-'));
     t.after(() => fs.rmSync(dir, {recursive: true, force: true}));
     const pdf = await page.evaluate(async (id) => {
-      const r = await fetch(withToken('/api/doc/' + encodeURIComponent(id) + '/file'));
+      const r = await fetch(apiURL('/api/doc/' + encodeURIComponent(id) + '/file'), {headers: {'X-BKX': BKX.token}});
       const bytes = new Uint8Array(await r.arrayBuffer());
       let bin = '';
       for (let i = 0; i < bytes.length; i += 8192) bin += String.fromCharCode(...bytes.subarray(i, i + 8192));

@@ -23,7 +23,7 @@ window.__scans = [];
 window.BXOCR = {
   start() { return Promise.resolve(); },
   async ocrFile(o, url, job, cb) {
-    const r = await fetch(url);
+    const r = await fetch(url, {headers: {'X-BKX': o.token}});  // as the runner: the header
     const head = new TextDecoder().decode((await r.arrayBuffer()).slice(0, 5));
     window.__scans.push({status: r.status, head, name: job.name, base: o.base});
     cb({type: 'bkx-ocr', id: job.id, name: job.name, page: 1, pages: 1});

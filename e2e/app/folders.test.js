@@ -131,8 +131,8 @@ test('the ship folder card on the demo ship', {skip}, async (t) => {
   await t.test('the manual entry of a scan', async () => {
     const key = 'demo-folder/Crew/PASSPORT Ozols.jpg';
     await page.evaluate((k) => FD.manual(k), key);
-    await page.waitForSelector('.fm-img');
-    assert.match(await page.getAttribute('.fm-img', 'src'), /\/api\/folders\/file\?key=.*&t=/);
+    await page.waitForSelector('.fm-img[src]');
+    assert.match(await page.getAttribute('.fm-img', 'src'), /\/api\/folders\/file\?key=.*&dl=[0-9a-f]{32}$/);
     await page.waitForFunction(() => document.querySelector('.fm-img').naturalWidth === 440);
     assert.equal(await page.$eval('.fm-cert', (n) => n.hidden), true);
     assert.equal(await page.inputValue('#fmDocType'), 'passport');

@@ -131,7 +131,9 @@ test('drill and LSA screens on the demo ship', {skip}, async (t) => {
     const url = new URL(pdf.url());
     assert.equal(url.pathname, '/api/drills/report');
     assert.equal(url.searchParams.get('format'), 'pdf');
-    assert.equal(await page.evaluate(async (u) => (await (await fetch(u)).text()).slice(0, 5), url.href), '%PDF-');
+    // The tab's address was for one use; the header fetches the file again.
+    assert.equal(await page.evaluate(async (u) =>
+      (await (await fetch(u, {headers: {'X-BQX': BQX.token}})).text()).slice(0, 5), url.href), '%PDF-');
     await pdf.close();
     await page.click('.modal [data-primary]');
     await page.waitForURL(/#\/attach/);

@@ -184,7 +184,7 @@ test('settings, connection check and greeting on the demo ship', {skip}, async (
 
   await t.test('import: preview, apply, "Settings imported"; names with markup stay text', async () => {
     const bad = '<img src=x onerror=window.__pwned=1>';
-    const exported = await page.evaluate(async () => (await fetch(withToken('/api/export'))).text());
+    const exported = await page.evaluate(async () => (await fetch('/api/export', {headers: {'X-BQX': BQX.token}})).text());
     const bundle = JSON.parse(exported);
     bundle.profile.vessel = bad;
     bundle.profile.groups[0].name = bad;

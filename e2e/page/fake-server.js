@@ -67,6 +67,7 @@ function start(extra) {
   let news = o.news || {items: [], count: {}, fade: {}};
   const upd = (p) => (o.update ? o.update(p)
     : {current: '1.6.3', phase: 'idle', done: 0, total: 0, checked: 0, err: '', auto: true, store: false});
+  const tickets = new Set();
   const api = {
     '/api/state': () => demoState(prefs, o.docs),
     '/api/status': () => demoState(prefs, o.docs).status,
@@ -105,6 +106,11 @@ function start(extra) {
     '/api/update/download': () => upd('/api/update/download'),
     '/api/find': (b, q) => ({hits: /ivan/i.test(q.get('q') || '')
       ? [{type: 'crew', id: 'c1', title: 'IVANOV Ivan', sub: 'Chief Officer', href: '#/crew?id=c1'}] : []}),
+    '/api/dl': () => {
+      const dl = crypto.randomBytes(16).toString('hex');
+      tickets.add(dl);
+      return {dl};
+    },
     ...(o.api || {}),
   };
   const server = http.createServer((req, res) => {
@@ -115,7 +121,11 @@ function start(extra) {
       req.on('data', (d) => (body += d));
       req.on('end', () => {
         calls.push({method: req.method, path: p, query: url.search, body});
-        if ((req.headers['x-bqx'] || url.searchParams.get('t')) !== token) {
+        // As the program: the token as the header, or a one-use ticket on a GET link.
+        const dl = url.searchParams.get('dl');
+        const admitted = req.headers['x-bqx'] ? req.headers['x-bqx'] === token
+          : (req.method === 'GET' || req.method === 'HEAD') && !!dl && tickets.delete(dl);
+        if (!admitted) {
           res.writeHead(403, {'Content-Type': 'text/plain'});
           return res.end('forbidden\n');
         }

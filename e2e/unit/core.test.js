@@ -167,10 +167,13 @@ test('error texts by code', () => {
   }
 });
 
-test('download links carry the token after ? or &', () => {
-  const c = core({boot: {token: 'a+b/c', lang: 'en'}});
-  assert.equal(c.withToken('/api/x.pdf'), '/api/x.pdf?t=a%2Bb%2Fc');
-  assert.equal(c.withToken('/api/x?id=3'), '/api/x?id=3&t=a%2Bb%2Fc');
+test('download links carry a ticket asked for with the header, never the token', async () => {
+  const calls = [];
+  const c = core({boot: {token: 'a+b/c', lang: 'en'}, fetch: fakeFetch(200, '{"dl":"k+1"}', calls)});
+  assert.equal(await c.withTicket('/api/x.pdf'), '/api/x.pdf?dl=k%2B1');
+  assert.equal(await c.withTicket('/api/x?id=3'), '/api/x?id=3&dl=k%2B1');
+  assert.deepEqual(calls.map((x) => [x.url, x.method, x.headers['X-BQX']]),
+    [['/api/dl', 'POST', 'a+b/c'], ['/api/dl', 'POST', 'a+b/c']]);
 });
 
 test('hash routes', () => {

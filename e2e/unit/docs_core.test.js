@@ -202,8 +202,11 @@ test('api client: token, prefix, body, errors', async () => {
   assert.equal(docs('core.js').errText(e), 'forbidden');
   e = await fail('down', '');
   assert.deepEqual([e.code, e.status], ['net', 0]);
-  assert.equal(mk(200, '').withToken('/api/learned/export'), '/docs/api/learned/export?t=tok');
-  assert.equal(mk(200, '', {token: 'a&b'}).withToken('/api/x?y=1'), '/docs/api/x?y=1&t=a%26b');
+  const n = calls.length;
+  assert.equal(await mk(200, '{"dl":"k1"}').withTicket('/api/learned/export'), '/docs/api/learned/export?dl=k1');
+  assert.equal(await mk(200, '{"dl":"a&b"}').withTicket('/api/x?y=1'), '/docs/api/x?y=1&dl=a%26b');
+  assert.deepEqual(calls.slice(n).map((x) => [x.url, x.method, x.headers['X-BKX']]),
+    [['/docs/api/dl', 'POST', 'tok'], ['/docs/api/dl', 'POST', 'tok']]);
 });
 
 test('host messages: only from the parent window and the own origin, posted to the own origin', () => {

@@ -204,7 +204,8 @@ test('the job loop recognises each job, posts it and ends idle; a second start r
   go();
   await first;
   assert.equal(c.BXOCR.busy(), false);
-  assert.deepEqual(c.opened.map((o) => o.url), ['/docs/api/doc/d%201/file?t=tok', '/docs/api/doc/d2/file?t=tok']);
+  assert.deepEqual(c.opened.map((o) => [o.url, o.httpHeaders['X-BKX']]),
+    [['/docs/api/doc/d%201/file', 'tok'], ['/docs/api/doc/d2/file', 'tok']]);  // the token never in the address
   assert.equal(posted.length, 2);
   assert.equal(posted[0].headers['X-BKX'], 'tok');
   assert.equal(posted[0].body.id, 'd 1');

@@ -256,7 +256,8 @@ async function bxoPage(lib, doc, i) {
 // The page records of the PDF at `url`, at most 12; any failure fails the whole document.
 async function bxoPdf(url, job) {
   const lib = await bxoPdfjs();
-  const doc = await lib.getDocument({url, isEvalSupported: false}).promise;
+  // The token goes as the header, never in the address.
+  const doc = await lib.getDocument({url, httpHeaders: {'X-BKX': BXO.token || ''}, isEvalSupported: false}).promise;
   try {
     const n = Math.min(doc.numPages, BXO_MAX_PAGES);
     const out = [];
@@ -283,7 +284,7 @@ async function bxoLoop() {
       let pages = [];
       let err = '';
       try {
-        const url = BXO.base + 'api/doc/' + encodeURIComponent(job.id) + '/file?t=' + encodeURIComponent(BXO.token);
+        const url = BXO.base + 'api/doc/' + encodeURIComponent(job.id) + '/file';
         pages = await bxoPdf(url, job);
       } catch (e) {
         console.warn(e);
