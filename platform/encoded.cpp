@@ -67,6 +67,8 @@ std::string etagOf(std::string_view bytes) {
   return fmt::format("\"{:016x}-{:x}\"", h, bytes.size());
 }
 
+}  // namespace
+
 bool compressibleType(std::string_view type) {
   type = trimSpace(type.substr(0, type.find(';')));
   const std::string t = asciiLower(type);
@@ -74,6 +76,8 @@ bool compressibleType(std::string_view type) {
   return t == "application/json" || t == "application/javascript" || t == "application/xml" ||
          t == "image/svg+xml" || t == "application/xhtml+xml" || t.ends_with("+json");
 }
+
+namespace {
 
 void putBody(httplib::Response& res, std::string body, bool gz, const std::string& type) {
   putHeader(res, "Vary", "Accept-Encoding");
@@ -153,7 +157,8 @@ const Encoded& encodedOnce(std::string_view bytes) {
 
 void encodedOut(const httplib::Request& req, httplib::Response& res, const Encoded& e,
                 const std::string& type) {
-  const bool gz = takesGzip(req) && !e.gz.empty();
+  // Images, fonts and archives are packed already.
+  const bool gz = takesGzip(req) && !e.gz.empty() && compressibleType(type);
   putBody(res, gz ? e.gz : std::string(e.plain), gz, type);
 }
 

@@ -15,6 +15,10 @@ namespace brinmar {
 // Whether the request's Accept-Encoding takes gzip: "gzip" (or "*") with no q of 0.
 bool takesGzip(const httplib::Request& req);
 
+// Whether a reply of this Content-Type is worth compressing: text/* (not an event stream), JSON,
+// JavaScript, XML, SVG.
+bool compressibleType(std::string_view type);
+
 // One block of immutable bytes with its gzip form and its strong tag (FNV-1a of the bytes and
 // their length, quoted).
 struct Encoded {
@@ -28,8 +32,9 @@ struct Encoded {
 // the same bytes wait).
 const Encoded& encodedOnce(std::string_view bytes);
 
-// Answers status 200 of `type` with the gzip form when the request takes gzip ("Content-Encoding:
-// gzip"), else the bytes; "Vary: Accept-Encoding" either way.
+// Answers status 200 of `type` with the gzip form when the request takes gzip and the type is
+// text (as finishEncoding counts it; "Content-Encoding: gzip"), else the bytes; "Vary:
+// Accept-Encoding" either way.
 void encodedOut(const httplib::Request& req, httplib::Response& res, const Encoded& e,
                 const std::string& type);
 

@@ -69,7 +69,8 @@ bool serveKit(std::string_view rel, const httplib::Request& req, httplib::Respon
   const auto body = packedFile(rel);
   if (!body) return false;
   const Encoded& e = encodedOnce(*body);
-  const bool gz = takesGzip(req) && !e.gz.empty();
+  const std::string type(webType(rel));
+  const bool gz = takesGzip(req) && !e.gz.empty() && compressibleType(type);
   // Each coding of the bytes has a tag of its own.
   std::string tag = e.tag;
   if (gz) tag.insert(tag.size() - 1, "-gz");
@@ -81,7 +82,7 @@ bool serveKit(std::string_view rel, const httplib::Request& req, httplib::Respon
     res.status = 304;
     return true;
   }
-  encodedOut(req, res, e, std::string(webType(rel)));
+  encodedOut(req, res, e, type);
   return true;
 }
 
