@@ -490,10 +490,10 @@ TEST_F(GpsTest, TestsSettingsWithoutTouchingTheReceiver) {
   EXPECT_EQ(r["ok"], false);
   EXPECT_NE(r["err"].get<std::string>().find("refused"), std::string::npos) << r;
 
-  // A port someone holds gives the socket's error.
+  // A port someone holds gives the code the page explains.
   r = g->Test({.enabled = true, .udpPort = port, .bind = "127.0.0.1", .sim = true});
   EXPECT_EQ(r["ok"], false);
-  EXPECT_NE(r["err"].get<std::string>().find("in use"), std::string::npos) << r;
+  EXPECT_EQ(r["err"], "gps_udp_busy") << r;
 }
 
 }  // namespace
