@@ -27,7 +27,7 @@ const PY = String.raw`
 import heapq, json, math, sys, time
 net = json.load(open(sys.argv[1])); closed = set(json.loads(sys.argv[2]))
 a = (float(sys.argv[3]), float(sys.argv[4])); b = (float(sys.argv[5]), float(sys.argv[6]))
-R = 3440.065
+R = 10800 / math.pi  # the program's sphere: a minute of arc is a nautical mile
 def gc(p, q):
     la1, lo1, la2, lo2 = map(math.radians, (p[0], p[1], q[0], q[1]))
     dl = (lo2 - lo1 + math.pi) % (2 * math.pi) - math.pi

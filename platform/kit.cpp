@@ -1,24 +1,15 @@
 #include "platform/kit.h"
 
-#include <fmt/format.h>
-
-#include <cstdint>
 #include <map>
 #include <string>
 
+#include "platform/encoded.h"
 #include "platform/mime.h"
 #include "platform/mux.h"
 #include "platform/packed.h"
 
 namespace brinmar {
 namespace {
-
-// A strong tag of the bytes: their FNV-1a hash and length.
-std::string etagOf(std::string_view bytes) {
-  uint64_t h = 14695981039346656037ull;
-  for (const unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-  return fmt::format("\"{:016x}-{:x}\"", h, bytes.size());
-}
 
 // The name of a part's line "<!--name-->" (lower-case letters only), else empty.
 std::string_view partName(std::string_view line) {
@@ -77,18 +68,21 @@ bool serveKit(std::string_view rel, const httplib::Request& req, httplib::Respon
   if (!rel.starts_with("kit/") || rel.find("..") != std::string_view::npos) return false;
   const auto body = packedFile(rel);
   if (!body) return false;
-  const std::string tag = etagOf(*body);
+  const Encoded& e = encodedOnce(*body);
+  const std::string type(webType(rel));
+  const bool gz = takesGzip(req) && !e.gz.empty() && compressibleType(type);
+  // Each coding of the bytes has a tag of its own.
+  std::string tag = e.tag;
+  if (gz) tag.insert(tag.size() - 1, "-gz");
   res.headers.erase("Content-Type");
   putHeader(res, "Cache-Control", "no-cache");
   putHeader(res, "ETag", tag);
   if (req.get_header_value("If-None-Match") == tag) {
+    putHeader(res, "Vary", "Accept-Encoding");
     res.status = 304;
     return true;
   }
-  if (const std::string_view type = webType(rel); !type.empty())
-    putHeader(res, "Content-Type", std::string(type));
-  res.status = 200;
-  res.body.assign(body->data(), body->size());
+  encodedOut(req, res, e, type);
   return true;
 }
 

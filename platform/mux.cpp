@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/encoded.h"
 #include "platform/gate.h"
 
 namespace brinmar {
@@ -152,9 +153,14 @@ Status readBody(httplib::Request& req, size_t limit) {
   return {};
 }
 
-void serveAll(httplib::Server& srv, Handler h) {
+void serveAll(httplib::Server& srv, Handler handler) {
   // The library matches with std::regex; ".*" stays flat for its longest path (8 KiB).
   static const char* const kAll = ".*";
+  const Handler h = [handler = std::move(handler)](const httplib::Request& req,
+                                                   httplib::Response& res) {
+    handler(req, res);
+    finishEncoding(req, res);
+  };
   // Every method that may carry a body takes the reader form, so the library reads none
   // before the gate has seen the headers.
   const auto withBody = [h](const httplib::Request& req, httplib::Response& res,

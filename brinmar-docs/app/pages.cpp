@@ -2,6 +2,7 @@
 #include "app/mount_env.h"
 #include "app/server.h"
 #include "platform/desktop.h"
+#include "platform/encoded.h"
 #include "platform/kit.h"
 #include "platform/mime.h"
 #include "platform/packed.h"
@@ -30,9 +31,30 @@ std::string pagePolicy(std::string_view nonce, bool embeddable) {
          std::string(embeddable ? "'self'" : "'none'");
 }
 
-void startPage(server& s, httplib::Response& res) {
-  const auto parts = webFile("index.html");
-  auto page = parts ? brinmar::kitPage(*parts, "../kit/") : std::nullopt;
+// The bytes of a web file, packed; none when missing or `rel` leaves the folder.
+std::optional<std::string_view> webBytes(std::string_view rel) {
+  // Only relative names inside the folder: no root, no step up, no NUL.
+  if (rel.empty() || rel.front() == '/' || rel.find("..") != std::string_view::npos ||
+      rel.find('\0') != std::string_view::npos)
+    return std::nullopt;
+  return brinmar::packedFile("docs/" + std::string(rel));
+}
+
+// The kit's page with the module's parts, split where the boot script goes: built once.
+const std::optional<brinmar::GzSplice>& startSplice() {
+  static const std::optional<brinmar::GzSplice> page = []() -> std::optional<brinmar::GzSplice> {
+    const auto parts = webBytes("index.html");
+    auto html = parts ? brinmar::kitPage(*parts, "../kit/") : std::nullopt;
+    if (!html) return std::nullopt;
+    const size_t at = html->find(kBoot);
+    if (at == std::string::npos) return brinmar::GzSplice(std::move(*html), "");
+    return brinmar::GzSplice(html->substr(0, at), html->substr(at + kBoot.size()));
+  }();
+  return page;
+}
+
+void startPage(server& s, const httplib::Request& req, httplib::Response& res) {
+  const auto& page = startSplice();
   if (!page) return notFound(res);
   brinmar::Json boot = brinmar::Json::object();  // members in the order of their names
   boot["base"] = s.base;
@@ -44,17 +66,13 @@ void startPage(server& s, httplib::Response& res) {
   boot["token"] = s.token;
   boot["version"] = kModuleVersion;
   const std::string nonce = Nonce();
-  std::string html = std::move(*page);
-  if (size_t at = html.find(kBoot); at != std::string::npos)
-    html.replace(at, kBoot.size(),
-                 "<script nonce=\"" + nonce + "\">window.BKX=" + brinmar::jsonText(boot) + ";" +
-                     std::string(kDropKey) + "</script>");
   brinmar::putHeader(res, "Cache-Control", "no-store");
   brinmar::putHeader(res, "Content-Security-Policy", pagePolicy(nonce, s.embeddable));
   brinmar::putHeader(res, "X-Frame-Options", s.embeddable ? "SAMEORIGIN" : "DENY");
-  res.status = 200;
-  res.headers.erase("Content-Type");
-  res.set_content(html, "text/html; charset=utf-8");
+  page->out(req, res,
+            "<script nonce=\"" + nonce + "\">window.BKX=" + brinmar::jsonText(boot) + ";" +
+                std::string(kDropKey) + "</script>",
+            "text/html; charset=utf-8");
 }
 
 }  // namespace
@@ -68,11 +86,7 @@ std::string pageLang(const server& s) {
 }
 
 std::optional<std::string> webFile(std::string_view rel) {
-  // Only relative names inside the folder: no root, no step up, no NUL.
-  if (rel.empty() || rel.front() == '/' || rel.find("..") != std::string_view::npos ||
-      rel.find('\0') != std::string_view::npos)
-    return std::nullopt;
-  auto body = brinmar::packedFile("docs/" + std::string(rel));
+  const auto body = webBytes(rel);
   if (!body) return std::nullopt;
   return std::string(*body);
 }
@@ -81,12 +95,12 @@ void serveWeb(server& s, const httplib::Request& req, httplib::Response& res) {
   if (!hostOK(req)) return notFound(res);
   std::string_view rel = req.path;
   if (rel.starts_with('/')) rel.remove_prefix(1);
-  if (rel.empty() || rel == "index.html") return startPage(s, res);
+  if (rel.empty() || rel == "index.html") return startPage(s, req, res);
   if (rel.find("..") != std::string_view::npos) return notFound(res);
   // The web kit (fonts too): the page names it as ../kit/…, which is this address when the module
   // is mounted at the root and the host's kit/… under a prefix.
   if (brinmar::serveKit(rel, req, res)) return;
-  auto body = webFile(rel);
+  const auto body = webBytes(rel);
   if (!body) return notFound(res);
   std::string type(brinmar::webType(rel));
   if (type.empty()) type = detectContentType(*body);
@@ -95,9 +109,7 @@ void serveWeb(server& s, const httplib::Request& req, httplib::Response& res) {
     brinmar::putHeader(res, "X-Frame-Options", "SAMEORIGIN");
   }
   brinmar::putHeader(res, "Cache-Control", "no-cache");
-  res.status = 200;
-  res.headers.erase("Content-Type");
-  res.set_content(std::move(*body), type);
+  brinmar::encodedOut(req, res, brinmar::encodedOnce(*body), type);
 }
 
 }  // namespace brinmar::docs

@@ -14,6 +14,7 @@
 #include "module/auto.h"
 #include "platform/log.h"
 #include "platform/test_env.h"
+#include "platform/test_gzip.h"
 
 namespace brinmar::docs {
 namespace {
@@ -269,6 +270,26 @@ TEST_F(ModuleTest, StartPageGetsItsBootScriptUnderTheNoncePolicy) {
   auto again = c.Get("/docs/index.html");
   ASSERT_TRUE(again);
   EXPECT_EQ(again->body.find(nonce), std::string::npos);  // a fresh nonce per page
+
+  // The browser's Accept-Encoding: the page and a web file as one gzip member each.
+  httplib::Client raw("127.0.0.1", h.port);
+  raw.set_decompress(false);
+  const httplib::Headers chromium{{"Accept-Encoding", "gzip, deflate, br, zstd"}};
+  auto gz = raw.Get("/docs/", chromium);
+  ASSERT_TRUE(gz);
+  EXPECT_EQ(gz->get_header_value("Content-Encoding"), "gzip");
+  const auto html = brinmar::gunzipOne(gz->body);
+  ASSERT_TRUE(html);
+  EXPECT_NE(html->find(R"(window.BKX={"base":"/docs/")"), std::string::npos);
+  EXPECT_EQ(html->find("<!--BOOT-->"), std::string::npos);
+  EXPECT_EQ(html->substr(0, r->body.find("<script nonce=")), r->body.substr(0, at));
+  for (const char* path : {"/docs/v-doc.js", "/docs/pdfjs/pdf.min.js"}) {
+    SCOPED_TRACE(path);
+    auto file = raw.Get(path, chromium), plain = c.Get(path, {{"Accept-Encoding", ""}});
+    ASSERT_TRUE(file && plain);
+    EXPECT_EQ(file->get_header_value("Content-Encoding"), "gzip");
+    EXPECT_EQ(brinmar::gunzipOne(file->body), plain->body);
+  }
 }
 
 TEST_F(ModuleTest, PageLanguageFallsBackToTheSystemsAndTheRootPageIsNotFramed) {

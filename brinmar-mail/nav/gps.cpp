@@ -87,7 +87,12 @@ Result<int> listenUDP(const std::string& addr) {
   ::freeaddrinfo(res);
   if (rc != 0) {
     ::close(fd);
-    return fail("gps_udp", fmt::format("listen udp {}: bind: {}", addr, std::strerror(e)));
+    // The reasons a user can act on have codes the page explains; the rest keep the system's.
+    const std::string detail = fmt::format("listen udp {}: bind: {}", addr, std::strerror(e));
+    if (e == EADDRINUSE) return fail("gps_udp_busy", detail);
+    if (e == EACCES) return fail("gps_udp_denied", detail);
+    if (e == EADDRNOTAVAIL) return fail("gps_udp_addr", detail);
+    return fail("gps_udp", detail);
   }
   return fd;
 }
@@ -565,7 +570,7 @@ void gpsSvc::Start() {
     const std::string a = fmt::format("{}:{}", cfg.bind, cfg.udpPort);
     auto sock = listenUDP(a);
     if (!sock) {
-      err = sock.error().detail;
+      err = sock.error().code == "gps_udp" ? sock.error().detail : sock.error().code;
       return;
     }
     running = true;
@@ -820,7 +825,8 @@ Json gpsSvc::Test(GPSConfig s) {
   Result<int> sock = s.mode == "tcp" ? dialTCP(s.tcpAddr, std::chrono::seconds(4), nullptr)
                                      : listenUDP(fmt::format("{}:{}", s.bind, s.udpPort));
   if (!sock) {
-    out["err"] = sock.error().detail;
+    const BErr& e = sock.error();
+    out["err"] = e.code.starts_with("gps_udp_") ? e.code : e.detail;
     return out;
   }
   Fd own(*sock);

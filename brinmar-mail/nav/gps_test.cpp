@@ -332,6 +332,15 @@ TEST_F(GpsTest, AFailedUDPReadEndsTheReceiverWithItsError) {
 }
 
 TEST_F(GpsTest, StartErrors) {
+  // A UDP port another program holds.
+  const int held = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof at;
+  ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&at), &len), 0);
+  const int busy = ntohs(at.sin_port);
   struct Case {
     GPSConfig cfg;
     bool running;
@@ -342,15 +351,24 @@ TEST_F(GpsTest, StartErrors) {
       {{.enabled = true, .mode = "tcp"}, false, "tcp_addr"},
       {{.enabled = true, .mode = "serial"}, false, "com_port"},
       {{.enabled = true, .bind = "not an address"}, false, "listen udp not an address:10110"},
+      // Bind failures the page explains come as their codes, from the test of settings too.
+      {{.enabled = true, .udpPort = busy, .bind = "127.0.0.1"}, false, "gps_udp_busy"},
+      {{.enabled = true, .udpPort = busy}, false, "gps_udp_busy"},  // every address
+      {{.enabled = true, .bind = "192.0.2.1"}, false, "gps_udp_addr"},  // no address of ours
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.cfg.mode);
+    SCOPED_TRACE(c.cfg.mode + " " + c.cfg.bind + ":" + std::to_string(c.cfg.udpPort));
     configure(c.cfg);
     g->Start();
     const GPSStatus st = g->Status();
     EXPECT_EQ(st.running, c.running);
     EXPECT_EQ(st.err.substr(0, c.err.size()), c.err);
+    if (c.err.starts_with("gps_udp_")) {
+      EXPECT_EQ(st.err, c.err);
+      EXPECT_EQ(g->Test(c.cfg)["err"], c.err);
+    }
   }
+  ::close(held);
 }
 
 TEST_F(GpsTest, RedialsTCPWithBackOff) {
@@ -472,10 +490,10 @@ TEST_F(GpsTest, TestsSettingsWithoutTouchingTheReceiver) {
   EXPECT_EQ(r["ok"], false);
   EXPECT_NE(r["err"].get<std::string>().find("refused"), std::string::npos) << r;
 
-  // A port someone holds gives the socket's error.
+  // A port someone holds gives the code the page explains.
   r = g->Test({.enabled = true, .udpPort = port, .bind = "127.0.0.1", .sim = true});
   EXPECT_EQ(r["ok"], false);
-  EXPECT_NE(r["err"].get<std::string>().find("in use"), std::string::npos) << r;
+  EXPECT_EQ(r["err"], "gps_udp_busy") << r;
 }
 
 }  // namespace

@@ -277,8 +277,8 @@ void navRoutes(server& s, const ApiRoute& apiRoute) {
       loaded = std::move(*r);
     } else if (post) {
       change = readRouteChange(req);
-      if (!change.del && change.speed && !(*change.speed > 0 && *change.speed <= 40))
-        return errOut(res, BErr{.code = "bad_request", .detail = "speed"});
+      // A speed a ship cannot plan with changes nothing; the reply is still the route view.
+      if (change.speed && !(*change.speed > 0 && *change.speed <= 40)) change.speed.reset();
     }
     std::lock_guard lock(s.a.mu);
     navData* n = navd(s.a);

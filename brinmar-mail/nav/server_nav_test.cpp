@@ -178,12 +178,14 @@ TEST_F(NavRoutes, RouteUploadSpeedAndView) {
   EXPECT_EQ(v["route"]["speed"], 40);
   EXPECT_EQ(v.size(), 1u);  // no position
 
-  // Out of range speeds are refused and change nothing; an unreadable body is no change.
+  // Out of range speeds are ignored: the route view, nothing changed or saved; an unreadable
+  // body is no change either.
   const std::string file = readFile(data + "/route.json").value_or("");
-  for (const char* body : {R"({"speed":41})", R"({"speed":0})", R"({"speed":-3})"}) {
+  for (const char* body :
+       {R"({"speed":41})", R"({"speed":0})", R"({"speed":-3})", R"({"speed":40.01})"}) {
     const httplib::Response r = call("POST", "/api/nav/route", body);
-    EXPECT_EQ(r.status, 400) << body;
-    EXPECT_EQ(jsonParse(r.body).value()["error"]["detail"], "speed") << body;
+    EXPECT_EQ(r.status, 200) << body;
+    EXPECT_EQ(jsonParse(r.body).value()["route"]["speed"], 40) << body;
   }
   EXPECT_EQ(json("POST", "/api/nav/route", "{")["route"]["speed"], 40);
   EXPECT_EQ(readFile(data + "/route.json").value_or(""), file);

@@ -12,6 +12,7 @@
 #include "nav/nav.h"
 #include "nav/navpage.h"
 #include "platform/base64.h"
+#include "platform/encoded.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/log.h"
@@ -37,11 +38,18 @@ struct Land {
   std::string index;
   std::map<std::string, std::string, std::less<>> tiles;  // key → base64 text
 };
+// The page as served: without its first manifest and icon links, split after its first
+// "<head>", where each reply puts its bridge (none when the page has no "<head>").
+struct Served {
+  GzSplice page;
+  bool bridged = false;
+};
 struct Pages {
   std::mutex mu;
   bool loaded = false;
   std::string html;
   std::optional<std::shared_ptr<const Land>> land;
+  std::shared_ptr<const Served> served;
 };
 Pages& pages() {
   static Pages p;
@@ -81,6 +89,52 @@ const std::string& pageLocked(Pages& p) {
     logf("navigator: the embedded page does not unpack");
   }
   return p.html;
+}
+
+Served servedOf(std::string_view page) {
+  static constexpr std::string_view kLinks[] = {
+      R"(<link rel="manifest" href="/navigator/manifest.webmanifest">)",
+      R"(<link rel="apple-touch-icon" href="/navigator/icon-192.png">)"};
+  // Copies the page once, leaving out the first of each link and splitting after the first
+  // "<head>".
+  struct Cut {
+    size_t at, len;
+    bool split;
+  };
+  std::vector<Cut> cuts;
+  for (std::string_view l : kLinks)
+    if (const size_t at = page.find(l); at != std::string_view::npos)
+      cuts.push_back({at, l.size(), false});
+  if (const size_t head = page.find("<head>"); head != std::string_view::npos)
+    cuts.push_back({head + 6, 0, true});
+  std::sort(cuts.begin(), cuts.end(), [](const Cut& x, const Cut& y) { return x.at < y.at; });
+  std::string before, after;
+  std::string* into = &before;
+  size_t from = 0;
+  bool bridged = false;
+  for (const Cut& c : cuts) {
+    if (c.at < from) continue;
+    into->append(page.substr(from, c.at - from));
+    if (c.split) {
+      into = &after;
+      bridged = true;
+    }
+    from = c.at + c.len;
+  }
+  into->append(page.substr(from));
+  return Served{.page = GzSplice(std::move(before), std::move(after)), .bridged = bridged};
+}
+
+// The served page, built on first use (the gzip of its 6 MB takes a while, once).
+std::shared_ptr<const Served> served() {
+  Pages& p = pages();
+  std::lock_guard lock(p.mu);
+  if (!p.served) {
+    const std::string& html = pageLocked(p);
+    if (html.empty()) return nullptr;
+    p.served = std::make_shared<const Served>(servedOf(html));
+  }
+  return p.served;
 }
 
 std::shared_ptr<const Land> navLand() {
@@ -191,6 +245,7 @@ void setNavigatorHTMLForTest(const std::string* html) {
   p.loaded = html != nullptr;
   p.html = html ? *html : std::string();
   p.land.reset();
+  p.served.reset();
 }
 
 std::optional<std::string_view> jsAssign(std::string_view page, std::string_view name) {
@@ -310,48 +365,20 @@ Result<Json> navPlanPost(App& a, std::string_view plan) {
 
 void navigatorPage(App& a, httplib::Response& res, const httplib::Request& req) {
   if (!hostOK(req)) return notFound(res);
-  const std::string& page = navigatorHTML();
-  if (page.empty()) return notFound(res);
+  const auto page = served();
+  if (!page) return notFound(res);
   std::optional<std::string> seed;
   {
     std::lock_guard lock(a.mu);
     seed = navSeedPlan(a);
   }
   // The Host passed hostOK: a loopback name, with the port it came in on when it has one.
-  const std::string bridge = navBridge(seed, "http://" + req.get_header_value("Host"));
-  static constexpr std::string_view kLinks[] = {
-      R"(<link rel="manifest" href="/navigator/manifest.webmanifest">)",
-      R"(<link rel="apple-touch-icon" href="/navigator/icon-192.png">)"};
-  std::string_view rest = page;
-  std::string html;
-  html.reserve(page.size() + bridge.size() + 2048);
-  // Copies the page once, leaving out the first of each link and adding the bridge after the
-  // first "<head>".
-  struct Cut {
-    size_t at, len;
-    std::string_view put;
-  };
-  std::vector<Cut> cuts;
-  for (std::string_view l : kLinks)
-    if (const size_t at = rest.find(l); at != std::string_view::npos)
-      cuts.push_back({at, l.size(), {}});
-  if (const size_t head = rest.find("<head>"); head != std::string_view::npos)
-    cuts.push_back({head + 6, 0, bridge});
-  std::sort(cuts.begin(), cuts.end(), [](const Cut& x, const Cut& y) { return x.at < y.at; });
-  size_t from = 0;
-  for (const Cut& c : cuts) {
-    if (c.at < from) continue;
-    html.append(rest.substr(from, c.at - from));
-    html.append(c.put);
-    from = c.at + c.len;
-  }
-  html.append(rest.substr(from));
+  const std::string bridge =
+      page->bridged ? navBridge(seed, "http://" + req.get_header_value("Host")) : std::string();
   putHeader(res, "Cache-Control", "no-store");
   putHeader(res, "X-Frame-Options", "SAMEORIGIN");
   putHeader(res, "Content-Security-Policy", std::string(kPolicy));
-  res.status = 200;
-  res.headers.erase("Content-Type");
-  res.set_content(std::move(html), "text/html; charset=utf-8");
+  page->page.out(req, res, bridge, "text/html; charset=utf-8");
 }
 
 void navLandTile(httplib::Response& res, const httplib::Request& req, std::string_view path) {

@@ -15,6 +15,7 @@
 #include "platform/base64.h"
 #include "platform/files.h"
 #include "platform/packed.h"
+#include "platform/test_gzip.h"
 #include "shell/routes_test_util.h"
 
 namespace brinmar {
@@ -93,6 +94,21 @@ TEST_F(NavPage, ServesThePlannerWithItsPolicyAndTheBridge) {
             std::string::npos);
   EXPECT_NE(html.find("window.BX_LAND10_INDEX="), std::string::npos);
   EXPECT_EQ(seed(), Json());  // no route, no stored plan
+
+  // The browser's Accept-Encoding gets one gzip member of the same page, never brotli.
+  httplib::Client c("127.0.0.1", listener.port());
+  c.set_decompress(false);
+  auto gz = c.Get("/navigator.html", {{"Accept-Encoding", "gzip, deflate, br, zstd"}});
+  ASSERT_TRUE(gz);
+  EXPECT_EQ(gz->status, 200);
+  EXPECT_EQ(gz->get_header_value("Content-Encoding"), "gzip");
+  EXPECT_EQ(gz->get_header_value("Vary"), "Accept-Encoding");
+  EXPECT_LT(gz->body.size(), html.size() * 3 / 5);  // mostly base64 of packed tiles
+  EXPECT_TRUE(gunzipOne(gz->body) == html);           // 6 MB: compared, never printed
+  auto plain = c.Get("/navigator.html", {{"Accept-Encoding", "br"}});
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->get_header_value("Content-Encoding"), "");
+  EXPECT_TRUE(plain->body == html);
 
   // A foreign Host gets no page: the gate answers it before the page handler.
   EXPECT_EQ(

@@ -7,7 +7,8 @@
 })(typeof self !== 'undefined' ? self : this, function () {
   'use strict';
 
-  const R = 3440.065;  // Earth radius, nautical miles
+  // The sphere on which a minute of arc is a nautical mile: the program's one Earth radius.
+  const R = 10800 / Math.PI;
   const D2R = Math.PI / 180;
 
   const wrapLon = (lon) => ((((lon + 540) % 360) + 360) % 360) - 180;

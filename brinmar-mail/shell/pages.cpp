@@ -1,10 +1,13 @@
 #include "shell/pages.h"
 
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "module/module.h"
 #include "nav/navpage.h"
 #include "platform/desktop.h"
+#include "platform/encoded.h"
 #include "platform/http.h"
 #include "platform/json.h"
 #include "platform/kit.h"
@@ -21,20 +24,27 @@ namespace {
 
 constexpr std::string_view kBootMarker = "<!--BOOT-->";
 
-void indexPage(const PageBoot& boot, httplib::Response& res) {
-  const auto parts = packedFile("web/index.html");
-  auto page = parts ? kitPage(*parts, "kit/") : std::nullopt;
+// The kit's page with the application's parts, split where the boot script goes: built once.
+const std::optional<GzSplice>& indexSplice() {
+  static const std::optional<GzSplice> page = []() -> std::optional<GzSplice> {
+    const auto parts = packedFile("web/index.html");
+    auto html = parts ? kitPage(*parts, "kit/") : std::nullopt;
+    if (!html) return std::nullopt;
+    const size_t at = html->find(kBootMarker);
+    if (at == std::string::npos) return GzSplice(std::move(*html), "");
+    return GzSplice(html->substr(0, at), html->substr(at + kBootMarker.size()));
+  }();
+  return page;
+}
+
+void indexPage(const PageBoot& boot, const httplib::Request& req, httplib::Response& res) {
+  const auto& page = indexSplice();
   if (!page) return notFound(res);
   const std::string nonce = Nonce();
-  std::string html = std::move(*page);
-  if (const size_t at = html.find(kBootMarker); at != std::string::npos)
-    html.replace(at, kBootMarker.size(), bootScript(boot, nonce));
   putHeader(res, "Cache-Control", "no-store");
   putHeader(res, "X-Frame-Options", "DENY");
   putHeader(res, "Content-Security-Policy", pagePolicy(nonce));
-  res.status = 200;
-  res.headers.erase("Content-Type");
-  res.set_content(std::move(html), "text/html; charset=utf-8");
+  page->out(req, res, bootScript(boot, nonce), "text/html; charset=utf-8");
 }
 
 }  // namespace
@@ -64,17 +74,13 @@ void servePage(const PageBoot& boot, const httplib::Request& req, httplib::Respo
   if (path == "navigator.html")
     return boot.app ? navigatorPage(*boot.app, res, req) : notFound(res);
   if (path.starts_with("navland/")) return navLandTile(res, req, path);
-  if (path.empty() || path == "index.html") return indexPage(boot, res);
+  if (path.empty() || path == "index.html") return indexPage(boot, req, res);
   if (path.find("..") != std::string_view::npos) return notFound(res);
   if (serveKit(path, req, res)) return;
   const auto body = packedFile("web/" + std::string(path));
   if (!body) return notFound(res);
-  res.headers.erase("Content-Type");
-  if (const std::string_view type = webType(path); !type.empty())
-    putHeader(res, "Content-Type", std::string(type));
   putHeader(res, "Cache-Control", "no-cache");
-  res.status = 200;
-  res.body.assign(body->data(), body->size());
+  encodedOut(req, res, encodedOnce(*body), std::string(webType(path)));
 }
 
 Handler pageHandler(server& s) {

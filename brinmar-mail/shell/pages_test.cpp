@@ -10,8 +10,10 @@
 #include "module/module.h"
 #include "platform/json.h"
 #include "platform/mux.h"
+#include "platform/packed.h"
 #include "platform/regex.h"
 #include "platform/test_dir.h"
+#include "platform/test_gzip.h"
 #include "shell/routes.h"
 #include "shell/served.h"
 #include "shell/server.h"
@@ -88,6 +90,54 @@ TEST(Pages, IndexCarriesBootValuesUnderAFreshNonce) {
   EXPECT_EQ(n1, p1);
   EXPECT_EQ(n2, p2);
   EXPECT_NE(n1, n2);
+}
+
+TEST(Pages, TheBrowserGetsEachStaticReplyGzipped) {
+  PageServer s(kBoot);
+  httplib::Client c("127.0.0.1", s.port());
+  c.set_decompress(false);
+  const auto get = [&](const std::string& path, const char* accept,
+                       const std::string& match = "") {
+    httplib::Headers h{{"Accept-Encoding", accept}};
+    if (!match.empty()) h.emplace("If-None-Match", match);
+    return c.Get(path, h);
+  };
+  const char* chromium = "gzip, deflate, br, zstd";
+  for (const char* path : {"/core.js", "/navmap-land.json", "/kit/kit.js", "/kit/kit.css"}) {
+    SCOPED_TRACE(path);
+    const std::string_view rel = std::string_view(path).substr(1);
+    const auto want = packedFile(rel.starts_with("kit/") ? std::string(rel) : "web/" + std::string(rel));
+    ASSERT_TRUE(want);
+    auto gz = get(path, chromium), again = get(path, chromium), plain = get(path, "br");
+    ASSERT_TRUE(gz && again && plain);
+    EXPECT_EQ(gz->status, 200);
+    EXPECT_EQ(gz->get_header_value("Content-Encoding"), "gzip");
+    EXPECT_EQ(gz->get_header_value("Vary"), "Accept-Encoding");
+    EXPECT_EQ(gunzipOne(gz->body), *want);
+    EXPECT_EQ(again->body, gz->body);
+    EXPECT_EQ(plain->get_header_value("Content-Encoding"), "");
+    EXPECT_EQ(plain->body, *want);
+    if (rel.starts_with("kit/")) {
+      // Each coding has its own tag, and a tag matches only its own coding.
+      const std::string tag = gz->get_header_value("ETag");
+      EXPECT_NE(tag, plain->get_header_value("ETag"));
+      EXPECT_EQ(get(path, chromium, tag)->status, 304);
+      EXPECT_EQ(get(path, "br", tag)->status, 200);
+    }
+  }
+  // The start page: its boot script under this reply's nonce inside one gzip member.
+  auto gz = get("/", chromium);
+  ASSERT_TRUE(gz);
+  EXPECT_EQ(gz->get_header_value("Content-Encoding"), "gzip");
+  const auto html = gunzipOne(gz->body);
+  ASSERT_TRUE(html);
+  httplib::Result page = std::move(gz);
+  page->body = *html;
+  const auto [nonce, policy] = nonces(page);
+  EXPECT_EQ(nonce.size(), 24u);
+  EXPECT_EQ(nonce, policy);
+  EXPECT_TRUE(html->starts_with("<!doctype html>")) << html->substr(0, 40);
+  EXPECT_EQ(html->find("<!--BOOT-->"), std::string::npos);
 }
 
 TEST(Pages, PolicyListsItsDirectivesInOrder) {

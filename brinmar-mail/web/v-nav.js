@@ -595,7 +595,7 @@ function drawGpsSet(body, st) {
   const showState = (s) => {
     const on = s && s.config && s.config.enabled;
     state.className = 'nav-state ' + (!on ? 'muted' : s.err ? 'bad' : 'ok');
-    state.textContent = !on ? t('gp.off') : s.err ? s.err : s.listenOn || '';
+    state.textContent = !on ? t('gp.off') : s.err ? nvGpsErr(s.err, s.config) : s.listenOn || '';
   };
   showState(st);
   body.querySelector('#gsSave').addEventListener('click', (ev) => navBusy(ev.currentTarget, async () => {
@@ -790,6 +790,12 @@ function nvSupportMail() {
     .then((r) => draftToast(r, 1));
 }
 
+// A receiver's error as the user reads it: a known code explained with the port, else the
+// system's own text.
+function nvGpsErr(err, c) {
+  return has('gp.e.' + err) ? t('gp.e.' + err, (c && c.udpPort) || 10110, (c && c.bind) || '0.0.0.0') : err;
+}
+
 function nvGpsBody(g) {
   const c = g.config || {};
   if (!c.enabled) return `<div class="box info">${esc(t('gp.offD'))}</div>` + nvSupportHTML();
@@ -799,7 +805,7 @@ function nvGpsBody(g) {
   else if (g.connected) state = `<span class="warn">${esc(t('gp.stale'))}</span>`;
   else state = `<span class="warn">${esc(t('gp.wait'))}</span>`;
   let h = `<p class="nv-state">${state} <span class="muted">${esc(g.listenOn || '')}</span></p>`;
-  if (g.err) h += `<div class="box bad">${esc(g.err)}</div>`;
+  if (g.err) h += `<div class="box bad">${esc(nvGpsErr(g.err, c))}</div>`;
   const f = g.fix && g.fix.havePos ? g.fix : null;
   const rows = [];
   if (f) {
@@ -1113,7 +1119,7 @@ async function nvAct(root, b) {
   if (act === 'gpsTest') {
     const r = await api('/api/nav/gps/test', {body: (NV.ov.gps || {}).config || {}});
     if (r && r.ok) toast(t('gp.testOk', r.lines || 0));
-    else toast((r && r.err) || t('gp.testNone'), {err: true});
+    else toast(r && r.err ? nvGpsErr(r.err, (NV.ov.gps || {}).config) : t('gp.testNone'), {err: true});
     return undefined;
   }
   if (act === 'logNow') {
@@ -1252,6 +1258,16 @@ addI18n({
   'gp.clock': ['Часы ПК расходятся с GPS на {0} с', 'PC clock differs from GPS by {0} s'],
   'gp.jumps': ['Отброшено скачков позиции: {0} (последний {1} миль)', 'Position jumps rejected: {0} (last {1} NM)'],
   'gp.test': ['Проверить приём', 'Test reception'],
+  'gp.e.gps_udp_busy': ['Другая программа уже слушает UDP-порт {0}: закройте её или выберите другой порт',
+    'Another program already listens on UDP port {0}: close it or choose another port'],
+  'gp.e.gps_udp_denied': ['Порт UDP {0} закрыт для обычных программ (порты ниже 1024): выберите порт от 1024, например 10110',
+    'UDP port {0} is closed to ordinary programs (ports below 1024): choose a port from 1024 up, such as 10110'],
+  'gp.e.gps_udp_addr': ['Адрес {1} не принадлежит этому компьютеру: оставьте поле адреса пустым или укажите адрес его сетевой карты',
+    'The address {1} is not one of this computer\'s: leave the address empty or give one of its network cards'],
+  'gp.e.tcp_addr': ['Не указан адрес TCP: введите адрес и порт источника NMEA, например 192.168.1.10:10110',
+    'No TCP address: enter the NMEA source\'s address and port, such as 192.168.1.10:10110'],
+  'gp.e.com_port': ['Не выбран COM-порт: выберите порт, к которому подключён приёмник',
+    'No COM port chosen: choose the port the receiver is connected to'],
   'gp.testOk': ['Предложений за 3 с: {0}', 'Sentences received in 3 s: {0}'],
   'gp.testNone': ['За 3 с ничего не пришло. Проверьте порт, сетевую карту и брандмауэр.',
     'Nothing received in 3 s. Check the port, the network card and the firewall.'],

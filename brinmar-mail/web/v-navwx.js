@@ -47,6 +47,7 @@ addI18n({
   'nm.rel.following': ['попутный', 'following'],
   'nm.side.port': ['левую', 'port'],
   'nm.side.stbd': ['правую', 'starboard'],
+  'nm.planLoading': ['Загружаю планировщик маршрута…', 'Loading the route planner…'],
   'nm.planD': ['Это Brinmar Navigator внутри Brinmar. Стройте или открывайте план как обычно — Brinmar получает его сам при каждом изменении (без «Сохранить план» и загрузки файла). Navigator работает без связи; онлайн-подложки карт здесь выключены.',
     'This is Brinmar Navigator inside Brinmar. Build or open a plan as usual — Brinmar receives it automatically on every change (no Save plan and file upload). Navigator works offline; online chart overlays are off here.'],
   'nm.planSync': ['План из Navigator передан в Brinmar: {0} — точек: {1}, {2} миль', 'Plan from Navigator passed to Brinmar: {0} — {1} waypoints, {2} NM'],
@@ -877,7 +878,12 @@ function nmPlanTab(root) {
   const status = el('div', {class: 'nm-sync muted', id: 'nmSync', role: 'status', 'aria-live': 'polite'});
   const frame = el('iframe', {class: 'nm-frame', id: 'nmFrame', src: 'navigator.html', title: 'Brinmar Navigator',
     sandbox: 'allow-scripts allow-downloads allow-modals allow-popups', referrerpolicy: 'no-referrer'});
-  put(root, el('p', {class: 'muted nm-planD', text: t('nm.planD')}), status, frame);
+  // The planner is a large page: a sign over its box until the frame has loaded.
+  const loading = el('div', {class: 'nm-loading', id: 'nmLoading', role: 'status'},
+    el('span', {class: 'spinner sm', 'aria-hidden': 'true'}), el('span', {text: t('nm.planLoading')}));
+  frame.addEventListener('load', () => loading.remove(), {once: true});
+  put(root, el('p', {class: 'muted nm-planD', text: t('nm.planD')}), status,
+    el('div', {class: 'nm-framebox'}, frame, loading));
   if (NM.onMsg) window.removeEventListener('message', NM.onMsg);
   NM.onMsg = (ev) => nmPlanMessage(ev, frame.contentWindow, async (plan) => {
     try {
@@ -927,6 +933,8 @@ VIEWS.navigator = {
       }
       const d = root.querySelector('.nm-planD');
       if (d) d.textContent = t('nm.planD');
+      const l = root.querySelector('#nmLoading span:last-child');
+      if (l) l.textContent = t('nm.planLoading');
       return;
     }
     rerender(false);

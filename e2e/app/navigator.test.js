@@ -166,15 +166,33 @@ test('Navigator & weather on the demo ship', {skip}, async (t) => {
       window.FRAME_MSGS = [];
       window.addEventListener('message', (e) => window.FRAME_MSGS.push(e.data));
     });
+    // A sign of loading over the frame's box from the moment the frame is there.
+    await page.evaluate(() => {
+      const seen = new MutationObserver(() => {
+        if (!$('nmFrame')) return;
+        window.LOADING_SEEN = ($('nmLoading') || {}).textContent || '';
+        seen.disconnect();
+      });
+      seen.observe(document.body, {childList: true, subtree: true});
+    });
     await go(page, '#/navigator/plan', '#nmFrame');
+    assert.equal(await page.evaluate(() => window.LOADING_SEEN), 'Loading the route planner…');
     const attrs = await page.evaluate(() => {
       const f = $('nmFrame');
       return [f.getAttribute('src'), f.getAttribute('sandbox'), f.getAttribute('referrerpolicy')];
     });
     assert.deepEqual(attrs, ['navigator.html', 'allow-scripts allow-downloads allow-modals allow-popups', 'no-referrer']);
     await page.frameLocator('#nmFrame').locator('#wps tr .wp-lat').first().waitFor();
+    await page.waitForSelector('#nmLoading', {state: 'detached'});
     const frame = await (await page.$('#nmFrame')).contentFrame();
     const before = await page.evaluate(() => api('/api/wx/route').then((d) => d.route.wps));
+    const ship = await page.evaluate(() => api('/api/wx/route').then((d) => d.route.name));
+    // The planner opens on the ship's current plan: its name and every waypoint in the table.
+    const shown = await frame.evaluate(() => ({name: BXP.plan.name, rows: document.querySelectorAll('#wps tr .wp-lat').length,
+      lat: BXP.plan.wps[0].lat}));
+    assert.equal(shown.name, ship);
+    assert.equal(shown.rows, before.length);
+    assert.ok(Math.abs(shown.lat - before[0].lat) < 1e-6);
     // The bridge: the chart background, the route as the seed, "ready" posted to the parent.
     const store = await frame.evaluate(() => ({base: localStorage.getItem('bxnav.base'),
       plan: JSON.parse(localStorage.getItem('bxnav.plan.v1')), n: localStorage.length, k0: localStorage.key(0), none: localStorage.getItem('x')}));

@@ -70,6 +70,16 @@ test('points closer than 0.05 NM merge, and the leg table of one waypoint', () =
   assert.ok(Math.abs(two.rows[1].eta - two.rows[1].dist / 10 * 3600e3) < 1);
 });
 
+test('a route has the length the server gives it: a minute of arc is a nautical mile', () => {
+  assert.ok(Math.abs(B.rhumb(10, 5, 11, 5).dist - 60) < 1e-9);
+  assert.ok(Math.abs(B.gcDist(0, 0, 0, 1) - 60) < 1e-9);
+  // The demo passage as nav/navstate.cpp holds it, 4,867.0 NM by the server's rhumbNM.
+  const demo = [[-28.8, 32.1], [-26.9, 46.5], [-14.0, 64.0], [-3.2066666666666666, 76.81],
+    [1.2, 85.13333333333334], [6.1, 94.9], [5.9, 97.0], [3.9, 99.6], [2.6, 101.2], [1.75, 102.6],
+    [1.2, 103.55], [1.25, 103.85]].map(([lat, lon]) => ({lat, lon}));
+  assert.equal(B.legs(demo, 0, 12.5).total.toFixed(1), '4867.0');
+});
+
 test('an exact east-west leg takes its distance from the cosine of the latitude', () => {
   for (const lat of [0, 30, 60, -45]) {
     const r = B.rhumb(lat, 10, lat, 12);
@@ -91,7 +101,7 @@ test('rhumb lines and great circles agree with GeographicLib on 500 pairs', () =
     pairs.push([lat1, lon1, lat2, lon2]);
   }
   const input = pairs.map((p) => p.join(' ')).join('\n') + '\n';
-  const run = (tool) => execFileSync(tool, ['-e', '3440.065', '0', '-i', '-p', '9'], {input, encoding: 'utf8'})
+  const run = (tool) => execFileSync(tool, ['-e', String(10800 / Math.PI), '0', '-i', '-p', '9'], {input, encoding: 'utf8'})
     .trim().split('\n').map((l) => l.trim().split(/\s+/).map(Number));
   let rh;
   let gd;
@@ -245,7 +255,7 @@ print(json.dumps(list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline
     assert.equal(rows[3][15], 'ETA notice 24 h');
     assert.equal(rows[1][6], '');
     assert.equal(rows[3][12], '0.3');
-    const rh = execFileSync('RhumbSolve', ['-e', '3440.065', '0', '-i', '-p', '9'],
+    const rh = execFileSync('RhumbSolve', ['-e', String(10800 / Math.PI), '0', '-i', '-p', '9'],
       {input: '51.98 4.05 51.9 3.5\n51.9 3.5 1.25 103.85\n', encoding: 'utf8'}).trim().split('\n').map((l) => l.trim().split(/\s+/).map(Number));
     for (const k of [0, 1]) {
       assert.ok(Math.abs(((Number(rows[k + 2][6]) - rh[k][0] + 540) % 360) - 180) <= 0.05, 'course');
