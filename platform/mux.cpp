@@ -75,6 +75,13 @@ void skipBody(const httplib::Request& req, const httplib::ContentReader& reader,
 
 void Mux::handle(std::string pattern, Handler h) { routes_[std::move(pattern)] = std::move(h); }
 
+std::vector<std::string> Mux::patterns() const {
+  std::vector<std::string> out;
+  out.reserve(routes_.size());
+  for (const auto& [pattern, h] : routes_) out.push_back(pattern);
+  return out;
+}
+
 void Mux::serve(const httplib::Request& req, httplib::Response& res) const {
   const std::string& path = req.path;
   if (auto it = routes_.find(path); it != routes_.end()) return it->second(req, res);

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -24,6 +25,8 @@ class Mux {
   void serve(const httplib::Request& req, httplib::Response& res) const;
   // A handler that calls serve; the mux must outlive it.
   Handler handler() const;
+  // Every registered pattern, sorted.
+  std::vector<std::string> patterns() const;
 
  private:
   std::map<std::string, Handler, std::less<>> routes_;

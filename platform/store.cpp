@@ -143,9 +143,17 @@ bool hasBackups(const StorePolicy& p, std::string_view name) {
   return p.noBackups.empty() || !name.starts_with(p.noBackups);
 }
 
-bool failSwitchOn() {
+std::mutex refusedMu;
+std::vector<std::string> refused;  // guarded by refusedMu
+
+// Whether the test switch refuses this save of `name`; a refusal is noted.
+bool failSwitchOn(std::string_view name) {
   const char* dir = std::getenv("BRINMAR_STANDIN");
-  return dir && *dir && exists(std::string(dir) + "/" + std::string(kStoreFailSwitch));
+  if (!dir || !*dir || !exists(std::string(dir) + "/" + std::string(kStoreFailSwitch)))
+    return false;
+  std::lock_guard lock(refusedMu);
+  refused.emplace_back(name);
+  return true;
 }
 
 // storeSave's file work; the caller holds p.mu.
@@ -249,6 +257,11 @@ void StoreTicket::release() {
   order_ = nullptr;
 }
 
+std::vector<std::string> takeSwitchRefusals() {
+  std::lock_guard lock(refusedMu);
+  return std::exchange(refused, {});
+}
+
 StoreTicket storeTicket(const StorePolicy& p, std::string_view name) {
   return StoreTicket(p.order, name);
 }
@@ -256,7 +269,7 @@ StoreTicket storeTicket(const StorePolicy& p, std::string_view name) {
 Status storeSave(const StorePolicy& p, std::string_view name, std::string_view text) {
   if (p.order) return storeSaveAt(p, storeTicket(p, name), text);
   if (p.validName && !p.validName(name)) return fail("write_fail", "bad store name");
-  if (failSwitchOn()) return fail("write_fail", "store saves fail (test switch)");
+  if (failSwitchOn(name)) return fail("write_fail", "store saves fail (test switch)");
   std::lock_guard lock(*p.mu);
   return saveLocked(p, name, text);
 }
@@ -264,7 +277,7 @@ Status storeSave(const StorePolicy& p, std::string_view name, std::string_view t
 Status storeSaveAt(const StorePolicy& p, StoreTicket t, std::string_view text) {
   const std::string_view name = t.name();
   if (p.validName && !p.validName(name)) return fail("write_fail", "bad store name");
-  if (failSwitchOn()) return fail("write_fail", "store saves fail (test switch)");
+  if (failSwitchOn(name)) return fail("write_fail", "store saves fail (test switch)");
   StoreOrder* order = t.order();
   // Whether a later ticket's save landed or the name was dropped; under p.mu only a drop
   // changes it.

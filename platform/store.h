@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "platform/json.h"
 #include "platform/result.h"
@@ -131,5 +132,7 @@ template <typename T>
 // Tests only: the name of the file in the stand-in folder ($BRINMAR_STANDIN) whose presence
 // makes every store save fail with "write_fail" before it touches a file.
 inline constexpr std::string_view kStoreFailSwitch = "store-save-fails";
+// Tests only: the names of the saves the switch refused since the last call, in order.
+std::vector<std::string> takeSwitchRefusals();
 
 }  // namespace brinmar

@@ -233,11 +233,14 @@ TEST_F(PlatformStore, TheFaultSwitchFailsEverySaveAndTouchesNothing) {
   env.set("BRINMAR_STANDIN", standin.path().string());
   ASSERT_TRUE(storeSave(kTest, "rec.json", "no switch yet"));
   ASSERT_TRUE(writeSync((standin / std::string(kStoreFailSwitch)).string(), ""));
+  (void)takeSwitchRefusals();  // another test's
   auto st = storeSave(kTest, "rec.json", "after");
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().code, "write_fail");
   EXPECT_EQ(readFile(folder + "/rec.json").value_or(""), "no switch yet");
   EXPECT_EQ(filesOf(folder + "/backups", "rec-").size(), 1u);
+  EXPECT_EQ(takeSwitchRefusals(), std::vector<std::string>{"rec.json"});  // only the refused one
+  EXPECT_TRUE(takeSwitchRefusals().empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/state.h"
 #include "platform/http.h"
@@ -52,6 +53,8 @@ struct server {
   // from X-BKX, else X-BQX (or `t` on GET and HEAD); 503 "closed" once closed; a body past
   // `bodyLimit` is "too_large".
   void api(const std::string& path, Handler h, size_t bodyLimit = brinmar::kBodyLimit);
+  // Every pattern of the module's multiplexer, sorted; complete once handler() was built.
+  std::vector<std::string> paths() const { return mux_.patterns(); }
 
  private:
   brinmar::Mux mux_;
