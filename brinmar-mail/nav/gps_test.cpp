@@ -199,7 +199,8 @@ TEST_F(GpsCapture, AGlitchOfOneEpochNeverBecomesTheReference) {
 }
 
 TEST_F(GpsTest, AFixAheadOfTheClockIsRefusedAndNeverLogged) {
-  const Time T = now();
+  const Time T = Time::fromUnix(now().unix());  // whole seconds, as a sentence carries them
+  setClock(T);
   struct Case {
     const char* name;
     Micros ahead;
