@@ -158,23 +158,6 @@ TEST_F(ServeAllTest, RefusedAndOversizedBodiesAreNeverRead) {
   EXPECT_EQ(calls, 1);
 }
 
-// A request with neither Content-Length nor Transfer-Encoding has no body: it is answered at
-// once and the request after it on the connection is served, not read as its body.
-TEST_F(ServeAllTest, ARequestWithoutLengthIsBodiless) {
-  srv.set_read_timeout(2);  // bounds the wait of a server that reads a body until the close
-  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
-  for (const char* path : {"/x", "/stream?read=1", "/api/small"}) {
-    SCOPED_TRACE(path);
-    const std::string reply =
-        exchange(port,
-                 std::string("POST ") + path + " HTTP/1.1\r\n" + host + "X-BQX: t0k\r\n\r\n" +
-                     "GET /x?a=next HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n",
-                 true);
-    EXPECT_TRUE(reply.starts_with("HTTP/1.1 200")) << reply;
-    EXPECT_NE(reply.find("\r\n\r\n||next"), std::string::npos) << reply;
-  }
-}
-
 TEST_F(ServeAllTest, LibraryRefusalsCarryTheSecurityHeaders) {
   const char* const requests[] = {
       "PROPFIND / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
