@@ -299,6 +299,19 @@ TEST(HttpListener, KeptAliveAndPipelinedRequests) {
   EXPECT_NE(three.find("Keep-Alive: timeout=2, max=1000\r\n"), std::string::npos) << three;
 }
 
+// A POST with neither Content-Length nor Transfer-Encoding has no body: it is answered at
+// once and the request written after it is served, not read as its body until a time-out.
+TEST(HttpListener, APostWithoutLengthIsBodiless) {
+  HttpListener l(ConnLimits{.readTime = std::chrono::seconds(3)});  // bounds a regression
+  ASSERT_TRUE(l.bind(0));
+  l.serve(kOK);
+  RawConn conn(l.port());
+  const std::string get = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  ASSERT_TRUE(conn.send("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + get));
+  const std::string two = conn.readReplies(2);
+  EXPECT_EQ(RawConn::count(two, "HTTP/1.1 200 OK"), 2) << two;
+}
+
 TEST(HttpListener, AReplyGoesOutInOneSendAndLargeOnesWhole) {
   std::string big(3 << 20, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = char('a' + i % 23);

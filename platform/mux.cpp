@@ -71,6 +71,12 @@ void skipBody(const httplib::Request& req, const httplib::ContentReader& reader,
   res.status = status;
 }
 
+// A request with neither Content-Length nor Transfer-Encoding has no body (RFC 9112 6.3);
+// the library would read one until the client closes or its read times out.
+bool noBody(const httplib::Request& req) {
+  return !req.has_header("Content-Length") && !req.has_header("Transfer-Encoding");
+}
+
 }  // namespace
 
 void Mux::handle(std::string pattern, Handler h) { routes_[std::move(pattern)] = std::move(h); }
@@ -171,7 +177,11 @@ void serveAll(httplib::Server& srv, Handler handler) {
   // Every method that may carry a body takes the reader form, so the library reads none
   // before the gate has seen the headers.
   const auto withBody = [h](const httplib::Request& req, httplib::Response& res,
-                            const httplib::ContentReader& reader) {
+                            const httplib::ContentReader& body) {
+    static const httplib::ContentReader none(
+        [](httplib::ContentReceiver) { return true; },
+        [](httplib::MultipartContentHeader, httplib::ContentReceiver) { return true; });
+    const httplib::ContentReader& reader = noBody(req) ? none : body;
     Pending p{&reader};
     const bool stream = isStreamed(req.path);
     const httplib::ContentReader tracked(

@@ -42,7 +42,8 @@ void notFound(httplib::Response& res);
 // HEAD is served by the GET route without its body). A body is not read before `h` runs:
 // whoever admits the request reads it with readBody (or, on a path given to streamBody,
 // through postBody). A body left unread is skipped after the reply, except after a 403,
-// whose connection is closed unread ("Connection: close").
+// whose connection is closed unread ("Connection: close"). A request with neither
+// Content-Length nor Transfer-Encoding has no body: nothing is read or skipped for it.
 void serveAll(httplib::Server& srv, Handler h);
 
 // The body limit of a route that reads its body whole, unless the route declares more.

@@ -1,5 +1,6 @@
 #include "core/prefs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -239,7 +240,8 @@ std::optional<Json> statusPos(const std::optional<ShipNow>& pos, const Time& now
   if (!pos || pos->src.empty()) return std::nullopt;
   const bool dr = pos->src == "dr" && pos->dr.has_value();
   const Time from = dr ? pos->dr->fixT : pos->t;
-  const double minutes = std::chrono::duration<double>(now.sub(from)).count() / 60.0;
+  // A position stamped ahead of the clock is new, not as old as it is ahead.
+  const double minutes = std::max(0.0, std::chrono::duration<double>(now.sub(from)).count() / 60.0);
   Json j = Json::object();  // a map on the wire: members in name order
   j["ageMin"] = static_cast<int64_t>(std::floor(minutes + 0.5));
   if (pos->dr) j["fixTag"] = pos->dr->fixTag;

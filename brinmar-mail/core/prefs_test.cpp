@@ -205,6 +205,9 @@ TEST(StatusPos, AgeRoundsAndDeadReckoningCountsFromItsFix) {
   const Json j = *statusPos(dr, now);
   EXPECT_EQ(j["ageMin"], 120);
   EXPECT_EQ(j["fixTag"], "gps");
+  // A position stamped three days ahead of the clock is not three days old.
+  gps.t = now.add(std::chrono::hours(72));
+  EXPECT_EQ((*statusPos(gps, now))["ageMin"], 0);
 }
 
 }  // namespace

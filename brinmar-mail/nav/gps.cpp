@@ -26,6 +26,13 @@ namespace brinmar {
 namespace {
 
 constexpr size_t kLogCap = 20000, kJumpCap = 20;
+// Refused fixes that agree become the new reference only from this many distinct receiver
+// times, the newest this long after the first: the RMC, GGA and GLL of one glitched second
+// are one epoch, and a glitch of a few seconds never takes over.
+constexpr int kTakeEpochs = 3;
+constexpr auto kTakeSpread = std::chrono::seconds(10);
+// A receiver fix stamped further ahead of the clock is refused, as outside positions are.
+constexpr auto kFutureSlack = std::chrono::minutes(10);
 
 Time sysNow() { return Time::fromSys(std::chrono::system_clock::now()); }
 
@@ -369,6 +376,7 @@ void to_json(Json& j, const GPSStatus& s) {
   j["logN"] = s.logN;
   if (s.lastLog) j["lastLog"] = *s.lastLog;
   if (s.clockSec) j["clockSec"] = *s.clockSec;
+  if (s.future) j["future"] = *s.future;
 }
 
 std::optional<GPSJump> posJump(const PosRec& p, const PosRec& q) {
@@ -462,14 +470,18 @@ void gpsSvc::saveLog() {
 }
 
 void gpsSvc::maybeLog(bool force, PosRec r) {
-  if (!force && !log.empty()) {
-    const Time& L = log.back().t;
-    const bool soon = r.t.sub(L) < std::chrono::minutes(cfg.logMin);
-    const bool setBack = L.sub(r.t) > std::chrono::minutes(1);
-    if (soon && !setBack) return;
-  }
+  const auto interval = std::chrono::minutes(cfg.logMin);
   auto at = std::upper_bound(log.begin(), log.end(), r.t,
                              [](const Time& t, const PosRec& x) { return t < x.t; });
+  if (!force && !log.empty()) {
+    const Time& L = log.back().t;
+    const bool soon = r.t.sub(L) < interval;
+    const bool setBack = L.sub(r.t) > std::chrono::minutes(1);
+    if (soon && !setBack) return;
+    // Behind a newer record the interval counts from the record it follows, so the other
+    // sentences of a logged epoch, and the fixes after it, are not logged again.
+    if (setBack && at != log.begin() && r.t.sub(std::prev(at)->t) < interval) return;
+  }
   log.insert(at, std::move(r));
   if (log.size() > kLogCap) log.erase(log.begin(), log.begin() + (log.size() - kLogCap));
   saveLog();
@@ -499,6 +511,7 @@ GPSStatus gpsSvc::Status() {
       s.clockSec = std::chrono::duration<double>(f.gpsTimeAt.sub(f.gpsTime)).count();
   }
   if (!log.empty()) s.lastLog = log.back();
+  if (!futureFix.isZero()) s.future = futureFix;
   return s;
 }
 
@@ -536,6 +549,7 @@ void gpsSvc::reset() {
   lastGood.reset();
   jumps.clear();
   refused.clear();
+  futureFix = {};
   lines = bad = 0;
   err.clear();
   saveCfg();
@@ -768,21 +782,35 @@ void gpsSvc::onFix() {
            .src = cfg.sim                ? "sim"
                   : cfg.mode == "serial" ? "usb"
                                          : "gps"};
+  if (r.t > now().add(kFutureSlack)) {
+    futureFix = r.t;
+    f.havePos = false;
+    return;
+  }
   if (lastGood) {
     if (auto j = posJump(*lastGood, r)) {
-      jumps.push_back(*j);
-      if (jumps.size() > kJumpCap) jumps.erase(jumps.begin());
-      // One wrong last good fix must not refuse every true one: three refused fixes that
-      // agree among themselves become the new reference.
-      if (!refused.empty() && posJump(refused.back(), r)) refused.clear();
-      refused.push_back(r);
-      if (refused.size() < 3) {
+      // One wrong last good fix must not refuse every true one: refused fixes that agree
+      // among themselves over several epochs become the new reference.
+      const bool agrees = !refused.empty() && !posJump(*refused.last, r);
+      const bool sameEpoch = agrees && refused.last->t == r.t;
+      if (!sameEpoch) {  // the other sentences of a listed epoch are not listed again
+        jumps.push_back(*j);
+        if (jumps.size() > kJumpCap) jumps.erase(jumps.begin());
+      }
+      if (!agrees) {
+        refused.clear();
+        refused.first = r.t;
+      }
+      if (!sameEpoch) ++refused.epochs;
+      refused.last = r;
+      if (refused.epochs < kTakeEpochs || r.t.sub(refused.first) < kTakeSpread) {
         f.havePos = false;
         return;
       }
     }
   }
   refused.clear();
+  futureFix = {};
   lastGood = r;
   maybeLog(false, std::move(r));
 }

@@ -87,6 +87,9 @@ struct GPSStatus {
   size_t logN = 0;
   std::optional<PosRec> lastLog;
   std::optional<double> clockSec;  // seconds the PC clock is ahead of the receiver's
+  // The receiver time of the last fix refused as more than 10 minutes ahead of the clock,
+  // until a fix is accepted (JSON "future", left out when absent).
+  std::optional<Time> future;
 };
 void to_json(Json& j, const GPSStatus& s);
 
@@ -133,6 +136,16 @@ void to_json(Json& j, const MailPos& m);
 class serialPort;
 struct nmeaSim;
 
+// Refused live fixes that agree among themselves, one after another; they become the new
+// reference once they span kTakeEpochs receiver times and kTakeSpread (gps.cpp).
+struct RefusedRun {
+  Time first;                  // receiver time of its first fix
+  std::optional<PosRec> last;  // its newest fix
+  int epochs = 0;              // distinct receiver times in it
+  bool empty() const { return !last; }
+  void clear() { *this = {}; }
+};
+
 // The service. Lock order: App::mu, then mu, then the store lock.
 class gpsSvc {
  public:
@@ -148,8 +161,8 @@ class gpsSvc {
   void saveCfg();
   void saveLog();
   // Caller holds mu: appends `r` when forced, when the log is empty, when logMin minutes
-  // have passed since the newest record or when it is more than 1 minute older than it;
-  // keeps the newest 20,000 and saves.
+  // have passed since the newest record, or when it is more than 1 minute older than it and
+  // logMin minutes after the record it follows; keeps the newest 20,000 and saves.
   void maybeLog(bool force, PosRec r);
   GPSStatus Status();
   // Logs the current fix at once; "gps_nofix" without a fresh fix.
@@ -201,7 +214,8 @@ class gpsSvc {
   std::vector<PosRec> log;  // by time, oldest first
   std::optional<PosRec> lastGood;
   std::vector<GPSJump> jumps;   // oldest first, at most 20
-  std::vector<PosRec> refused;  // the newest consecutive refused fixes that agree
+  RefusedRun refused;           // the newest run of refused fixes that agree
+  Time futureFix;               // GPSStatus::future; zero when none
   bool running = false;
   std::string listenOn, err;
   int lines = 0, bad = 0;

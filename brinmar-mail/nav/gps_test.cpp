@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <future>
+#include <set>
 
 #include "core/test_app.h"
 #include "engine/numbers.h"
@@ -28,6 +29,7 @@ class GpsTest : public FreshAppTest {
  protected:
   void SetUp() override {
     FreshAppTest::SetUp();
+    setClock(sysNowForTest());  // live fixes are stamped by the real clock, never ahead of it
     g = navd(*a)->gps.get();
   }
   void TearDown() override {
@@ -142,6 +144,113 @@ TEST_F(GpsTest, AcceptsRefusesAndRecoversFromJumps) {
   st = fix(t0.add(3h + 15min), 20.03, 0);
   EXPECT_TRUE(st.fix);
   EXPECT_EQ(st.logN, 4u);
+}
+
+// A 1 Hz capture (RMC, GGA and GLL every second) of a ship running north at 10 kn.
+class GpsCapture : public FreshAppTest {
+ protected:
+  static constexpr double kTrueLon = 103;
+  const Time t0 = Time::fromCivil(2026, 3, 10, 12, 0);
+  static double trueLat(int s) { return 1 + s * 10.0 / 3600 / 60; }
+  // Second `s`; the sentence types in `off` carry the position moved by dlat, dlon.
+  void epoch(gpsSvc& svc, int s, const std::set<std::string>& off = {}, double dlat = 0,
+             double dlon = 0) {
+    const Time t = t0.add(std::chrono::seconds(s));
+    const auto at = [&](const char* type, auto line) {
+      const bool moved = off.contains(type);
+      return line(t, trueLat(s) + (moved ? dlat : 0), kTrueLon + (moved ? dlon : 0));
+    };
+    svc.Feed(at("RMC", [](const Time& t, double la, double lo) { return rmcLine(t, la, lo); }) +
+                 at("GGA", ggaLine) + at("GLL", gllLine),
+             t);
+  }
+};
+
+TEST_F(GpsCapture, AGlitchOfOneEpochNeverBecomesTheReference) {
+  const std::set<std::string> glitched[] = {{"RMC"}, {"RMC", "GGA"}, {"RMC", "GGA", "GLL"}};
+  for (const auto& types : glitched) {
+    SCOPED_TRACE(fmt::format("{}", fmt::join(types, " ")));
+    gpsSvc svc;
+    svc.cfg.logMin = 1;
+    for (int s = 0; s < 120; ++s) epoch(svc, s, s == 60 ? types : std::set<std::string>{}, 1.5);
+    std::lock_guard lock(svc.mu);
+    EXPECT_EQ(svc.jumps.size(), 1u);  // the glitched second, listed once; no true fix refused
+    ASSERT_TRUE(svc.lastGood);
+    EXPECT_NEAR(svc.lastGood->lat, trueLat(119), 1e-4);
+    ASSERT_EQ(svc.log.size(), 2u);  // 12:00 and 12:01, both true
+    for (const PosRec& r : svc.log)
+      EXPECT_NEAR(r.lat, trueLat(int(r.t.sub(t0).count() / 1000000)), 1e-4) << formatRFC3339(r.t);
+  }
+
+  // The receiver switched to an antenna 6 NM east: refused for 10 seconds, then taken.
+  gpsSvc svc;
+  for (int s = 0; s < 30; ++s) epoch(svc, s);
+  const std::set<std::string> all = {"RMC", "GGA", "GLL"};
+  for (int s = 30; s < 40; ++s) epoch(svc, s, all, 0, 0.1);
+  EXPECT_FALSE(svc.Status().fix);
+  EXPECT_EQ(svc.Status().jumps.size(), 10u);
+  epoch(svc, 40, all, 0, 0.1);
+  const GPSStatus st = svc.Status();
+  ASSERT_TRUE(st.fix);
+  EXPECT_NEAR(st.fix->lon, kTrueLon + 0.1, 1e-4);
+  EXPECT_EQ(st.jumps.size(), 11u);
+  epoch(svc, 41, all, 0, 0.1);
+  EXPECT_EQ(svc.Status().jumps.size(), 11u);
+}
+
+TEST_F(GpsTest, AFixAheadOfTheClockIsRefusedAndNeverLogged) {
+  const Time T = Time::fromUnix(now().unix());  // whole seconds, as a sentence carries them
+  setClock(T);
+  struct Case {
+    const char* name;
+    Micros ahead;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"10 min ahead", std::chrono::minutes(10), true},
+      {"11 min ahead", std::chrono::minutes(11), false},
+      {"11 h ahead", std::chrono::hours(11), false},
+      {"a wrong year", std::chrono::days(400), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gpsSvc svc;
+    const Time at = T.add(c.ahead);
+    svc.Feed(rmcLine(at, 1, 103), T);
+    GPSStatus st = svc.Status();
+    EXPECT_EQ(st.fix.has_value(), c.taken);
+    EXPECT_EQ(st.logN, c.taken ? 1u : 0u);
+    EXPECT_EQ(Json(st).contains("future"), !c.taken);
+    if (c.taken) continue;
+    EXPECT_GT(*st.future, T.add(std::chrono::minutes(10)));
+    // A fix on time is taken and ends the warning.
+    svc.Feed(rmcLine(T, 1, 103), T);
+    st = svc.Status();
+    EXPECT_TRUE(st.fix);
+    EXPECT_EQ(st.logN, 1u);
+    EXPECT_EQ(st.lastLog->t, T);
+    EXPECT_FALSE(st.future);
+  }
+}
+
+TEST_F(GpsCapture, BehindANewerRecordAnEpochIsLoggedOnce) {
+  gpsSvc svc;
+  const Time later = t0.add(std::chrono::hours(1));
+  {
+    std::lock_guard lock(svc.mu);
+    svc.log = {{.t = later, .lat = trueLat(3600), .lon = kTrueLon, .src = "phone"}};
+  }
+  for (int s = 0; s < 120; ++s) epoch(svc, s);
+  {
+    std::lock_guard lock(svc.mu);
+    ASSERT_EQ(svc.log.size(), 2u);
+    EXPECT_EQ(svc.log[0].t, t0);
+    EXPECT_EQ(svc.log[1].t, later);
+  }
+  epoch(svc, 600);  // the interval from the record it follows has passed
+  std::lock_guard lock(svc.mu);
+  ASSERT_EQ(svc.log.size(), 3u);
+  EXPECT_EQ(svc.log[1].t, t0.add(std::chrono::minutes(10)));
 }
 
 TEST_F(GpsTest, WritesTheLogByHandAndLogsAtTheInterval) {

@@ -611,19 +611,39 @@ std::vector<MailPos> mailPosRunLocked(App& a) {
     if (x.own != y.own) return x.own;
     return x.t < y.t;
   });
+  // A report read again can take another time (its noon in the zone the ship keeps now): a
+  // record of the same subject and position less than 12 hours from it (zones differ by
+  // less; the next day's report lies further) is that report, already logged.
+  std::vector<PosRec> logged = gps->Log({}, {});
+  std::erase_if(logged, [](const PosRec& r) { return r.src != "mail"; });
+  const auto already = [&logged](const PosRec& r) {
+    return std::any_of(logged.begin(), logged.end(), [&r](const PosRec& x) {
+      return x.note == r.note && std::abs(x.lat - r.lat) < 1e-6 && std::abs(x.lon - r.lon) < 1e-6 &&
+             std::chrono::abs(x.t.sub(r.t)) < hours(12);
+    });
+  };
   std::vector<PosRec> recs;
+  std::vector<size_t> offered;  // index in found of each record offered
   recs.reserve(found.size());
-  for (const MailPos& f : found)
-    recs.push_back(PosRec{.t = f.t,
-                          .lat = engRound(4, f.lat),
-                          .lon = engRound(4, f.lon),
-                          .sog = f.sog,
-                          .cog = f.cog,
-                          .src = "mail",
-                          .note = "e-mail: " + f.subject});
+  for (size_t i = 0; i < found.size(); ++i) {
+    const MailPos& f = found[i];
+    PosRec r{.t = f.t,
+             .lat = engRound(4, f.lat),
+             .lon = engRound(4, f.lon),
+             .sog = f.sog,
+             .cog = f.cog,
+             .src = "mail",
+             .note = "e-mail: " + f.subject};
+    if (already(r)) {
+      found[i].status = "dup";
+      continue;
+    }
+    offered.push_back(i);
+    recs.push_back(std::move(r));
+  }
   const std::vector<AddResult> res = gps->AddBatch(std::move(recs));
-  for (size_t i = 0; i < found.size() && i < res.size(); ++i)
-    found[i].status = res[i].added ? "added" : res[i].reason;
+  for (size_t k = 0; k < offered.size() && k < res.size(); ++k)
+    found[offered[k]].status = res[k].added ? "added" : res[k].reason;
   std::stable_sort(found.begin(), found.end(),
                    [](const MailPos& x, const MailPos& y) { return x.t > y.t; });
   gps->setMailFound(found);

@@ -346,5 +346,47 @@ TEST_F(MailPosRunTest, AddsOncePerGenerationAndReportsDupAfter) {
   EXPECT_EQ(navd(*a)->gps->Log({}, {}).size(), 1u);
 }
 
+// Own noon reports read again after the ship changed its zone give other times (noon at
+// UTC+3 is 09:00Z, at UTC+6 06:00Z): the positions are those reports, already logged. The
+// reports at one anchor position a day apart are records of their own.
+TEST_F(MailPosRunTest, AReportReadAgainInAnotherZoneIsNotLoggedTwice) {
+  const auto noon = [](const char* id, const char* recv, const char* pos) {
+    return MailItem{.id = id,
+                    .folder = "sent",
+                    .subject = "NOON REPORT",
+                    .senderAddr = "master@heron.example",
+                    .received = T(recv),
+                    .body = std::string("POSN ") + pos};
+  };
+  {
+    std::lock_guard lock(a->mu);
+    a->cache.sent = {noon("d1", "2026-03-06T09:05:00Z", "10-00.0N 040-00.0E"),
+                     noon("d2", "2026-03-07T09:05:00Z", "11-00.0N 041-00.0E"),
+                     noon("a1", "2026-03-08T09:05:00Z", "12-00.0N 042-00.0E"),
+                     noon("a2", "2026-03-09T09:05:00Z", "12-00.0N 042-00.0E")};
+    a->cache.gen = 1;
+  }
+  for (const MailPos& f : mailPosOnce(*a)) EXPECT_EQ(f.status, "added") << f.mailId;
+  ASSERT_EQ(navd(*a)->gps->Log({}, {}).size(), 4u);
+  {
+    std::lock_guard lock(a->mu);
+    a->profile.tz = 360;
+    a->cache.sent.push_back(noon("a3", "2026-03-10T06:05:00Z", "12-00.0N 042-00.0E"));
+    a->cache.gen = 2;
+  }
+  const std::vector<MailPos> again = mailPosOnce(*a);
+  ASSERT_EQ(again.size(), 5u);
+  for (const MailPos& f : again) {
+    EXPECT_EQ(formatRFC3339(f.t).substr(10), "T06:00:00Z") << f.mailId;
+    EXPECT_EQ(f.status, f.mailId == "a3" ? "added" : "dup") << f.mailId;
+  }
+  const std::vector<PosRec> log = navd(*a)->gps->Log({}, {});
+  std::vector<std::string> times;
+  for (const PosRec& r : log) times.push_back(formatRFC3339(r.t));
+  EXPECT_EQ(times, (std::vector<std::string>{"2026-03-06T09:00:00Z", "2026-03-07T09:00:00Z",
+                                             "2026-03-08T09:00:00Z", "2026-03-09T09:00:00Z",
+                                             "2026-03-10T06:00:00Z"}));
+}
+
 }  // namespace
 }  // namespace brinmar

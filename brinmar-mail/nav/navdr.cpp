@@ -15,6 +15,10 @@ namespace {
 
 double hoursOf(Micros d) { return std::chrono::duration<double, std::ratio<3600>>(d).count(); }
 
+// No ship makes good more than this: a step of the log over 2 NM that is faster has a wrong
+// record at one end.
+constexpr double kShipMaxKn = 50;
+
 double wrap180(double lon) { return lon > 180 ? lon - 360 : lon < -180 ? lon + 360 : lon; }
 
 // The first record not before t.
@@ -70,8 +74,12 @@ std::optional<TrackRun> TrackDist(const std::vector<PosRec>& log, const Time& fr
   TrackRun run;
   double lat = a->first, lon = a->second;
   Time prev = from;
+  // A record out of reach of the point before it is passed over: the run goes on from that
+  // point to the next record it can reach.
   const auto step = [&](double la, double lo, const Time& t) {
-    run.nm += rhumbNM(lat, lon, la, lo);
+    const double d = rhumbNM(lat, lon, la, lo);
+    if (d >= 2 && d / std::max(hoursOf(t.sub(prev)), 1.0 / 3600) > kShipMaxKn) return;
+    run.nm += d;
     if (t.sub(prev) > std::chrono::hours(2)) run.gapH += hoursOf(t.sub(prev));
     lat = la;
     lon = lo;

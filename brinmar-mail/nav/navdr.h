@@ -26,7 +26,8 @@ std::optional<std::pair<double, double>> posAt(const std::vector<PosRec>& log, c
                                                Micros maxGap);
 
 // The distance run over the log from `from` to `to` and the hours spent in gaps of more than
-// 2 hours; none unless both ends have a position within 40 minutes.
+// 2 hours; none unless both ends have a position within 40 minutes. A record more than 2 NM
+// from the point before it at over 50 kn is passed over.
 struct TrackRun {
   double nm = 0, gapH = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <mutex>
@@ -62,6 +63,21 @@ TEST(TrackDist, CountsAHoleAsGapHours) {
   EXPECT_NEAR(r->gapH, 3, 1e-9);
   EXPECT_FALSE(TrackDist(log, at("2026-01-01T15:00:00Z"), at("2026-01-01T10:00:00Z")));
   EXPECT_FALSE(TrackDist(log, at("2026-01-01T10:00:00Z"), at("2026-01-01T16:00:00Z")));
+}
+
+// North along 0° at 10 kn, a record every 10 minutes, with wrong records between them: one
+// alone, two in a row, one 3° off a minute after a true one. None of them is run.
+TEST(TrackDist, PassesOverRecordsNoShipCouldReach) {
+  const Time t0 = at("2026-01-01T10:00:00Z");
+  std::vector<PosRec> log;
+  for (int m = 0; m <= 120; m += 10) log.push_back({.t = t0.add(minutes(m)), .lat = m / 360.0});
+  for (auto [m, lat] : {std::pair{35, 20.0}, {65, -30.0}, {67, 40.0}, {91, 3.0}})
+    log.push_back({.t = t0.add(minutes(m)), .lat = lat});
+  std::sort(log.begin(), log.end(), [](const PosRec& x, const PosRec& y) { return x.t < y.t; });
+  auto r = TrackDist(log, t0, t0.add(minutes(120)));
+  ASSERT_TRUE(r);
+  EXPECT_NEAR(r->nm, 20, 1e-9);
+  EXPECT_EQ(r->gapH, 0);
 }
 
 // Against GeographicLib's RhumbSolve (direct problem) on the sphere of the nautical mile,

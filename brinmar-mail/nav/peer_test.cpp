@@ -285,6 +285,33 @@ TEST_F(PeerPair, EndpointRefusesInOrder) {
   EXPECT_EQ(serve(request(newID(), ts)).body, "not sharing\n");
 }
 
+// Twelve connections from one host, each a POST without Content-Length and a request after
+// it: every POST is answered bodiless at once and the request after it served, none waits
+// for a body that never comes.
+TEST_F(PeerPair, APostWithoutLengthIsAnsweredAtOnce) {
+  const std::string host = "Host: " + at() + "\r\n";
+  const std::string raw = "POST /bxpeer/v1/pos HTTP/1.1\r\n" + host + "\r\n" +
+                          "GET /api/ping HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n";
+  std::vector<int> fds;
+  for (int i = 0; i < 12; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{.sin_family = AF_INET,
+                   .sin_port = htons(uint16_t(port)),
+                   .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::send(fd, raw.data(), raw.size(), 0), ssize_t(raw.size()));
+    fds.push_back(fd);
+  }
+  for (const int fd : fds) {
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) got.append(buf, size_t(n));
+    ::close(fd);
+    EXPECT_TRUE(got.starts_with("HTTP/1.1 405")) << got;
+    EXPECT_NE(got.find("\r\n\r\n404 page not found\n"), std::string::npos) << got;
+  }
+}
+
 TEST_F(PeerPair, TenDenialsBlockTheAddress) {
   for (int i = 0; i < 10; ++i) {
     setSys(sys().add(seconds(20)));  // the bucket refills: only the failures count

@@ -825,6 +825,7 @@ function nvGpsBody(g) {
   rows.push(nvRow(t('gp.source'), esc(t('gp.lines', g.lines || 0, g.bad || 0) + (types.length ? ' · ' + types.join(', ') : ''))));
   h += `<table class="nv-kv">${rows.join('')}</table>`;
   if (Math.abs(Number(g.clockSec) || 0) > 30) h += `<p class="warn">${esc(t('gp.clock', nf(g.clockSec, 0, true)))}</p>`;
+  if (g.future) h += `<p class="warn">${esc(t('gp.future', fmtDateTime(g.future, 0) + ' UTC'))}</p>`;
   if (!f || !g.connected) h += nvSupportHTML();
   const jumps = g.jumps || [];
   if (jumps.length) h += `<p class="warn">${esc(t('gp.jumps', jumps.length, nf(jumps[jumps.length - 1].dist, 1, true)))}</p>`;
@@ -1256,6 +1257,8 @@ addI18n({
   'gp.source': ['Источник', 'Source'],
   'gp.lines': ['Предложений: {0}, с ошибкой: {1}', 'Sentences: {0}, bad: {1}'],
   'gp.clock': ['Часы ПК расходятся с GPS на {0} с', 'PC clock differs from GPS by {0} s'],
+  'gp.future': ['Позиция приёмника с временем {0} — позже часов ПК больше чем на 10 минут — отброшена: проверьте дату и время приёмника и ПК',
+    'Receiver fix stamped {0}, more than 10 minutes ahead of the PC clock, refused: check the receiver’s and the PC’s date and time'],
   'gp.jumps': ['Отброшено скачков позиции: {0} (последний {1} миль)', 'Position jumps rejected: {0} (last {1} NM)'],
   'gp.test': ['Проверить приём', 'Test reception'],
   'gp.e.gps_udp_busy': ['Другая программа уже слушает UDP-порт {0}: закройте её или выберите другой порт',
