@@ -168,6 +168,20 @@ TEST(ProcessList, FindsAndEndsProcessesByImageButNeverItself) {
   EXPECT_FALSE(processRunning("brinmar-probe.exe"));
 }
 
+TEST(ProcessList, AProgramWhoseNameWasRenamedOverIsFoundAsDeleted) {
+  // As the self-update leaves the old program: a second name kept, its own name replaced.
+  const TestDir dir("replaced");
+  const fs::path image = sleeperCopy(dir, "brinmar");
+  auto a = spawnProcess({image.string(), "30"});
+  ASSERT_TRUE(a);
+  fs::create_hard_link(image, image.string() + ".old");
+  fs::rename(sleeperCopy(dir, "new"), image);
+  EXPECT_EQ(killImage(image.string()), 0);
+  EXPECT_EQ(killImage(image.string() + ".old"), 0);
+  EXPECT_EQ(killImage(image.string() + " (deleted)"), 1);
+  EXPECT_EQ(waitProcess(*a).value_or(-1), 128 + SIGKILL);
+}
+
 TEST(ProcessList, KillImageOfItsOwnImageSparesItself) {
   // A private copy of this program, so the test programs running beside us are not hit.
   const TestDir dir("killself");

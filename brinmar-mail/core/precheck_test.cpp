@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/state.h"
+#include "core/tables.h"
 
 namespace brinmar {
 namespace {
@@ -238,8 +239,12 @@ TEST(Savings, StateFiguresUseTheBuiltinRates) {
   auto a = std::make_unique<App>();
   a->profile = defaultProfile();
   a->stats = {{Time{}, "reply", 3, 0}};
+  // As the routes' registration leaves the table (once per process, whichever test was first).
+  addActionMinutes("autoForm", 12);
+  addActionMinutes("prearrival", 40);
   const Savings s = savings(*a);
-  EXPECT_EQ(s.rates.size(), 12u);  // five actions and seven report types at start
+  EXPECT_EQ(s.rates.size(), 14u);  // seven actions and seven report types
+  EXPECT_EQ(s.rates.at("autoForm"), 12);
   EXPECT_EQ(s.rates.at("report.noon"), 15);
   EXPECT_EQ(s.allMin, 3);
   EXPECT_EQ(s.count, 0);

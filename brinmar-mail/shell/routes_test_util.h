@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "ai/ai.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
@@ -36,6 +37,7 @@ class RouteTest : public ::testing::Test {
   void TearDown() override {
     listener.stop();
     joinScanTasks();  // a scan's background tasks read the state
+    resetAIForTest();  // the AI settings a test changed (a proxy steers every later request)
     setClock(Time{});
     resetDataDirForTest("");
   }

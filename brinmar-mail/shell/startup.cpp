@@ -134,7 +134,10 @@ ListenHooks defaultListenHooks() {
   h.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
   h.killOld = [] {
     const std::string exe = exePath();
-    return exe.empty() ? 0 : killImage(exe + ".old");
+    if (exe.empty()) return 0;
+    // The swap renames the new program over the old one's name, which the system then shows as
+    // "<exe> (deleted)"; a swap of an earlier release renamed it to "<exe>.old".
+    return killImage(exe + " (deleted)") + killImage(exe + ".old");
   };
   return h;
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "core/store.h"
@@ -218,19 +221,33 @@ TEST_F(UpdateRoute, SwapPutsTheCheckedCopyInPlaceOrLeavesTheProgramAsItWas) {
   const std::string good = zip(
       {{"Brinmar.exe", next}, {"brinmar.json", Json(signedManifest("1.6.4", next, "x")).dump()}});
   const std::string copy = (dir.path() / "bin" / ".Brinmar-new.exe").string();
-  for (const char* step : {"copy", "rename old", "rename new"}) {
-    SCOPED_TRACE(step);
+  struct Case {
+    std::string step;
+    int err;
+    std::string code;
+  };
+  const Case cases[] = {
+      {"copy", EACCES, "upd_perm"},
+      {"copy", ENOSPC, "upd_disk"},  // the program's disk is full
+      {"sync copy", EDQUOT, "upd_disk"},
+      {"mode", EPERM, "upd_perm"},
+      {"link old", EACCES, "upd_perm"},
+      {"rename new", EACCES, "upd_perm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step + " " + std::strerror(c.err));
     ASSERT_EQ(upload(good).status, 200);
-    hooks.failStep = [step](std::string_view s) { return s == step; };
+    hooks.failStep = [&c](std::string_view s) { return s == c.step ? c.err : 0; };
     setUpdHooksForTest(hooks);
     auto r = updSwap();
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().code, "upd_perm");
+    EXPECT_EQ(r.error().code, c.code);
     EXPECT_TRUE(*readFile(exe) == running);  // under its own name, untouched
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_EQ(updSnapshot().phase, "ready");
   }
-  hooks.failStep = nullptr;
+  // A folder that cannot be flushed: installed all the same, and said in the log.
+  hooks.failStep = [](std::string_view s) { return s == "sync folder" ? EIO : 0; };
   setUpdHooksForTest(hooks);
   auto r = updSwap();
   ASSERT_TRUE(r) << r.error().text();
@@ -239,12 +256,74 @@ TEST_F(UpdateRoute, SwapPutsTheCheckedCopyInPlaceOrLeavesTheProgramAsItWas) {
   EXPECT_TRUE(*readFile(exe + ".old") == running);
   EXPECT_EQ(fs::status(exe).permissions() & fs::perms::all, fs::perms(0755));
   EXPECT_FALSE(fs::exists(copy));
+  EXPECT_TRUE(logged("update: sync " + (dir.path() / "bin").string()));
   EXPECT_TRUE(logged("update: " + std::string(appVersion) + " → 1.6.4 installed at " + exe));
 
   // The staged file removed meanwhile (an antivirus program): gone, back to idle.
   fs::remove(updDir() + "/Brinmar-1.6.4.exe");
   EXPECT_EQ(errCode("POST", "/api/update/install", "{}"), "upd_gone");
   EXPECT_EQ(json("GET", "/api/update")["phase"], "idle");
+}
+
+// The swap in a child process that ends (status 42) before its n-th step, or runs to its end
+// (0: installed, 1: failed); the name of the step it ended at.
+std::pair<int, std::string> swapEndingAt(UpdHooks hooks, int n) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {-1, ""};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    int seen = 0;
+    hooks.failStep = [&](std::string_view step) {
+      if (++seen == n) {
+        if (::write(fds[1], step.data(), step.size()) < 0) ::_exit(2);
+        ::_exit(42);  // as a kill: nothing of the swap runs after this
+      }
+      return 0;
+    };
+    setUpdHooksForTest(hooks);
+    ::_exit(updSwap() ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string step;
+  char buf[64];
+  for (ssize_t k; (k = ::read(fds[0], buf, sizeof buf)) > 0;) step.append(buf, size_t(k));
+  ::close(fds[0]);
+  int status = -1;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return {-1, step};
+  return {WEXITSTATUS(status), step};
+}
+
+TEST_F(UpdateRoute, AProcessKilledAtAnyStepOfTheSwapLeavesAProgramThatRuns) {
+  const std::string oldProg = "#!/bin/sh\necho old\n", newProg = "#!/bin/sh\necho new\n";
+  const Manifest m = signedManifest("1.6.4", newProg, "x");
+  std::vector<std::string> steps;
+  for (int n = 1; n < 20; ++n) {
+    SCOPED_TRACE(n);
+    // The old program in place and the new one staged, as before an install.
+    fs::remove(exe + ".old");
+    ASSERT_TRUE(writeSync(exe, oldProg));
+    fs::permissions(exe, fs::perms(0755));
+    known(m);
+    ASSERT_TRUE(writeSync(updDir() + "/Brinmar-1.6.4.exe", newProg));
+    ASSERT_EQ(updSnapshot().phase, "ready");
+
+    const auto [status, step] = swapEndingAt(hooks, n);
+    auto out = runOutput({exe}, 64);
+    ASSERT_TRUE(out) << "killed before " << step << ": " << out.error().text();
+    if (status == 42) {
+      steps.push_back(step);
+      EXPECT_TRUE(*out == "old\n" || *out == "new\n") << step << ": " << *out;
+      continue;
+    }
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(*out, "new\n");
+    EXPECT_TRUE(*readFile(exe + ".old") == oldProg);
+    break;
+  }
+  // The copy reaches the disk, with its mode, before it takes the program's name.
+  EXPECT_EQ(steps, (std::vector<std::string>{"copy", "mode", "sync copy", "link old", "rename new",
+                                             "sync folder"}));
 }
 
 TEST(UpdRestartArgs, DropsPortAndUpdatedWhateverTheirForm) {

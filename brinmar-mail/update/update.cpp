@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -100,12 +101,24 @@ std::string runningExe() {
   return p;
 }
 
-// A stand-in failure of a step of the swap ("copy", "rename old", "rename new").
+// A stand-in failure of a step of the swap ("copy", "mode", "sync copy", "link old",
+// "rename new", "sync folder"); errno holds its reason.
 bool failed(std::string_view step) {
   auto h = curHooks();
-  if (!h.failStep || !h.failStep(step)) return false;
-  errno = EACCES;
+  const int err = h.failStep ? h.failStep(step) : 0;
+  if (err == 0) return false;
+  errno = err;
   return true;
+}
+
+bool noRoom(int err) { return err == ENOSPC || err == EDQUOT; }
+
+// Bytes the user may still write on the file system of `dir`; -1 when unknown.
+int64_t freeBytes(const std::string& dir) {
+  if (auto h = curHooks(); h.freeBytes) return h.freeBytes(dir);
+  struct statvfs st {};
+  if (::statvfs(dir.c_str(), &st) != 0) return -1;
+  return int64_t(st.f_bavail) * int64_t(st.f_frsize);
 }
 
 int64_t nowMs() {
@@ -214,7 +227,14 @@ Status updRange(const std::string& url, const std::string& dest, int64_t offset,
     for (size_t off = 0; off < piece.size();) {
       const ssize_t w = ::write(fd, piece.data() + off, piece.size() - off);
       if (w < 0) {
+        const int err = errno;
         why = berr("upd_disk", errnoText("write " + dest));
+        if (noRoom(err)) {
+          // A partial file on a full disk would make every later save fail.
+          ::close(fd);
+          fd = -1;
+          (void)::unlink(dest.c_str());  // gone already is as good
+        }
         return false;
       }
       off += size_t(w);
@@ -299,8 +319,10 @@ Status updFetchPatch(const Patch& p, const Manifest& m, std::stop_token cancel) 
   auto out = Bspatch(*old, *bytes);
   if (!out) return std::unexpected(berr("upd_bad", out.error()));
   const std::string part = staged + ".part";
-  if (auto st = writeSync(part, *out); !st)
+  if (auto st = writeSync(part, *out); !st) {
+    (void)::unlink(part.c_str());  // a partial result is never resumed
     return std::unexpected(berr("upd_disk", st.error().detail));
+  }
   if (auto ok = updFileOK(part, m); !ok) {
     (void)::unlink(part.c_str());
     return std::unexpected(berr("upd_bad", ok.error()));
@@ -314,6 +336,10 @@ Status updFetch(std::stop_token cancel, const Manifest& m) {
   if (auto p = updPatchFor(m)) {
     auto st = updFetchPatch(*p, m, cancel);
     if (st || st.error().code == "upd_cancel") return st;
+    // Without room for it the whole file fails as well; the patch stays usable for the next try.
+    if (const int64_t room = freeBytes(updDir());
+        st.error().code == "upd_disk" && room >= 0 && room < m.size)
+      return st;
     logf("update patch {}→{} failed, full download: {}", appVersion, m.version, st.error().text());
     std::lock_guard lock(updMu);
     updPatchFailed = m.version;
@@ -370,6 +396,77 @@ std::vector<std::string> ownArgs() {
   return out;
 }
 
+// Writes a new file `to` (0755) with the bytes of `from` and flushes it to disk. Fails with the
+// error's text and its errno; a failed copy may leave a partial file.
+std::expected<void, std::pair<std::string, int>> writeCopy(const std::string& from,
+                                                           const std::string& to) {
+  auto failure = [](const std::string& what) {
+    const int err = errno;
+    return std::unexpected(std::pair(what + ": " + std::strerror(err), err));
+  };
+  (void)::unlink(to.c_str());  // a copy of a swap that was cut short; never written through
+  if (failed("copy")) return failure("copy " + to);
+  struct Fd {
+    int fd;
+    ~Fd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } src{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (src.fd < 0) return failure("open " + from);
+  Fd dst{::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700)};
+  if (dst.fd < 0) return failure("open " + to);
+  std::string buf(1 << 20, '\0');
+  for (;;) {
+    const ssize_t n = ::read(src.fd, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failure("read " + from);
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(dst.fd, buf.data() + done, size_t(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return failure("write " + to);
+      done += w;
+    }
+  }
+  // Its final mode before its final name: the program's path never names a file that cannot run.
+  if (failed("mode") || ::fchmod(dst.fd, 0755) != 0) return failure("chmod " + to);
+  if (failed("sync copy") || ::fsync(dst.fd) != 0) return failure("sync " + to);
+  const int fd = std::exchange(dst.fd, -1);
+  if (::close(fd) != 0) return failure("close " + to);
+  return {};
+}
+
+// Fails with "upd_disk" when the update folder has no room for what is still to fetch of `m`
+// plus the copy the swap writes beside the program (on its own disk when that is another one).
+// A file system whose room is unknown passes.
+Status roomFor(const Manifest& m) {
+  const std::string dir = updDir(), staged = stagedName(m.version);
+  int64_t need = m.size;
+  if (fileLen(staged) == m.size) {
+    need = 0;  // staged already; the fetch checks its digest
+  } else if (const int64_t part = fileLen(staged + ".part"); part > 0 && part <= m.size) {
+    need -= part;  // resumed
+  }
+  std::vector<std::pair<std::string, int64_t>> needs{{dir, need}};
+  if (const std::string exe = runningExe(); !exe.empty()) {
+    const std::string exeDir = fs::path(exe).parent_path().string();
+    struct stat up {};
+    struct stat prog {};
+    if (::stat(dir.c_str(), &up) == 0 && ::stat(exeDir.c_str(), &prog) == 0 &&
+        up.st_dev == prog.st_dev)
+      needs[0].second += m.size;
+    else
+      needs.emplace_back(exeDir, m.size);
+  }
+  for (const auto& [d, n] : needs) {
+    const int64_t room = freeBytes(d);
+    if (room >= 0 && room < n)
+      return std::unexpected(
+          berr("upd_disk", fmt::format("{}: {} bytes free, {} needed", d, room, n)));
+  }
+  return {};
+}
+
 }  // namespace
 
 Status updGet(const std::string& url, const std::string& dest, int64_t size,
@@ -385,7 +482,9 @@ Status updGet(const std::string& url, const std::string& dest, int64_t size,
     auto st = updRange(url, dest, offset, size, cancel);
     if (st) return {};
     last = st.error();
-    if (last.code == "upd_cancel" || last.code == "upd_server") return st;
+    // A full disk stays full for the next try.
+    if (last.code == "upd_cancel" || last.code == "upd_server" || last.code == "upd_disk")
+      return st;
     if (!pause(std::chrono::seconds(n), cancel)) return std::unexpected(berr("upd_cancel"));
   }
   return std::unexpected(last);
@@ -548,19 +647,27 @@ Status updDownload() {
   std::lock_guard tl(taskMu);
   Manifest m;
   std::stop_token cancel;
-  {
-    std::lock_guard lock(updMu);
-    if (!updSt.latest || !Newer(updSt.latest->version, appVersion))
-      return std::unexpected(berr("upd_none"));
-    if (updSt.phase == "downloading" || updSt.phase == "ready" || updSt.phase == "installing")
-      return {};
-    m = *updSt.latest;
-    updSt.phase = "downloading";
-    updSt.err.clear();
-    updSt.done = 0;
-    updSt.total = m.size;
-    updCancel.emplace();
-    cancel = updCancel->get_token();
+  // The room is looked at without updMu; a release that changed meanwhile is looked at again.
+  for (bool roomFound = false;;) {
+    {
+      std::lock_guard lock(updMu);
+      if (!updSt.latest || !Newer(updSt.latest->version, appVersion))
+        return std::unexpected(berr("upd_none"));
+      if (updSt.phase == "downloading" || updSt.phase == "ready" || updSt.phase == "installing")
+        return {};
+      if (roomFound && updSt.latest->version == m.version && updSt.latest->size == m.size) {
+        updSt.phase = "downloading";
+        updSt.err.clear();
+        updSt.done = 0;
+        updSt.total = m.size;
+        updCancel.emplace();
+        cancel = updCancel->get_token();
+        break;
+      }
+      m = *updSt.latest;
+    }
+    if (auto room = roomFor(m); !room) return room;
+    roomFound = true;
   }
   if (task.t.joinable()) task.t.join();  // the last task has ended: its phase was left
   task.t = std::thread(downloadTask, std::move(m), cancel);
@@ -663,11 +770,11 @@ Result<std::string> updSwap() {
   if (exe.empty()) return std::unexpected(berr("upd_disk", "the executable's path is unknown"));
   const std::string dir = fs::path(exe).parent_path().string();
   const std::string copy = dir + "/.Brinmar-new.exe", old = exe + ".old";
-  const Status st = failed("copy") ? Status(fail("write_fail", errnoText("copy " + copy)))
-                                   : copyFile(s.staged, copy);
-  if (!st) {
+  if (auto st = writeCopy(s.staged, copy); !st) {
     (void)::unlink(copy.c_str());  // a partial copy
-    return std::unexpected(berr("upd_perm", st.error().detail));
+    // The program's folder has no room for the copy, or refuses it.
+    const auto& [why, err] = st.error();
+    return std::unexpected(berr(noRoom(err) ? "upd_disk" : "upd_perm", why));
   }
   if (auto ok = updFileOK(copy, *s.latest); !ok) {
     const bool gone = !exists(copy);
@@ -675,20 +782,24 @@ Result<std::string> updSwap() {
     if (gone) return std::unexpected(berr("upd_gone"));
     return std::unexpected(berr("upd_bad", ok.error()));
   }
+  // The old program stays as a second name of its file; the program's own name is replaced in
+  // one rename, so it names the old or the new program at every moment.
   (void)::unlink(old.c_str());  // an earlier run's left-over, if any
-  if (failed("rename old") || ::rename(exe.c_str(), old.c_str()) != 0) {
-    const std::string why = errnoText("rename " + exe);
+  if (failed("link old") || ::link(exe.c_str(), old.c_str()) != 0) {
+    const std::string why = errnoText("link " + old);
     (void)::unlink(copy.c_str());
     return std::unexpected(berr("upd_perm", why));
   }
   if (failed("rename new") || ::rename(copy.c_str(), exe.c_str()) != 0) {
     const std::string why = errnoText("rename " + copy);
-    if (::rename(old.c_str(), exe.c_str()) != 0)
-      logf("update: restoring {}: {}", exe, std::strerror(errno));
     (void)::unlink(copy.c_str());
+    (void)::unlink(old.c_str());  // the program is still under its own name
     return std::unexpected(berr("upd_perm", why));
   }
-  (void)::chmod(exe.c_str(), 0755);  // copyFile made it 0644 at most
+  const Status synced =
+      failed("sync folder") ? Status(fail("write_fail", errnoText("sync " + dir))) : syncDir(dir);
+  // Installed all the same: a power cut before the folder is written brings the old one back.
+  if (!synced) logf("update: {}", synced.error().detail);
   logf("update: {} → {} installed at {}", appVersion, s.latest->version, exe);
   return exe;
 }
@@ -749,6 +860,8 @@ void updCleanup() {
   if (updStoreInstall()) return;
   const std::string exe = runningExe();
   if (!exe.empty()) {
+    const std::string copy = fs::path(exe).parent_path().string() + "/.Brinmar-new.exe";
+    (void)::unlink(copy.c_str());  // left by a swap that was cut short, if any
     const std::string old = exe + ".old";
     auto h = curHooks();
     auto remove = [&] {

@@ -57,7 +57,8 @@ bool updStoreInstall();
 void updLoop(std::stop_token stop);
 
 // Starts the download task for a newer `latest` (nothing while downloading or ready).
-// Fails with "upd_store" or "upd_none".
+// Fails with "upd_store", "upd_none" or "upd_disk" (no room for the file still to fetch and the
+// swap's copy beside the program).
 [[nodiscard]] Status updDownload();
 // Fires the cancel signal of the running download, if any.
 void updCancelDownload();
@@ -83,9 +84,11 @@ using UpdBody = std::function<bool(const std::function<bool(const char*, size_t)
 // Stages the release of an offline update file, at most 512 MiB of it. Fails with
 // "upd_store", "upd_disk", "upd_file", "upd_sig", "upd_old" (detail: its version) or "upd_bad".
 [[nodiscard]] Result<Manifest> updFromFile(const UpdBody& body);
-// Puts the staged executable in place of the running one and returns that path. Fails with
-// "upd_store", "upd_notready", "upd_gone", "upd_bad", "upd_disk" or "upd_perm"; the running
-// executable is never written to, and a failure leaves it under its own name.
+// Puts the staged executable in place of the running one and returns that path: a flushed
+// copy (0755) beside it renamed over it, the old file kept as the hard link "<exe>.old". Fails
+// with "upd_store", "upd_notready", "upd_gone", "upd_bad", "upd_disk" (no room for the copy) or
+// "upd_perm"; the running executable is never written to, and its path names the old or the new
+// program at every moment.
 [[nodiscard]] Result<std::string> updSwap();
 // Discards a staged file that failed its check; the phase returns to "idle".
 void updDropStaged(const std::string& path, std::string_view reason);
@@ -99,21 +102,24 @@ std::vector<std::string> updRestartArgs(const std::vector<std::string>& own, int
 // (`closeDocs`, may be empty), instance.json removed, "exit: updating to <v>", exit code 0.
 void updExitAfterInstall(std::string version, std::function<void()> closeDocs);
 
-// Removes what earlier updates left behind: a "<exe>.old" (retried while locked) and staged
-// executables not newer than the running version.
+// Removes what earlier updates left behind: a swap's copy cut short, a "<exe>.old" (retried
+// while locked) and staged executables not newer than the running version.
 void updCleanup();
 
 // Tests: the waits (true when the time ran out, false when stopped), the stall limit, the
-// running executable's path, the removal of its old file, the system clock and the store switch;
-// `{}` members keep the built-in ones.
+// running executable's path, the removal of its old file, the system clock, the store switch,
+// the swap's steps and the free space; `{}` members keep the built-in ones.
 struct UpdHooks {
   std::function<bool(std::chrono::milliseconds, std::stop_token)> wait;
   std::chrono::milliseconds stall{0};
   std::function<std::string()> exe;
-  std::function<bool(const std::string&)> removeOld;    // removes "<exe>.old"; false: locked
-  std::function<int64_t()> now;                         // Unix ms of the system clock
-  bool store = false;                                   // a store installation
-  std::function<bool(std::string_view step)> failStep;  // the swap's step fails (EACCES)
+  std::function<bool(const std::string&)> removeOld;  // removes "<exe>.old"; false: locked
+  std::function<int64_t()> now;                       // Unix ms of the system clock
+  bool store = false;                                 // a store installation
+  // Called before each step of the swap ("copy", "mode", "sync copy", "link old", "rename new",
+  // "sync folder"): an errno fails that step, 0 lets it run.
+  std::function<int(std::string_view step)> failStep;
+  std::function<int64_t(const std::string& dir)> freeBytes;  // room on dir's disk; -1: unknown
 };
 void setUpdHooksForTest(UpdHooks h);
 // Tests: waits for the download task, then forgets the state so the next use loads anew.

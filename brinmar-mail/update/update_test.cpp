@@ -457,6 +457,70 @@ TEST_F(Upd, DownloadFailuresEndInTheirCodes) {
   onWait = nullptr;
 }
 
+TEST_F(Upd, ADownloadWithoutRoomIsRefusedAtOnce) {
+  const Manifest m = signedManifest("1.6.4", next, "Brinmar-1.6.4.exe");
+  serveManifest(m);
+  srv.put("/Brinmar-1.6.4.exe", {.body = next});
+  ASSERT_EQ(code(updCheck()), "");
+  const std::string part = updDir() + "/Brinmar-1.6.4.exe.part";
+  // The update folder and the program's folder share one disk here: the file and the swap's
+  // copy beside the program both need room on it.
+  struct Case {
+    std::string what;
+    int64_t partial, free;
+    bool fits;
+  };
+  const int64_t size = m.size;
+  const Case cases[] = {
+      {"one byte short of the file and its copy", 0, 2 * size - 1, false},
+      {"room for the file alone", 0, size, false},
+      {"room for both", 0, 2 * size, true},
+      {"a partial file needs only the rest", 1000, 2 * size - 1000, true},
+      {"unknown room does not stop it", 0, -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetUpdForTest();
+    fs::remove(updDir() + "/Brinmar-1.6.4.exe");
+    fs::remove(part);
+    if (c.partial > 0) {
+      ASSERT_TRUE(writeSync(part, next.substr(0, size_t(c.partial))));
+    }
+    UpdHooks h;
+    h.exe = [this] { return exe; };
+    h.wait = [](std::chrono::milliseconds, std::stop_token) { return true; };
+    h.freeBytes = [&c](const std::string&) { return c.free; };
+    setUpdHooksForTest(h);
+    const size_t seen = srv.log().size();
+    const Status st = updDownload();
+    if (!c.fits) {
+      EXPECT_TRUE(code(st).starts_with("upd_disk: ")) << code(st);
+      EXPECT_EQ(updSnapshot().phase, "idle");
+      EXPECT_EQ(srv.log().size(), seen);  // nothing fetched
+      continue;
+    }
+    EXPECT_EQ(code(st), "");
+    updJoinForTest();
+    EXPECT_EQ(updSnapshot().phase, "ready") << updSnapshot().err;
+  }
+}
+
+TEST_F(Upd, AWriteOnAFullDiskEndsAtOnceAndRemovesThePartialFile) {
+  const Manifest m = signedManifest("1.6.4", next, "Brinmar-1.6.4.exe");
+  serveManifest(m);
+  srv.put("/Brinmar-1.6.4.exe", {.body = next, .chunk = 4096});
+  ASSERT_EQ(code(updCheck()), "");
+  // Every write to the ".part" file fails as on a full disk.
+  const std::string part = updDir() + "/Brinmar-1.6.4.exe.part";
+  fs::create_symlink("/dev/full", part);
+  UpdSnap s = download();
+  EXPECT_EQ(s.phase, "error");
+  EXPECT_EQ(s.err, "upd_disk");
+  EXPECT_TRUE(logged("No space left on device"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(part)));
+  EXPECT_TRUE(waits.empty());  // not tried again
+}
+
 TEST_F(Upd, AStalledBodyEndsAsStalledAndIsRetried) {
   stall = 50ms;
   SetUp();  // the hooks again, with the short stall limit
