@@ -387,7 +387,7 @@ void seedDemo(App& a) {
   (void)a.save("profile.json");
 
   a.autoData = AutoData{};
-  autoSave(a);
+  (void)autoSave(a);  // logged; demo seeding, made again by the next seed
 
   a.reports.clear();
   const Time eta = demoPortETA(now);
