@@ -135,9 +135,11 @@ AutoData& autod(App& a) {
   return a.autoData;
 }
 
-void autoSave(App& a) {
+Status autoSave(App& a) {
   a.autoData.loaded = true;  // memory holds the record from now on
-  if (auto st = saveJSON(kFile, a.autoData); !st) logf("save autoset.json: {}", st.error().text());
+  auto st = saveJSON(kFile, a.autoData);
+  if (!st) logf("save autoset.json: {}", st.error().text());
+  return st;
 }
 
 std::string normSp(std::string_view s) {
@@ -362,8 +364,19 @@ std::map<std::string, AutoCand> autoCandidates(App& a) {
   return out;
 }
 
-bool autoApply(App& a) {
+Result<bool> autoApply(App& a) {
   AutoData& d = autod(a);
+  const AutoData dataBefore = d;
+  const Profile profileBefore = a.profile;
+  const std::vector<PortCall> portsBefore = a.ports;
+  bool profileSaved = false;
+  const auto undo = [&](const BErr& e) -> Result<bool> {
+    d = dataBefore;
+    a.profile = profileBefore;
+    a.ports = portsBefore;
+    if (profileSaved) (void)a.save("profile.json");  // logged; the file held the new profile
+    return std::unexpected(e);
+  };
   const std::string roleBefore = d.role;
   const std::map<std::string, AutoCand> cands = autoCandidates(a);
   const Time t = now();
@@ -426,15 +439,19 @@ bool autoApply(App& a) {
   }
   if (changed) {
     a.profile.normalize();
-    (void)a.save("profile.json");  // a failure is logged; the profile stays in memory
+    if (auto st = a.save("profile.json"); !st) return undo(st.error());
+    profileSaved = true;
   }
-  const bool port = autoPortCall(a);
-  if (port || changed || recs) autoSave(a);
-  return changed || port;
+  const auto port = autoPortCall(a);
+  if (!port) return undo(port.error());
+  if (*port || changed || recs)
+    if (auto st = autoSave(a); !st) return undo(st.error());
+  return changed || *port;
 }
 
-void autoUserSave(App& a, const Profile& old) {
+Status autoUserSave(App& a, const Profile& old) {
   AutoData& d = autod(a);
+  const AutoData before = d;
   const Time t = now();
   for (std::string_view key : autoKeys) {
     const std::string was = autoGet(old, key), is = autoGet(a.profile, key);
@@ -451,13 +468,19 @@ void autoUserSave(App& a, const Profile& old) {
       d.fields[k] = AutoRec{.value = is, .at = t, .manual = true};
     }
   }
-  autoSave(a);
+  auto st = autoSave(a);
+  if (!st) d = before;
+  return st;
 }
 
-void autoMark(App& a, std::string_view key, std::string_view value, std::string_view source) {
-  autod(a).fields[std::string(key)] =
+Status autoMark(App& a, std::string_view key, std::string_view value, std::string_view source) {
+  AutoData& d = autod(a);
+  const AutoData before = d;
+  d.fields[std::string(key)] =
       AutoRec{.value = std::string(value), .source = std::string(source), .at = now()};
-  autoSave(a);
+  auto st = autoSave(a);
+  if (!st) d = before;
+  return st;
 }
 
 std::optional<Time> etaFromOwnMail(const MailItem& m, int offsetMin) {
@@ -486,7 +509,7 @@ std::optional<Time> etaFromOwnMail(const MailItem& m, int offsetMin) {
   return t;
 }
 
-bool autoPortCall(App& a) {
+Result<bool> autoPortCall(App& a) {
   AutoData& d = autod(a);
   if (!a.ports.empty() || d.portSeeded || !a.cache.scanned) return false;
   const Time t = now();
@@ -514,7 +537,7 @@ bool autoPortCall(App& a) {
       eta && *eta > t.add(-std::chrono::hours(12)) && !call->eta)
     call->eta = *eta;
   call->notes = "From your e-mail “" + best->subject + "” — check the ETA.";
-  (void)a.save("portcalls.json");  // a failure is logged; the call stays in memory
+  if (auto st = a.save("portcalls.json"); !st) return std::unexpected(st.error());
   logf("auto: port call created from own ETA notice");
   return true;
 }

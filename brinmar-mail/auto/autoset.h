@@ -80,9 +80,9 @@ struct AutoCand {
 // empty one). The caller holds a.mu.
 AutoData& autod(App& a);
 
-// Writes a.autoData to autoset.json; a failure is logged "save autoset.json: %v" and the
-// record stays in memory. The caller holds a.mu.
-void autoSave(App& a);
+// Writes a.autoData to autoset.json; a failure is logged "save autoset.json: %v" and
+// returned ("write_fail"). The caller holds a.mu.
+[[nodiscard]] Status autoSave(App& a);
 
 // The text form of a profile setting: tz as decimal minutes, groups as groupsSig, signature
 // trimmed, priority senders trimmed, lower-cased, sorted and joined by ","; else the field.
@@ -114,22 +114,27 @@ std::map<std::string, AutoCand> autoCandidates(App& a);
 
 // Applies the candidates to the profile members the user has not set by hand and makes the
 // first port call from own mail; whether the profile or the port calls changed. Saves what
-// changed and logs "auto: %s set from %s". Runs after each successful scan, profile save and
-// set-up route with a.mu held; takes no lock.
-bool autoApply(App& a);
+// changed and logs "auto: %s set from %s". A failed save ("write_fail") puts the profile, the
+// record and the port calls back as they were (a file saved before it is written back). Runs
+// after each successful scan, profile save and set-up route with a.mu held; takes no lock.
+[[nodiscard]] Result<bool> autoApply(App& a);
 
 // Tells the set-up automation which profile members the user changed by hand, by
-// comparing `old` with the state's profile, and saves autoset.json. The caller holds a.mu.
-void autoUserSave(App& a, const Profile& old);
+// comparing `old` with the state's profile, and saves autoset.json; a failed save
+// ("write_fail") leaves the record as it was. The caller holds a.mu.
+[[nodiscard]] Status autoUserSave(App& a, const Profile& old);
 
 // Records that the set-up key took `value` from `source` ("shipfile") now, replacing an
-// earlier record of the key, and saves the set-up state. The caller holds a.mu.
-void autoMark(App& a, std::string_view key, std::string_view value, std::string_view source);
+// earlier record of the key, and saves the set-up state; a failed save ("write_fail") leaves
+// the record as it was. The caller holds a.mu.
+[[nodiscard]] Status autoMark(App& a, std::string_view key, std::string_view value,
+                              std::string_view source);
 
 // Once, when there is no port call and the mail was scanned: the call of the port named by the
 // newest own "ETA <port>" mail of the last 20 days, with the ETA of its body; saves
-// portcalls.json. Whether it made one. The caller holds a.mu.
-bool autoPortCall(App& a);
+// portcalls.json. Whether it made one; "write_fail" when the save failed (the call and the
+// record's mark stay in memory for autoApply to put back). The caller holds a.mu.
+[[nodiscard]] Result<bool> autoPortCall(App& a);
 // The ETA stated in the body ("ETA 05 Mar 2025 14:00 LT"), in UTC when it says UTC, else in the
 // zone `offsetMin`; none when it does not read, names an impossible day, or lies more than 60
 // days from the mail's receipt.

@@ -54,7 +54,7 @@ class AutoSet : public FreshAppTest {
   void typed(const std::function<void(Profile&)>& edit) {
     const Profile old = a->profile;
     edit(a->profile);
-    autoUserSave(*a, old);
+    ASSERT_TRUE(autoUserSave(*a, old));
   }
   Time ago(int hours) const { return now().add(-std::chrono::hours(hours)); }
   bool wasLogged(std::string_view text) const {
@@ -230,7 +230,7 @@ TEST(AutoGroups, OnlyAddressesOfOwnSentMailAreTaken) {
 
 TEST_F(AutoSet, ApplyFillsWhatIsEmptyAndKeepsWhatTheUserTyped) {
   scanned(times(3, own("Noon report", kNoon, ago(5))));
-  EXPECT_TRUE(autoApply(*a));
+  EXPECT_EQ(autoApply(*a), true);
   EXPECT_EQ(a->profile.vessel, "Nordic Star");
   EXPECT_TRUE(wasLogged("auto: vessel set from mail"));
   const AutoRec& v = a->autoData.fields.at("vessel");
@@ -245,15 +245,15 @@ TEST_F(AutoSet, ApplyFillsWhatIsEmptyAndKeepsWhatTheUserTyped) {
 
   const MailItem imo = own("Noon report", kNoon + "\nIMO 9074729", ago(4));
   scanned(times(3, imo));
-  (void)autoApply(*a);
+  ASSERT_TRUE(autoApply(*a));
   EXPECT_EQ(a->profile.imo, "9074729");
   typed([](Profile& p) { p.imo = "9321483"; });
   EXPECT_TRUE(a->autoData.fields.at("imo").manual);
-  (void)autoApply(*a);
+  ASSERT_TRUE(autoApply(*a));
   EXPECT_EQ(a->profile.imo, "9321483");  // never over what the user typed
   typed([](Profile& p) { p.imo = ""; });
   EXPECT_FALSE(a->autoData.fields.contains("imo"));
-  (void)autoApply(*a);
+  ASSERT_TRUE(autoApply(*a));
   EXPECT_EQ(a->profile.imo, "9074729");
   EXPECT_FALSE(a->autoData.fields.at("imo").manual);
   typed([](Profile& p) { p.imo = "9321483"; });
@@ -263,12 +263,12 @@ TEST_F(AutoSet, ApplyFillsWhatIsEmptyAndKeepsWhatTheUserTyped) {
 
 TEST_F(AutoSet, ChangesAfterSetUpAreAnnouncedUntilTheUserTakesOver) {
   scanned(times(2, own("Noon report", "Call sign: 9V1234", ago(5))));
-  (void)autoApply(*a);
+  ASSERT_TRUE(autoApply(*a));
   EXPECT_EQ(a->profile.callSign, "9V1234");
   a->profile.setupDone = true;
   setClock(now().add(std::chrono::hours(1)));
   scanned(times(2, own("Noon report", "Call sign: 9V5678", ago(1))));
-  EXPECT_TRUE(autoApply(*a));
+  EXPECT_EQ(autoApply(*a), true);
   EXPECT_EQ(a->profile.callSign, "9V5678");
   const AutoRec& r = a->autoData.fields.at("callSign");
   ASSERT_TRUE(r.news);
@@ -290,13 +290,13 @@ TEST_F(AutoSet, ChangesAfterSetUpAreAnnouncedUntilTheUserTakesOver) {
 
 TEST_F(AutoSet, DefaultPrefixFollowsTheMailUnlessTheVesselIsTheUsers) {
   scanned(times(2, own("Noon report", "MT NORDIC STAR / Noon report", ago(5))));
-  (void)autoApply(*a);
+  ASSERT_TRUE(autoApply(*a));
   EXPECT_EQ(a->profile.prefix, "MT");
 
   a->profile = defaultProfile();
   a->autoData = AutoData{.loaded = true};
   typed([](Profile& p) { p.vessel = "Nordic Star"; });
-  (void)autoApply(*a);
+  ASSERT_TRUE(autoApply(*a));
   EXPECT_EQ(a->profile.prefix, "MV");
 }
 
@@ -304,7 +304,7 @@ TEST_F(AutoSet, ShipsTimeAfterSetUpIsOnlyRecorded) {
   a->profile.setupDone = true;
   a->profile.tz = 120;
   report("noon", ago(3), {{"tz", "180"}});
-  EXPECT_FALSE(autoApply(*a));
+  EXPECT_EQ(autoApply(*a), false);
   EXPECT_EQ(a->profile.tz, 120);
   const AutoRec& r = a->autoData.fields.at("tz");
   EXPECT_EQ(r.value, "180");
@@ -365,7 +365,7 @@ TEST_F(AutoSet, PortCallFromTheOwnETANotice) {
   const std::string body = "Dear all,\nPlease be advised ETA 05 Mar 2025 14:00 LT\nBest regards";
   const MailItem notice = own("ETA Rotterdam 05/03 1400", body, ago(2));
   scanned({own("Noon report", "x", ago(30)), notice});
-  EXPECT_TRUE(autoApply(*a));
+  EXPECT_EQ(autoApply(*a), true);
   ASSERT_EQ(a->ports.size(), 1u);
   const PortCall& c = a->ports[0];
   EXPECT_EQ(c.port, "Rotterdam");
@@ -376,7 +376,7 @@ TEST_F(AutoSet, PortCallFromTheOwnETANotice) {
   EXPECT_TRUE(a->autoData.portSeeded);
 
   a->ports.clear();  // the user deletes it: it is not made again
-  (void)autoApply(*a);
+  ASSERT_TRUE(autoApply(*a));
   EXPECT_TRUE(a->ports.empty());
 
   struct Case {
@@ -398,7 +398,7 @@ TEST_F(AutoSet, PortCallFromTheOwnETANotice) {
     const std::string subject =
         std::string(k.what) == "Singapore Roads" ? "ETA Singapore Roads" : "ETA Rotterdam";
     scanned({own(subject, k.body, ago(24 * k.daysAgo))});
-    (void)autoApply(*a);
+    ASSERT_TRUE(autoApply(*a));
     ASSERT_EQ(a->ports.size(), k.call ? 1u : 0u);
     if (k.call) EXPECT_EQ(a->ports[0].eta.has_value(), k.eta);
   }

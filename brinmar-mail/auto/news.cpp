@@ -243,11 +243,11 @@ NewsOut newsFilter(const std::vector<NewsItem>& items, const std::map<std::strin
   return o;
 }
 
-void uiMarkSeen(std::string_view key, const std::vector<NewsItem>& items, const Time& now) {
+Status uiMarkSeen(std::string_view key, const std::vector<NewsItem>& items, const Time& now) {
   const int64_t t = now.unix();
   const int64_t keepFrom = now.add(-60 * kDay).unix();
   const Time fresh = now.add(-kDay);
-  uiSeenEdit([&](std::map<std::string, SeenRec>& seen) {
+  return uiSeenEdit([&](std::map<std::string, SeenRec>& seen) {
     SeenRec mark{.at = t};
     auto old = seen.find(std::string(key));
     const bool had = old != seen.end();

@@ -9,6 +9,7 @@
 
 #include "core/prefs.h"
 #include "platform/json.h"
+#include "platform/result.h"
 #include "platform/time.h"
 
 namespace brinmar {
@@ -63,7 +64,8 @@ std::vector<NewsItem> formsNewsOf(const docs::AutoInfo& info);
 NewsOut newsFilter(const std::vector<NewsItem>& items, const std::map<std::string, SeenRec>& seen,
                    const Time& now);
 // Records a visit of the screen key at `now`: its items are seen. Takes uiMu; saves uiprefs.json.
-void uiMarkSeen(std::string_view key, const std::vector<NewsItem>& items, const Time& now);
+[[nodiscard]] Status uiMarkSeen(std::string_view key, const std::vector<NewsItem>& items,
+                                const Time& now);
 // 1 to 60 bytes of a-z, 0-9, ":", "/", "-", "_".
 bool validNewsKey(std::string_view key);
 

@@ -130,7 +130,7 @@ TEST_F(News, AVisitMarksItsItemsAndKeepsTheNewest600) {
   std::vector<NewsItem> items = {item("deadlines", "", "task:a", t),
                                  item("deadlines", "", "task:b", t.add(-std::chrono::hours(48))),
                                  item("crew", "docs", "crew:x", t)};
-  uiMarkSeen("deadlines", items, t);
+  ASSERT_TRUE(uiMarkSeen("deadlines", items, t));
   SeenRec m = uiSeenSnap().at("deadlines");
   EXPECT_EQ(m.at, t.unix());
   EXPECT_EQ(m.ids.size(), 2u);
@@ -139,18 +139,18 @@ TEST_F(News, AVisitMarksItsItemsAndKeepsTheNewest600) {
 
   items.clear();
   for (int i = 0; i < 700; ++i) items.push_back(item("deadlines", "", "t" + std::to_string(i), t));
-  uiSeenEdit([&](std::map<std::string, SeenRec>& seen) {
+  ASSERT_TRUE(uiSeenEdit([&](std::map<std::string, SeenRec>& seen) {
     SeenRec& r = seen["deadlines"];
     r.ids.clear();
     for (int i = 0; i < 700; ++i) r.ids["old" + std::to_string(i)] = t.unix() - 700 + i;
-  });
+  }));
   const Time later = t.add(std::chrono::hours(1));
-  uiMarkSeen("deadlines", {}, later);
+  ASSERT_TRUE(uiMarkSeen("deadlines", {}, later));
   m = uiSeenSnap().at("deadlines");
   ASSERT_EQ(m.ids.size(), 600u);
   EXPECT_TRUE(m.ids.contains("old699"));
   EXPECT_FALSE(m.ids.contains("old99"));
-  uiMarkSeen("deadlines", items, later);
+  ASSERT_TRUE(uiMarkSeen("deadlines", items, later));
   m = uiSeenSnap().at("deadlines");
   EXPECT_EQ(m.ids.size(), 600u);
   EXPECT_EQ(m.last.size(), 100u);

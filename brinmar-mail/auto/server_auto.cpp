@@ -34,20 +34,30 @@ Json setupReply(App& a) {
 }
 
 // Uses the found value for one setting. Only a key with a record (or tz) whose candidate is not
-// empty is cleared and applied again: without a candidate the user's value stays.
-void resetKey(App& a, std::string_view key) {
-  if (std::find(autoKeys.begin(), autoKeys.end(), key) == autoKeys.end()) return;
+// empty is cleared and applied again: without a candidate the user's value stays. A failed
+// save ("write_fail") puts the profile and the record back.
+Status resetKey(App& a, std::string_view key) {
+  if (std::find(autoKeys.begin(), autoKeys.end(), key) == autoKeys.end()) return {};
   AutoData& d = autod(a);
   const std::string k(key);
-  if (!d.fields.contains(k) && key != "tz") return;
+  if (!d.fields.contains(k) && key != "tz") return {};
   const auto cands = autoCandidates(a);
   const auto c = cands.find(k);
-  if (c == cands.end() || c->second.val.empty()) return;
+  if (c == cands.end() || c->second.val.empty()) return {};
+  const AutoData dataBefore = d;
+  const Profile profileBefore = a.profile;
   d.fields.erase(k);
   autoPut(a.profile, key, AutoCand{});
-  (void)autoApply(a);
-  (void)a.save("profile.json");  // a failure is logged; the reply shows the state in memory
-  autoSave(a);
+  Status st;
+  if (auto r = autoApply(a); !r) st = std::unexpected(r.error());
+  if (st) st = a.save("profile.json");
+  if (st) st = autoSave(a);
+  if (!st) {
+    d = dataBefore;
+    a.profile = profileBefore;
+    (void)a.save("profile.json");  // logged; puts back a profile written before the failure
+  }
+  return st;
 }
 
 Json suggestReply(App& a) {
@@ -72,10 +82,11 @@ void autoRoutes(server& s, const ApiRoute& apiRoute) {
     Json reply;
     {
       std::lock_guard lock(s.a.mu);
-      if (!post)
-        (void)autoApply(s.a);  // what it changed shows in the reply
-      else if (read)
-        resetKey(s.a, in.reset);
+      if (!post) {
+        (void)autoApply(s.a);  // logged; a refused save is put back, the reply shows the files
+      } else if (read) {
+        if (auto st = resetKey(s.a, in.reset); !st) return errOut(res, st.error());
+      }
       reply = setupReply(s.a);
     }
     jsonOut(res, reply);
@@ -86,14 +97,25 @@ void autoRoutes(server& s, const ApiRoute& apiRoute) {
     Json reply = Json::object();
     {
       std::lock_guard lock(s.a.mu);
-      (void)autoApply(s.a);
+      if (auto r = autoApply(s.a); !r) return errOut(res, r.error());
       if (trimSpace(s.a.profile.vessel).empty())
         return errOut(res, BErr{.code = "bad_request", .detail = "vessel"});
       s.a.profile.setupDone = true;
-      (void)s.a.save("profile.json");  // a failure is logged; the reply shows the state in memory
+      if (auto st = s.a.save("profile.json"); !st) {
+        s.a.profile.setupDone = false;
+        return errOut(res, st.error());
+      }
       const std::string role = autod(s.a).role.empty() ? "master" : autod(s.a).role;
       UIPrefs ui = uiGet();
-      if (ui.role.empty()) ui = uiUpdate(UIPatch{.role = role});
+      if (ui.role.empty()) {
+        auto u = uiUpdate(UIPatch{.role = role});
+        if (!u) {
+          s.a.profile.setupDone = false;
+          (void)s.a.save("profile.json");  // logged; puts back the profile written above
+          return errOut(res, u.error());
+        }
+        ui = std::move(*u);
+      }
       reply["profile"] = s.a.profile;
       reply["ui"] = uiPublic(ui);
       reply["health"] = autoHealth(s.a);
@@ -112,13 +134,19 @@ void autoRoutes(server& s, const ApiRoute& apiRoute) {
           t.id = newID();
           s.a.eng.Tanks.push_back(std::move(t));
         }
-        (void)s.a.save("tanks.json");  // a failure is logged; the list stays in memory
+        if (auto st = s.a.save("tanks.json"); !st) {
+          s.a.eng.Tanks.clear();  // it was empty
+          return errOut(res, st.error());
+        }
       } else if (in.what == "machines" && s.a.eng.Mach.machines.empty()) {
         for (EngMachine m : suggestMachines()) {
           m.id = newID();
           s.a.eng.Mach.machines.push_back(std::move(m));
         }
-        (void)s.a.save("machinery.json");
+        if (auto st = s.a.save("machinery.json"); !st) {
+          s.a.eng.Mach.machines.clear();  // it was empty
+          return errOut(res, st.error());
+        }
       }
     }
     jsonOut(res, suggestReply(s.a));

@@ -88,7 +88,7 @@ TEST_F(AutoRoutes, ResetTakesTheFoundValueBackOnlyWithACandidate) {
     const Profile old = app->profile;
     app->profile.company = "My Own Co";
     app->profile.imo = "9321483";
-    autoUserSave(*app, old);
+    ASSERT_TRUE(autoUserSave(*app, old));
     app->autoData.fields.erase("imo");  // typed, but no record
   }
   Json j = json("POST", "/api/autoset", R"({"reset":"company"})");
@@ -105,7 +105,7 @@ TEST_F(AutoRoutes, ResetTakesTheFoundValueBackOnlyWithACandidate) {
     app->cache = MailCache{};
     const Profile old = app->profile;
     app->profile.company = "Typed Co";
-    autoUserSave(*app, old);
+    ASSERT_TRUE(autoUserSave(*app, old));
   }
   j = json("POST", "/api/autoset", R"({"reset":"company"})");
   EXPECT_EQ(j["profile"]["company"], "Typed Co");
@@ -143,7 +143,7 @@ TEST_F(AutoRoutes, ConfirmNeedsAVesselAndSetsTheRoleOnce) {
   EXPECT_EQ(j["health"]["total"], 32);
   EXPECT_NE(fileText("profile.json").find(R"("setupDone": true)"), std::string::npos);
 
-  (void)uiUpdate(UIPatch{.role = "ce"});
+  ASSERT_TRUE(uiUpdate(UIPatch{.role = "ce"}));
   {
     std::lock_guard lock(app->mu);
     app->autoData.role = "co";

@@ -42,7 +42,7 @@ void newsRoutes(server& s, const ApiRoute& apiRoute) {
       return errOut(res, BErr{.code = "bad_request", .detail = "key"});
     const std::vector<NewsItem> items = allNews(s);
     const Time t = now();
-    uiMarkSeen(in.key, items, t);
+    if (auto st = uiMarkSeen(in.key, items, t); !st) return errOut(res, st.error());
     jsonOut(res, newsFilter(items, uiSeenSnap(), t));
   });
 }

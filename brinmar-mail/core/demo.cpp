@@ -342,7 +342,7 @@ void finishCerts(App& a, CertSeed& seed) {
     c.size = f.size;
   }
   a.certs = std::move(seed.certs);
-  (void)a.save("certs.json");
+  (void)a.save("certs.json");  // logged; demo data, seeded again by the next demo start
 }
 
 }  // namespace
@@ -375,7 +375,7 @@ void seedCrew(App& a, const Time& now) {
     }
     a.crew.push_back(std::move(m));
   }
-  (void)a.save("crew.json");
+  (void)a.save("crew.json");  // logged; demo data, seeded again by the next demo start
 }
 
 void seedDemo(App& a) {
@@ -384,10 +384,10 @@ void seedDemo(App& a) {
   a.profile = demoProfile();
   // The certificate files are written meanwhile, while the saves below wait for the disk.
   auto certs = startCerts(a.profile, now);
-  (void)a.save("profile.json");
+  (void)a.save("profile.json");  // logged; demo data, seeded again by the next demo start
 
   a.autoData = AutoData{};
-  autoSave(a);
+  (void)autoSave(a);  // logged; demo seeding, made again by the next seed
 
   a.reports.clear();
   const Time eta = demoPortETA(now);
@@ -449,7 +449,7 @@ void seedDemo(App& a) {
     }
     addDemoReport(a, "noon", std::move(f), t.add(std::chrono::minutes(25)));
   }
-  (void)a.save("reports.json");
+  (void)a.save("reports.json");  // logged; demo data, seeded again by the next demo start
 
   const Time ata = departure.add(-std::chrono::hours(72));
   a.ports = {
@@ -488,7 +488,7 @@ void seedDemo(App& a) {
           break;
         }
   }
-  (void)a.save("portcalls.json");
+  (void)a.save("portcalls.json");  // logged; demo data, seeded again by the next demo start
 
   auto ago = [&now](int h) { return now.add(-std::chrono::hours(h)); };
   a.stats = {{ago(26), "report.noon", 15, 0},
@@ -499,12 +499,12 @@ void seedDemo(App& a) {
              {ago(18), "attachMail", 5, 0},
              {ago(5), "reply", 3, 0},
              {ago(30), "certPack", 20, 4100000}};
-  (void)a.save("stats.json");
+  (void)a.save("stats.json");  // logged; demo data, seeded again by the next demo start
 
   a.tasks.clear();
-  (void)a.save("tasks.json");
+  (void)a.save("tasks.json");  // logged; demo data, seeded again by the next demo start
   a.rem.clear();
-  (void)a.save("reminders.json");
+  (void)a.save("reminders.json");  // logged; demo data, seeded again by the next demo start
 
   seedEngine(a, now);
   seedNav(a, now);

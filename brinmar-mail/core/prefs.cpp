@@ -148,7 +148,7 @@ UIPrefs uiGet() {
   return uiCur;
 }
 
-UIPrefs uiUpdate(const UIPatch& patch) {
+Result<UIPrefs> uiUpdate(const UIPatch& patch) {
   (void)uiGet();  // loads the file before the lock is taken for the change
   std::lock_guard lock(uiMu);
   UIPrefs p = uiCur;
@@ -184,16 +184,25 @@ UIPrefs uiUpdate(const UIPatch& patch) {
     p.dismissed[*card] = formatRFC3339(Time::fromUnix(now().unix()));
 
   p.normalize();
+  if (auto st = saveJSON(kFile, p); !st) {
+    logf("save uiprefs.json: {}", st.error().text());
+    return std::unexpected(st.error());
+  }
   uiCur = p;
-  if (auto st = saveJSON(kFile, uiCur); !st) logf("save uiprefs.json: {}", st.error().text());
   return p;
 }
 
-void uiSeenEdit(const std::function<void(std::map<std::string, SeenRec>&)>& edit) {
+Status uiSeenEdit(const std::function<void(std::map<std::string, SeenRec>&)>& edit) {
   (void)uiGet();  // loads the file before the lock is taken for the change
   std::lock_guard lock(uiMu);
-  edit(uiCur.seen);
-  if (auto st = saveJSON(kFile, uiCur); !st) logf("save uiprefs.json: {}", st.error().text());
+  UIPrefs p = uiCur;
+  edit(p.seen);
+  if (auto st = saveJSON(kFile, p); !st) {
+    logf("save uiprefs.json: {}", st.error().text());
+    return st;
+  }
+  uiCur = std::move(p);
+  return {};
 }
 
 std::map<std::string, SeenRec> uiSeenSnap() {

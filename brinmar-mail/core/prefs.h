@@ -14,6 +14,7 @@
 #include "auto/autoset.h"
 #include "nav/nav.h"
 #include "platform/json.h"
+#include "platform/result.h"
 #include "platform/time.h"
 #include "reports/report.h"
 #include "update/update.h"
@@ -81,13 +82,15 @@ bool uiRole(std::string_view role);
 
 // A copy of the preferences; reads uiprefs.json on first use. Takes uiMu.
 UIPrefs uiGet();
-// Applies the patch, normalises, saves uiprefs.json (a failure is logged and the change
-// kept in memory) and returns the result. Takes uiMu (never with it held).
-UIPrefs uiUpdate(const UIPatch& patch);
+// Applies the patch, normalises, saves uiprefs.json and returns the result; a failed save is
+// logged and returned ("write_fail"), the preferences kept as they were. Takes uiMu (never
+// with it held).
+[[nodiscard]] Result<UIPrefs> uiUpdate(const UIPatch& patch);
 
-// Runs `edit` on the attention feed's seen marks under uiMu (reading uiprefs.json first when
-// not yet read), then saves uiprefs.json; a failure is logged and the change kept in memory.
-void uiSeenEdit(const std::function<void(std::map<std::string, SeenRec>&)>& edit);
+// Runs `edit` on a copy of the attention feed's seen marks under uiMu (reading uiprefs.json
+// first when not yet read), then saves uiprefs.json; the marks change only when it is written,
+// a failure is logged and returned ("write_fail").
+[[nodiscard]] Status uiSeenEdit(const std::function<void(std::map<std::string, SeenRec>&)>& edit);
 // A copy of the seen marks; reads uiprefs.json on first use. Takes uiMu.
 std::map<std::string, SeenRec> uiSeenSnap();
 

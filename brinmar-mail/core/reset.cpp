@@ -31,7 +31,7 @@ void resetAll(App& a) {
     if (name != kFoldersFile && name != kFolderIndexFile && name != kDateCheckFile)
       (void)a.save(name);
   a.autoData = AutoData{};
-  autoSave(a);
+  (void)autoSave(a);  // logged; the reset goes on as for the files above
   resetSafety(a);
   resetNav(a);
   a.detected.reset();

@@ -168,7 +168,7 @@ Status scan(App& a) {
     a.cache.gen++;
     memo.gen = a.cache.gen;
     a.autoData.memo = std::move(memo);
-    (void)autoApply(a);  // it saves and logs what it changed
+    (void)autoApply(a);  // logged; a refused save is put back and applied again by the next scan
     confirmSent(a);
   }
   std::function<void()> after;

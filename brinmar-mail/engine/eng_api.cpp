@@ -332,15 +332,17 @@ Result<Json> postORBEntry(App& a, ORBEntryPost p) {
 Result<Json> postORBSettings(App& a, ORBSettingsPost p) {
   ORBBook before = a.eng.ORB;
   ORBBook& b = a.eng.ORB;
-  b.tanks.clear();
-  for (ORBTank& t : p.tanks) {
-    t.name = std::string(trimSpace(t.name));
-    if (t.name.empty()) continue;
-    if (t.kind != "bilge") t.kind = "sludge";
-    if (t.id.empty()) t.id = newID();
-    t.capacity = std::max(0.0, t.capacity);
-    t.open = std::max(0.0, t.open);
-    b.tanks.push_back(std::move(t));
+  if (p.tanks) {
+    b.tanks.clear();
+    for (ORBTank& t : *p.tanks) {
+      t.name = std::string(trimSpace(t.name));
+      if (t.name.empty()) continue;
+      if (t.kind != "bilge") t.kind = "sludge";
+      if (t.id.empty()) t.id = newID();
+      t.capacity = std::max(0.0, t.capacity);
+      t.open = std::max(0.0, t.open);
+      b.tanks.push_back(std::move(t));
+    }
   }
   const std::string_view open = trimSpace(p.openDate);
   if (open.empty())

@@ -74,12 +74,12 @@ void from_json(const Json& j, ORBEntryPost& p);
 // and stores: the ORB view.
 [[nodiscard]] Result<Json> postORBEntry(App& a, ORBEntryPost p);
 struct ORBSettingsPost {
-  std::vector<ORBTank> tanks;
+  std::optional<std::vector<ORBTank>> tanks;  // none (absent or null): the tanks stay
   std::string openDate, officer, rank;
 };
 void from_json(const Json& j, ORBSettingsPost& p);
-// Replaces the tanks (nameless ones dropped), the opening date when it reads (cleared when
-// empty) and the default signer: the ORB view.
+// Replaces the tanks when a list came (nameless ones dropped), the opening date when it reads
+// (cleared when empty) and the default signer: the ORB view.
 [[nodiscard]] Result<Json> postORBSettings(App& a, ORBSettingsPost p);
 
 // The machinery view: {"machines", "jobs", "groups", "today"}, each machine with its rate,

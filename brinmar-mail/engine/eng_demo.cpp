@@ -199,7 +199,7 @@ void seedEngine(App& a, const Time& now) {
                   "after soundings."},
                  {"date", day}},
                 bunkerAt(16));
-  (void)a.save("reports.json");
+  (void)a.save("reports.json");  // logged; demo data, seeded again by the next demo start
 
   const int zone = a.profile.tz;
   a.eng.Rounds.push_back(demoRound(a, "snd-rb-before", "before", day, "06:30", kBunkerZone, 11.95,
@@ -223,8 +223,8 @@ void seedEngine(App& a, const Time& now) {
                                     {"tk-mgoserv", 33, 11.2, 0.855},
                                     {"tk-losys", 38, 3.47, 0.893}}));
   sortRounds(a.eng.Rounds);
-  (void)a.save("tanks.json");
-  (void)a.save("soundings.json");
+  (void)a.save("tanks.json");  // logged; demo data, seeded again by the next demo start
+  (void)a.save("soundings.json");  // logged; demo data, seeded again by the next demo start
 
   const BunkerCheck check{.id = "bc-rb",
                           .created = bunkerAt(17),
@@ -244,7 +244,7 @@ void seedEngine(App& a, const Time& now) {
                           .after = "snd-rb-after",
                           .issuedBy = "master"};
   a.eng.Bunkers.push_back(check);
-  (void)a.save("bunkercheck.json");
+  (void)a.save("bunkercheck.json");  // logged; demo data, seeded again by the next demo start
 
   seedORB(a, now, check);
   seedMachinery(a, now);
@@ -318,7 +318,7 @@ void seedORB(App& a, const Time& now, const BunkerCheck& check) {
         .created = parseYMD(date)->add(std::chrono::hours(i + 1))});
   }
   a.eng.normalize();
-  (void)a.save("orb.json");
+  (void)a.save("orb.json");  // logged; demo data, seeded again by the next demo start
 }
 
 void seedMachinery(App& a, const Time& now) {
@@ -395,7 +395,7 @@ void seedMachinery(App& a, const Time& now) {
   (void)b.markDone("j-08", back(25), 28700, by, "");
   (void)b.markDone("j-13", back(17), 21610, by, "Bowl disc stack cleaned, O-rings renewed");
   a.eng.normalize();
-  (void)a.save("machinery.json");
+  (void)a.save("machinery.json");  // logged; demo data, seeded again by the next demo start
 }
 
 }  // namespace brinmar

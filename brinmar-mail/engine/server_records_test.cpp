@@ -95,7 +95,7 @@ TEST_F(RecordRoutes, OilRecordBookSettings) {
   EXPECT_EQ(v["officer"], "P. Ivanov");
   v = json("POST", "/api/eng/orb/settings", R"({"openDate":" 2026-02-01 "})");
   EXPECT_EQ(v["openDate"], "2026-02-01");
-  EXPECT_TRUE(v["tanks"].empty());
+  EXPECT_EQ(v["tanks"].size(), 2u);  // no list sent: the tanks stay
   EXPECT_EQ(v["officer"], "");
   v = json("POST", "/api/eng/orb/settings", R"({"openDate":" "})");
   EXPECT_EQ(v["openDate"], "");

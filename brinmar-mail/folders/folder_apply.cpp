@@ -140,9 +140,11 @@ bool unread(std::string_view err) {
   return err == "read_fail" || err == "table_bad" || err == "docx_bad" || err == "write_fail";
 }
 
-// The caller holds fst.mu (loaded) and then a.mu. `failed` gets the keys of unread tables.
-FPreview previewLocked(server& s, std::string_view folder, const KeySet& keys, bool apply,
-                       const PreReads& pre, std::set<std::string>* failed) {
+// The caller holds fst.mu (loaded) and then a.mu. `failed` gets the keys of unread tables. With
+// `apply`, a failed save of crew.json or certs.json ("write_fail") ends it with that register as
+// it was (crew saved before certs fail stays: it is on disk).
+Result<FPreview> previewLocked(server& s, std::string_view folder, const KeySet& keys, bool apply,
+                               const PreReads& pre, std::set<std::string>* failed) {
   App& a = s.a;
   FPreview p;
   const std::vector<std::shared_ptr<FEntry>> pend = pendingEntries(folder, keys);
@@ -161,16 +163,22 @@ FPreview previewLocked(server& s, std::string_view folder, const KeySet& keys, b
   }
   p.docs = docChanges(pend, crew, apply);
   if (apply && (!crewIn.empty() || !p.docs.empty())) {
-    a.crew = std::move(crew);
-    (void)a.save("crew.json");  // a failure is logged by the save
+    std::vector<CrewMember> before = std::exchange(a.crew, std::move(crew));
+    if (auto st = a.save("crew.json"); !st) {
+      a.crew = std::move(before);
+      return std::unexpected(st.error());
+    }
   }
   if (!certsIn.empty()) {
     SrcDiff d;
     std::vector<Cert> merged = mergeCerts(a.certs, certsIn, false, d);
     p.certs = std::move(d);
     if (apply) {
-      a.certs = std::move(merged);
-      (void)a.save("certs.json");
+      std::vector<Cert> before = std::exchange(a.certs, std::move(merged));
+      if (auto st = a.save("certs.json"); !st) {
+        a.certs = std::move(before);
+        return std::unexpected(st.error());
+      }
     }
   }
 
@@ -371,26 +379,39 @@ FPreview folderPreview(server& s, std::string_view folder, const KeySet& keys) {
   std::lock_guard lock(fst.mu);
   fload();
   std::lock_guard appLock(s.a.mu);
-  return previewLocked(s, folder, keys, false, pre, nullptr);
+  auto p = previewLocked(s, folder, keys, false, pre, nullptr);
+  return p ? std::move(*p) : FPreview{};  // without apply nothing is saved, so nothing fails
 }
 
-FPreview folderApply(server& s, std::string_view folder, const KeySet& keys,
-                     const std::map<std::string, std::string>& resolved) {
+Result<FPreview> folderApply(server& s, std::string_view folder, const KeySet& keys,
+                             const std::map<std::string, std::string>& resolved) {
   const PreReads pre = readTables(folder, keys);
   std::vector<std::string> forms;
   FPreview p;
   {
     std::lock_guard lock(fst.mu);
     fload();
-    for (const auto& [k, v] : resolved) fst.dc.resolved[k] = v;
-    if (!resolved.empty()) (void)fsave({kDateCheckFile});  // a failure is logged
+    if (!resolved.empty()) {
+      const auto before = fst.dc.resolved;
+      for (const auto& [k, v] : resolved) fst.dc.resolved[k] = v;
+      if (auto st = fsave({kDateCheckFile}); !st) {
+        fst.dc.resolved = before;
+        return std::unexpected(st.error());
+      }
+    }
     std::set<std::string> failed;
     {
       std::lock_guard appLock(s.a.mu);
-      p = previewLocked(s, folder, keys, true, pre, &failed);
+      auto r = previewLocked(s, folder, keys, true, pre, &failed);
+      if (!r) return std::unexpected(r.error());
+      p = std::move(*r);
     }
     const Time t = now();
+    // The entries as they were, for a folder index that cannot be written: the files stay
+    // pending and a later apply merges them again, which changes nothing twice.
+    std::vector<std::pair<std::shared_ptr<FEntry>, FEntry>> was;
     for (const auto& e : pendingEntries(folder, keys)) {
+      was.emplace_back(e, *e);
       if (e->kind == "form") {
         e->status = "filling";
         forms.push_back(e->key);
@@ -399,7 +420,10 @@ FPreview folderApply(server& s, std::string_view folder, const KeySet& keys,
         e->applied = t;
       }
     }
-    (void)fsave({kFolderIndexFile});
+    if (auto st = fsave({kFolderIndexFile}); !st) {
+      for (auto& [e, old] : was) *e = std::move(old);
+      return std::unexpected(st.error());
+    }
   }
   for (const std::string& key : forms) fillForm(s, key);
   return p;

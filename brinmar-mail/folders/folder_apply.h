@@ -92,9 +92,10 @@ FPreview folderPreview(server& s, std::string_view folder, const KeySet& keys);
 // The same with writing: the registers, the sources and their tables, datecheck.json when
 // `resolved` (conflict key → value@signature) holds a pair, folderindex.json always; non-forms
 // become "done" (a table whose file could not be read or was no table stays "pending"), forms
-// "filling" and are then filled one by one after both locks are released. The caller holds no
-// lock.
-FPreview folderApply(server& s, std::string_view folder, const KeySet& keys,
-                     const std::map<std::string, std::string>& resolved);
+// "filling" and are then filled one by one after both locks are released. A failed save of
+// datecheck.json, crew.json, certs.json or folderindex.json ends it with "write_fail", that
+// file's state as it was (what was written before stays). The caller holds no lock.
+[[nodiscard]] Result<FPreview> folderApply(server& s, std::string_view folder, const KeySet& keys,
+                                           const std::map<std::string, std::string>& resolved);
 
 }  // namespace brinmar

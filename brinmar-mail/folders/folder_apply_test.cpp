@@ -9,7 +9,9 @@
 #include "core/state.h"
 #include "core/store.h"
 #include "platform/files.h"
+#include "platform/store.h"
 #include "platform/test_dir.h"
+#include "platform/test_env.h"
 #include "platform/test_log.h"
 #include "shell/server.h"
 
@@ -165,8 +167,21 @@ TEST_F(ApplyTest, PreviewMergesFilesNewestLastAndChecksDocuments) {
   EXPECT_THAT(p.bad[0].files, ElementsAre("Load line.pdf"));
   EXPECT_EQ(app->crew[0].docExp, "2026-05-01");  // a preview writes nothing
 
+  // A store that refuses the save: "write_fail", the register and the files as they were.
+  {
+    TestDir standin{"standin"};
+    EnvGuard env;
+    env.set("BRINMAR_STANDIN", standin.path().string());
+    ASSERT_TRUE(writeSync((standin.path() / std::string(kStoreFailSwitch)).string(), ""));
+    const auto r = folderApply(*s, "f1", std::nullopt, {});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, "write_fail");
+    EXPECT_EQ(app->crew[0].docExp, "2026-05-01");
+    EXPECT_EQ(entry("f1/Crew new.xlsx").status, "pending");
+  }
+
   // Applied: the newer file's values, then the scan's; a member without a number takes it.
-  (void)folderApply(*s, "f1", std::nullopt, {});
+  ASSERT_TRUE(folderApply(*s, "f1", std::nullopt, {}));
   EXPECT_EQ(app->crew[0].docExp, "2031-01-01");
   EXPECT_EQ(app->crew[1].docExp, "2030-02-02");
   EXPECT_EQ(app->crew.size(), 2u);
@@ -196,7 +211,8 @@ TEST_F(ApplyTest, TablesAreReadBeforeTheLocksAndFailuresStayPending) {
     add(rel, "cert", 7, "pending", folder).certs = Json::array(
         {Json(FCert{.Name = rel, .Number = std::string(rel) + "-1", .Expires = "2029-09-09"})});
 
-  const FPreview p = folderApply(*s, "", std::nullopt, {{"x:some", "2028-01-01@2027,2028"}});
+  const FPreview p =
+      folderApply(*s, "", std::nullopt, {{"x:some", "2028-01-01@2027,2028"}}).value();
   std::map<std::string, std::string> errs;
   for (const FTableOut& t : p.tables) errs[t.name] = t.err;
   EXPECT_EQ(errs, (std::map<std::string, std::string>{{"Broken.xlsx", "table_bad"},

@@ -269,10 +269,14 @@ void cardSync(server& s, const std::string& key, const std::string& value) {
   std::lock_guard lock(s.a.mu);
   std::string& cur = s.a.profile.*(f->field);
   if (v.empty() || v == cur || (!name && equalFold(v, cur))) return;
-  cur = v;
+  const std::string was = std::exchange(cur, v);
+  // A card's value that cannot be stored is not taken: the next sync offers it again.
+  if (auto st = s.a.save("profile.json"); !st) {
+    cur = was;
+    return;
+  }
   logf("ship file → profile: {} updated", f->json);
-  (void)s.a.save("profile.json");  // a failure is logged by the save
-  autoMark(s.a, f->json, v, "shipfile");
+  (void)autoMark(s.a, f->json, v, "shipfile");  // logged; unmarked, the value counts as typed
 }
 
 Result<DocsFilled> docsFill(server& s, std::string_view name, std::string_view data) {

@@ -687,8 +687,8 @@ Status folderScan(server& s, const std::string& id) {
   if (pending && f.autoApply) {
     const FPreview pv = folderPreview(s, id, std::nullopt);
     if (pv.conflicts.empty() && pv.bad.empty()) {
-      (void)folderApply(s, id, std::nullopt, {});
-      last = "applied";
+      // A refused save is logged, its files stay pending and the next scan applies them again.
+      if (folderApply(s, id, std::nullopt, {})) last = "applied";
     }
   }
   {

@@ -398,8 +398,10 @@ void applyRoute(server& s, Req req, Res res) {
       chosen[c.key] = it->second + "@" + c.valSig;
     }
   }
-  FPreview p =
+  auto applied =
       folderApply(s, in.folder, std::set<std::string>(in.keys.begin(), in.keys.end()), chosen);
+  if (!applied) return errOut(res, applied.error());
+  FPreview& p = *applied;
   p.files.clear();
   {
     std::lock_guard lock(fst.mu);

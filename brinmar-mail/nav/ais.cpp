@@ -128,8 +128,10 @@ void aisSvc::load() {
   loadJSON("ais.json", cfg);
 }
 
-void aisSvc::save() {
-  if (auto st = saveJSON("ais.json", cfg); !st) logf("save ais.json: {}", st.error().text());
+brinmar::Status aisSvc::save() {
+  auto st = saveJSON("ais.json", cfg);
+  if (!st) logf("save ais.json: {}", st.error().text());
+  return st;
 }
 
 std::pair<std::string, std::string> aisSvc::mmsi() {
@@ -177,9 +179,13 @@ brinmar::Status aisSvc::SetConfig(bool enabled, const std::string& typed) {
   if (!m.empty() && !validMMSI(m)) return fail("ais_mmsi");
   {
     std::lock_guard lock(mu);
+    AISConfig before = cfg;
     cfg.off = !enabled;
     cfg.mmsi = m;
-    save();
+    if (auto st = save(); !st) {
+      cfg = std::move(before);
+      return st;
+    }
   }
   Start();
   return {};

@@ -450,8 +450,10 @@ void gpsSvc::load() {
                    [](const PosRec& a, const PosRec& b) { return a.t < b.t; });
 }
 
-void gpsSvc::saveCfg() {
-  if (auto st = saveJSON("gps.json", cfg); !st) logf("save gps.json: {}", st.error().text());
+brinmar::Status gpsSvc::saveCfg() {
+  auto st = saveJSON("gps.json", cfg);
+  if (!st) logf("save gps.json: {}", st.error().text());
+  return st;
 }
 
 void gpsSvc::saveLog() {
@@ -552,7 +554,7 @@ void gpsSvc::reset() {
   futureFix = {};
   lines = bad = 0;
   err.clear();
-  saveCfg();
+  (void)saveCfg();  // logged; a stale gps.json only brings old receiver settings back
   saveLog();
 }
 

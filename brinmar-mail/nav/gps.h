@@ -157,8 +157,9 @@ class gpsSvc {
   // Under the lock: gps.json (normalised) and poslog.json (sorted); the readable records
   // of a damaged log are kept and the dropped lines counted in the program log.
   void load();
-  // Caller holds mu. Failures are logged "save gps.json: %v", "save poslog: %v".
-  void saveCfg();
+  // Caller holds mu. Failures are logged "save gps.json: %v", "save poslog: %v"; saveCfg's
+  // is also returned ("write_fail").
+  [[nodiscard]] brinmar::Status saveCfg();
   void saveLog();
   // Caller holds mu: appends `r` when forced, when the log is empty, when logMin minutes
   // have passed since the newest record, or when it is more than 1 minute older than it and

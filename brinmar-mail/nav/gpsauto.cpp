@@ -48,7 +48,7 @@ bool gpsSvc::autoUSBOnce(std::vector<std::string>& tried, Micros listen) {
         cfg.comPort = port;
         cfg.baud = baud;
         cfg.isAuto = true;
-        saveCfg();
+        (void)saveCfg();  // logged; unsaved, the next start detects the receiver again
         logf("gps: USB receiver on {} @ {} switched on by itself", port, baud);
       }
       Start();

@@ -223,7 +223,7 @@ void seedNav(App& a, const Time& now) {
     g.lastGood.reset();
     g.jumps.clear();
     g.refused.clear();
-    g.saveCfg();
+    (void)g.saveCfg();  // logged; the demo's settings are the defaults again at the next seed
     g.saveLog();
   }
   seedFuelLog(a, now, dep);

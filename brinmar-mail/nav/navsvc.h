@@ -197,8 +197,9 @@ class peerSvc {
   double StaleH();
   // The peer settings' switch that keeps positions from mail out of the log.
   bool MailOff();
-  // Stops, applies and saves the settings, then starts again.
-  void SetConfig(PeerConfig c);
+  // Stops, saves and applies the settings, then starts again; a failed save of peer.json
+  // ("write_fail") keeps the settings as they were.
+  [[nodiscard]] brinmar::Status SetConfig(PeerConfig c);
 
   // (Re)starts the network side: the UDP port with its announcing and receiving tasks, with
   // share the position endpoint on the bind address (when it is loopback or one of this
@@ -229,7 +230,10 @@ class peerSvc {
   struct run;
   struct udpSock;
   Time sysNow();
-  void saveCfg();
+  // Writes peer.json (the key protected); a failure is logged and returned. Caller holds mu.
+  [[nodiscard]] brinmar::Status saveCfg();
+  // Caller holds mu: derives from the new settings and follows them in the peer list.
+  void applyCfg(bool keyChanged);
   void derive();
   // The secret of the current key, derived at its first use; the caller holds no lock.
   std::string keySecret();
@@ -333,7 +337,8 @@ class aisSvc {
   // The typed MMSI with "card", else the ship data's with "ship", else two empty texts.
   std::pair<std::string, std::string> mmsi();
   AISStatus Status(double staleH);
-  // "ais_mmsi" for a typed MMSI that is not valid, nothing changed; else saves and restarts.
+  // "ais_mmsi" for a typed MMSI that is not valid, or a failed save of ais.json ("write_fail"):
+  // nothing changed. Else saves and restarts.
   [[nodiscard]] brinmar::Status SetConfig(bool enabled, const std::string& mmsi);
   // The poll task (on, and not in mock or demo mode): a poll after 20 s, then every 300 s.
   void Start();
@@ -344,7 +349,7 @@ class aisSvc {
   gpsSvc* gps = nullptr;
 
  private:
-  void save();  // caller holds mu
+  [[nodiscard]] brinmar::Status save();  // caller holds mu; a failure is also logged
   void halt();  // caller holds startMu
   std::mutex mu;
   std::mutex pollMu;   // one poll at a time; taken before mu

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "core/store.h"
 #include "nav/mailpos.h"
@@ -298,13 +299,15 @@ void peerSvc::load() {
   cfg.normalize();
   derive();
   for (const std::string& a : cfg.peers) peers[a] = peerInfo{.addr = a, .manual = true};
-  if (needSave) saveCfg();
+  if (needSave) (void)saveCfg();  // logged; unsaved, the next start makes them anew
 }
 
-void peerSvc::saveCfg() {
+brinmar::Status peerSvc::saveCfg() {
   Json j = cfg;
   j["key"] = protectSecret(cfg.key);
-  if (auto st = saveJSON("peer.json", j); !st) logf("save peer.json: {}", st.error().text());
+  auto st = saveJSON("peer.json", j);
+  if (!st) logf("save peer.json: {}", st.error().text());
+  return st;
 }
 
 PeerConfig peerSvc::Config() {
@@ -322,37 +325,47 @@ bool peerSvc::MailOff() {
   return cfg.noMail;
 }
 
-void peerSvc::SetConfig(PeerConfig c) {
+brinmar::Status peerSvc::SetConfig(PeerConfig c) {
   Stop();
   c.normalize();
+  brinmar::Status saved;
   {
     std::lock_guard lock(mu);
     const bool keyChanged = c.key != cfg.key;
-    cfg = std::move(c);
-    derive();
-    if (keyChanged)
-      for (auto& [_, p] : peers) {
-        p.keyOk = p.badKey = false;
-        p.err.clear();
-      }
-    for (auto it = peers.begin(); it != peers.end();) {
-      peerInfo& p = it->second;
-      if (p.manual && std::find(cfg.peers.begin(), cfg.peers.end(), it->first) == cfg.peers.end()) {
-        if (p.seen.isZero()) {
-          it = peers.erase(it);
-          continue;
-        }
-        p.manual = false;
-      }
-      ++it;
+    PeerConfig before = std::exchange(cfg, std::move(c));
+    saved = saveCfg();
+    if (!saved) {
+      cfg = std::move(before);
+    } else {
+      applyCfg(keyChanged);
     }
-    for (const std::string& a : cfg.peers) {
-      auto [it, made] = peers.try_emplace(a, peerInfo{.addr = a});
-      it->second.manual = true;
-    }
-    saveCfg();
   }
-  Start();
+  Start();  // a refused save runs on as it was
+  return saved;
+}
+
+void peerSvc::applyCfg(bool keyChanged) {
+  derive();
+  if (keyChanged)
+    for (auto& [_, p] : peers) {
+      p.keyOk = p.badKey = false;
+      p.err.clear();
+    }
+  for (auto it = peers.begin(); it != peers.end();) {
+    peerInfo& p = it->second;
+    if (p.manual && std::find(cfg.peers.begin(), cfg.peers.end(), it->first) == cfg.peers.end()) {
+      if (p.seen.isZero()) {
+        it = peers.erase(it);
+        continue;
+      }
+      p.manual = false;
+    }
+    ++it;
+  }
+  for (const std::string& a : cfg.peers) {
+    auto [it, made] = peers.try_emplace(a, peerInfo{.addr = a});
+    it->second.manual = true;
+  }
 }
 
 void peerSvc::reset() {
@@ -367,7 +380,7 @@ void peerSvc::reset() {
   cfg.normalize();
   derive();
   peers.clear();
-  saveCfg();
+  (void)saveCfg();  // logged; the reset of all data answers for its own files
 }
 
 }  // namespace brinmar

@@ -8,6 +8,7 @@
 #include "nav/nav.h"
 #include "nav/navsvc.h"
 #include "platform/http.h"
+#include "platform/json.h"
 #include "platform/text.h"
 #include "shell/routes.h"
 #include "shell/server.h"
@@ -60,9 +61,14 @@ void peerRoutes(server& s, const ApiRoute& apiRoute) {
     const PeerConfig cur = peer->Config();
     in.id = cur.id;
     in.key = key.empty() ? cur.key : key;
+    // A body without a list of peers (absent or null) keeps the stored one.
+    if (const auto body = jsonParse(req.body); body && body->is_object()) {
+      const Json* peers = jfind(*body, "peers");
+      if (!peers || peers->is_null()) in.peers = cur.peers;
+    }
     in.name = std::string(trimSpace(in.name));
     in.bind = bind;
-    peer->SetConfig(std::move(in));
+    if (auto st = peer->SetConfig(std::move(in)); !st) return errOut(res, st.error());
     // The mail switch may have changed: the search runs again on its own.
     App& a = s.a;
     startScanTask([&a] { mailPosRun(a); });

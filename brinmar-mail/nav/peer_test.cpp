@@ -191,8 +191,9 @@ class PeerPair : public FreshAppTest {
     sharer = newPeerSvc(&gS, [this] { return shipS; });
     taker = newPeerSvc(&gT, [this] { return shipT; });
     sharer->setSysClockForTest([this] { return sys(); });
-    sharer->SetConfig({.share = true, .name = "Bridge", .key = kKey, .port = port, .bind = "127.0.0.1"});
-    taker->SetConfig({.name = "Office", .key = kKey});
+    EXPECT_TRUE(sharer->SetConfig(
+        {.share = true, .name = "Bridge", .key = kKey, .port = port, .bind = "127.0.0.1"}));
+    EXPECT_TRUE(taker->SetConfig({.name = "Office", .key = kKey}));
   }
   void TearDown() override {
     sharer.reset();
@@ -281,7 +282,7 @@ TEST_F(PeerPair, EndpointRefusesInOrder) {
   PeerConfig off = sharer->Config();
   off.share = false;
   off.take = true;
-  sharer->SetConfig(off);
+  EXPECT_TRUE(sharer->SetConfig(off));
   EXPECT_EQ(serve(request(newID(), ts)).body, "not sharing\n");
 }
 
@@ -369,13 +370,13 @@ TEST_F(PeerPair, FetchAddsNewRecordsAndCountsJumps) {
   // Another key: denied, marked, and cleared by the next good fetch.
   PeerConfig c = taker->Config();
   c.key = "ABCD-EFGH-JK24";
-  taker->SetConfig(c);
+  EXPECT_TRUE(taker->SetConfig(c));
   EXPECT_FALSE(taker->Status().peers[0].keyOk);  // a changed key clears the marks
   PeerTest bad = taker->fetch(at());
   EXPECT_EQ(bad.err, "peer_denied");
   EXPECT_TRUE(taker->Status().peers[0].badKey);
   c.key = kKey;
-  taker->SetConfig(c);
+  EXPECT_TRUE(taker->SetConfig(c));
   EXPECT_TRUE(taker->fetch(at()).ok);
   EXPECT_FALSE(taker->Status().peers[0].badKey);
 
@@ -384,7 +385,7 @@ TEST_F(PeerPair, FetchAddsNewRecordsAndCountsJumps) {
   PeerConfig s = sharer->Config();
   s.take = true;
   s.share = false;
-  sharer->SetConfig(s);
+  EXPECT_TRUE(sharer->SetConfig(s));
   EXPECT_EQ(taker->fetch(at()).err, "peer_noconn");
 }
 
@@ -422,7 +423,7 @@ TEST_F(PeerPair, FetchFailureCodes) {
     taker->reset();  // the table emptied for the next case
     PeerConfig k = taker->Config();
     k.key = kKey;
-    taker->SetConfig(k);
+    EXPECT_TRUE(taker->SetConfig(k));
   }
   shipT = {};
   EXPECT_EQ(taker->fetch(addr).err, "peer_noship");
@@ -510,11 +511,11 @@ TEST_F(PeerUDP, AnnouncementsFillTheTable) {
   // Hand-entered addresses taken out again: one that announced itself stays as found.
   PeerConfig c = sharer->Config();
   c.peers = {"192.168.1.71:48680", "192.168.1.99:48680"};
-  sharer->SetConfig(c);
+  EXPECT_TRUE(sharer->SetConfig(c));
   EXPECT_TRUE(entry("192.168.1.71:48680")->manual);
   EXPECT_TRUE(entry("192.168.1.99:48680"));
   c.peers.clear();
-  sharer->SetConfig(c);
+  EXPECT_TRUE(sharer->SetConfig(c));
   EXPECT_FALSE(entry("192.168.1.71:48680")->manual);
   EXPECT_FALSE(entry("192.168.1.99:48680"));
 }
@@ -578,7 +579,7 @@ TEST_F(PeerUDP, ANewerPositionAnnouncedWakesTheFetchTask) {
   c.bind = "127.0.0.1";
   c.port = freePeerPort();
   c.peers = {"127.0.0.1:" + std::to_string(fake.port)};
-  taker->SetConfig(c);
+  EXPECT_TRUE(taker->SetConfig(c));
   ASSERT_TRUE(waitUntil([&] { return asked == 1; }));  // the first pass at start
   setSys(sys().add(seconds(6)));
   const Json a = {{"v", 1},     {"k", "ann"},          {"ship", shipS},  {"id", "bridge"},
@@ -628,7 +629,7 @@ TEST_F(PeerFile, FirstStartWritesAProtectedKey) {
   EXPECT_EQ(q.StaleH(), 12);
   EXPECT_TRUE(q.MailOff());
   EXPECT_NE(file().find("abcd efgh"), std::string::npos);  // not rewritten by the load
-  q.SetConfig(q.Config());
+  EXPECT_TRUE(q.SetConfig(q.Config()));
   EXPECT_EQ(file().find("ABCD"), std::string::npos);
   peerSvc r(nullptr, nullptr);
   r.load();
@@ -644,7 +645,8 @@ TEST_F(PeerFile, FirstStartWritesAProtectedKey) {
 
 TEST_F(PeerFile, ABindOfNoOwnAddressOpensNothing) {
   peerSvc p(nullptr, nullptr);
-  p.SetConfig({.share = true, .take = true, .key = kKey, .port = freePeerPort(), .bind = "203.0.113.9"});
+  EXPECT_TRUE(p.SetConfig(
+      {.share = true, .take = true, .key = kKey, .port = freePeerPort(), .bind = "203.0.113.9"}));
   const PeerStatus st = p.Status();
   EXPECT_TRUE(st.running);
   EXPECT_TRUE(st.listen.empty());
@@ -656,7 +658,8 @@ TEST_F(PeerFile, ResetUnderTheAppLockDoesNotWaitForTheTasks) {
   {
     // The announcing task asks for the ship at once and waits for the lock held here.
     std::lock_guard lock(a->mu);
-    p->SetConfig({.share = true, .take = true, .key = kKey, .port = freePeerPort(), .bind = "127.0.0.1"});
+    EXPECT_TRUE(p->SetConfig(
+        {.share = true, .take = true, .key = kKey, .port = freePeerPort(), .bind = "127.0.0.1"}));
     resetNav(*a);
   }
   EXPECT_FALSE(p->Status().running);

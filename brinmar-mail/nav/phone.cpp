@@ -210,12 +210,14 @@ void phoneSvc::load() {
   if (!validPhoneCode(cfg.code)) {
     cfg.code = newPhoneCode();
     cfg.created = now();
-    save();
+    (void)save();  // logged; unsaved, the next start makes a code again
   }
 }
 
-void phoneSvc::save() {
-  if (auto st = saveJSON("phone.json", cfg); !st) logf("save phone.json: {}", st.error().text());
+brinmar::Status phoneSvc::save() {
+  auto st = saveJSON("phone.json", cfg);
+  if (!st) logf("save phone.json: {}", st.error().text());
+  return st;
 }
 
 void phoneSvc::reset() {
@@ -228,7 +230,7 @@ void phoneSvc::reset() {
   polled = Time{};
   err.clear();
   added = 0;
-  save();
+  (void)save();  // logged; the reset of all data answers for its own files
 }
 
 PhoneStatus phoneSvc::Status(double staleH) {
@@ -257,18 +259,23 @@ PhoneStatus phoneSvc::Status(double staleH) {
   return s;
 }
 
-void phoneSvc::SetConfig(bool enabled, bool newCode) {
+brinmar::Status phoneSvc::SetConfig(bool enabled, bool newCode) {
   {
     std::lock_guard lock(mu);
+    PhoneConfig before = cfg;
     cfg.enabled = enabled;
     if (newCode) {
       cfg.code = newPhoneCode();
       cfg.created = now();
       cfg.since = 0;
     }
-    save();
+    if (auto st = save(); !st) {
+      cfg = std::move(before);
+      return st;
+    }
   }
   Start();
+  return {};
 }
 
 void phoneSvc::Start() {
@@ -340,7 +347,8 @@ Result<int> phoneSvc::Poll() {
         break;
       }
   }
-  if (cfg.since != before) save();
+  // Logged; a lost mark only fetches the same fixes again, which the log refuses as seen.
+  if (cfg.since != before) (void)save();
   return n;
 }
 

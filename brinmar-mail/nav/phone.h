@@ -89,13 +89,14 @@ class phoneSvc {
 
   // Reads phone.json; a missing or invalid code is replaced by a new one and saved.
   void load();
-  // Caller holds mu; a failure is logged "save phone.json: %v".
-  void save();
+  // Caller holds mu; a failure is logged "save phone.json: %v" and returned.
+  [[nodiscard]] brinmar::Status save();
   // Stops the task; disabled, a new code, since 0; status cleared; saved.
   void reset();
   PhoneStatus Status(double staleH);
-  // Sets the switch, with newCode a new code; saves and restarts.
-  void SetConfig(bool enabled, bool newCode);
+  // Sets the switch, with newCode a new code; saves and restarts. A failed save of phone.json
+  // ("write_fail") keeps the settings as they were.
+  [[nodiscard]] brinmar::Status SetConfig(bool enabled, bool newCode);
   // Stops the task, then starts it when enabled: a poll at once, then every 60 s.
   void Start();
   void Stop();

@@ -144,7 +144,7 @@ TEST_F(PhoneLink, AFreshFolderGetsAProtectedCode) {
   phoneSvc p2;
   p2.load();
   EXPECT_EQ(p2.Status(3).code, "ABCDEFGHJKLMNP29");
-  p2.SetConfig(false, false);
+  EXPECT_TRUE(p2.SetConfig(false, false));
   EXPECT_EQ(file("phone.json").find("ABCDEFGHJKLMNP29"), std::string::npos);
   phoneSvc p3;
   p3.load();
@@ -211,10 +211,10 @@ TEST_F(PhoneLink, FailuresAreKeptAsText) {
 
 TEST_F(PhoneLink, AStartedLinkPullsAtOnce) {
   answer(200, R"({"fixes":[)" + fix(t0, 2, R"(,"dev":"Bridge phone","acc":12)") + "]}");
-  phone->SetConfig(true, false);
+  EXPECT_TRUE(phone->SetConfig(true, false));
   EXPECT_TRUE(waitUntil(
       [&] { return file("poslog.json").find("Bridge phone ±12 m") != std::string::npos; }));
-  phone->SetConfig(false, true);
+  EXPECT_TRUE(phone->SetConfig(false, true));
   const PhoneStatus st = phone->Status(3);
   EXPECT_FALSE(st.enabled);
   EXPECT_EQ(jsonParse(file("phone.json"))->at("since"), 0);

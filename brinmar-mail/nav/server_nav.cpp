@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/clock.h"
@@ -175,17 +176,21 @@ void navRoutes(server& s, const ApiRoute& apiRoute) {
       return errOut(res, BErr{.code = "gps_tcp"});
     gpsSvc& g = *navOf(s.a)->gps;
     g.Stop();
+    brinmar::Status saved;
     {
       std::lock_guard lock(g.mu);
-      if (!c.enabled || c.mode != g.cfg.mode || c.sim != g.cfg.sim) {
+      GPSConfig before = std::exchange(g.cfg, c);
+      saved = g.saveCfg();
+      if (!saved) {
+        g.cfg = std::move(before);
+      } else if (!c.enabled || c.mode != before.mode || c.sim != before.sim) {
         g.acc = std::make_unique<nmeaAcc>();
         g.lines = g.bad = 0;
         g.lastGood.reset();
       }
-      g.cfg = c;
-      g.saveCfg();
     }
-    g.Start();
+    g.Start();  // a refused save runs the receiver on as it was
+    if (!saved) return errOut(res, saved.error());
     std::this_thread::sleep_for(kSettle);
     jsonOut(res, g.Status());
   });

@@ -60,7 +60,7 @@ TEST_F(FillRoutes, FillAll) {
     std::lock_guard lock(app->mu);
     svc = &wxOf(*app);
   }
-  svc->SetConfig(true);
+  EXPECT_TRUE(svc->SetConfig(true));
   Json j = json("POST", "/api/report/fill", noon + "}");
   EXPECT_EQ(j["wxState"], "off");
   EXPECT_FALSE(j["auto"].contains("wx"));
@@ -70,7 +70,7 @@ TEST_F(FillRoutes, FillAll) {
   for (const Json& k : j["missing"]) wind += k == "windDir";
   EXPECT_EQ(wind, 1) << j["missing"].dump();
 
-  svc->SetConfig(false);
+  EXPECT_TRUE(svc->SetConfig(false));
   wx.status = 503;
   // The phone link on, its relay failing.
   LoopRelay relay;
@@ -82,7 +82,7 @@ TEST_F(FillRoutes, FillAll) {
     std::lock_guard lock(app->mu);
     phone = navd(*app)->phone.get();
   }
-  phone->SetConfig(true, false);
+  EXPECT_TRUE(phone->SetConfig(true, false));
   phone->Stop();
   j = json("POST", "/api/report/fill", noon + R"(,"online":false})");
   EXPECT_EQ(j["wxState"], "cache");

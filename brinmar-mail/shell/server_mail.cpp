@@ -93,6 +93,22 @@ Result<Profile> postedProfile(const httplib::Request& req, const Profile& stored
   return p;
 }
 
+// Saves the profile the user changed from `old`, then the set-up record of what they typed. A
+// failed save ("write_fail") puts both back, profile.json too when only the record failed.
+// The caller holds a.mu.
+Status saveUserProfile(App& a, const Profile& old) {
+  if (auto st = a.save("profile.json"); !st) {
+    a.profile = old;
+    return st;
+  }
+  if (auto st = autoUserSave(a, old); !st) {
+    a.profile = old;
+    (void)a.save("profile.json");  // logged; the file held the refused profile
+    return st;
+  }
+  return {};
+}
+
 }  // namespace
 
 void mailRoutes(server& s, const ApiRoute& apiRoute) {
@@ -218,10 +234,9 @@ void mailRoutes(server& s, const ApiRoute& apiRoute) {
         if (!p) return errOut(res, p.error());
         const Profile old = s.a.profile;
         s.a.profile = std::move(*p);
-        autoUserSave(s.a, old);
-        const Status saved = s.a.save("profile.json");
-        (void)autoApply(s.a);  // whether it changed anything shows in the reply
-        if (!saved) return errOut(res, saved.error());
+        if (auto st = saveUserProfile(s.a, old); !st) return errOut(res, st.error());
+        // Logged; a refused save is put back and the reply shows what the files hold.
+        (void)autoApply(s.a);
       }
       reply = s.a.profile;
     }
@@ -238,10 +253,8 @@ void mailRoutes(server& s, const ApiRoute& apiRoute) {
       std::lock_guard lock(s.a.mu);
       const Profile old = s.a.profile;
       s.a.profile.tz = tz;
-      autoUserSave(s.a, old);
-      const Status saved = s.a.save("profile.json");
+      if (auto st = saveUserProfile(s.a, old); !st) return errOut(res, st.error());
       restClockFromTZ(s.a, old.tz, tz);
-      if (!saved) return errOut(res, saved.error());
     }
     jsonOut(res, Json{{"tz", tz}});
   });

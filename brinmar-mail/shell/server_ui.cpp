@@ -26,7 +26,9 @@ void uiRoutes(server& s, const ApiRoute& apiRoute) {
     if (req.method != "POST") return jsonOut(res, uiPublic(uiGet()));
     UIPatch patch;
     if (auto st = readJSON(req, patch); !st) return errOut(res, st.error());
-    jsonOut(res, uiPublic(uiUpdate(patch)));
+    auto p = uiUpdate(patch);
+    if (!p) return errOut(res, p.error());
+    jsonOut(res, uiPublic(*p));
   });
   apiRoute("/api/ui/status", [&s](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(s.a.mu);

@@ -177,11 +177,12 @@ std::string palNameKey(std::string_view text);
 // when the log is more than 7 days before `now`.
 std::optional<PosRec> palPosRec(const std::optional<PALVoyage>& v, const Time& now);
 
-// The four merges. The caller holds a.mu.
-PALApplied applyPALCrew(App& a, const std::vector<PALCrew>& list, bool drop);
-PALApplied applyPALCerts(App& a, const std::vector<PALCert>& list);
-PALApplied applyPALCounters(App& a, const std::vector<PALCounter>& list);
-PALApplied applyPALRest(App& a, const PALRest& rest);
+// The four merges; a failed save of the register ("write_fail") puts it back as it was. The
+// caller holds a.mu.
+[[nodiscard]] Result<PALApplied> applyPALCrew(App& a, const std::vector<PALCrew>& list, bool drop);
+[[nodiscard]] Result<PALApplied> applyPALCerts(App& a, const std::vector<PALCert>& list);
+[[nodiscard]] Result<PALApplied> applyPALCounters(App& a, const std::vector<PALCounter>& list);
+[[nodiscard]] Result<PALApplied> applyPALRest(App& a, const PALRest& rest);
 // Every merge of `d` under a.mu (taken here), then the position outside it. The caller holds
 // neither a.mu nor the service's mu.
 std::map<std::string, PALApplied> palCopyAll(App& a, const PALData& d);

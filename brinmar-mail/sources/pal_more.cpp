@@ -879,8 +879,9 @@ std::string palNameKey(std::string_view text) {
   return palSqueeze(asciiLower(t));
 }
 
-PALApplied applyPALCrew(App& a, const std::vector<PALCrew>& list, bool drop) {
+Result<PALApplied> applyPALCrew(App& a, const std::vector<PALCrew>& list, bool drop) {
   PALApplied out;
+  std::vector<CrewMember> before = a.crew;
   std::set<std::string> keys;
   for (const PALCrew& p : list) {
     const std::string key = palNameKey(p.family + " " + p.given);
@@ -932,12 +933,17 @@ PALApplied applyPALCrew(App& a, const std::vector<PALCrew>& list, bool drop) {
     });
     out.removed = static_cast<int>(before - a.crew.size());
   }
-  if (out.added + out.updated + out.removed > 0) (void)a.save("crew.json");  // logged there
+  if (out.added + out.updated + out.removed > 0)
+    if (auto st = a.save("crew.json"); !st) {
+      a.crew = std::move(before);
+      return std::unexpected(st.error());
+    }
   return out;
 }
 
-PALApplied applyPALCerts(App& a, const std::vector<PALCert>& list) {
+Result<PALApplied> applyPALCerts(App& a, const std::vector<PALCert>& list) {
   PALApplied out;
+  std::vector<Cert> before = a.certs;
   const Time t = now();
   for (const PALCert& p : list) {
     const std::string key = palNameKey(p.name);
@@ -973,13 +979,18 @@ PALApplied applyPALCerts(App& a, const std::vector<PALCert>& list) {
       ++out.same;
     }
   }
-  if (out.added + out.updated > 0) (void)a.save("certs.json");  // logged there
+  if (out.added + out.updated > 0)
+    if (auto st = a.save("certs.json"); !st) {
+      a.certs = std::move(before);
+      return std::unexpected(st.error());
+    }
   return out;
 }
 
-PALApplied applyPALCounters(App& a, const std::vector<PALCounter>& list) {
+Result<PALApplied> applyPALCounters(App& a, const std::vector<PALCounter>& list) {
   PALApplied out;
   MachBook& b = a.eng.Mach;
+  MachBook before = b;
   // machineByName's rule (the first machine of the same keyNorm'ed name) through one index, as
   // a copy meets every machine of the ship.
   std::map<std::string, size_t> byName;
@@ -1012,14 +1023,19 @@ PALApplied applyPALCounters(App& a, const std::vector<PALCounter>& list) {
     else
       ++out.updated;
   }
-  if (out.added + out.updated > 0) (void)a.save("machinery.json");  // logged there
+  if (out.added + out.updated > 0)
+    if (auto st = a.save("machinery.json"); !st) {
+      b = std::move(before);
+      return std::unexpected(st.error());
+    }
   return out;
 }
 
-PALApplied applyPALRest(App& a, const PALRest& rest) {
+Result<PALApplied> applyPALRest(App& a, const PALRest& rest) {
   PALApplied out;
   if (rest.empty()) return out;
   RestStore& store = safetyOf(a).rest;
+  RestStore before = store;
   std::map<std::string, std::string> marks;
   loadJSON("pal_rest_copied.json", marks);
   std::map<std::string, std::string> ids;
@@ -1056,7 +1072,10 @@ PALApplied applyPALRest(App& a, const PALRest& rest) {
   std::erase_if(marks, [](const auto& kv) { return kv.second.empty(); });
   if (out.added + out.updated > 0) {
     snapPeople(a);
-    (void)saveSafety(a, {"rest.json"});  // logged there
+    if (auto st = saveSafety(a, {"rest.json"}); !st) {
+      store = std::move(before);
+      return std::unexpected(st.error());
+    }
   }
   (void)saveJSON("pal_rest_copied.json", marks);  // a lost mark only makes a day look changed
   return out;
@@ -1081,10 +1100,11 @@ std::map<std::string, PALApplied> palCopyAll(App& a, const PALData& d) {
   gpsSvc* gps = nullptr;
   {
     std::lock_guard lock(a.mu);
-    out["crew"] = applyPALCrew(a, d.crew, false);
-    out["certs"] = applyPALCerts(a, d.certs);
-    out["counters"] = applyPALCounters(a, d.counters);
-    out["rest"] = applyPALRest(a, d.rest);
+    // A merge whose save fails is logged by the save, put back and tried by the next sync.
+    if (auto r = applyPALCrew(a, d.crew, false)) out["crew"] = std::move(*r);
+    if (auto r = applyPALCerts(a, d.certs)) out["certs"] = std::move(*r);
+    if (auto r = applyPALCounters(a, d.counters)) out["counters"] = std::move(*r);
+    if (auto r = applyPALRest(a, d.rest)) out["rest"] = std::move(*r);
     gps = navd(a)->gps.get();
   }
   // The position log has its own lock: offered after App::mu is let go.

@@ -7,6 +7,7 @@
 #include "core/store.h"
 #include "nav/gps.h"
 #include "platform/files.h"
+#include "platform/store.h"
 #include "platform/test_dir.h"
 #include "platform/test_env.h"
 #include "sources/pal.h"
@@ -444,6 +445,33 @@ TEST_F(PalReads, TheLoopReadsAboutEverySixHours) {
   }
 }
 
+// Each merge on a store that refuses the save: "write_fail" and its register as it was.
+TEST_F(PalReads, RefusedSaveLeavesTheRegisters) {
+  App a;
+  a.crew = {{.id = "c9", .family = "Petrov", .given = "Ivan"}};
+  a.eng.Mach.machines = {{.id = "m1", .name = "Main Engine", .hours = 1000, .date = "2025-03-01"}};
+  TestDir standin{"standin"};
+  EnvGuard env;
+  env.set("BRINMAR_STANDIN", standin.path().string());
+  ASSERT_TRUE(writeSync((standin.path() / std::string(kStoreFailSwitch)).string(), ""));
+  const std::pair<std::string, Result<PALApplied>> merges[] = {
+      {"crew", applyPALCrew(a, {{.family = "New", .given = "Person"}}, true)},
+      {"certs", applyPALCerts(a, {{.name = "IOPP", .issued = "2021-01-01"}})},
+      {"counters", applyPALCounters(a, {{.equip = "Main Engine", .hours = 1100, .date = "2025-03-05"}})},
+      {"rest", applyPALRest(a, {{"PETROV IVAN", {{"2025-03-01", std::string(48, '1')}}}})},
+  };
+  for (const auto& [kind, r] : merges) {
+    SCOPED_TRACE(kind);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, "write_fail");
+  }
+  ASSERT_EQ(a.crew.size(), 1u);
+  EXPECT_EQ(a.crew[0].id, "c9");
+  EXPECT_TRUE(a.certs.empty());
+  EXPECT_EQ(a.eng.Mach.machines[0].hours, 1000);
+  EXPECT_EQ(safetyOf(a).rest.daysOf("c9"), nullptr);
+}
+
 TEST_F(PalReads, CopyIntoTheRegisters) {
   App a;
   a.crew = {{.id = "c1", .family = "X Y", .given = "Z", .docType = "ID card", .docNo = "ID1"},
@@ -453,7 +481,7 @@ TEST_F(PalReads, CopyIntoTheRegisters) {
       {.family = "Petrov", .given = "Ivan", .passport = "P2", .passExp = "2031-01-01"},
       {.family = "New", .given = "Person", .passport = "P3"},
       {.family = "New", .given = "Person"}};
-  PALApplied r = applyPALCrew(a, crew, false);
+  PALApplied r = applyPALCrew(a, crew, false).value();
   EXPECT_EQ(std::tie(r.added, r.updated, r.same), std::make_tuple(1, 2, 1));
   EXPECT_EQ(a.crew[0].rank, "Master");
   EXPECT_EQ(a.crew[0].docType, "ID card");
@@ -462,22 +490,25 @@ TEST_F(PalReads, CopyIntoTheRegisters) {
   EXPECT_EQ(a.crew[1].docNo, "P2");
   EXPECT_EQ(a.crew[1].docExp, "2031-01-01");
   EXPECT_EQ(a.crew[2].docType, "Passport");
-  EXPECT_EQ(applyPALCrew(a, {}, true).removed, 0);
-  r = applyPALCrew(a, {crew[1]}, true);
+  EXPECT_EQ(applyPALCrew(a, {}, true).value().removed, 0);
+  r = applyPALCrew(a, {crew[1]}, true).value();
   EXPECT_EQ(r.removed, 2);
   ASSERT_EQ(a.crew.size(), 1u);
 
   a.certs = {
       {.name = "Safety Equipment Certificate", .issued = "2023-01-01", .expires = "2028-01-01"},
       {.name = "IOPP", .issued = "2020-01-01", .permanent = true}};
-  r = applyPALCerts(
-      a,
-      {{.name = "Safety-Equipment certificate", .issued = "2022-01-01", .expires = "2027-01-01"}});
+  r = applyPALCerts(a, {{.name = "Safety-Equipment certificate",
+                         .issued = "2022-01-01",
+                         .expires = "2027-01-01"}})
+          .value();
   EXPECT_EQ(std::tie(r.added, r.updated, r.same), std::make_tuple(0, 0, 1));
-  r = applyPALCerts(
-      a, {{.name = "Safety Equipment Certificate", .issued = "2024-01-01", .expires = "2029-01-01"},
-          {.name = "IOPP", .expires = "2030-01-01"},
-          {.name = "Load Line", .issued = "2021-05-05"}});
+  r = applyPALCerts(a, {{.name = "Safety Equipment Certificate",
+                         .issued = "2024-01-01",
+                         .expires = "2029-01-01"},
+                        {.name = "IOPP", .expires = "2030-01-01"},
+                        {.name = "Load Line", .issued = "2021-05-05"}})
+          .value();
   EXPECT_EQ(std::tie(r.added, r.updated, r.same), std::make_tuple(1, 2, 0));
   EXPECT_EQ(a.certs[0].issued, "2024-01-01");
   EXPECT_EQ(a.certs[0].expires, "2029-01-01");
@@ -488,7 +519,8 @@ TEST_F(PalReads, CopyIntoTheRegisters) {
   r = applyPALCounters(a, {{.equip = "MAIN ENGINE", .hours = 1000, .date = "2025-03-01"},
                            {.equip = "Main Engine", .hours = 900, .date = "2025-03-04"},
                            {.equip = "Aux Engine No.1", .hours = 50, .date = "2025-03-04"},
-                           {.equip = "Undated", .hours = 5}});
+                           {.equip = "Undated", .hours = 5}})
+          .value();
   EXPECT_EQ(std::tie(r.added, r.updated, r.same), std::make_tuple(1, 1, 1));
   EXPECT_EQ(r.skipped,
             (std::vector<std::string>{"Main Engine: pms_lower: Main Engine", "Undated: no date"}));
@@ -499,12 +531,13 @@ TEST_F(PalReads, CopyIntoTheRegisters) {
   const std::string pal1(48, '0'), pal2 = std::string(16, '1') + std::string(32, '0'),
                                    mine = std::string(8, '1') + std::string(40, '0');
   r = applyPALRest(a, {{"PETROV IVAN", {{"2025-03-01", pal1}, {"2025-03-02", pal1}}},
-                       {"GHOST X", {{"2025-03-01", pal1}}}});
+                       {"GHOST X", {{"2025-03-01", pal1}}}})
+          .value();
   EXPECT_EQ(std::tie(r.added, r.updated, r.same), std::make_tuple(2, 0, 0));
   EXPECT_EQ(r.skipped, std::vector<std::string>{"GHOST X: not in the crew list"});
   EXPECT_EQ(safetyOf(a).rest.people["c9"].name, "Ivan Petrov");  // the rest store knows the person
   ASSERT_TRUE(safetyOf(a).rest.setDay("c9", "2025-03-02", RestDay{.c = mine}));  // the user's own
-  r = applyPALRest(a, {{"PETROV IVAN", {{"2025-03-01", pal2}, {"2025-03-02", pal2}}}});
+  r = applyPALRest(a, {{"PETROV IVAN", {{"2025-03-01", pal2}, {"2025-03-02", pal2}}}}).value();
   EXPECT_EQ(std::tie(r.added, r.updated, r.same), std::make_tuple(0, 1, 1));
   EXPECT_EQ(safetyOf(a).rest.daysOf("c9")->at("2025-03-01").c, pal2);
   EXPECT_EQ(safetyOf(a).rest.daysOf("c9")->at("2025-03-02").c, mine);

@@ -122,20 +122,22 @@ void palRoutes(server& s, const ApiRoute& apiRoute) {
     const std::string kind = textOf(in, "kind");
     const std::optional<PALData> d = pal.Data();
     if (!d) return errOut(res, BErr{"pal_nodata"});
-    PALApplied r;
+    Result<PALApplied> got;
     {
       std::lock_guard lock(a.mu);
       if (kind == "crew")
-        r = applyPALCrew(a, d->crew, isTrue(in, "drop"));
+        got = applyPALCrew(a, d->crew, isTrue(in, "drop"));
       else if (kind == "certs")
-        r = applyPALCerts(a, d->certs);
+        got = applyPALCerts(a, d->certs);
       else if (kind == "counters")
-        r = applyPALCounters(a, d->counters);
+        got = applyPALCounters(a, d->counters);
       else if (kind == "rest")
-        r = applyPALRest(a, d->rest);
+        got = applyPALRest(a, d->rest);
       else
         return errOut(res, BErr{"bad_request", "kind"});
     }
+    if (!got) return errOut(res, got.error());
+    const PALApplied& r = *got;
     logf("pal: copied {}: +{} ~{} ={} -{} skipped {}", kind, r.added, r.updated, r.same, r.removed,
          r.skipped.size());
     jsonOut(res, r);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/store.h"
@@ -440,9 +441,12 @@ void sourcesRoutes(server& s, const ApiRoute& apiRoute) {
           if (e.code.empty()) e = BErr{"src_error", errText(e)};
           r["err"] = Json{{"code", e.code}, {"detail", e.detail}, {"hr", e.hr}};
           std::lock_guard lock(s.a.mu);
-          for (Source& x : s.a.sources)
-            if (x.id == src.id) x.err = e.code;
-          (void)s.a.save("sources.json");  // a failure is logged by the save
+          for (Source& x : s.a.sources) {
+            if (x.id != src.id) continue;
+            // The mark is kept only when stored; this reply shows the error either way.
+            const std::string was = std::exchange(x.err, e.code);
+            if (!s.a.save("sources.json")) x.err = was;
+          }
         }
         results.push_back(std::move(r));
       }

@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "bridge/eml_write.h"
 #include "core/clock.h"
@@ -216,12 +218,6 @@ Status placeCertFile(Cert& c, CertForm& f) {
   if (::rename(f.staged.c_str(), target.c_str()) != 0)
     return fail("write_fail", fmt::format("{}: {}", name, std::strerror(errno)));
   f.staged.clear();
-  std::error_code ec;
-  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
-       it.increment(ec)) {
-    std::error_code rm;
-    if (it->path().filename() != name) fs::remove_all(it->path(), rm);  // a leftover is harmless
-  }
   c.file = target.string();
   c.fileRel = (fs::path("certs") / c.id / name).string();
   c.fileName = name;
@@ -229,9 +225,21 @@ Status placeCertFile(Cert& c, CertForm& f) {
   return {};
 }
 
+// Removes every file of the certificate's folder but its current one.
+void dropOldCertFiles(const Cert& c) {
+  const fs::path dir = fs::path(subDir("certs")) / c.id;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    std::error_code rm;
+    if (it->path().filename() != c.fileName)
+      fs::remove_all(it->path(), rm);  // a leftover is harmless
+  }
+}
+
 // Saves the certificate of the form: a known id keeps its stored file unless a new one came;
-// any other id is replaced by a fresh one. A failed file write changes nothing. The caller
-// holds a.mu.
+// any other id is replaced by a fresh one. A failed file write or certs.json save ("write_fail")
+// leaves the register as it was. The caller holds a.mu.
 Status saveCert(App& a, Cert c, CertForm& f) {
   if (c.name.empty()) return fail("cert_name");
   auto it = std::find_if(a.certs.begin(), a.certs.end(),
@@ -248,16 +256,32 @@ Status saveCert(App& a, Cert c, CertForm& f) {
     c.fileName.clear();
     c.size = 0;
   }
-  if (!f.staged.empty()) {
+  const bool known = it != a.certs.end();
+  const std::string oldName = known ? it->fileName : std::string();
+  const bool placed = !f.staged.empty();
+  if (placed) {
     if (auto st = placeCertFile(c, f); !st) return st;
   }
   c.updated = now();
-  if (it != a.certs.end()) {
+  std::vector<Cert> before = a.certs;
+  const Cert saved = c;
+  if (known) {
     *it = std::move(c);
   } else {
     a.certs.push_back(std::move(c));
   }
-  (void)a.save("certs.json");  // logged by save; the reply shows the register in memory
+  if (auto st = a.save("certs.json"); !st) {
+    a.certs = std::move(before);
+    // The register does not name the new file: it goes (a same-named old one is replaced).
+    std::error_code ec;
+    if (!known && placed) {
+      fs::remove_all(fs::path(subDir("certs")) / saved.id, ec);
+    } else if (placed && saved.fileName != oldName) {
+      fs::remove(saved.file, ec);
+    }
+    return st;
+  }
+  if (placed) dropOldCertFiles(saved);
   return {};
 }
 
@@ -268,18 +292,25 @@ bool certIdOK(std::string_view id) {
   });
 }
 
-// Drops the certificate and its folder; only a folder that resolves directly under certs/ is
-// removed. The caller holds a.mu.
-void deleteCert(App& a, const std::string& id) {
-  if (std::erase_if(a.certs, [&](const Cert& c) { return c.id == id; }) == 0) return;
+// Drops the certificate, saves the register and then removes its folder; only a folder that
+// resolves directly under certs/ is removed. A failed save ("write_fail") keeps both. The
+// caller holds a.mu.
+Status deleteCert(App& a, const std::string& id) {
+  std::vector<Cert> before = a.certs;
+  if (std::erase_if(a.certs, [&](const Cert& c) { return c.id == id; }) == 0) return {};
+  if (auto st = a.save("certs.json"); !st) {
+    a.certs = std::move(before);
+    return st;
+  }
   const std::string root = subDir("certs");
   const fs::path dir = fs::path(root) / id;
   std::error_code ec;
-  if (!insideDir(dir.string(), root)) return;
+  if (!insideDir(dir.string(), root)) return {};
   const fs::path real = fs::canonical(dir, ec);
-  if (ec || real.parent_path() != fs::canonical(root, ec) || ec) return;
+  if (ec || real.parent_path() != fs::canonical(root, ec) || ec) return {};
   fs::remove_all(real, ec);
   if (ec) logf("certs: remove {}: {}", id, ec.message());
+  return {};
 }
 
 // The register as every certificate route answers it: each record with `days` (null without
@@ -440,6 +471,7 @@ void voyageRoutes(server& s, const ApiRoute& apiRoute) {
       }
       if (sent && (sent->tz < -720 || sent->tz > 840))
         return errOut(res, BErr{.code = "bad_request", .detail = "tz"});
+      std::vector<PortCall> before = a.ports;
       if (!del.empty()) std::erase_if(a.ports, [&](const PortCall& p) { return p.id == del; });
       if (sent) {
         if (sent->status.empty()) sent->status = "planned";
@@ -455,9 +487,10 @@ void voyageRoutes(server& s, const ApiRoute& apiRoute) {
           a.ports.push_back(std::move(*sent));
         }
       }
-      // The change stays in memory when the file cannot be written.
-      if (auto st = a.save("portcalls.json"); !st)
+      if (auto st = a.save("portcalls.json"); !st) {
+        a.ports = std::move(before);
         return errOut(res, BErr{.code = "write_fail", .detail = st.error().detail});
+      }
     }
     jsonOut(res, portList(a));
   });
@@ -474,8 +507,7 @@ void voyageRoutes(server& s, const ApiRoute& apiRoute) {
         return errOut(res, BErr{.code = "bad_request", .detail = "delete takes a POST"});
       if (!certIdOK(del)) return errOut(res, BErr{.code = "bad_request", .detail = "id"});
       std::lock_guard lock(a.mu);
-      deleteCert(a, del);
-      (void)a.save("certs.json");  // logged by save
+      if (auto st = deleteCert(a, del); !st) return errOut(res, st.error());
       return jsonOut(res, certList(a));
     }
     if (req.method == "POST") {
@@ -527,8 +559,11 @@ void voyageRoutes(server& s, const ApiRoute& apiRoute) {
       if (!m.notes.empty())
         logf("crew: merged {} duplicates: {}", m.notes.size(), fmt::join(m.notes, "; "));
       std::lock_guard lock(a.mu);
-      a.crew = std::move(m.crew);
-      (void)a.save("crew.json");  // logged by save
+      std::vector<CrewMember> before = std::exchange(a.crew, std::move(m.crew));
+      if (auto st = a.save("crew.json"); !st) {
+        a.crew = std::move(before);
+        return errOut(res, st.error());
+      }
       return jsonOut(res, crewView(a));
     }
     std::lock_guard lock(a.mu);

@@ -10,6 +10,7 @@ namespace brinmar {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 class PortsRoute : public RouteTest {
  protected:
@@ -88,12 +89,12 @@ TEST_F(PortsRoute, BadBodiesChangeNothing) {
   EXPECT_EQ(post(R"({"port":{"port":"Far","tz":840}})").size(), 2u);
 }
 
-TEST_F(PortsRoute, AFailedWriteIsReportedAndKeptInMemory) {
+TEST_F(PortsRoute, AFailedWriteIsReportedAndPutBack) {
   ASSERT_TRUE(writeSync(dir.path().string() + "/plain", "x"));
   resetDataDirForTest(dir.path().string() + "/plain/data");
   EXPECT_EQ(errCode("POST", "/api/ports", R"({"port":{"port":"Santos"}})"), "write_fail");
   resetDataDirForTest(data);
-  EXPECT_THAT(ids(json("GET", "/api/ports")), ElementsAre("Santos"));
+  EXPECT_THAT(ids(json("GET", "/api/ports")), IsEmpty());
 }
 
 TEST_F(PortsRoute, ListingOrder) {

@@ -432,7 +432,7 @@ void wxRoutes(server& s, const ApiRoute& apiRoute) {
     WxConfig c;
     if (auto st = readJSON(req, c); !st) return errOut(res, st.error());
     wxSvc* wx = svc();
-    wx->SetConfig(c.off);
+    if (auto st = wx->SetConfig(c.off); !st) return errOut(res, st.error());
     jsonOut(res, wx->Status());
   });
 
@@ -557,7 +557,7 @@ void wxRoutes(server& s, const ApiRoute& apiRoute) {
                         BErr{.code = "phone_net", .detail = e.detail.empty() ? e.code : e.detail});
         }
       } else {
-        phone->SetConfig(b.enabled, b.newCode);
+        if (auto st = phone->SetConfig(b.enabled, b.newCode); !st) return errOut(res, st.error());
       }
     }
     double staleH = 3;

@@ -157,8 +157,9 @@ class wxSvc {
   // Under the lock: wx.json, the point files and pack.json.
   void load();
   bool Config();
-  // Stores the switch; a failure is logged "save wx.json: %v".
-  void SetConfig(bool off);
+  // Stores the switch; a failed save of wx.json is logged "save wx.json: %v" and returned
+  // ("write_fail"), the switch kept as it was.
+  [[nodiscard]] brinmar::Status SetConfig(bool off);
   // Switch on (saved), no points, no pack, no error; the weather folder removed.
   void reset();
   WxStatus Status();

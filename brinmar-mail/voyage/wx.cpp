@@ -9,6 +9,7 @@
 #include <numbers>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include "ai/ai.h"
 #include "core/clock.h"
@@ -553,10 +554,15 @@ bool wxSvc::Config() {
   return cfg.off;
 }
 
-void wxSvc::SetConfig(bool off) {
+brinmar::Status wxSvc::SetConfig(bool off) {
   std::lock_guard lock(mu);
-  cfg.off = off;
-  if (auto st = saveJSON("wx.json", cfg); !st) logf("save wx.json: {}", st.error().text());
+  const bool was = std::exchange(cfg.off, off);
+  auto st = saveJSON("wx.json", cfg);
+  if (!st) {
+    cfg.off = was;
+    logf("save wx.json: {}", st.error().text());
+  }
+  return st;
 }
 
 void wxSvc::reset() {

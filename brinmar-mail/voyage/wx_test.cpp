@@ -147,7 +147,7 @@ TEST_F(Wx, NearPointCoversTime) {
 }
 
 TEST_F(Wx, ConfigAndReset) {
-  wx.SetConfig(true);
+  EXPECT_TRUE(wx.SetConfig(true));
   EXPECT_EQ(*readFile((fs::path(dataDir()) / "wx.json").string()), "{\n  \"off\": true\n}");
   ASSERT_TRUE(wx.FetchPoint(1, 1));
   ASSERT_TRUE(wx.FetchPack({62, 38, -25, 5}));

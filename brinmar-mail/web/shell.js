@@ -59,14 +59,20 @@ function uiLocal(p, patch) {
   return n;
 }
 
-// Shows the change at once; the program's reply replaces the local copy.
+// Shows the change at once; the program's reply replaces the local copy, and a change it could
+// not store is taken back.
 async function uiSave(patch) {
+  const before = PREFS;
   PREFS = uiLocal(PREFS, patch);
   try {
     const v = await api('/api/ui/prefs', {body: patch});
     if (v && typeof v === 'object') PREFS = v;
   } catch (e) {
     console.error('ui prefs', e);
+    if (e && e.code === 'write_fail') {
+      PREFS = before;  // not stored: the next start would not have it either
+      toastErr(e);
+    }
   }
   return PREFS;
 }

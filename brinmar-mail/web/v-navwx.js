@@ -1295,6 +1295,7 @@ function drawGpsSet(body, st) {
       await api('/api/wx/config', {body: {off: !wxOn.checked}});
       toast(t('gs.saved'));
     } catch (e) {
+      wxOn.checked = !wxOn.checked;  // the switch stays as stored
       toastErr(e);
     }
   });

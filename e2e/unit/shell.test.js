@@ -223,3 +223,20 @@ test('news: counts and groups', () => {
   assert.deepEqual(plain(c.newsFor('crew').map((x) => x.id)), ['2']);
   assert.equal(c.newsSummary(c.NEWS.items), 'certificates: 2 · crew documents: 1');
 });
+
+test('a preference the program could not store is taken back and the failure shown', async () => {
+  const c = shell();
+  const shown = [];
+  c.toastErr = (e) => shown.push(c.errText(e));
+  c.api = async () => {
+    throw Object.assign(new Error('write_fail'), {code: 'write_fail', detail: 'No space left on device', api: true});
+  };
+  c.run("PREFS.theme = 'light'");
+  const p = await c.uiSave({theme: 'dark'});
+  assert.equal(p.theme, 'light');
+  assert.equal(c.run('PREFS.theme'), 'light');
+  assert.equal(shown.length, 1);
+  assert.match(shown[0], /^Could not save to disk.*No space left on device/);
+  c.run("L = 'ru'");
+  assert.match(c.errText({code: 'write_fail', detail: 'x'}), /^Не удалось сохранить на диск.*\(x\)$/);
+});
