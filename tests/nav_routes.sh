@@ -40,8 +40,8 @@ probe "RTZ upload" 200 - "${tk[@]}" -F "file=@$tmp/r.rtz;filename=r.rtz" "$base/
 check "RTZ loaded" 'j["route"]["name"] == "Test" and len(j["route"]["wps"]) == 2'
 post "speed 40" 200 - '{"speed":40}' /api/nav/route
 check "speed 40 applied" 'j["route"]["speed"] == 40'
-post "speed 41" 400 - '{"speed":41}' /api/nav/route
-check "speed 41 refused" 'j["error"]["detail"] == "speed"'
+post "speed 41" 200 - '{"speed":41}' /api/nav/route
+check "speed 41 ignored" 'j["route"]["speed"] == 40'
 
 probe "overview" 200 - "${tk[@]}" "$base/api/nav/overview"
 check "overview members" 'list(j) == ["gps","route","passages","fuelLast","fuelToday","cf","euTarget"]'

@@ -297,11 +297,13 @@ bool certIdOK(std::string_view id) {
 // caller holds a.mu.
 Status deleteCert(App& a, const std::string& id) {
   std::vector<Cert> before = a.certs;
-  if (std::erase_if(a.certs, [&](const Cert& c) { return c.id == id; }) == 0) return {};
+  const bool erased = std::erase_if(a.certs, [&](const Cert& c) { return c.id == id; }) > 0;
+  // The register is written even when the id is unknown: a missing file is made again.
   if (auto st = a.save("certs.json"); !st) {
     a.certs = std::move(before);
     return st;
   }
+  if (!erased) return {};
   const std::string root = subDir("certs");
   const fs::path dir = fs::path(root) / id;
   std::error_code ec;
