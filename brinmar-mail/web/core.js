@@ -836,8 +836,6 @@ addI18n({
   'e.rest_range': ['Не понял время работы: {0}. Пишите так: 08:00-12:00, 13:00-17:00.',
     "Couldn't read the work times: {0}. Write them like 08:00-12:00, 13:00-17:00."],
   'e.rest_clock': ['Проверьте перевод часов: {0}.', 'Check the clock change: {0}.'],
-  'e.write_fail': ['Не удалось сохранить на диск. Освободите место на диске и повторите. ({0})',
-    'Could not save to disk. Free some disk space and try again. ({0})'],
   'e.zip_fail': ['Не удалось собрать документ Word. Повторите или выберите PDF.', 'Could not build the Word document. Try again or choose PDF.'],
   'e.dc_gone': ['Расхождение уже не актуально — обновите экран.', 'The conflict is gone — refresh the screen.'],
   'e.sup_text': ['Напишите хотя бы несколько слов.', 'Please write a few words.'],
