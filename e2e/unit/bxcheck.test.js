@@ -3,41 +3,15 @@
 // planner page), on the coarse overview coastline as the coarse land, and on small synthetic cases.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('fs');
-const path = require('path');
-const zlib = require('zlib');
 const B = require('../../brinmar-mail/navigator/bxnav.js');
 const E = require('../../brinmar-mail/navigator/bxevents.js');
 const C = require('../../brinmar-mail/navigator/bxcheck.js');
 const L = require('../../brinmar-mail/web/navland.js');
+const D = require('./planner_data.js');
 
-const root = path.join(__dirname, '../..');
-const page = zlib.gunzipSync(fs.readFileSync(path.join(root, 'brinmar-mail/web/navigator/brinmar-navigator.html.gz'))).toString('utf8');
-function assigned(name) {
-  const at = page.indexOf('window.' + name + '=');
-  const end = page.indexOf(';</script>', at);
-  return JSON.parse(page.slice(at + name.length + 8, end));
-}
-const INDEX = assigned('BX_LAND10_INDEX');
-const DATA = assigned('BX_LAND10_DATA');
-const land = new L.Land10(INDEX, (k) => DATA[k]);
-const PORTS = JSON.parse(fs.readFileSync(path.join(root, 'brinmar-mail/navigator/data/bx_net.json'), 'utf8')).p;
-
-// The overview coastline (hundredths of a degree, deltas) as GeoJSON for the coarse land.
-const coarse = (() => {
-  const o = JSON.parse(fs.readFileSync(path.join(root, 'brinmar-mail/web/navmap-land.json'), 'utf8'));
-  const features = o.rings.map((r) => {
-    const pts = [];
-    let x = 0, y = 0;
-    for (let i = 0; i < r.length; i += 2) {
-      x = i ? x + r[i] : r[0];
-      y = i ? y + r[i + 1] : r[1];
-      pts.push([x / o.scale, y / o.scale]);
-    }
-    return {geometry: {type: 'Polygon', coordinates: [pts]}};
-  });
-  return new B.Land({features});
-})();
+const land = D.land10();
+const PORTS = D.net.p;
+const coarse = D.coarseLand();
 
 const P = (lat, lon, o) => ({lat, lon, ...o});
 const loaded = async (wps, nm) => {
@@ -76,7 +50,7 @@ test('states at a berth, at sea, on land and at the shore; tiles not loaded coun
   assert.ok(st[0].d < 0.5);
   assert.deepEqual(st.slice(1, 3).map((s) => s.st), ['ok', 'land']);
   assert.equal(st[4].st, 'land');  // not within 1 NM of a port, farther than the berth's 2 NM
-  const fresh = new L.Land10(INDEX, (k) => DATA[k]);
+  const fresh = D.land10();
   assert.deepEqual(C.states(wps, fresh, PORTS)[2], {st: 'ok', d: null});
   assert.deepEqual(C.states(wps, null, PORTS)[2], {st: 'ok', d: null});
 });
@@ -174,7 +148,7 @@ test('tidy: a leg across a headland goes round it by water; a leg across the coa
   }
   // without the tiles the legs stay; only the coarse land marks the leg across it confined
   const wps = cases[0][1];
-  const bare = C.tidy(wps, {land: new L.Land10(INDEX, (k) => DATA[k]), coarse});
+  const bare = C.tidy(wps, {land: D.land10(), coarse});
   assert.deepEqual(bare.wps.map((w) => [w.lat, w.lon]), wps.map((w) => [w.lat, w.lon]));
   assert.deepEqual(bare.wps.map((w) => w.area), [undefined, undefined, 'confined', undefined]);
 });
@@ -186,12 +160,12 @@ test('moving a waypoint into water, and the tiles a route needs', async () => {
   assert.equal(land.onLand(w.lat, w.lon), false);
   assert.equal(w.lat, Math.round(w.lat * 1e5) / 1e5);
   assert.deepEqual(C.toWater(P(38, 25), land), {lat: 38, lon: 25, moved: 0});
-  assert.equal(C.toWater(P(37.97, 23.72), new L.Land10(INDEX, (k) => DATA[k])), null);
+  assert.equal(C.toWater(P(37.97, 23.72), D.land10()), null);
   assert.equal(C.toWater(P(37.97, 23.72), null), null);
   // a leg from the Aegean to the Ionian Sea across tiles 20_30 and 10_30, near the 40° border
   const keys = C.needTiles([P(39.99, 21), P(39.99, 19)]);
   assert.deepEqual(keys.sort(), ['10_30', '10_40', '20_30', '20_40']);
-  const fresh = new L.Land10(INDEX, (k) => DATA[k]);
+  const fresh = D.land10();
   await fresh.load('20_30');
   assert.deepEqual(C.needTiles([P(39.99, 21), P(39.99, 19)], fresh).sort(), ['10_30', '10_40', '20_40']);
   assert.deepEqual(C.needTiles([P(45, -35)], fresh), []);  // open Atlantic: no land to load

@@ -4,38 +4,14 @@
 // or the narrows of a strait, and lengths near the usual port-to-port distance tables.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('fs');
-const path = require('path');
-const zlib = require('zlib');
 const B = require('../../brinmar-mail/navigator/bxnav.js');
 const Z = require('../../brinmar-mail/navigator/bxzones.js');
 const E = require('../../brinmar-mail/navigator/bxevents.js');
 const C = require('../../brinmar-mail/navigator/bxcheck.js');
-const L = require('../../brinmar-mail/web/navland.js');
+const {net, coarseLand, land10} = require('./planner_data.js');
 
-const root = path.join(__dirname, '../..');
-const page = zlib.gunzipSync(fs.readFileSync(path.join(root, 'brinmar-mail/web/navigator/brinmar-navigator.html.gz'))).toString('utf8');
-function assigned(name) {
-  const at = page.indexOf('window.' + name + '=');
-  const end = page.indexOf(';</script>', at);
-  return JSON.parse(page.slice(at + name.length + 8, end));
-}
-const DATA = assigned('BX_LAND10_DATA');
-const land = new L.Land10(assigned('BX_LAND10_INDEX'), (k) => DATA[k]);
-const net = JSON.parse(fs.readFileSync(path.join(root, 'brinmar-mail/navigator/data/bx_net.json'), 'utf8'));
-const coarse = (() => {
-  const o = JSON.parse(fs.readFileSync(path.join(root, 'brinmar-mail/web/navmap-land.json'), 'utf8'));
-  return new B.Land({features: o.rings.map((r) => {
-    const pts = [];
-    let x = 0, y = 0;
-    for (let i = 0; i < r.length; i += 2) {
-      x = i ? x + r[i] : r[0];
-      y = i ? y + r[i + 1] : r[1];
-      pts.push([x / o.scale, y / o.scale]);
-    }
-    return {geometry: {type: 'Polygon', coordinates: [pts]}};
-  })});
-})();
+const land = land10();
+const coarse = coarseLand();
 const graph = new B.Graph(net);
 const schemes = new B.TSS(net.tss);
 const PORTS = net.p.map(([name, code, cty, lon, lat]) => ({name, code, cty, lat, lon}));
