@@ -150,8 +150,9 @@ test('passage, settings cards and statement of facts on the demo ship', {skip}, 
       assert.ok(await page.$eval(lat.startsWith('91') ? '#pmLat' : '#pmLon', (n) => n.classList.contains('bad')), lat + ' ' + lon);
     }
     assert.equal(posted('/api/nav/gps/manual').length, before);
-    // A position far off the track an hour before the newest record: a jump.
-    const now = await page.evaluate(() => new Date(nowMs() - 3600e3).toISOString());
+    // A position far off the track about an hour back, a quarter past or to the hour: the demo
+    // log holds a record every half hour, and one within two minutes would refuse it as a dup.
+    const now = await page.evaluate(() => new Date(Math.floor((nowMs() - 3600e3) / 1800e3) * 1800e3 + 900e3).toISOString());
     await page.fill('#pmLat', '3 24.5 S');
     await page.fill('#pmLon', '-060 00');
     await page.fill('#pmDate', now.slice(8, 10) + '.' + now.slice(5, 7) + '.' + now.slice(0, 4));
