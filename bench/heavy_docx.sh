@@ -1,17 +1,24 @@
 #!/bin/bash
 # The hostile Word forms of bench/heavyforms.py (heavy.docx: 320,000 label/blank cell pairs;
 # heavy_cells.docx: 320,000 blanks in cells) taken in through /docs/api/upload on the demo ship,
-# each RUNS times, while GET /api/state and /docs/api/state are each asked every 10 ms on a
-# connection of their own. Prints per file the answer, the time taken, the peak resident memory
-# above the resident memory before it (VmHWM after clear_refs), the resident memory one second
-# after, and each route's p50/max wait; the idle program's waits first.
+# each RUNS times by a program started afresh for each file, while GET /api/state and
+# /docs/api/state are each asked every 10 ms on a connection of their own. Prints per file the
+# answer, the time taken, the peak resident memory above the resident memory before it (VmHWM
+# after clear_refs), the resident memory one second after, and each route's p50/max wait; the
+# idle program's waits first. Given several programs (a build before a change and one after),
+# measures each in turn in the one run.
 #
-#   bench/heavy_docx.sh [RUNS=3]    BRINMAR_BIN: the program (default: the release build)
+#   bench/heavy_docx.sh [RUNS=3] [PROGRAM…]    default: BRINMAR_BIN, else the release build
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
+shift || true
+bins=("$@")
 . bench/program.sh
-program_build
+if ((${#bins[@]} == 0)); then
+  program_build
+  bins=("$bin")
+fi
 
 tmp=$(mktemp -d /tmp/brinmar-heavydocx-XXXXXX)
 cleanup() {
@@ -22,11 +29,11 @@ trap cleanup EXIT
 export TMPDIR=$tmp
 python3 bench/heavyforms.py "$tmp"
 
-program_start "$tmp" -demo
-python3 - "$port" "$token" "$pid" "$tmp" "$runs" <<'PY'
+cat >"$tmp/measure.py" <<'PY'
 import http.client, json, os, sys, threading, time, uuid
 
-port, token, pid, tmp, runs = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4], int(sys.argv[5])
+port, token, pid, tmp, runs, name = (int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4],
+                                      int(sys.argv[5]), sys.argv[6])
 H = {"X-BQX": token, "X-BKX": token, "Host": "127.0.0.1"}
 ROUTES = ["/api/state", "/docs/api/state"]
 
@@ -96,20 +103,31 @@ call("GET", "/api/tasks")  # the first call may wait for the start-up scan
 with Sampler() as s:
     time.sleep(2)
 print(f"{'idle (2 s)':18} {'':>24} {'':>34}  {waits(s.got)}")
-for name in ("heavy.docx", "heavy_cells.docx"):
-    size = os.path.getsize(f"{tmp}/{name}") // 1024
-    for run in range(runs):
-        with open(f"/proc/{pid}/clear_refs", "w") as f:
-            f.write("5")
-        before = status("VmRSS")
-        with Sampler() as s:
-            time.sleep(0.05)  # the samplers are under way before the upload
-            t = time.perf_counter()
-            note = upload(f"{tmp}/{name}")
-            took = time.perf_counter() - t
-            peak = status("VmHWM")
-            time.sleep(1)
-        after = status("VmRSS")
-        print(f"{name:18} {size:4d} KB {note:>14} {took * 1000:7.0f} ms  peak +{peak - before:5.0f} MB, "
-              f"+1 s {after:5.0f} MB  {waits(s.got)}")
+size = os.path.getsize(f"{tmp}/{name}") // 1024
+for run in range(runs):
+    with open(f"/proc/{pid}/clear_refs", "w") as f:
+        f.write("5")
+    before = status("VmRSS")
+    with Sampler() as s:
+        time.sleep(0.05)  # the samplers are under way before the upload
+        t = time.perf_counter()
+        note = upload(f"{tmp}/{name}")
+        took = time.perf_counter() - t
+        peak = status("VmHWM")
+        time.sleep(1)
+    after = status("VmRSS")
+    print(f"{name:18} {size:4d} KB {note:>14} {took * 1000:7.0f} ms  peak +{peak - before:5.0f} MB, "
+          f"+1 s {after:5.0f} MB  {waits(s.got)}")
 PY
+
+for b in "${bins[@]}"; do
+  bin=$b
+  echo "== $bin"
+  for name in heavy.docx heavy_cells.docx; do
+    mkdir -p "$tmp/$name.run"
+    program_start "$tmp/$name.run" -demo
+    python3 "$tmp/measure.py" "$port" "$token" "$pid" "$tmp" "$runs" "$name"
+    program_stop
+    rm -rf "$tmp/$name.run"
+  done
+done

@@ -144,7 +144,7 @@ DCell* DTable::cellAt(int row, int col) const {
 
 void DocxDoc::parseStyles(std::string_view data) {
   if (data.empty()) return;
-  auto t = parseXSpan(data);
+  auto t = parseXSpan(data, kMaxWordElements);
   if (!t) return;
   for (const XNode* s : t->root().findAll("w:style")) {
     const std::string id(s->attr("w:styleId"));
@@ -364,12 +364,14 @@ Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data, PlaceBudget& budget)
       2,
       [&](size_t i) {
         if (i == 0) {
-          tree = parseXSpan(d->src, kMaxElements, kSectNames);
+          tree = parseXSpan(d->src, kMaxWordElements, kSectNames);
         } else {
           d->parseStyles(styleData);
         }
       },
       1);
+  if (!tree && tree.error().code == "too_big")
+    return fail("too_big", "more than " + std::to_string(kMaxWordElements) + " elements");
   if (!tree) return fail("bad_file", tree.error().detail);
   d->tree = std::move(*tree);
   d->rels = relMap(d->pkg.read("word/_rels/document.xml.rels"), "word");
@@ -412,7 +414,7 @@ Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data, PlaceBudget& budget)
   }
   if (!hdrPath.empty()) {
     const std::string_view h = d->pkg.read(hdrPath);
-    auto ht = parseXSpan(h);
+    auto ht = parseXSpan(h, kMaxWordElements);
     if (!h.empty() && ht) {
       if (const XNode* hdr = ht->root().find("w:hdr")) {
         d->hsrc = h;

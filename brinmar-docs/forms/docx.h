@@ -350,8 +350,9 @@ std::vector<XEdit> dedupeEdits(std::vector<XEdit> edits);
 
 // Opens a Word form from its bytes and detects its places. Fails with "bad_file":
 // the package's own error, "no document.xml", the XML parser's text, or "no body"; and
-// "too_big" past kMaxPlaces, or past the cap of the budget given (which then holds the places
-// found before detection stopped).
+// "too_big" for a body of more than kMaxWordElements elements (nothing detected), past
+// kMaxPlaces, or past the cap of the budget given (which then holds the places found before
+// detection stopped).
 [[nodiscard]] Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data);
 [[nodiscard]] Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data, PlaceBudget& budget);
 

@@ -661,6 +661,41 @@ TEST(DocxDetect, StopsFindingPlacesAtTheCap) {
   }
 }
 
+// A body of more elements than the Word cap is refused as it is read: no paragraph of it is
+// looked at and no place made, however many places it holds; one of exactly the cap opens.
+TEST(DocxDetect, RefusesABodyPastTheElementCapUnread) {
+  std::string pairs;
+  for (int k = 1; k <= 8; ++k)
+    pairs += cellXml(P(fmt::format("Name of person {}:", k))) + cellXml("<w:p/>");
+  const std::string table = "<w:tbl>" + repeat("<w:tr>" + pairs + "</w:tr>", 10) + "</w:tbl>";
+  // n elements in all: w:document, w:body, a paragraph of three, a section of n - 6 columns.
+  auto filled = [](size_t n) {
+    return P("Crew list") + "<w:sectPr>" + repeat("<w:col/>", int(n) - 6) + "</w:sectPr>";
+  };
+  struct Case {
+    std::string name, body;
+    bool tooBig;
+  };
+  const Case cases[] = {
+      {"at the cap", filled(kMaxWordElements), false},
+      {"one past the cap", filled(kMaxWordElements + 1), true},
+      {"label pairs past both caps", repeat(table, 615), true},  // 400,367 elements, 49,200 places
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlaceBudget budget;
+    auto d = openDOCX(makeDocx(doc(c.body)), budget);
+    EXPECT_EQ(budget.count(), 0u) << "places made";
+    if (!c.tooBig) {
+      ASSERT_TRUE(d) << d.error().text();
+      EXPECT_EQ((*d)->paras.size(), 1u);
+      continue;
+    }
+    ASSERT_FALSE(d);
+    EXPECT_EQ(d.error().text(), fmt::format("too_big: more than {} elements", kMaxWordElements));
+  }
+}
+
 TEST(DocxDetect, RealisticForms) {
   const std::vector<std::string> arrival = {
       "d2:0|text|Name of vessel|||fill|Vessel particulars|",

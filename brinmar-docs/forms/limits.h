@@ -15,6 +15,11 @@ namespace brinmar::docs {
 // hundreds of thousands.
 inline constexpr size_t kMaxPlaces = 10'000;
 
+// The most elements the Word reader builds of a form's body, header or styles part: a 200-page
+// form has about 100,000. Every element read costs its node, and the body's paragraphs and
+// cells theirs, before any place is found, so a body past it fails "too_big" unread.
+inline constexpr size_t kMaxWordElements = 400'000;
+
 // The error of a form past `cap` places.
 inline BErr tooManyPlaces(size_t cap = kMaxPlaces) {
   return BErr{.code = "too_big", .detail = "more than " + std::to_string(cap) + " places"};

@@ -181,6 +181,8 @@ class Parser {
          std::span<const std::string_view> note)
       : src_(src), tree_(tree), maxElements_(maxElements), note_(note) {}
 
+  bool overLimit = false;  // the parse stopped at maxElements
+
   std::string run() {
     // Each store is sized from the part once, so a parse takes a few large blocks instead of
     // hundreds of small ones (which glibc gives back and then faults in again on the next).
@@ -481,8 +483,10 @@ class Parser {
     const size_t start = pos_;
     const size_t ne = name(pos_ + 1);
     if (ne == pos_ + 1) return errAt(start, "expected element name after <");
-    if (tree_.nodes.size() > maxElements_)
+    if (tree_.nodes.size() > maxElements_) {
+      overLimit = true;
       return errAt(start, fmt::format("more than {} elements", maxElements_));
+    }
     XNode& n = tree_.nodes.emplace_back();
     attrs_.clear();
     n.name = src_.substr(pos_ + 1, ne - pos_ - 1);
@@ -584,7 +588,8 @@ Result<XTree> parseXSpan(std::string_view src, size_t maxElements,
   if (src.size() > UINT32_MAX) return fail("bad_xml", "part larger than 4 GiB");
   XTree tree;
   Parser p(src, tree, maxElements, note);
-  if (std::string err = p.run(); !err.empty()) return fail("bad_xml", err);
+  if (std::string err = p.run(); !err.empty())
+    return fail(p.overLimit ? "too_big" : "bad_xml", err);
   return tree;
 }
 

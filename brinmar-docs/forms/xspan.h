@@ -199,8 +199,8 @@ inline constexpr size_t kMaxElements = 3'000'000;
 
 // Parses without expanding document types; fails on malformed tags, undefined
 // entities, invalid UTF-8, characters outside XML, XML other than 1.0 or encodings
-// other than UTF-8, elements nested more than 1000 deep, more than kMaxElements
-// elements (maxElements) and input over 4 GiB. Unclosed elements at the end are tolerated.
+// other than UTF-8, elements nested more than 1000 deep and input over 4 GiB ("bad_xml"), and
+// stops at the element past maxElements ("too_big"). Unclosed elements at the end are tolerated.
 // The elements named in `note` (a few names) are gathered in XTree::noted in document order as
 // they are read, so a caller looking for them anywhere need not walk the whole tree again.
 [[nodiscard]] Result<XTree> parseXSpan(std::string_view src, size_t maxElements = kMaxElements,

@@ -124,6 +124,7 @@ TEST(XSpan, BoundsNesting) {
   EXPECT_TRUE(parseXSpan(nested(1000)));
   auto deep = parseXSpan(nested(1001));
   ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().code, "bad_xml");
   EXPECT_NE(deep.error().detail.find("nested deeper than 1000"), std::string::npos);
   // Closed elements give their level back; self-closing ones never take one.
   std::string wide;
@@ -134,6 +135,7 @@ TEST(XSpan, BoundsNesting) {
   EXPECT_TRUE(parseXSpan(many, 6001));
   auto over = parseXSpan(many, 6000);
   ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().code, "too_big");
   EXPECT_NE(over.error().detail.find("more than 6000 elements"), std::string::npos);
   auto t = parseXSpan(many);
   ASSERT_TRUE(t);
