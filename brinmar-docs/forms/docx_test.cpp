@@ -696,6 +696,36 @@ TEST(DocxDetect, RefusesABodyPastTheElementCapUnread) {
   }
 }
 
+// A header or styles part of more elements than the cap is left unread, as a broken one is.
+TEST(DocxRead, LeavesAHeaderOrStylesPastTheElementCapUnread) {
+  const std::string filler = repeat("<w:lsdException/>", int(kMaxWordElements));
+  const std::string sect =
+      R"(<w:sectPr><w:headerReference w:type="default" r:id="h1"/></w:sectPr>)";
+  const std::string body = R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr>)" + R("Arrival") +
+                           "</w:p>" + P("Name of vessel: ____");
+  auto parts = [&](std::string_view fill) {
+    return std::vector<TestPart>{
+        {"word/_rels/document.xml.rels",
+         R"(<Relationships><Relationship Id="h1" Target="header1.xml"/></Relationships>)"},
+        {"word/header1.xml",
+         R"(<w:hdr xmlns:w="w">)" + P("Port of Riga") + std::string(fill) + "</w:hdr>"},
+        {"word/styles.xml",
+         R"(<w:styles><w:style w:styleId="Heading1"><w:name w:val="heading 1"/></w:style>)"
+         "<w:latentStyles>" +
+             std::string(fill) + "</w:latentStyles></w:styles>"},
+    };
+  };
+  auto small = open(doc(body, sect), parts(""));
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->header.size(), 1u);
+  EXPECT_TRUE(small->paras[0]->head);
+  auto big = open(doc(body, sect), parts(filler));
+  ASSERT_TRUE(big);
+  EXPECT_TRUE(big->header.empty());
+  EXPECT_FALSE(big->paras[0]->head);
+  EXPECT_EQ(places(*big), places(*small));
+}
+
 TEST(DocxDetect, RealisticForms) {
   const std::vector<std::string> arrival = {
       "d2:0|text|Name of vessel|||fill|Vessel particulars|",
