@@ -274,7 +274,9 @@ std::vector<KeyDef> baseKeyRows() {
                         "owner|name and address of shipowner|name and address of the "
                         "shipowner|registered owner name and address|наименование и адрес "
                         "судовладельца|наименование и адрес владельца|название и адрес "
-                        "судовладельца|имя и адрес владельца")));
+                        "судовладельца|имя и адрес владельца|owner (name and address)|owner "
+                        "(name, address)|судовладелец (наименование, адрес)|судовладелец "
+                        "(наименование и адрес)")));
   v.push_back(
       withCtx(k("owner.phone", "company", "Телефон владельца", "Owner's phone", 2, "text",
                 "owner phone|owner's phone|owners phone|owner telephone|phone of owner|shipowner "

@@ -277,6 +277,8 @@ TEST_F(Engine, TheAnswersAFormsWordingAsksFor) {
       {"Дата и время отхода (ETD)", "text", "voyage.etd", "22-Mar-2025 18:00"},
       {"Name and address of the owner", "text", "owner.name_address",
        "Tern Navigation Inc., Ajeltake Road, Majuro"},
+      {"Судовладелец (наименование, адрес)", "text", "owner.name_address",
+       "Tern Navigation Inc., Ajeltake Road, Majuro"},
       // An address that names the company already is not preceded by the name again.
       {"Name and address of the operator", "text", "manager.name_address",
        "Halvard Ship Management, 14 Akti Miaouli, Piraeus"},
