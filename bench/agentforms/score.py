@@ -108,7 +108,39 @@ def box_ticked(text):
     return ticked[0] if len(ticked) == 1 else ("many" if ticked else "")
 
 
+def pdf_words(path):
+    """The words of page 1 with their boxes (points, top left), in reading order."""
+    import subprocess
+    import xml.etree.ElementTree as ET
+    out = subprocess.run(["pdftotext", "-bbox", "-f", "1", "-l", "1", path, "-"],
+                         capture_output=True, text=True).stdout
+    words = []
+    for w in ET.fromstring(re.sub(r"<!DOCTYPE[^>]*>", "", out)).iter("{http://www.w3.org/1999/xhtml}word"):
+        x1, y1, x2, y2 = (float(w.get(k)) for k in ("xMin", "yMin", "xMax", "yMax"))
+        words.append((x1, (y1 + y2) / 2, w.text or ""))
+    return sorted(words, key=lambda w: (round(w[1]), w[0]))
+
+
 def reader(path):
+    if path.endswith(".pdf"):
+        words = pdf_words(path)
+
+        def text(at):
+            kind, nums = at.split(":")
+            v = [float(x) for x in nums.split(",")]
+            if kind == "r":
+                return " ".join(t for x, y, t in words if v[0] <= x <= v[2] and v[1] <= y <= v[3])
+            lines = []
+            for x, y, t in words:
+                if not (v[0] <= x < v[1] and y > v[2]):
+                    continue
+                if lines and abs(lines[-1][0] - y) <= 3:
+                    lines[-1][1].append(t)
+                else:
+                    lines.append((y, [t]))
+            i = int(v[3])
+            return " ".join(lines[i][1]) if i < len(lines) else ""
+        return text
     if path.endswith(".docx"):
         d = docx.Document(path)
 
@@ -144,8 +176,9 @@ for form, items in want.items():
         if w == "":
             outcome = "kept" if got == orig else "spurious"
         else:
-            kind, exp = resolve(w)
-            m = matches(kind, exp, got)
+            parts = [resolve(x) for x in w.split("&")]
+            ms = [matches(kind, exp, got) for kind, exp in parts]
+            m = None if any(x is None for x in ms) else all(ms)
             if m is None:
                 outcome = "kept" if got == orig else "spurious"
                 w += " (ship has none)"

@@ -38,6 +38,7 @@ void to_json(brinmar::Json& j, const OCRPage& p) {
   j = brinmar::Json{{"page", p.page}, {"w", p.w},   {"h", p.h},
                     {"dpi", p.dpi},   {"tf", p.tf}, {"tsv", p.tsv}};
   brinmar::putIf(j, "boxes", p.boxes, !p.boxes.empty());
+  brinmar::putIf(j, "rules", p.rules, !p.rules.empty());
   brinmar::putIf(j, "lang", p.lang, !p.lang.empty());
   brinmar::putIf(j, "conf", p.conf, p.conf != 0);
   brinmar::putIf(j, "ms", p.ms, p.ms != 0);
@@ -51,6 +52,7 @@ void from_json(const brinmar::Json& j, OCRPage& p) {
   brinmar::jread(j, "tf", p.tf);
   brinmar::jread(j, "tsv", p.tsv);
   brinmar::jread(j, "boxes", p.boxes);
+  brinmar::jread(j, "rules", p.rules);
   brinmar::jread(j, "lang", p.lang);
   brinmar::jread(j, "conf", p.conf);
   brinmar::jread(j, "ms", p.ms);

@@ -18,8 +18,10 @@
 
 namespace brinmar::docs {
 
-// One page recognised in the browser. `boxes` are empty check-box squares [x, y, w, h] in
-// pixels of the rendered image; `boxes`, `lang`, `conf` and `ms` are left out when empty.
+// One page recognised in the browser. `boxes` are empty check-box squares and `rules` printed
+// horizontal and vertical lines, both [x, y, w, h] in pixels of the rendered image; `boxes`,
+// `rules`, `lang`, `conf` and `ms` are left out when empty (results stored before the runner
+// reported rules have none).
 struct OCRPage {
   int page = 0;
   double w = 0;
@@ -28,6 +30,7 @@ struct OCRPage {
   std::vector<double> tf;  // the page-view transform at scale 1
   std::string tsv;
   std::vector<std::vector<double>> boxes;
+  std::vector<std::vector<double>> rules;
   std::string lang;  // "eng" or "rus+eng"
   double conf = 0;
   int64_t ms = 0;

@@ -266,6 +266,17 @@ std::vector<KeyDef> baseKeyRows() {
                         "armador|dirección del propietario|endereço do armador|endereço do "
                         "proprietário|船东地址|armatör adresi|адрес судовладельца|адрес владельца"),
                       "owner"));
+  v.push_back(derived(k("owner.name_address", "company", "Наименование и адрес владельца",
+                        "Owner's name and address", 3, "text",
+                        "name and address of owner|name and address of the owner|owner's name "
+                        "and address|owners name and address|owner name and address|name and "
+                        "address of registered owner|name and address of the registered "
+                        "owner|name and address of shipowner|name and address of the "
+                        "shipowner|registered owner name and address|наименование и адрес "
+                        "судовладельца|наименование и адрес владельца|название и адрес "
+                        "судовладельца|имя и адрес владельца|owner (name and address)|owner "
+                        "(name, address)|судовладелец (наименование, адрес)|судовладелец "
+                        "(наименование и адрес)")));
   v.push_back(
       withCtx(k("owner.phone", "company", "Телефон владельца", "Owner's phone", 2, "text",
                 "owner phone|owner's phone|owners phone|owner telephone|phone of owner|shipowner "
@@ -291,6 +302,13 @@ std::vector<KeyDef> baseKeyRows() {
                 "do operador|管理公司地址|işletmeci adresi|isletmeci adresi|адрес оператора|адрес "
                 "менеджера|adresse du gestionnaire"),
               "manager"));
+  v.push_back(derived(k("manager.name_address", "company", "Наименование и адрес оператора",
+                        "Manager's / operator's name and address", 3, "text",
+                        "name and address of operator|name and address of the operator|name and "
+                        "address of manager|name and address of the manager|operator's name and "
+                        "address|manager's name and address|name and address of the "
+                        "company|наименование и адрес оператора|наименование и адрес "
+                        "менеджера|наименование и адрес компании")));
   v.push_back(
       withCtx(k("manager.phone", "company", "Телефон менеджера", "Manager's phone", 3, "text",
                 "manager phone|manager's phone|managers phone|operator phone|phone of "
@@ -464,7 +482,9 @@ std::vector<KeyDef> baseKeyRows() {
   v.push_back(
       k("voyage.berth", "voyage", "Причал / терминал", "Berth / terminal", 4, "text",
         "berth / terminal|berth|terminal|berth name|berth no|berth "
-        "number|quay|wharf|jetty|anchorage|muelle|atraque|terminal "
+        "number|quay|wharf|jetty|anchorage|berth or anchorage|berth / anchorage|position in "
+        "port|position of the ship in port|position of the ship in the port|место "
+        "стоянки|причал или якорная стоянка|якорная стоянка|muelle|atraque|terminal "
         "portuario|berço|cais|泊位|码头|rıhtım|rihtim|iskele|причал|терминал|poste à quai|quai"));
   v.push_back(k("voyage.last_port", "voyage", "Последний порт захода", "Last port of call", 9,
                 "text",
@@ -473,6 +493,14 @@ std::vector<KeyDef> baseKeyRows() {
                 "country|port from|puerto de procedencia|último puerto|ultimo puerto|porto de "
                 "procedência|último porto|上一港|上一挂靠港|son liman|önceki liman|onceki "
                 "liman|последний порт захода|предыдущий порт|порт отхода|dernier port d'escale"));
+  v.push_back(derived(k("voyage.last_port_level", "voyage",
+                        "Уровень охраны в последнем порту захода",
+                        "Security level at last port of call", 3, "level",
+                        "security level at last port of call|security level at last port|security "
+                        "level at the last port of call|security level in last port|security level "
+                        "in the last port of call|last port security level|isps level at last "
+                        "port|security level of last port|уровень охраны в последнем порту "
+                        "захода|уровень охраны в последнем порту")));
   v.push_back(k("voyage.last_port_dep", "voyage", "Дата отхода из последнего порта",
                 "Departure from last port (date)", 4, "date",
                 "departure from last port (date)|departure from last port|date of departure from "
@@ -494,7 +522,8 @@ std::vector<KeyDef> baseKeyRows() {
         "arrival|fecha y hora estimada de llegada|hora estimada de llegada|eta (fecha y hora)|data "
         "prevista de chegada|hora prevista de chegada|预计到港时间|预抵时间|tahmini varış|tahmini "
         "varis|ожидаемое время прихода|время прибытия|ожидаемая дата и время прибытия|дата и "
-        "время прибытия|heure prévue d'arrivée"));
+        "время прибытия|дата и время прихода|ожидаемые дата и время прихода|heure prévue "
+        "d'arrivée"));
   v.push_back(derived(
       k("voyage.eta_date", "voyage", "ETA — дата", "ETA date", 6, "date",
         "eta date|date of arrival|arrival date|expected date of arrival|estimated date of "
@@ -514,7 +543,8 @@ std::vector<KeyDef> baseKeyRows() {
         "etd|estimated time of departure|expected time of departure|etd date and time|expected "
         "departure|estimated departure|date and time of departure|departure date and time|fecha y "
         "hora estimada de salida|hora estimada de salida|data prevista de "
-        "saída|预计离港时间|tahmini kalkış|ожидаемое время отхода|heure prévue de départ"));
+        "saída|预计离港时间|tahmini kalkış|ожидаемое время отхода|дата и время отхода|ожидаемые "
+        "дата и время отхода|heure prévue de départ"));
   v.push_back(
       derived(k("voyage.etd_date", "voyage", "ETD — дата", "ETD date", 2, "date",
                 "etd date|date of departure|departure date|expected date of departure|estimated "
@@ -832,7 +862,10 @@ std::vector<KeyDef> baseKeyRows() {
                 "Visited WHO-affected area", 2, "bool",
                 "visited who-affected area|have you visited any port in an affected area "
                 "identified by who|affected area|visited affected area|who affected area|port in "
-                "an affected area|zona afectada|área afetada|疫区|etkilenen bölge|пострадавший "
+                "an affected area|visited an affected area|has the ship visited an affected area|visit to an "
+                "affected area|visits to affected areas|affected area visited|visited an affected area "
+                "within the last 30 days|visit to an affected area within the last 30 days|заход в "
+                "пострадавший район|zona afectada|área afetada|疫区|etkilenen bölge|пострадавший "
                 "район|район по данным воз|zone affectée"));
   v.push_back(k("health.doctor", "health", "Судовой врач на борту", "Ship's doctor on board", 1,
                 "bool",

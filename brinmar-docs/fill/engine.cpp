@@ -59,6 +59,17 @@ const Regex& dateOnlyLabelRe() {
   return re;
 }
 
+// The issue date of the certificate whose place of issue or issuer `key` is: a bare "Date"
+// after "Issued at" on a certificate's line is that certificate's date, never today's. Empty
+// for other keys.
+std::string issueDateKey(std::string_view key) {
+  if (key == "health.ssc_place") return "health.ssc_date";
+  if (key == "isps.issc_issuer") return "isps.issc_issued";
+  if (key.starts_with("cert.") && key.ends_with(".issuer") && key.size() > 12)
+    return std::string(key.substr(0, key.size() - 6)) + "issued";
+  return {};
+}
+
 // Every character of the text that a pattern could read as syntax, escaped.
 std::string quoteRe(std::string_view s) {
   std::string out;
@@ -154,8 +165,8 @@ bool asksOwnDate(std::string_view label) {
 
 bool nameKey(std::string_view key) { return key.ends_with(".name"); }
 
-// Whether a label asks for a security level; *past when it is that of a port called before,
-// which no key holds.
+// Whether a label asks for a security level; *past when it is that of a port called before
+// (the last port's level is the one key that holds it).
 bool asksLevel(std::string_view label, bool* past) {
   if (label.find("evel") == std::string_view::npos &&
       label.find("EVEL") == std::string_view::npos &&
@@ -196,7 +207,7 @@ bool oneOfTwoFacts(const Field& f) {
 
 // A key the label can never mean though its words reach it: a name for a reference, remarks,
 // signature or stamp; anything but a security level for a security level (none for that of
-// a port called before).
+// a port called before, but the last port's).
 bool barredKey(std::string_view label, std::string_view key) {
   if (nameKey(key) && asksNoName(label)) return true;
   if (key.starts_with("rob.") && asksNeed(label)) return true;
@@ -208,10 +219,10 @@ bool barredKey(std::string_view label, std::string_view key) {
     if (def && def->type == "date" && asksPlaceOfIssue(label)) return true;
   }
   bool past = false;
-  if (!asksLevel(label, &past)) return false;
-  if (past) return true;
+  if (!asksLevel(label, &past)) return key == "voyage.last_port_level";
+  if (past) return key != "voyage.last_port_level";
   const auto def = keyDef(key);
-  return !def || def->type != "level";
+  return !def || def->type != "level" || key == "voyage.last_port_level";
 }
 
 std::string formatCodeOf(const Doc& d) {
@@ -1072,11 +1083,12 @@ void fillDoc(App& a, Doc& d, const Layout& lay, bool keep) {
   for (size_t i = 0; i + 1 < d.fields.size(); ++i) {
     const Field& place = d.fields[i];
     Field& next = d.fields[i + 1];
-    if (place.key != "health.ssc_place"sv || place.edited || next.edited) continue;
+    const std::string dateKey = issueDateKey(place.key);
+    if (dateKey.empty() || place.edited || next.edited) continue;
     if (!next.key.empty() && next.key != "doc.date"sv) continue;
     if (!dateOnlyLabelRe().search(trimSpace(next.label))) continue;
-    const ShipGot g = a.ship.Get("health.ssc_date");
-    next.key = "health.ssc_date";
+    const ShipGot g = a.ship.Get(dateKey);
+    next.key = dateKey;
     next.why = "pair";
     next.src = g.src;
     next.value = formatted(&d, next, g.v);

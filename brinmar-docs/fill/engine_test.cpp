@@ -251,6 +251,77 @@ TEST_F(Engine, ValuesTakeTheFormsSpellingAndStyles) {
   EXPECT_EQ(unitOnce("Main engine power", "11,060 kW", "hp"), "11,060 kW");
 }
 
+TEST_F(Engine, TheAnswersAFormsWordingAsksFor) {
+  ship("owner.name", "Tern Navigation Inc.");
+  ship("owner.address", "Ajeltake Road, Majuro");
+  ship("manager.name", "Halvard Ship Management");
+  ship("manager.address", "Halvard Ship Management, 14 Akti Miaouli, Piraeus");
+  ship("voyage.eta", "2025-03-20 06:30");
+  ship("voyage.etd", "2025-03-22 18:00");
+  ship("voyage.berth", "Western Anchorage");
+  ship("voyage.last_port", "Richards Bay");
+  ship("isps.ssp", "Yes");
+  ship("health.affected", "No");
+  ship("health.ssc_place", "Durban");
+  ship("health.ssc_date", "2024-07-01");
+  a.ship.ports = {{.port = "Port Louis", .level = "1"}, {.port = "Richards Bay", .level = "2"}};
+  a.ship.certs = {{.name = "International Ship Security Certificate (ISSC)",
+                   .issuer = "Arcturus Class",
+                   .issued = "2024-09-04"}};
+  struct Case {
+    std::string label, kind, key, value;
+  };
+  const Case cases[] = {
+      {"Date and time of arrival", "text", "voyage.eta", "20-Mar-2025 06:30"},
+      {"Дата и время прихода (ETA)", "text", "voyage.eta", "20-Mar-2025 06:30"},
+      {"Дата и время отхода (ETD)", "text", "voyage.etd", "22-Mar-2025 18:00"},
+      {"Name and address of the owner", "text", "owner.name_address",
+       "Tern Navigation Inc., Ajeltake Road, Majuro"},
+      {"Судовладелец (наименование, адрес)", "text", "owner.name_address",
+       "Tern Navigation Inc., Ajeltake Road, Majuro"},
+      // An address that names the company already is not preceded by the name again.
+      {"Name and address of the operator", "text", "manager.name_address",
+       "Halvard Ship Management, 14 Akti Miaouli, Piraeus"},
+      {"Position of the ship in the port (berth or anchorage)", "text", "voyage.berth",
+       "Western Anchorage"},
+      {"Место стоянки (причал или якорная стоянка)", "text", "voyage.berth", "Western Anchorage"},
+      // The level of the last port's call, not today's.
+      {"Security level at last port of call", "text", "voyage.last_port_level", "2"},
+      {"Уровень охраны в последнем порту захода", "text", "voyage.last_port_level", "2"},
+      {"Is there an approved SSP on board?", "check", "isps.ssp", "Yes"},
+      {"Has the ship visited an affected area during the voyage?", "check", "health.affected",
+       "No"},
+      {"Visit to an affected area within the last 30 days?", "text", "health.affected", "No"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Field f = match(spec("f", c.label, c.kind));
+    EXPECT_EQ(f.key, c.key);
+    EXPECT_NE(f.value.find(c.value), std::string::npos) << f.value;
+  }
+
+  // The level of a last port the list does not hold is not made up; the current level is no
+  // answer to the last port's.
+  a.ship.ports = {{.port = "Port Louis", .level = "1"}};
+  EXPECT_EQ(match(spec("f", "Security level at last port of call")).value, "");
+  ship("isps.level", "1");
+  EXPECT_NE(match(spec("f", "Security level at last port of call")).key, "isps.level");
+
+  // A bare "Date" after a certificate's "Issued at" is that certificate's date, never today's.
+  FakeLayout lay;
+  lay.fields = {spec("p1", "Ship Sanitation Certificate issued at"), spec("d1", "date"),
+                spec("p2", "International Ship Security Certificate issued by"), spec("d2", "date"),
+                spec("d3", "Date")};
+  fillDoc(a, d, lay, false);
+  ASSERT_EQ(d.fields.size(), 5u);
+  EXPECT_EQ(d.fields[1].key, "health.ssc_date");
+  EXPECT_EQ(d.fields[1].value, "01-Jul-2024");
+  EXPECT_EQ(d.fields[3].key, "isps.issc_issued");
+  EXPECT_EQ(d.fields[3].value, "04-Sep-2024");
+  EXPECT_EQ(d.fields[3].why, "pair");
+  EXPECT_EQ(d.fields[4].key, "doc.date") << "a date on no certificate's line is the form's own";
+}
+
 TEST_F(Engine, FillDocAndRevalue) {
   FakeLayout empty;
   fillDoc(a, d, empty, false);

@@ -28,31 +28,31 @@ std::vector<KeyDef> columnKeys() {
 
 TEST(Dictionary, BaseRowsHaveTheirFigures) {
   const auto& base = baseKeys();
-  ASSERT_EQ(base.size(), 163u);
+  ASSERT_EQ(base.size(), 166u);
   EXPECT_EQ(countBy(base, [](const KeyDef& d) { return d.group; }),
             (std::map<std::string, int>{{"vessel", 49},
-                                        {"company", 16},
+                                        {"company", 18},
                                         {"master", 5},
                                         {"isps", 16},
-                                        {"voyage", 34},
+                                        {"voyage", 35},
                                         {"rob", 10},
                                         {"bw", 11},
                                         {"waste", 3},
                                         {"health", 16},
                                         {"crew", 3}}));
   EXPECT_EQ(countBy(base, [](const KeyDef& d) { return d.type; }),
-            (std::map<std::string, int>{{"text", 97},
+            (std::map<std::string, int>{{"text", 99},
                                         {"num", 32},
                                         {"bool", 20},
                                         {"date", 9},
                                         {"datetime", 3},
-                                        {"level", 1},
+                                        {"level", 2},
                                         {"dir", 1}}));
   EXPECT_EQ(countBy(base, [](const KeyDef& d) { return std::to_string(d.freq); }),
             (std::map<std::string, int>{{"0", 1},
                                         {"1", 25},
                                         {"2", 44},
-                                        {"3", 33},
+                                        {"3", 36},
                                         {"4", 18},
                                         {"5", 11},
                                         {"6", 11},
@@ -61,26 +61,44 @@ TEST(Dictionary, BaseRowsHaveTheirFigures) {
                                         {"9", 5},
                                         {"10", 2}}));
   EXPECT_EQ(countBy(base, [](const KeyDef& d) { return std::string(d.derived ? "d" : "-"); }),
-            (std::map<std::string, int>{{"d", 30}, {"-", 133}}));
+            (std::map<std::string, int>{{"d", 33}, {"-", 133}}));
   std::vector<std::string> derivedKeys;
   for (const KeyDef& d : base) {
     if (d.derived) derivedKeys.push_back(d.key);
   }
-  EXPECT_EQ(derivedKeys, (std::vector<std::string>{"vessel.full_name",   "vessel.name_type",
-                                                   "vessel.gt_nt",       "agent.contact",
-                                                   "master.nationality", "master.dob",
-                                                   "master.passport",    "master.coc",
-                                                   "isps.issc_valid",    "ports.last10",
-                                                   "voyage.eta_date",    "voyage.eta_time",
-                                                   "voyage.etd_date",    "voyage.particulars",
-                                                   "voyage.last_next",   "voyage.pob",
-                                                   "stores.cigarettes",  "stores.cigars",
-                                                   "stores.tobacco",     "stores.spirits",
-                                                   "stores.beer",        "stores.wine",
-                                                   "doc.date",           "rob.draft_fa",
-                                                   "rob.draft_max",      "rob.fo",
-                                                   "health.ports30",     "crew.responsible_officer",
-                                                   "crew.chief_officer", "crew.chief_engineer"}));
+  EXPECT_EQ(derivedKeys, (std::vector<std::string>{"vessel.full_name",
+                                                   "vessel.name_type",
+                                                   "vessel.gt_nt",
+                                                   "owner.name_address",
+                                                   "manager.name_address",
+                                                   "agent.contact",
+                                                   "master.nationality",
+                                                   "master.dob",
+                                                   "master.passport",
+                                                   "master.coc",
+                                                   "isps.issc_valid",
+                                                   "ports.last10",
+                                                   "voyage.last_port_level",
+                                                   "voyage.eta_date",
+                                                   "voyage.eta_time",
+                                                   "voyage.etd_date",
+                                                   "voyage.particulars",
+                                                   "voyage.last_next",
+                                                   "voyage.pob",
+                                                   "stores.cigarettes",
+                                                   "stores.cigars",
+                                                   "stores.tobacco",
+                                                   "stores.spirits",
+                                                   "stores.beer",
+                                                   "stores.wine",
+                                                   "doc.date",
+                                                   "rob.draft_fa",
+                                                   "rob.draft_max",
+                                                   "rob.fo",
+                                                   "health.ports30",
+                                                   "crew.responsible_officer",
+                                                   "crew.chief_officer",
+                                                   "crew.chief_engineer"}));
   std::map<std::string, std::string> ctx;
   for (const KeyDef& d : base) {
     if (!d.ctx.empty()) ctx[d.key] = d.ctx;
@@ -97,7 +115,7 @@ TEST(Dictionary, BaseRowsHaveTheirFigures) {
   // The order is significant: first, last and the group boundaries.
   EXPECT_EQ(base.front().key, "vessel.name");
   EXPECT_EQ(base[49].key, "owner.name");
-  EXPECT_EQ(base[70].key, "isps.level");
+  EXPECT_EQ(base[72].key, "isps.level");
   EXPECT_EQ(base.back().key, "crew.chief_engineer");
 }
 
@@ -211,7 +229,7 @@ TEST(Dictionary, TableKindsAndGroups) {
 
 TEST(Dictionary, GeneratedFamilies) {
   const auto& all = allKeys();
-  ASSERT_EQ(all.size(), 334u);
+  ASSERT_EQ(all.size(), 337u);
   // The order of the codes is the order of the generated keys.
   std::vector<std::string> codes, cats, fields, measures;
   for (const CertCode& c : certCodes()) codes.push_back(c.code);
@@ -228,9 +246,9 @@ TEST(Dictionary, GeneratedFamilies) {
                                             "garb_j", "garb_k", "egcs", "ods"}));
   EXPECT_EQ(fields, (std::vector<std::string>{"no", "issuer", "issued", "exp"}));
   EXPECT_EQ(measures, (std::vector<std::string>{"deliver", "capacity", "rob", "port", "gen"}));
-  EXPECT_EQ(all[163].key, "cert.reg.no");
-  EXPECT_EQ(all[243].key, "cert.reg.full");
-  EXPECT_EQ(all[244].key, "waste.oily_bilge.deliver");
+  EXPECT_EQ(all[166].key, "cert.reg.no");
+  EXPECT_EQ(all[246].key, "cert.reg.full");
+  EXPECT_EQ(all[247].key, "waste.oily_bilge.deliver");
   EXPECT_EQ(all.back().key, "waste.ods.gen");
   struct Case {
     std::string_view key;
@@ -272,7 +290,7 @@ TEST(Dictionary, GeneratedFamilies) {
 TEST(Dictionary, NoKeyRepeats) {
   std::vector<KeyDef> everything = allKeys();
   for (const KeyDef& c : columnKeys()) everything.push_back(c);
-  EXPECT_EQ(everything.size(), 376u);
+  EXPECT_EQ(everything.size(), 379u);
   EXPECT_TRUE(duplicateKeys(everything).empty());
   // The check itself: a repeated key is reported once, however often it repeats.
   const std::vector<KeyDef> dup = {

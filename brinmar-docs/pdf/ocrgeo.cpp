@@ -178,6 +178,32 @@ std::vector<ocrWord> withBoxes(const std::vector<ocrWord>& words,
   return out;
 }
 
+std::vector<ocrWord> withRules(const std::vector<ocrWord>& words,
+                               const std::vector<std::vector<double>>& rules, double dpi) {
+  if (rules.empty()) return words;
+  const double k = 72 / std::max(dpi, 1.0);
+  std::vector<ocrWord> lines;
+  for (const std::vector<double>& r : rules) {
+    if (r.size() < 4 || r[2] <= 0 || r[3] <= 0) continue;
+    lines.push_back({.X = r[0] * k,
+                     .Y = r[1] * k,
+                     .W = r[2] * k,
+                     .H = r[3] * k,
+                     .Conf = 100,
+                     .Rule = r[2] >= r[3] ? 'h' : 'v'});
+  }
+  std::vector<ocrWord> out;
+  for (const ocrWord& w : words) {
+    const bool loose =
+        w.Rule && std::ranges::any_of(lines, [&](const ocrWord& l) {
+          return l.Rule == w.Rule && overlapArea(w.X, w.Y, w.W, w.H, l.X, l.Y, l.W, l.H) > 0;
+        });
+    if (!loose) out.push_back(w);
+  }
+  out.insert(out.end(), lines.begin(), lines.end());
+  return out;
+}
+
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::ranges::sort(v);

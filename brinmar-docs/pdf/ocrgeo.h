@@ -59,6 +59,11 @@ std::vector<ocrWord> parseTSV(std::string_view tsv, double dpi);
 // word or a short word of letters goes, and so does a short word that is the reading of a box.
 std::vector<ocrWord> withBoxes(const std::vector<ocrWord>& words,
                                const std::vector<std::vector<double>>& boxes, double dpi);
+// The words with the runner's printed lines ([x, y, w, h] in pixels; wider than high is
+// horizontal) as rules; the recogniser's own rule words that cross a runner's line of the same
+// direction go, since its boxes around lines are loose.
+std::vector<ocrWord> withRules(const std::vector<ocrWord>& words,
+                               const std::vector<std::vector<double>>& rules, double dpi);
 // The element at n/2 of the sorted values (the upper median); 0 for none.
 double median(std::vector<double> v);
 // The rows, top to bottom, each row's words by X.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "app/ocr.h"
@@ -94,17 +95,44 @@ std::pair<std::string, int> bestTableKind(const std::vector<std::string>& header
 }
 
 bool ocrTableUnder(const std::vector<ocrRow>& rows, size_t hi, double lh, double pw,
-                   ocrTableGeo& out) {
+                   ocrTableGeo& out, const std::vector<ocrWord>& vrules) {
   const ocrRow& head = rows[hi];
   const std::vector<ocrItem>& hs = head.Items;
   if (hs.size() < 3) return false;
-  out.Cols.clear();
+  // Column edges: the printed vertical rules that cross the header row, else the headers'
+  // left edges (a value starts under its header whether the header is left-aligned or
+  // centred; the midpoints between headers put a left-aligned column's values in the next).
+  std::vector<double> vx;
+  const double cy = (head.Top + head.Bot) / 2;
+  for (const ocrWord& w : vrules)
+    if (w.Y - 2 <= cy && cy <= w.Y + w.H + 2) vx.push_back(w.X + w.W / 2);
+  std::ranges::sort(vx);
+  // The rule nearest to the left of `x`, not left of `lo`.
+  const auto ruleLeftOf = [&](double x, double lo) -> std::optional<double> {
+    std::optional<double> best;
+    for (double v : vx)
+      if (v <= x && v >= lo) best = v;
+    return best;
+  };
+  std::vector<double> lefts;
   for (size_t i = 0; i < hs.size(); ++i) {
-    const double x1 = i == 0 ? hs[i].X1 - 4 : (hs[i - 1].X2 + hs[i].X1) / 2;
-    const double x2 =
-        i + 1 < hs.size() ? (hs[i].X2 + hs[i + 1].X1) / 2 : std::min(pw - 18, hs[i].X2 + 120);
-    out.Cols.push_back({x1, x2});
+    const double lo = i == 0 ? hs[i].X1 - 150 : hs[i - 1].X2 - 1;
+    if (auto v = ruleLeftOf(hs[i].X1 + 2, lo)) {
+      lefts.push_back(*v);
+    } else {
+      const double x = hs[i].X1 - 4;
+      lefts.push_back(i == 0 ? x : std::max(x, (hs[i - 1].X2 + hs[i].X1) / 2));
+    }
   }
+  double last = std::min(pw - 18, hs.back().X2 + 120);
+  for (double v : vx)
+    if (v >= hs.back().X2 - 2) {
+      last = v;
+      break;
+    }
+  out.Cols.clear();
+  for (size_t i = 0; i < hs.size(); ++i)
+    out.Cols.push_back({lefts[i], i + 1 < hs.size() ? lefts[i + 1] : last});
   const double left = out.Cols.front()[0], right = out.Cols.back()[1];
   out.Top = head.Bot + 1;
 
@@ -154,10 +182,11 @@ bool ocrTableUnder(const std::vector<ocrRow>& rows, size_t hi, double lh, double
 
 ocrPageFind ocrDetect(const std::vector<ocrWord>& words, const ocrKeepFn& keep, double pw,
                       double ph) {
-  std::vector<ocrWord> vrules;
-  for (const ocrWord& w : words)
-    if (w.Rule == 'v') vrules.push_back(w);
-  std::vector<ocrRow> rows = ocrRows(words);
+  // Vertical rules split rows and tables but belong to no row: one spanning a table would
+  // stretch the row it joined over the whole table.
+  std::vector<ocrWord> vrules, rest;
+  for (const ocrWord& w : words) (w.Rule == 'v' ? vrules : rest).push_back(w);
+  std::vector<ocrRow> rows = ocrRows(rest);
   for (ocrRow& r : rows) r.Items = ocrItems(r, vrules);
   ocrLink(rows);
   std::vector<double> hs;
@@ -178,6 +207,10 @@ ocrPageFind ocrDetect(const std::vector<ocrWord>& words, const ocrKeepFn& keep, 
 
   std::set<const ocrItem*> used;
   for (const ocrItem* it : ocrFilledPairs(rows)) used.insert(it);
+  std::set<const ocrItem*> headings;  // set the section, get no place
+  std::vector<ocrWord> hrules;
+  for (const ocrWord& w : rest)
+    if (w.Rule == 'h') hrules.push_back(w);
 
   for (size_t i = 0; i < rows.size(); ++i) {
     ocrRow& r = rows[i];
@@ -189,12 +222,25 @@ ocrPageFind ocrDetect(const std::vector<ocrWord>& words, const ocrKeepFn& keep, 
     const auto [kind, count] = bestTableKind(labels);
     if (kind.empty() || count < 2) continue;
     ocrTableGeo t;
-    if (!ocrTableUnder(rows, i, lh, pw, t)) continue;
+    if (!ocrTableUnder(rows, i, lh, pw, t, vrules)) continue;
     t.Kind = kind;
     t.Headers = std::move(labels);
     out.tables.push_back(std::move(t));
     r.isHead = true;
     for (const ocrItem& it : r.Items) used.insert(&it);
+    // The heading just above the header row ("CREW LIST") names the table: no label. Rows of
+    // rules only (the table's top line) lie between them.
+    for (size_t j = i; j-- > 0;) {
+      const ocrRow& above = rows[j];
+      if (std::ranges::none_of(above.Items, isText)) continue;
+      const bool heading =
+          r.Top - above.Bot < 3 * lh && std::ranges::all_of(above.Items, [](const ocrItem& it) {
+            return isText(it) && !ocrStrong(it);
+          });
+      if (heading)
+        for (const ocrItem& it : above.Items) headings.insert(&it);
+      break;
+    }
   }
 
   std::string section;
@@ -209,7 +255,7 @@ ocrPageFind ocrDetect(const std::vector<ocrWord>& words, const ocrKeepFn& keep, 
       if (auto m = ocrNumberedRe().find(t + " ");
           m && t == toUpper(t) && runeCount(t) > 4 && !t.ends_with(':'))
         section = std::string(trimSpace((t + " ").substr(m->end())));
-      if (!ocrLabelLike(t) || ocrInProse(it)) continue;
+      if (headings.contains(&it) || !ocrLabelLike(t) || ocrInProse(it)) continue;
       const ocrItem* next = k + 1 < r.Items.size() ? &r.Items[k + 1] : nullptr;
       std::optional<ocrArea> a;
       if (next && next->Kind == "box") {
@@ -238,7 +284,24 @@ ocrPageFind ocrDetect(const std::vector<ocrWord>& words, const ocrKeepFn& keep, 
         double x2 = next ? next->X1 - 3 : pw - 18;
         for (const ocrWord& v : vrules)
           if (v.X > it.X2 + 1 && x2 > v.X && v.Y <= r.Bot && v.Y + v.H >= r.Top) x2 = v.X - 2;
-        if (x2 - it.X2 >= std::max(4.5 * r.H, 30.0)) {
+        // A printed line on the label's baseline, right of it: the value sits on the line.
+        const ocrWord* line = nullptr;
+        for (const ocrWord& h : hrules) {
+          const double y = h.Y + h.H / 2;
+          const double x1 = std::max(h.X, it.X2 + 1), x3 = std::min(h.X + h.W, x2);
+          if (h.X < it.X2 - 2 || x3 - x1 < 30 || y < (r.Top + r.Bot) / 2 ||
+              y > r.Bot + 0.6 * r.H + 1)
+            continue;
+          if (!line || h.X < line->X) line = &h;
+        }
+        if (line) {
+          const double y = line->Y + line->H / 2;
+          a = ocrArea{.Kind = "text",
+                      .R = {std::max(line->X, it.X2 + 1), std::min(r.Top, y - 1.2 * r.H),
+                            std::min(line->X + line->W, x2), y - 0.5},
+                      .How = "fill",
+                      .Strong = true};
+        } else if (x2 - it.X2 >= std::max(4.5 * r.H, 30.0)) {
           a = ocrArea{.Kind = "text",
                       .R = {it.X2 + 0.6 * r.H, r.Top - 0.25 * r.H, x2, r.Bot + 0.25 * r.H},
                       .How = "text",
@@ -327,8 +390,9 @@ std::unique_ptr<scanLayout> buildScanLayout(PdfDoc pd, const std::vector<OCRPage
     const pPageInfo& pg = pd.pages[size_t(rec.page) - 1];
     const bool own = rec.w > 0 && rec.h > 0;
     const double pw = own ? rec.w : pg.W, ph = own ? rec.h : pg.H;
-    const ocrPageFind f =
-        ocrDetect(withBoxes(parseTSV(rec.tsv, rec.dpi), rec.boxes, rec.dpi), keep, pw, ph);
+    const ocrPageFind f = ocrDetect(
+        withRules(withBoxes(parseTSV(rec.tsv, rec.dpi), rec.boxes, rec.dpi), rec.rules, rec.dpi),
+        keep, pw, ph);
     if (out->titleText.empty()) out->titleText = f.title;
     out->words += f.proseWords;
     if (f.prose) {

@@ -62,9 +62,10 @@ std::string cleanOcrLabel(std::string_view s);
 std::vector<const ocrItem*> ocrFilledPairs(const std::vector<ocrRow>& rows);
 // The overlap area of two rectangles over the smaller area.
 double overlapFrac(const ocrRect& a, const ocrRect& b);
-// The table under the header row `hi`, when there is one.
+// The table under the header row `hi`, when there is one; its columns run between the
+// vertical rules crossing the header row, else from each header's left edge to the next's.
 bool ocrTableUnder(const std::vector<ocrRow>& rows, size_t hi, double lh, double pw,
-                   ocrTableGeo& out);
+                   ocrTableGeo& out, const std::vector<ocrWord>& vrules = {});
 // The table kind the headers name best and how many of its columns they match.
 std::pair<std::string, int> bestTableKind(const std::vector<std::string>& headers);
 // The places, tables, title and prose of one page of words `pw` × `ph` points.

@@ -190,7 +190,7 @@ TEST(OcrDetect, CrewTableUnderItsHeader) {
   EXPECT_EQ(t.RowY.size(), 8u);
   ASSERT_EQ(t.Cols.size(), 3u);
   EXPECT_DOUBLE_EQ(t.Cols[0][0], 46);
-  EXPECT_DOUBLE_EQ(t.Cols[0][1], (74 + 150) / 2.0);
+  EXPECT_DOUBLE_EQ(t.Cols[0][1], 146);  // the next header's left edge
   EXPECT_DOUBLE_EQ(t.Cols[2][1], 316 + 120);
   EXPECT_TRUE(f.areas.empty());
 
@@ -203,6 +203,108 @@ TEST(OcrDetect, CrewTableUnderItsHeader) {
   f = ocrDetect(w, kNever, kPW, kPH);
   ASSERT_EQ(f.tables.size(), 1u);
   EXPECT_EQ(f.tables[0].Rows, 5);
+}
+
+TEST(OcrDetect, TableColumnsFromHeaderEdgesAndRules) {
+  // A crew list whose columns are No. 45-75, Name 75-225, Rank 225-345, Nationality 345-460.
+  struct Case {
+    std::string_view name;
+    std::vector<double> headerX;  // No., Name, Rank, Nationality
+    bool ruled;
+    std::vector<std::array<double, 2>> want;
+  };
+  const Case cases[] = {
+      // Left-aligned headers: each column starts at its header; the midpoints between headers
+      // would put the ranks under Name and the nationalities under Rank.
+      {"left", {48, 80, 228, 348}, false, {{44, 76}, {76, 224}, {224, 344}, {344, 534}}},
+      // Centred headers: a value still starts under its header, inside its column.
+      {"centred", {51, 138, 273, 370}, false, {{47, 134}, {134, 269}, {269, 366}, {366, 556}}},
+      // Printed vertical rules give the columns as printed.
+      {"ruled", {51, 138, 273, 370}, true, {{45, 75}, {75, 225}, {225, 345}, {345, 460}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ocrWord> w;
+    const char* heads[] = {"No.", "Name", "Rank", "Nationality"};
+    for (size_t i = 0; i < 4; ++i) line(w, heads[i], c.headerX[i], 200);
+    for (int i = 0; i < 8; ++i) w.push_back(hRule(45, 215 + 18 * i, 490));
+    if (c.ruled)
+      for (double x : {45.0, 75.0, 225.0, 345.0, 460.0}) w.push_back(vRule(x - 0.5, 195, 150));
+    const ocrPageFind f = ocrDetect(w, kNever, kPW, kPH);
+    ASSERT_EQ(f.tables.size(), 1u);
+    EXPECT_EQ(f.tables[0].Cols, c.want);
+    EXPECT_EQ(f.tables[0].Rows, 7);
+  }
+}
+
+TEST(OcrDetect, AHeadingOverATableIsNoLabel) {
+  std::vector<ocrWord> w;
+  line(w, "2. CREW LIST", 50, 170);
+  line(w, "Name", 50, 200);
+  line(w, "Rank", 150, 200);
+  line(w, "Nationality", 250, 200);
+  line(w, "Remarks:", 50, 420);
+  ocrPageFind f = ocrDetect(w, kAlways, kPW, kPH);
+  ASSERT_EQ(f.tables.size(), 1u);
+  ASSERT_EQ(f.areas.size(), 1u) << "the heading gets no value, the label below does";
+  EXPECT_EQ(f.areas[0].Label, "Remarks");
+  EXPECT_EQ(f.areas[0].Section, "CREW LIST") << "the heading still names the section";
+
+  // A label with a colon above the header keeps its place.
+  std::vector<ocrWord> m;
+  line(m, "Port of arrival:", 50, 170);
+  line(m, "Name", 50, 200);
+  line(m, "Rank", 150, 200);
+  line(m, "Nationality", 250, 200);
+  f = ocrDetect(m, kNever, kPW, kPH);
+  ASSERT_EQ(f.areas.size(), 1u);
+  EXPECT_EQ(f.areas[0].Label, "Port of arrival");
+}
+
+TEST(OcrDetect, AValueSitsOnItsPrintedLine) {
+  struct Case {
+    std::string_view name;
+    double ruleX, ruleY, ruleW;
+    std::string_view how;
+    double x1, x2;
+  };
+  // "Name of ship:" at 50..124 on a row of 100..110.
+  const Case cases[] = {
+      {"line on the baseline", 200, 111, 230, "fill", 200, 430},
+      {"line a little below", 140, 115, 200, "fill", 140, 340},
+      {"line under the label too", 40, 111, 400, "text", 130, kPW - 18},  // an underline
+      {"line far below", 200, 124, 230, "text", 130, kPW - 18},
+      {"short line", 200, 111, 20, "text", 130, kPW - 18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ocrWord> w;
+    line(w, "Name of ship:", 50, 100);
+    w.push_back(hRule(c.ruleX, c.ruleY, c.ruleW));
+    const ocrPageFind f = ocrDetect(w, kNever, kPW, kPH);
+    ASSERT_EQ(f.areas.size(), 1u);
+    EXPECT_EQ(f.areas[0].How, c.how);
+    EXPECT_DOUBLE_EQ(f.areas[0].R[0], c.x1);
+    EXPECT_DOUBLE_EQ(f.areas[0].R[2], c.x2);
+    if (c.how == "fill") EXPECT_LT(f.areas[0].R[3], c.ruleY + 0.5) << "above the line";
+  }
+}
+
+TEST(OcrDetect, RunnerRulesReplaceTheRecognisersLooseOnes) {
+  // The recogniser boxes a line loosely (12 pt high: no rule at all); the runner's lines at
+  // 290 dpi are exact, horizontal when wider than high.
+  std::vector<ocrWord> words = {{.T = "Name", .X = 50, .Y = 100, .W = 24, .H = 10, .Conf = 90},
+                                {.X = 43, .Y = 118, .W = 4, .H = 150, .Rule = 'v'}};
+  const std::vector<ocrWord> got =
+      withRules(words, {{181, 471, 1812, 3}, {174, 464, 3, 580}, {10, 10, 0, 5}}, 290);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].T, "Name");
+  EXPECT_EQ(got[1].Rule, 'h');
+  EXPECT_NEAR(got[1].X, 44.9, 0.1);
+  EXPECT_NEAR(got[1].W, 449.9, 0.1);
+  EXPECT_EQ(got[2].Rule, 'v');
+  EXPECT_NEAR(got[2].H, 144, 0.1);
+  EXPECT_EQ(withRules(words, {}, 290).size(), 2u);
 }
 
 TEST(OcrDetect, OverlapsSectionsAndTitle) {
@@ -324,8 +426,8 @@ TEST(ScanLayout, PlacesTablesAndIds) {
   EXPECT_EQ(cook.value, "Cook");
   EXPECT_EQ(cook.conf, "yellow");
   EXPECT_EQ(cook.page, 2);
-  // Row 3 runs from the rule at 256.5 to the one at 274.5, column 2 from 112 to 212.
-  EXPECT_EQ(cells.anchors.at("ot2_1_r3c2").Rect, (pBox{114.5, 842 - 273, 209.5, 842 - 258}));
+  // Row 3 runs from the rule at 256.5 to the one at 274.5, column 2 from 146 to 246.
+  EXPECT_EQ(cells.anchors.at("ot2_1_r3c2").Rect, (pBox{148.5, 842 - 273, 243.5, 842 - 258}));
   EXPECT_TRUE(lay->cellFields({}).fields.empty());
 
   // Written over the scan: the place's value and the three members' cells on page 2.
@@ -419,15 +521,15 @@ TEST(ScanLayout, TheRecognisersReadingOfAFormAndALetter) {
   std::vector<std::string> got;
   for (const ocrArea& a : f.areas)
     got.push_back(a.Label + "|" + a.Kind + "|" + a.How + "|" + a.Section);
-  // A numbered heading is looked at like any label once it has set the section.
-  EXPECT_EQ(
-      got,
-      (std::vector<std::string>{
-          "1. SHIP PARTICULARS|text|text|SHIP PARTICULARS",
-          "Ship's name|text|text|SHIP PARTICULARS", "Port of registry|text|text|SHIP PARTICULARS",
-          "IMO number|text|text|SHIP PARTICULARS", "Name of master|text|text|SHIP PARTICULARS",
-          "Condition|choice|box|SHIP PARTICULARS", "2. CREW LIST|text|text|CREW LIST"}));
-  ASSERT_EQ(f.areas.size(), 7u);
+  // A numbered heading is looked at like any label once it has set the section, unless it is
+  // the heading of a table; "Ship's name:" is written on its printed line.
+  EXPECT_EQ(got, (std::vector<std::string>{"1. SHIP PARTICULARS|text|text|SHIP PARTICULARS",
+                                           "Ship's name|text|fill|SHIP PARTICULARS",
+                                           "Port of registry|text|text|SHIP PARTICULARS",
+                                           "IMO number|text|text|SHIP PARTICULARS",
+                                           "Name of master|text|text|SHIP PARTICULARS",
+                                           "Condition|choice|box|SHIP PARTICULARS"}));
+  ASSERT_EQ(f.areas.size(), 6u);
   EXPECT_EQ(f.areas[5].Opts, (std::vector<std::string>{"Loaded", "Ballast"}));
   ASSERT_EQ(f.tables.size(), 1u);
   EXPECT_EQ(f.tables[0].Kind, "crew");
@@ -441,7 +543,7 @@ TEST(ScanLayout, TheRecognisersReadingOfAFormAndALetter) {
 
   // The letter in front of the form: only the form's places, the letter's prose counted.
   auto lay = buildScanLayout(twoPageScan(), {fixture(1, "letter"), form}, ocrKeep, false);
-  ASSERT_EQ(lay->fspecs.size(), 7u);
+  ASSERT_EQ(lay->fspecs.size(), 6u);
   EXPECT_EQ(lay->fspecs[0].id, "o2_1");
   EXPECT_EQ(lay->tspecs.size(), 1u);
   EXPECT_EQ(lay->docPages, 1);

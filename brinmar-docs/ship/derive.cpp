@@ -197,6 +197,27 @@ ShipGot ShipFile::derive(std::string_view key) const {
     if (const std::string next = rawV("voyage.next_port"); !next.empty()) v += " - " + next;
     return combined(*this, {"voyage.last_port", "voyage.port"}, std::move(v));
   }
+  if (key == "owner.name_address" || key == "manager.name_address") {
+    const std::string who(key.substr(0, key.find('.')));
+    const std::string name = rawV(who + ".name"), addr = rawV(who + ".address");
+    if (name.empty() || addr.empty()) return {};
+    // An address that already names the company is not preceded by the name again.
+    const bool named = toLower(addr).find(toLower(name)) != std::string::npos;
+    return combined(*this, {who + ".name", who + ".address"}, named ? addr : name + ", " + addr);
+  }
+  if (key == "voyage.last_port_level") {
+    // The last port's call in the list of last ports, else the latest call.
+    const auto list = PortList();
+    const std::string last = toLower(trimSpace(rawV("voyage.last_port")));
+    const PortRow* row = nullptr;
+    for (const PortRow& p : list.rows)
+      if (!last.empty() && toLower(trimSpace(p.port)) == last) {
+        row = &p;
+        break;
+      }
+    if (!row && last.empty() && !list.rows.empty()) row = &list.rows.front();
+    return row ? fromList(list, std::string(trimSpace(row->level))) : ShipGot{};
+  }
   if (key == "voyage.last_next")
     return joinRule(*this, {"voyage.last_port", "voyage.next_port"}, " / ");
   if (key == "voyage.eta_date" || key == "voyage.etd_date" || key == "voyage.eta_time") {

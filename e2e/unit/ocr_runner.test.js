@@ -89,7 +89,7 @@ test('ocrFile recognises at most 12 pages into records, then restores the callba
   const recs = await c.BXOCR.ocrFile({base: '/docs/', token: 't'}, '/docs/x.pdf', {id: 'd1', name: 'A.pdf'}, (m) => msgs.push(m));
   assert.equal(recs.length, 12);
   assert.deepEqual(JSON.parse(JSON.stringify(recs[0])), {page: 1, w: 595, h: 842, dpi: 290,
-    tf: [1, 0, 0, -1, 0, 842], tsv: 'tsv eng', boxes: [], lang: 'eng', conf: 90, ms: recs[0].ms});
+    tf: [1, 0, 0, -1, 0, 842], tsv: 'tsv eng', boxes: [], rules: [], lang: 'eng', conf: 90, ms: recs[0].ms});
   assert.equal(recs[11].page, 12);
   assert.deepEqual(msgs.map((m) => m.page), [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12]);
   assert.deepEqual({...msgs[0]}, {type: 'bkx-ocr', id: 'd1', name: 'A.pdf', page: 1, pages: 12});
@@ -151,6 +151,24 @@ test('findBoxes keeps empty squares only, at most 200', () => {
   c.document.createElement = () => fakeCanvas(400, 300);
   assert.equal(c.BXOCR.findBoxes(fakeCanvas(400, 300, page(400, 300, many)), 100).length, 200);
   assert.equal(c.BXOCR.findBoxes(null, 100).length, 0);  // any failure finds none
+});
+
+test('findRules reports the printed lines, not dashes, dotted leaders or filled blocks', () => {
+  const c = runner({});
+  const ink = (x, y) =>
+    (y >= 50 && y <= 51 && x >= 10 && x < 110) ||  // a line 100 points long, 2 thick
+    (x === 150 && y >= 10 && y < 60) ||  // a vertical rule of 50 points
+    (y === 80 && x >= 10 && x < 30) ||  // a dash
+    (y === 70 && x >= 10 && x < 110 && x % 2 === 0) ||  // a dotted leader
+    (x >= 10 && x < 60 && y >= 85 && y < 95);  // a filled block
+  const got = c.BXOCR.findRules(fakeCanvas(200, 100, page(200, 100, ink)), 72);
+  assert.deepEqual(JSON.parse(JSON.stringify(got)), [[10, 50, 100, 2], [150, 10, 1, 50]]);
+  // A gap of two pixels in a line is bridged; at 288 dpi its 140 pixels are under 36 points.
+  const broken = (x, y) => y === 20 && x >= 10 && x < 150 && x !== 60 && x !== 61;
+  assert.deepEqual(JSON.parse(JSON.stringify(c.BXOCR.findRules(fakeCanvas(200, 40, page(200, 40, broken)), 72))),
+    [[10, 20, 140, 1]]);
+  assert.deepEqual(c.BXOCR.findRules(fakeCanvas(200, 40, page(200, 40, broken)), 288).length, 0);
+  assert.equal(c.BXOCR.findRules(null, 100).length, 0);  // any failure finds none
 });
 
 test('a worker error rejects every pending request and the next request makes a new worker', async () => {

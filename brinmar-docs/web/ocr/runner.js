@@ -1,6 +1,7 @@
 // The recognition runner (`BXOCR`): takes the waiting scans from the module's queue one at a
-// time, renders up to 12 pages of each with pdf.js, finds the empty check boxes, recognises the
-// words in a worker running Tesseract and posts the pages back. Nothing leaves the PC.
+// time, renders up to 12 pages of each with pdf.js, finds the empty check boxes and the printed
+// lines, recognises the words in a worker running Tesseract and posts the pages back. Nothing
+// leaves the PC.
 'use strict';
 
 const BXO = {
@@ -212,6 +213,80 @@ function bxoFindBoxes(canvas, dpi) {
   }
 }
 
+// ---- Printed lines ----
+
+// The straight runs of a dark map along one direction: `at(i, j)` is pixel i of line j, n
+// pixels a line, m lines. A run bridges gaps of up to 2 pixels, is at least `min` long and
+// 95 % dark (a row through a word of bold capitals is not);
+// runs on neighbouring lines that start and end within 3 pixels of each other make one stroke,
+// kept when at most `thick` lines thick. Each stroke is [i0, j0, length, thickness].
+function bxoStrokes(at, n, m, min, thick) {
+  const out = [];
+  let open = [];
+  for (let j = 0; j <= m; j++) {
+    const runs = [];
+    if (j < m) {
+      let i0 = -1, last = -9, ink = 0;
+      const end = () => {
+        if (i0 >= 0 && last - i0 + 1 >= min && ink >= 0.95 * (last - i0 + 1)) runs.push([i0, last]);
+      };
+      for (let i = 0; i < n; i++) {
+        if (!at(i, j)) continue;
+        if (i - last > 3) {
+          end();
+          i0 = i;
+          ink = 0;
+        }
+        last = i;
+        ink++;
+      }
+      end();
+    }
+    const next = [];
+    for (const [i0, i1] of runs) {
+      const k = open.findIndex((s) => Math.abs(s.i0 - i0) <= 3 && Math.abs(s.i1 - i1) <= 3);
+      if (k >= 0) {
+        const s = open[k];
+        open.splice(k, 1);
+        s.i0 = Math.min(s.i0, i0);
+        s.i1 = Math.max(s.i1, i1);
+        s.j1 = j;
+        next.push(s);
+      } else {
+        next.push({i0, i1, j0: j, j1: j});
+      }
+    }
+    for (const s of open) {
+      if (s.j1 - s.j0 + 1 <= thick) out.push([s.i0, s.j0, s.i1 - s.i0 + 1, s.j1 - s.j0 + 1]);
+    }
+    open = next;
+  }
+  return out;
+}
+
+// The printed lines of a rendered page in its pixels, [x, y, w, h] each (wider than high is
+// horizontal): horizontal ones of 36 points or more, vertical ones of 24 or more (longer than a
+// check box's side), at most 4 points thick; at most 400.
+function bxoFindRules(canvas, dpi) {
+  try {
+    const w = canvas.width, h = canvas.height;
+    const px = canvas.getContext('2d').getImageData(0, 0, w, h).data;
+    const dark = new Uint8Array(w * h);
+    for (let i = 0; i < w * h; i++) {
+      dark[i] = 0.3 * px[4 * i] + 0.59 * px[4 * i + 1] + 0.11 * px[4 * i + 2] < 150 ? 1 : 0;
+    }
+    const k = dpi / 72;
+    const thick = Math.max(2, Math.round(4 * k));
+    const hs = bxoStrokes((i, j) => dark[j * w + i] === 1, w, h, Math.round(36 * k), thick);
+    const vs = bxoStrokes((i, j) => dark[i * w + j] === 1, h, w, Math.round(24 * k), thick);
+    const out = hs.map(([x, y, len, t]) => [x, y, len, t]);
+    for (const [y, x, len, t] of vs) out.push([x, y, t, len]);
+    return out.slice(0, 400);
+  } catch (e) {
+    return [];
+  }
+}
+
 function bxoPng(canvas) {
   return new Promise((resolve, reject) => {
     canvas.toBlob((b) => (b ? b.arrayBuffer().then(resolve, reject) : reject(new Error('png'))), 'image/png');
@@ -236,6 +311,7 @@ async function bxoPage(lib, doc, i) {
   const mode = lib.AnnotationMode ? lib.AnnotationMode.DISABLE : 0;
   await page.render({canvasContext: ctx, viewport: scaled, annotationMode: mode}).promise;
   const boxes = BXOCR.findBoxes(canvas, dpi);
+  const rules = BXOCR.findRules(canvas, dpi);
   const png = await bxoPng(canvas);
   canvas.width = canvas.height = 0;
   if (page.cleanup) page.cleanup();
@@ -250,7 +326,7 @@ async function bxoPage(lib, doc, i) {
     }
   }
   return {page: i, w: view.width, h: view.height, dpi, tf: Array.from(view.transform), tsv: r.tsv,
-    boxes, lang: r.lang, conf: r.conf, ms: Math.round(performance.now() - t0)};
+    boxes, rules, lang: r.lang, conf: r.conf, ms: Math.round(performance.now() - t0)};
 }
 
 // The page records of the PDF at `url`, at most 12; any failure fails the whole document.
@@ -326,6 +402,7 @@ window.BXOCR = {
     return BXO.running;
   },
   findBoxes: bxoFindBoxes,
+  findRules: bxoFindRules,
   // The page records of one PDF outside the queue; `cb` gets the messages meanwhile.
   async ocrFile(o, url, job, cb) {
     const opt = o || {};
