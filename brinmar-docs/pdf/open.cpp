@@ -112,20 +112,25 @@ class Opener {
     QPDFObjectHandle v = node.getKey("/V");
     f.V = v.isName() ? pdfName(v) : pdfString(v);
     QPDFObjectHandle opt = node.getKey("/Opt");
-    if (opt.isArray()) {
+    const bool button = type == "Btn";
+    if (button && (flags & 0x10000) != 0) return;  // push button
+    const bool radio = button && (flags & 0x8000) != 0;
+    std::vector<std::string> exportTexts;  // a button's /Opt: the text of each widget's state
+    if (opt.isArray() && button) {
+      for (int i = 0, n = opt.getArrayNItems(); i < n; ++i)
+        exportTexts.push_back(pdfString(opt.getArrayItem(i)));
+    } else if (opt.isArray()) {
       for (int i = 0, n = opt.getArrayNItems(); i < n; ++i) {
         QPDFObjectHandle o = opt.getArrayItem(i);
         f.Opts.push_back(o.isArray() && o.getArrayNItems() >= 2 ? pdfString(o.getArrayItem(1))
                                                                 : pdfString(o));
       }
     }
-    const bool button = type == "Btn";
-    if (button && (flags & 0x10000) != 0) return;  // push button
-    const bool radio = button && (flags & 0x8000) != 0;
     for (size_t w = 0; w < widgets.size(); ++w) {
       QPDFObjectHandle wd = widgets[w].first;
+      const auto rect = boxOf(wd.getKey("/Rect"));
       if (w == 0) {
-        if (auto r = boxOf(wd.getKey("/Rect"))) f.Rect = *r;
+        if (rect) f.Rect = *rect;
         f.Page = pageOf(widgets[w].second, wd.getKey("/P"));
       }
       if (!button) continue;
@@ -134,7 +139,12 @@ class Opener {
       for (const std::string& k : n.getKeys()) {
         if (k == "/Off") continue;
         if (radio) {
-          f.Opts.push_back(k.substr(1));
+          // With /Opt the states may be the widgets' positions ("/0", "/1"): its entry names
+          // the option.
+          f.States.push_back(k.substr(1));
+          f.Opts.push_back(w < exportTexts.size() && !exportTexts[w].empty() ? exportTexts[w]
+                                                                             : k.substr(1));
+          f.WRects.push_back(rect.value_or(pBox{}));
         } else {
           f.OnState = k.substr(1);
         }

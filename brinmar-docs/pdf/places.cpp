@@ -102,6 +102,32 @@ std::string nearIn(const NearIndex& index, bool preferRight, const pBox& r) {
   return da < kInf ? above : std::string();
 }
 
+// The label-like run just right of a rectangle on its line (a radio button's caption), or
+// empty.
+std::string rightIn(const NearIndex& index, const pBox& r) {
+  const auto [x1, y1, x2, y2] = r;
+  std::string right;
+  double dr = kInf;
+  size_t seq = 0;
+  for (auto it = std::lower_bound(index.runs.begin(), index.runs.end(), y1 - 4,
+                                  [](const NearIndex::Run& run, double y) { return run.y < y; });
+       it != index.runs.end() && it->y <= y2 + 3; ++it) {
+    const pText& t = *it->t;
+    const double d = t.X - x2;
+    if (t.X >= x2 - 2 && d < 120 && (d < dr || (d == dr && it->seq < seq))) {
+      dr = d;
+      seq = it->seq;
+      right = it->s;
+    }
+  }
+  return right;
+}
+
+// Whether a radio state is a widget's number ("0", "12"), which says nothing of its option.
+bool indexState(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Indices of a page list sorted by a key of each element (runContent keeps only finite
 // coordinates; an element whose key is none is left out).
 template <class T, class Key>
@@ -427,6 +453,12 @@ void formSpecs(PdfDoc& doc) {
         it->second.second = std::make_unique<NearIndex>(it->second.first);
       }
       near = nearIn(*it->second.second, button && f.Opts.empty(), f.Rect);
+      // A state that only numbers its widget takes the caption printed beside the widget.
+      pField& g = doc.fields[order[i]];
+      for (size_t k = 0; k < g.States.size() && k < g.Opts.size() && k < g.WRects.size(); ++k)
+        if (g.Opts[k] == g.States[k] && indexState(g.States[k]))
+          if (std::string c = cleanLabel(rightIn(*it->second.second, g.WRects[k])); !c.empty())
+            g.Opts[k] = std::move(c);
     }
     std::string label;
     if (const std::string_view tu = trimSpace(f.TU);
@@ -438,9 +470,13 @@ void formSpecs(PdfDoc& doc) {
     }
     FieldSpec s{.id = "p" + std::to_string(i + 1), .label = cleanLabel(label)};
     if (s.label.empty()) s.label = f.Full;
-    if (f.FT == "Ch" || (button && f.Opts.size() > 1)) {
+    // Widgets showing one state (in unison) offer one option.
+    std::vector<std::string> opts;
+    for (const std::string& o : f.Opts)
+      if (f.FT == "Ch" || std::find(opts.begin(), opts.end(), o) == opts.end()) opts.push_back(o);
+    if (f.FT == "Ch" || (button && opts.size() > 1)) {
       s.kind = "choice";
-      s.opts = f.Opts;
+      s.opts = std::move(opts);
     } else if (button) {
       // A radio group of one widget keeps its one state in Opts.
       s.kind = "check";
@@ -449,6 +485,8 @@ void formSpecs(PdfDoc& doc) {
     }
     s.hint = detectDateStyle(std::string(label) + " " + near);
     if (!(button && f.V == "Off")) s.existing = f.V;
+    for (size_t k = 0; k < f.States.size() && k < f.Opts.size(); ++k)
+      if (f.States[k] == f.V) s.existing = f.Opts[k];  // the option, not the state's name
     s.where = std::to_string(f.Page);
     s.page = f.Page;
     s.rect = {f.Rect[0], f.Rect[1], f.Rect[2], f.Rect[3]};
