@@ -5,6 +5,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "forms/limits.h"
 #include "pdf/places.h"
@@ -181,21 +182,6 @@ void analyse(PdfDoc& doc) {
     items += p.Items.size();
     for (const pRect& im : p.Images) cover = std::max(cover, im.W * im.H / (p.W * p.H));
   }
-  if (!doc.pages.empty()) {
-    const pPageInfo& p1 = doc.pages[0];
-    double best = 0;
-    for (const pText& t : p1.Items) {
-      const std::string_view s = trimSpace(t.S);
-      if (t.Size > best && labelLike(s) && runeCount(s) > 4) {
-        best = t.Size;
-        doc.titleText = std::string(s);
-      }
-    }
-    for (const pLine& l : textLines(p1.Items))
-      for (const pText& r : l.Items)
-        if (r.Size == best && labelLike(trimSpace(r.S)))
-          doc.titleText = std::string(trimSpace(r.S));
-  }
   if (!doc.fields.empty()) {
     formSpecs(doc);
   } else if (items < 5 && cover > 0.4) {
@@ -204,6 +190,28 @@ void analyse(PdfDoc& doc) {
     doc.flat = true;
     flatSpecs(doc);
   }
+  if (doc.pages.empty()) return;
+  // A label with its blank ("Last port of call: ____", or one a flat place took) is no title;
+  // without a heading the caller names the form by its file.
+  std::unordered_set<std::string> labels;
+  for (const FieldSpec& s : doc.fspecs)
+    if (s.page == 1 && s.id.starts_with('q')) labels.insert(s.label);
+  auto heading = [&](std::string_view s) {
+    return labelLike(s) && !s.ends_with(':') && !(mayHoldFiller(s) && fillerRe().search(s)) &&
+           !labels.contains(cleanLabel(s));
+  };
+  const pPageInfo& p1 = doc.pages[0];
+  double best = 0;
+  for (const pText& t : p1.Items) {
+    const std::string_view s = trimSpace(t.S);
+    if (t.Size > best && heading(s) && runeCount(s) > 4) {
+      best = t.Size;
+      doc.titleText = std::string(s);
+    }
+  }
+  for (const pLine& l : textLines(p1.Items))
+    for (const pText& r : l.Items)
+      if (r.Size == best && heading(trimSpace(r.S))) doc.titleText = std::string(trimSpace(r.S));
 }
 
 }  // namespace

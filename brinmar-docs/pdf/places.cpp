@@ -9,6 +9,7 @@
 #include <span>
 
 #include "forms/datefmt.h"
+#include "pdf/overlay.h"
 #include "pdf/winansi.h"
 #include "platform/text.h"
 
@@ -148,6 +149,17 @@ std::span<const std::pair<double, size_t>> keysIn(const std::vector<std::pair<do
   return {b, e};
 }
 
+// A text's width in thousandths of an em as Helvetica would draw it; a character Helvetica
+// lacks (Cyrillic) counts as an average letter.
+double helvUnits(std::string_view utf8) {
+  double w = 0;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = winAnsiByte(nextRune(utf8, i));
+    w += b ? helvWidth(std::string_view(reinterpret_cast<const char*>(&*b), 1), 1000) : 600;
+  }
+  return w;
+}
+
 // Flat-form detection over one page; places go to the document as they are made.
 class FlatPage {
  public:
@@ -199,11 +211,14 @@ class FlatPage {
       if (auto m = fillerRe().find(t.S)) {
         std::string_view label = trimSpace(std::string_view(t.S).substr(0, m->pos()));
         if (label.empty() && i > 0) label = line.Items[i - 1].S;
-        const double n = double(std::max<size_t>(1, runeCount(t.S)));
-        const double a = double(runeCount(std::string_view(t.S).substr(0, m->pos())));
-        const double b = double(runeCount(std::string_view(t.S).substr(0, m->end())));
-        const double w = t.W / n;
-        place(label, "", {}, "text", {t.X + a * w, t.Y - 2.5, t.X + b * w, t.Y + 0.85 * t.Size});
+        // The filler's ends by the characters' own widths: a leader of dots is far narrower
+        // than the label before it, which a share by count would write over.
+        const std::string_view s = t.S;
+        const double all = helvUnits(s);
+        const double a = all > 0 ? helvUnits(s.substr(0, m->pos())) / all : 0;
+        const double b = all > 0 ? helvUnits(s.substr(0, m->end())) / all : 1;
+        place(label, "", {}, "text",
+              {t.X + a * t.W, t.Y - 2.5, t.X + b * t.W, t.Y + 0.85 * t.Size});
         return;
       }
     }
@@ -215,14 +230,19 @@ class FlatPage {
       if (auto k = ruleAfter(line, i, right, far)) {
         const pSeg& s = info_.Lines[*k];
         usedRules_[*k] = true;
+        // A rule may start under the label's end; the value starts after it.
+        const double x2 = std::max(s.X1, s.X2);
         place(t.S, "", {}, "text",
-              {std::min(s.X1, s.X2), s.Y1 + 0.8, std::max(s.X1, s.X2), s.Y1 + t.Size + 3});
+              {std::clamp(right + 1, std::min(s.X1, s.X2), x2), s.Y1 + 0.8, x2,
+               s.Y1 + t.Size + 3});
         return;
       }
       if (auto k = boxAfter(t, right, far)) {
         const pRect& b = info_.Rects[*k];
         usedRects_[*k] = true;
-        place(t.S, "", {}, "text", {b.X + 2, b.Y + 1, b.X + b.W - 2, b.Y + b.H - 1});
+        place(t.S, "", {}, "text",
+              {std::clamp(right + 1, b.X + 2, b.X + b.W - 2), b.Y + 1, b.X + b.W - 2,
+               b.Y + b.H - 1});
         return;
       }
       if (auto k = far ? std::optional<size_t>() : captionBox(t)) {

@@ -16,9 +16,15 @@ std::string txt(double x, double y, const std::string& s) {
   return fmt::format("BT /F1 10 Tf 1 0 0 1 {} {} Tm ({}) Tj ET ", x, y, s);
 }
 
+// Points to two decimals at most ("697.5", "121.64").
 std::string numbers(const std::vector<double>& v) {
   std::vector<std::string> out;
-  for (double d : v) out.push_back(fmt::format("{}", d));
+  for (double d : v) {
+    std::string n = fmt::format("{:.2f}", d);
+    while (n.back() == '0') n.pop_back();
+    if (n.back() == '.') n.pop_back();
+    out.push_back(n == "-0" ? "0" : n);
+  }
   return joined(out, " ");
 }
 
@@ -221,7 +227,12 @@ TEST(FlatSpecs, Blanks) {
        {{50, 700, 132, 10, "Port of call: ________"}},
        {},
        {},
-       {"q1|Port of call|text||p1|134 697.5 182 708.5"}},
+       {"q1|Port of call|text||p1|121.64 697.5 182 708.5"}},
+      {"dot leader in the run, Helvetica's own widths",  // the value clears "number:"
+       {{50, 700, 116.73, 10, "IMO number: ...................."}},
+       {},
+       {},
+       {"q1|IMO number|text||p1|111.13 697.5 166.73 708.5"}},
       {"filler after a label run",
        {{50, 700, 30, 10, "Name"}, {100, 700, 60, 10, "__________"}},
        {},
@@ -232,13 +243,23 @@ TEST(FlatSpecs, Blanks) {
        {{50, 700, 190, 10, "Name ____ Rank ____"}},
        {},
        {},
-       {"q1|Name|text||p1|100 697.5 140 708.5"}},
+       {"q1|Name|text||p1|104.42 697.5 145.51 708.5"}},
       {"label over 90 characters", {{50, 700, 600, 10, longLabel + " ____"}}},
       {"rule 10 after a label",
        {{50, 700, 50, 10, "Master"}},
        {{110, 699, 310, 699}},
        {},
        {"q1|Master|text||p1|110 699.8 310 712"}},
+      {"rule starting under the label's end",
+       {{50, 700, 50, 10, "Master:"}},
+       {{97, 699, 300, 699}},
+       {},
+       {"q1|Master|text||p1|101 699.8 300 712"}},
+      {"box starting under the label's end",
+       {{50, 700, 50, 10, "Flag:"}},
+       {},
+       {{98, 695, 100, 20}},
+       {"q1|Flag|text||p1|101 696 196 714"}},
       {"the nearer of two rules",
        {{50, 700, 50, 10, "Master"}},
        {{140, 699, 310, 699}, {110, 698, 130, 698}, {104, 700, 300, 700}},
