@@ -240,9 +240,7 @@ class FlatPage {
       if (auto k = boxAfter(t, right, far)) {
         const pRect& b = info_.Rects[*k];
         usedRects_[*k] = true;
-        place(t.S, "", {}, "text",
-              {std::clamp(right + 1, b.X + 2, b.X + b.W - 2), b.Y + 1, b.X + b.W - 2,
-               b.Y + b.H - 1});
+        place(t.S, "", {}, "text", {b.X + 2, b.Y + 1, b.X + b.W - 2, b.Y + b.H - 1});
         return;
       }
       if (auto k = far ? std::optional<size_t>() : captionBox(t)) {

@@ -5,8 +5,12 @@
 
 #include <limits>
 
+#include "fill/table.h"
 #include "pdf/testpdf.h"
 #include "platform/files.h"
+#include "platform/process.h"
+#include "platform/regex.h"
+#include "platform/test_dir.h"
 #include "platform/text.h"
 
 namespace brinmar::docs {
@@ -255,11 +259,6 @@ TEST(FlatSpecs, Blanks) {
        {{97, 699, 300, 699}},
        {},
        {"q1|Master|text||p1|101 699.8 300 712"}},
-      {"box starting under the label's end",
-       {{50, 700, 50, 10, "Flag:"}},
-       {},
-       {{98, 695, 100, 20}},
-       {"q1|Flag|text||p1|101 696 196 714"}},
       {"the nearer of two rules",
        {{50, 700, 50, 10, "Master"}},
        {{140, 699, 310, 699}, {110, 698, 130, 698}, {104, 700, 300, 700}},
@@ -363,6 +362,44 @@ TEST(FlatSpecs, Blanks) {
     for (const FieldSpec& s : doc.fspecs) got.push_back(show(doc, s));
     EXPECT_EQ(got, c.want) << c.name;
     EXPECT_EQ(doc.anchors.size(), doc.fspecs.size()) << c.name;
+  }
+}
+
+// A value written on a flat form starts past its label's colon, as pdftotext places the words:
+// after a dot leader (narrower than the label's letters), and on a rule that starts under the
+// label's end.
+TEST(FlatSpecs, ValuesClearTheLabel) {
+  const struct {
+    std::string content, label;
+  } cases[] = {
+      {"BT /F1 10 Tf 50 700 Td (IMO number: ....................) Tj ET", "number:"},
+      {"BT /F1 10 Tf 50 700 Td (Call sign:) Tj ET 88 699 m 300 699 l S", "sign:"},
+  };
+  TestDir dir("flatclear");
+  const std::string path = (dir / "out.pdf").string();
+  const Regex word(
+      R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)"[^>]*>([^<]*)</word>)re");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    auto doc = openPDF(makePDF({.contents = {c.content}}));
+    ASSERT_TRUE(doc) << doc.error().detail;
+    ASSERT_EQ(doc->fspecs.size(), 1u);
+    Field v;
+    v.value = "9472153";
+    v.conf = "green";
+    auto out = doc->write({{doc->fspecs[0].id, v}}, {}, "");
+    ASSERT_TRUE(out) << out.error().detail;
+    ASSERT_TRUE(writeSync(path, *out));
+    auto boxes = runOutput({"pdftotext", "-bbox", path, "-"}, 1 << 16);
+    ASSERT_TRUE(boxes) << boxes.error().detail;
+    double labelEnd = -1, valueStart = -1;
+    for (const Match& m : word.findAll(*boxes)) {
+      if (m[3] == c.label) labelEnd = std::stod(std::string(m[2]));
+      if (m[3] == "9472153") valueStart = std::stod(std::string(m[1]));
+    }
+    ASSERT_GT(labelEnd, 0) << *boxes;
+    ASSERT_GT(valueStart, 0) << *boxes;
+    EXPECT_GT(valueStart, labelEnd) << *boxes;
   }
 }
 
