@@ -127,18 +127,17 @@ bool allIn(const std::vector<std::string>& words, std::span<const std::string_vi
 
 // A header naming the column the answers go in ("Answer", "Your reply", "Ответ / Answer").
 bool replyHead(std::string_view t) {
-  static constexpr std::string_view kReply[] = {
-      "reply",      "replies",    "answer", "answers", "your reply", "your answer", "response",
-      "ответ",      "ответы",     "ваш ответ"};
+  static constexpr std::string_view kReply[] = {"reply",      "replies",     "answer",   "answers",
+                                                "your reply", "your answer", "response", "ответ",
+                                                "ответы",     "ваш ответ"};
   return runeCount(t) <= 40 && allIn(headWords(t), kReply);
 }
 
 // A header over units, formats or hints ("Unit / format", "Ед. изм."): its cells are no blanks.
 bool hintHead(std::string_view t) {
   static constexpr std::string_view kHint[] = {
-      "unit",     "units",    "format",   "formats",   "unit of measure", "hint",
-      "hints",    "ед.",      "ед. изм.", "ед.изм.",   "единица",         "единицы",
-      "единица измерения",    "формат",   "подсказка", "примечание к ответу"};
+      "unit",     "units",   "format",  "formats", "unit of measure",   "hint",   "hints",    "ед.",
+      "ед. изм.", "ед.изм.", "единица", "единицы", "единица измерения", "формат", "подсказка"};
   return runeCount(t) <= 40 && allIn(headWords(t), kHint);
 }
 

@@ -420,7 +420,7 @@ TEST(PdfFill, RadioGroupsTakeOnlyTheirOwnStates) {
   struct Case {
     std::string name, pdf, field;
     std::vector<std::string> opts;
-    std::string value, state;  // state "": nothing written
+    std::string value, state;   // state "": nothing written
     std::string reads = state;  // the value pdftk reads (the option text through /Opt)
   };
   const std::string lib = libraryRadios();

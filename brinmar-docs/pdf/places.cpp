@@ -233,8 +233,7 @@ class FlatPage {
         // A rule may start under the label's end; the value starts after it.
         const double x2 = std::max(s.X1, s.X2);
         place(t.S, "", {}, "text",
-              {std::clamp(right + 1, std::min(s.X1, s.X2), x2), s.Y1 + 0.8, x2,
-               s.Y1 + t.Size + 3});
+              {std::clamp(right + 1, std::min(s.X1, s.X2), x2), s.Y1 + 0.8, x2, s.Y1 + t.Size + 3});
         return;
       }
       if (auto k = boxAfter(t, right, far)) {
