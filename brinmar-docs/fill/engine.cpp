@@ -348,6 +348,14 @@ struct OnTheSpot {
   void setKey(Field& f, std::string_view key) const { docs::setKey(a, d, f, key); }
 };
 
+// A choice whose value selects none of its options: the form has no place to show it.
+bool offOptions(const Field& f) {
+  if (f.kind != "choice" || f.opts.empty() || f.value.empty()) return false;
+  return std::none_of(f.opts.begin(), f.opts.end(), [&](const std::string& o) {
+    return optMatches(o, f.value) || equalFold(trimSpace(o), trimSpace(f.value));
+  });
+}
+
 // list: a std::vector<Cand> or a std::span<const CandView>, best first.
 template <class List, class Rules>
 void grade(const App& a, Field& f, const List& list, bool ocr, Rules& rules) {
@@ -370,6 +378,10 @@ void grade(const App& a, Field& f, const List& list, bool ocr, Rules& rules) {
              rules.different(list[0].key, list[1].key)) {
     f.conf = "yellow";
     f.why = "ambiguous";
+  }
+  if (f.conf == "green" && offOptions(f)) {
+    f.conf = "yellow";
+    f.why = "noopt";
   }
   if (ocr && f.conf == "green") {
     if (ocrAccept(f, a.ship.Get(f.key).v)) {

@@ -156,6 +156,9 @@ TEST_F(Engine, ScoresColoursAndDemotions) {
   FieldSpec low = place;
   low.low = true;
   low.existing = "Panama";
+  FieldSpec ports = spec("c", "Registry", "choice"), levels = ports;
+  ports.opts = {"Liberia", "Panama"};
+  levels.opts = {"L1", "L2"};
   const Case cases[] = {
       {"exactly 0.72 takes the key", place, {{"vessel.port_reg", 0.72, "dict"}}, "yellow", "dict"},
       {"below 0.72", place, {{"vessel.port_reg", 0.7199, "dict"}}, "red", "unknown"},
@@ -186,6 +189,12 @@ TEST_F(Engine, ScoresColoursAndDemotions) {
        {{"vessel.port_reg", 0.95, "ctx"}},
        "green",
        "ctx"},
+      {"a choice the value selects", ports, {{"vessel.port_reg", 0.95, "dict"}}, "green", "dict"},
+      {"a choice the value selects none of",
+       levels,
+       {{"vessel.port_reg", 0.95, "dict"}},
+       "yellow",
+       "noopt"},
       {"a scan without Low", place, {{"vessel.port_reg", 1, "dict"}}, "yellow", "dict", true},
       {"a scan place confirmed", low, {{"vessel.port_reg", 1, "dict"}}, "green", "ocrok", true},
   };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 
@@ -98,6 +99,48 @@ bool unitText(std::string_view t, bool* head = nullptr) {
   return mayBeYesNo(t) && yesNoRe().search(t);
 }
 
+// A header's words: lower case, a parenthesised tail ("Answer (Yes/No)") and a closing ":"
+// or "*" dropped, split at "/" ("Ответ / Answer"); empty when a part is empty.
+std::vector<std::string> headWords(std::string_view t) {
+  std::string low = toLower(trimSpace(t));
+  if (const size_t open = low.find('('); open != std::string::npos && open > 0 && low.back() == ')')
+    low.resize(open);
+  while (!low.empty() && (low.back() == ':' || low.back() == '*' || low.back() == ' '))
+    low.pop_back();
+  std::vector<std::string> out;
+  for (size_t from = 0; from <= low.size();) {
+    size_t to = low.find('/', from);
+    if (to == std::string::npos) to = low.size();
+    const std::string_view part = trimSpace(std::string_view(low).substr(from, to - from));
+    if (part.empty()) return {};
+    out.emplace_back(part);
+    from = to + 1;
+  }
+  return out;
+}
+
+bool allIn(const std::vector<std::string>& words, std::span<const std::string_view> set) {
+  return !words.empty() && std::all_of(words.begin(), words.end(), [&](const std::string& w) {
+    return std::find(set.begin(), set.end(), w) != set.end();
+  });
+}
+
+// A header naming the column the answers go in ("Answer", "Your reply", "Ответ / Answer").
+bool replyHead(std::string_view t) {
+  static constexpr std::string_view kReply[] = {"reply",      "replies",     "answer",   "answers",
+                                                "your reply", "your answer", "response", "ответ",
+                                                "ответы",     "ваш ответ"};
+  return runeCount(t) <= 40 && allIn(headWords(t), kReply);
+}
+
+// A header over units, formats or hints ("Unit / format", "Ед. изм."): its cells are no blanks.
+bool hintHead(std::string_view t) {
+  static constexpr std::string_view kHint[] = {
+      "unit",     "units",   "format",  "formats", "unit of measure",   "hint",   "hints",    "ед.",
+      "ед. изм.", "ед.изм.", "единица", "единицы", "единица измерения", "формат", "подсказка"};
+  return runeCount(t) <= 40 && allIn(headWords(t), kHint);
+}
+
 std::string oneLine(std::string_view s) {
   std::string out(s);
   std::replace(out.begin(), out.end(), '\n', ' ');
@@ -189,6 +232,63 @@ struct FieldPass {
                        [&](const auto& h) { return h.second == r; });
   }
   bool isUnitCol(int c) const { return c >= 1 && c < int(unitCol.size()) && unitCol[size_t(c)]; }
+  // Header rows naming the reply column ("Question | Unit | Answer"): below one, down to a row
+  // without text or answer box, or to the next such header, each question left of the reply
+  // column is answered in it, past any unit or hint between.
+  struct ReplyHead {
+    int r = 0, c = 0;           // the header row and the reply column's first column
+    std::vector<int> hintCols;  // columns headed as units, formats or hints
+  };
+  std::vector<ReplyHead> replyHeads;
+  std::vector<int> replyOf;  // per row: index into replyHeads, -1 outside a block
+
+  void replies() {
+    replyOf.assign(size_t(sh.maxR + 2), -1);
+    for (const auto& [r, row] : sh.cells) {
+      if (r > sh.maxR) continue;
+      bool textLeft = false;
+      for (const XCell& x : row) {
+        if (x.C > sh.maxC) break;
+        const std::string_view t = trimSpace(x.Text);
+        if (t.empty() || x.Num || x.Date || x.F) continue;
+        if (textLeft && replyHead(t)) {
+          ReplyHead h{.r = r, .c = sh.rangeOf(r, x.C).C1};
+          for (const XCell& y : row)
+            if (y.C < h.c && hintHead(y.Text)) h.hintCols.push_back(y.C);
+          replyHeads.push_back(std::move(h));
+          break;
+        }
+        textLeft = true;
+      }
+    }
+    for (size_t i = 0; i < replyHeads.size(); ++i) {
+      const ReplyHead& h = replyHeads[i];
+      const int next = i + 1 < replyHeads.size() ? replyHeads[i + 1].r : sh.maxR + 1;
+      for (int r = h.r + 1; r < next && r <= sh.maxR; ++r) {
+        const auto row = sh.cells.find(r);
+        const bool text = row != sh.cells.end() &&
+                          std::any_of(row->second.begin(), row->second.end(), [&](const XCell& x) {
+                            return x.C <= h.c && !trimSpace(x.Text).empty();
+                          });
+        if (!text && !d.inputLike(sh, r, h.c)) break;
+        replyOf[size_t(r)] = int(i);
+      }
+    }
+  }
+  const ReplyHead* replyAt(int r) const {
+    if (r < 1 || size_t(r) >= replyOf.size() || replyOf[size_t(r)] < 0) return nullptr;
+    return &replyHeads[size_t(replyOf[size_t(r)])];
+  }
+  bool replyHeadRow(int r) const {
+    return std::any_of(replyHeads.begin(), replyHeads.end(),
+                       [&](const ReplyHead& h) { return h.r == r; });
+  }
+  // A cell under a units, formats or hints header of a reply block.
+  bool hintCell(int r, int c) const {
+    const ReplyHead* h = replyAt(r);
+    return h && std::find(h->hintCols.begin(), h->hintCols.end(), c) != h->hintCols.end();
+  }
+
   uint8_t* memo(std::vector<uint8_t>& m, int r, int c) {
     if (r < 1 || c < 1 || r > sh.maxR + 1 || c > sh.maxC + 1) return nullptr;
     return &m[size_t(r) * size_t(stride) + size_t(c)];
@@ -230,7 +330,7 @@ struct FieldPass {
   Free freeAt(int r, int c) {
     if (r < 1 || c < 1 || (!used.empty() && used.contains(cellKey(r, c)))) return {};
     const auto [ar, ac] = sh.anchorOf(r, c);
-    if (isTaken(ar, ac)) return {};
+    if (isTaken(ar, ac) || hintCell(ar, ac)) return {};
     const XCell* a = sh.cell(ar, ac);
     if (a && a->F) return {};
     return byText(ar, ac, a ? trimSpace(a->Text) : std::string_view());
@@ -359,6 +459,21 @@ struct FieldPass {
       }
     }
     if (firstBox(t) != std::string_view::npos) return boxes(r, c, t);
+    if (replyHeadRow(r) || hintCell(r, c)) return;  // it names columns, or helps a question
+    if (const ReplyHead* h = replyAt(r); h && g.C2 < h->c) {
+      if (const Free in = freeAt(r, h->c); in.free) {
+        // What stands between is the question's unit or hint, never a label of its own.
+        std::string_view unit;
+        for (int k = g.C2 + 1; k < h->c; ++k) {
+          const auto [ur, uc] = sh.anchorOf(r, k);
+          const XCell* u = sh.cell(ur, uc);
+          const std::string_view ut = u ? trimSpace(u->Text) : std::string_view();
+          if (unit.empty() && !ut.empty() && (unitText(ut) || hintCell(ur, uc))) unit = ut;
+          taken.insert(cellKey(ur, uc));
+        }
+        return paired(r, c, t, sh.anchorOf(r, h->c), in.yn, unit);
+      }
+    }
     // When the cell past a unit or format cell, or past a lone ":", is a free input, it is the
     // answer, never the unit; else the rules below as for any cell.
     if (const auto [cr, cc] = sh.anchorOf(r, g.C2 + 1); const XCell* colon = sh.cell(cr, cc)) {
@@ -397,6 +512,7 @@ struct FieldPass {
   void run() {
     init();
     units();
+    replies();
     vote();
     for (const XCell* x : labels) {
       if (d.fspecs.size() + d.tspecs.size() > kMaxPlaces) return;  // detect fails it

@@ -823,6 +823,37 @@ TEST(Xlsx, DetectsFields) {
   for (const auto& p : prose) EXPECT_EQ(xNotLabel(p.s), p.prose) << p.s;
 }
 
+// A header naming the reply column sends every answer of its block there, past a hint column
+// whose cells, empty or not, are never blanks; the header row itself names columns. The block
+// ends at a row without text or box, and the rules of any sheet take over.
+TEST(Xlsx, ReplyColumnTakesTheAnswers) {
+  auto d = openOne(cells({
+      {"A1|9", "Arrival questionnaire"},
+      {"A3|11", "Question"},
+      {"B3|11", "Hint"},
+      {"C3|11", "Ответ / Answer"},
+      {"A4|11", "Name of vessel"},
+      {"B4|11", ""},
+      {"C4|11", ""},
+      {"A5|11", "Port of registry"},
+      {"B5|11", "as in the register"},
+      {"C5|11", ""},
+      {"A6|11", "Deadweight"},
+      {"B6|11", "mt"},
+      {"C6|11", ""},
+      {"A8", "Agent:"},
+      {"B8", ""},
+  }));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(fieldLines(*d), (std::vector<std::string>{
+                                "x0:C4 Arrival!C4 text 'Name of vessel' cell@A4",
+                                "x0:C5 Arrival!C5 text 'Port of registry' cell@A5",
+                                "x0:C6 Arrival!C6 text 'Deadweight' cell@A6",
+                                "x0:B8 Arrival!B8 text 'Agent' cell@A8",
+                            }));
+  EXPECT_EQ(d->fspecs[2].near, "mt");
+}
+
 TEST(Xlsx, DetectsTables) {
   const std::string crew = cells({
       {"A1|9", "Crew list of the vessel"},

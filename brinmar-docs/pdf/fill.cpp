@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
@@ -511,8 +512,15 @@ pFillMap fillValues(const PdfDoc& doc, const std::map<std::string, Field>& value
           optMatches("yes", typed) || (!f.OnState.empty() && optMatches(f.OnState, typed));
       if (v->second.kind == "check") value = on ? "true" : "false";
     } else if (f.FT == "Btn") {
-      for (const std::string& o : f.Opts)
-        if (optMatches(o, typed)) value = o;
+      // A radio group takes only a state of its own: the one whose option the value selects.
+      const std::vector<std::string>& states = f.States.size() == f.Opts.size() ? f.States : f.Opts;
+      std::optional<size_t> pick;
+      for (size_t k = 0; k < f.Opts.size(); ++k)
+        if (optMatches(f.Opts[k], typed)) pick = k;
+      for (size_t k = 0; !pick && k < f.Opts.size(); ++k)
+        if (equalFold(trimSpace(f.Opts[k]), trimSpace(typed))) pick = k;
+      if (!pick) continue;
+      value = states[*pick];
     }
     out[f.Full] = std::move(value);
   }

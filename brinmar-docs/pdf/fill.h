@@ -19,7 +19,7 @@ using pFillMap = std::map<std::string, std::string>;
 // The values of the document's field places: those with a value record that is not "skip"
 // and not blank, signature fields left out, the value untrimmed; a text field's cut to its MaxLen
 // characters, a check box's "true" or "false" (on for "yes" or its own on-state), a radio group's
-// the spelling of the last option it selects (else as typed).
+// the state of the last option it selects; a radio value that selects none is left out.
 pFillMap fillValues(const PdfDoc& doc, const std::map<std::string, Field>& values);
 
 // The form filled through qpdf: values set (a box's and a radio group's own states), read-only

@@ -1,7 +1,9 @@
 #include "pdf/fill.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <qpdf/QPDF.hh>
 
 #include "fill/table.h"
@@ -107,8 +109,10 @@ TEST(PdfFill, Values) {
       {.Full = "hold", .FT = "Btn", .Opts = {"Yes", "No"}},
       {.Full = "note", .FT = "Tx"},
       {.Full = "signed", .FT = "Sig"},
+      {.Full = "level", .FT = "Btn", .Opts = {"L1", "L2"}, .States = {"L1", "L2"}},
+      {.Full = "clean", .FT = "Btn", .Opts = {"Yes", "No"}, .States = {"0", "1"}},
   };
-  for (int i = 0; i < 6; ++i) doc.anchors["p" + std::to_string(i + 1)] = {.field = i};
+  for (int i = 0; i < 8; ++i) doc.anchors["p" + std::to_string(i + 1)] = {.field = i};
   doc.anchors["ai1"] = {};  // no field behind it
   struct Case {
     std::string id;
@@ -122,7 +126,11 @@ TEST(PdfFill, Values) {
       {"p3", value("On", "check"), "true"},
       {"p3", value("no", "check"), "false"},
       {"p4", value("yes", "choice"), "Yes"},
-      {"p4", value("Maybe", "choice"), "Maybe"},
+      {"p4", value("Maybe", "choice"), ""},  // no state of the group
+      {"p7", value("1", "choice"), ""},
+      {"p7", value("l2", "choice"), "L2"},
+      {"p8", value("no", "choice"), "1"},  // the state of the option chosen
+      {"p8", value("0", "choice"), ""},    // a state's number is no option
       {"p5", value("  padded "), "  padded "},
       {"p5", value("x", "text", "skip"), ""},
       {"p5", value(" \t", "text", "red"), ""},
@@ -368,6 +376,101 @@ TEST(PdfFill, LibreOfficeForm) {
     const double w = ap.getDict().getKey("/BBox").getArrayItem(2).getNumericValue();
     EXPECT_GT(box.Items[0].X, 0) << name;
     EXPECT_LT(box.Items[0].X + box.Items[0].W, w) << name;
+  }
+}
+
+// A form a PDF library writes: radio groups whose states number the widgets ("/0", "/1") and
+// whose /Opt names the options, or whose states are named ("L1"…).
+std::string libraryRadios() {
+  return makePDF(
+      {.contents = {"BT /F1 10 Tf 50 750 Td (Cargo hold cleaned:) Tj ET "
+                    "BT /F1 10 Tf 50 700 Td (Security level:) Tj ET"},
+       .more = acroForm([](QPDF& q, const std::vector<QPDFObjectHandle>& pages) {
+         QPDFObjectHandle fields = QPDFObjectHandle::newArray();
+         auto group = [&](const std::string& dict, const std::vector<std::string>& states,
+                          double y) {
+           QPDFObjectHandle g = q.makeIndirectObject(QPDFObjectHandle::parse(&q, dict));
+           g.replaceKey("/Kids", QPDFObjectHandle::newArray());
+           for (size_t k = 0; k < states.size(); ++k) {
+             const double x = 150 + 60 * double(k);
+             QPDFObjectHandle w = widget(
+                 q, pages[0],
+                 fmt::format("<< /Subtype /Widget /Rect [{} {} {} {}] /AS /Off /AP << /N << /{} "
+                             "<< >> /Off << >> >> >> >>",
+                             x, y, x + 9, y + 9, states[k]));
+             w.replaceKey("/Parent", g);
+             g.getKey("/Kids").appendItem(w);
+           }
+           fields.appendItem(g);
+         };
+         group("<< /T (hold) /FT /Btn /Ff 49152 /V /Off /Opt [(Yes) (No) (N/A)] >>",
+               {"0", "1", "2"}, 748);
+         group("<< /T (level) /FT /Btn /Ff 49152 /V /L1 >>", {"L1", "L2", "L3"}, 698);
+         return fields;
+       })});
+}
+
+// Radio groups from LibreOffice (numbered states, captions printed beside the buttons), from
+// a library (numbered states named by /Opt) and with named states: each offers its options'
+// texts, takes only a value that selects one of them, in that option's own state, and an
+// outside reader sees it so.
+TEST(PdfFill, RadioGroupsTakeOnlyTheirOwnStates) {
+  auto lo = readFile(std::string(BRINMAR_SOURCE_DIR) + "/brinmar-docs/pdf/testdata/radio_lo.pdf");
+  ASSERT_TRUE(lo);
+  struct Case {
+    std::string name, pdf, field;
+    std::vector<std::string> opts;
+    std::string value, state;   // state "": nothing written
+    std::string reads = state;  // the value pdftk reads (the option text through /Opt)
+  };
+  const std::string lib = libraryRadios();
+  const Case cases[] = {
+      {"libreoffice", *lo, "Cleaned", {"Yes", "No"}, "no", "2"},
+      {"libreoffice", *lo, "Security", {"Level 1", "Level 2", "Level 3"}, "1", "1"},
+      {"libreoffice", *lo, "Security", {"Level 1", "Level 2", "Level 3"}, "Level 3", "3"},
+      {"libreoffice", *lo, "Cleaned", {"Yes", "No"}, "1", ""},  // a number, no option
+      {"library", lib, "hold", {"Yes", "No", "N/A"}, "n/a", "2", "N/A"},
+      {"library", lib, "hold", {"Yes", "No", "N/A"}, "да", "0", "Yes"},
+      {"library", lib, "hold", {"Yes", "No", "N/A"}, "Maybe", ""},
+      {"named", lib, "level", {"L1", "L2", "L3"}, "L2", "L2"},
+      {"named", lib, "level", {"L1", "L2", "L3"}, "1", ""},  // written "1" before
+  };
+  TestDir dir("pdfradio");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " " + c.field + " " + c.value);
+    auto doc = openPDF(c.pdf);
+    ASSERT_TRUE(doc) << doc.error().detail;
+    const FieldSpec* spec = nullptr;
+    for (const FieldSpec& s : doc->fspecs)
+      if (doc->fields[size_t(doc->anchors.at(s.id).field)].Full == c.field) spec = &s;
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(spec->kind, "choice");
+    EXPECT_EQ(spec->opts, c.opts);
+    auto out = doc->write({{spec->id, value(c.value, "choice")}}, {}, "");
+    ASSERT_TRUE(out) << out.error().detail;
+    if (c.state.empty()) {
+      EXPECT_EQ(*out, doc->raw);
+      continue;
+    }
+    const std::string path = (dir / "radio.pdf").string();
+    ASSERT_TRUE(writeSync(path, *out));
+    auto dump = runOutput({"pdftk", path, "dump_data_fields_utf8"}, 1 << 16, 120s);
+    ASSERT_TRUE(dump) << dump.error().detail;
+    const std::string block = "FieldName: " + c.field + "\n";
+    const size_t at = dump->find(block);
+    ASSERT_NE(at, std::string::npos) << *dump;
+    const std::string rest = dump->substr(at, dump->find("---", at) - at);
+    EXPECT_NE(rest.find("FieldValue: " + c.reads + "\n"), std::string::npos) << rest;
+    auto js = runOutput({"qpdf", "--json", "--json-key=acroform", path}, 1 << 20);
+    ASSERT_TRUE(js);
+    const Json form = Json::parse(*js)["acroform"];
+    std::vector<std::string> shown;  // the widgets' appearance states
+    for (const Json& f : form["fields"])
+      if (f["fullname"] == c.field)
+        shown.push_back(f["annotation"]["appearancestate"].get<std::string>());
+    ASSERT_EQ(shown.size(), c.opts.size());
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "/" + c.state), 1);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "/Off"), int(shown.size()) - 1);
   }
 }
 

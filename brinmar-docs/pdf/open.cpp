@@ -5,6 +5,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "forms/limits.h"
 #include "pdf/places.h"
@@ -112,20 +113,25 @@ class Opener {
     QPDFObjectHandle v = node.getKey("/V");
     f.V = v.isName() ? pdfName(v) : pdfString(v);
     QPDFObjectHandle opt = node.getKey("/Opt");
-    if (opt.isArray()) {
+    const bool button = type == "Btn";
+    if (button && (flags & 0x10000) != 0) return;  // push button
+    const bool radio = button && (flags & 0x8000) != 0;
+    std::vector<std::string> exportTexts;  // a button's /Opt: the text of each widget's state
+    if (opt.isArray() && button) {
+      for (int i = 0, n = opt.getArrayNItems(); i < n; ++i)
+        exportTexts.push_back(pdfString(opt.getArrayItem(i)));
+    } else if (opt.isArray()) {
       for (int i = 0, n = opt.getArrayNItems(); i < n; ++i) {
         QPDFObjectHandle o = opt.getArrayItem(i);
         f.Opts.push_back(o.isArray() && o.getArrayNItems() >= 2 ? pdfString(o.getArrayItem(1))
                                                                 : pdfString(o));
       }
     }
-    const bool button = type == "Btn";
-    if (button && (flags & 0x10000) != 0) return;  // push button
-    const bool radio = button && (flags & 0x8000) != 0;
     for (size_t w = 0; w < widgets.size(); ++w) {
       QPDFObjectHandle wd = widgets[w].first;
+      const auto rect = boxOf(wd.getKey("/Rect"));
       if (w == 0) {
-        if (auto r = boxOf(wd.getKey("/Rect"))) f.Rect = *r;
+        if (rect) f.Rect = *rect;
         f.Page = pageOf(widgets[w].second, wd.getKey("/P"));
       }
       if (!button) continue;
@@ -134,7 +140,12 @@ class Opener {
       for (const std::string& k : n.getKeys()) {
         if (k == "/Off") continue;
         if (radio) {
-          f.Opts.push_back(k.substr(1));
+          // With /Opt the states may be the widgets' positions ("/0", "/1"): its entry names
+          // the option.
+          f.States.push_back(k.substr(1));
+          f.Opts.push_back(w < exportTexts.size() && !exportTexts[w].empty() ? exportTexts[w]
+                                                                             : k.substr(1));
+          f.WRects.push_back(rect.value_or(pBox{}));
         } else {
           f.OnState = k.substr(1);
         }
@@ -171,21 +182,6 @@ void analyse(PdfDoc& doc) {
     items += p.Items.size();
     for (const pRect& im : p.Images) cover = std::max(cover, im.W * im.H / (p.W * p.H));
   }
-  if (!doc.pages.empty()) {
-    const pPageInfo& p1 = doc.pages[0];
-    double best = 0;
-    for (const pText& t : p1.Items) {
-      const std::string_view s = trimSpace(t.S);
-      if (t.Size > best && labelLike(s) && runeCount(s) > 4) {
-        best = t.Size;
-        doc.titleText = std::string(s);
-      }
-    }
-    for (const pLine& l : textLines(p1.Items))
-      for (const pText& r : l.Items)
-        if (r.Size == best && labelLike(trimSpace(r.S)))
-          doc.titleText = std::string(trimSpace(r.S));
-  }
   if (!doc.fields.empty()) {
     formSpecs(doc);
   } else if (items < 5 && cover > 0.4) {
@@ -194,6 +190,28 @@ void analyse(PdfDoc& doc) {
     doc.flat = true;
     flatSpecs(doc);
   }
+  if (doc.pages.empty()) return;
+  // A label with its blank ("Last port of call: ____", or one a flat place took) is no title;
+  // without a heading the caller names the form by its file.
+  std::unordered_set<std::string> labels;
+  for (const FieldSpec& s : doc.fspecs)
+    if (s.page == 1 && s.id.starts_with('q')) labels.insert(s.label);
+  auto heading = [&](std::string_view s) {
+    return labelLike(s) && !s.ends_with(':') && !(mayHoldFiller(s) && fillerRe().search(s)) &&
+           !labels.contains(cleanLabel(s));
+  };
+  const pPageInfo& p1 = doc.pages[0];
+  double best = 0;
+  for (const pText& t : p1.Items) {
+    const std::string_view s = trimSpace(t.S);
+    if (t.Size > best && heading(s) && runeCount(s) > 4) {
+      best = t.Size;
+      doc.titleText = std::string(s);
+    }
+  }
+  for (const pLine& l : textLines(p1.Items))
+    for (const pText& r : l.Items)
+      if (r.Size == best && heading(trimSpace(r.S))) doc.titleText = std::string(trimSpace(r.S));
 }
 
 }  // namespace

@@ -26,8 +26,12 @@ struct pField {
   int Ff = 0;                     // flags, inherited likewise
   pBox Rect{};                    // the first widget's rectangle
   int Page = 0;                   // the first widget's page, 1-based
-  std::vector<std::string> Opts;  // choice options, or a radio group's on-states
-  std::string OnState;            // the state that shows a check box ticked
+  std::vector<std::string> Opts;  // choice options, or the option text of each radio state
+  // A radio group's on-states, one per widget state in widget order, beside Opts; States[k]
+  // shows on WRects[k].
+  std::vector<std::string> States;
+  std::vector<pBox> WRects;
+  std::string OnState;  // the state that shows a check box ticked
   std::string V;
   int Kids = 0;  // widgets
   int MaxLen = 0;

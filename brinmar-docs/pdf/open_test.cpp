@@ -144,6 +144,24 @@ TEST(OpenPDF, Title) {
   doc = openPDF(makePDF({.contents = {"BT /F1 16 Tf 50 760 Td (Crew) Tj ( List) Tj ET"}}));
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->titleText, "");  // no item of more than 4 characters
+  // A label with its blank is never the title, however large: the heading is, else nothing.
+  const struct {
+    std::string content, title;
+  } labels[] = {
+      {"BT /F1 16 Tf 50 800 Td (Last port of call: ______) Tj ET "
+       "BT /F1 14 Tf 50 760 Td (Crew declaration) Tj ET "
+       "BT /F1 10 Tf 50 700 Td (Name of ship ______) Tj ET",
+       "Crew declaration"},
+      {"BT /F1 12 Tf 50 800 Td (Last port of call: ______) Tj ET "
+       "BT /F1 12 Tf 50 760 Td (Vessel name:) Tj ET "
+       "BT /F1 10 Tf 50 700 Td (Name of ship) Tj ET 120 699 m 300 699 l S",
+       ""},
+  };
+  for (const auto& c : labels) {
+    doc = openPDF(makePDF({.contents = {c.content}}));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->titleText, c.title) << c.content;
+  }
 }
 
 TEST(OpenPDF, FieldWalk) {

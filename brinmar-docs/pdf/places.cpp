@@ -9,6 +9,7 @@
 #include <span>
 
 #include "forms/datefmt.h"
+#include "pdf/overlay.h"
 #include "pdf/winansi.h"
 #include "platform/text.h"
 
@@ -102,6 +103,32 @@ std::string nearIn(const NearIndex& index, bool preferRight, const pBox& r) {
   return da < kInf ? above : std::string();
 }
 
+// The label-like run just right of a rectangle on its line (a radio button's caption), or
+// empty.
+std::string rightIn(const NearIndex& index, const pBox& r) {
+  const auto [x1, y1, x2, y2] = r;
+  std::string right;
+  double dr = kInf;
+  size_t seq = 0;
+  for (auto it = std::lower_bound(index.runs.begin(), index.runs.end(), y1 - 4,
+                                  [](const NearIndex::Run& run, double y) { return run.y < y; });
+       it != index.runs.end() && it->y <= y2 + 3; ++it) {
+    const pText& t = *it->t;
+    const double d = t.X - x2;
+    if (t.X >= x2 - 2 && d < 120 && (d < dr || (d == dr && it->seq < seq))) {
+      dr = d;
+      seq = it->seq;
+      right = it->s;
+    }
+  }
+  return right;
+}
+
+// Whether a radio state is a widget's number ("0", "12"), which says nothing of its option.
+bool indexState(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Indices of a page list sorted by a key of each element (runContent keeps only finite
 // coordinates; an element whose key is none is left out).
 template <class T, class Key>
@@ -120,6 +147,17 @@ std::span<const std::pair<double, size_t>> keysIn(const std::vector<std::pair<do
   auto b = std::lower_bound(v.begin(), v.end(), std::pair<double, size_t>(lo, 0));
   auto e = std::upper_bound(b, v.end(), std::pair<double, size_t>(hi, SIZE_MAX));
   return {b, e};
+}
+
+// A text's width in thousandths of an em as Helvetica would draw it; a character Helvetica
+// lacks (Cyrillic) counts as an average letter.
+double helvUnits(std::string_view utf8) {
+  double w = 0;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = winAnsiByte(nextRune(utf8, i));
+    w += b ? helvWidth(std::string_view(reinterpret_cast<const char*>(&*b), 1), 1000) : 600;
+  }
+  return w;
 }
 
 // Flat-form detection over one page; places go to the document as they are made.
@@ -173,11 +211,14 @@ class FlatPage {
       if (auto m = fillerRe().find(t.S)) {
         std::string_view label = trimSpace(std::string_view(t.S).substr(0, m->pos()));
         if (label.empty() && i > 0) label = line.Items[i - 1].S;
-        const double n = double(std::max<size_t>(1, runeCount(t.S)));
-        const double a = double(runeCount(std::string_view(t.S).substr(0, m->pos())));
-        const double b = double(runeCount(std::string_view(t.S).substr(0, m->end())));
-        const double w = t.W / n;
-        place(label, "", {}, "text", {t.X + a * w, t.Y - 2.5, t.X + b * w, t.Y + 0.85 * t.Size});
+        // The filler's ends by the characters' own widths: a leader of dots is far narrower
+        // than the label before it, which a share by count would write over.
+        const std::string_view s = t.S;
+        const double all = helvUnits(s);
+        const double a = all > 0 ? helvUnits(s.substr(0, m->pos())) / all : 0;
+        const double b = all > 0 ? helvUnits(s.substr(0, m->end())) / all : 1;
+        place(label, "", {}, "text",
+              {t.X + a * t.W, t.Y - 2.5, t.X + b * t.W, t.Y + 0.85 * t.Size});
         return;
       }
     }
@@ -189,8 +230,10 @@ class FlatPage {
       if (auto k = ruleAfter(line, i, right, far)) {
         const pSeg& s = info_.Lines[*k];
         usedRules_[*k] = true;
+        // A rule may start under the label's end; the value starts after it.
+        const double x2 = std::max(s.X1, s.X2);
         place(t.S, "", {}, "text",
-              {std::min(s.X1, s.X2), s.Y1 + 0.8, std::max(s.X1, s.X2), s.Y1 + t.Size + 3});
+              {std::clamp(right + 1, std::min(s.X1, s.X2), x2), s.Y1 + 0.8, x2, s.Y1 + t.Size + 3});
         return;
       }
       if (auto k = boxAfter(t, right, far)) {
@@ -427,6 +470,12 @@ void formSpecs(PdfDoc& doc) {
         it->second.second = std::make_unique<NearIndex>(it->second.first);
       }
       near = nearIn(*it->second.second, button && f.Opts.empty(), f.Rect);
+      // A state that only numbers its widget takes the caption printed beside the widget.
+      pField& g = doc.fields[order[i]];
+      for (size_t k = 0; k < g.States.size() && k < g.Opts.size() && k < g.WRects.size(); ++k)
+        if (g.Opts[k] == g.States[k] && indexState(g.States[k]))
+          if (std::string c = cleanLabel(rightIn(*it->second.second, g.WRects[k])); !c.empty())
+            g.Opts[k] = std::move(c);
     }
     std::string label;
     if (const std::string_view tu = trimSpace(f.TU);
@@ -438,9 +487,13 @@ void formSpecs(PdfDoc& doc) {
     }
     FieldSpec s{.id = "p" + std::to_string(i + 1), .label = cleanLabel(label)};
     if (s.label.empty()) s.label = f.Full;
-    if (f.FT == "Ch" || (button && f.Opts.size() > 1)) {
+    // Widgets showing one state (in unison) offer one option.
+    std::vector<std::string> opts;
+    for (const std::string& o : f.Opts)
+      if (f.FT == "Ch" || std::find(opts.begin(), opts.end(), o) == opts.end()) opts.push_back(o);
+    if (f.FT == "Ch" || (button && opts.size() > 1)) {
       s.kind = "choice";
-      s.opts = f.Opts;
+      s.opts = std::move(opts);
     } else if (button) {
       // A radio group of one widget keeps its one state in Opts.
       s.kind = "check";
@@ -449,6 +502,8 @@ void formSpecs(PdfDoc& doc) {
     }
     s.hint = detectDateStyle(std::string(label) + " " + near);
     if (!(button && f.V == "Off")) s.existing = f.V;
+    for (size_t k = 0; k < f.States.size() && k < f.Opts.size(); ++k)
+      if (f.States[k] == f.V) s.existing = f.Opts[k];  // the option, not the state's name
     s.where = std::to_string(f.Page);
     s.page = f.Page;
     s.rect = {f.Rect[0], f.Rect[1], f.Rect[2], f.Rect[3]};

@@ -5,8 +5,12 @@
 
 #include <limits>
 
+#include "fill/table.h"
 #include "pdf/testpdf.h"
 #include "platform/files.h"
+#include "platform/process.h"
+#include "platform/regex.h"
+#include "platform/test_dir.h"
 #include "platform/text.h"
 
 namespace brinmar::docs {
@@ -16,9 +20,15 @@ std::string txt(double x, double y, const std::string& s) {
   return fmt::format("BT /F1 10 Tf 1 0 0 1 {} {} Tm ({}) Tj ET ", x, y, s);
 }
 
+// Points to two decimals at most ("697.5", "121.64").
 std::string numbers(const std::vector<double>& v) {
   std::vector<std::string> out;
-  for (double d : v) out.push_back(fmt::format("{}", d));
+  for (double d : v) {
+    std::string n = fmt::format("{:.2f}", d);
+    while (n.back() == '0') n.pop_back();
+    if (n.back() == '.') n.pop_back();
+    out.push_back(n == "-0" ? "0" : n);
+  }
   return joined(out, " ");
 }
 
@@ -221,7 +231,12 @@ TEST(FlatSpecs, Blanks) {
        {{50, 700, 132, 10, "Port of call: ________"}},
        {},
        {},
-       {"q1|Port of call|text||p1|134 697.5 182 708.5"}},
+       {"q1|Port of call|text||p1|121.64 697.5 182 708.5"}},
+      {"dot leader in the run, Helvetica's own widths",  // the value clears "number:"
+       {{50, 700, 116.73, 10, "IMO number: ...................."}},
+       {},
+       {},
+       {"q1|IMO number|text||p1|111.13 697.5 166.73 708.5"}},
       {"filler after a label run",
        {{50, 700, 30, 10, "Name"}, {100, 700, 60, 10, "__________"}},
        {},
@@ -232,13 +247,18 @@ TEST(FlatSpecs, Blanks) {
        {{50, 700, 190, 10, "Name ____ Rank ____"}},
        {},
        {},
-       {"q1|Name|text||p1|100 697.5 140 708.5"}},
+       {"q1|Name|text||p1|104.42 697.5 145.51 708.5"}},
       {"label over 90 characters", {{50, 700, 600, 10, longLabel + " ____"}}},
       {"rule 10 after a label",
        {{50, 700, 50, 10, "Master"}},
        {{110, 699, 310, 699}},
        {},
        {"q1|Master|text||p1|110 699.8 310 712"}},
+      {"rule starting under the label's end",
+       {{50, 700, 50, 10, "Master:"}},
+       {{97, 699, 300, 699}},
+       {},
+       {"q1|Master|text||p1|101 699.8 300 712"}},
       {"the nearer of two rules",
        {{50, 700, 50, 10, "Master"}},
        {{140, 699, 310, 699}, {110, 698, 130, 698}, {104, 700, 300, 700}},
@@ -342,6 +362,44 @@ TEST(FlatSpecs, Blanks) {
     for (const FieldSpec& s : doc.fspecs) got.push_back(show(doc, s));
     EXPECT_EQ(got, c.want) << c.name;
     EXPECT_EQ(doc.anchors.size(), doc.fspecs.size()) << c.name;
+  }
+}
+
+// A value written on a flat form starts past its label's colon, as pdftotext places the words:
+// after a dot leader (narrower than the label's letters), and on a rule that starts under the
+// label's end.
+TEST(FlatSpecs, ValuesClearTheLabel) {
+  const struct {
+    std::string content, label;
+  } cases[] = {
+      {"BT /F1 10 Tf 50 700 Td (IMO number: ....................) Tj ET", "number:"},
+      {"BT /F1 10 Tf 50 700 Td (Call sign:) Tj ET 88 699 m 300 699 l S", "sign:"},
+  };
+  TestDir dir("flatclear");
+  const std::string path = (dir / "out.pdf").string();
+  const Regex word(
+      R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)"[^>]*>([^<]*)</word>)re");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    auto doc = openPDF(makePDF({.contents = {c.content}}));
+    ASSERT_TRUE(doc) << doc.error().detail;
+    ASSERT_EQ(doc->fspecs.size(), 1u);
+    Field v;
+    v.value = "9472153";
+    v.conf = "green";
+    auto out = doc->write({{doc->fspecs[0].id, v}}, {}, "");
+    ASSERT_TRUE(out) << out.error().detail;
+    ASSERT_TRUE(writeSync(path, *out));
+    auto boxes = runOutput({"pdftotext", "-bbox", path, "-"}, 1 << 16);
+    ASSERT_TRUE(boxes) << boxes.error().detail;
+    double labelEnd = -1, valueStart = -1;
+    for (const Match& m : word.findAll(*boxes)) {
+      if (m[3] == c.label) labelEnd = std::stod(std::string(m[2]));
+      if (m[3] == "9472153") valueStart = std::stod(std::string(m[1]));
+    }
+    ASSERT_GT(labelEnd, 0) << *boxes;
+    ASSERT_GT(valueStart, 0) << *boxes;
+    EXPECT_GT(valueStart, labelEnd) << *boxes;
   }
 }
 

@@ -10,7 +10,7 @@ var DV = {
 
 const DV_FILTERS = ['all', 'check', 'ok', 'skip'];
 const DV_WHY = ['template', 'synonym', 'ctx', 'generic', 'ambiguous', 'answer', 'ai', 'unknown', 'nodata',
-  'skip', 'prefilled', 'manual', 'ocrok'];
+  'skip', 'prefilled', 'manual', 'ocrok', 'noopt'];
 const DV_TABLE_KINDS = ['crew', 'ports', 'certs', 'stores'];
 const DV_ACTIONS = ['write', 'edit', 'key', 'accept', 'custom', 'ai', 'save', 'draft'];
 const DV_BADGE = {mail: 'mail', manual: 'manual', learned: 'learned', derived: 'derived', typed: 'typed',
@@ -1079,6 +1079,7 @@ addI18n({
   'dv.why.prefilled': ['уже заполнено в бланке', 'already filled in on the form'],
   'dv.why.manual': ['ваш выбор', 'your choice'],
   'dv.why.ocrok': ['скан, но значение точно как в судовом файле', 'scan, but the value is exactly the ship file'],
+  'dv.why.noopt': ['такого варианта в бланке нет — выберите', "not one of the form's options — choose one"],
   'dv.kind.crew': ['Судовая роль', 'Crew list'],
   'dv.kind.ports': ['Последние 10 портов', 'Last 10 ports'],
   'dv.kind.certs': ['Сертификаты', 'Certificates'],

@@ -273,6 +273,43 @@ def xstores(path):
     wb.save(path)
 
 
+def reply_sheet(path, title, heads, rows):
+    """A header row naming the reply column, a bordered grid, and between question and reply
+    a column of units or hints left empty on some rows."""
+    wb, ws = book(title)
+    for j, h in enumerate(heads, start=1):
+        c = ws.cell(row=3, column=j, value=h)
+        c.font = Font(bold=True)
+        c.border = BOX
+    for i, (label, hint) in enumerate(rows, start=4):
+        ws.cell(row=i, column=1, value=label).border = BOX
+        ws.cell(row=i, column=2, value=hint or None).border = BOX
+        ws.cell(row=i, column=3).border = BOX
+    wb.save(path)
+
+
+def reply_hints(path):
+    reply_sheet(path, "PRE-ARRIVAL QUESTIONNAIRE", ["Question", "Unit / format", "Your reply"], [
+        ("Name of vessel", ""),
+        ("IMO number", "7 digits"),
+        ("Deadweight", "mt"),
+        ("Flag", ""),
+        ("Date of arrival", "dd.mm.yyyy"),
+        ("Call sign", ""),
+    ])
+
+
+def reply_ru(path):
+    reply_sheet(path, "АНКЕТА СУДНА", ["Вопрос", "Ед. изм.", "Ответ"], [
+        ("Название судна", ""),
+        ("Номер ИМО", ""),
+        ("Дедвейт", "т"),
+        ("Флаг", ""),
+        ("Длина", "м"),
+        ("Позывной", ""),
+    ])
+
+
 FORMS = {
     "dot_leader.docx": dot_leader,
     "cell_top.docx": cell_top,
@@ -289,6 +326,8 @@ FORMS = {
     "cert_rows.xlsx": xcert_rows,
     "crew_ru.docx": crew_ru,
     "stores.xlsx": xstores,
+    "reply_hints.xlsx": reply_hints,
+    "reply_ru.xlsx": reply_ru,
 }
 
 if __name__ == "__main__":
