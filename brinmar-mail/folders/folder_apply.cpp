@@ -431,7 +431,11 @@ Result<FPreview> folderApply(server& s, std::string_view folder, const KeySet& k
       return std::unexpected(st.error());
     }
   }
-  for (const std::string& key : forms) fillForm(s, key);
+  // The forms take the registers as this apply left them, over the module's own lists.
+  std::vector<std::string> fresh;
+  if (p.crew || !p.docs.empty()) fresh.push_back("crew");
+  if (p.certs) fresh.push_back("certs");
+  for (const std::string& key : forms) fillForm(s, key, fresh);
   return p;
 }
 
