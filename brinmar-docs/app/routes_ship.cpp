@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -227,8 +228,19 @@ void importRoute(App& a, const httplib::Request& req, httplib::Response& res) {
   jsonOut(res, Json{{"ok", true}, {"completeness", a.ship.completeness()}});
 }
 
-void mailImportRoute(App& a, httplib::Response& res) {
+// A body {"fresh": ["crew", "certs"]} names host registers changed since the ship page's own
+// list was edited: that list's "manual" mark goes, so the host's list counts again (its rows
+// stay for the extras they carry). Any other body is no such request.
+void mailImportRoute(App& a, const httplib::Request& req, httplib::Response& res) {
+  std::set<std::string> fresh;
+  if (const Json j = Json::parse(req.body, nullptr, false); j.is_object()) {
+    if (const Json* f = brinmar::jfind(j, "fresh"); f && f->is_array())
+      for (const Json& x : *f)
+        if (x.is_string()) fresh.insert(x.get<std::string>());
+  }
   std::lock_guard lock(a.mu);
+  if (fresh.contains("crew")) a.ship.crewSrc.clear();
+  if (fresh.contains("certs")) a.ship.certsSrc.clear();
   if (auto st = importMail(a, true); !st) return errOut(res, st.error());
   revalueAll(a);
   jsonOut(res, Json{{"imported", a.ship.mail.has_value()},
@@ -305,7 +317,7 @@ void shipRoutes(server& s) {
       kImportLimit);
   s.api(
       "/api/mail/import",
-      [&a](const httplib::Request&, httplib::Response& res) { mailImportRoute(a, res); },
+      [&a](const httplib::Request& req, httplib::Response& res) { mailImportRoute(a, req, res); },
       kImportLimit);
 }
 

@@ -101,6 +101,26 @@ const Regex& dateDMonYRe2() {
 }
 
 std::string detectDateStyle(std::string_view text) {
+  // A Russian skeleton ("ДД.ММ.ГГГГ") is the same style in Latin letters.
+  std::string latin;
+  if (text.find("\xD0\x94") != std::string_view::npos ||
+      text.find("\xD0\xB4") != std::string_view::npos) {
+    static constexpr std::pair<std::string_view, char> kRu[] = {
+        {"Д", 'D'}, {"д", 'd'}, {"М", 'M'}, {"м", 'm'}, {"Г", 'Y'}, {"г", 'y'}};
+    for (size_t i = 0; i < text.size();) {
+      bool done = false;
+      for (const auto& [ru, en] : kRu) {
+        if (text.substr(i).starts_with(ru)) {
+          latin += en;
+          i += ru.size();
+          done = true;
+          break;
+        }
+      }
+      if (!done) latin += text[i++];
+    }
+    text = latin;
+  }
   // Every form dateStyleRe matches holds a d and a y in either case.
   if (text.find_first_of("dD") == std::string_view::npos ||
       text.find_first_of("yY") == std::string_view::npos) {

@@ -65,6 +65,9 @@ TEST(DateStyles, EveryDocumentedExample) {
       {kDetect, "Date of birth (dd-mmm-yyyy)", "", "dd-Mmm-yyyy"},
       {kDetect, "DD-MMM-YYYY", "", "dd-MMM-yyyy"},
       {kDetect, "dd / month / yr", "", "dd/Mmmm/yyyy"},
+      {kDetect, "Дата рождения (ДД.ММ.ГГГГ)", "", "dd.mm.yyyy"},  // a Russian skeleton
+      {kDetect, "дд/мм/гг", "", "dd/mm/yy"},
+      {kDetect, "Дата рождения", "", ""},
       {kTime, "14:30", "HHMM", "1430"},
       {kTime, "14:30", "HH:MM LT", "14:30 LT"},
       {kTime, "9:5", "HHMM", "9:5"},  // under four bytes

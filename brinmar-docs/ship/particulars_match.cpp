@@ -212,6 +212,16 @@ const Regex& cuMRe() {
   static const Regex re(R"(^cu\.?\s?m$)");
   return re;
 }
+// Volume words that unitRe does not name: "cubic metres", Russian "м3", "куб. м".
+const Regex& volWordRe() {
+  static const Regex re(R"((?i)^(cubic|м3|м³|куб))");
+  return re;
+}
+// A word at the start of a text: a letter.
+const Regex& wordStartRe() {
+  static const Regex re(R"(^\pL)");
+  return re;
+}
 // Blanks and dots between two digits, which the usual writings of IMO and MMSI numbers put in.
 const Regex& digitSepRe() {
   static const Regex re(R"((?<=\d)[ .]+(?=\d))");
@@ -322,10 +332,13 @@ PartValue numValue(std::string_view key, std::string_view w, std::string_view hi
   double f = tok->v;
   std::string rest = toLower(trimSpace(tok->rest));
   std::string unit;
+  bool written = false;  // a unit named behind the number
   if (auto m = unitRe().find(rest); m && m->pos() == 0) {
     std::string u((*m)[0]);
     while (u.ends_with('.')) u.pop_back();
     unit = std::string(trimSpace(u));
+    if (unit == "m" && rest.starts_with("m³")) unit = "m3";  // "³" ends no word for the pattern
+    written = true;
   } else {
     unit = std::string(hint);
   }
@@ -371,6 +384,11 @@ PartValue numValue(std::string_view key, std::string_view w, std::string_view hi
   } else if (key == "vessel.speed") {
     if (f > 40 || f <= 0) return {};
   } else if (kVolKeys.contains(key)) {
+    // "7 holds / 7 hatches" or "2,500 t" is a count or a mass, not a volume.
+    if (written ? !isOneOf(unit, {"m3", "bbl", "bbls", "barrels", "ft3", "cuft", "cu ft", "cu.ft",
+                                  "cu. ft"})
+                : wordStartRe().search(rest) && !volWordRe().search(rest))
+      return {};
     if (unit == "bbl" || unit == "bbls" || unit == "barrels") {
       f *= 0.158987;
       out.unit = unit;

@@ -249,6 +249,12 @@ TEST(PartValue, ChecksAndConvertsByKey) {
       {"vessel.gt", "23,456.7", "", "", "", "", 0},
       {"vessel.cargo_capacity", "25,000 bbls", "", "3,975", "bbls", "conv", 1},
       {"vessel.cargo_capacity", "50,000 cu ft", "", "1,416", "ft3", "conv", 1},
+      {"vessel.cargo_capacity", "7 holds / 7 hatches", "", "", "", "", 0},  // a count
+      {"vessel.cargo_capacity", "2,500 t", "", "", "", "", 0},              // a mass
+      {"vessel.cargo_capacity", "52,000 m³ (100%)", "", "52,000", "", "", 1},
+      {"vessel.cargo_capacity", "52 000 cubic metres", "", "52,000", "", "", 1},
+      {"vessel.cargo_capacity", "52 000 м3", "", "52,000", "", "", 1},
+      {"bw.capacity", "12,500 (100%)", "m3", "12,500", "", "", 1},
       {"vessel.loa", "199.9", "ft", "60.93", "ft", "conv", 1},  // the label's unit
       {"vessel.callsign", "9 V 2 AB", "", "9V2AB", "", "", 1},
       {"vessel.callsign", "ABCDEFG", "", "", "", "", 0},

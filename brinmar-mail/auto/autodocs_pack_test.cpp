@@ -279,8 +279,8 @@ TEST_F(PackPDF, TheFivePrintouts) {
                              Cert{.name = "Load Line", .number = "L-3"}};
   std::string t = text(certsListPDF(p, certs, h));
   EXPECT_THAT(t, HasSubstr("LIST OF SHIP'S CERTIFICATES"));
-  const Regex order(R"((?s)IOPP.*Permanent.*Load Line.*L-3\s+-.*Safety Radio.*31 JAN 2027)");
-  EXPECT_TRUE(order.search(t)) << t;  // sorted by name; "—" without a date (drawn as "-")
+  const Regex order(R"((?s)IOPP.*Permanent.*Load Line.*L-3\s+—.*Safety Radio.*31 JAN 2027)");
+  EXPECT_TRUE(order.search(t)) << t;  // sorted by name; "—" without a date, as the screen shows
 
   std::vector<docs::PortRow> ports;
   for (int i = 1; i <= 12; ++i)

@@ -279,9 +279,10 @@ TEST_F(Docs, DateCheckEmptyReport) {
   const std::string pdf = DateCheckPDF(r);
   EXPECT_EQ(info(pdf, "Pages"), "1");
   const std::string t = pdfText(pdf);
-  for (const char* s : {"DATE CHECK", "IMO 9123456", "Generated 12 Jan 2026 08:30 UTC",
-                        "No issues found: all known dates are in order.",
-                        "Sources: 3 certificates, 2 crew members, 0 files in 0 ship folder(s)."})
+  for (const char* s :
+       {"DATE CHECK — Northern Star", "IMO 9123456", "Generated 12 Jan 2026 08:30 UTC",
+        "No issues found: all known dates are in order.",
+        "Sources: 3 certificates, 2 crew members, 0 files in 0 ship folder(s)."})
     EXPECT_THAT(t, HasSubstr(s));
   EXPECT_THAT(t, Not(HasSubstr("Next port")));
   const Json wb = workbook(DateCheckXLSX(r));

@@ -496,6 +496,33 @@ DCReport dateCheckLocked(App& a) {
     std::string k = docKey(number);
     return k.empty() ? "n:" + keyNorm(name) : k;
   };
+  // The date faults of the folder files' certificates by certificate key: each fault gives one
+  // finding, the register's copy of the certificate naming the files too.
+  struct FileFault {
+    std::vector<std::string> files, keys;  // of every fault
+    std::vector<std::string> invFiles, invKeys;  // of expiries before the issue
+    std::vector<std::string> texts;              // impossible date texts
+    bool told = false;  // by the register's finding
+  };
+  std::map<std::string, FileFault> faults;
+  for (const auto& [key, e] : fst.entries) {
+    if (e->status == "skip" || e->status == "error") continue;
+    for (const FCert& c : jsonList<FCert>(e->certs)) {
+      const bool inv = !c.Issued.empty() && !c.Expires.empty() && c.Expires < c.Issued;
+      if (!inv && c.Bad.empty()) continue;
+      FileFault& f = faults[certKey(c.Number, c.Name)];
+      f.files.push_back(e->name());
+      f.keys.push_back(key);
+      if (inv) f.invFiles.push_back(e->name()), f.invKeys.push_back(key);
+      f.texts.insert(f.texts.end(), c.Bad.begin(), c.Bad.end());
+    }
+  }
+  const auto sources = [](const FileFault* f, std::string_view lang) {
+    std::vector<std::string> names = {lang == "ru" ? "реестр" : "register"};
+    if (f) names.insert(names.end(), f->files.begin(), f->files.end());
+    return join(uniqSorted(std::move(names)), ", ");
+  };
+
   std::map<std::string, std::string> annivs;
   std::map<std::string, std::vector<std::string>> endorsed;
   for (const dcObs& o : obs) {
@@ -518,6 +545,22 @@ DCReport dateCheckLocked(App& a) {
       continue;
     }
     const std::string state = expiryState(c);
+    FileFault* fault = nullptr;
+    if (auto f = faults.find(certKey(c.number, c.name)); f != faults.end()) fault = &f->second;
+    if (state == "nodate" && c.expRaw.empty() && fault && !fault->texts.empty()) {
+      // Its file's expiry was an impossible date: the file's finding, naming the register.
+      DCItem it = base;
+      const std::string texts = join(uniqSorted(fault->texts), ", ");
+      it.id = "bc:" + c.id, it.cat = "bad", it.level = "bad";
+      it.files = uniqSorted(fault->files), it.keys = uniqSorted(fault->keys);
+      it.msg = {"Дата в файле невозможна: «" + texts + "» — нет даты окончания (" +
+                    sources(fault, "ru") + ")",
+                "Impossible date in the file: “" + texts + "” — no expiry date (" +
+                    sources(fault, "en") + ")"};
+      fault->told = true;
+      items.push_back(std::move(it));
+      continue;
+    }
     if (state == "nodate") {
       DCItem it = base;
       it.cat = "cert", it.level = "warn";
@@ -534,16 +577,28 @@ DCReport dateCheckLocked(App& a) {
       continue;
     }
     if (state == "unlimited") continue;
-    if (!c.issued.empty() && isISO(c.issued) && c.issued > c.expires) {
+    const bool inverted = !c.issued.empty() && isISO(c.issued) && c.issued > c.expires;
+    if (inverted) {
+      // One finding for the fault, wherever it is written; its expiry is in doubt, so it makes
+      // no expiry finding of its own.
       DCItem it = base;
       it.id = "bo:" + c.id, it.cat = "bad", it.level = "bad", it.date = c.expires;
-      it.msg = {fmt::format("Срок действия ({}) раньше даты выдачи ({})", dmy(c.expires, "ru"),
-                            dmy(c.issued, "ru")),
-                fmt::format("Expiry date ({}) is earlier than the issue date ({})",
-                            dmy(c.expires, "en"), dmy(c.issued, "en"))};
+      it.days = daysFrom(c.expires, ref);
+      std::string ru = fmt::format("Срок действия ({}) раньше даты выдачи ({})",
+                                   dmy(c.expires, "ru"), dmy(c.issued, "ru")),
+                  en = fmt::format("Expiry date ({}) is earlier than the issue date ({})",
+                                   dmy(c.expires, "en"), dmy(c.issued, "en"));
+      if (fault && !fault->invKeys.empty()) {
+        ru += " (" + sources(fault, "ru") + ")";
+        en += " (" + sources(fault, "en") + ")";
+        it.files = uniqSorted(fault->files), it.keys = uniqSorted(fault->keys);
+        fault->told = true;
+      }
+      it.msg = {std::move(ru), std::move(en)};
       items.push_back(std::move(it));
     }
-    if (const ExpiryGrade g = expiryReasons(c.expires, ref, next, pd); g.ok && g.level != "info") {
+    if (const ExpiryGrade g = expiryReasons(c.expires, ref, next, pd);
+        !inverted && g.ok && g.level != "info") {
       DCItem it = base;
       it.id = "c:" + c.id, it.cat = "cert", it.level = g.level, it.date = c.expires;
       it.days = g.days;
@@ -702,15 +757,25 @@ DCReport dateCheckLocked(App& a) {
     const std::string name = e->name();
     std::vector<std::string> bad = e->bad;
     const DCItem base{.cat = "bad", .level = "bad", .files = {name}, .keys = {key}};
+    std::set<std::string> told;  // texts the register's findings name
     for (const FCert& c : jsonList<FCert>(e->certs)) {
+      auto f = faults.find(certKey(c.Number, c.Name));
+      if (f != faults.end() && f->second.told) {
+        told.insert(c.Bad.begin(), c.Bad.end());
+        continue;
+      }
       bad.insert(bad.end(), c.Bad.begin(), c.Bad.end());
       if (c.Issued.empty() || c.Expires.empty() || !(c.Expires < c.Issued)) continue;
+      if (f == faults.end() || f->second.invKeys.front() != key) continue;  // told with the first
+      const FileFault& ff = f->second;
       DCItem it = base;
+      const std::string in = join(uniqSorted(ff.invFiles), ", ");
       it.id = "bf:" + key + ":" + c.Number, it.title = c.Name, it.sub = c.Number;
+      it.files = uniqSorted(ff.invFiles), it.keys = uniqSorted(ff.invKeys);
       it.msg = {fmt::format("Срок действия ({}) раньше даты выдачи ({}) в файле {}",
-                            dmy(c.Expires, "ru"), dmy(c.Issued, "ru"), name),
+                            dmy(c.Expires, "ru"), dmy(c.Issued, "ru"), in),
                 fmt::format("Expiry date ({}) is earlier than the issue date ({}) in {}",
-                            dmy(c.Expires, "en"), dmy(c.Issued, "en"), name)};
+                            dmy(c.Expires, "en"), dmy(c.Issued, "en"), in)};
       items.push_back(std::move(it));
     }
     for (const FCrewDoc& d : jsonList<FCrewDoc>(e->docs)) {
@@ -728,7 +793,8 @@ DCReport dateCheckLocked(App& a) {
     // Repeats removed, the first order kept.
     std::vector<std::string> texts;
     for (std::string& b : bad)
-      if (!b.empty() && std::ranges::find(texts, b) == texts.end()) texts.push_back(std::move(b));
+      if (!b.empty() && !told.contains(b) && std::ranges::find(texts, b) == texts.end())
+        texts.push_back(std::move(b));
     if (texts.empty()) continue;
     DCItem it = base;
     it.id = "bx:" + key, it.title = name;

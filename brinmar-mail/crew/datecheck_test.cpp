@@ -341,14 +341,16 @@ TEST_F(DateCheckTest, RegisterFindingsTheirOrderAndCounts) {
   std::vector<std::string> ids;
   for (const DCItem& d : r.items) ids.push_back(d.id);
   // Two dates of one medical are a conflict too, and one "d:" finding of the later date.
-  EXPECT_THAT(ids, ElementsAre("x:crew:n:ann young|medical", "bc:k1", "bo:k5", "bd:p1", "bd:p3",
+  // An expiry before the issue is one finding with its days, and no expiry finding besides.
+  EXPECT_THAT(ids, ElementsAre("x:crew:n:ann young|medical", "bo:k5", "bc:k1", "bd:p1", "bd:p3",
                                "bm:p3:passport", "bd:p4", "bf:f1/bad.pdf:I-1", "bx:f1/bad.pdf",
-                               "c:k6", "m:p4:seamanBook", "c:k7", "c:k5", "bc:k2", "cn:k3",
+                               "c:k6", "m:p4:seamanBook", "c:k7", "bc:k2", "cn:k3",
                                "d:n:ann young|medical:m123", "dn:n:ann young|other::yellowfever"));
   EXPECT_EQ(find(r, "bc:k1")->cat, "bad");
   EXPECT_EQ(find(r, "bc:k2")->cat, "cert");
   EXPECT_TRUE(find(r, "bc:k2")->msg.en.ends_with("” — check"));
   EXPECT_EQ(find(r, "bo:k5")->date, "2025-05-01");
+  EXPECT_EQ(find(r, "bo:k5")->days, 61);
   EXPECT_EQ(find(r, "bd:p1")->date, ago(5474));
   EXPECT_EQ(find(r, "bd:p4")->date, "");
   EXPECT_EQ(find(r, "bm:p3:passport")->sub, "X1");
@@ -361,7 +363,47 @@ TEST_F(DateCheckTest, RegisterFindingsTheirOrderAndCounts) {
   EXPECT_EQ(find(r, "m:p4:seamanBook")->msg.ru, "Мореходная книжка: истекает через 10 дней");
   EXPECT_EQ(find(r, "bx:f1/bad.pdf")->msg.en,
             "Impossible dates in the file: 31.02.2025 — correct the file or enter the right dates");
-  EXPECT_EQ(r.counts, (std::map<std::string, int>{{"bad", 11}, {"conflict", 1}, {"warn", 6}}));
+  EXPECT_EQ(r.counts, (std::map<std::string, int>{{"bad", 11}, {"conflict", 1}, {"warn", 5}}));
+}
+
+TEST_F(DateCheckTest, OneFindingPerCertificateAndFault) {
+  // The register holds what an earlier apply took from the files.
+  a->certs = {{.id = "k1",
+               .name = "BWM",
+               .number = "BWM-1",
+               .issued = "2025-05-10",
+               .expires = "2024-05-09",
+               .fileName = "Certificates.xlsx"},
+              {.id = "k2", .name = "IAPP", .number = "IAPP-1", .noDate = true}};
+  const FCert bwm{
+      .Name = "BWM", .Number = "BWM-1", .Issued = "2025-05-10", .Expires = "2024-05-09"};
+  entry("Certificates.xlsx", {bwm, {.Name = "IAPP", .Number = "IAPP-1", .Bad = {"31.02.2029"}}});
+  entry("Copy of certificates.xlsx", {bwm});
+  entry("LL.xlsx", {{.Name = "Load Line", .Number = "LL-1", .Issued = "2025-01-01",
+                     .Expires = "2024-01-01"}});
+  entry("LL copy.xlsx", {{.Name = "Load Line", .Number = "LL-1", .Issued = "2025-01-01",
+                          .Expires = "2024-01-01"}});
+  {
+    std::lock_guard lock(fst.mu);
+    fst.entries["f1/Certificates.xlsx"]->bad = {"31.02.2029"};  // the table's own list
+  }
+
+  const DCReport r = dateCheck(*a);
+  std::vector<std::string> ids;
+  for (const DCItem& d : r.items) ids.push_back(d.id);
+  EXPECT_THAT(ids, ElementsAre("bo:k1", "bc:k2", "bf:f1/LL copy.xlsx:LL-1"));
+  EXPECT_EQ(find(r, "bo:k1")->msg.en,
+            "Expiry date (09 May 2024) is earlier than the issue date (10 May 2025) "
+            "(Certificates.xlsx, Copy of certificates.xlsx, register)");
+  EXPECT_EQ(find(r, "bo:k1")->days, -296);
+  EXPECT_EQ(find(r, "bc:k2")->level, "bad");
+  EXPECT_EQ(find(r, "bc:k2")->msg.en,
+            "Impossible date in the file: “31.02.2029” — no expiry date (Certificates.xlsx, "
+            "register)");
+  EXPECT_THAT(find(r, "bf:f1/LL copy.xlsx:LL-1")->files, ElementsAre("LL copy.xlsx", "LL.xlsx"));
+  EXPECT_EQ(find(r, "bf:f1/LL copy.xlsx:LL-1")->msg.en,
+            "Expiry date (01 Jan 2024) is earlier than the issue date (01 Jan 2025) in "
+            "LL copy.xlsx, LL.xlsx");
 }
 
 }  // namespace

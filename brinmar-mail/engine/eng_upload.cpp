@@ -60,7 +60,8 @@ Result<std::vector<std::vector<std::string>>> engReadTable(std::string_view name
                                                            std::string_view data) {
   const std::string low = toLower(name);
   if (!low.ends_with(".csv") && !low.ends_with(".txt")) return ReadTable(name, data);
-  if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
+  const std::string text = tableText(data);
+  data = text;
   size_t end = 0;
   for (int line = 0; line < 16 && end != std::string_view::npos; line++) {
     end = data.find('\n', end);

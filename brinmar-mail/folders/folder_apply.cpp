@@ -35,6 +35,12 @@ std::vector<T> listOf(const Json& j) {
 
 bool isoDay(std::string_view s) { return !s.empty() && aiDate(s) == s; }
 
+// A row whose dates the preview reports as errors ("bad"): it is held back from the apply.
+bool datesBad(const std::vector<std::string>& bad, std::string_view issued,
+              std::string_view expires) {
+  return !bad.empty() || (!issued.empty() && !expires.empty() && expires < issued);
+}
+
 // A table of planned maintenance, requisitions or defects: imported as a source.
 bool tableImport(const FEntry& e) {
   return e.table && e.kind != "crew" && e.kind != "certs" && e.kind != "crewdocs";
@@ -88,7 +94,7 @@ void combined(const std::vector<std::shared_ptr<FEntry>>& pend, std::vector<Crew
     std::vector<Cert> certs;
     const ShipFolder* f = folderOf(e->folder);
     for (const FCert& fc : listOf<FCert>(e->certs)) {
-      if (fc.Name.empty()) continue;
+      if (fc.Name.empty() || datesBad(fc.Bad, fc.Issued, fc.Expires)) continue;
       Cert c = fcertToCert(fc);
       if (f) c.fileRel = dataRel(fs::path(f->path) / fs::path(e->rel));
       c.fileName = e->name();
@@ -106,7 +112,7 @@ std::vector<FDocChange> docChanges(const std::vector<std::shared_ptr<FEntry>>& p
   const std::vector<std::string> keys = crewNameKeys(crew);  // changes leave the names alone
   for (const auto& e : pend) {
     for (const FCrewDoc& d : listOf<FCrewDoc>(e->docs)) {
-      if (d.Expiry.empty()) continue;
+      if (d.Expiry.empty() || datesBad(d.Bad, d.Issued, d.Expiry)) continue;
       const int i = matchDocPerson(d, crew, keys);
       if (i < 0) continue;
       CrewMember& m = crew[size_t(i)];
@@ -425,7 +431,11 @@ Result<FPreview> folderApply(server& s, std::string_view folder, const KeySet& k
       return std::unexpected(st.error());
     }
   }
-  for (const std::string& key : forms) fillForm(s, key);
+  // The forms take the registers as this apply left them, over the module's own lists.
+  std::vector<std::string> fresh;
+  if (p.crew || !p.docs.empty()) fresh.push_back("crew");
+  if (p.certs) fresh.push_back("certs");
+  for (const std::string& key : forms) fillForm(s, key, fresh);
   return p;
 }
 

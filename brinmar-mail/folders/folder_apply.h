@@ -85,7 +85,9 @@ Cert fcertToCert(const FCert& c);
 // SHA-256 is no longer the entry's), readDocx's error or "table_bad". Takes no lock.
 [[nodiscard]] Result<srcTable> folderTable(const FEntry& e, const ShipFolder& f);
 
-// The preview of the pending files: nothing written. Reads the table files before it takes
+// The preview of the pending files: nothing written. A certificate or crew document whose dates
+// it reports as errors (an impossible date, an expiry before the issue) is left out of the
+// changes, as it is of the apply. Reads the table files before it takes
 // fst.mu and then App::mu; the caller holds no lock.
 FPreview folderPreview(server& s, std::string_view folder, const KeySet& keys);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "core/clock.h"
 #include "core/state.h"
@@ -188,6 +189,42 @@ TEST_F(ApplyTest, PreviewMergesFilesNewestLastAndChecksDocuments) {
   EXPECT_NE(data("crew.json").find("2031-01-01"), std::string::npos);
   EXPECT_EQ(entry("f1/Crew new.xlsx").status, "done");
   EXPECT_TRUE(entry("f1/Crew new.xlsx").applied);
+}
+
+TEST_F(ApplyTest, RowsWithDateErrorsAreHeldBack) {
+  add("Certificates.xlsx", "certs", 1).certs = Json::array({
+      Json(FCert{.Name = "Load Line", .Number = "LL-1", .Expires = "2029-01-01"}),
+      Json(FCert{.Name = "BWM",  // expiry before issue
+                 .Number = "BWM-1",
+                 .Issued = "2025-05-10",
+                 .Expires = "2024-05-09"}),
+      Json(FCert{.Name = "IAPP", .Number = "IAPP-1", .Bad = {"31.02.2029"}}),  // impossible day
+  });
+  add("Passport Ivanov.pdf", "crewdoc", 2).docs = Json::array({Json(FCrewDoc{
+      .Person = "Pavel Ivanov",
+      .Family = "Ivanov",
+      .Given = "Pavel",
+      .Doc = "passport",
+      .Issued = "2030-01-01",
+      .Expiry = "2029-01-01"})});
+
+  const FPreview p = folderPreview(*s, "f1", std::nullopt);
+  std::set<std::string> bad;
+  for (const DCItem& d : p.bad) bad.insert(d.title);
+  EXPECT_EQ(bad, (std::set<std::string>{"BWM", "Certificates.xlsx", "Pavel Ivanov"}));
+  ASSERT_TRUE(p.certs);
+  EXPECT_EQ(p.certs->added, 1);
+  EXPECT_THAT(p.docs, IsEmpty());
+
+  ASSERT_TRUE(folderApply(*s, "f1", std::nullopt, {}));
+  ASSERT_EQ(app->certs.size(), 1u);
+  EXPECT_EQ(app->certs[0].name, "Load Line");
+  const std::string certs = data("certs.json");
+  EXPECT_NE(certs.find("LL-1"), std::string::npos);
+  EXPECT_EQ(certs.find("BWM-1"), std::string::npos);
+  EXPECT_EQ(certs.find("IAPP-1"), std::string::npos);
+  EXPECT_EQ(app->crew[1].docExp, "");
+  EXPECT_EQ(data("crew.json"), "<absent>");  // nothing to change in the crew list
 }
 
 TEST_F(ApplyTest, TablesAreReadBeforeTheLocksAndFailuresStayPending) {

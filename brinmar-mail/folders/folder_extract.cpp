@@ -56,19 +56,27 @@ const RuleRegex fxCertWord(
     "fxCertWord",
     R"((?i)\bcertificate\b|\bthis\s+is\s+to\s+certify\b|\bcertify\s+that\b|свидетельство|сертификат)",
     kRE2);
-// Ship particulars (group 1).
-const RuleRegex fxIMO("fxIMO", R"((?i)\bIMO\s*(?:no\.?|number|№)?\s*[:.]?\s*(\d{7})\b)", kRE2);
+// Ship particulars (group 1). A label may carry its Russian after a "/" ("IMO number / Номер
+// ИМО"), as bilingual ship papers print them.
+const RuleRegex fxIMO(
+    "fxIMO",
+    R"((?i)\bIMO\s*(?:no\.?|number|№)?(?:\s*/\s*\p{Cyrillic}[\p{Cyrillic} .]{0,40})?\s*[:.]?\s*(\d{7})\b)",
+    kRE2);
 const RuleRegex fxCallSign(
     "fxCallSign",
-    R"((?i)(?:call\s*sign|distinctive\s+(?:number|letters)(?:\s+or\s+letters)?)\s*[:.]?\s*([A-Z0-9]{3,7})\b)",
+    R"((?i)(?:call\s*sign|distinctive\s+(?:number|letters)(?:\s+or\s+letters)?)(?:\s*/\s*\p{Cyrillic}[\p{Cyrillic} .]{0,40})?\s*[:.]?\s*([A-Z0-9]{3,7})\b)",
     kRE2);
-const RuleRegex fxFlag("fxFlag",
-                       R"((?i)\b(?:flag|port\s+of\s+registry)\s*[:.]?\s*([A-Z][A-Za-z .]{2,30}))",
-                       kRE2);
-const RuleRegex fxGT("fxGT", R"((?i)\b(?:gross\s+tonnage|GT)\s*[:.]?\s*([\d][\d ,.]{2,9}))", kRE2);
+const RuleRegex fxFlag(
+    "fxFlag",
+    R"((?i)\b(?:flag|port\s+of\s+registry)(?:\s*/\s*\p{Cyrillic}[\p{Cyrillic} .]{0,40})?\s*[:.]?\s*([A-Z][A-Za-z .]{2,30}))",
+    kRE2);
+const RuleRegex fxGT(
+    "fxGT",
+    R"((?i)\b(?:gross\s+tonnage|GT)(?:\s*/\s*\p{Cyrillic}[\p{Cyrillic} .]{0,40})?\s*[:.]?\s*([\d][\d ,.]{2,9}))",
+    kRE2);
 const RuleRegex fxDWT(
     "fxDWT",
-    R"((?i)\b(?:deadweight|DWT)\s*(?:\(?\s*(?:summer|mt|t)\s*\)?)?\s*[:.]?\s*([\d][\d ,.]{2,9}))",
+    R"((?i)\b(?:deadweight|DWT)\s*(?:\(?\s*(?:summer|mt|t)\s*\)?)?(?:\s*/\s*\p{Cyrillic}[\p{Cyrillic} .]{0,40})?\s*[:.]?\s*([\d][\d ,.]{2,9}))",
     kRE2);
 const RuleRegex fxParticulars(
     "fxParticulars",

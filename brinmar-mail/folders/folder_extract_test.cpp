@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
+#include "folders/folder_docx.h"
+#include "platform/files.h"
 
 namespace brinmar {
 namespace {
@@ -87,6 +89,21 @@ TEST(FileClass, StepsInOrder) {
     EXPECT_EQ(fc.kind, c.kind);
     EXPECT_EQ(fc.personal, c.personal);
   }
+}
+
+TEST(FileClass, BilingualVesselDataIsParticulars) {
+  auto data = readFile(std::string(BRINMAR_SOURCE_DIR) +
+                       "/brinmar-docs/demo/testdata/particulars/Northern Tern - Vessel data.docx");
+  ASSERT_TRUE(data);
+  auto doc = readDocx(*data);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(fileClass(doc->Text, doc->Blanks, kCrew).kind, "particulars");
+  EXPECT_EQ(extractParticulars(doc->Text),
+            (std::map<std::string, std::string>{{"callSign", "V7NT4"},
+                                                {"dwt", "81,600"},
+                                                {"flag", "Marshall Islands"},
+                                                {"gt", "43,012"},
+                                                {"imo", "9472153"}}));
 }
 
 TEST(ExtractCert, DemoRadioCertificate) {

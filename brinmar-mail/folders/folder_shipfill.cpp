@@ -279,9 +279,11 @@ void cardSync(server& s, const std::string& key, const std::string& value) {
   (void)autoMark(s.a, f->json, v, "shipfile");  // logged; unmarked, the value counts as typed
 }
 
-Result<DocsFilled> docsFill(server& s, std::string_view name, std::string_view data) {
+Result<DocsFilled> docsFill(server& s, std::string_view name, std::string_view data,
+                            const std::vector<std::string>& fresh) {
   if (!s.docs) return fail("docs_off");
-  (void)docsHTTP(s, "POST", "/api/mail/import", "application/json", "{}");  // never fails a fill
+  const Json imp = fresh.empty() ? Json::object() : Json{{"fresh", fresh}};
+  (void)docsHTTP(s, "POST", "/api/mail/import", "application/json", imp.dump());  // never fails
   const Civil t = now().civil();
   const std::string batch = fmt::format("folder-{:04}{:02}{:02}-{:02}{:02}{:02}", t.year, t.month,
                                         t.day, t.hour, t.minute, t.second);
@@ -334,7 +336,7 @@ Result<DocsFilled> docsFill(server& s, std::string_view name, std::string_view d
   return DocsFilled{.data = std::move(*bytes), .name = std::move(copy), .fill = fill};
 }
 
-void fillForm(server& s, const std::string& key) {
+void fillForm(server& s, const std::string& key, const std::vector<std::string>& fresh) {
   FEntry e;
   ShipFolder f;
   {
@@ -350,7 +352,7 @@ void fillForm(server& s, const std::string& key) {
   const fs::path form = fs::path(f.path) / fs::path(e.rel);
   auto data = readFile(form.string());
   if (!data) return fillFailed(key, "read_fail");
-  auto filled = docsFill(s, e.name(), *data);
+  auto filled = docsFill(s, e.name(), *data, fresh);
   if (!filled)
     return fillFailed(key, filled.error().code.empty() ? "docs_fail" : filled.error().code);
   const fs::path out = form.parent_path() / "Brinmar – filled";

@@ -9,6 +9,8 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "folders/folder_apply.h"
+#include "folders/folder_demo.h"
 #include "folders/folder_docx.h"
 #include "folders/folders.h"
 #include "platform/files.h"
@@ -244,6 +246,47 @@ TEST_F(ShipFillTest, FromFolderAndCardThroughTheModule) {
   EXPECT_EQ(rec.value, "K. Nordberg");
   EXPECT_EQ(rec.source, "shipfile");
   EXPECT_FALSE(autod(*app).fields.contains("master.name"));
+}
+
+TEST_F(ShipFillTest, FormsOfAnApplyTakeTheRegistersItWrote) {
+  addFolder();
+  {
+    std::lock_guard lock(app->mu);
+    app->crew = {CrewMember{.id = "m1", .family = "Nordberg", .given = "Karl", .rank = "Master"}};
+    ASSERT_TRUE(app->save("crew.json"));
+  }
+  // The ship page holds a list of its own, typed there before the apply.
+  auto own = post("/docs/api/ship/table",
+                  R"({"kind":"crew","rows":[{"family":"Nordberg","given":"Karl"}]})");
+  ASSERT_TRUE(own);
+  ASSERT_EQ(own->status, 200) << own->body;
+
+  addEntry("Crew.xlsx", "crew", "pending");
+  {
+    std::lock_guard lock(fst.mu);
+    fst.entries["f1/Crew.xlsx"]->crew = {
+        CrewMember{.family = "Lind", .given = "Eva", .rank = "Cook"},
+        CrewMember{.family = "Sato", .given = "Ken", .rank = "AB"}};
+  }
+  put(ship / "Arrival.docx", demoFormDocx("ARRIVAL", {"Name of vessel", "Number of crew"}));
+  addEntry("Arrival.docx", "form", "pending");
+
+  ASSERT_TRUE(folderApply(*s, "f1", std::nullopt, {}));
+  auto crew = jsonParse(readFile(dataDir() + "/crew.json").value_or(""));
+  ASSERT_TRUE(crew);
+  EXPECT_EQ(crew->size(), 3u);
+  const FEntry e = entry("Arrival.docx");
+  ASSERT_EQ(e.status, "done") << e.note;
+  auto filled = readFile((ship / e.filled).string());
+  ASSERT_TRUE(filled);
+  auto doc = readDocx(*filled);
+  ASSERT_TRUE(doc);
+  std::map<std::string, std::string> rows;
+  for (const docxTable& t : doc->Tables)
+    for (const auto& r : t)
+      if (r.size() == 2) rows[r[0]] = r[1];
+  EXPECT_EQ(rows["Number of crew"], "3");
+  EXPECT_EQ(rows["Name of vessel"], "NORTHERN TERN");
 }
 
 TEST_F(ShipFillTest, FillsAFormIntoTheFilledFolderBesideIt) {

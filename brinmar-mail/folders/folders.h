@@ -295,13 +295,16 @@ struct DocsFilled {
   std::string name;
   FFill fill;
 };
-// Has the module take in, fill and save one form. Fails with "docs_off", "docs_noform",
-// "docs_cant" ("scan" or "unsupported"), "docs_<module code>" or "docs_fail".
-[[nodiscard]] Result<DocsFilled> docsFill(server& s, std::string_view name, std::string_view data);
+// Has the module take in, fill and save one form. `fresh` names the registers ("crew", "certs")
+// just written, whose lists then count in the module over its own. Fails with "docs_off",
+// "docs_noform", "docs_cant" ("scan" or "unsupported"), "docs_<module code>" or "docs_fail".
+[[nodiscard]] Result<DocsFilled> docsFill(server& s, std::string_view name, std::string_view data,
+                                          const std::vector<std::string>& fresh = {});
 
 // Fills the form of entry `key` and writes the copy into "Brinmar – filled" beside it (never
 // over an earlier copy), recording "done" or "error" with its code on the entry and saving
-// the index. Takes fst.mu only to look up and to record; the caller holds no lock.
-void fillForm(server& s, const std::string& key);
+// the index; `fresh` as for docsFill. Takes fst.mu only to look up and to record; the caller
+// holds no lock.
+void fillForm(server& s, const std::string& key, const std::vector<std::string>& fresh = {});
 
 }  // namespace brinmar

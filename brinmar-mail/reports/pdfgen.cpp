@@ -27,6 +27,25 @@ constexpr std::array<int, 96> pdfWidthsBold = {
     333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611,
     611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584, 0};
 
+// The WinAnsi codes of the dashes, quotation marks, bullet and ellipsis, with their advance
+// widths (regular, bold); the other codes from 128 are counted 556 wide.
+struct PunctCode {
+  char32_t rune;
+  unsigned char code;
+  int width, bold;
+};
+constexpr PunctCode pdfPunct[] = {
+    {0x2013, 0x96, 556, 556}, {0x2014, 0x97, 1000, 1000}, {0x2018, 0x91, 222, 278},
+    {0x2019, 0x92, 222, 278}, {0x201C, 0x93, 333, 500},   {0x201D, 0x94, 333, 500},
+    {0x2022, 0x95, 350, 350}, {0x2026, 0x85, 1000, 1000},
+};
+
+char winAnsiPunct(char32_t c) {
+  for (const PunctCode& p : pdfPunct)
+    if (p.rune == c) return char(p.code);
+  return 0;
+}
+
 // Lower-case Cyrillic letters and their Latin spelling.
 constexpr std::pair<char32_t, std::string_view> pdfTranslit[] = {
     {U'а', "a"},  {U'б', "b"},  {U'в', "v"},    {U'г', "g"}, {U'д', "d"},  {U'е', "e"},
@@ -197,12 +216,8 @@ std::string pdfEnc(std::string_view s) {
     const char32_t c = nextRune(s, i);
     if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF)) {
       out += char(c);
-    } else if (c == 0x2013 || c == 0x2014) {
-      out += '-';
-    } else if (c == 0x2018 || c == 0x2019) {
-      out += '\'';
-    } else if (c == 0x201C || c == 0x201D) {
-      out += '"';
+    } else if (const char w = winAnsiPunct(c)) {
+      out += w;
     } else if (const char32_t low = lowerRune(c); const std::string_view* latin = translit(low)) {
       if (!latin->empty()) {
         out += low == c ? (*latin)[0] : char((*latin)[0] - 'a' + 'A');
@@ -233,7 +248,16 @@ std::string pdfStr(std::string_view s) {
 double textW(std::string_view s, double size, bool bold) {
   const auto& widths = bold ? pdfWidthsBold : pdfWidths;
   long sum = 0;
-  for (unsigned char b : pdfEnc(s)) sum += b >= 32 && b <= 127 ? widths[b - 32] : 556;
+  for (unsigned char b : pdfEnc(s)) {
+    if (b >= 32 && b <= 127) {
+      sum += widths[b - 32];
+      continue;
+    }
+    int w = 556;
+    for (const PunctCode& p : pdfPunct)
+      if (p.code == b) w = bold ? p.bold : p.width;
+    sum += w;
+  }
   return double(sum) * size / 1000;
 }
 

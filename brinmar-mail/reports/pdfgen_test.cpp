@@ -99,8 +99,9 @@ TEST(PdfWriter, TextIsBroughtIntoWinAnsi) {
       {"a\xE2\x80\x93"
        "b\xE2\x80\x94"
        "c",
-       "(a-b-c)"},
-      {"\xE2\x80\x98x\xE2\x80\x99 \xE2\x80\x9Cy\xE2\x80\x9D", "('x' \"y\")"},
+       "(a\\226b\\227c)"},  // the dashes of WinAnsi, as the screens show them
+      {"\xE2\x80\x98x\xE2\x80\x99 \xE2\x80\x9Cy\xE2\x80\x9D", "(\\221x\\222 \\223y\\224)"},
+      {"\xE2\x80\xA2 a\xE2\x80\xA6", "(\\225 a\\205)"},
       {"a\tb\nc\rd", "(a b c?d)"},
       {"\xF0\x9F\x98\x80 \xCE\xB1 \x7F \xC2\x85 \xFF", "(? ? ? ? ?)"},
       {"caf\xC3\xA9 \xC2\xA0\xC2\xAB", "(caf\\351 \\240\\253)"},
@@ -109,6 +110,7 @@ TEST(PdfWriter, TextIsBroughtIntoWinAnsi) {
   for (const auto& c : cases) EXPECT_EQ(pdfStr(c.in), c.str) << c.in;
 
   EXPECT_DOUBLE_EQ(textW("W", 10, false), 9.44);
+  EXPECT_DOUBLE_EQ(textW("a\xE2\x80\x94", 10, false), 15.56);  // the em dash is 1000 wide
   EXPECT_DOUBLE_EQ(textW("", 10, true), 0);
   EXPECT_DOUBLE_EQ(textW("\xC3\xA9", 1000, false), 556);
   EXPECT_DOUBLE_EQ(textW("@'i`", 1000, false), 1015 + 191 + 222 + 333);
@@ -175,7 +177,7 @@ TEST(PdfWriter, FilesPassThePdfTools) {
   auto text =
       runOutput({"pdftotext", "-enc", "UTF-8", (dir / "simple.pdf").string(), "-"}, 1 << 16);
   ASSERT_TRUE(text);
-  EXPECT_TRUE(text->starts_with("Zhuk Shch - «Obem», café\n")) << *text;
+  EXPECT_TRUE(text->starts_with("Zhuk Shch — «Obem», café\n")) << *text;
   EXPECT_NE(text->find("(line) one"), std::string::npos);
 }
 

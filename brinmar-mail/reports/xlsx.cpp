@@ -13,6 +13,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/mime_text.h"
 #include "platform/parallel.h"
 #include "platform/regex.h"
 #include "platform/text.h"
@@ -231,8 +232,9 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 
 // Delimited text, its separator the one the first line holds most of (";", TAB, else ",").
-Rows readDelimited(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+Rows readDelimited(std::string_view data) {
+  const std::string decoded = tableText(data);
+  std::string_view text = decoded;
   const std::string_view first = text.substr(0, text.find('\n'));
   const auto count = [&](char c) { return std::count(first.begin(), first.end(), c); };
   return ReadDelimited(text, count(';') > count(',') ? ';' : count('\t') > count(',') ? '\t' : ',');
@@ -1002,6 +1004,22 @@ std::string WriteXLSX(const std::vector<Sheet>& sheets) {
   parts.emplace_back("xl/styles.xml", fmt::format(R"({}<styleSheet xmlns="{}">{}</styleSheet>)",
                                                   kHead, kMain, kStyles));
   return zipParts(parts);
+}
+
+std::string_view tableTextEncoding(std::string_view data) {
+  if (data.starts_with("\xFF\xFE")) return "utf-16le";
+  if (data.starts_with("\xFE\xFF")) return "utf-16be";
+  return validUTF8(data) ? "utf-8" : "windows-1251";
+}
+
+std::string tableText(std::string_view data) {
+  const std::string_view enc = tableTextEncoding(data);
+  if (enc == "utf-8") {
+    if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
+    return std::string(data);
+  }
+  if (enc.starts_with("utf-16")) data.remove_prefix(2);
+  return charsetReader(data, enc);
 }
 
 Result<std::vector<std::vector<std::string>>> ReadTable(std::string_view name,

@@ -43,8 +43,16 @@ struct ZipTime {
 [[nodiscard]] Result<std::string> zipPartsAt(
     const std::vector<std::pair<std::string, std::string>>& parts, ZipTime at);
 
-// The rows of a table file: ".csv" and ".txt" (any case) as delimited text, anything else as
-// an XLSX workbook (its first sheet). Fails with "table_bad" and the reason.
+// The encoding of a delimited text file as office programs save one: "utf-16le" or "utf-16be"
+// by its byte-order mark, "utf-8" when the bytes are UTF-8, else "windows-1251" (a Russian
+// Windows' "CSV").
+std::string_view tableTextEncoding(std::string_view data);
+// The text of such a file as UTF-8, without its byte-order mark.
+std::string tableText(std::string_view data);
+
+// The rows of a table file: ".csv" and ".txt" (any case) as delimited text in the encoding
+// tableTextEncoding finds, anything else as an XLSX workbook (its first sheet). Fails with
+// "table_bad" and the reason.
 [[nodiscard]] Result<std::vector<std::vector<std::string>>> ReadTable(std::string_view name,
                                                                       std::string_view data);
 

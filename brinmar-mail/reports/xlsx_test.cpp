@@ -224,6 +224,40 @@ TEST(ReadTable, DelimitedText) {
   }
 }
 
+// UTF-16 bytes of a text, with its byte-order mark.
+std::string utf16(std::u16string_view s, bool le) {
+  std::string out = le ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char16_t c : s) {
+    const char lo = char(c & 0xFF), hi = char(c >> 8);
+    out += le ? lo : hi;
+    out += le ? hi : lo;
+  }
+  return out;
+}
+
+TEST(ReadTable, TextAsRussianOfficesSaveIt) {
+  const Rows want = {{"Фамилия", "Имя", "Должность"}, {"Иванов", "Пётр", "Боцман"}};
+  const struct {
+    std::string why, data, enc;
+  } cases[] = {
+      {"Excel's CSV on a Russian Windows",
+       "\xD4\xE0\xEC\xE8\xEB\xE8\xFF;\xC8\xEC\xFF;\xC4\xEE\xEB\xE6\xED\xEE\xF1\xF2\xFC\r\n"
+       "\xC8\xE2\xE0\xED\xEE\xE2;\xCF\xB8\xF2\xF0;\xC1\xEE\xF6\xEC\xE0\xED\r\n",
+       "windows-1251"},
+      {"Excel's Unicode text", utf16(u"Фамилия\tИмя\tДолжность\r\nИванов\tПётр\tБоцман\r\n", true),
+       "utf-16le"},
+      {"big-endian", utf16(u"Фамилия,Имя,Должность\nИванов,Пётр,Боцман\n", false), "utf-16be"},
+      {"UTF-8 stays", "\xEF\xBB\xBFФамилия;Имя;Должность\nИванов;Пётр;Боцман\n", "utf-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(tableTextEncoding(c.data), c.enc);
+    auto rows = ReadTable("crew.csv", c.data);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(*rows, want);
+  }
+}
+
 // A workbook of parts written by hand, as other programs write them.
 std::string book(const std::string& sheetData, const std::string& styles = {},
                  std::string sheet = "xl/worksheets/sheet1.xml", const std::string& wbPr = {}) {

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "engine/eng_upload.h"
+
 namespace brinmar {
 namespace {
 
@@ -157,6 +159,29 @@ TEST(RestImport, LayoutsFoundAndRead) {
   got = restImportParse({}, "2024-05", std::nullopt, "");
   EXPECT_TRUE(got.days.empty());
   EXPECT_EQ(Json(got.map), Json(restImpMap{}));
+}
+
+TEST(RestImport, SheetsAsRussianOfficesSaveThem) {
+  // Excel's "Unicode text": UTF-16 with its mark, tab-separated.
+  std::string u16 = "\xFF\xFE";
+  for (const char c : std::string_view("Date\tFrom\tTo\r\n01.05.2024\t08:00\t12:00\r\n"))
+    u16 += c, u16 += '\0';
+  // CSV of a Russian Windows: the names in Windows-1251.
+  const std::string cp1251 =
+      "Name;Date;From;To\r\n\xCF\xE5\xF2\xF0\xEE\xE2 \xC8.;1;08:00;12:00\r\n"
+      "\xD1\xE8\xE4\xEE\xF0\xEE\xE2 \xCE.;1;13:00;17:00\r\n";
+  const struct {
+    std::string why, data, name;
+  } cases[] = {{"utf-16", u16, ""}, {"windows-1251", cp1251, "Иван Петров"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    auto rows = engReadTable("rest.csv", c.data);
+    ASSERT_TRUE(rows);
+    restImport got = restImportParse(*rows, "2024-05", std::nullopt, c.name);
+    EXPECT_EQ(got.map.mode, "times");
+    EXPECT_EQ(got.other, c.name.empty() ? 0 : 1);
+    EXPECT_EQ(got.days["2024-05-01"].substr(14, 12), "001111111100");
+  }
 }
 
 }  // namespace

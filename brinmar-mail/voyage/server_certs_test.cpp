@@ -403,12 +403,25 @@ TEST_F(CrewRoute, ImportReadsATableAndStoresNothing) {
   EXPECT_EQ(j["crew"].dump(), "[]");
   EXPECT_EQ(j["cols"].dump(), R"(["family","nationality","rank"])");
 
+  // A Russian Excel's CSV (Windows-1251) reads as its columns.
+  r = post({{"file",
+             "\xD4\xE0\xEC\xE8\xEB\xE8\xFF;\xC8\xEC\xFF;\xC4\xEE\xEB\xE6\xED\xEE\xF1\xF2\xFC\r\n"
+             "\xC8\xE2\xE0\xED\xEE\xE2;\xCF\xB8\xF2\xF0;\xC1\xEE\xF6\xEC\xE0\xED\r\n",
+             "crew.csv", ""}});
+  ASSERT_EQ(r.status, 200) << r.body;
+  j = jsonParse(r.body).value_or(Json());
+  ASSERT_EQ(j["crew"].size(), 1u);
+  EXPECT_EQ(j["crew"][0]["family"], "Иванов");
+  EXPECT_EQ(j["crew"][0]["rank"], "Боцман");
+
   struct Case {
     httplib::MultipartFormDataItems items;
     std::string code;
+    std::string detail = {};
   };
   const Case cases[] = {
-      {{{"file", "a;b\n1;2\n", "crew.csv", ""}}, "crew_nohead"},
+      {{{"file", "a;b\n1;2\n", "crew.csv", ""}}, "crew_nohead", "read as utf-8"},
+      {{{"file", "\xE0;\xE1\n1;2\n", "crew.csv", ""}}, "crew_nohead", "read as windows-1251"},
       {{{"file", "not a workbook", "crew.xlsx", ""}}, "table_bad"},
       {{{"file", std::string((32 << 20) + 1, 'x'), "crew.csv", ""}}, "too_large"},
   };
@@ -417,6 +430,7 @@ TEST_F(CrewRoute, ImportReadsATableAndStoresNothing) {
     r = post(c.items);
     EXPECT_EQ(r.status, 400);
     EXPECT_THAT(r.body, HasSubstr(R"("code":")" + c.code + "\""));
+    if (!c.detail.empty()) EXPECT_THAT(r.body, HasSubstr(R"("detail":")" + c.detail + "\""));
   }
   EXPECT_EQ(errCode("POST", "/api/crew/import", "{}"), "bad_request");  // not a form
   EXPECT_FALSE(std::filesystem::exists(data + "/crew.json"));

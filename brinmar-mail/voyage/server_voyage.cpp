@@ -584,7 +584,13 @@ void voyageRoutes(server& s, const ApiRoute& apiRoute) {
     auto rows = ReadTable(part->second.filename, part->second.content);
     if (!rows) return errOut(res, rows.error());
     auto got = ImportCrew(*rows);
-    if (!got) return errOut(res, got.error());
+    if (!got) {
+      BErr e = got.error();
+      const std::string low = toLower(part->second.filename);
+      if (e.detail.empty() && (low.ends_with(".csv") || low.ends_with(".txt")))
+        e.detail = fmt::format("read as {}", tableTextEncoding(part->second.content));
+      return errOut(res, e);
+    }
     jsonOut(res, Json{{"crew", got->crew}, {"cols", got->cols}});
   });
 

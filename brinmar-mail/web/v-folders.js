@@ -109,7 +109,8 @@ VIEWS.datecheck = {
     }
     const shown = (f) => (f === 'all' ? items : items.filter((it) => it.cat === f));
     const filters = DC_FILTERS.map((f) => {
-      const n = shown(f).length;
+      // A resolved conflict is shown but not counted, as the tiles count.
+      const n = shown(f).filter((it) => it.level !== 'ok').length;
       const on = this.filter === f;
       return `<button type="button" class="btn sm dc-f${on ? ' on' : ''}" data-f="${f}" aria-pressed="${on}">` +
         `${esc(t('dc.f.' + f))}${n ? ' <span class="muted">' + n + '</span>' : ''}</button>`;
@@ -378,7 +379,11 @@ function fdTitle(f) {
       .filter(Boolean).join(' · ');
   }
   if (f.fill) return t('ft.fill', f.fill.green || 0, f.fill.total || 0);
-  if (Array.isArray(f.asked) && f.asked.length) return t('ft.asked', f.asked.map((a) => a && a.kind).filter(Boolean).join(', '));
+  if (Array.isArray(f.asked) && f.asked.length) {
+    const named = f.asked.filter((a) => a && a.kind)
+      .map((a) => (has('ck.' + a.kind) ? t('ck.' + a.kind) : a.name || a.kind));
+    return t('ft.asked', named.join(', '));
+  }
   if (f.facts && Object.keys(f.facts).length) {
     return Object.entries(f.facts).map(([k, v]) => k.toUpperCase() + ' ' + v).join(' · ');
   }
@@ -1126,6 +1131,26 @@ addI18n({
   'ft.perm': ['бессрочный', 'permanent'],
   'ft.fill': ['заполнено {0} из {1}', 'filled {0} of {1}'],
   'ft.asked': ['агент просит: {0}', 'the agent asks for: {0}'],
+  'ck.registry': ['свидетельство о регистрации', 'Certificate of Registry'],
+  'ck.smc': ['СУБ (SMC)', 'SMC'],
+  'ck.doc': ['ДСК (DOC)', 'DOC'],
+  'ck.issc': ['МСОС (ISSC)', 'ISSC'],
+  'ck.sc': ['свидетельство о безопасности конструкции', 'Safety Construction'],
+  'ck.se': ['свидетельство о безопасности по оборудованию', 'Safety Equipment'],
+  'ck.sr': ['свидетельство о безопасности по радиооборудованию', 'Safety Radio'],
+  'ck.ll': ['свидетельство о грузовой марке', 'Load Line'],
+  'ck.iopp': ['IOPP (предотвращение загрязнения нефтью)', 'IOPP'],
+  'ck.iapp': ['IAPP (предотвращение загрязнения атмосферы)', 'IAPP'],
+  'ck.ispp': ['ISPP (предотвращение загрязнения сточными водами)', 'ISPP'],
+  'ck.mlc': ['свидетельство о соответствии трудовым нормам (MLC)', 'MLC'],
+  'ck.tonnage': ['мерительное свидетельство', 'Tonnage'],
+  'ck.sanitation': ['свидетельство о санитарном контроле судна', 'Ship Sanitation'],
+  'ck.manning': ['свидетельство о минимальном составе экипажа', 'Safe Manning'],
+  'ck.pandi': ['свидетельство P&I клуба', 'P&I Certificate of Entry'],
+  'ck.clc': ['свидетельство CLC (гражданская ответственность)', 'CLC'],
+  'ck.class': ['классификационное свидетельство', 'Class certificate'],
+  'ck.afs': ['свидетельство о противообрастающей системе', 'Anti-fouling'],
+  'ck.bwm': ['свидетельство об управлении балластными водами', 'BWM'],
   'fp.h': ['Что изменится', 'What will change'],
   'fp.wait': ['Сравниваю с данными программы…', 'Comparing with the program data…'],
   'fp.forms': ['Бланки агентов: {0} — заполню в Документах, копия ляжет в «{1}» рядом с оригиналом (оригинал не меняется).',

@@ -639,7 +639,8 @@ async function todayLoad(root, stale) {
   NAVCNT.cntSrc = {n: (d.srcDue || []).length, bad: (d.srcDue || []).some((x) => Number(x.days) < 0)};
   if (typeof engNavCnt === 'function') engNavCnt(d.eng);
   const cs = d.certs || {};
-  NAVCNT.cntCerts = {n: (cs.expired || 0) + (cs.d30 || 0), bad: !!cs.expired};
+  const certsDue = (cs.expired || 0) + (cs.d30 || 0);
+  NAVCNT.cntCerts = {n: certsDue, bad: certsDue > 0};  // the certificates screen's rule
   if (typeof safetyTodayHTML === 'function') safetyTodayHTML(d);
   renderNav();
   if (d.profileGen !== undefined && TD.gen !== null && d.profileGen !== TD.gen) {

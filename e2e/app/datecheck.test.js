@@ -107,6 +107,9 @@ test('the date check on the demo ship', {skip}, async (t) => {
     assert.equal(await page.$$eval(row + ' .dc-right:not([hidden])', (b) => b.length), 1);
     const certs = await page.evaluate(() => api('/api/datecheck'));
     assert.equal(certs.items.find((i) => i.id === 'x:cert:ll1234|expires').resolved, '2026-01-11');
+    // The resolved conflict is still listed; the filter counts as the tile does.
+    assert.equal(await page.textContent('.dc-tile[data-tile="conflict"] b'), '0');
+    assert.equal(await page.textContent('.dc-f[data-f="conflict"]'), 'Conflicts');
   });
 
   await t.test('PDF in a new window, Excel saved under the route\'s name', async () => {

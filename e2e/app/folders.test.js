@@ -92,6 +92,10 @@ test('the ship folder card on the demo ship', {skip}, async (t) => {
     const item = page.locator('.fd-all li', {hasText: MARKUP}).first();
     assert.equal(await item.locator('b').textContent(), MARKUP);
     assert.equal(await page.$$eval('.fd-all img', (i) => i.length), 0);
+    // The agent's requested certificates by their names; the bilingual vessel data as particulars.
+    assert.match(await page.locator('.fd-all li', {hasText: 'Port information'}).first().textContent(),
+      /the agent asks for: Certificate of Registry, SMC, ISSC, Load Line, IOPP, Ship Sanitation/);
+    assert.match(await page.locator('.fd-all li', {hasText: 'Vessel data.docx'}).first().textContent(), /Ship particulars/);
     await page.keyboard.press('Escape');
   });
 
@@ -126,6 +130,10 @@ test('the ship folder card on the demo ship', {skip}, async (t) => {
       (document.querySelector('.toast-msg') || {}).textContent || ''), null, {timeout: 120000});
     const certs = await page.evaluate(() => api('/api/datecheck'));
     assert.ok(certs.items.some((i) => i.cat === 'conflict' && i.resolved === '2028-01-20'));
+    // The rows the dialog held back stay out of the register.
+    const reg = JSON.stringify(await page.evaluate(() => api('/api/certs')));
+    assert.match(reg, /SE-24-5522/);
+    assert.doesNotMatch(reg, /BWM-25-0117|IAPP-24-5526/);
   });
 
   await t.test('the manual entry of a scan', async () => {
