@@ -6,6 +6,7 @@ const assert = require('node:assert/strict');
 
 const {skipReason, strictPage} = require('../browser.js');
 const {noProgram, programAndBrowser, laterRoute404, skipTips} = require('../program.js');
+const {walkMail, walkDocs} = require('../walk.js');
 
 const skip = skipReason || noProgram;
 
@@ -49,12 +50,6 @@ function misfits() {
   return out;
 }
 
-// Waits until the page has drawn what it asked for: no request in flight for a while.
-async function settled(page) {
-  await page.waitForLoadState('networkidle');
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-}
-
 test('every screen fits at 1400 × 900 in both languages', {skip}, async (t) => {
   const {launch, browser} = await programAndBrowser(t);
   const origin = new URL(launch).origin;
@@ -63,54 +58,24 @@ test('every screen fits at 1400 × 900 in both languages', {skip}, async (t) => 
   await page.goto(launch);
   await page.waitForFunction(() => typeof STATE !== 'undefined' && STATE && STATE.profile);
 
-  // Each screen as drawn, then each of its tabs.
-  async function walk(where) {
-    const found = [];
-    const look = async (label) => {
-      await settled(page);
-      for (const m of await page.evaluate(misfits)) found.push(`${label}: ${m}`);
-    };
-    await look(where);
-    const tabs = await page.$$eval('[role=tab]', (ts) => ts.map((x) => x.textContent.trim()));
-    for (let i = 1; i < tabs.length; i++) {
-      const tab = (await page.$$('[role=tab]'))[i];
-      if (!tab || !(await tab.isVisible())) continue;
-      await tab.click();
-      await look(`${where} › ${tabs[i]}`);
-    }
-    return found;
-  }
-
   for (const lang of ['en', 'ru']) {
     await t.test(`the mail application's screens (${lang})`, async () => {
-      await page.evaluate((l) => setLang(l), lang);
-      const screens = await page.evaluate(() => NAV.filter((k) => !k.startsWith('s:')).map(navInfo)
-        .filter((n) => n && !n.href.startsWith('#/docs/')).map((n) => n.href));
-      assert.ok(screens.length > 25, String(screens.length));
       const found = [];
-      for (const href of screens) {
-        await page.evaluate((h) => go(h), href);
-        await page.waitForFunction((h) => location.hash === h && !document.querySelector('#view > .spinner'), href);
-        found.push(...(await walk(href)));
-      }
+      const n = await walkMail(page, lang, async (where) => {
+        for (const m of await page.evaluate(misfits)) found.push(`${where}: ${m}`);
+      });
+      assert.ok(n > 25, String(n));
       assert.deepEqual(found, []);
     });
   }
 
   for (const lang of ['en', 'ru']) {
     await t.test(`the documents page's screens (${lang})`, async () => {
-      await page.goto(`${origin}/docs/?tour=0&lang=${lang}#/home`);
-      await page.waitForSelector('#nav [data-nav]');
-      const screens = await page.$$eval('#nav [data-nav]', (ns) => ns.map((n) => n.getAttribute('href')));
-      const doc = await page.evaluate(async () => (await api('/api/docs')).find((d) => d.batch === 'demo'));
-      if (doc) screens.push('#/doc/' + encodeURIComponent(doc.id));
-      assert.ok(screens.length > 5, screens.join());
       const found = [];
-      for (const hash of screens) {
-        await page.goto(`${origin}/docs/?tour=0&lang=${lang}${hash}`);
-        await page.waitForSelector('#view > *:not(.spinner)');
-        found.push(...(await walk(hash)));
-      }
+      const n = await walkDocs(page, origin, lang, async (where) => {
+        for (const m of await page.evaluate(misfits)) found.push(`${where}: ${m}`);
+      });
+      assert.ok(n > 5, String(n));
       assert.deepEqual(found, []);
     });
   }
