@@ -17,14 +17,15 @@ const noProgram = !BIN || !fs.existsSync(BIN) ? 'no program (BRINMAR_BIN)' : fal
 let nextPort = 20000 + ((process.pid * 37) % 600) * 20;
 
 // Starts the program and resolves with the launch address it prints under -nobrowser; `env` is
-// added to its environment and `args` to its command line; `mode` is "-demo" or "-mock".
+// added to its environment and `args` to its command line; `mode` is "-demo", "-mock" or "" (a real
+// start).
 function startProgram(data, env = {}, args = [], mode = '-demo') {
   const prog = {child: null, address: null};
   const ownPort = !args.includes('-port');
   prog.address = new Promise((resolve, reject) => {
     const attempt = (tries) => {
       const port = ownPort ? ['-port', String(nextPort++)] : [];
-      const child = spawn(BIN, [mode, '-nobrowser', '-data', data, ...port, ...args],
+      const child = spawn(BIN, [...(mode ? [mode] : []), '-nobrowser', '-data', data, ...port, ...args],
         {stdio: ['ignore', 'pipe', 'pipe'], env: {...process.env, LANG: 'en_US.UTF-8', LC_ALL: '', ...env}});
       prog.child = child;
       let out = '', err = '', started = false;

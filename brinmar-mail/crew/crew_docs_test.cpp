@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "platform/regex.h"
 #include "platform/test_dir.h"
+#include "reports/pdfgen.h"
 #include "reports/xlsx.h"
 
 namespace brinmar {
@@ -175,6 +176,11 @@ TEST_F(Docs, CrewListPdfTexts) {
   EXPECT_THAT(arr, HasSubstr("Aleksandr Konstantinovic..."));  // cut to its 110-point column
   EXPECT_THAT(arr, Not(HasSubstr("Maximilian")));
   EXPECT_THAT(arr, HasSubstr("12. Nature and No. of identity document"));
+  // The narrow columns' titles wrap inside the head row, never cut: "identity" in the titles of
+  // columns 12 and 13, and "..." only after the long given names.
+  EXPECT_THAT(arr, HasSubstr("13. Expiry"));
+  EXPECT_NE(arr.find("identity", arr.find("identity") + 1), std::string::npos);
+  EXPECT_EQ(arr.find("..."), arr.rfind("..."));
   EXPECT_THAT(arr, HasSubstr("MV NORTHERN STAR"));
   EXPECT_THAT(arr, HasSubstr("Capt. , Master"));
   EXPECT_THAT(pdfRaw(pdf), HasSubstr("([X] Arrival    [  ] Departure)"));

@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "platform/text.h"
 #include "reports/pdfgen.h"
@@ -44,8 +46,20 @@ void pageHead(PDFDoc& d, const std::vector<std::pair<std::string, std::string>>&
   d.Rect(kLeft, 122, kTableW, 24, 0.88);
   double x = kLeft;
   for (size_t c = 0; c < kCols.size(); ++c) {
+    // A title wraps to two lines of its box, or three at a smaller size; never cut.
     const std::string title = c == 0 ? "6. No." : fmt::format("{}. {}", c + 6, kCols[c]);
-    d.Text(x + 4, 132, 7, fitText(title, 7, true, kWidths[c] - 6), true);
+    const double w = kWidths[c] - 6;
+    double size = 7, lead = 8.5, top = 131;
+    std::vector<std::string> lines = wrapText(title, w, size, true);
+    if (lines.size() == 1) top = 137;
+    if (lines.size() > 2) {
+      size = 6;
+      lead = 7;
+      top = 129;
+      lines = wrapText(title, w, size, true);
+    }
+    for (size_t i = 0; i < lines.size() && i < 3; ++i)
+      d.Text(x + 4, top + lead * double(i), size, lines[i], true);
     x += kWidths[c];
   }
 }

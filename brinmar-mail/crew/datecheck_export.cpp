@@ -80,40 +80,6 @@ std::string dcDetail(const DCItem& d) {
   return s;
 }
 
-std::vector<std::string> wrapText(std::string_view s, double width) {
-  std::vector<std::string> lines;
-  std::string cur;
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t at = i;
-    while (at < s.size()) {
-      size_t next = at;
-      if (!isUnicodeSpace(nextRune(s, next))) break;
-      at = next;
-    }
-    size_t end = at;
-    while (end < s.size()) {
-      size_t next = end;
-      if (isUnicodeSpace(nextRune(s, next))) break;
-      end = next;
-    }
-    i = end;
-    if (end == at) break;
-    const std::string_view w = s.substr(at, end - at);
-    if (cur.empty()) {
-      cur = w;
-    } else if (textW(cur + " " + std::string(w), kSize, false) <= width) {
-      cur += " ";
-      cur += w;
-    } else {
-      lines.push_back(std::move(cur));
-      cur = w;
-    }
-  }
-  lines.push_back(std::move(cur));
-  return lines;
-}
-
 std::string DateCheckPDF(const DCReport& r) {
   PDFDoc d = NewPDF(842, 595);
   pageHead(d, r);

@@ -21,8 +21,5 @@ std::string DateCheckXLSX(const DCReport& r);
 std::string dcDetail(const DCItem& d);
 // The English second line: a conflict about a crew document names the document first.
 std::string dcSubEN(const DCItem& d);
-// Words of s on lines at most `width` points wide in Helvetica 8.5; a longer word stands alone;
-// at least one line.
-std::vector<std::string> wrapText(std::string_view s, double width);
 
 }  // namespace brinmar

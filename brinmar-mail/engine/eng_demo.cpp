@@ -10,6 +10,7 @@
 #include "core/demo.h"
 #include "core/state.h"
 #include "engine/eng_fuel.h"
+#include "engine/eng_pms.h"
 #include "engine/numbers.h"
 #include "platform/text.h"
 
@@ -334,6 +335,17 @@ void seedMachinery(App& a, const Time& now) {
     (void)b.addReading(m.id, monthEnd(1), m.hours);
   }
   const auto back = [&](int days) { return daysBack(now, kMachZone, days); };
+  // The counter of a machine on a date, at its monthly rate from the newest reading: a
+  // completion's hours agree with the readings around it.
+  const std::string lastRead = monthEnd(1);
+  const auto counterOn = [&](std::string_view id, const std::string& date) {
+    for (const DemoMachine& m : demoMachines)
+      if (id == m.id)
+        return std::round(m.hours + m.perMonth * 12 / 365.25 *
+                                        daysFloor(*engISO(date), *engISO(lastRead)));
+    return 0.0;
+  };
+  constexpr double kOnDate = -1;  // lastH: the counter on the job's date
   struct DemoJob {
     const char *id, *machine, *code, *title;
     double everyH;
@@ -343,37 +355,37 @@ void seedMachinery(App& a, const Time& now) {
     const char* resp;
   };
   const DemoJob jobs[] = {
-      {"j-01", "m-me", "ME-411", "Fuel valves overhaul (all units)", 4000, 0, 0, back(62), 47300,
+      {"j-01", "m-me", "ME-411", "Fuel valves overhaul (all units)", 4000, 0, 0, back(62), kOnDate,
        "2nd Engineer"},
       {"j-02", "m-me", "ME-433", "Exhaust valve overhaul, unit No.3", 16000, 0, 0, "2024-07-18",
        32900, "2nd Engineer"},
       {"j-03", "m-me", "ME-120", "Scavenge ports inspection", 0, 1, 0, back(28), std::nullopt,
        "2nd Engineer"},
-      {"j-04", "m-me", "ME-702", "Turbocharger air filter cleaning", 500, 0, 0, back(12), 48350,
+      {"j-04", "m-me", "ME-702", "Turbocharger air filter cleaning", 500, 0, 0, back(12), kOnDate,
        "3rd Engineer"},
       {"j-05", "m-me", "ME-010", "Crankcase inspection", 0, 12, 0, back(250), std::nullopt,
        "Chief Engineer"},
-      {"j-06", "m-dg1", "DG1-210", "Lubricating oil change", 1500, 0, 0, back(118), 29600,
+      {"j-06", "m-dg1", "DG1-210", "Lubricating oil change", 1500, 0, 0, back(118), kOnDate,
        "3rd Engineer"},
-      {"j-07", "m-dg1", "DG1-305", "Fuel injectors overhaul", 3000, 0, 0, back(100), 29820,
+      {"j-07", "m-dg1", "DG1-305", "Fuel injectors overhaul", 3000, 0, 0, back(100), kOnDate,
        "3rd Engineer"},
-      {"j-08", "m-dg2", "DG2-210", "Lubricating oil change", 1500, 0, 0, back(25), 28700,
+      {"j-08", "m-dg2", "DG2-210", "Lubricating oil change", 1500, 0, 0, back(25), kOnDate,
        "3rd Engineer"},
       {"j-09", "m-dg3", "DG3-001", "Test run on load (standby generator)", 0, 0, 7, back(9),
        std::nullopt, "3rd Engineer"},
       {"j-10", "m-ac1", "AC1-110", "Suction and delivery valves inspection", 1000, 0, 0, back(160),
-       5800, "4th Engineer"},
+       kOnDate, "4th Engineer"},
       {"j-11", "m-ac1", "AC1-500", "Safety valves test", 0, 12, 0, back(358), std::nullopt,
        "4th Engineer"},
-      {"j-12", "m-pur1", "PUR1-100", "Bowl cleaning and inspection", 1000, 0, 0, back(37), 21500,
+      {"j-12", "m-pur1", "PUR1-100", "Bowl cleaning and inspection", 1000, 0, 0, back(37), kOnDate,
        "4th Engineer"},
-      {"j-13", "m-pur2", "PUR2-100", "Bowl cleaning and inspection", 1000, 0, 0, back(17), 21610,
+      {"j-13", "m-pur2", "PUR2-100", "Bowl cleaning and inspection", 1000, 0, 0, back(17), kOnDate,
        "4th Engineer"},
       {"j-14", "m-blr", "BLR-020", "Burner nozzle cleaning", 0, 1, 0, back(20), std::nullopt,
        "4th Engineer"},
       {"j-15", "m-blr", "BLR-005", "Boiler water test", 0, 0, 7, back(3), std::nullopt,
        "4th Engineer"},
-      {"j-16", "m-swp1", "SWP1-300", "Mechanical seal inspection", 8000, 24, 0, back(420), 10000,
+      {"j-16", "m-swp1", "SWP1-300", "Mechanical seal inspection", 8000, 24, 0, back(420), kOnDate,
        "4th Engineer"},
       {"j-17", "", "EG-001", "Test run and battery check", 0, 0, 7, back(6), std::nullopt,
        "Electro-Technical Officer"},
@@ -388,12 +400,14 @@ void seedMachinery(App& a, const Time& now) {
                       .everyM = j.everyM,
                       .everyD = j.everyD,
                       .lastDate = j.last,
-                      .lastH = j.lastH,
+                      .lastH = j.lastH == kOnDate ? std::optional(counterOn(j.machine, j.last))
+                                                  : j.lastH,
                       .resp = j.resp});
   const std::string by = fullName("3rd Engineer");
-  (void)b.markDone("j-04", back(12), 48350, by, "");
-  (void)b.markDone("j-08", back(25), 28700, by, "");
-  (void)b.markDone("j-13", back(17), 21610, by, "Bowl disc stack cleaned, O-rings renewed");
+  (void)b.markDone("j-04", back(12), counterOn("m-me", back(12)), by, "");
+  (void)b.markDone("j-08", back(25), counterOn("m-dg2", back(25)), by, "");
+  (void)b.markDone("j-13", back(17), counterOn("m-pur2", back(17)), by,
+                   "Bowl disc stack cleaned, O-rings renewed");
   a.eng.normalize();
   (void)a.save("machinery.json");  // logged; demo data, seeded again by the next demo start
 }

@@ -10,6 +10,7 @@
 #include "core/test_app.h"
 #include "engine/eng_fuel.h"
 #include "engine/eng_orb.h"
+#include "engine/eng_pms.h"
 #include "engine/numbers.h"
 #include "platform/files.h"
 #include "reports/report.h"
@@ -188,6 +189,26 @@ TEST_F(EngDemo, TheBookAndTheMachineryFollowTheirOwnZonesNearMidnight) {
   EXPECT_EQ(done, (std::vector<std::string>{"j-04", "j-08", "j-13"}));
   EXPECT_EQ(m.jobs[12].history[0].note, "Bowl disc stack cleaned, O-rings renewed");
   EXPECT_EQ(m.jobs[12].history[0].by, "Andriy Kovalenko");
+}
+
+// The completions agree with the counter readings, and a due date lies before today only for an
+// overdue job, on any day of the month.
+TEST_F(EngDemo, CompletionsAgreeWithTheCountersAndDueDatesLieAhead) {
+  for (const char* at : {"2026-06-01T06:00:00Z", "2026-12-16T06:00:00Z", "2026-12-28T20:00:00Z"}) {
+    SCOPED_TRACE(at);
+    seedAt(at);
+    const MachBook& b = a->eng.Mach;
+    for (const MaintJob& j : b.jobs) {
+      const EngMachine* m = b.machine(j.machine);
+      if (!j.lastH || !m || j.lastDate < m->date) continue;
+      EXPECT_GE(*j.lastH, m->hours) << j.id << " done " << j.lastDate << " after the reading of "
+                                    << m->date;
+    }
+    const std::string today = ymd(now(), 360);
+    for (const MaintView& v : jobViews(b, now()))
+      if (!v.st.nextDate.empty() && v.st.nextDate < today)
+        EXPECT_EQ(v.st.status, "overdue") << v.job.id << " due " << v.st.nextDate;
+  }
 }
 
 }  // namespace

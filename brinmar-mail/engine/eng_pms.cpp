@@ -289,12 +289,20 @@ JobStatus jobStatus(const EngMachine* m, const Time& today, double rate, const M
   if (j.hasHours()) {
     hourSt = "nodata";
     if (j.lastH && m) {
-      const double next = *j.lastH + j.everyH, left = next - m->hours;
+      const double next = *j.lastH + j.everyH;
+      double left = next - m->hours;
+      // At a running rate a reading from before today counts on: what is left and the date it
+      // runs out come from today's estimated counter, so an estimate lies in the past only when
+      // the hours are used up.
+      Time base = engISO(m->date).value_or(today);
+      if (rate > 0 && base < today) {
+        left -= rate * double(daysFloor(today, base));
+        base = today;
+      }
       s.nextH = engRound(1, next);
       s.leftH = engRound(1, left);
       bool soon = left <= 0.1 * j.everyH;
       if (rate > 0) {
-        const Time base = engISO(m->date).value_or(today);
         const double days =
             std::floor(double(base.utc.time_since_epoch().count()) / 8.64e10 + left / rate);
         est = Time{SysMicros(Micros(int64_t(days) * kDay.count())), 0};

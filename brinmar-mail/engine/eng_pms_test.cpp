@@ -106,6 +106,17 @@ TEST(MaintJobs, StatusByHoursAndCalendar) {
   EXPECT_EQ(jobStatus(&m, today, 20, big).status, "ok");
   EXPECT_EQ(jobStatus(&m, today, 20, big).estDate, "2025-06-09");
   EXPECT_EQ(jobStatus(&m, today, 150, big).status, "due");
+  // A reading four weeks old counts on at the rate: 138 h left at the reading are used up by
+  // today, and what remains of a longer interval runs out after today.
+  const Time later = day("2025-03-29");
+  MaintJob near{.machine = "m", .everyH = 500, .lastH = 11698};
+  s = jobStatus(&m, later, 22.5, near);
+  EXPECT_EQ(s.status, "overdue");
+  EXPECT_EQ(*s.leftH, 138 - 22.5 * 28);
+  s = jobStatus(&m, later, 22.5, big);
+  EXPECT_EQ(*s.leftH, 2000 - 22.5 * 28);
+  EXPECT_EQ(s.estDate, "2025-05-28");  // 1370 h at 22.5 h a day: 60.9 days after today
+  EXPECT_EQ(s.status, "ok");
 
   MaintJob monthly{.everyM = 1, .lastDate = "2025-01-01"};
   const std::pair<const char*, const char*> cal[] = {{"2025-01-28", "ok"},

@@ -148,7 +148,14 @@ void prefillFuelDay(App& a, FuelDay& d) {
   for (const auto& [g, v] : est.rob) d.rob[g] = v;
   for (const char* g : {"fw", "lo"})
     if (auto it = est.base.find(g); it != est.base.end()) d.rob[g] = it->second;
-  for (auto& [c, grades] : est.split(est.consSince(est.at, t))) {
+  // The entry's consumption is that since the entry before it (else over its own period), at
+  // the average burn; the estimate's base may be later (a sounding round this morning).
+  Time from = t.add(-std::chrono::minutes(int64_t(60 * (d.hours > 0 ? d.hours : 24))));
+  const FuelDay* prev = nullptr;
+  for (const FuelDay& x : navd(a)->fuel.days)
+    if (x.when < t && x.id != d.id && (!prev || x.when > prev->when)) prev = &x;
+  if (prev) from = prev->when;
+  for (auto& [c, grades] : est.split(est.consSince(from, t))) {
     if (auto have = d.cons.find(c); have != d.cons.end() && !have->second.empty()) continue;
     GradeT pos;
     for (const auto& [g, v] : grades)

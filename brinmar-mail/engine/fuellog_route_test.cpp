@@ -1,13 +1,18 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "core/state.h"
+#include "engine/engine.h"
 #include "engine/fuellog.h"
 #include "platform/files.h"
 #include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {
+
+using ::testing::HasSubstr;
 
 namespace fs = std::filesystem;
 
@@ -61,6 +66,25 @@ TEST_F(FuelDays, TheProposalCarriesYesterdaysNoonEntryAtItsBurn) {
   EXPECT_EQ(n["cons"].get<ConsT>(), (ConsT{{"me", {{"vlsfo", 24}}}, {"oth", {{"mgo", 0.6}}}}));
   EXPECT_EQ(n["saved"], Json(Time{}));
   EXPECT_FALSE(n.contains("id") && !n["id"].get<std::string>().empty());
+}
+
+TEST_F(FuelDays, AMorningRoundGivesTheROBButTheDayStillCountsFromTheLastEntry) {
+  post(R"({"day":{"date":"2026-03-09","time":"12:00","tz":180,"by":"A. Chief",)"
+       R"("cons":{"me":{"vlsfo":24},"oth":{"mgo":0.6}},"rob":{"vlsfo":800,"mgo":90,"fw":150}}})");
+  {
+    std::lock_guard lock(app->mu);
+    app->eng.Rounds.push_back(
+        {.id = "r1",
+         .date = "2026-03-10",
+         .time = "07:00",
+         .tz = 180,
+         .when = *parseRFC3339("2026-03-10T04:00:00Z"),
+         .totals = {{.grade = "vlsfo", .rob = "781"}, {.grade = "mgo", .rob = "89.5"}}});
+  }
+  const Json n = json("GET", "/api/fuel/days")["new"];
+  EXPECT_THAT(n["prefill"].get<std::string>(), HasSubstr("ROB from tank soundings"));
+  EXPECT_EQ(n["rob"]["vlsfo"], 776);  // five hours on from the round
+  EXPECT_EQ(n["cons"].get<ConsT>(), (ConsT{{"me", {{"vlsfo", 24}}}, {"oth", {{"mgo", 0.6}}}}));
 }
 
 TEST_F(FuelDays, SavingReplacesByDateAndTimeChecksTheRangeAndSwitchesLNGOn) {

@@ -232,12 +232,14 @@ TEST_F(RecordsRoute, MonthlyRunningHoursReport) {
                .lastH = 9510}};
   });
 
+  // The cylinder head job: 120 h over at the reading of 1 March, and 30 days more at 21.7 h a
+  // day by today.
   const Json j = json("GET", "/api/eng/hours/report?month=2025-02&format=json");
   EXPECT_EQ(j["month"], "2025-02");
   ASSERT_EQ(j["rows"].size(), 3u);
   EXPECT_EQ(j["rows"][0], Json::parse(R"x({"name":"Main Engine","group":"me","start":10000,
       "startD":"2025-01-31","end":10620,"endD":"2025-02-28","run":620,
-      "next":"OVERDUE: Cylinder head overhaul (in -120 h)"})x"));
+      "next":"OVERDUE: Cylinder head overhaul (in -772 h)"})x"));
   EXPECT_EQ(j["rows"][1]["next"], "Purifier cleaning (10 APR 2025)");
   EXPECT_EQ(j["rows"][1]["start"], nullptr);
   EXPECT_EQ(j["rows"][1]["run"], nullptr);

@@ -270,6 +270,40 @@ std::string fitText(std::string_view s, double size, bool bold, double max) {
   return "...";
 }
 
+std::vector<std::string> wrapText(std::string_view s, double width, double size, bool bold) {
+  std::vector<std::string> lines;
+  std::string cur;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t at = i;
+    while (at < s.size()) {
+      size_t next = at;
+      if (!isUnicodeSpace(nextRune(s, next))) break;
+      at = next;
+    }
+    size_t end = at;
+    while (end < s.size()) {
+      size_t next = end;
+      if (isUnicodeSpace(nextRune(s, next))) break;
+      end = next;
+    }
+    i = end;
+    if (end == at) break;
+    const std::string_view w = s.substr(at, end - at);
+    if (cur.empty()) {
+      cur = w;
+    } else if (textW(cur + " " + std::string(w), size, bold) <= width) {
+      cur += " ";
+      cur += w;
+    } else {
+      lines.push_back(std::move(cur));
+      cur = w;
+    }
+  }
+  lines.push_back(std::move(cur));
+  return lines;
+}
+
 std::string SimplePDF(std::string_view title, const std::vector<std::string>& lines,
                       const std::vector<std::string>& jpgs) {
   PDFDoc d = NewPDF(595, 842);

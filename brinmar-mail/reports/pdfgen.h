@@ -49,6 +49,10 @@ std::string pdfStr(std::string_view s);
 double textW(std::string_view s, double size, bool bold);
 // s, or s cut with "..." to at most `max` points ("..." alone when no prefix fits).
 std::string fitText(std::string_view s, double size, bool bold, double max);
+// Words of s on lines at most `width` points wide in Helvetica of `size`; a longer word stands
+// alone; at least one line.
+std::vector<std::string> wrapText(std::string_view s, double width, double size = 8.5,
+                                  bool bold = false);
 
 // An A4 portrait document: a bold title, plain lines, then the JPEG pictures one below the
 // other at 300 × 214 points, a new page when the page is full.

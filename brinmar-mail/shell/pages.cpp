@@ -75,6 +75,8 @@ void servePage(const PageBoot& boot, const httplib::Request& req, httplib::Respo
     return boot.app ? navigatorPage(*boot.app, res, req) : notFound(res);
   if (path.starts_with("navland/")) return navLandTile(res, req, path);
   if (path.empty() || path == "index.html") return indexPage(boot, req, res);
+  // Asked for by windows that carry no icon of their own (a PDF opened in a tab).
+  if (path == "favicon.ico") path = "favicon.svg";
   if (path.find("..") != std::string_view::npos) return notFound(res);
   if (serveKit(path, req, res)) return;
   const auto body = packedFile("web/" + std::string(path));

@@ -181,6 +181,7 @@ TEST(Pages, WebFilesByTypeAndUnknownPaths) {
       {"/kit/../core.js", 404, ""},
       {"/navigator.html", 404, ""},  // handed to the route planner, absent here
       {"/navland/0/0.json", 404, ""},
+      {"/favicon.ico", 200, "image/svg+xml"},  // asked for by a PDF opened in its own tab
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -205,7 +205,9 @@ async function supRender(doc, w, h, scale) {
   box.className = htmlEl.className;
   for (const a of htmlEl.attributes) if (a.name.startsWith('data-')) box.setAttribute(a.name, a.value);
   box.setAttribute('style', `width:${w}px;height:${h}px;overflow:hidden;position:relative`);
-  box.appendChild(el('style', {text: css.replace(/:root\b/g, ':root, div.sup-root').replace(/\bhtml\b/g, 'div.sup-root')}));
+  // The page's root rules apply to the box: ":root[x] img" becomes ":is(:root, div.sup-root)[x] img", never a
+  // bare ":root" that would match the picture's own root (and tint all of it).
+  box.appendChild(el('style', {text: css.replace(/:root\b/g, ':is(:root, div.sup-root)').replace(/\bhtml\b/g, 'div.sup-root')}));
   box.classList.add('sup-root');
   if (body) box.appendChild(body);
   const xml = new XMLSerializer().serializeToString(box);

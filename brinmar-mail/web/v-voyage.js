@@ -340,6 +340,22 @@ function crewRowHTML(m, i, marks) {
     `<td><button type="button" class="btn sm ghost cr-del" aria-label="${esc(t('cr.del'))}">\u00d7</button></td></tr>`;
 }
 
+// The left offsets of the number and name columns, which stay in view while the table scrolls,
+// and the shade at the right edge while columns lie beyond it; set again whenever the table's
+// size changes (a table drawn on a hidden tab has none yet).
+function crewFreeze(tbl) {
+  const wrap = tbl.parentNode;
+  const more = () => wrap.classList.toggle('more', wrap.scrollLeft + wrap.clientWidth < wrap.scrollWidth - 1);
+  const set = () => {
+    const ths = tbl.tHead.rows[0].cells;
+    for (let c = 0, x = 0; c < 3; x += ths[c++].offsetWidth) tbl.style.setProperty('--cr-l' + c, x + 'px');
+    more();
+  };
+  set();
+  new ResizeObserver(set).observe(tbl);
+  wrap.addEventListener('scroll', more, {passive: true});
+}
+
 function crewDraw(root) {
   const crew = CR.crew || [];
   const h = crewHeadRead(root);
@@ -389,6 +405,7 @@ function crewDraw(root) {
   }));
   const tbl = root.querySelector('#crTbl');
   if (tbl) {
+    crewFreeze(tbl);
     tbl.addEventListener('input', () => crewDirty(true));
     tbl.addEventListener('focusout', (ev) => {
       const f = ev.target;

@@ -376,6 +376,10 @@ test('hours of rest: the month editor, its tools and the crew day', {skip}, asyn
   });
 
   await t.test('templates, rules and the summary keep to their checks', async () => {
+    // The built-ins are shown in English by the names they are stored under.
+    const names = await page.evaluate(() => RS.m.templates.filter((x) => x.builtin).map((x) => [x.name, rsTplName(x)]));
+    assert.equal(names.length, 7);
+    for (const [stored, shown] of names) assert.equal(shown, stored);
     await page.click('.tabbar [data-tab-id="tpl"]');
     await page.click('#rsTplAdd');
     const rows = page.locator('#rsTplList .rs-tr');

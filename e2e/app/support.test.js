@@ -116,6 +116,15 @@ test('support channel on the sample ship', {skip}, async (t) => {
     assert.deepEqual(r, [1920, 'image/jpeg', 'image/png']);
   });
 
+  await t.test('the picture keeps the page\'s colours', async () => {
+    const [shot, page0] = await page.evaluate(async () => {
+      const c = await supCapture();
+      const side = getComputedStyle(document.getElementById('side')).backgroundColor;
+      return [Array.from(c.getContext('2d').getImageData(3, 300, 1, 1).data).slice(0, 3), side];
+    });
+    assert.equal(`rgb(${shot.join(', ')})`, page0);
+  });
+
   await t.test('the dialog takes the page\'s own screenshot; Send uploads it and shows the number', async () => {
     await page.click('#btnSupport');
     await page.waitForSelector('.sup-thumb[src^="blob:"]', {timeout: 15000});
