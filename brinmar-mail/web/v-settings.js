@@ -378,6 +378,7 @@ async function updCardDraw(root) {
     put(box, ...kids);
     return;
   }
+  if (st.unset) kids.push(el('p', {class: 'muted', id: 'setUpdUnset', text: t('e.upd_unset')}));
   if (st.err) kids.push(el('p', {class: 'err', text: has('e.' + st.err) ? t('e.' + st.err) : t('upd.failed')}));
   const u = st.update;
   if (u) {
@@ -410,7 +411,7 @@ async function updCardDraw(root) {
     }
     redraw();
   });
-  kids.push(el('div', {class: 'row'}, act(t('sh.miUpd'), () => updPost('/api/update/check')),
+  kids.push(el('div', {class: 'row'}, !st.unset && act(t('sh.miUpd'), () => updPost('/api/update/check')),
     el('label', {class: 'btn sm ghost'}, t('st.updFile'), file)));
   put(box, ...kids);
 }
