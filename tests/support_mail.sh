@@ -10,6 +10,7 @@ needProgram support_mail "$bin"
 
 scratch
 unset BRINMAR_SUPPORT_URL
+export BRINMAR_SUPPORT_MAIL=support@brinmar.example
 startProgram support_mail "$bin" -mock -mock-mode file
 
 send() { curl -s -o "$tmp/body" -w '%{http_code}' -H "X-BQX: $token" "$@" "$base/api/support/send"; }

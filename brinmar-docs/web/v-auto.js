@@ -449,6 +449,12 @@ async function auReply(card, btn, redraw) {
   await redraw();
 }
 
+// "1 form", "3 forms"; "1 бланк", "3 бланка", "5 бланков".
+function auForms(n) {
+  n = Number(n) || 0;
+  return nf(n, 0) + ' ' + pluralWord(n, ['бланк', 'бланка', 'бланков'], ['form', 'forms']);
+}
+
 function auCardRow(c, redraw) {
   const who = c.fromName || c.from || '';
   const reply = el('button', {type: 'button', class: 'btn sm primary', dataset: {auReply: c.mailId}},
@@ -456,7 +462,7 @@ function auCardRow(c, redraw) {
   reply.addEventListener('click', () => auReply(c, reply, redraw));
   return el('div', {class: 'au-row', dataset: {mail: c.mailId}},
     el('div', {class: 'au-main'},
-      el('div', {class: 'au-what', text: t('au.card', who, nf(c.forms, 0), nf(c.filled, 0), nf(c.check, 0), nf(c.noData, 0))}),
+      el('div', {class: 'au-what', text: t('au.card', who, auForms(c.forms), nf(c.filled, 0), nf(c.check, 0), nf(c.noData, 0))}),
       el('div', {class: 'muted au-subj', text: c.subject || ''})),
     c.status === 'drafted' ? el('span', {class: 'badge good', text: t('au.drafted')}) : null,
     c.agent ? null : el('span', {class: 'badge warn au-unknown', text: t('au.unknown')}),
@@ -538,8 +544,8 @@ addI18n({
   'au.never': ['ещё не проверялось', 'not checked yet'],
   'au.run': ['Проверить сейчас', 'Check now'],
   'au.cards': ['Из почты — автоматически', 'From e-mail — automatically'],
-  'au.card': ['{0} прислал(а) бланков: {1} — заполнено {2}, проверить полей: {3}, без данных: {4}',
-    '{0} sent {1} forms: {2} filled, {3} fields to check, {4} without data'],
+  'au.card': ['{0} прислал(а) {1} — заполнено {2}, проверить полей: {3}, без данных: {4}',
+    '{0} sent {1}: {2} filled, fields to check: {3}, without data: {4}'],
   'au.review': ['Проверить', 'Review'],
   'au.reply': ['Ответ агенту', 'Reply to agent'],
   'au.drafted': ['черновик готов', 'draft ready'],

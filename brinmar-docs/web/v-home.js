@@ -7,7 +7,7 @@
 var HM = {root: null, docs: null, listErr: null, batch: lsGet('bkx-batch') || '', group: null, upload: null, drag: 0,
   earlierOpen: false};
 
-const HM_CHIPS = ['XLSX', 'XLS', 'DOCX', 'DOC', 'PDF', 'MSG', 'EML', 'ZIP'];
+const HM_CHIPS = ['XLSX', 'XLS', 'DOCX', 'DOC', 'PDF', 'JPG', 'PNG', 'MSG', 'EML', 'ZIP'];
 const HM_WARN = {scan: 'hm.w.scan', flat: 'hm.w.flat', legacy_no_office: 'hm.w.legacy', bad_file: 'hm.w.bad',
   encrypted: 'hm.w.encrypted', flat_nothing: 'hm.w.flatNothing', not_form: 'hm.w.notForm'};
 

@@ -440,10 +440,10 @@ Json replyFor(App& a, const aiIn& in, bool ru, const Time& t) {
 std::string translateFor(const aiIn& in, const Time& t) {
   if (in.id != "m:inbox:cn-recv" && in.text.find("尊敬的船长") == std::string::npos)
     return Tr{
-        "[Demo answer] AI translation works once a key is entered in Settings. Offline, use "
-        "the built-in translator.",
-        "[Демо-ответ] Перевод ИИ работает после ввода ключа в «Настройках». Без интернета "
-        "используйте офлайн-перевод."}(in.to == "ru");
+        "[Demo answer] AI translation works once a key is entered in Settings. Without the "
+        "internet, translation needs a language pack (Settings → Language packs).",
+        "[Демо-ответ] Перевод ИИ работает после ввода ключа в «Настройках». Без интернета для "
+        "перевода нужен языковой пакет («Настройки» → «Языковые пакеты»)."}(in.to == "ru");
   const std::string vessel = demo::vesselFull();
   if (in.to == "ru")
     return expandDates(
@@ -547,6 +547,52 @@ std::string enTextFor(const aiIn& in, bool ru) {
   return std::string(trimSpace(in.text));
 }
 
+// The check's log explained: a failing or warning step is named, never called working.
+std::string diagFor(std::string_view log, bool ru) {
+  std::vector<std::string> fails, warns;
+  for (size_t at = 0; at < log.size();) {
+    const size_t end = std::min(log.find('\n', at), log.size());
+    const std::string_view line = trimSpace(log.substr(at, end - at));
+    at = end + 1;
+    if (line.starts_with("[FAIL]")) fails.emplace_back(trimSpace(line.substr(6)));
+    if (line.starts_with("[WARN]")) warns.emplace_back(trimSpace(line.substr(6)));
+  }
+  const auto list = [](const std::vector<std::string>& v) {
+    std::string out;
+    for (const std::string& l : v) out += "— " + l + "\n";
+    return out;
+  };
+  if (!fails.empty())
+    return Tr{"The Outlook connection does not work: the check failed at\n",
+              "Связь с Outlook не работает: проверка не прошла на шагах\n"}(ru) +
+           list(fails) +
+           Tr{"\nWhat to do:\n1. Make sure Outlook is installed, opened once with the ship's "
+              "profile and not waiting in a dialog.\n2. Allow the program's access if Outlook "
+              "asks.\n3. Run the check again; if the step still fails, send the log to support.",
+              "\nЧто сделать:\n1. Убедитесь, что Outlook установлен, хотя бы раз открыт с "
+              "профилем судна и не ждёт ответа в окне.\n2. Разрешите программе доступ, если "
+              "Outlook спросит.\n3. Повторите проверку; если шаг снова не проходит, пришлите "
+              "журнал в поддержку."}(ru);
+  if (!warns.empty())
+    return Tr{"The Outlook connection works, with warnings:\n",
+              "Связь с Outlook работает, но есть предупреждения:\n"}(ru) +
+           list(warns) +
+           Tr{"\nWhat to do: look at these steps; if mail or drafts misbehave, run the check "
+              "again and send the log.",
+              "\nЧто сделать: посмотрите на эти шаги; если почта или черновики ведут себя "
+              "странно, повторите проверку и пришлите журнал."}(ru);
+  return Tr{"The Outlook connection works: Outlook, the profile and the accounts "
+            "are seen, the Inbox is read and drafts are created.\n\nWhat to do:\n1. Nothing "
+            "needs changing.\n2. If Outlook later shows its prompt that a program is trying to "
+            "access it, tick the permission for 10 minutes and allow.\n3. If drafts stop being "
+            "created, run the check again and send the log.",
+            "Связь с Outlook работает: Outlook, профиль и учётные записи видны, "
+            "«Входящие» читаются, черновики создаются.\n\nЧто сделать:\n1. Ничего менять не "
+            "нужно.\n2. Если позже Outlook спросит, разрешить ли программе доступ, отметьте "
+            "разрешение на 10 минут и нажмите «Разрешить».\n3. Если черновики перестанут "
+            "создаваться, повторите проверку и пришлите журнал."}(ru);
+}
+
 }  // namespace
 
 Result<aiResp> aiMock(App& a, const aiExtra& extra, const aiIn& in) {
@@ -562,17 +608,7 @@ Result<aiResp> aiMock(App& a, const aiExtra& extra, const aiIn& in) {
   } else if (task == "answer") {
     data(answerFor(in, extra, ru, t));
   } else if (task == "diag") {
-    r.text =
-        Tr{"The Outlook connection works: Outlook, the profile and the accounts are seen, the "
-           "Inbox is read and drafts are created.\n\nWhat to do:\n1. Nothing needs changing.\n"
-           "2. If Outlook later shows its prompt that a program is trying to access it, tick "
-           "the permission for 10 minutes and allow.\n3. If drafts stop being created, run "
-           "the check again and send the log.",
-           "Связь с Outlook работает: Outlook, профиль и учётные записи видны, «Входящие» "
-           "читаются, черновики создаются.\n\nЧто сделать:\n1. Ничего менять не нужно.\n2. "
-           "Если позже Outlook спросит, разрешить ли программе доступ, отметьте разрешение на "
-           "10 минут и нажмите «Разрешить».\n3. Если черновики перестанут создаваться, "
-           "повторите проверку и пришлите журнал."}(ru);
+    r.text = diagFor(in.text, ru);
   } else if (task == "brief") {
     data(briefFor(extra, ru, t));
   } else if (task == "cover") {

@@ -167,6 +167,31 @@ TEST_F(Demo, RepliesExplanationsQueriesAndTranslations) {
             std::string::npos);
 }
 
+TEST_F(Demo, TheConnectionCheckIsExplainedAsItWent) {
+  struct Case {
+    std::string log, lang, head, names;
+  };
+  const Case cases[] = {
+      {"[OK  ] Outlook: found\n[OK  ] Drafts: created\n", "en",
+       "The Outlook connection works:", ""},
+      {"[OK  ] Outlook: found\n[FAIL] Inbox: not read (timeout)\n[WARN] Guard: prompt\n", "en",
+       "The Outlook connection does not work", "— Inbox: not read (timeout)"},
+      {"[FAIL] Outlook: not installed\r\n", "ru", "Связь с Outlook не работает",
+       "— Outlook: not installed"},
+      {"[OK  ] Outlook: found\n[WARN] Guard: prompt shown\n", "en", "works, with warnings",
+       "— Guard: prompt shown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    auto r = aiMock(*app, {}, aiIn{.task = "diag", .lang = c.lang, .text = c.log});
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->text.find(c.head), std::string::npos) << r->text;
+    if (!c.names.empty()) {
+      EXPECT_NE(r->text.find(c.names + "\n"), std::string::npos) << r->text;
+    }
+  }
+}
+
 TEST_F(Demo, CertificatesCoverAndReportFill) {
   {
     std::lock_guard lock(app->mu);

@@ -231,6 +231,12 @@ std::vector<laiPart> laiNeeded() {
   return out;
 }
 
+bool laiCanDownload() {
+  for (const laiPart& p : laiNeeded())
+    if (!laiHave(p) && (p.urls.empty() || p.sha.empty())) return false;
+  return true;
+}
+
 std::string laiBundled(const laiPart& p) {
   if (p.id != "core" && p.id != "core-c") return {};
   if (storeBuild().empty() && !packagedApp()) return {};
@@ -341,6 +347,8 @@ Status lai::install(const std::string& from) {
   {
     std::lock_guard lock(mu);
     if (inst.busy || installRunning) return fail("lai_busy");
+    // A download that cannot pass its check would cost the ship gigabytes for nothing.
+    if (from.empty() && !laiCanDownload()) return fail("lai_nosrc");
     cancel = src;
     inst = laiInst{.busy = true, .from = from.empty() ? "net" : "folder"};
     base = 0;

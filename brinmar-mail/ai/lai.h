@@ -68,6 +68,9 @@ extern std::function<bool()> laiFast;
 std::vector<laiPart> laiNeeded();
 // Present: beside the program (laiBundled) or in the engine folder with exactly its size.
 bool laiHave(const laiPart& p);
+// Whether every needed part still missing has a download address and a digest to check it by;
+// without, only an install from a folder can succeed.
+bool laiCanDownload();
 bool laiInstalled();
 // A runtime placed beside the program of a packaged application; "" otherwise.
 std::string laiBundled(const laiPart& p);

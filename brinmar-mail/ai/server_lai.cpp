@@ -69,6 +69,7 @@ Json lai::status() {
               {"install", in},
               {"parts", parts},
               {"size", size},
+              {"download", laiCanDownload()},
               {"run", run},
               {"cpu", Json{{"cores", cpu.cpus},
                            {"ram", cpu.memBytes},

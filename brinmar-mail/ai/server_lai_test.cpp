@@ -93,6 +93,19 @@ TEST_F(LaiRoutes, APostDoesOnlyItsFirstFlag) {
   EXPECT_EQ(errCode("POST", "/api/lai", "{bad"), "bad_request");
 }
 
+TEST_F(LaiRoutes, WithoutADownloadSourceOnlyAFolderInstalls) {
+  // The built-in parts of a build given no download server and no digests.
+  env.set("BRINMAR_STANDIN", nullptr);
+  resetLaiPartsForTest();
+  EXPECT_EQ(json("GET", "/api/lai")["download"], false);
+  EXPECT_EQ(errCode("POST", "/api/lai", R"({"install":true})"), "lai_nosrc");
+  EXPECT_EQ(json("GET", "/api/lai")["install"]["busy"], false);  // nothing started
+
+  env.set("BRINMAR_STANDIN", standin);
+  resetLaiPartsForTest();
+  EXPECT_EQ(json("GET", "/api/lai")["download"], true);  // every part with an address and digest
+}
+
 TEST_F(LaiRoutes, QuestionsArePolledByIdAndFailClearly) {
   EXPECT_EQ(errCode("POST", "/api/lai/ask", R"({"q":"pump"})"), "lai_none");
   installFiles();

@@ -102,6 +102,9 @@ FuelUse fuelBook::UseBetween(const Time& from, const Time& to) const {
   }
   if (u.days == 0) return u;
   for (auto& [g, t] : u.byGrade) t = engRound(2, t);
+  // Per consumer the figures keep what was typed, less the sum's binary noise (1.1 + 4.1).
+  for (auto& [c, grades] : u.byCons)
+    for (auto& [g, t] : grades) t = engRound(6, t);
   u.co2 = co2Of(u.byGrade);
   return u;
 }

@@ -56,6 +56,14 @@ TEST_F(FuelLog, UseBetweenCountsFromHalfAnHourAfterEachEnd) {
   EXPECT_EQ(none.days, 0);
   EXPECT_TRUE(none.byGrade.empty() && none.byCons.empty());
   EXPECT_EQ(none.co2, 0);
+
+  // Sums of typed tenths carry no binary noise into the reply.
+  fuelBook n;
+  n.days.push_back(day("2026-03-01T09:00:00Z", {{"ae", {{"mgo", 1.1}}}}));
+  n.days.push_back(day("2026-03-01T10:00:00Z", {{"ae", {{"mgo", 4.1}}}}));
+  const FuelUse s = n.UseBetween(at("2026-03-01T08:00:00Z"), at("2026-03-01T20:00:00Z"));
+  EXPECT_EQ(Json(s.byCons.at("ae").at("mgo")).dump(), "5.2");
+  EXPECT_EQ(Json(s.byGrade.at("mgo")).dump(), "5.2");
 }
 
 TEST_F(FuelLog, ROBAtTakesTheLatestWithinThreeHours) {

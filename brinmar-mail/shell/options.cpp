@@ -23,6 +23,12 @@ struct Settings {
 std::mutex settingsMu;  // start-up writes once; readers may come from any task
 Settings settings;
 
+#ifndef BRINMAR_UPDATE_URL
+#define BRINMAR_UPDATE_URL ""
+#endif
+
+std::string builtinUpdateURL() { return std::string(trimSpace(BRINMAR_UPDATE_URL)); }
+
 Settings current() {
   std::lock_guard lock(settingsMu);
   return settings;
@@ -160,11 +166,13 @@ void applyCmdLine(const CmdLine& c) {
   Settings s;
   s.aiURL = std::string(trimSpace(c.aiserver));
   s.updURL = std::string(trimSpace(c.updateurl));
-  // In sample mode the update check runs only against a manifest given for tests.
+  // In sample mode the update check runs only against a manifest given for tests; elsewhere
+  // only when there is an address to ask.
   if (mock) {
     s.upd = !s.updURL.empty();
   } else {
-    s.upd = storeBuild().empty() && !packagedApp();
+    if (s.updURL.empty()) s.updURL = builtinUpdateURL();
+    s.upd = !s.updURL.empty() && storeBuild().empty() && !packagedApp();
   }
   {
     std::lock_guard lock(settingsMu);

@@ -56,13 +56,13 @@ void applyCmdLine(const CmdLine& c);
 
 // Sample mode (mockMode, mockKind, mockGuard): core/sample_mode.h, set here too.
 // The AI relay and update-manifest addresses: the option's text trimmed, else the
-// built-in address (the relay's is the build setting BRINMAR_RELAY_URL, empty by default;
-// no update address is built in).
+// built-in address (the build settings BRINMAR_RELAY_URL and BRINMAR_UPDATE_URL, both empty
+// by default; sample mode takes no built-in update address). Empty: not set up.
 std::string aiServerFlagURL();
 std::string updateURL();
 // Non-empty in a build made for an application store; empty here.
 std::string storeBuild();
-// Whether the self-update check loop runs.
+// Whether the self-update check loop runs: never without an update address.
 bool updEnabled();
 
 // Tests: back to the settings and the sample mode of a run without options.

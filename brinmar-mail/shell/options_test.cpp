@@ -130,6 +130,10 @@ TEST(ProcessSettings, FromTheOptions) {
 
   applyCmdLine(CmdLine{});
   EXPECT_FALSE(mockMode());
+  EXPECT_FALSE(updEnabled());  // a build given no update address checks nothing
+  c = CmdLine{};
+  c.updateurl = "https://upd.test/m.json";
+  applyCmdLine(c);
   EXPECT_TRUE(updEnabled());
   EXPECT_FALSE(noBrowser());
   resetProcessSettingsForTest();

@@ -16,7 +16,11 @@ namespace fs = std::filesystem;
 
 namespace brinmar {
 
-const std::string_view kGuidesOnline = "https://brinmar.example/guides/";
+#ifndef BRINMAR_GUIDES_URL
+#define BRINMAR_GUIDES_URL ""
+#endif
+
+const std::string_view kGuidesOnline = BRINMAR_GUIDES_URL;
 
 void to_json(Json& j, const GuideItem& g) {
   j = Json{{"id", g.id},       {"lang", g.lang},   {"file", g.file},

@@ -29,7 +29,7 @@ struct GuideManifest {
   std::vector<GuideItem> items;
 };
 
-// The online copies' folder when the list names none.
+// The online copies' folder when the list names none: a build setting, empty when not set up.
 extern const std::string_view kGuidesOnline;
 
 // The list from its text: empty when it does not decode; `online` defaulted; only items whose

@@ -28,6 +28,9 @@ TEST(Guides, ListKeepsPackedItemsAndChoiceFallsBackToAnyLanguage) {
         {"id":"manual","lang":"en","file":"m-en.pdf"}]})",
       [](std::string_view f) { return f != "gone.pdf"; });
   EXPECT_EQ(m.online, kGuidesOnline);
+  EXPECT_EQ(loadGuides(R"({"online":"https://g.test/"})", [](std::string_view) { return true; })
+                .online,
+            "https://g.test/");
   ASSERT_EQ(m.items.size(), 2u);  // a folder separator or a missing file drops the item
   EXPECT_EQ(findGuide(m, "quick", "ru")->file, "q-en.pdf");
   EXPECT_EQ(findGuide(m, "manual", "ru")->file, "m-en.pdf");
@@ -69,7 +72,7 @@ TEST_F(GuidesRoute, ListOpenAndPdf) {
   const Json list = json("GET", "/api/guides");
   EXPECT_EQ(list["app"], std::string(appVersion));
   EXPECT_FALSE(list["version"].get<std::string>().empty());
-  EXPECT_FALSE(list["online"].get<std::string>().empty());
+  EXPECT_EQ(list["online"], "");  // a build given no online address links nowhere
   ASSERT_EQ(list["items"].size(), 4u);
   for (const Json& it : list["items"]) {
     SCOPED_TRACE(it.dump());

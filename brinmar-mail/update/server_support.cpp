@@ -12,6 +12,7 @@
 #include <set>
 
 #include "core/clock.h"
+#include "core/sample_mode.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "bridge/eml_write.h"
@@ -193,6 +194,7 @@ Status takeRequest(server& s, const httplib::Request& req, Json& reply) {
   if (runeCount(it.text) > kTextMax) return fail("sup_long", "8000");
   if (!it.email.empty() && !emailOK(it.email)) return fail("sup_email");
   if (it.via != "direct" && it.via != "mail") return fail("bad_request", "via");
+  if (it.via == "mail" ? supportAddr().empty() : !supportDirectReady()) return fail("sup_unset");
   std::optional<Json> diag;
   if (!diagText.empty()) {
     auto d = supportCleanDiag(diagText);
@@ -317,6 +319,7 @@ Json listReply(server& s, bool light) {
   const SupportDB& db = supDB();
   Json j = counts(db);
   j["count"] = db.items.size();
+  j["addr"] = supportAddr();
   if (light) return j;
   Json items = Json::array();
   for (const SupportItem& it : db.items) items.push_back(supPub(it));
@@ -324,7 +327,8 @@ Json listReply(server& s, bool light) {
   j["email"] = db.lastEmail;
   j["target"] = supportTargetHost();
   j["limitKB"] = limitKB;
-  j["addr"] = supportAddr();
+  j["direct"] = supportDirectReady();
+  j["demo"] = mockMode();  // the target is a trial's, never the maker's
   Json exts = Json::array();
   for (const auto& e : supExts()) exts.push_back(e.first);
   j["exts"] = std::move(exts);

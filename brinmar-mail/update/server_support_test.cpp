@@ -105,6 +105,7 @@ class SupportRoute : public RouteTest {
     supResetForTest();
     setSampleMode({.on = true});
     ::setenv("BRINMAR_SUPPORT_URL", ep.url().c_str(), 1);
+    ::setenv("BRINMAR_SUPPORT_MAIL", "support@brinmar.example", 1);
     setLogSink([this](std::string_view m) {
       std::lock_guard l(logMu);
       logs.emplace_back(m);
@@ -115,6 +116,7 @@ class SupportRoute : public RouteTest {
     setLogSink(nullptr);
     supResetForTest();
     ::unsetenv("BRINMAR_SUPPORT_URL");
+    ::unsetenv("BRINMAR_SUPPORT_MAIL");
     mock()->setState("outlook", "", "");
     setSampleMode({});
     RouteTest::TearDown();
@@ -312,8 +314,9 @@ TEST_F(SupportRoute, DeliveryOutcomes) {
   // No reply carries the key.
   EXPECT_THAT(call("GET", "/api/support/list").body, Not(HasSubstr("\"key\"")));
   const Json light = json("GET", "/api/support/list?light=1");
-  EXPECT_EQ(light.size(), 3u);
+  EXPECT_EQ(light.size(), 4u);
   EXPECT_EQ(light["count"], 6);
+  EXPECT_EQ(light["addr"], "support@brinmar.example");  // the passage page's support button
   EXPECT_EQ(light["pending"], 3);
 }
 
@@ -406,6 +409,30 @@ TEST_F(SupportRoute, DemoDeliveryWithoutAddress) {
   EXPECT_EQ(json("GET", "/api/support/list")["target"], "demo");
 }
 
+TEST_F(SupportRoute, WithoutAddressesNothingIsDraftedOrSentAnywhere) {
+  ::unsetenv("BRINMAR_SUPPORT_MAIL");
+  EXPECT_EQ(err(send(form({{"via", "mail", "", ""}}))).first, "sup_unset");
+  EXPECT_EQ(json("GET", "/api/support/list")["addr"], "");
+  EXPECT_EQ(supportEntries(), 0u);
+
+  // A real start of a build given no endpoint: no demo delivery stands in for it.
+  ::unsetenv("BRINMAR_SUPPORT_URL");
+  setSampleMode({});
+  EXPECT_EQ(json("GET", "/api/support/list")["direct"], false);
+  EXPECT_EQ(err(send(form({}))).first, "sup_unset");
+  EXPECT_EQ(supportEntries(), 0u);
+  {
+    std::lock_guard lock(supMu);
+    supDB().items.push_back(
+        SupportItem{.localId = "a0a0a0a0a0a0a0a0", .via = "direct", .state = "queued"});
+  }
+  supportProcessQueue();
+  const Json it = json("GET", "/api/support/item?id=a0a0a0a0a0a0a0a0");
+  EXPECT_EQ(it["state"], "failed");
+  EXPECT_EQ(it["err"], "sup_unset");
+  EXPECT_EQ(supportPoll(true).count(), 0);
+}
+
 TEST_F(SupportRoute, RemoveDuringUploadIsRefusedAndUploadGoesOn) {
   ep.hold = true;
   httplib::Response r = send(form({}));
@@ -483,8 +510,11 @@ TEST_F(SupportRoute, ReplyCheck) {
     EXPECT_EQ(ep.gets.back(), "/api/support/T-1?k=k1");
     EXPECT_EQ(ep.gets.size(), 2u);  // the closed one of 121 days is never asked
   }
-  // A second check within 15 s does nothing.
-  supportPoll(true);
+  // A second check within 15 s does nothing and says how long the gap has left, so the loop
+  // makes the check asked for then instead of dropping it.
+  const auto rest = supportPoll(true);
+  EXPECT_GT(rest.count(), 0);
+  EXPECT_LE(rest, std::chrono::seconds(15));
   EXPECT_EQ(ep.gets.size(), 2u);
   // Read marks; then a 404 makes it gone and skipped from then on.
   EXPECT_EQ(json("POST", "/api/support/read", fmt::format(R"({{"ids":["{}"]}})", a))["unread"], 0);

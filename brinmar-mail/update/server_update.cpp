@@ -29,6 +29,7 @@ Json stateWith(const Link& l) {
   j["err"] = u.err;
   j["auto"] = updEnabled();
   j["store"] = updStoreInstall();
+  j["unset"] = updateURL().empty();  // no address in this build: nothing to check
   if (u.latest && newerThanCurrent(u.latest->version)) {
     const Manifest& m = *u.latest;
     const auto p = updPatchFor(m);

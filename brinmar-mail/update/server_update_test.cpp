@@ -97,6 +97,20 @@ TEST_F(UpdateRoute, AFreshStateOffersNothing) {
   EXPECT_EQ(errCode("POST", "/api/update/download", "{}"), "upd_none");
 }
 
+TEST_F(UpdateRoute, WithoutAnAddressTheCheckSaysNotSetUp) {
+  applyCmdLine(CmdLine{});
+  EXPECT_EQ(json("GET", "/api/update")["unset"], true);
+  EXPECT_EQ(errCode("POST", "/api/update/check", "{}"), "upd_unset");
+  EXPECT_EQ(json("GET", "/api/update")["err"], "");
+  EXPECT_EQ(json("GET", "/api/ui/status")["net"], "unknown");
+
+  CmdLine c;
+  c.mock = true;
+  c.updateurl = "http://127.0.0.1:1/manifest.json";
+  applyCmdLine(c);
+  EXPECT_EQ(json("GET", "/api/update")["unset"], false);
+}
+
 TEST_F(UpdateRoute, TheOfferCarriesSizeCostAndTimeOnTheLink) {
   // 50 MiB, with no patch from the running bytes.
   Manifest m{.product = "Brinmar",

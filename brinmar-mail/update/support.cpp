@@ -36,9 +36,16 @@ std::mutex supMu;
 
 namespace {
 
-// The maker's endpoint and mail address.
-constexpr std::string_view kSupportEndpoint = "https://support.brinmar.example/api/support";
-constexpr std::string_view kSupportMail = "support@brinmar.example";
+#ifndef BRINMAR_SUPPORT_URL
+#define BRINMAR_SUPPORT_URL ""
+#endif
+#ifndef BRINMAR_SUPPORT_MAIL
+#define BRINMAR_SUPPORT_MAIL ""
+#endif
+
+// The maker's endpoint and mail address, settings of a build; empty: not set up.
+constexpr std::string_view kSupportEndpoint = BRINMAR_SUPPORT_URL;
+constexpr std::string_view kSupportMail = BRINMAR_SUPPORT_MAIL;
 
 constexpr size_t kAnswerMax = size_t(1) << 20;
 constexpr auto kUploadTimeout = std::chrono::minutes(10);
@@ -180,8 +187,14 @@ std::chrono::minutes backoff(int tries, std::string_view code) {
 }
 
 void supportAttempt(SupportItem it, std::shared_ptr<SupProg> prog) {
-  const bool demo = supportTarget().empty();
-  Result<SupResult> r = demo ? demoPost(it, *prog) : supportPost(it, *prog);
+  // Demo delivery is sample mode's alone: a real ship without an endpoint sends nowhere.
+  const std::string target = supportTarget();
+  Result<SupResult> r = std::unexpected(BErr{.code = "sup_unset"});
+  if (!target.empty()) {
+    r = supportPost(it, *prog);
+  } else if (mockMode()) {
+    r = demoPost(it, *prog);
+  }
   std::lock_guard lock(supMu);
   progs.erase(it.localId);
   SupportItem* cur = supFind(it.localId);
@@ -365,7 +378,7 @@ Json supPub(const SupportItem& it) {
 }
 
 std::string supportTarget() {
-  if (!mockMode()) return std::string(kSupportEndpoint);
+  if (!mockMode()) return std::string(trimSpace(kSupportEndpoint));
   const char* env = std::getenv("BRINMAR_SUPPORT_URL");
   std::string url(trimSpace(env ? env : ""));
   while (url.ends_with('/')) url.pop_back();
@@ -384,7 +397,13 @@ std::string supportTargetHost() {
   return std::string(host.substr(host.find('@') == std::string_view::npos ? 0 : host.find('@') + 1));
 }
 
-std::string supportAddr() { return std::string(kSupportMail); }
+std::string supportAddr() {
+  // Sample mode may be given an address for trials, as it is given an endpoint.
+  const char* env = mockMode() ? std::getenv("BRINMAR_SUPPORT_MAIL") : nullptr;
+  return std::string(trimSpace(env && *env ? env : kSupportMail));
+}
+
+bool supportDirectReady() { return mockMode() || !supportTarget().empty(); }
 
 const std::vector<std::pair<std::string_view, std::string_view>>& supExts() {
   static const std::vector<std::pair<std::string_view, std::string_view>> t = [] {
@@ -513,6 +532,7 @@ void supportProcessQueue() {
 }
 
 Result<DraftResult> supportDraft(App& a, const SupportItem& it) {
+  if (supportAddr().empty()) return fail("sup_unset");
   const Labels& L = labels(it.lang);
   const std::string_view typeLabel = it.type == "problem"    ? L.problem
                                      : it.type == "idea"     ? L.idea
@@ -560,9 +580,9 @@ Result<DraftResult> supportDraft(App& a, const SupportItem& it) {
   return a.getBridge()->CreateDraft(d);
 }
 
-void supportPoll(bool force) {
+std::chrono::milliseconds supportPoll(bool force) {
   const std::string target = supportTarget();
-  if (target.empty()) return;
+  if (target.empty()) return {};
   struct Job {
     std::string localId, id, key;
   };
@@ -571,7 +591,11 @@ void supportPoll(bool force) {
     std::lock_guard lock(supMu);
     supDB();
     const Time wall = wallNow();
-    if (!polled.isZero() && wall.sub(polled) < kPollGap) return;
+    if (!polled.isZero() && wall.sub(polled) < kPollGap) {
+      using std::chrono::milliseconds;
+      const auto rest = std::chrono::duration_cast<milliseconds>(kPollGap - wall.sub(polled));
+      return std::clamp(rest, milliseconds(1), milliseconds(kPollGap));  // the clock may step back
+    }
     polled = wall;
     const Time clock = now();
     for (const SupportItem& it : db.items) {
@@ -616,6 +640,7 @@ void supportPoll(bool force) {
     // Saved at once, so what this check took survives a stop even if a later call fails.
     supSave();
   }
+  return {};
 }
 
 void supportWake() {
@@ -626,7 +651,7 @@ void supportWake() {
 }
 
 void supportLoop(std::stop_token stop) {
-  const auto waitFor = [&stop](std::chrono::seconds d) {
+  const auto waitFor = [&stop](std::chrono::milliseconds d) {
     std::unique_lock lock(wakeMu);
     wakeCv.wait_for(lock, stop, d, [] { return wakePending; });
     wakePending = false;
@@ -637,8 +662,15 @@ void supportLoop(std::stop_token stop) {
   }
   while (!stop.stop_requested()) {
     supportProcessQueue();
-    supportPoll(pollNow.exchange(false));
-    waitFor(std::chrono::seconds(60));
+    const bool force = pollNow.exchange(false);
+    const std::chrono::milliseconds rest = supportPoll(force);
+    // A check asked for too soon after the last one is made once the gap has passed.
+    if (force && rest.count() > 0) {
+      pollNow = true;
+      waitFor(rest);
+    } else {
+      waitFor(std::chrono::seconds(60));
+    }
   }
 }
 

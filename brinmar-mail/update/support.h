@@ -101,13 +101,17 @@ std::shared_ptr<SupProg> supProgOf(std::string_view localId);
 // `total`. Caller holds supMu.
 Json supPub(const SupportItem& it);
 
-// The upload address: outside sample mode the maker's endpoint; in it BRINMAR_SUPPORT_URL
-// (trimmed, "/api/support" appended unless there), empty for demo delivery.
+// The upload address: outside sample mode the maker's endpoint (a build setting, empty when
+// not set up); in it the environment's BRINMAR_SUPPORT_URL (trimmed, "/api/support" appended
+// unless there), empty for demo delivery.
 std::string supportTarget();
 // "demo" without an address, else its host (and port); "" when it does not parse.
 std::string supportTargetHost();
-// The maker's support mail address.
+// The maker's support mail address (a build setting; in sample mode the environment's
+// BRINMAR_SUPPORT_MAIL first); empty when not set up.
 std::string supportAddr();
+// Whether a direct request can go anywhere: an endpoint, or sample mode's demo delivery.
+bool supportDirectReady();
 // The accepted attachment extensions with their content types (22, sorted).
 const std::vector<std::pair<std::string_view, std::string_view>>& supExts();
 // The content type of an attachment by its extension.
@@ -133,8 +137,9 @@ void supportProcessQueue();
 [[nodiscard]] Result<DraftResult> supportDraft(App& a, const SupportItem& it);
 
 // One reply check of the sent requests (each at most every 30 minutes unless `force`; the
-// whole check at most every 15 s). Holds supMu only to choose and to apply.
-void supportPoll(bool force);
+// whole check at most every 15 s). Holds supMu only to choose and to apply. Returns zero, or,
+// when refused for the 15 s gap, the time the gap has left.
+std::chrono::milliseconds supportPoll(bool force);
 // Asks the loop for a forced reply check now.
 void supportWake();
 // supportLoop (update/update.h) runs the queue pass and the reply check.

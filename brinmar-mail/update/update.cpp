@@ -519,7 +519,10 @@ UpdSnap updSnapshot() {
 Status updCheck() {
   if (updStoreInstall()) return {};
   ensureLoaded();
-  NetReq req{.method = "GET", .url = updateURL(), .maxBody = kMaxManifestReply};
+  // Nothing was asked, so the state (and the ship's link) learn nothing.
+  const std::string url = updateURL();
+  if (url.empty()) return std::unexpected(berr("upd_unset"));
+  NetReq req{.method = "GET", .url = url, .maxBody = kMaxManifestReply};
   req.headers = {{"User-Agent", "Brinmar/" + std::string(appVersion)},
                  {"Cache-Control", "no-cache"}};
   auto r = netClient(45s).send(std::move(req));

@@ -50,7 +50,8 @@ std::string updDir();
 bool updStoreInstall();
 
 // One check of the manifest address. Fails with "upd_net", "upd_server" or "upd_sig"; a 404
-// records the check and is no error. Takes no lock while on the network.
+// records the check and is no error. Without an address fails with "upd_unset" and records
+// nothing. Takes no lock while on the network.
 [[nodiscard]] Status updCheck();
 // Checks 15 s after start, then hourly once 6 h have passed since the last check; returns at
 // once without updEnabled or on a store installation, else when stopped.

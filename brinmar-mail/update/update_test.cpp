@@ -212,6 +212,20 @@ TEST_F(Upd, LoopChecksAfter15sThenHourlyOnceSixHoursPassed) {
   EXPECT_TRUE(waits.empty());
 }
 
+TEST_F(Upd, WithoutAnAddressNothingIsAskedOrRecorded) {
+  applyCmdLine(CmdLine{});  // a real start of a build given no update address
+  EXPECT_EQ(updateURL(), "");
+  EXPECT_FALSE(updEnabled());
+  updLoop(std::stop_token());
+  EXPECT_TRUE(waits.empty());  // the schedule does not run
+  EXPECT_EQ(code(updCheck()), "upd_unset");
+  const UpdSnap s = updSnapshot();
+  EXPECT_EQ(s.err, "");  // not a network failure: the status bar keeps "unknown"
+  EXPECT_EQ(s.checked, 0);
+  EXPECT_TRUE(stored().is_null());
+  EXPECT_TRUE(srv.log().empty());
+}
+
 TEST_F(Upd, LoopEndsWhenStoppedDuringItsRealWait) {
   UpdHooks h;  // the built-in waits
   setUpdHooksForTest(h);

@@ -846,6 +846,8 @@ addI18n({
   'e.sup_shot': ['Не удалось прочитать снимок экрана.', 'The screenshot could not be read.'],
   'e.sup_long': ['Текст длиннее {0} символов.', 'The text is longer than {0} characters.'],
   'e.sup_rejected': ['Сервер не принял запрос: {0}', 'The server rejected the request: {0}'],
+  'e.sup_unset': ['Связь с поддержкой Brinmar не настроена в этой программе.',
+    'Brinmar support is not set up in this program.'],
   'e.sup_net': ['Нет связи с сервером Brinmar.', 'No connection to the Brinmar server.'],
   'e.sup_server': ['Сервер Brinmar временно недоступен.', 'The Brinmar server is temporarily unavailable.'],
   'e.sup_rate': ['Слишком много запросов за час — следующая попытка через час.',

@@ -2,7 +2,6 @@
 // and online links, the step-by-step window's buttons and note, and opening a guide.
 
 var GUIDES_LIST = null;  // the reply of /api/guides once read
-const GUIDES_ONLINE = 'https://brinmar.example/guides/';
 ICONS.bolt = 'M13 2L4 14h7l-1 8 9-12h-7l1-8z';
 
 // The guide of that id in the interface language, else the first of that id; null when none.
@@ -12,7 +11,7 @@ function guidePick(id) {
 }
 
 function guideOnline(g) {
-  return ((GUIDES_LIST && GUIDES_LIST.online) || GUIDES_ONLINE) + g.file;
+  return GUIDES_LIST.online + g.file;
 }
 
 // "Guide for version {0} · {1}", the date with non-breaking spaces.
@@ -22,6 +21,8 @@ function guidesVersionLine() {
 }
 
 function guidesLinks() {
+  // A build given no online address has the packed copies only.
+  if (!GUIDES_LIST || !GUIDES_LIST.online) return el('span', {class: 'muted', text: t('gd.online') + ': ' + t('gd.unset')});
   const links = [];
   for (const [id, key] of [['manual', 'gd.linkManual'], ['quick', 'gd.linkQuick']]) {
     const g = guidePick(id);
@@ -109,6 +110,7 @@ addI18n({
   'gd.quick': ['Быстрый старт (PDF)', 'Quick start (PDF)'],
   'gd.version': ['Руководство для версии {0} · {1}', 'Guide for version {0} · {1}'],
   'gd.online': ['Онлайн-версия', 'Online version'],
+  'gd.unset': ['не настроена в этой программе', 'not set up in this program'],
   'gd.linkManual': ['руководство', 'user guide'],
   'gd.linkQuick': ['быстрый старт', 'quick start'],
   'gd.noteHead': ['Руководство и быстрый старт', 'User guide and quick start'],

@@ -523,6 +523,8 @@ addI18n({
   'upd.latest': ['У вас последняя версия ({0}).', 'You have the latest version ({0}).'],
   'upd.store': ['Программу обновляет магазин приложений.', 'The app store keeps this program up to date.'],
   'upd.failed': ['Не удалось проверить обновления.', 'Couldn’t check for updates.'],
+  'e.upd_unset': ['Адрес обновлений не настроен в этой программе: проверка по сети не выполняется. Обновление можно установить из файла.',
+    'The update address is not set up in this program: nothing is checked online. An update can be installed from a file.'],
   'e.upd_net': ['Нет связи с сервером обновлений.', 'The update server can’t be reached.'],
   'e.upd_server': ['Сервер обновлений ответил ошибкой.', 'The update server answered with an error.'],
   'e.upd_sig': ['Подпись обновления не прошла проверку — оно не будет установлено.',

@@ -398,9 +398,11 @@ function sbDraw() {
   }
   const ai = $('sbAi');
   if (ai) {
-    const on = !!(STATE && STATE.ai && STATE.ai.enabled);
+    // The demo ship's AI answers every button without a key: neither "off" nor the real thing.
+    const s = (STATE && STATE.ai) || {};
+    const on = !!(s.enabled || s.demo);
     put(ai, el('i', {class: 'dot ' + (on ? 'on' : 'unknown')}),
-      el('span', {text: t(on ? 'sb.aiOn' : 'sb.aiOff')}));
+      el('span', {text: t(s.demo ? 'sb.aiDemo' : on ? 'sb.aiOn' : 'sb.aiOff')}));
   }
   const ver = $('sbVer');
   if (ver) {
@@ -1218,6 +1220,7 @@ addI18n({
   'sb.netUnknown': ['Связь ещё не проверялась', 'Not checked yet'],
   'sb.aiOn': ['ИИ вкл.', 'AI on'],
   'sb.aiOff': ['ИИ выкл.', 'AI off'],
+  'sb.aiDemo': ['демо-ИИ (без ключа)', 'demo AI (no key)'],
   'src.mail': ['почта', 'e-mail'],
   'src.manual': ['вручную', 'manual'],
   'src.report': ['отчёт', 'report'],

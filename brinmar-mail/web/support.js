@@ -4,7 +4,7 @@
 
 ICONS.support = 'M12 21a9 9 0 1 0-8-4.9L3 21l4.9-1A9 9 0 0 0 12 21zM9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-.6.3-1 .8-1 1.5v.7M12 17h.01';
 
-var SUP = {unread: 0, pending: 0, count: 0, list: null, listDlg: null, toastShown: 0, busy: false};
+var SUP = {unread: 0, pending: 0, count: 0, addr: null, list: null, listDlg: null, toastShown: 0, busy: false};
 const SUP_MAX_FILES = 10;
 const SUP_MAX_BYTES = 10 * 1024 * 1024;
 const SUP_JPEG_ABOVE = 1.5 * 1024 * 1024;
@@ -54,6 +54,7 @@ function supCounts(v) {
   SUP.unread = v.unread || 0;
   SUP.pending = v.pending || 0;
   if (v.count !== undefined) SUP.count = v.count;
+  if (typeof v.addr === 'string') SUP.addr = v.addr;
   supHeaderText();
   if (grew && !SUP.listDlg) {
     toast(t('sup.replied'), {action: {label: t('sup.open'), fn: supListOpen}});
@@ -583,8 +584,14 @@ function supDialog(st) {
     supCounts(st.list);
     if (!email.value && st.list.email) email.value = st.list.email;
     if (foot && foot.firstChild) foot.firstChild.textContent = t('sup.mine') + (st.list.count ? ` (${st.list.count})` : '');
-    note.textContent = t('sup.ways', st.list.addr || '');
-    if (st.list.target && !/(^|\.)brinmar\.example(:\d+)?$/.test(st.list.target)) {
+    // A build without the support addresses says so instead of drafting or sending nowhere.
+    const mailBtn = foot && foot.children[2], sendBtn = foot && foot.lastChild;
+    if (mailBtn) mailBtn.disabled = !st.list.addr;
+    if (sendBtn) sendBtn.disabled = st.list.direct === false;
+    note.textContent = st.list.addr && st.list.direct !== false ? t('sup.ways', st.list.addr)
+      : !st.list.addr && st.list.direct === false ? t('e.sup_unset')
+      : !st.list.addr ? t('sup.noMail') : t('sup.noDirect');
+    if (st.list.demo && st.list.target) {
       target.hidden = false;
       target.textContent = t('sup.demoTarget', st.list.target);
     }
@@ -848,6 +855,10 @@ addI18n({
     'Можно отправить его и через судовую почту на {0}.',
   'The request goes straight to the Brinmar site and waits for the internet when there is none. ' +
     'You can also send it via ship e-mail to {0}.'],
+  'sup.noMail': ['Отправка через судовую почту не настроена в этой программе: запрос уходит только напрямую.',
+    'Sending via ship e-mail is not set up in this program: the request goes directly only.'],
+  'sup.noDirect': ['Прямая отправка не настроена в этой программе: запрос можно отправить только через судовую почту.',
+    'Direct sending is not set up in this program: the request can go via ship e-mail only.'],
   'sup.demoTarget': ['Отправка на (демо): {0}', 'Sending to (demo): {0}'],
   'sup.size': ['Размер: {0}', 'Size: {0}'],
   'sup.tooLarge': ['Слишком много: {0} из {1}. Уберите часть файлов.', 'Too large: {0} of {1}. Remove some files.'],

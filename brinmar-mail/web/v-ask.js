@@ -96,13 +96,15 @@ function askInstallCard(st) {
     if (ins.from === 'net') card.append(el('p', {class: 'muted', text: t('ask.resume')}));
   } else {
     if (ins.err) card.append(el('p', {class: 'err', id: 'askInstallErr', text: laiErr(ins.err)}));
+    // Without a download source (address and digests of a build) only a folder can install.
+    const net = st.download !== false;
     card.append(el('p', {text: t('ask.space', askGB(st.size))}),
       el('div', {class: 'row'},
-        el('button', {type: 'button', class: 'btn primary', id: 'askDownload',
+        net && el('button', {type: 'button', class: 'btn primary', id: 'askDownload',
           text: t('ask.download', askGB(st.size)), onclick: () => askAction({install: true})}),
-        el('button', {type: 'button', class: 'btn', id: 'askUsb', text: t('ask.usb'),
+        el('button', {type: 'button', class: 'btn' + (net ? '' : ' primary'), id: 'askUsb', text: t('ask.usb'),
           onclick: () => askAction({pick: true})})),
-      el('p', {class: 'muted', text: t('ask.ashore')}));
+      el('p', {class: 'muted', id: 'askAshore', text: t(net ? 'ask.ashore' : 'ask.noNet')}));
   }
   card.append(askSlowNote(st.cpu) || '', askAbout());
   return card;
@@ -368,6 +370,8 @@ addI18n({
   'ask.resume': ['Загрузка продолжится с того места, где остановилась.', 'The download will continue where it stopped.'],
   'ask.space': ['Для установки нужно {0} ГБ на диске — один раз.', 'Installing needs {0} GB of disk space — once.'],
   'ask.download': ['Скачать и установить ({0} ГБ)', 'Download and install ({0} GB)'],
+  'ask.noNet': ['В этой программе нет адреса загрузки помощника. Установите его из папки или с USB-флешки: файлы даст поддержка Brinmar.',
+    'This program has no download address for the assistant. Install it from a folder or a USB stick: Brinmar support gives the files.'],
   'ask.usb': ['Установить с USB-флешки', 'Install from a USB stick'],
   'ask.ashore': ['Если интернет на судне дорогой: скачайте файлы помощника на берегу (ссылку даст поддержка Brinmar), скопируйте их на флешку и выберите эту папку.',
     'If the ship’s internet is expensive: download the assistant files ashore (Brinmar support gives the link), copy them to a USB stick and choose that folder.'],
@@ -419,6 +423,12 @@ addI18n({
   'e.lai_start': ['Помощник не запустился ({0}). Возможно, мало памяти — закройте другие программы.',
     'The assistant did not start ({0}). Memory may be short — close other programs.'],
   'e.lai_run': ['Помощник не ответил: {0}', 'The assistant did not answer: {0}'],
+  'e.lai_nosrc': ['Загрузка не настроена в этой программе — установите помощника из папки или с USB-флешки.',
+    'Downloading is not set up in this program — install the assistant from a folder or a USB stick.'],
+  'e.lai_type': ['Этот тип файла помощник не читает.', 'The assistant does not read this type of file.'],
+  'e.lai_job': ['Этот вопрос больше не отслеживается — задайте его снова.', 'This question is no longer tracked — ask it again.'],
+  'e.lai_nodocs': ['В документах судна ответа не нашлось.', 'Nothing in the ship’s documents answers this.'],
+  'e.lai_timeout': ['Помощник не ответил вовремя.', 'The assistant did not answer in time.'],
   'e.lai_cancel': ['Остановлено.', 'Stopped.'],
   'e.lai_q': ['Введите вопрос.', 'Type a question.'],
 });

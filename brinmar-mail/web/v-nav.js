@@ -770,15 +770,21 @@ navSettingsHook();
 // ---- the passage page ----
 
 var NV = {ov: null, src: null, peer: null, log: null, timer: null, tick: 0};
-const NAV_SUPPORT = 'support@brinmar.example';
 
 function nvRow(label, value) {
   return `<tr><th>${esc(label)}</th><td>${value}</td></tr>`;
 }
 
+// The support mail address the program was built with ('' when none, null before the first ask).
+function nvSupportAddr() {
+  return typeof SUP === 'object' && SUP ? SUP.addr : null;
+}
+
 function nvSupportHTML() {
-  return `<div class="box info nv-sup"><b>${esc(t('gp.supT'))}</b><p>${esc(t('gp.supD'))}</p>` +
-    `<button type="button" class="btn sm" data-act="support">${esc(t('gp.supBtn', NAV_SUPPORT))}</button></div>`;
+  const addr = nvSupportAddr();
+  const act = addr === '' ? `<p class="muted">${esc(t('e.sup_unset'))}</p>`
+    : `<button type="button" class="btn sm" data-act="support">${esc(addr ? t('gp.supBtn', addr) : t('gp.supBtn0'))}</button>`;
+  return `<div class="box info nv-sup"><b>${esc(t('gp.supT'))}</b><p>${esc(t('gp.supD'))}</p>${act}</div>`;
 }
 
 function nvSupportMail() {
@@ -786,8 +792,12 @@ function nvSupportMail() {
   const ship = [p.vessel ? (p.prefix ? p.prefix + ' ' : '') + p.vessel : '', p.imo ? 'IMO ' + p.imo : '',
     p.mmsi ? 'MMSI ' + p.mmsi : ''].filter(Boolean).join(', ') || 'Brinmar';
   const body = t('gp.supQ', ship, BQX.version || '');
-  return api('/api/draft', {body: {to: [NAV_SUPPORT], subject: t('gp.supSubj', ship), body, kind: 'new'}})
-    .then((r) => draftToast(r, 1));
+  return api('/api/support/list?light=1').then((v) => {
+    if (typeof supCounts === 'function') supCounts(v);
+    if (!v.addr) return toast(t('e.sup_unset'), {err: true});
+    return api('/api/draft', {body: {to: [v.addr], subject: t('gp.supSubj', ship), body, kind: 'new'}})
+      .then((r) => draftToast(r, 1));
+  });
 }
 
 // A receiver's error as the user reads it: a known code explained with the port, else the
@@ -1280,6 +1290,7 @@ addI18n({
   'gp.supD': ['Напишите нам — подскажем, как подключить GPS на вашем судне (через сеть мостика или кабелем). В письме уже есть вопросы: ответьте на то, что знаете.',
     'Write to us — we will tell you how to connect the GPS on your ship (via the bridge network or a cable). The e-mail already has the questions: answer what you know.'],
   'gp.supBtn': ['Написать на {0}', 'Write to {0}'],
+  'gp.supBtn0': ['Написать в поддержку Brinmar', 'Write to Brinmar support'],
   'gp.supSubj': ['Подключить GPS к Brinmar — {0}', 'Connect GPS to Brinmar — {0}'],
   'gp.supQ': ['Судно: {0}\nВаше имя и должность:\nЕсть ли на борту электромеханик:\nНа каком ПК работает Brinmar:\nВ одной ли сети ПК с ECDIS, VDR или мультиплексором:\nЕсть ли права администратора:\nGPS (марка, модель, выходы NMEA):\nECDIS (марка, модель, выходы NMEA):\nМультиплексор (марка, модель):\nМожно ли проложить кабель:\nРазрешает ли компания подключение:\nИнтернет на судне:\nПриложите фото разъёмов и табличек, если можно.\nВерсия программы: {1}\n',
     'Ship: {0}\nYour name and rank:\nIs an electrical officer on board:\nWhere Brinmar runs (which PC):\nDoes the PC share a network with the ECDIS, VDR or multiplexer:\nAdministrator rights on the PC:\nGPS (make, model, NMEA outputs):\nECDIS (make, model, NMEA outputs):\nMultiplexer (make, model):\nCan a cable be run:\nDoes the company allow the connection:\nShip’s internet link:\nPlease attach photos of the connectors and name plates if you can.\nProgram version: {1}\n'],

@@ -254,7 +254,8 @@ function aiCardDraw(root) {
   const modelOpts = models.map((m) => [m.id, aiModelName(m)]);
   if (cur && !models.some((m) => m.id === cur)) modelOpts.unshift([cur, cur]);
   const proxy = fieldHTML({id: 'ai-proxy', label: t('st.aiProxy'), value: e.proxy, ph: 'http://host:3128'});
-  let body = `<label class="chk"><input type="checkbox" id="ai-on"${e.enabled ? ' checked' : ''}> ${esc(t('st.aiOn'))}</label>` +
+  let body = (ai.demo ? `<p class="box info" id="ai-demo"><b>${esc(t('sb.aiDemo'))}</b> — ${esc(t('st.aiDemo'))}</p>` : '') +
+    `<label class="chk"><input type="checkbox" id="ai-on"${e.enabled ? ' checked' : ''}> ${esc(t('st.aiOn'))}</label>` +
     fieldHTML({id: 'ai-provider', kind: 'select', label: t('st.aiProvider'), value: e.provider,
       opts: provs.map((x) => [x, x === 'brinmar' ? t('st.aiBuiltin') : x === 'anthropic' ? 'Anthropic' : 'Gemini'])});
   if (!own) {
@@ -378,6 +379,7 @@ async function updCardDraw(root) {
     put(box, ...kids);
     return;
   }
+  if (st.unset) kids.push(el('p', {class: 'muted', id: 'setUpdUnset', text: t('e.upd_unset')}));
   if (st.err) kids.push(el('p', {class: 'err', text: has('e.' + st.err) ? t('e.' + st.err) : t('upd.failed')}));
   const u = st.update;
   if (u) {
@@ -410,7 +412,7 @@ async function updCardDraw(root) {
     }
     redraw();
   });
-  kids.push(el('div', {class: 'row'}, act(t('sh.miUpd'), () => updPost('/api/update/check')),
+  kids.push(el('div', {class: 'row'}, !st.unset && act(t('sh.miUpd'), () => updPost('/api/update/check')),
     el('label', {class: 'btn sm ghost'}, t('st.updFile'), file)));
   put(box, ...kids);
 }
@@ -1081,6 +1083,8 @@ addI18n({
   'st.badDays': ['Дни напоминаний — целые числа через запятую, например 90, 30, 7',
     'Reminder days are whole numbers separated by commas, e.g. 90, 30, 7'],
   'st.badNum': ['Проверьте число в поле «{0}»', 'Check the number in “{0}”'],
+  'st.aiDemo': ['на демо-судне кнопки ИИ отвечают образцами ответов. С ключом ответит настоящий ИИ.',
+    'on the demo ship the AI buttons answer with sample answers. With a key the real AI answers.'],
   'st.aiOn': ['Включить ИИ-помощника', 'Turn the AI helper on'],
   'st.aiProvider': ['Поставщик', 'Provider'],
   'st.aiBuiltin': ['Встроенный ИИ', 'Built-in AI'],

@@ -55,12 +55,40 @@ function srclPoll(card) {
   }, 1500);
 }
 
+// With the browser window closed: opens the first saved link in it and says so; without a
+// saved link, names the button that opens one ("Add link"). False when nothing was opened.
+async function srclOpenWindow() {
+  const link = ((SRC.view && SRC.view.sources) || []).find((x) => /^https?:/i.test(x.url || ''));
+  if (!link) {
+    toast(t('srcl.noWin'), {err: true});
+    return false;
+  }
+  try {
+    await api('/api/sources/open', {body: {url: link.url}});
+  } catch (e) {
+    toastErr(e);
+    return false;
+  }
+  toast(t('srcl.opened', link.name || srcHost(link.url)));
+  return true;
+}
+
+// One call of the card; the closed window is opened once and the call made again.
+async function srclCall(path, body) {
+  try {
+    return await api(path, {body});
+  } catch (e) {
+    if (e.code !== 'src_notopen' || !(await srclOpenWindow())) throw e;
+    return api(path, {body});
+  }
+}
+
 async function srclToggle(card, on) {
   srclStop();
   try {
-    srclSet(await api('/api/sources/learn', {body: {on}}));
+    srclSet(await srclCall('/api/sources/learn', {on}));
   } catch (e) {
-    toastErr(e);
+    if (e.code !== 'src_notopen') toastErr(e);
     srclSet(null);
   }
   srclState(card);
@@ -169,13 +197,13 @@ async function srclCollect(mode) {
   try {
     let r;
     try {
-      r = await api('/api/sources/collect', {body: {mode}});
+      r = await srclCall('/api/sources/collect', {mode});
       if (r.ask) {
         if (!(await srclAsk(r))) return;
-        r = await api('/api/sources/collect', {body: {mode, confirm: true}});
+        r = await srclCall('/api/sources/collect', {mode, confirm: true});
       }
     } catch (e) {
-      return toastErr(e);
+      return e.code === 'src_notopen' ? undefined : toastErr(e);
     }
     const {res, stopped} = await srclFollow(mode);
     if ((res && res.cancelled && !res.done) || (stopped && (!res || !res.done))) {
@@ -232,6 +260,9 @@ addI18n({
   'srcl.learn': ['Изучить эту систему', 'Learn this system'],
   'srcl.on': ['Изучение: откройте нужные разделы в окне браузера — я записываю форму запросов (не данные).',
     'Learning: open the sections you need in the browser window — I record the shape of the calls (not the data).'],
+  'srcl.noWin': ['Окно браузера не открыто. Нажмите «Добавить ссылку» и откройте адрес вашей системы.',
+    'The browser window is not open. Press “Add link” and open your system’s address.'],
+  'srcl.opened': ['Открываю {0} в окне браузера.', 'Opening {0} in the browser window.'],
   'srcl.off': ['Изучение выключено.', 'Learning is off.'],
   'srcl.count': ['Найдено запросов данных: {0}', 'Data calls discovered: {0}'],
   'srcl.lists': ['списков: {0}', '{0} lists'],

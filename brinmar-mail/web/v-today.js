@@ -124,7 +124,9 @@ function todayCards(d, env) {
     const hours = due ? (due - now) / HOUR : null;
     add({key: 'ad:' + c.mailId, kind: 'forms', level: hours !== null && hours < 96 ? 'warn' : 'info',
       icon: 'doc', title: t('td.formsT', c.fromName || c.from || c.agent || ''),
-      reason: c.subject || '', btn: t('td.formsBtn'), href: '#/docs/autodocs?mail=' + encodeURIComponent(c.mailId),
+      reason: c.subject || '', btn: t('td.formsBtn'),
+      // The reply of that very mail; the documents' own page names no mail.
+      run: typeof adReplyDialog === 'function' ? () => adReplyDialog(c) : null, href: '#/docs/home',
       boost: formBoost(hours) - 60 * formsSeen++, roles: ['master', 'co', '2o'],
       dismiss: () => api('/api/autodocs/dismiss', {body: {mail: c.mailId}}).catch(() => {})});
   }

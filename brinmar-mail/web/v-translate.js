@@ -121,13 +121,37 @@ function noPackBox(box, err, from, to, onReady, onAI) {
       poll();
     });
   }
+  // With no pack at all the catalogue's silence says nothing about the language: offer the import.
+  const none = !((MT.packs && MT.packs.packs) || []).length;
+  let imp = null;
+  if (none) {
+    const file = el('input', {type: 'file', accept: '.zip,application/zip', hidden: true});
+    file.addEventListener('change', async () => {
+      const f = file.files && file.files[0];
+      file.value = '';
+      if (!f) return;
+      const form = new FormData();
+      form.append('file', f, f.name);
+      try {
+        const r = await api('/api/mt/import', {form});
+        toast(t('st.mtAdded', ((r && r.added) || []).join(', ')));
+        await mtPacks(true);
+      } catch (e) {
+        toastErr(e);
+        return;
+      }
+      if (onReady) onReady();
+    });
+    imp = el('label', {class: 'btn', id: 'mtImport'}, t('mt.import'), file);
+  }
   put(box, el('div', {class: 'card warn mt-nopack'},
     el('p', {text: t('mt.need', langName(src), langName(to), names)}),
-    offline ? null : el('p', {class: 'muted', text: t('mt.noCat')}),
+    none ? el('p', {class: 'muted', id: 'mtNone', text: t('mt.noPacks')})
+      : offline ? null : el('p', {class: 'muted', text: t('mt.noCat')}),
     state,
-    el('div', {class: 'row'}, dl,
-      el('button', {type: 'button', class: 'btn ai', text: t('mt.useAI'), onclick: () => onAI && onAI()}),
-      el('a', {href: '#/settings?lang=1', class: 'btn ghost', text: t('mt.packs')}))));
+    el('div', {class: 'row'}, dl, imp,
+      onAI && el('button', {type: 'button', class: 'btn ai', text: t('mt.useAI'), onclick: () => onAI()}),
+      !none && el('a', {href: '#/settings?lang=1', class: 'btn ghost', text: t('mt.packs')}))));
 }
 
 // The translation widget in `root`: {setMail, setText, run, getState, setState, el, res}.
@@ -590,6 +614,9 @@ addI18n({
     'To translate {0} → {1} offline, a language pack is needed: {2}.'],
   'mt.noCat': ['Этого языка нет в офлайн-каталоге — используйте ИИ.', 'This language is not in the offline catalogue — use AI.'],
   'mt.useAI': ['Перевести с ИИ', 'Translate with AI'],
+  'mt.noPacks': ['Языковые пакеты не установлены: импортируйте их (файл .zip) или переведите с ИИ.',
+    'No language packs installed: import them (a .zip file) or translate with AI.'],
+  'mt.import': ['Импорт пакетов', 'Import packs'],
   'mt.packs': ['Языковые пакеты', 'Language packs'],
   'copy': ['Копировать', 'Copy'], 'copied': ['Скопировано', 'Copied'],
   'tr.t': ['Перевод', 'Translate'],

@@ -40,6 +40,22 @@ test('every AI button of the demo ship answers offline', {skip}, async (t) => {
   t.after(() => assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []));
   const last = (task) => runs.filter((r) => r.task === task).pop();
 
+  await t.test('the status bar and Settings show the demo AI, not "AI off"', async () => {
+    await page.waitForFunction(() => document.querySelector('#sbAi span'));
+    assert.equal(await page.textContent('#sbAi span'), 'demo AI (no key)');
+    await page.evaluate(() => setLang('ru'));
+    await page.waitForFunction(() => document.querySelector('#sbAi span').textContent === 'демо-ИИ (без ключа)');
+    await page.evaluate(() => setLang('en'));
+    await page.evaluate(() => go('#/settings?ai=1'));
+    await page.waitForSelector('#ai-demo');
+    assert.match(await page.textContent('#ai-demo'), /^demo AI \(no key\) — on the demo ship the AI buttons answer/);
+    const diag = await page.evaluate(() => api('/api/ai/run', {body: {task: 'diag',
+      text: '[OK  ] Outlook: found\n[FAIL] Inbox: not read\n'}}));
+    assert.match(diag.res.text, /^The Outlook connection does not work/);
+    await page.evaluate(() => go('#/today'));
+    await page.waitForSelector('#tdBrief');
+  });
+
   await t.test("Today's briefing", async () => {
     await page.click('#tdBrief button:has-text("Make the plan")');
     await page.waitForSelector('#tdBrief ol li');

@@ -151,6 +151,34 @@ test('ask the ship on the demo ship', {skip}, async (t) => {
     assert.equal(await page.$eval('#askSrc1 details', (d) => d.open), true);
   });
 
+  await t.test('without a download source only the folder install is offered, in both languages', async () => {
+    const card = (lang) => page.evaluate((l) => {
+      const prev = L;
+      L = l;
+      const c = askInstallCard({download: false, size: 3.2e9, install: {}});
+      const out = {dl: !!c.querySelector('#askDownload'), usb: c.querySelector('#askUsb').className,
+        why: c.querySelector('#askAshore').textContent, err: laiErr('lai_nosrc')};
+      L = prev;
+      return out;
+    }, lang);
+    assert.deepEqual(await card('en'), {dl: false, usb: 'btn primary',
+      why: 'This program has no download address for the assistant. Install it from a folder or a USB stick: Brinmar support gives the files.',
+      err: 'Downloading is not set up in this program — install the assistant from a folder or a USB stick.'});
+    assert.deepEqual(await card('ru'), {dl: false, usb: 'btn primary',
+      why: 'В этой программе нет адреса загрузки помощника. Установите его из папки или с USB-флешки: файлы даст поддержка Brinmar.',
+      err: 'Загрузка не настроена в этой программе — установите помощника из папки или с USB-флешки.'});
+    // Every code the engine answers with reads in Russian too.
+    const raw = await page.evaluate(() => {
+      const prev = L;
+      L = 'ru';
+      const out = ['lai_type', 'lai_job', 'lai_timeout', 'lai_busy', 'lai_net: 404 Not Found']
+        .filter((c) => laiErr(c) === c || /^[A-Za-z]/.test(laiErr(c)));
+      L = prev;
+      return out;
+    });
+    assert.deepEqual(raw, []);
+  });
+
   await t.test('the screen in Russian', async () => {
     await page.evaluate(() => setLang('ru'));
     await page.waitForFunction(() => document.querySelector('#pageTitle').textContent === 'Спросить судно');

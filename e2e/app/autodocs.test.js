@@ -72,6 +72,23 @@ test('the forms of the automatic mode in the mail page', {skip}, async (t) => {
     assert.equal(!!(await page.$('#adOcr')), d.ocr > 0);
   });
 
+  await t.test('Today\'s "Prepare the reply" opens the reply of that mail, in both languages', async () => {
+    const mail = (ran.auto.cards.find((c) => c.agent && (c.docList || []).length) || card).mailId;
+    for (const [lang, label] of [['en', 'Prepare the reply'], ['ru', 'Подготовить ответ']]) {
+      await page.goto(origin + '/#/today');
+      await page.evaluate((l) => setLang(l), lang);
+      const btn = page.locator(`#tdActions [data-card-btn="ad:${mail}"]`);
+      await btn.waitFor();
+      assert.equal(await btn.textContent(), label);
+      await btn.click();
+      await page.waitForSelector('.ad-dlg');
+      assert.equal(await page.evaluate(() => ROUTE.name), 'today');  // not the documents' start page
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('.ad-dlg', {state: 'detached'});
+    }
+    await page.evaluate(() => setLang('en'));
+  });
+
   // Today shows the cards in its action panel, so the forms block is drawn by hand; the dialog,
   // its routes and the demo agent's card are the program's own.
   await t.test('"Prepare reply" posts over a hand edit only once ticked, then the card offers "Again"', async () => {

@@ -38,8 +38,19 @@ test('the automatic mode', {skip}, async (t) => {
     assert.deepEqual(rows, ran.auto.cards.slice(0, 5).map((c) => c.mailId));
     assert.equal(await page.evaluate(() => document.querySelector('#v-home').firstElementChild.id), 'autoCards');
     const text = await page.textContent(`#autoCards [data-mail="${MAIL}"] .au-what`);
-    assert.equal(text, `${card.fromName || card.from} sent ${card.forms} forms: ${card.filled} filled, ` +
-      `${card.check} fields to check, ${card.noData} without data`);
+    assert.equal(text, `${card.fromName || card.from} sent ${card.forms} form${card.forms === 1 ? '' : 's'}: ` +
+      `${card.filled} filled, fields to check: ${card.check}, without data: ${card.noData}`);
+    // The count's noun agrees with it in both languages.
+    const forms = await page.evaluate(() => {
+      const prev = L, out = [];
+      for (const l of ['en', 'ru']) {
+        L = l;
+        out.push([1, 2, 5, 21].map(auForms));
+      }
+      L = prev;
+      return out;
+    });
+    assert.deepEqual(forms, [['1 form', '2 forms', '5 forms', '21 forms'], ['1 бланк', '2 бланка', '5 бланков', '21 бланк']]);
     assert.equal(await page.getAttribute(`#autoCards [data-mail="${MAIL}"] a`, 'href'), '#/doc/' + card.first);
   });
 

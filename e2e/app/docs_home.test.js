@@ -53,6 +53,9 @@ test('the documents page', {skip}, async (t) => {
   const demo = (await docsApi(page, '/api/docs')).filter((d) => d.batch === 'demo');
 
   await t.test('the five demo rows with their counts, the ship card by the state', async () => {
+    // The drop area names the photos it takes (each becomes a one-page PDF).
+    assert.deepEqual(await page.$$eval('#hmDrop .hm-chip', (ns) => ns.map((n) => n.textContent)),
+      ['XLSX', 'XLS', 'DOCX', 'DOC', 'PDF', 'JPG', 'PNG', 'MSG', 'EML', 'ZIP']);
     assert.equal(demo.length, 5);
     assert.deepEqual(await rowTexts(page, '#hmRows .hm-row'), demo.map((d) => d.id));
     assert.equal(await page.textContent('#pageTitle'), 'Documents');

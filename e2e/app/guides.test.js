@@ -19,11 +19,28 @@ test('user guides', {skip: skipReason || noProgram}, async (t) => {
     await page.click('#btnHelp');
     assert.equal((await page.textContent('#miManual')).trim(), 'User guide (PDF)');
     assert.equal((await page.textContent('#miQuick')).trim(), 'Quick start (PDF)');
+    // This build is given no online address: the menu says so and links nowhere.
     const meta = await page.textContent('#miGuidesMeta');
-    assert.match(meta, /^Guide for version \S+ · \S+\u00a0\S+\u00a0\S+Online version: user guide · quick start$/);
+    assert.match(meta, /^Guide for version \S+ · \S+\u00a0\S+\u00a0\S+Online version: not set up in this program$/);
+    assert.equal(await page.locator('#miGuidesMeta a').count(), 0);
+    // With an address, both guides link to their online copies, in the interface language.
+    await page.evaluate(() => {
+      GUIDES_LIST.online = 'https://guides.test/';
+      L = 'ru';
+      guidesMenu();
+    });
     const links = await page.$$eval('#miGuidesMeta a', (as) => as.map((a) => [a.getAttribute('href'), a.target]));
-    assert.deepEqual(links.map((l) => [l[0].replace(/^.*\//, ''), l[1]]),
-      [['brinmar-guide-en.pdf', '_blank'], ['brinmar-quickstart-en.pdf', '_blank']]);
+    assert.deepEqual(links, [['https://guides.test/brinmar-guide-ru.pdf', '_blank'],
+      ['https://guides.test/brinmar-quickstart-ru.pdf', '_blank']]);
+    await page.evaluate(() => {
+      GUIDES_LIST.online = '';
+      guidesMenu();
+    });
+    assert.match(await page.textContent('#miGuidesMeta'), /Онлайн-версия: не настроена в этой программе$/);
+    await page.evaluate(() => {
+      L = 'en';
+      guidesMenu();
+    });
   });
 
   await t.test('choosing a guide writes its copy and opens it', async () => {

@@ -176,6 +176,19 @@ test('the full automation card learns, asks, collects and stops', {skip}, async 
     assert.equal(await toastText(/Turn on/), 'Turn on “Learn this system” first and click through the sections.');
   });
 
+  await t.test('with the window closed and no link saved the card names "Add link", in both languages', async () => {
+    await page.check('#srclLearn');
+    assert.equal(await toastText(/Add link/), 'The browser window is not open. Press “Add link” and open your system’s address.');
+    await page.waitForFunction(() => !document.querySelector('#srclLearn').checked);
+    await page.evaluate(() => setLang('ru'));
+    await open();
+    await page.check('#srclLearn');
+    assert.equal(await toastText(/Добавить ссылку/),
+      'Окно браузера не открыто. Нажмите «Добавить ссылку» и откройте адрес вашей системы.');
+    await page.evaluate(() => setLang('en'));
+    await open();
+  });
+
   await t.test('learning on: the count by kind, polled every 1500 ms until the screen is left', async () => {
     await page.evaluate((u) => api('/api/sources/open', {body: {url: u}}), site.base + '/login');
     await page.check('#srclLearn');
@@ -244,5 +257,5 @@ test('the full automation card learns, asks, collects and stops', {skip}, async 
     assert.ok(!site.log.some((l) => l.startsWith('POST')));
   });
 
-  assert.deepEqual(problems.filter((p) => !/^400 \/api\/sources\/collect$|status of 400/.test(p)), []);
+  assert.deepEqual(problems.filter((p) => !/^400 \/api\/sources\/(collect|learn)$|status of 400/.test(p)), []);
 });

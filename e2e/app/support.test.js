@@ -173,5 +173,31 @@ test('support channel on the sample ship', {skip}, async (t) => {
       'Could not take the screenshot — you can attach a file instead.');
   });
 
-  assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
+  await t.test('a program given no support mail address offers no e-mail draft, in both languages', async () => {
+    const note = '.sup-note';
+    await page.waitForFunction((s) => /not set up/.test(document.querySelector(s).textContent), note);
+    assert.equal(await page.textContent(note),
+      'Sending via ship e-mail is not set up in this program: the request goes directly only.');
+    const mail = page.locator('.modal-foot button', {hasText: 'Via ship e-mail'});
+    assert.equal(await mail.isDisabled(), true);
+    assert.equal(await page.isDisabled('#supSend'), false);
+    await page.click('.modal-foot button:has-text("Cancel")');
+    await page.evaluate(() => setLang('ru'));
+    await page.click('#btnSupport');
+    await page.waitForFunction((s) => /не настроена/.test(document.querySelector(s).textContent), note);
+    assert.equal(await page.textContent(note),
+      'Отправка через судовую почту не настроена в этой программе: запрос уходит только напрямую.');
+    assert.equal(await page.locator('.modal-foot button', {hasText: 'Через судовую почту'}).isDisabled(), true);
+    const err = await page.evaluate(() => {
+      const fd = new FormData();
+      for (const [k, v] of [['type', 'problem'], ['text', 'x'], ['via', 'mail']]) fd.append(k, v);
+      return api('/api/support/send', {form: fd}).then(() => 'sent', (e) => errText(e));
+    });
+    assert.equal(err, 'Связь с поддержкой Brinmar не настроена в этой программе.');
+    await page.evaluate(() => setLang('en'));
+  });
+
+  // The refused draft above answers 400 on purpose.
+  assert.deepEqual(problems.filter((p) => !laterRoute404(p) && p !== '400 /api/support/send' &&
+    !/status of 400/.test(p)), []);
 });

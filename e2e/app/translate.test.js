@@ -103,6 +103,23 @@ test('the Translate page on the demo ship', {skip}, async (t) => {
     assert.equal(await page.locator('#trExtra .mt-nopack button.ai').count(), 1);
   });
 
+  await t.test('with no pack installed the offer names that and offers the import and AI', async () => {
+    const offer = (lang) => page.evaluate((l) => {
+      const prev = [L, MT.packs];
+      L = l;
+      MT.packs = {packs: [], catalog: []};
+      const box = document.createElement('div');
+      noPackBox(box, {missing: ['en_mt'], from: 'en'}, 'en', 'mt', null, () => {});
+      [L, MT.packs] = prev;
+      return {text: box.querySelector('#mtNone').textContent, imp: box.querySelector('#mtImport').textContent,
+        ai: box.querySelectorAll('button.ai').length, noCat: /catalogue|каталоге/.test(box.textContent)};
+    }, lang);
+    assert.deepEqual(await offer('en'), {text: 'No language packs installed: import them (a .zip file) or translate with AI.',
+      imp: 'Import packs', ai: 1, noCat: false});
+    assert.deepEqual(await offer('ru'), {text: 'Языковые пакеты не установлены: импортируйте их (файл .zip) или переведите с ИИ.',
+      imp: 'Импорт пакетов', ai: 1, noCat: false});
+  });
+
   await t.test('the pack offer downloads German with its progress, then translates', async () => {
     await translate('Hallo Welt', 'de', 'en');
     await page.waitForSelector('#mtDl');

@@ -81,3 +81,39 @@ test('the update card checks, downloads and refuses an older offline file', {ski
   assert.deepEqual(problems.filter((p) => !laterRoute404(p) && p !== '400 /api/update/file' &&
     !/status of 400/.test(p)), []);
 });
+
+test('a build given no update address says so and never reports the ship offline', {skip}, async (t) => {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'brinmar-e2e-'));
+  const prog = startProgram(data, {}, [], '-fresh');  // a real start: no sample mode
+  const browser = await launchChromium();
+  t.after(async () => {
+    await browser.close();
+    await stopProgram(prog);
+    fs.rmSync(data, {recursive: true, force: true});
+  });
+  const {page, problems} = await watchedPage(browser);
+  await skipTips(page);
+  const address = await prog.address;
+  for (const [lang, title, text] of [
+    ['en', 'Program and data', 'The update address is not set up in this program: nothing is checked online.'],
+    ['ru', 'Программа и данные', 'Адрес обновлений не настроен в этой программе: проверка по сети не выполняется.'],
+  ]) {
+    if (lang === 'en') await page.goto(address);
+    await page.waitForFunction(() => typeof STATE !== 'undefined' && STATE && STATE.profile);
+    await page.evaluate((l) => {
+      setLang(l);
+      go('#/settings');
+    }, lang);
+    await page.getByText(title, {exact: true}).click();
+    const card = page.locator('#setUpd');
+    await card.locator('#setUpdUnset').waitFor();
+    assert.match(await card.textContent(), new RegExp(text.replace(/[.:]/g, '\\$&')));
+    assert.equal(await card.getByRole('button', {name: lang === 'en' ? 'Check for updates' : 'Проверить обновления'}).count(), 0);
+    assert.equal(await card.locator('input[type=file]').count(), 1);  // a file still installs
+  }
+  const st = await page.evaluate(() => api('/api/ui/status'));
+  assert.equal(st.net, 'unknown');
+  const upd = await page.evaluate(() => api('/api/update'));
+  assert.deepEqual([upd.unset, upd.err, upd.checked], [true, '', 0]);
+  assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);
+});

@@ -30,7 +30,10 @@ test('engine errors read in the page\'s words, others as they came', () => {
   assert.equal(c.laiErr('lai_start: timeout'),
     'The assistant did not start (timeout). Memory may be short — close other programs.');
   assert.equal(c.laiErr('lai_cancel'), 'Stopped.');
-  assert.equal(c.laiErr('lai_job'), 'lai_job');
+  assert.equal(c.laiErr('lai_job'), 'This question is no longer tracked — ask it again.');
+  assert.equal(c.laiErr('lai_nosrc'),
+    'Downloading is not set up in this program — install the assistant from a folder or a USB stick.');
+  assert.equal(c.laiErr('lai_new_code'), 'lai_new_code');
   assert.equal(c.laiErr('context deadline exceeded'), 'context deadline exceeded');
 });
 
