@@ -290,6 +290,8 @@ std::vector<DemoDay> demoPassage(const Time& now) {
   std::vector<DemoDay> out;
   Mark prev = marks[0];
   double prevRun = 0;
+  // From 15 days back: the departure counts on the port's date, the noons on the ship's, which
+  // is a day ahead from 18:00 to 22:00 UTC.
   for (int k = 15; k >= 1; --k) {
     const int tz = zone(k);
     const Time t = noonAt(now, k, tz);
