@@ -542,7 +542,6 @@ void seedDemo(App& a) {
         {"date", ymd(d.t, d.tz)},
         {"time", hm(d.t, d.tz)},
         {"tz", std::to_string(d.tz)},
-        {"steam", fmt::format("{:.1f}", d.steam)},
         {"dist", fmt::format("{:.1f}", d.dist)},
         {"dtg", fmt::format("{:.1f}", d.dtg)},
         {"windDir", d.windDir},
@@ -554,6 +553,8 @@ void seedDemo(App& a) {
         {"rob_fw", num(d.robFw)},
     };
     f.merge(posFields(d.lat, d.lon));
+    // The steaming time is left to the report, which counts it from the previous one: typed, the
+    // first noon after a counter reading would also bring the hours before it.
     addDemoReport(a, "noon", std::move(f), d.t.add(std::chrono::minutes(25)));
   }
   (void)a.save("reports.json");  // logged; demo data, seeded again by the next demo start

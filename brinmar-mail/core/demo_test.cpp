@@ -17,6 +17,7 @@
 #include "core/tasks.h"
 #include "core/templates.h"
 #include "crew/crew.h"
+#include "engine/engine.h"
 #include "engine/numbers.h"
 #include "engine/passages.h"
 #include "mailwork/mailwork.h"
@@ -198,8 +199,8 @@ TEST_F(DemoSeed, DatesOfTheFrozenClock) {
   const Report* first = find(a, "noon", "2026-03-07");
   EXPECT_EQ(first->fields.at("rob_lo"), "3960");
   EXPECT_EQ(first->fields.at("rob_vlsfo"), "862.4");
-  EXPECT_EQ(first->fields.at("dtg"), "1847.4");  // along the route from the fourth waypoint
-  EXPECT_EQ(first->fields.at("steam"), "23.0");  // clocks advanced an hour
+  EXPECT_EQ(first->fields.at("dtg"), "1847.4");   // along the route from the fourth waypoint
+  EXPECT_FALSE(first->fields.contains("steam"));  // counted from the previous report
   EXPECT_EQ(find(a, "noon", "2026-03-08")->fields.at("dist"), "289.8");
 
   ASSERT_EQ(a.ports.size(), 2u);
@@ -257,13 +258,13 @@ TEST_F(DemoSeed, NoonReportsEveryDayAlongThePositionLog) {
     const auto rec = std::ranges::find_if(log, [&](const PosRec& p) { return p.t == r.when; });
     ASSERT_NE(rec, log.end());
     EXPECT_LT(rhumbNM(pos->first, pos->second, rec->lat, rec->lon), 1);
-    const double dist = f.num("dist").v, steam = f.num("steam").v;
-    EXPECT_NEAR(steam, double(r.when.sub(prev->when).count()) / 3.6e9, 0.05);
-    EXPECT_GT(dist / steam, 11);
-    EXPECT_LT(dist / steam, 13);
     const RenderResult rr = RenderReport("noon", r.fields, a.profile, a.reports, r.id);
     EXPECT_TRUE(rr.errors.empty());
     EXPECT_TRUE(rr.warnings.empty()) << jsonText(Json(rr.warnings));
+    const double dist = f.num("dist").v, steam = engNum(rr.computed.at("steam")).value_or(0);
+    EXPECT_NEAR(steam, double(r.when.sub(prev->when).count()) / 3.6e9, 0.05);
+    EXPECT_GT(dist / steam, 11);
+    EXPECT_LT(dist / steam, 13);
     // Past the first, the typed run is what the positions give.
     if (i) EXPECT_NEAR(dist, engNum(rr.computed.at("dist")).value_or(0), 1);
     run += dist;
@@ -288,6 +289,22 @@ TEST_F(DemoSeed, NoonReportsEveryDayAlongThePositionLog) {
   EXPECT_LT(ps[0].avgSpd, 15);
   EXPECT_EQ(ps[0].fuelSrc, "eng");
   EXPECT_NEAR(ps[0].fuel.at("vlsfo"), 1180.5 - 803.4, 0.05);
+}
+
+// The main engine's counter, carried from its month-end reading by the noon reports' steaming
+// time, gains no more than the hours since that day ended.
+TEST_F(DemoSeed, MainEngineHoursFromTheNoonsWithinTheDays) {
+  App& a = *app;
+  const std::vector<EngMachine>& ms = a.eng.Mach.machines;
+  const auto me = std::ranges::find(ms, std::string("m-me"), &EngMachine::id);
+  ASSERT_NE(me, ms.end());
+  const auto est = hoursEstimate(a, now(), 0, *me);
+  ASSERT_TRUE(est);
+  EXPECT_EQ(est->src, "noon");
+  const Time cut = parseYMD(me->date)->add(std::chrono::hours(24 - 6));  // 24:00 at UTC+6
+  const double atSea = double(now().sub(cut).count()) / 3.6e9;
+  EXPECT_LE(est->hours - me->hours, atSea + 0.5);
+  EXPECT_GT(est->hours - me->hours, atSea - 24);
 }
 
 TEST_F(DemoSeed, CertificateFilesOpenAsPDF) {
