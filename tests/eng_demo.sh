@@ -31,7 +31,10 @@ assert len(m["machines"]) == 10 and [j["id"] for j in m["jobs"]] == ["j-%02d" % 
 bunker = [r for r in load("reports.json") if r["type"] == "bunker"]
 assert len(bunker) == 1 and bunker[0]["fields"]["qty"] == "630" and bunker[0]["fields"]["port"] == "Richards Bay"
 days = load("fuellog.json")["days"]
-assert [x["id"] for x in days] == ["fd-%02d" % i for i in range(13, 0, -1)], [x["id"] for x in days]
+# One entry for each noon report: 13 days since the departure, 14 while the ship's date is a
+# day ahead of the port's (18:00 to 22:00 UTC).
+noons = [r for r in load("reports.json") if r["type"] == "noon"]
+assert len(noons) in (13, 14) and [x["id"] for x in days] == ["fd-%02d" % i for i in range(len(noons), 0, -1)], [x["id"] for x in days]
 print("ok   the demo's tanks, rounds, check, book, machinery and fuel log")
 PY
 

@@ -20,14 +20,18 @@
 #include "core/state.h"
 #include "core/store.h"
 #include "engine/eng_demo.h"
+#include "engine/numbers.h"
 #include "folders/folder_demo.h"
 #include "module/module.h"
+#include "nav/gpssim.h"
+#include "nav/nav.h"
 #include "platform/files.h"
 #include "platform/jpeg.h"
 #include "platform/log.h"
 #include "platform/text.h"
 #include "reports/pdfgen.h"
 #include "reports/render.h"
+#include "reports/report.h"
 #include "safety/safety.h"
 
 namespace brinmar {
@@ -221,6 +225,115 @@ std::map<std::string, std::string> posFields(double lat, double lon) {
   return f;
 }
 
+Time demoDeparture(const Time& now) {
+  const Civil c = now.add(-std::chrono::hours(24 * 14)).in(120).civil();
+  return Time::fromCivil(c.year, c.month, c.day, 18, 0, 0, 0, 120);
+}
+
+namespace {
+
+// What was on board at the departure, as the departure report states it.
+constexpr double kDepVlsfo = 1180.5, kDepMgo = 96.2, kDepLo = 4200, kDepFw = 210;
+
+// The weather of the noons before the passage points, by days ago from 4.
+struct DemoWx {
+  const char* dir;
+  int bf, sea;
+};
+constexpr DemoWx kDemoWx[] = {{"S", 3, 2},   {"ESE", 4, 3}, {"SE", 4, 3}, {"SE", 5, 4},
+                              {"ESE", 6, 5}, {"SE", 5, 4},  {"SE", 5, 4}, {"SSE", 4, 3},
+                              {"S", 5, 4},   {"SW", 6, 5},  {"SW", 5, 4}, {"SW", 5, 4}};
+
+// The distance along the track from its start to where it has the ship at `t`.
+double runTo(const nmeaSim& track, const Time& t) {
+  const std::vector<simPoint>& p = track.path;
+  double run = 0;
+  for (size_t i = 0; i + 1 < p.size() && p[i].t < t; ++i) {
+    if (t < p[i + 1].t) {
+      const simState s = track.At(t);
+      return run + rhumbNM(p[i].lat, p[i].lon, s.lat, s.lon);
+    }
+    run += rhumbNM(p[i].lat, p[i].lon, p[i + 1].lat, p[i + 1].lon);
+  }
+  return run;
+}
+
+}  // namespace
+
+std::vector<DemoDay> demoPassage(const Time& now) {
+  const Time dep = demoDeparture(now);
+  const nmeaSim track{.path = demoTrack(now)};
+  const Route route = demoRoute(dep);
+  // The zone the ship keeps, by days ago: clocks go on an hour as she goes east.
+  const auto zone = [](int k) { return k <= 3 ? demoNoons[3 - k].tz : k >= 10 ? 180 : 240; };
+  // The remains on board are known at the departure and the passage points; the days between
+  // burn evenly by the hour.
+  struct Mark {
+    Time t;
+    double vlsfo, mgo, lo, fw;
+  };
+  std::vector<Mark> marks = {{dep, kDepVlsfo, kDepMgo, kDepLo, kDepFw}};
+  for (int k = 3; k >= 1; --k) {
+    const DemoNoon& n = demoNoons[3 - k];
+    marks.push_back({noonAt(now, k, n.tz), n.robVlsfo, n.robMgo, n.robLo, n.robFw});
+  }
+  const auto robAt = [&marks](const Time& t) {
+    size_t i = 1;
+    while (i + 1 < marks.size() && t > marks[i].t) ++i;
+    const Mark &a = marks[i - 1], &b = marks[i];
+    const double f = double(t.sub(a.t).count()) / double(b.t.sub(a.t).count());
+    const auto mid = [f](double x, double y) { return x + (y - x) * f; };
+    return Mark{t, engRound(1, mid(a.vlsfo, b.vlsfo)), engRound(1, mid(a.mgo, b.mgo)),
+                engRound(0, mid(a.lo, b.lo)), engRound(1, mid(a.fw, b.fw))};
+  };
+
+  std::vector<DemoDay> out;
+  Mark prev = marks[0];
+  double prevRun = 0;
+  // From 15 days back: the departure counts on the port's date, the noons on the ship's, which
+  // is a day ahead from 18:00 to 22:00 UTC.
+  for (int k = 15; k >= 1; --k) {
+    const int tz = zone(k);
+    const Time t = noonAt(now, k, tz);
+    if (t <= dep || t > now) continue;
+    DemoDay d{.daysAgo = k, .tz = tz, .t = t};
+    const simState s = track.At(t);
+    d.lat = k <= 3 ? demoNoons[3 - k].lat : s.lat;
+    d.lon = k <= 3 ? demoNoons[3 - k].lon : s.lon;
+    // The course made good towards the next point of the track.
+    d.course = track.At(t.add(std::chrono::minutes(1))).cog;
+    const double run = runTo(track, t);
+    d.steam = engRound(1, double(t.sub(prev.t).count()) / 3.6e9);
+    d.dist = engRound(1, engRound(1, run) - engRound(1, prevRun));
+    if (auto p = route.Progress(d.lat, d.lon)) d.dtg = engRound(1, p->dtg);
+    const Mark rob = robAt(t);
+    const double burn = engRound(1, prev.vlsfo - rob.vlsfo);
+    d.ae = engRound(1, 3.3 * d.steam / 24);
+    d.blr = engRound(1, 1.3 * d.steam / 24);
+    d.me = engRound(1, burn - d.ae - d.blr);
+    d.oth = engRound(1, prev.mgo - rob.mgo);
+    d.robVlsfo = rob.vlsfo;
+    d.robMgo = rob.mgo;
+    d.robLo = rob.lo;
+    d.robFw = rob.fw;
+    if (k <= 3) {
+      const DemoNoon& n = demoNoons[3 - k];
+      d.windDir = n.windDir;
+      d.windBf = n.windBf;
+      d.sea = n.sea;
+    } else {
+      const DemoWx& w = kDemoWx[std::min<size_t>(k - 4, std::size(kDemoWx) - 1)];
+      d.windDir = w.dir;
+      d.windBf = w.bf;
+      d.sea = w.sea;
+    }
+    out.push_back(d);
+    prev = rob;
+    prevRun = run;
+  }
+  return out;
+}
+
 Time demoPortETA(const Time& now) {
   const Time t = now.add(std::chrono::hours(70));
   const auto half = std::chrono::duration_cast<Micros>(std::chrono::minutes(30));
@@ -391,8 +504,7 @@ void seedDemo(App& a) {
 
   a.reports.clear();
   const Time eta = demoPortETA(now);
-  const Civil dc = now.add(-std::chrono::hours(24 * 14)).in(120).civil();
-  const Time departure = Time::fromCivil(dc.year, dc.month, dc.day, 18, 0, 0, 0, 120);
+  const Time departure = demoDeparture(now);
   const Time lastLine = departure.add(-std::chrono::minutes(80));
   addDemoReport(a, "departure",
                 {{"voy", "2611"},
@@ -403,12 +515,12 @@ void seedDemo(App& a) {
                  {"cargo", "Steam coal in bulk"},
                  {"cargoQty", "64500"},
                  {"rob_hfo", "0"},
-                 {"rob_vlsfo", "1180.5"},
-                 {"rob_mgo", "96.2"},
-                 {"rob_lo", "4200"},
-                 {"rob_fw", "210"},
+                 {"rob_vlsfo", num(kDepVlsfo)},
+                 {"rob_mgo", num(kDepMgo)},
+                 {"rob_lo", num(kDepLo)},
+                 {"rob_fw", num(kDepFw)},
                  {"nextPort", "Singapore"},
-                 {"dtg", "5612"},
+                 {"dtg", fmt::format("{:.0f}", demoRoute(departure).total)},
                  {"plSpd", "12.5"},
                  {"llDate", ymd(lastLine, 120)},
                  {"llTime", hm(lastLine, 120)},
@@ -416,38 +528,34 @@ void seedDemo(App& a) {
                  {"time", hm(departure, 120)}},
                 departure.add(std::chrono::minutes(30)));
 
-  for (int row = 0; row < 3; row++) {
-    const DemoNoon& n = demoNoons[row];
-    const Time t = noonAt(now, 3 - row, n.tz);
-    const double toGo = double(eta.sub(t).count()) / 3.6e9 * 12.5;
+  for (const DemoDay& d : demoPassage(now)) {
     std::map<std::string, std::string> f = {
         {"voy", "2611"},
         {"from", "Richards Bay"},
         {"to", "Singapore"},
-        {"course", "062"},
+        {"course", fmt::format("{:03.0f}", d.course)},
         {"plSpd", "12.5"},
         {"swellDir", "SW"},
         {"swellH", "2.0"},
         {"rob_hfo", "0"},
         {"remarks", "All well on board."},
-        {"date", ymd(t, n.tz)},
-        {"time", hm(t, n.tz)},
-        {"tz", std::to_string(n.tz)},
-        {"dtg", fmt::format("{:.1f}", toGo)},
-        {"windDir", n.windDir},
-        {"windBf", std::to_string(n.windBf)},
-        {"sea", std::to_string(n.sea)},
-        {"rob_vlsfo", num(n.robVlsfo)},
-        {"rob_mgo", num(n.robMgo)},
-        {"rob_lo", num(n.robLo)},
-        {"rob_fw", num(n.robFw)},
+        {"date", ymd(d.t, d.tz)},
+        {"time", hm(d.t, d.tz)},
+        {"tz", std::to_string(d.tz)},
+        {"dist", fmt::format("{:.1f}", d.dist)},
+        {"dtg", fmt::format("{:.1f}", d.dtg)},
+        {"windDir", d.windDir},
+        {"windBf", std::to_string(d.windBf)},
+        {"sea", std::to_string(d.sea)},
+        {"rob_vlsfo", num(d.robVlsfo)},
+        {"rob_mgo", num(d.robMgo)},
+        {"rob_lo", num(d.robLo)},
+        {"rob_fw", num(d.robFw)},
     };
-    f.merge(posFields(n.lat, n.lon));
-    if (row > 0) {
-      f["steam"] = "24.0";
-      f["dist"] = "289.4";
-    }
-    addDemoReport(a, "noon", std::move(f), t.add(std::chrono::minutes(25)));
+    f.merge(posFields(d.lat, d.lon));
+    // The steaming time is left to the report, which counts it from the previous one: typed, the
+    // first noon after a counter reading would also bring the hours before it.
+    addDemoReport(a, "noon", std::move(f), d.t.add(std::chrono::minutes(25)));
   }
   (void)a.save("reports.json");  // logged; demo data, seeded again by the next demo start
 

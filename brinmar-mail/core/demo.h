@@ -23,8 +23,29 @@ struct DemoNoon {
   const char* windDir;
   int windBf, sea;
 };
-// The four passage points; the report seeding uses the first three.
+// The four passage points: the noons of three days ago to today's.
 extern const DemoNoon demoNoons[4];
+
+// One noon of the demo passage: where the simulator's track has the ship, what it ran since
+// the previous noon (the departure for the first) and the chief engineer's figures of the day.
+struct DemoDay {
+  int daysAgo = 0, tz = 0;  // tz in minutes east of UTC
+  Time t;
+  double lat = 0, lon = 0, course = 0;
+  // Hours and NM since the previous noon or the departure; NM to go along the demo route.
+  double steam = 0, dist = 0, dtg = 0;
+  // Tonnes burned since then: VLSFO by the main and auxiliary engines and the boiler, MGO by
+  // the others.
+  double me = 0, ae = 0, blr = 0, oth = 0;
+  double robVlsfo = 0, robMgo = 0, robLo = 0, robFw = 0;
+  const char* windDir = "";
+  int windBf = 0, sea = 0;
+};
+// The departure from Richards Bay: 18:00 at UTC+2 on that zone's date 14 days before `now`.
+Time demoDeparture(const Time& now);
+// Every noon from the first after the departure to yesterday's, oldest first. The last three
+// are the first three passage points; the reports, the fuel log and the position log agree.
+std::vector<DemoDay> demoPassage(const Time& now);
 
 Profile demoProfile();
 

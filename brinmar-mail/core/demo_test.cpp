@@ -17,13 +17,19 @@
 #include "core/tasks.h"
 #include "core/templates.h"
 #include "crew/crew.h"
+#include "engine/engine.h"
+#include "engine/numbers.h"
+#include "engine/passages.h"
 #include "mailwork/mailwork.h"
+#include "nav/gps.h"
+#include "nav/nav.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/regex.h"
 #include "platform/test_dir.h"
 #include "reports/pdfgen.h"
 #include "reports/render.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -74,6 +80,47 @@ TEST(DemoScan, SameSeedSameBytesOtherSeedOtherNoise) {
   // The bytes the demo's certificate files have always held for this seed.
   EXPECT_EQ(a.size(), 12717u);
   EXPECT_EQ(sha256Hex(a), "c978413237c6639c7e178417bbd521feba575f69cb3c1cd67deeaa5c8e6fdd29");
+}
+
+// Whatever the hour of the clock, the passage has one noon a day from the first after the
+// departure to yesterday's, ending on the passage points, at a steady speed along the track.
+TEST(DemoPassage, EveryDaySinceDepartureAtAnyHour) {
+  // 20:00Z is already the next day at UTC+6 but not yet at UTC+2, where the departure counts.
+  for (const char* clock : {"2026-03-10T12:00:00Z", "2026-03-10T20:00:00Z", "2026-03-11T01:00:00Z",
+                            "2026-12-31T23:30:00Z"}) {
+    SCOPED_TRACE(clock);
+    const Time now = at(clock);
+    const Time dep = demoDeparture(now);
+    const std::vector<DemoDay> days = demoPassage(now);
+    ASSERT_GE(days.size(), 13u);
+    EXPECT_LE(noonAt(now, days.front().daysAgo + 1, days.front().tz), dep);
+    EXPECT_GT(days.front().t, dep);
+    double run = 0;
+    for (size_t i = 0; i < days.size(); ++i) {
+      const DemoDay& d = days[i];
+      SCOPED_TRACE(d.daysAgo);
+      EXPECT_EQ(d.daysAgo, int(days.size() - i));
+      EXPECT_EQ(d.t, noonAt(now, d.daysAgo, d.tz));
+      EXPECT_NEAR(d.steam, double(d.t.sub(i ? days[i - 1].t : dep).count()) / 3.6e9, 0.05);
+      EXPECT_GT(d.dist / d.steam, 10);
+      EXPECT_LT(d.dist / d.steam, 14);
+      const double perDay = (d.me + d.ae + d.blr) / d.steam * 24;
+      EXPECT_GT(perDay, 25);
+      EXPECT_LT(perDay, 32);
+      run += d.dist;
+    }
+    for (int k = 1; k <= 3; ++k) {
+      const DemoDay& d = days[days.size() - k];
+      const DemoNoon& n = demoNoons[3 - k];
+      EXPECT_EQ(std::tuple(d.lat, d.lon, d.tz, d.robVlsfo, d.robMgo, d.robLo, d.robFw),
+                std::tuple(n.lat, n.lon, n.tz, n.robVlsfo, n.robMgo, n.robLo, n.robFw));
+    }
+    const double hours = double(days.back().t.sub(dep).count()) / 3.6e9;
+    EXPECT_GT(run / hours, 10.5);
+    EXPECT_LT(run / hours, 13);
+    // The route ahead shrinks by what she ran.
+    EXPECT_NEAR(demoRoute(dep).total - days.back().dtg, run, 5);
+  }
 }
 
 class DemoSeed : public ::testing::Test {
@@ -131,9 +178,10 @@ TEST_F(DemoSeed, DatesOfTheFrozenClock) {
     EXPECT_FALSE(r.subject.empty());
   }
 
-  ASSERT_EQ(a.reports.size(), 5u);
-  EXPECT_EQ(a.reports[3].type, "departure");  // newest first
-  EXPECT_EQ(a.reports[4].type, "bunker");     // the engine room's, before the departure
+  ASSERT_EQ(a.reports.size(), 15u);            // thirteen noon reports
+  EXPECT_EQ(a.reports[13].type, "departure");  // newest first
+  EXPECT_EQ(a.reports[14].type, "bunker");     // the engine room's, before the departure
+  EXPECT_EQ(dep->fields.at("dtg"), "4867");    // the route's length
   struct Noon {
     const char *date, *when, *latM, *tz;
   };
@@ -151,9 +199,9 @@ TEST_F(DemoSeed, DatesOfTheFrozenClock) {
   const Report* first = find(a, "noon", "2026-03-07");
   EXPECT_EQ(first->fields.at("rob_lo"), "3960");
   EXPECT_EQ(first->fields.at("rob_vlsfo"), "862.4");
-  EXPECT_EQ(first->fields.at("dtg"), "1837.5");  // 147 h to the ETA at 12.5 kn
-  EXPECT_FALSE(first->fields.contains("steam"));
-  EXPECT_EQ(find(a, "noon", "2026-03-08")->fields.at("dist"), "289.4");
+  EXPECT_EQ(first->fields.at("dtg"), "1847.4");   // along the route from the fourth waypoint
+  EXPECT_FALSE(first->fields.contains("steam"));  // counted from the previous report
+  EXPECT_EQ(find(a, "noon", "2026-03-08")->fields.at("dist"), "289.8");
 
   ASSERT_EQ(a.ports.size(), 2u);
   EXPECT_EQ(formatRFC3339(*a.ports[0].ata), "2026-02-21T18:00:00+02:00");
@@ -174,6 +222,89 @@ TEST_F(DemoSeed, DatesOfTheFrozenClock) {
   EXPECT_EQ(a.crew[8].cocExp, "");
   EXPECT_EQ(a.stats.size(), 8u);
   EXPECT_TRUE(a.tasks.empty());
+}
+
+// The reports, the position log, the fuel log and the passage card tell one story: a noon
+// report for every day since the departure, each where the log has the ship, with the run,
+// burn and remains of the fuel log.
+TEST_F(DemoSeed, NoonReportsEveryDayAlongThePositionLog) {
+  App& a = *app;
+  std::vector<const Report*> noons;
+  for (const Report& r : a.reports)
+    if (r.type == "noon") noons.insert(noons.begin(), &r);  // oldest first
+  const Report* dep = find(a, "departure");
+  ASSERT_NE(dep, nullptr);
+  ASSERT_EQ(noons.size(), 13u);
+  EXPECT_EQ(noons.front()->fields.at("date"), "2026-02-25");
+  EXPECT_EQ(noons.back()->fields.at("date"), "2026-03-09");
+
+  std::vector<PosRec> log;
+  {
+    gpsSvc& g = *navd(a)->gps;
+    std::lock_guard lock(g.mu);
+    log = g.log;
+  }
+  const fuelBook& fuel = navd(a)->fuel;
+  ASSERT_EQ(fuel.days.size(), noons.size());
+  double run = 0;
+  const Report* prev = dep;
+  for (size_t i = 0; i < noons.size(); ++i) {
+    const Report& r = *noons[i];
+    SCOPED_TRACE(r.fields.at("date"));
+    if (i) EXPECT_EQ(ymd(r.when.add(-std::chrono::hours(24)), 360), ymd(prev->when, 360));
+    const fields f{r.fields};
+    const auto pos = posOf(f);
+    ASSERT_TRUE(pos);
+    const auto rec = std::ranges::find_if(log, [&](const PosRec& p) { return p.t == r.when; });
+    ASSERT_NE(rec, log.end());
+    EXPECT_LT(rhumbNM(pos->first, pos->second, rec->lat, rec->lon), 1);
+    const RenderResult rr = RenderReport("noon", r.fields, a.profile, a.reports, r.id);
+    EXPECT_TRUE(rr.errors.empty());
+    EXPECT_TRUE(rr.warnings.empty()) << jsonText(Json(rr.warnings));
+    const double dist = f.num("dist").v, steam = engNum(rr.computed.at("steam")).value_or(0);
+    EXPECT_NEAR(steam, double(r.when.sub(prev->when).count()) / 3.6e9, 0.05);
+    EXPECT_GT(dist / steam, 11);
+    EXPECT_LT(dist / steam, 13);
+    // Past the first, the typed run is what the positions give.
+    if (i) EXPECT_NEAR(dist, engNum(rr.computed.at("dist")).value_or(0), 1);
+    run += dist;
+    // The chief engineer's entry of that noon holds the same remains, and burned the difference.
+    const FuelDay& day = fuel.days[i];
+    EXPECT_EQ(day.when, r.when);
+    for (const char* g : {"vlsfo", "mgo", "lo", "fw"})
+      EXPECT_EQ(day.rob.at(g), f.num(std::string("rob_") + g).v) << g;
+    double burnt = 0;
+    for (const auto& [c, grades] : day.cons)
+      if (auto v = grades.find("vlsfo"); v != grades.end()) burnt += v->second;
+    EXPECT_NEAR(burnt, fields{prev->fields}.num("rob_vlsfo").v - f.num("rob_vlsfo").v, 0.05);
+    prev = &r;
+  }
+  const double hours = double(noons.back()->when.sub(dep->when).count()) / 3.6e9;
+  EXPECT_GT(run / hours, 11);
+  EXPECT_LT(run / hours, 13);
+  const std::vector<Passage> ps = passages(a);
+  ASSERT_EQ(ps.size(), 1u);
+  EXPECT_NEAR(ps[0].dist, run, 0.05);
+  EXPECT_GT(ps[0].avgSpd, 10);
+  EXPECT_LT(ps[0].avgSpd, 15);
+  EXPECT_EQ(ps[0].fuelSrc, "eng");
+  EXPECT_NEAR(ps[0].fuel.at("vlsfo"), 1180.5 - 803.4, 0.05);
+}
+
+// The main engine's counter, carried from its month-end reading by the noon reports' steaming
+// time, gains no more than the hours since that day ended.
+TEST_F(DemoSeed, MainEngineHoursFromTheNoonsWithinTheDays) {
+  App& a = *app;
+  const std::vector<EngMachine>& ms = a.eng.Mach.machines;
+  const auto me = std::ranges::find(ms, std::string("m-me"), &EngMachine::id);
+  ASSERT_NE(me, ms.end());
+  const auto est = hoursEstimate(a, now(), 0, *me);
+  ASSERT_TRUE(est);
+  EXPECT_EQ(est->src, "noon");
+  const Time cut = parseYMD(me->date)->add(std::chrono::hours(24 - 6));  // 24:00 at UTC+6
+  const double atSea = double(now().sub(cut).count()) / 3.6e9;
+  EXPECT_LE(est->hours - me->hours, atSea + 0.5);
+  EXPECT_GT(est->hours - me->hours, atSea - 24);
 }
 
 TEST_F(DemoSeed, CertificateFilesOpenAsPDF) {

@@ -258,46 +258,24 @@ Result<Json> postFuelDays(App& a, FuelDaysPost p) {
 void seedFuelLog(App& a, const Time& now, const Time& dep) {
   fuelBook& book = navd(a)->fuel;
   book = fuelBook{};
-  struct Burn {
-    double me, ae, blr, oth;
-  };
-  double vlsfo = 1180.5, mgo = 96.2, lo = 4200, fw = 210;
-  for (int k = 13; k >= 1; --k) {
-    const Burn b = k == 13  ? Burn{14.3, 2.8, 1.0, 0.1}
-                   : k == 2 ? Burn{24.4, 3.2, 1.1, 0.5}
-                   : k == 1 ? Burn{24.5, 3.1, 1.2, 0.6}
-                            : Burn{25.4, 3.3, 1.3, 0.4};
-    vlsfo -= b.me + b.ae + b.blr;
-    mgo -= b.oth;
-    lo -= 24;
-    fw -= 2.4;
-    // The last three days carry the figures of the demo noon reports, so both agree.
-    int zone = k >= 10 ? 180 : 240;
-    if (k <= 3) {
-      const DemoNoon& n = demoNoons[3 - k];
-      zone = n.tz;
-      vlsfo = n.robVlsfo;
-      mgo = n.robMgo;
-      lo = n.robLo;
-      fw = n.robFw;
-    }
-    const Time t = noonAt(now, k, zone);
-    if (t < dep || t > now) continue;
-    FuelDay d{.id = fmt::format("fd-{:02d}", k),
-              .date = ymd(t, zone),
+  // The days of the demo noon reports, with their burns and remains, so both agree.
+  for (const DemoDay& n : demoPassage(now)) {
+    if (n.t < dep || n.t > now) continue;
+    FuelDay d{.id = fmt::format("fd-{:02d}", n.daysAgo),
+              .date = ymd(n.t, n.tz),
               .time = "12:00",
-              .tz = zone,
-              .cons = {{"me", {{"vlsfo", b.me}}},
-                       {"ae", {{"vlsfo", b.ae}}},
-                       {"blr", {{"vlsfo", b.blr}}},
-                       {"oth", {{"mgo", b.oth}}}},
+              .tz = n.tz,
+              .cons = {{"me", {{"vlsfo", n.me}}},
+                       {"ae", {{"vlsfo", n.ae}}},
+                       {"blr", {{"vlsfo", n.blr}}},
+                       {"oth", {{"mgo", n.oth}}}},
               .rob = {{"hfo", 0},
-                      {"vlsfo", engRound(1, vlsfo)},
-                      {"mgo", engRound(1, mgo)},
-                      {"lo", engRound(0, lo)},
-                      {"fw", engRound(1, fw)}},
-              .saved = t.add(std::chrono::minutes(20)).toUTC()};
-    d.normalize(zone);
+                      {"vlsfo", n.robVlsfo},
+                      {"mgo", n.robMgo},
+                      {"lo", n.robLo},
+                      {"fw", n.robFw}},
+              .saved = n.t.add(std::chrono::minutes(20)).toUTC()};
+    d.normalize(n.tz);
     book.days.push_back(std::move(d));
   }
   sortFuelDays(book.days);

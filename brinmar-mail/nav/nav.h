@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/fuellog.h"
+#include "nav/gpssim.h"
 #include "nav/navsvc.h"
 #include "nav/phone.h"
 #include "nav/route.h"
@@ -49,6 +50,10 @@ navData* navd(App& a);
 Status navSave(App& a, std::string_view name);
 // The demo voyage route departing at `dep`.
 Route demoRoute(const Time& dep);
+// The simulator's demo track at `now`: the departure, waypoints 2 and 3 at the times their
+// distance along the route gives up to the first passage point (on waypoint 4), then the four
+// passage points at their noons.
+std::vector<simPoint> demoTrack(const Time& now);
 // A complete demo voyage at `now`: route, receiver on the simulator, a position log every
 // 30 minutes since departure, the fuel log and the statements of facts. The caller holds
 // a.mu (or runs in start-up).

@@ -167,19 +167,8 @@ Route demoRoute(const Time& dep) {
   return r;
 }
 
-void seedNav(App& a, const Time& now) {
-  navData* n = navd(a);
-  gpsSvc& g = *n->gps;
-  g.Stop();
-  const Zone z2 = tzLoc(120);
-  const Time local = now.in(z2.offsetMin).add(-std::chrono::hours(24 * 14));
-  const Civil c = local.civil();
-  const Time dep = Time::fromCivil(c.year, c.month, c.day, 18, 0, 0, 0, z2.offsetMin);
-  n->route = demoRoute(dep);
-  navSave(a, "route.json");
-
-  // The simulator's track: departure, waypoints 2 and 3 at the times their distance along
-  // the route gives up to the first noon (on waypoint 4), then the four noons.
+std::vector<simPoint> demoTrack(const Time& now) {
+  const Time dep = demoDeparture(now);
   std::vector<simPoint> path = {{dep, kDemoWPs[0].lat, kDemoWPs[0].lon}};
   const Time t1 = noonAt(now, 3, demoNoons[0].tz);
   auto leg = [](int i) {
@@ -195,6 +184,18 @@ void seedNav(App& a, const Time& now) {
     const DemoNoon& dn = demoNoons[k - 1];
     path.push_back({noonAt(now, 4 - k, dn.tz), dn.lat, dn.lon});
   }
+  return path;
+}
+
+void seedNav(App& a, const Time& now) {
+  navData* n = navd(a);
+  gpsSvc& g = *n->gps;
+  g.Stop();
+  const Time dep = demoDeparture(now);
+  n->route = demoRoute(dep);
+  navSave(a, "route.json");
+
+  const std::vector<simPoint> path = demoTrack(now);
   setDemoSimPath(path);
   const nmeaSim track{.path = path, .windDir = 225, .windKn = 19, .depth = 3850};
 

@@ -131,9 +131,9 @@ TEST_F(NavStateTest, SeedsTheDemoVoyageAndResetsIt) {
   EXPECT_EQ(fuel["days"][12]["id"], "fd-01");
   EXPECT_EQ(fuel["days"][10]["id"], "fd-03");
   EXPECT_EQ(fuel["days"][10]["rob"]["vlsfo"], 862.4);
-  EXPECT_EQ(fuel["days"][9]["rob"]["vlsfo"], 892.4);  // fd-04: carried from 1180.5
+  EXPECT_EQ(fuel["days"][9]["rob"]["vlsfo"], 891.1);  // fd-04: burned evenly from 1180.5
   EXPECT_EQ(fuel["days"][0]["rob"],
-            Json::parse(R"({"fw":207.6,"hfo":0.0,"lo":4176.0,"mgo":96.1,"vlsfo":1162.4})"));
+            Json::parse(R"({"fw":208.4,"hfo":0.0,"lo":4184.0,"mgo":95.9,"vlsfo":1159.3})"));
 
   put("navplan.json", "{}");
   resetNav(*a);

@@ -48,15 +48,15 @@ TEST_F(ReportsRoute, ListAndDelete) {
     seedDemo(*app);
   }
   Json j = json("GET", "/api/reports");
-  ASSERT_EQ(j.size(), 5u);
+  ASSERT_EQ(j.size(), 15u);
   const std::string id = j[1]["id"];
   std::filesystem::remove(data + "/reports.json");
-  EXPECT_EQ(json("POST", "/api/reports", R"({"delete":"nope"})").size(), 5u);
+  EXPECT_EQ(json("POST", "/api/reports", R"({"delete":"nope"})").size(), 15u);
   EXPECT_TRUE(std::filesystem::exists(data + "/reports.json"));  // saved all the same
   j = json("POST", "/api/reports", R"({"delete":")" + id + R"("})");
-  ASSERT_EQ(j.size(), 4u);
+  ASSERT_EQ(j.size(), 14u);
   for (const Json& r : j) EXPECT_NE(r["id"], id);
-  EXPECT_EQ(json("POST", "/api/reports", "garbage").size(), 4u);  // read what it can
+  EXPECT_EQ(json("POST", "/api/reports", "garbage").size(), 14u);  // read what it can
 }
 
 // The names of the parts of a ZIP archive and the text of one of them.

@@ -55,7 +55,11 @@ test('the engine room on the demo ship', {skip}, async (t) => {
     assert.deepEqual(await texts('#v-fuel .fl-table thead th'), ['', 'HFO', 'VLSFO', 'MGO/MDO']);  // no LNG
     assert.match(await page.textContent('#v-fuel .fl-prefill'),
       /^Prefilled: ROB from .+, carried to \d\d [A-Z]{3} \d{4} \d{4} at average burn; consumers as yesterday\. Check and confirm\.$/);
-    assert.equal(await page.$$eval('#flList tr[data-id]', (x) => x.length), 13);
+    // One entry for each of the demo's noon reports: 13 days since the departure, 14 while the
+    // ship's date is a day ahead of the port's (18:00 to 22:00 UTC).
+    const noons = await page.evaluate(async () => (await api('/api/reports')).filter((r) => r.type === 'noon').length);
+    assert.ok(noons === 13 || noons === 14, String(noons));
+    assert.equal(await page.$$eval('#flList tr[data-id]', (x) => x.length), noons);
 
     const me = '#v-fuel [data-c="me"][data-g="vlsfo"]';
     await page.fill(me, '23.5');
@@ -80,7 +84,7 @@ test('the engine room on the demo ship', {skip}, async (t) => {
     assert.deepEqual(sent.cons, {me: {vlsfo: 23.5}, ae: {vlsfo: 3}});
     assert.equal(sent.time, '12:00');
     await page.waitForSelector('#flDel');
-    assert.equal(await page.$$eval('#flList tr[data-id]', (x) => x.length), 14);
+    assert.equal(await page.$$eval('#flList tr[data-id]', (x) => x.length), noons + 1);
 
     // The LNG switch is posted at once and brings the LNG/BOG column.
     await page.check('#flLng');
