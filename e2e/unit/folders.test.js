@@ -20,7 +20,8 @@ test('a file\'s one-line summary takes the first thing it holds', () => {
     [{kind: 'cert', cert: {name: 'Tonnage', permanent: true}}, 'Tonnage · permanent'],
     [{kind: 'crewdoc', doc: {person: 'Janis Ozols', doc: '', expiry: ''}}, 'Janis Ozols · Other document'],
     [{kind: 'form', fill: {green: 8, total: 10}}, 'filled 8 of 10'],
-    [{kind: 'instructions', asked: [{kind: 'registry'}, {kind: 'smc'}]}, 'the agent asks for: registry, smc'],
+    [{kind: 'instructions', asked: [{kind: 'registry'}, {kind: 'smc'}, {kind: 'xyz', name: 'Own list'}]},
+      'the agent asks for: Certificate of Registry, SMC, Own list'],
     [{kind: 'particulars', facts: {imo: '9472153', gt: '36412'}}, 'IMO 9472153 · GT 36412'],
     [{kind: 'unknown'}, ''],
   ];
