@@ -355,7 +355,7 @@ void seedDemo(App& a) {
   indexShipKeys(a);
   (void)saveShip(a);      // logged by saveShip
   (void)saveSettings(a);  // logged by saveSettings
-  (void)saveJSON("learning.json", a.learn);
+  (void)saveJSON("learning.json", a.learn);  // demo data: seeded again by the next demo start
   seedDemoDocs(a, t);
 }
 

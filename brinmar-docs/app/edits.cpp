@@ -132,12 +132,16 @@ Field* setField(App& a, Doc& d, std::string_view fieldID, const FieldEdit& e) {
   return f;
 }
 
-Field* makeCustom(App& a, Doc& d, std::string_view fieldID) {
+Result<Field*> makeCustom(App& a, Doc& d, std::string_view fieldID) {
   Field* f = findField(d, fieldID);
   if (!f) return nullptr;
+  ShipFile was = a.ship;
   const std::string key = a.ship.AddCustom(f->label, "custom");
   if (!f->value.empty()) a.ship.Set(key, f->value, "learned");
-  (void)saveShip(a);
+  if (auto st = saveShip(a); !st) {
+    a.ship = std::move(was);
+    return std::unexpected(st.error());
+  }
   rebuildDict(a);
   f->key = key;
   f->src = "learned";

@@ -44,8 +44,8 @@ Field* setField(App& a, Doc& d, std::string_view fieldID, const FieldEdit& e);
 // the same date for date keys, the same number otherwise.
 bool sameValue(const KeyDef* def, std::string_view x, std::string_view y);
 // Turns the field's label into a new custom key of the ship with the field's value; null when
-// the document has no field of that id.
-Field* makeCustom(App& a, Doc& d, std::string_view fieldID);
+// the document has no field of that id. Fails with saveShip's error, the ship as it was.
+[[nodiscard]] Result<Field*> makeCustom(App& a, Doc& d, std::string_view fieldID);
 // A digest of what the filled file is made of (fields, tables, date style), to tell whether a
 // document changed since its last save.
 std::string fillSig(const Doc& d);

@@ -8,6 +8,9 @@
 #include "forms/ooxml.h"
 #include "pdf/open.h"
 #include "platform/files.h"
+#include "platform/store.h"
+#include "platform/test_dir.h"
+#include "platform/test_env.h"
 
 namespace brinmar::docs {
 namespace {
@@ -185,7 +188,7 @@ TEST(SameValue, ByTextDateOrNumber) {
 TEST_F(Edits, MakeCustomAddsLearnsAndAudits) {
   Doc& d = take("arrival_form.docx", "Arrival form.docx");
   setField(a, d, "dc0:2:1", {.value = "All well", .ship = false});
-  Field* f = makeCustom(a, d, "dc0:2:1");
+  Field* f = makeCustom(a, d, "dc0:2:1").value_or(nullptr);
   ASSERT_TRUE(f);
   EXPECT_EQ(f->key, "custom.remarks");
   EXPECT_EQ(f->src, "learned");
@@ -200,7 +203,20 @@ TEST_F(Edits, MakeCustomAddsLearnsAndAudits) {
   EXPECT_EQ(d.audit.back().action, "custom");
   EXPECT_EQ(d.audit.back().key, "custom.remarks");
   EXPECT_TRUE(fs::exists(dataDir() + "/learning.json"));
-  EXPECT_FALSE(makeCustom(a, d, "nope"));
+  EXPECT_EQ(makeCustom(a, d, "nope").value_or(f), nullptr);
+}
+
+TEST_F(Edits, MakeCustomOnARefusedSaveLeavesTheShip) {
+  Doc& d = take("arrival_form.docx", "Arrival form.docx");
+  setField(a, d, "dc0:2:1", {.value = "All well", .ship = false});
+  TestDir standin{"standin"};
+  EnvGuard env;
+  env.set("BRINMAR_STANDIN", standin.path().string());
+  ASSERT_TRUE(writeSync((standin.path() / std::string(kStoreFailSwitch)).string(), ""));
+  auto made = makeCustom(a, d, "dc0:2:1");
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error().code, "write_fail");
+  EXPECT_FALSE(a.ship.rawOK("custom.remarks"));
 }
 
 TEST_F(Edits, SaveWritesReplacesSameDayAndRecords) {

@@ -177,7 +177,7 @@ std::vector<FieldChange> staleEdits(const App& a, const Doc& d) {
 }
 
 Freshness cardFreshness(App& a, const Time& at, const std::vector<std::string>& docIds) {
-  (void)importMail(a, false);  // never fails
+  (void)importMail(a, false);  // a refused save is logged: judged on the snapshot held
   std::vector<FieldChange> changes;
   Freshness out;
   for (const std::string& id : docIds) {

@@ -346,10 +346,14 @@ brinmar::Status importMail(App& a, bool force) {
   MailSnap snap = readMail(dir);
   deriveMailExtras(dir, snap);
   readFeed(dir, snap);
+  ShipFile before = a.ship;  // what the disk holds, should the save fail
   dropStaleIdentity(a.ship, snap, bool(mountEnv().onCard));
   snap.rest["stamp"] = st.stamp;
   a.ship.mail = std::move(snap);
-  (void)saveShip(a);  // logged by saveShip; the snapshot holds in memory
+  if (auto saved = saveShip(a); !saved) {
+    a.ship = std::move(before);
+    return saved;
+  }
   refreshDocs(a);
   logf("Brinmar Mail import: {} ({} keys, {} crew, {} certs)", dir, a.ship.mail->vals.size(),
        a.ship.mail->crew.size(), a.ship.mail->certs.size());

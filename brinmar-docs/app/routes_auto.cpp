@@ -52,6 +52,7 @@ void summary(server& s, httplib::Response& res) {
 }
 
 void settings(server& s, const httplib::Request& req, httplib::Response& res) {
+  if (req.method != "POST") return errOut(res, BErr{.code = "bad_request", .detail = "POST"});
   SettingsReq in;
   if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
   bool wasOn = false, isOn = false;
@@ -74,6 +75,7 @@ void run(server& s, const httplib::Request& req, httplib::Response& res) {
   RunReq in;
   if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
   const AutoResult r = autoRun(s.a, in.force.value_or(true));
+  if (r.unsaved) return errOut(res, BErr{.code = "write_fail", .detail = "auto.json"});
   Json out = Json::object();
   out["result"] = r;
   {

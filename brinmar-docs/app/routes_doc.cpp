@@ -298,7 +298,9 @@ struct DocRoute {
   void custom(const httplib::Request& req, httplib::Response& res, Doc& d) {
     IdReq in;
     if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
-    Field* f = makeCustom(a, d, in.id);
+    auto made = makeCustom(a, d, in.id);
+    if (!made) return errOut(res, made.error());
+    Field* f = *made;
     if (!f) return errOut(res, BErr{"field_gone"});
     if (auto st = saveDoc(a, d); !st) return errOut(res, st.error());
     jsonOut(res, brinmar::Json{{"field", *f}, {"counts", d.counts}, {"keys", keyItems(a)}});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <sstream>
+#include <utility>
 
 #include "app/names.h"
 #include "app/ops.h"
@@ -65,6 +66,7 @@ void markDeleted(std::vector<T>& items, const std::string& id, bool undo) {
 }
 
 void deleteRoute(App& a, const httplib::Request& req, httplib::Response& res) {
+  if (req.method != "POST") return errOut(res, BErr{.code = "bad_request", .detail = "POST"});
   DeleteReq in;
   if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
   std::lock_guard lock(a.mu);
@@ -159,8 +161,11 @@ void settingsRoute(App& a, const httplib::Request& req, httplib::Response& res) 
     // A stored key that could not be opened this run stays stored until a new key replaces it.
     next.ai.keyEnc = next.ai.key.empty() ? a.set.ai.keyEnc : std::string();
     next.normalize();
-    a.set = std::move(next);
-    (void)saveSettings(a);  // logs its own failure
+    Settings was = std::exchange(a.set, std::move(next));
+    if (auto st = saveSettings(a); !st) {
+      a.set = std::move(was);
+      return errOut(res, st.error());
+    }
     if (auto st = importMail(a, false); !st) logf("mail import: {}", st.error().text());
     revalueAll(a);
   }
@@ -205,7 +210,10 @@ void aiTestRoute(App& a, const httplib::Request& req, httplib::Response& res) {
     return errOut(res, reply.error());
   }
   a.set.ai.tested = brinmar::formatRFC3339(now());
-  (void)saveSettings(a);
+  if (auto st = saveSettings(a); !st) {
+    a.set.ai = std::move(saved);
+    return errOut(res, st.error());
+  }
   jsonOut(res, Json{{"ok", true}, {"reply", brinmar::trimSpace(*reply)}, {"ms", ms}});
 }
 

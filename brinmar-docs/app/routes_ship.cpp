@@ -223,7 +223,7 @@ void importRoute(App& a, const httplib::Request& req, httplib::Response& res) {
   if (a.ship.mail) {
     a.ship.mail.reset();
     if (auto st = importMail(a, true); !st) logf("mail import: {}", st.error().text());
-    (void)saveShip(a);
+    if (auto st = saveShip(a); !st) return errOut(res, st.error());
   }
   jsonOut(res, Json{{"ok", true}, {"completeness", a.ship.completeness()}});
 }

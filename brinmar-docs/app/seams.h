@@ -29,7 +29,8 @@ void to_json(brinmar::Json& j, const MailInfo& m);
 
 // The caller holds a.mu for each of these.
 
-// Refreshes the ship file's snapshot of the mail application's data; always succeeds.
+// Refreshes the ship file's snapshot of the mail application's data. Fails with saveShip's
+// error ("write_fail"), the ship file left as it was.
 [[nodiscard]] brinmar::Status importMail(App& a, bool force);
 MailInfo mailInfo(App& a);
 // The agents' addresses from the mail application's data.

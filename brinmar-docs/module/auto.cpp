@@ -148,10 +148,11 @@ LateSave lateSaveAuto(App& a) {
   return LateSave(std::string(kAutoFile), s, "save auto");
 }
 
-void runLateAuto(App& a, LateSave& s) {
-  if (s.run()) return;
+bool runLateAuto(App& a, LateSave& s) {
+  if (s.run()) return true;
   std::lock_guard lock(a.mu);
   autoSt(a).dirty = true;
+  return false;
 }
 
 brinmar::Time cutoff(const autoState& s, const brinmar::Time& t) {
@@ -162,11 +163,21 @@ brinmar::Time cutoff(const autoState& s, const brinmar::Time& t) {
 
 Status setAuto(App& a, bool on, std::string_view window) {
   autoState& s = autoSt(a);
+  const bool wasOn = s.on, wasDirty = s.dirty;
+  const std::string wasWindow = s.window;
+  const Time wasOnAt = s.onAt;
   if (on && !s.on) s.onAt = now();
   s.on = on;
   if (window == "since" || window == "3d") s.window = std::string(window);
   if (s.window == "since" && s.onAt.isZero()) s.onAt = now();
-  return saveAuto(a);
+  auto st = saveAuto(a);
+  if (!st) {
+    s.on = wasOn;
+    s.window = wasWindow;
+    s.onAt = wasOnAt;
+    s.dirty = wasDirty;
+  }
+  return st;
 }
 
 bool mailLooksLikeForms(const MailItem& m) {

@@ -28,20 +28,22 @@ void saveAutoIfChanged(App& a);
 // with runLateAuto, without a.mu.
 LateSave lateSaveAuto(App& a);
 // Runs a late save of lateSaveAuto; when it fails ("save auto: %v" logged) the state counts
-// as changed again, so a later pass or the shutdown saves it. Takes a.mu itself.
-void runLateAuto(App& a, LateSave& s);
+// as changed again, so a later pass or the shutdown saves it, and it answers false. Takes
+// a.mu itself.
+bool runLateAuto(App& a, LateSave& s);
 // The earliest receipt time a pass takes at t: t minus 72 h, or onAt when the window is
 // "since" and onAt is later.
 brinmar::Time cutoff(const autoState& s, const brinmar::Time& t);
 // Switches the mode (onAt = now when it goes from off to on) and sets the window when it is
-// "since" or "3d"; saves auto.json.
+// "since" or "3d"; saves auto.json. A failed save puts the mode and window back.
 [[nodiscard]] Status setAuto(App& a, bool on, std::string_view window);
 
 // One pass over the recent mails with forms; at most one runs in the process, another
 // caller gets busy at once. Without force it does nothing within 90 s of the last pass.
 // Takes a.mu itself only around changes of state; the bridge is called without it. The
 // pass's seen marks are written to auto.json once, when it ends (a card at once, by
-// autoTake), so a process killed during a pass loses only that pass's marks.
+// autoTake), so a process killed during a pass loses only that pass's marks; when that save
+// fails the result is unsaved (the marks stay in memory for the next save).
 AutoResult autoRun(App& a, bool force);
 // Sets the mail's seen mark to now and result, in memory (the pass saves); takes a.mu itself.
 void markSeen(App& a, const std::string& id, const std::string& result);

@@ -129,47 +129,15 @@ Result<int> autoTake(App& a, const MailItem& m) {
   // lost with the pass's marks would leave them taken with no card to answer.
   LateSave save = lateSaveAuto(a);
   lock.unlock();
-  runLateAuto(a, save);
+  runLateAuto(a, save);  // a failed one leaves the state changed: the pass's end saves it again
   return kept;
 }
 
-AutoResult autoRun(App& a, bool force) {
-  std::unique_lock busy(autoBusy, std::try_to_lock);
-  if (!busy.owns_lock()) return AutoResult{.busy = true};
+namespace {
 
-  Time from;
-  std::set<std::string> taken;
-  std::vector<std::string> agents;
-  Bridge* bridge = nullptr;
-  {
-    std::lock_guard lock(a.mu);
-    autoState& s = autoSt(a);
-    const Time t = now();
-    if (!s.on) return {};
-    // A last pass in the future (the clock was put back) does not hold the passes off.
-    if (!force && !s.lastRun.isZero() && t >= s.lastRun && t.sub(s.lastRun) < kSpacing) return {};
-    s.lastRun = t;
-    from = cutoff(s, t);
-    for (const auto& [id, d] : a.docs)
-      if (d.mail && !d.mail->id.empty()) taken.insert(d.mail->id);
-    agents = agentDomains(a);
-    std::erase_if(s.seen, [&t](const auto& kv) { return t.sub(kv.second.at) > kSeenLife; });
-    s.dirty = true;
-    bridge = a.bridge.get();
-  }
-  // The one save of the pass, however it ends.
-  struct SaveAtEnd {
-    App& a;
-    ~SaveAtEnd() {
-      std::optional<LateSave> save;
-      {
-        std::lock_guard lock(a.mu);
-        if (autoSt(a).dirty) save.emplace(lateSaveAuto(a));
-      }
-      if (save) runLateAuto(a, *save);
-    }
-  } saveAtEnd{a};
-
+// The pass's work after its start marks: the bridge's mails taken or marked.
+AutoResult passMails(App& a, Bridge* bridge, const Time& from, const std::set<std::string>& taken,
+                     const std::vector<std::string>& agents) {
   if (!bridge || bridge->Name() == "file") return {};
   BridgeStatus st = bridge->status(false);
   if (!st.mock && st.mode == "outlook" && !st.running) {
@@ -247,6 +215,55 @@ AutoResult autoRun(App& a, bool force) {
     }
   }
   if (r.newMail > 0) logf("auto intake: {} new e-mail(s) with forms", r.newMail);
+  return r;
+}
+
+}  // namespace
+
+AutoResult autoRun(App& a, bool force) {
+  std::unique_lock busy(autoBusy, std::try_to_lock);
+  if (!busy.owns_lock()) return AutoResult{.busy = true};
+
+  Time from;
+  std::set<std::string> taken;
+  std::vector<std::string> agents;
+  Bridge* bridge = nullptr;
+  {
+    std::lock_guard lock(a.mu);
+    autoState& s = autoSt(a);
+    const Time t = now();
+    if (!s.on) return {};
+    // A last pass in the future (the clock was put back) does not hold the passes off.
+    if (!force && !s.lastRun.isZero() && t >= s.lastRun && t.sub(s.lastRun) < kSpacing) return {};
+    s.lastRun = t;
+    from = cutoff(s, t);
+    for (const auto& [id, d] : a.docs)
+      if (d.mail && !d.mail->id.empty()) taken.insert(d.mail->id);
+    agents = agentDomains(a);
+    std::erase_if(s.seen, [&t](const auto& kv) { return t.sub(kv.second.at) > kSeenLife; });
+    s.dirty = true;
+    bridge = a.bridge.get();
+  }
+  // The one save of the pass, however it ends; a pass cut short by an exception saves too.
+  struct SaveAtEnd {
+    App& a;
+    bool done = false;
+    // Whether the state holds no changes auto.json lacks.
+    bool save() {
+      done = true;
+      std::optional<LateSave> late;
+      {
+        std::lock_guard lock(a.mu);
+        if (autoSt(a).dirty) late.emplace(lateSaveAuto(a));
+      }
+      return !late || runLateAuto(a, *late);
+    }
+    ~SaveAtEnd() {
+      if (!done) (void)save();  // unwinding: the failure is logged and the state kept changed
+    }
+  } saveAtEnd{a};
+  AutoResult r = passMails(a, bridge, from, taken, agents);
+  r.unsaved = !saveAtEnd.save();
   return r;
 }
 

@@ -62,6 +62,7 @@ struct AutoResult {
   int skipped = 0;  // mails decided "notforms", "noforms" or "error" in this pass
   std::string err;
   bool busy = false;
+  bool unsaved = false;  // the pass's marks are not in auto.json: its save failed; not in JSON
 };
 void to_json(brinmar::Json& j, const AutoResult& r);
 void from_json(const brinmar::Json& j, AutoResult& r);

@@ -275,9 +275,9 @@ docs::AutoInfo Module::AutoInfo() {
   return autoInfo(s_->a);
 }
 
-docs::AutoInfo Module::SetAuto(bool on, std::string_view window) {
+brinmar::Result<docs::AutoInfo> Module::SetAuto(bool on, std::string_view window) {
   std::lock_guard lock(s_->a.mu);
-  (void)setAuto(s_->a, on, window);  // a failed save is logged; the switch holds in memory
+  if (auto st = setAuto(s_->a, on, window); !st) return std::unexpected(st.error());
   return autoInfo(s_->a);
 }
 

@@ -119,7 +119,8 @@ class Module {
   // Imports the host's data when it changed, then the ship values, ports, stores, crew
   // effects and output folder of the pre-arrival pack.
   docs::PackData PackData();
-  // One pass of the automatic mode (autoRun); an empty result after Close.
+  // One pass of the automatic mode (autoRun; unsaved when auto.json could not be saved); an
+  // empty result after Close.
   AutoResult AutoRun(bool force);
   // What the forms of the mail's automatic card cover: their table kinds, and "effects" for a
   // crew effects form; none when the mail has no card.
@@ -128,7 +129,8 @@ class Module {
   // The automatic mode's summary: the visible cards, newest mail first.
   docs::AutoInfo AutoInfo();
   // Switches the mode and sets its window ("3d", "since"; others keep it); the new summary.
-  docs::AutoInfo SetAuto(bool on, std::string_view window);
+  // Fails with "write_fail" when auto.json cannot be saved: the mode stays as it was.
+  [[nodiscard]] brinmar::Result<docs::AutoInfo> SetAuto(bool on, std::string_view window);
   // Hides the mail's card; false when there is none.
   bool AutoDismiss(std::string_view mailID);
   // Re-imports the host's data and re-fills the card's forms first.

@@ -36,6 +36,7 @@ void aiOwnRoutes(server& s, const ApiRoute& apiRoute) {
            [](const httplib::Request&, httplib::Response& res) { jsonOut(res, aiState()); });
 
   apiRoute("/api/ai/config", [](const httplib::Request& req, httplib::Response& res) {
+    if (req.method != "POST") return jsonOut(res, aiState());  // a GET only reads
     Json body = Json::object();
     if (!trimSpace(req.body).empty())
       if (auto st = readJSON(req, body); !st) return errOut(res, st.error());

@@ -146,6 +146,7 @@ void from_json(const Json& j, PackBody& b) {
 }
 
 void prearrivalRoute(server& s, const httplib::Request& req, httplib::Response& res) {
+  if (req.method != "POST") return errOut(res, BErr{.code = "bad_request", .detail = "POST"});
   PackBody body;
   (void)readJSON(req, body);  // a body that does not read is an empty one
   if (!s.docs) return errOut(res, BErr{.code = "no_docs"});
@@ -193,7 +194,7 @@ void prearrivalRoute(server& s, const httplib::Request& req, httplib::Response& 
   {
     std::lock_guard lock(s.a.mu);
     addStat(s.a, "prearrival", 0, minutesOf("prearrival"));
-    markPackSent(s.a);
+    if (auto st = markPackSent(s.a); !st) return errOut(res, stepErr("pack stamp", st.error()));
     closed = closePackTasks(s.a, prearrivalTasks(s.a, taskList(s.a)), body.tasks);
   }
   Json out = Json::object();
@@ -242,7 +243,8 @@ void replyRoute(server& s, const httplib::Request& req, httplib::Response& res) 
   {
     std::lock_guard lock(s.a.mu);
     task = markAnswered(s.a, body.mail, "draft");
-    if (!pack.empty()) markPackSent(s.a);
+    if (!pack.empty())
+      if (auto st = markPackSent(s.a); !st) return errOut(res, stepErr("pack stamp", st.error()));
     const size_t forms = r->files.size() > extra.size() ? r->files.size() - extra.size() : 0;
     for (size_t i = 0; i < forms; ++i) addStat(s.a, "autoForm", 0, minutesOf("autoForm"));
     if (!pack.empty()) addStat(s.a, "prearrival", 0, minutesOf("prearrival"));
@@ -333,17 +335,20 @@ void autodocsRoutes(server& s, const ApiRoute& apiRoute) {
   apiRoute("/api/autodocs/run", [&s](const httplib::Request&, httplib::Response& res) {
     if (!s.docs) return errOut(res, BErr{.code = "no_docs"});
     const docs::AutoResult r = s.docs->AutoRun(true);
+    if (r.unsaved) return errOut(res, BErr{.code = "write_fail", .detail = "auto.json"});
     jsonOut(res, Json{{"result", r}, {"auto", s.docs->AutoInfo()}});
   });
   apiRoute("/api/autodocs/settings", [&s](const httplib::Request& req, httplib::Response& res) {
+    if (req.method != "POST") return errOut(res, BErr{.code = "bad_request", .detail = "POST"});
     SetBody body;
     if (auto st = readJSON(req, body); !st) return errOut(res, st.error());
     if (!s.docs) return errOut(res, BErr{.code = "bad_request", .detail = "no documents module"});
-    const docs::AutoInfo info = s.docs->SetAuto(body.on, body.window);
+    auto info = s.docs->SetAuto(body.on, body.window);
+    if (!info) return errOut(res, info.error());
     if (body.on) {
       std::thread([m = s.docs] { autoNotify(m, m->AutoRun(true)); }).detach();
     }
-    jsonOut(res, info);
+    jsonOut(res, *info);
   });
   apiRoute("/api/autodocs/dismiss", [&s](const httplib::Request& req, httplib::Response& res) {
     MailBody body;

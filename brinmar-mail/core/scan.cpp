@@ -152,6 +152,7 @@ Status scan(App& a) {
   }
   if (!err) memo = autoMailMemo(inbox, sent, accounts);  // the set-up's slow part, before mu
 
+  Status applied;
   {
     std::lock_guard lock(a.mu);
     a.cache.scanning = false;
@@ -168,7 +169,8 @@ Status scan(App& a) {
     a.cache.gen++;
     memo.gen = a.cache.gen;
     a.autoData.memo = std::move(memo);
-    (void)autoApply(a);  // logged; a refused save is put back and applied again by the next scan
+    // Logged; a refused save is put back and applied again by the next scan.
+    if (auto ap = autoApply(a); !ap) applied = std::unexpected(ap.error());
     confirmSent(a);
   }
   std::function<void()> after;
@@ -178,7 +180,7 @@ Status scan(App& a) {
   }
   if (after) tasks().start(std::move(after));
   tasks().start([&a] { mailPosOnce(a); });
-  return {};
+  return applied;
 }
 
 void scanWait(App& a, Micros maxAge, Micros wait, bool force) {
@@ -194,7 +196,7 @@ void scanWait(App& a, Micros maxAge, Micros wait, bool force) {
     if (running) {
       std::lock_guard wait(a.scanMu);
     } else {
-      (void)scan(a);  // the outcome is in the cache
+      (void)scan(a);  // the outcome is in the cache; a failed set-up save is logged
     }
     done->set();
   });

@@ -36,7 +36,9 @@ inline constexpr int kSentMax = 200;
 // Reads the inbox and the sent items through the bridge into the cache. A scan
 // asked for while another runs waits for it and gives its outcome. On failure the
 // lists, `at` and `gen` stay and the error (a bridge's BErr, else "com_error")
-// is stored and returned. Caller holds no lock; takes scanMu, then mu briefly.
+// is stored and returned. A scan that read the mail but could not save the set-up it
+// applied (autoApply) fails with "write_fail", not stored. Caller holds no lock; takes scanMu,
+// then mu briefly.
 [[nodiscard]] Status scan(App& a);
 
 // Starts a scan when the cache is older than `maxAge`, no scan has ended yet, or

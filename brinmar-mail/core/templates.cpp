@@ -135,14 +135,23 @@ std::map<std::string, std::string> tokenValues(const TokenInputs& in) {
 }
 
 Status replaceTemplates(App& a, std::optional<std::vector<Template>> list, bool reset) {
+  std::vector<Template> was = a.templates;  // what templates.json holds
   if (list) {
     giveTemplateIDs(*list);
     a.templates = std::move(*list);
-    if (auto st = a.save("templates.json"); !st && !reset) return st;
+    if (auto st = a.save("templates.json"); st) {
+      was = a.templates;
+    } else if (!reset) {
+      a.templates = std::move(was);
+      return st;
+    }
   }
   if (reset) {
     a.templates = builtinTemplates();
-    return a.save("templates.json");
+    if (auto st = a.save("templates.json"); !st) {
+      a.templates = std::move(was);
+      return st;
+    }
   }
   return {};
 }

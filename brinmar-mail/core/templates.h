@@ -63,7 +63,7 @@ std::string capsDateTime(const Time& t, int offsetMin);
 struct App;
 // Replaces the state's list by `list` (new ids given) when it is set, then by the
 // built-ins when `reset`; saves templates.json after each change. The caller holds a.mu.
-// Fails as the last save failed.
+// Fails as the last save failed, the list put back as templates.json holds it.
 [[nodiscard]] Status replaceTemplates(App& a, std::optional<std::vector<Template>> list,
                                       bool reset);
 

@@ -25,7 +25,7 @@ void addStat(App& a, std::string_view kind, int64_t bytes, double minutes) {
       StatEvent{.t = now(), .kind = std::string(kind), .min = minutes, .bytes = bytes});
   if (a.stats.size() > kStatsMax)
     a.stats.erase(a.stats.begin(), a.stats.end() - ptrdiff_t(kStatsMax));
-  (void)a.save("stats.json");  // logged by save
+  (void)a.save("stats.json");  // logged; a lost event only undercounts the time saved
 }
 
 }  // namespace brinmar

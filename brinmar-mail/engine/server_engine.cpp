@@ -145,6 +145,7 @@ void engineRoutes(server& s, const ApiRoute& apiRoute) {
   });
 
   apiRoute("/api/eng/orb/entry", [&s](Req req, Res res) {
+    if (req.method != "POST") return errOut(res, BErr{.code = "bad_request", .detail = "POST"});
     ORBEntryPost in;
     if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
     std::lock_guard lock(s.a.mu);
@@ -152,6 +153,7 @@ void engineRoutes(server& s, const ApiRoute& apiRoute) {
   });
 
   apiRoute("/api/eng/orb/settings", [&s](Req req, Res res) {
+    if (req.method != "POST") return errOut(res, BErr{.code = "bad_request", .detail = "POST"});
     ORBSettingsPost in;
     if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
     std::lock_guard lock(s.a.mu);
@@ -194,6 +196,7 @@ void engineRoutes(server& s, const ApiRoute& apiRoute) {
   });
 
   apiRoute("/api/eng/mach/machine", [&s](Req req, Res res) {
+    if (req.method != "POST") return errOut(res, BErr{.code = "bad_request", .detail = "POST"});
     MachinePost in;
     if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
     std::lock_guard lock(s.a.mu);
@@ -201,6 +204,7 @@ void engineRoutes(server& s, const ApiRoute& apiRoute) {
   });
 
   apiRoute("/api/eng/mach/hours", [&s](Req req, Res res) {
+    if (req.method != "POST") return errOut(res, BErr{.code = "bad_request", .detail = "POST"});
     HoursPost in;
     if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
     std::lock_guard lock(s.a.mu);
@@ -208,6 +212,7 @@ void engineRoutes(server& s, const ApiRoute& apiRoute) {
   });
 
   apiRoute("/api/eng/mach/job", [&s](Req req, Res res) {
+    if (req.method != "POST") return errOut(res, BErr{.code = "bad_request", .detail = "POST"});
     JobPost in;
     if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
     std::lock_guard lock(s.a.mu);
@@ -227,6 +232,7 @@ void engineRoutes(server& s, const ApiRoute& apiRoute) {
   });
 
   apiRoute("/api/eng/pms/import", [&s](Req req, Res res) {
+    if (req.method != "POST") return errOut(res, BErr{.code = "bad_request", .detail = "POST"});
     PMSImportPost in;
     if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
     std::lock_guard lock(s.a.mu);

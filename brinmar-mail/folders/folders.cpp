@@ -590,6 +590,7 @@ Status folderScan(server& s, const std::string& id) {
   if (s.docs) skip.push_back(s.docs->RootDir());
 
   FolderWalk w = walkFolder(f.path, f.subdirs, kScanMaxFiles, skip);
+  Status saved;  // the first refused save of the scan, answered once it is done
   {
     std::lock_guard lock(walkHookMu);
     if (walkHook) walkHook(w);
@@ -604,7 +605,7 @@ Status folderScan(server& s, const std::string& id) {
       x.files = int(w.files.size());
     }
     fst.run.total = int(w.files.size());
-    (void)fsave({kFoldersFile});  // a failure is logged
+    saved = fsave({kFoldersFile});  // logged too
     if (w.err) fst.run.last = "error";
   }
   if (w.err) return std::unexpected(*w.err);
@@ -679,7 +680,8 @@ Status folderScan(server& s, const std::string& id) {
       it = drop ? fst.entries.erase(it) : std::next(it);
     }
     fst.run.done = int(w.files.size());
-    (void)fsave({kFolderIndexFile});  // a failure is logged
+    // The index stays in memory; the next scan saves it again.
+    if (auto st = fsave({kFolderIndexFile}); !st && saved) saved = st;
   }
   std::string last = pending ? "pending" : "none";
   // Applied by itself only while nothing conflicts anywhere and no selected date is bad; the
@@ -698,7 +700,7 @@ Status folderScan(server& s, const std::string& id) {
   logf("folders: {} scanned: {} files, {} new or changed, {}", f.path, w.files.size(), changed,
        last);
   shipFillAfterScan(s, changed);
-  return {};
+  return saved;
 }
 
 std::vector<std::string> folderLoopPass(server& s, Time wall) {

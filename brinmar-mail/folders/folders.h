@@ -227,7 +227,8 @@ void setFolderWalkHookForTest(std::function<void(FolderWalk&)> f);
 // Brings the index of folder `id` up to date with its disk: new and changed files read, the
 // entries of vanished ones dropped after a complete walk. Takes fst.scanMu for the whole scan
 // and the other locks for short steps; the caller holds none. Fails with "folder_gone" (no
-// such folder) or the walk's error.
+// such folder), the walk's error, or "write_fail" once the scan is done when its folder list or
+// index could not be saved (kept in memory; the next scan saves them).
 [[nodiscard]] Status folderScan(server& s, const std::string& id);
 
 // The index entry of one file's bytes: kind, status, note, title and the facts found, by its

@@ -377,6 +377,7 @@ void scanRoute(server& s, Req req, Res res) {
     auto st = folderScan(s, id);
     if (st) continue;
     if (ids.size() == 1 && st.error().code == "folder_gone") return errOut(res, st.error());
+    if (st.error().code == "write_fail") return errOut(res, st.error());  // the disk, for all
     logf("folders: scan {}: {}", id, st.error().text());
   }
   jsonOutText(res, overview(s));
@@ -622,6 +623,7 @@ void folderRoutes(server& s, const ApiRoute& apiRoute) {
   });
 
   apiRoute("/api/datecheck/conf", [&s](Req req, Res res) {
+    if (req.method != "POST") return errOut(res, BErr{.code = "bad_request", .detail = "POST"});
     ConfPost in;
     if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
     if (in.portDays < 0 || in.portDays > 90) return errOut(res, BErr{"bad_request", "portDays"});

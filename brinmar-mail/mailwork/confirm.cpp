@@ -1,5 +1,8 @@
 #include "mailwork/confirm.h"
 
+#include <optional>
+#include <string>
+
 #include "core/clock.h"
 #include "core/portcalls.h"
 #include "core/state.h"
@@ -57,11 +60,21 @@ std::vector<Task> prearrivalTasks(App&, const std::vector<Task>& tasks) {
   return out;
 }
 
-void markPackSent(App& a) {
+Status markPackSent(App& a) {
   PortCall* call = currentPort(a);
-  if (!call) return;
+  if (!call) return {};
+  std::optional<std::string> was;
+  if (auto it = call->notices.find("pack"); it != call->notices.end()) was = it->second;
   call->notices["pack"] = formatRFC3339(now().toUTC());
-  (void)a.save("portcalls.json");  // logged by save; memory keeps the stamp
+  auto st = a.save("portcalls.json");
+  if (!st) {
+    if (was) {
+      call->notices["pack"] = *was;
+    } else {
+      call->notices.erase("pack");
+    }
+  }
+  return st;
 }
 
 std::optional<Time> packSentAt(const PortCall* call) {

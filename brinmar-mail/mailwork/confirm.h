@@ -30,8 +30,9 @@ bool confirmSent(App& a);
 // The open tasks that ask for pre-arrival documents, in order.
 std::vector<Task> prearrivalTasks(App& a, const std::vector<Task>& tasks);
 // Stamps "pack" (now, RFC 3339 in UTC) on the current port call and saves
-// portcalls.json; nothing without a current call.
-void markPackSent(App& a);
+// portcalls.json; nothing without a current call. Fails with "write_fail", the stamp put
+// back.
+[[nodiscard]] Status markPackSent(App& a);
 // The time the call's pre-arrival pack was last sent; none without a readable stamp.
 std::optional<Time> packSentAt(const PortCall* call);
 

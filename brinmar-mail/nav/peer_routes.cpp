@@ -31,6 +31,8 @@ void peerRoutes(server& s, const ApiRoute& apiRoute) {
   });
 
   apiRoute("/api/nav/peer/config", [&s](const httplib::Request& req, httplib::Response& res) {
+    if (req.method != "POST" || trimSpace(req.body).empty())
+      return errOut(res, BErr{.code = "bad_request", .detail = "POST with a body"});
     PeerConfig in;
     if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
     std::string key(trimSpace(in.key));

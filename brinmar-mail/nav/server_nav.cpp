@@ -166,6 +166,9 @@ void navRoutes(server& s, const ApiRoute& apiRoute) {
   apiRoute("/api/nav/gps", [&s](Req, Res res) { jsonOut(res, navOf(s.a)->gps->Status()); });
 
   apiRoute("/api/nav/gps/config", [&s](Req req, Res res) {
+    // An empty body reads as the defaults, reception off: only a POST that sends one sets.
+    if (req.method != "POST" || trimSpace(req.body).empty())
+      return errOut(res, BErr{.code = "bad_request", .detail = "POST with a body"});
     GPSConfig c;
     if (auto st = readJSON(req, c); !st) return errOut(res, st.error());
     c.normalize();

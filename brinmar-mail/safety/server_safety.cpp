@@ -385,6 +385,7 @@ void safetyRoutes(server& s, const ApiRoute& apiRoute) {
              if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
              std::lock_guard lock(a.mu);
              LSAStore& l = safetyOf(a).lsa;
+             LSAStore was = l;  // what lsa.json holds, should the save fail
              if (!in.del.empty()) {
                const auto it = std::find_if(l.items.begin(), l.items.end(),
                                             [&](const LSAItem& i) { return i.id == in.del; });
@@ -393,7 +394,10 @@ void safetyRoutes(server& s, const ApiRoute& apiRoute) {
                if (trimSpace(in.item->name).empty()) return errOut(res, BErr{.code = "lsa_name"});
                (void)l.putItem(std::move(*in.item));
              }
-             if (!safetySaved(res, a, {"lsa.json"})) return;
+             if (!safetySaved(res, a, {"lsa.json"})) {
+               l = std::move(was);
+               return;
+             }
              jsonOut(res, lsaView(a));
            }));
   apiRoute("/api/lsa/log", safetyChange([&a](Req req, Res res) {
@@ -401,20 +405,29 @@ void safetyRoutes(server& s, const ApiRoute& apiRoute) {
              if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
              std::lock_guard lock(a.mu);
              LSAStore& l = safetyOf(a).lsa;
+             LSAStore was = l;
              if (!in.del.empty()) {
                std::erase_if(l.logs, [&](const LSALog& g) { return g.id == in.del; });
              } else if (in.log) {
                if (auto st = l.addLog(std::move(*in.log)); !st) return errOut(res, st.error());
              }
-             if (!safetySaved(res, a, {"lsa.json"})) return;
+             if (!safetySaved(res, a, {"lsa.json"})) {
+               l = std::move(was);
+               return;
+             }
              jsonOut(res, lsaView(a));
            }));
   apiRoute("/api/lsa/settings", safetyChange([&a](Req req, Res res) {
              LSASettingsReq in;
              if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
              std::lock_guard lock(a.mu);
-             putLSASettings(safetyOf(a).lsa, std::move(in));
-             if (!safetySaved(res, a, {"lsa.json"})) return;
+             LSAStore& l = safetyOf(a).lsa;
+             LSAStore was = l;
+             putLSASettings(l, std::move(in));
+             if (!safetySaved(res, a, {"lsa.json"})) {
+               l = std::move(was);
+               return;
+             }
              jsonOut(res, lsaView(a));
            }));
   apiRoute("/api/lsa/register.xlsx", [&a](Req req, Res res) {

@@ -82,6 +82,11 @@ TEST_F(FailedSaveRoutes, RefusedSaveAnswersWriteFailAndKeepsFileAndView) {
       {"/api/autoset/confirm", "{}", "profile.json", "/api/profile"},
       {"/api/eng/suggest", R"({"what":"tanks"})", "tanks.json", "/api/eng/tanks"},
       {"/api/eng/suggest", R"({"what":"machines"})", "machinery.json", "/api/eng/mach"},
+      {"/api/templates", R"([{"id":"","titleEn":"Mine","text":"Dear {NAME},"}])",
+       "templates.json", "/api/templates"},
+      {"/api/lsa/settings", R"({"dueSoon":9})", "lsa.json", "/api/lsa"},
+      {"/api/lsa/item", R"({"item":{"id":"i2","name":"Extinguisher","cat":"ffe"}})", "lsa.json",
+       "/api/lsa"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + " " + c.body);

@@ -291,6 +291,7 @@ void stateRoutes(server& s, const ApiRoute& apiRoute) {
 
   apiRoute("/api/scan", [&s](const httplib::Request&, httplib::Response& res) {
     const Status st = scan(s.a);
+    if (!st && st.error().code == "write_fail") return errOut(res, st.error());
     Json reply = Json::object();
     {
       std::lock_guard lock(s.a.mu);

@@ -296,7 +296,7 @@ int runMain(const std::vector<std::string>& args) {
   bg.tasks.emplace_back([&app](std::stop_token st) {
     if (!waitFor(st, std::chrono::milliseconds(300))) return;
     (void)app->getBridge();
-    (void)scan(*app);  // its outcome is kept in the cache
+    (void)scan(*app);  // its outcome is kept in the cache; a failed set-up save is logged
   });
   bg.tasks.emplace_back([](std::stop_token) { updCleanup(); });
   bg.tasks.emplace_back([](std::stop_token st) { updLoop(st); });

@@ -285,6 +285,7 @@ void sourcesRoutes(server& s, const ApiRoute& apiRoute) {
   });
 
   apiRoute("/api/sources/system", [&s](Req req, Res res) {
+    if (req.method != "POST") return errOut(res, BErr{.code = "bad_request", .detail = "POST"});
     const std::string sys = textOf(lenient(req), "system");
     if (!sys.empty() && !shipSystemKinds().contains(sys))
       return errOut(res, BErr{"bad_request", "system"});

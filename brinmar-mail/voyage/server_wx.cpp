@@ -429,6 +429,7 @@ void wxRoutes(server& s, const ApiRoute& apiRoute) {
   });
 
   apiRoute("/api/wx/config", [svc](const httplib::Request& req, httplib::Response& res) {
+    if (req.method != "POST") return errOut(res, BErr{.code = "bad_request", .detail = "POST"});
     WxConfig c;
     if (auto st = readJSON(req, c); !st) return errOut(res, st.error());
     wxSvc* wx = svc();
