@@ -73,10 +73,13 @@ test('the particulars import', {skip}, async (t) => {
 
   await t.test('the chosen values are saved and the ship page reloaded', async () => {
     const mmsi = '.pt-item[data-key="vessel.mmsi"] .pt-check';
+    // Only new values start ticked; the demo's ship file already holds most of the sheet's.
+    const states = await page.$$eval('.pt-item', (n) => n.map((x) => [x.dataset.state, x.querySelector('.pt-check').checked]));
+    for (const [state, on] of states) assert.equal(on, state === 'new', state);
+    if (!(await page.isChecked(mmsi))) await page.check(mmsi);
     const ticked = await page.$$eval('.pt-check', (n) => n.filter((b) => b.checked).length);
     assert.ok(ticked > 0);
     assert.equal(await page.textContent('button[data-pt="sel"]'), `Accept selected (${ticked})`);
-    if (!(await page.isChecked(mmsi))) await page.check(mmsi);
     const now = await page.$$eval('.pt-check', (n) => n.filter((b) => b.checked).length);
     const reload = page.waitForResponse((r) => new URL(r.url()).pathname === '/docs/api/ship');
     await page.click('button[data-pt="sel"]');
