@@ -671,3 +671,21 @@ async function mtTranslate(text, from, to) {
   const abbr = findAbbr(src === 'en' ? input : en !== null ? en : result);
   return {text: result, from: src, to, ms: Date.now() - t0, miss: nc.miss, nums: nc.total, abbr, en, rough};
 }
+
+// Imports the language packs of the zip chosen in `file` and says what came in, or the error;
+// true when they came in.
+async function mtImportZip(file) {
+  const f = file.files && file.files[0];
+  file.value = '';
+  if (!f) return false;
+  const form = new FormData();
+  form.append('file', f, f.name);
+  try {
+    const r = await api('/api/mt/import', {form});
+    toast(t('st.mtAdded', ((r && r.added) || []).join(', ')));
+    return true;
+  } catch (e) {
+    toastErr(e);
+    return false;
+  }
+}

@@ -603,17 +603,8 @@ async function mtCardDraw(root) {
   }
   const file = el('input', {type: 'file', accept: '.zip,application/zip', hidden: true, id: 'mt-import'});
   file.addEventListener('change', async () => {
-    const f = file.files && file.files[0];
-    file.value = '';
-    if (!f) return;
-    const form = new FormData();
-    form.append('file', f, f.name);
-    try {
-      const r = await api('/api/mt/import', {form});
-      toast(t('st.mtAdded', ((r && r.added) || []).join(', ')));
-    } catch (e) {
-      toastErr(e);
-    }
+    if (!(file.files && file.files[0])) return;
+    await mtImportZip(file);
     redraw();
   });
   const exp = el('button', {type: 'button', class: 'btn sm', id: 'mt-export', text: t('st.mtExport'),

@@ -127,14 +127,8 @@ function noPackBox(box, err, from, to, onReady, onAI) {
   if (none) {
     const file = el('input', {type: 'file', accept: '.zip,application/zip', hidden: true});
     file.addEventListener('change', async () => {
-      const f = file.files && file.files[0];
-      file.value = '';
-      if (!f) return;
-      const form = new FormData();
-      form.append('file', f, f.name);
+      if (!(await mtImportZip(file))) return;
       try {
-        const r = await api('/api/mt/import', {form});
-        toast(t('st.mtAdded', ((r && r.added) || []).join(', ')));
         await mtPacks(true);
       } catch (e) {
         toastErr(e);

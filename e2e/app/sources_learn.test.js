@@ -177,12 +177,13 @@ test('the full automation card learns, asks, collects and stops', {skip}, async 
   });
 
   await t.test('with the window closed and no link saved the card names "Add link", in both languages', async () => {
-    await page.check('#srclLearn');
+    // A click, not check(): the refused switch may be turned off again before check() looks.
+    await page.click('#srclLearn');
     assert.equal(await toastText(/Add link/), 'The browser window is not open. Press “Add link” and open your system’s address.');
     await page.waitForFunction(() => !document.querySelector('#srclLearn').checked);
     await page.evaluate(() => setLang('ru'));
     await open();
-    await page.check('#srclLearn');
+    await page.click('#srclLearn');
     assert.equal(await toastText(/Добавить ссылку/),
       'Окно браузера не открыто. Нажмите «Добавить ссылку» и откройте адрес вашей системы.');
     await page.evaluate(() => setLang('en'));
