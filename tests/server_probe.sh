@@ -64,11 +64,16 @@ attack() {
 }
 
 sleep_until_quiet() {
-  # The start-up scan saves within its first seconds; wait (bounded) until the files stop changing.
-  local prev="" cur i
-  for i in $(seq 1 40); do
+  # The start-up scan saves within its first seconds, with pauses on a loaded machine; wait
+  # (bounded) until the files have stayed the same for two seconds.
+  local prev="" cur i same=0
+  for i in $(seq 1 80); do
     cur=$(cd "$data" && find . -maxdepth 1 -name '*.json' ! -name instance.json -print0 | sort -z | xargs -0 sha1sum)
-    [[ "$cur" == "$prev" ]] && return 0
+    if [[ "$cur" == "$prev" ]]; then
+      ((++same >= 4)) && return 0
+    else
+      same=0
+    fi
     prev="$cur"
     sleep 0.5
   done
@@ -84,7 +89,8 @@ probe "unknown /api/ path is 404, not 403" 404 "404 page not found" -H "X-BQX: $
 probe "/mt/ is read-only" 405 "method not allowed" -X POST --data x "$base/mt/x"
 
 after=$(cd "$data" && find . -maxdepth 1 -name '*.json' ! -name instance.json -print0 | sort -z | xargs -0 sha1sum)
-[[ "$before" == "$after" ]] || failed "a refused row changed a data file"
+[[ "$before" == "$after" ]] ||
+  failed "a refused row changed a data file: $(diff <(echo "$before") <(echo "$after") | grep '^>' | awk '{print $3}' | tr '\n' ' ')"
 probe "docs clock not frozen by a refused post" 200 - -H "X-BQX: $token" "$base/docs/api/state"
 grep -q '"frozen":false' "$tmp/body" || failed "a refused clock post froze the documents clock"
 
