@@ -124,7 +124,7 @@ addI18n({
   'leg.scanOcr': ['Скан распознан на этом компьютере. Значения будут впечатаны поверх скана, как в PDF без полей, — проверьте жёлтые поля.',
     'Scan recognized on this computer. Values will be printed over the scan, like a PDF without fields — check the yellow fields.'],
   'ocr.page': ['Распознаю скан «{0}»: страница {1} из {2}…', 'Recognizing the scan “{0}”: page {1} of {2}…'],
-  'ocr.done': ['Скан «{0}» распознан: полей {1}', 'Scan “{0}” recognized: {1} fields'],
+  'ocr.done': ['Скан «{0}» распознан: полей {1}', 'Scan “{0}” recognized: {1} {1|field|fields}'],
 });
 
 // ---- Missing data ----
@@ -550,7 +550,7 @@ addI18n({
   'au.reply': ['Ответ агенту', 'Reply to agent'],
   'au.drafted': ['черновик готов', 'draft ready'],
   'au.replied': ['Черновик «Ответить всем» создан: файлов {0}. Проверьте и нажмите «Отправить» сами.',
-    'Reply All draft created: {0} files. Check it and press Send yourself.'],
+    'Reply All draft created: {0} {0|file|files}. Check it and press Send yourself.'],
   'au.unknown': ['неизвестный отправитель', 'unknown sender'],
   'au.unkT': ['Ответить неизвестному отправителю?', 'Reply to an unknown sender?'],
   'au.unkD': ['{0} нет среди агентов судна. Черновик «Ответить всем» получат:',

@@ -237,7 +237,7 @@ addI18n({
   'ln.undo': ['Отменить', 'Undo'],
   'ln.export': ['Выгрузить обучение', 'Export learning'],
   'ln.import': ['Загрузить обучение', 'Import learning'],
-  'ln.added': ['Добавлено: бланков {0}, подписей {1}', 'Added: {0} forms, {1} labels'],
+  'ln.added': ['Добавлено: бланков {0}, подписей {1}', 'Added: {0} {0|form|forms}, {1} {1|label|labels}'],
   'ln.note': ['Одно судно учит весь флот: выгрузите обучение и загрузите его на другом судне. Значения, введённые вручную, не передаются.',
     'One ship teaches the fleet: export the learning and import it on another ship. Values typed by hand are not transferred.'],
 });

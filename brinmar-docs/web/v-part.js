@@ -441,7 +441,7 @@ addI18n({
   'pt.acceptAll': ['Принять все', 'Accept all'],
   'pt.another': ['＋ Ещё документ', '＋ Another document'],
   'pt.replaceQ': ['Принять всё, включая {0} значений, которые заменят данные карточки?',
-    'Accept everything, including {0} values that will replace ship file data?'],
+    'Accept everything, including {0} {0|value|values} that will replace ship file data?'],
   'pt.nothing': ['Ничего не выбрано', 'Nothing selected'],
   'pt.saved': ['Сохранено в карточке судна: {0}', 'Saved to the ship file: {0}'],
   'pt.none': ['В документах не найдено полей карточки судна.', 'No ship file fields were found in the documents.'],

@@ -890,7 +890,7 @@ addI18n({
   'sup.st.draft': ['Черновик в судовой почте', 'Draft in ship e-mail'],
   'sup.st.failed': ['Не принят', 'Not accepted'],
   'sup.noNumber': ['номера пока нет', 'no number yet'],
-  'sup.nFiles': ['файлов: {0}', '{0} files'],
+  'sup.nFiles': ['файлов: {0}', '{0} {0|file|files}'],
   'sup.diagShort': ['технические сведения', 'technical details'],
   'sup.viaMailShort': ['через судовую почту', 'via ship e-mail'],
   'sup.nextTry': ['Следующая попытка {0}', 'Next try {0}'],

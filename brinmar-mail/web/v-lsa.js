@@ -434,7 +434,7 @@ addI18n({
   'ls.sub': ['Спасательные и противопожарные средства: сроки, осмотры SOLAS III/20, судовая аптека',
     'Life-saving and fire-fighting appliances: due dates, SOLAS III/20 inspections, medical locker'],
   'ls.s.overdue': ['просрочено', 'overdue'],
-  'ls.s.due': ['в ближайшие {0} дн.', 'due within {0} days'],
+  'ls.s.due': ['в ближайшие {0} дн.', 'due within {0} {0|day|days}'],
   'ls.s.defect': ['неисправно / на берегу', 'defective / ashore'],
   'ls.s.total': ['в реестре', 'in the register'],
   'ls.weekly': ['Еженедельный осмотр', 'Weekly inspection'],

@@ -293,7 +293,7 @@ addI18n({
   'srcl.chg': ['Изменятся', 'Will change'],
   'srcl.add': ['Добавить в список экипажа', 'Add to the crew list'],
   'srcl.added': ['Список экипажа: добавлено {0}, изменено {1}. Документы экипажа: строк {2}.',
-    'Crew list: {0} added, {1} changed. Crew documents: {2} rows.'],
+    'Crew list: {0} added, {1} changed. Crew documents: {2} {2|row|rows}.'],
   'e.src_pal_noids': ['На открытой странице не найдено моряков. Откройте в окне браузера список экипажа PAL (со списком людей) и попробуйте снова.',
     'No seafarers found on the open page. Open the PAL crew list (with the people list) in the browser window and try again.'],
   'e.src_pal_noheaders': ['Не удалось прочитать служебные данные PAL. Откройте список экипажа заново (чтобы страница сделала запрос) и попробуйте снова.',

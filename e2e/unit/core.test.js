@@ -99,6 +99,7 @@ test('texts: fallback, placeholders, functions, plural', () => {
     'x.both': ['Привет, {0} и {1}', 'Hello, {0} and {1}'],
     'x.en': [null, 'Only English'],
     'x.fn': [(n) => `${n} шт.`, (n) => `${n} pcs`],
+    'x.count': ['{0} {0|файл|файла|файлов} в {1}', '{0} {0|file|files} in {1}'],
   });
   inLang(c, 'ru');
   assert.equal(c.t('x.both', 'A', 'B'), 'Привет, A и B');
@@ -106,6 +107,15 @@ test('texts: fallback, placeholders, functions, plural', () => {
   assert.equal(c.t('x.both'), 'Привет, {0} и {1}');
   assert.equal(c.t('x.en'), 'Only English');
   assert.equal(c.t('x.fn', 3), '3 шт.');
+  for (const [n, want] of [[1, '1 файл в A'], [3, '3 файла в A'], [11, '11 файлов в A'], ['1 204', '1 204 файла в A']]) {
+    assert.equal(c.t('x.count', n, 'A'), want);
+  }
+  assert.equal(c.t('x.count'), '{0} {0|файл|файла|файлов} в {1}');
+  inLang(c, 'en');
+  for (const [n, want] of [[1, '1 file in A'], [0, '0 files in A'], [2, '2 files in A'], ['1,001', '1,001 files in A'], ['n/a', 'n/a files in A']]) {
+    assert.equal(c.t('x.count', n, 'A'), want);
+  }
+  inLang(c, 'ru');
   assert.equal(c.t('x.none'), 'x.none');
   assert.equal(c.has('x.en'), true);
   assert.equal(c.has('x.none'), false);

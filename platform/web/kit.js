@@ -47,7 +47,8 @@ function t(key, ...args) {
   return tLang(L, key, ...args);
 }
 
-// The text in a given language, else the English one, else the key; {0}…{9} filled.
+// The text in a given language, else the English one, else the key; {0}…{9} filled, and
+// {0|one|many} (Russian {0|one|few|many}) by the word for the count in argument 0.
 function tLang(lang, key, ...args) {
   const own = Object.hasOwn(I18N, lang) ? I18N[lang] : null;
   let v = own && Object.hasOwn(own, key) ? own[key] : undefined;
@@ -55,6 +56,7 @@ function tLang(lang, key, ...args) {
   if (v === undefined) return key;
   if (typeof v === 'function') return v(...args);
   if (args.length) {
+    v = v.replace(/\{(\d)\|([^{}]*)\}/g, (m, i, forms) => countWord(args[i], forms.split('|')) ?? m);
     v = v.replace(/\{(\d)\}/g, (m, i) =>
       i < args.length && args[i] !== undefined && args[i] !== null ? String(args[i]) : m);
   }
@@ -63,6 +65,16 @@ function tLang(lang, key, ...args) {
 
 function has(key) {
   return (Object.hasOwn(I18N, L) && Object.hasOwn(I18N[L], key)) || Object.hasOwn(I18N.en, key);
+}
+
+// The form of a word for a count: [one, many], or Russian [one, few, many]; a count given as
+// formatted text ("1 204") is read without its group separators.
+function countWord(count, forms) {
+  if (count === undefined || count === null) return null;
+  const n = Number(String(count).replace(/[\s\u00a0\u202f,]/g, ''));
+  if (!Number.isFinite(n)) return forms[forms.length - 1];
+  if (forms.length >= 3) return ruPl(n, forms[0], forms[1], forms[2]);
+  return Math.abs(n) === 1 ? forms[0] : forms[forms.length - 1];
 }
 
 // Russian plural: 1 / 2-4 / 5-20 and their tens.
