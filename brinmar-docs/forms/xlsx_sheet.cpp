@@ -5,7 +5,6 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <iterator>
 #include <limits>
 #include <unordered_map>
 
@@ -14,7 +13,6 @@
 #include "forms/xlsx.h"
 #include "forms/xlsx_write.h"
 #include "platform/base64.h"
-#include "platform/parallel.h"
 #include "platform/text.h"
 
 namespace brinmar::docs {
@@ -299,148 +297,94 @@ bool XlsxDoc::parseSheet(XSheet& sh) {
     }
   }
 
-  // What each number format shows, decided before the rows are read for every format the
-  // styles name: the rows' threads only look them up.
+  // What each number format shows, decided once per format id.
   struct Shown {
     bool date = false;
     std::string style;
     std::string_view code;
+    std::unordered_map<std::string, std::string> dates;  // value -> text
   };
   std::unordered_map<int, Shown> shown;
-  auto decide = [&](int id) {
-    if (shown.contains(id)) return;
+  auto shownAs = [&](int id) -> Shown& {
+    auto it = shown.find(id);
+    if (it != shown.end()) return it->second;
     Shown w{.date = isDateFmt(id)};
     if (w.date) w.style = dateStyleOfFmt(id);
     if (const auto code = numFmts.find(id); code != numFmts.end()) w.code = code->second;
-    shown.emplace(id, std::move(w));
+    return shown.emplace(id, std::move(w)).first->second;
   };
-  decide(0);
-  for (const XStyle& st : styles) decide(st.NumFmt);
-
-  // Row numbers in order (a row without one follows the row before it).
-  struct RowAt {
-    int n = 0;
-    const XNode* node = nullptr;
-  };
-  std::vector<RowAt> rowList;
-  rowList.reserve(sh.sheetData->kids.size());
   int nextRow = 1;
   for (const XNode* row : sh.sheetData->kids) {
     if (row->name != "row") continue;
     const int given = intOf(row->attr("r")).value_or(0);
     const int n = given > 0 ? given : nextRow;
     nextRow = n + 1;
-    rowList.push_back({n, row});
-  }
-
-  // Each row's cells with their shown texts, read in runs of rows on several threads; a run
-  // keeps the texts of the date serials it has shown.
-  struct RowRead {
-    XRow cells;
-    std::vector<std::string> samples;  // date texts in cell order
-    int lastUsed = 0;                  // the last column with a text, an edge or a fill
-  };
-  std::vector<RowRead> read(rowList.size());
-  // At most 16 runs, so each run's dates are shown once for many rows.
-  const size_t kRun = std::max<size_t>(64, (read.size() + 15) / 16);
-  auto readRun = [&](size_t run) {
-    // The date texts by format id, each by value as the sheet's bytes hold it.
-    std::vector<std::pair<int, std::unordered_map<std::string_view, std::string>>> dates;
-    const size_t last = std::min(read.size(), (run + 1) * kRun);
-    for (size_t k = run * kRun; k < last; ++k) {
-      const int n = rowList[k].n;
-      RowRead& out = read[k];
-      out.cells.reserve(rowList[k].node->kids.size());
-      int nextCol = 1;
-      for (const XNode* c : rowList[k].node->kids) {
-        if (c->name != "c") continue;
-        const int rc = parseRef(c->attr("r")).second;
-        const int col = rc != 0 ? rc : nextCol;
-        nextCol = col + 1;
-        XCell x{.R = n,
-                .C = col,
-                .S = intOf(c->attr("s")).value_or(0),
-                .T = std::string(c->attr("t"))};
-        x.Node = c;
-        bool gotV = false;
-        std::string_view v;
-        for (const XNode* kid : c->kids) {
-          if (kid->name == "v" && !gotV) {
-            v = kid->text;
-            x.V = v;
-            gotV = true;
-          }
-          if (kid->name == "f") x.F = true;
-        }
-        const XStyle& st = style(x.S);
-        if (x.T == "b") {
-          x.Text = x.V == "1" ? "TRUE" : "FALSE";
-        } else if (x.T == "e" || x.T == "str") {
-          x.Text = x.V;
-        } else if (x.T == "s") {
-          const auto i = intOf(trimSpace(x.V));
-          if (i && *i >= 0 && size_t(*i) < ss.size()) x.Text = ss[size_t(*i)];
-        } else if (x.T == "inlineStr") {
-          if (const XNode* is = c->child("is")) {
-            x.Text = siText(*is);
-            x.Rich = is->child("r") != nullptr;
-          }
-        } else if (x.T == "d") {
-          // An ISO 8601 date (and time): shown as a serial of the same day would be.
-          const std::string iso = isoDayOf(x.V);
-          if (iso.empty()) {
-            x.Text = x.V;
-          } else {
-            const Shown& w = shown.at(st.NumFmt);
-            x.Text = fmtDateStyle(iso, w.date && !w.style.empty() ? w.style : "dd/mm/yyyy");
-            x.Date = true;
-            out.samples.push_back(x.Text);
-          }
-        } else if (!x.V.empty()) {
-          const Shown& w = shown.at(st.NumFmt);
-          if (w.date) {
-            auto fmt = std::find_if(dates.begin(), dates.end(),
-                                    [&](const auto& d) { return d.first == st.NumFmt; });
-            if (fmt == dates.end()) fmt = dates.insert(dates.end(), {st.NumFmt, {}});
-            auto memo = fmt->second.find(v);
-            if (memo == fmt->second.end())
-              memo = fmt->second.emplace(v, serialIn(date1904 ? from1904(v) : v, w.style)).first;
-            x.Text = memo->second;
-            x.Date = true;
-            out.samples.push_back(x.Text);
-          } else {
-            x.Text = fmtNumCell(x.V, w.code, st.NumFmt);
-            x.Num = true;
-          }
-        }
-        if (!x.Text.empty() || hasEdge(st) || !st.Fill.empty())
-          out.lastUsed = std::max(out.lastUsed, col);
-        out.cells.put(std::move(x));
-      }
-    }
-  };
-  brinmar::eachIndex((read.size() + kRun - 1) / kRun, readRun, 1);
-
-  // Filed in sheet order: a row number given twice gathers both rows' cells, the later cell
-  // of a column in place of the earlier.
-  for (size_t k = 0; k < rowList.size(); ++k) {
-    const auto [n, row] = rowList[k];
-    RowRead& got = read[k];
     sh.rows[n] = row;
     if (const auto ht = number(row->attr("ht"))) sh.rowH[n] = *ht;
     if (truthy(row->attr("hidden"))) sh.hidR[n] = true;
-    auto [at, fresh] = sh.cells.try_emplace(n);
-    if (fresh) {
-      at->second = std::move(got.cells);
-    } else {
-      for (const XCell& x : got.cells) at->second.put(x);
+    auto& rowCells = sh.cells[n];
+    rowCells.reserve(row->kids.size());
+    int nextCol = 1;
+    for (const XNode* c : row->kids) {
+      if (c->name != "c") continue;
+      const int rc = parseRef(c->attr("r")).second;
+      const int col = rc != 0 ? rc : nextCol;
+      nextCol = col + 1;
+      XCell x{
+          .R = n, .C = col, .S = intOf(c->attr("s")).value_or(0), .T = std::string(c->attr("t"))};
+      x.Node = c;
+      bool gotV = false;
+      for (const XNode* k : c->kids) {
+        if (k->name == "v" && !gotV) {
+          x.V = k->text;
+          gotV = true;
+        }
+        if (k->name == "f") x.F = true;
+      }
+      const XStyle& st = style(x.S);
+      if (x.T == "b") {
+        x.Text = x.V == "1" ? "TRUE" : "FALSE";
+      } else if (x.T == "e" || x.T == "str") {
+        x.Text = x.V;
+      } else if (x.T == "s") {
+        const auto i = intOf(trimSpace(x.V));
+        if (i && *i >= 0 && size_t(*i) < ss.size()) x.Text = ss[size_t(*i)];
+      } else if (x.T == "inlineStr") {
+        if (const XNode* is = c->child("is")) {
+          x.Text = siText(*is);
+          x.Rich = is->child("r") != nullptr;
+        }
+      } else if (x.T == "d") {
+        // An ISO 8601 date (and time): shown as a serial of the same day would be.
+        const std::string iso = isoDayOf(x.V);
+        if (iso.empty()) {
+          x.Text = x.V;
+        } else {
+          const Shown& w = shownAs(st.NumFmt);
+          x.Text = fmtDateStyle(iso, w.date && !w.style.empty() ? w.style : "dd/mm/yyyy");
+          x.Date = true;
+          samples.push_back(x.Text);
+        }
+      } else if (!x.V.empty()) {
+        Shown& w = shownAs(st.NumFmt);
+        if (w.date) {
+          auto memo = w.dates.find(x.V);
+          if (memo == w.dates.end())
+            memo = w.dates.emplace(x.V, serialIn(date1904 ? from1904(x.V) : x.V, w.style)).first;
+          x.Text = memo->second;
+          x.Date = true;
+          samples.push_back(x.Text);
+        } else {
+          x.Text = fmtNumCell(x.V, w.code, st.NumFmt);
+          x.Num = true;
+        }
+      }
+      if (!x.Text.empty() || hasEdge(st) || !st.Fill.empty()) {
+        sh.maxR = std::max(sh.maxR, n);
+        sh.maxC = std::max(sh.maxC, col);
+      }
+      rowCells.put(std::move(x));
     }
-    std::move(got.samples.begin(), got.samples.end(), std::back_inserter(samples));
-    if (got.lastUsed > 0) {
-      sh.maxR = std::max(sh.maxR, n);
-      sh.maxC = std::max(sh.maxC, got.lastUsed);
-    }
-    got = RowRead{};
   }
 
   if (const XNode* mc = parts.merges) {

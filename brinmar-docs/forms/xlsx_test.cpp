@@ -571,9 +571,9 @@ TEST(Xlsx, SheetCellsAndTexts) {
   EXPECT_EQ(sh.merges[0], (XRange{20, 2, 22, 4}));
 }
 
-// A long sheet's rows are read in runs on several threads: numbered, filed and dated as one
-// pass in sheet order gives them, a row number given twice gathering both rows' cells.
-TEST(Xlsx, LongSheetReadsAsOnePass) {
+// A long sheet's rows are numbered, filed and dated in sheet order, a row number given twice
+// gathering both rows' cells.
+TEST(Xlsx, LongSheetRowsInSheetOrder) {
   std::string rows;
   for (int i = 1; i <= 300; ++i) {  // no "r": each row follows the one before
     rows += "<row><c><v>" + std::to_string(i) + "</v></c><c s=\"" +
@@ -581,7 +581,7 @@ TEST(Xlsx, LongSheetReadsAsOnePass) {
   }
   // Row 3 again: its B takes the earlier B's place and its C joins the row.
   rows += R"(<row r="3"><c r="B3"><v>7</v></c><c r="C3" t="s"><v>0</v></c></row>)";
-  // Bordered and empty, in the last run: it sets the extent.
+  // Bordered and empty: it sets the extent.
   rows += "<row r=\"400\"><c r=\"H400\" s=\"" + std::to_string(kBottomLine) + "\"/></row>";
   auto d = openOne(sheetXml(rows), {"Name"});
   ASSERT_TRUE(d);
