@@ -1,6 +1,7 @@
 // xlsx_open: the time of openXLSX (reading and detection) on one workbook, best and median of
 // several rounds (wall clock, and the best CPU time, which a busy machine disturbs less), with
-// the places found and the process's peak resident memory.
+// the places found and the process's peak resident memory; the heaps are set up as the
+// program's are.
 //
 //   xlsx_open FILE.xlsx [ROUNDS=10]
 
@@ -16,8 +17,12 @@
 #include "fill/match.h"
 #include "forms/xlsx.h"
 #include "platform/files.h"
+#include "platform/heap.h"
 
 int main(int argc, char** argv) {
+  // The heaps as the program sets them up at its start.
+  brinmar::fewHeaps();
+  brinmar::keepFreedMemory();
   if (argc < 2) {
     std::fprintf(stderr, "usage: xlsx_open FILE.xlsx [ROUNDS]\n");
     return 2;

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Excel workbook benchmark: xlsx_open (openXLSX with detection, optimised build) beside
-# openpyxl's load_workbook (bench/xlsx_open.py) on a generated 2000 x 50 workbook: time and
-# peak resident memory of each.
+# openpyxl (bench/xlsx_open.py: load_workbook, and load_workbook with every cell read) on a
+# generated 2000 x 50 workbook: time and peak resident memory of each.
 #
 #   bench/xlsxcompare.sh [ROUNDS=10]
 set -euo pipefail

@@ -1,11 +1,13 @@
 #include "forms/ooxml.h"
 
 #include <fmt/format.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <optional>
 
 #include "forms/xspan.h"
@@ -180,6 +182,27 @@ void dosNow(uint16_t& time, uint16_t& date) {
   return out;
 }
 
+// The entry's data inflated in one call into exactly the size the directory gives, checksum
+// included; nullopt when that does not come out whole (zlib's stream then says why).
+std::optional<std::string> inflateWhole(std::string_view src, const ZipEntry& f) {
+  struct Free {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+  };
+  thread_local std::unique_ptr<libdeflate_decompressor, Free> dec(libdeflate_alloc_decompressor());
+  if (!dec) return std::nullopt;
+  std::string out;
+  size_t got = 0;
+  libdeflate_result rc = LIBDEFLATE_BAD_DATA;
+  out.resize_and_overwrite(size_t(f.usize), [&](char* p, size_t n) {
+    rc = libdeflate_deflate_decompress(dec.get(), src.data(), src.size(), p, n, &got);
+    return rc == LIBDEFLATE_SUCCESS ? got : 0;
+  });
+  if (rc != LIBDEFLATE_SUCCESS || got != f.usize ||
+      libdeflate_crc32(0, out.data(), out.size()) != f.crc)
+    return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
 Result<Ooxml> openOOXML(std::string bytes, OoxmlLimits limits) {
@@ -239,6 +262,9 @@ Result<std::string> unpackEntry(std::string_view bytes, const ZipEntry& f, size_
     if (src.size() > limit) return fail("bad_file", "package too large");
     out = std::string(src);
   } else if (f.method == 8) {
+    if (f.usize > 0 && f.usize <= limit) {
+      if (auto whole = inflateWhole(src, f)) return std::move(*whole);
+    }
     z_stream z{};
     if (inflateInit2(&z, -15) != Z_OK) return fail("bad_file", "zip: inflate init failed");
     out.resize(std::min<uint64_t>(std::max<uint64_t>(f.usize, 4096), limit) + 1);

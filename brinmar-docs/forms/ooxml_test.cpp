@@ -150,10 +150,18 @@ TEST(Ooxml, RejectsDamagedPackages) {
   std::string truncated = good.substr(0, good.size() - 30);
   // Beside other parts, an entry whose directory understates its size still reads in full
   // and fails its check.
-  std::string short2 = makeZip({{"a.xml", std::string(300, 'a'), false}, {"b.xml", "b", false}});
-  const size_t cd2 = short2.find("PK\x01\x02");
-  short2[cd2 + 24] = 10;
-  short2[cd2 + 25] = short2[cd2 + 26] = short2[cd2 + 27] = 0;
+  // So does one that overstates it; one whose data the directory cuts short ends early.
+  const std::string two =
+      makeZip({{"a.xml", std::string(300, 'a'), false}, {"b.xml", "b", false}});
+  const size_t cd2 = two.find("PK\x01\x02");
+  auto sized = [&](size_t field, uint32_t v) {  // a.xml's central size field set to v
+    std::string b = two;
+    for (size_t i = 0; i < 4; ++i) b[cd2 + field + i] = char((v >> (8 * i)) & 0xff);
+    return b;
+  };
+  const std::string short2 = sized(24, 10), long2 = sized(24, 400);
+  const uint32_t packed = uint32_t(uint8_t(two[cd2 + 20])) | uint32_t(uint8_t(two[cd2 + 21])) << 8;
+  const std::string cut2 = sized(20, packed - 2);
   struct Case {
     std::string name, bytes, detailHas;
   };
@@ -165,6 +173,8 @@ TEST(Ooxml, RejectsDamagedPackages) {
       {"bad checksum", badCrc, "checksum error"},
       {"truncated", truncated, "not a valid zip"},
       {"size understated", short2, "checksum error in a.xml"},
+      {"size overstated", long2, "checksum error in a.xml"},
+      {"data cut short", cut2, "unexpected end of data in a.xml"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -32,8 +32,10 @@ const Regex& boxOptRe() {
   return re;
 }
 
-// Byte offset of the first check-box character, npos for none.
+// Byte offset of the first check-box character, npos for none. Every box character is
+// written with the lead byte 0xE2, so a text without one is passed over in a single search.
 size_t firstBox(std::string_view s) {
+  if (s.find('\xE2') == std::string_view::npos) return std::string_view::npos;
   for (size_t i = 0; i < s.size();) {
     const size_t at = i;
     if (kBoxChars.find(nextRune(s, i)) != std::u32string_view::npos) return at;

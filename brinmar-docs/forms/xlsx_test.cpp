@@ -571,6 +571,47 @@ TEST(Xlsx, SheetCellsAndTexts) {
   EXPECT_EQ(sh.merges[0], (XRange{20, 2, 22, 4}));
 }
 
+// A long sheet's rows are numbered, filed and dated in sheet order, a row number given twice
+// gathering both rows' cells.
+TEST(Xlsx, LongSheetRowsInSheetOrder) {
+  std::string rows;
+  for (int i = 1; i <= 300; ++i) {  // no "r": each row follows the one before
+    rows += "<row><c><v>" + std::to_string(i) + "</v></c><c s=\"" +
+            std::to_string(i % 2 ? kDate14 : kDateDots) + "\"><v>44927</v></c></row>";
+  }
+  // Row 3 again: its B takes the earlier B's place and its C joins the row.
+  rows += R"(<row r="3"><c r="B3"><v>7</v></c><c r="C3" t="s"><v>0</v></c></row>)";
+  // Bordered and empty: it sets the extent.
+  rows += "<row r=\"400\"><c r=\"H400\" s=\"" + std::to_string(kBottomLine) + "\"/></row>";
+  auto d = openOne(sheetXml(rows), {"Name"});
+  ASSERT_TRUE(d);
+  const XSheet& sh = *d->sheets[0];
+  EXPECT_EQ(sh.cells.size(), 301u);
+  EXPECT_EQ(sh.rows.at(3)->raw(sh.src).substr(0, 10), "<row r=\"3\"");
+  const struct {
+    int r, c;
+    std::string_view text;
+    bool date;
+  } cells[] = {
+      {1, 1, "1", false},    {1, 2, "01/01/2023", true}, {2, 2, "01.01.2023", true},
+      {3, 1, "3", false},    {3, 2, "7", false},         {3, 3, "Name", false},
+      {150, 1, "150", false}, {150, 2, "01.01.2023", true}, {299, 2, "01/01/2023", true},
+      {300, 1, "300", false}, {300, 2, "01.01.2023", true},
+  };
+  for (const auto& w : cells) {
+    const XCell* c = sh.cell(w.r, w.c);
+    ASSERT_NE(c, nullptr) << cellRef(w.r, w.c);
+    EXPECT_EQ(c->Text, w.text) << cellRef(w.r, w.c);
+    EXPECT_EQ(c->Date, w.date) << cellRef(w.r, w.c);
+    EXPECT_EQ(c->R, w.r);
+  }
+  ASSERT_EQ(d->samples.size(), 300u);  // the replaced B3 was shown as a date too
+  for (size_t i = 0; i < d->samples.size(); ++i)
+    EXPECT_EQ(d->samples[i], i % 2 ? "01.01.2023" : "01/01/2023") << i;
+  EXPECT_EQ(sh.maxR, 400);
+  EXPECT_EQ(sh.maxC, 8);
+}
+
 TEST(Xlsx, MergesAndInputCells) {
   std::string merges;
   // Later ranges win where two overlap; tall and wide ones sit in different height classes.
