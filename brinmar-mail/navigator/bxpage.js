@@ -115,7 +115,7 @@
     lt: (k) => LAND_TEXT[lang][k],
     plan: null, last: '', undo: [], redo: [], sel: -1, view: 'route', calc: null,
     filter: {areas: true, reports: true, tz: true, noon: false},
-    hooks: {draw: []},  // redraws of the chart and the tables after a recompute
+    hooks: {draw: []},  // redraws of the chart and the tables after a recompute (see showPlan)
   };
   window.BXP = P;
 
@@ -215,12 +215,20 @@
     return tilesReady;
   }
 
-  // Saves the plan (unless o.save is false) and redraws from its figures.
-  function showPlan(o, tilesReady) {
+  // Saves the plan (unless o.save is false) and redraws from its figures; with `pause` each
+  // redraw is handed it and waited for (a plot lets the page render the chart and the table in
+  // frames apart).
+  function showPlan(o, tilesReady, pause) {
     if (o.save !== false) P.commit();
-    for (const f of P.hooks.draw) f();
-    P.calc.detailed = tilesReady;
-    if (window.BXCheck && land10 && !tilesReady) P.loadTiles();
+    const drawn = () => {
+      P.calc.detailed = tilesReady;
+      if (window.BXCheck && land10 && !tilesReady) P.loadTiles();
+    };
+    if (!pause) {
+      for (const f of P.hooks.draw) f();
+      return drawn();
+    }
+    return P.hooks.draw.reduce((done, f) => done.then(() => f(pause)).then(pause), Promise.resolve()).then(drawn);
   }
 
   P.recompute = (o = {}) => showPlan(o, calcPlan(null));
@@ -332,6 +340,8 @@
       const id = ++jobs;
       waiting.set(id, {progress, resolve, reject});
       w.postMessage({id, job, have: land10 ? Object.keys(land10.tiles) : []});
+      // the number formats the drawing wants, made while the worker plans: the first costs tens of ms
+      setTimeout(() => [0, 1, 2].forEach(numFmt), 0);
     }).catch(here);
   };
 
@@ -358,6 +368,8 @@
     ch.port1.onmessage = () => r();
     ch.port2.postMessage(0);
   });
+  // The first task after the page's next frame is rendered.
+  const nextFrame = () => new Promise((r) => requestAnimationFrame(() => nextTask().then(r)));
 
   let plotting = null;
   P.plot = () => plotting || (plotting = plot().finally(() => { plotting = null; }));
@@ -387,14 +399,14 @@
       plan.pilots = {dep: null, arr: null};
       if (plan.autoName !== false) plan.name = (job.from.name || 'Departure') + ' – ' + (job.to.name || 'Arrival');
       P.sel = -1;
-      // the figures, the redraw and the chart's fit each in a task of its own
+      // the figures, each redraw, the forms and the chart's fit each rendered in a frame of its own
       const ready = calcPlan(r.checks);
       showProgress('draw', 0.3);
-      await nextTask();
-      showPlan({}, ready);
+      await nextFrame();
+      await showPlan({}, ready, nextFrame);
       showProgress('draw', 0.7);
-      await nextTask();
       P.fillForms();
+      await nextFrame();
       P.fitRoute && P.fitRoute();
       const total = P.calc.table.total;
       const depthNote = r.depthUsed ? ', safety depth ' + fmtNum(safety, 1) + ' m' : ' (depth data not available: planned on the sea-route network only)';
