@@ -284,8 +284,11 @@
   };
 
   // The plot runs in a worker made of the page's own scripts, so that the page keeps answering
-  // while it works; where no worker can be made, or the worker fails, it runs here.
+  // while it works; where no worker can be made, or the worker fails, it runs here. It is handed
+  // the texts of the page's data scripts, which it parses itself: copying the page's objects over
+  // would hold the page for tens of ms.
   const WORKER_SCRIPTS = ['navland.js', 'bxnav.js', 'bxzones.js', 'bxevents.js', 'bxdepth.js', 'bxcheck.js', 'bxplot.js'];
+  const WORKER_DATA = ['BX_NET', 'BX_OVERVIEW', 'BX_LAND10_INDEX', 'BX_LAND10_DATA'];
   let worker = null;
   let workerOff = false;
   let jobs = 0;
@@ -302,8 +305,11 @@
   function plotWorker() {
     if (worker || workerOff) return worker;
     try {
-      const el = WORKER_SCRIPTS.map((n) => document.querySelector('script[data-bx="' + n + '"]'));
+      const named = (n) => document.querySelector('script[data-bx="' + n + '"]');
+      const el = WORKER_SCRIPTS.map(named);
       if (!el[1] || !el[el.length - 1]) throw new Error('the page holds no plot scripts');
+      const own = WORKER_DATA.map(named);
+      const texts = own.every(Boolean) ? Object.fromEntries(WORKER_DATA.map((n, k) => [n, own[k].text])) : null;
       const src = el.filter(Boolean).map((s) => s.text).join('\n;\n');
       worker = new Worker(URL.createObjectURL(new Blob([src], {type: 'text/javascript'})));
       worker.onmessage = (e) => {
@@ -325,7 +331,8 @@
         e.preventDefault();
         stopWorker();
       };
-      worker.postMessage({init: data});
+      // the depth data, when the page has them, are handed over as they are
+      worker.postMessage({init: texts ? {texts, depth: data.depth} : data});
     } catch (e) {
       stopWorker();
     }

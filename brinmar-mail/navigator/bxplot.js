@@ -1,7 +1,8 @@
 // Plotting a passage: the network route (with the depth data when the page has them), its
 // waypoints named and classed, and the tidy on the detailed land. Touches no page element; runs
 // in the page, under node and in a worker of the page, which is handed the page's data once
-// ({init}) and then one job a plot ({id, job, have}); it answers {id, stage, f} while it works,
+// ({init}: the data themselves, or {texts, depth} with the texts of the page's data scripts by
+// their names) and then one job a plot ({id, job, have}); it answers {id, stage, f} while it works,
 // {id, tile, key} for each tile the page's land checks want and lack, then {id, done} or
 // {id, error}.
 //
@@ -139,12 +140,17 @@
     return BXCheck.needTiles(wps, null).filter((k) => !held.has(k) && land.tile(k)).map((k) => [k, land.tile(k)]);
   }
 
+  // The value of a data script's text, "window.NAME=<JSON>;".
+  const assigned = (text) => JSON.parse(text.slice(text.indexOf('=') + 1, text.lastIndexOf(';')));
+
   function serve(scope) {
     let ctx = null;
     scope.onmessage = async (e) => {
       const m = e.data || {};
       if (m.init) {
-        ctx = context(m.init);
+        const t = m.init.texts;
+        ctx = context(t ? {net: assigned(t.BX_NET), overview: assigned(t.BX_OVERVIEW),
+          land: {index: assigned(t.BX_LAND10_INDEX), data: assigned(t.BX_LAND10_DATA)}, depth: m.init.depth} : m.init);
         return;
       }
       if (!m.job) return;
