@@ -262,19 +262,22 @@ function inlineJs(file) {
 }
 const npmFile = (rel) => require.resolve(rel, {paths: [ROOT]});
 // A value as a script assignment: "<" escaped, so no text in it ends the element.
-const assign = (name, value) => '<script>window.' + name + '=' + JSON.stringify(value).replace(/</g, '\\u003c') + ';</script>';
+const assign = (name, value) => '<script data-bx="' + name + '">window.' + name + '=' + JSON.stringify(value).replace(/</g, '\\u003c') +
+  ';</script>';
 
 // The page's own modules, in load order; those of other slices are packed once they exist.
-const CORE = ['bxnav.js', 'bxzones.js', 'bxevents.js', 'bxdepth.js', 'bxform.js', 'bxcheck.js', 'bxread.js', 'bxnotes.js',
-  'bxprint.js'];
+const CORE = ['bxnav.js', 'bxzones.js', 'bxevents.js', 'bxdepth.js', 'bxform.js', 'bxcheck.js', 'bxplot.js', 'bxread.js',
+  'bxnotes.js', 'bxprint.js'];
 const PAGE = ['bxpage.js', 'bxpage-map.js', 'bxpage-table.js', 'bxpage-files.js', 'bxpage-main.js'];
 
 function packPage(land) {
   const tpl = fs.readFileSync(TEMPLATE, 'utf8');
   const nav = path.dirname(TEMPLATE);
   const lib = inlineJs(path.join(WEB, 'navland.js'));
+  // the page's own scripts and its data carry their names: the plot's worker is made of their texts
   const script = (file) => '<script>\n' + inlineJs(file) + '</script>';
-  const own = (names) => names.map((n) => path.join(nav, n)).filter((f) => fs.existsSync(f)).map(script).join('\n');
+  const named = (file) => '<script data-bx="' + path.basename(file) + '">\n' + inlineJs(file) + '</script>';
+  const own = (names) => names.map((n) => path.join(nav, n)).filter((f) => fs.existsSync(f)).map(named).join('\n');
   // the map library's style without its image URLs (the page loads no image files)
   const leafletCss = fs.readFileSync(npmFile('leaflet/dist/leaflet.css'), 'utf8').replace(/url\([^)]*\)/g, 'none');
   const css = leafletCss + '\n' + fs.readFileSync(path.join(nav, 'bxpage.css'), 'utf8');
@@ -286,9 +289,9 @@ function packPage(land) {
     .replace('<!--LIBS-->', () => [script(npmFile('leaflet/dist/leaflet.js')), script(npmFile('jszip/dist/jszip.min.js')),
       script(npmFile('pdfjs-dist/build/pdf.min.js')),
       assign('BX_PDF_WORKER', fs.readFileSync(npmFile('pdfjs-dist/build/pdf.worker.min.js'), 'utf8'))].join('\n'))
-    .replace('<!--NAVLAND-->', () => '<script>\n' + lib + '</script>')
-    .replace('<!--LAND10-->', () => '<script>window.BX_LAND10_INDEX=' + land.index + ';</script>\n' +
-      '<script>window.BX_LAND10_DATA=' + land.data + ';</script>')
+    .replace('<!--NAVLAND-->', () => '<script data-bx="navland.js">\n' + lib + '</script>')
+    .replace('<!--LAND10-->', () => '<script data-bx="BX_LAND10_INDEX">window.BX_LAND10_INDEX=' + land.index + ';</script>\n' +
+      '<script data-bx="BX_LAND10_DATA">window.BX_LAND10_DATA=' + land.data + ';</script>')
     .replace('<!--DATA-->', () => assign('BX_NET', net) + '\n' + assign('BX_OVERVIEW', over))
     .replace('<!--CORE-->', () => own(CORE))
     .replace('<!--PAGE-->', () => own(PAGE));

@@ -15,8 +15,9 @@
 //   when absent), zones: false (no canal or narrow-strait test)}. over and inland (NM) leave out
 //   the port approach; inland is null for the coarse flags; nar is the short name of a canal or
 //   narrow strait the leg touches, '' when none.
-// tidy(wps, ctx) -> {wps, changed}. ctx: {land, coarse, tss, ports}. A leg whose tiles are not
-//   loaded is left as it is: re-drawing a leg round land wants those of needTiles(wps, land, 20).
+// tidy(wps, ctx) -> {wps, changed}. ctx: {land, coarse, tss, ports, progress (told the fraction
+//   of the legs looked at)}. A leg whose tiles are not loaded is left as it is: re-drawing a leg
+//   round land wants those of needTiles(wps, land, 20).
 //   Points put in are {lat, lon, area}; a failure leaves the route as it came.
 // toWater(wp, land) -> {lat, lon, moved} or null; the tiles within 60 NM must be loaded
 //   (land.ensureAround(lat, lon, 60)), else null.
@@ -443,6 +444,7 @@
     const st = states(out, land, c.ports);
     const river = new Set(out.filter((w, k) => upRiver(st[k])));  // and the waypoints up its river
     for (let k = 1; k < out.length; k++) {
+      if (c.progress) c.progress(k / out.length);
       const a = out[k - 1], b = out[k];
       const dist = leg(a, b).dist;
       if (dist > TIDY_MAX_NM || dist < 0.3 || !readyLeg(land, a, b, 20)) continue;

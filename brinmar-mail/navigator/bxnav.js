@@ -161,12 +161,14 @@
     }
 
     // The network path between two positions: of the 3 nearest connected nodes of each, the
-    // pair with the least path cost plus the distances to and from the network.
-    between(a, b, closed = new Set()) {
+    // pair with the least path cost plus the distances to and from the network. `step` is told
+    // the fraction of the searches done.
+    between(a, b, closed = new Set(), step = null) {
       const sa = this.nearest(a.lat, a.lon, 3, closed);
       const tb = this.nearest(b.lat, b.lon, 3, closed);
       let best = null;
-      for (const s of sa) {
+      for (const [k, s] of sa.entries()) {
+        if (step) step(k / sa.length);
         const {dist, prev} = this.search(s, closed);
         const head = gcDist(a.lat, a.lon, this.n[s][1], this.n[s][0]);
         for (const t of tb) {
@@ -621,6 +623,8 @@
     return out;
   }
 
+  // `options.progress`, when given, is told each stage as it starts ('net', 'lanes', 'depth',
+  // 'reduce') and the fraction of the network searches done.
   function planRoute(graph, land, from, to, options = {}) {
     const ids = graph.net.pas || [];
     const closed = new Set();
@@ -629,8 +633,9 @@
       if (k >= 0) closed.add(k + 1);
     }
     const nodePt = (i) => ({lon: graph.n[i][0], lat: graph.n[i][1]});
-    const build = (a, b, head, tail) => {
-      const path = graph.between(a, b, closed);
+    const tell = options.progress || (() => {});
+    const build = (a, b, head, tail, f0) => {
+      const path = graph.between(a, b, closed, (f) => tell('net', f0 + f / 2));
       if (!path) return null;
       const pts = merged([
         {...from, fixed: true}, ...head.map((p) => ({...p, fixed: true, tss: true})),
@@ -638,7 +643,7 @@
         ...tail.map((p) => ({...p, fixed: true, tss: true})), {...to, fixed: true}]);
       return {pts, passages: path.passages, length: lengthOf(pts)};
     };
-    const plain = build(from, to, [], []);
+    const plain = build(from, to, [], [], 0);
     if (!plain) return null;
     let route = plain;
     let schemes = [];
@@ -649,12 +654,13 @@
       if (dep || arr) {
         const a = dep ? dep.pts[dep.pts.length - 1] : from;
         const b = arr ? arr.pts[0] : to;
-        const alt = build(a, b, dep ? dep.pts : [], arr ? arr.pts : []);
+        const alt = build(a, b, dep ? dep.pts : [], arr ? arr.pts : [], 0.5);
         if (alt && alt.length < 1.15 * plain.length + 30) {
           route = alt;
           schemes = [...new Set([...(dep ? dep.areas : []), ...(arr ? arr.areas : [])])];
         }
       }
+      tell('lanes', 0);
       route = {...route, pts: tss.fit(route.pts, options.depth ? null : land)};
       for (const p of route.pts) {
         if (!p.tss) continue;
@@ -670,6 +676,7 @@
     let barrier = null;
     if (options.depth) {
       const d = options.depth;
+      tell('depth', 0);
       const r = d.refine(pts, {safety: options.safety, offing: options.offing});
       pts = r.points.map((p, k) => ({...p, fixed: k === 0 || k === r.points.length - 1}));
       depth = {refined: r.refined, blocked: r.blocked};
@@ -677,6 +684,7 @@
       barrier = {count: (a, b) => d.unsafeCount(a, b, min)};
     }
     const tol = options.tolNm || (options.depth ? 3 : 6);
+    tell('reduce', 0);
     const wps = reduce(pts, tol, tss, land, barrier).map((p) => ({lat: p.lat, lon: p.lon, tss: !!p.tss}));
     return {wps, passages: route.passages, tss: schemes, depth};
   }

@@ -41,6 +41,9 @@
   };
 
   let map = null;
+  // the coast and the schemes on a canvas of their own below the route's: a change of the route
+  // redraws only the route
+  let still = null;
   const L_ = {};
   let base = readJSON('bxnav.base', 'ne');
   let tssOn = readJSON('bxnav.tss', true) !== false;
@@ -63,7 +66,7 @@
 
   function drawOverview() {
     const rings = P.RINGS;
-    const style = {stroke: true, color: '#8fa39a', weight: 0.6, fillColor: '#e9e4d4', fillOpacity: 1, interactive: false};
+    const style = {stroke: true, color: '#8fa39a', weight: 0.6, fillColor: '#e9e4d4', fillOpacity: 1, interactive: false, renderer: still};
     L_.overview = L.layerGroup([-360, 0, 360].map((s) => L.polygon(rings.map((r) => ll(r, s)), style))).addTo(map);
   }
 
@@ -109,9 +112,9 @@
           for (let i = 0; i < r.n; i++) ring.push([r.y[i], r.x[i] + s]);
           return ring;
         }));
-        detail.group.addLayer(L.polygon(polys, {stroke: false, fillColor: '#e9e4d4', fillOpacity: 1, interactive: false}));
+        detail.group.addLayer(L.polygon(polys, {stroke: false, fillColor: '#e9e4d4', fillOpacity: 1, interactive: false, renderer: still}));
         const runs = BXLand10.coastRuns(t).map((run) => run.map(([a, b]) => [a, b + s]));
-        detail.group.addLayer(L.polyline(runs, {color: '#6d8378', weight: 1, interactive: false}));
+        detail.group.addLayer(L.polyline(runs, {color: '#6d8378', weight: 1, interactive: false, renderer: still}));
       }
       if (map.hasLayer(L_.overview)) map.removeLayer(L_.overview);
       detail.shown = true;
@@ -133,8 +136,10 @@
     });
     const layers = [];
     for (const s of [-360, 0, 360]) {
-      for (const a of areas) layers.push(L.polygon(ll(a, s), {color: '#a0409a', weight: 1, fillOpacity: 0.06, interactive: false}));
-      for (const l of lanes) layers.push(L.polyline(ll(l, s), {color: '#a0409a', weight: 1.5, dashArray: '4 4', interactive: false}));
+      for (const a of areas) layers.push(L.polygon(ll(a, s), {color: '#a0409a', weight: 1, fillOpacity: 0.06, interactive: false, renderer: still}));
+      for (const l of lanes) {
+        layers.push(L.polyline(ll(l, s), {color: '#a0409a', weight: 1.5, dashArray: '4 4', interactive: false, renderer: still}));
+      }
     }
     L_.tss = L.layerGroup(layers);
     const zones = [];
@@ -282,6 +287,10 @@
   P.mapInit = () => {
     map = L.map('map', {preferCanvas: true, worldCopyJump: false, minZoom: 1, maxZoom: 14, attributionControl: false});
     P.map = map;
+    const pane = map.createPane('coast');
+    pane.style.zIndex = 350;  // below the overlays' pane
+    pane.style.pointerEvents = 'none';
+    still = L.canvas({pane: 'coast'});
     map.getContainer().dataset.land = 'overview';
     drawOverview();
     drawSchemes();

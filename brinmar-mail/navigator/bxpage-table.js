@@ -41,12 +41,15 @@
     return out.join(' ');
   }
 
-  function routeView() {
+  const routeView = () => routeTable(routeRows());
+
+  // The route view's rows, one string each.
+  function routeRows() {
     const plan = P.plan;
     const c = P.calc;
     const d = plan.defaults;
     const pil = plan.pilots || {};
-    const rows = plan.wps.map((w, k) => {
+    return plan.wps.map((w, k) => {
       const r = c.table.rows[k];
       const std = plan.std && plan.std.xtd && w.area ? plan.std.xtd[w.area] : null;
       const ph = std != null ? std : d.xtd;
@@ -68,6 +71,10 @@
         '<td class="act"><button type="button" class="small" data-act="ins" data-k="' + k + '" title="Insert a waypoint after this one">+</button>' +
         '<button type="button" class="small" data-act="del" data-k="' + k + '" title="Delete this waypoint">×</button></td></tr>';
     });
+  }
+
+  function routeTable(rows) {
+    const plan = P.plan;
     return '<table class="wp" id="wpTable"><thead><tr><th>WP</th><th>Name</th><th>Latitude</th><th>Longitude</th><th>Course T</th>' +
       '<th>Dist NM</th><th>Total NM</th><th>To go NM</th><th>Speed kn</th><th>ETA UTC</th><th>XTD P</th><th>XTD S</th>' +
       '<th>Radius</th><th>Check</th><th>Remarks</th><th></th></tr></thead><tbody id="wps">' + rows.join('') + '</tbody></table>' +
@@ -147,11 +154,31 @@
     $('notes').innerHTML = (c.notes || []).map((n) => '<li class="' + esc(n.level) + '">' + esc(n.text) + '</li>').join('');
   }
 
-  P.drawTable = () => {
+  // With `pause` (a plot) the route's rows go in a few at a time, each lot waiting for it, so that
+  // the page lays out a long table over several frames; a redraw meanwhile stops the lots.
+  let tableGen = 0;
+  const ROWS_AT_ONCE = 8;
+  P.drawTable = (pause) => {
     const body = $('tableBody');
     const keep = document.activeElement && body.contains(document.activeElement) ? document.activeElement : null;
     const at = keep ? [keep.dataset.f, keep.dataset.k] : null;
-    body.innerHTML = P.view === 'ukc' ? ukcView() : P.view === 'events' ? eventsView() : routeView();
+    const gen = ++tableGen;
+    let later = null;
+    if (pause && P.view !== 'ukc' && P.view !== 'events') {
+      const rows = routeRows();
+      body.innerHTML = routeTable(rows.slice(0, ROWS_AT_ONCE));
+      if (rows.length > ROWS_AT_ONCE) {
+        later = (async () => {
+          for (let i = ROWS_AT_ONCE; i < rows.length; i += ROWS_AT_ONCE) {
+            await pause();
+            if (gen !== tableGen) return;
+            $('wps').insertAdjacentHTML('beforeend', rows.slice(i, i + ROWS_AT_ONCE).join(''));
+          }
+        })();
+      }
+    } else {
+      body.innerHTML = P.view === 'ukc' ? ukcView() : P.view === 'events' ? eventsView() : routeView();
+    }
     if (at && at[0]) {
       const again = body.querySelector('[data-f="' + at[0] + '"][data-k="' + at[1] + '"]');
       if (again) again.focus();
@@ -161,6 +188,7 @@
     $('undoBtn').disabled = !P.undo.length;
     $('redoBtn').disabled = !P.redo.length;
     tiles();
+    return later;
   };
 
   // An edit in the table; a refused position puts the shown value back.
@@ -198,5 +226,5 @@
     P.change(() => { if (v === '') delete w[f]; else w[f] = n; });
   };
 
-  P.hooks.draw.push(() => P.drawTable());
+  P.hooks.draw.push((pause) => P.drawTable(pause));
 })();

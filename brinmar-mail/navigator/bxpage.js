@@ -18,16 +18,23 @@
     PL: 'Poland', RO: 'Romania', RU: 'Russia', SA: 'Saudi Arabia', SG: 'Singapore', TR: 'Türkiye', US: 'United States',
     ZA: 'South Africa'};
 
-  // Texts of the detailed land checks in both languages; the rest of the page is in English.
+  // Texts of the detailed land checks and of the plot's progress in both languages; the rest of
+  // the page is in English.
   const LAND_TEXT = {
     en: {land: 'On land', shore: 'At the shore', berth: 'Berth', port: 'Port', river: 'River', landLeg: 'Land?', coast: 'Coast?',
       appr: 'Approach', apprLand: 'Approach far inland', toWater: 'Move to water', moved: 'Waypoint moved into water by ',
       noWater: 'No water found near this waypoint', nm: ' NM',
-      noDepth: 'No depth data on this computer: routes follow the sea-route network and the safety depth is not checked along them.'},
+      noDepth: 'No depth data on this computer: routes follow the sea-route network and the safety depth is not checked along them.',
+      plot_net: 'Searching the sea-route network', plot_lanes: 'Following the traffic separation schemes',
+      plot_depth: 'Re-planning near shallow water', plot_reduce: 'Reducing the route to waypoints',
+      plot_coast: 'Checking the route against the coast', plot_draw: 'Drawing the route', plot_aria: 'Plotting progress'},
     ru: {land: 'На суше', shore: 'У берега', berth: 'У причала', port: 'Порт', river: 'Река', landLeg: 'Суша?', coast: 'Берег?',
       appr: 'Подход', apprLand: 'Подход далеко от берега', toWater: 'Сдвинуть в воду', moved: 'Точка сдвинута в воду на ',
       noWater: 'Рядом с точкой нет воды', nm: ' миль',
-      noDepth: 'Данных о глубинах на этом компьютере нет: маршрут идёт по сети морских путей, безопасная глубина вдоль него не проверяется.'},
+      noDepth: 'Данных о глубинах на этом компьютере нет: маршрут идёт по сети морских путей, безопасная глубина вдоль него не проверяется.',
+      plot_net: 'Поиск пути по сети морских путей', plot_lanes: 'Прокладка по системам разделения движения',
+      plot_depth: 'Перепрокладка у мелководья', plot_reduce: 'Сокращение маршрута до путевых точек',
+      plot_coast: 'Проверка маршрута по береговой линии', plot_draw: 'Отрисовка маршрута', plot_aria: 'Ход прокладки'},
   };
 
   const store = (() => {
@@ -65,7 +72,13 @@
 
   const $ = (id) => document.getElementById(id);
   const esc = (s) => String(s == null ? '' : s).replace(/[&<>"']/g, (c) => ({'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;'})[c]);
-  const fmtNum = (v, d = 0) => (v == null || !isFinite(v) ? '' : Number(v).toLocaleString('en-US', {minimumFractionDigits: d, maximumFractionDigits: d}));
+  // one formatter per number of decimals: making one for each number would cost more than the table
+  const NUM_FMT = new Map();
+  const numFmt = (d) => {
+    if (!NUM_FMT.has(d)) NUM_FMT.set(d, new Intl.NumberFormat('en-US', {minimumFractionDigits: d, maximumFractionDigits: d}));
+    return NUM_FMT.get(d);
+  };
+  const fmtNum = (v, d = 0) => (v == null || !isFinite(v) ? '' : numFmt(d).format(Number(v)));
   const MON = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
   const fmtTime = (ms) => {
     if (ms == null || !isFinite(ms)) return '';
@@ -85,41 +98,16 @@
     return isFinite(n) ? n : null;
   };
 
-  const PORTS = (window.BX_NET.p || []).map(([name, code, cty, lon, lat]) => ({name, code, cty, lat, lon}));
   const countryName = (c) => COUNTRY[c] || c || '';
   const portLabel = (p) => (p ? (p.name || '') + (p.cty ? ', ' + countryName(p.cty) : '') + (p.code ? ' (' + p.code + ')' : '') : '');
 
-  // Coarse land from the overview coast (rings of deltas in hundredths of a degree).
-  function overviewRings() {
-    const o = window.BX_OVERVIEW || {rings: []};
-    const s = o.scale || 100;
-    return o.rings.map((flat) => {
-      const ring = [];
-      let x = 0, y = 0;
-      for (let i = 0; i + 1 < flat.length; i += 2) {
-        x += flat[i];
-        y += flat[i + 1];
-        ring.push([x / s, y / s]);
-      }
-      return ring;
-    }).filter((r) => {
-      // a sliver along a cut at the 180th meridian would run round the world as a band of land
-      let x0 = Infinity, x1 = -Infinity, y0 = Infinity, y1 = -Infinity;
-      for (const [x, y] of r) {
-        x0 = Math.min(x0, x);
-        x1 = Math.max(x1, x);
-        y0 = Math.min(y0, y);
-        y1 = Math.max(y1, y);
-      }
-      return !(x1 - x0 > 350 && y1 - y0 < 1);
-    });
-  }
-  const RINGS = overviewRings();
-  const coarse = new N.Land({features: RINGS.map((r) => ({geometry: {type: 'Polygon', coordinates: [r]}}))});
-  const graph = new N.Graph(window.BX_NET);
-  const schemes = new N.TSS(window.BX_NET.tss);
-  const land10 = window.BX_LAND10_INDEX ?
-    new BXLand10.Land10(window.BX_LAND10_INDEX, (k) => window.BX_LAND10_DATA[k]) : null;
+  // The plot's objects: the coarse land from the overview coast, the network, the schemes and
+  // the detailed land tiles; a worker of the page makes its own from the same data.
+  const data = {net: window.BX_NET, overview: window.BX_OVERVIEW,
+    land: window.BX_LAND10_INDEX ? {index: window.BX_LAND10_INDEX, data: window.BX_LAND10_DATA} : null,
+    depth: window.BX_DEPTH_INDEX && window.BX_DEPTH_DATA ? {index: window.BX_DEPTH_INDEX, data: window.BX_DEPTH_DATA} : null};
+  const ctx = BXPlot.context(data);
+  const {rings: RINGS, coarse, graph, schemes, land10, ports: PORTS} = ctx;
 
   const P = {
     N, PASSAGES, PORTS, RINGS, coarse, graph, schemes, land10, lang, $, esc, fmtNum, fmtTime, fmtDur, round5, num, portLabel,
@@ -127,7 +115,7 @@
     lt: (k) => LAND_TEXT[lang][k],
     plan: null, last: '', undo: [], redo: [], sel: -1, view: 'route', calc: null,
     filter: {areas: true, reports: true, tz: true, noon: false},
-    hooks: {draw: []},  // redraws of the chart and the tables after a recompute
+    hooks: {draw: []},  // redraws of the chart and the tables after a recompute (see showPlan)
   };
   window.BXP = P;
 
@@ -199,7 +187,10 @@
 
   P.ukcOf = (plan, rows) => plan.wps.map((w, k) => (k ? N.ukcLeg(plan.ship || {}, plan.std || {}, w, rows[k].speed) : null));
 
-  P.recompute = (o = {}) => {
+  // The plan's figures: the legs, the land checks (those the plot's worker worked out, when
+  // given and the tiles are here), the events, the UKC rows and the notes; true when the
+  // detailed checks ran.
+  function calcPlan(checks) {
     const plan = P.plan;
     const wps = plan.wps;
     const table = N.legs(wps, plan.etd, plan.defaults.speed);
@@ -207,8 +198,13 @@
     let flags = null;
     const tilesReady = !!land10 && !!window.BXCheck && !BXCheck.needTiles(wps, land10).length;
     if (window.BXCheck) {
-      if (tilesReady) states = BXCheck.states(wps, land10, PORTS);
-      flags = BXCheck.legFlags(wps, tilesReady ? land10 : null, coarse, {ports: PORTS, states: states || undefined});
+      if (tilesReady && checks) {
+        states = checks.states;
+        flags = checks.flags;
+      } else {
+        if (tilesReady) states = BXCheck.states(wps, land10, PORTS);
+        flags = BXCheck.legFlags(wps, tilesReady ? land10 : null, coarse, {ports: PORTS, states: states || undefined});
+      }
     }
     const ev = BXEvents.compute(wps, table, {etaHours: plan.opt.etaHours, noon: plan.opt.noon, tz: plan.opt.tz,
       pilots: plan.pilots, to: plan.to});
@@ -216,11 +212,26 @@
     P.calc = {table, states, flags, events: ev.events, stats: ev.stats, ukc};
     P.calc.notes = window.BXNotes ?
       BXNotes.notes({plan, table, states, flags, events: ev.events, stats: ev.stats, ukc, detailed: tilesReady}) : [];
+    return tilesReady;
+  }
+
+  // Saves the plan (unless o.save is false) and redraws from its figures; with `pause` each
+  // redraw is handed it and waited for (a plot lets the page render the chart and the table in
+  // frames apart).
+  function showPlan(o, tilesReady, pause) {
     if (o.save !== false) P.commit();
-    for (const f of P.hooks.draw) f();
-    P.calc.detailed = tilesReady;
-    if (window.BXCheck && land10 && !tilesReady) P.loadTiles();
-  };
+    const drawn = () => {
+      P.calc.detailed = tilesReady;
+      if (window.BXCheck && land10 && !tilesReady) P.loadTiles();
+    };
+    if (!pause) {
+      for (const f of P.hooks.draw) f();
+      return drawn();
+    }
+    return P.hooks.draw.reduce((done, f) => done.then(() => f(pause)).then(pause), Promise.resolve()).then(drawn);
+  }
+
+  P.recompute = (o = {}) => showPlan(o, calcPlan(null));
 
   // Tiles the land checks need, loaded in the background; the checks run again when they arrive.
   let tileGen = 0;
@@ -272,11 +283,110 @@
     return closed;
   };
 
-  P.plot = async () => {
+  // The plot runs in a worker made of the page's own scripts, so that the page keeps answering
+  // while it works; where no worker can be made, or the worker fails, it runs here. It is handed
+  // the texts of the page's data scripts, which it parses itself: copying the page's objects over
+  // would hold the page for tens of ms.
+  const WORKER_SCRIPTS = ['navland.js', 'bxnav.js', 'bxzones.js', 'bxevents.js', 'bxdepth.js', 'bxcheck.js', 'bxplot.js'];
+  const WORKER_DATA = ['BX_NET', 'BX_OVERVIEW', 'BX_LAND10_INDEX', 'BX_LAND10_DATA'];
+  let worker = null;
+  let workerOff = false;
+  let jobs = 0;
+  const waiting = new Map();  // job id -> {progress, resolve, reject}
+
+  const stopWorker = () => {
+    if (worker) worker.terminate();
+    worker = null;
+    workerOff = true;
+    for (const w of waiting.values()) w.reject(new Error('worker'));
+    waiting.clear();
+  };
+
+  function plotWorker() {
+    if (worker || workerOff) return worker;
+    try {
+      const named = (n) => document.querySelector('script[data-bx="' + n + '"]');
+      const el = WORKER_SCRIPTS.map(named);
+      if (!el[1] || !el[el.length - 1]) throw new Error('the page holds no plot scripts');
+      const own = WORKER_DATA.map(named);
+      const texts = own.every(Boolean) ? Object.fromEntries(WORKER_DATA.map((n, k) => [n, own[k].text])) : null;
+      const src = el.filter(Boolean).map((s) => s.text).join('\n;\n');
+      worker = new Worker(URL.createObjectURL(new Blob([src], {type: 'text/javascript'})));
+      worker.onmessage = (e) => {
+        const m = e.data || {};
+        const w = waiting.get(m.id);
+        if ('key' in m) {
+          if (land10) land10.put(m.key, m.tile);
+        } else if (!w) {
+          return;
+        } else if ('stage' in m) {
+          w.progress(m.stage, m.f);
+        } else {
+          waiting.delete(m.id);
+          if ('error' in m) w.reject(new Error(m.error));
+          else w.resolve(m.done);
+        }
+      };
+      worker.onerror = (e) => {
+        e.preventDefault();
+        stopWorker();
+      };
+      // the depth data, when the page has them, are handed over as they are
+      worker.postMessage({init: texts ? {texts, depth: data.depth} : data});
+    } catch (e) {
+      stopWorker();
+    }
+    return worker;
+  }
+
+  const runPlot = (job, progress) => {
+    const w = plotWorker();
+    const here = () => BXPlot.plot(ctx, job, progress);
+    if (!w) return here();
+    return new Promise((resolve, reject) => {
+      const id = ++jobs;
+      waiting.set(id, {progress, resolve, reject});
+      w.postMessage({id, job, have: land10 ? Object.keys(land10.tiles) : []});
+      // the number formats the drawing wants, made while the worker plans: the first costs tens of ms
+      setTimeout(() => [0, 1, 2].forEach(numFmt), 0);
+    }).catch(here);
+  };
+
+  // The stages of a plot as parts of its progress bar.
+  const STAGES = {net: [0, 40], lanes: [40, 50], depth: [50, 60], reduce: [60, 65], coast: [65, 95], draw: [95, 100]};
+  const showProgress = (stage, f) => {
+    const box = $('plotProg');
+    if (!box) return;
+    if (!stage) {
+      box.hidden = true;
+      return;
+    }
+    const [a, b] = STAGES[stage] || [0, 0];
+    const pct = Math.round(a + (b - a) * Math.max(0, Math.min(1, f || 0)));
+    const bar = box.querySelector('progress');
+    bar.value = pct;
+    bar.setAttribute('aria-label', P.lt('plot_aria'));
+    box.querySelector('span').textContent = P.lt('plot_' + stage) + '… ' + pct + ' %';
+    box.hidden = false;
+  };
+  // The next task of the page's loop, so that the page may answer in between.
+  const nextTask = () => new Promise((r) => {
+    const ch = new MessageChannel();
+    ch.port1.onmessage = () => r();
+    ch.port2.postMessage(0);
+  });
+  // The first task after the page's next frame is rendered.
+  const nextFrame = () => new Promise((r) => requestAnimationFrame(() => nextTask().then(r)));
+
+  let plotting = null;
+  P.plot = () => plotting || (plotting = plot().finally(() => { plotting = null; }));
+
+  async function plot() {
     if (!P.plan.from || !P.plan.to) return P.msg('Choose the departure and the destination first', 'bad');
     const btn = $('plotBtn');
     btn.disabled = true;
     btn.textContent = 'Plotting…';
+    showProgress('net', 0);
     await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
     const t0 = performance.now();
     const plan = P.plan;  // the plan in use now: an undo meanwhile replaced the object
@@ -285,59 +395,38 @@
       plan.avoid = P.readPassages();
       const safety = num(plan.opt.safety) || BXDepth.safetyDepth(plan.ship || {});
       const offing = num(plan.opt.offing) || 2;
-      const from = {lat: plan.from.lat, lon: plan.from.lon};
-      const to = {lat: plan.to.lat, lon: plan.to.lon};
-      const opts = {avoid: plan.avoid, schemes, safety, offing};
-      let r = null;
-      let depthUsed = false;
-      if (window.BX_DEPTH_INDEX && window.BX_DEPTH_DATA) {
-        try {
-          const depth = new BXDepth.Depth(window.BX_DEPTH_INDEX, window.BX_DEPTH_DATA);
-          r = await N.planRoute(graph, coarse, from, to, {...opts, depth});
-          depthUsed = !!r;
-        } catch (e) {
-          r = null;
-        }
-      }
-      if (!r) r = N.planRoute(graph, coarse, from, to, opts);
+      const end = (p) => ({lat: p.lat, lon: p.lon, name: p.name || ''});
+      const job = {from: end(plan.from), to: end(plan.to), avoid: plan.avoid.slice(), safety, offing};
+      const r = await runPlot(job, showProgress);
       if (!r) return P.msg('No sea route found with these passages closed. Open a passage and try again.', 'bad');
-      const last = r.wps.length - 1;
-      let wps = r.wps.map((p, k) => {
-        const w = {lat: round5(p.lat), lon: round5(p.lon), name: '', area: k === 1 || (k === last && k > 0) ? 'port' : p.tss ? 'coastal' : 'open'};
-        if (p.tss) w.name = 'TSS lane';
-        if (p.tss) w.tss = true;
-        return w;
-      });
-      wps[0].name = plan.from.name || 'Departure';
-      if (wps.length > 1) wps[last].name = plan.to.name || 'Arrival';
-      try {
-        if (window.BXCheck && land10) {
-          await Promise.all(BXCheck.needTiles(wps, land10, 20).map((k) => land10.load(k)));
-          wps = BXCheck.tidy(wps, {land: land10, coarse, tss: schemes, ports: PORTS}).wps;
-        } else {
-          wps = BXDepth.tidySpikes(wps, (a, c) => !coarse.legHits(a, c));
-        }
-      } catch (e) { /* a tidy step that fails leaves the route as the router made it */ }
-      for (const w of wps) delete w.tss;
-      plan.wps = wps;
+      showProgress('draw', 0);
+      await nextTask();
+      plan.wps = r.wps;
       plan.passages = r.passages;
       plan.pilots = {dep: null, arr: null};
-      if (plan.autoName !== false) plan.name = (plan.from.name || 'Departure') + ' – ' + (plan.to.name || 'Arrival');
+      if (plan.autoName !== false) plan.name = (job.from.name || 'Departure') + ' – ' + (job.to.name || 'Arrival');
       P.sel = -1;
-      P.recompute();
+      // the figures, each redraw, the forms and the chart's fit each rendered in a frame of its own
+      const ready = calcPlan(r.checks);
+      showProgress('draw', 0.3);
+      await nextFrame();
+      await showPlan({}, ready, nextFrame);
+      showProgress('draw', 0.7);
       P.fillForms();
+      await nextFrame();
       P.fitRoute && P.fitRoute();
       const total = P.calc.table.total;
-      const depthNote = depthUsed ? ', safety depth ' + fmtNum(safety, 1) + ' m' : ' (depth data not available: planned on the sea-route network only)';
-      const n = r.tss.length;
-      P.msg('Route plotted: ' + wps.length + ' waypoints, ' + fmtNum(total, 0) + ' NM' + depthNote + ', ' + n +
+      const depthNote = r.depthUsed ? ', safety depth ' + fmtNum(safety, 1) + ' m' : ' (depth data not available: planned on the sea-route network only)';
+      const n = r.tss;
+      P.msg('Route plotted: ' + r.wps.length + ' waypoints, ' + fmtNum(total, 0) + ' NM' + depthNote + ', ' + n +
         (n === 1 ? ' traffic separation scheme' : ' traffic separation schemes') + ' followed, ' +
         ((performance.now() - t0) / 1000).toFixed(1) + ' s');
     } finally {
       btn.disabled = false;
       btn.textContent = 'Plot route';
+      showProgress(null);
     }
-  };
+  }
 
   // ---- waypoint edits used by the chart and the table
 

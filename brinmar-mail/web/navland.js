@@ -228,6 +228,11 @@
     return p;
   };
 
+  // A tile decoded elsewhere (by a worker of the page) taken as loaded.
+  Land10.prototype.put = function (key, tile) {
+    if (this.has[key] && tile && !this.tiles[key]) this.tiles[key] = tile;
+  };
+
   Land10.prototype.keysAround = function (lat, lon, nm) {
     const T = this.T;
     const dLat = nm / 60;

@@ -31,6 +31,20 @@ test('the route planner page inside the program', {skip}, async (t) => {
     const u = r.url();
     if (!u.startsWith(origin + '/') && !/^(data|blob|about):/.test(u)) outside.push(u);
   });
+  // A worker's finished plot can be held back (window.bxHold, a list of deliveries), so that a
+  // test sees the page while the plot is still on.
+  await page.addInitScript(() => {
+    const W = window.Worker;
+    if (!W) return;
+    window.Worker = class extends W {
+      set onmessage(f) {
+        super.onmessage = (e) => {
+          if (window.bxHold && e.data && 'done' in e.data) window.bxHold.push(() => f.call(this, e));
+          else f.call(this, e);
+        };
+      }
+    };
+  });
   await skipTips(page);
   await page.goto(base);
   await page.waitForSelector('#view .v');
@@ -357,6 +371,40 @@ test('the route planner page inside the program', {skip}, async (t) => {
     const layers = await frame.$$eval('#layerList input', (l) => l.map((i) => [i.value, i.disabled]));
     assert.deepEqual(layers.filter(([, d]) => d).map(([v]) => v), ['emodnet', 'gebco', 'fi', 'noaa', 'seamark']);
     await frame.click('#layerMenu .menu-btn');
+  });
+
+  await t.test('the plot in a worker: the page answers while it plans, the same route as planned in the page', async () => {
+    const ends = await frame.evaluate(() => {
+      const port = (code) => BXP.PORTS.find((p) => p.code === code);
+      BXP.plan.from = port('NLRTM');
+      BXP.plan.to = port('SGSIN');
+      window.bxHold = [];
+      return [BXP.plan.from, BXP.plan.to];
+    });
+    const before = await frame.evaluate(() => BXP.plan.wps);
+    await frame.click('#plotBtn');
+    await frame.waitForFunction(() => window.bxHold.length === 1);
+    // the route is worked out and held: the chart's menu opens and the plot is still on
+    await frame.click('#layerMenu .menu-btn');
+    assert.equal(await frame.isVisible('#layerList'), true);
+    await frame.click('#layerMenu .menu-btn');
+    assert.equal(await frame.isDisabled('#plotBtn'), true);
+    assert.match(await frame.textContent('#plotProg'), /^(Searching the sea-route network|Following the traffic separation schemes|Reducing the route to waypoints|Checking the route against the coast)… \d+ %$/);
+    assert.deepEqual(await frame.evaluate(() => BXP.plan.wps), before);
+    await frame.evaluate(() => {
+      const held = window.bxHold;
+      window.bxHold = null;
+      for (const f of held) f();
+    });
+    await msg(/^Route plotted: /);
+    assert.equal(await frame.isHidden('#plotProg'), true);
+    const same = await frame.evaluate(async ([a, b]) => {
+      const ctx = BXPlot.context({net: BX_NET, overview: BX_OVERVIEW, land: {index: BX_LAND10_INDEX, data: BX_LAND10_DATA}});
+      const here = await BXPlot.plot(ctx, {from: a, to: b, avoid: BXP.plan.avoid, safety: 10, offing: 2});
+      return JSON.parse(JSON.stringify({here: here.wps, worker: BXP.plan.wps}));
+    }, ends);
+    assert.ok(same.worker.length > 10);
+    assert.deepEqual(same.worker, same.here);
   });
 
   assert.deepEqual(outside, []);
