@@ -19,7 +19,7 @@ const BXO = {
 };
 const BXO_MAX_PAGES = 12;
 // What one recognition worker may come to hold: the engine, English and Russian data and a page
-// of 300 dpi decoded several times over.
+// of 300 dpi decoded several times over (an A4 page in English takes about 130 MiB).
 const BXO_WORKER_MIB = 320;
 
 function bxoSend(m) {
@@ -39,7 +39,7 @@ function bxoDpi(w, h) {
 
 // How many workers recognise a document of n pages at once: one a core, at most one a page, and
 // no more than a quarter of the device's memory holds at BXO_WORKER_MIB each (the browser tells
-// the memory in GiB, rounded down to a power of two and at most 8; 4 when it does not tell).
+// the memory in GiB, rounded to a power of two; 4 when it does not tell).
 function bxoLanes(n) {
   const nav = window.navigator || {};
   const cores = Math.floor(Number(nav.hardwareConcurrency)) || 1;
@@ -236,12 +236,12 @@ function bxoFindBoxes(canvas, dpi) {
 
 // ---- Printed lines ----
 
-// The straight runs of a dark map along one direction: `at(i, j)` is pixel i of line j, n
+// The straight runs of a dark map along its rows: pixel i of line j is dark[j * n + i], n
 // pixels a line, m lines. A run bridges gaps of up to 2 pixels, is at least `min` long and
 // 95 % dark (a row through a word of bold capitals is not);
 // runs on neighbouring lines that start and end within 3 pixels of each other make one stroke,
 // kept when at most `thick` lines thick. Each stroke is [i0, j0, length, thickness].
-function bxoStrokes(at, n, m, min, thick) {
+function bxoStrokes(dark, n, m, min, thick) {
   const out = [];
   let open = [];
   for (let j = 0; j <= m; j++) {
@@ -251,8 +251,9 @@ function bxoStrokes(at, n, m, min, thick) {
       const end = () => {
         if (i0 >= 0 && last - i0 + 1 >= min && ink >= 0.95 * (last - i0 + 1)) runs.push([i0, last]);
       };
+      const row = j * n;
       for (let i = 0; i < n; i++) {
-        if (!at(i, j)) continue;
+        if (dark[row + i] !== 1) continue;
         if (i - last > 3) {
           end();
           i0 = i;
@@ -298,8 +299,13 @@ function bxoFindRules(canvas, dpi) {
     }
     const k = dpi / 72;
     const thick = Math.max(2, Math.round(4 * k));
-    const hs = bxoStrokes((i, j) => dark[j * w + i] === 1, w, h, Math.round(36 * k), thick);
-    const vs = bxoStrokes((i, j) => dark[i * w + j] === 1, h, w, Math.round(24 * k), thick);
+    const hs = bxoStrokes(dark, w, h, Math.round(36 * k), thick);
+    // The columns as rows, so that both passes read the map in order.
+    const cols = new Uint8Array(w * h);
+    for (let y = 0; y < h; y++) {
+      for (let x = 0, i = y * w; x < w; x++, i++) cols[x * h + y] = dark[i];
+    }
+    const vs = bxoStrokes(cols, h, w, Math.round(24 * k), thick);
     const out = hs.map(([x, y, len, t]) => [x, y, len, t]);
     for (const [y, x, len, t] of vs) out.push([x, y, t, len]);
     return out.slice(0, 400);
