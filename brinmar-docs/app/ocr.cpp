@@ -83,6 +83,30 @@ std::pair<Doc, std::shared_ptr<Layout>> laidOut(App& fill, Doc d, const OCRResul
   return {std::move(d), std::move(lay)};
 }
 
+// What the outcome of a result must find as it was in the record: all of it as text but the
+// fields and tables, which the analysis works out anew whatever they held (the places an AI
+// reading added excepted: the layout reads them). They are set aside for the while, so the
+// cost does not grow with the places; the caller holds a.mu for a record of a.docs.
+std::string recordSig(Doc& d) {
+  std::vector<Field> fields, ai;
+  std::vector<Table> tables;
+  for (const Field& f : d.fields)
+    if (f.id.starts_with("ai")) ai.push_back(f);
+  fields.swap(d.fields);
+  tables.swap(d.tables);
+  d.fields.swap(ai);
+  struct Back {
+    Doc& d;
+    std::vector<Field>& fields;
+    std::vector<Table>& tables;
+    ~Back() {
+      d.fields.swap(fields);
+      d.tables.swap(tables);
+    }
+  } back{d, fields, tables};
+  return brinmar::jsonText(brinmar::Json(d));
+}
+
 // The scan went while its result was worked out: the folder the result was written into goes
 // too, as the removal would have taken it. The caller holds a.mu.
 Result<OCRCounts> gone(std::string_view id) {
@@ -208,13 +232,13 @@ Result<OCRCounts> ocrApply(App& a, std::string_view docID, OCRResult r,
     Doc d;
     std::shared_ptr<Layout> lay;
     if (!held) {
-      const brinmar::Json before = was;
+      const std::string before = recordSig(was);
       std::tie(d, lay) = laidOut(*fill.app, std::move(was), r);
       if (const auto& hook = applyHook()) hook();
       lock.lock();
       auto it = a.docs.find(id);
       if (it == a.docs.end()) return gone(id);
-      if (fill.ver != a.fillVer || brinmar::Json(it->second) != before) {
+      if (fill.ver != a.fillVer || recordSig(it->second) != before) {
         was = it->second;
         takeFillCopy(a, fill);
         lock.unlock();
@@ -226,11 +250,15 @@ Result<OCRCounts> ocrApply(App& a, std::string_view docID, OCRResult r,
       if (it == a.docs.end()) return gone(id);
       std::tie(d, lay) = laidOut(a, it->second, r);
     }
-    Doc& kept = a.docs.at(id) = std::move(d);
-    if (lay) {
-      a.lays[kept.id] = std::move(lay);
-    } else {
-      a.lays.erase(kept.id);
+    // What is replaced is let go after the lock.
+    Doc old = std::exchange(a.docs.at(id), std::move(d));
+    Doc& kept = a.docs.at(id);
+    std::shared_ptr<Layout> oldLay;
+    if (auto at = a.lays.find(id); at != a.lays.end()) {
+      oldLay = std::exchange(at->second, std::move(lay));
+      if (!at->second) a.lays.erase(at);
+    } else if (lay) {
+      a.lays.emplace(id, std::move(lay));
     }
     const OCRCounts n{int(kept.fields.size()), int(kept.tables.size())};
     LateSave save = lateSaveDoc(a, kept);
