@@ -1,13 +1,15 @@
 // The server's half of scan recognition on dense pages: parseTSV + ocrDetect of one page of
 // WORDS recognised words (rows of labels, prose and rules at 290 dpi), ocrLink beside the
-// comparison of all pairs it replaced, and how long docs::App::mu is held while a 12-page
-// result of such pages is stored and the scan analysed again.
+// comparison of all pairs it replaced, and a 12-page result of such pages stored and the scan
+// analysed again: the whole time, and the longest that docs::App::mu stays taken meanwhile (as
+// the longest wait of a thread taking it over and over); then ocrStateOf of that scan.
 //
 //   ocr_bench [WORDS=3000] [RUNS=20]
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/intake.h"
@@ -133,12 +136,29 @@ int main(int argc, char** argv) {
                               .lang = "eng"});
   std::printf("12-page result: %.1f MiB of TSV\n", 12.0 * double(tsv.size()) / (1 << 20));
   int fields = 0;
-  const double hold = median(std::max(3, runs / 4), [&] {
-    std::lock_guard lock(a.mu);
-    auto n = ocrApply(a, doc, r);
+  double longest = 0;
+  const double total = median(std::max(3, runs / 4), [&] {
+    std::atomic<bool> stop{false};
+    std::thread probe([&] {
+      while (!stop) {
+        const auto t0 = Clock::now();
+        { std::lock_guard lock(a.mu); }
+        longest = std::max(longest, ms(Clock::now() - t0));
+        std::this_thread::yield();
+      }
+    });
+    auto n = ocrApply(a, doc.id, r);
     fields = n ? n->fields : -1;
+    stop = true;
+    probe.join();
   });
-  std::printf("App::mu held by ocrApply: %.1f ms (%d fields)\n", hold, fields);
+  std::printf("ocrApply: %.1f ms in all, App::mu taken at most %.1f ms at a time (%d fields)\n",
+              total, longest, fields);
+  const double state = median(runs, [&] {
+    std::lock_guard lock(a.mu);
+    (void)ocrStateOf(a.docs.at(doc.id));
+  });
+  std::printf("ocrStateOf with that result stored: %.2f ms\n", state);
   std::filesystem::remove_all(root);
   return 0;
 }

@@ -3,9 +3,10 @@
 # 290 dpi in headless Chromium (bench/ocr_runner.js) and its 12-page total, the tesseract CLI on
 # the same page rendered by pdftoppm -r 290 with the same English data (--psm 3 --oem 1, one
 # page and twelve); then the server's half (ocr_bench, optimised build): ocrDetect of a dense
-# page, ocrLink, and the hold of the module's lock while a 12-page result is applied.
+# page, ocrLink, and the module's lock while a 12-page result is applied. With BEFORE set to a
+# folder holding brinmar and ocr_bench of other code, those run first beside this build's.
 #
-#   bench/ocr_compare.sh [PAGES=12]
+#   [BEFORE=DIR] bench/ocr_compare.sh [PAGES=12]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pages=${1:-12}
@@ -23,6 +24,10 @@ imgs=()
 for ((i = 0; i < pages; i++)); do imgs+=("$dir/form.png"); done
 img2pdf --imgsize 290dpi -o "$dir/scan.pdf" "${imgs[@]}"
 
+if [[ -n ${BEFORE:-} ]]; then
+  echo "== before: runner in headless Chromium, $pages pages"
+  BRINMAR_BIN=$BEFORE/brinmar node bench/ocr_runner.js "$dir/scan.pdf"
+fi
 echo "== runner in headless Chromium, $pages pages"
 BRINMAR_BIN=$build/brinmar node bench/ocr_runner.js "$dir/scan.pdf"
 
@@ -42,5 +47,9 @@ t2=$(date +%s%N)
 awk -v one=$(((t1 - t0) / 1000000)) -v all=$(((t2 - t1) / 1000000)) -v n="$pages" \
   'BEGIN { printf "tesseract: one page %d ms, %d pages %d ms (one thread)\n", one, n, all }'
 
+if [[ -n ${BEFORE:-} && -x $BEFORE/ocr_bench ]]; then
+  echo "== before: server's half"
+  "$BEFORE/ocr_bench" 3000 20
+fi
 echo "== server's half"
 "$build/ocr_bench" 3000 20

@@ -172,6 +172,19 @@ class Spent {
   bool running_ = true;
 };
 
+// The format and warnings a layout of kind k gives.
+void formatOf(Doc& d, const Layout& lay, std::string_view k) {
+  d.format = k;
+  if (const auto* pdf = dynamic_cast<const PdfDoc*>(&lay)) {
+    d.format = pdf->scan ? "scan" : pdf->flat ? "pdf-flat" : "pdf-form";
+    if (pdf->scan || pdf->flat) d.warn.push_back(pdf->scan ? "scan" : "flat");
+    if (pdf->enc) d.warn.push_back("encrypted");
+  } else if (k == "pdf") {  // a scan laid out from its recognised text
+    d.format = "scan";
+    d.warn.push_back("ocr");
+  }
+}
+
 // analyse before the fill: the legacy conversion, the layout, the format and its warnings;
 // the layout to fill, or null when the document ended "legacy" or "unsupported".
 std::shared_ptr<const Layout> analyseHead(App& a, Doc& d, std::string_view kind) {
@@ -205,15 +218,7 @@ std::shared_ptr<const Layout> analyseHead(App& a, Doc& d, std::string_view kind)
     endAs(d, "unsupported", "bad_file");
     return nullptr;
   }
-  d.format = k;
-  if (const auto* pdf = dynamic_cast<const PdfDoc*>(lay->get())) {
-    d.format = pdf->scan ? "scan" : pdf->flat ? "pdf-flat" : "pdf-form";
-    if (pdf->scan || pdf->flat) d.warn.push_back(pdf->scan ? "scan" : "flat");
-    if (pdf->enc) d.warn.push_back("encrypted");
-  } else if (k == "pdf") {  // a scan laid out from its recognised text
-    d.format = "scan";
-    d.warn.push_back("ocr");
-  }
+  formatOf(d, **lay, k);
   return std::move(*lay);
 }
 
@@ -225,24 +230,6 @@ void analyseTail(Doc& d, const Layout& lay) {
   if (d.format == "pdf-flat" && d.fields.empty() && !d.notForm) d.warn.push_back("flat_nothing");
   overlayYellow(d);
   recount(d);
-}
-
-// What matching reads of the state, copied under a.mu at a.fillVer: an App holding only the
-// ship file, the learning store and the settings.
-struct FillCopy {
-  uint64_t ver = 0;
-  std::unique_ptr<App> app;
-};
-
-// `have` brought up to a's matching inputs as they are now; copied again only when a.fillVer
-// moved since. The caller holds a.mu.
-void takeFillCopy(const App& a, FillCopy& have) {
-  if (have.app && have.ver == a.fillVer) return;
-  auto app = std::make_unique<App>();
-  app->ship = a.ship;
-  app->learn = a.learn;
-  app->set = a.set;
-  have = FillCopy{.ver = a.fillVer, .app = std::move(app)};
 }
 
 std::function<void(const Doc&)>& fillHook() {
@@ -280,6 +267,15 @@ void analyseNew(App& a, std::unique_lock<std::mutex>& lock, Doc& d, std::string_
 
 }  // namespace
 
+void takeFillCopy(const App& a, FillCopy& have) {
+  if (have.app && have.ver == a.fillVer) return;
+  auto app = std::make_unique<App>();
+  app->ship = a.ship;
+  app->learn = a.learn;
+  app->set = a.set;
+  have = FillCopy{.ver = a.fillVer, .app = std::move(app)};
+}
+
 void setIntakeFillHookForTest(std::function<void(const Doc&)> hook) {
   fillHook() = std::move(hook);
 }
@@ -289,6 +285,15 @@ void analyse(App& a, Doc& d, std::string_view kind) {
   const std::shared_ptr<const Layout> lay = analyseHead(a, d, kind);
   if (!lay) return;
   fillDoc(a, d, *lay, false);
+  analyseTail(d, *lay);
+}
+
+void analyseLaidOut(App& fill, Doc& d, const Layout* lay) {
+  Spent spent(d);
+  d.warn.clear();
+  if (!lay) return endAs(d, "unsupported", "bad_file");
+  formatOf(d, *lay, "pdf");
+  fillDoc(fill, d, *lay, false);
   analyseTail(d, *lay);
 }
 

@@ -88,6 +88,22 @@ void setIntakeFillHookForTest(std::function<void(const Doc&)> hook);
 // ("too_big" past kMaxPlaces).
 [[nodiscard]] Result<std::unique_ptr<Layout>> openLayout(const Doc& d, std::string_view kind);
 
+// What matching reads of the state, copied under a.mu at a.fillVer: an App holding only the
+// ship file, the learning store and the settings.
+struct FillCopy {
+  uint64_t ver = 0;
+  std::unique_ptr<App> app;
+};
+// `have` brought up to a's matching inputs as they are now; copied again only when a.fillVer
+// moved since. The caller holds a.mu.
+void takeFillCopy(const App& a, FillCopy& have);
+
+// analyse of a PDF whose layout `lay` (its PDF layout or a scan layout of its recognised pages;
+// null when the work file did not open) was made without a.mu: format, warnings, fields matched
+// on `fill` (a FillCopy's App, or the module's own under a.mu) and counts; it reads nothing
+// else of the state. Always sets d.ms.
+void analyseLaidOut(App& fill, Doc& d, const Layout* lay);
+
 // The caller holds a.mu for each of these.
 
 // Keeps an opened layout in a.lays for the document (a scan's from its recognised text
@@ -97,6 +113,7 @@ Layout* keepLayout(App& a, const Doc& d, std::unique_ptr<Layout> lay);
 // Format, warnings, fields and counts of d from its layout; `kind` as sniffed, or empty to
 // sniff the taken file again. Always sets d.ms.
 void analyse(App& a, Doc& d, std::string_view kind);
+
 // The document's layout, opened once and kept in a.lays. Fails "bad_file" (the work file
 // cannot be read), "unsupported", or the layout reader's error.
 [[nodiscard]] Result<Layout*> layoutFor(App& a, const Doc& d, std::string_view kind);

@@ -4,12 +4,16 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <tuple>
+#include <utility>
 
 #include "app/clock.h"
 #include "app/intake.h"
 #include "app/seams.h"
+#include "app/store.h"
 #include "fill/engine.h"
 #include "pdf/ocrscan.h"
 #include "platform/files.h"
@@ -30,6 +34,87 @@ std::map<std::string, Clock::time_point, std::less<>> leases;
 void dropLease(std::string_view id) {
   std::lock_guard lock(leaseMu);
   if (auto it = leases.find(id); it != leases.end()) leases.erase(it);
+}
+
+std::mutex applyMu;  // one result stored at a time in the process; taken before App::mu
+
+std::function<void()>& applyHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+// Writes r as the scan's ocr.json: stamped now when unstamped, its tries counted on from the
+// stored result's. Fails "write_fail".
+Status storeResult(std::string_view id, OCRResult& r) {
+  if (r.at.isZero()) r.at = brinmar::Time::fromSys(Clock::now());
+  r.tries = 1;
+  if (const std::optional<OCRResult> old = loadOCR(id)) r.tries += old->tries;
+  auto path = ocrPath(id);
+  if (!path) return fail("write_fail", path.error().detail);
+  if (auto st = writeFileAtomic(*path, brinmar::jsonText(brinmar::Json(r)), 0600); !st)
+    return fail("write_fail", st.error().detail);
+  return {};
+}
+
+// The document as the stored result r leaves it, worked out from d with `fill` for matching,
+// and the layout to keep for it (null when the work file did not open): the scan layout of r's
+// pages, or the PDF layout alone for a result with an error or without pages. Reads nothing of
+// the state but `fill`.
+std::pair<Doc, std::shared_ptr<Layout>> laidOut(App& fill, Doc d, const OCRResult& r) {
+  std::shared_ptr<Layout> lay;
+  if (auto opened = openLayout(d, "")) {
+    lay = std::move(*opened);
+    if (const auto* pdf = dynamic_cast<const PdfDoc*>(lay.get());
+        pdf && pdf->scan && r.err.empty() && !r.pages.empty())
+      lay = buildScanLayout(*pdf, r.pages, ocrKeep, d.forceForm);
+  }
+  analyseLaidOut(fill, d, lay.get());
+  scanTablesYellow(d);
+  if (!r.err.empty()) d.warn.insert(d.warn.begin(), "ocr_fail");
+  std::string lang = !r.pages.empty() ? r.pages.front().lang : "";
+  if (lang.empty()) lang = "eng";
+  d.audit.push_back(
+      Audit{.at = now(),
+            .action = "ocr",
+            .note = !r.err.empty()
+                        ? "OCR failed: " + r.err
+                        : fmt::format("OCR (local, Tesseract {}): {} pages, {} fields, {} tables",
+                                      lang, r.pages.size(), d.fields.size(), d.tables.size())});
+  return {std::move(d), std::move(lay)};
+}
+
+// What the outcome of a result must find as it was in the record: all of it as text but the
+// fields and tables, which the analysis works out anew whatever they held (the places an AI
+// reading added excepted: the layout reads them). They are set aside for the while, so the
+// cost does not grow with the places; the caller holds a.mu for a record of a.docs.
+std::string recordSig(Doc& d) {
+  std::vector<Field> fields, ai;
+  std::vector<Table> tables;
+  for (const Field& f : d.fields)
+    if (f.id.starts_with("ai")) ai.push_back(f);
+  fields.swap(d.fields);
+  tables.swap(d.tables);
+  d.fields.swap(ai);
+  struct Back {
+    Doc& d;
+    std::vector<Field>& fields;
+    std::vector<Table>& tables;
+    ~Back() {
+      d.fields.swap(fields);
+      d.tables.swap(tables);
+    }
+  } back{d, fields, tables};
+  return brinmar::jsonText(brinmar::Json(d));
+}
+
+// The scan went while its result was worked out: the folder the result was written into goes
+// too, as the removal would have taken it. The caller holds a.mu.
+Result<OCRCounts> gone(std::string_view id) {
+  if (validDocID(id)) {
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(dataDir()) / "files" / std::string(id), ec);
+  }
+  return fail("doc_gone");
 }
 
 }  // namespace
@@ -123,34 +208,68 @@ OCRJob ocrNext(App& a, std::string_view id, Clock::time_point at) {
   return {};
 }
 
-Result<OCRCounts> ocrApply(App& a, Doc& d, OCRResult r) {
-  if (d.format != "scan") return fail("not_scan");
-  if (r.at.isZero()) r.at = brinmar::Time::fromSys(Clock::now());
-  if (const std::optional<OCRResult> old = loadOCR(d.id)) r.tries = old->tries;
-  ++r.tries;
-  auto path = ocrPath(d.id);
-  if (!path) return fail("write_fail", path.error().detail);
-  if (auto st = writeFileAtomic(*path, brinmar::jsonText(brinmar::Json(r)), 0600); !st)
-    return fail("write_fail", st.error().detail);
+Result<OCRCounts> ocrApply(App& a, std::string_view docID, OCRResult r,
+                           const std::function<void(const Doc&)>& done) {
+  const std::string id(docID);
+  std::lock_guard turn(applyMu);
+  Doc was;
+  FillCopy fill;
+  {
+    std::lock_guard lock(a.mu);
+    auto it = a.docs.find(id);
+    if (it == a.docs.end()) return fail("doc_gone");
+    if (it->second.format != "scan") return fail("not_scan");
+    was = it->second;
+    takeFillCopy(a, fill);
+  }
+  if (auto st = storeResult(id, r); !st) return std::unexpected(st.error());
+  dropLease(id);
 
-  dropLease(d.id);
-  a.lays.erase(d.id);
-  analyse(a, d, "");
-  scanTablesYellow(d);
-  if (!r.err.empty()) d.warn.insert(d.warn.begin(), "ocr_fail");
-  const OCRCounts n{int(d.fields.size()), int(d.tables.size())};
-  std::string lang = !r.pages.empty() ? r.pages.front().lang : "";
-  if (lang.empty()) lang = "eng";
-  d.audit.push_back(
-      Audit{.at = now(),
-            .action = "ocr",
-            .note = !r.err.empty() ? "OCR failed: " + r.err
-                                   : fmt::format("OCR (local, Tesseract {}): {} pages, {} fields, "
-                                                 "{} tables",
-                                                 lang, r.pages.size(), n.fields, n.tables)});
-  if (auto st = saveDoc(a, d); !st) return std::unexpected(st.error());
-  return n;
+  std::unique_lock lock(a.mu, std::defer_lock);
+  for (int tries = 0;; ++tries) {
+    // After the third change meanwhile the outcome is worked out under the lock.
+    const bool held = tries >= 3;
+    Doc d;
+    std::shared_ptr<Layout> lay;
+    if (!held) {
+      const std::string before = recordSig(was);
+      std::tie(d, lay) = laidOut(*fill.app, std::move(was), r);
+      if (const auto& hook = applyHook()) hook();
+      lock.lock();
+      auto it = a.docs.find(id);
+      if (it == a.docs.end()) return gone(id);
+      if (fill.ver != a.fillVer || recordSig(it->second) != before) {
+        was = it->second;
+        takeFillCopy(a, fill);
+        lock.unlock();
+        continue;
+      }
+    } else {
+      lock.lock();
+      auto it = a.docs.find(id);
+      if (it == a.docs.end()) return gone(id);
+      std::tie(d, lay) = laidOut(a, it->second, r);
+    }
+    // What is replaced is let go after the lock.
+    Doc old = std::exchange(a.docs.at(id), std::move(d));
+    Doc& kept = a.docs.at(id);
+    std::shared_ptr<Layout> oldLay;
+    if (auto at = a.lays.find(id); at != a.lays.end()) {
+      oldLay = std::exchange(at->second, std::move(lay));
+      if (!at->second) a.lays.erase(at);
+    } else if (lay) {
+      a.lays.emplace(id, std::move(lay));
+    }
+    const OCRCounts n{int(kept.fields.size()), int(kept.tables.size())};
+    LateSave save = lateSaveDoc(a, kept);
+    if (done) done(kept);
+    lock.unlock();
+    if (auto st = save.run(); !st) return std::unexpected(st.error());
+    return n;
+  }
 }
+
+void setOCRApplyHookForTest(std::function<void()> hook) { applyHook() = std::move(hook); }
 
 void scanTablesYellow(Doc& d) {
   if (d.format != "scan") return;

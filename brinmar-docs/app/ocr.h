@@ -4,6 +4,7 @@
 // result, which analyses the document again.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,7 +61,7 @@ std::optional<OCRResult> loadOCR(std::string_view id);
 std::string ocrStateOf(const Doc& d,
                        std::chrono::system_clock::time_point at = std::chrono::system_clock::now());
 
-// The caller holds a.mu for each of these.
+// The caller holds a.mu for ocrQueue and ocrNext.
 
 // The scans waiting for recognition at `at`, in document-list order.
 std::vector<Doc*> ocrQueue(
@@ -79,10 +80,21 @@ struct OCRCounts {
   int fields = 0;
   int tables = 0;
 };
-// Stores the result (at the wall clock when unset, tries counted on) as ocr.json (0600), frees the
-// lease, analyses the document again, marks its tables yellow, adds "ocr_fail" first for an error,
-// audits "ocr" and saves it. Fails "not_scan" or "write_fail" (the document unchanged).
-[[nodiscard]] Result<OCRCounts> ocrApply(App& a, Doc& d, OCRResult r);
+// Stores the result for the scan `id` (at the wall clock when unset, tries counted on) as
+// ocr.json (0600), frees the lease, analyses the document again, marks its tables yellow, adds
+// "ocr_fail" first for an error, audits "ocr" and saves it. The caller holds no lock: a.mu is
+// taken only to copy the document and what matching reads, and to put the outcome back, which
+// is laid out and matched without it; the outcome goes back only into the record as it was
+// copied (a record changed meanwhile is worked out again, under the lock after the third time).
+// `done`, when given, runs under a.mu with the stored document. One result is stored at a time
+// in the process. Fails "doc_gone", "not_scan" or "write_fail" (the document unchanged), or with
+// the record's save error.
+[[nodiscard]] Result<OCRCounts> ocrApply(App& a, std::string_view id, OCRResult r,
+                                         const std::function<void(const Doc&)>& done = {});
+
+// Tests: called once the outcome was worked out without the lock, before the lock is taken
+// again to put it back; empty clears it.
+void setOCRApplyHookForTest(std::function<void()> hook);
 
 // A scan's green tables turn yellow and add no rows; then the counts. Other documents stay.
 void scanTablesYellow(Doc& d);

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <mutex>
 
 #include "app/seams.h"
 #include "app/store.h"
 #include "app/testdoc.h"
+#include "pdf/ocrscan.h"
 #include "pdf/testpdf.h"
 
 namespace brinmar::docs {
@@ -113,7 +116,7 @@ TEST_F(OCR, ApplyStoresCountsTriesAnalysesAndAudits) {
   OCRResult r;
   r.pages = {OCRPage{.page = 1, .w = 595, .h = 842, .dpi = 200, .tsv = "level"},
              OCRPage{.page = 2, .w = 595, .h = 842, .lang = "rus+eng"}};
-  auto n = ocrApply(a, d, r);
+  auto n = ocrApply(a, d.id, r);
   ASSERT_TRUE(n) << n.error().text();
   EXPECT_EQ(n->fields, 0);
   EXPECT_EQ(n->tables, 0);
@@ -133,8 +136,8 @@ TEST_F(OCR, ApplyStoresCountsTriesAnalysesAndAudits) {
   EXPECT_EQ(d.audit.back().note, "OCR (local, Tesseract eng): 2 pages, 0 fields, 0 tables");
 
   // A failure counts on, comes first among the warnings, and is saved with the document.
-  auto failed =
-      ocrApply(a, d, OCRResult{.at = Time::fromCivil(2025, 3, 14, 12, 0), .err = "render failed"});
+  auto failed = ocrApply(
+      a, d.id, OCRResult{.at = Time::fromCivil(2025, 3, 14, 12, 0), .err = "render failed"});
   ASSERT_TRUE(failed);
   EXPECT_EQ(loadOCR(d.id)->tries, 2);
   EXPECT_EQ(loadOCR(d.id)->at, Time::fromCivil(2025, 3, 14, 12, 0));
@@ -153,7 +156,7 @@ TEST_F(OCR, ApplyStoresCountsTriesAnalysesAndAudits) {
 TEST_F(OCR, ApplyRefusesOtherDocumentsAndKeepsTheDocumentWhenItCannotStore) {
   Doc& d = scan("Scan.pdf", 0);
   Doc& form = take("arrival_form.docx", "Arrival form.docx");
-  EXPECT_EQ(ocrApply(a, form, OCRResult{}).error().code, "not_scan");
+  EXPECT_EQ(ocrApply(a, form.id, OCRResult{}).error().code, "not_scan");
   EXPECT_FALSE(fs::exists(*ocrPath(form.id)));
 
   // A folder in the result's place: the new file cannot be renamed over it.
@@ -164,12 +167,107 @@ TEST_F(OCR, ApplyRefusesOtherDocumentsAndKeepsTheDocumentWhenItCannotStore) {
   };
   const auto was = entries();
   const Json before = d;
-  auto n = ocrApply(a, d, OCRResult{.err = "x"});
+  auto n = ocrApply(a, d.id, OCRResult{.err = "x"});
   ASSERT_FALSE(n);
   EXPECT_EQ(n.error().code, "write_fail");
   EXPECT_EQ(Json(d), before);
   EXPECT_EQ(ocrStateOf(d), "wait");
   EXPECT_EQ(entries(), was);  // no temporary file left behind
+}
+
+// What Debian's tesseract reads from the fixture form (pdf/testdata/ocr), as page 1 of an A4 scan.
+OCRResult formResult() {
+  auto tsv = readFile(std::string(BRINMAR_SOURCE_DIR) + "/brinmar-docs/pdf/testdata/ocr/form.tsv");
+  EXPECT_TRUE(tsv);
+  return OCRResult{.pages = {OCRPage{.page = 1,
+                                     .w = 595,
+                                     .h = 842,
+                                     .dpi = 290,
+                                     .tf = {1, 0, 0, -1, 0, 842},
+                                     .tsv = tsv ? *tsv : "",
+                                     .lang = "eng"}}};
+}
+
+std::string valueOf(const Doc& d, std::string_view label) {
+  for (const Field& f : d.fields)
+    if (f.label == label) return f.value;
+  return "(none)";
+}
+
+TEST_F(OCR, ApplyPutsTheOutcomeBackOnlyIntoTheRecordAsItWasCopied) {
+  // `change` runs under a.mu each time the outcome was worked out without it (the n-th time).
+  struct Case {
+    std::string name;
+    std::function<void(App&, Doc&, int n)> change;
+    int works;          // times the outcome was worked out without the lock
+    std::string batch;  // the record's batch after the apply
+    std::string ship;   // the ship's name the form was filled with
+  };
+  const Case cases[] = {
+      {"nothing changes", [](App&, Doc&, int) {}, 1, "b1", "NORDIC STAR"},
+      {"the record changes once",
+       [](App&, Doc& d, int n) {
+         if (n == 1) d.batch = "moved";
+       },
+       2, "moved", "NORDIC STAR"},
+      {"what matching reads changes once",
+       [](App& a, Doc&, int n) {
+         if (n > 1) return;
+         a.ship.Set("vessel.name", "POLAR DAWN", "manual");
+         ++a.fillVer;
+       },
+       2, "b1", "POLAR DAWN"},
+      // After the third change the outcome is worked out under the lock.
+      {"the record changes every time",
+       [](App&, Doc& d, int n) { d.batch = "moved " + std::to_string(n); }, 3, "moved 3",
+       "NORDIC STAR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc& d = scan("Scan.pdf", 0);
+    d.batch = "b1";
+    int works = 0;
+    setOCRApplyHookForTest([&] {
+      std::lock_guard lock(a.mu);  // another request, between the holds of the apply
+      c.change(a, a.docs.at(d.id), ++works);
+    });
+    auto n = ocrApply(a, d.id, formResult());
+    setOCRApplyHookForTest(nullptr);
+    ASSERT_TRUE(n) << n.error().text();
+    EXPECT_EQ(works, c.works);
+    EXPECT_EQ(d.batch, c.batch);
+    EXPECT_EQ(valueOf(d, "Ship's name"), c.ship);
+    EXPECT_EQ(valueOf(d, "IMO number"), "9312345");
+    EXPECT_EQ(n->fields, int(d.fields.size()));
+    EXPECT_EQ(d.warn, (std::vector<std::string>{"ocr"}));
+    EXPECT_EQ(d.tables.size(), 1u);  // the crew list
+    Doc saved;  // the record on disk is the one in memory
+    ASSERT_TRUE(loadJSON("docs/" + d.id + ".json", saved));
+    EXPECT_EQ(Json(saved), Json(d));
+    ASSERT_TRUE(a.lays.contains(d.id));
+    EXPECT_NE(dynamic_cast<const scanLayout*>(a.lays.at(d.id).get()), nullptr);
+    a.ship.Set("vessel.name", "NORDIC STAR", "manual");
+    ++a.fillVer;
+    deleteDoc(a, d.id);
+  }
+}
+
+TEST_F(OCR, ApplyToAScanDeletedMeanwhileLeavesNothingBehind) {
+  Doc& d = scan("Scan.pdf", 0);
+  const std::string id = d.id;
+  const fs::path dir = fs::path(*ocrPath(id)).parent_path();
+  setOCRApplyHookForTest([&] {
+    std::lock_guard lock(a.mu);
+    deleteDoc(a, id);
+  });
+  auto n = ocrApply(a, id, formResult());
+  setOCRApplyHookForTest(nullptr);
+  ASSERT_FALSE(n);
+  EXPECT_EQ(n.error().code, "doc_gone");
+  EXPECT_FALSE(a.docs.contains(id));
+  EXPECT_FALSE(a.lays.contains(id));
+  EXPECT_FALSE(fs::exists(dir));  // the result written meanwhile went with the folder
+  EXPECT_EQ(ocrApply(a, id, formResult()).error().code, "doc_gone");
 }
 
 TEST(OCRRecords, JSONLeavesOutEmptyMembers) {
@@ -244,8 +342,8 @@ TEST_F(OCRRoutes, ResultIsStoredAndAnsweredWithTheDocument) {
   // Twelve dense pages come to several MiB, past the usual 1 MiB of a module route.
   Json big = {{"id", first->id}, {"pages", Json::array()}};
   for (int p = 1; p <= 12; ++p)
-    big["pages"].push_back({{"page", p}, {"w", 595}, {"h", 842}, {"dpi", 290},
-                            {"tsv", std::string(300 << 10, 'x')}});
+    big["pages"].push_back(
+        {{"page", p}, {"w", 595}, {"h", 842}, {"dpi", 290}, {"tsv", std::string(300 << 10, 'x')}});
   const std::string body = big.dump();
   ASSERT_GT(body.size(), 3u << 20);
   EXPECT_EQ(get("/api/ocr/result", body)["doc"]["id"], first->id);

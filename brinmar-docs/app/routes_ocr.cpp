@@ -1,5 +1,6 @@
 // The routes of the recognition runner in the browser: the queue, the next scan under lease
-// and the result it posts.
+// and the result it posts (stored, laid out and matched with the module's lock taken only for
+// short holds).
 
 #include "app/clock.h"
 #include "app/intake.h"
@@ -38,17 +39,15 @@ void nextRoute(server& s, const httplib::Request& req, httplib::Response& res) {
 void resultRoute(server& s, const httplib::Request& req, httplib::Response& res) {
   OCRPost in;
   if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
-  std::lock_guard lock(s.a.mu);
-  auto it = s.a.docs.find(in.id);
-  if (it == s.a.docs.end()) return errOut(res, BErr{"doc_gone"});
-  Doc& d = it->second;
   OCRResult r{.at = brinmar::Time::fromSys(std::chrono::system_clock::now()),
               .pages = std::move(in.pages),
               .err = std::move(in.err)};
   if (r.err.empty() && r.pages.empty()) r.err = "empty";
-  auto n = ocrApply(s.a, d, std::move(r));
+  brinmar::Json sum;
+  auto n = ocrApply(s.a, in.id, std::move(r), [&](const Doc& d) { sum = docSum(d); });
   if (!n) return errOut(res, n.error());
-  jsonOut(res, brinmar::Json{{"doc", docSum(d)}, {"fields", n->fields}, {"tables", n->tables}});
+  jsonOut(res,
+          brinmar::Json{{"doc", std::move(sum)}, {"fields", n->fields}, {"tables", n->tables}});
 }
 
 }  // namespace

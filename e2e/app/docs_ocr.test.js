@@ -4,7 +4,8 @@
 // drawn form uploaded as a picture is recognised from its document view with progress shown and
 // gets places; Debian's tesseract reads the same words from the same file, and its reading
 // posted as a result fills the same places; the runner's own page in a frame recognises the
-// waiting scans through window messages; a scan that another window holds is asked for again.
+// waiting scans through window messages; a scan that another window holds is asked for again;
+// pages read by several workers at once equal those read by one.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const {execFileSync} = require('node:child_process');
@@ -259,6 +260,35 @@ test('scan recognition', {skip}, async (t) => {
     assert.deepEqual(asked.slice(0, 2), [{only: scan.id, base: '/docs/'}, {only: scan.id, base: '/docs/'}]);
     await page.evaluate(() => go('#/learned'));
     await page.waitForSelector('#v-learned', {state: 'attached'});
+  });
+
+  await t.test('pages read by several workers at once equal those read by one, in page order', async () => {
+    const three = path.join(pics, 'three-scan.pdf');
+    execFileSync('img2pdf', ['--imgsize', '290dpi', '-o', three, path.join(pics, 'form.png'),
+      path.join(pics, 'letter.png'), path.join(pics, 'form.png')]);
+    const doc = await upload(page, three, 'three-scan.pdf');
+    const read = (cores) => page.evaluate(async ({id, cores}) => {
+      // One core told: one worker; the machine's own count otherwise.
+      await ocrLoad();
+      if (cores) Object.defineProperty(navigator, 'hardwareConcurrency', {value: cores, configurable: true});
+      try {
+        const pages = [];
+        const url = apiURL('/api/doc/' + encodeURIComponent(id) + '/file');
+        const recs = await window.BXOCR.ocrFile({base: BKX.base, token: BKX.token}, url, {id, name: 'three'},
+          (m) => m.type === 'bkx-ocr' && pages.push(m.page));
+        return {pages, recs: recs.map((r) => ({...r, ms: 0}))};
+      } finally {
+        delete navigator.hardwareConcurrency;
+      }
+    }, {id: doc.id, cores});
+    const one = await read(1);
+    const many = await read(0);
+    assert.ok(await page.evaluate(() => bxoLanes(3)) > 1, 'this machine gives one worker only');
+    assert.deepEqual(one.pages, [1, 2, 3]);
+    assert.deepEqual(many.pages, [1, 2, 3]);
+    assert.deepEqual(many.recs.map((r) => r.page), [1, 2, 3]);
+    assert.match(one.recs[0].tsv, /\tregistry:\n/);
+    assert.deepEqual(many.recs, one.recs);
   });
 
   assert.deepEqual(problems.filter((p) => !laterRoute404(p)), []);

@@ -64,6 +64,8 @@ function fakePdfjs(pages, opened) {
 
 function runner(o) {
   const c = load('ocr/runner.js', {web: 'docs', fetch: o.fetch});
+  if (o.cores) c.navigator.hardwareConcurrency = o.cores;
+  if (o.gib) c.navigator.deviceMemory = o.gib;
   c.performance = performance;
   c.document.createElement = () => fakeCanvas(1, 1);
   c.document.head = {appendChild() {}};
@@ -171,21 +173,144 @@ test('findRules reports the printed lines, not dashes, dotted leaders or filled 
   assert.equal(c.BXOCR.findRules(null, 100).length, 0);  // any failure finds none
 });
 
-test('a worker error rejects every pending request and the next request makes a new worker', async () => {
+test('a worker error rejects the requests waiting on it, and its lane\'s next request makes a new worker', async () => {
   const c = runner({conf: null});
   c.run(`BXO.base = '/docs/'`);
-  const one = c.run('bxoRecognize(new ArrayBuffer(1), 290, "eng")');
-  const two = c.run('bxoRecognize(new ArrayBuffer(1), 290, "eng")');
-  assert.equal(c.made.length, 1);
+  const one = c.run('bxoRecognize(new ArrayBuffer(1), 290, "eng", 0)');
+  const two = c.run('bxoRecognize(new ArrayBuffer(1), 290, "eng", 0)');
+  const other = c.run('bxoRecognize(new ArrayBuffer(1), 290, "eng", 1)');
+  assert.equal(c.made.length, 2);
   c.made[0].onerror({message: 'out of memory'});
   await assert.rejects(one, /out of memory/);
   await assert.rejects(two, /out of memory/);
-  assert.equal(c.run('BXO.pending.size'), 0);
+  assert.equal(c.run('BXO.pending.size'), 1);  // the other lane's request still waits
   assert.equal(c.made[0].ended, true);
-  c.run('bxoRecognize(new ArrayBuffer(1), 290, "eng")').catch(() => {});
-  assert.equal(c.made.length, 2);
-  c.made[1].onerror({});
+  assert.notEqual(c.made[1].ended, true);
+  const id = c.made[1].posts[0].m.id;
+  c.made[1].onmessage({data: {id, tsv: 'x', conf: 80, lang: 'eng'}});
+  assert.equal((await other).tsv, 'x');
+  c.run('bxoRecognize(new ArrayBuffer(1), 290, "eng", 0)').catch(() => {});
+  assert.equal(c.made.length, 3);
+  c.made[2].onerror({});
   assert.equal(c.run('BXO.pending.size'), 0);
+});
+
+test('the lanes: one a core, one a page at most, within a quarter of the memory at 320 MiB a worker', () => {
+  for (const [cores, gib, pages, want] of [
+    [undefined, undefined, 12, 1],  // nothing told: one core
+    [16, 8, 12, 6],  // 2 GiB hold six workers
+    [16, 8, 3, 3],  // no more than the pages
+    [4, 8, 12, 4],  // no more than the cores
+    [8, undefined, 12, 3],  // 4 GiB assumed when the memory is not told
+    [8, 0.5, 12, 1],  // at least one
+  ]) {
+    const c = runner({cores, gib});
+    assert.equal(c.run(`bxoLanes(${pages})`), want, JSON.stringify({cores, gib, pages}));
+  }
+});
+
+// A document of `pages` A4 pages whose PNG is as many bytes as its page number, and workers that
+// read a page as "page <n> <lang>" (page 2 poorly in English), answering later pages sooner; with
+// `manual` they answer only when the test calls c.answer(page, error).
+function numberedRunner(o) {
+  const c = runner({cores: o.cores, gib: 8});
+  c.document.createElement = () => {
+    const canvas = fakeCanvas(1, 1);
+    const base = canvas.getContext;
+    canvas.getContext = () => ({...base(), canvas});
+    canvas.toBlob = (cb) => cb({arrayBuffer: async () => new ArrayBuffer(canvas.page || 1)});
+    return canvas;
+  };
+  c.pdfjsLib = fakePdfjs(o.pages, c.opened);
+  const get = c.pdfjsLib.getDocument;
+  c.pdfjsLib.getDocument = (x) => {
+    const task = get(x);
+    return {promise: task.promise.then((doc) => ({...doc, getPage: async (i) => {
+      const p = await doc.getPage(i);
+      return {...p, render: ({canvasContext}) => {
+        canvasContext.canvas.page = i;
+        return {promise: Promise.resolve()};
+      }};
+    }}))};
+  };
+  const reply = (w, m, err) => w.onmessage({data: err ? {id: m.id, error: err} : {id: m.id,
+    tsv: 'page ' + m.png.byteLength + ' ' + m.lang, conf: m.png.byteLength === 2 && m.lang === 'eng' ? 40 : 90, lang: m.lang}});
+  c.asked = [];
+  c.answer = (n, err) => {
+    const k = c.asked.findIndex((x) => x.m.png.byteLength === n);
+    const [{w, m}] = c.asked.splice(k, 1);
+    reply(w, m, err);
+  };
+  c.Worker = class {
+    constructor(url) {
+      this.url = url;
+      this.posts = [];
+      c.made.push(this);
+    }
+    postMessage(m) {
+      this.posts.push(m);
+      if (o.manual) return c.asked.push({w: this, m});
+      setTimeout(() => reply(this, m), 5 * (o.pages - m.png.byteLength));
+    }
+    terminate() {
+      this.ended = true;
+    }
+  };
+  return c;
+}
+
+const plain = (recs) => JSON.parse(JSON.stringify(recs)).map((r) => ({...r, ms: 0}));
+
+test('pages read in parallel come back in page order, as one lane reads them', async () => {
+  const read = async (cores) => {
+    const c = numberedRunner({cores, pages: 7});
+    const msgs = [];
+    const recs = await c.BXOCR.ocrFile({base: '/docs/'}, '/f.pdf', {id: 'd', name: 'D.pdf'}, (m) => msgs.push(m.page));
+    return {recs: plain(recs), msgs, workers: c.made.length, reads: c.made.map((w) => w.posts.length),
+      ended: c.made.every((w) => w.ended)};
+  };
+  const one = await read(1);
+  const four = await read(4);
+  assert.deepEqual(one.recs.map((r) => r.tsv), ['page 1 eng', 'page 2 rus+eng', 'page 3 eng', 'page 4 eng',
+    'page 5 eng', 'page 6 eng', 'page 7 eng']);  // page 2 read poorly in English goes again
+  assert.deepEqual(four.recs, one.recs);
+  assert.deepEqual(four.msgs, [1, 2, 3, 4, 5, 6, 7]);
+  assert.equal(one.workers, 1);
+  assert.equal(four.workers, 4);
+  assert.equal(four.reads.reduce((x, y) => x + y), 8);  // seven pages, one of them twice
+  assert.ok(four.reads.every((n) => n > 0), JSON.stringify(four.reads));
+  assert.ok(four.ended);
+});
+
+// Turns of the event loop until `ok()` holds (at most 1000).
+async function until(ok) {
+  for (let i = 0; i < 1000 && !ok(); i++) await new Promise((r) => setImmediate(r));
+  assert.ok(ok());
+}
+
+test('a failed page fails the document with the first failing page\'s error, however the lanes finish', async () => {
+  // One lane meets page 3 failing and stops; with three, page 5 fails while page 3 is still read.
+  const steps = {
+    1: [[1], [2], [2], [3, 'page 3 unreadable']],  // page 2 is read twice
+    3: [[1], [4], [5, 'page 5 unreadable'], [2], [2], [3, 'page 3 unreadable']],
+  };
+  for (const [cores, drawn] of [[1, [1, 2, 3]], [3, [1, 2, 3, 4, 5]]]) {
+    const posted = [];
+    const c = numberedRunner({cores, pages: 6, manual: true});
+    c.fetch = routes([{id: 'd1', name: 'A.pdf'}], posted);
+    const msgs = [];
+    const run = c.BXOCR.start({base: '/docs/', token: 't', on: (m) => msgs.push(m)});
+    for (const [n, err] of steps[cores]) {
+      await until(() => c.asked.some((x) => x.m.png.byteLength === n));
+      c.answer(n, err);
+    }
+    await run;
+    assert.equal(posted.length, 1, 'cores ' + cores);
+    assert.deepEqual(posted[0].body, {id: 'd1', pages: [], err: 'page 3 unreadable'}, 'cores ' + cores);
+    assert.equal(msgs.find((m) => m.type === 'bkx-ocr-done').err, 'page 3 unreadable');
+    // Once a page failed no further page is drawn.
+    assert.deepEqual(msgs.filter((m) => m.type === 'bkx-ocr').map((m) => m.page), drawn, 'cores ' + cores);
+  }
 });
 
 // A fetch of the module's routes: `next` answers from a list, each result is recorded.

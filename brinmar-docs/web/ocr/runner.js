@@ -1,7 +1,7 @@
 // The recognition runner (`BXOCR`): takes the waiting scans from the module's queue one at a
 // time, renders up to 12 pages of each with pdf.js, finds the empty check boxes and the printed
-// lines, recognises the words in a worker running Tesseract and posts the pages back. Nothing
-// leaves the PC.
+// lines, recognises the words in workers running Tesseract, several pages at once, and posts the
+// pages back. Nothing leaves the PC.
 'use strict';
 
 const BXO = {
@@ -12,12 +12,15 @@ const BXO = {
   keep: false,
   running: false,
   files: 0, // ocrFile calls under way: the worker stays while any runs
-  worker: null,
+  workers: [], // by lane, each made on first use
   seq: 0,
-  pending: new Map(),
+  pending: new Map(), // request id → {resolve, reject, w}
   pdfjs: null,
 };
 const BXO_MAX_PAGES = 12;
+// What one recognition worker may come to hold: the engine, English and Russian data and a page
+// of 300 dpi decoded several times over (an A4 page in English takes about 130 MiB).
+const BXO_WORKER_MIB = 320;
 
 function bxoSend(m) {
   const fn = BXO.on;
@@ -32,6 +35,17 @@ function bxoSend(m) {
 // The resolution that puts about 3400 pixels on the longer side, within 150..300 dpi.
 function bxoDpi(w, h) {
   return Math.min(300, Math.max(150, Math.floor((3400 / Math.max(w, h)) * 72)));
+}
+
+// How many workers recognise a document of n pages at once: one a core, at most one a page, and
+// no more than a quarter of the device's memory holds at BXO_WORKER_MIB each (the browser tells
+// the memory in GiB, rounded to a power of two; 4 when it does not tell).
+function bxoLanes(n) {
+  const nav = window.navigator || {};
+  const cores = Math.floor(Number(nav.hardwareConcurrency)) || 1;
+  const gib = Number(nav.deviceMemory) || 4;
+  const room = Math.floor((gib * 1024) / 4 / BXO_WORKER_MIB);
+  return Math.max(1, Math.min(cores, n, room));
 }
 
 async function bxoApi(path, body) {
@@ -73,10 +87,11 @@ function bxoPdfjs() {
   return BXO.pdfjs;
 }
 
-// ---- The worker ----
+// ---- The workers ----
 
-function bxoWorker() {
-  if (BXO.worker) return BXO.worker;
+// The worker of lane k, made on first use; its engine starts loading at once.
+function bxoWorker(k) {
+  if (BXO.workers[k]) return BXO.workers[k];
   const w = new Worker(BXO.base + 'ocr/worker.js');
   w.onmessage = (e) => {
     const m = (e && e.data) || {};
@@ -90,15 +105,21 @@ function bxoWorker() {
     if (e && e.preventDefault) e.preventDefault();
     bxoWorkerFailed(w, (e && e.message) || 'OCR worker');
   };
-  BXO.worker = w;
+  BXO.workers[k] = w;
   return w;
 }
 
-// A failed worker rejects every waiting request and goes; the next request makes a new one.
+// A failed worker rejects every request waiting on it and goes; its lane's next request makes a
+// new one.
 function bxoWorkerFailed(w, message) {
-  const waiting = [...BXO.pending.values()];
-  BXO.pending.clear();
-  if (BXO.worker === w) BXO.worker = null;
+  const waiting = [];
+  for (const [id, p] of BXO.pending) {
+    if (p.w !== w) continue;
+    BXO.pending.delete(id);
+    waiting.push(p);
+  }
+  const k = BXO.workers.indexOf(w);
+  if (k >= 0) BXO.workers[k] = null;
   try {
     w.terminate();
   } catch (e) {
@@ -107,18 +128,18 @@ function bxoWorkerFailed(w, message) {
   for (const p of waiting) p.reject(new Error(message));
 }
 
-function bxoStopWorker() {
-  const w = BXO.worker;
-  BXO.worker = null;
-  if (w) w.terminate();
+function bxoStopWorkers() {
+  const all = BXO.workers;
+  BXO.workers = [];
+  for (const w of all) if (w) w.terminate();
 }
 
-// Recognises a PNG (its buffer is handed over to the worker): {tsv, conf, lang}.
-function bxoRecognize(png, dpi, lang) {
-  const w = bxoWorker();
+// Recognises a PNG (its buffer is handed over to the worker of lane k): {tsv, conf, lang}.
+function bxoRecognize(png, dpi, lang, k) {
+  const w = bxoWorker(k || 0);
   const id = ++BXO.seq;
   return new Promise((resolve, reject) => {
-    BXO.pending.set(id, {resolve, reject});
+    BXO.pending.set(id, {resolve, reject, w});
     w.postMessage({id, png, dpi, lang}, [png]);
   });
 }
@@ -215,12 +236,12 @@ function bxoFindBoxes(canvas, dpi) {
 
 // ---- Printed lines ----
 
-// The straight runs of a dark map along one direction: `at(i, j)` is pixel i of line j, n
+// The straight runs of a dark map along its rows: pixel i of line j is dark[j * n + i], n
 // pixels a line, m lines. A run bridges gaps of up to 2 pixels, is at least `min` long and
 // 95 % dark (a row through a word of bold capitals is not);
 // runs on neighbouring lines that start and end within 3 pixels of each other make one stroke,
 // kept when at most `thick` lines thick. Each stroke is [i0, j0, length, thickness].
-function bxoStrokes(at, n, m, min, thick) {
+function bxoStrokes(dark, n, m, min, thick) {
   const out = [];
   let open = [];
   for (let j = 0; j <= m; j++) {
@@ -230,8 +251,9 @@ function bxoStrokes(at, n, m, min, thick) {
       const end = () => {
         if (i0 >= 0 && last - i0 + 1 >= min && ink >= 0.95 * (last - i0 + 1)) runs.push([i0, last]);
       };
+      const row = j * n;
       for (let i = 0; i < n; i++) {
-        if (!at(i, j)) continue;
+        if (dark[row + i] !== 1) continue;
         if (i - last > 3) {
           end();
           i0 = i;
@@ -277,8 +299,13 @@ function bxoFindRules(canvas, dpi) {
     }
     const k = dpi / 72;
     const thick = Math.max(2, Math.round(4 * k));
-    const hs = bxoStrokes((i, j) => dark[j * w + i] === 1, w, h, Math.round(36 * k), thick);
-    const vs = bxoStrokes((i, j) => dark[i * w + j] === 1, h, w, Math.round(24 * k), thick);
+    const hs = bxoStrokes(dark, w, h, Math.round(36 * k), thick);
+    // The columns as rows, so that both passes read the map in order.
+    const cols = new Uint8Array(w * h);
+    for (let y = 0; y < h; y++) {
+      for (let x = 0, i = y * w; x < w; x++, i++) cols[x * h + y] = dark[i];
+    }
+    const vs = bxoStrokes(cols, h, w, Math.round(24 * k), thick);
     const out = hs.map(([x, y, len, t]) => [x, y, len, t]);
     for (const [y, x, len, t] of vs) out.push([x, y, t, len]);
     return out.slice(0, 400);
@@ -295,9 +322,8 @@ function bxoPng(canvas) {
 
 // ---- Documents ----
 
-// One page: rendered, its boxes found, recognised in English and, when that reads poorly, in
-// Russian and English.
-async function bxoPage(lib, doc, i) {
+// One page rendered, its boxes and printed lines found, as a PNG.
+async function bxoDraw(lib, doc, i) {
   const page = await doc.getPage(i);
   const view = page.getViewport({scale: 1});
   const dpi = bxoDpi(view.width, view.height);
@@ -315,32 +341,62 @@ async function bxoPage(lib, doc, i) {
   const png = await bxoPng(canvas);
   canvas.width = canvas.height = 0;
   if (page.cleanup) page.cleanup();
+  return {i, view, dpi, boxes, rules, png};
+}
+
+// A drawn page recognised in lane k: in English and, when that reads poorly, in Russian and
+// English.
+async function bxoRead(p, k) {
   const t0 = performance.now();
-  let r = await bxoRecognize(png.slice(0), dpi, 'eng');
+  let r = await bxoRecognize(p.png.slice(0), p.dpi, 'eng', k);
   if (r.conf < 50) {
     try {
-      const again = await bxoRecognize(png, dpi, 'rus+eng');
+      const again = await bxoRecognize(p.png, p.dpi, 'rus+eng', k);
       if (again.conf > r.conf) r = again;
     } catch (e) {
       console.warn(e);
     }
   }
-  return {page: i, w: view.width, h: view.height, dpi, tf: Array.from(view.transform), tsv: r.tsv,
-    boxes, rules, lang: r.lang, conf: r.conf, ms: Math.round(performance.now() - t0)};
+  return {page: p.i, w: p.view.width, h: p.view.height, dpi: p.dpi, tf: Array.from(p.view.transform),
+    tsv: r.tsv, boxes: p.boxes, rules: p.rules, lang: r.lang, conf: r.conf, ms: Math.round(performance.now() - t0)};
 }
 
-// The page records of the PDF at `url`, at most 12; any failure fails the whole document.
+// The page records of the PDF at `url`, at most 12, in page order. Pages are drawn here one at a
+// time, in order, and recognised in up to bxoLanes workers at once, each lane taking the next page
+// as it finishes one, so no more drawn pages wait than there are lanes. A failed page fails the
+// whole document with its error (the first failing page's, as one lane would meet it); the lanes
+// take no more pages then and the others finish theirs first.
 async function bxoPdf(url, job) {
   const lib = await bxoPdfjs();
   // The token goes as the header, never in the address.
   const doc = await lib.getDocument({url, httpHeaders: {'X-BKX': BXO.token || ''}, isEvalSupported: false}).promise;
   try {
     const n = Math.min(doc.numPages, BXO_MAX_PAGES);
-    const out = [];
-    for (let i = 1; i <= n; i++) {
-      bxoSend({type: 'bkx-ocr', id: job.id, name: job.name, page: i, pages: n});
-      out.push(await bxoPage(lib, doc, i));
-    }
+    const lanes = bxoLanes(n);
+    for (let k = 0; k < lanes; k++) bxoWorker(k);  // each loads its engine while pages are drawn
+    const out = new Array(n);
+    const errs = new Map();
+    let next = 1;
+    let drawing = Promise.resolve();
+    const lane = async (k) => {
+      while (next <= n && !errs.size) {
+        const i = next++;
+        const drawn = drawing.then(() => {
+          if (errs.size) return null;
+          bxoSend({type: 'bkx-ocr', id: job.id, name: job.name, page: i, pages: n});
+          return bxoDraw(lib, doc, i);
+        });
+        drawing = drawn.catch(() => {});
+        try {
+          const p = await drawn;
+          if (p) out[i - 1] = await bxoRead(p, k);
+        } catch (e) {
+          errs.set(i, e);
+        }
+      }
+    };
+    await Promise.all(Array.from({length: lanes}, (_, k) => lane(k)));
+    if (errs.size) throw errs.get(Math.min(...errs.keys()));
     return out;
   } finally {
     if (doc.destroy) doc.destroy();
@@ -382,7 +438,7 @@ async function bxoLoop() {
     console.warn(e);
   }
   BXO.running = false;
-  if (!BXO.keep && !BXO.files) bxoStopWorker();
+  if (!BXO.keep && !BXO.files) bxoStopWorkers();
   bxoSend({type: 'bkx-ocr-idle'});
 }
 
@@ -416,7 +472,7 @@ window.BXOCR = {
     } finally {
       BXO.files--;
       BXO.on = prev;
-      if (!BXO.running && !BXO.keep && !BXO.files) bxoStopWorker();
+      if (!BXO.running && !BXO.keep && !BXO.files) bxoStopWorkers();
     }
   },
 };

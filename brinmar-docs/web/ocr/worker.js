@@ -1,5 +1,6 @@
 // The recognition worker: Tesseract's WebAssembly build (LSTM only) with the trained data next to
-// it, one recogniser kept for the language set last asked for.
+// it, one recogniser kept for the language set last asked for. Requests are served one after
+// another; the engine and the English data start loading as soon as the worker does.
 'use strict';
 
 importScripts('tess.js');
@@ -39,8 +40,7 @@ async function ensure(lang) {
   TW.lang = lang;
 }
 
-self.onmessage = async (e) => {
-  const m = (e && e.data) || {};
+async function serve(m) {
   try {
     const lang = m.lang || 'eng';
     await ensure(lang);
@@ -59,4 +59,11 @@ self.onmessage = async (e) => {
   } catch (err) {
     self.postMessage({id: m.id, error: String((err && err.message) || err)});
   }
+}
+
+// A failure of the early load comes again with the first request, which answers it.
+let turn = ensure('eng').catch(() => {});
+self.onmessage = (e) => {
+  const m = (e && e.data) || {};
+  turn = turn.then(() => serve(m));
 };
