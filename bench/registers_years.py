@@ -184,10 +184,9 @@ def drills(v, years):
 
 
 def rest(v, years):
-    """Each seafarer's days copied back; the people, templates and settings as they are."""
-    people = v.get("people") or v.get("crew") or {}
-    for p in people.values() if isinstance(people, dict) else people:
-        days = p.get("days") if isinstance(p, dict) else None
+    """Each seafarer's days (rest.json's "days": crew id -> date -> day) copied back; the
+    people, templates and settings as they are."""
+    for crew, days in (v.get("days") or {}).items():
         if not isinstance(days, dict) or not days:
             continue
         keys = [dt.date.fromisoformat(k) for k in days if DAY.match(k)]
@@ -199,7 +198,7 @@ def rest(v, years):
             for k, d in days.items():
                 if DAY.match(k):
                     grown.setdefault(shift_text(k, back), d)
-        p["days"] = dict(sorted(grown.items()))
+        v["days"][crew] = dict(sorted(grown.items()))
     return v
 
 

@@ -110,8 +110,9 @@ SCREENS = [
     ("ORB entries", f"/api/eng/orb?from={(today - dt.timedelta(days=89)).isoformat()}", "/api/eng/orb"),
     ("running hours", "/api/eng/mach", None),
     ("fuel log", "/api/fuel/days?limit=20", "/api/fuel/days"),
-    ("drills", "/api/drills", None),
+    ("drills", "/api/drills?limit=50", "/api/drills"),
     ("rest month", f"/api/rest?month={month}", None),
+    ("rest seafarer's month", f"/api/rest/month?month={month}", None),
     ("position log", "/api/nav/poslog?hours=24", "/api/nav/poslog"),
 ]
 
