@@ -416,8 +416,8 @@ TEST_F(GpsTest, ReceivesOverUDP) {
   EXPECT_TRUE(st.running);
   EXPECT_EQ(st.listenOn, fmt::format("udp://127.0.0.1:{}", port));
   const Time t = sysNowForTest();
-  sendUDP(port, rmcLine(t, 1.5, 103.5) + "$HEHDT,274.07,T*19\r\n" +
-                    nmeaLine("GPGGA,120000,0130.0000,N,10330.0000,E,1,08,0.9,18.0,M,,,,"));
+  // The GGA at the RMC's time of day: one stamped ahead of the clock would be refused.
+  sendUDP(port, rmcLine(t, 1.5, 103.5) + "$HEHDT,274.07,T*19\r\n" + ggaLine(t, 1.5, 103.5));
   ASSERT_TRUE(waitUntil([&] { return g->Status().lines >= 3; })) << g->Status().lines;
   sendUDP(port, "!AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0*23\r\n$GPHDT,1,T\r\n");
   ASSERT_TRUE(waitUntil([&] { return g->Status().bad >= 1; }));
