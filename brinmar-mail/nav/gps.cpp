@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
 
 #include "core/clock.h"
 #include "core/store.h"
@@ -236,7 +239,52 @@ void appendRec(std::string& out, const PosRec& r) {
   out += '}';
 }
 
-// The records of poslog.json; a damaged file gives the lines that still read.
+// The elements of a JSON array text, each as its own text; none when the text is no array
+// (null is an empty one) or an element does not end.
+std::optional<std::vector<std::string_view>> arrayItems(std::string_view s) {
+  const auto blank = [&s](size_t i) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
+    return i;
+  };
+  size_t i = blank(0);
+  if (s.substr(i, 4) == "null" && blank(i + 4) == s.size()) return std::vector<std::string_view>();
+  if (i >= s.size() || s[i] != '[') return std::nullopt;
+  std::vector<std::string_view> out;
+  i = blank(i + 1);
+  if (i < s.size() && s[i] == ']')
+    return blank(i + 1) == s.size() ? std::optional(out) : std::nullopt;
+  while (i < s.size()) {
+    const size_t start = i;
+    int depth = 0;
+    bool str = false;
+    for (; i < s.size(); ++i) {
+      const char c = s[i];
+      if (str) {
+        if (c == '\\')
+          ++i;
+        else if (c == '"')
+          str = false;
+      } else if (c == '"') {
+        str = true;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if (c == '}' || c == ']') {
+        if (depth == 0) break;
+        --depth;
+      } else if (c == ',' && depth == 0) {
+        break;
+      }
+    }
+    if (i >= s.size() || str) return std::nullopt;
+    out.push_back(s.substr(start, i - start));
+    if (s[i] == ']') return blank(i + 1) == s.size() ? std::optional(out) : std::nullopt;
+    i = blank(i + 1);
+  }
+  return std::nullopt;
+}
+
+// The records of poslog.json, sorted by time; a damaged file gives the lines that still read.
+// Each record is decoded on its own, so the file is never held as one decoded document.
 std::vector<PosRec> readLog() {
   std::string text;
   {
@@ -246,13 +294,21 @@ std::vector<PosRec> readLog() {
     text = std::move(*t);
   }
   std::vector<PosRec> out;
-  if (auto j = jsonParse(text); j && (j->is_array() || j->is_null())) {
-    try {
-      if (j->is_array()) out = j->get<std::vector<PosRec>>();
-      return out;
-    } catch (const Json::exception&) {
-      out.clear();
+  if (const auto items = arrayItems(text)) {
+    out.reserve(items->size());
+    bool whole = true;
+    for (std::string_view item : *items) {
+      auto j = jsonParse(item);
+      try {
+        if (!j || !j->is_object()) throw std::runtime_error("not a record");
+        out.push_back(j->get<PosRec>());
+      } catch (const std::exception&) {
+        whole = false;
+        break;
+      }
     }
+    if (whole) return out;
+    out.clear();
   }
   size_t dropped = 0;
   size_t pos = 0;
@@ -445,9 +501,16 @@ void gpsSvc::load() {
   std::lock_guard lock(mu);
   loadJSON("gps.json", cfg);
   cfg.normalize();
-  log = readLog();
-  std::stable_sort(log.begin(), log.end(),
+  std::vector<PosRec> all = readLog();
+  std::stable_sort(all.begin(), all.end(),
                    [](const PosRec& a, const PosRec& b) { return a.t < b.t; });
+  // The log keeps its newest kLogCap records, as after every addition; older ones that a file
+  // from elsewhere holds are not taken in (the file keeps them until the log is next written).
+  const size_t skip = all.size() > kLogCap ? all.size() - kLogCap : 0;
+  if (skip) logf("poslog: {} records older than the newest {} left out", skip, kLogCap);
+  log.assign(std::make_move_iterator(all.begin() + std::ptrdiff_t(skip)),
+             std::make_move_iterator(all.end()));
+  log.shrink_to_fit();
 }
 
 brinmar::Status gpsSvc::saveCfg() {
@@ -536,10 +599,15 @@ Result<PosRec> gpsSvc::LogNow() {
 
 std::vector<PosRec> gpsSvc::Log(const Time& from, const Time& to) {
   std::lock_guard lock(mu);
-  std::vector<PosRec> out;
-  for (const PosRec& r : log)
-    if ((from.isZero() || r.t >= from) && (to.isZero() || r.t <= to)) out.push_back(r);
-  return out;
+  // The log is sorted by time: the span is found by binary search and copied alone.
+  auto lo = log.begin(), hi = log.end();
+  if (!from.isZero())
+    lo = std::lower_bound(log.begin(), log.end(), from,
+                          [](const PosRec& x, const Time& t) { return x.t < t; });
+  if (!to.isZero())
+    hi =
+        std::upper_bound(lo, log.end(), to, [](const Time& t, const PosRec& x) { return t < x.t; });
+  return lo < hi ? std::vector<PosRec>(lo, hi) : std::vector<PosRec>();
 }
 
 void gpsSvc::reset() {

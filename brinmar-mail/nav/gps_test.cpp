@@ -328,6 +328,69 @@ TEST_F(GpsTest, WritesTheLogByHandAndLogsAtTheInterval) {
   EXPECT_EQ(g->Status().lastLog->lat, 1);
 }
 
+TEST_F(GpsTest, LogAnswersTheSpanAsked) {
+  const Time noon = Time::fromCivil(2026, 3, 10, 12, 0);
+  {
+    std::lock_guard lock(g->mu);
+    for (int m : {0, 10, 10, 20, 30}) g->log.push_back({.t = noon.add(std::chrono::minutes(m))});
+  }
+  const auto at = [&noon](int m) { return noon.add(std::chrono::minutes(m)); };
+  struct Case {
+    Time from, to;
+    size_t n;
+  };
+  const Case cases[] = {
+      {{}, {}, 5},           // both sides open: the whole log
+      {at(10), at(20), 3},   // both ends held, equal times too
+      {at(11), at(19), 0},   // between records
+      {at(30), {}, 1},       // the newest alone
+      {{}, at(0), 1},        // the oldest alone
+      {at(-60), at(-1), 0},  // before the log
+      {at(20), at(10), 0},   // an upside-down span
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(formatRFC3339(c.from) + " " + formatRFC3339(c.to));
+    const std::vector<PosRec> got = g->Log(c.from, c.to);
+    EXPECT_EQ(got.size(), c.n);
+    for (const PosRec& r : got) {
+      EXPECT_TRUE(c.from.isZero() || !(r.t < c.from));
+      EXPECT_TRUE(c.to.isZero() || !(c.to < r.t));
+    }
+  }
+}
+
+// A file longer than the log's cap (none is written here) in another layout: the newest 20,000
+// records are taken in, sorted, and the file is left as it is.
+TEST_F(GpsTest, LoadKeepsTheNewestRecordsOfALongFile) {
+  const Time noon = Time::fromCivil(2026, 3, 10, 12, 0);
+  std::string text = "[\n";
+  for (int i = 20004; i >= 0; --i)
+    text += fmt::format(
+        " {{\n  \"t\": \"{}\", \"la\": {}, \"lo\": 2, \"s\": 3, \"c\": 4,"
+        " \"note\": \"a, [b] {{c}} \\\"d\\\"\"\n }}{}\n",
+        formatRFC3339(noon.add(std::chrono::minutes(i))), i % 90, i ? "," : "");
+  text += "]\n";
+  const std::string path = (dir.path() / "data" / "poslog.json").string();
+  ASSERT_TRUE(writeSync(path, text));
+  LogCapture logs;
+  g->load();
+  ASSERT_EQ(g->log.size(), 20000u);
+  EXPECT_EQ(g->log.front().t, noon.add(std::chrono::minutes(5)));
+  EXPECT_EQ(g->log.back().t, noon.add(std::chrono::minutes(20004)));
+  EXPECT_EQ(g->log.back().note, "a, [b] {c} \"d\"");
+  EXPECT_EQ(g->log[1].lat, 6);
+  EXPECT_EQ(readFile(path).value_or(""), text);
+  const auto lines = logs.take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("5 records older than the newest 20000 left out"), std::string::npos);
+
+  for (const char* empty : {"[]", " [ ]\n", "null"}) {
+    ASSERT_TRUE(writeSync(path, empty));
+    g->load();
+    EXPECT_TRUE(g->log.empty()) << empty;
+  }
+}
+
 TEST_F(GpsTest, KeepsTheReadableRecordsOfADamagedLog) {
   ASSERT_TRUE(writeSync((dir.path() / "data" / "poslog.json").string(),
                         "[{\"t\":\"2026-03-10T12:10:00Z\",\"la\":1,\"lo\":2,\"s\":3,\"c\":4},\n"
@@ -353,8 +416,8 @@ TEST_F(GpsTest, ReceivesOverUDP) {
   EXPECT_TRUE(st.running);
   EXPECT_EQ(st.listenOn, fmt::format("udp://127.0.0.1:{}", port));
   const Time t = sysNowForTest();
-  sendUDP(port, rmcLine(t, 1.5, 103.5) + "$HEHDT,274.07,T*19\r\n" +
-                    nmeaLine("GPGGA,120000,0130.0000,N,10330.0000,E,1,08,0.9,18.0,M,,,,"));
+  // The GGA at the RMC's time of day: one stamped ahead of the clock would be refused.
+  sendUDP(port, rmcLine(t, 1.5, 103.5) + "$HEHDT,274.07,T*19\r\n" + ggaLine(t, 1.5, 103.5));
   ASSERT_TRUE(waitUntil([&] { return g->Status().lines >= 3; })) << g->Status().lines;
   sendUDP(port, "!AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0*23\r\n$GPHDT,1,T\r\n");
   ASSERT_TRUE(waitUntil([&] { return g->Status().bad >= 1; }));

@@ -16,6 +16,7 @@
 #include "mailwork/attset.h"
 #include "platform/files.h"
 #include "platform/http.h"
+#include "platform/listwindow.h"
 #include "platform/mime.h"
 #include "platform/names.h"
 #include "platform/regex.h"
@@ -49,7 +50,26 @@ Json crewJson(const std::vector<CrewMember>& crew) {
   return out;
 }
 
-Json drillView(App& a) {
+// The window's page of the records: newest first by date and time (stored order on a tie),
+// `offset` skipped, at most `limit`; with the number of records in the window's days.
+std::pair<Json, size_t> drillPage(const std::vector<DrillRec>& recs, const ListWindow& w) {
+  std::vector<size_t> order;
+  order.reserve(recs.size());
+  for (size_t i = 0; i < recs.size(); ++i)
+    if (w.holds(recs[i].date)) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&recs](size_t x, size_t y) {
+    const DrillRec &a = recs[x], &b = recs[y];
+    return a.date != b.date ? a.date > b.date : a.time > b.time;
+  });
+  Json page = Json::array();
+  for (size_t k = w.offset; k < order.size() && (!w.limit || page.size() < *w.limit); ++k)
+    page.push_back(recs[order[k]]);
+  return {std::move(page), order.size()};
+}
+
+// The register's view; with a window, `recs` holds only its page, `recsN` counts the records
+// in its days and `lastRecs` holds the plan's latest records by id, which the page may lack.
+Json drillView(App& a, const std::optional<ListWindow>& w = std::nullopt) {
   safetyData& sd = safetyOf(a);
   const std::string today = shipToday(a);
   const Rule25 r25 = sd.drills.rule25(today, a.crew);
@@ -64,9 +84,23 @@ Json drillView(App& a) {
   for (const auto& [key, text] : drillScenarios)
     scenarios[std::string(key)].push_back(std::string(text));
   Json j = Json::object();
+  const std::vector<DrillPlanRow> plan = sd.drills.plan(today, a.crew);
   j["types"] = sd.drills.types;
-  j["plan"] = sd.drills.plan(today, a.crew);
-  j["recs"] = sd.drills.recs;
+  j["plan"] = plan;
+  if (!w) {
+    j["recs"] = sd.drills.recs;
+  } else {
+    auto [page, n] = drillPage(sd.drills.recs, *w);
+    j["recs"] = std::move(page);
+    j["recsN"] = n;
+    Json last = Json::object();
+    for (const DrillPlanRow& row : plan) {
+      if (row.lastId.empty()) continue;
+      for (const DrillRec& r : sd.drills.recs)
+        if (r.id == row.lastId) last[r.id] = r;
+    }
+    j["lastRecs"] = std::move(last);
+  }
   j["crew"] = crewJson(a.crew);
   j["attendance"] = std::move(attendance);
   j["rule25"] = {{"missed", r25.missed},
@@ -444,29 +478,36 @@ void safetyRoutes(server& s, const ApiRoute& apiRoute) {
                   LSARegisterXLSX(profile, items, today));
   });
 
-  apiRoute("/api/drills", [&a](Req, Res res) {
+  // Each drill view takes the window of its query (readWindow); none gives every record.
+  apiRoute("/api/drills", [&a](Req req, Res res) {
+    const auto w = readWindow(req);
+    if (!w) return errOut(res, w.error());
     std::lock_guard lock(a.mu);
-    jsonOut(res, drillView(a));
+    jsonOut(res, drillView(a, *w));
   });
   apiRoute("/api/drills/rec", safetyChange([&a](Req req, Res res) {
+             const auto w = readWindow(req);
+             if (!w) return errOut(res, w.error());
              DrillRecReq in;
              if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
              std::lock_guard lock(a.mu);
              auto done = putDrill(a, std::move(in));
              if (!done) return errOut(res, done.error());
              if (!safetySaved(res, a, {"drills.json", "rest.json"})) return;
-             Json j = drillView(a);
+             Json j = drillView(a, *w);
              j["marked"] = done->first;
              j["saved"] = done->second;
              jsonOut(res, j);
            }));
   apiRoute("/api/drills/types", safetyChange([&a](Req req, Res res) {
+             const auto w = readWindow(req);
+             if (!w) return errOut(res, w.error());
              DrillTypesReq in;
              if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
              std::lock_guard lock(a.mu);
              putDrillTypes(safetyOf(a).drills, std::move(in));
              if (!safetySaved(res, a, {"drills.json"})) return;
-             jsonOut(res, drillView(a));
+             jsonOut(res, drillView(a, *w));
            }));
   apiRoute("/api/drills/report", [&a](Req req, Res res) {
     const bool pdf = req.get_param_value("format") == "pdf";

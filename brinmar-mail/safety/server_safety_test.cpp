@@ -203,6 +203,83 @@ TEST_F(SafetyRoutes, DrillViewAndTypes) {
   EXPECT_EQ(v["types"][1]["months"], 1);
 }
 
+// Five drills, stored out of date order (an edited date keeps its place): a window answers the
+// records of its days newest first, paged; the plan still sees them all.
+TEST_F(SafetyRoutes, DrillViewAnswersItsWindow) {
+  const std::pair<const char*, const char*> made[] = {{"fire", "2025-01-31"},
+                                                      {"fire", "2025-03-01"},
+                                                      {"abandon", "2025-02-01"},
+                                                      {"fire", "2025-02-28"},
+                                                      {"security", "2024-12-31"}};
+  std::map<std::string, std::string> idOf;  // date → id
+  for (const auto& [kind, date] : made)
+    idOf[date] =
+        json("POST", "/api/drills/rec",
+             Json{{"rec", {{"type", kind}, {"date", date}, {"att", {"crew-05"}}}}}.dump())["saved"];
+  {
+    std::lock_guard lock(app->mu);
+    std::reverse(safetyOf(*app).drills.recs.begin(), safetyOf(*app).drills.recs.end());
+  }
+  const Json whole = json("GET", "/api/drills");
+  ASSERT_EQ(whole["recs"].size(), 5u);
+  EXPECT_EQ(whole["recs"][0]["date"], "2024-12-31");  // stored order, as before
+  EXPECT_FALSE(whole.contains("recsN"));
+  EXPECT_FALSE(whole.contains("lastRecs"));
+
+  struct Case {
+    const char* query;
+    std::vector<std::string> dates;  // of the page, in reply order
+    size_t inDays;
+  };
+  const Case cases[] = {
+      {"limit=2", {"2025-03-01", "2025-02-28"}, 5},
+      {"offset=2&limit=2", {"2025-02-01", "2025-01-31"}, 5},
+      {"offset=4&limit=2", {"2024-12-31"}, 5},
+      {"offset=9", {}, 5},
+      {"limit=0", {}, 5},  // the register without its records
+      {"from=2025-02-01&to=2025-02-28", {"2025-02-28", "2025-02-01"}, 2},  // both ends held
+      {"from=2025-02-01", {"2025-03-01", "2025-02-28", "2025-02-01"}, 3},
+      {"to=2025-01-31", {"2025-01-31", "2024-12-31"}, 2},
+      {"from=2025-02-02&to=2025-02-27", {}, 0},
+      {"from=2025-01-01&to=2025-03-31&offset=1&limit=1", {"2025-02-28"}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const Json v = json("GET", std::string("/api/drills?") + c.query);
+    std::vector<std::string> got;
+    for (const Json& r : v["recs"]) got.push_back(r["date"]);
+    EXPECT_EQ(got, c.dates);
+    EXPECT_EQ(v["recsN"], c.inDays);
+    EXPECT_EQ(v["plan"], whole["plan"]);
+    EXPECT_EQ(v["attendance"], whole["attendance"]);
+    // The plan's latest fire and abandon drills, page or not.
+    EXPECT_EQ(v["lastRecs"].size(), 3u);
+    ASSERT_TRUE(v["lastRecs"].contains(idOf["2025-03-01"]));
+    EXPECT_EQ(v["lastRecs"][idOf["2025-03-01"]]["date"], "2025-03-01");
+  }
+
+  // A change answers the window of its own query.
+  const Json changed = json("POST", "/api/drills/rec?limit=1",
+                            Json{{"rec", {{"type", "fire"}, {"date", "2025-03-10"}}}}.dump());
+  ASSERT_EQ(changed["recs"].size(), 1u);
+  EXPECT_EQ(changed["recs"][0]["date"], "2025-03-10");
+  EXPECT_EQ(changed["recsN"], 6);
+  EXPECT_EQ(json("POST", "/api/drills/types?limit=3", "{}")["recs"].size(), 3u);
+
+  for (const std::string q : {"from=2025-02-30", "to=1.3.2025", "from=2025-03-02&to=2025-03-01",
+                              "limit=1001", "limit=x", "offset=-1"}) {
+    SCOPED_TRACE(q);
+    const httplib::Response r = call("GET", "/api/drills?" + q);
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(jsonParse(r.body).value_or(Json())["error"]["code"], "bad_window");
+  }
+  // A refused window changes nothing.
+  EXPECT_EQ(
+      errCode("POST", "/api/drills/rec?limit=1001", R"({"delete":")" + idOf["2025-03-01"] + "\"}"),
+      "bad_window");
+  EXPECT_EQ(json("GET", "/api/drills")["recs"].size(), 6u);
+}
+
 TEST_F(SafetyRoutes, DrillReportAndAttach) {
   const std::string id =
       json("POST", "/api/drills/rec",

@@ -5,6 +5,15 @@
 
 var DR = {v: null};
 
+// The records table shows the newest DR_PAGE records and more on request; every view the screen
+// asks for carries that page (`recs`, `recsN` in the register, `lastRecs` for the plan).
+const DR_PAGE = 50;
+
+// The address of a drill route with the page of records the table shows.
+function drPaged(path, shown) {
+  return path + '?' + new URLSearchParams({limit: String(Math.min(1000, Math.max(DR_PAGE, shown || 0)))});
+}
+
 const DR_LEVEL = {overdue: 'expired', due: 'd60', never: 'd30', off: 'perm'};
 
 function drKind(key) {
@@ -48,7 +57,7 @@ function drPlanCard(v) {
     else next = [el('div', {text: fmtDate(p.next, 0)}), drMarker(p.level, sfRel(p.days))];
     let att = null;
     if (p.last) {
-      const last = recs.find((r) => r.id === p.lastId);
+      const last = recs.find((r) => r.id === p.lastId) || (v.lastRecs || {})[p.lastId];
       if (!k.perPerson) att = t('drl.partN', last ? (last.att || []).length : 0);
       else if ((p.missed || []).length) att = drMissed(p.missed);
       else att = el('span', {class: 'pill ok', text: '✓'});
@@ -124,8 +133,11 @@ function drRecsCard(v) {
           }})));
       })));
   }
+  const total = v.recsN !== undefined ? Number(v.recsN) : recs.length;
+  const more = recs.length < total ? el('button', {type: 'button', class: 'btn', id: 'btnDrMore',
+    text: t('drl.more', Math.min(DR_PAGE, total - recs.length), total - recs.length), onclick: drMore}) : null;
   return el('div', {class: 'card', id: 'drRecs', dataset: {tab: 'hist'}},
-    el('h3', {text: t('drl.recs', recs.length)}), body);
+    el('h3', {text: t('drl.recs', total)}), body, more);
 }
 
 function drDraw(root) {
@@ -137,6 +149,23 @@ function drDraw(root) {
       text: t('drl.r25', (r25.missed || []).length, drCrew().length)}) : null,
     drPlanCard(v), drWhoCard(v), drRecsCard(v));
   if (typeof tabsApply === 'function') tabsApply(ROUTE);
+}
+
+// The next page of records, added under the ones shown.
+async function drMore(ev) {
+  const btn = ev && ev.currentTarget;
+  if (btn) btn.disabled = true;
+  const have = (DR.v.recs || []).length;
+  let v;
+  try {
+    v = await api('/api/drills?' + new URLSearchParams({offset: String(have), limit: String(DR_PAGE)}));
+  } catch (e) {
+    if (btn) btn.disabled = false;
+    toastErr(e);
+    return;
+  }
+  v.recs = (DR.v.recs || []).slice(0, have).concat(v.recs || []);
+  drTake(v);
 }
 
 function drTake(v) {
@@ -292,7 +321,7 @@ function drRecDialog(rec, kindKey) {
     else if (r.tz !== undefined) out.tz = r.tz;
     let res;
     try {
-      res = await api('/api/drills/rec', {body: {rec: out}});
+      res = await api(drPaged('/api/drills/rec', (DR.v.recs || []).length), {body: {rec: out}});
     } catch (e) {
       toastErr(e);
       return false;
@@ -308,7 +337,7 @@ function drRecDialog(rec, kindKey) {
     buttons.push({label: t('sf.delete'), danger: true, fn: async () => {
       if (!(await confirmBox(t('drl.delT'), t('drl.delQ', fmtDate(r.date, 0)), t('sf.delete'), true))) return false;
       try {
-        drTake(await api('/api/drills/rec', {body: {delete: r.id}}));
+        drTake(await api(drPaged('/api/drills/rec', (DR.v.recs || []).length), {body: {delete: r.id}}));
       } catch (e) {
         toastErr(e);
         return false;
@@ -390,7 +419,7 @@ function drTypesDialog() {
       months: 3, ref: 'Company SMS', perPerson: false, on: true})}));
   const send = async (payload) => {
     try {
-      drTake(await api('/api/drills/types', {body: payload}));
+      drTake(await api(drPaged('/api/drills/types', (DR.v.recs || []).length), {body: payload}));
     } catch (e) {
       toastErr(e);
       return false;
@@ -415,7 +444,7 @@ VIEWS.drills = {
     put(root, el('div', {class: 'spinner', role: 'progressbar'}));
     let v;
     try {
-      v = await api('/api/drills');
+      v = await api(drPaged('/api/drills', 0));
     } catch (e) {
       if (!stale()) put(root, el('div', {class: 'card err', role: 'alert', text: errText(e)}));
       return;
@@ -465,6 +494,7 @@ addI18n({
   'drl.whoT': ['Последнее участие каждого. Красным — дольше положенного или ни разу.',
     'Each person’s last attendance. Red — longer than required or never.'],
   'drl.recs': ['Записи: {0}', 'Records: {0}'],
+  'drl.more': ['Показать ещё {0} (осталось {1})', 'Show {0} more ({1} left)'],
   'drl.noRecs': ['Записей пока нет — внесите последние учения, и план рассчитается сам.',
     'No records yet — enter the latest drills and the plan is calculated automatically.'],
   'drl.min': ['мин', 'min'],

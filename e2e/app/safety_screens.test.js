@@ -1,9 +1,10 @@
 'use strict';
 // The drill and LSA / FFE screens of the real demo ship (20 March 2025) in Debian's chromium:
 // the menu section, its counters and Today's safety summary; the drill plan, the record dialog
-// (who is checked and who is sent absent), the report, the kinds and the 25 % box; the LSA
-// strip, the inspection dialog and its history, the register and its item dialog; markup typed
-// into a scenario shown as text; both screens in Russian.
+// (who is checked and who is sent absent), the report, the kinds and the 25 % box, the records
+// table's page and the next one; the LSA strip, the inspection dialog and its history, the
+// register and its item dialog; markup typed into a scenario shown as text; both screens in
+// Russian.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -176,6 +177,46 @@ test('drill and LSA screens on the demo ship', {skip}, async (t) => {
       return [document.querySelector('.toast-msg').textContent, MODALS.length];
     });
     assert.deepEqual(toastText, ['Fill in the crew list first', 0]);
+  });
+
+  await t.test('the records table shows the newest page and the next on request', async () => {
+    // Old drills (2019) leave the plan and the 25 % rule as they are.
+    const before = await page.evaluate(async () => {
+      const n = (await api('/api/drills')).recs.length;
+      for (let i = 0; i < 60; i++) {
+        const d = new Date(Date.UTC(2019, 0, 1 + i)).toISOString().slice(0, 10);
+        await api('/api/drills/rec', {body: {rec: {type: 'security', date: d}}});
+      }
+      return n;
+    });
+    const total = before + 60;
+    const asked = [];
+    page.on('request', (r) => new URL(r.url()).pathname === '/api/drills' && asked.push(new URL(r.url()).search));
+    await page.goto((await prog.address).replace(/#.*$/, '') + '#/drills');
+    await page.waitForSelector('#drPlan tbody tr');
+    await page.getByRole('tab', {name: 'Records'}).click();
+    assert.deepEqual(asked, ['?limit=50']);
+    assert.equal(await page.textContent('#drRecs h3'), `Records: ${total}`);
+    assert.equal(await page.locator('#drRecs tbody tr').count(), 50);
+    assert.equal(await page.textContent('#btnDrMore'), `Show ${Math.min(50, total - 50)} more (${total - 50} left)`);
+    await page.click('#btnDrMore');
+    await page.waitForFunction((n) => document.querySelectorAll('#drRecs tbody tr').length === n, Math.min(100, total));
+    assert.equal(asked[1], '?offset=50&limit=50');
+    if (total <= 100) {
+      assert.equal(await page.locator('#btnDrMore').count(), 0);
+      assert.match(await page.textContent('#drRecs tbody tr:last-child td'), /^01 Jan 2019/);
+    }
+    // The refusal of a bad page (the route's 400) in both languages.
+    const texts = await page.evaluate(() => {
+      const err = {code: 'bad_window', detail: 'limit', api: true};
+      const en = errText(err);
+      setLang('ru');
+      const ru = errText(err);
+      setLang('en');
+      return [en, ru];
+    });
+    assert.deepEqual(texts, ['The period or page of the list asked for does not read (limit).',
+      'Не удалось прочитать запрошенный период или страницу списка (limit).']);
   });
 
   await t.test('the LSA strip, the monthly inspection and the register', async () => {
