@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/state.h"
@@ -58,6 +59,12 @@ struct server {
 
  private:
   brinmar::Mux mux_;
+
+ public:
+  // The mount's import of the mail application's data: it runs here holding a.mu from before
+  // serving starts, so whatever reads the state waits for it. Declared last: joined first.
+  std::atomic<bool> settled{true};
+  std::jthread settle;
 };
 
 using brinmar::errOut;

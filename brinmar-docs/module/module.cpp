@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 
 #include "app/intake.h"
 #include "app/ops.h"
@@ -61,6 +62,23 @@ bool crewEffectsDoc(const Doc& d) {
   const std::string t = brinmar::toLower(d.name + " " + d.title);
   return t.find("effects") != std::string::npos || t.find("fal4") != std::string::npos ||
          t.find("fal 4") != std::string::npos;
+}
+
+// Imports the mail application's data on a task of its own that holds a.mu from before this
+// returns: the import saves the ship file and re-fills and saves the open forms, which a first
+// screen does not wait for, while any route or operation that reads the state waits for the
+// lock and finds the state a mount that imported itself would have left.
+void importBeside(server& s) {
+  s.settled = false;
+  std::promise<void> held;
+  std::future<void> locked = held.get_future();
+  s.settle = std::jthread([&s, held = std::move(held)]() mutable {
+    std::lock_guard lock(s.a.mu);
+    held.set_value();
+    if (auto st = importMail(s.a, false); !st) logf("mail import: {}", st.error().text());
+    s.settled = true;
+  });
+  locked.wait();
 }
 
 }  // namespace
@@ -122,11 +140,8 @@ brinmar::Result<std::shared_ptr<Module>> Mount(brinmar::Mux* mux, std::string_vi
   app->hub = opts.Hub;
   if (opts.Fresh) resetAll(*app);
   app->demo = opts.Demo;
-  if (opts.Demo && (opts.Fresh || !app->ship.mail)) {
-    seedDemo(*app);
-  } else if (auto st = importMail(*app, false); !st) {
-    logf("mail import: {}", st.error().text());
-  }
+  const bool seeded = opts.Demo && (opts.Fresh || !app->ship.mail);
+  if (seeded) seedDemo(*app);
 
   auto s = std::make_shared<server>(std::move(app));
   s->token = opts.Token.empty() ? randomToken() : opts.Token;
@@ -138,6 +153,7 @@ brinmar::Result<std::shared_ptr<Module>> Mount(brinmar::Mux* mux, std::string_vi
   s->lastCall = brinmar::wallMillis();
 
   Handler h = s->handler();
+  if (!seeded) importBeside(*s);
   if (base == "/") {
     mux->handle("/", [s, h](const httplib::Request& req, httplib::Response& res) { h(req, res); });
   } else {
@@ -176,9 +192,11 @@ void Module::Close() {
 }
 
 int Module::Pending() {
-  // An intake or a conversion may hold the lock for seconds: the count kept last is given.
-  std::unique_lock lock(s_->a.mu, std::try_to_lock);
-  if (!lock.owns_lock()) return s_->a.pendingSeen.load();
+  // An intake or a conversion may hold the lock for seconds: the count kept last is given;
+  // the mount's import may still change it, so that one is waited for.
+  std::unique_lock lock(s_->a.mu, std::defer_lock);
+  if (!s_->settled) lock.lock();
+  else if (!lock.try_lock()) return s_->a.pendingSeen.load();
   return pendingCount(s_->a);
 }
 

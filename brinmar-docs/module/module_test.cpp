@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 
@@ -360,6 +361,38 @@ TEST_F(ModuleTest, WebFilesAreRevalidatedAndStrayPathsAre404) {
     EXPECT_EQ(r->status, 404);
     EXPECT_EQ(r->body, "404 page not found\n");
   }
+}
+
+// The mount imports the mail application's data on a task beside the first requests: the
+// first calls, several at once, all find it imported, and it is imported once.
+TEST_F(ModuleTest, FirstCallsFindTheMailDataImportedOnce) {
+  const std::string mail = root + "/mail";
+  fs::create_directories(mail);
+  writeText(mail + "/profile.json", R"({"vessel":" ocean star ","imo":"9123456"})");
+  opts.MailDir = mail;
+  TestHost h(opts, "");
+  ASSERT_TRUE(h.ok());
+  Module& m = *h.module;
+  const auto vessel = [&] {
+    httplib::Client c("127.0.0.1", h.port);
+    auto r = c.Get("/docs/api/state", auth());
+    if (!r || r->status != 200) return std::string("no reply");
+    auto j = jsonParse(r->body);
+    return j ? j->value("vessel", std::string()) + "/" + (*j)["mail"].value("vessel", "")
+             : std::string("bad json");
+  };
+  std::vector<std::future<std::string>> states;
+  std::vector<std::future<std::string>> values;
+  for (int i = 0; i < 4; ++i) {
+    states.push_back(std::async(std::launch::async, vessel));
+    values.push_back(std::async(std::launch::async, [&m] { return m.ShipValue("vessel.name").value; }));
+  }
+  for (auto& f : states) EXPECT_EQ(f.get(), "OCEAN STAR/OCEAN STAR");
+  for (auto& f : values) EXPECT_EQ(f.get(), "OCEAN STAR");
+  EXPECT_EQ(m.Pending(), 0);
+  EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
+                          [](const std::string& l) { return l.starts_with("Brinmar Mail import: "); }),
+            1);
 }
 
 TEST_F(ModuleTest, ModuleOperations) {

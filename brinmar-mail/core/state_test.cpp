@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -81,6 +82,35 @@ TEST_F(AppStateTest, EmptyFolderGivesDefaultsAndWritesNothing) {
   // Only the peers' key and the phone link's pairing code are made and stored at once.
   EXPECT_EQ(jsonFiles(), (std::vector<std::string>{"peer.json", "phone.json"}));
   EXPECT_THAT(capture->take(), IsEmpty());
+}
+
+// The workshop's kept set is written at start only when the set restored reads otherwise than
+// the file: an unchanged file keeps its time.
+TEST_F(AppStateTest, StartRewritesTheWorkshopSetOnlyWhenItChanged) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;  // nullopt: absent
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"the empty set as written", "[]", false},
+      {"no file", std::nullopt, true},
+      {"the same set written otherwise", "[ ]", true},
+      {"a damaged file", "not json", true},
+  };
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove(file("work/att.json"), ec);
+    if (c.file) {
+      write("work/att.json", *c.file);
+      fs::last_write_time(file("work/att.json"), old);
+    }
+    auto a = newApp();
+    EXPECT_EQ(read("work/att.json"), "[]");
+    EXPECT_EQ(fs::last_write_time(file("work/att.json"), ec) != old, c.rewritten);
+  }
 }
 
 TEST_F(AppStateTest, LoadsOverDefaultsAndRepairsNulls) {

@@ -197,7 +197,9 @@ void attKeep(App& a) {
 
 void attRestore(App& a) {
   a.att.clear();
+  a.attKept.clear();
   if (auto text = readFile(keptPath(a))) {
+    a.attKept = *text;  // written again below only when the set restored reads otherwise
     if (auto list = jsonParse(*text); list && list->is_array())
       for (const Json& j : *list)
         if (auto f = fromKept(a, j); f && std::ranges::none_of(a.att, [&](const AttFile& g) {

@@ -65,7 +65,21 @@ bool tryExisting(const std::string& dir) {
 
 void writeInstance(const std::string& dir, int port, const std::string& token) {
   const std::string text = jsonText(Json{{"port", port}, {"token", token}});
-  (void)writeSync(dir + "/instance.json", text);  // the program runs on without it
+  // Written whole under another name and renamed, so a reader never sees part of it; not
+  // flushed to disk: it names a running process, which a crash ends with it.
+  const std::string path = dir + "/instance.json";
+  const std::string tmp = path + ".tmp";
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;  // the program runs on without it
+  bool whole = ::fchmod(fd, 0600) == 0;
+  for (size_t done = 0; whole && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    whole = n > 0;
+    if (whole) done += size_t(n);
+  }
+  if (::close(fd) != 0) whole = false;
+  if (!whole || ::rename(tmp.c_str(), path.c_str()) != 0) (void)::unlink(tmp.c_str());
 }
 
 void removeInstance(const std::string& dir) {
