@@ -91,7 +91,7 @@ TEST(ListWindow, PicksTheDaysThenThePageFromTheNewest) {
       {{.offset = 4, .limit = 2}, {0}, 5},
       {{.offset = 9}, {}, 5},
       {{.limit = 0}, {}, 5},
-      {{.from = "2026-01-31", .offset = 1, .limit = 1}, {2}, 4},
+      {{.from = "2026-01-31", .offset = 1, .limit = 1}, {3}, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("{}..{} +{} limit {}", c.w.from, c.w.to, c.w.offset,
