@@ -309,9 +309,9 @@ std::vector<size_t> bookOrder(const std::vector<ORBEntry>& entries) {
 struct ORBMemo {
   bool valid = false;
   uint64_t key = 0;
-  std::vector<size_t> order;        // bookOrder of the entries
-  std::vector<ORBBalance> before;   // by position in `order`
-  ORBBalance state;                 // after the last entry
+  std::vector<size_t> order;       // bookOrder of the entries
+  std::vector<ORBBalance> before;  // by position in `order`
+  ORBBalance state;                // after the last entry
 };
 std::mutex orbMemoMu;  // taken after a.mu
 ORBMemo orbMemo;

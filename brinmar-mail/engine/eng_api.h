@@ -35,7 +35,8 @@ struct RoundsPost {
 void from_json(const Json& j, RoundsPost& p);
 // Saves a round ("eng_when", "eng_empty", "eng_gone"): {"round"}; or deletes one, answering
 // the rounds of the window.
-[[nodiscard]] Result<Json> postRounds(App& a, RoundsPost p, const std::optional<ListWindow>& w = {});
+[[nodiscard]] Result<Json> postRounds(App& a, RoundsPost p,
+                                      const std::optional<ListWindow>& w = {});
 // One round to edit ("" or "new": a new one) with a blank line per tank it lacks: {"round",
 // "tanks", "bdn"}; "eng_gone" for an unknown id.
 [[nodiscard]] Result<Json> roundForEdit(const App& a, const std::string& id);

@@ -29,11 +29,17 @@ class EngineWindows : public RouteTest {
       const std::string id = fmt::format("r{}", ++n);  // r1 is the newest
       const Time t = *parseRFC3339(fmt::format("{}T{:02d}:00:00Z", d, 20 - n));
       app->eng.Rounds.push_back({.id = id, .date = d, .time = "08:00", .when = t});
-      app->eng.ORB.entries.push_back({.id = "e" + id.substr(1), .date = d, .op = "i",
-                                      .f = {{"text", "Remark " + id}}, .created = t});
+      app->eng.ORB.entries.push_back({.id = "e" + id.substr(1),
+                                      .date = d,
+                                      .op = "i",
+                                      .f = {{"text", "Remark " + id}},
+                                      .created = t});
       navd(*app)->fuel.days.insert(navd(*app)->fuel.days.begin(),
-                                   FuelDay{.id = "f" + id.substr(1), .date = d, .time = "12:00",
-                                           .when = t, .rob = {{"vlsfo", 100.0 + n}}});
+                                   FuelDay{.id = "f" + id.substr(1),
+                                           .date = d,
+                                           .time = "12:00",
+                                           .when = t,
+                                           .rob = {{"vlsfo", 100.0 + n}}});
     }
     app->eng.ORB.tanks = {{.id = "s1", .name = "Sludge", .capacity = 10, .open = 2}};
   }
@@ -158,8 +164,8 @@ TEST_F(EngineWindows, AWindowThatDoesNotReadIsRefusedBeforeAnythingChanges) {
     EXPECT_EQ(e.value("code", ""), "bad_window");
     EXPECT_EQ(e.value("detail", ""), detail[i]);
   }
-  for (const char* get : {"/api/eng/rounds?limit=1001", "/api/eng/orb?to=6-March",
-                          "/api/fuel/days?offset="}) {
+  for (const char* get :
+       {"/api/eng/rounds?limit=1001", "/api/eng/orb?to=6-March", "/api/fuel/days?offset="}) {
     SCOPED_TRACE(get);
     EXPECT_EQ(call("GET", get).status, 400);
   }
