@@ -111,7 +111,8 @@ month = today.strftime("%Y-%m")
 SCREENS = [
     ("sounding rounds", "/api/eng/rounds?limit=30", "/api/eng/rounds"),
     ("round form", "/api/eng/round?id=new", None),
-    ("ORB entries", f"/api/eng/orb?from={(today - dt.timedelta(days=89)).isoformat()}", "/api/eng/orb"),
+    ("ORB entries", "/api/eng/orb?limit=50", "/api/eng/orb"),
+    ("ORB last 90 days", f"/api/eng/orb?from={(today - dt.timedelta(days=89)).isoformat()}", None),
     ("running hours", "/api/eng/mach", None),
     ("fuel log", "/api/fuel/days?limit=20", "/api/fuel/days"),
     ("drills", "/api/drills", None),
