@@ -5,7 +5,7 @@ Every register of the demo (sounding rounds, Oil Record Book, counter readings, 
 log, drills, hours of rest, position log) is copied back in time, one copy per span of its own
 records (rounded up to whole weeks), until it reaches YEARS years before its newest record; so a
 register keeps the demo's density over the whole period. Copies get ids of their own and their
-dates and instants moved back; counter readings go down with the machine's running rate, so
+dates and instants moved back (the rounds every three days, about one a day); counter readings go down with the machine's running rate, so
 each machine's counter still only grows. Every other file is copied as it is.
 
     registers_years.py DEMO_DATA_FOLDER OUT_FOLDER YEARS
@@ -93,12 +93,13 @@ def steps(newest, step, years):
         k += 1
 
 
-def copy_records(recs, date_of, years, ident="id"):
-    """The records with their copies, each copy's id suffixed by its number."""
+def copy_records(recs, date_of, years, ident="id", step=None):
+    """The records with their copies, each copy's id suffixed by its number; `step` days apart,
+    else the records' span."""
     dates = [d for r in recs for d in date_of(r)]
     if not dates:
         return list(recs)
-    step, newest = span_of(dates), max(dates)
+    step, newest = step or span_of(dates), max(dates)
     out = list(recs)
     for k, days in steps(newest, step, years):
         for r in recs:
@@ -130,7 +131,8 @@ def instant_key(s):
 
 
 def rounds(v, years):
-    out = copy_records(v, lambda r: first_day(r.get("date", "")), years)
+    # The demo's three rounds every three days: about one round a day, as ships sound.
+    out = copy_records(v, lambda r: first_day(r.get("date", "")), years, step=3)
     out.sort(key=lambda r: instant_key(r.get("when")), reverse=True)  # newest first
     return out
 
@@ -184,8 +186,8 @@ def drills(v, years):
 
 
 def rest(v, years):
-    """Each seafarer's days (rest.json's "days": crew id -> date -> day) copied back; the
-    people, templates and settings as they are."""
+    """Each seafarer's days (days: crew id → date → day) copied back; the people, templates,
+    clock changes and remarks as they are."""
     for crew, days in (v.get("days") or {}).items():
         if not isinstance(days, dict) or not days:
             continue

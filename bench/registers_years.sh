@@ -3,9 +3,10 @@
 # registers_years.py copies its registers (rounds, ORB, counter readings, fuel log, drills, rest,
 # position log) back one year and ten years. Each program given is then started for real
 # (-nobrowser -data, no demo) on a fresh copy of each folder: its resident memory once the start
-# is quiet, each register screen's first call as the screen makes it (the first time, then
+# is quiet (20 s at least), each register screen's first call as the screen makes it (the first time, then
 # p50/p95/p99 of RUNS more on a kept-alive connection, and the bytes), the same lists asked for
-# whole, and the resident memory after all calls. Programs are measured one after the other on
+# whole, and the resident memory 20 s after all calls (both after the program's give-back of
+# freed memory, which follows 10 s without a request). Programs are measured one after the other on
 # the same folders in the same run, so a reference program (the code before a change) sits
 # beside the new one.
 #
@@ -65,8 +66,11 @@ def rss_mib(pid):
     return 0.0
 
 
-def quiet(data, pid):
-    """Waits (bounded) until the data files and the resident memory stay put for 2 s."""
+def quiet(data, pid, settle=0):
+    """Waits (bounded) until the data files and the resident memory stay put for 2 s, and at
+    least `settle` seconds: the program gives its freed memory back after 10 s without a
+    request."""
+    end = time.time() + settle
     def look():
         files = sorted((n, os.path.getsize(os.path.join(data, n)), os.path.getmtime(os.path.join(data, n)))
                        for n in os.listdir(data) if n.endswith(".json") and n != "instance.json")
@@ -75,7 +79,7 @@ def quiet(data, pid):
     for _ in range(80):
         cur = look()
         same = same + 1 if cur == prev else 0
-        if same >= 4:
+        if same >= 4 and time.time() >= end:
             return
         prev = cur
         time.sleep(0.5)
@@ -107,7 +111,8 @@ month = today.strftime("%Y-%m")
 SCREENS = [
     ("sounding rounds", "/api/eng/rounds?limit=30", "/api/eng/rounds"),
     ("round form", "/api/eng/round?id=new", None),
-    ("ORB entries", f"/api/eng/orb?from={(today - dt.timedelta(days=89)).isoformat()}", "/api/eng/orb"),
+    ("ORB entries", "/api/eng/orb?limit=50", "/api/eng/orb"),
+    ("ORB last 90 days", f"/api/eng/orb?from={(today - dt.timedelta(days=89)).isoformat()}", None),
     ("running hours", "/api/eng/mach", None),
     ("fuel log", "/api/fuel/days?limit=20", "/api/fuel/days"),
     ("drills", "/api/drills?limit=50", "/api/drills"),
@@ -140,7 +145,7 @@ for years, folder in folders.items():
         shutil.rmtree(data, ignore_errors=True)
         shutil.copytree(folder, data)
         p, d = start(prog, data, [])
-        quiet(data, p.pid)
+        quiet(data, p.pid, 20)
         rss0 = rss_mib(p.pid)
         conn = http.client.HTTPConnection("127.0.0.1", d["port"], timeout=60)
         rows = []
@@ -151,6 +156,7 @@ for years, folder in folders.items():
                 ms0, size = call(conn, d, path)
                 ms = [call(conn, d, path)[0] for _ in range(runs)]
                 rows.append((label, ms0, pct(ms, 0.5), pct(ms, 0.95), pct(ms, 0.99), size))
+        quiet(data, p.pid, 20)
         rss1 = rss_mib(p.pid)
         stop(p)
         results[(years, prog)] = (rows, rss0, rss1)

@@ -72,8 +72,10 @@ std::vector<size_t> windowPositions(size_t n, bool newestFirst, const ListWindow
     const size_t i = newestFirst ? k : n - 1 - k;
     if (!w.holds(dateOf(i))) continue;
     if (seen++ < w.offset) continue;
-    if (!w.limit || out.size() < *w.limit) out.push_back(i);
-    else if (!inDays) break;
+    if (!w.limit || out.size() < *w.limit)
+      out.push_back(i);
+    else if (!inDays)
+      break;
   }
   if (inDays) *inDays = seen;
   return out;

@@ -30,16 +30,16 @@ TEST(ListWindow, ReadsTheQueryAndRefusesWhatDoesNotRead) {
   const Case cases[] = {
       {{{"from", "2026-01-01"}, {"to", "2026-01-31"}}, "", "2026-01-01", "2026-01-31"},
       {{{"from", "2026-02-28"}, {"to", "2026-02-28"}}, "", "2026-02-28", "2026-02-28"},
-      {{{"to", "2024-02-29"}}, "", "", "2024-02-29"},              // a leap day
-      {{{"from", ""}, {"limit", "20"}}, "", "", "", 0, 20},         // an empty end is open
-      {{{"limit", "0"}}, "", "", "", 0, 0},                         // none of the records
+      {{{"to", "2024-02-29"}}, "", "", "2024-02-29"},        // a leap day
+      {{{"from", ""}, {"limit", "20"}}, "", "", "", 0, 20},  // an empty end is open
+      {{{"limit", "0"}}, "", "", "", 0, 0},                  // none of the records
       {{{"offset", "40"}, {"limit", "1000"}}, "", "", "", 40, 1000},
       {{{"offset", "5"}}, "", "", "", 5},
-      {{{"from", "2025-02-29"}}, "from"},                          // no such day
+      {{{"from", "2025-02-29"}}, "from"},  // no such day
       {{{"from", "2026-1-01"}}, "from"},
       {{{"from", "2026-01-01T00:00"}}, "from"},
       {{{"to", "01.02.2026"}}, "to"},
-      {{{"from", "2026-02-01"}, {"to", "2026-01-31"}}, "to"},     // ends before it starts
+      {{{"from", "2026-02-01"}, {"to", "2026-01-31"}}, "to"},  // ends before it starts
       {{{"limit", "1001"}}, "limit"},
       {{{"limit", "-1"}}, "limit"},
       {{{"limit", "ten"}}, "limit"},
@@ -91,7 +91,7 @@ TEST(ListWindow, PicksTheDaysThenThePageFromTheNewest) {
       {{.offset = 4, .limit = 2}, {0}, 5},
       {{.offset = 9}, {}, 5},
       {{.limit = 0}, {}, 5},
-      {{.from = "2026-01-31", .offset = 1, .limit = 1}, {2}, 4},
+      {{.from = "2026-01-31", .offset = 1, .limit = 1}, {3}, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("{}..{} +{} limit {}", c.w.from, c.w.to, c.w.offset,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <mutex>
+#include <tuple>
 
 #include "core/clock.h"
 #include "core/state.h"
@@ -93,26 +94,31 @@ Result<Json> postTanks(App& a, TanksPost p) {
   return tanksReply(a);
 }
 
-Json roundsReply(const App& a) {
+Json roundsReply(const App& a, const std::optional<ListWindow>& w) {
+  const std::vector<SoundRound>& rounds = a.eng.Rounds;
+  const auto summary = [](const SoundRound& r) {
+    return Json{{"id", r.id},     {"when", r.when}, {"tz", r.tz},
+                {"date", r.date}, {"time", r.time}, {"place", r.place},
+                {"kind", r.kind}, {"by", r.by},     {"totals", r.totals}};
+  };
   Json list = Json::array();
-  for (const SoundRound& r : a.eng.Rounds)
-    list.push_back(Json{{"id", r.id},
-                        {"when", r.when},
-                        {"tz", r.tz},
-                        {"date", r.date},
-                        {"time", r.time},
-                        {"place", r.place},
-                        {"kind", r.kind},
-                        {"by", r.by},
-                        {"totals", r.totals}});
+  size_t total = 0;
+  if (w) {
+    const auto dateOf = [&](size_t i) -> std::string_view { return rounds[i].date; };
+    for (size_t i : windowPositions(rounds.size(), true, *w, dateOf, &total))
+      list.push_back(summary(rounds[i]));
+  } else {
+    for (const SoundRound& r : rounds) list.push_back(summary(r));
+  }
   Json j = Json::object();
   j["rounds"] = std::move(list);
   j["tanks"] = a.eng.Tanks;
   j["bdn"] = bdnJson(a);
+  if (w) j["total"] = total;
   return j;
 }
 
-Result<Json> postRounds(App& a, RoundsPost p) {
+Result<Json> postRounds(App& a, RoundsPost p, const std::optional<ListWindow>& w) {
   std::vector<SoundRound> before = a.eng.Rounds;
   if (p.round) {
     SoundRound& r = *p.round;
@@ -143,7 +149,7 @@ Result<Json> postRounds(App& a, RoundsPost p) {
     if (auto st = commit(a, a.eng.Rounds, std::move(before), "soundings.json"); !st)
       return std::unexpected(st.error());
   }
-  return roundsReply(a);
+  return roundsReply(a, w);
 }
 
 Result<Json> roundForEdit(const App& a, const std::string& id) {
@@ -264,9 +270,104 @@ void from_json(const Json& j, ORBSettingsPost& p) {
   jread(j, "rank", p.rank);
 }
 
-Json orbReply(App& a) {
+namespace {
+
+// Every value of the book the balances and the book order come from, hashed (FNV-1a).
+uint64_t orbKey(const ORBBook& b) {
+  uint64_t h = 14695981039346656037ull;
+  const auto add = [&](std::string_view s) {
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    h = (h ^ 0xff) * 1099511628211ull;  // a separator no text holds
+  };
+  const auto num = [&](double v) { add(std::string_view(reinterpret_cast<const char*>(&v), 8)); };
+  for (const ORBTank& t : b.tanks) {
+    add(t.id), add(t.kind), num(t.capacity), num(t.open);
+  }
+  add("entries");
+  for (const ORBEntry& e : b.entries) {
+    add(e.id), add(e.date), add(e.op), num(double(e.created.utc.time_since_epoch().count()));
+    for (const auto& [k, v] : e.f) add(k), add(v);
+    add("");
+  }
+  return h;
+}
+
+// The positions of the entries in the book order of orbSorted: date text, then created, then
+// stored order.
+std::vector<size_t> bookOrder(const std::vector<ORBEntry>& entries) {
+  std::vector<size_t> idx(entries.size());
+  for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+  std::ranges::stable_sort(idx, [&](size_t x, size_t y) {
+    const ORBEntry &a = entries[x], &b = entries[y];
+    return a.date != b.date ? a.date < b.date : a.created < b.created;
+  });
+  return idx;
+}
+
+// The balance before every entry in book order, worked out once for each state of the book, so
+// that a window renders its own entries alone.
+struct ORBMemo {
+  bool valid = false;
+  uint64_t key = 0;
+  std::vector<size_t> order;       // bookOrder of the entries
+  std::vector<ORBBalance> before;  // by position in `order`
+  ORBBalance state;                // after the last entry
+};
+std::mutex orbMemoMu;  // taken after a.mu
+ORBMemo orbMemo;
+
+// The entries of `ask` (a window, or an id) with their lines, balance and warnings, in book
+// order, the final balance and, for a window, the number of entries inside its days.
+std::tuple<std::vector<ORBEntry>, ORBBalance, std::optional<size_t>> orbPart(const ORBBook& b,
+                                                                             const ORBAsk& ask) {
+  std::lock_guard lock(orbMemoMu);
+  ORBMemo& m = orbMemo;
+  if (const uint64_t key = orbKey(b); !m.valid || m.key != key) {
+    m = ORBMemo{.valid = true, .key = key, .order = bookOrder(b.entries)};
+    m.before.reserve(m.order.size());
+    ORBBalance bal = b.opening();
+    for (size_t i : m.order) {
+      m.before.push_back(bal);
+      bal = orbLines(b, bal, b.entries[i]).after;
+    }
+    m.state = std::move(bal);
+  }
+  std::vector<size_t> keep;  // positions in book order
+  std::optional<size_t> total;
+  if (!ask.id.empty()) {
+    for (size_t k = 0; k < m.order.size(); k++)
+      if (b.entries[m.order[k]].id == ask.id) keep.push_back(k);
+  } else {
+    size_t n = 0;
+    const auto dateOf = [&](size_t k) -> std::string_view { return b.entries[m.order[k]].date; };
+    keep = windowPositions(m.order.size(), false, *ask.window, dateOf, &n);
+    std::ranges::reverse(keep);  // sent in book order, as the whole log is
+    total = n;
+  }
+  std::vector<ORBEntry> out;
+  out.reserve(keep.size());
+  for (size_t k : keep) {
+    ORBEntry e = b.entries[m.order[k]];
+    ORBRender r = orbLines(b, m.before[k], e);
+    e.lines = std::move(r.lines);
+    e.warn = std::move(r.warn);
+    e.after = std::move(r.after);
+    out.push_back(std::move(e));
+  }
+  return {std::move(out), m.state, total};
+}
+
+}  // namespace
+
+Json orbReply(App& a, const ORBAsk& ask) {
   const ORBBook& b = a.eng.ORB;
-  auto [log, state] = b.log();
+  std::vector<ORBEntry> log;
+  ORBBalance state;
+  std::optional<size_t> total;
+  if (ask.window || !ask.id.empty())
+    std::tie(log, state, total) = orbPart(b, ask);
+  else
+    std::tie(log, state) = b.log();
   std::string officer = b.officer, rank = b.rank;
   if (officer.empty()) {
     for (const CrewMember& c : a.crew) {
@@ -284,6 +385,7 @@ Json orbReply(App& a) {
   j["log"] = log;
   j["state"] = state;
   j["today"] = Json{{"orbWeek", orbWeek(a)}};
+  if (total) j["total"] = *total;
   return j;
 }
 
@@ -298,7 +400,7 @@ Json orbPreview(const App& a, const ORBEntry& e) {
   return j;
 }
 
-Result<Json> postORBEntry(App& a, ORBEntryPost p) {
+Result<Json> postORBEntry(App& a, ORBEntryPost p, const ORBAsk& ask) {
   if (p.entry) {
     ORBEntry& e = *p.entry;
     if (!engISO(e.date)) return fail("eng_when");
@@ -326,10 +428,10 @@ Result<Json> postORBEntry(App& a, ORBEntryPost p) {
   }
   if (auto st = commit(a, a.eng.ORB.entries, std::move(before), "orb.json"); !st)
     return std::unexpected(st.error());
-  return orbReply(a);
+  return orbReply(a, ask);
 }
 
-Result<Json> postORBSettings(App& a, ORBSettingsPost p) {
+Result<Json> postORBSettings(App& a, ORBSettingsPost p, const ORBAsk& ask) {
   ORBBook before = a.eng.ORB;
   ORBBook& b = a.eng.ORB;
   if (p.tanks) {
@@ -353,7 +455,7 @@ Result<Json> postORBSettings(App& a, ORBSettingsPost p) {
   b.rank = std::string(trimSpace(p.rank));
   if (auto st = commit(a, a.eng.ORB, std::move(before), "orb.json"); !st)
     return std::unexpected(st.error());
-  return orbReply(a);
+  return orbReply(a, ask);
 }
 
 // --- Machinery ---

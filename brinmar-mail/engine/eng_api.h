@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "platform/json.h"
+#include "platform/listwindow.h"
 #include "platform/result.h"
 
 namespace brinmar {
@@ -24,15 +25,18 @@ void from_json(const Json& j, TanksPost& p);
 // Checks the posted tank ("eng_name", "eng_grade"), then deletes, reorders and stores it.
 [[nodiscard]] Result<Json> postTanks(App& a, TanksPost p);
 
-// {"rounds": summaries, "tanks", "bdn"}.
-Json roundsReply(const App& a);
+// {"rounds": summaries, "tanks", "bdn"}; with a window only its rounds and "total", the number
+// of rounds inside its days.
+Json roundsReply(const App& a, const std::optional<ListWindow>& w = {});
 struct RoundsPost {
   std::optional<SoundRound> round;
   std::string del;
 };
 void from_json(const Json& j, RoundsPost& p);
-// Saves a round ("eng_when", "eng_empty", "eng_gone"): {"round"}; or deletes one.
-[[nodiscard]] Result<Json> postRounds(App& a, RoundsPost p);
+// Saves a round ("eng_when", "eng_empty", "eng_gone"): {"round"}; or deletes one, answering
+// the rounds of the window.
+[[nodiscard]] Result<Json> postRounds(App& a, RoundsPost p,
+                                      const std::optional<ListWindow>& w = {});
 // One round to edit ("" or "new": a new one) with a blank line per tank it lacks: {"round",
 // "tanks", "bdn"}; "eng_gone" for an unknown id.
 [[nodiscard]] Result<Json> roundForEdit(const App& a, const std::string& id);
@@ -60,9 +64,16 @@ void from_json(const Json& j, PMSImportPost& p);
 // Imports the table and saves machinery.json once: the PMSImportResult.
 [[nodiscard]] Result<Json> importPMS(App& a, const PMSImportPost& p);
 
+// What of the book's log the ORB view carries: all of it, the entries of a window (newest
+// first when counted, in book order when sent, with "total") or the one entry of an id.
+struct ORBAsk {
+  std::optional<ListWindow> window;
+  std::string id;
+};
 // The Oil Record Book view: {"tanks", "openDate", "officer", "rank", "log", "state",
-// "today": {"orbWeek"}}; without a book officer the crew's chief engineer stands in.
-Json orbReply(App& a);
+// "today": {"orbWeek"}}; without a book officer the crew's chief engineer stands in. The
+// balances are always those of the whole book.
+Json orbReply(App& a, const ORBAsk& ask = {});
 // An entry's lines against the balance before it: {"lines", "before", "after", "warn"}.
 Json orbPreview(const App& a, const ORBEntry& e);
 struct ORBEntryPost {
@@ -72,7 +83,7 @@ struct ORBEntryPost {
 void from_json(const Json& j, ORBEntryPost& p);
 // Checks the entry ("eng_when", "bad_request" "op") before anything changes, then deletes
 // and stores: the ORB view.
-[[nodiscard]] Result<Json> postORBEntry(App& a, ORBEntryPost p);
+[[nodiscard]] Result<Json> postORBEntry(App& a, ORBEntryPost p, const ORBAsk& ask = {});
 struct ORBSettingsPost {
   std::optional<std::vector<ORBTank>> tanks;  // none (absent or null): the tanks stay
   std::string openDate, officer, rank;
@@ -80,7 +91,7 @@ struct ORBSettingsPost {
 void from_json(const Json& j, ORBSettingsPost& p);
 // Replaces the tanks when a list came (nameless ones dropped), the opening date when it reads
 // (cleared when empty) and the default signer: the ORB view.
-[[nodiscard]] Result<Json> postORBSettings(App& a, ORBSettingsPost p);
+[[nodiscard]] Result<Json> postORBSettings(App& a, ORBSettingsPost p, const ORBAsk& ask = {});
 
 // The machinery view: {"machines", "jobs", "groups", "today"}, each machine with its rate,
 // previous reading, last 13 readings and, when known, today's estimated counter.

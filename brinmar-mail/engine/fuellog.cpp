@@ -187,17 +187,25 @@ FuelDay newFuelDay(App& a) {
   return d;
 }
 
-Json fuelDaysView(App& a) {
+Json fuelDaysView(App& a, const std::optional<ListWindow>& w) {
   const fuelBook& book = navd(a)->fuel;
   Json days = Json::array();
-  for (auto it = book.days.rbegin(); it != book.days.rend(); ++it) days.push_back(*it);
-  Json j = jobject(6);
+  size_t total = 0;
+  if (w) {
+    const auto dateOf = [&](size_t i) -> std::string_view { return book.days[i].date; };
+    for (size_t i : windowPositions(book.days.size(), false, *w, dateOf, &total))
+      days.push_back(book.days[i]);
+  } else {
+    for (auto it = book.days.rbegin(); it != book.days.rend(); ++it) days.push_back(*it);
+  }
+  Json j = jobject(7);
   j["days"] = std::move(days);
   j["lng"] = book.lng;
   j["new"] = newFuelDay(a);
   j["cf"] = fuelCf();
   j["grades"] = fuelGrades();
   j["consumers"] = fuelConsumers();
+  if (w) j["total"] = total;
   return j;
 }
 
@@ -207,7 +215,7 @@ void from_json(const Json& j, FuelDaysPost& p) {
   jread(j, "lng", p.lng);
 }
 
-Result<Json> postFuelDays(App& a, FuelDaysPost p) {
+Result<Json> postFuelDays(App& a, FuelDaysPost p, const std::optional<ListWindow>& w) {
   if (p.day) {
     FuelDay& d = *p.day;
     if (!parseYMD(d.date)) return fail("bad_request", "date");
@@ -252,7 +260,7 @@ Result<Json> postFuelDays(App& a, FuelDaysPost p) {
     book = std::move(before);
     return std::unexpected(st.error());
   }
-  return fuelDaysView(a);
+  return fuelDaysView(a, w);
 }
 
 void seedFuelLog(App& a, const Time& now, const Time& dep) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/json.h"
+#include "platform/listwindow.h"
 #include "platform/result.h"
 #include "platform/time.h"
 
@@ -89,8 +90,9 @@ FuelDay newFuelDay(App& a);
 // the source; an entry whose time does not read or without an estimate stays as it is.
 void prefillFuelDay(App& a, FuelDay& d);
 
-// The view of /api/fuel/days: {"days" newest first, "lng", "new", "cf", "grades", "consumers"}.
-Json fuelDaysView(App& a);
+// The view of /api/fuel/days: {"days" newest first, "lng", "new", "cf", "grades", "consumers"};
+// with a window only its days and "total", the number of days inside its dates.
+Json fuelDaysView(App& a, const std::optional<ListWindow>& w = {});
 // The body of POST /api/fuel/days.
 struct FuelDaysPost {
   std::optional<FuelDay> day;
@@ -101,8 +103,9 @@ void from_json(const Json& j, FuelDaysPost& p);
 // Checks the entry first ("bad_request" "date"/"time", "fuel_range" naming consumer and
 // grade), then sets the LNG flag, deletes, stores the entry (replacing the one with its id or
 // its date and time), sorts and saves fuellog.json; an error or a failed save leaves the book
-// as it was. The view.
-[[nodiscard]] Result<Json> postFuelDays(App& a, FuelDaysPost p);
+// as it was. The view of the window.
+[[nodiscard]] Result<Json> postFuelDays(App& a, FuelDaysPost p,
+                                        const std::optional<ListWindow>& w = {});
 
 // The demo log of the days between `dep` and `now`, saved as fuellog.json. The caller
 // holds a.mu.

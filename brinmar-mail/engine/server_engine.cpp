@@ -11,6 +11,7 @@
 #include "engine/eng_orb.h"
 #include "engine/eng_pms.h"
 #include "engine/eng_upload.h"
+#include "platform/listwindow.h"
 #include "platform/mime.h"
 #include "shell/server.h"
 
@@ -30,6 +31,13 @@ Status postBodyInto(Req req, T& in) {
 void answer(Res res, const Result<Json>& r) {
   if (!r) return errOut(res, r.error());
   jsonOut(res, *r);
+}
+
+// What of the ORB log a request asks for: its window, or the entry of `id`.
+Result<ORBAsk> orbAsk(Req req) {
+  auto w = readWindow(req);
+  if (!w) return std::unexpected(w.error());
+  return ORBAsk{.window = std::move(*w), .id = qText(req, "id")};
 }
 
 // The vessel's name as a file name part: blanks as "_", then safeName.
@@ -91,11 +99,13 @@ void engineRoutes(server& s, const ApiRoute& apiRoute) {
   });
 
   apiRoute("/api/eng/rounds", [&s](Req req, Res res) {
+    auto w = readWindow(req);
+    if (!w) return errOut(res, w.error());
     std::lock_guard lock(s.a.mu);
     RoundsPost in;
     if (auto st = postBodyInto(req, in); !st) return errOut(res, st.error());
-    if (req.method != "POST") return jsonOut(res, roundsReply(s.a));
-    answer(res, postRounds(s.a, std::move(in)));
+    if (req.method != "POST") return jsonOut(res, roundsReply(s.a, *w));
+    answer(res, postRounds(s.a, std::move(in), *w));
   });
 
   apiRoute("/api/eng/round", [&s](Req req, Res res) {
@@ -132,9 +142,11 @@ void engineRoutes(server& s, const ApiRoute& apiRoute) {
   });
 
   // Routes 10-13 and 15-18 read their body before the lock and answer whatever the method.
-  apiRoute("/api/eng/orb", [&s](Req, Res res) {
+  apiRoute("/api/eng/orb", [&s](Req req, Res res) {
+    auto ask = orbAsk(req);
+    if (!ask) return errOut(res, ask.error());
     std::lock_guard lock(s.a.mu);
-    jsonOut(res, orbReply(s.a));
+    jsonOut(res, orbReply(s.a, *ask));
   });
 
   apiRoute("/api/eng/orb/preview", [&s](Req req, Res res) {
@@ -146,18 +158,22 @@ void engineRoutes(server& s, const ApiRoute& apiRoute) {
 
   apiRoute("/api/eng/orb/entry", [&s](Req req, Res res) {
     if (req.method != "POST") return errOut(res, BErr{.code = "bad_request", .detail = "POST"});
+    auto ask = orbAsk(req);
+    if (!ask) return errOut(res, ask.error());
     ORBEntryPost in;
     if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
     std::lock_guard lock(s.a.mu);
-    answer(res, postORBEntry(s.a, std::move(in)));
+    answer(res, postORBEntry(s.a, std::move(in), *ask));
   });
 
   apiRoute("/api/eng/orb/settings", [&s](Req req, Res res) {
     if (req.method != "POST") return errOut(res, BErr{.code = "bad_request", .detail = "POST"});
+    auto ask = orbAsk(req);
+    if (!ask) return errOut(res, ask.error());
     ORBSettingsPost in;
     if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
     std::lock_guard lock(s.a.mu);
-    answer(res, postORBSettings(s.a, std::move(in)));
+    answer(res, postORBSettings(s.a, std::move(in), *ask));
   });
 
   // The book is copied under the lock; its log and the documents are worked out after.

@@ -8,6 +8,7 @@
 #include "engine/fuellog.h"
 #include "engine/passages.h"
 #include "nav/nav.h"
+#include "platform/listwindow.h"
 #include "platform/mime.h"
 #include "shell/routes.h"
 #include "shell/server.h"
@@ -16,11 +17,13 @@ namespace brinmar {
 
 void fuelRoutes(server& s, const ApiRoute& apiRoute) {
   apiRoute("/api/fuel/days", [&s](const httplib::Request& req, httplib::Response& res) {
+    auto w = readWindow(req);
+    if (!w) return errOut(res, w.error());
     std::lock_guard lock(s.a.mu);
-    if (req.method != "POST") return jsonOut(res, fuelDaysView(s.a));
+    if (req.method != "POST") return jsonOut(res, fuelDaysView(s.a, *w));
     FuelDaysPost in;
     if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
-    auto r = postFuelDays(s.a, std::move(in));
+    auto r = postFuelDays(s.a, std::move(in), *w);
     if (!r) return errOut(res, r.error());
     jsonOut(res, *r);
   });

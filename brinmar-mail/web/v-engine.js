@@ -167,7 +167,33 @@ function engPrevHTML(st) {
     st.rounds.map((x) => `<tr class="click" data-id="${esc(x.id)}"><td>${esc(fmtDateTime(x.when, x.tz))} LT</td>` +
       `<td>${esc(x.place || '')}</td><td><span class="tag${x.kind && x.kind !== 'routine' ? ' warn' : ''}">` +
       `${esc(t('eng.kind.' + (x.kind || 'routine')))}</span></td>` +
-      ENG_GRADES.map((g) => `<td class="num">${rob(x, g)}</td>`).join('') + '</tr>').join('') + '</tbody></table>';
+      ENG_GRADES.map((g) => `<td class="num">${rob(x, g)}</td>`).join('') + '</tr>').join('') + '</tbody></table>' +
+    (st.total > st.rounds.length ? `<button type="button" class="btn sm" id="engOlder">${esc(t('list.earlier'))}</button>` : '');
+}
+
+// The rounds a page of the list holds; the list goes back a page at a time.
+const ENG_PAGE = 30;
+
+// Puts the previous rounds into their card and binds their clicks and the next page.
+function engPrevDraw(st) {
+  $('engPrev').innerHTML = engPrevHTML(st);
+  $('engPrev').querySelectorAll('tr[data-id]').forEach((tr) => tr.addEventListener('click', () => {
+    window.location.hash = '#/fuel?id=' + encodeURIComponent(tr.dataset.id);
+  }));
+  if ($('engOlder')) {
+    onClick('engOlder', (ev) => once(ev.currentTarget, async () => {
+      try {
+        const more = await api('/api/eng/rounds?' + new URLSearchParams({limit: ENG_PAGE, offset: st.rounds.length}));
+        const have = new Set(st.rounds.map((x) => x.id));
+        st.rounds = st.rounds.concat(((more && more.rounds) || []).filter((x) => !have.has(x.id)));
+        st.total = (more && more.total) || 0;
+      } catch (e) {
+        toastErr(e);
+        return;
+      }
+      engPrevDraw(st);
+    }));
+  }
 }
 
 // Puts a computed round into the table, the totals and the strip.
@@ -261,7 +287,7 @@ function engRobDialog(root, st) {
 
 function engRoundDraw(root, st) {
   root.innerHTML = engRoundHTML(st);
-  $('engPrev').innerHTML = engPrevHTML(st);
+  engPrevDraw(st);
   bindInputs(root);
   const form = root.querySelector('.card');
   const changed = () => {
@@ -271,9 +297,6 @@ function engRoundDraw(root, st) {
   };
   form.addEventListener('input', changed);
   form.addEventListener('change', changed);
-  root.querySelectorAll('#engPrev tr[data-id]').forEach((tr) => tr.addEventListener('click', () => {
-    window.location.hash = '#/fuel?id=' + encodeURIComponent(tr.dataset.id);
-  }));
   onClick('engSave', (ev) => once(ev.currentTarget, async () => {
     if (engBlocked(root)) return;
     const id = await engSaveRound(root, st, false);
@@ -303,14 +326,14 @@ async function engRoundTab(root, r, stale) {
   const id = (r.q && r.q.get('id')) || 'new';
   let one, list;
   try {
-    [one, list] = await Promise.all([api('/api/eng/round?id=' + encodeURIComponent(id)), api('/api/eng/rounds')]);
+    [one, list] = await Promise.all([api('/api/eng/round?id=' + encodeURIComponent(id)), api('/api/eng/rounds?limit=' + ENG_PAGE)]);
   } catch (e) {
     if (!stale()) engErrCard(root, 'round', e);
     return;
   }
   if (stale()) return;
   const st = {round: one.round || {lines: []}, tanks: one.tanks || [], bdn: one.bdn || {},
-    rounds: (list && list.rounds) || [], calc: null, dirty: false, seq: 0, timer: null, isNew: id === 'new'};
+    rounds: (list && list.rounds) || [], total: (list && list.total) || 0, calc: null, dirty: false, seq: 0, timer: null, isNew: id === 'new'};
   st.round.lines = st.round.lines || [];
   VIEWS.fuel.st = st;
   if (!st.tanks.length) {
@@ -1198,7 +1221,7 @@ function orbEntryDraw(root, st) {
   onClick('orbSave', (ev) => once(ev.currentTarget, async () => {
     if (blockInvalid(root)) return;
     try {
-      st.d = await api('/api/eng/orb/entry', {body: {entry: orbCollect(root, st)}});
+      st.d = await api('/api/eng/orb/entry?limit=0', {body: {entry: orbCollect(root, st)}});
     } catch (e) {
       toastErr(e);
       return;
@@ -1262,12 +1285,13 @@ function orbLogDraw(root, st) {
     '</tr>').join('')).join('');
   root.innerHTML = orbTabsHTML('log') + (tanks.length ? orbWeekHTML(st, false) : '') +
     `<div class="tiles orb-tiles">${tiles}</div><section class="card"><h3>${esc(t('orb.entries'))}</h3><div class="row">` +
-    fieldHTML({id: 'orbFrom', kind: 'date', label: t('orb.from'), value: ''}) +
-    fieldHTML({id: 'orbTo', kind: 'date', label: t('orb.to'), value: ''}) +
+    fieldHTML({id: 'orbFrom', kind: 'date', label: t('orb.from'), value: st.from || ''}) +
+    fieldHTML({id: 'orbTo', kind: 'date', label: t('orb.to'), value: st.to || ''}) +
     `<button type="button" class="btn" id="orbPdf">PDF</button><button type="button" class="btn" id="orbXlsx">Excel</button>` +
     `<a class="btn" href="#/orb">${esc(t('orb.newEntry'))}</a></div>` +
     (log.length ? `<table class="tbl orb-log"><thead>${head}</thead><tbody>${rows}</tbody></table>`
-      : `<p class="muted">${esc(t('orb.none'))}</p>`) + '</section>';
+      : `<p class="muted">${esc(t('orb.none'))}</p>`) +
+    (st.d.total > log.length ? `<button type="button" class="btn sm" id="orbOlder">${esc(t('list.earlier'))}</button>` : '') + '</section>';
   bindInputs(root);
   const range = () => {
     const q = new URLSearchParams();
@@ -1290,7 +1314,28 @@ function orbLogDraw(root, st) {
     const e = log.find((x) => x.id === tr.dataset.id);
     if (e) orbEntryDialog(root, st, e);
   }));
+  if ($('orbOlder')) {
+    onClick('orbOlder', (ev) => once(ev.currentTarget, async () => {
+      let more;
+      try {
+        more = await api('/api/eng/orb?' + new URLSearchParams({limit: ORB_PAGE, offset: log.length}));
+      } catch (e) {
+        toastErr(e);
+        return;
+      }
+      // The older page goes before the entries shown: the log is in book order.
+      const have = new Set((st.d.log || []).map((x) => x.id));
+      st.d.log = ((more && more.log) || []).filter((x) => !have.has(x.id)).concat(st.d.log || []);
+      st.d.total = more && more.total;
+      st.from = fval($('orbFrom'));
+      st.to = fval($('orbTo'));
+      orbLogDraw(root, st);
+    }));
+  }
 }
+
+// The entries a page of the log holds.
+const ORB_PAGE = 50;
 
 function orbEntryDialog(root, st, e) {
   const body = el('div', {});
@@ -1300,7 +1345,7 @@ function orbEntryDialog(root, st, e) {
     {label: t('eng.del'), danger: true, fn: async () => {
       if (!(await confirmBox(t('eng.del'), t('orb.delQ', fmtDateIn(e.date)), t('eng.del'), true))) return false;
       try {
-        st.d = await api('/api/eng/orb/entry', {body: {delete: e.id}});
+        st.d = await api('/api/eng/orb/entry?limit=' + Math.max(ORB_PAGE, (st.d.log || []).length), {body: {delete: e.id}});
       } catch (x) {
         toastErr(x);
         return false;
@@ -1362,7 +1407,7 @@ function orbTanksDraw(root, st) {
     if (blockInvalid(root)) return;
     take();
     try {
-      st.d = await api('/api/eng/orb/settings', {body: {tanks: st.tanks, openDate: st.openDate, officer: st.officer, rank: st.rank}});
+      st.d = await api('/api/eng/orb/settings?limit=0', {body: {tanks: st.tanks, openDate: st.openDate, officer: st.officer, rank: st.rank}});
     } catch (e) {
       toastErr(e);
       return;
@@ -1389,7 +1434,10 @@ VIEWS.orb = {
     this.st = null;
     let d, tk;
     try {
-      [d, tk] = await Promise.all([api('/api/eng/orb'), api('/api/eng/tanks').catch(() => null)]);
+      // Each tab asks for what it shows: a page of the log, the entry to edit, or no entries.
+      const edit = r.sub ? '' : (r.q && r.q.get('edit')) || '';
+      const ask = r.sub === 'log' ? {limit: ORB_PAGE} : edit ? {id: edit} : {limit: 0};
+      [d, tk] = await Promise.all([api('/api/eng/orb?' + new URLSearchParams(ask)), api('/api/eng/tanks').catch(() => null)]);
     } catch (e) {
       if (!stale()) put(root, el('div', {class: 'card err', role: 'alert', text: errText(e)}));
       return;

@@ -69,8 +69,11 @@ function flFormHTML(st) {
     (stored ? `<button type="button" class="btn danger" id="flDel">${esc(t('fl.del'))}</button>` : '') + '</div></section>';
 }
 
+// The entries the panel lists, newest first; it asks for no more.
+const FL_PAGE = 20;
+
 function flListHTML(st) {
-  const days = (st.d.days || []).slice(0, 20);
+  const days = (st.d.days || []).slice(0, FL_PAGE);
   if (!days.length) return `<p class="muted">${esc(t('fl.none'))}</p>`;
   const gs = FL_LIST.filter((g) => g !== 'lng' || st.d.lng);
   return `<table class="tbl fl-list"><thead><tr><th>${esc(t('fl.date'))}</th>` +
@@ -160,7 +163,7 @@ function flDraw(root, st) {
   $('flLng').addEventListener('change', async (ev) => {
     const box = ev.currentTarget;
     try {
-      const res = await api('/api/fuel/days', {body: {lng: box.checked}});
+      const res = await api('/api/fuel/days?limit=' + FL_PAGE, {body: {lng: box.checked}});
       st.day = flCollect(root, st).day;
       st.d = res;
       flDraw(root, st);
@@ -179,7 +182,7 @@ function flDraw(root, st) {
     }
     let res;
     try {
-      res = await api('/api/fuel/days', {body: {day}});
+      res = await api('/api/fuel/days?limit=' + FL_PAGE, {body: {day}});
     } catch (e) {
       toastErr(e);
       return;
@@ -196,7 +199,7 @@ function flDraw(root, st) {
       const when = fmtDateIn(st.day.date) + ' ' + (st.day.time || '');
       if (!(await confirmBox(t('fl.del'), t('fl.delQ', when), t('fl.del'), true))) return;
       try {
-        await api('/api/fuel/days', {body: {delete: st.day.id}});
+        await api('/api/fuel/days?limit=0', {body: {delete: st.day.id}});
         st.dirty = false;
         window.location.hash = '#/fuel/cons';
       } catch (e) {
@@ -210,7 +213,7 @@ function flDraw(root, st) {
 async function navConsTab(root, r, stale) {
   let d;
   try {
-    d = await api('/api/fuel/days');
+    d = await api('/api/fuel/days?limit=' + FL_PAGE);
   } catch (e) {
     if (!stale()) engErrCard(root, 'cons', e);
     return;

@@ -1,7 +1,7 @@
 'use strict';
 // The fuel and tanks page of the demo ship in Debian's chromium: the engine-room menu, the
 // suggestion card of a ship whose tanks were deleted, the sounding round's number input and computation,
-// saving a round, "Use as ROB" into a noon report, and the calibration grid's trim columns.
+// saving a round, the previous rounds a page at a time, "Use as ROB" into a noon report, and the calibration grid's trim columns.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -104,6 +104,29 @@ test('the fuel and tanks page on the demo ship', {skip}, async (t) => {
     await page.waitForFunction(() => /[?&]id=[0-9a-f]{16}/.test(window.location.hash));
     assert.match(await page.textContent('#toastRoot'), /Round saved/);
     await page.waitForSelector('#v-fuel #engPrev tr[data-id]');
+  });
+
+  await t.test('the previous rounds come a page at a time', async () => {
+    const all = await page.evaluate(async () => {
+      const tank = (await api('/api/eng/round?id=new')).round.lines[0].tank;
+      for (let d = 1; d <= 30; d++) {
+        const date = '2025-01-' + String(d).padStart(2, '0');
+        await api('/api/eng/rounds', {body: {round: {date, time: '08:00', lines: [{tank, reading: 50}]}}});
+      }
+      return (await api('/api/eng/rounds')).rounds.length;
+    });
+    await go('#/fuel?id=new', '#v-fuel #engPrev tr[data-id]');
+    assert.equal(await page.$$eval('#engPrev tr[data-id]', (x) => x.length), 30);
+    assert.equal(await page.textContent('#engOlder'), 'Show earlier');
+    await page.evaluate(() => setLang('ru'));
+    await page.waitForFunction(() => (document.querySelector('#engOlder') || {}).textContent === 'Показать более ранние');
+    await page.evaluate(() => setLang('en'));
+    await page.waitForSelector('#engOlder');
+    await page.click('#engOlder');
+    await page.waitForFunction((n) => document.querySelectorAll('#engPrev tr[data-id]').length === n, all);
+    assert.equal(await page.$('#engOlder'), null);
+    // The oldest round is last.
+    assert.match(await page.textContent('#engPrev tr[data-id]:last-child'), /^01 Jan 2025/);
   });
 
   await t.test('"Use as ROB" saves a new round quietly and opens the noon report', async () => {

@@ -1,0 +1,180 @@
+// The engine-room lists asked for by window: sounding rounds, the Oil Record Book's log and the
+// daily fuel log.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "engine/engine.h"
+#include "nav/nav.h"
+#include "shell/routes_test_util.h"
+
+namespace brinmar {
+namespace {
+
+// Six records a register, one a day from 2026-03-01 to 2026-03-06 (two on 03-04).
+class EngineWindows : public RouteTest {
+ protected:
+  void SetUp() override {
+    RouteTest::SetUp();
+    std::lock_guard lock(app->mu);
+    const char* const days[] = {"2026-03-06", "2026-03-05", "2026-03-04",
+                                "2026-03-04", "2026-03-02", "2026-03-01"};
+    int n = 0;
+    for (const char* d : days) {
+      const std::string id = fmt::format("r{}", ++n);  // r1 is the newest
+      const Time t = *parseRFC3339(fmt::format("{}T{:02d}:00:00Z", d, 20 - n));
+      app->eng.Rounds.push_back({.id = id, .date = d, .time = "08:00", .when = t});
+      app->eng.ORB.entries.push_back({.id = "e" + id.substr(1),
+                                      .date = d,
+                                      .op = "i",
+                                      .f = {{"text", "Remark " + id}},
+                                      .created = t});
+      navd(*app)->fuel.days.insert(navd(*app)->fuel.days.begin(),
+                                   FuelDay{.id = "f" + id.substr(1),
+                                           .date = d,
+                                           .time = "12:00",
+                                           .when = t,
+                                           .rob = {{"vlsfo", 100.0 + n}}});
+    }
+    app->eng.ORB.tanks = {{.id = "s1", .name = "Sludge", .capacity = 10, .open = 2}};
+  }
+  // The ids of a list member of a reply.
+  static std::vector<std::string> ids(const Json& list) {
+    std::vector<std::string> out;
+    for (const Json& x : list) out.push_back(x.value("id", ""));
+    return out;
+  }
+};
+
+TEST_F(EngineWindows, EachListAnswersTheDaysAndThePageAskedFor) {
+  struct Case {
+    std::string query;
+    std::vector<std::string> rounds;  // newest first; the ORB log is sent oldest first
+    size_t total;
+  };
+  const Case cases[] = {
+      {"from=2026-03-02&to=2026-03-05", {"r2", "r3", "r4", "r5"}, 4},  // both ends included
+      {"from=2026-03-04&to=2026-03-04", {"r3", "r4"}, 2},
+      {"from=2026-03-06", {"r1"}, 1},
+      {"to=2026-03-01", {"r6"}, 1},
+      {"from=2026-03-03&to=2026-03-03", {}, 0},  // a day without records
+      {"from=2027-01-01", {}, 0},
+      {"limit=2", {"r1", "r2"}, 6},
+      {"limit=2&offset=2", {"r3", "r4"}, 6},
+      {"limit=2&offset=5", {"r6"}, 6},
+      {"offset=6", {}, 6},
+      {"limit=0", {}, 6},
+      {"to=2026-03-04&limit=2&offset=1", {"r4", "r5"}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    std::vector<std::string> orb, fuel;
+    for (const std::string& r : c.rounds) orb.insert(orb.begin(), "e" + r.substr(1));
+    for (const std::string& r : c.rounds) fuel.push_back("f" + r.substr(1));
+
+    Json j = json("GET", "/api/eng/rounds?" + c.query);
+    EXPECT_EQ(ids(j["rounds"]), c.rounds);
+    EXPECT_EQ(j["total"], c.total);
+    EXPECT_EQ(j["tanks"], Json::array());  // the other members as without a window
+    j = json("GET", "/api/eng/orb?" + c.query);
+    EXPECT_EQ(ids(j["log"]), orb);
+    EXPECT_EQ(j["total"], c.total);
+    j = json("GET", "/api/fuel/days?" + c.query);
+    EXPECT_EQ(ids(j["days"]), fuel);
+    EXPECT_EQ(j["total"], c.total);
+    EXPECT_TRUE(j.contains("new"));
+  }
+}
+
+TEST_F(EngineWindows, AWindowedLogKeepsTheWholeBooksBalances) {
+  {
+    std::lock_guard lock(app->mu);
+    // A sludge landing on the oldest day and one on the newest.
+    app->eng.ORB.entries.back().op = "c121";
+    app->eng.ORB.entries.back().f = {{"tank", "s1"}, {"qty", "0.5"}};
+    app->eng.ORB.entries.front().op = "c121";
+    app->eng.ORB.entries.front().f = {{"tank", "s1"}, {"qty", "0.25"}};
+  }
+  const Json whole = json("GET", "/api/eng/orb");
+  const Json part = json("GET", "/api/eng/orb?from=2026-03-06");
+  ASSERT_EQ(part["log"].size(), 1u);
+  EXPECT_EQ(part["log"][0]["after"]["s1"], 1.25);
+  EXPECT_EQ(part["log"][0], whole["log"].back());
+  EXPECT_EQ(part["state"], whole["state"]);
+  EXPECT_EQ(part["today"], whole["today"]);
+
+  // The entry of an id alone, for the entry form; an unknown id, none.
+  Json one = json("GET", "/api/eng/orb?id=e6");
+  ASSERT_EQ(ids(one["log"]), std::vector<std::string>{"e6"});
+  EXPECT_EQ(one["log"][0]["after"]["s1"], 1.5);
+  EXPECT_FALSE(one.contains("total"));
+  EXPECT_EQ(json("GET", "/api/eng/orb?id=zz")["log"], Json::array());
+
+  // A change answers the window it was posted with, from the changed book's balances.
+  one = json("POST", "/api/eng/orb/entry?limit=1",
+             R"({"entry":{"date":"2026-03-07","op":"c121","f":{"tank":"s1","qty":"1"}}})");
+  ASSERT_EQ(one["log"].size(), 1u);
+  EXPECT_EQ(one["log"][0]["date"], "2026-03-07");
+  EXPECT_EQ(one["log"][0]["after"]["s1"], 0.25);
+  EXPECT_EQ(one["state"]["s1"], 0.25);
+  EXPECT_EQ(one["total"], 7);
+  {
+    std::lock_guard lock(app->mu);
+    app->eng.ORB.tanks[0].open = 3;  // every balance moves by one
+  }
+  EXPECT_EQ(json("GET", "/api/eng/orb?limit=1")["log"][0]["after"]["s1"], 1.25);
+  EXPECT_EQ(json("POST", "/api/eng/orb/settings?limit=0", R"({"officer":"A"})")["log"],
+            Json::array());
+}
+
+TEST_F(EngineWindows, WithoutAWindowTheListsAreWhole) {
+  const Json rounds = json("GET", "/api/eng/rounds");
+  EXPECT_EQ(ids(rounds["rounds"]), (std::vector<std::string>{"r1", "r2", "r3", "r4", "r5", "r6"}));
+  EXPECT_FALSE(rounds.contains("total"));
+  for (const char* k : {"id", "when", "tz", "date", "time", "place", "kind", "by", "totals"})
+    EXPECT_TRUE(rounds["rounds"][0].contains(k)) << k;
+  const Json orb = json("GET", "/api/eng/orb");
+  EXPECT_EQ(ids(orb["log"]), (std::vector<std::string>{"e6", "e5", "e4", "e3", "e2", "e1"}));
+  EXPECT_FALSE(orb.contains("total"));
+  const Json days = json("GET", "/api/fuel/days");
+  EXPECT_EQ(ids(days["days"]), (std::vector<std::string>{"f1", "f2", "f3", "f4", "f5", "f6"}));
+  EXPECT_FALSE(days.contains("total"));
+  // A query member that is no window member asks for no window.
+  EXPECT_EQ(json("GET", "/api/eng/rounds?lang=ru"), rounds);
+}
+
+TEST_F(EngineWindows, AWindowThatDoesNotReadIsRefusedBeforeAnythingChanges) {
+  const std::string posts[][2] = {
+      {"/api/eng/rounds?limit=x", R"({"delete":"r1"})"},
+      {"/api/eng/orb/entry?from=2026-02-30", R"({"delete":"e1"})"},
+      {"/api/eng/orb/settings?offset=-1", R"({"officer":"B"})"},
+      {"/api/fuel/days?to=2026-03-01&from=2026-03-02", R"({"delete":"f1"})"},
+  };
+  const std::string detail[] = {"limit", "from", "offset", "to"};
+  for (size_t i = 0; i < std::size(posts); i++) {
+    SCOPED_TRACE(posts[i][0]);
+    const auto r = call("POST", posts[i][0], posts[i][1]);
+    EXPECT_EQ(r.status, 400);
+    const Json e = jsonParse(r.body).value_or(Json())["error"];
+    EXPECT_EQ(e.value("code", ""), "bad_window");
+    EXPECT_EQ(e.value("detail", ""), detail[i]);
+  }
+  for (const char* get :
+       {"/api/eng/rounds?limit=1001", "/api/eng/orb?to=6-March", "/api/fuel/days?offset="}) {
+    SCOPED_TRACE(get);
+    EXPECT_EQ(call("GET", get).status, 400);
+  }
+  std::lock_guard lock(app->mu);
+  EXPECT_EQ(app->eng.Rounds.size(), 6u);
+  EXPECT_EQ(app->eng.ORB.entries.size(), 6u);
+  EXPECT_EQ(app->eng.ORB.officer, "");
+  EXPECT_EQ(navd(*app)->fuel.days.size(), 6u);
+}
+
+}  // namespace
+}  // namespace brinmar
