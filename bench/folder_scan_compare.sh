@@ -2,7 +2,9 @@
 # The ship-folder scan beside the tools that list and hash the same files: a folder of N mixed
 # files (PDF, DOCX, XLSX, CSV, images) is scanned three times (first, unchanged, after every
 # file's time moved) beside `find -printf '%s %T@'` (the listing a rescan costs) and
-# `sha256sum` (the hashing a touched file costs); then the preview of a crew-documents table.
+# `sha256sum` (the hashing a touched file costs); then the preview of a crew-documents table;
+# then folders made as a ship keeps them (folder_scan_bench ship) of 500, 2,000 and 2 x 5,000
+# files.
 #
 #   bench/folder_scan_compare.sh [BUILD=build/bench] [N=5000] [ROWS=5000]
 set -euo pipefail
@@ -33,3 +35,16 @@ ms() {
 echo "find -printf '%s %T@': $(ms find "$dir/ship" -type f -printf '%s %T@\n') ms"
 echo "sha256sum of every file: $(ms bash -c "find '$dir/ship' -type f -print0 | xargs -0 sha256sum") ms"
 "$bench" preview "$rows"
+
+# A folder as a ship keeps it, as it grows: 500 and 2,000 files each scanned alone, then
+# two folders of 5,000 scanned one after the other, the index holding 10,000 files at the end.
+for k in 500 2000; do
+  "$bench" ship "$dir/ship$k" "$k"
+  echo "== ship folder of $k files, $(du -sh "$dir/ship$k" | cut -f1)"
+  "$bench" scan "$dir/ship$k" | grep -v '^=='
+  rm -rf "$dir/ship$k"
+done
+"$bench" ship "$dir/shipA" 5000
+"$bench" ship "$dir/shipB" 5001
+echo "== two ship folders of 5,000 files, $(du -sh "$dir/shipA" | cut -f1) each"
+"$bench" scan "$dir/shipA" "$dir/shipB"

@@ -6,7 +6,10 @@
 # (Unicode \b) runs the extractor's patterns over the same mail files. Then the same program
 # imports mails up to MORE and everything is measured again, with the growth of each p50.
 #
+#
 #   bench/tasks.sh [COUNT=2000] [ROUNDS=40] [MORE=20000]
+#   BRINMAR_BIN: the program (default: the release build); BRINMAR_BEFORE: a second program
+#   measured the same way first in the same run, its lines marked "before".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 count=${1:-2000}
@@ -14,8 +17,12 @@ rounds=${2:-40}
 more=${3:-20000}
 ((more > count)) || more=$count
 jobs=$(($(nproc) < 5 ? $(nproc) : 5))
-make -s build/release/build.ninja >/dev/null
-cmake --build build/release -j "$jobs" --target brinmar >/dev/null
+bin=${BRINMAR_BIN:-}
+if [[ -z "$bin" ]]; then
+  make -s build/release/build.ninja >/dev/null
+  cmake --build build/release -j "$jobs" --target brinmar >/dev/null
+  bin=build/release/brinmar
+fi
 build=build/bench
 [[ -f $build/build.ninja ]] ||
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINMAR_TESTS=ON >/dev/null
@@ -36,12 +43,15 @@ files=("$tmp"/all/*.eml)
 mv "${files[@]:0:count}" "$tmp/m1/"
 ((more > count)) && mv "${files[@]:count}" "$tmp/m2/"
 
-coproc APP { exec build/release/brinmar -demo -nobrowser -now 2026-03-10T12:00:00Z -data "$tmp/data" 2>"$tmp/err"; }
-pid=$APP_PID
-read -r -t 60 line <&"${APP[0]}" || true
-[[ "$line" == *"listening on 127.0.0.1:"* ]] || { echo "tasks: no listening line"; cat "$tmp/err"; exit 1; }
-read -r port token < <(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["port"], d["token"])' "$tmp/data/instance.json")
-base="http://127.0.0.1:$port"
+# Starts program $1 on data folder $2.
+start() {
+  coproc APP { exec "$1" -demo -nobrowser -now 2026-03-10T12:00:00Z -data "$2" 2>"$tmp/err"; }
+  pid=$APP_PID
+  read -r -t 60 line <&"${APP[0]}" || true
+  [[ "$line" == *"listening on 127.0.0.1:"* ]] || { echo "tasks: no listening line"; cat "$tmp/err"; exit 1; }
+  read -r port token < <(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["port"], d["token"])' "$2/instance.json")
+  base="http://127.0.0.1:$port"
+}
 
 # Imports the mail files given, BATCH at a time.
 import() {
@@ -57,10 +67,10 @@ import() {
 
 # Times both routes; prints one line per route and one for ripgrep over the folders given.
 measure() {
-  python3 - "$base" "$token" "$rounds" "$1" "$build/rulepatterns" "$tmp/p50" "${@:2}" <<'PY'
+  python3 - "$base" "$token" "$rounds" "$1" "$build/rulepatterns" "$tmp/p50${label// /-}" "$label" "${@:2}" <<'PY'
 import json, os, statistics, subprocess, sys, time, urllib.request
-base, token, rounds, count, patterns, keep = sys.argv[1:7]
-rounds, count, folders = int(rounds), int(count), sys.argv[7:]
+base, token, rounds, count, patterns, keep, label = sys.argv[1:8]
+rounds, count, folders = int(rounds), int(count), sys.argv[8:]
 
 def fetch(path):
     req = urllib.request.Request(base + path, headers={"X-BQX": token})
@@ -88,8 +98,8 @@ for path in ("/api/tasks", "/api/today"):
     p95 = times[min(len(times) - 1, int(round(0.95 * (len(times) - 1))))]
     now[path] = p50
     grow = " (%.1fx the p50 with %d mails)" % (p50 / before[path][0], before[path][1]) if path in before else ""
-    print("tasks: %d imported mails (files %d), %d tasks; GET %s p50 %.1f ms, p95 %.1f ms over %d rounds%s"
-          % (count, files, n, path, p50, p95, rounds, grow))
+    print("tasks%s: %d imported mails (files %d), %d tasks; GET %s p50 %.1f ms, p95 %.1f ms over %d rounds%s"
+          % (label, count, files, n, path, p50, p95, rounds, grow))
 if not before:
     json.dump({k: [v, count] for k, v in now.items()}, open(keep, "w"))
 
@@ -107,14 +117,22 @@ for p in pats:
         sys.exit("rg failed on %s: %s" % (p, r.stderr.strip()))
     hits += sum(int(x) for x in r.stdout.split())
 rg_ms = (time.perf_counter() - t) * 1000
-print("tasks: rg, %d extractor patterns over the same %d files: %.1f ms in all (%d matching lines)"
-      % (len(pats), count, rg_ms, hits))
+print("tasks%s: rg, %d extractor patterns over the same %d files: %.1f ms in all (%d matching lines)"
+      % (label, len(pats), count, rg_ms, hits))
 PY
 }
 
-import 100 "$tmp"/m1/*.eml
-measure "$count" "$tmp/m1"
-if ((more > count)); then
-  import 1000 "$tmp"/m2/*.eml
-  measure "$more" "$tmp/m1" "$tmp/m2"
-fi
+run() {
+  label=$2
+  start "$1" "$tmp/data${label// /-}"
+  import 100 "$tmp"/m1/*.eml
+  measure "$count" "$tmp/m1"
+  if ((more > count)); then
+    import 1000 "$tmp"/m2/*.eml
+    measure "$more" "$tmp/m1" "$tmp/m2"
+  fi
+  kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+  pid=""
+}
+[[ -n "${BRINMAR_BEFORE:-}" ]] && run "$BRINMAR_BEFORE" " before"
+run "$bin" ""

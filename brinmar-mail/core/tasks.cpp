@@ -356,14 +356,24 @@ std::vector<TaskMemo::Slot*> TaskMemo::slots(const std::vector<const MailItem*>&
       n, [&](size_t i) { prints[i] = mailPrint(*mails[i]); }, 256);
   std::vector<Slot*> out(n);
   std::vector<size_t> make;
+  std::vector<std::pair<const MailItem*, std::pair<const std::string, Entry>*>> at(n);
   for (size_t i = 0; i < n; ++i) {
-    // A second mail of the same id in the list gets an entry of its own; the print, which
-    // holds the id, keeps any key it might share with another id apart.
-    auto [it, added] = byId_.try_emplace(mails[i]->id);
-    for (int k = 1; !added && it->second.round == round; ++k)
-      std::tie(it, added) =
-          byId_.try_emplace(mails[i]->id + std::string(1, '\0') + std::to_string(k));
-    Entry& e = it->second;
+    std::pair<const std::string, Entry>* node = nullptr;
+    bool added = false;
+    if (i < last_.size() && last_[i].first == mails[i] && last_[i].second->second.round != round &&
+        last_[i].second->first == mails[i]->id) {
+      node = last_[i].second;  // the same mail at the same place: its entry without a look-up
+    } else {
+      // A second mail of the same id in the list gets an entry of its own; the print, which
+      // holds the id, keeps any key it might share with another id apart.
+      auto [it, fresh] = byId_.try_emplace(mails[i]->id);
+      for (int k = 1; !fresh && it->second.round == round; ++k)
+        std::tie(it, fresh) =
+            byId_.try_emplace(mails[i]->id + std::string(1, '\0') + std::to_string(k));
+      node = &*it, added = fresh;
+    }
+    at[i] = {mails[i], node};
+    Entry& e = node->second;
     e.round = round;
     e.seen = mails[i];
     if (added || e.print != prints[i]) {
@@ -379,7 +389,17 @@ std::vector<TaskMemo::Slot*> TaskMemo::slots(const std::vector<const MailItem*>&
       },
       4);
   std::erase_if(byId_, [round](const auto& kv) { return kv.second.round != round; });
+  last_ = std::move(at);
   return out;
+}
+
+const TaskRows* TaskMemo::keptOrder(const std::vector<const TaskRow*>& rows) const {
+  return rows == keptRows_ ? &kept_ : nullptr;
+}
+
+void TaskMemo::keepOrder(std::vector<const TaskRow*> rows, const TaskRows& sorted) {
+  keptRows_ = std::move(rows);
+  kept_ = sorted;
 }
 
 const TaskBase* TaskMemo::find(const MailItem& m) const {
@@ -406,6 +426,23 @@ TaskRows taskRows(App& a) {
   for (const auto* list : {&a.cache.inbox, &a.files})
     for (const MailItem& m : *list) mails.push_back(&m);
   const std::vector<TaskMemo::Slot*> slots = a.taskMemo.slots(mails);
+  // Prints of what a mail's port-call and priority readings depend on besides its own bytes.
+  uint64_t relatedFor = 0;
+  if (call) {
+    relatedFor = printBytes(printBytes(1, call->agent), call->port);
+    for (const Group& g : a.profile.groups) {
+      for (std::string_view s : {std::string_view(g.id), std::string_view(g.kind),
+                                 std::string_view(g.port)})
+        relatedFor = printBytes(relatedFor, s);
+      for (const std::string& e : g.emails) relatedFor = printBytes(relatedFor, e);
+      relatedFor = printBytes(relatedFor, "\n");
+    }
+    relatedFor |= 1;
+  }
+  uint64_t priorityFor = a.profile.prioritySenders ? 3 : 5;
+  if (a.profile.prioritySenders)
+    for (const std::string& e : *a.profile.prioritySenders) priorityFor = printBytes(priorityFor, e);
+  priorityFor |= 1;
   // Each mail's row is made again only when what it is applied to changed; the calls read the
   // state and write their own slot.
   eachIndex(
@@ -415,11 +452,19 @@ TaskRows taskRows(App& a) {
         TaskMemo::Slot& slot = *slots[i];
         const TaskBase& b = *slot.base;
         if (b.bulk) return;
-        const bool related = portRelated(a, m, call);
+        if (call && slot.relatedFor != relatedFor) {
+          slot.related = portRelated(a, m, call);
+          slot.relatedFor = relatedFor;
+        }
+        if (slot.priorityFor != priorityFor) {
+          slot.priority = isPriority(m.senderAddr, a.profile.prioritySenders);
+          slot.priorityFor = priorityFor;
+        }
+        const bool related = call && slot.related;
         TaskMemo::Applied in{
             .zone = related && call->tz != shipTz ? tzLoc(call->tz).offsetMin : shipTz,
             .eta = eta,
-            .priority = isPriority(m.senderAddr, a.profile.prioritySenders),
+            .priority = slot.priority,
             .unread = m.unread,
             .important = m.importance >= 2,
             .noBody = m.noBody,
@@ -455,11 +500,18 @@ TaskRows taskRows(App& a) {
         slot.row = std::make_shared<const TaskRow>(TaskRow{std::move(*task), std::move(text)});
       },
       64);
+  // The same rows as last time keep their order: it is read from them alone.
+  std::vector<const TaskRow*> rows;
+  rows.reserve(mails.size());
+  for (const TaskMemo::Slot* slot : slots)
+    if (slot->row) rows.push_back(slot->row.get());
+  if (const TaskRows* kept = a.taskMemo.keptOrder(rows)) return *kept;
   TaskRows out;
-  out.reserve(mails.size());
+  out.reserve(rows.size());
   for (const TaskMemo::Slot* slot : slots)
     if (slot->row) out.push_back(slot->row);
   sortTasks(out);
+  a.taskMemo.keepOrder(std::move(rows), out);
   return out;
 }
 

@@ -237,6 +237,10 @@ class TaskMemo {
     bool made = false;  // `row` was made for `applied`
     Applied applied;
     std::shared_ptr<const TaskRow> row;  // null when the mail asks for nothing
+    // The mail's port-call and priority readings and the prints of what they were read
+    // against (0: not read since the mail's bytes were).
+    uint64_t relatedFor = 0, priorityFor = 0;
+    bool related = false, priority = false;
   };
   // The slots of `mails`, in order: kept bases reused, the others made (on several threads when
   // there are many) and kept. Slots of mails not among `mails` are dropped, so the memo holds no
@@ -248,6 +252,10 @@ class TaskMemo {
   // (the caller has held a.mu since), else read again.
   bool bulk(const MailItem& m) const;
   size_t size() const { return byId_.size(); }
+  // The sorted list of the last `keepOrder` when it was made of the same rows in the same mail
+  // order (`rows`: each slot's row in mail order, nulls left out); else null.
+  const TaskRows* keptOrder(const std::vector<const TaskRow*>& rows) const;
+  void keepOrder(std::vector<const TaskRow*> rows, const TaskRows& sorted);
 
  private:
   struct Entry {
@@ -258,6 +266,11 @@ class TaskMemo {
   };
   std::unordered_map<std::string, Entry> byId_;
   uint64_t round_ = 0;
+  // The last call's mails in order and their entries: a mail met again at its place is found
+  // without a look-up by id.
+  std::vector<std::pair<const MailItem*, std::pair<const std::string, Entry>*>> last_;
+  std::vector<const TaskRow*> keptRows_;
+  TaskRows kept_;
 };
 
 struct App;

@@ -685,6 +685,69 @@ TEST_F(TaskRoutesTest, MemoAnswersAsEveryMailReadAnew) {
   same("empty");
 }
 
+TEST_F(TaskRoutesTest, KeptListFollowsEachMailChange) {
+  a->profile.groups = {Group{.id = "g1", .kind = "agent", .emails = {"ops@agent.example"}}};
+  a->ports = {PortCall{.id = "c1", .port = "Kiel", .tz = 120, .agent = "g1",
+                       .eta = at("2026-03-12T06:00:00Z"), .status = "planned"}};
+  a->cache.inbox = generatedMail(200, 11, "in");
+  a->files = generatedMail(60, 12, "f");
+  const MailItem ask{.id = "new1",
+                     .subject = "Crew list",
+                     .senderAddr = "ops@agent.example",
+                     .received = at("2026-03-10T09:00:00Z"),
+                     .body = "Please send the crew list by 11 March 1200.",
+                     .messageId = "<new1@x>"};
+  // Each change made after the one before; the list is read twice after each (kept, then
+  // from what it kept) and must be the full rebuild's both times.
+  struct Case {
+    const char* name;
+    std::function<void(App&)> change;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](App&) {}},
+      {"a mail imported", [&](App& x) { x.files.push_back(ask); }},
+      {"a mail at the inbox's head", [&](App& x) {
+         MailItem m = ask;
+         m.id = "new2", m.received = at("2026-03-10T11:00:00Z");
+         x.cache.inbox.insert(x.cache.inbox.begin(), m);
+       }},
+      {"body changed in place, same length", [](App& x) {
+         std::string& b = x.files.back().body;
+         b.replace(b.find("11 March"), 8, "12 March");
+       }},
+      {"subject changed in place, same length", [](App& x) {
+         x.files.back().subject = "Crew LIST";
+       }},
+      {"id changed in place", [](App& x) { x.cache.inbox[5].id = "renamed"; }},
+      {"two mails swapped", [](App& x) { std::swap(x.cache.inbox[1], x.cache.inbox[2]); }},
+      {"a mail removed", [](App& x) { x.cache.inbox.erase(x.cache.inbox.begin() + 3); }},
+      {"sender made priority", [](App& x) {
+         x.profile.prioritySenders = std::vector<std::string>{"agent.example"};
+       }},
+      {"agent's address changed", [](App& x) {
+         x.profile.groups[0].emails = {"ops@owner.example"};
+       }},
+      {"port renamed", [](App& x) { x.ports[0].port = "Riga"; }},
+      {"task done", [](App& x) {
+         x.tasks[taskList(x).front().key] = TaskState{.state = "done", .via = "draft"};
+       }},
+      {"task snoozed", [](App& x) {
+         x.tasks[taskList(x).front().key] =
+             TaskState{.state = "snoozed", .until = at("2026-03-10T18:00:00Z")};
+       }},
+      {"snooze ran out", [](App&) { setClock(at("2026-03-10T19:00:00Z")); }},
+      {"files emptied", [](App& x) { x.files.clear(); }},
+  };
+  std::lock_guard lock(a->mu);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change(*a);
+    const std::string direct = jsonText(Json(directList(*a)));
+    EXPECT_EQ(rowsText(taskRows(*a)), direct);
+    EXPECT_EQ(rowsText(taskRows(*a)), direct);
+  }
+}
+
 TEST(Tasks, SubjectReadUpToItsFirstThousandCharacters) {
   auto task = [](size_t fill) {
     std::string subject = "Please send the list by 12 March ";
