@@ -189,7 +189,10 @@ function flDraw(root, st) {
     }
     st.dirty = false;
     toast(t('fl.saved'), {action: {label: t('fl.toNoon'), fn: () => { window.location.hash = '#/reports/noon'; }}});
-    const same = ((res && res.days) || []).find((x) => x.date === day.date && x.time === day.time);
+    const isSame = (x) => x.date === day.date && x.time === day.time;
+    let same = ((res && res.days) || []).find(isSame);
+    // An entry older than the page is looked up in the whole log.
+    if (!same) same = ((await api('/api/fuel/days').catch(() => null)) || {days: []}).days.find(isSame);
     const next = '#/fuel/cons' + (same ? '?id=' + encodeURIComponent(same.id) : '');
     if (curHash() === next) rerender(false);
     else window.location.hash = next;
@@ -221,7 +224,14 @@ async function navConsTab(root, r, stale) {
   if (stale()) return;
   d.days = d.days || [];
   const id = (r.q && r.q.get('id')) || '';
-  const day = (id && d.days.find((x) => x.id === id)) || d.new || {};
+  let day = id && d.days.find((x) => x.id === id);
+  if (id && !day) {
+    // An address to an entry older than the page: the whole log holds it.
+    const all = await api('/api/fuel/days').catch(() => null);
+    if (stale()) return;
+    day = all && (all.days || []).find((x) => x.id === id);
+  }
+  day = day || d.new || {};
   const st = {d, day: JSON.parse(JSON.stringify(day)), dirty: false, timer: null, cons: true};
   VIEWS.fuel.st = st;
   flDraw(root, st);

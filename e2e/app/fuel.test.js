@@ -129,6 +129,20 @@ test('the fuel and tanks page on the demo ship', {skip}, async (t) => {
     assert.match(await page.textContent('#engPrev tr[data-id]:last-child'), /^01 Jan 2025/);
   });
 
+  await t.test('an entry older than the listed page opens from its address and after its save', async () => {
+    const oldest = await page.evaluate(async () => {
+      for (let d = 1; d <= 25; d++) {
+        await api('/api/fuel/days', {body: {day: {date: '2024-03-' + String(d).padStart(2, '0'), time: '12:00', rob: {vlsfo: 300 - d}}}});
+      }
+      return (await api('/api/fuel/days')).days.find((x) => x.date === '2024-03-01').id;
+    });
+    await go('#/fuel/cons?id=' + oldest, '#v-fuel .fl-form h3');
+    await page.waitForFunction(() => /^Entry of 01 Mar 2024/.test(document.querySelector('#v-fuel .fl-form h3').textContent));
+    await page.click('#flSave');
+    await page.waitForFunction((id) => window.location.hash === '#/fuel/cons?id=' + id, oldest);
+    assert.match(await page.textContent('#v-fuel .fl-form h3'), /^Entry of 01 Mar 2024/);
+  });
+
   await t.test('"Use as ROB" saves a new round quietly and opens the noon report', async () => {
     await go('#/fuel?id=new', '#v-fuel .eng-lines tr[data-line]');
     await page.fill('#v-fuel tr[data-line] [data-f="dens"]', '0.95');
