@@ -198,7 +198,8 @@ void to_json(Json& j, const laiInst& s) {
   putIf(j, "from", s.from, !s.from.empty());
 }
 
-const std::vector<laiPart>& laiParts() {
+// A copy: a test's reset may drop the list while the index loop reads it.
+std::vector<laiPart> laiParts() {
   std::lock_guard lock(partsMu);
   if (!partsList) {
     auto st = standinParts();
@@ -222,7 +223,7 @@ std::function<bool()> laiFast = [] {
 };
 
 std::vector<laiPart> laiNeeded() {
-  const std::vector<laiPart>& all = laiParts();
+  const std::vector<laiPart> all = laiParts();
   const std::string core = laiFast() ? "core" : "core-c";
   std::vector<laiPart> out;
   for (const char* id : {core.c_str(), "a", "b"})

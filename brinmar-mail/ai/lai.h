@@ -55,7 +55,7 @@ void to_json(Json& j, const laiInst& s);
 
 // The four parts: core, core-c, a, b. The built-in list, or the stand-in folder's
 // "lai_parts.json" when every address of it is a loopback http address (tests).
-const std::vector<laiPart>& laiParts();
+std::vector<laiPart> laiParts();
 // Tests: reads the parts list again on the next call.
 void resetLaiPartsForTest();
 // The engine folder: "engine" in the data folder.

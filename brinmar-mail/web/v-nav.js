@@ -49,7 +49,7 @@ function flFormHTML(st) {
     gs.map((g) => `<td class="num" data-tot="${esc(g)}"></td>`).join('') + '</tr>';
   const rob = `<tr class="fl-rob"><th>${esc(t('fl.rob'))}</th>` +
     gs.map((g) => `<td>${flCell((day.rob || {})[g], `data-rob="${esc(g)}"`, t('fl.rob') + ' ' + (FL_COLS[g] || g))}</td>`).join('') + '</tr>';
-  const stored = !!(day.id && st.d.days.some((x) => x.id === day.id));
+  const stored = !!(day.id && (st.older === day.id || st.d.days.some((x) => x.id === day.id)));
   const num = (id, label, v) => fieldHTML({id, kind: 'number', label, step: 0.1, value: v === undefined || v === null ? '' : String(v)});
   return `<section class="card fl-form"><h3>${esc(stored ? t('fl.entryOf', fmtDateIn(day.date) + ' ' + (day.time || '')) : t('fl.new'))}` +
     (stored ? ` <a href="#/fuel/cons?id=new" class="sm">${esc(t('fl.newLink'))}</a>` : '') + '</h3>' +
@@ -225,14 +225,16 @@ async function navConsTab(root, r, stale) {
   d.days = d.days || [];
   const id = (r.q && r.q.get('id')) || '';
   let day = id && d.days.find((x) => x.id === id);
+  let older = '';
   if (id && !day) {
     // An address to an entry older than the page: the whole log holds it.
     const all = await api('/api/fuel/days').catch(() => null);
     if (stale()) return;
     day = all && (all.days || []).find((x) => x.id === id);
+    if (day) older = id;
   }
   day = day || d.new || {};
-  const st = {d, day: JSON.parse(JSON.stringify(day)), dirty: false, timer: null, cons: true};
+  const st = {d, day: JSON.parse(JSON.stringify(day)), older, dirty: false, timer: null, cons: true};
   VIEWS.fuel.st = st;
   flDraw(root, st);
 }

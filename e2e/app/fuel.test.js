@@ -138,8 +138,14 @@ test('the fuel and tanks page on the demo ship', {skip}, async (t) => {
     });
     await go('#/fuel/cons?id=' + oldest, '#v-fuel .fl-form h3');
     await page.waitForFunction(() => /^Entry of 01 Mar 2024/.test(document.querySelector('#v-fuel .fl-form h3').textContent));
+    // The save draws the form anew: the marked heading goes, and the new one names the same entry.
+    await page.evaluate(() => { document.querySelector('#v-fuel .fl-form h3').dataset.old = '1'; });
     await page.click('#flSave');
-    await page.waitForFunction((id) => window.location.hash === '#/fuel/cons?id=' + id, oldest);
+    await page.waitForFunction(() => {
+      const h = document.querySelector('#v-fuel .fl-form h3');
+      return h && !h.dataset.old;
+    });
+    assert.equal(await page.evaluate(() => window.location.hash), '#/fuel/cons?id=' + oldest);
     assert.match(await page.textContent('#v-fuel .fl-form h3'), /^Entry of 01 Mar 2024/);
   });
 
