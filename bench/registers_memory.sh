@@ -13,51 +13,15 @@ tmp=$(mktemp -d /tmp/brinmar-regmem-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 
 python3 - "$root" "$tmp" "${WAIT:-16}" "$@" <<'PY'
-import json, os, shutil, signal, subprocess, sys, time, http.client
+import os, shutil, subprocess, sys, time
 
 root, tmp, wait, programs = sys.argv[1], sys.argv[2], float(sys.argv[3]), sys.argv[4:]
-
-
-def start(bin, data, args):
-    try:
-        os.remove(os.path.join(data, "instance.json"))
-    except FileNotFoundError:
-        pass
-    p = subprocess.Popen([bin, "-nobrowser", "-data", data] + args,
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    end = time.time() + 120
-    while time.time() < end:
-        try:
-            d = json.load(open(os.path.join(data, "instance.json")))
-            c = http.client.HTTPConnection("127.0.0.1", d["port"], timeout=30)
-            c.request("GET", "/api/ping", headers={"X-BQX": d["token"], "Host": f"127.0.0.1:{d['port']}"})
-            if c.getresponse().status == 200:
-                return p
-        except Exception:
-            time.sleep(0.05)
-    p.kill()
-    sys.exit(f"{bin} did not start on {data}")
-
-
-def stop(p):
-    p.send_signal(signal.SIGTERM)
-    try:
-        p.wait(30)
-    except subprocess.TimeoutExpired:
-        p.kill()
-        p.wait()
-
-
-def rss_mib(pid):
-    for line in open(f"/proc/{pid}/status"):
-        if line.startswith("VmRSS:"):
-            return int(line.split()[1]) / 1024
-    return 0.0
-
+sys.path.insert(0, os.path.join(root, "bench"))
+from regrun import rss_mib, start, stop
 
 demo = os.path.join(tmp, "demo")
 os.makedirs(demo)
-p = start(programs[0], demo, ["-demo"])
+p, _ = start(programs[0], demo, ["-demo"])
 time.sleep(8)
 stop(p)
 for years in (1, 10):
@@ -80,7 +44,7 @@ for label, swap in RUNS:
         for n in swap:
             if os.path.exists(os.path.join(tmp, "y1", n)):
                 shutil.copy(os.path.join(tmp, "y1", n), os.path.join(data, n))
-        p = start(prog, data, [])
+        p, _ = start(prog, data, [])
         time.sleep(wait)
         line += f" | {rss_mib(p.pid):20.1f}"
         stop(p)

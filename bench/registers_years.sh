@@ -20,50 +20,16 @@ tmp=$(mktemp -d /tmp/brinmar-regyears-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 
 python3 - "$root" "$tmp" "$runs" "$new" ${ref:+"$ref"} <<'PY'
-import datetime as dt, http.client, json, os, shutil, signal, subprocess, sys, time
+import datetime as dt, http.client, json, os, shutil, subprocess, sys, time
 
 root, tmp, runs, programs = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+sys.path.insert(0, os.path.join(root, "bench"))
+from regrun import hdr, rss_mib, stop
+from regrun import start as run
 
 
 def start(bin, data, args):
-    try:
-        os.remove(os.path.join(data, "instance.json"))
-    except FileNotFoundError:
-        pass
-    p = subprocess.Popen([bin, "-nobrowser", "-data", data] + args,
-                         stdout=subprocess.DEVNULL, stderr=open(os.path.join(tmp, "err"), "ab"))
-    end = time.time() + 120
-    while time.time() < end:
-        try:
-            d = json.load(open(os.path.join(data, "instance.json")))
-            c = http.client.HTTPConnection("127.0.0.1", d["port"], timeout=30)
-            c.request("GET", "/api/ping", headers=hdr(d))
-            if c.getresponse().status == 200:
-                return p, d
-        except Exception:
-            time.sleep(0.05)
-    p.kill()
-    sys.exit(f"{bin} did not start on {data}")
-
-
-def stop(p):
-    p.send_signal(signal.SIGTERM)
-    try:
-        p.wait(30)
-    except subprocess.TimeoutExpired:
-        p.kill()
-        p.wait()
-
-
-def hdr(d):
-    return {"X-BQX": d["token"], "Host": f"127.0.0.1:{d['port']}"}
-
-
-def rss_mib(pid):
-    for line in open(f"/proc/{pid}/status"):
-        if line.startswith("VmRSS:"):
-            return int(line.split()[1]) / 1024
-    return 0.0
+    return run(bin, data, args, open(os.path.join(tmp, "err"), "ab"))
 
 
 def quiet(data, pid, settle=0):
