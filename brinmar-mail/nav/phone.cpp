@@ -335,9 +335,11 @@ Result<int> phoneSvc::Poll() {
   added += n;
   // A phone with a clock far ahead must not move `since` past every later fix.
   const int64_t limit = t.add(std::chrono::minutes(10)).unixMilli();
+  // A new code made while this pull ran starts its own mark from zero.
   const int64_t before = cfg.since;
-  for (const PhoneFix& f : *fixes)
-    if (f.t <= limit) cfg.since = std::max(cfg.since, f.t);
+  if (cfg.code == code)
+    for (const PhoneFix& f : *fixes)
+      if (f.t <= limit) cfg.since = std::max(cfg.since, f.t);
   if (!recs.empty()) {
     last = recs.back();
     for (auto it = fixes->rbegin(); it != fixes->rend(); ++it)
