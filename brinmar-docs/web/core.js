@@ -82,7 +82,7 @@ function errText(e) {
   let key = 'e.' + e.code;
   if (!e.code || !has(key)) return detail || t('err.generic');
   if (BKX.hubAI && has(key + '.hub')) key += '.hub';
-  let s = detail ? t(key, detail) : t(key);
+  let s = detail ? t(key, detail) : tBare(key);
   if (ERR_APPEND.includes(e.code) && detail) s += ': ' + detail;
   return s;
 }

@@ -53,10 +53,11 @@ function errText(e) {
   const detail = e.detail !== undefined ? e.detail : e.api ? '' : e.message || '';
   let s;
   if (e.code && has('e.' + e.code)) {
-    s = detail ? t('e.' + e.code, detail) : t('e.' + e.code);
+    s = detail ? t('e.' + e.code, detail) : tBare('e.' + e.code);
     if ((e.code === 'com_error' || e.code === 'attach_failed') && detail) s += ': ' + detail;
   } else s = detail || t('err.generic');
-  if (e.hr) s += ' (' + e.hr + ')';
+  // The result code once: a system text often names it already ("Unknown error 0x80004005").
+  if (e.hr && !s.toLowerCase().includes(String(e.hr).toLowerCase())) s += ' (' + e.hr + ')';
   return s;
 }
 

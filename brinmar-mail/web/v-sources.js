@@ -56,7 +56,7 @@ function srcHost(url) {
   }
 }
 function srcErrText(code) {
-  return has('e.' + code) ? t('e.' + code) : code;
+  return has('e.' + code) ? tBare('e.' + code) : tBare('e.src_error') + ' (' + code + ')';
 }
 // The kind an address suggests; `cur` when none fits.
 function srcGuessFromURL(url, cur) {

@@ -155,7 +155,17 @@ test('error texts by code', () => {
   const cases = [
     [E({code: 'com_error', detail: 'Call failed', hr: '0x80004005'}),
       'Outlook error: Call failed (0x80004005)', 'Ошибка Outlook: Call failed (0x80004005)'],
+    [E({code: 'com_error', detail: 'Unknown error 0x80004005', hr: '0x80004005'}),
+      'Outlook error: Unknown error 0x80004005', 'Ошибка Outlook: Unknown error 0x80004005'],
+    [E({code: 'com_denied', detail: 'status 0x80070005', hr: '0x80070005'}),
+      "Outlook denied access ('Deny' in the security window). See 'Connection check'. (0x80070005)",
+      'Outlook не дал доступ (нажали «Запретить» в окне безопасности). Подробнее — в «Проверке связи». (0x80070005)'],
     [E({code: 'com_error'}), 'Outlook error', 'Ошибка Outlook'],
+    // A text with a placeholder and no detail reads without it.
+    [E({code: 'src_error'}), 'Could not read the page', 'Не удалось прочитать страницу'],
+    [E({code: 'pal_net'}),
+      'No connection to PAL. Brinmar must run on a PC in the ship’s network where PAL opens.',
+      'Нет связи с PAL. Brinmar должен быть на компьютере в судовой сети, где открывается PAL.'],
     [E({code: 'attach_failed', detail: 'size'}), 'Outlook refused an attachment: size',
       'Outlook не принял вложение: size'],
     [E({code: 'item_gone', detail: 'entry 12'}),

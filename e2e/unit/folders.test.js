@@ -41,3 +41,18 @@ test('note codes, folder names and the run flag', () => {
   c.setLang('ru');
   assert.equal(c.fdTitle({kind: 'crew', nCrew: 3}), '3 чел.');
 });
+
+test('a source\'s stored error code reads as a sentence, the code shown at most once', () => {
+  const c = page();
+  const cases = [
+    ['src_error', 'Could not read the page', 'Не удалось прочитать страницу'],
+    ['pal_relogin', 'The PAL session has ended — sign in again.', 'Сеанс PAL закончился — войдите ещё раз.'],
+    ['bad_response', 'Could not read the page (bad_response)', 'Не удалось прочитать страницу (bad_response)'],
+  ];
+  for (const [code, en, ru] of cases) {
+    c.setLang('en');
+    assert.equal(c.srcErrText(code), en);
+    c.setLang('ru');
+    assert.equal(c.srcErrText(code), ru);
+  }
+});

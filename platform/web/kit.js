@@ -63,6 +63,11 @@ function tLang(lang, key, ...args) {
   return v;
 }
 
+// A text whose argument is not known: the placeholder goes with the brackets or colon around it.
+function tBare(key) {
+  return t(key, '\u0000').replace(/ ?\(\u0000\)|:? ?\u0000/g, '').replace(/\s+([.,;])/g, '$1').trim();
+}
+
 function has(key) {
   return (Object.hasOwn(I18N, L) && Object.hasOwn(I18N[L], key)) || Object.hasOwn(I18N.en, key);
 }
