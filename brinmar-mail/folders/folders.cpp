@@ -290,12 +290,39 @@ bool failStaleFills() {
 Status fsave(std::initializer_list<std::string_view> names) {
   Status first;
   for (std::string_view name : names) {
-    Status st = saveJSON(name, valueOf(name));
-    if (st) continue;
-    logf("folders: save {}: {}", name, st.error().text());
-    if (first) first = st;
+    Status st;
+    if (name == kFolderIndexFile) {
+      st = indexSaveLocked().write();
+    } else {
+      st = saveJSON(name, valueOf(name));
+      if (!st) logf("folders: save {}: {}", name, st.error().text());
+    }
+    if (!st && first) first = st;
   }
   return first;
+}
+
+IndexSave indexSaveLocked() {
+  IndexSave out{.n = ++fst.indexMade};
+  out.entries.reserve(fst.entries.size());
+  for (const auto& [key, e] : fst.entries)
+    out.entries.emplace_back(key, e ? std::optional<FEntry>(*e) : std::nullopt);
+  return out;
+}
+
+Status IndexSave::write() const {
+  Json all = Json::object();
+  for (const auto& [key, e] : entries) all[key] = e ? Json(*e) : Json(FEntry{.key = key});
+  Result<std::string> text = storeText(Json{{"entries", std::move(all)}});
+  Status st = text ? Status{} : Status(std::unexpected(text.error()));
+  if (st) {
+    std::lock_guard lock(fst.saveMu);
+    if (n < fst.indexWritten) return {};
+    st = store_detail::saveText(kFolderIndexFile, *text);
+    if (st) fst.indexWritten = n;
+  }
+  if (!st) logf("folders: save {}: {}", kFolderIndexFile, st.error().text());
+  return st;
 }
 
 std::optional<Json> folderSaveValue(std::string_view name) {
@@ -665,6 +692,7 @@ Status folderScan(server& s, const std::string& id) {
   }
 
   int pending = 0;
+  IndexSave index;
   {
     std::lock_guard lock(fst.mu);
     const std::string prefix = id + "/";
@@ -680,9 +708,10 @@ Status folderScan(server& s, const std::string& id) {
       it = drop ? fst.entries.erase(it) : std::next(it);
     }
     fst.run.done = int(w.files.size());
-    // The index stays in memory; the next scan saves it again.
-    if (auto st = fsave({kFolderIndexFile}); !st && saved) saved = st;
+    index = indexSaveLocked();
   }
+  // The index stays in memory; the next scan saves it again.
+  if (auto st = index.write(); !st && saved) saved = st;
   std::string last = pending ? "pending" : "none";
   // Applied by itself only while nothing conflicts anywhere and no selected date is bad; the
   // apply works everything out again under its own locks.

@@ -133,6 +133,10 @@ struct FolderState {
   folderRun run;
   bool task = false;  // a background scan task runs: run.running stays set between its folders
   std::mutex scanMu;  // one folder scan at a time
+  // Index saves: each text is numbered under mu and written under saveMu (taken after mu, or
+  // alone), so a text made earlier never replaces one made later.
+  std::mutex saveMu;
+  uint64_t indexMade = 0, indexWritten = 0;
   std::once_flag once;
   std::map<std::string, Time> last;  // folder id → last loop start (memory only)
 };
@@ -152,6 +156,19 @@ void fload();
 // Writes each named folder file; a failure is logged "folders: save <name>: <error>" and the
 // next name is still written. Returns the first failure ("write_fail"). The caller holds fst.mu.
 [[nodiscard]] Status fsave(std::initializer_list<std::string_view> names);
+
+// A copy of the index taken under fst.mu, written after it by `write`: a scan of thousands of
+// files keeps the lock only while the entries are copied, not while their text is made and
+// reaches the disk.
+struct IndexSave {
+  std::vector<std::pair<std::string, std::optional<FEntry>>> entries;
+  uint64_t n = 0;
+  // Writes the index unless a later copy is already written; logged like fsave. Takes
+  // fst.saveMu.
+  [[nodiscard]] Status write() const;
+};
+// The caller holds fst.mu.
+IndexSave indexSaveLocked();
 
 // The value to write for folders.json, folderindex.json or datecheck.json; nothing for other
 // names. Takes fst.mu itself, so the caller holds no App::mu.

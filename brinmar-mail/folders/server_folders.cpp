@@ -122,21 +122,37 @@ struct Overview {
   std::vector<std::map<std::string, int>> counts;  // by folder, in folder order
   std::vector<FFileOut> files;
   folderRun run;
+  bool card = false;  // `files` holds only the card's lists; `total` and `pending` count all
+  int total = 0, pending = 0;
 };
 
+// The files the Sources card lists: the first to enter by hand and the first filled or failed
+// forms, in the order of the whole list.
+constexpr int kCardNeeds = 8, kCardForms = 6;
+
 // The caller holds fst.mu and has loaded the state.
-Overview overviewLocked(OverviewOutside out) {
-  Overview ov{.out = std::move(out), .folders = fst.folders, .run = fst.run};
+Overview overviewLocked(OverviewOutside out, bool card = false) {
+  Overview ov{.out = std::move(out), .folders = fst.folders, .run = fst.run, .card = card};
   std::map<std::string, size_t> at;
   for (size_t i = 0; i < ov.folders.size(); ++i) at.emplace(ov.folders[i].id, i);
   ov.counts.resize(ov.folders.size());
-  ov.files.reserve(fst.entries.size());
+  if (!card) ov.files.reserve(fst.entries.size());
+  int needs = 0, done = 0, failed = 0;
   for (const auto& [key, e] : fst.entries) {
     if (!e) continue;
     if (auto it = at.find(e->folder); it != at.end()) {
       auto& c = ov.counts[it->second];
       ++c[e->status];
       if (e->kind == "form") ++c["form"];
+    }
+    if (card) {
+      ++ov.total;
+      if (e->status == "pending") ++ov.pending;
+      const bool form = e->kind == "form";
+      const bool shown = (e->status == "needs" && needs++ < kCardNeeds) ||
+                         (form && e->status == "done" && !e->filled.empty() && done++ < kCardForms) ||
+                         (form && e->status == "error" && failed++ < kCardForms);
+      if (!shown) continue;
     }
     ov.files.push_back(fileOut(*e));
   }
@@ -164,6 +180,10 @@ std::string overviewText(const Overview& ov) {
     rest["shipfill"] = *ov.out.shipfill;
     rest["shipfillOpen"] = ov.out.shipfill->New + ov.out.shipfill->Differs > 0;
   }
+  if (ov.card) {
+    rest["total"] = ov.total;
+    rest["pending"] = ov.pending;
+  }
   std::string out = "{\"folders\":" + jsonText(folders) + ",\"files\":[";
   for (size_t i = 0; i < ov.files.size(); ++i) {
     if (i) out += ',';
@@ -174,14 +194,14 @@ std::string overviewText(const Overview& ov) {
   return out;
 }
 
-// The whole overview: the outside state first, then the copy under fst.mu.
-std::string overview(server& s) {
+// The overview, whole or the card's: the outside state first, then the copy under fst.mu.
+std::string overview(server& s, bool card = false) {
   OverviewOutside out = overviewOutside(s);
   Overview ov;
   {
     std::lock_guard lock(fst.mu);
     fload();
-    ov = overviewLocked(std::move(out));
+    ov = overviewLocked(std::move(out), card);
   }
   return overviewText(ov);
 }
@@ -302,14 +322,17 @@ void postFolder(server& s, Req req, Res res) {
   }
   const OverviewOutside out = overviewOutside(s);
   Overview ov;
+  // The index is written only when entries went, after the lock: it may hold thousands.
+  std::optional<IndexSave> index;
   {
     std::lock_guard lock(fst.mu);
     fload();
+    const size_t entries = fst.entries.size();
     if (!in.del.empty()) {
       std::erase_if(fst.folders, [&](const ShipFolder& f) { return f.id == in.del; });
       std::erase_if(fst.entries,
                     [&](const auto& kv) { return kv.second && kv.second->folder == in.del; });
-      if (auto st = fsave({kFoldersFile, kFolderIndexFile}); !st) return errOut(res, st.error());
+      if (auto st = fsave({kFoldersFile}); !st) return errOut(res, st.error());
     } else {
       if (!in.folder) return errOut(res, BErr{.code = "bad_request", .detail = "folder"});
       if (path.empty() || !pathErr.empty())
@@ -344,10 +367,13 @@ void postFolder(server& s, Req req, Res res) {
         f.scanned = Time{}, f.err.clear(), f.files = 0, f.partial = false;
         fst.folders.push_back(std::move(f));
       }
-      if (auto st = fsave({kFoldersFile, kFolderIndexFile}); !st) return errOut(res, st.error());
+      if (auto st = fsave({kFoldersFile}); !st) return errOut(res, st.error());
     }
+    if (fst.entries.size() != entries) index = indexSaveLocked();
     ov = overviewLocked(out);
   }
+  if (index)
+    if (auto st = index->write(); !st) return errOut(res, st.error());
   jsonOutText(res, overviewText(ov));
 }
 
@@ -589,7 +615,11 @@ void folderRoutes(server& s, const ApiRoute& apiRoute) {
 
   apiRoute("/api/folders", [&s](Req req, Res res) {
     if (req.method == "POST") return postFolder(s, req, res);
-    jsonOutText(res, overview(s));
+    // `files=card`: the card's lists and counts, which stay small however many files there are.
+    const bool card = req.has_param("files");
+    if (card && req.get_param_value("files") != "card")
+      return errOut(res, BErr{.code = "bad_request", .detail = "files"});
+    jsonOutText(res, overview(s, card));
   });
 
   apiRoute("/api/folders/pick", [](Req, Res res) {

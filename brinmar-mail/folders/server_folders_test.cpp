@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -266,11 +268,17 @@ TEST_F(FolderRoutes, ConnectChangeAndDisconnect) {
   EXPECT_EQ(ov["folders"].size(), 19u);
   EXPECT_EQ(ov["files"], Json::array());
   EXPECT_EQ(readFile(data + "/folders.json").value_or("").find(id), std::string::npos);
+  EXPECT_EQ(readFile(data + "/folderindex.json").value_or("").find("a.txt"), std::string::npos);
 
-  // A folder file that cannot be written is reported.
+  // A folder file that cannot be written is reported, the index too when entries went.
   fs::create_directories(data + "/folders.json.tmp/x");
   EXPECT_EQ(errCode("POST", "/api/folders", Json{{"delete", "none"}}.dump()), "write_fail");
   fs::remove_all(data + "/folders.json.tmp");
+  const std::string again = connect(ship / "Sub");
+  json("POST", "/api/folders/scan", Json{{"id", again}, {"wait", true}}.dump());
+  fs::create_directories(data + "/folderindex.json.tmp/x");
+  EXPECT_EQ(errCode("POST", "/api/folders", Json{{"delete", again}}.dump()), "write_fail");
+  fs::remove_all(data + "/folderindex.json.tmp");
 }
 
 // The demo folder is scanned, previewed and applied as the registers need it.
@@ -354,6 +362,45 @@ TEST_F(FolderRoutes, DemoFolderScanPreviewApply) {
     }
   EXPECT_TRUE(found);
   EXPECT_NE(readFile(data + "/certs.json").value_or("").find("2028-01-20"), std::string::npos);
+}
+
+// The card's overview lists what the card shows of the whole list, in its order, and counts
+// every file.
+TEST_F(FolderRoutes, CardOverviewIsTheCardsPartOfTheWhole) {
+  const std::string id = connect(ship);
+  {
+    std::lock_guard lock(fst.mu);
+    const auto add = [&](int n, std::string kind, std::string status, std::string filled) {
+      for (int i = 0; i < n; ++i) {
+        const std::string rel = fmt::format("{}-{}-{}{}.pdf", kind, status, filled.size(), i);
+        fst.entries[id + "/" + rel] = std::make_shared<FEntry>(FEntry{
+            .key = id + "/" + rel, .folder = id, .rel = rel, .kind = kind, .status = status,
+            .filled = filled});
+      }
+    };
+    add(11, "scan", "needs", "");
+    add(4, "form", "done", "Filled/a.pdf");
+    add(3, "form", "done", "");
+    add(9, "form", "error", "");
+    add(5, "cert", "pending", "");
+  }
+  const Json whole = json("GET", "/api/folders"), card = json("GET", "/api/folders?files=card");
+  Json want = Json::array();
+  int needs = 0, done = 0, failed = 0;
+  for (const Json& f : whole["files"]) {
+    const bool form = f["kind"] == "form";
+    if ((f["status"] == "needs" && needs++ < 8) ||
+        (form && f["status"] == "done" && !f.value("filled", "").empty() && done++ < 6) ||
+        (form && f["status"] == "error" && failed++ < 6))
+      want.push_back(f);
+  }
+  EXPECT_EQ(card["files"], want);
+  EXPECT_EQ(want.size(), 8u + 4 + 6);
+  EXPECT_EQ(card["total"], whole["files"].size());
+  EXPECT_EQ(card["pending"], 5);
+  EXPECT_EQ(card["folders"], whole["folders"]);
+  EXPECT_FALSE(whole.contains("total"));
+  EXPECT_EQ(errCode("GET", "/api/folders?files=all"), "bad_request");
 }
 
 TEST_F(FolderRoutes, ScanWaitedAndInTheBackground) {

@@ -184,7 +184,7 @@ VIEWS.datecheck = {
     }
     if (typeof FD !== 'undefined' && FD) FD.d = v;
     await this.reload();
-    const pend = ((v && v.files) || []).filter((f) => f && f.status === 'pending').length;
+    const pend = fdCount(v, 'pending');
     if (pend) {
       toast(t('fd.pend.h', pend), {action: typeof FD !== 'undefined' && FD && FD.review
         ? {label: t('fd.pend.btn'), fn: () => FD.review()} : undefined});
@@ -409,13 +409,23 @@ function fdRunning(d) {
   return !!(d && d.run && d.run.running);
 }
 
+// The card's overview: its lists and the counts of all files, small however many there are.
+const FD_CARD = '/api/folders?files=card';
+
+// The number of files, all or pending, of an overview whole or the card's.
+function fdCount(d, status) {
+  if (!d) return 0;
+  if (!status) return d.total !== undefined ? d.total : (d.files || []).length;
+  return d.pending !== undefined ? d.pending : (d.files || []).filter((f) => f && f.status === status).length;
+}
+
 const FD = {
   d: null,
   timer: null,
 
   async load() {
     try {
-      this.d = await api('/api/folders');
+      this.d = await api(FD_CARD);
     } catch (e) {
       toastErr(e);
     }
@@ -461,9 +471,9 @@ const FD = {
       return frag;
     }
     for (const f of folders) frag.push(this.rowHTML(f, running));
-    const pend = files.filter((f) => f.status === 'pending');
-    if (pend.length) {
-      frag.push(el('div', {class: 'fd-pend hint ok'}, el('b', {text: t('fd.pend.h', pend.length)}), ' ',
+    const pend = fdCount(d, 'pending');
+    if (pend) {
+      frag.push(el('div', {class: 'fd-pend hint ok'}, el('b', {text: t('fd.pend.h', pend)}), ' ',
         el('span', {text: t('fd.pend.d')}), ' ',
         el('button', {type: 'button', class: 'btn primary sm', id: 'fdReview', text: t('fd.pend.btn'),
           onclick: (ev) => once(ev.currentTarget, () => this.review())})));
@@ -495,7 +505,7 @@ const FD = {
         first ? el('button', {type: 'button', class: 'btn sm', id: 'fdFilledOpen', text: t('fd.filled.open', d.filledDir || ''),
           onclick: () => this.openFolder(first.folder, true)}) : null));
     }
-    frag.push(el('p', {}, el('a', {href: '#', id: 'fdFiles', text: t('fd.files', files.length), onclick: (ev) => {
+    frag.push(el('p', {}, el('a', {href: '#', id: 'fdFiles', text: t('fd.files', fdCount(d)), onclick: (ev) => {
       ev.preventDefault();
       this.filesModal();
     }})));
@@ -579,7 +589,7 @@ const FD = {
     if (!this.box()) return;
     const was = fdRunning(this.d);
     try {
-      this.d = await api('/api/folders');
+      this.d = await api(FD_CARD);
     } catch (e) {
       toastErr(e);
       return;
@@ -591,7 +601,7 @@ const FD = {
   },
 
   afterScan() {
-    const n = ((this.d && this.d.files) || []).filter((f) => f.status === 'pending').length;
+    const n = fdCount(this.d, 'pending');
     if (n && ROUTE.name === 'sources') {
       toast(t('fd.pend.h', n), {action: {label: t('fd.pend.btn'), fn: () => this.review()}});
     }
@@ -953,8 +963,14 @@ const FD = {
   },
 
   // Every file of every folder.
-  filesModal() {
-    const files = ((this.d && this.d.files) || []).slice().sort((a, b) => String(a.rel).localeCompare(String(b.rel)));
+  async filesModal() {
+    let all;
+    try {
+      all = await api('/api/folders');
+    } catch (e) {
+      return toastErr(e);
+    }
+    const files = (all.files || []).slice().sort((a, b) => String(a.rel).localeCompare(String(b.rel)));
     const list = el('ul', {class: 'fd-all'});
     for (const f of files) {
       list.appendChild(el('li', {'data-key': f.key},
