@@ -1,6 +1,7 @@
 #!/bin/bash
-# State routes while slow work runs: on the demo ship, GET /api/state, /api/today and
-# /docs/api/state are each asked every 20 ms on a connection of their own, first on the idle
+# State routes while slow work runs: on the demo ship, GET /api/state, /api/today,
+# /docs/api/state and the Sources card's /api/folders?files=card are each asked every 20 ms on a
+# connection of their own, first on the idle
 # program, then while each slow job runs: an attachment PDF's pages turned (qpdf), a photo
 # turned (libvips), a scan compressed, a plan cut into parts, the demo set and the certificate
 # scans copied into the set, a legacy .doc saved back through LibreOffice, a flat PDF saved
