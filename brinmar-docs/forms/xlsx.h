@@ -51,6 +51,8 @@ class XRow {
   const XCell* find(int c) const;
   // The cell of column x.C replaced by x, or x put in its place.
   XCell& put(XCell x);
+  // A cell of column c with nothing else set, in place of the one there or in its place.
+  XCell& fresh(int c);
   auto begin() const { return cells_.begin(); }
   auto end() const { return cells_.end(); }
   bool empty() const { return cells_.empty(); }
