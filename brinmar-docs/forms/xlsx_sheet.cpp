@@ -231,18 +231,15 @@ void XSheet::indexMerges() {
       mergedSpans_.push_back(s);
     }
   }
-  mergedRow_.assign(kMaxSheetRows + 1, false);
+  mergedRow_.assign(kMaxSheetRows + 1, 0);
   for (const auto& [a, b] : mergedSpans_) {
     if (a > kMaxSheetRows) break;
-    for (int r = a; r <= std::min(b, kMaxSheetRows); ++r) mergedRow_[size_t(r)] = true;
+    for (int r = a; r <= std::min(b, kMaxSheetRows); ++r) mergedRow_[size_t(r)] = 1;
   }
 }
 
-int XSheet::mergeAt(int r, int c) const {
-  if (mergeClasses_ == 0 || r < 1) return -1;
-  if (r <= kMaxSheetRows) {
-    if (!mergedRow_[size_t(r)]) return -1;
-  } else {
+int XSheet::mergeInRow(int r, int c) const {
+  if (r > kMaxSheetRows) {
     const auto it = std::upper_bound(mergedSpans_.begin(), mergedSpans_.end(),
                                      std::pair{r, std::numeric_limits<int>::max()});
     if (it == mergedSpans_.begin() || std::prev(it)->second < r) return -1;
@@ -262,16 +259,6 @@ int XSheet::mergeAt(int r, int c) const {
     }
   }
   return best;
-}
-
-std::pair<int, int> XSheet::anchorOf(int r, int c) const {
-  const int i = mergeAt(r, c);
-  return i < 0 ? std::pair{r, c} : std::pair{merges[size_t(i)].R1, merges[size_t(i)].C1};
-}
-
-XRange XSheet::rangeOf(int r, int c) const {
-  const int i = mergeAt(r, c);
-  return i < 0 ? XRange{r, c, r, c} : merges[size_t(i)];
 }
 
 std::string XSheet::text(int r, int c) const {
