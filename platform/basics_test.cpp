@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/json.h"
@@ -429,6 +431,21 @@ TEST(Text, CaseSpaceAndCharsets) {
   EXPECT_EQ(firstRunes("жжж", 2), "жж");
   EXPECT_EQ(htmlEscape("a<b> & 'c' \"д\""), "a&lt;b&gt; &amp; &#39;c&#39; &#34;д&#34;");
   EXPECT_EQ(joined({"", "a", "", "b"}, "; "), "a; ; b");  // leading empty parts add no separator
+}
+
+TEST(Text, RuneCountAcrossAsciiBlocksAndBadBytes) {
+  // A bad byte counts one rune, as nextRune steps over it.
+  const std::pair<std::string_view, size_t> cases[] = {
+      {"", 0},
+      {"abcdefghij", 10},
+      {"abcdefgh\u0436abcdefgh", 17},
+      {"\u0436\u0436\u0436\u0436\u0436", 5},
+      {"\xF0\x9F\x98\x80 abcdefgh", 10},
+      {"\x80zbcdefgh", 9},
+      {"abcdefg\xE2\x82zbcdefgh", 17},
+      {"\xED\xA0\x80x", 4},  // an encoded surrogate: three bad bytes
+  };
+  for (const auto& [s, n] : cases) EXPECT_EQ(runeCount(s), n) << s;
 }
 
 TEST(Time, FormatsAndParsesRFC3339) {

@@ -9,6 +9,8 @@
 #include <unicode/uscript.h>
 #include <unicode/ustring.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace brinmar {
@@ -216,8 +218,24 @@ std::string fromRunes(std::u32string_view s) {
 }
 
 size_t runeCount(std::string_view s) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size(); ++n) nextRune(s, i);
+  // ASCII bytes are one rune each, eight at a time; the rest rune by rune as nextRune reads them.
+  size_t n = 0, i = 0;
+  while (i < s.size()) {
+    while (i + 8 <= s.size()) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      if (w & 0x8080808080808080ull) break;
+      i += 8;
+      n += 8;
+    }
+    if (i >= s.size()) break;
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+    } else {
+      nextRune(s, i);
+    }
+    ++n;
+  }
   return n;
 }
 

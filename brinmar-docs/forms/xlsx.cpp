@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "platform/text.h"
 
@@ -49,6 +50,22 @@ XCell& XRow::put(XCell x) {
   const auto it = std::ranges::lower_bound(cells_, x.C, {}, &XCell::C);
   if (it != cells_.end() && it->C == x.C) return *it = std::move(x);
   return *cells_.insert(it, std::move(x));
+}
+
+XCell& XRow::fresh(int c) {
+  if (cells_.empty() || cells_.back().C < c) {
+    XCell& x = cells_.emplace_back();
+    x.C = c;
+    return x;
+  }
+  auto it = std::ranges::lower_bound(cells_, c, {}, &XCell::C);
+  if (it != cells_.end() && it->C == c) {
+    *it = XCell{};
+  } else {
+    it = cells_.insert(it, XCell{});
+  }
+  it->C = c;
+  return *it;
 }
 
 void XSheet::indexCells() {
@@ -107,7 +124,7 @@ std::string cellRef(int r, int c) {
 
 std::pair<int, int> parseRef(std::string_view s) {
   // $?[A-Z]{1,3}$?\d+ and nothing else, by hand: it runs once per cell.
-  s = trimSpace(s);
+  if (s.empty() || s.front() < 'A' || s.back() < '0' || s.back() > '9') s = trimSpace(s);
   size_t i = 0;
   if (i < s.size() && s[i] == '$') ++i;
   const size_t letters = i;
@@ -115,13 +132,13 @@ std::pair<int, int> parseRef(std::string_view s) {
   while (i < s.size() && s[i] >= 'A' && s[i] <= 'Z') col = col * 26 + (s[i++] - 'A' + 1);
   if (i == letters || i - letters > 3) return {0, 0};
   if (i < s.size() && s[i] == '$') ++i;
-  const std::string_view digits = s.substr(i);
-  if (digits.empty() ||
-      !std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-    return {0, 0};
+  if (i == s.size()) return {0, 0};
   int row = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), row);
-  if (ec != std::errc{} || end != digits.data() + digits.size()) return {0, 0};
+  for (; i < s.size(); ++i) {
+    const int d = s[i] - '0';
+    if (d < 0 || d > 9 || row > (std::numeric_limits<int>::max() - d) / 10) return {0, 0};
+    row = row * 10 + d;
+  }
   return {row, col};
 }
 

@@ -51,6 +51,8 @@ class XRow {
   const XCell* find(int c) const;
   // The cell of column x.C replaced by x, or x put in its place.
   XCell& put(XCell x);
+  // A cell of column c with nothing else set, in place of the one there or in its place.
+  XCell& fresh(int c);
   auto begin() const { return cells_.begin(); }
   auto end() const { return cells_.end(); }
   bool empty() const { return cells_.empty(); }
@@ -142,11 +144,21 @@ struct XSheet {
 
   const XCell* cell(int r, int c) const;
   // Index into merges of the range covering (r, c), the later one where two do; -1 for none.
-  int mergeAt(int r, int c) const;
+  // Inline: detection asks it of nearly every cell, and most rows hold no merge.
+  int mergeAt(int r, int c) const {
+    if (mergeClasses_ == 0 || r < 1 || (r <= kMaxSheetRows && !mergedRow_[size_t(r)])) return -1;
+    return mergeInRow(r, c);
+  }
   // The top-left cell of the merge covering (r, c), or (r, c) itself.
-  std::pair<int, int> anchorOf(int r, int c) const;
+  std::pair<int, int> anchorOf(int r, int c) const {
+    const int i = mergeAt(r, c);
+    return i < 0 ? std::pair{r, c} : std::pair{merges[size_t(i)].R1, merges[size_t(i)].C1};
+  }
   // The merge covering (r, c), or the one-cell range (r, c).
-  XRange rangeOf(int r, int c) const;
+  XRange rangeOf(int r, int c) const {
+    const int i = mergeAt(r, c);
+    return i < 0 ? XRange{r, c, r, c} : merges[size_t(i)];
+  }
   // The trimmed display text shown at (r, c): a merge shows its top-left cell's text.
   std::string text(int r, int c) const;
   // Fills the row index of merges; called once the list is complete.
@@ -156,11 +168,13 @@ struct XSheet {
   void indexCells();
 
  private:
+  // mergeAt past its row test: r is a row some merge covers, or lies past kMaxSheetRows.
+  int mergeInRow(int r, int c) const;
   // Merges of heights in [2^k, 2^(k+1)) by their first row >> k: each merge once, and a
   // lookup looks at three buckets per height class present.
   std::vector<std::unordered_map<int, std::vector<int>>> mergeRows_;
   uint32_t mergeClasses_ = 0;                     // bit k: class k holds merges
-  std::vector<bool> mergedRow_;                   // rows 1..kMaxSheetRows that some merge covers
+  std::vector<uint8_t> mergedRow_;                // rows 1..kMaxSheetRows that some merge covers
   std::vector<std::pair<int, int>> mergedSpans_;  // union of the merges' rows, sorted
   // The cells of rows 1..gridR_ and columns 1..gridC_ by (r, c), null where none; the rest
   // are looked up in cells.

@@ -246,6 +246,7 @@ struct FieldPass {
 
   void replies() {
     replyOf.assign(size_t(sh.maxR + 2), -1);
+    std::unordered_map<std::string_view, bool> replyText;  // once per text, which repeats
     for (const auto& [r, row] : sh.cells) {
       if (r > sh.maxR) continue;
       bool textLeft = false;
@@ -253,14 +254,19 @@ struct FieldPass {
         if (x.C > sh.maxC) break;
         const std::string_view t = trimSpace(x.Text);
         if (t.empty() || x.Num || x.Date || x.F) continue;
-        if (textLeft && replyHead(t)) {
+        if (!textLeft) {
+          textLeft = true;
+          continue;
+        }
+        auto known = replyText.find(t);
+        if (known == replyText.end()) known = replyText.emplace(t, replyHead(t)).first;
+        if (known->second) {
           ReplyHead h{.r = r, .c = sh.rangeOf(r, x.C).C1};
           for (const XCell& y : row)
             if (y.C < h.c && hintHead(y.Text)) h.hintCols.push_back(y.C);
           replyHeads.push_back(std::move(h));
           break;
         }
-        textLeft = true;
       }
     }
     for (size_t i = 0; i < replyHeads.size(); ++i) {

@@ -118,6 +118,23 @@ SheetParts sheetParts(const XTree& t) {
   return p;
 }
 
+// A decimal of at most 15 significant digits in its shortest form ("-0.25", "12.5"): the
+// fixed notation of its double, which is the shortest that reads back the same, is this text.
+bool plainDecimal(std::string_view v) {
+  size_t i = v.starts_with('-') ? 1 : 0;
+  const size_t whole = i;
+  while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i;
+  const size_t wholeDigits = i - whole;
+  if (wholeDigits == 0 || (wholeDigits > 1 && v[whole] == '0') || i == v.size() || v[i] != '.')
+    return false;
+  const size_t point = i++;
+  while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i;
+  if (i != v.size() || i == point + 1 || v.back() == '0') return false;
+  // Significant digits: from the first non-zero one to the end, the point left out.
+  const size_t first = v.find_first_not_of("0.", whole);
+  return v.size() - first - (first < point ? 1 : 0) <= 15;
+}
+
 }  // namespace
 
 std::string commaNum(std::string_view s) {
@@ -146,6 +163,7 @@ std::string fmtNumCell(std::string_view v, std::string_view code, int numFmt) {
     if (!grouped) return std::string(v);
     if (numFmt != 4 && code.find('.') == std::string_view::npos) return commaNum(v);
   }
+  if (!grouped && plainDecimal(v)) return std::string(v);
   const auto n = number(trimSpace(v));
   if (!n) return std::string(v);
   // Fixed notation of a double needs at most 310 digits before the point.
@@ -213,18 +231,15 @@ void XSheet::indexMerges() {
       mergedSpans_.push_back(s);
     }
   }
-  mergedRow_.assign(kMaxSheetRows + 1, false);
+  mergedRow_.assign(kMaxSheetRows + 1, 0);
   for (const auto& [a, b] : mergedSpans_) {
     if (a > kMaxSheetRows) break;
-    for (int r = a; r <= std::min(b, kMaxSheetRows); ++r) mergedRow_[size_t(r)] = true;
+    for (int r = a; r <= std::min(b, kMaxSheetRows); ++r) mergedRow_[size_t(r)] = 1;
   }
 }
 
-int XSheet::mergeAt(int r, int c) const {
-  if (mergeClasses_ == 0 || r < 1) return -1;
-  if (r <= kMaxSheetRows) {
-    if (!mergedRow_[size_t(r)]) return -1;
-  } else {
+int XSheet::mergeInRow(int r, int c) const {
+  if (r > kMaxSheetRows) {
     const auto it = std::upper_bound(mergedSpans_.begin(), mergedSpans_.end(),
                                      std::pair{r, std::numeric_limits<int>::max()});
     if (it == mergedSpans_.begin() || std::prev(it)->second < r) return -1;
@@ -244,16 +259,6 @@ int XSheet::mergeAt(int r, int c) const {
     }
   }
   return best;
-}
-
-std::pair<int, int> XSheet::anchorOf(int r, int c) const {
-  const int i = mergeAt(r, c);
-  return i < 0 ? std::pair{r, c} : std::pair{merges[size_t(i)].R1, merges[size_t(i)].C1};
-}
-
-XRange XSheet::rangeOf(int r, int c) const {
-  const int i = mergeAt(r, c);
-  return i < 0 ? XRange{r, c, r, c} : merges[size_t(i)];
 }
 
 std::string XSheet::text(int r, int c) const {
@@ -330,8 +335,11 @@ bool XlsxDoc::parseSheet(XSheet& sh) {
       const int rc = parseRef(c->attr("r")).second;
       const int col = rc != 0 ? rc : nextCol;
       nextCol = col + 1;
-      XCell x{
-          .R = n, .C = col, .S = intOf(c->attr("s")).value_or(0), .T = std::string(c->attr("t"))};
+      // Made in its row's place and filled there, not moved in.
+      XCell& x = rowCells.fresh(col);
+      x.R = n;
+      x.S = intOf(c->attr("s")).value_or(0);
+      x.T = c->attr("t");
       x.Node = c;
       bool gotV = false;
       for (const XNode* k : c->kids) {
@@ -383,7 +391,6 @@ bool XlsxDoc::parseSheet(XSheet& sh) {
         sh.maxR = std::max(sh.maxR, n);
         sh.maxC = std::max(sh.maxC, col);
       }
-      rowCells.put(std::move(x));
     }
   }
 

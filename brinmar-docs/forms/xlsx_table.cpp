@@ -53,9 +53,10 @@ struct TextScore {
 };
 
 struct Scores {
-  std::unordered_map<std::string, TextScore> byText;
+  // Keyed by views of the cells' texts, which outlive the pass.
+  std::unordered_map<std::string_view, TextScore> byText;
 
-  TextScore& of(const std::string& t) {
+  TextScore& of(std::string_view t) {
     auto it = byText.find(t);
     if (it == byText.end()) it = byText.emplace(t, TextScore{.label = labelLike(t)}).first;
     return it->second;
@@ -194,27 +195,31 @@ bool XlsxDoc::tryCertRows(int si, XSheet& sh, int r, const std::vector<int>& col
 
 void XlsxDoc::detectTables(int si, XSheet& sh, XCellSet& used) {
   Scores scores;
+  std::vector<int> cols;
+  std::vector<std::string_view> views;
+  std::vector<TextScore*> score;
   for (int a = 1; a <= sh.maxR; ++a) {
-    std::vector<int> cols;
-    std::vector<std::string> texts;
-    std::vector<TextScore*> score;
+    cols.clear();
+    views.clear();
+    score.clear();
     if (const auto row = sh.cells.find(a); row != sh.cells.end()) {
       for (const XCell& x : row->second) {
         const int c = x.C;
         if (c > sh.maxC) break;
-        if (used.contains(cellKey(a, c)) || sh.anchorOf(a, c) != std::pair{a, c}) continue;
+        if ((!used.empty() && used.contains(cellKey(a, c))) || sh.anchorOf(a, c) != std::pair{a, c})
+          continue;
         // The cell is its area's top-left, so its own text is the one shown.
         const std::string_view t = trimSpace(x.Text);
         if (!mayBeLabel(t)) continue;
-        std::string text(t);
-        TextScore& ts = scores.of(text);
+        TextScore& ts = scores.of(t);
         if (!ts.label) continue;
         cols.push_back(c);
-        texts.push_back(std::move(text));
+        views.push_back(t);
         score.push_back(&ts);
       }
     }
     if (cols.size() < 2) continue;
+    const std::vector<std::string> texts(views.begin(), views.end());
     // tryWaste needs two measure columns; most rows have none.
     int measures = 0;
     for (size_t i = 1; i < texts.size(); ++i) measures += scores.measure(*score[i], texts[i]);

@@ -40,7 +40,8 @@ TEST(Xlsx, CellReferences) {
     std::pair<int, int> want;
   } refs[] = {{" $AB$3 ", {3, 28}}, {"A1", {1, 1}},    {"XFD1048576", {1048576, 16384}},
               {"ab3", {0, 0}},      {"A", {0, 0}},     {"ABCD1", {0, 0}},
-              {"3", {0, 0}},        {"A1:B2", {0, 0}}, {"A99999999999", {0, 0}}};
+              {"3", {0, 0}},        {"A1:B2", {0, 0}}, {"A99999999999", {0, 0}},
+              {"A1\t", {1, 1}},     {"B2 ", {2, 2}},   {"\u00a0C3", {3, 3}}};
   for (const auto& c : refs) EXPECT_EQ(parseRef(c.in), c.want) << c.in;
   EXPECT_EQ(parseRange("C5:A1"), (XRange{5, 3, 1, 1}));
   EXPECT_EQ(parseRange("B2"), (XRange{2, 2, 2, 2}));
@@ -581,8 +582,9 @@ TEST(Xlsx, LongSheetRowsInSheetOrder) {
   }
   // Row 3 again: its B takes the earlier B's place and its C joins the row.
   rows += R"(<row r="3"><c r="B3"><v>7</v></c><c r="C3" t="s"><v>0</v></c></row>)";
-  // Bordered and empty: it sets the extent.
-  rows += "<row r=\"400\"><c r=\"H400\" s=\"" + std::to_string(kBottomLine) + "\"/></row>";
+  // Bordered and empty: it sets the extent; E400 after it goes in before it.
+  rows += "<row r=\"400\"><c r=\"H400\" s=\"" + std::to_string(kBottomLine) +
+          "\"/><c r=\"E400\" t=\"str\"><v>back</v></c></row>";
   auto d = openOne(sheetXml(rows), {"Name"});
   ASSERT_TRUE(d);
   const XSheet& sh = *d->sheets[0];
@@ -593,10 +595,10 @@ TEST(Xlsx, LongSheetRowsInSheetOrder) {
     std::string_view text;
     bool date;
   } cells[] = {
-      {1, 1, "1", false},    {1, 2, "01/01/2023", true}, {2, 2, "01.01.2023", true},
-      {3, 1, "3", false},    {3, 2, "7", false},         {3, 3, "Name", false},
+      {1, 1, "1", false},     {1, 2, "01/01/2023", true},   {2, 2, "01.01.2023", true},
+      {3, 1, "3", false},     {3, 2, "7", false},           {3, 3, "Name", false},
       {150, 1, "150", false}, {150, 2, "01.01.2023", true}, {299, 2, "01/01/2023", true},
-      {300, 1, "300", false}, {300, 2, "01.01.2023", true},
+      {300, 1, "300", false}, {300, 2, "01.01.2023", true}, {400, 5, "back", false},
   };
   for (const auto& w : cells) {
     const XCell* c = sh.cell(w.r, w.c);
@@ -610,6 +612,10 @@ TEST(Xlsx, LongSheetRowsInSheetOrder) {
     EXPECT_EQ(d->samples[i], i % 2 ? "01.01.2023" : "01/01/2023") << i;
   EXPECT_EQ(sh.maxR, 400);
   EXPECT_EQ(sh.maxC, 8);
+  const XRow& last = sh.cells.at(400);
+  ASSERT_EQ(last.size(), 2u);
+  EXPECT_EQ(last.begin()->C, 5);
+  EXPECT_EQ(last.back().C, 8);
 }
 
 TEST(Xlsx, MergesAndInputCells) {
@@ -681,6 +687,15 @@ TEST(Xlsx, NumberTexts) {
                {"123456789012345678", "", 0, "123456789012345680"},
                {"0.125", "", 4, "0.12"},
                {"abc", "", 3, "abc"},
+               // Decimals shown as written only in their shortest form of up to 15 digits.
+               {"-0.25", "", 0, "-0.25"},
+               {"123456789012.345", "", 0, "123456789012.345"},
+               {"0.000000000000001234", "", 0, "0.000000000000001234"},
+               {"1.50", "", 0, "1.5"},
+               {"02.5", "", 0, "2.5"},
+               {" 2.5", "", 0, "2.5"},
+               {"0.10000000000000001", "", 0, "0.1"},
+               {"1234567890123.4567", "", 0, "1234567890123.4568"},
                {"1e300", "", 0, std::string_view()}};
   for (const auto& c : cases) {
     const std::string got = fmtNumCell(c.v, c.code, c.fmt);
