@@ -1,7 +1,9 @@
 #include "platform/mime_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -117,6 +119,7 @@ const std::vector<Encoding>& encodings() {
 struct ByteTable {
   std::array<std::string, 256> utf8;
   bool ascii = true;
+  size_t longest = 0;  // bytes of the longest UTF-8 of one byte
 };
 
 // The table of a single-byte encoding, each byte read by the encoding's
@@ -133,6 +136,7 @@ const ByteTable* byteTable(const Encoding& e) {
       auto u = toUTF8(std::string(1, char(b)), e.icu);
       if (!u) return;  // read whole through the converter instead
       t.ascii = t.ascii && (b >= 0x80 || *u == std::string(1, char(b)));
+      t.longest = std::max(t.longest, u->size());
       t.utf8[size_t(b)] = std::move(*u);
     }
     tables[at] = std::move(t);
@@ -575,17 +579,22 @@ std::string charsetReader(std::string_view bytes, std::string_view charset) {
   if (!e) return std::string(bytes);
   if (std::string_view(e->icu) == "replacement") return bytes.empty() ? "" : "\xEF\xBF\xBD";
   if (const ByteTable* t = byteTable(*e)) {
+    // Written in place into room for the longest character of every byte, then cut.
     std::string out;
-    out.reserve(bytes.size() + bytes.size() / 2);
-    size_t from = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      const auto c = static_cast<unsigned char>(bytes[i]);
-      if (c < 0x80 && t->ascii) continue;
-      out.append(bytes.substr(from, i - from));  // ASCII runs at once
-      out.append(t->utf8[c]);
-      from = i + 1;
-    }
-    out.append(bytes.substr(from));
+    out.resize_and_overwrite(bytes.size() * std::max<size_t>(t->longest, 1), [&](char* o, size_t) {
+      char* w = o;
+      for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80 && t->ascii) {
+          *w++ = c;
+          continue;
+        }
+        const std::string& u = t->utf8[b];
+        std::memcpy(w, u.data(), u.size());
+        w += u.size();
+      }
+      return size_t(w - o);
+    });
     return out;
   }
   auto out = toUTF8(bytes, e->icu);
