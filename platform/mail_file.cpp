@@ -1,9 +1,6 @@
 #include "platform/mail_file.h"
 
 #include <fmt/format.h>
-// SHA1_Init and its kin, deprecated in OpenSSL 3 but kept by it.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/sha.h>
 
 #include <array>
 #include <cstdint>
@@ -12,6 +9,7 @@
 
 #include "platform/base64.h"
 #include "platform/regex.h"
+#include "platform/sha1.h"
 #include "platform/text.h"
 
 namespace brinmar {
@@ -567,13 +565,7 @@ std::string insertHTMLBody(std::string_view htmlBody, std::string_view text) {
 }
 
 std::string shortHash(std::string_view s) {
-  // The digest's own functions: the one-call SHA1 starts OpenSSL's providers and reads its
-  // configuration, megabytes of a process that only reads mail files.
-  unsigned char md[SHA_DIGEST_LENGTH];
-  SHA_CTX c;
-  SHA1_Init(&c);
-  SHA1_Update(&c, s.data(), s.size());
-  SHA1_Final(md, &c);
+  const Sha1Digest md = sha1(s);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out(16, '0');
   for (int i = 0; i < 8; ++i) {

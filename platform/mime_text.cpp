@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/base64.h"
+#include "platform/charset_tables.h"
 #include "platform/text.h"
 
 namespace brinmar {
@@ -122,8 +123,9 @@ struct ByteTable {
   size_t longest = 0;  // bytes of the longest UTF-8 of one byte
 };
 
-// The table of a single-byte encoding, each byte read by the encoding's
-// converter once, on first use; null for other encodings.
+// The table of a single-byte encoding, made once, on first use, from the characters of
+// platform/charset_tables (or, for an encoding it lacks, each byte read by the encoding's
+// converter); null for other encodings.
 const ByteTable* byteTable(const Encoding& e) {
   constexpr size_t kMax = 64;
   static std::array<std::once_flag, kMax> once;
@@ -132,6 +134,17 @@ const ByteTable* byteTable(const Encoding& e) {
   if (at >= kMax || !singleByte(e.icu)) return nullptr;
   std::call_once(once[at], [&] {
     ByteTable t;
+    if (const char16_t* chars = singleByteChars(e.icu)) {
+      // From the table of ICU's characters: no converter is opened.
+      for (int b = 0; b < 256; ++b) {
+        std::string& u = t.utf8[size_t(b)];
+        appendRune(u, chars[b]);
+        t.ascii = t.ascii && (b >= 0x80 || u == std::string(1, char(b)));
+        t.longest = std::max(t.longest, u.size());
+      }
+      tables[at] = std::move(t);
+      return;
+    }
     for (int b = 0; b < 256; ++b) {
       auto u = toUTF8(std::string(1, char(b)), e.icu);
       if (!u) return;  // read whole through the converter instead

@@ -4,9 +4,11 @@
 
 #include <map>
 
+#include "platform/charset_tables.h"
 #include "platform/json.h"
 #include "platform/mail_file.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace brinmar {
 namespace {
@@ -70,6 +72,19 @@ TEST(CharsetReader, SingleByteTextKeepsItsAsciiAndLineEnds) {
   for (int i = 0; i < 5000; ++i) many += cp1251, manyWant += want;
   EXPECT_EQ(charsetReader(many, "cp1251"), manyWant);
   EXPECT_EQ(charsetReader("", "windows-1251"), "");
+}
+
+TEST(CharsetTables, EveryByteAsIcuReadsIt) {
+  for (const char* name : kSingleByteNames) {
+    const char16_t* chars = singleByteChars(name);
+    ASSERT_NE(chars, nullptr) << name;
+    for (int b = 0; b < 256; ++b) {
+      std::string mine;
+      appendRune(mine, chars[b]);
+      EXPECT_EQ(mine, toUTF8(std::string(1, char(b)), name).value_or("?")) << name << " " << b;
+    }
+  }
+  EXPECT_EQ(singleByteChars("UTF-8"), nullptr);
 }
 
 TEST(QpDecode, EscapesSoftBreaksAndTrailingBlanks) {
