@@ -553,24 +553,28 @@ size_t readBase64(std::string_view in, Put put) {
 }  // namespace
 
 std::string base64Lenient(std::string_view in) {
+  // Written in place: 4 characters of the input never give more than 3 bytes.
   std::string out;
-  out.reserve(in.size() / 4 * 3);
-  uint32_t acc = 0;
-  const size_t n = readBase64(in, [&](int8_t v, size_t at) {
-    acc = acc << 6 | uint32_t(v);
-    if (at % 4 == 3) {
-      out += char(acc >> 16);
-      out += char(acc >> 8);
-      out += char(acc);
-      acc = 0;
+  out.resize_and_overwrite(in.size() / 4 * 3 + 3, [&](char* o, size_t) {
+    char* w = o;
+    uint32_t acc = 0;
+    const size_t n = readBase64(in, [&](int8_t v, size_t at) {
+      acc = acc << 6 | uint32_t(v);
+      if (at % 4 == 3) {
+        *w++ = char(acc >> 16);
+        *w++ = char(acc >> 8);
+        *w++ = char(acc);
+        acc = 0;
+      }
+    });
+    if (n % 4 == 2) {
+      *w++ = char(acc >> 4);
+    } else if (n % 4 == 3) {
+      *w++ = char(acc >> 10);
+      *w++ = char(acc >> 2);
     }
+    return size_t(w - o);
   });
-  if (n % 4 == 2) {
-    out += char(acc >> 4);
-  } else if (n % 4 == 3) {
-    out += char(acc >> 10);
-    out += char(acc >> 2);
-  }
   return out;
 }
 
