@@ -5,6 +5,7 @@
 // readers can be compared with other mail readers.
 //
 //   mailbench [--json] FOLDER
+// It links the mail readers and the records' JSON only, none of the rest of the program.
 // Built in the test tree: a script test runs it.
 
 #include <fmt/format.h>
@@ -33,7 +34,7 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 struct Kind {
   int files = 0, errors = 0;
-  Clock::duration parse{};
+  Clock::duration parse{}, loop{};  // the parse, and the read, parse and naming of each file
 };
 
 }  // namespace
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   Kind eml, msg;
   const Clock::time_point start = Clock::now();
   for (const std::string& name : files) {
+    const Clock::time_point began = Clock::now();
     auto bytes = brinmar::readFile((fs::path(folder) / name).string());
     const bool isMsg = brinmar::asciiLower(name).ends_with(".msg");
     Kind& k = isMsg ? msg : eml;
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
       item = std::unexpected(bytes.error());
     }
     if (!item) ++k.errors;
+    k.loop += Clock::now() - began;
     if (!json) continue;
     brinmar::Json line = {{"file", name}};
     if (item) {
@@ -115,8 +118,10 @@ int main(int argc, char** argv) {
              out);
   for (const auto& [name, k] : {std::pair{"eml", eml}, std::pair{"msg", msg}}) {
     if (!k.files) continue;
-    std::fputs(fmt::format("mailbench: {} parse only: {:.0f} mails/s ({:.1f} µs a mail)\n", name,
-                           rate(k.files, seconds(k.parse)), 1e6 * seconds(k.parse) / k.files)
+    std::fputs(fmt::format("mailbench: {} parse only: {:.0f} mails/s ({:.1f} µs a mail); whole "
+                           "loop {:.0f} mails/s ({:.1f} µs a mail)\n",
+                           name, rate(k.files, seconds(k.parse)), 1e6 * seconds(k.parse) / k.files,
+                           rate(k.files, seconds(k.loop)), 1e6 * seconds(k.loop) / k.files)
                    .c_str(),
                out);
   }

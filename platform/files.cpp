@@ -73,6 +73,26 @@ Result<std::string> readFile(const std::string& path, size_t maxBytes) {
   Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (f.fd < 0) return fail("read_fail", "open " + path + ": " + reason(errno));
   std::string out;
+  // A regular file is read straight into a string of its size; then, as for a file that tells
+  // no size, in steps until the end (a file that grew meanwhile is read to its end).
+  struct stat st{};
+  if (::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const size_t want = std::min(size_t(st.st_size), maxBytes);
+    int err = 0;
+    out.resize_and_overwrite(want, [&](char* p, size_t n) {
+      size_t got = 0;
+      while (got < n) {
+        const ssize_t r = ::read(f.fd, p + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) err = errno;
+        if (r <= 0) break;
+        got += size_t(r);
+      }
+      return got;
+    });
+    if (err) return fail("read_fail", "read " + path + ": " + reason(err));
+    if (out.size() < want) return out;
+  }
   char buf[65536];
   while (out.size() < maxBytes) {
     const size_t want = std::min(sizeof buf, maxBytes - out.size());

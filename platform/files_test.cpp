@@ -32,6 +32,22 @@ TEST(CopyFile, CopiesEveryByteOverAnOlderFileAndNamesWhatFailed) {
   EXPECT_NE(noDir.error().detail.find("dst"), std::string::npos);
 }
 
+TEST(ReadFile, ReadsWholeFilesCutFilesAndFilesThatTellNoSize) {
+  TestDir dir("read");
+  std::string data(200 << 10, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 31 % 253);
+  const std::string path = (dir / "f.bin").string(), empty = (dir / "empty").string();
+  ASSERT_TRUE(writeSync(path, data));
+  ASSERT_TRUE(writeSync(empty, ""));
+  EXPECT_TRUE(readFile(path).value_or("") == data);
+  EXPECT_TRUE(readFile(path, 70000).value_or("") == data.substr(0, 70000));
+  EXPECT_EQ(readFile(path, 0).value_or("x"), "");
+  EXPECT_EQ(readFile(empty).value_or("x"), "");
+  // Proc files report a size of 0 and are read to their end all the same.
+  EXPECT_NE(readFile("/proc/self/status").value_or("").find("VmRSS"), std::string::npos);
+  EXPECT_EQ(readFile((dir / "missing").string()).error().code, "read_fail");
+}
+
 TEST(BatchedFlush, LeavesOutEveryFlushUntilItsEndThenFlushesOnce) {
   TestDir dir("batch");
   int flushes = 0;

@@ -1,13 +1,15 @@
 #include "platform/mail_file.h"
 
 #include <fmt/format.h>
-#include <openssl/sha.h>
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <set>
 
 #include "platform/base64.h"
 #include "platform/regex.h"
+#include "platform/sha1.h"
 #include "platform/text.h"
 
 namespace brinmar {
@@ -253,38 +255,55 @@ std::string crlfToLF(std::string_view s) {
 }
 
 std::string qpDecode(std::string_view in) {
+  // Written in place: the decoded text is never longer than the encoded.
+  constexpr auto kHexVal = [] {
+    std::array<int8_t, 256> t{};
+    t.fill(-1);
+    for (int c = 0; c < 10; ++c) t['0' + c] = int8_t(c);
+    for (int c = 0; c < 6; ++c) t['a' + c] = t['A' + c] = int8_t(10 + c);
+    return t;
+  }();
+  auto hex = [&](char c) { return kHexVal[static_cast<unsigned char>(c)]; };
   std::string out;
-  out.reserve(in.size());
-  size_t pos = 0;
-  while (pos < in.size()) {
-    const size_t nl = in.find('\n', pos);
-    const bool hasNL = nl != std::string_view::npos;
-    std::string_view line = in.substr(pos, (hasNL ? nl : in.size()) - pos);
-    pos = hasNL ? nl + 1 : in.size();
-    bool cr = !line.empty() && line.back() == '\r';
-    if (cr) line.remove_suffix(1);
-    while (!line.empty() && isLWSP(line.back())) line.remove_suffix(1);
-    bool soft = false;
-    for (size_t i = 0; i < line.size();) {
-      const size_t eq = std::min(line.find('=', i), line.size());
-      out.append(line.substr(i, eq - i));  // the run before the next escape at once
-      if (eq == line.size()) break;
-      if (eq + 1 == line.size()) {
-        soft = true;
-        break;
+  out.resize_and_overwrite(in.size(), [&](char* o, size_t) {
+    char* w = o;
+    const char* p = in.data();
+    const char* const end = p + in.size();
+    while (p < end) {
+      const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+      const char* le = nl ? nl : end;
+      const char* const next = nl ? nl + 1 : end;
+      const bool cr = le > p && le[-1] == '\r';
+      if (cr) --le;
+      while (le > p && isLWSP(le[-1])) --le;
+      bool soft = false;
+      for (const char* i = p; i < le;) {
+        if (*i != '=') {
+          *w++ = *i++;
+          continue;
+        }
+        if (i + 1 == le) {
+          soft = true;
+          break;
+        }
+        const int h = hex(i[1]);
+        const int l = i + 2 < le ? hex(i[2]) : -1;
+        if (h >= 0 && l >= 0) {
+          *w++ = char(h * 16 + l);
+          i += 3;
+        } else {
+          *w++ = '=';
+          ++i;
+        }
       }
-      const int h = hexValue(line[eq + 1]);
-      const int l = eq + 2 < line.size() ? hexValue(line[eq + 2]) : -1;
-      if (h >= 0 && l >= 0) {
-        out += char(h * 16 + l);
-        i = eq + 3;
-      } else {
-        out += '=';
-        i = eq + 1;
+      if (nl && !soft) {
+        if (cr) *w++ = '\r';
+        *w++ = '\n';
       }
+      p = next;
     }
-    if (hasNL && !soft) out += cr ? "\r\n" : "\n";
-  }
+    return size_t(w - o);
+  });
   return out;
 }
 
@@ -546,10 +565,13 @@ std::string insertHTMLBody(std::string_view htmlBody, std::string_view text) {
 }
 
 std::string shortHash(std::string_view s) {
-  unsigned char md[SHA_DIGEST_LENGTH];
-  SHA1(reinterpret_cast<const unsigned char*>(s.data()), s.size(), md);
-  std::string out;
-  for (int i = 0; i < 8; ++i) out += fmt::format("{:02x}", md[i]);
+  const Sha1Digest md = sha1(s);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 0; i < 8; ++i) {
+    out[2 * i] = kHex[md[i] >> 4];
+    out[2 * i + 1] = kHex[md[i] & 15];
+  }
   return out;
 }
 

@@ -1,11 +1,14 @@
 #include "platform/mime_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <optional>
 
 #include "platform/base64.h"
+#include "platform/charset_tables.h"
 #include "platform/text.h"
 
 namespace brinmar {
@@ -117,10 +120,12 @@ const std::vector<Encoding>& encodings() {
 struct ByteTable {
   std::array<std::string, 256> utf8;
   bool ascii = true;
+  size_t longest = 0;  // bytes of the longest UTF-8 of one byte
 };
 
-// The table of a single-byte encoding, each byte read by the encoding's
-// converter once, on first use; null for other encodings.
+// The table of a single-byte encoding, made once, on first use, from the characters of
+// platform/charset_tables (or, for an encoding it lacks, each byte read by the encoding's
+// converter); null for other encodings.
 const ByteTable* byteTable(const Encoding& e) {
   constexpr size_t kMax = 64;
   static std::array<std::once_flag, kMax> once;
@@ -129,10 +134,22 @@ const ByteTable* byteTable(const Encoding& e) {
   if (at >= kMax || !singleByte(e.icu)) return nullptr;
   std::call_once(once[at], [&] {
     ByteTable t;
+    if (const char16_t* chars = singleByteChars(e.icu)) {
+      // From the table of ICU's characters: no converter is opened.
+      for (int b = 0; b < 256; ++b) {
+        std::string& u = t.utf8[size_t(b)];
+        appendRune(u, chars[b]);
+        t.ascii = t.ascii && (b >= 0x80 || u == std::string(1, char(b)));
+        t.longest = std::max(t.longest, u.size());
+      }
+      tables[at] = std::move(t);
+      return;
+    }
     for (int b = 0; b < 256; ++b) {
       auto u = toUTF8(std::string(1, char(b)), e.icu);
       if (!u) return;  // read whole through the converter instead
       t.ascii = t.ascii && (b >= 0x80 || *u == std::string(1, char(b)));
+      t.longest = std::max(t.longest, u->size());
       t.utf8[size_t(b)] = std::move(*u);
     }
     tables[at] = std::move(t);
@@ -536,24 +553,28 @@ size_t readBase64(std::string_view in, Put put) {
 }  // namespace
 
 std::string base64Lenient(std::string_view in) {
+  // Written in place: 4 characters of the input never give more than 3 bytes.
   std::string out;
-  out.reserve(in.size() / 4 * 3);
-  uint32_t acc = 0;
-  const size_t n = readBase64(in, [&](int8_t v, size_t at) {
-    acc = acc << 6 | uint32_t(v);
-    if (at % 4 == 3) {
-      out += char(acc >> 16);
-      out += char(acc >> 8);
-      out += char(acc);
-      acc = 0;
+  out.resize_and_overwrite(in.size() / 4 * 3 + 3, [&](char* o, size_t) {
+    char* w = o;
+    uint32_t acc = 0;
+    const size_t n = readBase64(in, [&](int8_t v, size_t at) {
+      acc = acc << 6 | uint32_t(v);
+      if (at % 4 == 3) {
+        *w++ = char(acc >> 16);
+        *w++ = char(acc >> 8);
+        *w++ = char(acc);
+        acc = 0;
+      }
+    });
+    if (n % 4 == 2) {
+      *w++ = char(acc >> 4);
+    } else if (n % 4 == 3) {
+      *w++ = char(acc >> 10);
+      *w++ = char(acc >> 2);
     }
+    return size_t(w - o);
   });
-  if (n % 4 == 2) {
-    out += char(acc >> 4);
-  } else if (n % 4 == 3) {
-    out += char(acc >> 10);
-    out += char(acc >> 2);
-  }
   return out;
 }
 
@@ -575,17 +596,22 @@ std::string charsetReader(std::string_view bytes, std::string_view charset) {
   if (!e) return std::string(bytes);
   if (std::string_view(e->icu) == "replacement") return bytes.empty() ? "" : "\xEF\xBF\xBD";
   if (const ByteTable* t = byteTable(*e)) {
+    // Written in place into room for the longest character of every byte, then cut.
     std::string out;
-    out.reserve(bytes.size() + bytes.size() / 2);
-    size_t from = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      const auto c = static_cast<unsigned char>(bytes[i]);
-      if (c < 0x80 && t->ascii) continue;
-      out.append(bytes.substr(from, i - from));  // ASCII runs at once
-      out.append(t->utf8[c]);
-      from = i + 1;
-    }
-    out.append(bytes.substr(from));
+    out.resize_and_overwrite(bytes.size() * std::max<size_t>(t->longest, 1), [&](char* o, size_t) {
+      char* w = o;
+      for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80 && t->ascii) {
+          *w++ = c;
+          continue;
+        }
+        const std::string& u = t->utf8[b];
+        std::memcpy(w, u.data(), u.size());
+        w += u.size();
+      }
+      return size_t(w - o);
+    });
     return out;
   }
   auto out = toUTF8(bytes, e->icu);

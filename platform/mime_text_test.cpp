@@ -4,9 +4,11 @@
 
 #include <map>
 
+#include "platform/charset_tables.h"
 #include "platform/json.h"
 #include "platform/mail_file.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace brinmar {
 namespace {
@@ -58,6 +60,52 @@ print(json.dumps(out))
     ++decoded;
   }
   EXPECT_GT(decoded, 50);
+}
+
+TEST(CharsetReader, SingleByteTextKeepsItsAsciiAndLineEnds) {
+  // windows-1251 and KOI8-R "Счёт" between ASCII, a long run over any small buffer.
+  const std::string cp1251 = "No \xD1\xF7\xB8\xF2\r\n", koi8 = "No \xF3\xDE\xA3\xD4\r\n";
+  const std::string want = "No \u0421\u0447\u0451\u0442\r\n";
+  EXPECT_EQ(charsetReader(cp1251, "windows-1251"), want);
+  EXPECT_EQ(charsetReader(koi8, " KOI8-R "), want);
+  std::string many, manyWant;
+  for (int i = 0; i < 5000; ++i) many += cp1251, manyWant += want;
+  EXPECT_EQ(charsetReader(many, "cp1251"), manyWant);
+  EXPECT_EQ(charsetReader("", "windows-1251"), "");
+}
+
+TEST(CharsetTables, EveryByteAsIcuReadsIt) {
+  for (const char* name : kSingleByteNames) {
+    const char16_t* chars = singleByteChars(name);
+    ASSERT_NE(chars, nullptr) << name;
+    for (int b = 0; b < 256; ++b) {
+      std::string mine;
+      appendRune(mine, chars[b]);
+      EXPECT_EQ(mine, toUTF8(std::string(1, char(b)), name).value_or("?")) << name << " " << b;
+    }
+  }
+  EXPECT_EQ(singleByteChars("UTF-8"), nullptr);
+}
+
+TEST(QpDecode, EscapesSoftBreaksAndTrailingBlanks) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"=D0=A1=d1=87\r\n", "\xD0\xA1\xD1\x87\r\n"},  // either case of hex, CR LF kept
+      {"soft=\r\nbreak=\nend", "softbreakend"},
+      {"blanks  \t\nkept =20\n", "blanks\nkept  \n"},  // trailing blanks go, encoded ones stay
+      {"bad=G1 =4", "bad=G1 =4"},                          // no escape: the sign stays
+      {"==41=", "=A"},                                      // a last '=' is a soft break
+      {"no line end", "no line end"},
+      {"\n\n", "\n\n"},
+      {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(qpDecode(in), want) << in;
+}
+
+TEST(ShortHash, FirstEightBytesOfTheSha1InHex) {
+  EXPECT_EQ(shortHash(""), "da39a3ee5e6b4b0d");
+  EXPECT_EQ(shortHash("abc"), "a9993e364706816a");
+  EXPECT_EQ(shortHash("The quick brown fox jumps over the lazy dog"), "2fd4e1c67a2d28fc");
+  EXPECT_EQ(shortHash(std::string(1000000, 'a')), "34aa973cd4c4daa4");
 }
 
 TEST(SplitAddrs, FirstSpellingOfEachAddress) {

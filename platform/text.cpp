@@ -183,6 +183,16 @@ void appendRune(std::string& out, char32_t c) {
 
 bool validUTF8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < s.size() &&
+        (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+      i += 2;
+      continue;
+    }
     const size_t at = i;
     const char32_t c = nextRune(s, i);
     // A real U+FFFD in the text is three bytes; an invalid byte advances by one.

@@ -56,7 +56,9 @@ std::string unescapeEntities(std::string_view s) {
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '&') {
-      out += s[i];
+      const size_t next = std::min(s.find('&', i), s.size());  // the run up to it at once
+      out.append(s.substr(i, next - i));
+      i = next - 1;
       continue;
     }
     size_t j = i + 1;
@@ -146,7 +148,9 @@ std::string breaksToLines(std::string_view s) {
   NextFinder gt(s, {">"});
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '<') {
-      out += s[i];
+      const size_t next = std::min(s.find('<', i), s.size());
+      out.append(s.substr(i, next - i));
+      i = next - 1;
       continue;
     }
     size_t j = i + 1;
@@ -177,7 +181,9 @@ std::string stripTags(std::string_view s) {
   NextFinder closer(lower, {"</script>", "</style>", "</head>"});
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '<') {
-      out += s[i];
+      const size_t next = std::min(s.find('<', i), s.size());
+      out.append(s.substr(i, next - i));
+      i = next - 1;
       continue;
     }
     size_t openLen = 0;
@@ -211,8 +217,15 @@ std::string bodyPrefix(std::string_view s) {
   size_t i = 0;
   bool valid = true;
   for (size_t k = 0; k < kBodyRunes && i < s.size(); ++k) {
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
       ++i;
+      continue;
+    }
+    // Two-byte characters (Cyrillic, accented Latin) checked here, the rest by nextRune.
+    if (c >= 0xC2 && c <= 0xDF && i + 1 < s.size() &&
+        (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+      i += 2;
       continue;
     }
     const size_t at = i;
@@ -513,8 +526,9 @@ Result<MailItem> ParseEMLSized(std::string_view bytes, std::vector<int64_t>* att
   m.size = int64_t(bytes.size());
 
   for (std::string* s : {&m.subject, &m.senderName, &m.senderAddr, &m.to, &m.cc, &m.messageId})
-    *s = fixUTF8(*s);
-  for (std::string& a : m.attach) a = fixUTF8(a);
+    if (!validUTF8(*s)) *s = fixUTF8(*s);
+  for (std::string& a : m.attach)
+    if (!validUTF8(a)) a = fixUTF8(a);
   return m;
 }
 
