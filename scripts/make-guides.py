@@ -3,8 +3,11 @@
 
 Each guide is HTML printed to PDF by Debian's chromium (fonts subset and embedded), one page per
 section. Run it after changing a text or the version below and commit what it writes.
+With --check it writes nothing and fails when the committed guides differ from what the texts
+make now: each PDF's text and page count, and guides.json but for the PDFs' sizes (the printer
+stamps each PDF with its time, so the bytes differ from run to run).
 """
-import html, json, os, subprocess, tempfile
+import html, json, os, subprocess, sys, tempfile
 
 VERSION = "1.6"
 DATE = "2026-12-27"
@@ -179,23 +182,56 @@ def pages_of(path):
     return int(next(l.split()[-1] for l in info.splitlines() if l.startswith("Pages:")))
 
 
-def main():
-    os.makedirs(OUT, exist_ok=True)
+def pdf_text(path):
+    return subprocess.run(["pdftotext", "-layout", path, "-"], check=True, capture_output=True,
+                          text=True).stdout
+
+
+def check():
+    with tempfile.TemporaryDirectory() as tmp:
+        made = make(tmp)
+        bad = []
+        with open(os.path.join(OUT, "guides.json"), encoding="utf-8") as f:
+            kept = json.load(f)
+        strip = lambda g: {**g, "items": [{k: v for k, v in it.items() if k != "size"} for it in g["items"]]}
+        if strip(kept) != strip(made):
+            bad.append("guides.json")
+        for it in made["items"]:
+            old = os.path.join(OUT, it["file"])
+            if not os.path.exists(old) or pdf_text(old) != pdf_text(os.path.join(tmp, it["file"])):
+                bad.append(it["file"])
+    if bad:
+        print("make-guides: stale, run scripts/make-guides.py and commit: " + ", ".join(bad),
+              file=sys.stderr)
+        return 1
+    print("make-guides: the guides are what their texts make")
+    return 0
+
+
+def make(out_dir):
+    os.makedirs(out_dir, exist_ok=True)
     items = []
-    for gid, make, name in (("manual", manual, "brinmar-guide"), ("quick", quick, "brinmar-quickstart")):
+    for gid, pages_for, name in (("manual", manual, "brinmar-guide"), ("quick", quick, "brinmar-quickstart")):
         for lang in ("en", "ru"):
             file = f"{name}-{lang}.pdf"
-            path = os.path.join(OUT, file)
-            render(make(lang), lang, LABELS[lang][gid], path)
+            path = os.path.join(out_dir, file)
+            render(pages_for(lang), lang, LABELS[lang][gid], path)
             items.append({"id": gid, "lang": lang, "file": file, "title": LABELS[lang][gid],
                           "pages": pages_of(path), "size": os.path.getsize(path)})
-    with open(os.path.join(OUT, "guides.json"), "w", encoding="utf-8") as f:
-        json.dump({"version": VERSION, "date": DATE, "online": ONLINE, "items": items}, f,
-                  ensure_ascii=False, indent=2)
+    guides = {"version": VERSION, "date": DATE, "online": ONLINE, "items": items}
+    with open(os.path.join(out_dir, "guides.json"), "w", encoding="utf-8") as f:
+        json.dump(guides, f, ensure_ascii=False, indent=2)
         f.write("\n")
-    for it in items:
+    return guides
+
+
+def main():
+    if sys.argv[1:] == ["--check"]:
+        return check()
+    for it in make(OUT)["items"]:
         print(it["file"], it["pages"], it["size"])
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

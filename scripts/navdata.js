@@ -7,7 +7,9 @@
 //                                           the overview coast, navland.js and the 10-degree tiles
 //                                           (OpenStreetMap land polygons), all inline
 // "node scripts/navdata.js" builds all; "node scripts/navdata.js page" only re-packs the page
-// from brinmar-mail/navigator/planner.html, keeping the tiles already in the packed page.
+// from brinmar-mail/navigator/planner.html, keeping the tiles already in the packed page;
+// "node scripts/navdata.js page --check" writes nothing and fails when the packed page differs
+// from what its sources make now.
 // The source data are npm packages installed (pinned) into build/navdata.
 'use strict';
 const fs = require('fs');
@@ -270,7 +272,8 @@ const CORE = ['bxnav.js', 'bxzones.js', 'bxevents.js', 'bxdepth.js', 'bxform.js'
   'bxnotes.js', 'bxprint.js'];
 const PAGE = ['bxpage.js', 'bxpage-map.js', 'bxpage-table.js', 'bxpage-files.js', 'bxpage-main.js'];
 
-function packPage(land) {
+// The planner page's text from its sources and the given tiles.
+function pageText(land) {
   const tpl = fs.readFileSync(TEMPLATE, 'utf8');
   const nav = path.dirname(TEMPLATE);
   const lib = inlineJs(path.join(WEB, 'navland.js'));
@@ -295,6 +298,11 @@ function packPage(land) {
     .replace('<!--DATA-->', () => assign('BX_NET', net) + '\n' + assign('BX_OVERVIEW', over))
     .replace('<!--CORE-->', () => own(CORE))
     .replace('<!--PAGE-->', () => own(PAGE));
+  return html;
+}
+
+function packPage(land) {
+  const html = pageText(land);
   fs.mkdirSync(path.dirname(PAGE_GZ), {recursive: true});
   fs.writeFileSync(PAGE_GZ, zlib.gzipSync(Buffer.from(html), {level: 9}));
   console.log(`page: ${html.length} bytes, ${fs.statSync(PAGE_GZ).size} packed`);
@@ -306,7 +314,17 @@ function main() {
     const old = zlib.gunzipSync(fs.readFileSync(PAGE_GZ)).toString('utf8');
     const land = {index: jsAssign(old, 'BX_LAND10_INDEX'), data: jsAssign(old, 'BX_LAND10_DATA')};
     if (!land.index || !land.data) throw new Error('the packed page has no tiles: run without "page"');
-    return packPage(land);
+    if (process.argv[3] !== '--check') return packPage(land);
+    const now = pageText(land);
+    if (now === old) return console.log('page: the packed page is what its sources make');
+    let at = 0;
+    while (at < now.length && now[at] === old[at]) ++at;
+    const mark = old.lastIndexOf('<script data-bx="', at);
+    const name = mark >= 0 ? old.slice(mark + 17, old.indexOf('"', mark + 17)) : 'the page';
+    console.error(`page: ${path.relative(ROOT, PAGE_GZ)} is stale from ${name} on (character ${at}): ` +
+      'run "node scripts/navdata.js page" and commit it');
+    process.exitCode = 1;
+    return;
   }
   const req = deps();
   fs.writeFileSync(path.join(WEB, 'navmap-land.json'), buildOverview(req));
