@@ -183,8 +183,9 @@ Result<int> addMailFiles(App& a, const std::vector<MailItem>& items) {
     a.files.push_back(m);
     ++added;
   }
-  if (added > 0)
-    if (auto st = a.save("files.json"); !st) return std::unexpected(st.error());
+  if (added == 0) return 0;
+  a.mailChanged();
+  if (auto st = a.save("files.json"); !st) return std::unexpected(st.error());
   return added;
 }
 
@@ -195,6 +196,7 @@ Status removeMailFiles(App& a, std::string_view remove) {
   } else {
     std::erase_if(a.files, [&](const MailItem& m) { return m.id == remove; });
   }
+  a.mailChanged();
   return a.save("files.json");
 }
 

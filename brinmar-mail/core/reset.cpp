@@ -18,6 +18,7 @@ void resetAll(App& a) {
   a.certs.clear();
   a.crew.clear();
   a.files.clear();
+  a.mailChanged();
   a.tasks = {};
   a.rem = {};
   for (const Source& src : a.sources) removeData(srcDataName(src.id));

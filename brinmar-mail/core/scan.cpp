@@ -164,6 +164,7 @@ Status scan(App& a) {
     }
     a.cache.inbox = std::move(inbox);
     a.cache.sent = std::move(sent);
+    a.mailChanged();
     a.cache.at = now();
     a.cache.err.reset();
     a.cache.gen++;

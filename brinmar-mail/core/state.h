@@ -63,6 +63,9 @@ struct App {
   std::unique_ptr<navData> nav;  // built by navd
   AutoData autoData;       // `auto` of the data model; loaded by its owner
   int64_t profileGen = 0;  // raised at each save of profile.json
+  // Raised by mailChanged at each change of cache.inbox or files: the task list reads its
+  // kept rows again only after it rose.
+  uint64_t mailGen = 0;
   std::string lastFeed;    // the bytes of docsfeed.json last written or found on disk
 
   App() = default;
@@ -75,6 +78,10 @@ struct App {
   // file, writeDocsFeed. The three ship-folder files take the folder-state lock, which
   // comes before mu: holding mu, write them through the folder state (fsave) instead.
   [[nodiscard]] Status save(std::string_view name);
+
+  // Every change of cache.inbox or files (a mail added, edited in place, moved or removed, or a
+  // list replaced) calls this. The caller holds mu.
+  void mailChanged() { ++mailGen; }
 
   // The bridge for the profile's outlookMode: kept while the mode is unchanged,
   // else made anew with makeBridge. Takes mu: the caller must not hold it.

@@ -348,9 +348,17 @@ bool TaskMemo::Applied::operator==(const Applied& o) const {
          callId == o.callId && state == o.state && same(until, o.until) && answered == o.answered;
 }
 
-std::vector<TaskMemo::Slot*> TaskMemo::slots(const std::vector<const MailItem*>& mails) {
-  const uint64_t round = ++round_;
+std::vector<TaskMemo::Slot*> TaskMemo::slots(const std::vector<const MailItem*>& mails,
+                                             uint64_t gen) {
   const size_t n = mails.size();
+  if (gen_ == gen && n == last_.size() &&
+      std::ranges::equal(mails, last_, {}, {}, [](const auto& e) { return e.first; })) {
+    std::vector<Slot*> out(n);
+    for (size_t i = 0; i < n; ++i) out[i] = &last_[i].second->second.slot;
+    return out;
+  }
+  gen_ = gen;
+  const uint64_t round = ++round_;
   std::vector<uint64_t> prints(n);
   eachIndex(
       n, [&](size_t i) { prints[i] = mailPrint(*mails[i]); }, 256);
@@ -425,7 +433,7 @@ TaskRows taskRows(App& a) {
   mails.reserve(a.cache.inbox.size() + a.files.size());
   for (const auto* list : {&a.cache.inbox, &a.files})
     for (const MailItem& m : *list) mails.push_back(&m);
-  const std::vector<TaskMemo::Slot*> slots = a.taskMemo.slots(mails);
+  const std::vector<TaskMemo::Slot*> slots = a.taskMemo.slots(mails, a.mailGen);
   // Prints of what a mail's port-call and priority readings depend on besides its own bytes.
   uint64_t relatedFor = 0;
   if (call) {

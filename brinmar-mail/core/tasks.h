@@ -214,8 +214,8 @@ void admitReminder(std::vector<Reminder>& out, Reminder r,
 std::optional<int> certStage(const std::vector<int>& warnDays, int daysLeft);
 
 // Each mail's TaskBase, kept by the mail's id while the bytes it was made of are the same
-// (a 64-bit print of them is compared at every look-up), and the mail's last task row with what
-// it was applied to. Guarded by App::mu.
+// (a 64-bit print of them is compared after the mail lists changed), and the mail's last task
+// row with what it was applied to. Guarded by App::mu.
 class TaskMemo {
  public:
   // What a row was made of besides the base: the list's zone and ETA, the mail's flags, the port
@@ -244,8 +244,10 @@ class TaskMemo {
   };
   // The slots of `mails`, in order: kept bases reused, the others made (on several threads when
   // there are many) and kept. Slots of mails not among `mails` are dropped, so the memo holds no
-  // more than the last list. The pointers stay valid until the next call.
-  std::vector<Slot*> slots(const std::vector<const MailItem*>& mails);
+  // more than the last list. The pointers stay valid until the next call. `gen` is App::mailGen:
+  // while it and the mails' places are those of the last call, the last slots are given again
+  // and no mail is printed.
+  std::vector<Slot*> slots(const std::vector<const MailItem*>& mails, uint64_t gen);
   // The kept base of `m`, or null when none is kept for its bytes.
   const TaskBase* find(const MailItem& m) const;
   // Whether `m` is bulk: the last `slots` call's reading when `m` is the very mail it listed
@@ -266,6 +268,7 @@ class TaskMemo {
   };
   std::unordered_map<std::string, Entry> byId_;
   uint64_t round_ = 0;
+  std::optional<uint64_t> gen_;  // the mailGen of the last call
   // The last call's mails in order and their entries: a mail met again at its place is found
   // without a look-up by id.
   std::vector<std::pair<const MailItem*, std::pair<const std::string, Entry>*>> last_;

@@ -5,10 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <random>
 
 #include "core/clock.h"
+#include "core/exchange.h"
 #include "core/portcalls.h"
+#include "core/reset.h"
+#include "core/scan.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "mailwork/deadline.h"
@@ -664,6 +670,7 @@ TEST_F(TaskRoutesTest, MemoAnswersAsEveryMailReadAnew) {
   a->files[2].noBody = true;
   a->files[3].store = "Archive";
   a->files[4].source = "file";
+  a->mailChanged();
   same("flags and places");
 
   // A mail's bytes changed under the same id, a mail gone, the same id in both lists.
@@ -671,17 +678,21 @@ TEST_F(TaskRoutesTest, MemoAnswersAsEveryMailReadAnew) {
   a->cache.inbox[4].subject = "Automatic reply: away";
   a->cache.inbox[5].received = a->cache.inbox[5].received.in(600);
   a->files[0].senderAddr = "noreply@x.example";
+  a->mailChanged();
   same("bytes changed");
   a->cache.inbox.erase(a->cache.inbox.begin() + 10, a->cache.inbox.begin() + 60);
   a->files.pop_back();
+  a->mailChanged();
   same("mail removed");
   a->files[1].id = a->cache.inbox[0].id;
   a->files[2].id = a->cache.inbox[0].id;
+  a->mailChanged();
   const Json direct = directList(*a);
   EXPECT_EQ(Json(taskList(*a)).dump(), direct.dump());
   EXPECT_EQ(rowsText(taskRows(*a)), jsonText(direct));
   a->cache.inbox.clear();
   a->files.clear();
+  a->mailChanged();
   same("empty");
 }
 
@@ -697,14 +708,16 @@ TEST_F(TaskRoutesTest, KeptListFollowsEachMailChange) {
                      .received = at("2026-03-10T09:00:00Z"),
                      .body = "Please send the crew list by 11 March 1200.",
                      .messageId = "<new1@x>"};
-  // Each change made after the one before; the list is read twice after each (kept, then
-  // from what it kept) and must be the full rebuild's both times.
+  // Each change made after the one before (a change of the mail lists raises the mail counter,
+  // as every path of the program does); the list is read twice after each (kept, then from what
+  // it kept) and must be the full rebuild's both times.
   struct Case {
     const char* name;
     std::function<void(App&)> change;
+    bool mail = true;
   };
   const Case cases[] = {
-      {"nothing changed", [](App&) {}},
+      {"nothing changed", [](App&) {}, false},
       {"a mail imported", [&](App& x) { x.files.push_back(ask); }},
       {"a mail at the inbox's head", [&](App& x) {
          MailItem m = ask;
@@ -723,29 +736,138 @@ TEST_F(TaskRoutesTest, KeptListFollowsEachMailChange) {
       {"a mail removed", [](App& x) { x.cache.inbox.erase(x.cache.inbox.begin() + 3); }},
       {"sender made priority", [](App& x) {
          x.profile.prioritySenders = std::vector<std::string>{"agent.example"};
-       }},
+       }, false},
       {"agent's address changed", [](App& x) {
          x.profile.groups[0].emails = {"ops@owner.example"};
-       }},
-      {"port renamed", [](App& x) { x.ports[0].port = "Riga"; }},
+       }, false},
+      {"port renamed", [](App& x) { x.ports[0].port = "Riga"; }, false},
       {"task done", [](App& x) {
          x.tasks[taskList(x).front().key] = TaskState{.state = "done", .via = "draft"};
-       }},
+       }, false},
       {"task snoozed", [](App& x) {
          x.tasks[taskList(x).front().key] =
              TaskState{.state = "snoozed", .until = at("2026-03-10T18:00:00Z")};
-       }},
-      {"snooze ran out", [](App&) { setClock(at("2026-03-10T19:00:00Z")); }},
+       }, false},
+      {"snooze ran out", [](App&) { setClock(at("2026-03-10T19:00:00Z")); }, false},
       {"files emptied", [](App& x) { x.files.clear(); }},
   };
   std::lock_guard lock(a->mu);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.change(*a);
+    if (c.mail) a->mailChanged();
     const std::string direct = jsonText(Json(directList(*a)));
     EXPECT_EQ(rowsText(taskRows(*a)), direct);
     EXPECT_EQ(rowsText(taskRows(*a)), direct);
   }
+}
+
+// A mailbox the test edits as the user would in the mail program; a scan reads its inbox.
+class EditedMailbox : public Bridge {
+ public:
+  Result<DraftResult> CreateDraft(const Draft&) override { return fail("unused"); }
+  DiagStep Diag(std::string_view) override { return {}; }
+  std::vector<std::string> DiagSteps() override { return {}; }
+  Result<brinmar::Health> Health(int) override { return fail("unused"); }
+  std::string Name() override { return "edited"; }
+  brinmar::Status Open(std::string_view, std::string_view) override { return {}; }
+  Result<DraftResult> ReplyAll(std::string_view, std::string_view, std::string_view) override {
+    return fail("unused");
+  }
+  Result<MailItem> Selected() override { return fail("unused"); }
+  MailStatus Status(bool) override { return {}; }
+  Result<std::vector<std::string>> StripAttachments(std::string_view, std::string_view,
+                                                    std::string_view) override {
+    return fail("unused");
+  }
+  Result<std::vector<MailItem>> Recent(std::string_view folder, int, int, bool) override {
+    std::lock_guard lock(mu);
+    return folder == "inbox" ? inbox : std::vector<MailItem>{};
+  }
+  std::mutex mu;
+  std::vector<MailItem> inbox;  // guarded by mu
+};
+
+class MailPathsTest : public TaskRoutesTest {
+ protected:
+  void SetUp() override {
+    TaskRoutesTest::SetUp();
+    box->inbox = generatedMail(30, 31, "o");
+    a->bridge = box;
+    a->bmode = a->profile.outlookMode;
+  }
+  void TearDown() override {
+    joinScanTasks();
+    TaskRoutesTest::TearDown();
+  }
+  std::shared_ptr<EditedMailbox> box = std::make_shared<EditedMailbox>();
+};
+
+// Every path that changes the mail lists raises the mail counter, which the kept task list
+// checks instead of reading each mail again; the list after each is the full rebuild's.
+TEST_F(MailPathsTest, EachMailChangeRaisesTheMailCounter) {
+  const std::vector<MailItem> mails = generatedMail(40, 21, "f");
+  struct Case {
+    const char* name;
+    std::function<void()> change;  // called without a->mu
+  };
+  const auto inMailbox = [this](std::function<void(std::vector<MailItem>&)> edit) {
+    return [this, edit] {
+      {
+        std::lock_guard lock(box->mu);
+        edit(box->inbox);
+      }
+      ASSERT_TRUE(scan(*a));
+    };
+  };
+  const auto locked = [this](std::function<void(App&)> f) {
+    return [this, f] {
+      std::lock_guard lock(a->mu);
+      f(*a);
+    };
+  };
+  const Case cases[] = {
+      {"the first scan", [this] { ASSERT_TRUE(scan(*a)); }},
+      {"mail files imported", locked([&](App& x) { ASSERT_EQ(addMailFiles(x, mails), 40); })},
+      {"a mail arrives", inMailbox([](std::vector<MailItem>& in) {
+         in.insert(in.begin(), MailItem{.id = "o-new",
+                                        .subject = "Docs",
+                                        .senderAddr = "ops@agent.example",
+                                        .received = at("2026-03-10T11:00:00Z"),
+                                        .body = "Please send the documents by 1600 hrs.",
+                                        .messageId = "<new@x>"});
+       })},
+      {"a mail flagged", inMailbox([](std::vector<MailItem>& in) {
+         in[1].unread = !in[1].unread;
+         in[1].importance = 2;
+       })},
+      {"a mail edited, same length", inMailbox([](std::vector<MailItem>& in) {
+         in[0].body.replace(in[0].body.find("1600"), 4, "1700");
+       })},
+      {"a mail moved to another store",
+       inMailbox([](std::vector<MailItem>& in) { in[2].store = "Archive"; })},
+      {"a mail deleted", inMailbox([](std::vector<MailItem>& in) { in.erase(in.begin() + 3); })},
+      {"a mail file removed", locked([&](App& x) { ASSERT_TRUE(removeMailFiles(x, "f3")); })},
+      {"every mail file removed", locked([](App& x) { ASSERT_TRUE(removeMailFiles(x, "*")); })},
+      {"mail files imported again", locked([&](App& x) { ASSERT_TRUE(addMailFiles(x, mails)); })},
+      {"all data reset", locked([](App& x) { resetAll(x); })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint64_t gen = 0;
+    {
+      std::lock_guard lock(a->mu);
+      (void)taskRows(*a);  // kept before the change
+      gen = a->mailGen;
+    }
+    c.change();
+    std::lock_guard lock(a->mu);
+    EXPECT_GT(a->mailGen, gen);
+    EXPECT_EQ(rowsText(taskRows(*a)), jsonText(Json(directList(*a))));
+  }
+  std::lock_guard lock(a->mu);
+  EXPECT_TRUE(a->files.empty());
+  EXPECT_EQ(a->cache.inbox.size(), 30u);
 }
 
 TEST(Tasks, SubjectReadUpToItsFirstThousandCharacters) {

@@ -109,6 +109,7 @@ void handoverRoutes(server& s, const ApiRoute& apiRoute) {
       empty.scanStart = s.a.cache.scanStart;
       empty.gen = s.a.cache.gen;
       s.a.cache = std::move(empty);
+      s.a.mailChanged();
     }
     // The folder-state lock comes before mu: the demo folder is registered after it.
     if (m.seed) registerDemoFolder(now());

@@ -1,8 +1,10 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -56,12 +58,11 @@ Json listOf(const auto& items) {
   return j;
 }
 
-// The tasks reply: {"tasks":[…]} and then the members of `rest`, the rows' kept texts written
-// as they are (as jsonText of the whole would write them).
-Result<std::string> tasksText(const TaskRows& tasks, const Json& rest) {
-  const Result<std::string> tail = replyText(rest);
-  if (!tail) return tail;
-  size_t size = tail->size() + 16;
+// The tasks reply and its newline: {"tasks":[…]} and then the members of the object `tail`
+// (the text of the reply's other members), the rows' kept texts written as they are (as jsonText
+// of the whole would write them).
+std::string tasksText(const TaskRows& tasks, std::string_view tail) {
+  size_t size = tail.size() + 16;
   for (const auto& row : tasks) size += row->text.size() + 1;
   std::string out;
   out.reserve(size);
@@ -71,14 +72,38 @@ Result<std::string> tasksText(const TaskRows& tasks, const Json& rest) {
     out += tasks[i]->text;
   }
   out += ']';
-  if (tail->size() > 2) {
+  if (tail.size() > 2) {
     out += ',';
-    out.append(*tail, 1);
+    out.append(tail, 1);
   } else {
     out += '}';
   }
+  out += '\n';
   return out;
 }
+
+// jsonOutText's reply of a kept text (`text` ends in its newline), sent from the kept bytes
+// themselves: a large reply served again is not copied.
+void jsonOutKept(httplib::Response& res, std::shared_ptr<const std::string> text) {
+  res.status = 200;
+  putHeader(res, "Cache-Control", "no-store");
+  res.headers.erase("Content-Type");
+  res.body.clear();
+  const size_t size = text->size();
+  res.set_content_provider(size, "application/json; charset=utf-8",
+                           [text = std::move(text)](size_t off, size_t n, httplib::DataSink& sink) {
+                             return sink.write(text->data() + off, n);
+                           });
+}
+
+// The last tasks reply and what it was written of. Rows are never changed once made, so the
+// same rows (the same objects in the same order) and the same other members give the same text.
+struct KeptTasks {
+  std::mutex mu;  // a leaf
+  TaskRows rows;
+  std::string tail;
+  std::shared_ptr<const std::string> text;
+};
 
 struct LangBody {
   std::string lang;
@@ -279,6 +304,7 @@ void stateRoutes(server& s, const ApiRoute& apiRoute) {
         seeded = true;
       }
       s.a.cache = MailCache{};
+      s.a.mailChanged();
     }
     // The folder-state lock comes before mu: the demo folder is registered after it.
     if (seeded) registerDemoFolder(now());
@@ -320,7 +346,8 @@ void stateRoutes(server& s, const ApiRoute& apiRoute) {
     jsonOutText(res, *text);
   });
 
-  apiRoute("/api/tasks", [&s](const httplib::Request& req, httplib::Response& res) {
+  auto keptTasks = std::make_shared<KeptTasks>();
+  apiRoute("/api/tasks", [&s, keptTasks](const httplib::Request& req, httplib::Response& res) {
     if (req.method == "POST") {
       TaskAction r;
       if (auto st = readJSON(req, r); !st || r.key.empty())
@@ -346,7 +373,25 @@ void stateRoutes(server& s, const ApiRoute& apiRoute) {
       rest["files"] = s.a.files.size();
       rest["days"] = s.a.profile.scanDays;
     }
-    jsonOutText(res, tasksText(tasks, rest));
+    const Result<std::string> tail = replyText(rest);
+    if (!tail) return errOut(res, tail.error());
+    std::shared_ptr<const std::string> text;
+    {
+      std::lock_guard lock(keptTasks->mu);
+      if (keptTasks->text && keptTasks->rows == tasks && keptTasks->tail == *tail)
+        text = keptTasks->text;
+    }
+    if (!text) {
+      text = std::make_shared<const std::string>(tasksText(tasks, *tail));
+      std::lock_guard lock(keptTasks->mu);
+      keptTasks->rows = std::move(tasks);
+      keptTasks->tail = *tail;
+      keptTasks->text = text;
+    }
+    // A POST's reply is held in the body: the server closes the connection after such a reply
+    // when the request's body was not read to its end.
+    if (req.method == "POST") return jsonOutText(res, text->substr(0, text->size() - 1));
+    jsonOutKept(res, std::move(text));
   });
 }
 

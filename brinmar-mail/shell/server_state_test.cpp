@@ -194,5 +194,57 @@ TEST_F(StateRoute, ClockOfSampleMode) {
   resetProcessSettingsForTest();
 }
 
+// The routes that change the mail lists raise the mail counter, and the tasks reply after each
+// is the list a fresh memo builds, whatever was kept of the reply before.
+TEST_F(StateRoute, MailChangingRoutesRaiseTheMailCounter) {
+  seed();
+  applyCmdLine(CmdLine{.mock = true});
+  const auto rebuilt = [this] {
+    std::lock_guard lock(app->mu);
+    app->taskMemo = TaskMemo{};
+    return Json(taskList(*app));
+  };
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"clock moved", "/api/clock", R"({"now":"2026-03-10T13:00:00Z"})"},
+      {"clock moved and the demo seeded again", "/api/clock",
+       R"({"now":"2026-03-10T14:00:00Z","seed":true})"},
+      {"sample mailbox reset", "/api/mock/set", R"({"reset":true})"},
+      {"all data reset", "/api/mock/set", R"({"fresh":true})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard lock(app->mu);
+      app->files.push_back({.id = std::string("f-") + c.name,
+                            .subject = "Crew list",
+                            .senderAddr = "agent@port.example",
+                            .received = now(),
+                            .body = "Please send the crew list by 11 March 1200.",
+                            .source = "file"});
+      app->mailChanged();
+    }
+    const Json before = json("GET", "/api/tasks")["tasks"];
+    ASSERT_FALSE(before.empty());
+    uint64_t gen = 0;
+    {
+      std::lock_guard lock(app->mu);
+      gen = app->mailGen;
+    }
+    json("POST", c.path, c.body);
+    {
+      std::lock_guard lock(app->mu);
+      EXPECT_GT(app->mailGen, gen);
+    }
+    json("GET", "/api/scan");  // the emptied cache read again now, not during the next reply
+    EXPECT_EQ(json("GET", "/api/tasks")["tasks"], rebuilt());
+  }
+  resetProcessSettingsForTest();
+}
+
 }  // namespace
 }  // namespace brinmar
