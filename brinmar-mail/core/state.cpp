@@ -131,6 +131,8 @@ Status App::save(std::string_view name) {
   Status st;
   if (auto v = valueOf(*f, *this); !v) {
     st = std::unexpected(v.error());
+  } else if (ColdRecs* cold = engCold(*this, name); cold && *v) {
+    st = cold->save(name, std::move(**v), "");
   } else if (*v) {
     st = saveJSON(name, **v);
   }

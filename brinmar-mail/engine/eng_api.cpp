@@ -94,8 +94,9 @@ Result<Json> postTanks(App& a, TanksPost p) {
   return tanksReply(a);
 }
 
-Json roundsReply(const App& a, const std::optional<ListWindow>& w) {
+Result<Json> roundsReply(const App& a, const std::optional<ListWindow>& w) {
   const std::vector<SoundRound>& rounds = a.eng.Rounds;
+  const ColdRecs& cold = a.eng.RoundsCold;
   const auto summary = [](const SoundRound& r) {
     return Json{{"id", r.id},     {"when", r.when}, {"tz", r.tz},
                 {"date", r.date}, {"time", r.time}, {"place", r.place},
@@ -107,8 +108,26 @@ Json roundsReply(const App& a, const std::optional<ListWindow>& w) {
     const auto dateOf = [&](size_t i) -> std::string_view { return rounds[i].date; };
     for (size_t i : windowPositions(rounds.size(), true, *w, dateOf, &total))
       list.push_back(summary(rounds[i]));
+    // The rounds left in the file follow the held ones, in page order: only the part of them
+    // that the page reaches is read.
+    const std::vector<size_t> coldAt = cold.inDays(w->from, w->to);
+    const size_t need = w->limit ? w->offset + *w->limit : total + coldAt.size();
+    if (need > total) {
+      const size_t skip = w->offset > total ? w->offset - total : 0;
+      const size_t end = std::min(coldAt.size(), need - total);
+      if (skip < end) {
+        auto old = cold.read<SoundRound>(std::vector(coldAt.begin() + std::ptrdiff_t(skip),
+                                                     coldAt.begin() + std::ptrdiff_t(end)));
+        if (!old) return std::unexpected(old.error());
+        for (const SoundRound& r : *old) list.push_back(summary(r));
+      }
+    }
+    total += coldAt.size();
   } else {
     for (const SoundRound& r : rounds) list.push_back(summary(r));
+    auto old = cold.readAll<SoundRound>();
+    if (!old) return std::unexpected(old.error());
+    for (const SoundRound& r : *old) list.push_back(summary(r));
   }
   Json j = Json::object();
   j["rounds"] = std::move(list);
@@ -119,6 +138,17 @@ Json roundsReply(const App& a, const std::optional<ListWindow>& w) {
 }
 
 Result<Json> postRounds(App& a, RoundsPost p, const std::optional<ListWindow>& w) {
+  // A change that reaches the rounds left in the file, or their dates, takes them back in first,
+  // so that the order and the file stay as with every round held.
+  if (const ColdRecs& cold = a.eng.RoundsCold; !cold.empty()) {
+    const std::string& newestOld = cold.items().front().date;
+    // The newest round stays held: deleting the last held one takes the old ones in too.
+    bool reach = (!p.del.empty() && (cold.find(p.del) || a.eng.Rounds.size() <= 1)) ||
+                 (p.round && !p.round->id.empty() && cold.find(p.round->id)) ||
+                 (p.round && p.round->date <= newestOld);
+    if (reach)
+      if (auto st = warmRounds(a); !st) return std::unexpected(st.error());
+  }
   std::vector<SoundRound> before = a.eng.Rounds;
   if (p.round) {
     SoundRound& r = *p.round;
@@ -157,10 +187,9 @@ Result<Json> roundForEdit(const App& a, const std::string& id) {
   if (id.empty() || id == "new") {
     r = newRound(a);
   } else {
-    const auto it = std::find_if(a.eng.Rounds.begin(), a.eng.Rounds.end(),
-                                 [&](const SoundRound& x) { return x.id == id; });
-    if (it == a.eng.Rounds.end()) return fail("eng_gone");
-    r = *it;
+    auto found = roundById(a, id);
+    if (!found) return fail("eng_gone");
+    r = std::move(*found);
     for (const FuelTank& t : a.eng.Tanks) {
       const bool has = std::any_of(r.lines.begin(), r.lines.end(),
                                    [&](const SoundLine& l) { return l.tank == t.id; });
@@ -175,11 +204,14 @@ Result<Json> roundForEdit(const App& a, const std::string& id) {
 }
 
 Json robReply(const App& a, const std::string& id) {
+  // The latest round is always held.
+  std::optional<SoundRound> found;
   const SoundRound* r = nullptr;
   for (const SoundRound& x : a.eng.Rounds) {
     if (id.empty() ? (!r || x.when > r->when) : x.id == id) r = &x;
     if (!id.empty() && r) break;
   }
+  if (!r && !id.empty() && (found = roundById(a, id))) r = &*found;
   if (!r) return Json{{"round", nullptr}};
   Json rob = Json::object();
   for (const GradeTotal& t : r->totals) rob["rob_" + t.grade] = t.rob;
@@ -188,7 +220,7 @@ Json robReply(const App& a, const std::string& id) {
               {"totals", r->totals}};
 }
 
-Json bunkersReply(const App& a) {
+Result<Json> bunkersReply(const App& a) {
   std::vector<BunkerCheck> list = a.eng.Bunkers;
   for (BunkerCheck& c : list) c.calc = bunkerCalc(a, c);
   std::stable_sort(list.begin(), list.end(),
@@ -198,13 +230,17 @@ Json bunkersReply(const App& a) {
     if (r.type == "bunker")
       reports.push_back(Json{{"id", r.id}, {"when", r.when}, {"fields", r.fields}});
   Json rounds = Json::array();
-  for (const SoundRound& r : a.eng.Rounds)
-    rounds.push_back(Json{{"id", r.id},
-                          {"when", r.when},
-                          {"tz", r.tz},
-                          {"place", r.place},
-                          {"kind", r.kind},
-                          {"totals", r.totals}});
+  auto old = a.eng.RoundsCold.readAll<SoundRound>();
+  if (!old) return std::unexpected(old.error());
+  const std::vector<SoundRound>& older = *old;
+  for (const std::vector<SoundRound>* held : {&a.eng.Rounds, &older})
+    for (const SoundRound& r : *held)
+      rounds.push_back(Json{{"id", r.id},
+                            {"when", r.when},
+                            {"tz", r.tz},
+                            {"place", r.place},
+                            {"kind", r.kind},
+                            {"totals", r.totals}});
   return Json{{"list", list},
               {"reports", std::move(reports)},
               {"rounds", std::move(rounds)},

@@ -26,8 +26,9 @@ void from_json(const Json& j, TanksPost& p);
 [[nodiscard]] Result<Json> postTanks(App& a, TanksPost p);
 
 // {"rounds": summaries, "tanks", "bdn"}; with a window only its rounds and "total", the number
-// of rounds inside its days.
-Json roundsReply(const App& a, const std::optional<ListWindow>& w = {});
+// of rounds inside its days. Rounds left in soundings.json are read when the answer reaches
+// them ("read_fail" when they cannot be).
+[[nodiscard]] Result<Json> roundsReply(const App& a, const std::optional<ListWindow>& w = {});
 struct RoundsPost {
   std::optional<SoundRound> round;
   std::string del;
@@ -43,8 +44,9 @@ void from_json(const Json& j, RoundsPost& p);
 // A round's totals as a report's ROB fields; {"round": null} without one.
 Json robReply(const App& a, const std::string& id);
 
-// {"list", "reports", "rounds", "threshold"}.
-Json bunkersReply(const App& a);
+// {"list", "reports", "rounds", "threshold"}; "read_fail" when the rounds left in
+// soundings.json cannot be read.
+[[nodiscard]] Result<Json> bunkersReply(const App& a);
 struct BunkersPost {
   std::optional<BunkerCheck> check;
   std::string del;

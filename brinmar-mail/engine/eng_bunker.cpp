@@ -16,13 +16,6 @@
 namespace brinmar {
 namespace {
 
-const SoundRound* roundOf(const App& a, const std::string& id) {
-  if (id.empty()) return nullptr;
-  for (const SoundRound& r : a.eng.Rounds)
-    if (r.id == id) return &r;
-  return nullptr;
-}
-
 std::string orBlank(const std::string& s, std::string_view blank) {
   return s.empty() ? std::string(blank) : s;
 }
@@ -50,7 +43,7 @@ BunkerCalc bunkerCalc(const App& a, const BunkerCheck& c) {
   const auto addWarn = [&](const char* w) {
     if (std::find(f.warn.begin(), f.warn.end(), w) == f.warn.end()) f.warn.push_back(w);
   };
-  const SoundRound *before = roundOf(a, c.before), *after = roundOf(a, c.after);
+  const std::optional<SoundRound> before = roundById(a, c.before), after = roundById(a, c.after);
   if (before && after) {
     if (!(after->when > before->when)) addWarn("order");
     struct Seen {

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "platform/log.h"
 #include "reports/report.h"
 
 namespace brinmar {
@@ -225,9 +227,60 @@ void EngState::normalize() {
   for (FuelTank& t : Tanks) t.normalize();
 }
 
+namespace {
+
+// Leaves in the file the sorted tail of the rounds dated before `before`, each older than every
+// round before it, keeping the newest round held.
+void leaveOldRounds(EngState& e, std::string_view text, const std::string& before) {
+  std::vector<SoundRound>& r = e.Rounds;
+  const auto items = memberItems(text, "");
+  if (!items || items->size() != r.size() || r.size() < 2) return;
+  size_t k = r.size();
+  while (k > 1 && r[k - 1].date < before && (k == r.size() || !(r[k - 1].when < r[k].when))) --k;
+  if (k == r.size()) return;
+  Time least = r[0].when;
+  for (size_t i = 1; i < k; ++i)
+    if (r[i].when < least) least = r[i].when;
+  while (k < r.size() && !(r[k].when < least)) {
+    if (r[k].when < least) least = r[k].when;
+    ++k;
+  }
+  if (k == r.size()) return;
+  std::vector<std::string> dates, ids;
+  for (size_t i = k; i < r.size(); ++i) {
+    dates.push_back(r[i].date);
+    ids.push_back(r[i].id);
+  }
+  e.RoundsCold.keep("soundings.json", text, *items, k, false, std::move(dates), std::move(ids));
+  r.erase(r.begin() + std::ptrdiff_t(k), r.end());
+  r.shrink_to_fit();
+}
+
+}  // namespace
+
 void loadEngine(App& a) {
   loadJSON("tanks.json", a.eng.Tanks);
-  loadJSON("soundings.json", a.eng.Rounds);
+  const Civil c = now().civil();
+  const bool jan = c.month == 1;  // 13 months back from the first of this month
+  const std::string before =
+      formatDate(Time::fromCivil(c.year - (jan ? 2 : 1), jan ? 12 : c.month - 1, 1));
+  a.eng.RoundsCold.clear();
+  store_detail::loadText("soundings.json", [&a, &before](std::string_view text) {
+    std::optional<Json> j = jsonParse(text);
+    if (!j) return false;
+    std::vector<SoundRound> rounds;
+    if (!j->is_null()) {
+      try {
+        j->get_to(rounds);
+      } catch (const Json::exception&) {
+        return false;
+      }
+    }
+    j.reset();
+    a.eng.Rounds = std::move(rounds);
+    leaveOldRounds(a.eng, text, before);
+    return true;
+  });
   loadJSON("bunkercheck.json", a.eng.Bunkers);
   loadJSON("orb.json", a.eng.ORB);
   loadJSON("machinery.json", a.eng.Mach);
@@ -249,6 +302,32 @@ std::optional<Json> engValue(App& a, std::string_view name) {
   }
   if (name == "orb.json") return Json(a.eng.ORB);
   if (name == "machinery.json") return Json(a.eng.Mach);
+  return std::nullopt;
+}
+
+ColdRecs* engCold(App& a, std::string_view name) {
+  return name == "soundings.json" ? &a.eng.RoundsCold : nullptr;
+}
+
+Status warmRounds(App& a) {
+  if (a.eng.RoundsCold.empty()) return {};
+  auto old = a.eng.RoundsCold.readAll<SoundRound>();
+  if (!old) return std::unexpected(old.error());
+  a.eng.Rounds.insert(a.eng.Rounds.end(), std::make_move_iterator(old->begin()),
+                      std::make_move_iterator(old->end()));
+  a.eng.RoundsCold.clear();
+  return {};
+}
+
+std::optional<SoundRound> roundById(const App& a, std::string_view id) {
+  if (id.empty()) return std::nullopt;
+  for (const SoundRound& r : a.eng.Rounds)
+    if (r.id == id) return r;
+  if (const auto at = a.eng.RoundsCold.find(id)) {
+    auto got = a.eng.RoundsCold.read<SoundRound>({*at});
+    if (got && !got->empty()) return std::move(got->front());
+    if (!got) logf("soundings: {}", got.error().text());
+  }
   return std::nullopt;
 }
 

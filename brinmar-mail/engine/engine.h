@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/coldrecs.h"
 #include "engine/eng_orb.h"
 #include "engine/eng_pms.h"
 #include "engine/fuellog.h"
@@ -171,7 +172,10 @@ void from_json(const Json& j, BunkerCheck& c);
 // The engine member of App: one data file per member.
 struct EngState {
   std::vector<FuelTank> Tanks;
-  std::vector<SoundRound> Rounds;
+  std::vector<SoundRound> Rounds;  // newest first
+  // The oldest rounds, which soundings.json keeps after `Rounds` and the state does not hold:
+  // all older than every held round, never the newest.
+  ColdRecs RoundsCold;
   std::vector<BunkerCheck> Bunkers;
   ORBBook ORB;
   MachBook Mach;
@@ -180,8 +184,16 @@ struct EngState {
   void normalize();
 };
 
-// Loads the five engine files into `a.eng`, then normalises it. Called once by newApp.
+// Loads the five engine files into `a.eng`, then normalises it; sounding rounds dated more
+// than 13 months back are left in soundings.json. Called once by newApp.
 void loadEngine(App& a);
+// The records left in the file `name` of the engine state; none for other names.
+ColdRecs* engCold(App& a, std::string_view name);
+// Takes the rounds left in soundings.json back in, so that `Rounds` holds every round.
+[[nodiscard]] Status warmRounds(App& a);
+// The round of that id, held or read from the file; none when there is none or it cannot be
+// read (logged).
+std::optional<SoundRound> roundById(const App& a, std::string_view id);
 
 // The engine member to write for one of the five engine file names, normalised first;
 // nothing for other names. The caller holds a.mu.

@@ -104,7 +104,7 @@ void engineRoutes(server& s, const ApiRoute& apiRoute) {
     std::lock_guard lock(s.a.mu);
     RoundsPost in;
     if (auto st = postBodyInto(req, in); !st) return errOut(res, st.error());
-    if (req.method != "POST") return jsonOut(res, roundsReply(s.a, *w));
+    if (req.method != "POST") return answer(res, roundsReply(s.a, *w));
     answer(res, postRounds(s.a, std::move(in), *w));
   });
 
@@ -130,7 +130,7 @@ void engineRoutes(server& s, const ApiRoute& apiRoute) {
     std::lock_guard lock(s.a.mu);
     BunkersPost in;
     if (auto st = postBodyInto(req, in); !st) return errOut(res, st.error());
-    if (req.method != "POST") return jsonOut(res, bunkersReply(s.a));
+    if (req.method != "POST") return answer(res, bunkersReply(s.a));
     answer(res, postBunkers(s.a, std::move(in)));
   });
 

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/coldrecs.h"
 #include "engine/engine.h"
 #include "nav/nav.h"
+#include "platform/files.h"
 #include "shell/routes_test_util.h"
 
 namespace brinmar {
@@ -174,6 +176,72 @@ TEST_F(EngineWindows, AWindowThatDoesNotReadIsRefusedBeforeAnythingChanges) {
   EXPECT_EQ(app->eng.ORB.entries.size(), 6u);
   EXPECT_EQ(app->eng.ORB.officer, "");
   EXPECT_EQ(navd(*app)->fuel.days.size(), 6u);
+}
+
+// Rounds dated more than 13 months back stay in soundings.json after a load (the newest is always
+// held); windows, rounds by id, the bunker list and saves answer as with every round held.
+TEST_F(EngineWindows, RoundsLeftInTheFileAnswerAsHeld) {
+  setClock(*parseRFC3339("2027-06-01T10:00:00Z"));
+  {
+    std::lock_guard lock(app->mu);
+    ASSERT_TRUE(app->save("soundings.json"));
+  }
+  const char* queries[] = {"",
+                           "limit=2",
+                           "limit=3&offset=1",
+                           "limit=2&offset=5",
+                           "offset=6",
+                           "limit=0",
+                           "from=2026-03-02&to=2026-03-05",
+                           "from=2026-03-04&to=2026-03-04",
+                           "to=2026-03-04&limit=2&offset=1",
+                           "from=2026-03-06"};
+  const auto answers = [&] {
+    std::map<std::string, Json> out;
+    for (const char* q : queries) out[q] = json("GET", std::string("/api/eng/rounds?") + q);
+    out["round r5"] = json("GET", "/api/eng/round?id=r5");
+    out["rob r4"] = json("GET", "/api/eng/rob?id=r4");
+    out["rob"] = json("GET", "/api/eng/rob");
+    out["bunkers"] = json("GET", "/api/eng/bunkers");
+    return out;
+  };
+  const auto reload = [this] {
+    std::lock_guard lock(app->mu);
+    loadEngine(*app);
+    return app->eng.RoundsCold.size();
+  };
+  const std::map<std::string, Json> held = answers();
+  const std::string before = readFile(data + "/soundings.json").value();
+  ASSERT_EQ(reload(), 5u);
+  for (const auto& [q, j] : answers()) {
+    SCOPED_TRACE(q);
+    EXPECT_EQ(j, held.at(q));
+  }
+
+  // A new round is saved with every old round's text as it was.
+  (void)json(
+      "POST", "/api/eng/rounds",
+      R"({"round":{"date":"2027-05-30","time":"08:00","lines":[{"tank":"t1","reading":50}]}})");
+  const std::string after = readFile(data + "/soundings.json").value();
+  const std::vector<std::string_view> was = memberItems(before, "").value(),
+                                      cur = memberItems(after, "").value();
+  ASSERT_EQ(cur.size(), 7u);
+  EXPECT_EQ(std::vector(cur.begin() + 2, cur.end()), std::vector(was.begin() + 1, was.end()));
+  const Json whole = json("GET", "/api/eng/rounds");
+  ASSERT_EQ(whole["rounds"].size(), 7u);
+  EXPECT_EQ(reload(), 6u);  // the new round is now the one held
+  EXPECT_EQ(json("GET", "/api/eng/rounds"), whole);
+
+  // Deleting an old round takes the old ones back in; the file keeps the others.
+  (void)json("POST", "/api/eng/rounds", R"({"delete":"r4"})");
+  {
+    std::lock_guard lock(app->mu);
+    EXPECT_TRUE(app->eng.RoundsCold.empty());
+  }
+  EXPECT_EQ(reload(), 5u);
+  EXPECT_EQ(ids(json("GET", "/api/eng/rounds")["rounds"]).size(), 6u);
+  EXPECT_EQ(jsonParse(call("GET", "/api/eng/round?id=r4").body).value()["error"]["code"],
+            "eng_gone");
 }
 
 }  // namespace

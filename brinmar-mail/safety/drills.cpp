@@ -253,6 +253,10 @@ std::vector<DrillPlanRow> DrillStore::plan(const std::string& today,
     const DrillRec*& l = latest[r.type];
     if (!l || r.date > l->date) l = &r;
   }
+  for (const auto& [type, r] : coldLatest) {  // the records left in the file follow recs
+    const DrillRec*& l = latest[type];
+    if (!l || r.date > l->date) l = &r;
+  }
   std::vector<DrillPlanRow> rows;
   rows.reserve(types.size());
   for (const DrillType& t : types) {
@@ -295,12 +299,73 @@ Rule25 DrillStore::rule25(const std::string& today, const std::vector<CrewMember
       if (r.date > d) d = r.date;
     }
   }
+  for (const auto& [p, kinds] : coldAtt.items()) {
+    const auto it = index.find(p);
+    if (it == index.end()) continue;
+    for (const auto& [kind, date] : kinds.items()) {
+      const bool ab = kind == "abandon";
+      if (!ab && kind != "fire") continue;
+      std::string_view& d = ab ? latest[it->second].first : latest[it->second].second;
+      if (date.get_ref<const std::string&>() > d) d = date.get_ref<const std::string&>();
+    }
+  }
   // A member without such a record has "" there, which lies before any cut-off.
   for (size_t i = 0; i < crew.size(); ++i)
     if (latest[i].first < cut || latest[i].second < cut) out.missed.push_back(crew[i].id);
   out.share = crew.empty() ? 0 : double(out.missed.size()) / double(crew.size());
-  out.active = !recs.empty() && out.share > 0.25;
+  out.active = count() > 0 && out.share > 0.25;
   return out;
+}
+
+void DrillStore::leaveOld(std::string_view text, const std::string& before) {
+  const auto items = memberItems(text, "recs");
+  if (!items || items->size() != recs.size() || !cold.empty()) return;
+  const auto key = [](const DrillRec& r) { return r.date + r.time; };
+  // A sorted tail whose records all sort after the held ones: the order a full store keeps.
+  size_t k = recs.size();
+  while (k > 0 && recs[k - 1].date < before &&
+         (k == recs.size() || key(recs[k - 1]) >= key(recs[k])))
+    --k;
+  if (k == recs.size()) return;
+  std::string least;
+  for (size_t i = 0; i < k; ++i)
+    if (i == 0 || key(recs[i]) < least) least = key(recs[i]);
+  while (k < recs.size() && k > 0 && least <= key(recs[k])) {
+    least = std::min(least, key(recs[k]));
+    ++k;
+  }
+  if (k == recs.size()) return;
+  std::vector<std::string> dates, ids;
+  for (size_t i = k; i < recs.size(); ++i) {
+    const DrillRec& r = recs[i];
+    const auto l = coldLatest.find(r.type);
+    if (l == coldLatest.end() || r.date > l->second.date) coldLatest[r.type] = r;
+    for (const std::string& p : r.att) {
+      Json& last = coldAtt[p][r.type];
+      if (!last.is_string() || last.get_ref<const std::string&>() < r.date) last = r.date;
+    }
+    dates.push_back(r.date);
+    ids.push_back(r.id);
+  }
+  cold.keep("drills.json", text, *items, k, false, std::move(dates), std::move(ids));
+  recs.erase(recs.begin() + std::ptrdiff_t(k), recs.end());
+  recs.shrink_to_fit();
+}
+
+Status DrillStore::warm() {
+  if (cold.empty()) return {};
+  auto old = cold.readAll<DrillRec>();
+  if (!old) return std::unexpected(old.error());
+  recs.insert(recs.end(), std::make_move_iterator(old->begin()),
+              std::make_move_iterator(old->end()));
+  cold.clear();
+  coldLatest.clear();
+  coldAtt = Json::object();
+  return {};
+}
+
+Result<std::vector<DrillRec>> DrillStore::coldIn(std::string_view from, std::string_view to) const {
+  return cold.read<DrillRec>(cold.inDays(from, to));
 }
 
 Result<std::optional<DrillRec>> DrillStore::put(const std::vector<CrewMember>& crew,

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/coldrecs.h"
 #include "crew/crew.h"
 #include "platform/json.h"
 #include "platform/result.h"
@@ -79,6 +80,24 @@ struct Rule25 {
 struct DrillStore {
   std::vector<DrillType> types;
   std::vector<DrillRec> recs;  // newest first when a record is added
+  // The oldest records, which drills.json keeps after `recs` and the store does not hold (all
+  // older than every held one), with what the checks over every record take of them: each
+  // kind's latest record (greatest date, the first on a tie) and each participant's latest
+  // date by kind ({crew id: {kind: date}}, in the order the records show them).
+  ColdRecs cold;
+  std::map<std::string, DrillRec> coldLatest;
+  Json coldAtt = Json::object();
+
+  // Held and unheld records.
+  size_t count() const { return recs.size() + cold.size(); }
+  // Leaves in the file the sorted tail of `recs` dated before `before` and older than every
+  // record before it; `text` is the file's text as loaded into `recs`.
+  void leaveOld(std::string_view text, const std::string& before);
+  // Takes the records left in the file back in, so that `recs` holds every record.
+  [[nodiscard]] Status warm();
+  // The records left in the file dated from..to (an empty end open), in file order.
+  [[nodiscard]] Result<std::vector<DrillRec>> coldIn(std::string_view from,
+                                                     std::string_view to) const;
 
   // Appends the built-in kinds that are missing (freefall and mob off); months outside 1..36
   // become 1.

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "nav/nav.h"
+#include "platform/log.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 #include "reports/report.h"
@@ -622,15 +623,21 @@ std::vector<RestProposal> restProposals(App& a, const std::string& crew, const s
                    !rec && t != tpl.end() ? t->second : ""});
   };
 
-  for (const DrillRec& r : sd.drills.recs) {
-    if (r.date < lo || r.date > hi) continue;
-    if (std::find(r.att.begin(), r.att.end(), crew) == r.att.end()) continue;
-    const auto cells = drillCells(r);
-    if (!cells) continue;
-    const DrillType* type = sd.drills.typeOf(r.type);
-    add("drill:" + r.id + ":" + crew, r.date, cells->first, cells->second, "2", "drill", r.type,
-        (type ? type->name : r.type) + ", " + r.time, type ? type->ru : "", "");
-  }
+  std::vector<DrillRec> oldDrills;
+  if (auto got = sd.drills.coldIn(lo, hi))
+    oldDrills = std::move(*got);
+  else
+    logf("drills: {}", got.error().text());
+  for (const std::vector<DrillRec>* list : {&sd.drills.recs, &oldDrills})
+    for (const DrillRec& r : *list) {
+      if (r.date < lo || r.date > hi) continue;
+      if (std::find(r.att.begin(), r.att.end(), crew) == r.att.end()) continue;
+      const auto cells = drillCells(r);
+      if (!cells) continue;
+      const DrillType* type = sd.drills.typeOf(r.type);
+      add("drill:" + r.id + ":" + crew, r.date, cells->first, cells->second, "2", "drill", r.type,
+          (type ? type->name : r.type) + ", " + r.time, type ? type->ru : "", "");
+    }
 
   std::vector<restWin> wins;
   for (const SOF& s : readSOFs(navd(a)->sofs)) {

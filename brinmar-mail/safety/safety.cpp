@@ -4,14 +4,39 @@
 #include "core/state.h"
 #include "core/store.h"
 #include "platform/log.h"
+#include "safety/lsa.h"
 
 namespace brinmar {
+namespace {
+
+// drills.json as loadJSON reads it, its records older than 13 months left in the file.
+void loadDrills(DrillStore& d) {
+  const std::string before = addMonthsClamp(formatDate(now()), -13);
+  store_detail::loadText("drills.json", [&d, &before](std::string_view text) {
+    std::optional<Json> j = jsonParse(text);
+    if (!j) return false;
+    DrillStore copy = d;
+    if (!j->is_null()) {
+      try {
+        j->get_to(copy);
+      } catch (const Json::exception&) {
+        return false;
+      }
+    }
+    j.reset();
+    copy.leaveOld(text, before);
+    d = std::move(copy);
+    return true;
+  });
+}
+
+}  // namespace
 
 void loadSafety(App& a) {
   auto s = std::make_unique<safetyData>();
   loadJSON("rest.json", s->rest);
   loadJSON("lsa.json", s->lsa);
-  loadJSON("drills.json", s->drills);
+  loadDrills(s->drills);
   s->rest.normalize();
   s->lsa.normalize();
   s->drills.normalize();
@@ -33,7 +58,7 @@ Status saveSafety(App& a, const std::vector<std::string_view>& names) {
     } else if (name == "lsa.json") {
       st = saveJSON(name, s.lsa);
     } else if (name == "drills.json") {
-      st = saveJSON(name, s.drills);
+      st = s.drills.cold.save(name, Json(s.drills), "recs");
     } else {
       continue;
     }

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/listwindow.h"
+#include "platform/log.h"
 #include "platform/mime.h"
 #include "platform/names.h"
 #include "platform/regex.h"
@@ -51,25 +52,42 @@ Json crewJson(const std::vector<CrewMember>& crew) {
 }
 
 // The window's page of the records: newest first by date and time (stored order on a tie),
-// `offset` skipped, at most `limit`; with the number of records in the window's days.
-std::pair<Json, size_t> drillPage(const std::vector<DrillRec>& recs, const ListWindow& w) {
-  std::vector<size_t> order;
+// `offset` skipped, at most `limit`; with the number of records in the window's days. Records
+// left in the file are read only when the page may reach them.
+Result<std::pair<Json, size_t>> drillPage(const DrillStore& d, const ListWindow& w) {
+  const std::vector<DrillRec>& recs = d.recs;
+  std::vector<const DrillRec*> order;
   order.reserve(recs.size());
-  for (size_t i = 0; i < recs.size(); ++i)
-    if (w.holds(recs[i].date)) order.push_back(i);
-  std::stable_sort(order.begin(), order.end(), [&recs](size_t x, size_t y) {
-    const DrillRec &a = recs[x], &b = recs[y];
-    return a.date != b.date ? a.date > b.date : a.time > b.time;
-  });
+  for (const DrillRec& r : recs)
+    if (w.holds(r.date)) order.push_back(&r);
+  const auto newer = [](const DrillRec* a, const DrillRec* b) {
+    return a->date != b->date ? a->date > b->date : a->time > b->time;
+  };
+  std::stable_sort(order.begin(), order.end(), newer);
   Json page = Json::array();
   for (size_t k = w.offset; k < order.size() && (!w.limit || page.size() < *w.limit); ++k)
-    page.push_back(recs[order[k]]);
-  return {std::move(page), order.size()};
+    page.push_back(*order[k]);
+  // The records left in the file follow the held ones, already in page order: only the part of
+  // them that the page reaches is read.
+  const std::vector<size_t> coldAt = d.cold.inDays(w.from, w.to);
+  const size_t n = order.size() + coldAt.size();
+  const size_t need = w.limit ? w.offset + *w.limit : n;
+  if (need > order.size()) {
+    const size_t skip = w.offset > order.size() ? w.offset - order.size() : 0;
+    const size_t end = std::min(coldAt.size(), need - order.size());
+    if (skip < end) {
+      auto old = d.cold.read<DrillRec>(std::vector(coldAt.begin() + std::ptrdiff_t(skip),
+                                                   coldAt.begin() + std::ptrdiff_t(end)));
+      if (!old) return std::unexpected(old.error());
+      for (const DrillRec& r : *old) page.push_back(r);
+    }
+  }
+  return std::pair{std::move(page), n};
 }
 
 // The register's view; with a window, `recs` holds only its page, `recsN` counts the records
 // in its days and `lastRecs` holds the plan's latest records by id, which the page may lack.
-Json drillView(App& a, const std::optional<ListWindow>& w = std::nullopt) {
+Result<Json> drillView(App& a, const std::optional<ListWindow>& w = std::nullopt) {
   safetyData& sd = safetyOf(a);
   const std::string today = shipToday(a);
   const Rule25 r25 = sd.drills.rule25(today, a.crew);
@@ -78,6 +96,12 @@ Json drillView(App& a, const std::optional<ListWindow>& w = std::nullopt) {
     for (const std::string& p : r.att) {
       Json& last = attendance[p][r.type];
       if (!last.is_string() || last.get<std::string>() < r.date) last = r.date;
+    }
+  }
+  for (const auto& [p, kinds] : sd.drills.coldAtt.items()) {
+    for (const auto& [kind, date] : kinds.items()) {
+      Json& last = attendance[p][kind];
+      if (!last.is_string() || last.get<std::string>() < date.get<std::string>()) last = date;
     }
   }
   Json scenarios = Json::object();
@@ -89,15 +113,21 @@ Json drillView(App& a, const std::optional<ListWindow>& w = std::nullopt) {
   j["plan"] = plan;
   if (!w) {
     j["recs"] = sd.drills.recs;
+    auto old = sd.drills.cold.readAll<DrillRec>();
+    if (!old) return std::unexpected(old.error());
+    for (const DrillRec& r : *old) j["recs"].push_back(r);
   } else {
-    auto [page, n] = drillPage(sd.drills.recs, *w);
-    j["recs"] = std::move(page);
-    j["recsN"] = n;
+    auto page = drillPage(sd.drills, *w);
+    if (!page) return std::unexpected(page.error());
+    j["recs"] = std::move(page->first);
+    j["recsN"] = page->second;
     Json last = Json::object();
     for (const DrillPlanRow& row : plan) {
       if (row.lastId.empty()) continue;
       for (const DrillRec& r : sd.drills.recs)
         if (r.id == row.lastId) last[r.id] = r;
+      for (const auto& [type, r] : sd.drills.coldLatest)
+        if (r.id == row.lastId && !last.contains(r.id)) last[r.id] = r;
     }
     j["lastRecs"] = std::move(last);
   }
@@ -115,13 +145,20 @@ Json drillView(App& a, const std::optional<ListWindow>& w = std::nullopt) {
 }
 
 // A copy of the record and of its kind; a kind no longer stored is named by the record's key.
+// A record left in the file is read from there.
 std::optional<std::pair<DrillRec, DrillType>> findRec(App& a, std::string_view id) {
   if (id.empty()) return std::nullopt;
   const DrillStore& d = safetyOf(a).drills;
-  for (const DrillRec& r : d.recs) {
-    if (r.id != id) continue;
+  const auto found = [&d](const DrillRec& r) {
     if (const DrillType* t = d.typeOf(r.type)) return std::pair{r, *t};
     return std::pair{r, DrillType{.key = r.type, .name = r.type}};
+  };
+  for (const DrillRec& r : d.recs)
+    if (r.id == id) return found(r);
+  if (const auto at = d.cold.find(id)) {
+    auto got = d.cold.read<DrillRec>({*at});
+    if (got && !got->empty()) return found(got->front());
+    if (!got) logf("drills: {}", got.error().text());
   }
   return std::nullopt;
 }
@@ -145,6 +182,20 @@ void from_json(const Json& j, DrillRecReq& r) {
 // marked. The caller holds a.mu.
 Result<std::pair<int, std::string>> putDrill(App& a, DrillRecReq in) {
   safetyData& sd = safetyOf(a);
+  // A change that reaches the dates or records left in the file takes them back in first, so
+  // that the order, the marks and the file stay as with every record held.
+  if (const ColdRecs& cold = sd.drills.cold; !cold.empty()) {
+    const std::string& newestOld = cold.items().front().date;
+    bool reach = (!in.del.empty() && cold.find(in.del)) ||
+                 (in.rec && !in.rec->id.empty() && cold.find(in.rec->id));
+    for (const DrillRec& r : sd.drills.recs)
+      if ((!in.del.empty() && r.id == in.del) ||
+          (in.rec && !in.rec->id.empty() && r.id == in.rec->id))
+        reach = reach || r.date <= newestOld;
+    if (in.rec) reach = reach || normDate(in.rec->date) <= newestOld;
+    if (reach)
+      if (auto st = sd.drills.warm(); !st) return std::unexpected(st.error());
+  }
   std::vector<DrillRec>& recs = sd.drills.recs;
   if (!in.del.empty()) {
     const auto it =
@@ -483,7 +534,9 @@ void safetyRoutes(server& s, const ApiRoute& apiRoute) {
     const auto w = readWindow(req);
     if (!w) return errOut(res, w.error());
     std::lock_guard lock(a.mu);
-    jsonOut(res, drillView(a, *w));
+    auto view = drillView(a, *w);
+    if (!view) return errOut(res, view.error());
+    jsonOut(res, *view);
   });
   apiRoute("/api/drills/rec", safetyChange([&a](Req req, Res res) {
              const auto w = readWindow(req);
@@ -494,7 +547,9 @@ void safetyRoutes(server& s, const ApiRoute& apiRoute) {
              auto done = putDrill(a, std::move(in));
              if (!done) return errOut(res, done.error());
              if (!safetySaved(res, a, {"drills.json", "rest.json"})) return;
-             Json j = drillView(a, *w);
+             auto view = drillView(a, *w);
+             if (!view) return errOut(res, view.error());
+             Json& j = *view;
              j["marked"] = done->first;
              j["saved"] = done->second;
              jsonOut(res, j);
@@ -507,7 +562,9 @@ void safetyRoutes(server& s, const ApiRoute& apiRoute) {
              std::lock_guard lock(a.mu);
              putDrillTypes(safetyOf(a).drills, std::move(in));
              if (!safetySaved(res, a, {"drills.json"})) return;
-             jsonOut(res, drillView(a, *w));
+             auto view = drillView(a, *w);
+             if (!view) return errOut(res, view.error());
+             jsonOut(res, *view);
            }));
   apiRoute("/api/drills/report", [&a](Req req, Res res) {
     const bool pdf = req.get_param_value("format") == "pdf";

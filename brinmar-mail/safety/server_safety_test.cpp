@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ai/ai.h"
+#include "core/coldrecs.h"
 #include "core/state.h"
 #include "platform/files.h"
 #include "platform/secret.h"
@@ -278,6 +279,86 @@ TEST_F(SafetyRoutes, DrillViewAnswersItsWindow) {
       errCode("POST", "/api/drills/rec?limit=1001", R"({"delete":")" + idOf["2025-03-01"] + "\"}"),
       "bad_window");
   EXPECT_EQ(json("GET", "/api/drills")["recs"].size(), 6u);
+}
+
+// Records older than 13 months stay in drills.json after a load; every view, window, report
+// and save answers as with all of them held.
+TEST_F(SafetyRoutes, DrillsLeftInTheFileAnswerAsHeld) {
+  const std::pair<const char*, const char*> made[] = {
+      {"fire", "2022-05-10"},    {"abandon", "2023-01-15"}, {"security", "2023-11-30"},
+      {"fire", "2024-01-31"},    {"fire", "2024-06-01"},    {"abandon", "2025-03-01"},
+      {"enclosed", "2023-11-30"}};
+  std::map<std::string, std::string> idOf;  // kind and date → id
+  for (const auto& [kind, date] : made) {
+    const Json att = std::string(kind) == "abandon" ? Json{"crew-06"} : Json{"crew-05", "crew-77"};
+    idOf[std::string(kind) + date] =
+        json("POST", "/api/drills/rec",
+             Json{{"rec", {{"type", kind}, {"date", date}, {"time", "10:00"}, {"att", att}}}}
+                 .dump())["saved"];
+  }
+  const char* queries[] = {"",
+                           "limit=2",
+                           "offset=1&limit=3",  // held, then left in the file
+                           "offset=4&limit=5",
+                           "limit=0",
+                           "from=2023-01-01&to=2023-12-31",
+                           "to=2023-06-30",
+                           "from=2024-01-31",
+                           "from=2021-01-01&to=2021-12-31"};
+  const auto answers = [&] {
+    std::map<std::string, Json> out;
+    for (const char* q : queries) out[q] = json("GET", std::string("/api/drills?") + q);
+    return out;
+  };
+  const auto reload = [this] {
+    std::lock_guard lock(app->mu);
+    app->safety.reset();
+    return safetyOf(*app).drills.cold.size();
+  };
+  const std::map<std::string, Json> held = answers();
+  ASSERT_EQ(held.at("")["recs"].size(), 7u);
+  const std::string before = readFile(data + "/drills.json").value();
+
+  ASSERT_EQ(reload(), 5u);  // dated before 2024-02-20
+  const std::map<std::string, Json> left = answers();
+  for (const char* q : queries) {
+    SCOPED_TRACE(q);
+    EXPECT_EQ(left.at(q), held.at(q));
+  }
+  const Json report = json("GET", "/api/drills/report?id=" + idOf["fire2022-05-10"]);
+  EXPECT_EQ(report["name"], "Drill_report_Fire_drill_2022-05-10");
+
+  // A new record is saved with every old record's text as it was.
+  (void)json("POST", "/api/drills/rec", R"({"rec":{"type":"fire","date":"2025-03-19"}})");
+  const auto oldTexts = [](const std::string& text) {
+    std::vector<std::string> out;
+    const std::vector<std::string_view> items = memberItems(text, "recs").value();
+    for (std::string_view item : items)
+      if (jsonParse(item).value()["date"].get<std::string>() < "2024-02-20") out.emplace_back(item);
+    return out;
+  };
+  const std::string after = readFile(data + "/drills.json").value();
+  EXPECT_EQ(oldTexts(after), oldTexts(before));
+  EXPECT_EQ(memberItems(after, "recs")->size(), 8u);
+  EXPECT_EQ(json("GET", "/api/drills")["recs"].size(), 8u);
+  ASSERT_EQ(reload(), 5u);  // the new file indexes the same way
+  const Json page = json("GET", "/api/drills?offset=5&limit=5");
+  EXPECT_EQ(page["recs"], held.at("offset=4&limit=5")["recs"]);
+  EXPECT_EQ(page["recsN"], 8);
+
+  // A change of an old record takes the old ones back in and keeps every record.
+  Json rec = json("GET", "/api/drills?from=2022-05-10&to=2022-05-10")["recs"][0];
+  rec["place"] = "Bridge";
+  (void)json("POST", "/api/drills/rec", Json{{"rec", rec}}.dump());
+  {
+    std::lock_guard lock(app->mu);
+    EXPECT_TRUE(safetyOf(*app).drills.cold.empty());
+  }
+  const Json whole = json("GET", "/api/drills");
+  ASSERT_EQ(whole["recs"].size(), 8u);
+  EXPECT_EQ(whole["recs"][7]["place"], "Bridge");
+  ASSERT_EQ(reload(), 5u);
+  EXPECT_EQ(json("GET", "/api/drills"), whole);
 }
 
 TEST_F(SafetyRoutes, DrillReportAndAttach) {

@@ -67,7 +67,7 @@ void lsaPart(const LSAStore& lsa, const std::string& today, safetySum& s) {
 
 void drillPart(const DrillStore& drills, const std::vector<CrewMember>& crew,
                const std::string& today, safetySum& s) {
-  s.drillRecs = int(drills.recs.size());
+  s.drillRecs = int(drills.count());
   bool taken = false;
   for (const DrillPlanRow& r : drills.plan(today, crew)) {
     if (r.level == "overdue") s.drillOver.push_back(r.type.key);
