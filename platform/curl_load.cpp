@@ -1,5 +1,5 @@
 // The libcurl functions the program calls, each forwarding to libcurl loaded on the first call:
-// the library and the twenty it pulls in were a third of what every start loaded before main,
+// every start loaded and relocated the library and the twenty it alone pulls in before main,
 // and only network calls need them. When it cannot be loaded every call fails as libcurl's own
 // would on a lack of memory (a null handle, CURLE_FAILED_INIT).
 

@@ -18,7 +18,7 @@ namespace {
 
 const SoundRound* roundOf(const App& a, const std::string& id) {
   if (id.empty()) return nullptr;
-  for (const SoundRound& r : a.eng.Rounds)
+  for (const SoundRound& r : engOf(a).Rounds)
     if (r.id == id) return &r;
   return nullptr;
 }

@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/state.h"
 #include "core/store.h"
@@ -225,41 +226,60 @@ void EngState::normalize() {
   for (FuelTank& t : Tanks) t.normalize();
 }
 
-void loadEngine(App& a) {
-  loadJSON("tanks.json", a.eng.Tanks);
-  loadJSON("soundings.json", a.eng.Rounds);
-  loadJSON("bunkercheck.json", a.eng.Bunkers);
-  loadJSON("orb.json", a.eng.ORB);
-  loadJSON("machinery.json", a.eng.Mach);
-  a.eng.normalize();
+EngState& engOf(App& a) {
+  (void)engOf(std::as_const(a));  // read first when it was not
+  return a.engData;
+}
+
+const EngState& engOf(const App& a) {
+  if (!a.engRead.load(std::memory_order_acquire)) {
+    std::lock_guard lock(a.engLoad);
+    if (!a.engRead.load(std::memory_order_relaxed)) {
+      EngState& e = a.engData;
+      loadJSON("tanks.json", e.Tanks);
+      loadJSON("soundings.json", e.Rounds);
+      loadJSON("bunkercheck.json", e.Bunkers);
+      loadJSON("orb.json", e.ORB);
+      loadJSON("machinery.json", e.Mach);
+      e.normalize();
+      a.engRead.store(true, std::memory_order_release);
+    }
+  }
+  return a.engData;
+}
+
+void engSet(App& a, EngState e) {
+  std::lock_guard lock(a.engLoad);
+  a.engData = std::move(e);
+  a.engRead.store(true, std::memory_order_release);
 }
 
 std::optional<Json> engValue(App& a, std::string_view name) {
-  a.eng.normalize();
-  if (name == "tanks.json") return Json(a.eng.Tanks);
-  if (name == "soundings.json") return Json(a.eng.Rounds);
+  engOf(a).normalize();
+  if (name == "tanks.json") return Json(engOf(a).Tanks);
+  if (name == "soundings.json") return Json(engOf(a).Rounds);
   if (name == "bunkercheck.json") {
     Json j = Json::array();
-    for (const BunkerCheck& c : a.eng.Bunkers) {
+    for (const BunkerCheck& c : engOf(a).Bunkers) {
       Json one(c);
       one.erase("calc");  // figures are worked out at every read, never stored
       j.push_back(std::move(one));
     }
     return j;
   }
-  if (name == "orb.json") return Json(a.eng.ORB);
-  if (name == "machinery.json") return Json(a.eng.Mach);
+  if (name == "orb.json") return Json(engOf(a).ORB);
+  if (name == "machinery.json") return Json(engOf(a).Mach);
   return std::nullopt;
 }
 
 std::optional<SoundRound> latestRound(App& a) {
   const SoundRound* best = nullptr;
-  for (const SoundRound& r : a.eng.Rounds)
+  for (const SoundRound& r : engOf(a).Rounds)
     if (!best || r.when > best->when) best = &r;
   if (!best) return std::nullopt;
   return *best;
 }
 
-const std::vector<FuelTank>& engTanks(App& a) { return a.eng.Tanks; }
+const std::vector<FuelTank>& engTanks(App& a) { return engOf(a).Tanks; }
 
 }  // namespace brinmar

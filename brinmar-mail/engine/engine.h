@@ -180,8 +180,13 @@ struct EngState {
   void normalize();
 };
 
-// Loads the five engine files into `a.eng`, then normalises it. Called once by newApp.
-void loadEngine(App& a);
+// The engine records of `a`, read from the five engine files (then normalised) on the first
+// call: once, whichever task asks first, the others waiting for it. A missing or damaged file
+// reads as an empty member. The caller holds a.mu.
+EngState& engOf(App& a);
+const EngState& engOf(const App& a);
+// Puts `e` in place of the engine records, read or not; the caller holds a.mu.
+void engSet(App& a, EngState e);
 
 // The engine member to write for one of the five engine file names, normalised first;
 // nothing for other names. The caller holds a.mu.
