@@ -42,7 +42,7 @@ int feed(const std::string& dir) {
   setClock(*parseRFC3339("2026-03-10T12:00:00Z"));
   auto a = newApp();
   std::lock_guard lock(a->mu);
-  a->eng.ORB = orbBook(2000);
+  engOf(*a).ORB = orbBook(2000);
   std::vector<FuelDay>& days = navd(*a)->fuel.days;
   const Time start = now().add(-std::chrono::hours(24 * 3 * 365));
   for (int i = 0; i < 3 * 365; ++i)
@@ -75,7 +75,7 @@ int feed(const std::string& dir) {
   }
   const double changed = msSince(t) / kRuns;
   t = Clock::now();
-  for (int i = 0; i < kRuns; ++i) benchmark(a->eng.ORB.log());
+  for (int i = 0; i < kRuns; ++i) benchmark(engOf(*a).ORB.log());
   const double orb = msSince(t) / kRuns;
   t = Clock::now();
   for (int i = 0; i < kRuns; ++i) benchmark(fuelEstimate(*a, now()));

@@ -98,7 +98,7 @@ void fill(App& a) {
                                 .docExp = formatDate(t.add(std::chrono::hours(24) * (i * 7))),
                                 .sbExp = formatDate(t.add(std::chrono::hours(24) * (i * 11)))});
   for (int i = 0; i < 20; i++)
-    a.eng.Mach.machines.push_back(
+    engOf(a).Mach.machines.push_back(
         EngMachine{.id = fmt::format("e{}", i), .name = fmt::format("Machine {}", i)});
   for (int i = 0; i < kJobs; i++) {
     MaintJob j;
@@ -107,7 +107,7 @@ void fill(App& a) {
     j.title = fmt::format("Job {}", i);
     j.everyM = 1 + i % 12;
     j.lastDate = formatDate(t.add(-std::chrono::hours(24) * (i % 400)));
-    a.eng.Mach.jobs.push_back(std::move(j));
+    engOf(a).Mach.jobs.push_back(std::move(j));
   }
   a.ports.push_back(PortCall{.id = "p1", .port = "Rotterdam", .status = "planned"});
   a.profile.setupDone = true;

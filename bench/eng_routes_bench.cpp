@@ -48,7 +48,7 @@ std::string day(const Time& t) { return formatDate(t); }
 
 void fill(App& a) {
   const Time today = *parseRFC3339("2026-03-10T00:00:00Z");
-  MachBook& m = a.eng.Mach;
+  MachBook& m = engOf(a).Mach;
   for (int i = 0; i < 100; i++) {
     const std::string id = fmt::format("m{:03d}", i);
     m.machines.push_back({.id = id,
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
   time("GET /api/nav/overview (1,100 noons)", "/api/nav/overview");
   time("GET /api/fuel/days (1,095 entries)", "/api/fuel/days");
   time("GET /api/eng/mach, a reading changed", "/api/eng/mach",
-       [](App& a, int i) { a.eng.Mach.readings[0].hours = i; });
+       [](App& a, int i) { engOf(a).Mach.readings[0].hours = i; });
   time("GET /api/fuel/passages, a noon changed", "/api/fuel/passages",
        [](App& a, int i) { a.reports[1].fields["steam"] = std::to_string(20 + i % 4); });
   const std::vector<double> ping = curlPings(host.listener.port(), host.token, runs);

@@ -173,7 +173,7 @@ int copyBench(int rounds) {
           std::string(16, '1') + std::string(32, '0');
   }
   for (int i = 0; i < 500; ++i) {
-    a.eng.Mach.machines.push_back(
+    engOf(a).Mach.machines.push_back(
         {.id = fmt::format("m{}", i), .name = fmt::format("Machine {}", i)});
     d.counters.push_back(
         {.equip = fmt::format("Machine {}", i), .hours = 100.0 + i, .date = "2025-03-01"});

@@ -1,5 +1,6 @@
 #include "platform/msg_file.h"
 
+#include <dlfcn.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
@@ -7,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <type_traits>
 
 #include "platform/mime_text.h"
 #include "platform/text.h"
@@ -16,25 +18,69 @@ namespace {
 
 constexpr uint16_t kLong = 0x0003;
 
+// libgsf and the GLib it stands on, loaded on the first compound file read: no start needs the
+// eight libraries they bring.
+struct GsfApi {
+  GsfInput* (*input_memory_new)(const guint8*, gsf_off_t, gboolean);
+  GsfInfile* (*infile_msole_new)(GsfInput*, GError**);
+  GType (*infile_get_type)();
+  int (*infile_num_children)(GsfInfile*);
+  GsfInput* (*infile_child_by_index)(GsfInfile*, int);
+  const char* (*input_name)(GsfInput*);
+  gsf_off_t (*input_size)(GsfInput*);
+  const guint8* (*input_read)(GsfInput*, size_t, guint8*);
+  gboolean (*type_check_instance_is_a)(GTypeInstance*, GType);
+  void (*object_unref)(gpointer);
+  void (*error_free)(GError*);
+  guint (*log_set_handler)(const gchar*, GLogLevelFlags, GLogFunc, gpointer);
+};
+
+// The library's functions, or null when it or one of them is missing. Loaded once.
+const GsfApi* gsfApi() {
+  static const GsfApi* const api = []() -> const GsfApi* {
+    void* lib = ::dlopen("libgsf-1.so.114", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return nullptr;
+    static GsfApi a;
+    bool all = true;
+    const auto take = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+      all = all && fn != nullptr;
+    };
+    take(a.input_memory_new, "gsf_input_memory_new");
+    take(a.infile_msole_new, "gsf_infile_msole_new");
+    take(a.infile_get_type, "gsf_infile_get_type");
+    take(a.infile_num_children, "gsf_infile_num_children");
+    take(a.infile_child_by_index, "gsf_infile_child_by_index");
+    take(a.input_name, "gsf_input_name");
+    take(a.input_size, "gsf_input_size");
+    take(a.input_read, "gsf_input_read");
+    take(a.type_check_instance_is_a, "g_type_check_instance_is_a");
+    take(a.object_unref, "g_object_unref");
+    take(a.error_free, "g_error_free");
+    take(a.log_set_handler, "g_log_set_handler");
+    return all ? &a : nullptr;
+  }();
+  return api;
+}
+
 struct Unref {
   void operator()(gpointer p) const {
-    if (p) g_object_unref(p);
+    if (p) gsfApi()->object_unref(p);  // an object was made, so the library is there
   }
 };
 using Input = std::unique_ptr<GsfInput, Unref>;
 using Infile = std::unique_ptr<GsfInfile, Unref>;
 
 // At most `cap` bytes of a stream; nullopt when the reader fails.
-std::optional<std::string> readStream(GsfInput* in, size_t cap) {
-  const gsf_off_t size = gsf_input_size(in);
+std::optional<std::string> readStream(const GsfApi& g, GsfInput* in, size_t cap) {
+  const gsf_off_t size = g.input_size(in);
   if (size < 0) return std::nullopt;
   const size_t n = std::min<size_t>(size_t(size), cap);
   std::string out(n, '\0');
   size_t done = 0;
   while (done < n) {
     const size_t chunk = std::min<size_t>(n - done, 1 << 16);
-    if (!gsf_input_read(in, chunk, reinterpret_cast<guint8*>(out.data() + done)))
-      return std::nullopt;
+    if (!g.input_read(in, chunk, reinterpret_cast<guint8*>(out.data() + done))) return std::nullopt;
     done += chunk;
   }
   return out;
@@ -60,8 +106,10 @@ bool hex4(std::string_view s, uint16_t& out) {
   return true;
 }
 
-bool isStorage(GsfInput* in) {
-  return GSF_IS_INFILE(in) && gsf_infile_num_children(GSF_INFILE(in)) >= 0;
+bool isStorage(const GsfApi& g, GsfInput* in) {
+  if (!g.type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(in), g.infile_get_type()))
+    return false;
+  return g.infile_num_children(reinterpret_cast<GsfInfile*>(in)) >= 0;
 }
 
 uint64_t le(std::string_view s, size_t at, int bytes) {
@@ -185,24 +233,24 @@ uint32_t localeCodePage(uint32_t lcid) {
 }
 
 // Visits the children of `dir` below `parents`; false when the file breaks.
-bool walkDir(GsfInfile* dir, std::vector<std::string>& parents,
+bool walkDir(const GsfApi& g, GsfInfile* dir, std::vector<std::string>& parents,
              const std::function<CfbNext(const CfbEntry&, const CfbRead&)>& visit) {
-  const int n = gsf_infile_num_children(dir);
+  const int n = g.infile_num_children(dir);
   for (int i = 0; i < n; ++i) {
-    Input child(gsf_infile_child_by_index(dir, i));
+    Input child(g.infile_child_by_index(dir, i));
     if (!child) return false;
-    const char* raw = gsf_input_name(child.get());
-    CfbEntry e{.parents = parents, .name = raw ? raw : "", .storage = isStorage(child.get())};
-    if (!e.storage) e.size = std::max<gsf_off_t>(gsf_input_size(child.get()), 0);
+    const char* raw = g.input_name(child.get());
+    CfbEntry e{.parents = parents, .name = raw ? raw : "", .storage = isStorage(g, child.get())};
+    if (!e.storage) e.size = std::max<gsf_off_t>(g.input_size(child.get()), 0);
     const CfbRead read = [&](size_t cap) -> std::optional<std::string> {
       if (e.storage) return std::nullopt;
-      return readStream(child.get(), cap);
+      return readStream(g, child.get(), cap);
     };
     const CfbNext next = visit(e, read);
     if (next == CfbNext::kFail) return false;
     if (next == CfbNext::kEnter && e.storage) {
       parents.push_back(e.name);
-      const bool ok = walkDir(GSF_INFILE(child.get()), parents, visit);
+      const bool ok = walkDir(g, reinterpret_cast<GsfInfile*>(child.get()), parents, visit);
       parents.pop_back();
       if (!ok) return false;
     }
@@ -216,26 +264,28 @@ Status cfbWalk(std::string_view bytes,
                const std::function<CfbNext(const CfbEntry&, const CfbRead&)>& visit) {
   // A damaged file makes the library complain on standard error; its failure
   // reaches the caller as "msg_bad" instead.
-  static const bool kQuiet = [] {
+  const GsfApi* g = gsfApi();
+  if (!g) return fail("cfb_open", "libgsf could not be loaded");
+  static const bool kQuiet = [g] {
     for (const char* domain : {"libgsf", "libgsf:msole"})
-      g_log_set_handler(
+      g->log_set_handler(
           domain, GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
           [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     return true;
   }();
   (void)kQuiet;
-  Input in(gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()),
-                                gsf_off_t(bytes.size()), FALSE));
+  Input in(g->input_memory_new(reinterpret_cast<const guint8*>(bytes.data()),
+                               gsf_off_t(bytes.size()), FALSE));
   if (!in) return fail("cfb_open", "empty file");
   GError* err = nullptr;
-  Infile root(gsf_infile_msole_new(in.get(), &err));
+  Infile root(g->infile_msole_new(in.get(), &err));
   if (!root) {
     std::string detail = err && err->message ? err->message : "not a compound file";
-    if (err) g_error_free(err);
+    if (err) g->error_free(err);
     return fail("cfb_open", detail);
   }
   std::vector<std::string> parents;
-  if (!walkDir(root.get(), parents, visit)) return fail("cfb_corrupt", "corrupt file");
+  if (!walkDir(*g, root.get(), parents, visit)) return fail("cfb_corrupt", "corrupt file");
   return {};
 }
 

@@ -147,7 +147,7 @@ std::unique_ptr<App> newApp() {
   a->set.normalize();
   rebuildDict(*a);
   loadDocs(*a);
-  a->bridge = makeBridge();
+  a->bridge = lazyBridge(makeBridge);  // chosen on first use: the choice scans the processes
   a->office = makeOffice();
   return a;
 }

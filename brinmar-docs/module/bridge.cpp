@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <mutex>
 
 #include "app/clock.h"
 #include "app/intake.h"
@@ -48,6 +49,50 @@ class sharedBridge : public Bridge {
   Bridge& b_;
 };
 
+// Makes its bridge on the first operation: the choice looks at the running programs, which a
+// start need not wait for.
+class lazyBridgeImpl : public Bridge {
+ public:
+  explicit lazyBridgeImpl(std::function<std::unique_ptr<Bridge>()> make) : make_(std::move(make)) {}
+  brinmar::Result<DraftResult> CreateDraft(const Draft& d) override { return get().CreateDraft(d); }
+  std::string Name() override { return get().Name(); }
+  brinmar::Result<std::vector<MailItem>> RecentForms(int days, int max) override {
+    return get().RecentForms(days, max);
+  }
+  brinmar::Result<DraftResult> ReplyAll(const std::string& id, const std::string& store,
+                                        const std::string& body,
+                                        const std::vector<std::string>& attach) override {
+    return get().ReplyAll(id, store, body, attach);
+  }
+  brinmar::Result<std::vector<std::string>> SaveAttachments(const std::string& id,
+                                                            const std::string& store,
+                                                            const std::vector<std::string>& names,
+                                                            const std::string& dir) override {
+    return get().SaveAttachments(id, store, names, dir);
+  }
+  BridgeStatus status(bool refresh) override { return get().status(refresh); }
+  std::vector<MockRecord> Records() override { return get().Records(); }
+  void close() override {
+    Bridge* b = nullptr;
+    {
+      std::lock_guard lock(mu_);
+      b = b_.get();
+    }
+    if (b) b->close();
+  }
+
+ private:
+  Bridge& get() {
+    std::lock_guard lock(mu_);
+    if (!b_) b_ = make_();
+    return *b_;
+  }
+
+  std::mutex mu_;  // the making; the bridge, once made, is never replaced
+  std::function<std::unique_ptr<Bridge>()> make_;
+  std::unique_ptr<Bridge> b_;
+};
+
 }  // namespace
 
 ClassicInfo classicOutlook() {
@@ -75,6 +120,10 @@ std::unique_ptr<Bridge> makeBridge() {
 
 std::unique_ptr<Bridge> shareBridge(Bridge& shared) {
   return std::make_unique<sharedBridge>(shared);
+}
+
+std::unique_ptr<Bridge> lazyBridge(std::function<std::unique_ptr<Bridge>()> make) {
+  return std::make_unique<lazyBridgeImpl>(std::move(make));
 }
 
 brinmar::Status openPath(const std::string& path) {

@@ -138,6 +138,9 @@ std::unique_ptr<Bridge> makeBridge();
 std::unique_ptr<Bridge> outlookBridge();
 // A bridge for one App that forwards every operation to a bridge of the process.
 std::unique_ptr<Bridge> shareBridge(Bridge& shared);
+// A bridge that is made by `make` on its first operation (once, whoever calls first; the others
+// wait for it) and forwards every operation to it; closing one never used makes nothing.
+std::unique_ptr<Bridge> lazyBridge(std::function<std::unique_ptr<Bridge>()> make);
 
 // Opening for the user: nothing happens and nothing fails when the module runs without a
 // window; otherwise platform/desktop.h's openPath and openFolder with their checks.

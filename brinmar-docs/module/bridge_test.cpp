@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/clock.h"
 #include "app/demo.h"
@@ -267,6 +269,34 @@ std::string eml(std::string_view subject, std::string_view date, std::string_vie
        "--b1\r\nContent-Type: image/png\r\nContent-Disposition: attachment; "
        "filename=\"logo.png\"\r\n\r\npng\r\n--b1--\r\n";
   return s;
+}
+
+// The bridge made on first use: made once whichever operations come first and at once, it
+// answers as the bridge it makes; closing one never used makes none.
+TEST_F(BridgeTest, LazyBridgeMakesItsBridgeOnceOnFirstUse) {
+  std::atomic<int> made = 0;
+  auto make = [&made] {
+    ++made;
+    return std::unique_ptr<Bridge>(std::make_unique<fileBridge>("noOutlook"));
+  };
+  lazyBridge(make)->close();
+  EXPECT_EQ(made, 0);
+
+  auto b = lazyBridge(make);
+  EXPECT_EQ(made, 0);
+  std::vector<brinmar::Json> seen(2);
+  {
+    std::jthread one([&] { seen[0] = brinmar::Json(b->status(true)); });
+    std::jthread two([&] { seen[1] = brinmar::Json(b->status(false)); });
+  }
+  EXPECT_EQ(made, 1);
+  const brinmar::Json want = brinmar::Json(fileBridge("noOutlook").status(true));
+  EXPECT_EQ(seen[0], want);
+  EXPECT_EQ(seen[1], want);
+  EXPECT_EQ(b->Name(), "file");
+  EXPECT_EQ(err(b->RecentForms(21, 10)), (Err{"no_outlook", "noOutlook"}));
+  b->close();
+  EXPECT_EQ(made, 1);
 }
 
 TEST_F(BridgeTest, TestFolderReplacesTheDemoInbox) {

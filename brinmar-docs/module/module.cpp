@@ -68,13 +68,15 @@ bool crewEffectsDoc(const Doc& d) {
 // returns: the import saves the ship file and re-fills and saves the open forms, which a first
 // screen does not wait for, while any route or operation that reads the state waits for the
 // lock and finds the state a mount that imported itself would have left.
-void importBeside(server& s) {
+// With `mailReady` valid it first waits for the host's data files.
+void importBeside(server& s, std::shared_future<void> mailReady) {
   s.settled = false;
   std::promise<void> held;
   std::future<void> locked = held.get_future();
-  s.settle = std::jthread([&s, held = std::move(held)]() mutable {
+  s.settle = std::jthread([&s, held = std::move(held), mailReady]() mutable {
     std::lock_guard lock(s.a.mu);
     held.set_value();
+    if (mailReady.valid()) mailReady.wait();
     if (auto st = importMail(s.a, false); !st) logf("mail import: {}", st.error().text());
     s.settled = true;
   });
@@ -153,7 +155,7 @@ brinmar::Result<std::shared_ptr<Module>> Mount(brinmar::Mux* mux, std::string_vi
   s->lastCall = brinmar::wallMillis();
 
   Handler h = s->handler();
-  if (!seeded) importBeside(*s);
+  if (!seeded) importBeside(*s, opts.MailReady);
   if (base == "/") {
     mux->handle("/", [s, h](const httplib::Request& req, httplib::Response& res) { h(req, res); });
   } else {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,6 +56,9 @@ struct Options {
   std::function<bool()> Browser;      // whether a browser window can be opened
   std::function<void(const std::string& key, const std::string& value)> OnCard;
   std::function<brinmar::Result<FillSummary>()> OnShipFill;
+  // When valid, the host's data files are complete once it is ready: the import of the host's
+  // data waits for it (holding the module's lock, as it does while it imports).
+  std::shared_future<void> MailReady;
 };
 
 // The saved file of a document and when it was saved; empty and zero when it has none.

@@ -395,6 +395,21 @@ TEST_F(ModuleTest, FirstCallsFindTheMailDataImportedOnce) {
             1);
 }
 
+// With MailReady, the import waits for it: mail data written after the mount, before the host
+// says it is ready, is what the first calls find.
+TEST_F(ModuleTest, ImportWaitsForTheMailDataToBeReady) {
+  const std::string mail = root + "/mail";
+  fs::create_directories(mail);
+  opts.MailDir = mail;
+  std::promise<void> ready;
+  opts.MailReady = ready.get_future().share();
+  TestHost h(opts, "");
+  ASSERT_TRUE(h.ok());
+  writeText(mail + "/profile.json", R"({"vessel":"late star","imo":"9123456"})");
+  ready.set_value();
+  EXPECT_EQ(h.module->ShipValue("vessel.name").value, "LATE STAR");
+}
+
 TEST_F(ModuleTest, ModuleOperations) {
   TestHost h(opts, "");
   ASSERT_TRUE(h.ok());

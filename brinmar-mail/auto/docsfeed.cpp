@@ -199,7 +199,7 @@ std::map<std::string, feedVal> docsFeed(App& a) {
     robKeys(e, t, out);
     if (call && call->status == "planned" && *call->eta > t) arrivalKeys(e, *call, t, out);
   }
-  if (!a.eng.ORB.tanks.empty()) wasteKeys(a.eng.ORB, t, out);
+  if (!engOf(a).ORB.tanks.empty()) wasteKeys(engOf(a).ORB, t, out);
   return out;
 }
 

@@ -82,7 +82,7 @@ TEST_F(DocsFeed, CurrentFiguresSayWhetherTheyWereCarriedForward) {
     SCOPED_TRACE(when);
     SoundRound r{.id = "r", .tz = 0, .when = at(when)};
     r.totals = {GradeTotal{.grade = "vlsfo", .rob = "321.04"}};
-    a->eng.Rounds = {r};
+    engOf(*a).Rounds = {r};
     f = docsFeed(*a);
     EXPECT_EQ(f["rob.vlsfo"].v, "321.0");
     EXPECT_EQ(f["rob.vlsfo"].at, now());
@@ -132,26 +132,26 @@ TEST_F(DocsFeed, ArrivalFiguresAreProjectedFromTheBaseToTheEta) {
 
 TEST_F(DocsFeed, OilyResiduesSumTheBookTanksOfEachKind) {
   EXPECT_TRUE(docsFeed(*a).empty());  // nothing known: no key at all
-  a->eng.ORB.tanks = {ORBTank{.id = "s1", .kind = "sludge", .capacity = 10, .open = 3.25},
-                      ORBTank{.id = "s2", .kind = "sludge", .capacity = 5, .open = -0.4},
-                      ORBTank{.id = "x", .kind = "Sludge", .capacity = 99, .open = 50}};
-  a->eng.ORB.openDate = "2025-03-01";
+  engOf(*a).ORB.tanks = {ORBTank{.id = "s1", .kind = "sludge", .capacity = 10, .open = 3.25},
+                         ORBTank{.id = "s2", .kind = "sludge", .capacity = 5, .open = -0.4},
+                         ORBTank{.id = "x", .kind = "Sludge", .capacity = 99, .open = 50}};
+  engOf(*a).ORB.openDate = "2025-03-01";
   auto f = docsFeed(*a);
   EXPECT_EQ(f["waste.oily_sludge.rob"].v, "3.3");
   EXPECT_EQ(f["waste.oily_sludge.capacity"].v, "15.0");
   EXPECT_EQ(f["waste.oily_sludge.rob"].from, "Oil Record Book / IOPP tanks, last entry 01-MAR-2025");
   EXPECT_FALSE(f.contains("waste.oily_bilge.rob"));  // no tank of that kind
-  a->eng.ORB.openDate.clear();
+  engOf(*a).ORB.openDate.clear();
   EXPECT_EQ(docsFeed(*a)["waste.oily_sludge.capacity"].from, "Oil Record Book / IOPP tanks");
 
   // The balance after the last entry, also when an entry changes in place.
   ORBEntry e{.id = "e1", .date = "2025-03-02", .op = "c121"};
   e.f = {{"tank", "s1"}, {"qty", "2.25"}, {"port", "Rotterdam"}, {"ret", "1.0"}};
-  a->eng.ORB.entries = {e, ORBEntry{.id = "e0", .date = "2025-03-01", .op = "i"}};
+  engOf(*a).ORB.entries = {e, ORBEntry{.id = "e0", .date = "2025-03-01", .op = "i"}};
   f = docsFeed(*a);
   EXPECT_EQ(f["waste.oily_sludge.rob"].v, "1.0");
   EXPECT_EQ(f["waste.oily_sludge.rob"].from, "Oil Record Book / IOPP tanks, last entry 02-MAR-2025");
-  a->eng.ORB.entries[0].f["ret"] = "2.0";
+  engOf(*a).ORB.entries[0].f["ret"] = "2.0";
   EXPECT_EQ(docsFeed(*a)["waste.oily_sludge.rob"].v, "2.0");
 }
 

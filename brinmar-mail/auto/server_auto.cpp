@@ -63,8 +63,8 @@ Status resetKey(App& a, std::string_view key) {
 Json suggestReply(App& a) {
   auto [tanks, from] = suggestTanks(a);
   Json j = Json::object();
-  j["tanks"] = a.eng.Tanks.empty() ? Json(tanks) : Json::array();
-  j["machines"] = a.eng.Mach.machines.empty() ? Json(suggestMachines()) : Json::array();
+  j["tanks"] = engOf(a).Tanks.empty() ? Json(tanks) : Json::array();
+  j["machines"] = engOf(a).Mach.machines.empty() ? Json(suggestMachines()) : Json::array();
   j["tanksFrom"] = from;
   return j;
 }
@@ -129,22 +129,22 @@ void autoRoutes(server& s, const ApiRoute& apiRoute) {
       WhatIn in;
       if (!readJSON(req, in) || (in.what != "tanks" && in.what != "machines"))
         return errOut(res, BErr{.code = "bad_request", .detail = "what"});
-      if (in.what == "tanks" && s.a.eng.Tanks.empty()) {
+      if (in.what == "tanks" && engOf(s.a).Tanks.empty()) {
         for (FuelTank t : suggestTanks(s.a).first) {
           t.id = newID();
-          s.a.eng.Tanks.push_back(std::move(t));
+          engOf(s.a).Tanks.push_back(std::move(t));
         }
         if (auto st = s.a.save("tanks.json"); !st) {
-          s.a.eng.Tanks.clear();  // it was empty
+          engOf(s.a).Tanks.clear();  // it was empty
           return errOut(res, st.error());
         }
-      } else if (in.what == "machines" && s.a.eng.Mach.machines.empty()) {
+      } else if (in.what == "machines" && engOf(s.a).Mach.machines.empty()) {
         for (EngMachine m : suggestMachines()) {
           m.id = newID();
-          s.a.eng.Mach.machines.push_back(std::move(m));
+          engOf(s.a).Mach.machines.push_back(std::move(m));
         }
         if (auto st = s.a.save("machinery.json"); !st) {
-          s.a.eng.Mach.machines.clear();  // it was empty
+          engOf(s.a).Mach.machines.clear();  // it was empty
           return errOut(res, st.error());
         }
       }

@@ -197,8 +197,8 @@ TEST_F(AutoRoutes, EngineSuggestionsByGrade) {
   EXPECT_EQ(fileText("tanks.json"), stored);  // the second call changes nothing
   {
     std::lock_guard lock(app->mu);
-    EXPECT_EQ(app->eng.Tanks.size(), 7u);
-    EXPECT_EQ(app->eng.Tanks[0].id.size(), 16u);
+    EXPECT_EQ(engOf(*app).Tanks.size(), 7u);
+    EXPECT_EQ(engOf(*app).Tanks[0].id.size(), 16u);
   }
   EXPECT_TRUE(json("POST", "/api/eng/suggest", R"({"what":"machines"})")["machines"].empty());
   for (const char* body : {R"({"what":"pumps"})", "", "[1]"}) {

@@ -295,7 +295,7 @@ TEST_F(DemoSeed, NoonReportsEveryDayAlongThePositionLog) {
 // time, gains no more than the hours since that day ended.
 TEST_F(DemoSeed, MainEngineHoursFromTheNoonsWithinTheDays) {
   App& a = *app;
-  const std::vector<EngMachine>& ms = a.eng.Mach.machines;
+  const std::vector<EngMachine>& ms = engOf(a).Mach.machines;
   const auto me = std::ranges::find(ms, std::string("m-me"), &EngMachine::id);
   ASSERT_NE(me, ms.end());
   const auto est = hoursEstimate(a, now(), 0, *me);

@@ -25,8 +25,8 @@ void resetAll(App& a) {
   a.sources.clear();
   a.srcCache = {};
   a.srcDueMemo = {};
-  a.eng = EngState{};
-  a.eng.normalize();
+  engSet(a, EngState{});
+  engOf(a).normalize();
   // Each failed save is logged by save; the reset goes on.
   for (std::string_view name : kSaveNames)
     if (name != kFoldersFile && name != kFolderIndexFile && name != kDateCheckFile)

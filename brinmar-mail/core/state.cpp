@@ -170,8 +170,7 @@ std::unique_ptr<App> newApp() {
   loadJSON("files.json", a->files);
   loadJSON("sources.json", a->sources);
 
-  loadEngine(*a);
-  loadSafety(*a);
+  // The engine records and the safety registers are read on their first use (engOf, safetyOf).
   loadNav(*a);
 
   // A file holding null already leaves tasks and rem as empty maps here.

@@ -3,6 +3,7 @@
 // built once at start by newApp and written back one named file at a time.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -58,8 +59,12 @@ struct App {
   std::vector<Source> sources;
   mutable SrcCache srcCache;  // by source id; srcData fills it on first read
   SrcDueMemo srcDueMemo;      // by source id: the due rows of its stored table
-  EngState eng;
-  std::unique_ptr<safetyData> safety;  // none until loadSafety
+  // Through engOf, which reads it on first use (from a const App too).
+  mutable EngState engData;
+  mutable std::atomic<bool> engRead = false;  // engData read from its files (or set)
+  mutable std::mutex engLoad;                 // the first read of engData; inside mu
+  std::unique_ptr<safetyData> safety;         // none until its first use (safetyOf) or a seeding
+  std::mutex safetyLoad;                      // the first load of safety; inside mu
   std::unique_ptr<navData> nav;  // built by navd
   AutoData autoData;       // `auto` of the data model; loaded by its owner
   int64_t profileGen = 0;  // raised at each save of profile.json

@@ -54,7 +54,7 @@ void from_json(const Json& j, BunkersPost& p) {
 
 Json tanksReply(const App& a) {
   Json j = Json::object();  // assigned: an initializer list would copy every table once more
-  j["tanks"] = a.eng.Tanks;
+  j["tanks"] = engOf(a).Tanks;
   j["bdn"] = bdnJson(a);
   return j;
 }
@@ -67,8 +67,8 @@ Result<Json> postTanks(App& a, TanksPost p) {
     t.normalize();
     if (!isEngGrade(t.grade)) return fail("eng_grade");
   }
-  std::vector<FuelTank> before = a.eng.Tanks;
-  std::vector<FuelTank>& tanks = a.eng.Tanks;
+  std::vector<FuelTank> before = engOf(a).Tanks;
+  std::vector<FuelTank>& tanks = engOf(a).Tanks;
   if (!p.del.empty()) std::erase_if(tanks, [&](const FuelTank& t) { return t.id == p.del; });
   if (p.order) {
     const auto pos = [&](const std::string& id) {
@@ -89,14 +89,14 @@ Result<Json> postTanks(App& a, TanksPost p) {
       tanks.push_back(std::move(*p.tank));
     }
   }
-  if (auto st = commit(a, a.eng.Tanks, std::move(before), "tanks.json"); !st)
+  if (auto st = commit(a, engOf(a).Tanks, std::move(before), "tanks.json"); !st)
     return std::unexpected(st.error());
   return tanksReply(a);
 }
 
 Result<Json> roundsReply(const App& a, const std::optional<ListWindow>& w) {
-  const std::vector<SoundRound>& rounds = a.eng.Rounds;
-  const ColdRecs& cold = a.eng.RoundsCold;
+  const std::vector<SoundRound>& rounds = engOf(a).Rounds;
+  const ColdRecs& cold = engOf(a).RoundsCold;
   const auto summary = [](const SoundRound& r) {
     return Json{{"id", r.id},     {"when", r.when}, {"tz", r.tz},
                 {"date", r.date}, {"time", r.time}, {"place", r.place},
@@ -131,7 +131,7 @@ Result<Json> roundsReply(const App& a, const std::optional<ListWindow>& w) {
   }
   Json j = Json::object();
   j["rounds"] = std::move(list);
-  j["tanks"] = a.eng.Tanks;
+  j["tanks"] = engOf(a).Tanks;
   j["bdn"] = bdnJson(a);
   if (w) j["total"] = total;
   return j;
@@ -140,16 +140,16 @@ Result<Json> roundsReply(const App& a, const std::optional<ListWindow>& w) {
 Result<Json> postRounds(App& a, RoundsPost p, const std::optional<ListWindow>& w) {
   // A change that reaches the rounds left in the file, or their dates, takes them back in first,
   // so that the order and the file stay as with every round held.
-  if (const ColdRecs& cold = a.eng.RoundsCold; !cold.empty()) {
+  if (const ColdRecs& cold = engOf(a).RoundsCold; !cold.empty()) {
     const std::string& newestOld = cold.items().front().date;
     // The newest round stays held: deleting the last held one takes the old ones in too.
-    bool reach = (!p.del.empty() && (cold.find(p.del) || a.eng.Rounds.size() <= 1)) ||
+    bool reach = (!p.del.empty() && (cold.find(p.del) || engOf(a).Rounds.size() <= 1)) ||
                  (p.round && !p.round->id.empty() && cold.find(p.round->id)) ||
                  (p.round && p.round->date <= newestOld);
     if (reach)
       if (auto st = warmRounds(a); !st) return std::unexpected(st.error());
   }
-  std::vector<SoundRound> before = a.eng.Rounds;
+  std::vector<SoundRound> before = engOf(a).Rounds;
   if (p.round) {
     SoundRound& r = *p.round;
     if (r.id.empty() && r.tz == 0) r.tz = a.profile.tz;
@@ -161,22 +161,22 @@ Result<Json> postRounds(App& a, RoundsPost p, const std::optional<ListWindow>& w
     if (r.lines.empty()) return fail("eng_empty");
     if (r.kind.empty()) r.kind = "routine";
     if (!r.id.empty()) {
-      auto it = std::find_if(a.eng.Rounds.begin(), a.eng.Rounds.end(),
+      auto it = std::find_if(engOf(a).Rounds.begin(), engOf(a).Rounds.end(),
                              [&](const SoundRound& x) { return x.id == r.id; });
-      if (it == a.eng.Rounds.end()) return fail("eng_gone");
+      if (it == engOf(a).Rounds.end()) return fail("eng_gone");
       *it = r;
     } else {
       r.id = newID();
-      a.eng.Rounds.push_back(r);
+      engOf(a).Rounds.push_back(r);
     }
-    sortRounds(a.eng.Rounds);
-    if (auto st = commit(a, a.eng.Rounds, std::move(before), "soundings.json"); !st)
+    sortRounds(engOf(a).Rounds);
+    if (auto st = commit(a, engOf(a).Rounds, std::move(before), "soundings.json"); !st)
       return std::unexpected(st.error());
     return Json{{"round", r}};
   }
   if (!p.del.empty()) {
-    std::erase_if(a.eng.Rounds, [&](const SoundRound& r) { return r.id == p.del; });
-    if (auto st = commit(a, a.eng.Rounds, std::move(before), "soundings.json"); !st)
+    std::erase_if(engOf(a).Rounds, [&](const SoundRound& r) { return r.id == p.del; });
+    if (auto st = commit(a, engOf(a).Rounds, std::move(before), "soundings.json"); !st)
       return std::unexpected(st.error());
   }
   return roundsReply(a, w);
@@ -190,7 +190,7 @@ Result<Json> roundForEdit(const App& a, const std::string& id) {
     auto found = roundById(a, id);
     if (!found) return fail("eng_gone");
     r = std::move(*found);
-    for (const FuelTank& t : a.eng.Tanks) {
+    for (const FuelTank& t : engOf(a).Tanks) {
       const bool has = std::any_of(r.lines.begin(), r.lines.end(),
                                    [&](const SoundLine& l) { return l.tank == t.id; });
       if (!has) r.lines.push_back(SoundLine{.tank = t.id, .name = t.name, .grade = t.grade});
@@ -198,7 +198,7 @@ Result<Json> roundForEdit(const App& a, const std::string& id) {
   }
   Json j = Json::object();
   j["round"] = r;
-  j["tanks"] = a.eng.Tanks;
+  j["tanks"] = engOf(a).Tanks;
   j["bdn"] = bdnJson(a);
   return j;
 }
@@ -207,7 +207,7 @@ Json robReply(const App& a, const std::string& id) {
   // The latest round is always held.
   std::optional<SoundRound> found;
   const SoundRound* r = nullptr;
-  for (const SoundRound& x : a.eng.Rounds) {
+  for (const SoundRound& x : engOf(a).Rounds) {
     if (id.empty() ? (!r || x.when > r->when) : x.id == id) r = &x;
     if (!id.empty() && r) break;
   }
@@ -221,7 +221,7 @@ Json robReply(const App& a, const std::string& id) {
 }
 
 Result<Json> bunkersReply(const App& a) {
-  std::vector<BunkerCheck> list = a.eng.Bunkers;
+  std::vector<BunkerCheck> list = engOf(a).Bunkers;
   for (BunkerCheck& c : list) c.calc = bunkerCalc(a, c);
   std::stable_sort(list.begin(), list.end(),
                    [](const BunkerCheck& x, const BunkerCheck& y) { return x.when() > y.when(); });
@@ -230,10 +230,10 @@ Result<Json> bunkersReply(const App& a) {
     if (r.type == "bunker")
       reports.push_back(Json{{"id", r.id}, {"when", r.when}, {"fields", r.fields}});
   Json rounds = Json::array();
-  auto old = a.eng.RoundsCold.readAll<SoundRound>();
+  auto old = engOf(a).RoundsCold.readAll<SoundRound>();
   if (!old) return std::unexpected(old.error());
   const std::vector<SoundRound>& older = *old;
-  for (const std::vector<SoundRound>* held : {&a.eng.Rounds, &older})
+  for (const std::vector<SoundRound>* held : {&engOf(a).Rounds, &older})
     for (const SoundRound& r : *held)
       rounds.push_back(Json{{"id", r.id},
                             {"when", r.when},
@@ -248,31 +248,31 @@ Result<Json> bunkersReply(const App& a) {
 }
 
 Result<Json> postBunkers(App& a, BunkersPost p) {
-  std::vector<BunkerCheck> before = a.eng.Bunkers;
+  std::vector<BunkerCheck> before = engOf(a).Bunkers;
   if (p.check) {
     BunkerCheck c = std::move(*p.check);
     c.calc.reset();
     if (!isEngGrade(c.grade)) return fail("eng_grade");
     if (!engISO(c.date)) return fail("eng_when");
     if (c.basis != "vacuum") c.basis = "air";
-    auto it = std::find_if(a.eng.Bunkers.begin(), a.eng.Bunkers.end(),
+    auto it = std::find_if(engOf(a).Bunkers.begin(), engOf(a).Bunkers.end(),
                            [&](const BunkerCheck& x) { return !c.id.empty() && x.id == c.id; });
-    if (it != a.eng.Bunkers.end()) {
+    if (it != engOf(a).Bunkers.end()) {
       c.created = it->created;
       *it = c;
     } else {
       c.id = newID();
       c.created = now();
-      a.eng.Bunkers.push_back(c);
+      engOf(a).Bunkers.push_back(c);
     }
-    if (auto st = commit(a, a.eng.Bunkers, std::move(before), "bunkercheck.json"); !st)
+    if (auto st = commit(a, engOf(a).Bunkers, std::move(before), "bunkercheck.json"); !st)
       return std::unexpected(st.error());
     c.calc = bunkerCalc(a, c);
     return Json{{"check", c}};
   }
   if (!p.del.empty()) {
-    std::erase_if(a.eng.Bunkers, [&](const BunkerCheck& c) { return c.id == p.del; });
-    if (auto st = commit(a, a.eng.Bunkers, std::move(before), "bunkercheck.json"); !st)
+    std::erase_if(engOf(a).Bunkers, [&](const BunkerCheck& c) { return c.id == p.del; });
+    if (auto st = commit(a, engOf(a).Bunkers, std::move(before), "bunkercheck.json"); !st)
       return std::unexpected(st.error());
   }
   return bunkersReply(a);
@@ -285,9 +285,9 @@ void from_json(const Json& j, PMSImportPost& p) {
 }
 
 Result<Json> importPMS(App& a, const PMSImportPost& p) {
-  MachBook before = a.eng.Mach;
-  const PMSImportResult r = PMSImport(a.eng.Mach, p.mode == "replace", p.create, p.table);
-  if (auto st = commit(a, a.eng.Mach, std::move(before), "machinery.json"); !st)
+  MachBook before = engOf(a).Mach;
+  const PMSImportResult r = PMSImport(engOf(a).Mach, p.mode == "replace", p.create, p.table);
+  if (auto st = commit(a, engOf(a).Mach, std::move(before), "machinery.json"); !st)
     return std::unexpected(st.error());
   return Json(r);
 }
@@ -396,7 +396,7 @@ std::tuple<std::vector<ORBEntry>, ORBBalance, std::optional<size_t>> orbPart(con
 }  // namespace
 
 Json orbReply(App& a, const ORBAsk& ask) {
-  const ORBBook& b = a.eng.ORB;
+  const ORBBook& b = engOf(a).ORB;
   std::vector<ORBEntry> log;
   ORBBalance state;
   std::optional<size_t> total;
@@ -426,8 +426,8 @@ Json orbReply(App& a, const ORBAsk& ask) {
 }
 
 Json orbPreview(const App& a, const ORBEntry& e) {
-  const ORBBalance before = a.eng.ORB.stateAt(e.date, e.id);
-  ORBRender r = orbLines(a.eng.ORB, before, e);
+  const ORBBalance before = engOf(a).ORB.stateAt(e.date, e.id);
+  ORBRender r = orbLines(engOf(a).ORB, before, e);
   Json j = jobject(4);
   j["lines"] = r.lines;
   j["before"] = before;
@@ -447,8 +447,8 @@ Result<Json> postORBEntry(App& a, ORBEntryPost p, const ORBAsk& ask) {
     e.after.clear();
     e.warn.clear();
   }
-  std::vector<ORBEntry> before = a.eng.ORB.entries;
-  std::vector<ORBEntry>& entries = a.eng.ORB.entries;
+  std::vector<ORBEntry> before = engOf(a).ORB.entries;
+  std::vector<ORBEntry>& entries = engOf(a).ORB.entries;
   if (!p.del.empty()) std::erase_if(entries, [&](const ORBEntry& e) { return e.id == p.del; });
   if (p.entry) {
     auto it = std::ranges::find_if(
@@ -462,14 +462,14 @@ Result<Json> postORBEntry(App& a, ORBEntryPost p, const ORBAsk& ask) {
       entries.push_back(std::move(*p.entry));
     }
   }
-  if (auto st = commit(a, a.eng.ORB.entries, std::move(before), "orb.json"); !st)
+  if (auto st = commit(a, engOf(a).ORB.entries, std::move(before), "orb.json"); !st)
     return std::unexpected(st.error());
   return orbReply(a, ask);
 }
 
 Result<Json> postORBSettings(App& a, ORBSettingsPost p, const ORBAsk& ask) {
-  ORBBook before = a.eng.ORB;
-  ORBBook& b = a.eng.ORB;
+  ORBBook before = engOf(a).ORB;
+  ORBBook& b = engOf(a).ORB;
   if (p.tanks) {
     b.tanks.clear();
     for (ORBTank& t : *p.tanks) {
@@ -489,7 +489,7 @@ Result<Json> postORBSettings(App& a, ORBSettingsPost p, const ORBAsk& ask) {
     b.openDate = std::string(open);
   b.officer = std::string(trimSpace(p.officer));
   b.rank = std::string(trimSpace(p.rank));
-  if (auto st = commit(a, a.eng.ORB, std::move(before), "orb.json"); !st)
+  if (auto st = commit(a, engOf(a).ORB, std::move(before), "orb.json"); !st)
     return std::unexpected(st.error());
   return orbReply(a, ask);
 }
@@ -564,7 +564,7 @@ bool sameEst(const std::vector<std::optional<HoursEst>>& x,
 // machReply at `today`, with every machine's rate and estimate in machine order.
 Json machView(App& a, const Time& today, std::vector<double>& rateList,
               std::vector<std::optional<HoursEst>>& estList) {
-  const MachBook& b = a.eng.Mach;
+  const MachBook& b = engOf(a).Mach;
   // Each machine's readings in one pass; readingsOf's stable order by date within each.
   std::map<std::string, std::vector<HourReading>, std::less<>> byMachine;
   for (const HourReading& r : b.readings) byMachine[r.m].push_back(r);
@@ -606,7 +606,7 @@ Json machReply(App& a) {
 }
 
 Result<std::string> machReplyText(App& a) {
-  const MachBook& b = a.eng.Mach;
+  const MachBook& b = engOf(a).Mach;
   const Time today = todayShip(a);
   std::lock_guard memo(machMemoMu);
   MachMemo& c = machMemo;
@@ -640,8 +640,8 @@ Result<Json> postMachine(App& a, MachinePost p) {
     if (std::ranges::find(machGroups(), m.group) == machGroups().end())
       m.group = guessMachGroup(m.name);
   }
-  MachBook before = a.eng.Mach;
-  MachBook& b = a.eng.Mach;
+  MachBook before = engOf(a).Mach;
+  MachBook& b = engOf(a).Mach;
   if (!p.del.empty()) {
     std::erase_if(b.machines, [&](const EngMachine& m) { return m.id == p.del; });
     std::erase_if(b.readings, [&](const HourReading& r) { return r.m == p.del; });
@@ -658,19 +658,19 @@ Result<Json> postMachine(App& a, MachinePost p) {
       if (engISO(in.date)) (void)b.addReading(id, in.date, in.hours);  // a refused one is dropped
     }
   }
-  if (auto st = commit(a, a.eng.Mach, std::move(before), "machinery.json"); !st)
+  if (auto st = commit(a, engOf(a).Mach, std::move(before), "machinery.json"); !st)
     return std::unexpected(st.error());
   return machReply(a);
 }
 
 Result<Json> postHours(App& a, const HoursPost& p) {
-  MachBook before = a.eng.Mach;
+  MachBook before = engOf(a).Mach;
   const std::string date(trimSpace(p.date));
   Json errors = Json::array(), warnings = Json::array();
   int saved = 0;
   for (const HoursItem& it : p.items) {
     if (!it.hours) continue;
-    auto r = a.eng.Mach.addReading(it.m, date, *it.hours);
+    auto r = engOf(a).Mach.addReading(it.m, date, *it.hours);
     if (!r) {
       errors.push_back({{"m", it.m}, {"code", r.error().code.empty() ? "bad" : r.error().code}});
       continue;
@@ -679,10 +679,10 @@ Result<Json> postHours(App& a, const HoursPost& p) {
     saved++;
   }
   if (!errors.empty()) {
-    a.eng.Mach = std::move(before);
+    engOf(a).Mach = std::move(before);
     return Json{{"errors", std::move(errors)}};
   }
-  if (auto st = commit(a, a.eng.Mach, std::move(before), "machinery.json"); !st)
+  if (auto st = commit(a, engOf(a).Mach, std::move(before), "machinery.json"); !st)
     return std::unexpected(st.error());
   return Json{{"saved", saved}, {"warnings", std::move(warnings)}};
 }
@@ -696,7 +696,7 @@ Result<Json> postJob(App& a, JobPost p) {
     if (!engISO(j.lastDate)) j.lastDate.clear();
   }
   // The actions run on a copy, so a refused completion leaves the book as it was.
-  MachBook b = a.eng.Mach;
+  MachBook b = engOf(a).Mach;
   if (!p.done.empty())
     if (auto st =
             b.markDone(p.done, trimSpace(p.date), p.hours, trimSpace(p.by), trimSpace(p.note));
@@ -714,8 +714,8 @@ Result<Json> postJob(App& a, JobPost p) {
       b.jobs.push_back(std::move(*p.job));
     }
   }
-  MachBook before = std::exchange(a.eng.Mach, std::move(b));
-  if (auto st = commit(a, a.eng.Mach, std::move(before), "machinery.json"); !st)
+  MachBook before = std::exchange(engOf(a).Mach, std::move(b));
+  if (auto st = commit(a, engOf(a).Mach, std::move(before), "machinery.json"); !st)
     return std::unexpected(st.error());
   return machReply(a);
 }

@@ -85,7 +85,7 @@ std::string daysBack(const Time& now, int zoneMin, int days) {
 }
 
 const FuelTank& tankOf(const App& a, std::string_view id) {
-  return *std::find_if(a.eng.Tanks.begin(), a.eng.Tanks.end(),
+  return *std::find_if(engOf(a).Tanks.begin(), engOf(a).Tanks.end(),
                        [&](const FuelTank& t) { return t.id == id; });
 }
 
@@ -109,7 +109,7 @@ SoundRound demoRound(const App& a, const char* id, const char* kind, const std::
                .by = fullName("3rd Engineer") + ", 3rd Engineer"};
   const double trim = draftA - draftF;
   // Lines in tank order.
-  for (const FuelTank& t : a.eng.Tanks) {
+  for (const FuelTank& t : engOf(a).Tanks) {
     const auto p = std::find_if(plan.begin(), plan.end(),
                                 [&](const PlanLine& l) { return t.id == l.tank; });
     if (p == plan.end()) continue;
@@ -165,8 +165,8 @@ double demoReading(const FuelTank& t, double mass, double trim, double temp, dou
 }
 
 void seedEngine(App& a, const Time& now) {
-  a.eng = EngState{};
-  a.eng.normalize();
+  engSet(a, EngState{});
+  engOf(a).normalize();
   for (const DemoTank& d : demoTanks) {
     FuelTank t{.id = d.id,
                .name = d.name,
@@ -176,7 +176,7 @@ void seedEngine(App& a, const Time& now) {
                .refHeight = d.refHeight,
                .cal = demoCal(d.trims, d.capacity, d.height, d.step, d.factor)};
     t.normalize();
-    a.eng.Tanks.push_back(std::move(t));
+    engOf(a).Tanks.push_back(std::move(t));
   }
 
   const std::string day = ymd(now.add(-std::chrono::hours(24 * 14)), kBunkerZone);
@@ -203,27 +203,27 @@ void seedEngine(App& a, const Time& now) {
   (void)a.save("reports.json");  // logged; demo data, seeded again by the next demo start
 
   const int zone = a.profile.tz;
-  a.eng.Rounds.push_back(demoRound(a, "snd-rb-before", "before", day, "06:30", kBunkerZone, 11.95,
-                                   12.3, kBerth,
-                                   {{"tk-fo2p", 33, 275, 0.9356},
-                                    {"tk-fo2s", 33.5, 255, 0.9356},
-                                    {"tk-fo3c", 31, 42.2, 0.9356}}));
-  a.eng.Rounds.push_back(demoRound(a, "snd-rb-after", "after", day, "16:30", kBunkerZone, 12.25,
-                                   12.7, kBerth,
-                                   {{"tk-fo2p", 37.5, 450, 0.9384},
-                                    {"tk-fo2s", 37, 448, 0.9381},
-                                    {"tk-fo3c", 38.5, 300, std::nullopt}}));
-  a.eng.Rounds.push_back(demoRound(a, "snd-today", "routine", ymd(now, zone), "08:00", zone, 12.3,
-                                   12.75, "At sea, bound for Singapore",
-                                   {{"tk-fo2p", 40, 305, std::nullopt},
-                                    {"tk-fo2s", 39, 296, std::nullopt},
-                                    {"tk-fo3c", 36, 105, std::nullopt},
-                                    {"tk-fosett", 62, 38.5, std::nullopt},
-                                    {"tk-foserv", 58, 36, std::nullopt},
-                                    {"tk-mgost", 31, 79.4, 0.855},
-                                    {"tk-mgoserv", 33, 11.2, 0.855},
-                                    {"tk-losys", 38, 3.47, 0.893}}));
-  sortRounds(a.eng.Rounds);
+  engOf(a).Rounds.push_back(demoRound(a, "snd-rb-before", "before", day, "06:30", kBunkerZone,
+                                      11.95, 12.3, kBerth,
+                                      {{"tk-fo2p", 33, 275, 0.9356},
+                                       {"tk-fo2s", 33.5, 255, 0.9356},
+                                       {"tk-fo3c", 31, 42.2, 0.9356}}));
+  engOf(a).Rounds.push_back(demoRound(a, "snd-rb-after", "after", day, "16:30", kBunkerZone, 12.25,
+                                      12.7, kBerth,
+                                      {{"tk-fo2p", 37.5, 450, 0.9384},
+                                       {"tk-fo2s", 37, 448, 0.9381},
+                                       {"tk-fo3c", 38.5, 300, std::nullopt}}));
+  engOf(a).Rounds.push_back(demoRound(a, "snd-today", "routine", ymd(now, zone), "08:00", zone,
+                                      12.3, 12.75, "At sea, bound for Singapore",
+                                      {{"tk-fo2p", 40, 305, std::nullopt},
+                                       {"tk-fo2s", 39, 296, std::nullopt},
+                                       {"tk-fo3c", 36, 105, std::nullopt},
+                                       {"tk-fosett", 62, 38.5, std::nullopt},
+                                       {"tk-foserv", 58, 36, std::nullopt},
+                                       {"tk-mgost", 31, 79.4, 0.855},
+                                       {"tk-mgoserv", 33, 11.2, 0.855},
+                                       {"tk-losys", 38, 3.47, 0.893}}));
+  sortRounds(engOf(a).Rounds);
   (void)a.save("tanks.json");  // logged; demo data, seeded again by the next demo start
   (void)a.save("soundings.json");  // logged; demo data, seeded again by the next demo start
 
@@ -244,7 +244,7 @@ void seedEngine(App& a, const Time& now) {
                           .before = "snd-rb-before",
                           .after = "snd-rb-after",
                           .issuedBy = "master"};
-  a.eng.Bunkers.push_back(check);
+  engOf(a).Bunkers.push_back(check);
   (void)a.save("bunkercheck.json");  // logged; demo data, seeded again by the next demo start
 
   seedORB(a, now, check);
@@ -255,7 +255,7 @@ void seedORB(App& a, const Time& now, const BunkerCheck& check) {
   const int zone = a.profile.tz;
   const auto back = [&](int days) { return daysBack(now, zone, days); };
   const std::string chief = bookName("Chief Engineer"), third = bookName("3rd Engineer");
-  ORBBook& b = a.eng.ORB;
+  ORBBook& b = engOf(a).ORB;
   b = ORBBook{.tanks = {{"orb-sludge", "Sludge Tank", "sludge", 8.6, 3.1},
                         {"orb-waste", "Waste Oil Tank", "sludge", 4.2, 1.2},
                         {"orb-scav", "Scavenge Air Drain Tank", "sludge", 1.5, 0.4},
@@ -318,12 +318,12 @@ void seedORB(App& a, const Time& now, const BunkerCheck& check) {
         .rank = byThird ? "3rd Engineer" : "Chief Engineer",
         .created = parseYMD(date)->add(std::chrono::hours(i + 1))});
   }
-  a.eng.normalize();
+  engOf(a).normalize();
   (void)a.save("orb.json");  // logged; demo data, seeded again by the next demo start
 }
 
 void seedMachinery(App& a, const Time& now) {
-  MachBook& b = a.eng.Mach;
+  MachBook& b = engOf(a).Mach;
   b = MachBook{};
   const Civil c = now.in(kMachZone).civil();
   // The last day of the month `n` months before the current one.
@@ -408,7 +408,7 @@ void seedMachinery(App& a, const Time& now) {
   (void)b.markDone("j-08", back(25), counterOn("m-dg2", back(25)), by, "");
   (void)b.markDone("j-13", back(17), counterOn("m-pur2", back(17)), by,
                    "Bowl disc stack cleaned, O-rings renewed");
-  a.eng.normalize();
+  engOf(a).normalize();
   (void)a.save("machinery.json");  // logged; demo data, seeded again by the next demo start
 }
 

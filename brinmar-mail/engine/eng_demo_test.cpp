@@ -63,10 +63,10 @@ TEST(DemoReading, TheReadingGivesTheMassToWithinHalfACentimetre) {
 class EngDemo : public FreshAppTest {
  protected:
   const SoundRound& round(const std::string& id) {
-    for (const SoundRound& r : a->eng.Rounds)
+    for (const SoundRound& r : engOf(*a).Rounds)
       if (r.id == id) return r;
     ADD_FAILURE() << id;
-    return a->eng.Rounds.front();
+    return engOf(*a).Rounds.front();
   }
   void seedAt(const char* rfc) {
     setClock(*parseRFC3339(rfc));
@@ -78,11 +78,11 @@ class EngDemo : public FreshAppTest {
 TEST_F(EngDemo, RoundsComeBackAtThePlannedMassesAndTheCheckIsShort) {
   seedAt("2026-05-08T06:00:00Z");
   std::vector<std::string> ids;
-  for (const FuelTank& t : a->eng.Tanks) ids.push_back(t.id);
+  for (const FuelTank& t : engOf(*a).Tanks) ids.push_back(t.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"tk-fo2p", "tk-fo2s", "tk-fo3c", "tk-fosett",
                                            "tk-foserv", "tk-mgost", "tk-mgoserv", "tk-losys"}));
   ids.clear();
-  for (const SoundRound& r : a->eng.Rounds) ids.push_back(r.id);
+  for (const SoundRound& r : engOf(*a).Rounds) ids.push_back(r.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"snd-today", "snd-rb-after", "snd-rb-before"}));
 
   struct Plan {
@@ -118,8 +118,8 @@ TEST_F(EngDemo, RoundsComeBackAtThePlannedMassesAndTheCheckIsShort) {
   EXPECT_EQ(rep.fields.at("date"), "2026-04-24");
   EXPECT_THAT(rep.fields.at("supplier"), HasSubstr(" / "));
 
-  ASSERT_EQ(a->eng.Bunkers.size(), 1u);
-  const BunkerCheck& c = a->eng.Bunkers[0];
+  ASSERT_EQ(engOf(*a).Bunkers.size(), 1u);
+  const BunkerCheck& c = engOf(*a).Bunkers[0];
   EXPECT_EQ(c.id, "bc-rb");
   const BunkerCalc f = bunkerCalc(*a, c);
   EXPECT_EQ(f.tanks.size(), 3u);
@@ -142,7 +142,7 @@ TEST_F(EngDemo, TheBookAndTheMachineryFollowTheirOwnZonesNearMidnight) {
   EXPECT_EQ(round("snd-rb-before").date, "2026-05-18");
   EXPECT_EQ(round("snd-rb-after").tz, 120);
 
-  const ORBBook& b = a->eng.ORB;
+  const ORBBook& b = engOf(*a).ORB;
   ASSERT_EQ(b.tanks.size(), 4u);
   EXPECT_EQ(b.openDate, "2026-05-01");
   EXPECT_EQ(b.officer, "Janis OZOLS");
@@ -156,7 +156,7 @@ TEST_F(EngDemo, TheBookAndTheMachineryFollowTheirOwnZonesNearMidnight) {
   const ORBEntry& h = b.entries[4];
   EXPECT_EQ(h.op, "h");
   EXPECT_EQ(h.date, "2026-05-18");
-  const BunkerCalc f = bunkerCalc(*a, a->eng.Bunkers[0]);
+  const BunkerCalc f = bunkerCalc(*a, engOf(*a).Bunkers[0]);
   for (size_t i = 0; i < 3; ++i) {
     const std::string n = std::to_string(i + 1);
     EXPECT_EQ(h.f.at("t" + n), f.tanks[i].name);
@@ -170,7 +170,7 @@ TEST_F(EngDemo, TheBookAndTheMachineryFollowTheirOwnZonesNearMidnight) {
                                           0)
                                 << e.id;
 
-  const MachBook& m = a->eng.Mach;
+  const MachBook& m = engOf(*a).Mach;
   ASSERT_EQ(m.machines.size(), 10u);
   for (const EngMachine& x : m.machines) EXPECT_EQ(x.date, "2026-05-31") << x.id;
   EXPECT_EQ(m.machines[0].hours, 48712);
@@ -197,7 +197,7 @@ TEST_F(EngDemo, CompletionsAgreeWithTheCountersAndDueDatesLieAhead) {
   for (const char* at : {"2026-06-01T06:00:00Z", "2026-12-16T06:00:00Z", "2026-12-28T20:00:00Z"}) {
     SCOPED_TRACE(at);
     seedAt(at);
-    const MachBook& b = a->eng.Mach;
+    const MachBook& b = engOf(*a).Mach;
     for (const MaintJob& j : b.jobs) {
       const EngMachine* m = b.machine(j.machine);
       if (!j.lastH || !m || j.lastDate < m->date) continue;

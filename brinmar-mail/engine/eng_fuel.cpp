@@ -314,7 +314,7 @@ std::optional<BDNInfo> lastBDN(const App& a, std::string_view grade) {
     if (!d || *d <= 0) continue;
     offer(*d, f.s("bdn"), r.when);
   }
-  for (const BunkerCheck& c : a.eng.Bunkers)
+  for (const BunkerCheck& c : engOf(a).Bunkers)
     if (c.grade == grade && c.bdnDens && *c.bdnDens > 0) offer(*c.bdnDens, c.bdn, c.when());
   return best;
 }
@@ -346,11 +346,11 @@ void calcRound(const App& a, SoundRound& r) {
   std::map<std::string, Sum> sums;
   for (SoundLine& in : r.lines) {
     SoundLine l{.tank = in.tank, .reading = in.reading, .temp = in.temp, .dens = in.dens};
-    const auto tank = std::find_if(a.eng.Tanks.begin(), a.eng.Tanks.end(),
+    const auto tank = std::find_if(engOf(a).Tanks.begin(), engOf(a).Tanks.end(),
                                    [&](const FuelTank& t) { return t.id == l.tank; });
     in = std::move(l);
     SoundLine& line = in;
-    if (tank == a.eng.Tanks.end()) {
+    if (tank == engOf(a).Tanks.end()) {
       line.warn = {"noTank"};
       continue;
     }
@@ -453,7 +453,7 @@ SoundRound newRound(const App& a) {
   const Civil c = cut.civil();
   r.time = fmt::format("{:02}:{:02}", c.hour, c.minute);
   const SoundRound* last = nullptr;
-  for (const SoundRound& x : a.eng.Rounds)
+  for (const SoundRound& x : engOf(a).Rounds)
     if (!last || x.when > last->when) last = &x;
   if (last && last->kind != "before" && last->kind != "after") {
     r.place = last->place;
@@ -461,7 +461,7 @@ SoundRound newRound(const App& a) {
     r.draftF = last->draftF;
     r.draftA = last->draftA;
   }
-  for (const FuelTank& t : a.eng.Tanks) {
+  for (const FuelTank& t : engOf(a).Tanks) {
     SoundLine l{.tank = t.id};
     if (last) {
       const auto prev = std::find_if(last->lines.begin(), last->lines.end(),

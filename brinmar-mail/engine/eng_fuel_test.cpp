@@ -178,7 +178,7 @@ class RoundTest : public ::testing::Test {
   void SetUp() override {
     FuelTank t{.id = "t1", .name = "HFO 1P", .grade = "hfo", .capacity = 60};
     t.cal.rows = {{0, {0}}, {100, {50}}};
-    a.eng.Tanks = {t};
+    engOf(a).Tanks = {t};
   }
   SoundLine line(std::string tank, std::optional<double> reading, std::optional<double> temp,
                  std::optional<double> dens) {
@@ -206,7 +206,7 @@ TEST_F(RoundTest, WorksOutTheExampleLine) {
 }
 
 TEST_F(RoundTest, LineWarningsStopWhereTheyArise) {
-  FuelTank& t = a.eng.Tanks[0];
+  FuelTank& t = engOf(a).Tanks[0];
   t.method = "ullage";
   t.refHeight = 300;
   t.cal.rows = {{0, {0}}, {300, {150}}};
@@ -240,13 +240,13 @@ TEST_F(RoundTest, LineWarningsStopWhereTheyArise) {
 }
 
 TEST_F(RoundTest, TrimAndGradeTotals) {
-  a.eng.Tanks.push_back(a.eng.Tanks[0]);
-  a.eng.Tanks[1].id = "t2";
+  engOf(a).Tanks.push_back(engOf(a).Tanks[0]);
+  engOf(a).Tanks[1].id = "t2";
   FuelTank lo{.id = "l1", .name = "LO", .grade = "lo"};
   lo.cal.rows = {{0, {0}}, {10, {10}}};
-  a.eng.Tanks.push_back(lo);
-  a.eng.Tanks.push_back(lo);
-  a.eng.Tanks.back().id = "l2";
+  engOf(a).Tanks.push_back(lo);
+  engOf(a).Tanks.push_back(lo);
+  engOf(a).Tanks.back().id = "l2";
   SoundRound r{.draftF = 8.0,
                .draftA = 9.2,
                .lines = {line("t1", 50, 15, 0.9), line("t2", 20, 15, 0.9),
@@ -276,12 +276,12 @@ TEST_F(RoundTest, DeliveryNoteDensityFromReportsAndChecks) {
                       .fields = {{"grade", "vlsfo"}, {"density", "0.9500"}, {"bdn", "b-2"}}}};
   BunkerCheck c{.date = "2026-03-03", .grade = "VLSFO", .bdn = "c-1"};
   c.bdnDens = 0.97;
-  a.eng.Bunkers = {c};
+  engOf(a).Bunkers = {c};
   auto b = lastBDN(a, "vlsfo");
   ASSERT_TRUE(b);
   EXPECT_EQ(b->dens, 0.95);
   EXPECT_EQ(b->ref, "B-2");
-  a.eng.Bunkers[0].grade = "vlsfo";
+  engOf(a).Bunkers[0].grade = "vlsfo";
   b = lastBDN(a, "vlsfo");
   EXPECT_EQ(b->ref, "C-1");
   EXPECT_EQ(b->when, *parseRFC3339("2026-03-03T12:00:00Z"));  // no time: noon
@@ -308,8 +308,8 @@ class BunkerTest : public RoundTest {
     a.profile.prefix = "MV";
     a.profile.imo = "9000001";
     a.profile.master = " Jan Berg ";
-    a.eng.Rounds = {round("b", "2026-03-10T08:00:00Z", {{"1P", 100}, {"2S", 50}}),
-                    round("a", "2026-03-10T20:00:00Z", {{"1P", 400.1}, {"2S", 375.712}})};
+    engOf(a).Rounds = {round("b", "2026-03-10T08:00:00Z", {{"1P", 100}, {"2S", 50}}),
+                       round("a", "2026-03-10T20:00:00Z", {{"1P", 400.1}, {"2S", 375.712}})};
   }
   BunkerCheck check() {
     BunkerCheck c{.date = "2026-03-10",
@@ -355,7 +355,7 @@ TEST_F(BunkerTest, FiguresFromRoundsOrTypedAgainstTheTolerance) {
   EXPECT_EQ(bunkerCalc(a, c).thr, 0.5);
 
   std::swap(c.before, c.after);
-  a.eng.Rounds[1].lines.pop_back();
+  engOf(a).Rounds[1].lines.pop_back();
   EXPECT_THAT(bunkerCalc(a, c).warn, ElementsAre("order", "oneSide"));
   c.grade = "mgo";
   c.shipQty.reset();
@@ -371,7 +371,7 @@ TEST_F(BunkerTest, NoteOfProtestByTheChief) {
   BunkerCheck c = check();
   c.shipQty = 625.812;
   c.issuedBy = "chief";
-  a.eng.Rounds[0].lines[1].name = "Ø Tank 2S";  // a name of multi-byte letters
+  engOf(a).Rounds[0].lines[1].name = "Ø Tank 2S";  // a name of multi-byte letters
   const std::string want =
       "NOTE OF PROTEST\n"
       "\n"

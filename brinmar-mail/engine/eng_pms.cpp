@@ -399,6 +399,6 @@ std::vector<MaintView> jobViews(const MachBook& b, const Time& today,
   return out;
 }
 
-std::vector<MaintView> jobViews(App& a) { return jobViews(a.eng.Mach, todayShip(a)); }
+std::vector<MaintView> jobViews(App& a) { return jobViews(engOf(a).Mach, todayShip(a)); }
 
 }  // namespace brinmar

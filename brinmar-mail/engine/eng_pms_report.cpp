@@ -64,7 +64,7 @@ Result<std::vector<HoursRow>> hoursReport(App& a, std::string_view month) {
   if (!span) return std::unexpected(span.error());
   const auto [first, last] = *span;
   const std::vector<MaintView> views = jobViews(a);
-  const MachBook& b = a.eng.Mach;
+  const MachBook& b = engOf(a).Mach;
   const std::vector<std::string>& groups = machGroups();
   std::vector<HoursRow> out;
   for (const std::string& g : groups) {
@@ -127,7 +127,7 @@ Result<hoursData> hoursReportData(App& a, std::string_view month) {
     std::vector<std::string> row;
   };
   std::vector<Done> done;
-  const MachBook& b = a.eng.Mach;
+  const MachBook& b = engOf(a).Mach;
   for (const MaintJob& j : b.jobs) {
     const EngMachine* m = b.machine(j.machine);
     for (const JobDone& h : j.history) {

@@ -18,7 +18,7 @@ void to_json(Json& j, const EngToday& t) {
 }
 
 std::optional<int> orbWeek(App& a) {
-  const ORBBook& orb = a.eng.ORB;
+  const ORBBook& orb = engOf(a).ORB;
   if (orb.tanks.empty()) return std::nullopt;
   const Time today = todayShip(a);
   const std::string* last = nullptr;
@@ -39,9 +39,10 @@ EngToday engToday(App& a) {
   }
   out.orbWeek = orbWeek(a);
   const Time today = todayShip(a);
-  if (!a.eng.Mach.machines.empty()) {
-    const auto newest = std::ranges::max_element(
-        a.eng.Mach.machines, {}, [](const EngMachine& m) -> const std::string& { return m.date; });
+  if (!engOf(a).Mach.machines.empty()) {
+    const auto newest =
+        std::ranges::max_element(engOf(a).Mach.machines, {},
+                                 [](const EngMachine& m) -> const std::string& { return m.date; });
     if (auto d = engISO(newest->date)) out.counters = engDays(today, *d);
   }
   return out;

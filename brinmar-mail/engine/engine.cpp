@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/state.h"
@@ -256,16 +257,15 @@ void leaveOldRounds(EngState& e, std::string_view text, const std::string& befor
   r.shrink_to_fit();
 }
 
-}  // namespace
-
-void loadEngine(App& a) {
-  loadJSON("tanks.json", a.eng.Tanks);
+// The five engine files read into `e`.
+void readEngine(EngState& e) {
+  loadJSON("tanks.json", e.Tanks);
   const Civil c = now().civil();
   const bool jan = c.month == 1;  // 13 months back from the first of this month
   const std::string before =
       formatDate(Time::fromCivil(c.year - (jan ? 2 : 1), jan ? 12 : c.month - 1, 1));
-  a.eng.RoundsCold.clear();
-  store_detail::loadText("soundings.json", [&a, &before](std::string_view text) {
+  e.RoundsCold.clear();
+  store_detail::loadText("soundings.json", [&e, &before](std::string_view text) {
     std::optional<Json> j = jsonParse(text);
     if (!j) return false;
     std::vector<SoundRound> rounds;
@@ -277,54 +277,85 @@ void loadEngine(App& a) {
       }
     }
     j.reset();
-    a.eng.Rounds = std::move(rounds);
-    leaveOldRounds(a.eng, text, before);
+    e.Rounds = std::move(rounds);
+    leaveOldRounds(e, text, before);
     return true;
   });
-  loadJSON("bunkercheck.json", a.eng.Bunkers);
-  loadJSON("orb.json", a.eng.ORB);
-  loadJSON("machinery.json", a.eng.Mach);
-  a.eng.normalize();
+  loadJSON("bunkercheck.json", e.Bunkers);
+  loadJSON("orb.json", e.ORB);
+  loadJSON("machinery.json", e.Mach);
+  e.normalize();
+}
+
+}  // namespace
+
+EngState& engOf(App& a) {
+  (void)engOf(std::as_const(a));  // read first when it was not
+  return a.engData;
+}
+
+const EngState& engOf(const App& a) {
+  if (!a.engRead.load(std::memory_order_acquire)) {
+    std::lock_guard lock(a.engLoad);
+    if (!a.engRead.load(std::memory_order_relaxed)) {
+      readEngine(a.engData);
+      a.engRead.store(true, std::memory_order_release);
+    }
+  }
+  return a.engData;
+}
+
+void engSet(App& a, EngState e) {
+  std::lock_guard lock(a.engLoad);
+  a.engData = std::move(e);
+  a.engRead.store(true, std::memory_order_release);
+}
+
+void loadEngine(App& a) {
+  std::lock_guard lock(a.engLoad);
+  a.engData = EngState{};
+  readEngine(a.engData);
+  a.engRead.store(true, std::memory_order_release);
 }
 
 std::optional<Json> engValue(App& a, std::string_view name) {
-  a.eng.normalize();
-  if (name == "tanks.json") return Json(a.eng.Tanks);
-  if (name == "soundings.json") return Json(a.eng.Rounds);
+  engOf(a).normalize();
+  if (name == "tanks.json") return Json(engOf(a).Tanks);
+  if (name == "soundings.json") return Json(engOf(a).Rounds);
   if (name == "bunkercheck.json") {
     Json j = Json::array();
-    for (const BunkerCheck& c : a.eng.Bunkers) {
+    for (const BunkerCheck& c : engOf(a).Bunkers) {
       Json one(c);
       one.erase("calc");  // figures are worked out at every read, never stored
       j.push_back(std::move(one));
     }
     return j;
   }
-  if (name == "orb.json") return Json(a.eng.ORB);
-  if (name == "machinery.json") return Json(a.eng.Mach);
+  if (name == "orb.json") return Json(engOf(a).ORB);
+  if (name == "machinery.json") return Json(engOf(a).Mach);
   return std::nullopt;
 }
 
 ColdRecs* engCold(App& a, std::string_view name) {
-  return name == "soundings.json" ? &a.eng.RoundsCold : nullptr;
+  return name == "soundings.json" ? &engOf(a).RoundsCold : nullptr;
 }
 
 Status warmRounds(App& a) {
-  if (a.eng.RoundsCold.empty()) return {};
-  auto old = a.eng.RoundsCold.readAll<SoundRound>();
+  if (engOf(a).RoundsCold.empty()) return {};
+  auto old = engOf(a).RoundsCold.readAll<SoundRound>();
   if (!old) return std::unexpected(old.error());
-  a.eng.Rounds.insert(a.eng.Rounds.end(), std::make_move_iterator(old->begin()),
+  engOf(a).Rounds.insert(engOf(a).Rounds.end(), std::make_move_iterator(old->begin()),
                       std::make_move_iterator(old->end()));
-  a.eng.RoundsCold.clear();
+  engOf(a).RoundsCold.clear();
   return {};
 }
 
 std::optional<SoundRound> roundById(const App& a, std::string_view id) {
   if (id.empty()) return std::nullopt;
-  for (const SoundRound& r : a.eng.Rounds)
+  for (const SoundRound& r : engOf(a).Rounds)
     if (r.id == id) return r;
-  if (const auto at = a.eng.RoundsCold.find(id)) {
-    auto got = a.eng.RoundsCold.read<SoundRound>({*at});
+  if (const auto at = engOf(a).RoundsCold.find(id)) {
+    auto got = engOf(a).RoundsCold.read<SoundRound>({*at});
     if (got && !got->empty()) return std::move(got->front());
     if (!got) logf("soundings: {}", got.error().text());
   }
@@ -333,12 +364,12 @@ std::optional<SoundRound> roundById(const App& a, std::string_view id) {
 
 std::optional<SoundRound> latestRound(App& a) {
   const SoundRound* best = nullptr;
-  for (const SoundRound& r : a.eng.Rounds)
+  for (const SoundRound& r : engOf(a).Rounds)
     if (!best || r.when > best->when) best = &r;
   if (!best) return std::nullopt;
   return *best;
 }
 
-const std::vector<FuelTank>& engTanks(App& a) { return a.eng.Tanks; }
+const std::vector<FuelTank>& engTanks(App& a) { return engOf(a).Tanks; }
 
 }  // namespace brinmar

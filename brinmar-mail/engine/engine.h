@@ -184,8 +184,15 @@ struct EngState {
   void normalize();
 };
 
-// Loads the five engine files into `a.eng`, then normalises it; sounding rounds dated more
-// than 13 months back are left in soundings.json. Called once by newApp.
+// The engine records of `a`, read from the five engine files (then normalised) on the first
+// call: once, whichever task asks first, the others waiting for it. A missing or damaged file
+// reads as an empty member; sounding rounds dated more than 13 months back are left in
+// soundings.json. The caller holds a.mu.
+EngState& engOf(App& a);
+const EngState& engOf(const App& a);
+// Puts `e` in place of the engine records, read or not; the caller holds a.mu.
+void engSet(App& a, EngState e);
+// Reads the five engine files again into the engine records, as their first use does.
 void loadEngine(App& a);
 // The records left in the file `name` of the engine state; none for other names.
 ColdRecs* engCold(App& a, std::string_view name);

@@ -29,7 +29,7 @@ TEST_F(EngineFiles, NullListsReadFromFilesAreWrittenAsEmptyLists) {
   for (const auto& [name, text] : files) ASSERT_TRUE(writeSync(path(name), text));
   a = newApp();
   std::lock_guard lock(a->mu);
-  ASSERT_EQ(a->eng.Tanks.size(), 1u);
+  ASSERT_EQ(engOf(*a).Tanks.size(), 1u);
   for (const auto& [name, text] : files) ASSERT_TRUE(a->save(name)) << name;
   EXPECT_EQ(readFile(path("soundings.json")).value_or(""), "[]");
   EXPECT_EQ(readFile(path("bunkercheck.json")).value_or(""), "[]");

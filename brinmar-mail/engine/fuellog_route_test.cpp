@@ -73,7 +73,7 @@ TEST_F(FuelDays, AMorningRoundGivesTheROBButTheDayStillCountsFromTheLastEntry) {
        R"("cons":{"me":{"vlsfo":24},"oth":{"mgo":0.6}},"rob":{"vlsfo":800,"mgo":90,"fw":150}}})");
   {
     std::lock_guard lock(app->mu);
-    app->eng.Rounds.push_back(
+    engOf(*app).Rounds.push_back(
         {.id = "r1",
          .date = "2026-03-10",
          .time = "07:00",

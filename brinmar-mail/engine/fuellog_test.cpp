@@ -158,10 +158,10 @@ TEST_F(FuelEstimate, ASoundingRoundCountsWithinThirtyHours) {
   log()[0].when = at("2026-05-06T12:00:00Z");
   SoundRound r{.id = "r", .tz = 240, .when = at("2026-05-07T11:00:00Z")};
   r.totals = {GradeTotal{.grade = "vlsfo", .rob = "812,5"}, GradeTotal{.grade = "lo", .rob = ""}};
-  a->eng.Rounds = {r};
+  engOf(*a).Rounds = {r};
   const Time t = at("2026-05-08T18:00:00Z");  // 31 h after the round
   EXPECT_EQ(fuelEstimate(*a, t).src, "eng");
-  a->eng.Rounds[0].when = at("2026-05-07T13:00:00Z");  // 29 h
+  engOf(*a).Rounds[0].when = at("2026-05-07T13:00:00Z");  // 29 h
   const FuelEst e = fuelEstimate(*a, t);
   EXPECT_EQ(e.src, "sound");
   EXPECT_EQ(e.txt, "tank soundings 07 May 17:00");

@@ -185,7 +185,7 @@ void engineRoutes(server& s, const ApiRoute& apiRoute) {
     {
       std::lock_guard lock(s.a.mu);
       profile = s.a.profile;
-      book = s.a.eng.ORB;
+      book = engOf(s.a).ORB;
       base = "ORB_Part_I_working_copy_" + vesselFilePart(s.a) + "_" + formatDate(now());
     }
     // Balances are those of the whole book; only the period's entries are printed.

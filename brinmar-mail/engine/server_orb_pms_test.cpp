@@ -93,7 +93,7 @@ TEST_F(RecordsRoute, OilRecordBookWorkingCopyAsPdfAndWorkbook) {
   withApp([](App& a) {
     a.profile.vessel = "Sea Star";
     a.profile.imo = "9472153";
-    ORBBook& b = a.eng.ORB;
+    ORBBook& b = engOf(a).ORB;
     b.openDate = "2025-03-01";
     b.tanks = {{.id = "s1", .name = "Sludge tank", .kind = "sludge", .capacity = 10, .open = 8},
                {.id = "b1", .name = "Bilge tank", .kind = "bilge", .capacity = 5, .open = 1}};
@@ -196,11 +196,11 @@ TEST_F(RecordsRoute, MaintenancePlanParseAndImport) {
   t["mode"] = "replace";
   t["rows"] = Json::array();
   EXPECT_EQ(errCode("POST", "/api/eng/pms/import", t.dump()), "write_fail");
-  withApp([](App& a) { EXPECT_EQ(a.eng.Mach.jobs.size(), 2u); });
+  withApp([](App& a) { EXPECT_EQ(engOf(a).Mach.jobs.size(), 2u); });
   fs::remove_all(data + "/machinery.json.tmp");
   res = json("POST", "/api/eng/pms/import", t.dump());
   EXPECT_EQ(res["added"], 0);
-  withApp([](App& a) { EXPECT_TRUE(a.eng.Mach.jobs.empty()); });
+  withApp([](App& a) { EXPECT_TRUE(engOf(a).Mach.jobs.empty()); });
   EXPECT_EQ(errCode("POST", "/api/eng/pms/import", "{"), "bad_request");
 }
 
@@ -209,7 +209,7 @@ TEST_F(RecordsRoute, MonthlyRunningHoursReport) {
   setClock(*parseRFC3339("2025-03-31T12:00:00Z"));
   withApp([](App& a) {
     a.profile.vessel = "Ocean Star";
-    MachBook& b = a.eng.Mach;
+    MachBook& b = engOf(a).Mach;
     b.machines = {{.id = "p1", .name = "FO Purifier No.1", .group = "pur"},
                   {.id = "me", .name = "Main Engine", .group = "me"},
                   {.id = "x", .name = "Sewage plant", .group = "odd"}};

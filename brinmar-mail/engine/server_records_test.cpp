@@ -29,12 +29,12 @@ TEST_F(RecordRoutes, OilRecordBookViewAndEntries) {
   withApp([](App& a) {
     a.crew = {{.family = "Berg", .given = "Jan", .rank = "AB"},
               {.family = "Ivanov", .given = "Petr ", .rank = "Chief Engineer"}};
-    a.eng.ORB.tanks = {{.id = "s1", .name = "Sludge", .capacity = 10, .open = 2}};
-    a.eng.ORB.entries = {{.id = "e1",
-                          .date = "2026-03-01",
-                          .op = "c11",
-                          .f = {{"tank", "s1"}},
-                          .created = *parseRFC3339("2026-03-01T10:00:00Z")}};
+    engOf(a).ORB.tanks = {{.id = "s1", .name = "Sludge", .capacity = 10, .open = 2}};
+    engOf(a).ORB.entries = {{.id = "e1",
+                             .date = "2026-03-01",
+                             .op = "c11",
+                             .f = {{"tank", "s1"}},
+                             .created = *parseRFC3339("2026-03-01T10:00:00Z")}};
   });
   Json v = json("GET", "/api/eng/orb");
   for (const char* k : {"tanks", "openDate", "officer", "rank", "log", "state", "today"})
@@ -43,7 +43,7 @@ TEST_F(RecordRoutes, OilRecordBookViewAndEntries) {
   EXPECT_EQ(v["rank"], "Chief Engineer");
   EXPECT_EQ(v["today"]["orbWeek"], 9);
   EXPECT_TRUE(v["log"][0].contains("lines"));
-  withApp([](App& a) { EXPECT_EQ(a.eng.ORB.officer, ""); });  // the book is unchanged
+  withApp([](App& a) { EXPECT_EQ(engOf(a).ORB.officer, ""); });  // the book is unchanged
 
   // A refused entry changes nothing, not even the deletion sent with it.
   const std::string bad[][3] = {
@@ -55,7 +55,7 @@ TEST_F(RecordRoutes, OilRecordBookViewAndEntries) {
     EXPECT_EQ(e.value("code", ""), code);
     EXPECT_EQ(e.value("detail", ""), detail);
   }
-  withApp([](App& a) { EXPECT_EQ(a.eng.ORB.entries.size(), 1u); });
+  withApp([](App& a) { EXPECT_EQ(engOf(a).ORB.entries.size(), 1u); });
   EXPECT_EQ(file("orb.json"), "");
 
   // An edit keeps its creation time; an unknown id is a new entry with a fresh id.
@@ -80,7 +80,7 @@ TEST_F(RecordRoutes, OilRecordBookViewAndEntries) {
 }
 
 TEST_F(RecordRoutes, OilRecordBookSettings) {
-  withApp([](App& a) { a.eng.ORB.openDate = "2026-01-01"; });
+  withApp([](App& a) { engOf(a).ORB.openDate = "2026-01-01"; });
   Json v = json("POST", "/api/eng/orb/settings",
                 R"({"tanks":[{"name":" Sludge 1 ","kind":"bilge ","capacity":-1},{"name":"  "},)"
                 R"({"id":"b","name":"Bilge","kind":"bilge","open":3}],"openDate":"1 Jan",)"
@@ -103,10 +103,10 @@ TEST_F(RecordRoutes, OilRecordBookSettings) {
 
 TEST_F(RecordRoutes, MachineryViewMachinesAndReadings) {
   withApp([](App& a) {
-    a.eng.Mach.machines = {
+    engOf(a).Mach.machines = {
         {.id = "dg1", .name = "DG 1", .group = "dg", .hours = 1000, .date = "2026-03-07"},
         {.id = "dg2", .name = "DG 2", .group = "dg", .hours = 500, .date = "2026-03-09"}};
-    a.eng.Mach.readings = {
+    engOf(a).Mach.readings = {
         {"dg1", "2026-03-01", 880}, {"dg1", "2026-03-07", 1000}, {"dg2", "2026-03-09", 500}};
   });
   Json v = json("GET", "/api/eng/mach");
@@ -127,7 +127,7 @@ TEST_F(RecordRoutes, MachineryViewMachinesAndReadings) {
            R"({"date":"2026-03-10","items":[{"m":"dg1","hours":1010},{"m":"dg2","hours":400},)"
            R"({"m":"dg2","hours":null}]})");
   EXPECT_EQ(v.dump(), R"({"errors":[{"m":"dg2","code":"pms_lower"}]})");
-  withApp([](App& a) { EXPECT_EQ(a.eng.Mach.readings.size(), 3u); });
+  withApp([](App& a) { EXPECT_EQ(engOf(a).Mach.readings.size(), 3u); });
   v = json("POST", "/api/eng/mach/hours",
            R"({"date":" 2026-03-10 ","items":[{"m":"dg2","hours":540}]})");
   EXPECT_EQ(v.dump(), R"({"saved":1,"warnings":[{"m":"dg2","code":"over24"}]})");
@@ -136,7 +136,7 @@ TEST_F(RecordRoutes, MachineryViewMachinesAndReadings) {
   EXPECT_EQ(
       err("/api/eng/mach/machine", R"({"delete":"dg1","machine":{"name":"  "}})").value("code", ""),
       "eng_name");
-  withApp([](App& a) { EXPECT_EQ(a.eng.Mach.machines.size(), 2u); });
+  withApp([](App& a) { EXPECT_EQ(engOf(a).Mach.machines.size(), 2u); });
 
   v = json("POST", "/api/eng/mach/machine",
            R"({"machine":{"name":" Main engine ","group":"x","date":"2026-03-09","hours":7000}})");
@@ -152,7 +152,7 @@ TEST_F(RecordRoutes, MachineryViewMachinesAndReadings) {
   EXPECT_EQ(v["machines"][2]["name"], "ME");
   v = json("POST", "/api/eng/mach/machine", R"({"delete":"dg1"})");
   EXPECT_EQ(v["machines"].size(), 2u);
-  withApp([](App& a) { EXPECT_TRUE(a.eng.Mach.readingsOf("dg1").empty()); });
+  withApp([](App& a) { EXPECT_TRUE(engOf(a).Mach.readingsOf("dg1").empty()); });
 }
 
 // The view is kept between requests: every change of what it is made from shows in the next
@@ -160,24 +160,26 @@ TEST_F(RecordRoutes, MachineryViewMachinesAndReadings) {
 TEST_F(RecordRoutes, TheMachineryViewFollowsEveryChangeOfItsData) {
   withApp([](App& a) {
     a.profile.tz = 0;
-    a.eng.Mach.machines = {
+    engOf(a).Mach.machines = {
         {.id = "dg1", .name = "DG 1", .group = "dg", .hours = 1000, .date = "2026-03-07"},
         {.id = "me", .name = "ME", .group = "me", .hours = 7000, .date = "2026-03-08"}};
-    a.eng.Mach.readings = {{"dg1", "2026-03-01", 880}, {"dg1", "2026-03-07", 1000}};
-    a.eng.Mach.jobs = {{.id = "j1", .machine = "dg1", .title = "Filter", .everyH = 500}};
+    engOf(a).Mach.readings = {{"dg1", "2026-03-01", 880}, {"dg1", "2026-03-07", 1000}};
+    engOf(a).Mach.jobs = {{.id = "j1", .machine = "dg1", .title = "Filter", .everyH = 500}};
   });
   struct Step {
     const char* name;
     std::function<void(App&)> change;
   };
   const Step steps[] = {
-      {"a reading's counter", [](App& a) { a.eng.Mach.readings[1].hours = 1030; }},
-      {"a machine's name", [](App& a) { a.eng.Mach.machines[0].name = "DG one"; }},
+      {"a reading's counter", [](App& a) { engOf(a).Mach.readings[1].hours = 1030; }},
+      {"a machine's name", [](App& a) { engOf(a).Mach.machines[0].name = "DG one"; }},
       {"a job's completion",
-       [](App& a) { a.eng.Mach.jobs[0].history.push_back({.date = "2026-03-09", .hours = 990}); }},
+       [](App& a) {
+         engOf(a).Mach.jobs[0].history.push_back({.date = "2026-03-09", .hours = 990});
+       }},
       {"a new reading",
        [](App& a) {
-         a.eng.Mach.readings.push_back({"dg1", "2026-03-09", 1040});
+         engOf(a).Mach.readings.push_back({"dg1", "2026-03-09", 1040});
        }},
       {"the ship's date", [](App&) { setClock(*parseRFC3339("2026-03-11T12:00:00Z")); }},
       {"a noon report after the main engine's reading",
@@ -206,13 +208,13 @@ TEST_F(RecordRoutes, TheMachineryViewFollowsEveryChangeOfItsData) {
 
 TEST_F(RecordRoutes, MaintenanceJobs) {
   withApp([](App& a) {
-    a.eng.Mach.machines = {{.id = "dg1", .name = "DG 1", .group = "dg"}};
-    a.eng.Mach.jobs = {{.id = "j1",
-                        .machine = "dg1",
-                        .title = "Filter",
-                        .everyM = 1,
-                        .lastDate = "2026-01-01",
-                        .history = {{.date = "2026-01-01"}}}};
+    engOf(a).Mach.machines = {{.id = "dg1", .name = "DG 1", .group = "dg"}};
+    engOf(a).Mach.jobs = {{.id = "j1",
+                           .machine = "dg1",
+                           .title = "Filter",
+                           .everyM = 1,
+                           .lastDate = "2026-01-01",
+                           .history = {{.date = "2026-01-01"}}}};
   });
   EXPECT_EQ(err("/api/eng/mach/job", R"({"job":{"title":"x","everyD":-1}})").value("detail", ""),
             "interval");
@@ -225,8 +227,8 @@ TEST_F(RecordRoutes, MaintenanceJobs) {
       err("/api/eng/mach/job", R"({"done":"j1","date":"bad","delete":"j1"})").value("detail", ""),
       "date");
   withApp([](App& a) {
-    ASSERT_EQ(a.eng.Mach.jobs.size(), 1u);
-    EXPECT_EQ(a.eng.Mach.jobs[0].history.size(), 1u);
+    ASSERT_EQ(engOf(a).Mach.jobs.size(), 1u);
+    EXPECT_EQ(engOf(a).Mach.jobs[0].history.size(), 1u);
   });
 
   Json v = json("POST", "/api/eng/mach/job",
@@ -259,35 +261,35 @@ TEST_F(RecordRoutes, EngineTodayCard) {
       {"nothing", [](App&) {}, R"({"overdue":0,"due":0,"jobs":[]})"},
       {"none due",
        [](App& a) {
-         a.eng.Mach.jobs = {{.id = "j", .title = "J", .everyM = 12, .lastDate = "2026-03-01"}};
+         engOf(a).Mach.jobs = {{.id = "j", .title = "J", .everyM = 12, .lastDate = "2026-03-01"}};
        },
        R"({"overdue":0,"due":0,"jobs":[]})"},
       {"c11 without IOPP tanks",
-       [](App& a) { a.eng.ORB.entries = {{.id = "e", .date = "2026-03-01", .op = "c11"}}; },
+       [](App& a) { engOf(a).ORB.entries = {{.id = "e", .date = "2026-03-01", .op = "c11"}}; },
        R"({"overdue":0,"due":0,"jobs":[]})"},
       {"opening 10 days ago",
        [](App& a) {
-         a.eng.ORB.tanks = {{.id = "s", .name = "S"}};
-         a.eng.ORB.openDate = "2026-02-28";
+         engOf(a).ORB.tanks = {{.id = "s", .name = "S"}};
+         engOf(a).ORB.openDate = "2026-02-28";
        },
        R"({"overdue":0,"due":0,"jobs":[],"orbWeek":10})"},
       {"counters",
        [](App& a) {
-         a.eng.Mach.machines = {{.id = "a", .name = "A", .date = "2026-01-29"},
-                                {.id = "b", .name = "B", .date = "2026-03-08"}};
+         engOf(a).Mach.machines = {{.id = "a", .name = "A", .date = "2026-01-29"},
+                                   {.id = "b", .name = "B", .date = "2026-03-08"}};
        },
        R"({"overdue":0,"due":0,"jobs":[],"counters":2})"},
   };
   for (const Case& c : cases) {
     withApp([&](App& a) {
-      a.eng = EngState{};
+      engSet(a, EngState{});
       c.set(a);
       EXPECT_EQ(Json(engToday(a)).dump(), c.want) << c.name;
     });
   }
   withApp([&](App& a) {
-    a.eng = EngState{};
-    a.eng.Mach.jobs = overdue(7);
+    engSet(a, EngState{});
+    engOf(a).Mach.jobs = overdue(7);
   });
   const Json t = json("GET", "/api/today")["eng"];
   EXPECT_EQ(t["overdue"], 7);

@@ -30,12 +30,12 @@ class EngineWindows : public RouteTest {
     for (const char* d : days) {
       const std::string id = fmt::format("r{}", ++n);  // r1 is the newest
       const Time t = *parseRFC3339(fmt::format("{}T{:02d}:00:00Z", d, 20 - n));
-      app->eng.Rounds.push_back({.id = id, .date = d, .time = "08:00", .when = t});
-      app->eng.ORB.entries.push_back({.id = "e" + id.substr(1),
-                                      .date = d,
-                                      .op = "i",
-                                      .f = {{"text", "Remark " + id}},
-                                      .created = t});
+      engOf(*app).Rounds.push_back({.id = id, .date = d, .time = "08:00", .when = t});
+      engOf(*app).ORB.entries.push_back({.id = "e" + id.substr(1),
+                                         .date = d,
+                                         .op = "i",
+                                         .f = {{"text", "Remark " + id}},
+                                         .created = t});
       navd(*app)->fuel.days.insert(navd(*app)->fuel.days.begin(),
                                    FuelDay{.id = "f" + id.substr(1),
                                            .date = d,
@@ -43,7 +43,7 @@ class EngineWindows : public RouteTest {
                                            .when = t,
                                            .rob = {{"vlsfo", 100.0 + n}}});
     }
-    app->eng.ORB.tanks = {{.id = "s1", .name = "Sludge", .capacity = 10, .open = 2}};
+    engOf(*app).ORB.tanks = {{.id = "s1", .name = "Sludge", .capacity = 10, .open = 2}};
   }
   // The ids of a list member of a reply.
   static std::vector<std::string> ids(const Json& list) {
@@ -97,10 +97,10 @@ TEST_F(EngineWindows, AWindowedLogKeepsTheWholeBooksBalances) {
   {
     std::lock_guard lock(app->mu);
     // A sludge landing on the oldest day and one on the newest.
-    app->eng.ORB.entries.back().op = "c121";
-    app->eng.ORB.entries.back().f = {{"tank", "s1"}, {"qty", "0.5"}};
-    app->eng.ORB.entries.front().op = "c121";
-    app->eng.ORB.entries.front().f = {{"tank", "s1"}, {"qty", "0.25"}};
+    engOf(*app).ORB.entries.back().op = "c121";
+    engOf(*app).ORB.entries.back().f = {{"tank", "s1"}, {"qty", "0.5"}};
+    engOf(*app).ORB.entries.front().op = "c121";
+    engOf(*app).ORB.entries.front().f = {{"tank", "s1"}, {"qty", "0.25"}};
   }
   const Json whole = json("GET", "/api/eng/orb");
   const Json part = json("GET", "/api/eng/orb?from=2026-03-06");
@@ -127,7 +127,7 @@ TEST_F(EngineWindows, AWindowedLogKeepsTheWholeBooksBalances) {
   EXPECT_EQ(one["total"], 7);
   {
     std::lock_guard lock(app->mu);
-    app->eng.ORB.tanks[0].open = 3;  // every balance moves by one
+    engOf(*app).ORB.tanks[0].open = 3;  // every balance moves by one
   }
   EXPECT_EQ(json("GET", "/api/eng/orb?limit=1")["log"][0]["after"]["s1"], 1.25);
   EXPECT_EQ(json("POST", "/api/eng/orb/settings?limit=0", R"({"officer":"A"})")["log"],
@@ -172,9 +172,9 @@ TEST_F(EngineWindows, AWindowThatDoesNotReadIsRefusedBeforeAnythingChanges) {
     EXPECT_EQ(call("GET", get).status, 400);
   }
   std::lock_guard lock(app->mu);
-  EXPECT_EQ(app->eng.Rounds.size(), 6u);
-  EXPECT_EQ(app->eng.ORB.entries.size(), 6u);
-  EXPECT_EQ(app->eng.ORB.officer, "");
+  EXPECT_EQ(engOf(*app).Rounds.size(), 6u);
+  EXPECT_EQ(engOf(*app).ORB.entries.size(), 6u);
+  EXPECT_EQ(engOf(*app).ORB.officer, "");
   EXPECT_EQ(navd(*app)->fuel.days.size(), 6u);
 }
 
@@ -208,7 +208,7 @@ TEST_F(EngineWindows, RoundsLeftInTheFileAnswerAsHeld) {
   const auto reload = [this] {
     std::lock_guard lock(app->mu);
     loadEngine(*app);
-    return app->eng.RoundsCold.size();
+    return engOf(*app).RoundsCold.size();
   };
   const std::map<std::string, Json> held = answers();
   const std::string before = readFile(data + "/soundings.json").value();
@@ -236,7 +236,7 @@ TEST_F(EngineWindows, RoundsLeftInTheFileAnswerAsHeld) {
   (void)json("POST", "/api/eng/rounds", R"({"delete":"r4"})");
   {
     std::lock_guard lock(app->mu);
-    EXPECT_TRUE(app->eng.RoundsCold.empty());
+    EXPECT_TRUE(engOf(*app).RoundsCold.empty());
   }
   EXPECT_EQ(reload(), 5u);
   EXPECT_EQ(ids(json("GET", "/api/eng/rounds")["rounds"]).size(), 6u);

@@ -88,14 +88,14 @@ TEST_F(SmartReplyTest, ReceivingTanks) {
     t.recvRate = rate;
     return t;
   };
-  a->eng.Tanks = {tank("t1", "VLSFO 1P", "vlsfo", 500, 0),
-                  tank("t2", "VLSFO Settling Tank", "vlsfo", 50, 0),
-                  tank("t3", "MGO 2S", "mgo", 100, 120), tank("t4", "MGO 3S", "mgo", 100, 0)};
+  engOf(*a).Tanks = {tank("t1", "VLSFO 1P", "vlsfo", 500, 0),
+                     tank("t2", "VLSFO Settling Tank", "vlsfo", 50, 0),
+                     tank("t3", "MGO 2S", "mgo", 100, 120), tank("t4", "MGO 3S", "mgo", 100, 0)};
   SoundLine l1{.tank = "t1"}, l3{.tank = "t3"};
   l1.vObs = 480;
   l3.vObs = 10;
   // The newer round counts, wherever it stands in the list.
-  a->eng.Rounds = {
+  engOf(*a).Rounds = {
       SoundRound{.id = "old", .when = *parseRFC3339("2026-03-01T08:00:00Z")},
       SoundRound{.id = "new", .when = *parseRFC3339("2026-03-02T08:00:00Z"), .lines = {l1, l3}}};
   auto r = ask("", "receiving tanks for VLSFO please").items;
@@ -110,7 +110,7 @@ TEST_F(SmartReplyTest, ReceivingTanks) {
             "total available 186 m³.");
   EXPECT_EQ(r[1].label, "Max pumping rate: 120 m³/h at the manifold.");
   EXPECT_EQ(r[1].from, "Fuel and tanks — receiving rate (set for 1 of 2 receiving tanks)");
-  a->eng.Tanks.clear();
+  engOf(*a).Tanks.clear();
   r = ask("", "receiving tanks").items;
   EXPECT_EQ(r[0].label, "Receiving tanks (VLSFO): {TANKS}.");
 }

@@ -2,9 +2,11 @@
 // The navigation state of the application: the position and weather services, the route,
 // the fuel log and the statements of facts, reached through navd.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,13 +38,17 @@ struct navData {
   std::unique_ptr<aisSvc> ais;
   std::unique_ptr<wxSvc> wx;
   int64_t mailGen = 0;         // mail-cache generation of the last position search
+  // Read by navd on first use; navStart and loadNav leave them unread.
   std::optional<Route> route;  // 2 or more waypoints
   fuelBook fuel;
   std::vector<SOF> sofs;  // the statements of facts in stored order
+  std::atomic<bool> recordsRead = false;  // route, fuel and sofs read from their files
+  std::mutex recordsLoad;                 // their first read; inside App::mu
 };
 
-// The navigation state, built on first use. The caller holds a.mu (or runs in the
-// single-threaded start-up).
+// The navigation state, built on first use, with the route, the fuel log and the statements
+// of facts read from their files on the first call (once, whichever task asks first). The
+// caller holds a.mu (or runs in the single-threaded start-up).
 navData* navd(App& a);
 // Saves "route.json" ({} without a route), "fuellog.json" or "sof.json" ([] when empty);
 // other names do nothing. A failure is logged "save %s: %v" and returned; fuellog.json
@@ -98,8 +104,8 @@ std::optional<ShipNow> shipNow(App& a);
 // position report. ETAs to the nearest minute. The caller holds a.mu.
 Json routeView(App& a);
 
-// Builds `a.nav` from its files at start (gps.json, poslog.json, the other services'
-// files, route.json, fuellog.json, sof.json). Called once by newApp.
+// Builds `a.nav` with its services' files at start (gps.json, poslog.json, the other
+// services' files); route.json, fuellog.json and sof.json wait for navd. Called once by newApp.
 void loadNav(App& a);
 
 // Resets the navigation services and voyage data (GPS, peers, phone, AIS poll,

@@ -29,7 +29,11 @@ navData::~navData() {
   gps.reset();
 }
 
-navData* navd(App& a) {
+namespace {
+
+// The navigation state with its five services, made on first use; the voyage records are
+// left to navd.
+navData* navServices(App& a) {
   if (!a.nav) a.nav = std::make_unique<navData>();
   navData& n = *a.nav;
   if (!n.gps) n.gps = std::make_unique<gpsSvc>();
@@ -46,6 +50,38 @@ navData* navd(App& a) {
   return a.nav.get();
 }
 
+// Reads the route, the fuel log and the statements of facts into `n`.
+void loadRecords(App& a, navData& n) {
+  Route r;
+  loadJSON("route.json", r);
+  if (r.wps.size() >= 2) {
+    n.route = std::move(r);
+  } else {
+    n.route.reset();
+  }
+  loadJSON("fuellog.json", n.fuel);
+  for (FuelDay& d : n.fuel.days) d.normalize(a.profile.tz);
+  sortFuelDays(n.fuel.days);
+  // Read record by record: one damaged statement must not set the whole file aside.
+  std::vector<Json> sofs;
+  loadJSON("sof.json", sofs);
+  n.sofs = readSOFs(sofs);
+}
+
+}  // namespace
+
+navData* navd(App& a) {
+  navData* n = navServices(a);
+  if (!n->recordsRead.load(std::memory_order_acquire)) {
+    std::lock_guard lock(n->recordsLoad);
+    if (!n->recordsRead.load(std::memory_order_relaxed)) {
+      loadRecords(a, *n);
+      n->recordsRead.store(true, std::memory_order_release);
+    }
+  }
+  return n;
+}
+
 bool navReady(App& a) { return a.nav != nullptr; }
 
 bool fuelLNG(App& a) { return navd(a)->fuel.lng; }
@@ -59,26 +95,12 @@ peerShip appPeerShip(App& a) {
 }
 
 void loadNav(App& a) {
-  navData* n = navd(a);
+  navData* n = navServices(a);
   n->gps->load();
   n->peer->load();
   n->phone->load();
   n->ais->load();
   n->wx->load();
-  Route r;
-  loadJSON("route.json", r);
-  if (r.wps.size() >= 2) {
-    n->route = std::move(r);
-  } else {
-    n->route.reset();
-  }
-  loadJSON("fuellog.json", n->fuel);
-  for (FuelDay& d : n->fuel.days) d.normalize(a.profile.tz);
-  sortFuelDays(n->fuel.days);
-  // Read record by record: one damaged statement must not set the whole file aside.
-  std::vector<Json> sofs;
-  loadJSON("sof.json", sofs);
-  n->sofs = readSOFs(sofs);
 }
 
 Status navSave(App& a, std::string_view name) {
@@ -99,7 +121,7 @@ Status navSave(App& a, std::string_view name) {
 }
 
 void navStart(App& a) {
-  navData* n = navd(a);
+  navData* n = navServices(a);
   n->gps->Start();
   n->peer->Start();
   n->phone->Start();

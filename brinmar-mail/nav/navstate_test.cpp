@@ -83,7 +83,8 @@ TEST_F(NavStateTest, LoadsRouteFuelLogAndStatements) {
 
   put("route.json",
       R"({"name":"","wps":[{"lat":0,"lon":0,"name":"A"},{"lat":0,"lon":1,"name":"B","speed":6}],"speed":0})");
-  loadNav(*a);
+  const std::unique_ptr<App> next = newApp();  // the records are read once, by a start's first use
+  n = navd(*next);
   ASSERT_TRUE(n->route);
   EXPECT_EQ(n->route->wps.size(), 2u);
 }

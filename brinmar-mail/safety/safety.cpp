@@ -44,6 +44,7 @@ void loadSafety(App& a) {
 }
 
 safetyData& safetyOf(App& a) {
+  std::lock_guard lock(a.safetyLoad);
   if (!a.safety) loadSafety(a);
   return *a.safety;
 }

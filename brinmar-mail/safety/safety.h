@@ -30,7 +30,7 @@ struct safetyData {
 // stores, the LSA checklists and dueSoon) and installs it in a.safety; never fails. A missing
 // file gives the defaults and is not written. The caller holds a.mu (or start-up runs).
 void loadSafety(App& a);
-// a.safety, loaded first when absent. The caller holds a.mu.
+// a.safety, loaded first when absent (once, under a.safetyLoad). The caller holds a.mu.
 safetyData& safetyOf(App& a);
 // Writes the named stores ("rest.json", "lsa.json", "drills.json"; other names are skipped),
 // in the order given. Every failure is logged "save <name>: <error>" and the loop goes on; the

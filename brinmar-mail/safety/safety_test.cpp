@@ -27,8 +27,8 @@ class SafetyStore : public FreshAppTest {
 };
 
 TEST_F(SafetyStore, AStartOnAnEmptyFolderWritesNothing) {
-  ASSERT_TRUE(a->safety);
-  EXPECT_EQ(a->safety->lsa.weekly.size(), 5u);
+  EXPECT_FALSE(a->safety);  // read on first use
+  EXPECT_EQ(safetyOf(*a).lsa.weekly.size(), 5u);
   EXPECT_EQ(a->safety->drills.types.size(), 10u);
   for (const char* f : {"rest.json", "lsa.json", "drills.json"}) EXPECT_FALSE(exists(f)) << f;
   a->safety.reset();
@@ -96,8 +96,8 @@ TEST_F(SafetyStore, SaveWritesTheNamedFilesAndReturnsTheFirstFailure) {
 }
 
 TEST_F(SafetyStore, ResetWritesTheDefaults) {
-  a->safety->lsa.dueSoon = 5;
-  a->safety->drills.recs.push_back({.id = "x"});
+  safetyOf(*a).lsa.dueSoon = 5;
+  safetyOf(*a).drills.recs.push_back({.id = "x"});
   resetSafety(*a);
   const auto lsa = jsonParse(readFile(path("lsa.json")).value_or(""));
   const auto drills = jsonParse(readFile(path("drills.json")).value_or(""));

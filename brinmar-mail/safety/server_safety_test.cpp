@@ -934,5 +934,25 @@ TEST(SafetyNames, Uscore) {
   EXPECT_EQ(uscore("Fire drill"), "Fire_drill");
 }
 
+// The registers are read on their first use, not at start: the first call answers from the
+// files as a start that read them would, and two first uses at once read them once.
+TEST_F(RouteTest, SafetyRegistersAreReadOnFirstUse) {
+  EXPECT_EQ(app->safety, nullptr);
+  ASSERT_TRUE(writeSync(data + "/lsa.json", R"({"dueSoon": 45})"));
+  EXPECT_EQ(json("GET", "/api/lsa")["dueSoon"], 45);
+
+  ASSERT_TRUE(writeSync(data + "/lsa.json", R"({"dueSoon": 60})"));
+  const std::unique_ptr<App> again = newApp();
+  ASSERT_EQ(again->safety, nullptr);
+  std::vector<safetyData*> seen(2);
+  {
+    std::jthread one([&] { seen[0] = &safetyOf(*again); });
+    std::jthread two([&] { seen[1] = &safetyOf(*again); });
+  }
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0], again->safety.get());
+  EXPECT_EQ(again->safety->lsa.dueSoon, 60);
+}
+
 }  // namespace
 }  // namespace brinmar

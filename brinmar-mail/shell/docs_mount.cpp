@@ -123,7 +123,8 @@ bool isHubTitle(std::string_view title) {
   return t.ends_with(" — Brinmar") || t.ends_with(" - Brinmar") || t.ends_with(" — Brinmar Mail");
 }
 
-void mountDocs(server& s, Mux& mux, bool demo, bool fresh, std::string_view now) {
+void mountDocs(server& s, Mux& mux, bool demo, bool fresh, std::string_view now,
+               std::shared_future<void> mailReady) {
   docs::Options o;
   if (!dataFlag().empty()) o.DataDir = dataDir() + "/Docs";
   o.MailDir = dataDir();
@@ -138,6 +139,7 @@ void mountDocs(server& s, Mux& mux, bool demo, bool fresh, std::string_view now)
   o.NoBrowser = noBrowser();
   o.OnCard = [&s](const std::string& key, const std::string& value) { cardSync(s, key, value); };
   o.OnShipFill = [&s] { return shipFillNow(s); };
+  o.MailReady = std::move(mailReady);
   auto m = docs::Mount(&mux, "/docs/", o);
   if (!m) {
     logf("docs: {}", m.error().detail.empty() ? m.error().code : m.error().detail);

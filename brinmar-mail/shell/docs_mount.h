@@ -3,6 +3,7 @@
 // it uses, the interface language it reads, and its summary for the pages.
 
 #include <functional>
+#include <future>
 #include <string>
 #include <string_view>
 
@@ -33,8 +34,10 @@ docs::HubAI hubAI();
 bool isHubTitle(std::string_view title);
 
 // Mounts the module under "/docs/" of `mux` with the run's options; a failure is
-// logged "docs: %v" and leaves s.docs empty. Once, before serving starts.
-void mountDocs(server& s, Mux& mux, bool demo, bool fresh, std::string_view now);
+// logged "docs: %v" and leaves s.docs empty. Once, before serving starts. With `mailReady`
+// valid, the module's import of the mail data waits for it (the data feed is being written).
+void mountDocs(server& s, Mux& mux, bool demo, bool fresh, std::string_view now,
+               std::shared_future<void> mailReady = {});
 
 // {"on": false} without the module; else on, nav, pending, root and version.
 Json docsInfo(server& s);

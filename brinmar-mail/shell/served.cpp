@@ -12,7 +12,7 @@ namespace brinmar {
 Handler servedHandler(server& s, const std::optional<DocsRun>& docs) {
   auto outer = std::make_shared<Mux>();
   outer->handle("/", s.handler());
-  if (docs) mountDocs(s, *outer, docs->demo, docs->fresh, docs->now);
+  if (docs) mountDocs(s, *outer, docs->demo, docs->fresh, docs->now, docs->mailReady);
   outer->handle("/api/focus", focusHandler(s));
   return Gate(
       [outer](const httplib::Request& req, httplib::Response& res) { outer->serve(req, res); },

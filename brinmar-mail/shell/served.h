@@ -2,6 +2,7 @@
 // The whole handler the program serves: the access gate in front of the mail application's
 // page mux, the documents module under /docs/ and the focus route.
 
+#include <future>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@ struct DocsRun {
   bool demo = false;
   bool fresh = false;
   std::string now;
+  std::shared_future<void> mailReady;  // valid: the data feed is being written (mountDocs)
 };
 
 // The handler start-up serves for `s`: the platform gate (launch key s.launchKey, port s.port;

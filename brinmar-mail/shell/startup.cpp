@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -257,9 +258,26 @@ int runMain(const std::vector<std::string>& args) {
     registerDemoFolder(now());
   }
   navStart(*app);
-  {
+  // The data feed reads the engine records and the fuel log, which are read on first use: a real
+  // start writes it beside the listening and the mount, on a task that holds the lock before
+  // any request can take it, and the module's import of the mail data waits for it. The demo's
+  // seeding of the module reads the feed at its mount: written first.
+  std::jthread feeder;
+  std::shared_future<void> fed;
+  if (c.demo) {
     std::lock_guard guard(app->mu);
     writeDocsFeed(*app);
+  } else {
+    std::promise<void> held, written;
+    std::future<void> locked = held.get_future();
+    fed = written.get_future().share();
+    feeder = std::jthread([&app, held = std::move(held), written = std::move(written)]() mutable {
+      std::lock_guard guard(app->mu);
+      held.set_value();
+      writeDocsFeed(*app);
+      written.set_value();
+    });
+    locked.wait();
   }
 
   HttpListener listener;
@@ -272,7 +290,8 @@ int runMain(const std::vector<std::string>& args) {
   const int port = listener.port();
   const std::string key = takeLaunchKey(c.updated, envKey);
   server s(*app, randomToken(), port, c.demo, key);
-  Handler served = servedHandler(s, DocsRun{.demo = c.demo, .fresh = c.fresh, .now = c.now});
+  Handler served =
+      servedHandler(s, DocsRun{.demo = c.demo, .fresh = c.fresh, .now = c.now, .mailReady = fed});
   // Beside the first requests: nothing waits for it.
   std::jthread flushed;
   if (demoFlush)

@@ -989,7 +989,7 @@ Result<PALApplied> applyPALCerts(App& a, const std::vector<PALCert>& list) {
 
 Result<PALApplied> applyPALCounters(App& a, const std::vector<PALCounter>& list) {
   PALApplied out;
-  MachBook& b = a.eng.Mach;
+  MachBook& b = engOf(a).Mach;
   MachBook before = b;
   // machineByName's rule (the first machine of the same keyNorm'ed name) through one index, as
   // a copy meets every machine of the ship.

@@ -449,7 +449,8 @@ TEST_F(PalReads, TheLoopReadsAboutEverySixHours) {
 TEST_F(PalReads, RefusedSaveLeavesTheRegisters) {
   App a;
   a.crew = {{.id = "c9", .family = "Petrov", .given = "Ivan"}};
-  a.eng.Mach.machines = {{.id = "m1", .name = "Main Engine", .hours = 1000, .date = "2025-03-01"}};
+  engOf(a).Mach.machines = {
+      {.id = "m1", .name = "Main Engine", .hours = 1000, .date = "2025-03-01"}};
   TestDir standin{"standin"};
   EnvGuard env;
   env.set("BRINMAR_STANDIN", standin.path().string());
@@ -468,7 +469,7 @@ TEST_F(PalReads, RefusedSaveLeavesTheRegisters) {
   ASSERT_EQ(a.crew.size(), 1u);
   EXPECT_EQ(a.crew[0].id, "c9");
   EXPECT_TRUE(a.certs.empty());
-  EXPECT_EQ(a.eng.Mach.machines[0].hours, 1000);
+  EXPECT_EQ(engOf(a).Mach.machines[0].hours, 1000);
   EXPECT_EQ(safetyOf(a).rest.daysOf("c9"), nullptr);
 }
 
@@ -515,7 +516,8 @@ TEST_F(PalReads, CopyIntoTheRegisters) {
   EXPECT_FALSE(a.certs[1].permanent);
   EXPECT_TRUE(a.certs[2].permanent);
 
-  a.eng.Mach.machines = {{.id = "m1", .name = "Main Engine", .hours = 1000, .date = "2025-03-01"}};
+  engOf(a).Mach.machines = {
+      {.id = "m1", .name = "Main Engine", .hours = 1000, .date = "2025-03-01"}};
   r = applyPALCounters(a, {{.equip = "MAIN ENGINE", .hours = 1000, .date = "2025-03-01"},
                            {.equip = "Main Engine", .hours = 900, .date = "2025-03-04"},
                            {.equip = "Aux Engine No.1", .hours = 50, .date = "2025-03-04"},
@@ -524,8 +526,8 @@ TEST_F(PalReads, CopyIntoTheRegisters) {
   EXPECT_EQ(std::tie(r.added, r.updated, r.same), std::make_tuple(1, 1, 1));
   EXPECT_EQ(r.skipped,
             (std::vector<std::string>{"Main Engine: pms_lower: Main Engine", "Undated: no date"}));
-  ASSERT_EQ(a.eng.Mach.machines.size(), 2u);
-  EXPECT_EQ(a.eng.Mach.machines[1].group, guessMachGroup("Aux Engine No.1"));
+  ASSERT_EQ(engOf(a).Mach.machines.size(), 2u);
+  EXPECT_EQ(engOf(a).Mach.machines[1].group, guessMachGroup("Aux Engine No.1"));
 
   a.crew = {{.id = "c9", .family = "Petrov", .given = "Ivan"}};
   const std::string pal1(48, '0'), pal2 = std::string(16, '1') + std::string(32, '0'),

@@ -60,7 +60,8 @@ test('the ship folder card on the demo ship', {skip}, async (t) => {
   });
 
   await t.test('while a scan runs the row shows its progress and the buttons wait', async () => {
-    await page.route('**/api/folders', async (route) => {
+    const card = (u) => u.pathname === '/api/folders' && u.searchParams.get('files') === 'card';
+    await page.route(card, async (route) => {
       const r = await route.fetch();
       const j = await r.json();
       j.run = {running: true, folder: 'demo-folder', done: 3, total: 12, cur: 'Crew/Crew documents.csv', started: j.run.started};
@@ -74,14 +75,14 @@ test('the ship folder card on the demo ship', {skip}, async (t) => {
     assert.equal(await page.$eval('.fd-scan', (b) => b.disabled), true);
     assert.equal(await page.$eval('#fdShip', (b) => b.disabled), true);
     await shot(page, 'folders-scanning.png');
-    await page.unroute('**/api/folders');
+    await page.unroute(card);
     await page.evaluate(() => FD.load());
     await page.waitForFunction(() => !document.querySelector('.fd-prog'));
   });
 
   await t.test('"Check now" reads the folder', async () => {
     await page.click('.fd-row[data-id="demo-folder"] .fd-scan');
-    await page.waitForFunction(() => FD.d && !FD.d.run.running && FD.d.files.length >= 12, null, {timeout: 60000});
+    await page.waitForFunction(() => FD.d && !FD.d.run.running && fdCount(FD.d) >= 12, null, {timeout: 60000});
     await page.waitForSelector('.fd-row[data-id="demo-folder"] [data-chip="pending"]');
     assert.match(await page.textContent('.fd-row[data-id="demo-folder"] .fd-st'), /^Checked .* · files: \d+$/);
   });

@@ -270,7 +270,7 @@ test('passage, settings cards and statement of facts on the demo ship', {skip}, 
     assert.equal(posted('/api/nav/peer/config').at(-1).key, 'new');
     await page.waitForFunction((k) => document.getElementById('peKey').textContent !== k, key);
     for (const [id, value, re] of [['peKeyIn', 'XX', /^The key is 12 characters, as on the other PC/],
-      ['peBind', '::1', /^Network card address must be IPv4, e\.g\. 192\.168\.1\.20: /],
+      ['peBind', '::1', /^Network card address must be IPv4, e\.g\. 192\.168\.1\.20$/],
       ['pePeers', 'not-an-address', /^PC address must be IP or IP:port, e\.g\. 192\.168\.1\.21: not-an-address/]]) {
       await page.fill('#' + id, value);
       const [res] = await Promise.all([page.waitForResponse((r) => new URL(r.url()).pathname === '/api/nav/peer/config'),
