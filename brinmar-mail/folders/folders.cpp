@@ -42,10 +42,28 @@ struct IndexFile {
 };
 void from_json(const Json& j, IndexFile& f) { jread(j, "entries", f.entries); }
 
-Json indexValue() {
-  Json entries = Json::object();
-  for (const auto& [key, e] : fst.entries) entries[key] = e ? Json(*e) : Json(FEntry{.key = key});
-  return Json{{"entries", std::move(entries)}};
+// The index file's value of entries by key, held or copied (a missing one as an empty entry).
+template <typename Entries>
+Json indexJson(const Entries& entries) {
+  Json all = Json::object();
+  for (const auto& [key, e] : entries) all[key] = e ? Json(*e) : Json(FEntry{.key = key});
+  return Json{{"entries", std::move(all)}};
+}
+
+Json indexValue() { return indexJson(fst.entries); }
+
+// Writes the index value numbered `n` unless a later one is already written; logged.
+Status writeIndex(uint64_t n, const Json& value) {
+  Result<std::string> text = storeText(value);
+  Status st = text ? Status{} : Status(std::unexpected(text.error()));
+  if (st) {
+    std::lock_guard lock(fst.saveMu);
+    if (n < fst.indexWritten) return {};
+    st = store_detail::saveText(kFolderIndexFile, *text);
+    if (st) fst.indexWritten = n;
+  }
+  if (!st) logf("folders: save {}: {}", kFolderIndexFile, st.error().text());
+  return st;
 }
 
 Json valueOf(std::string_view name) {
@@ -292,7 +310,7 @@ Status fsave(std::initializer_list<std::string_view> names) {
   for (std::string_view name : names) {
     Status st;
     if (name == kFolderIndexFile) {
-      st = indexSaveLocked().write();
+      st = writeIndex(++fst.indexMade, indexValue());
     } else {
       st = saveJSON(name, valueOf(name));
       if (!st) logf("folders: save {}: {}", name, st.error().text());
@@ -310,20 +328,7 @@ IndexSave indexSaveLocked() {
   return out;
 }
 
-Status IndexSave::write() const {
-  Json all = Json::object();
-  for (const auto& [key, e] : entries) all[key] = e ? Json(*e) : Json(FEntry{.key = key});
-  Result<std::string> text = storeText(Json{{"entries", std::move(all)}});
-  Status st = text ? Status{} : Status(std::unexpected(text.error()));
-  if (st) {
-    std::lock_guard lock(fst.saveMu);
-    if (n < fst.indexWritten) return {};
-    st = store_detail::saveText(kFolderIndexFile, *text);
-    if (st) fst.indexWritten = n;
-  }
-  if (!st) logf("folders: save {}: {}", kFolderIndexFile, st.error().text());
-  return st;
-}
+Status IndexSave::write() const { return writeIndex(n, indexJson(entries)); }
 
 std::optional<Json> folderSaveValue(std::string_view name) {
   if (name != kFoldersFile && name != kFolderIndexFile && name != kDateCheckFile)
