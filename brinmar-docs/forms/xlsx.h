@@ -182,6 +182,8 @@ struct XSheet {
   int gridR_ = 0, gridC_ = 0;
 };
 
+struct XShownFmts;
+
 // One opened workbook with its places detected.
 class XlsxDoc : public Layout {
  public:
@@ -222,8 +224,14 @@ class XlsxDoc : public Layout {
   // Reads the sheet's part out of the package into sh: cells, sizes, merges, extent and
   // pictures; false when it is missing, does not parse or has no "sheetData" (a chart sheet).
   bool parseSheet(XSheet& sh);
-  // Fills drawing and images of the sheet from the drawing part its "drawing" element names.
-  void parseDrawing(XSheet& sh, const XNode& drawing);
+  // Reads sh.src into sh as parseSheet does, straight from the bytes; a part binding its own
+  // prefix for the sheet's elements or the relationship attributes is read through its tree.
+  // Its tree then holds only the sheetData element, its rows and their cells.
+  bool readSheet(XSheet& sh);
+  // The same through the part's whole tree, with its prefixes resolved.
+  bool readSheetTree(XSheet& sh);
+  // Fills drawing and images of the sheet from the drawing part of relationship relId.
+  void parseDrawing(XSheet& sh, std::string_view relId);
   // Cell format i, or the zero format when i is out of range.
   const XStyle& style(int i) const;
   // A serial day number shown as a date in the format's style ("dd/mm/yyyy" by default);
@@ -269,6 +277,14 @@ class XlsxDoc : public Layout {
   std::string sectionAt(const XSheet& sh, int row) const;
 
  private:
+  enum class SheetScan : uint8_t { read, refused, needsTree };
+  // readSheet's reading straight from the bytes.
+  SheetScan scanSheet(XSheet& sh);
+  // A cell's display text and kind once its attributes, value and inline string are read, and
+  // the used extent it reaches (row n, column col); fmts keeps what each number format shows.
+  void showCell(XShownFmts& fmts, XSheet& sh, XCell& x, int n, int col);
+  // The merges and cells indexed, the extent bounded and the pictures read.
+  void finishSheet(XSheet& sh, std::string_view drawingId, bool hasDrawing);
   // A serial shown in a date style (empty: "dd/mm/yyyy"), as serialText.
   static std::string serialIn(std::string_view v, std::string_view style);
   // The format's code without quoted literals, bracketed sections and escapes.

@@ -12,6 +12,7 @@
 #include "forms/docx.h"
 #include "forms/xlsx.h"
 #include "forms/xlsx_write.h"
+#include "forms/xscan.h"
 #include "platform/base64.h"
 #include "platform/text.h"
 
@@ -267,11 +268,122 @@ std::string XSheet::text(int r, int c) const {
   return cl ? std::string(trimSpace(cl->Text)) : std::string();
 }
 
+// What each number format shows, decided once per format id.
+struct XShownFmts {
+  struct Shown {
+    bool date = false;
+    std::string style;
+    std::string_view code;
+    std::unordered_map<std::string, std::string> dates;  // value -> text
+  };
+  std::unordered_map<int, Shown> byId;
+};
+
+void XlsxDoc::showCell(XShownFmts& fmts, XSheet& sh, XCell& x, int n, int col) {
+  auto shownAs = [&](int id) -> XShownFmts::Shown& {
+    auto it = fmts.byId.find(id);
+    if (it != fmts.byId.end()) return it->second;
+    XShownFmts::Shown w{.date = isDateFmt(id)};
+    if (w.date) w.style = dateStyleOfFmt(id);
+    if (const auto code = numFmts.find(id); code != numFmts.end()) w.code = code->second;
+    return fmts.byId.emplace(id, std::move(w)).first->second;
+  };
+  const XStyle& st = style(x.S);
+  const std::string_view t = x.T;
+  if (t == "b") {
+    x.Text = x.V == "1" ? "TRUE" : "FALSE";
+  } else if (t == "e" || t == "str") {
+    x.Text = x.V;
+  } else if (t == "s") {
+    const auto i = intOf(trimSpace(x.V));
+    if (i && *i >= 0 && size_t(*i) < ss.size()) x.Text = ss[size_t(*i)];
+  } else if (t == "inlineStr") {
+    // Text and Rich were read from the cell's inline string.
+  } else if (t == "d") {
+    // An ISO 8601 date (and time): shown as a serial of the same day would be.
+    const std::string iso = isoDayOf(x.V);
+    if (iso.empty()) {
+      x.Text = x.V;
+    } else {
+      const XShownFmts::Shown& w = shownAs(st.NumFmt);
+      x.Text = fmtDateStyle(iso, w.date && !w.style.empty() ? w.style : "dd/mm/yyyy");
+      x.Date = true;
+      samples.push_back(x.Text);
+    }
+  } else if (!x.V.empty()) {
+    XShownFmts::Shown& w = shownAs(st.NumFmt);
+    if (w.date) {
+      auto memo = w.dates.find(x.V);
+      if (memo == w.dates.end())
+        memo = w.dates.emplace(x.V, serialIn(date1904 ? from1904(x.V) : x.V, w.style)).first;
+      x.Text = memo->second;
+      x.Date = true;
+      samples.push_back(x.Text);
+    } else {
+      x.Text = fmtNumCell(x.V, w.code, st.NumFmt);
+      x.Num = true;
+    }
+  }
+  if (!x.Text.empty() || hasEdge(st) || !st.Fill.empty()) {
+    sh.maxR = std::max(sh.maxR, n);
+    sh.maxC = std::max(sh.maxC, col);
+  }
+}
+
+namespace {
+
+// The sheet's default column width and row height, where given.
+void sheetFormat(XSheet& sh, std::string_view colW, std::string_view rowH) {
+  if (const double w = numOr(colW, 0); w > 0) sh.defColW = w;
+  if (const double h = numOr(rowH, 0); h > 0) sh.defRowH = h;
+}
+
+// One "col" element: the width, style and hiding of its columns.
+void sheetCol(XSheet& sh, std::string_view min, std::string_view max, std::string_view width,
+              std::string_view style, std::string_view hidden) {
+  const int lo = intOf(min).value_or(0), hi = intOf(max).value_or(0);
+  if (lo < 1 || hi < lo || lo > kLastCol) return;
+  const auto w = number(width);
+  const auto st = intOf(style);
+  const bool hid = truthy(hidden);
+  const int last = std::min({hi, lo + kMaxColSpan - 1, kLastCol});
+  for (int i = lo; i <= last; ++i) {
+    if (w) sh.colW[i] = *w;
+    if (st) sh.colStyle[i] = *st;
+    if (hid) sh.hidC[i] = true;
+  }
+}
+
+// One "mergeCell" element: kept when its range is sound and not too large.
+void sheetMerge(XSheet& sh, std::string_view ref) {
+  const XRange g = parseRange(ref);
+  if (g.R1 < 1 || g.C1 < 1 || g.R2 < g.R1 || g.C2 < g.C1 ||
+      int64_t(g.R2 - g.R1 + 1) * int64_t(g.C2 - g.C1 + 1) > kMaxMergeCells)
+    return;
+  sh.merges.push_back(g);
+  sh.maxR = std::max(sh.maxR, g.R2);
+  sh.maxC = std::max(sh.maxC, g.C2);
+}
+
+}  // namespace
+
+void XlsxDoc::finishSheet(XSheet& sh, std::string_view drawingId, bool hasDrawing) {
+  sh.indexMerges();
+  sh.indexCells();
+  sh.maxR = std::min(sh.maxR, kMaxSheetRows);
+  sh.maxC = std::min(sh.maxC, kMaxSheetCols);
+  if (hasDrawing) parseDrawing(sh, drawingId);
+}
+
 bool XlsxDoc::parseSheet(XSheet& sh) {
   (void)pkg.read(sh.Part);  // unpacks it into the cache when it is not there yet
   const auto it = pkg.data.find(sh.Part);
   if (it == pkg.data.end()) return false;
   sh.src = std::move(pkg.data.extract(it).mapped());
+  return readSheet(sh);
+}
+
+bool XlsxDoc::readSheetTree(XSheet& sh) {
   auto tree = parseXSpan(sh.src);
   if (!tree) return false;
   sh.tree = std::move(*tree);
@@ -281,43 +393,17 @@ bool XlsxDoc::parseSheet(XSheet& sh) {
   sh.sheetData = parts.data;
   if (!sh.sheetData) return false;
 
-  if (const XNode* f = parts.format) {
-    if (const double w = numOr(f->attr("defaultColWidth"), 0); w > 0) sh.defColW = w;
-    if (const double h = numOr(f->attr("defaultRowHeight"), 0); h > 0) sh.defRowH = h;
-  }
+  if (const XNode* f = parts.format)
+    sheetFormat(sh, f->attr("defaultColWidth"), f->attr("defaultRowHeight"));
   if (const XNode* cols = parts.cols) {
     for (const XNode* col : cols->kids) {
       if (col->name != "col") continue;
-      const int lo = intOf(col->attr("min")).value_or(0), hi = intOf(col->attr("max")).value_or(0);
-      if (lo < 1 || hi < lo || lo > kLastCol) continue;
-      const auto width = number(col->attr("width"));
-      const auto st = intOf(col->attr("style"));
-      const bool hidden = truthy(col->attr("hidden"));
-      const int last = std::min({hi, lo + kMaxColSpan - 1, kLastCol});
-      for (int i = lo; i <= last; ++i) {
-        if (width) sh.colW[i] = *width;
-        if (st) sh.colStyle[i] = *st;
-        if (hidden) sh.hidC[i] = true;
-      }
+      sheetCol(sh, col->attr("min"), col->attr("max"), col->attr("width"), col->attr("style"),
+               col->attr("hidden"));
     }
   }
 
-  // What each number format shows, decided once per format id.
-  struct Shown {
-    bool date = false;
-    std::string style;
-    std::string_view code;
-    std::unordered_map<std::string, std::string> dates;  // value -> text
-  };
-  std::unordered_map<int, Shown> shown;
-  auto shownAs = [&](int id) -> Shown& {
-    auto it = shown.find(id);
-    if (it != shown.end()) return it->second;
-    Shown w{.date = isDateFmt(id)};
-    if (w.date) w.style = dateStyleOfFmt(id);
-    if (const auto code = numFmts.find(id); code != numFmts.end()) w.code = code->second;
-    return shown.emplace(id, std::move(w)).first->second;
-  };
+  XShownFmts fmts;
   int nextRow = 1;
   for (const XNode* row : sh.sheetData->kids) {
     if (row->name != "row") continue;
@@ -349,74 +435,270 @@ bool XlsxDoc::parseSheet(XSheet& sh) {
         }
         if (k->name == "f") x.F = true;
       }
-      const XStyle& st = style(x.S);
-      if (x.T == "b") {
-        x.Text = x.V == "1" ? "TRUE" : "FALSE";
-      } else if (x.T == "e" || x.T == "str") {
-        x.Text = x.V;
-      } else if (x.T == "s") {
-        const auto i = intOf(trimSpace(x.V));
-        if (i && *i >= 0 && size_t(*i) < ss.size()) x.Text = ss[size_t(*i)];
-      } else if (x.T == "inlineStr") {
+      if (x.T == "inlineStr") {
         if (const XNode* is = c->child("is")) {
           x.Text = siText(*is);
           x.Rich = is->child("r") != nullptr;
         }
-      } else if (x.T == "d") {
-        // An ISO 8601 date (and time): shown as a serial of the same day would be.
-        const std::string iso = isoDayOf(x.V);
-        if (iso.empty()) {
-          x.Text = x.V;
-        } else {
-          const Shown& w = shownAs(st.NumFmt);
-          x.Text = fmtDateStyle(iso, w.date && !w.style.empty() ? w.style : "dd/mm/yyyy");
-          x.Date = true;
-          samples.push_back(x.Text);
-        }
-      } else if (!x.V.empty()) {
-        Shown& w = shownAs(st.NumFmt);
-        if (w.date) {
-          auto memo = w.dates.find(x.V);
-          if (memo == w.dates.end())
-            memo = w.dates.emplace(x.V, serialIn(date1904 ? from1904(x.V) : x.V, w.style)).first;
-          x.Text = memo->second;
-          x.Date = true;
-          samples.push_back(x.Text);
-        } else {
-          x.Text = fmtNumCell(x.V, w.code, st.NumFmt);
-          x.Num = true;
-        }
       }
-      if (!x.Text.empty() || hasEdge(st) || !st.Fill.empty()) {
-        sh.maxR = std::max(sh.maxR, n);
-        sh.maxC = std::max(sh.maxC, col);
-      }
+      showCell(fmts, sh, x, n, col);
     }
   }
 
   if (const XNode* mc = parts.merges) {
     for (const XNode* m : mc->kids) {
-      if (m->name != "mergeCell") continue;
-      const XRange g = parseRange(m->attr("ref"));
-      if (g.R1 < 1 || g.C1 < 1 || g.R2 < g.R1 || g.C2 < g.C1 ||
-          int64_t(g.R2 - g.R1 + 1) * int64_t(g.C2 - g.C1 + 1) > kMaxMergeCells)
-        continue;
-      sh.merges.push_back(g);
-      sh.maxR = std::max(sh.maxR, g.R2);
-      sh.maxC = std::max(sh.maxC, g.C2);
+      if (m->name == "mergeCell") sheetMerge(sh, m->attr("ref"));
     }
   }
-  sh.indexMerges();
-  sh.indexCells();
-  sh.maxR = std::min(sh.maxR, kMaxSheetRows);
-  sh.maxC = std::min(sh.maxC, kMaxSheetCols);
-  if (parts.drawing) parseDrawing(sh, *parts.drawing);
+  finishSheet(sh, parts.drawing ? parts.drawing->attr("r:id") : std::string_view(),
+              parts.drawing != nullptr);
   return true;
 }
 
-void XlsxDoc::parseDrawing(XSheet& sh, const XNode& dr) {
+namespace {
+
+// Whether a namespace declaration binds a prefix the tree reader's name resolution would act
+// on: one for the sheet's elements, or for relationship attributes under a prefix other than
+// "r". Without any, resolving names changes none of them.
+bool bindsPrefix(const XAttr& a) {
+  return a.name.starts_with("xmlns:") &&
+         (a.value == kNsSheet || (a.value == kNsRel && a.name != "xmlns:r"));
+}
+
+// An element of the sheet read straight from its bytes, by what it is to the reader.
+enum class Role : uint8_t { other, data, row, cell, value, cols, merges };
+// Where an element stands in a cell's inline string: outside, in it (its "t" texts count),
+// in a "t" (its own text counts) or in a part left out (below a "t", a phonetic run).
+enum class InStr : uint8_t { none, walk, t, skip };
+
+struct Frame {
+  Role role = Role::other;
+  InStr str = InStr::none;
+  bool strRoot = false;  // the cell's "is" element
+  XNode* node = nullptr;  // data, row and cell elements
+};
+
+}  // namespace
+
+XlsxDoc::SheetScan XlsxDoc::scanSheet(XSheet& sh) {
+  const std::string_view src = sh.src;
+  XScan in(src);
+  XTree& t = sh.tree;
+  XNode& root = t.nodes.emplace_back();
+  root.name = "#doc";
+  root.es = root.e = uint32_t(src.size());
+  sh.root = &root;
+
+  // A node of the element just read, its attributes kept beside the bytes.
+  auto keep = [&](XNode* parent) -> XNode* {
+    XNode& n = t.nodes.emplace_back();
+    n.name = in.name();
+    n.s = in.s();
+    n.se = in.se();
+    n.self = in.self();
+    if (n.self) n.es = n.e = n.se;
+    n.parent = parent;
+    const std::span<XAttr> attrs = t.attrStore.take(in.attrs().size());
+    for (size_t i = 0; i < attrs.size(); ++i) {
+      const XAttr& a = in.attrs()[i];
+      attrs[i].name = a.name;
+      const auto at = reinterpret_cast<uintptr_t>(a.value.data()),
+                 base = reinterpret_cast<uintptr_t>(src.data());
+      const bool inSrc = at >= base && at <= base + src.size();
+      attrs[i].value = inSrc ? a.value : std::string_view(t.values.emplace_back(a.value));
+    }
+    n.attrs = attrs;
+    return &n;
+  };
+
+  std::vector<Frame> open;
+  std::vector<XNode*> rowsOf, cellsOf;  // the kids of the open sheetData and row
+  bool gotData = false, gotFormat = false, gotCols = false, gotMerges = false, gotDrawing = false;
+  std::string drawingId;
+  XShownFmts fmts;
+  int nextRow = 1, rowN = 0, nextCol = 1, colN = 0;
+  size_t lastCells = 0;
+  XRow* rowCells = nullptr;
+  XCell* cell = nullptr;
+  bool gotV = false, gotIs = false;
+
+  // An element ends: at its end tag, or open at the end of the input.
+  auto close = [&](Frame& f) {
+    if (f.role == Role::data) {
+      f.node->kids = t.kidStore.copy(rowsOf);
+    } else if (f.role == Role::row) {
+      f.node->kids = t.kidStore.copy(cellsOf);
+      lastCells = cellsOf.size();
+      cellsOf.clear();
+      rowCells = nullptr;
+    } else if (f.role == Role::cell) {
+      showCell(fmts, sh, *cell, rowN, colN);
+      cell = nullptr;
+    }
+  };
+
+  for (;;) {
+    const XScan::Tok tok = in.next();
+    if (tok == XScan::Tok::error) return SheetScan::refused;
+    if (tok == XScan::Tok::done) break;
+    if (tok == XScan::Tok::text) {
+      if (open.empty()) continue;
+      const Frame& f = open.back();
+      if (f.role == Role::value) {
+        cell->V += in.text();
+      } else if (f.str == InStr::t) {
+        cell->Text += in.text();
+      }
+      continue;
+    }
+    if (tok == XScan::Tok::end) {
+      Frame& f = open.back();
+      if (f.node) {
+        f.node->es = in.s();
+        f.node->e = in.e();
+      }
+      close(f);
+      open.pop_back();
+      continue;
+    }
+
+    // A start tag.
+    for (const XAttr& a : in.attrs()) {
+      if (bindsPrefix(a)) return SheetScan::needsTree;
+    }
+    const std::string_view name = in.name();
+    const Frame* up = open.empty() ? nullptr : &open.back();
+    const Role upRole = up ? up->role : Role::other;
+    Frame f;
+    if (up && up->str != InStr::none) {
+      if (up->str != InStr::walk) {
+        f.str = InStr::skip;
+      } else if (name == "t") {
+        f.str = InStr::t;
+      } else {
+        f.str = name == "rPh" || name == "phoneticPr" ? InStr::skip : InStr::walk;
+      }
+      if (up->strRoot && name == "r") cell->Rich = true;
+    }
+    if (name == "sheetData" && !gotData) {
+      gotData = true;
+      f.role = Role::data;
+      f.node = keep(&root);
+      sh.sheetData = f.node;
+    } else if (name == "sheetFormatPr" && !gotFormat) {
+      gotFormat = true;
+      sheetFormat(sh, in.attr("defaultColWidth"), in.attr("defaultRowHeight"));
+    } else if (name == "cols" && !gotCols) {
+      gotCols = true;
+      f.role = Role::cols;
+    } else if (name == "mergeCells" && !gotMerges) {
+      gotMerges = true;
+      f.role = Role::merges;
+    } else if (name == "drawing" && !gotDrawing) {
+      gotDrawing = true;
+      drawingId = in.attr("r:id");
+    } else if (upRole == Role::data && name == "row") {
+      f.role = Role::row;
+      f.node = keep(up->node);
+      rowsOf.push_back(f.node);
+      const int given = intOf(in.attr("r")).value_or(0);
+      rowN = given > 0 ? given : nextRow;
+      nextRow = rowN + 1;
+      sh.rows[rowN] = f.node;
+      if (const auto ht = number(in.attr("ht"))) sh.rowH[rowN] = *ht;
+      if (truthy(in.attr("hidden"))) sh.hidR[rowN] = true;
+      rowCells = &sh.cells[rowN];
+      rowCells->reserve(lastCells);  // rows mostly hold as many cells as the one before
+      nextCol = 1;
+    } else if (upRole == Role::row && name == "c") {
+      f.role = Role::cell;
+      f.node = keep(up->node);
+      cellsOf.push_back(f.node);
+      // The first "r", "s" and "t", in one pass over the attributes.
+      std::string_view ref, st, ty;
+      bool gotR = false, gotS = false, gotT = false;
+      for (const XAttr& a : in.attrs()) {
+        if (a.name.size() != 1) continue;
+        if (a.name[0] == 'r' && !gotR) {
+          ref = a.value;
+          gotR = true;
+        } else if (a.name[0] == 's' && !gotS) {
+          st = a.value;
+          gotS = true;
+        } else if (a.name[0] == 't' && !gotT) {
+          ty = a.value;
+          gotT = true;
+        }
+      }
+      const int rc = parseRef(ref).second;
+      colN = rc != 0 ? rc : nextCol;
+      nextCol = colN + 1;
+      cell = &rowCells->fresh(colN);
+      cell->R = rowN;
+      cell->S = intOf(st).value_or(0);
+      cell->T = ty;
+      cell->Node = f.node;
+      gotV = gotIs = false;
+    } else if (upRole == Role::cell) {
+      if (name == "v" && !gotV) {
+        gotV = true;
+        f.role = Role::value;
+      } else if (name == "f") {
+        cell->F = true;
+      } else if (name == "is" && !gotIs) {
+        gotIs = true;
+        if (cell->T == "inlineStr") {
+          f.str = InStr::walk;
+          f.strRoot = true;
+        }
+      }
+    } else if (upRole == Role::cols && name == "col") {
+      sheetCol(sh, in.attr("min"), in.attr("max"), in.attr("width"), in.attr("style"),
+               in.attr("hidden"));
+    } else if (upRole == Role::merges && name == "mergeCell") {
+      sheetMerge(sh, in.attr("ref"));
+    }
+    if (in.self()) {
+      close(f);
+    } else {
+      open.push_back(f);
+    }
+  }
+  // Elements left open at the end are tolerated: they end here, innermost first.
+  while (!open.empty()) {
+    close(open.back());
+    open.pop_back();
+  }
+  if (!gotData) return SheetScan::refused;
+  finishSheet(sh, drawingId, gotDrawing);
+  return SheetScan::read;
+}
+
+bool XlsxDoc::readSheet(XSheet& sh) {
+  const size_t dates = samples.size();
+  const SheetScan got = scanSheet(sh);
+  if (got == SheetScan::read) return true;
+  samples.resize(dates);
+  // What the scan filled is dropped: the sheet is refused, or read again through its tree.
+  sh.tree = XTree();
+  sh.root = sh.sheetData = nullptr;
+  sh.rows.clear();
+  sh.cells.clear();
+  sh.maxR = sh.maxC = 0;
+  sh.merges.clear();
+  sh.colW.clear();
+  sh.defColW = XSheet().defColW;
+  sh.rowH.clear();
+  sh.defRowH = XSheet().defRowH;
+  sh.hidC.clear();
+  sh.hidR.clear();
+  sh.colStyle.clear();
+  return got == SheetScan::needsTree && readSheetTree(sh);
+}
+
+void XlsxDoc::parseDrawing(XSheet& sh, std::string_view relId) {
   const auto rels = relMap(pkg.read(sh.Rels), dirOf(sh.Part));
-  const auto target = rels.find(std::string(dr.attr("r:id")));
+  const auto target = rels.find(std::string(relId));
   if (target == rels.end()) return;
   sh.drawing = target->second;
   const std::string_view src = pkg.read(sh.drawing);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -486,6 +487,240 @@ TEST(Xlsx, OtherWritersWorkbooks) {
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->Text, c.text);
     EXPECT_EQ(std::string(x->Num ? "N" : "") + (x->Date ? "D" : "") + (x->Rich ? "R" : ""), c.flags);
+  }
+}
+
+// Everything reading a sheet gives, one fact a line: the elements the writer splices at with
+// their spans and attributes, every cell, sizes, merges, extent and pictures.
+std::string sheetDump(const XSheet& sh) {
+  auto node = [](const XNode* n) {
+    if (!n) return std::string("-");
+    std::string out = std::string(n->name) + " " + std::to_string(n->s) + " " +
+                      std::to_string(n->se) + " " + std::to_string(n->es) + " " +
+                      std::to_string(n->e) + (n->self ? " self" : "");
+    for (const XAttr& a : n->attrs) out += " " + std::string(a.name) + "=" + std::string(a.value);
+    return out;
+  };
+  std::string out = "ns [" + sh.ns + "] data " + node(sh.sheetData) + "\n";
+  if (sh.sheetData) {
+    for (const XNode* k : sh.sheetData->kids) {
+      if (k->name == "row") out += " data kid " + std::to_string(k->s) + "\n";
+    }
+  }
+  for (const auto& [n, row] : sh.rows) {
+    out += "row " + std::to_string(n) + " " + node(row) + "\n";
+    for (const XNode* k : row->kids) {
+      if (k->name == "c") out += " c " + node(k) + "\n";
+    }
+  }
+  for (const auto& [r, row] : sh.cells) {
+    for (const XCell& c : row)
+      out += "cell " + std::to_string(r) + " " + std::to_string(c.R) + "," + std::to_string(c.C) +
+             " s" + std::to_string(c.S) + " t[" + c.T + "] v[" + c.V + "] [" + c.Text + "]" +
+             (c.Num ? " N" : "") + (c.Date ? " D" : "") + (c.Rich ? " R" : "") +
+             (c.F ? " F" : "") + " " + node(c.Node) + "\n";
+  }
+  for (const XRange& g : sh.merges)
+    out += "merge " + cellRef(g.R1, g.C1) + ":" + cellRef(g.R2, g.C2) + "\n";
+  out += "extent " + std::to_string(sh.maxR) + "x" + std::to_string(sh.maxC) + " default " +
+         std::to_string(sh.defColW) + " " + std::to_string(sh.defRowH) + "\n";
+  for (const auto& [c, w] : sh.colW) out += "colW " + std::to_string(c) + " " + std::to_string(w) + "\n";
+  for (const auto& [c, st] : sh.colStyle)
+    out += "colStyle " + std::to_string(c) + " " + std::to_string(st) + "\n";
+  for (const auto& [c, h] : sh.hidC) out += "hidC " + std::to_string(c) + (h ? "" : " no") + "\n";
+  for (const auto& [r, h] : sh.rowH) out += "rowH " + std::to_string(r) + " " + std::to_string(h) + "\n";
+  for (const auto& [r, h] : sh.hidR) out += "hidR " + std::to_string(r) + (h ? "" : " no") + "\n";
+  out += "drawing " + sh.drawing + "\n";
+  for (const XImg& i : sh.images)
+    out += "image " + std::to_string(i.FromR) + "," + std::to_string(i.FromC) + " " +
+           std::to_string(i.Data.size()) + "\n";
+  for (int r = 1; r <= std::min(sh.maxR + 1, 60); ++r) {
+    for (int c = 1; c <= std::min(sh.maxC + 1, 60); ++c) {
+      if (const XCell* x = sh.cell(r, c)) out += "at " + cellRef(r, c) + " " + x->Text + "\n";
+      if (sh.mergeAt(r, c) >= 0) out += "merged " + cellRef(r, c) + "\n";
+    }
+  }
+  return out;
+}
+
+// A sheet part read straight from its bytes and read through its tree: whether it is taken,
+// what it gives and the date samples it adds.
+void expectSameSheet(XlsxDoc& d, const XSheet& like, const std::string& src) {
+  SCOPED_TRACE(src.substr(0, 300));
+  XSheet a, b;
+  for (XSheet* sh : {&a, &b}) {
+    sh->Name = like.Name;
+    sh->Part = like.Part;
+    sh->Rels = like.Rels;
+    sh->src = src;
+  }
+  const size_t before = d.samples.size();
+  const bool readA = d.readSheet(a);
+  const std::vector<std::string> samplesA(d.samples.begin() + long(before), d.samples.end());
+  d.samples.resize(before);
+  const bool readB = d.readSheetTree(b);
+  const std::vector<std::string> samplesB(d.samples.begin() + long(before), d.samples.end());
+  d.samples.resize(before);
+  ASSERT_EQ(readA, readB);
+  EXPECT_EQ(samplesA, samplesB);
+  if (readA) {
+    EXPECT_EQ(sheetDump(a), sheetDump(b));
+  }
+}
+
+// Sheets of every shape, broken ones among them: read straight from the bytes they are taken
+// or skipped as through the tree, and give the same cells, spans, sizes and merges.
+TEST(Xlsx, SheetReadStraightFromBytesAsThroughItsTree) {
+  const std::string kNsRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const std::string body =
+      R"(<sheetFormatPr defaultColWidth="12.5" defaultRowHeight="18"/><cols><col min="1" max="3" width="20" style="6" hidden="1"/><col min="0" max="2"/><x/></cols>)"
+      R"(<sheetData><row r="2" ht="30" hidden="true" customFormat="1" s="7"><c r="A2" t="s"><v>0</v></c><c r="B2"><v>12.50</v></c><c><f>A1</f><v>3</v><f/></c>)"
+      R"(<c t="b"><v>1</v></c><c t="inlineStr"><is><r><t>a&amp;</t></r><rPh><t>x</t></rPh><phoneticPr/><t>b<t>n</t>c</t><x><t>d</t></x></is><is><t>second</t></is></c>)"
+      R"(<c t="inlineStr" r="M2"><is><t>plain</t></is></c><c t="s" r="N2"><is><t>not inline</t></is></c>)"
+      R"(<c t="d" s="1"><v>2024-03-05T10:00:00Z</v></c><c t="str"><v>x<b>in</b>y</v><v>second</v></c><c r="Z2" s="1"><v>45000</v></c><c s="2"><v>44927.5</v></c>)"
+      R"(<c r="AA2" s="3"><v>1234567.891</v></c><c t="e"><v>#N/A</v></c><c s="11"/><c t="b"><v> 1</v></c><x><c r="B9"><v>7</v></x></row>)"
+      R"(<row><c/><c r="$C$3" s="12"><v>  8 </v></c><c r="bad"><v>1e3</v></c></row><other/><row r="2"><c r="B2"><v>9</v></c><c r="A2"><v>first</v></c></row>)"
+      R"(<row r="0"/><row r="-4"><c r="A7"><v>x</v></c></row><row r="3000"><c r="A3000" t="s"><v>1</v></c></row></sheetData>)"
+      R"(<sheetData><row r="50"><c><v>ignored</v></c></row></sheetData>)"
+      R"(<mergeCells><mergeCell ref="A5:B6"/><mergeCell ref="bad"/><mergeCell ref="C3:A1"/><mergeCell ref="A1:Z1000"/><mergeCell ref="D10:E10"/></mergeCells>)"
+      R"(<mergeCells><mergeCell ref="A20:B20"/></mergeCells>)";
+  const std::string cases[] = {
+      // Well formed, in the shapes writers give.
+      "<worksheet>" + body + "</worksheet>",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<worksheet xmlns=\"" +
+          std::string(kSheetNs) + "\" xmlns:r=\"" + kNsRel + "\">" + body +
+          "<drawing r:id=\"rId1\"/></worksheet>",
+      "<worksheet><sheetData/></worksheet>",
+      "<worksheet><sheetData><row r=\"4\"/><row><c r=\"C5\" s=\"7\"/></row></sheetData></worksheet>",
+      // What comes first anywhere counts: sizes, columns and merges inside the cells' rows.
+      "<worksheet><sheetData><row><c><v>1</v><mergeCells><mergeCell ref=\"A1:B1\"/></mergeCells>"
+      "</c><cols><col min=\"2\" max=\"2\" width=\"3\"/></cols></row></sheetData>"
+      "<sheetFormatPr defaultColWidth=\"9\"/><cols><col min=\"1\" max=\"1\" width=\"4\"/></cols>"
+      "</worksheet>",
+      "<a><b><sheetData><row><c><v>1</v></c></row></sheetData></b></a><c/>",
+      // Prefixes: the sheet's own namespace, or the relationships' under another prefix, bound
+      // on the document element or further in; prefixes of other namespaces.
+      prefixedXml("<worksheet>" + body + "</worksheet>", "x"),
+      "<worksheet xmlns:rel=\"" + kNsRel + "\">" + body + "<drawing rel:id=\"rId1\"/></worksheet>",
+      "<worksheet><sheetData><row xmlns:x=\"" + std::string(kSheetNs) +
+          "\"><x:c><x:v>1</x:v></x:c></row></sheetData></worksheet>",
+      "<worksheet xmlns:mc=\"urn:mc\" xmlns:x14ac=\"urn:x14ac\"><sheetData><row x14ac:dyDescent=\"0.25\">"
+      "<c><v>1</v></c><mc:c><v>2</v></mc:c></row></sheetData></worksheet>",
+      "<worksheet xmlns:r=\"" + kNsRel + "\"><sheetData><row><c r:id=\"x\"><v>1</v></c></row>"
+          "</sheetData></worksheet>",
+      // Unclosed elements at the end, mismatched and stray end tags.
+      "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>12",
+      "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>open",
+      "<worksheet><sheetData><row><c><v>1</row></c><c><v>2</v></c></sheetData></worksheet>",
+      "</x><worksheet><sheetData><row><c><v>1</v></q></row></sheetData></worksheet></y>",
+      // Bad entities and character references, in cells and in parts the reader passes over.
+      "<worksheet><sheetData><row><c><v>&bogus;</v></c></row></sheetData></worksheet>",
+      "<worksheet><sheetData><row><c><v>&#0;</v></c></row></sheetData></worksheet>",
+      "<worksheet><sheetData><row><c><v>&#65;&lt;&#x42;</v></c></row></sheetData></worksheet>",
+      "<worksheet><sheetData/><pageSetup a=\"&nope;\"/></worksheet>",
+      "<worksheet><sheetData/></worksheet>&nbsp;",
+      // Attributes twice, text after the root, truncated data.
+      "<worksheet><sheetData><row r=\"3\" r=\"5\"><c r=\"A3\" r=\"B3\" s=\"1\" s=\"2\" t=\"s\" "
+      "t=\"b\"><v>1</v></c></row></sheetData></worksheet>",
+      "<worksheet><sheetData><row><c><v>1</v></c></row></sheetData></worksheet>trailing text",
+      "<worksheet><sheetData><row><c><v>1</v></c></row></sheetData></worksheet><worksheet/>",
+      "<worksheet><sheetData><row><c r=\"A1",
+      "<worksheet><sheetData><row><c r=\"A1\"",
+      "<worksheet><sheetData><row><c r=\"A1\"><v>1</v></c></row></sheetData><mergeCells><mergeCell",
+      // Byte order marks, CDATA, comments and processing instructions.
+      "\xEF\xBB\xBF<worksheet><sheetData><row><c><v>1</v></c></row></sheetData></worksheet>",
+      "<worksheet><sheetData><row><c><v>\xEF\xBB\xBF</v></c></row></sheetData></worksheet>",
+      "<worksheet><sheetData><row><c t=\"str\"><v><![CDATA[a<b>\r\n]]>c</v></c><c t=\"inlineStr\">"
+      "<is><t><![CDATA[x&y]]></t></is></c></row></sheetData></worksheet>",
+      "<worksheet><sheetData><row><c><v><![CDATA[1",
+      "<worksheet><!-- c --><sheetData><row><c><v>1<!-- x -->2</v></c></row></sheetData></worksheet>",
+      "<worksheet><sheetData><row><c><v>1</v></c></row><!-- open",
+      "<worksheet><sheetData><?pi x?><row><c><v>1<?pi?>2</v></c></row></sheetData></worksheet>",
+      "<?xml version=\"1.1\"?><worksheet><sheetData/></worksheet>",
+      "<!DOCTYPE worksheet [<!ENTITY e \"x\">]><worksheet><sheetData><row><c><v>&e;</v></c></row>"
+      "</sheetData></worksheet>",
+      // Characters outside XML, bad UTF-8, broken tags.
+      "<worksheet><sheetData><row><c><v>\x01</v></c></row></sheetData></worksheet>",
+      "<worksheet><sheetData><row><c><v>\xC3</v></c></row></sheetData></worksheet>",
+      "<worksheet><sheetData><row><c r=A1><v>1</v></c></row></sheetData></worksheet>",
+      "<worksheet><sheetData><row><c r=\"<\"><v>1</v></c></row></sheetData></worksheet>",
+      "<worksheet><sheetData><row><1c/></row></sheetData></worksheet>",
+      // No sheetData at all: a chart sheet.
+      "<chartsheet><drawing r:id=\"rId1\"/></chartsheet>",
+      "",
+  };
+  auto d = openOne(sheetXml(R"(<row><c><v>1</v></c></row>)"), {"Name", "Port of call"});
+  ASSERT_TRUE(d);
+  for (const std::string& c : cases) expectSameSheet(*d, *d->sheets[0], c);
+  auto deep = [](int n) {
+    std::string s = "<worksheet><sheetData><row><c><v>1</v>";
+    for (int i = 0; i < n; ++i) s += "<x>";
+    s += "<v>2</v>";
+    for (int i = 0; i < n; ++i) s += "</x>";
+    return s + "</c></row></sheetData></worksheet>";
+  };
+  // Nesting within the bound, and one level past it.
+  expectSameSheet(*d, *d->sheets[0], deep(995));
+  expectSameSheet(*d, *d->sheets[0], deep(996));
+}
+
+// Every committed workbook's sheets read the same straight from their bytes as through their
+// trees.
+TEST(Xlsx, FixtureSheetsReadStraightFromBytesAsThroughTheirTrees) {
+  const std::string root = std::string(BRINMAR_SOURCE_DIR);
+  std::vector<std::string> files;
+  for (const std::string_view dir : {"/brinmar-docs/forms/testdata/", "/tests/xlsxfiles/"}) {
+    for (const auto& e : std::filesystem::directory_iterator(root + std::string(dir))) {
+      if (e.path().extension() == ".xlsx") files.push_back(e.path().string());
+    }
+  }
+  ASSERT_GE(files.size(), 4u);
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    std::ifstream in(f, std::ios::binary);
+    auto d = openXLSX(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_TRUE(d) << d.error().text();
+    for (const auto& sh : (*d)->sheets) expectSameSheet(**d, *sh, sh->src);
+  }
+}
+
+// Sheets broken at places chosen by a fixed sequence: a byte dropped, markup put in, a run
+// repeated or the rest cut off; both readings take or skip each alike and agree on it.
+TEST(Xlsx, DamagedSheetsReadStraightFromBytesAsThroughTheirTrees) {
+  std::ifstream in(std::string(BRINMAR_SOURCE_DIR) + "/brinmar-docs/forms/testdata/arrival_form.xlsx",
+                   std::ios::binary);
+  auto d = openXLSX(std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_TRUE(d) << d.error().text();
+  const XSheet& sh = *(*d)->sheets[0];
+  const std::string_view bits[] = {"<",   ">",    "&",      "\"",     "'",     "</c>", "<v>",
+                                   "/>",  "<!--", "]]>",    "&amp;",   "&#0;",  "\x01", "\xC3",
+                                   "<?",  " ",    "<is><t>", "<row>",  "xmlns:x=\"\" "};
+  uint64_t seed = 88172645463325252ull;
+  auto next = [&seed](size_t n) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return size_t(seed % n);
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::string src = sh.src;
+    for (int k = 0; k <= round % 3; ++k) {
+      const size_t at = next(src.size());
+      switch (next(4)) {
+        case 0:
+          src.erase(at, 1);
+          break;
+        case 1:
+          src.insert(at, bits[next(std::size(bits))]);
+          break;
+        case 2:
+          src.insert(at, src.substr(at, next(64)));
+          break;
+        default:
+          src.resize(at);
+      }
+    }
+    expectSameSheet(**d, sh, src);
   }
 }
 
