@@ -667,14 +667,15 @@ TEST(Xlsx, SheetReadStraightFromBytesAsThroughItsTree) {
 // Every committed workbook's sheets read the same straight from their bytes as through their
 // trees.
 TEST(Xlsx, FixtureSheetsReadStraightFromBytesAsThroughTheirTrees) {
-  const std::string root = std::string(BRINMAR_SOURCE_DIR);
   std::vector<std::string> files;
-  for (const std::string_view dir : {"/brinmar-docs/forms/testdata/", "/tests/xlsxfiles/"}) {
-    for (const auto& e : std::filesystem::directory_iterator(root + std::string(dir))) {
-      if (e.path().extension() == ".xlsx") files.push_back(e.path().string());
+  for (const std::string_view dir : {"brinmar-docs", "tests"}) {
+    const auto under = std::filesystem::path(BRINMAR_SOURCE_DIR) / dir;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(under)) {
+      if (e.path().extension() == ".xlsx" || e.path().extension() == ".xlsm")
+        files.push_back(e.path().string());
     }
   }
-  ASSERT_GE(files.size(), 4u);
+  ASSERT_GE(files.size(), 15u);
   for (const std::string& f : files) {
     SCOPED_TRACE(f);
     std::ifstream in(f, std::ios::binary);
