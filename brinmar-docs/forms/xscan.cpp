@@ -172,6 +172,9 @@ ValueScan scanShortValue(std::string_view s, size_t from, char q) {
   return {rest.end, r.lt || rest.lt, r.decode || rest.decode};
 }
 
+// The end of the name starting at s[i] (i itself when none starts there).
+size_t nameEndIn(const char* s, size_t n, size_t i);
+
 }  // namespace
 
 bool XScan::bad(size_t at, std::string_view what) {
@@ -397,16 +400,18 @@ bool XScan::doctype() {
   return bad(start, "unterminated declaration");
 }
 
-size_t XScan::nameEnd(size_t i) const {
-  if (i >= src_.size() || !nameStart(src_[i])) return i;
+namespace {
+
+size_t nameEndIn(const char* s, size_t n, size_t i) {
+  if (i >= n || !nameStart(s[i])) return i;
   ++i;
   // Most names are short: their first bytes one by one, then sixteen at a time.
-  for (const size_t stop = std::min(src_.size(), i + 8); i < stop; ++i) {
-    if (!nameByte(src_[i])) return i;
+  for (const size_t stop = std::min(n, i + 8); i < stop; ++i) {
+    if (!nameByte(s[i])) return i;
   }
 #if defined(__SSE2__)
-  for (; i + 16 <= src_.size(); i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src_.data() + i));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     const __m128i low = _mm_or_si128(v, _mm_set1_epi8(0x20));
     const auto in = [](__m128i x, char lo, char hi) {
       return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(char(lo - 1))),
@@ -420,23 +425,27 @@ size_t XScan::nameEnd(size_t i) const {
     if (stop != 0) return i + size_t(__builtin_ctz(stop));
   }
 #endif
-  while (i < src_.size() && nameByte(src_[i])) ++i;
+  while (i < n && nameByte(s[i])) ++i;
   return i;
 }
 
+}  // namespace
+
 bool XScan::endTag(bool& closed) {
-  const size_t start = pos_;
-  const size_t ne = nameEnd(pos_ + 2);
-  if (ne == pos_ + 2) return bad(start, "expected element name after </");
+  // The bytes as locals: stores into the reader's members could otherwise alias them.
+  const char* s = src_.data();
+  const size_t n = src_.size(), start = pos_;
+  const size_t ne = nameEndIn(s, n, start + 2);
+  if (ne == start + 2) return bad(start, "expected element name after </");
   size_t i = ne;
-  while (i < src_.size() && isSpace(src_[i])) ++i;
-  if (i >= src_.size() || src_[i] != '>') return bad(start, "invalid characters between </ and >");
+  while (i < n && isSpace(s[i])) ++i;
+  if (i >= n || s[i] != '>') return bad(start, "invalid characters between </ and >");
   pos_ = i + 1;
   // An end tag with nothing open is passed over; any other closes the innermost element,
   // whatever its name.
   if (depth_ > 0) {
     s_ = uint32_t(start);
-    e_ = uint32_t(pos_);
+    e_ = uint32_t(i + 1);
     --depth_;
     closed = true;
   }
@@ -444,60 +453,61 @@ bool XScan::endTag(bool& closed) {
 }
 
 bool XScan::startTag() {
-  const size_t start = pos_;
-  const size_t ne = nameEnd(pos_ + 1);
-  if (ne == pos_ + 1) return bad(start, "expected element name after <");
+  const char* s = src_.data();
+  const size_t n = src_.size(), start = pos_;
+  const size_t ne = nameEndIn(s, n, start + 1);
+  if (ne == start + 1) return bad(start, "expected element name after <");
   if (++elements_ > maxElements_)
     return bad(start, fmt::format("more than {} elements", maxElements_));
   attrs_.clear();
   used_ = 0;
-  self_ = false;
-  name_ = std::string_view(src_.data() + pos_ + 1, ne - pos_ - 1);
+  bool self = false;
+  name_ = std::string_view(s + start + 1, ne - start - 1);
   s_ = uint32_t(start);
   size_t i = ne;
   for (;;) {
     const size_t ws = i;
-    while (i < src_.size() && isSpace(src_[i])) ++i;
-    if (i >= src_.size()) return bad(start, "unexpected end of input in tag");
-    if (src_[i] == '>') {
+    while (i < n && isSpace(s[i])) ++i;
+    if (i >= n) return bad(start, "unexpected end of input in tag");
+    if (s[i] == '>') {
       ++i;
       break;
     }
-    if (src_[i] == '/') {
-      if (i + 1 >= src_.size() || src_[i + 1] != '>') return bad(i, "expected /> in element");
+    if (s[i] == '/') {
+      if (i + 1 >= n || s[i + 1] != '>') return bad(i, "expected /> in element");
       i += 2;
-      self_ = true;
+      self = true;
       break;
     }
     if (i == ws) return bad(i, "expected space before attribute");
-    const size_t an = nameEnd(i);
+    const size_t an = nameEndIn(s, n, i);
     if (an == i) return bad(i, "expected attribute name in element");
-    XAttr& a = attrs_.emplace_back();
-    a.name = std::string_view(src_.data() + i, an - i);
+    const std::string_view name(s + i, an - i);
     i = an;
-    while (i < src_.size() && isSpace(src_[i])) ++i;
-    if (i >= src_.size() || src_[i] != '=') return bad(i, "attribute name without = in element");
+    while (i < n && isSpace(s[i])) ++i;
+    if (i >= n || s[i] != '=') return bad(i, "attribute name without = in element");
     ++i;
-    while (i < src_.size() && isSpace(src_[i])) ++i;
-    if (i >= src_.size() || (src_[i] != '"' && src_[i] != '\''))
+    while (i < n && isSpace(s[i])) ++i;
+    if (i >= n || (s[i] != '"' && s[i] != '\''))
       return bad(i, "unquoted or missing attribute value in element");
-    const ValueScan vs = scanShortValue(src_, i + 1, src_[i]);
+    const ValueScan vs = scanShortValue(src_, i + 1, s[i]);
     const size_t ve = vs.end;
     if (ve == std::string_view::npos) return bad(i, "unexpected end of input in attribute");
-    const std::string_view raw(src_.data() + i + 1, ve - i - 1);
+    const std::string_view raw(s + i + 1, ve - i - 1);
     if (vs.lt) return bad(i, "unescaped < inside quoted string");
     if (!vs.decode) {
-      a.value = raw;
+      attrs_.push_back({name, raw});
     } else {
       std::string& v = value();
       if (!decode(raw, i + 1, v)) return false;
-      a.value = v;
+      attrs_.push_back({name, v});
     }
     i = ve + 1;
   }
+  self_ = self;
   pos_ = i;
   se_ = uint32_t(i);
-  if (!self_ && ++depth_ > kMaxDepth)
+  if (!self && ++depth_ > kMaxDepth)
     return bad(start, fmt::format("elements nested deeper than {}", kMaxDepth));
   return true;
 }

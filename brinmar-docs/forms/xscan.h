@@ -65,7 +65,6 @@ class XScan {
   bool procInst();
   bool doctype();
   bool skipPast(size_t from, std::string_view term, std::string_view what);
-  size_t nameEnd(size_t i) const;
   bool decode(std::string_view raw, size_t base, std::string& out);
   std::string& value();
 
