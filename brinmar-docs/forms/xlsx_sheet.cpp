@@ -474,7 +474,7 @@ enum class InStr : uint8_t { none, walk, t, skip };
 struct Frame {
   Role role = Role::other;
   InStr str = InStr::none;
-  bool strRoot = false;  // the cell's "is" element
+  bool strRoot = false;   // the cell's "is" element
   XNode* node = nullptr;  // data, row and cell elements
 };
 

@@ -517,18 +517,20 @@ std::string sheetDump(const XSheet& sh) {
     for (const XCell& c : row)
       out += "cell " + std::to_string(r) + " " + std::to_string(c.R) + "," + std::to_string(c.C) +
              " s" + std::to_string(c.S) + " t[" + c.T + "] v[" + c.V + "] [" + c.Text + "]" +
-             (c.Num ? " N" : "") + (c.Date ? " D" : "") + (c.Rich ? " R" : "") +
-             (c.F ? " F" : "") + " " + node(c.Node) + "\n";
+             (c.Num ? " N" : "") + (c.Date ? " D" : "") + (c.Rich ? " R" : "") + (c.F ? " F" : "") +
+             " " + node(c.Node) + "\n";
   }
   for (const XRange& g : sh.merges)
     out += "merge " + cellRef(g.R1, g.C1) + ":" + cellRef(g.R2, g.C2) + "\n";
   out += "extent " + std::to_string(sh.maxR) + "x" + std::to_string(sh.maxC) + " default " +
          std::to_string(sh.defColW) + " " + std::to_string(sh.defRowH) + "\n";
-  for (const auto& [c, w] : sh.colW) out += "colW " + std::to_string(c) + " " + std::to_string(w) + "\n";
+  for (const auto& [c, w] : sh.colW)
+    out += "colW " + std::to_string(c) + " " + std::to_string(w) + "\n";
   for (const auto& [c, st] : sh.colStyle)
     out += "colStyle " + std::to_string(c) + " " + std::to_string(st) + "\n";
   for (const auto& [c, h] : sh.hidC) out += "hidC " + std::to_string(c) + (h ? "" : " no") + "\n";
-  for (const auto& [r, h] : sh.rowH) out += "rowH " + std::to_string(r) + " " + std::to_string(h) + "\n";
+  for (const auto& [r, h] : sh.rowH)
+    out += "rowH " + std::to_string(r) + " " + std::to_string(h) + "\n";
   for (const auto& [r, h] : sh.hidR) out += "hidR " + std::to_string(r) + (h ? "" : " no") + "\n";
   out += "drawing " + sh.drawing + "\n";
   for (const XImg& i : sh.images)
@@ -591,7 +593,8 @@ TEST(Xlsx, SheetReadStraightFromBytesAsThroughItsTree) {
           std::string(kSheetNs) + "\" xmlns:r=\"" + kNsRel + "\">" + body +
           "<drawing r:id=\"rId1\"/></worksheet>",
       "<worksheet><sheetData/></worksheet>",
-      "<worksheet><sheetData><row r=\"4\"/><row><c r=\"C5\" s=\"7\"/></row></sheetData></worksheet>",
+      "<worksheet><sheetData><row r=\"4\"/><row><c r=\"C5\" "
+      "s=\"7\"/></row></sheetData></worksheet>",
       // What comes first anywhere counts: sizes, columns and merges inside the cells' rows.
       "<worksheet><sheetData><row><c><v>1</v><mergeCells><mergeCell ref=\"A1:B1\"/></mergeCells>"
       "</c><cols><col min=\"2\" max=\"2\" width=\"3\"/></cols></row></sheetData>"
@@ -604,9 +607,11 @@ TEST(Xlsx, SheetReadStraightFromBytesAsThroughItsTree) {
       "<worksheet xmlns:rel=\"" + kNsRel + "\">" + body + "<drawing rel:id=\"rId1\"/></worksheet>",
       "<worksheet><sheetData><row xmlns:x=\"" + std::string(kSheetNs) +
           "\"><x:c><x:v>1</x:v></x:c></row></sheetData></worksheet>",
-      "<worksheet xmlns:mc=\"urn:mc\" xmlns:x14ac=\"urn:x14ac\"><sheetData><row x14ac:dyDescent=\"0.25\">"
+      "<worksheet xmlns:mc=\"urn:mc\" xmlns:x14ac=\"urn:x14ac\"><sheetData><row "
+      "x14ac:dyDescent=\"0.25\">"
       "<c><v>1</v></c><mc:c><v>2</v></mc:c></row></sheetData></worksheet>",
-      "<worksheet xmlns:r=\"" + kNsRel + "\"><sheetData><row><c r:id=\"x\"><v>1</v></c></row>"
+      "<worksheet xmlns:r=\"" + kNsRel +
+          "\"><sheetData><row><c r:id=\"x\"><v>1</v></c></row>"
           "</sheetData></worksheet>",
       // Unclosed elements at the end, mismatched and stray end tags.
       "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>12",
@@ -633,7 +638,8 @@ TEST(Xlsx, SheetReadStraightFromBytesAsThroughItsTree) {
       "<worksheet><sheetData><row><c t=\"str\"><v><![CDATA[a<b>\r\n]]>c</v></c><c t=\"inlineStr\">"
       "<is><t><![CDATA[x&y]]></t></is></c></row></sheetData></worksheet>",
       "<worksheet><sheetData><row><c><v><![CDATA[1",
-      "<worksheet><!-- c --><sheetData><row><c><v>1<!-- x -->2</v></c></row></sheetData></worksheet>",
+      "<worksheet><!-- c --><sheetData><row><c><v>1<!-- x "
+      "-->2</v></c></row></sheetData></worksheet>",
       "<worksheet><sheetData><row><c><v>1</v></c></row><!-- open",
       "<worksheet><sheetData><?pi x?><row><c><v>1<?pi?>2</v></c></row></sheetData></worksheet>",
       "<?xml version=\"1.1\"?><worksheet><sheetData/></worksheet>",
@@ -688,14 +694,15 @@ TEST(Xlsx, FixtureSheetsReadStraightFromBytesAsThroughTheirTrees) {
 // Sheets broken at places chosen by a fixed sequence: a byte dropped, markup put in, a run
 // repeated or the rest cut off; both readings take or skip each alike and agree on it.
 TEST(Xlsx, DamagedSheetsReadStraightFromBytesAsThroughTheirTrees) {
-  std::ifstream in(std::string(BRINMAR_SOURCE_DIR) + "/brinmar-docs/forms/testdata/arrival_form.xlsx",
-                   std::ios::binary);
+  std::ifstream in(
+      std::string(BRINMAR_SOURCE_DIR) + "/brinmar-docs/forms/testdata/arrival_form.xlsx",
+      std::ios::binary);
   auto d = openXLSX(std::string(std::istreambuf_iterator<char>(in), {}));
   ASSERT_TRUE(d) << d.error().text();
   const XSheet& sh = *(*d)->sheets[0];
-  const std::string_view bits[] = {"<",   ">",    "&",      "\"",     "'",     "</c>", "<v>",
-                                   "/>",  "<!--", "]]>",    "&amp;",   "&#0;",  "\x01", "\xC3",
-                                   "<?",  " ",    "<is><t>", "<row>",  "xmlns:x=\"\" "};
+  const std::string_view bits[] = {
+      "<",     ">",    "&",    "\"",   "'",  "</c>", "<v>",     "/>",    "<!--",         "]]>",
+      "&amp;", "&#0;", "\x01", "\xC3", "<?", " ",    "<is><t>", "<row>", "xmlns:x=\"\" "};
   uint64_t seed = 88172645463325252ull;
   auto next = [&seed](size_t n) {
     seed ^= seed << 13;

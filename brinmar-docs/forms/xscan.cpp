@@ -145,7 +145,6 @@ constexpr std::array<uint8_t, 256> kNameBytes = [] {
 bool nameByte(char c) { return kNameBytes[static_cast<unsigned char>(c)] & 2; }
 bool nameStart(char c) { return kNameBytes[static_cast<unsigned char>(c)] & 1; }
 
-
 // Bytes that end a run of plain bytes in an attribute value: either quote, '<', '&', CR.
 constexpr std::array<bool, 256> kValueStop = [] {
   std::array<bool, 256> t{};
@@ -359,7 +358,8 @@ bool XScan::procInst() {
   };
   const std::string_view ver = pseudo("version");
   if (!ver.empty() && ver != "1.0")
-    return bad(start, fmt::format("unsupported version \"{}\"; only version 1.0 is supported", ver));
+    return bad(start,
+               fmt::format("unsupported version \"{}\"; only version 1.0 is supported", ver));
   const std::string enc = asciiLower(pseudo("encoding"));
   if (!enc.empty() && enc != "utf-8" && enc != "utf8")
     return bad(start, fmt::format("encoding \"{}\" declared; only UTF-8 is read", enc));
