@@ -182,6 +182,7 @@ struct XSheet {
   int gridR_ = 0, gridC_ = 0;
 };
 
+// What each number format shows, worked out once per sheet read (forms/xlsx_sheet.cpp).
 struct XShownFmts;
 
 // One opened workbook with its places detected.
