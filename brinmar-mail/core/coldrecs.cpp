@@ -97,6 +97,18 @@ std::optional<std::vector<std::string_view>> memberItems(std::string_view s,
   return std::nullopt;
 }
 
+std::optional<std::vector<std::string_view>> wholeArrayItems(std::string_view s) {
+  size_t i = blank(s, 0);
+  if (s.substr(i, 4) == "null" && blank(s, i + 4) == s.size())
+    return std::vector<std::string_view>();
+  auto items = arrayAt(s, i);
+  if (!items) return std::nullopt;
+  i = items->empty() ? blank(s, i + 1) : size_t(items->back().data() + items->back().size() - s.data());
+  i = blank(s, i);
+  if (i >= s.size() || s[i] != ']' || blank(s, i + 1) != s.size()) return std::nullopt;
+  return items;
+}
+
 void ColdRecs::keep(std::string_view name, std::string_view text,
                     const std::vector<std::string_view>& items, size_t first, bool front,
                     std::vector<std::string> dates, std::vector<std::string> ids) {

@@ -20,6 +20,10 @@ namespace brinmar {
 std::optional<std::vector<std::string_view>> memberItems(std::string_view text,
                                                          std::string_view member);
 
+// The texts of the items of the top-level array that is the whole of `text` (null is an empty
+// one), each a view into `text`; none when the text is anything else.
+std::optional<std::vector<std::string_view>> wholeArrayItems(std::string_view text);
+
 class ColdRecs {
  public:
   struct Item {

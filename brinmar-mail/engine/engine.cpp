@@ -1,6 +1,8 @@
 #include "engine/engine.h"
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "core/clock.h"
@@ -230,31 +232,80 @@ void EngState::normalize() {
 
 namespace {
 
-// Leaves in the file the sorted tail of the rounds dated before `before`, each older than every
-// round before it, keeping the newest round held.
-void leaveOldRounds(EngState& e, std::string_view text, const std::string& before) {
-  std::vector<SoundRound>& r = e.Rounds;
-  const auto items = memberItems(text, "");
-  if (!items || items->size() != r.size() || r.size() < 2) return;
-  size_t k = r.size();
-  while (k > 1 && r[k - 1].date < before && (k == r.size() || !(r[k - 1].when < r[k].when))) --k;
-  if (k == r.size()) return;
+// What the choice of the rounds left in the file needs of a round.
+struct RoundKey {
+  std::string date, id;
+  Time when;
+};
+
+// How many rounds stay held: the rounds after them are the sorted tail dated before `before`,
+// each older than every round before it, and the newest round stays held.
+size_t heldRounds(const std::vector<RoundKey>& r, const std::string& before) {
+  const size_t n = r.size();
+  if (n < 2) return n;
+  size_t k = n;
+  while (k > 1 && r[k - 1].date < before && (k == n || !(r[k - 1].when < r[k].when))) --k;
+  if (k == n) return n;
   Time least = r[0].when;
   for (size_t i = 1; i < k; ++i)
     if (r[i].when < least) least = r[i].when;
-  while (k < r.size() && !(r[k].when < least)) {
-    if (r[k].when < least) least = r[k].when;
-    ++k;
+  while (k < n && !(r[k].when < least)) ++k;
+  return k;
+}
+
+// soundings.json decoded round by round, so the file is never held as one decoded document
+// nor all its rounds at once: the held rounds into `e.Rounds`, the others left in the file.
+// False when the file does not read (as a whole decode would fail).
+bool readRounds(EngState& e, std::string_view text, const std::string& before) {
+  const auto items = wholeArrayItems(text);
+  if (!items) return false;
+  const auto decode = [](std::string_view item) -> std::optional<SoundRound> {
+    std::optional<Json> j = jsonParse(item);
+    if (!j) return std::nullopt;
+    try {
+      return j->get<SoundRound>();
+    } catch (const Json::exception&) {
+      return std::nullopt;
+    }
+  };
+  // Every round is decoded (one that does not read fails the file); only those that may stay
+  // held are kept, the others decoded again should they stay after all.
+  std::vector<RoundKey> keys;
+  keys.reserve(items->size());
+  std::vector<SoundRound> kept;
+  std::vector<size_t> keptAt(items->size(), SIZE_MAX);
+  for (size_t i = 0; i < items->size(); ++i) {
+    std::optional<SoundRound> r = decode((*items)[i]);
+    if (!r) return false;
+    keys.push_back({.date = r->date, .id = r->id, .when = r->when});
+    if (!(r->date < before) || i == 0) {
+      keptAt[i] = kept.size();
+      kept.push_back(std::move(*r));
+    }
   }
-  if (k == r.size()) return;
+  const size_t k = heldRounds(keys, before);
+  std::vector<SoundRound> held;
+  held.reserve(k);
+  for (size_t i = 0; i < k; ++i) {
+    if (keptAt[i] != SIZE_MAX) {
+      held.push_back(std::move(kept[keptAt[i]]));
+    } else if (std::optional<SoundRound> r = decode((*items)[i])) {
+      held.push_back(std::move(*r));
+    } else {
+      return false;
+    }
+  }
+  e.Rounds = std::move(held);
+  if (k == keys.size()) return true;
   std::vector<std::string> dates, ids;
-  for (size_t i = k; i < r.size(); ++i) {
-    dates.push_back(r[i].date);
-    ids.push_back(r[i].id);
+  dates.reserve(keys.size() - k);
+  ids.reserve(keys.size() - k);
+  for (size_t i = k; i < keys.size(); ++i) {
+    dates.push_back(std::move(keys[i].date));
+    ids.push_back(std::move(keys[i].id));
   }
   e.RoundsCold.keep("soundings.json", text, *items, k, false, std::move(dates), std::move(ids));
-  r.erase(r.begin() + std::ptrdiff_t(k), r.end());
-  r.shrink_to_fit();
+  return true;
 }
 
 // The five engine files read into `e`.
@@ -266,20 +317,7 @@ void readEngine(EngState& e) {
       formatDate(Time::fromCivil(c.year - (jan ? 2 : 1), jan ? 12 : c.month - 1, 1));
   e.RoundsCold.clear();
   store_detail::loadText("soundings.json", [&e, &before](std::string_view text) {
-    std::optional<Json> j = jsonParse(text);
-    if (!j) return false;
-    std::vector<SoundRound> rounds;
-    if (!j->is_null()) {
-      try {
-        j->get_to(rounds);
-      } catch (const Json::exception&) {
-        return false;
-      }
-    }
-    j.reset();
-    e.Rounds = std::move(rounds);
-    leaveOldRounds(e, text, before);
-    return true;
+    return readRounds(e, text, before);
   });
   loadJSON("bunkercheck.json", e.Bunkers);
   loadJSON("orb.json", e.ORB);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "core/state.h"
 #include "engine/engine.h"
@@ -150,6 +151,50 @@ TEST_F(FuelDays, ARefusedOrUnsavedRequestChangesNothing) {
   EXPECT_EQ(onDisk(), before);
   // The retry stores the change once.
   EXPECT_EQ(post(delAndSwitch + R"("day":{"date":"2026-03-08"}})")["days"].size(), 1u);
+}
+
+// fuellog.json is read day by day, yet as the whole document decoded at once: the days in any
+// place of the book, the other members kept, and a book that does not read set aside.
+TEST_F(FuelDays, TheLogReadsAsAWholeDecodeOfItsFile) {
+  const std::string d1 = R"({"id":"a","date":"2026-03-08","time":"12:00","tz":180,)"
+                         R"("cons":{"me":{"vlsfo":24}},"rob":{"vlsfo":800}})",
+                    d2 = R"({"id":"b","date":"2026-03-07","time":"12:00","tz":180,"note":"[x]"})";
+  const std::string texts[] = {
+      R"({"days":[)" + d1 + "," + d2 + R"(],"scopes":{"k":"full"},"lng":true})",
+      "{\n \"lng\": true,\n \"days\": [\n  " + d2 + " ,\n  " + d1 + "\n ],\n \"scopes\": {}\n}\n",
+      R"({"days":[)" + d1 + R"(],"days":[)" + d2 + "]}",
+      R"({"days":[[1],)" + d2 + "]}",
+      R"({"days":[],"lng":true})",
+      R"({"scopes":{"k":"half"}})",
+      "null",
+      R"({"days":[)" + d1 + R"(,{"id":"c","cons":"bad"}]})",
+      R"({"days":[)" + d1 + R"(],"scopes":})",
+      R"({"days":[)" + d1 + R"(,]})",
+      R"({"days":[)" + d1 + "]} x",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    // What decoding the whole file gives, ordered as the load orders the days.
+    std::optional<fuelBook> whole;
+    if (const std::optional<Json> j = jsonParse(text)) {
+      try {
+        fuelBook b;
+        if (!j->is_null()) j->get_to(b);
+        for (FuelDay& d : b.days) d.normalize(180);
+        sortFuelDays(b.days);
+        whole = std::move(b);
+      } catch (const Json::exception&) {
+      }
+    }
+    ASSERT_TRUE(writeSync(data + "/fuellog.json", text));
+    std::lock_guard lock(app->mu);
+    navd(*app)->fuel = fuelBook{};
+    navd(*app)->recordsRead = false;
+    EXPECT_EQ(Json(navd(*app)->fuel), Json(whole.value_or(fuelBook{})));
+    EXPECT_EQ(readFile(data + "/fuellog.json").has_value(), whole.has_value());
+    for (const auto& f : fs::directory_iterator(data))
+      if (f.path().filename().string().starts_with("fuellog.json.broken-")) fs::remove(f.path());
+  }
 }
 
 }  // namespace

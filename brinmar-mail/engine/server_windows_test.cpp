@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -242,6 +243,67 @@ TEST_F(EngineWindows, RoundsLeftInTheFileAnswerAsHeld) {
   EXPECT_EQ(ids(json("GET", "/api/eng/rounds")["rounds"]).size(), 6u);
   EXPECT_EQ(jsonParse(call("GET", "/api/eng/round?id=r4").body).value()["error"]["code"],
             "eng_gone");
+}
+
+// A round dated before the 13 months that a newer round follows in the file stays held with
+// it; only the sorted tail behind them is left in the file, and each held round reads whole.
+TEST_F(EngineWindows, RoundsLoadHoldWhatPrecedesTheNewestOldOne) {
+  setClock(*parseRFC3339("2027-06-01T10:00:00Z"));
+  std::vector<SoundRound> file;
+  {
+    std::lock_guard lock(app->mu);
+    file = engOf(*app).Rounds;  // r1 .. r6, 2026-03-06 back to 2026-03-01
+  }
+  file[0].date = "2027-05-20";
+  file[0].when = *parseRFC3339("2027-05-20T08:00:00Z");
+  file[2].date = "2027-05-10";
+  file[2].when = *parseRFC3339("2027-05-10T08:00:00Z");
+  file[1].lines = {{.tank = "t1", .reading = 42}};
+  file[1].note = "old, held";
+  ASSERT_TRUE(saveJSON("soundings.json", file));
+  std::lock_guard lock(app->mu);
+  loadEngine(*app);
+  const EngState& e = engOf(*app);
+  EXPECT_EQ(Json(e.Rounds), Json(std::vector(file.begin(), file.begin() + 3)));
+  std::vector<std::string> cold;
+  for (const ColdRecs::Item& it : e.RoundsCold.items()) cold.push_back(it.id + " " + it.date);
+  EXPECT_EQ(cold, (std::vector<std::string>{"r4 2026-03-04", "r5 2026-03-02", "r6 2026-03-01"}));
+}
+
+// A soundings.json that does not read as a whole is set aside, although its rounds are decoded
+// one by one; an empty one reads as no rounds.
+TEST_F(EngineWindows, ARoundsFileIsReadAsAWhole) {
+  const std::string round = R"({"id":"a","date":"2026-03-01","when":"2026-03-01T08:00:00Z"})";
+  const struct {
+    std::string text;
+    int rounds;  // -1: does not read
+  } cases[] = {
+      {"[" + round + "]", 1},
+      {" [\n " + round + " ,\n" + round + "\n]\n", 2},
+      {"[]", 0},
+      {" [ ]\n", 0},
+      {"null", 0},
+      {"[{}, 1]", 2},  // what is no object reads as an empty round, as it always did
+      {"[" + round + "] x", -1},
+      {"[" + round + "],", -1},
+      {"[" + round + ",", -1},
+      {"[" + round + ",]", -1},
+      {R"([{"id":"a","lines":"x"}])", -1},
+      {"[" + round + R"(,{"id":)" + "]", -1},
+      {R"({"rounds":[]})", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(writeSync(data + "/soundings.json", c.text));
+    std::lock_guard lock(app->mu);
+    loadEngine(*app);
+    EXPECT_EQ(int(engOf(*app).Rounds.size()), std::max(c.rounds, 0));
+    EXPECT_EQ(readFile(data + "/soundings.json").has_value(), c.rounds >= 0);
+    std::error_code ec;
+    for (const auto& f : std::filesystem::directory_iterator(data, ec))
+      if (f.path().filename().string().starts_with("soundings.json.broken-"))
+        std::filesystem::remove(f.path(), ec);
+  }
 }
 
 }  // namespace

@@ -283,9 +283,43 @@ std::optional<std::vector<std::string_view>> arrayItems(std::string_view s) {
   return std::nullopt;
 }
 
-// The records of poslog.json, sorted by time; a damaged file gives the lines that still read.
-// Each record is decoded on its own, so the file is never held as one decoded document.
-std::vector<PosRec> readLog() {
+// The newest records, at most `cap`, of those given to `add` in file order: sorted by time,
+// records of one time in file order, as a stable sort of them all would leave the newest. At
+// most half as many again are held meanwhile, so a long file is never decoded whole.
+class NewestRecs {
+ public:
+  explicit NewestRecs(size_t cap) : cap_(cap) { recs_.reserve(cap + cap / 2); }
+  void add(PosRec r) {
+    ++seen_;
+    recs_.push_back(std::move(r));
+    if (recs_.size() >= cap_ + cap_ / 2) cut();
+  }
+  void clear() {
+    recs_.clear();
+    seen_ = 0;
+  }
+  size_t seen() const { return seen_; }
+  std::vector<PosRec> take() {
+    cut();
+    recs_.shrink_to_fit();
+    return std::move(recs_);
+  }
+
+ private:
+  void cut() {
+    std::stable_sort(recs_.begin(), recs_.end(),
+                     [](const PosRec& a, const PosRec& b) { return a.t < b.t; });
+    if (recs_.size() > cap_) recs_.erase(recs_.begin(), recs_.end() - std::ptrdiff_t(cap_));
+  }
+
+  size_t cap_, seen_ = 0;
+  std::vector<PosRec> recs_;
+};
+
+// The newest `cap` records of poslog.json sorted by time, and how many the file holds; a
+// damaged file gives the lines that still read. Each record is decoded on its own, so the file
+// is never held as one decoded document.
+std::pair<std::vector<PosRec>, size_t> readLog(size_t cap) {
   std::string text;
   {
     std::lock_guard lock(storeMu);
@@ -293,21 +327,23 @@ std::vector<PosRec> readLog() {
     if (!t) return {};
     text = std::move(*t);
   }
-  std::vector<PosRec> out;
+  NewestRecs out(cap);
   if (const auto items = arrayItems(text)) {
-    out.reserve(items->size());
     bool whole = true;
     for (std::string_view item : *items) {
       auto j = jsonParse(item);
       try {
         if (!j || !j->is_object()) throw std::runtime_error("not a record");
-        out.push_back(j->get<PosRec>());
+        out.add(j->get<PosRec>());
       } catch (const std::exception&) {
         whole = false;
         break;
       }
     }
-    if (whole) return out;
+    if (whole) {
+      const size_t n = out.seen();
+      return {out.take(), n};
+    }
     out.clear();
   }
   size_t dropped = 0;
@@ -333,14 +369,15 @@ std::vector<PosRec> readLog() {
       }
     }
     if (ok) {
-      out.push_back(std::move(r));
+      out.add(std::move(r));
     } else {
       ++dropped;
     }
   }
-  logf("poslog: the file was damaged; kept {} records, dropped {} unreadable lines", out.size(),
+  logf("poslog: the file was damaged; kept {} records, dropped {} unreadable lines", out.seen(),
        dropped);
-  return out;
+  const size_t n = out.seen();
+  return {out.take(), n};
 }
 
 }  // namespace
@@ -501,16 +538,12 @@ void gpsSvc::load() {
   std::lock_guard lock(mu);
   loadJSON("gps.json", cfg);
   cfg.normalize();
-  std::vector<PosRec> all = readLog();
-  std::stable_sort(all.begin(), all.end(),
-                   [](const PosRec& a, const PosRec& b) { return a.t < b.t; });
   // The log keeps its newest kLogCap records, as after every addition; older ones that a file
   // from elsewhere holds are not taken in (the file keeps them until the log is next written).
-  const size_t skip = all.size() > kLogCap ? all.size() - kLogCap : 0;
-  if (skip) logf("poslog: {} records older than the newest {} left out", skip, kLogCap);
-  log.assign(std::make_move_iterator(all.begin() + std::ptrdiff_t(skip)),
-             std::make_move_iterator(all.end()));
-  log.shrink_to_fit();
+  auto [newest, all] = readLog(kLogCap);
+  if (all > newest.size())
+    logf("poslog: {} records older than the newest {} left out", all - newest.size(), kLogCap);
+  log = std::move(newest);
 }
 
 brinmar::Status gpsSvc::saveCfg() {

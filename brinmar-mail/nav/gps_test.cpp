@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <set>
@@ -389,6 +390,37 @@ TEST_F(GpsTest, LoadKeepsTheNewestRecordsOfALongFile) {
     g->load();
     EXPECT_TRUE(g->log.empty()) << empty;
   }
+}
+
+// A file much longer than the log, out of order and with times repeated: the newest records
+// are those a stable sort of the whole file by time ends with.
+TEST_F(GpsTest, LoadKeepsTheNewestOfAScrambledLongFile) {
+  const Time noon = Time::fromCivil(2026, 3, 10, 12, 0);
+  constexpr int kRecs = 45000, kTimes = 15000;  // each time three times over
+  std::vector<std::pair<int, int>> all;          // (minute, index in the file)
+  std::string text = "[";
+  for (int i = 0; i < kRecs; ++i) {
+    const int minute = int(int64_t(i) * 7919 % kTimes);
+    all.emplace_back(minute, i);
+    text += fmt::format("{}{{\"t\":\"{}\",\"la\":{},\"lo\":2,\"s\":3,\"c\":4}}", i ? ",\n" : "",
+                        formatRFC3339(noon.add(std::chrono::minutes(minute))), i);
+  }
+  text += "]";
+  ASSERT_TRUE(writeSync((dir.path() / "data" / "poslog.json").string(), text));
+  std::stable_sort(all.begin(), all.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  LogCapture logs;
+  g->load();
+  ASSERT_EQ(g->log.size(), 20000u);
+  for (size_t k = 0; k < g->log.size(); ++k) {
+    const auto& [minute, index] = all[all.size() - 20000 + k];
+    ASSERT_EQ(g->log[k].t, noon.add(std::chrono::minutes(minute))) << k;
+    ASSERT_EQ(g->log[k].lat, index) << k;
+  }
+  const auto lines = logs.take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("25000 records older than the newest 20000 left out"),
+            std::string::npos);
 }
 
 TEST_F(GpsTest, KeepsTheReadableRecordsOfADamagedLog) {

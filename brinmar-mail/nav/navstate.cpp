@@ -5,6 +5,7 @@
 
 #include "auto/docsfeed.h"
 #include "core/clock.h"
+#include "core/coldrecs.h"
 #include "core/demo.h"
 #include "core/state.h"
 #include "core/store.h"
@@ -50,6 +51,52 @@ navData* navServices(App& a) {
   return a.nav.get();
 }
 
+// fuellog.json decoded over `b` as loadJSON would, but day by day: the file is never held as
+// one decoded document, whose small pieces would lie among the days kept. False when it does
+// not read; `b` is then as it was.
+bool readFuelBook(std::string_view text, fuelBook& b) {
+  const auto whole = [&b](std::string_view t) {
+    std::optional<Json> j = jsonParse(t);
+    if (!j) return false;
+    fuelBook copy = b;
+    try {
+      if (!j->is_null()) j->get_to(copy);
+    } catch (const Json::exception&) {
+      return false;
+    }
+    b = std::move(copy);
+    return true;
+  };
+  const auto items = memberItems(text, "days");
+  if (!items || items->empty()) return whole(text);
+  // The book without its days (the array emptied in place), then each day.
+  const size_t open = text.rfind('[', size_t(items->front().data() - text.data()) - 1);
+  const size_t close =
+      text.find(']', size_t(items->back().data() + items->back().size() - text.data()));
+  if (open == std::string_view::npos || close == std::string_view::npos) return whole(text);
+  std::string rest;
+  rest.reserve(text.size() - (close - open) + 2);
+  rest.append(text.substr(0, open)).append("[]").append(text.substr(close + 1));
+  std::optional<Json> j = jsonParse(rest);
+  if (!j) return false;
+  if (const Json* d = jfind(*j, "days"); !d || !d->is_array() || !d->empty())
+    return whole(text);  // another "days" member: read as a whole, as before
+  fuelBook copy = b;
+  try {
+    j->get_to(copy);
+    copy.days.reserve(items->size());
+    for (std::string_view item : *items) {
+      std::optional<Json> day = jsonParse(item);
+      if (!day) return false;
+      copy.days.push_back(day->get<FuelDay>());
+    }
+  } catch (const Json::exception&) {
+    return false;
+  }
+  b = std::move(copy);
+  return true;
+}
+
 // Reads the route, the fuel log and the statements of facts into `n`.
 void loadRecords(App& a, navData& n) {
   Route r;
@@ -59,7 +106,8 @@ void loadRecords(App& a, navData& n) {
   } else {
     n.route.reset();
   }
-  loadJSON("fuellog.json", n.fuel);
+  store_detail::loadText("fuellog.json",
+                          [&n](std::string_view text) { return readFuelBook(text, n.fuel); });
   for (FuelDay& d : n.fuel.days) d.normalize(a.profile.tz);
   sortFuelDays(n.fuel.days);
   // Read record by record: one damaged statement must not set the whole file aside.
