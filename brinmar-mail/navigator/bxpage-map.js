@@ -140,7 +140,7 @@
     return out;
   }
   let runs = null;
-  const zoomRuns = new Map();  // zoom -> the runs in whole pixels, the last few zooms
+  const zoomRuns = new Map();  // zoom -> the runs in whole pixels, the last few zooms used
   function stillRuns(zoom) {
     if (!runs) {
       const t = window.BX_NET.tss || {};
@@ -148,7 +148,11 @@
         lanes: (t.l || []).map((l) => runOf(pairs(l), false))};
     }
     let z = zoomRuns.get(zoom);
-    if (z) return z;
+    if (z) {
+      zoomRuns.delete(zoom);
+      zoomRuns.set(zoom, z);
+      return z;
+    }
     const S = 256 * Math.pow(2, zoom);
     const px = (xy) => {
       const out = simplified(xy, S);
@@ -165,6 +169,23 @@
     if (zoomRuns.size >= 4) zoomRuns.delete(zoomRuns.keys().next().value);
     zoomRuns.set(zoom, z);
     return z;
+  }
+
+  // The zooms next to the one drawn made while the page is idle, one a task, so that a zoom by
+  // hand only draws.
+  let nearT = null;
+  const idle = window.requestIdleCallback || ((f) => setTimeout(f, 0));
+  function prepareNear(m) {
+    if (nearT) return;
+    nearT = idle(() => {
+      nearT = null;
+      const z = m.getZoom();
+      const next = [z + 1, z - 1].find((n) => n >= m.getMinZoom() && n <= Math.min(m.getMaxZoom(), DETAIL_ZOOM) && !zoomRuns.has(n));
+      if (next === undefined) return;
+      stillRuns(next);
+      stillRuns(z);  // kept as the one most lately used
+      prepareNear(m);
+    });
   }
 
   // A canvas renderer that draws the overview coast (when `coast`) and the schemes (when `tss`)
@@ -188,6 +209,7 @@
           ctx.clip();
         }
         drawStill(ctx, this._map, b, this.coast, this.tss);
+        prepareNear(this._map);
         ctx.restore();
       }
       L.Canvas.prototype._draw.call(this);
@@ -467,10 +489,18 @@
     })();
   }
 
+  const FIT = {padding: [30, 30], maxZoom: 9};
   P.fitRoute = () => {
     const wps = P.plan.wps;
     if (wps.length < 2) return;
-    map.fitBounds(L.latLngBounds(unwrapped(wps)), {padding: [30, 30], maxZoom: 9});
+    map.fitBounds(L.latLngBounds(unwrapped(wps)), FIT);
+  };
+  // The coast at the zoom the fit will take, made ahead (a plot does it in a task of its own).
+  P.prepareFit = () => {
+    const wps = P.plan.wps;
+    if (wps.length < 2 || !(still.coast || still.tss)) return;
+    const z = Math.min(FIT.maxZoom, map.getBoundsZoom(L.latLngBounds(unwrapped(wps)), false, L.point(FIT.padding).multiplyBy(2)));
+    stillRuns(z);
   };
 
   P.mapInit = () => {

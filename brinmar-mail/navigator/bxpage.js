@@ -415,6 +415,10 @@
       showProgress('draw', 0.7);
       P.fillForms();
       await nextFrame();
+      if (P.prepareFit) {
+        P.prepareFit();
+        await nextTask();
+      }
       P.fitRoute && P.fitRoute();
       const total = P.calc.table.total;
       const depthNote = r.depthUsed ? ', safety depth ' + fmtNum(safety, 1) + ' m' : ' (depth data not available: planned on the sea-route network only)';
