@@ -41,13 +41,231 @@
   };
 
   let map = null;
-  // the coast and the schemes on a canvas of their own below the route's: a change of the route
-  // redraws only the route
+  // the coast, the schemes and the detailed tiles on a canvas of their own below the route's: a
+  // change of the route redraws only the route
   let still = null;
   const L_ = {};
   let base = readJSON('bxnav.base', 'ne');
   let tssOn = readJSON('bxnav.tss', true) !== false;
   const online = {};
+
+  // The overview coast and the schemes as flat runs of web-mercator fractions of the world (x
+  // east from -180°, y south from the top), made once; for a zoom, as whole pixels of the world
+  // simplified by a pixel as leaflet simplifies a path, each with its box, made once a zoom. A
+  // redraw then only shifts them, where leaflet layers project, clip and simplify every point of
+  // the coast again on each zoom.
+  const mercY = (lat) => {
+    const s = Math.sin(Math.max(-85.0511287798, Math.min(85.0511287798, lat)) * Math.PI / 180);
+    return 0.5 - Math.log((1 + s) / (1 - s)) / (4 * Math.PI);
+  };
+  // A ring (closed: a last point equal to the first is left out, as leaflet does) or a line.
+  function runOf(pts, closed) {
+    let n = pts.length;
+    if (closed && n > 1 && pts[0][0] === pts[n - 1][0] && pts[0][1] === pts[n - 1][1]) n--;
+    const xy = new Float64Array(n * 2);
+    for (let i = 0; i < n; i++) {
+      xy[2 * i] = pts[i][0] / 360 + 0.5;
+      xy[2 * i + 1] = mercY(pts[i][1]);
+    }
+    return xy;
+  }
+  const pairs = (flat) => {
+    const pts = [];
+    for (let i = 0; i + 1 < flat.length; i += 2) pts.push([flat[i], flat[i + 1]]);
+    return pts;
+  };
+  // A run at S pixels a world, rounded to whole pixels and simplified by a pixel as leaflet's
+  // LineUtil.simplify does (points nearer than a pixel to the last kept one dropped, then
+  // Douglas-Peucker), on flat arrays: no point objects for the collector.
+  function simplified(xy, S) {
+    const n = xy.length / 2;
+    if (!n) return new Float64Array(0);
+    const q = new Float64Array(n * 2);
+    q[0] = Math.round(xy[0] * S);
+    q[1] = Math.round(xy[1] * S);
+    let m = 1;
+    let prev = 0;
+    for (let i = 1; i < n; i++) {
+      const x = Math.round(xy[2 * i] * S);
+      const y = Math.round(xy[2 * i + 1] * S);
+      if ((x - q[2 * m - 2]) ** 2 + (y - q[2 * m - 1]) ** 2 > 1 || (i === n - 1 && prev < n - 1)) {
+        q[2 * m] = x;
+        q[2 * m + 1] = y;
+        m++;
+        prev = i;
+      }
+    }
+    const keep = new Uint8Array(m);
+    keep[0] = keep[m - 1] = 1;
+    const step = (first, last) => {
+      let max = 0;
+      let at = 0;
+      const ax = q[2 * first], ay = q[2 * first + 1];
+      const dx = q[2 * last] - ax, dy = q[2 * last + 1] - ay;
+      const dot = dx * dx + dy * dy;
+      for (let i = first + 1; i <= last - 1; i++) {
+        let x = ax, y = ay;
+        if (dot > 0) {
+          const t = ((q[2 * i] - ax) * dx + (q[2 * i + 1] - ay) * dy) / dot;
+          if (t > 1) {
+            x = q[2 * last];
+            y = q[2 * last + 1];
+          } else if (t > 0) {
+            x += dx * t;
+            y += dy * t;
+          }
+        }
+        const d = (q[2 * i] - x) ** 2 + (q[2 * i + 1] - y) ** 2;
+        if (d > max) {
+          at = i;
+          max = d;
+        }
+      }
+      if (max > 1) {
+        keep[at] = 1;
+        step(first, at);
+        step(at, last);
+      }
+    };
+    step(0, m - 1);
+    let k = 0;
+    for (let i = 0; i < m; i++) if (keep[i]) k++;
+    const out = new Float64Array(k * 2);
+    k = 0;
+    for (let i = 0; i < m; i++) {
+      if (!keep[i]) continue;
+      out[k++] = q[2 * i];
+      out[k++] = q[2 * i + 1];
+    }
+    return out;
+  }
+  let runs = null;
+  const zoomRuns = new Map();  // zoom -> the runs in whole pixels, the last few zooms used
+  function stillRuns(zoom) {
+    if (!runs) {
+      const t = window.BX_NET.tss || {};
+      runs = {coast: P.RINGS.map((r) => runOf(r, true)), areas: (t.a || []).map((a) => runOf(pairs(a), true)),
+        lanes: (t.l || []).map((l) => runOf(pairs(l), false))};
+    }
+    let z = zoomRuns.get(zoom);
+    if (z) {
+      zoomRuns.delete(zoom);
+      zoomRuns.set(zoom, z);
+      return z;
+    }
+    const S = 256 * Math.pow(2, zoom);
+    const px = (xy) => {
+      const out = simplified(xy, S);
+      let x0 = Infinity, x1 = -Infinity, y0 = Infinity, y1 = -Infinity;
+      for (let i = 0; i < out.length; i += 2) {
+        x0 = Math.min(x0, out[i]);
+        x1 = Math.max(x1, out[i]);
+        y0 = Math.min(y0, out[i + 1]);
+        y1 = Math.max(y1, out[i + 1]);
+      }
+      return {xy: out, x0, x1, y0, y1};
+    };
+    z = {S, coast: runs.coast.map(px), areas: runs.areas.map(px), lanes: runs.lanes.map(px)};
+    if (zoomRuns.size >= 4) zoomRuns.delete(zoomRuns.keys().next().value);
+    zoomRuns.set(zoom, z);
+    return z;
+  }
+
+  // The zooms next to the one drawn made while the page is idle, one a task, so that a zoom by
+  // hand only draws.
+  let nearT = null;
+  const idle = window.requestIdleCallback || ((f) => setTimeout(f, 0));
+  function prepareNear(m) {
+    if (nearT) return;
+    nearT = idle(() => {
+      nearT = null;
+      const z = m.getZoom();
+      const next = [z + 1, z - 1].find((n) => n >= m.getMinZoom() && n <= Math.min(m.getMaxZoom(), DETAIL_ZOOM) && !zoomRuns.has(n));
+      if (next === undefined) return;
+      stillRuns(next);
+      stillRuns(z);  // kept as the one most lately used
+      prepareNear(m);
+    });
+  }
+
+  // A canvas renderer that draws the overview coast (when `coast`) and the schemes (when `tss`)
+  // from those runs, a copy a turn east and west, under the leaflet layers it holds (the tiles).
+  const StillCanvas = L.Canvas.extend({
+    coast: true,
+    tss: false,
+    show(what, on) {
+      if (this[what] === on) return;
+      this[what] = on;
+      if (this._map && this._bounds) this._redraw();
+    },
+    _draw() {
+      const ctx = this._ctx;
+      const b = this._redrawBounds || this._bounds;
+      if ((this.coast || this.tss) && b) {
+        ctx.save();
+        if (this._redrawBounds) {
+          ctx.beginPath();
+          ctx.rect(b.min.x, b.min.y, b.max.x - b.min.x, b.max.y - b.min.y);
+          ctx.clip();
+        }
+        drawStill(ctx, this._map, b, this.coast, this.tss);
+        prepareNear(this._map);
+        ctx.restore();
+      }
+      L.Canvas.prototype._draw.call(this);
+    },
+  });
+
+  // The runs in view as sub-paths of the context's current path, shifted by (dx, dy) pixels;
+  // false when none is.
+  function tracePaths(ctx, list, dx, dy, b, closed) {
+    let any = false;
+    for (const r of list) {
+      if (r.x1 + dx < b.min.x - 1 || r.x0 + dx > b.max.x + 1 || r.y1 + dy < b.min.y - 1 || r.y0 + dy > b.max.y + 1) continue;
+      const xy = r.xy;
+      ctx.moveTo(xy[0] + dx, xy[1] + dy);
+      for (let i = 2; i < xy.length; i += 2) ctx.lineTo(xy[i] + dx, xy[i + 1] + dy);
+      if (closed) ctx.closePath();
+      any = true;
+    }
+    return any;
+  }
+
+  // As leaflet drew the copies at -360°, 0 and +360°: the coast in one even-odd path a copy,
+  // each scheme area filled and stroked, the lanes dashed (a dash starts again at each lane).
+  function drawStill(ctx, m, b, coast, tss) {
+    const r = stillRuns(m.getZoom());
+    const o = m.getPixelOrigin();
+    ctx.lineCap = 'round';
+    ctx.lineJoin = 'round';
+    const paint = (fillColor, fillAlpha, color, width, dash) => {
+      if (fillColor) {
+        ctx.globalAlpha = fillAlpha;
+        ctx.fillStyle = fillColor;
+        ctx.fill('evenodd');
+      }
+      ctx.setLineDash(dash);
+      ctx.globalAlpha = 1;
+      ctx.lineWidth = width;
+      ctx.strokeStyle = color;
+      ctx.stroke();
+    };
+    for (const turn of [-1, 0, 1]) {
+      const dx = turn * r.S - o.x;
+      const dy = -o.y;
+      if (coast) {
+        ctx.beginPath();
+        if (tracePaths(ctx, r.coast, dx, dy, b, true)) paint('#e9e4d4', 1, '#8fa39a', 0.6, []);
+      }
+      if (!tss) continue;
+      for (const a of r.areas) {
+        ctx.beginPath();
+        if (tracePaths(ctx, [a], dx, dy, b, true)) paint('#a0409a', 0.06, '#a0409a', 1, []);
+      }
+      ctx.beginPath();
+      if (tracePaths(ctx, r.lanes, dx, dy, b, false)) paint(null, 0, '#a0409a', 1.5, [4, 4]);
+    }
+  }
 
   // A ring or line of [lon, lat] as leaflet [lat, lon] shifted by `s` degrees of longitude.
   const ll = (pts, s) => pts.map(([lon, lat]) => [lat, lon + s]);
@@ -63,12 +281,6 @@
     return out;
   }
   const shifted = (pts, s) => pts.map(([a, b]) => [a, b + s]);
-
-  function drawOverview() {
-    const rings = P.RINGS;
-    const style = {stroke: true, color: '#8fa39a', weight: 0.6, fillColor: '#e9e4d4', fillOpacity: 1, interactive: false, renderer: still};
-    L_.overview = L.layerGroup([-360, 0, 360].map((s) => L.polygon(rings.map((r) => ll(r, s)), style))).addTo(map);
-  }
 
   // Detailed coast: the tiles in view, filled without stroke and their coast runs drawn.
   const detail = {group: null, keys: new Set(), shown: false};
@@ -94,7 +306,7 @@
         detail.shown = false;
         map.getContainer().dataset.land = 'overview';
       }
-      if (base === 'ne' && !map.hasLayer(L_.overview)) L_.overview.addTo(map);
+      if (base === 'ne') still.show('coast', true);
       return;
     }
     if (!detail.group) detail.group = L.layerGroup().addTo(map);
@@ -116,32 +328,13 @@
         const runs = BXLand10.coastRuns(t).map((run) => run.map(([a, b]) => [a, b + s]));
         detail.group.addLayer(L.polyline(runs, {color: '#6d8378', weight: 1, interactive: false, renderer: still}));
       }
-      if (map.hasLayer(L_.overview)) map.removeLayer(L_.overview);
+      still.show('coast', false);
       detail.shown = true;
       map.getContainer().dataset.land = 'detail';
     }, () => { /* tiles that fail leave the overview */ });
   }
 
-  function drawSchemes() {
-    const t = window.BX_NET.tss || {};
-    const lanes = (t.l || []).map((flat) => {
-      const pts = [];
-      for (let i = 0; i + 1 < flat.length; i += 2) pts.push([flat[i], flat[i + 1]]);
-      return pts;
-    });
-    const areas = (t.a || []).map((flat) => {
-      const pts = [];
-      for (let i = 0; i + 1 < flat.length; i += 2) pts.push([flat[i], flat[i + 1]]);
-      return pts;
-    });
-    const layers = [];
-    for (const s of [-360, 0, 360]) {
-      for (const a of areas) layers.push(L.polygon(ll(a, s), {color: '#a0409a', weight: 1, fillOpacity: 0.06, interactive: false, renderer: still}));
-      for (const l of lanes) {
-        layers.push(L.polyline(ll(l, s), {color: '#a0409a', weight: 1.5, dashArray: '4 4', interactive: false, renderer: still}));
-      }
-    }
-    L_.tss = L.layerGroup(layers);
+  function drawZones() {
     const zones = [];
     for (const a of BXZones.AREAS) {
       const color = a.kind === 'eca' ? '#2a7a3a' : a.kind === 'security' ? '#b03a2e' : '#2c5d9a';
@@ -161,7 +354,7 @@
     if (b.online) {
       L_.base = L.tileLayer(b.url, {maxZoom: 14, attribution: 'Not for navigation'}).addTo(map);
       L_.base.bringToBack();
-      if (map.hasLayer(L_.overview)) map.removeLayer(L_.overview);
+      still.show('coast', false);
       if (detail.group) detail.group.clearLayers();
       detail.keys.clear();
       detail.shown = false;
@@ -175,8 +368,7 @@
     if (id === 'tss') {
       tssOn = on;
       P.setItem('bxnav.tss', JSON.stringify(on));
-      if (on) L_.tss.addTo(map);
-      else map.removeLayer(L_.tss);
+      still.show('tss', on);
     } else if (id === 'zones') {
       if (P.plan.opt.zones !== on) P.change((p) => { p.opt.zones = on; });
       $('oZones').checked = on;
@@ -214,7 +406,12 @@
 
   const icon = (k, cls) => L.divIcon({className: 'wp-icon' + cls, html: '<span>' + (k + 1) + '</span>', iconSize: [22, 22], iconAnchor: [11, 11]});
 
-  function drawRoute() {
+  // With `pause` (a plot) the markers go in a few at a time, each lot waiting for it; a redraw
+  // meanwhile stops the lots.
+  let routeGen = 0;
+  const MARKERS_AT_ONCE = 12;
+  function drawRoute(pause) {
+    const gen = ++routeGen;
     const c = P.calc;
     const wps = P.plan.wps;
     if (L_.route) L_.route.clearLayers();
@@ -250,7 +447,7 @@
         }
       }
     }
-    wps.forEach((w, k) => {
+    const marker = (w, k) => {
       const st = c && c.states && c.states[k] ? c.states[k].st : '';
       const cls = (k === P.sel ? ' sel' : '') + (st === 'land' ? ' bad' : st === 'shore' ? ' warn' : '');
       const m = L.marker(line[k], {icon: icon(k, cls), draggable: true, title: (k + 1) + (w.name ? ' ' + w.name : ''), autoPan: true});
@@ -267,21 +464,43 @@
         for (const f of P.hooks.draw) f();
       });
       L_.route.addLayer(m);
-    });
-    if (c) {
+    };
+    const events = () => {
+      if (!c) return;
       for (const e of c.events) {
         if (e.type === 'dep' || e.type === 'arr' || (e.type === 'noon' && !P.filter.noon)) continue;
         const lon = line.length ? line[Math.min(e.leg, line.length - 1)][1] + N.dLon(line[Math.min(e.leg, line.length - 1)][1], e.lon) : e.lon;
         L_.route.addLayer(L.circleMarker([e.lat, lon], {radius: 4, color: '#c77700', weight: 1.5, fillColor: '#ffd27a', fillOpacity: 1})
           .bindTooltip(P.esc(e.title) + ' · ' + P.fmtTime(e.t) + ' UTC'));
       }
+    };
+    if (!pause) {
+      wps.forEach(marker);
+      events();
+      return null;
     }
+    return (async () => {
+      for (let i = 0; i < wps.length; i += MARKERS_AT_ONCE) {
+        await pause();
+        if (gen !== routeGen) return;
+        wps.slice(i, i + MARKERS_AT_ONCE).forEach((w, j) => marker(w, i + j));
+      }
+      events();
+    })();
   }
 
+  const FIT = {padding: [30, 30], maxZoom: 9};
   P.fitRoute = () => {
     const wps = P.plan.wps;
     if (wps.length < 2) return;
-    map.fitBounds(L.latLngBounds(unwrapped(wps)), {padding: [30, 30], maxZoom: 9});
+    map.fitBounds(L.latLngBounds(unwrapped(wps)), FIT);
+  };
+  // The coast at the zoom the fit will take, made ahead (a plot does it in a task of its own).
+  P.prepareFit = () => {
+    const wps = P.plan.wps;
+    if (wps.length < 2 || !(still.coast || still.tss)) return;
+    const z = Math.min(FIT.maxZoom, map.getBoundsZoom(L.latLngBounds(unwrapped(wps)), false, L.point(FIT.padding).multiplyBy(2)));
+    stillRuns(z);
   };
 
   P.mapInit = () => {
@@ -290,11 +509,11 @@
     const pane = map.createPane('coast');
     pane.style.zIndex = 350;  // below the overlays' pane
     pane.style.pointerEvents = 'none';
-    still = L.canvas({pane: 'coast'});
+    still = new StillCanvas({pane: 'coast'});
+    still.tss = tssOn;
+    still.addTo(map);
     map.getContainer().dataset.land = 'overview';
-    drawOverview();
-    drawSchemes();
-    if (tssOn) L_.tss.addTo(map);
+    drawZones();
     if (P.plan.wps.length >= 2) P.fitRoute();
     else map.setView([20, 10], 2);
     setBase(base);
@@ -303,11 +522,12 @@
       $('cursor').textContent = N.fmtLat(e.latlng.lat) + ' ' + N.fmtLon(e.latlng.lng);
     });
     layerMenu();
-    P.hooks.draw.push(() => {
-      drawRoute();
+    P.hooks.draw.push((pause) => {
+      const later = drawRoute(pause);
       const z = !!P.plan.opt.zones;
       if (z && !map.hasLayer(L_.zones)) L_.zones.addTo(map);
       if (!z && map.hasLayer(L_.zones)) map.removeLayer(L_.zones);
+      return later;
     });
   };
 })();

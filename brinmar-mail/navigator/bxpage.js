@@ -347,8 +347,9 @@
       const id = ++jobs;
       waiting.set(id, {progress, resolve, reject});
       w.postMessage({id, job, have: land10 ? Object.keys(land10.tiles) : []});
-      // the number formats the drawing wants, made while the worker plans: the first costs tens of ms
-      setTimeout(() => [0, 1, 2].forEach(numFmt), 0);
+      // the number formats the drawing wants, made while the worker plans, a task each: the first
+      // costs tens of ms
+      for (const d of [0, 1, 2]) setTimeout(() => numFmt(d), 0);
     }).catch(here);
   };
 
@@ -414,6 +415,10 @@
       showProgress('draw', 0.7);
       P.fillForms();
       await nextFrame();
+      if (P.prepareFit) {
+        P.prepareFit();
+        await nextTask();
+      }
       P.fitRoute && P.fitRoute();
       const total = P.calc.table.total;
       const depthNote = r.depthUsed ? ', safety depth ' + fmtNum(safety, 1) + ' m' : ' (depth data not available: planned on the sea-route network only)';

@@ -405,6 +405,8 @@ test('the route planner page inside the program', {skip}, async (t) => {
     }, ends);
     assert.ok(same.worker.length > 10);
     assert.deepEqual(same.worker, same.here);
+    // the chart's markers, put in a few at a time: each waypoint once, in order
+    assert.deepEqual(await frame.$$eval('.wp-icon', (l) => l.map((e) => e.textContent)), same.worker.map((w, k) => String(k + 1)));
   });
 
   assert.deepEqual(outside, []);

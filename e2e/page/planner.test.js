@@ -1,7 +1,8 @@
 'use strict';
 // The packed route planner page on its own in chromium (as a file, with the browser's own
 // storage): an old stored plan laid over a blank one, the note that no depth data ship and the land
-// checks in Russian, the detailed coast from zoom 7, and the online layers offered outside the program.
+// checks in Russian, the overview coast and the schemes, the detailed coast from zoom 7, and the
+// online layers offered outside the program.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -43,6 +44,45 @@ test('the planner page outside the program', {skip}, async (t) => {
     await page.waitForFunction(() => BXP.calc.detailed);
     assert.match(await page.textContent('#wps tr:nth-child(2) .chk'), /Суша\?/);
   });
+
+  // The overview coast and the schemes, drawn from points prepared once a zoom: land and sea
+  // where they are, on the copies a turn east and west too, at zooms met for the first time and
+  // again; the schemes go with their overlay.
+  const coastAt = (lat, lon, zoom) => page.evaluate(([lat, lon, zoom]) => {
+    BXP.map.setView([lat, lon], zoom, {animate: false});
+    const cv = document.querySelector('.leaflet-coast-pane canvas');
+    const m = BXP.map.getContainer().getBoundingClientRect();
+    const c = cv.getBoundingClientRect();
+    const p = BXP.map.latLngToContainerPoint([lat, lon]);
+    const x = Math.round((p.x + m.left - c.left) * cv.width / c.width);
+    const y = Math.round((p.y + m.top - c.top) * cv.height / c.height);
+    return Array.from(cv.getContext('2d').getImageData(x, y, 1, 1).data);
+  }, [lat, lon, zoom]);
+  const LAND = [233, 228, 212, 255];
+  const SEA = [0, 0, 0, 0];
+  for (const [what, lat, lon, zoom, want] of [
+    ['the Sahara', 23, 12, 2, LAND], ['the Atlantic', 30, -40, 2, SEA], ['Australia', -25, 134, 4, LAND],
+    ['Alaska', 64, -150, 3, LAND], ['Alaska a turn east', 64, 210, 3, LAND], ['Australia a turn west', -25, -226, 5, LAND],
+    ['the Pacific a turn east', 0, 190, 3, SEA], ['Siberia', 62, 100, 6, LAND], ['the Sahara again', 23, 12, 2, LAND]]) {
+    assert.deepEqual(await coastAt(lat, lon, zoom), want, what);
+  }
+  const area = await page.evaluate(() => {
+    const a = BX_NET.tss.a[0];
+    let lon = 0, lat = 0;
+    for (let i = 0; i < a.length; i += 2) {
+      lon += a[i] / (a.length / 2);
+      lat += a[i + 1] / (a.length / 2);
+    }
+    return [lat, lon];
+  });
+  const tinted = await coastAt(area[0], area[1], 6);
+  assert.ok(tinted[3] > 0, 'a scheme area is tinted: ' + tinted);
+  await page.click('#layerMenu .menu-btn');
+  await page.click('#layerList input[value="tss"]');
+  assert.deepEqual(await coastAt(area[0], area[1], 6), SEA);
+  await page.click('#layerList input[value="tss"]');
+  assert.deepEqual(await coastAt(area[0], area[1], 6), tinted);
+  await page.click('#layerMenu .menu-btn');
 
   // from zoom 7 the detailed coast replaces the overview, and back
   await page.evaluate(() => BXP.map.setView([51.9, 4.0], 8));
