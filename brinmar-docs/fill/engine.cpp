@@ -341,6 +341,7 @@ struct OnTheSpot {
   bool skip(const FieldSpec& spec) const { return isSkipLabel(spec.label); }
   std::vector<Cand> cands(const FieldSpec& spec) const { return candidates(a, spec); }
   bool generic(const Field& f) const { return isGenericLabel(f.label); }
+  bool barred(const Field& f, std::string_view key) const { return barredKey(f.label, key); }
   const Answer* answer(const Field& f) const { return a.learn.answerFor(f.label); }
   bool different(std::string_view first, std::string_view second) const {
     return differentValues(a, first, second);
@@ -642,6 +643,21 @@ class CandMemo {
   bool generic(size_t i, const Field& f) { return rules(i, f.label).generic; }
   const Answer* answer(size_t i, const Field& f) { return rules(i, f.label).answer; }
 
+  // barredKey, once per key of the place's label.
+  bool barred(size_t i, const Field& f, std::string_view key) {
+    Label& l = labels_[pairs_[slot_[i]].label];
+    thread_local std::string k;
+    k.assign(key);
+    {
+      std::lock_guard lock(l.mu);
+      if (auto it = l.barred.find(k); it != l.barred.end()) return it->second;
+    }
+    const bool barred = barredKey(f.label, key);
+    std::lock_guard lock(l.mu);
+    l.barred.try_emplace(k, barred);
+    return barred;
+  }
+
   // differentValues, once per pair of keys (kept by the place's label, whose places are the
   // ones to ask).
   bool different(size_t i, std::string_view first, std::string_view second) {
@@ -710,10 +726,10 @@ class CandMemo {
     bool skip = false;
     bool generic = false;
     const Answer* answer = nullptr;
-    std::mutex mu;  // a leaf: guards the three maps
+    std::mutex mu;  // a leaf: guards the four maps
     std::unordered_map<uint32_t, std::unique_ptr<Ranked>> byClass;
     std::unordered_map<std::string, KeyValue> values;
-    std::unordered_map<std::string, bool> different;
+    std::unordered_map<std::string, bool> different, barred;
   };
   struct Section {
     Once once;
@@ -752,6 +768,7 @@ struct MemoPlace {
   bool skip(const FieldSpec& spec) const { return memo.skip(i, spec); }
   std::span<const CandView> cands(const FieldSpec& spec) const { return memo.get(i, spec); }
   bool generic(const Field& f) const { return memo.generic(i, f); }
+  bool barred(const Field& f, std::string_view key) const { return memo.barred(i, f, key); }
   const Answer* answer(const Field& f) const { return memo.answer(i, f); }
   bool different(std::string_view first, std::string_view second) const {
     return memo.different(i, first, second);
@@ -762,11 +779,11 @@ struct MemoPlace {
 // list: a std::vector<Cand> or a std::span<const CandView>, best first.
 template <class List, class Rules>
 void takeWith(const App& a, Field& f, const List& list, bool ocr, Rules& rules) {
-  if (!list.empty() && barredKey(f.label, list.front().key)) {
+  if (!list.empty() && rules.barred(f, list.front().key)) {
     std::vector<Cand> rest;
     // A date of issue or expiry that names no certificate is no date the ship knows.
     for (const auto& c : list) {
-      if (!barredKey(f.label, c.key) && list.front().key != "doc.date") rest.push_back(toCand(c));
+      if (!rules.barred(f, c.key) && list.front().key != "doc.date") rest.push_back(toCand(c));
     }
     return takeWith(a, f, rest, ocr, rules);
   }
