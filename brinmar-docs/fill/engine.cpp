@@ -643,18 +643,23 @@ class CandMemo {
   bool generic(size_t i, const Field& f) { return rules(i, f.label).generic; }
   const Answer* answer(size_t i, const Field& f) { return rules(i, f.label).answer; }
 
-  // barredKey, once per key of the place's label.
-  bool barred(size_t i, const Field& f, std::string_view key) {
-    Label& l = labels_[pairs_[slot_[i]].label];
+  // barredKey, once per label and key on each thread: the answers are kept by the thread for
+  // this memo alone (by its serial), so asking takes no lock; a thread that has kept many starts
+  // again.
+  bool barred(const Field& f, std::string_view key) {
+    thread_local uint64_t forMemo = 0;
+    thread_local std::unordered_map<std::string, bool> seen;
     thread_local std::string k;
-    k.assign(key);
-    {
-      std::lock_guard lock(l.mu);
-      if (auto it = l.barred.find(k); it != l.barred.end()) return it->second;
+    if (forMemo != serial_ || seen.size() >= 4096) {
+      seen.clear();
+      forMemo = serial_;
     }
+    k.assign(f.label);
+    k += '\0';
+    k += key;
+    if (auto it = seen.find(k); it != seen.end()) return it->second;
     const bool barred = barredKey(f.label, key);
-    std::lock_guard lock(l.mu);
-    l.barred.try_emplace(k, barred);
+    seen.try_emplace(k, barred);
     return barred;
   }
 
@@ -726,10 +731,10 @@ class CandMemo {
     bool skip = false;
     bool generic = false;
     const Answer* answer = nullptr;
-    std::mutex mu;  // a leaf: guards the four maps
+    std::mutex mu;  // a leaf: guards the three maps
     std::unordered_map<uint32_t, std::unique_ptr<Ranked>> byClass;
     std::unordered_map<std::string, KeyValue> values;
-    std::unordered_map<std::string, bool> different, barred;
+    std::unordered_map<std::string, bool> different;
   };
   struct Section {
     Once once;
@@ -753,6 +758,7 @@ class CandMemo {
   }
   const App& a_;
   const Doc* d_;
+  const uint64_t serial_ = freshSerial();  // never that of another memo
   std::mutex classMu_;  // a leaf: guards classOf_
   std::unordered_map<std::string, uint32_t> classOf_;
   std::vector<size_t> slot_, order_;
@@ -768,7 +774,7 @@ struct MemoPlace {
   bool skip(const FieldSpec& spec) const { return memo.skip(i, spec); }
   std::span<const CandView> cands(const FieldSpec& spec) const { return memo.get(i, spec); }
   bool generic(const Field& f) const { return memo.generic(i, f); }
-  bool barred(const Field& f, std::string_view key) const { return memo.barred(i, f, key); }
+  bool barred(const Field& f, std::string_view key) const { return memo.barred(f, key); }
   const Answer* answer(const Field& f) const { return memo.answer(i, f); }
   bool different(std::string_view first, std::string_view second) const {
     return memo.different(i, first, second);

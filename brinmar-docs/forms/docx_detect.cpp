@@ -140,8 +140,8 @@ struct LabelRead {
 };
 
 // What detection works out from a text alone, kept per thread for the texts a form repeats (a
-// long form writes the same label lines page after page): each text's fillers as byte ranges,
-// and the labels read from texts by labelOf and by cleanLabel. Only short texts are kept, and a
+// long form writes the same label lines page after page): each text's fillers as byte ranges and
+// date samples, and the labels read from texts by labelOf and by cleanLabel. Only short texts are kept, and a
 // table that grows past its cap starts again, so a thread holds little.
 class TextMemo {
  public:
@@ -157,6 +157,19 @@ class TextMemo {
     if (auto it = fillers_.find(text); it != fillers_.end()) return it->second;
     if (fillers_.size() >= kMaxEntries) fillers_.clear();
     return fillers_.emplace(std::string(text), findFillers(text)).first->second;
+  }
+  // The dates addDateSamples finds in text.
+  const std::vector<std::string>& dates(std::string_view text) {
+    if (text.size() > kMaxText) {
+      scratchDates_.clear();
+      addDateSamples(text, scratchDates_);
+      return scratchDates_;
+    }
+    if (auto it = dates_.find(text); it != dates_.end()) return it->second;
+    if (dates_.size() >= kMaxEntries) dates_.clear();
+    std::vector<std::string> found;
+    addDateSamples(text, found);
+    return dates_.emplace(std::string(text), std::move(found)).first->second;
   }
   // The label of the text before a blank (labelOf), or of a whole text (cleanLabel).
   const LabelRead& label(std::string_view raw, bool blank) {
@@ -176,6 +189,8 @@ class TextMemo {
 
   std::unordered_map<std::string, Ranges, TextHash, std::equal_to<>> fillers_;
   std::unordered_map<std::string, LabelRead, TextHash, std::equal_to<>> labels_[2];
+  std::unordered_map<std::string, std::vector<std::string>, TextHash, std::equal_to<>> dates_;
+  std::vector<std::string> scratchDates_;
   Ranges scratch_;
   LabelRead scratchLabel_;
 };
@@ -483,7 +498,7 @@ Status DocxDoc::detect(PlaceBudget& budget) {
         ParaRead& r = read[i];
         const std::string_view t = r.t = trimSpace(p.text());
         if (t.empty()) return;
-        addDateSamples(t, r.samples);
+        r.samples = textMemo.dates(t);
         r.titleLike = (p.head || p.bold || p.size >= 14) && runeCount(t) >= 6 &&
                       !(mayHoldFiller(t) && fillerRe().search(t));
         r.heading = isHeading(p, t);
