@@ -232,9 +232,36 @@ struct ParaScratch {
 
 }  // namespace
 
-void DocxDoc::addSpec(FieldSpec& spec, DAnchor&& anchor, const std::string& section, Walk& w) {
-  anchors.insert_or_assign(spec.id, std::move(anchor));
-  w.added.push_back({&spec, &section, order++});
+void DocxDoc::addSpec(FieldSpec& spec, DAnchor& anchor, const std::string& section, Walk& w) {
+  w.added.push_back({&spec, &anchor, &section, order++});
+}
+
+void DocxDoc::fileWalk(Walk& w) {
+  brinmar::eachIndex(
+      3,
+      [&](size_t job) {
+        if (job == 0) {
+          for (const Added& a : w.added) anchors.insert_or_assign(a.spec->id, std::move(*a.anchor));
+        } else if (job == 1) {
+          for (auto& [p, found] : w.marked) {
+            auto [it, fresh] = marks.try_emplace(p, std::move(*found));
+            if (!fresh) {
+              for (DMark& m : *found) it->second.push_back(std::move(m));
+            }
+          }
+        } else {
+          for (const TableFound* f : w.tables) {
+            if (f->list) {
+              for (const DCell* c : f->listCells) tcells[c] = f->list->id;
+            }
+            for (const TableFound::Place& pl : f->places) {
+              for (const DCell* c : pl.values) cellFid[c] = pl.spec.id;
+              if (pl.label) lblFid[pl.label] = pl.spec.id;
+            }
+          }
+        }
+      },
+      1);
 }
 
 bool DocxDoc::isHeading(const DPara& p, std::string_view t) const {
@@ -456,13 +483,8 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
 }
 
 void DocxDoc::addFound(const DPara& p, Found& f, Walk& w) {
-  if (!f.marks.empty()) {
-    auto [it, fresh] = marks.try_emplace(&p, std::move(f.marks));
-    if (!fresh) {
-      for (DMark& m : f.marks) it->second.push_back(std::move(m));
-    }
-  }
-  for (auto& [spec, anchor] : f.specs) addSpec(spec, std::move(anchor), w.sections.back(), w);
+  if (!f.marks.empty()) w.marked.emplace_back(&p, &f.marks);
+  for (auto& [spec, anchor] : f.specs) addSpec(spec, anchor, w.sections.back(), w);
 }
 
 Status DocxDoc::detect(PlaceBudget& budget) {
@@ -564,6 +586,7 @@ Status DocxDoc::detect(PlaceBudget& budget) {
       },
       1);
 
+  fileWalk(w);
   // Each block's places move into fspecs, and what the threads found is freed, on the threads.
   fspecs.resize(w.added.size());
   brinmar::eachIndex(
