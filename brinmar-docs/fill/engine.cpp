@@ -341,6 +341,7 @@ struct OnTheSpot {
   bool skip(const FieldSpec& spec) const { return isSkipLabel(spec.label); }
   std::vector<Cand> cands(const FieldSpec& spec) const { return candidates(a, spec); }
   bool generic(const Field& f) const { return isGenericLabel(f.label); }
+  bool barred(const Field& f, std::string_view key) const { return barredKey(f.label, key); }
   const Answer* answer(const Field& f) const { return a.learn.answerFor(f.label); }
   bool different(std::string_view first, std::string_view second) const {
     return differentValues(a, first, second);
@@ -642,6 +643,26 @@ class CandMemo {
   bool generic(size_t i, const Field& f) { return rules(i, f.label).generic; }
   const Answer* answer(size_t i, const Field& f) { return rules(i, f.label).answer; }
 
+  // barredKey, once per label and key on each thread: the answers are kept by the thread for
+  // this memo alone (by its serial), so asking takes no lock; a thread that has kept many starts
+  // again.
+  bool barred(const Field& f, std::string_view key) {
+    thread_local uint64_t forMemo = 0;
+    thread_local std::unordered_map<std::string, bool> seen;
+    thread_local std::string k;
+    if (forMemo != serial_ || seen.size() >= 4096) {
+      seen.clear();
+      forMemo = serial_;
+    }
+    k.assign(f.label);
+    k += '\0';
+    k += key;
+    if (auto it = seen.find(k); it != seen.end()) return it->second;
+    const bool barred = barredKey(f.label, key);
+    seen.try_emplace(k, barred);
+    return barred;
+  }
+
   // differentValues, once per pair of keys (kept by the place's label, whose places are the
   // ones to ask).
   bool different(size_t i, std::string_view first, std::string_view second) {
@@ -737,6 +758,7 @@ class CandMemo {
   }
   const App& a_;
   const Doc* d_;
+  const uint64_t serial_ = freshSerial();  // never that of another memo
   std::mutex classMu_;  // a leaf: guards classOf_
   std::unordered_map<std::string, uint32_t> classOf_;
   std::vector<size_t> slot_, order_;
@@ -752,6 +774,7 @@ struct MemoPlace {
   bool skip(const FieldSpec& spec) const { return memo.skip(i, spec); }
   std::span<const CandView> cands(const FieldSpec& spec) const { return memo.get(i, spec); }
   bool generic(const Field& f) const { return memo.generic(i, f); }
+  bool barred(const Field& f, std::string_view key) const { return memo.barred(f, key); }
   const Answer* answer(const Field& f) const { return memo.answer(i, f); }
   bool different(std::string_view first, std::string_view second) const {
     return memo.different(i, first, second);
@@ -762,11 +785,11 @@ struct MemoPlace {
 // list: a std::vector<Cand> or a std::span<const CandView>, best first.
 template <class List, class Rules>
 void takeWith(const App& a, Field& f, const List& list, bool ocr, Rules& rules) {
-  if (!list.empty() && barredKey(f.label, list.front().key)) {
+  if (!list.empty() && rules.barred(f, list.front().key)) {
     std::vector<Cand> rest;
     // A date of issue or expiry that names no certificate is no date the ship knows.
     for (const auto& c : list) {
-      if (!barredKey(f.label, c.key) && list.front().key != "doc.date") rest.push_back(toCand(c));
+      if (!rules.barred(f, c.key) && list.front().key != "doc.date") rest.push_back(toCand(c));
     }
     return takeWith(a, f, rest, ocr, rules);
   }

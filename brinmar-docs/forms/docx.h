@@ -281,31 +281,39 @@ class DocxDoc : public Layout, public NotFormLayout {
                   PlaceBudget* budget = nullptr) const;
   // The serial walk that adds what the threads found in order: the sections so far (the last
   // is the current one; a deque, so each place views the one it falls under), the places in
-  // order, moved into fspecs on the threads once the walk is done, and the paragraphs handled
-  // (by DPara::index).
+  // order with their anchors, the marks of each paragraph added and the tables whose places were
+  // added, and the paragraphs handled (by DPara::index). The walk only notes them: the anchors,
+  // the marks and the cell maps are filed from these lists afterwards, each on a thread of its
+  // own (fileWalk), and the places then moved into fspecs on the threads.
   struct Added {
     FieldSpec* spec = nullptr;
+    DAnchor* anchor = nullptr;
     const std::string* section = nullptr;
     int order = 0;
   };
   struct Walk {
     std::deque<std::string> sections{std::string()};
     std::vector<Added> added;
+    std::vector<std::pair<const DPara*, std::pmr::vector<DMark>*>> marked;
+    std::vector<const TableFound*> tables;
     std::vector<char> done;
   };
+  // Files what the walk noted into anchors, marks and the cell maps, in the walk's order.
+  void fileWalk(Walk& w);
   void addFound(const DPara& p, Found& f, Walk& w);
   bool sdtPlaceholder(const XNode& sdt) const;
   bool introducesList(const DPara& p, const DBlock* next) const;
-  // Files the anchor and notes the place under section, which must outlive the walk.
-  void addSpec(FieldSpec& spec, DAnchor&& anchor, const std::string& section, Walk& w);
+  // Notes the place and its anchor under section, which must outlive the walk; both stay where
+  // they are until fileWalk files the anchor.
+  void addSpec(FieldSpec& spec, DAnchor& anchor, const std::string& section, Walk& w);
   // The places of one body table, read without the section; memo: the dictionary's answers
   // for the cell texts of this form's tables. Notes the places it keeps in the budget (when
   // given) and stops once that is spent.
   TableFound tableFound(const DTable& t, CellAnswers& memo,
                         std::pmr::memory_resource* mem = std::pmr::get_default_resource(),
                         PlaceBudget* budget = nullptr) const;
-  // Adds what tableFound read; may start a section for what follows and marks the
-  // paragraphs it handled done.
+  // Adds what tableFound read (f stays in place until fileWalk has run); may start a section
+  // for what follows and marks the paragraphs it handled done.
   void addTable(TableFound& f, Walk& w);
 
   // Whether the file reads as prose for the number and kind of its places.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_map>
 
 #include "forms/datefmt.h"
 #include "forms/docx.h"
@@ -125,6 +126,104 @@ struct Slot {
   std::string_view mode;  // "fill", "box", "ff" or "sdt"
 };
 
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// A label read from the text before a place: the cleaned label, whether it reads as one and
+// its date style (only when it does).
+struct LabelRead {
+  std::string label;
+  bool like = false;
+  std::string hint;
+};
+
+// What detection works out from a text alone, kept per thread for the texts a form repeats (a
+// long form writes the same label lines page after page): each text's fillers as byte ranges and
+// date samples, and the labels read from texts by labelOf and by cleanLabel. Only short texts are kept, and a
+// table that grows past its cap starts again, so a thread holds little.
+class TextMemo {
+ public:
+  static constexpr size_t kMaxText = 256, kMaxEntries = 2048;
+  using Ranges = std::vector<std::pair<size_t, size_t>>;
+
+  // The fillers of text, left to right, as fillerRe().find finds them one after another.
+  const Ranges& fillers(std::string_view text) {
+    if (text.size() > kMaxText) {
+      scratch_ = findFillers(text);
+      return scratch_;
+    }
+    if (auto it = fillers_.find(text); it != fillers_.end()) return it->second;
+    if (fillers_.size() >= kMaxEntries) fillers_.clear();
+    return fillers_.emplace(std::string(text), findFillers(text)).first->second;
+  }
+  // The dates addDateSamples finds in text.
+  const std::vector<std::string>& dates(std::string_view text) {
+    if (text.size() > kMaxText) {
+      scratchDates_.clear();
+      addDateSamples(text, scratchDates_);
+      return scratchDates_;
+    }
+    if (auto it = dates_.find(text); it != dates_.end()) return it->second;
+    if (dates_.size() >= kMaxEntries) dates_.clear();
+    std::vector<std::string> found;
+    addDateSamples(text, found);
+    return dates_.emplace(std::string(text), std::move(found)).first->second;
+  }
+  // The label of the text before a blank (labelOf), or of a whole text (cleanLabel).
+  const LabelRead& label(std::string_view raw, bool blank) {
+    auto& map = labels_[blank ? 0 : 1];
+    if (raw.size() > kMaxText) {
+      scratchLabel_ = readLabel(raw, blank);
+      return scratchLabel_;
+    }
+    if (auto it = map.find(raw); it != map.end()) return it->second;
+    if (map.size() >= kMaxEntries) map.clear();
+    return map.emplace(std::string(raw), readLabel(raw, blank)).first->second;
+  }
+
+ private:
+  static Ranges findFillers(std::string_view text);
+  static LabelRead readLabel(std::string_view raw, bool blank);
+
+  std::unordered_map<std::string, Ranges, TextHash, std::equal_to<>> fillers_;
+  std::unordered_map<std::string, LabelRead, TextHash, std::equal_to<>> labels_[2];
+  std::unordered_map<std::string, std::vector<std::string>, TextHash, std::equal_to<>> dates_;
+  std::vector<std::string> scratchDates_;
+  Ranges scratch_;
+  LabelRead scratchLabel_;
+};
+
+TextMemo::Ranges TextMemo::findFillers(std::string_view text) {
+  Ranges out;
+  if (!mayHoldFiller(text)) return out;
+  // findAll's steps, without its vector of matches.
+  size_t start = 0;
+  while (start <= text.size()) {
+    const auto m = fillerRe().find(text, start);
+    if (!m) break;
+    out.emplace_back(m->pos(), m->end());
+    start = m->end();
+    if (m->groups[0].len == 0) {
+      start = m->pos() + 1;
+      while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        ++start;
+    }
+  }
+  return out;
+}
+
+LabelRead TextMemo::readLabel(std::string_view raw, bool blank) {
+  LabelRead r;
+  r.label = blank ? labelOf(raw) : cleanLabel(raw);
+  r.like = labelLike(r.label);
+  if (r.like) r.hint = detectDateStyle(r.label);
+  return r;
+}
+
+thread_local TextMemo textMemo;
+
 // What paraFound reuses on its thread: rune offsets and slots.
 struct ParaScratch {
   std::vector<size_t> at;
@@ -133,9 +232,36 @@ struct ParaScratch {
 
 }  // namespace
 
-void DocxDoc::addSpec(FieldSpec& spec, DAnchor&& anchor, const std::string& section, Walk& w) {
-  anchors.insert_or_assign(spec.id, std::move(anchor));
-  w.added.push_back({&spec, &section, order++});
+void DocxDoc::addSpec(FieldSpec& spec, DAnchor& anchor, const std::string& section, Walk& w) {
+  w.added.push_back({&spec, &anchor, &section, order++});
+}
+
+void DocxDoc::fileWalk(Walk& w) {
+  brinmar::eachIndex(
+      3,
+      [&](size_t job) {
+        if (job == 0) {
+          for (const Added& a : w.added) anchors.insert_or_assign(a.spec->id, std::move(*a.anchor));
+        } else if (job == 1) {
+          for (auto& [p, found] : w.marked) {
+            auto [it, fresh] = marks.try_emplace(p, std::move(*found));
+            if (!fresh) {
+              for (DMark& m : *found) it->second.push_back(std::move(m));
+            }
+          }
+        } else {
+          for (const TableFound* f : w.tables) {
+            if (f->list) {
+              for (const DCell* c : f->listCells) tcells[c] = f->list->id;
+            }
+            for (const TableFound::Place& pl : f->places) {
+              for (const DCell* c : pl.values) cellFid[c] = pl.spec.id;
+              if (pl.label) lblFid[pl.label] = pl.spec.id;
+            }
+          }
+        }
+      },
+      1);
 }
 
 bool DocxDoc::isHeading(const DPara& p, std::string_view t) const {
@@ -176,21 +302,8 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
   const RuneText rt(p, scratch.at);
   std::vector<Slot>& slots = scratch.slots;
   slots.clear();
-  if (mayHoldFiller(text)) {
-    // findAll's steps, without its vector of matches.
-    size_t start = 0;
-    while (start <= text.size()) {
-      const auto m = fillerRe().find(text, start);
-      if (!m) break;
-      slots.push_back({rt.runeOf(m->pos()), rt.runeOf(m->end()), "fill"});
-      start = m->end();
-      if (m->groups[0].len == 0) {
-        start = m->pos() + 1;
-        while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-          ++start;
-      }
-    }
-  }
+  for (const auto& [from, to] : textMemo.fillers(text))
+    slots.push_back({rt.runeOf(from), rt.runeOf(to), "fill"});
   // Boxes (U+25A1, U+2610 to U+2612) and the field and control marks (U+E000, U+E001) lie
   // above U+25A0: an ASCII text holds none.
   for (int i = 0; !rt.ascii && i < int(p.runes.size()); ++i) {
@@ -287,19 +400,21 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
       continue;
     }
 
-    std::string label = labelOf(rt.sub(prev, sl.s));
+    const LabelRead* read = &textMemo.label(rt.sub(prev, sl.s), true);
     const DAtom& atom = p.atoms[p.atomAt[sl.s]];
     const XNode* sdtPr = sl.mode == "sdt" ? atom.node->child("w:sdtPr") : nullptr;
-    if (sl.mode == "sdt" && !labelLike(label) && sdtPr) {
-      if (const XNode* alias = sdtPr->child("w:alias")) label = cleanLabel(alias->attr("w:val"));
-      if (!labelLike(label)) {
-        if (const XNode* tag = sdtPr->child("w:tag")) label = cleanLabel(tag->attr("w:val"));
+    if (sl.mode == "sdt" && !read->like && sdtPr) {
+      if (const XNode* alias = sdtPr->child("w:alias"))
+        read = &textMemo.label(alias->attr("w:val"), false);
+      if (!read->like) {
+        if (const XNode* tag = sdtPr->child("w:tag"))
+          read = &textMemo.label(tag->attr("w:val"), false);
       }
     }
-    if (labelLike(label)) {
+    if (read->like) {
       auto& [f, a] = out.specs.emplace_back();
-      f.label = std::move(label);
-      f.hint = detectDateStyle(f.label);
+      f.label = read->label;
+      f.hint = read->hint;
       a = DAnchor{.mode = sl.mode, .para = p.index, .s = sl.s, .e = sl.e};
       if (sl.mode == "ff") {
         const std::string_view cur = trimSpace(atom.text);
@@ -324,12 +439,13 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
 
   if (auto m = mayEndInYesNo(text) ? yesNoTailRe().find(text) : std::nullopt) {
     if (p.cell) return out;
-    std::string label = cleanLabel(trimChars(text.substr(0, m->groups[1].pos), " *(", false, true));
-    if (labelLike(label)) {
+    const LabelRead& read =
+        textMemo.label(trimChars(text.substr(0, m->groups[1].pos), " *(", false, true), false);
+    if (read.like) {
       const int s = rt.runeOf(m->groups[1].pos), e = rt.runeOf(m->groups[1].pos + m->groups[1].len);
       auto& [f, a] = out.specs.emplace_back();
       f.id = nextId();
-      f.label = std::move(label);
+      f.label = read.label;
       f.kind = "choice";
       f.opts = {"Yes", "No"};
       a = DAnchor{.mode = "yesno", .para = p.index, .s = s, .e = e, .opts = yesNoOpts};
@@ -354,12 +470,12 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
   std::string_view src = u;
   const size_t cut = u.substr(0, u.size() - 1).find_last_of("\n\t");
   if (cut != std::string_view::npos) src = u.substr(cut + 1);
-  std::string label = cleanLabel(src);
-  if (!labelLike(label)) return out;
+  const LabelRead& read = textMemo.label(src, false);
+  if (!read.like) return out;
   auto& [f, a] = out.specs.emplace_back();
   f.id = nextId();
-  f.label = std::move(label);
-  f.hint = detectDateStyle(f.label);
+  f.label = read.label;
+  f.hint = read.hint;
   a = DAnchor{.mode = "append", .para = p.index, .s = len, .e = len};
   out.marks.push_back({len, len, f.id, "append", 0});
   if (budget) budget->add(1);
@@ -367,13 +483,8 @@ DocxDoc::Found DocxDoc::paraFound(const DPara& p, const DBlock* next,
 }
 
 void DocxDoc::addFound(const DPara& p, Found& f, Walk& w) {
-  if (!f.marks.empty()) {
-    auto [it, fresh] = marks.try_emplace(&p, std::move(f.marks));
-    if (!fresh) {
-      for (DMark& m : f.marks) it->second.push_back(std::move(m));
-    }
-  }
-  for (auto& [spec, anchor] : f.specs) addSpec(spec, std::move(anchor), w.sections.back(), w);
+  if (!f.marks.empty()) w.marked.emplace_back(&p, &f.marks);
+  for (auto& [spec, anchor] : f.specs) addSpec(spec, anchor, w.sections.back(), w);
 }
 
 Status DocxDoc::detect(PlaceBudget& budget) {
@@ -409,7 +520,7 @@ Status DocxDoc::detect(PlaceBudget& budget) {
         ParaRead& r = read[i];
         const std::string_view t = r.t = trimSpace(p.text());
         if (t.empty()) return;
-        addDateSamples(t, r.samples);
+        r.samples = textMemo.dates(t);
         r.titleLike = (p.head || p.bold || p.size >= 14) && runeCount(t) >= 6 &&
                       !(mayHoldFiller(t) && fillerRe().search(t));
         r.heading = isHeading(p, t);
@@ -475,6 +586,7 @@ Status DocxDoc::detect(PlaceBudget& budget) {
       },
       1);
 
+  fileWalk(w);
   // Each block's places move into fspecs, and what the threads found is freed, on the threads.
   fspecs.resize(w.added.size());
   brinmar::eachIndex(

@@ -614,17 +614,13 @@ void DocxDoc::addTable(TableFound& f, Walk& w) {
     TableSpec& ts = *f.list;
     ts.title = cleanLabel(before);
     ts.order = order++;
-    const std::string id = ts.id;
-    tspecs.push_back(std::move(ts));
-    tanch[id] = std::move(f.listAnchor);
-    for (const DCell* c : f.listCells) tcells[c] = id;
+    tspecs.push_back(ts);
+    tanch[ts.id] = std::move(f.listAnchor);
   }
+  if (f.list || !f.places.empty()) w.tables.push_back(&f);
   for (TableFound::Place& pl : f.places) {
-    const std::string& id = pl.spec.id;
-    for (const DCell* c : pl.values) cellFid[c] = id;
-    if (pl.label) lblFid[pl.label] = id;
-    addSpec(pl.spec, std::move(pl.anchor),
-            pl.section == 0 ? before : f.sections[size_t(pl.section - 1)], w);
+    addSpec(pl.spec, pl.anchor, pl.section == 0 ? before : f.sections[size_t(pl.section - 1)],
+            w);
   }
   if (!f.sections.empty()) w.sections.push_back(f.sections.back());
   if (f.whole) {

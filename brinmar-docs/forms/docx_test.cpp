@@ -614,6 +614,33 @@ TEST(DocxDetect, LongFormInDocumentOrder) {
   }
 }
 
+// Labels are read alike however often their text comes back and however many texts a form
+// holds: thousands of distinct label lines between repeats of a few, a label too long to be kept
+// aside, yes/no and colon-ended lines, each read into its own label and date style.
+TEST(DocxDetect, ManyAndLongLabelTexts) {
+  const std::string longLabel = repeat("Порты ", 24) + "(dd.mm.yyyy)";  // 276 bytes, 156 runes
+  std::string body = PB("Port state package");
+  std::vector<std::string> want;
+  int para = 1;
+  for (int i = 0; i < 5000; ++i) {
+    body += P(fmt::format("Item {} arrival (dd.mm.yyyy): ______", i));
+    want.push_back(fmt::format("d{}:0|text|Item {} arrival (dd.mm.yyyy)|||fill||dd.mm.yyyy", para++, i));
+    if (i % 1000 == 0) {
+      body += P("Name of vessel: ______") + P("Any stowaways on board? Yes / No") +
+              P("Port of arrival:") + P(longLabel + ": ______");
+      want.push_back(fmt::format("d{}:0|text|Name of vessel|||fill||", para++));
+      want.push_back(
+          fmt::format("d{}:0|choice|Any stowaways on board?|Yes/No||yesno||", para++));
+      want.push_back(fmt::format("d{}:0|text|Port of arrival|||append||", para++));
+      want.push_back(fmt::format("d{}:0|text|{}|||fill||dd.mm.yyyy", para++,
+                                 std::string(trimSpace(longLabel))));
+    }
+  }
+  auto d = open(doc(body));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(places(*d), want);
+}
+
 // A file of far more places than the cap is refused having made no more than the cap and a
 // place or two per thread, whether its places lie in table pairs, in cells' own blanks, in one
 // paragraph or one table of thousands, or in paragraph after paragraph; one of exactly the
