@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -98,6 +99,32 @@ TEST(EachInOrder, InsideOtherLoopsAndSideBySide) {
   for (const std::vector<size_t>& mine : seen) {
     ASSERT_EQ(mine.size(), kInner);
     for (size_t i = 0; i < kInner; ++i) ASSERT_EQ(mine[i], i);
+  }
+}
+
+// A call that throws ends the loop as it would end a plain one: the results before it are
+// handed over in order, none after it, and the exception comes out. Also when take throws.
+TEST(EachInOrder, AThrowingCallEndsTheLoopAfterTheResultsBeforeIt) {
+  for (const size_t threads : {size_t{1}, size_t{4}, size_t{8}}) {
+    for (const bool inTake : {false, true}) {
+      std::vector<size_t> got;
+      const auto run = [&] {
+        eachInOrder(
+            size_t{500},
+            [&](size_t i) {
+              if (!inTake && i == 137) throw std::runtime_error("work");
+              return i;
+            },
+            [&](size_t i, size_t v) {
+              if (inTake && i == 137) throw std::runtime_error("take");
+              got.push_back(v);
+            },
+            threads, 8);
+      };
+      EXPECT_THROW(run(), std::runtime_error) << threads << " " << inTake;
+      ASSERT_EQ(got.size(), 137u) << threads << " " << inTake;
+      for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], i);
+    }
   }
 }
 

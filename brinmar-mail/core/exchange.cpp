@@ -105,7 +105,15 @@ Result<MailItem> readMailFile(std::string_view name, std::string_view bytes) {
 
 MailUpload::MailUpload(std::string dir, size_t partMax) : dir_(std::move(dir)), partMax_(partMax) {}
 
-MailUpload::~MailUpload() { abort(); }
+MailUpload::~MailUpload() {
+  // Never parses: files still waiting (no end or abort came) are dropped with the current one.
+  std::error_code ec;
+  if (!name_.empty()) {
+    out_.close();
+    fs::remove(tmp_, ec);
+  }
+  for (const Finished& f : batch_) fs::remove(f.tmp, ec);
+}
 
 void MailUpload::begin(std::string name) {
   close();
@@ -153,9 +161,11 @@ void MailUpload::end() {
 }
 
 void MailUpload::work() {
+  std::vector<Finished> batch = std::exchange(batch_, {});
+  batchBytes_ = 0;
   // Each file's record, or none when it is refused (its temporary file then removed).
-  const auto one = [this](size_t i) -> std::optional<MailItem> {
-    Finished& f = batch_[i];
+  const auto one = [&](size_t i) -> std::optional<MailItem> {
+    Finished& f = batch[i];
     std::error_code ec;
     if (f.writeFailed) {
       logf("inbox: import {}: {}", f.name, BErr{.code = "write_fail"}.text());
@@ -180,15 +190,13 @@ void MailUpload::work() {
     }
     return std::move(*m);
   };
-  eachInOrder(batch_.size(), one, [this](size_t i, std::optional<MailItem>&& m) {
+  eachInOrder(batch.size(), one, [&](size_t i, std::optional<MailItem>&& m) {
     if (m) {
       kept.push_back(std::move(*m));
     } else {
-      bad.push_back(batch_[i].name);
+      bad.push_back(batch[i].name);
     }
   });
-  batch_.clear();
-  batchBytes_ = 0;
 }
 
 void MailUpload::abort() {

@@ -89,6 +89,7 @@ class MailUpload {
   // Finishes the current part and every file waiting: kept and bad are then complete.
   void end();
   // Drops the current part unread (the body broke off) and finishes the files before it.
+  // Without end or abort, the files still waiting are dropped unread with the upload.
   void abort();
 
   std::vector<MailItem> kept;    // in upload order

@@ -177,6 +177,15 @@ TEST_F(MailUploadTest, ABrokenOffPartLeavesNothing) {
     EXPECT_THAT(up.bad, IsEmpty());
   }
   EXPECT_THAT(names(), IsEmpty());
+  {
+    // Given up with neither end nor abort: the finished file waiting goes too, unread.
+    MailUpload up(files);
+    up.begin("a.eml");
+    up.data(kMail);
+    up.begin("b.eml");
+    up.data(kUndated);
+  }
+  EXPECT_THAT(names(), IsEmpty());
 }
 
 TEST(MailFiles, AddOnceRemoveAndList) {
