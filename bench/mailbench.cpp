@@ -6,7 +6,8 @@
 //
 //   mailbench [--json] [--threads N] FOLDER
 // The figures: the folder read by the program's loop (readMailFiles: read, hash and
-// parse on up to N worker threads, 8 by default, results in the folder's order), all
+// parse on up to N worker threads, as many as the program uses by default, results in the
+// folder's order), all
 // files and then each kind alone; and beside them one thread reading file after file,
 // the parse timed apart from the read and the naming.
 // It links the mail readers and the records' JSON only, none of the rest of the program.
@@ -82,7 +83,7 @@ void oneThread(const std::string& folder, const std::vector<std::string>& files)
 
 int main(int argc, char** argv) {
   bool json = false;
-  size_t threads = 8;
+  size_t threads = brinmar::MailBatch{}.threads;
   std::string folder;
   bool bad = false;
   for (int i = 1; i < argc && !bad; ++i) {

@@ -18,9 +18,14 @@ bool msgName(std::string_view path) {
 
 MailFileRead readOne(const std::string& path, const MailBatch& b) {
   MailFileRead r{.item = std::unexpected(BErr{})};
-  const size_t limit =
-      b.maxBytes == std::numeric_limits<size_t>::max() ? b.maxBytes : b.maxBytes + 1;
-  Result<std::string> bytes = readFile(path, limit);
+  const bool limited = b.maxBytes != std::numeric_limits<size_t>::max();
+  std::error_code ec;
+  if (limited && std::filesystem::file_size(path, ec) > b.maxBytes && !ec) {
+    r.item = fail("too_large", path);  // not read at all
+    return r;
+  }
+  // One byte past the limit tells a file that grew meanwhile.
+  Result<std::string> bytes = readFile(path, limited ? b.maxBytes + 1 : b.maxBytes);
   if (!bytes) {
     r.item = std::unexpected(bytes.error());
     return r;

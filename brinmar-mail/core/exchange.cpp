@@ -190,13 +190,17 @@ void MailUpload::work() {
     }
     return std::move(*m);
   };
-  eachInOrder(batch.size(), one, [&](size_t i, std::optional<MailItem>&& m) {
-    if (m) {
-      kept.push_back(std::move(*m));
-    } else {
-      bad.push_back(batch[i].name);
-    }
-  });
+  // The whole batch is in memory already: every file may be worked ahead.
+  eachInOrder(
+      batch.size(), one,
+      [&](size_t i, std::optional<MailItem>&& m) {
+        if (m) {
+          kept.push_back(std::move(*m));
+        } else {
+          bad.push_back(batch[i].name);
+        }
+      },
+      8, kUploadBatchFiles);
 }
 
 void MailUpload::abort() {
