@@ -58,7 +58,14 @@ const GsfApi* gsfApi() {
     take(a.object_unref, "g_object_unref");
     take(a.error_free, "g_error_free");
     take(a.log_set_handler, "g_log_set_handler");
-    return all ? &a : nullptr;
+    if (!all) return nullptr;
+    // The library registers its classes on first use without a lock: those a read makes are
+    // registered here, once, so files can be read on several threads at once.
+    for (const char* name : {"gsf_input_memory_get_type", "gsf_shared_memory_get_type",
+                             "gsf_input_proxy_get_type", "gsf_infile_msole_get_type"}) {
+      if (auto type = reinterpret_cast<GType (*)()>(::dlsym(lib, name))) type();
+    }
+    return &a;
   }();
   return api;
 }

@@ -3,9 +3,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <type_traits>
+#include <vector>
 
 namespace brinmar {
 
@@ -37,6 +43,86 @@ void eachIndex(size_t n, const Fn& fn, size_t perThread = 64) {
   };
   detail::shareWork(
       threads - 1, [](void* w) { (*static_cast<decltype(work)*>(w))(); }, &work);
+}
+
+// Works work(0) … work(n - 1) on up to `threads` threads (at most 8) and hands each result to
+// take(i, result) in order of i, one call at a time, on whichever of those threads finds it
+// next. At most `window` results wait worked ahead of the one handed over, so what the calls
+// hold at once is bounded by window + threads results whatever n is. work must only read what
+// the calls share. As a plain loop would: when a call throws, the results before it are handed
+// over, no later one is, and the exception comes out of eachInOrder.
+template <class Work, class Take>
+void eachInOrder(size_t n, const Work& work, const Take& take, size_t threads = 8,
+                 size_t window = 32) {
+  using T = std::invoke_result_t<const Work&, size_t>;
+  threads =
+      std::min({size_t{std::max(1u, std::thread::hardware_concurrency())}, size_t{8}, threads, n});
+  if (threads <= 1) {
+    for (size_t i = 0; i < n; ++i) take(i, work(i));
+    return;
+  }
+  window = std::max(window, threads);
+  struct Shared {
+    std::mutex mu;
+    std::condition_variable room;
+    std::vector<std::optional<T>> slots;  // result i in slots[i % window]
+    size_t next = 0, handed = 0;
+    size_t stop = SIZE_MAX;  // the first call that threw: nothing from it on is handed over
+    std::exception_ptr error;
+    bool handing = false;
+  } s;
+  s.slots.resize(window);
+  // Under the lock: a failure stops the loop at its call and wakes the threads waiting for room.
+  const auto failed = [&](size_t at) {
+    if (at < s.stop) {
+      s.stop = at;
+      s.error = std::current_exception();
+    }
+    s.next = n;
+    s.room.notify_all();
+  };
+  auto run = [&] {
+    std::unique_lock lock(s.mu);
+    while (s.next < n) {
+      const size_t i = s.next++;
+      s.room.wait(lock, [&] { return i < s.handed + window || i >= s.stop; });
+      if (i >= s.stop) break;
+      lock.unlock();
+      std::optional<T> r;
+      try {
+        r.emplace(work(i));
+      } catch (...) {
+        lock.lock();
+        failed(i);
+        break;
+      }
+      lock.lock();
+      s.slots[i % window] = std::move(r);
+      if (s.handing) continue;  // the thread handing over takes this one too
+      s.handing = true;
+      while (s.handed < std::min(n, s.stop) && s.slots[s.handed % window]) {
+        std::optional<T>& slot = s.slots[s.handed % window];
+        T v = std::move(*slot);
+        slot.reset();
+        const size_t at = s.handed;
+        lock.unlock();
+        try {
+          take(at, std::move(v));
+        } catch (...) {
+          lock.lock();
+          failed(at);
+          break;
+        }
+        lock.lock();
+        ++s.handed;
+        s.room.notify_all();
+      }
+      s.handing = false;
+    }
+  };
+  detail::shareWork(
+      threads - 1, [](void* w) { (*static_cast<decltype(run)*>(w))(); }, &run);
+  if (s.error) std::rethrow_exception(s.error);
 }
 
 // A number never handed out before in this process, and never 0: it names one owner of what

@@ -1,8 +1,11 @@
 #include "platform/parallel.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -37,6 +40,92 @@ TEST(EachIndex, NestedAndConcurrentLoops) {
   for (int t = 0; t < 3; ++t) callers.emplace_back(loop);
   callers.clear();  // joined
   for (size_t i = 0; i < hits.size(); ++i) ASSERT_EQ(hits[i].load(), 3) << i;
+}
+
+// Results reach take in order, each once, one call at a time, and no call is worked more than
+// the window (at least one a thread) ahead of the last one handed over.
+TEST(EachInOrder, HandsOverInOrderWithinTheWindow) {
+  for (const size_t n : {size_t{0}, size_t{1}, size_t{7}, size_t{2000}}) {
+    for (const size_t threads : {size_t{1}, size_t{3}, size_t{8}}) {
+      for (const size_t window : {size_t{1}, size_t{4}, size_t{32}}) {
+        std::atomic<size_t> handed{0};
+        std::atomic<int> inTake{0};
+        std::atomic<bool> ahead{false}, overlap{false};
+        std::vector<size_t> got;
+        eachInOrder(
+            n,
+            [&](size_t i) {
+              if (i >= handed.load() + std::max(window, threads)) ahead = true;
+              return std::vector<size_t>(1 + i % 3, i);  // a value that owns memory
+            },
+            [&](size_t i, std::vector<size_t>&& v) {
+              if (inTake.fetch_add(1) != 0) overlap = true;
+              if (v == std::vector<size_t>(1 + i % 3, i)) got.push_back(i);
+              handed.fetch_add(1);
+              inTake.fetch_sub(1);
+            },
+            threads, window);
+        const std::string at = fmt::format("n {} threads {} window {}", n, threads, window);
+        ASSERT_EQ(got.size(), n) << at;
+        for (size_t i = 0; i < n; ++i) ASSERT_EQ(got[i], i) << at;
+        EXPECT_FALSE(ahead.load()) << at;
+        EXPECT_FALSE(overlap.load()) << at;
+      }
+    }
+  }
+}
+
+// Started from inside another loop's calls, and from several threads at once, each loop hands
+// over all of its own results in order.
+TEST(EachInOrder, InsideOtherLoopsAndSideBySide) {
+  constexpr size_t kOuter = 16, kInner = 300;
+  std::vector<std::vector<size_t>> seen(3 * kOuter);
+  auto loop = [&](size_t caller) {
+    eachIndex(
+        kOuter,
+        [&](size_t o) {
+          std::vector<size_t>& mine = seen[caller * kOuter + o];
+          eachInOrder(
+              kInner, [](size_t i) { return i * 7; },
+              [&](size_t i, size_t v) {
+                if (v == i * 7) mine.push_back(i);
+              });
+        },
+        2);
+  };
+  std::vector<std::jthread> callers;
+  for (size_t t = 0; t < 3; ++t) callers.emplace_back(loop, t);
+  callers.clear();
+  for (const std::vector<size_t>& mine : seen) {
+    ASSERT_EQ(mine.size(), kInner);
+    for (size_t i = 0; i < kInner; ++i) ASSERT_EQ(mine[i], i);
+  }
+}
+
+// A call that throws ends the loop as it would end a plain one: the results before it are
+// handed over in order, none after it, and the exception comes out. Also when take throws.
+TEST(EachInOrder, AThrowingCallEndsTheLoopAfterTheResultsBeforeIt) {
+  for (const size_t threads : {size_t{1}, size_t{4}, size_t{8}}) {
+    for (const bool inTake : {false, true}) {
+      std::vector<size_t> got;
+      const auto run = [&] {
+        eachInOrder(
+            size_t{500},
+            [&](size_t i) {
+              if (!inTake && i == 137) throw std::runtime_error("work");
+              return i;
+            },
+            [&](size_t i, size_t v) {
+              if (inTake && i == 137) throw std::runtime_error("take");
+              got.push_back(v);
+            },
+            threads, 8);
+      };
+      EXPECT_THROW(run(), std::runtime_error) << threads << " " << inTake;
+      ASSERT_EQ(got.size(), 137u) << threads << " " << inTake;
+      for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], i);
+    }
+  }
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ for m in good:
 err = (d / "err.txt").read_text()
 n = len(recs)
 assert err.startswith(f"mailbench: {n} mails (3 eml, {len(msgs)} msg, 2 errors) in "), err
-assert " mails/s, peak memory " in err and "eml parse only:" in err and "msg parse only:" in err, err
+assert " threads: " in err and " mails/s, peak memory " in err, err
 PY
 
 # Without --json only the figures are printed.
@@ -90,6 +90,14 @@ out=$("$build/mailbench" "$dir/gen")
   echo "unexpected figures: $out"
   exit 1
 }
+# The program's loop on its threads for each kind, and one thread beside it.
+for kind in eml msg; do
+  [[ $out =~ mailbench\ $kind\ [0-9]+\ threads:\ whole\ loop\ [0-9]+\ mails/s ]] &&
+    [[ $out =~ mailbench\ $kind\ one\ thread:\ parse\ only\ [0-9]+\ mails/s.*whole\ loop ]] || {
+    echo "no $kind figures: $out"
+    exit 1
+  }
+done
 if "$build/mailbench" 2>/dev/null; then
   echo "mailbench without a folder must fail"
   exit 1

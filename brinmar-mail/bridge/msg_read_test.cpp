@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <latch>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/test_msg.h"
 #include "platform/text.h"
@@ -255,6 +258,28 @@ TEST(Utf16le, DecodesUnits) {
       {std::string("A\0\0\0\0\0", 6), "A"},          // trailing NULs
   };
   for (const Case& c : cases) EXPECT_EQ(utf16le(c.in), c.want);
+}
+
+// The first files of the process read on several threads at once, as the import's workers read
+// them: each reads as one thread alone would.
+TEST(ParseMSG, SeveralThreadsAtOnce) {
+  MsgFile f;
+  f.unicode(0x0037, u"Noon report").unicode(0x1000, u"Pos 12N 045E");
+  const std::string bytes = f.bytes();
+  constexpr int kThreads = 8;
+  std::latch start(kThreads);
+  std::vector<std::string> subjects(kThreads);
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        auto m = ParseMSG(bytes);
+        subjects[size_t(t)] = m ? m->subject : m.error().text();
+      });
+    }
+  }
+  for (const std::string& s : subjects) EXPECT_EQ(s, "Noon report");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "bridge/eml_read.h"
@@ -17,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/names.h"
+#include "platform/parallel.h"
 #include "platform/text.h"
 
 namespace brinmar {
@@ -103,13 +105,22 @@ Result<MailItem> readMailFile(std::string_view name, std::string_view bytes) {
 
 MailUpload::MailUpload(std::string dir, size_t partMax) : dir_(std::move(dir)), partMax_(partMax) {}
 
-MailUpload::~MailUpload() { abort(); }
+MailUpload::~MailUpload() {
+  // Never parses: files still waiting (no end or abort came) are dropped with the current one.
+  std::error_code ec;
+  if (!name_.empty()) {
+    out_.close();
+    fs::remove(tmp_, ec);
+  }
+  for (const Finished& f : batch_) fs::remove(f.tmp, ec);
+}
 
 void MailUpload::begin(std::string name) {
-  end();
+  close();
+  if (batch_.size() >= kUploadBatchFiles || batchBytes_ >= kUploadBatchBytes) work();
   if (name.empty()) return;
   name_ = std::move(name);
-  size_ = 0;
+  bytes_.clear();
   writeFailed_ = false;
   tmp_ = (fs::path(dir_) / (".upload-" + randomToken() + ".part")).string();
   // Created exclusively, owner-only, before the first byte lands in it.
@@ -125,53 +136,82 @@ void MailUpload::begin(std::string name) {
 
 void MailUpload::data(std::string_view chunk) {
   if (name_.empty() || writeFailed_) return;
-  const size_t room = partMax_ - size_;
+  const size_t room = partMax_ - bytes_.size();
   if (chunk.size() > room) chunk = chunk.substr(0, room);
   if (chunk.empty()) return;
   out_.write(chunk.data(), std::streamsize(chunk.size()));
   if (!out_) writeFailed_ = true;
-  size_ += chunk.size();
+  bytes_.append(chunk);
+}
+
+void MailUpload::close() {
+  if (name_.empty()) return;
+  out_.close();
+  if (out_.fail()) writeFailed_ = true;
+  batchBytes_ += bytes_.size();
+  batch_.push_back(Finished{.name = std::exchange(name_, {}),
+                            .tmp = std::move(tmp_),
+                            .bytes = std::exchange(bytes_, {}),
+                            .writeFailed = writeFailed_});
 }
 
 void MailUpload::end() {
-  if (name_.empty()) return;
-  const std::string name = std::exchange(name_, {});
-  out_.close();
-  if (out_.fail()) writeFailed_ = true;
-  std::error_code ec;
-  auto bytes = writeFailed_ ? Result<std::string>(fail("write_fail")) : readFile(tmp_, partMax_);
-  if (!bytes) {
-    logf("inbox: import {}: {}", name, bytes.error().text());
-    fs::remove(tmp_, ec);
-    bad.push_back(name);
-    return;
-  }
-  Result<MailItem> m = readMailFile(name, *bytes);
-  if (!m) {
-    fs::remove(tmp_, ec);
-    bad.push_back(name);
-    return;
-  }
-  const std::string dest =
-      (fs::path(dir_) / (m->id.substr(2) + rawCopyExt(mailFileExt(name)))).string();
-  Status st = syncFile(tmp_);
-  if (st) st = renameRetry(tmp_, dest);
-  if (!st) {
-    // Without its raw copy the record could not be opened later.
-    logf("inbox: import {}: {}", name, st.error().text());
-    fs::remove(tmp_, ec);
-    bad.push_back(name);
-    return;
-  }
-  kept.push_back(std::move(*m));
+  close();
+  work();
+}
+
+void MailUpload::work() {
+  std::vector<Finished> batch = std::exchange(batch_, {});
+  batchBytes_ = 0;
+  // Each file's record, or none when it is refused (its temporary file then removed).
+  const auto one = [&](size_t i) -> std::optional<MailItem> {
+    Finished& f = batch[i];
+    std::error_code ec;
+    if (f.writeFailed) {
+      logf("inbox: import {}: {}", f.name, BErr{.code = "write_fail"}.text());
+      fs::remove(f.tmp, ec);
+      return std::nullopt;
+    }
+    Result<MailItem> m = readMailFile(f.name, f.bytes);
+    std::string().swap(f.bytes);  // the record holds what is needed of it
+    if (!m) {
+      fs::remove(f.tmp, ec);
+      return std::nullopt;
+    }
+    const std::string dest =
+        (fs::path(dir_) / (m->id.substr(2) + rawCopyExt(mailFileExt(f.name)))).string();
+    Status st = syncFile(f.tmp);
+    if (st) st = renameRetry(f.tmp, dest);
+    if (!st) {
+      // Without its raw copy the record could not be opened later.
+      logf("inbox: import {}: {}", f.name, st.error().text());
+      fs::remove(f.tmp, ec);
+      return std::nullopt;
+    }
+    return std::move(*m);
+  };
+  // The whole batch is in memory already: every file may be worked ahead.
+  eachInOrder(
+      batch.size(), one,
+      [&](size_t i, std::optional<MailItem>&& m) {
+        if (m) {
+          kept.push_back(std::move(*m));
+        } else {
+          bad.push_back(batch[i].name);
+        }
+      },
+      8, kUploadBatchFiles);
 }
 
 void MailUpload::abort() {
-  if (name_.empty()) return;
-  name_.clear();
-  out_.close();
-  std::error_code ec;
-  fs::remove(tmp_, ec);
+  if (!name_.empty()) {
+    name_.clear();
+    bytes_.clear();
+    out_.close();
+    std::error_code ec;
+    fs::remove(tmp_, ec);
+  }
+  work();
 }
 
 Result<int> addMailFiles(App& a, const std::vector<MailItem>& items) {

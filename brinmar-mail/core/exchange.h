@@ -66,12 +66,17 @@ std::string rawCopyExt(std::string_view ext);
 [[nodiscard]] Result<MailItem> readMailFile(std::string_view name, std::string_view bytes);
 
 // Takes an upload's files one part at a time, each written to a temporary file in
-// `dir` as it arrives, so no whole upload is held in memory. A finished file is
-// read back, parsed and kept under its final name "<16 hex><ext>" (0600); a file
-// the reader refuses, or whose raw copy cannot be written, is named in `bad` and
-// gives no record.
+// `dir` as it arrives and kept in memory beside it. Finished files wait in a batch of
+// at most kUploadBatchFiles files and kUploadBatchBytes bytes, so no whole upload is
+// held in memory; a full batch is parsed, hashed and flushed to disk on the worker
+// threads, each file kept under its final name "<16 hex><ext>" (0600); a file the
+// reader refuses, or whose raw copy cannot be written, is named in `bad` and gives no
+// record.
 class MailUpload {
  public:
+  static constexpr size_t kUploadBatchFiles = 64;
+  static constexpr size_t kUploadBatchBytes = size_t(16) << 20;
+
   explicit MailUpload(std::string dir, size_t partMax = kMailPartMax);
   ~MailUpload();
   MailUpload(const MailUpload&) = delete;
@@ -81,22 +86,32 @@ class MailUpload {
   void begin(std::string name);
   // More bytes of the current part; those past partMax are dropped.
   void data(std::string_view chunk);
-  // Finishes the current part.
+  // Finishes the current part and every file waiting: kept and bad are then complete.
   void end();
-  // Drops the current part unread (the body broke off).
+  // Drops the current part unread (the body broke off) and finishes the files before it.
+  // Without end or abort, the files still waiting are dropped unread with the upload.
   void abort();
 
   std::vector<MailItem> kept;    // in upload order
   std::vector<std::string> bad;  // file names, in upload order
 
  private:
+  struct Finished {
+    std::string name, tmp, bytes;
+    bool writeFailed = false;
+  };
+  void close();  // the current part into the batch
+  void work();   // the batch into kept and bad
+
   std::string dir_;
   size_t partMax_;
-  std::string name_;  // of the current part; empty: no part or skipped
-  std::string tmp_;   // its temporary file
+  std::string name_;   // of the current part; empty: no part or skipped
+  std::string tmp_;    // its temporary file
+  std::string bytes_;  // what of it arrived
   std::ofstream out_;
-  size_t size_ = 0;
   bool writeFailed_ = false;
+  std::vector<Finished> batch_;
+  size_t batchBytes_ = 0;
 };
 
 // Appends each record whose id is not yet in a.files (records of this call

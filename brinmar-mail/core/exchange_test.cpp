@@ -1,5 +1,6 @@
 #include "core/exchange.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST(ReadMailFile, IdSourceAndReceived) {
   ASSERT_TRUE(u);
   EXPECT_EQ(formatRFC3339(u->received), "2026-03-10T12:00:00Z");    // the import time
   EXPECT_EQ(readMailFile("x.MSG", kMail).error().code, "msg_bad");  // .msg reader by extension
-  EXPECT_EQ(readMailFile("x.eml", "").error().code, "eml_bad");  // nothing to read
+  EXPECT_EQ(readMailFile("x.eml", "").error().code, "eml_bad");     // nothing to read
   setClock(Time{});
 }
 
@@ -137,6 +138,35 @@ TEST_F(MailUploadTest, ARawCopyThatCannotBeWrittenGivesNoRecord) {
   EXPECT_THAT(gone.bad, ElementsAre("Berth.eml"));
 }
 
+// More files than one batch holds: the records and the refused names keep the upload's order
+// across the batches, each kept file has its raw copy and no temporary file stays.
+TEST_F(MailUploadTest, ManyFilesKeepTheirOrderAcrossBatches) {
+  const size_t n = 2 * MailUpload::kUploadBatchFiles + 5;
+  std::vector<std::string> wantIds, wantBad, wantNames;
+  {
+    MailUpload up(files);
+    for (size_t i = 0; i < n; ++i) {
+      const std::string name = fmt::format("m{:03}.eml", i);
+      up.begin(name);
+      if (i % 7 == 3) {
+        wantBad.push_back(name);  // empty: nothing to read
+        continue;
+      }
+      const std::string mail = fmt::format("Subject: {}\r\n\r\nText {}\r\n", i, i);
+      up.data(mail);
+      wantIds.push_back("f:" + shortHash(mail));
+      wantNames.push_back(shortHash(mail) + ".eml");
+    }
+    up.end();
+    std::vector<std::string> ids;
+    for (const MailItem& m : up.kept) ids.push_back(m.id);
+    EXPECT_EQ(ids, wantIds);
+    EXPECT_EQ(up.bad, wantBad);
+  }
+  std::sort(wantNames.begin(), wantNames.end());
+  EXPECT_EQ(names(), wantNames);
+}
+
 TEST_F(MailUploadTest, ABrokenOffPartLeavesNothing) {
   {
     MailUpload up(files);
@@ -145,6 +175,15 @@ TEST_F(MailUploadTest, ABrokenOffPartLeavesNothing) {
     up.abort();
     EXPECT_THAT(up.kept, IsEmpty());
     EXPECT_THAT(up.bad, IsEmpty());
+  }
+  EXPECT_THAT(names(), IsEmpty());
+  {
+    // Given up with neither end nor abort: the finished file waiting goes too, unread.
+    MailUpload up(files);
+    up.begin("a.eml");
+    up.data(kMail);
+    up.begin("b.eml");
+    up.data(kUndated);
   }
   EXPECT_THAT(names(), IsEmpty());
 }

@@ -10,7 +10,7 @@
 
 #include "bridge/eml_read.h"
 #include "bridge/eml_write.h"
-#include "bridge/msg_read.h"
+#include "bridge/mail_batch.h"
 #include "bridge/seams.h"
 #include "core/clock.h"
 #include "core/templates.h"
@@ -424,21 +424,17 @@ std::vector<MailItem> mockDirItems(const std::string& dir, std::string_view fold
     paths.insert(paths.end(), top.begin(), top.end());
   }
   std::vector<MailItem> out;
-  for (const std::string& path : paths) {
-    std::error_code ec;
-    if (std::filesystem::file_size(path, ec) > kMockFileMax && !ec) continue;
-    auto bytes = readFile(path, kMockFileMax + 1);
-    if (!bytes || bytes->size() > kMockFileMax) continue;
-    const bool msg = asciiLower(path.substr(path.size() - 4)) == ".msg";
-    auto m = msg ? ParseMSG(*bytes) : ParseEML(*bytes);
-    if (!m) continue;
-    m->id = fmt::format("m:{}:d{}", folder, shortHash(*bytes));
-    m->folder = std::string(folder);
-    m->source = "mock";
-    if (folder == "inbox") m->unread = true;
-    if (m->received.isZero()) m->received = modTime(path);
-    out.push_back(std::move(*m));
-  }
+  // Read, hashed and parsed on the worker threads; a file too large or unread gives no mail.
+  readMailFiles({}, paths, MailBatch{.maxBytes = kMockFileMax}, [&](size_t i, MailFileRead&& r) {
+    if (!r.item) return;
+    MailItem& m = *r.item;
+    m.id = fmt::format("m:{}:d{}", folder, r.hash);
+    m.folder = std::string(folder);
+    m.source = "mock";
+    if (folder == "inbox") m.unread = true;
+    if (m.received.isZero()) m.received = modTime(paths[i]);
+    out.push_back(std::move(m));
+  });
   std::stable_sort(out.begin(), out.end(),
                    [](const MailItem& a, const MailItem& b) { return a.received > b.received; });
   return out;
