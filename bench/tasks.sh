@@ -1,15 +1,20 @@
 #!/bin/bash
 # The task list under load: the release brinmar on its demo ship with COUNT imported mails of
 # about 8 KB (mailgen --deadlines: English and Russian deadline sentences), GET /api/tasks and
-# GET /api/today ROUNDS times each for their p50/p95 (the request to its reply's last byte; the
-# decoding after it is not timed); beside it, in the same run, ripgrep
+# GET /api/today ROUNDS times each for their p50/p95/p99, asked as the screen asks (its token
+# header and the browser's Accept-Encoding, on one kept-alive connection) and timed from the
+# request to the reply's bytes as the page gets them (read to the last byte and, when gzipped,
+# inflated; the JSON decoding after it is not timed), then the first GET /api/tasks after each
+# of ROUNDS changes of a task's state, and GET /api/tasks from chromium's fetch to the reply's
+# text (bench/tasks_screen.js; when node and chromium are there); beside it, in the same run, ripgrep
 # (Unicode \b) runs the extractor's patterns over the same mail files. Then the same program
 # imports mails up to MORE and everything is measured again, with the growth of each p50.
 #
 #
 #   bench/tasks.sh [COUNT=2000] [ROUNDS=40] [MORE=20000]
 #   BRINMAR_BIN: the program (default: the release build); BRINMAR_BEFORE: a second program
-#   measured the same way first in the same run, its lines marked "before".
+#   measured the same way first in the same run, its lines marked "before"; BRINMAR_TOOLS: the
+#   tree that builds mailgen and rulepatterns (default build/bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 count=${1:-2000}
@@ -23,7 +28,7 @@ if [[ -z "$bin" ]]; then
   cmake --build build/release -j "$jobs" --target brinmar >/dev/null
   bin=build/release/brinmar
 fi
-build=build/bench
+build=${BRINMAR_TOOLS:-build/bench}
 [[ -f $build/build.ninja ]] ||
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINMAR_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target mailgen rulepatterns >/dev/null
@@ -65,17 +70,29 @@ import() {
   done
 }
 
-# Times both routes; prints one line per route and one for ripgrep over the folders given.
+# Times both routes; prints one line per route, one for chromium and one for ripgrep over the
+# folders given (last: the program may stop while no page has called it for minutes).
 measure() {
-  python3 - "$base" "$token" "$rounds" "$1" "$build/rulepatterns" "$tmp/p50${label// /-}" "$label" "${@:2}" <<'PY'
-import json, os, statistics, subprocess, sys, time, urllib.request
-base, token, rounds, count, patterns, keep, label = sys.argv[1:8]
-rounds, count, folders = int(rounds), int(count), sys.argv[8:]
+  python3 - "$base" "$token" "$rounds" "$1" "$tmp/p50${label// /-}" "$label" <<'PY'
+import http.client, json, os, statistics, sys, time, zlib
+base, token, rounds, count, keep, label = sys.argv[1:7]
+rounds, count = int(rounds), int(count)
+host, port = base.split("//")[1].split(":")
+conn = http.client.HTTPConnection(host, int(port), timeout=600)
+# What the screen's fetch sends.
+headers = {"X-BQX": token, "Accept-Encoding": "gzip, deflate, br", "Accept": "*/*"}
+sizes = {}
 
 def fetch(path):
-    req = urllib.request.Request(base + path, headers={"X-BQX": token})
-    with urllib.request.urlopen(req, timeout=600) as r:
-        return r.read()
+    conn.request("GET", path, headers=headers)
+    r = conn.getresponse()
+    body = r.read()
+    if r.status != 200:
+        sys.exit("tasks: GET %s: %d" % (path, r.status))
+    sizes[path] = len(body)
+    if r.getheader("Content-Encoding") == "gzip":
+        body = zlib.decompress(body, 31)
+    return body
 
 def get(path):
     return json.loads(fetch(path))
@@ -86,7 +103,7 @@ files, n = j["files"], len(j["tasks"])
 before = json.load(open(keep)) if os.path.exists(keep) else {}
 now = {}
 for path in ("/api/tasks", "/api/today"):
-    # The exchange to the reply's last byte; decoding it here is this client's work, not the route's.
+    # The exchange to the reply's bytes as the page gets them; the JSON decoding is not timed.
     times = []
     for _ in range(rounds):
         t = time.perf_counter()
@@ -95,14 +112,42 @@ for path in ("/api/tasks", "/api/today"):
         json.loads(body)
     times.sort()
     p50 = statistics.median(times)
-    p95 = times[min(len(times) - 1, int(round(0.95 * (len(times) - 1))))]
+    pct = lambda q: times[min(len(times) - 1, int(round(q * (len(times) - 1))))]
     now[path] = p50
     grow = " (%.1fx the p50 with %d mails)" % (p50 / before[path][0], before[path][1]) if path in before else ""
-    print("tasks%s: %d imported mails (files %d), %d tasks; GET %s p50 %.1f ms, p95 %.1f ms over %d rounds%s"
-          % (label, count, files, n, path, p50, p95, rounds, grow))
+    print("tasks%s: %d imported mails (files %d), %d tasks; GET %s p50 %.1f ms, p95 %.1f ms, p99 %.1f ms over %d rounds, %d bytes sent%s"
+          % (label, count, files, n, path, p50, pct(0.95), pct(0.99), rounds, sizes[path], grow))
+# The first GET after the user's word on a task changed it (a POST snoozes the first task or
+# opens it again, untimed; its reply is read and dropped).
+key = j["tasks"][0]["key"] if j["tasks"] else ""
+times = []
+for i in range(rounds if key else 0):
+    action = {"key": key, "action": "snooze" if i % 2 == 0 else "open", "hours": 1}
+    conn.request("POST", "/api/tasks", body=json.dumps(action),
+                 headers=dict(headers, **{"Content-Type": "application/json"}))
+    r = conn.getresponse()
+    r.read()
+    if r.status != 200:
+        sys.exit("tasks: POST /api/tasks: %d" % r.status)
+    t = time.perf_counter()
+    body = fetch("/api/tasks")
+    times.append((time.perf_counter() - t) * 1000)
+    json.loads(body)
+if times:
+    times.sort()
+    pct = lambda q: times[min(len(times) - 1, int(round(q * (len(times) - 1))))]
+    print("tasks%s: %d imported mails; GET /api/tasks after a change p50 %.1f ms, p95 %.1f ms, p99 %.1f ms over %d rounds, %d bytes sent"
+          % (label, count, statistics.median(times), pct(0.95), pct(0.99), len(times), sizes["/api/tasks"]))
 if not before:
     json.dump({k: [v, count] for k, v in now.items()}, open(keep, "w"))
-
+PY
+  # The same route from chromium's fetch, as the screen calls it.
+  if [[ -x "${BRINMAR_CHROMIUM:-/usr/bin/chromium}" ]] && command -v node >/dev/null; then
+    echo "tasks$label: $1 imported mails; chromium GET /api/tasks $(node bench/tasks_screen.js "$base" "$token" "$rounds")"
+  fi
+  python3 - "$1" "$build/rulepatterns" "$label" "${@:2}" <<'PY'
+import subprocess, sys, time
+count, patterns, label, folders = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4:]
 names = ["reNoAction", "reDue", "reBy", "reRuBy", "reWithin", "reNBefore", "reEvent", "reAsap",
          "reNotUrgent", "reUrgent", "reRequest", "rePleaseNote", "reReqWord", "reWeWill",
          "reExpected", "reImperative", "reVerb"]

@@ -166,7 +166,7 @@ TEST_F(Pack, ClosesOnlyTheOfferedTasks) {
                                      {.key = "t:b", .subject = "ISPS", .state = "open"}};
   EXPECT_EQ(closePackTasks(*a, offered, {"t:a", "t:other", "", "t:b"}),
             (std::vector<std::string>{"t:a", "t:b"}));
-  EXPECT_EQ(a->tasks.at("t:a").via, "draft");
+  EXPECT_EQ(a->tasks.all().at("t:a").via, "draft");
   EXPECT_FALSE(a->tasks.contains("t:other"));  // a key the preview did not offer
 }
 

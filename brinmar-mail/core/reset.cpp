@@ -19,7 +19,7 @@ void resetAll(App& a) {
   a.crew.clear();
   a.files.clear();
   a.mailChanged();
-  a.tasks = {};
+  a.tasks.clear();
   a.rem = {};
   for (const Source& src : a.sources) removeData(srcDataName(src.id));
   a.sources.clear();

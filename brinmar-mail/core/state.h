@@ -39,7 +39,7 @@ struct App {
   Profile profile;
   std::vector<Template> templates;
   std::vector<Report> reports;             // newest first, at most 2000
-  std::map<std::string, TaskState> tasks;  // by task key
+  TaskStates tasks;                        // by task key
   TaskMemo taskMemo;                       // what the task list read of each mail
   std::vector<StatEvent> stats;            // at most 5000
   std::map<std::string, RemState> rem;     // by reminder id

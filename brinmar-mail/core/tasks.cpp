@@ -42,6 +42,10 @@ void from_json(const Json& j, TaskState& s) {
   jread(j, "sentAt", s.sentAt);
 }
 
+void to_json(Json& j, const TaskStates& s) { j = s.all(); }
+
+void from_json(const Json& j, TaskStates& s) { s = j.get<TaskStates::Map>(); }
+
 void to_json(Json& j, const RemState& s) {
   j = Json::object();
   if (s.dismissed) j["dismissed"] = true;
@@ -348,11 +352,22 @@ bool TaskMemo::Applied::operator==(const Applied& o) const {
          callId == o.callId && state == o.state && same(until, o.until) && answered == o.answered;
 }
 
+bool TaskMemo::Made::operator==(const Made& o) const {
+  return word == o.word && shipTz == o.shipTz && eta.has_value() == o.eta.has_value() &&
+         (!eta || (*eta == *o.eta && eta->offsetMin == o.eta->offsetMin)) && call == o.call &&
+         callId == o.callId && callTz == o.callTz && relatedFor == o.relatedFor &&
+         priorityFor == o.priorityFor;
+}
+
+bool TaskMemo::samePlaces(const std::vector<const MailItem*>& mails, uint64_t gen) const {
+  return gen_ == gen && mails.size() == last_.size() &&
+         std::ranges::equal(mails, last_, {}, {}, [](const auto& e) { return e.first; });
+}
+
 std::vector<TaskMemo::Slot*> TaskMemo::slots(const std::vector<const MailItem*>& mails,
                                              uint64_t gen) {
   const size_t n = mails.size();
-  if (gen_ == gen && n == last_.size() &&
-      std::ranges::equal(mails, last_, {}, {}, [](const auto& e) { return e.first; })) {
+  if (samePlaces(mails, gen)) {
     std::vector<Slot*> out(n);
     for (size_t i = 0; i < n; ++i) out[i] = &last_[i].second->second.slot;
     return out;
@@ -401,13 +416,40 @@ std::vector<TaskMemo::Slot*> TaskMemo::slots(const std::vector<const MailItem*>&
   return out;
 }
 
-const TaskRows* TaskMemo::keptOrder(const std::vector<const TaskRow*>& rows) const {
-  return rows == keptRows_ ? &kept_ : nullptr;
+const std::shared_ptr<const TaskRows>* TaskMemo::keptOrder(
+    const std::vector<const TaskRow*>& rows) const {
+  return kept_ && rows == keptRows_ ? &kept_ : nullptr;
 }
 
-void TaskMemo::keepOrder(std::vector<const TaskRow*> rows, const TaskRows& sorted) {
+void TaskMemo::keepOrder(std::vector<const TaskRow*> rows, std::shared_ptr<const TaskRows> sorted) {
   keptRows_ = std::move(rows);
-  kept_ = sorted;
+  kept_ = std::move(sorted);
+}
+
+const std::shared_ptr<const TaskRows>* TaskMemo::unchanged(
+    const std::vector<const MailItem*>& mails, uint64_t gen, const Made& made,
+    const Time& t) const {
+  if (!kept_ || !made_ || t < made_->from || (made_->until && t >= *made_->until) ||
+      !(made_->made == made) || !samePlaces(mails, gen))
+    return nullptr;
+  return &kept_;
+}
+
+void TaskMemo::keepMade(Made made, const Time& t, std::optional<Time> until) {
+  made_ = KeptMade{std::move(made), t, until};
+}
+
+const Digest* TaskMemo::keptDigest(const TaskRows& list, uint64_t gen, int tz,
+                                   const Time& t) const {
+  if (!digest_ || digest_->list.get() != &list || digest_->gen != gen || digest_->tz != tz ||
+      t < digest_->from || t >= digest_->until)
+    return nullptr;
+  return &digest_->d;
+}
+
+void TaskMemo::keepDigest(const TaskRows& list, const Digest& d, uint64_t gen, int tz,
+                          const Time& t, const Time& until) {
+  if (kept_.get() == &list) digest_ = KeptDigest{kept_, gen, tz, t, until, d};
 }
 
 const TaskBase* TaskMemo::find(const MailItem& m) const {
@@ -424,7 +466,7 @@ bool TaskMemo::bulk(const MailItem& m) const {
   return b ? b->bulk : isBulk(m);
 }
 
-TaskRows taskRows(App& a) {
+std::shared_ptr<const TaskRows> keptTaskRows(App& a) {
   const PortCall* call = currentPort(a);
   const std::optional<Time> eta = currentETA(a);
   const int shipTz = tzLoc(a.profile.tz).offsetMin;
@@ -433,7 +475,6 @@ TaskRows taskRows(App& a) {
   mails.reserve(a.cache.inbox.size() + a.files.size());
   for (const auto* list : {&a.cache.inbox, &a.files})
     for (const MailItem& m : *list) mails.push_back(&m);
-  const std::vector<TaskMemo::Slot*> slots = a.taskMemo.slots(mails, a.mailGen);
   // Prints of what a mail's port-call and priority readings depend on besides its own bytes.
   uint64_t relatedFor = 0;
   if (call) {
@@ -451,6 +492,20 @@ TaskRows taskRows(App& a) {
   if (a.profile.prioritySenders)
     for (const std::string& e : *a.profile.prioritySenders) priorityFor = printBytes(priorityFor, e);
   priorityFor |= 1;
+  TaskMemo::Made made{.word = a.tasks.gen(),
+                      .shipTz = shipTz,
+                      .eta = eta,
+                      .call = call != nullptr,
+                      .relatedFor = relatedFor,
+                      .priorityFor = priorityFor};
+  if (call) made.callId = call->id, made.callTz = call->tz;
+  if (const auto* kept = a.taskMemo.unchanged(mails, a.mailGen, made, t)) return *kept;
+  // The list holds until the first snooze that is on now ends.
+  std::optional<Time> until;
+  for (const auto& [key, st] : a.tasks)
+    if (st.state == "snoozed" && st.until > t && (!until || st.until < *until)) until = st.until;
+
+  const std::vector<TaskMemo::Slot*> slots = a.taskMemo.slots(mails, a.mailGen);
   // Each mail's row is made again only when what it is applied to changed; the calls read the
   // state and write their own slot.
   eachIndex(
@@ -513,34 +568,68 @@ TaskRows taskRows(App& a) {
   rows.reserve(mails.size());
   for (const TaskMemo::Slot* slot : slots)
     if (slot->row) rows.push_back(slot->row.get());
-  if (const TaskRows* kept = a.taskMemo.keptOrder(rows)) return *kept;
-  TaskRows out;
-  out.reserve(rows.size());
-  for (const TaskMemo::Slot* slot : slots)
-    if (slot->row) out.push_back(slot->row);
-  sortTasks(out);
-  a.taskMemo.keepOrder(std::move(rows), out);
-  return out;
+  std::shared_ptr<const TaskRows> list;
+  if (const auto* kept = a.taskMemo.keptOrder(rows)) {
+    list = *kept;
+  } else {
+    TaskRows out;
+    out.reserve(rows.size());
+    for (const TaskMemo::Slot* slot : slots)
+      if (slot->row) out.push_back(slot->row);
+    sortTasks(out);
+    list = std::make_shared<const TaskRows>(std::move(out));
+    a.taskMemo.keepOrder(std::move(rows), list);
+  }
+  a.taskMemo.keepMade(std::move(made), t, until);
+  return list;
 }
+
+TaskRows taskRows(App& a) { return *keptTaskRows(a); }
 
 std::vector<Task> taskList(App& a) {
   std::vector<Task> out;
-  for (const auto& row : taskRows(a)) out.push_back(row->task);
+  for (const auto& row : *keptTaskRows(a)) out.push_back(row->task);
   return out;
 }
 
 namespace {
 
 template <typename List>
-Digest digestIn(App& a, const List& tasks) {
-  return digestOf(now(), tzLoc(a.profile.tz).offsetMin, a.cache.inbox, a.files, tasks,
+Digest digestIn(App& a, const List& tasks, const Time& t, int tz) {
+  return digestOf(t, tz, a.cache.inbox, a.files, tasks,
                   [&a](const MailItem& m) { return a.taskMemo.bulk(m); });
+}
+
+// The first instant after `t` at which digestOf over `tasks` in zone `tz` may count otherwise:
+// the next day's start (new today) or the first open task's due time that moves into the
+// coming day (soon) or into the past (overdue).
+Time digestHolds(const TaskRows& tasks, const Time& t, int tz) {
+  Time until = t.in(tz).startOfDay().add(std::chrono::hours(24));
+  const auto from = [&](const Time& edge) {
+    if (edge >= t && edge < until) until = edge.add(Micros(1));
+  };
+  for (const auto& row : tasks)
+    if (const Task& task = row->task; task.state == "open" && task.due) {
+      from(*task.due);
+      from(task.due->add(-std::chrono::duration_cast<Micros>(std::chrono::hours(24))));
+    }
+  return until;
 }
 
 }  // namespace
 
-Digest digest(App& a, const std::vector<Task>& tasks) { return digestIn(a, tasks); }
-Digest digest(App& a, const TaskRows& tasks) { return digestIn(a, tasks); }
+Digest digest(App& a, const std::vector<Task>& tasks) {
+  return digestIn(a, tasks, now(), tzLoc(a.profile.tz).offsetMin);
+}
+
+Digest digest(App& a, const TaskRows& tasks) {
+  const Time t = now();
+  const int tz = tzLoc(a.profile.tz).offsetMin;
+  if (const Digest* kept = a.taskMemo.keptDigest(tasks, a.mailGen, tz, t)) return *kept;
+  const Digest d = digestIn(a, tasks, t, tz);
+  a.taskMemo.keepDigest(tasks, d, a.mailGen, tz, t, digestHolds(tasks, t, tz));
+  return d;
+}
 
 namespace {
 

@@ -34,6 +34,52 @@ struct TaskState {
 void to_json(Json& j, const TaskState& s);
 void from_json(const Json& j, TaskState& s);
 
+// The user's word on tasks by task key. It is read through the const members; every change
+// goes through a non-const one, which raises gen(): the task list reads the word per mail again
+// only after it rose.
+class TaskStates {
+ public:
+  using Map = std::map<std::string, TaskState>;
+  TaskStates() = default;
+  TaskStates(const TaskStates& o) : m_(o.m_) {}
+  TaskStates& operator=(const TaskStates& o) { return *this = o.m_; }
+  TaskStates& operator=(Map m) {
+    m_ = std::move(m);
+    ++gen_;
+    return *this;
+  }
+
+  const Map& all() const { return m_; }
+  operator const Map&() const { return m_; }
+  Map::const_iterator find(const std::string& key) const { return m_.find(key); }
+  Map::const_iterator begin() const { return m_.begin(); }
+  Map::const_iterator end() const { return m_.end(); }
+  bool empty() const { return m_.empty(); }
+  size_t size() const { return m_.size(); }
+  bool contains(const std::string& key) const { return m_.contains(key); }
+
+  TaskState& operator[](const std::string& key) {
+    ++gen_;
+    return m_[key];
+  }
+  size_t erase(const std::string& key) {
+    ++gen_;
+    return m_.erase(key);
+  }
+  void clear() {
+    ++gen_;
+    m_.clear();
+  }
+  // Raised at each change; never the same for two different words of one object.
+  uint64_t gen() const { return gen_; }
+
+ private:
+  Map m_;
+  uint64_t gen_ = 0;
+};
+void to_json(Json& j, const TaskStates& s);
+void from_json(const Json& j, TaskStates& s);
+
 // The user's word on one reminder (reminders.json, keyed by reminder id).
 struct RemState {
   bool dismissed = false;  // left out when false
@@ -256,8 +302,37 @@ class TaskMemo {
   size_t size() const { return byId_.size(); }
   // The sorted list of the last `keepOrder` when it was made of the same rows in the same mail
   // order (`rows`: each slot's row in mail order, nulls left out); else null.
-  const TaskRows* keptOrder(const std::vector<const TaskRow*>& rows) const;
-  void keepOrder(std::vector<const TaskRow*> rows, const TaskRows& sorted);
+  const std::shared_ptr<const TaskRows>* keptOrder(const std::vector<const TaskRow*>& rows) const;
+  void keepOrder(std::vector<const TaskRow*> rows, std::shared_ptr<const TaskRows> sorted);
+
+  // What a list was made of besides the mails: the user's word (its counter), the zones, the
+  // ETA, the port call and the prints of what the readings per mail were read against.
+  struct Made {
+    uint64_t word = 0;
+    int shipTz = 0;
+    std::optional<Time> eta;
+    bool call = false;
+    std::string callId;
+    int callTz = 0;
+    uint64_t relatedFor = 0, priorityFor = 0;
+    bool operator==(const Made& o) const;  // the ETA with its zone
+  };
+  // The last list when it was made of the same mails at the same places under `gen`, of `made`,
+  // and `t` is within the clock's span it holds for (from its making to the next end of a
+  // snooze); else null.
+  const std::shared_ptr<const TaskRows>* unchanged(const std::vector<const MailItem*>& mails,
+                                                   uint64_t gen, const Made& made,
+                                                   const Time& t) const;
+  // The list keepOrder kept was made of `made` at `t`; it holds until `until` (none: ever).
+  void keepMade(Made made, const Time& t, std::optional<Time> until);
+
+  // The digest of the kept list `list` (the very object) under `gen` and zone `tz` when `t`
+  // is within the span it holds for; else null.
+  const Digest* keptDigest(const TaskRows& list, uint64_t gen, int tz, const Time& t) const;
+  // `d` is the digest of `list` under `gen` and `tz` from `t` until `until`: kept when `list`
+  // is the kept list itself.
+  void keepDigest(const TaskRows& list, const Digest& d, uint64_t gen, int tz, const Time& t,
+                  const Time& until);
 
  private:
   struct Entry {
@@ -266,6 +341,9 @@ class TaskMemo {
     const MailItem* seen = nullptr;  // the mail that call listed
     Slot slot;
   };
+  // Whether `mails` are the last call's at their places under the same mailGen.
+  bool samePlaces(const std::vector<const MailItem*>& mails, uint64_t gen) const;
+
   std::unordered_map<std::string, Entry> byId_;
   uint64_t round_ = 0;
   std::optional<uint64_t> gen_;  // the mailGen of the last call
@@ -273,7 +351,21 @@ class TaskMemo {
   // without a look-up by id.
   std::vector<std::pair<const MailItem*, std::pair<const std::string, Entry>*>> last_;
   std::vector<const TaskRow*> keptRows_;
-  TaskRows kept_;
+  std::shared_ptr<const TaskRows> kept_;
+  struct KeptMade {
+    Made made;
+    Time from;
+    std::optional<Time> until;
+  };
+  std::optional<KeptMade> made_;  // of kept_
+  struct KeptDigest {
+    std::shared_ptr<const TaskRows> list;
+    uint64_t gen = 0;
+    int tz = 0;
+    Time from, until;
+    Digest d;
+  };
+  std::optional<KeptDigest> digest_;
 };
 
 struct App;
@@ -281,7 +373,10 @@ struct safetySum;
 
 // The caller holds a.mu for these.
 // One task per mail of the cached inbox and the imported files that asks for something,
-// with the user's stored word on it, sorted: the rows the memo keeps.
+// with the user's stored word on it, sorted: the rows the memo keeps, the same object while
+// nothing they are made of changed.
+std::shared_ptr<const TaskRows> keptTaskRows(App& a);
+// keptTaskRows' rows as a list of its own.
 TaskRows taskRows(App& a);
 // taskRows' tasks as copies.
 std::vector<Task> taskList(App& a);

@@ -17,6 +17,7 @@
 #include "core/scan.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "mailwork/confirm.h"
 #include "mailwork/deadline.h"
 #include "mailwork/mailwork.h"
 #include "platform/files.h"
@@ -371,7 +372,7 @@ TEST_F(TaskRoutesTest, TaskDoneSnoozeOpen) {
       EXPECT_FALSE(a->tasks.contains("k"));
       continue;
     }
-    const TaskState& st = a->tasks.at("k");
+    const TaskState& st = a->tasks.all().at("k");
     EXPECT_EQ(st.state, c.state);
     EXPECT_EQ(st.until, c.until);
     EXPECT_EQ(st.at, now);
@@ -710,7 +711,10 @@ TEST_F(TaskRoutesTest, KeptListFollowsEachMailChange) {
                      .messageId = "<new1@x>"};
   // Each change made after the one before (a change of the mail lists raises the mail counter,
   // as every path of the program does); the list is read twice after each (kept, then from what
-  // it kept) and must be the full rebuild's both times.
+  // it kept) and must be the full rebuild's both times, and so must the digest of the kept list.
+  // The user's word and the clock change nothing else: the list and the digest kept while they
+  // hold must follow them alone.
+  const auto keyAt = [](App& x, size_t i) { return taskList(x).at(i).key; };
   struct Case {
     const char* name;
     std::function<void(App&)> change;
@@ -749,6 +753,29 @@ TEST_F(TaskRoutesTest, KeptListFollowsEachMailChange) {
              TaskState{.state = "snoozed", .until = at("2026-03-10T18:00:00Z")};
        }, false},
       {"snooze ran out", [](App&) { setClock(at("2026-03-10T19:00:00Z")); }, false},
+      {"two more snoozed, the later first", [&](App& x) {
+         x.tasks[keyAt(x, 0)] = TaskState{.state = "snoozed", .until = at("2026-03-10T21:00:00Z")};
+         x.tasks[keyAt(x, 0)] = TaskState{.state = "snoozed", .until = at("2026-03-10T20:00:00Z")};
+       }, false},
+      {"the nearer snooze ran out", [](App&) { setClock(at("2026-03-10T20:30:00Z")); }, false},
+      {"clock set back into it", [](App&) { setClock(at("2026-03-10T19:30:00Z")); }, false},
+      {"both ran out", [](App&) { setClock(at("2026-03-10T21:00:00Z")); }, false},
+      {"snoozed one moved later in its own zone", [&](App& x) {
+         x.tasks[keyAt(x, 0)] = TaskState{.state = "snoozed", .until = at("2026-03-11T01:00:00Z")};
+         x.tasks[keyAt(x, 0)].until = at("2026-03-11T02:00:00Z").in(180);
+       }, false},
+      {"done one answered by a sent reply", [](App& x) {
+         for (const auto& [k, st] : x.tasks)
+           if (st.state == "done") x.tasks[k].via = "sent";
+       }, false},
+      {"task opened again", [](App& x) {
+         for (const auto& [k, st] : x.tasks)
+           if (st.state == "done") return (void)x.tasks.erase(k);
+       }, false},
+      {"the next day", [](App&) { setClock(at("2026-03-11T00:30:00Z")); }, false},
+      {"a due time within a day", [](App&) { setClock(at("2026-03-11T13:00:00Z")); }, false},
+      {"a due time passed", [](App&) { setClock(at("2026-03-12T13:00:00Z")); }, false},
+      {"every word taken back", [](App& x) { x.tasks.clear(); }, false},
       {"files emptied", [](App& x) { x.files.clear(); }},
   };
   std::lock_guard lock(a->mu);
@@ -756,9 +783,17 @@ TEST_F(TaskRoutesTest, KeptListFollowsEachMailChange) {
     SCOPED_TRACE(c.name);
     c.change(*a);
     if (c.mail) a->mailChanged();
-    const std::string direct = jsonText(Json(directList(*a)));
-    EXPECT_EQ(rowsText(taskRows(*a)), direct);
-    EXPECT_EQ(rowsText(taskRows(*a)), direct);
+    const std::vector<Task> list = directList(*a);
+    const std::string direct = jsonText(Json(list));
+    const std::string digestDirect =
+        Json(digestOf(now(), tzLoc(a->profile.tz).offsetMin, a->cache.inbox, a->files, list,
+                      [](const MailItem& m) { return isBulk(m); }))
+            .dump();
+    for (int round = 0; round < 2; ++round) {
+      const std::shared_ptr<const TaskRows> kept = keptTaskRows(*a);
+      EXPECT_EQ(rowsText(*kept), direct);
+      EXPECT_EQ(Json(digest(*a, *kept)).dump(), digestDirect);
+    }
   }
 }
 
@@ -803,13 +838,15 @@ class MailPathsTest : public TaskRoutesTest {
   std::shared_ptr<EditedMailbox> box = std::make_shared<EditedMailbox>();
 };
 
-// Every path that changes the mail lists raises the mail counter, which the kept task list
-// checks instead of reading each mail again; the list after each is the full rebuild's.
+// Every path that changes the mail lists raises the mail counter, and every path that changes
+// the user's word on tasks its counter, which the kept task list checks instead of reading each
+// mail again; the list after each is the full rebuild's.
 TEST_F(MailPathsTest, EachMailChangeRaisesTheMailCounter) {
   const std::vector<MailItem> mails = generatedMail(40, 21, "f");
   struct Case {
     const char* name;
     std::function<void()> change;  // called without a->mu
+    bool word = false;             // the user's word changes, not the mail
   };
   const auto inMailbox = [this](std::function<void(std::vector<MailItem>&)> edit) {
     return [this, edit] {
@@ -850,19 +887,39 @@ TEST_F(MailPathsTest, EachMailChangeRaisesTheMailCounter) {
       {"a mail file removed", locked([&](App& x) { ASSERT_TRUE(removeMailFiles(x, "f3")); })},
       {"every mail file removed", locked([](App& x) { ASSERT_TRUE(removeMailFiles(x, "*")); })},
       {"mail files imported again", locked([&](App& x) { ASSERT_TRUE(addMailFiles(x, mails)); })},
+      {"a task done", locked([](App& x) {
+         ASSERT_TRUE(setTaskState(x, {.key = taskList(x).front().key, .action = "done"}));
+       }), true},
+      {"a task snoozed", locked([](App& x) {
+         ASSERT_TRUE(setTaskState(
+             x, {.key = taskList(x).front().key, .action = "snooze", .hours = 2}));
+       }), true},
+      {"a task opened again", locked([](App& x) {
+         ASSERT_TRUE(setTaskState(x, {.key = taskList(x).back().key, .action = "open"}));
+       }), true},
+      {"a reply drafted", locked([](App& x) {
+         const std::string key = taskList(x).front().key;
+         ASSERT_EQ(markTaskAnswered(x, key, "draft", "RE: Docs", {"ops@agent.example"}), key);
+       }), true},
+      {"the reply seen sent", locked([](App& x) {
+         x.cache.sent = {
+             MailItem{.subject = "RE: Docs", .to = "ops@agent.example", .received = now()}};
+         ASSERT_TRUE(confirmSent(x));
+       }), true},
       {"all data reset", locked([](App& x) { resetAll(x); })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const auto counter = [&] { return c.word ? a->tasks.gen() : a->mailGen; };
     uint64_t gen = 0;
     {
       std::lock_guard lock(a->mu);
       (void)taskRows(*a);  // kept before the change
-      gen = a->mailGen;
+      gen = counter();
     }
     c.change();
     std::lock_guard lock(a->mu);
-    EXPECT_GT(a->mailGen, gen);
+    EXPECT_GT(counter(), gen);
     EXPECT_EQ(rowsText(taskRows(*a)), jsonText(Json(directList(*a))));
   }
   std::lock_guard lock(a->mu);

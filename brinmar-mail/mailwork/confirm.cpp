@@ -35,15 +35,16 @@ bool addrOverlap(std::string_view line, const std::vector<std::string>& addrs) {
 bool confirmSent(App& a) {
   bool changed = false;
   const auto slack = std::chrono::duration_cast<Micros>(std::chrono::minutes(10));
-  for (auto& [key, st] : a.tasks) {
+  for (const auto& [key, st] : a.tasks) {
     if (st.state != "done" || st.via != "draft" || st.subj.empty()) continue;
     const std::string want = normSubj(st.subj);
     for (const MailItem& m : a.cache.sent) {
       if (m.received < st.at.add(-slack)) continue;
       if (normSubj(m.subject) != want) continue;
       if (!st.to.empty() && !addrOverlap(m.to + " " + m.cc, st.to)) continue;
-      st.via = "sent";
-      st.sentAt = m.received;
+      TaskState& changedSt = a.tasks[key];  // the same entry: no iterator moves
+      changedSt.via = "sent";
+      changedSt.sentAt = m.received;
       changed = true;
       break;
     }

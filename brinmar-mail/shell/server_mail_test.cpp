@@ -118,7 +118,7 @@ TEST_F(MailRoute, ReplyDraftAndTheirRecords) {
   const std::string key = "t:" + shortHash("s1|<m1@x>");
   EXPECT_EQ(j["task"], key);
   EXPECT_EQ(app->stats.size(), stats + 1);
-  const TaskState& st = app->tasks.at(key);
+  const TaskState& st = app->tasks.all().at(key);
   EXPECT_EQ(st.via, "draft");
   EXPECT_EQ(st.subj, "RE: Crew list");
   EXPECT_EQ(st.to, std::vector<std::string>{"ops@halvard-sm.example"});

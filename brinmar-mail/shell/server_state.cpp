@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -97,10 +98,10 @@ void jsonOutKept(httplib::Response& res, std::shared_ptr<const std::string> text
 }
 
 // The last tasks reply and what it was written of. Rows are never changed once made, so the
-// same rows (the same objects in the same order) and the same other members give the same text.
+// same list of rows (the kept list itself) and the same other members give the same text.
 struct KeptTasks {
   std::mutex mu;  // a leaf
-  TaskRows rows;
+  std::shared_ptr<const TaskRows> rows;
   std::string tail;
   std::shared_ptr<const std::string> text;
 };
@@ -139,7 +140,8 @@ TodayParts todayParts(server& s) {
   App& a = s.a;
   TodayParts p;
   p.t = now();
-  const TaskRows tasks = taskRows(a);
+  const std::shared_ptr<const TaskRows> kept = keptTaskRows(a);
+  const TaskRows& tasks = *kept;
   for (const auto& row : tasks) {
     if (p.open.size() == 5) break;
     if (row->task.state == "open") p.open.push_back(row->task);
@@ -358,14 +360,14 @@ void stateRoutes(server& s, const ApiRoute& apiRoute) {
     const bool refresh = qOn(req, "refresh");
     scanWait(s.a, refresh ? Micros(0) : duration_cast<Micros>(std::chrono::minutes(10)),
              duration_cast<Micros>(std::chrono::seconds(4)), refresh);
-    TaskRows tasks;
+    std::shared_ptr<const TaskRows> tasks;
     Json rest = objectOf(7);
     {
       std::lock_guard lock(s.a.mu);
-      tasks = taskRows(s.a);
-      bool limited = false;
-      for (const MailItem& m : s.a.cache.inbox) limited = limited || m.noBody;
-      rest["digest"] = digest(s.a, tasks);
+      tasks = keptTaskRows(s.a);
+      const bool limited =
+          std::ranges::any_of(s.a.cache.inbox, [](const MailItem& m) { return m.noBody; });
+      rest["digest"] = digest(s.a, *tasks);
       rest["at"] = s.a.cache.at;
       rest["err"] = s.a.cache.err ? Json(*s.a.cache.err) : Json(nullptr);
       rest["guard"] = limited ? "limited" : "";
@@ -382,7 +384,7 @@ void stateRoutes(server& s, const ApiRoute& apiRoute) {
         text = keptTasks->text;
     }
     if (!text) {
-      text = std::make_shared<const std::string>(tasksText(tasks, *tail));
+      text = std::make_shared<const std::string>(tasksText(*tasks, *tail));
       std::lock_guard lock(keptTasks->mu);
       keptTasks->rows = std::move(tasks);
       keptTasks->tail = *tail;

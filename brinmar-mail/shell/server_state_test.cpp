@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "core/demo.h"
+#include "platform/test_gzip.h"
 #include "platform/text.h"
 #include "shell/docs_mount.h"
 #include "shell/options.h"
@@ -122,7 +125,7 @@ TEST_F(StateRoute, TaskActionsAndRefusals) {
   EXPECT_TRUE(app->tasks.empty());
 
   Json j = json("POST", "/api/tasks", R"({"key":"t:1","action":"snooze","hours":1.5})");
-  EXPECT_EQ(formatRFC3339(app->tasks.at("t:1").until), "2026-03-10T13:30:00Z");
+  EXPECT_EQ(formatRFC3339(app->tasks.all().at("t:1").until), "2026-03-10T13:30:00Z");
   EXPECT_EQ(j["tasks"], Json::array());
   EXPECT_EQ(j["guard"], "");
   EXPECT_EQ(j["files"], 0);
@@ -134,6 +137,49 @@ TEST_F(StateRoute, TaskActionsAndRefusals) {
 
   json("POST", "/api/tasks", R"({"key":"t:1","action":"open"})");
   EXPECT_FALSE(app->tasks.contains("t:1"));
+}
+
+// A client that takes gzip reads the kept tasks reply byte for byte as one that does not, after
+// each change of the list too: never an older text, never encoded twice.
+TEST_F(StateRoute, TasksReplyReadsTheSameWithGzipTaken) {
+  {
+    std::lock_guard lock(app->mu);
+    app->profile.outlookMode = "file";
+    for (int i = 0; i < 40; ++i)
+      app->files.push_back({.id = fmt::format("f{}", i),
+                            .folder = "file",
+                            .subject = fmt::format("Crew list {}", i),
+                            .senderAddr = "agent@port.example",
+                            .received = Time::fromCivil(2026, 3, 10, 9, i),
+                            .body = "Please send the crew list by 11 March 1200.",
+                            .source = "file"});
+    app->mailChanged();
+  }
+  httplib::Client c("127.0.0.1", listener.port());
+  c.set_decompress(false);
+  const auto get = [&](const char* accept) {
+    httplib::Headers h{{"X-BQX", token}};
+    if (accept) h.emplace("Accept-Encoding", accept);
+    httplib::Result r = c.Get("/api/tasks", h);
+    EXPECT_TRUE(r && r->status == 200);
+    return r ? *r : httplib::Response{};
+  };
+  const auto read = [](const httplib::Response& r) {
+    return r.get_header_value("Content-Encoding") == "gzip" ? gunzipOne(r.body).value_or("?")
+                                                            : r.body;
+  };
+  const char* chromium = "gzip, deflate, br, zstd";
+  for (const char* change : {"", "done", "snooze"}) {
+    SCOPED_TRACE(change);
+    if (*change)
+      json("POST", "/api/tasks",
+           Json{{"key", json("GET", "/api/tasks")["tasks"][0]["key"]}, {"action", change}}.dump());
+    const httplib::Response plain = get(nullptr);
+    EXPECT_EQ(plain.get_header_value("Content-Encoding"), "");
+    EXPECT_EQ(plain.body, jsonText(Json::parse(plain.body)) + "\n");
+    for (const char* accept : {chromium, chromium, "gzip;q=0, br"})
+      EXPECT_EQ(read(get(accept)), plain.body) << accept;
+  }
 }
 
 TEST_F(StateRoute, StateClockAndLanguage) {
