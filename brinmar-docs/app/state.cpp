@@ -1,4 +1,5 @@
 #include "app/state.h"
+#include "app/state_load.h"
 
 #include <filesystem>
 #include <utility>
@@ -137,6 +138,12 @@ void from_json(const Json& j, Doc& d) {
 }
 
 std::unique_ptr<App> newApp() {
+  auto a = newAppWithoutDocs();
+  loadDocs(*a);
+  return a;
+}
+
+std::unique_ptr<App> newAppWithoutDocs() {
   auto a = std::make_unique<App>();
   (void)loadJSON("shipfile.json", a->ship);  // missing or damaged: an empty ship file
   a->ship.normalize();
@@ -146,7 +153,6 @@ std::unique_ptr<App> newApp() {
   a->set.ai.openKey();
   a->set.normalize();
   rebuildDict(*a);
-  loadDocs(*a);
   a->bridge = lazyBridge(makeBridge);  // chosen on first use: the choice scans the processes
   a->office = makeOffice();
   return a;

@@ -11,6 +11,7 @@
 #include "app/seams.h"
 #include "app/server.h"
 #include "app/state.h"
+#include "app/state_load.h"
 #include "app/store.h"
 #include "fill/match.h"
 #include "fill/keys.h"
@@ -64,21 +65,33 @@ bool crewEffectsDoc(const Doc& d) {
          t.find("fal 4") != std::string::npos;
 }
 
-// Imports the mail application's data on a task of its own that holds a.mu from before this
-// returns: the import saves the ship file and re-fills and saves the open forms, which a first
-// screen does not wait for, while any route or operation that reads the state waits for the
-// lock and finds the state a mount that imported itself would have left.
-// With `mailReady` valid it first waits for the host's data files.
-void importBeside(server& s, std::shared_future<void> mailReady) {
+// Brings the state up to date on a task of its own that holds a.mu from before this returns:
+// the demo's seeding (`seed`), which writes and analyses the demo's forms, or else the reading
+// of the documents' records and the import of the mail application's data, which saves the ship
+// file and re-fills and saves the open forms. A first screen waits for none of it, while any
+// route or operation that reads the state waits for the lock and finds the state a mount that
+// did the work itself would have left. With `mailReady` valid the seeding and the import first
+// wait for the host's data files. Then, without the lock, the folders of ended conversions go.
+void settleBeside(server& s, bool seed, std::shared_future<void> mailReady) {
   s.settled = false;
   std::promise<void> held;
   std::future<void> locked = held.get_future();
-  s.settle = std::jthread([&s, held = std::move(held), mailReady]() mutable {
-    std::lock_guard lock(s.a.mu);
-    held.set_value();
-    if (mailReady.valid()) mailReady.wait();
-    if (auto st = importMail(s.a, false); !st) logf("mail import: {}", st.error().text());
-    s.settled = true;
+  s.settle = std::jthread([&s, seed, held = std::move(held), mailReady]() mutable {
+    {
+      std::lock_guard lock(s.a.mu);
+      held.set_value();
+      if (!seed) loadDocs(s.a);
+      if (mailReady.valid()) mailReady.wait();
+      if (seed) {
+        seedDemo(s.a);
+      } else if (auto st = importMail(s.a, false); !st) {
+        logf("mail import: {}", st.error().text());
+      }
+      s.settled = true;
+    }
+    s.settled.notify_all();
+    if (const int n = sweepConvFolders(); n > 0)
+      logf("office: removed {} folders of ended conversions", n);
   });
   locked.wait();
 }
@@ -132,18 +145,16 @@ brinmar::Result<std::shared_ptr<Module>> Mount(brinmar::Mux* mux, std::string_vi
     return mountFail("docs: data folder: " + st.error().detail);
   }
   sweepStoreTemps();
-  if (const int n = sweepConvFolders(); n > 0) logf("office: removed {} folders of ended conversions", n);
   setupPDFFonts();
   if (env.mockMode && opts.MockMode == "file") mockInstance().setMode("file");
   env.onCard = opts.OnCard;
   env.onShipFill = opts.OnShipFill;
 
-  std::unique_ptr<App> app = newApp();
+  std::unique_ptr<App> app = newAppWithoutDocs();
   app->hub = opts.Hub;
   if (opts.Fresh) resetAll(*app);
   app->demo = opts.Demo;
   const bool seeded = opts.Demo && (opts.Fresh || !app->ship.mail);
-  if (seeded) seedDemo(*app);
 
   auto s = std::make_shared<server>(std::move(app));
   s->token = opts.Token.empty() ? randomToken() : opts.Token;
@@ -155,7 +166,7 @@ brinmar::Result<std::shared_ptr<Module>> Mount(brinmar::Mux* mux, std::string_vi
   s->lastCall = brinmar::wallMillis();
 
   Handler h = s->handler();
-  if (!seeded) importBeside(*s, opts.MailReady);
+  settleBeside(*s, seeded, opts.MailReady);
   if (base == "/") {
     mux->handle("/", [s, h](const httplib::Request& req, httplib::Response& res) { h(req, res); });
   } else {
@@ -192,6 +203,8 @@ void Module::Close() {
   if (s_->a.bridge) s_->a.bridge->close();
   if (s_->a.office) s_->a.office->close();
 }
+
+void Module::Settle() { s_->settled.wait(false); }
 
 int Module::Pending() {
   // An intake or a conversion may hold the lock for seconds: the count kept last is given;

@@ -104,6 +104,9 @@ class Module {
   // From now on every API route answers 503 "closed"; closes the bridge and the converter
   // under the module lock. A second call does nothing.
   void Close();
+  // Waits until the mount's work beside the first requests (the demo's seeding or the import
+  // of the host's data) has ended.
+  void Settle();
   // Documents still to be saved (not scans, legacy or unsupported files; with a field or a
   // table). Never waits for the module lock: while another holds it, the count as the last
   // count, save, intake or delete under it left it.

@@ -410,6 +410,47 @@ TEST_F(ModuleTest, ImportWaitsForTheMailDataToBeReady) {
   EXPECT_EQ(h.module->ShipValue("vessel.name").value, "LATE STAR");
 }
 
+// A demo mount seeds beside the first requests: the first calls, several at once, find the
+// seeded ship and forms, and once Settle returns the forms are on disk.
+TEST_F(ModuleTest, FirstCallsFindTheDemoSeeded) {
+  opts.Demo = true;
+  opts.Mock = true;
+  opts.Fresh = true;
+  TestHost h(opts, "");
+  ASSERT_TRUE(h.ok());
+  Module& m = *h.module;
+  const auto state = [&] {
+    httplib::Client c("127.0.0.1", h.port);
+    auto r = c.Get("/docs/api/state", auth());
+    if (!r || r->status != 200) return std::string("no reply");
+    auto j = jsonParse(r->body);
+    return j ? j->value("vessel", std::string()) + "/" + std::to_string(j->value("docs", 0))
+             : std::string("bad json");
+  };
+  std::vector<std::future<std::string>> states;
+  for (int i = 0; i < 4; ++i) states.push_back(std::async(std::launch::async, state));
+  auto pending = std::async(std::launch::async, [&m] { return m.Pending(); });
+  std::string first;
+  for (auto& f : states) {
+    const std::string got = f.get();
+    if (first.empty()) first = got;
+    EXPECT_EQ(got, first);
+  }
+  EXPECT_FALSE(first.starts_with("/")) << first;   // a vessel
+  EXPECT_FALSE(first.ends_with("/0")) << first;    // and forms
+  EXPECT_GT(pending.get(), 0);
+
+  m.Settle();
+  App& a = m.srv().a;
+  std::lock_guard lock(a.mu);
+  EXPECT_EQ(std::to_string(a.docs.size()), first.substr(first.rfind('/') + 1));
+  for (const auto& [id, d] : a.docs) {
+    auto path = origPath(d);
+    ASSERT_TRUE(path) << id;
+    EXPECT_TRUE(fs::exists(*path)) << *path;
+  }
+}
+
 TEST_F(ModuleTest, ModuleOperations) {
   TestHost h(opts, "");
   ASSERT_TRUE(h.ok());

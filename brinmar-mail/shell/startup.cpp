@@ -258,16 +258,13 @@ int runMain(const std::vector<std::string>& args) {
     registerDemoFolder(now());
   }
   navStart(*app);
-  // The data feed reads the engine records and the fuel log, which are read on first use: a real
-  // start writes it beside the listening and the mount, on a task that holds the lock before
-  // any request can take it, and the module's import of the mail data waits for it. The demo's
-  // seeding of the module reads the feed at its mount: written first.
+  // The data feed reads the engine records and the fuel log, which are read on first use: it is
+  // written beside the listening and the mount, on a task that holds the lock before any request
+  // can take it, and the module's import of the mail data (or its demo seeding, which reads the
+  // feed) waits for it.
   std::jthread feeder;
   std::shared_future<void> fed;
-  if (c.demo) {
-    std::lock_guard guard(app->mu);
-    writeDocsFeed(*app);
-  } else {
+  {
     std::promise<void> held, written;
     std::future<void> locked = held.get_future();
     fed = written.get_future().share();
@@ -292,16 +289,21 @@ int runMain(const std::vector<std::string>& args) {
   server s(*app, randomToken(), port, c.demo, key);
   Handler served =
       servedHandler(s, DocsRun{.demo = c.demo, .fresh = c.fresh, .now = c.now, .mailReady = fed});
-  // Beside the first requests: nothing waits for it.
+  // The heap keeps what is freed only now: the threads of the demo's seeding (the certificate
+  // scans, the module's parallel reads) give back at once what they freed instead of keeping it
+  // in heaps that nothing trims later (malloc_trim leaves a thread heap's free top in place).
+  // The module's seeding runs beside the first requests: a demo start sets it once that ended,
+  // then flushes the disk once for the whole seeding; nothing waits for that task.
   std::jthread flushed;
-  if (demoFlush)
-    flushed = std::jthread([f = std::move(demoFlush)] {
+  if (demoFlush) {
+    flushed = std::jthread([f = std::move(demoFlush), docs = s.docs] {
+      if (docs) docs->Settle();
+      keepFreedMemory();
       if (auto st = f->finish(); !st) logf("demo: {}", st.error().detail);
     });
-  // Set only now: the threads of the demo's seeding (the certificate scans, the module's
-  // parallel reads), which end above, give back at once what they freed instead of keeping it
-  // in heaps that nothing trims later (malloc_trim leaves a thread heap's free top in place).
-  keepFreedMemory();
+  } else {
+    keepFreedMemory();
+  }
   listener.serve(std::move(served));
   // Written once the server answers: whoever reads it reaches a running server.
   writeInstance(dir, port, s.token);
