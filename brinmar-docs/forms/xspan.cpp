@@ -10,134 +10,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "forms/xmlbytes.h"
 #include "platform/text.h"
 
 namespace brinmar::docs {
 namespace {
 
-bool xmlChar(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-// Checks the whole input once: valid UTF-8 made of XML characters only.
-std::string checkChars(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    // Printable ASCII runs are skipped in blocks: no byte with its top bit set or below 0x20
-    // (as signed bytes, both are below 0x20).
-#if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(0x20);
-    while (i + 32 <= s.size()) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i + 16));
-      if (_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(a, space), _mm_cmplt_epi8(b, space))))
-        break;
-      i += 32;
-    }
-#endif
-    constexpr uint64_t kHigh = 0x8080808080808080ull, kSpace = 0x2020202020202020ull;
-    while (i + 8 <= s.size()) {
-      uint64_t w;
-      std::memcpy(&w, s.data() + i, 8);
-      if (((w | (w - kSpace)) & kHigh) != 0) break;
-      i += 8;
-    }
-    if (i >= s.size()) break;
-    const unsigned char b = s[i];
-    if (b >= 0x20 && b < 0x80) {
-      ++i;
-      continue;
-    }
-    const size_t at = i;
-    if (b >= 0x80) {
-      // nextRune gives U+FFFD for a bad sequence; a real U+FFFD is three bytes long.
-      const char32_t c = nextRune(s, i);
-      if (c == 0xFFFD && (i - at != 3 || s.substr(at, 3) != "\xEF\xBF\xBD"))
-        return fmt::format("invalid UTF-8 at byte {}", at);
-      if (!xmlChar(c)) return fmt::format("illegal character U+{:04X} at byte {}", +c, at);
-      continue;
-    }
-    if (!xmlChar(b)) return fmt::format("illegal character U+{:04X} at byte {}", +b, at);
-    ++i;
-  }
-  return {};
-}
-
-// Deeper nesting is refused: the tree's users recurse once per level, and no form comes
-// near this.
-constexpr int kMaxDepth = 1000;
-
-// Whether raw holds an entity or a CR, the two things decoding changes (find_first_of
-// would call memchr once per byte); sixteen bytes at a time.
-bool needsDecode(std::string_view raw) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i amp = _mm_set1_epi8('&'), cr = _mm_set1_epi8('\r');
-  for (; i + 16 <= raw.size(); i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw.data() + i));
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr)))) return true;
-  }
-#endif
-  return std::any_of(raw.begin() + i, raw.end(), [](char c) { return c == '&' || c == '\r'; });
-}
-
-// An attribute value from its first byte: where its closing quote q stands (npos when none
-// does), and whether a '<' or anything to decode comes before it. One pass instead of a
-// search for the quote and two more over the value, which are mostly a few bytes long.
-struct ValueScan {
-  size_t end = std::string_view::npos;
-  bool lt = false, decode = false;
-};
-ValueScan scanValue(std::string_view s, size_t from, char q) {
-  ValueScan r;
-  size_t i = from;
-#if defined(__SSE2__)
-  const __m128i vq = _mm_set1_epi8(q), vlt = _mm_set1_epi8('<'), vamp = _mm_set1_epi8('&'),
-                vcr = _mm_set1_epi8('\r');
-  for (; i + 16 <= s.size(); i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-    const unsigned quote = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vq)));
-    const unsigned lt = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vlt)));
-    const unsigned dec =
-        unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, vamp), _mm_cmpeq_epi8(v, vcr))));
-    // The bytes before the quote, or all sixteen when none is here.
-    const unsigned before = quote != 0 ? (quote & -quote) - 1 : 0xFFFFu;
-    r.lt = r.lt || (lt & before) != 0;
-    r.decode = r.decode || (dec & before) != 0;
-    if (quote != 0) {
-      r.end = i + size_t(__builtin_ctz(quote));
-      return r;
-    }
-  }
-#endif
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c == q) {
-      r.end = i;
-      return r;
-    }
-    r.lt = r.lt || c == '<';
-    r.decode = r.decode || c == '&' || c == '\r';
-  }
-  return r;
-}
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Bit 1: may start a name; bit 2: may stand in one.
-constexpr std::array<uint8_t, 256> kNameBytes = [] {
-  std::array<uint8_t, 256> t{};
-  for (int b = 0; b < 256; ++b) {
-    const bool start =
-        (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_' || b == ':' || b >= 0x80;
-    const bool in = start || (b >= '0' && b <= '9') || b == '-' || b == '.';
-    t[size_t(b)] = uint8_t((start ? 1 : 0) | (in ? 2 : 0));
-  }
-  return t;
-}();
-bool nameByte(char c) { return kNameBytes[static_cast<unsigned char>(c)] & 2; }
-bool nameStart(char c) { return kNameBytes[static_cast<unsigned char>(c)] & 1; }
+using namespace xml;
 
 // Upper bounds of what a parse of s makes: every element starts at a '<' that no '/'
 // follows, and every attribute holds a '='. Sixteen bytes at a time.
@@ -270,59 +149,10 @@ class Parser {
 
   // Appends decoded text (entities, CR LF and lone CR as LF) of raw to out.
   std::string decode(std::string_view raw, size_t base, std::string& out) const {
-    out.reserve(out.size() + raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) {
-      const char c = raw[i];
-      if (c == '\r') {
-        out += '\n';
-        if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
-        continue;
-      }
-      if (c != '&') {
-        out += c;
-        continue;
-      }
-      const size_t semi = raw.find(';', i + 1);
-      if (semi == std::string_view::npos || semi - i > 12)
-        return errAt(base + i, "invalid character entity (no semicolon)");
-      const std::string_view ent = raw.substr(i + 1, semi - i - 1);
-      if (ent == "amp") {
-        out += '&';
-      } else if (ent == "lt") {
-        out += '<';
-      } else if (ent == "gt") {
-        out += '>';
-      } else if (ent == "quot") {
-        out += '"';
-      } else if (ent == "apos") {
-        out += '\'';
-      } else if (ent.size() > 1 && ent[0] == '#') {
-        const bool hex = ent[1] == 'x';
-        const std::string_view digits = ent.substr(hex ? 2 : 1);
-        if (digits.empty()) return errAt(base + i, "invalid character entity");
-        uint32_t v = 0;
-        for (char d : digits) {
-          int dv;
-          if (d >= '0' && d <= '9') {
-            dv = d - '0';
-          } else if (hex && d >= 'a' && d <= 'f') {
-            dv = d - 'a' + 10;
-          } else if (hex && d >= 'A' && d <= 'F') {
-            dv = d - 'A' + 10;
-          } else {
-            return errAt(base + i, "invalid character entity");
-          }
-          v = v * (hex ? 16 : 10) + dv;
-          if (v > 0x10FFFF) return errAt(base + i, "invalid character entity");
-        }
-        if (!xmlChar(v)) return errAt(base + i, "invalid character entity");
-        appendRune(out, v);
-      } else {
-        return errAt(base + i, fmt::format("invalid character entity &{};", ent));
-      }
-      i = semi;
-    }
-    return {};
+    size_t at = 0;
+    std::string what;
+    if (decodeText(raw, out, at, what)) return {};
+    return errAt(base + at, what);
   }
 
   std::string charData() {
@@ -370,95 +200,21 @@ class Parser {
     const size_t start = pos_;
     const size_t at = src_.find("?>", pos_ + 2);
     if (at == std::string_view::npos) return errAt(start, "unterminated processing instruction");
-    std::string_view body = src_.substr(start + 2, at - start - 2);
     pos_ = at + 2;
-    size_t n = 0;
-    while (n < body.size() && !isSpace(body[n])) ++n;
-    if (n == 0) return errAt(start, "expected target name after <?");
-    if (body.substr(0, n) != "xml") return {};
-    auto pseudo = [&](std::string_view key) -> std::string_view {
-      const size_t k = body.find(key);
-      if (k == std::string_view::npos) return {};
-      size_t i = k + key.size();
-      while (i < body.size() && isSpace(body[i])) ++i;
-      if (i >= body.size() || body[i] != '=') return {};
-      ++i;
-      while (i < body.size() && isSpace(body[i])) ++i;
-      if (i >= body.size() || (body[i] != '"' && body[i] != '\'')) return {};
-      const size_t q = body.find(body[i], i + 1);
-      if (q == std::string_view::npos) return {};
-      return body.substr(i + 1, q - i - 1);
-    };
-    const std::string_view ver = pseudo("version");
-    if (!ver.empty() && ver != "1.0")
-      return errAt(start,
-                   fmt::format("unsupported version \"{}\"; only version 1.0 is supported", ver));
-    const std::string enc = asciiLower(pseudo("encoding"));
-    if (!enc.empty() && enc != "utf-8" && enc != "utf8")
-      return errAt(start, fmt::format("encoding \"{}\" declared; only UTF-8 is read", enc));
-    return {};
+    const std::string why = procInstError(src_.substr(start + 2, at - start - 2));
+    return why.empty() ? why : errAt(start, why);
   }
 
   // Skipped whole, internal subset included; nothing declared in it is used.
   std::string doctype() {
-    const size_t start = pos_;
-    size_t i = pos_ + 2;
-    int depth = 0;
-    while (i < src_.size()) {
-      const char c = src_[i];
-      if (c == '"' || c == '\'') {
-        const size_t q = src_.find(c, i + 1);
-        if (q == std::string_view::npos) break;
-        i = q + 1;
-        continue;
-      }
-      if (src_.compare(i, 4, "<!--") == 0) {
-        const size_t q = src_.find("-->", i + 4);
-        if (q == std::string_view::npos) break;
-        i = q + 3;
-        continue;
-      }
-      if (c == '[' || c == '<') {
-        ++depth;
-      } else if (c == ']') {
-        --depth;
-      } else if (c == '>') {
-        if (depth <= 0) {
-          pos_ = i + 1;
-          return {};
-        }
-        --depth;
-      }
-      ++i;
-    }
-    return errAt(start, "unterminated declaration");
+    const size_t end = doctypeEnd(src_, pos_);
+    if (end == std::string_view::npos) return errAt(pos_, "unterminated declaration");
+    pos_ = end;
+    return {};
   }
 
   // The end of the name starting at i (i itself when none starts there).
-  size_t name(size_t i) const {
-    if (i >= src_.size() || !nameStart(src_[i])) return i;
-    ++i;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time, each tested against the name ranges: letters (folded to lower
-    // case), '-' '.', digits and ':', '_', and every byte from 0x80 (negative when signed).
-    for (; i + 16 <= src_.size(); i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src_.data() + i));
-      const __m128i low = _mm_or_si128(v, _mm_set1_epi8(0x20));
-      const auto in = [](__m128i x, char lo, char hi) {
-        return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(char(lo - 1))),
-                             _mm_cmplt_epi8(x, _mm_set1_epi8(char(hi + 1))));
-      };
-      const __m128i ok = _mm_or_si128(
-          _mm_or_si128(in(low, 'a', 'z'), in(v, '0', ':')),
-          _mm_or_si128(_mm_or_si128(in(v, '-', '.'), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))),
-                       _mm_cmplt_epi8(v, _mm_setzero_si128())));
-      const unsigned stop = ~unsigned(_mm_movemask_epi8(ok)) & 0xFFFFu;
-      if (stop != 0) return i + size_t(__builtin_ctz(stop));
-    }
-#endif
-    while (i < src_.size() && nameByte(src_[i])) ++i;
-    return i;
-  }
+  size_t name(size_t i) const { return nameEnd(src_.data(), src_.size(), i); }
 
   std::string endTag() {
     const size_t start = pos_;
