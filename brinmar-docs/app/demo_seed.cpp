@@ -297,7 +297,14 @@ void seedDemoDocs(App& a, const brinmar::Time& now) {
     d.mail = ref;
     d.demo = true;
     auto path = origPath(d);
-    if (!path || !brinmar::writeSync(*path, *bytes)) continue;
+    if (!path) continue;
+    if (auto st = brinmar::writeSync(*path, *bytes); !st) {
+      // A copy cut short by a full disk must not stand as the form's original.
+      std::error_code ec;
+      fs::remove(*path, ec);
+      logf("demo form {}: {}", file, st.error().text());
+      continue;
+    }
     a.lays.erase(d.id);
     Doc& kept = a.docs[d.id] = std::move(d);
     analyse(a, kept, "");
@@ -353,8 +360,8 @@ void seedDemo(App& a) {
   a.ship.updated = t;
   a.ship.normalize();
   indexShipKeys(a);
-  (void)saveShip(a);      // logged by saveShip
-  (void)saveSettings(a);  // logged by saveSettings
+  (void)saveShip(a);                         // logged by saveShip
+  (void)saveSettings(a);                     // logged by saveSettings
   (void)saveJSON("learning.json", a.learn);  // demo data: seeded again by the next demo start
   seedDemoDocs(a, t);
 }

@@ -11,6 +11,7 @@
 #include "app/store.h"
 #include "app/testroot.h"
 #include "fill/keys.h"
+#include "platform/files.h"
 #include "platform/json.h"
 
 namespace brinmar::docs {
@@ -214,6 +215,25 @@ TEST_F(DemoSeed, SeedingAgainReplacesEverythingWithNewDates) {
   EXPECT_EQ(a.docs.at("demo-particulars").added, later);
   EXPECT_EQ(a.docs.at("demo-crew").added, later.add(std::chrono::seconds(-4)));
   EXPECT_EQ(a.ship.crew[4].docExp, demoDate(later, 9));
+}
+
+// A form whose copy cannot be written whole (a full disk) is left out, with no copy left behind.
+TEST_F(DemoSeed, AFormThatCannotBeWrittenLeavesNoCopy) {
+  const auto pathOf = [](int fd) {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+  };
+  brinmar::setFsyncForTest(
+      [&](int fd) { return pathOf(fd).find("demo-crew/orig") != std::string::npos ? ENOSPC : 0; });
+  {
+    std::lock_guard lock(a.mu);
+    seedDemo(a);
+  }
+  brinmar::setFsyncForTest(nullptr);
+  EXPECT_FALSE(a.docs.contains("demo-crew"));
+  EXPECT_EQ(a.docs.size(), 4u);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dataDir()))
+    EXPECT_EQ(e.path().string().find("demo-crew/orig"), std::string::npos) << e.path();
 }
 
 TEST_F(DemoSeed, LeavesTheHostsMailFolderAlone) {
