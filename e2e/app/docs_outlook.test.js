@@ -15,9 +15,15 @@ test('the From Outlook page', {skip}, async (t) => {
   const origin = new URL(launch).origin;
   const {page, problems} = await strictPage(browser);
   assert.equal((await page.goto(launch)).status(), 200);
+  // The rows are held to the list the page itself was answered: the automatic mode's pass may take
+  // a mail's forms at any time after the start, so a later call may answer otherwise.
+  let lastList = null;
+  page.on('response', (r) => {
+    if (new URL(r.url()).pathname === '/docs/api/outlook/list') lastList = r.json();
+  });
   await page.goto(origin + '/docs/?tour=0#/outlook');
   await page.waitForSelector('#olList .ol-row');
-  const listed = await page.evaluate(() => api('/api/outlook/list'));
+  const listed = await lastList;
 
   await t.test('one row per demo mail, in the route order, with its forms and a take button', async () => {
     assert.equal(listed.items.length, 6);
