@@ -82,7 +82,8 @@ std::vector<MailItem> demoAutoMail(const brinmar::Time& now);
 // Writes the demo copy of the mail application's data files into the folder (created): the
 // profile, port calls, certificates, crew and reports; the first failure ends it.
 [[nodiscard]] brinmar::Status writeDemoMail(const std::string& folder, const brinmar::Time& now);
-// Adds the five demo documents of the agent's pre-arrival mail; the caller holds a.mu.
-void seedDemoDocs(App& a, const brinmar::Time& now);
+// Adds the five demo documents of the agent's pre-arrival mail; the caller holds a.mu. A document
+// that cannot be written is left out; the first such failure is returned.
+[[nodiscard]] brinmar::Status seedDemoDocs(App& a, const brinmar::Time& now);
 
 }  // namespace brinmar::docs

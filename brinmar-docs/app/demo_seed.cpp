@@ -278,7 +278,8 @@ brinmar::Status writeDemoMail(const std::string& folder, const brinmar::Time& no
   return {};
 }
 
-void seedDemoDocs(App& a, const brinmar::Time& now) {
+brinmar::Status seedDemoDocs(App& a, const brinmar::Time& now) {
+  brinmar::Status first;
   using namespace demoship;
   const MailRef ref{
       .id = "mock-sg-prearrival",
@@ -303,25 +304,37 @@ void seedDemoDocs(App& a, const brinmar::Time& now) {
       std::error_code ec;
       fs::remove(*path, ec);
       logf("demo form {}: {}", file, st.error().text());
+      if (first) first = std::move(st);
       continue;
     }
     a.lays.erase(d.id);
     Doc& kept = a.docs[d.id] = std::move(d);
     analyse(a, kept, "");
-    (void)saveDoc(a, kept);  // logged by saveDoc
+    if (auto st = saveDoc(a, kept); !st && first) first = std::move(st);  // logged by saveDoc
   }
+  return first;
 }
 
-void seedDemo(App& a) {
+brinmar::Status seedDemo(App& a) {
+  brinmar::Status first;
+  const auto keep = [&first](brinmar::Status st) {
+    if (!st && first) first = std::move(st);
+  };
   const brinmar::Time t = now();
   resetAll(a);
   if (mountEnv().mailDirOverride.empty()) {
     const std::string folder = demoMailFolder();
     std::error_code ec;
     fs::remove_all(folder, ec);
-    if (auto st = writeDemoMail(folder, t); !st) logf("demo mail: {}", st.error().text());
+    if (auto st = writeDemoMail(folder, t); !st) {
+      logf("demo mail: {}", st.error().text());
+      keep(std::move(st));
+    }
   }
-  if (auto st = importMail(a, true); !st) logf("demo import: {}", st.error().text());
+  if (auto st = importMail(a, true); !st) {
+    logf("demo import: {}", st.error().text());
+    keep(std::move(st));
+  }
 
   const brinmar::Time at = days(t, -20);
   for (const auto& [k, v] : demoVals()) manual(a, k, std::string(v), at);
@@ -360,10 +373,11 @@ void seedDemo(App& a) {
   a.ship.updated = t;
   a.ship.normalize();
   indexShipKeys(a);
-  (void)saveShip(a);                         // logged by saveShip
-  (void)saveSettings(a);                     // logged by saveSettings
-  (void)saveJSON("learning.json", a.learn);  // demo data: seeded again by the next demo start
-  seedDemoDocs(a, t);
+  keep(saveShip(a));                         // logged by saveShip
+  keep(saveSettings(a));                     // logged by saveSettings
+  keep(saveJSON("learning.json", a.learn));  // demo data: seeded again by the next demo start
+  keep(seedDemoDocs(a, t));
+  return first;
 }
 
 }  // namespace brinmar::docs

@@ -142,7 +142,7 @@ class DemoSeed : public ::testing::Test {
 TEST_F(DemoSeed, FillsTheShipAndItsDocuments) {
   {
     std::lock_guard lock(a.mu);
-    seedDemo(a);
+    ASSERT_TRUE(seedDemo(a));
   }
   const Time at = kNow.add(std::chrono::hours(-24 * 20));
   int manual = 0;
@@ -197,7 +197,7 @@ TEST_F(DemoSeed, FillsTheShipAndItsDocuments) {
 TEST_F(DemoSeed, SeedingAgainReplacesEverythingWithNewDates) {
   {
     std::lock_guard lock(a.mu);
-    seedDemo(a);
+    ASSERT_TRUE(seedDemo(a));
     a.docs["demo-isps"].saved = "x";
     a.ship.vals["custom.left_over"] = Val{.v = "old", .src = "manual"};
     a.docs["stray"] = Doc{.id = "stray"};
@@ -206,7 +206,7 @@ TEST_F(DemoSeed, SeedingAgainReplacesEverythingWithNewDates) {
   setClock(later);
   {
     std::lock_guard lock(a.mu);
-    seedDemo(a);
+    ASSERT_TRUE(seedDemo(a));
   }
   EXPECT_EQ(a.docs.size(), 5u);
   EXPECT_EQ(a.docs.at("demo-isps").saved, "");
@@ -217,7 +217,8 @@ TEST_F(DemoSeed, SeedingAgainReplacesEverythingWithNewDates) {
   EXPECT_EQ(a.ship.crew[4].docExp, demoDate(later, 9));
 }
 
-// A form whose copy cannot be written whole (a full disk) is left out, with no copy left behind.
+// A form whose copy cannot be written whole (a full disk) is left out, with no copy left behind,
+// and the seeding answers the failure.
 TEST_F(DemoSeed, AFormThatCannotBeWrittenLeavesNoCopy) {
   const auto pathOf = [](int fd) {
     std::error_code ec;
@@ -225,11 +226,14 @@ TEST_F(DemoSeed, AFormThatCannotBeWrittenLeavesNoCopy) {
   };
   brinmar::setFsyncForTest(
       [&](int fd) { return pathOf(fd).find("demo-crew/orig") != std::string::npos ? ENOSPC : 0; });
+  brinmar::Status st;
   {
     std::lock_guard lock(a.mu);
-    seedDemo(a);
+    st = seedDemo(a);
   }
   brinmar::setFsyncForTest(nullptr);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().code, "write_fail");
   EXPECT_FALSE(a.docs.contains("demo-crew"));
   EXPECT_EQ(a.docs.size(), 4u);
   for (const auto& e : std::filesystem::recursive_directory_iterator(dataDir()))
@@ -239,7 +243,7 @@ TEST_F(DemoSeed, AFormThatCannotBeWrittenLeavesNoCopy) {
 TEST_F(DemoSeed, LeavesTheHostsMailFolderAlone) {
   mountEnv().mailDirOverride = root + "/host";
   std::lock_guard lock(a.mu);
-  seedDemo(a);
+  ASSERT_TRUE(seedDemo(a));
   EXPECT_FALSE(std::filesystem::exists(mailFolder()));
   EXPECT_FALSE(std::filesystem::exists(root + "/host"));
   EXPECT_EQ(a.docs.size(), 5u);

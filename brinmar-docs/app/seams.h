@@ -37,8 +37,9 @@ MailInfo mailInfo(App& a);
 std::vector<std::string> agentAddrs(App& a);
 // The agents' mail domains from the mail application's data.
 std::vector<std::string> agentDomains(App& a);
-// Fills the demo ship, its documents and the demo copy of the mail application's files.
-void seedDemo(App& a);
+// Fills the demo ship, its documents and the demo copy of the mail application's files. Every
+// step is tried; the first that fails is returned (each is logged where it fails).
+[[nodiscard]] brinmar::Status seedDemo(App& a);
 // The number of scans waiting for recognition (ocrQueue).
 int ocrQueueCount(App& a);
 // The provenance text of a ship value as the pages show it.

@@ -127,7 +127,7 @@ void clockRoute(server& s, const httplib::Request& req, httplib::Response& res) 
   }
   if (in.seed && s.demo) {
     std::lock_guard lock(s.a.mu);
-    seedDemo(s.a);
+    if (auto st = seedDemo(s.a); !st) return errOut(res, st.error());
   }
   jsonOut(res, brinmar::Json{{"now", now()}});
 }

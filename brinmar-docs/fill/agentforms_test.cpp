@@ -33,7 +33,7 @@ class AgentForms : public ::testing::Test {
     setClock(kNow);
     std::lock_guard lock(a.mu);
     a.demo = true;  // the ship's particulars come from the demo copy of the mail data
-    seedDemo(a);
+    ASSERT_TRUE(seedDemo(a));
   }
   void TearDown() override {
     setClock(Time{});

@@ -13,8 +13,8 @@
 #include "app/state.h"
 #include "app/state_load.h"
 #include "app/store.h"
-#include "fill/match.h"
 #include "fill/keys.h"
+#include "fill/match.h"
 #include "forms/datefmt.h"
 #include "module/auto.h"
 #include "module/bridge_mock.h"
@@ -83,7 +83,7 @@ void settleBeside(server& s, bool seed, std::shared_future<void> mailReady) {
       if (!seed) loadDocs(s.a);
       if (mailReady.valid()) mailReady.wait();
       if (seed) {
-        seedDemo(s.a);
+        (void)seedDemo(s.a);  // no caller to answer: each failure is logged where it fails
       } else if (auto st = importMail(s.a, false); !st) {
         logf("mail import: {}", st.error().text());
       }
@@ -210,8 +210,10 @@ int Module::Pending() {
   // An intake or a conversion may hold the lock for seconds: the count kept last is given;
   // the mount's import may still change it, so that one is waited for.
   std::unique_lock lock(s_->a.mu, std::defer_lock);
-  if (!s_->settled) lock.lock();
-  else if (!lock.try_lock()) return s_->a.pendingSeen.load();
+  if (!s_->settled)
+    lock.lock();
+  else if (!lock.try_lock())
+    return s_->a.pendingSeen.load();
   return pendingCount(s_->a);
 }
 
