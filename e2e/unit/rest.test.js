@@ -9,9 +9,13 @@ const path = require('node:path');
 const {load} = require('./load.js');
 
 const CASES = JSON.parse(fs.readFileSync(path.join(__dirname, '..', '..', 'tests', 'rest_work_cases.json'), 'utf8'));
+const WEB = path.join(__dirname, '..', '..', 'brinmar-mail', 'web');
+// The screen's scripts in the page's order.
+const REST = Array.from(fs.readFileSync(path.join(WEB, 'index.html'), 'utf8').matchAll(/<script src="(v-rest[-\w]*\.js)">/g),
+  (m) => m[1]);
 
 function page() {
-  const c = load(['core.js', 'ui.js', 'ai.js', 'v-today.js', 'safety.js', 'v-rest.js']);
+  const c = load(['core.js', 'ui.js', 'ai.js', 'v-today.js', 'safety.js', ...REST]);
   c.setLang('en');
   return c;
 }
@@ -151,14 +155,20 @@ test('checks: only the reply to the latest one is taken, and one without fixes k
   c.run('clearTimeout(RS.chkT)');
 });
 
-test('the screen\'s texts take no key another page script defines', () => {
-  const web = path.join(__dirname, '..', '..', 'brinmar-mail', 'web');
-  const keys = (file) => new Set(Array.from(fs.readFileSync(path.join(web, file), 'utf8').matchAll(/^ {2}'([^']+)': \[/gm),
-    (m) => m[1]));
-  const own = keys('v-rest.js');
+test('the screen\'s texts take no key another page script, or another of its own, defines', () => {
+  const keys = (file) => Array.from(fs.readFileSync(path.join(WEB, file), 'utf8').matchAll(/^ {2}'([^']+)': \[/gm),
+    (m) => m[1]);
+  assert.ok(REST.includes('v-rest.js'));
+  const own = new Map();
+  for (const f of REST) {
+    for (const k of keys(f)) {
+      assert.ok(!own.has(k), `${k}: ${own.get(k)} and ${f}`);
+      own.set(k, f);
+    }
+  }
   assert.ok(own.size > 200);
-  for (const f of fs.readdirSync(web).filter((x) => x.endsWith('.js') && x !== 'v-rest.js')) {
-    const both = [...keys(f)].filter((k) => own.has(k));
+  for (const f of fs.readdirSync(WEB).filter((x) => x.endsWith('.js') && !REST.includes(x))) {
+    const both = keys(f).filter((k) => own.has(k));
     assert.deepEqual(both, [], f);
   }
 });
