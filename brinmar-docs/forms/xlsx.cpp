@@ -32,9 +32,7 @@ std::string relsOf(std::string_view part) {
   return cleanPath(dirOf(part) + "/_rels/" + std::string(file) + ".rels");
 }
 
-const XCell* XSheet::cell(int r, int c) const {
-  if (r >= 1 && r <= gridR_ && c >= 1 && c <= gridC_)
-    return grid_[size_t(r - 1) * size_t(gridC_) + size_t(c - 1)];
+const XCell* XSheet::cellPastGrid(int r, int c) const {
   const auto row = cells.find(r);
   return row == cells.end() ? nullptr : row->second.find(c);
 }

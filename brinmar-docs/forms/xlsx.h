@@ -17,6 +17,7 @@
 #include "forms/ooxml.h"
 #include "forms/xspan.h"
 #include "platform/result.h"
+#include "platform/text.h"
 
 namespace brinmar::docs {
 
@@ -103,6 +104,13 @@ struct XTabAnchor {
   std::string Kind;
 };
 
+// trimSpace with its common case inline, a visible ASCII byte at each end: detection trims
+// every cell's text several times.
+inline std::string_view trimCell(std::string_view s) {
+  auto visible = [](char c) { return c > ' ' && c < 0x7F; };
+  return s.empty() || (visible(s.front()) && visible(s.back())) ? s : trimSpace(s);
+}
+
 // A set of cells by (row, column).
 using XCellSet = std::unordered_set<uint64_t>;
 inline uint64_t cellKey(int r, int c) { return (uint64_t(uint32_t(r)) << 32) | uint32_t(c); }
@@ -142,7 +150,12 @@ struct XSheet {
   XSheet(const XSheet&) = delete;
   XSheet& operator=(const XSheet&) = delete;
 
-  const XCell* cell(int r, int c) const;
+  // Inline over the grid, where detection asks.
+  const XCell* cell(int r, int c) const {
+    if (r >= 1 && r <= gridR_ && c >= 1 && c <= gridC_)
+      return grid_[size_t(r - 1) * size_t(gridC_) + size_t(c - 1)];
+    return cellPastGrid(r, c);
+  }
   // Index into merges of the range covering (r, c), the later one where two do; -1 for none.
   // Inline: detection asks it of nearly every cell, and most rows hold no merge.
   int mergeAt(int r, int c) const {
@@ -168,6 +181,7 @@ struct XSheet {
   void indexCells();
 
  private:
+  const XCell* cellPastGrid(int r, int c) const;
   // mergeAt past its row test: r is a row some merge covers, or lies past kMaxSheetRows.
   int mergeInRow(int r, int c) const;
   // Merges of heights in [2^k, 2^(k+1)) by their first row >> k: each merge once, and a

@@ -209,7 +209,7 @@ void XlsxDoc::detectTables(int si, XSheet& sh, XCellSet& used) {
         if ((!used.empty() && used.contains(cellKey(a, c))) || sh.anchorOf(a, c) != std::pair{a, c})
           continue;
         // The cell is its area's top-left, so its own text is the one shown.
-        const std::string_view t = trimSpace(x.Text);
+        const std::string_view t = trimCell(x.Text);
         if (!mayBeLabel(t)) continue;
         TextScore& ts = scores.of(t);
         if (!ts.label) continue;
