@@ -84,11 +84,6 @@ void XSheet::indexCells() {
   }
 }
 
-const XStyle& XlsxDoc::style(int i) const {
-  static const XStyle zero;
-  return i >= 0 && size_t(i) < styles.size() ? styles[size_t(i)] : zero;
-}
-
 std::string siText(const XNode& n) {
   std::string out;
   siWalk(n, out);

@@ -111,6 +111,10 @@ inline std::string_view trimCell(std::string_view s) {
   return s.empty() || (visible(s.front()) && visible(s.back())) ? s : trimSpace(s);
 }
 
+// isalpha and isupper of the "C" locale the program runs in, without their calls.
+inline bool asciiAlpha(unsigned char b) { return unsigned((b | 0x20) - 'a') < 26; }
+inline bool asciiUpper(unsigned char b) { return unsigned(b - 'A') < 26; }
+
 // A set of cells by (row, column).
 using XCellSet = std::unordered_set<uint64_t>;
 inline uint64_t cellKey(int r, int c) { return (uint64_t(uint32_t(r)) << 32) | uint32_t(c); }
@@ -248,14 +252,20 @@ class XlsxDoc : public Layout {
   // Fills drawing and images of the sheet from the drawing part of relationship relId.
   void parseDrawing(XSheet& sh, std::string_view relId);
   // Cell format i, or the zero format when i is out of range.
-  const XStyle& style(int i) const;
+  const XStyle& style(int i) const {
+    static const XStyle zero;
+    return i >= 0 && size_t(i) < styles.size() ? styles[size_t(i)] : zero;
+  }
   // A serial day number shown as a date in the format's style ("dd/mm/yyyy" by default);
   // v unchanged when it is no serial from 1 to 2958465.
   std::string serialText(std::string_view v, int numFmt) const;
   // Whether the cell at (r, c) is drawn like a blank: a border or a coloured fill on its
   // merge's top-left cell, itself or the merge's bottom-right cell.
   bool inputLike(const XSheet& sh, int r, int c) const;
-  bool hasStyleBorder(int s) const;
+  bool hasStyleBorder(int s) const {
+    const XStyle& st = style(s);
+    return !st.BL.empty() || !st.BR.empty() || !st.BT.empty() || !st.BB.empty();
+  }
 
   // Fills theme from the theme part; nothing for empty or unreadable data.
   void parseTheme(std::string_view data);

@@ -2,7 +2,6 @@
 // inside labels, check-box options, yes/no prompts and section headings.
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <span>
 #include <tuple>
@@ -67,7 +66,7 @@ bool numberText(std::string_view s) {
 bool boxNumbers(std::string_view t) {
   if (firstBox(t) == std::string_view::npos || runeCount(t) > 40) return false;
   for (const char ch : t) {
-    if (std::isalpha(static_cast<unsigned char>(ch))) return false;
+    if (asciiAlpha(static_cast<unsigned char>(ch))) return false;
   }
   return std::any_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
@@ -154,8 +153,8 @@ bool mostlyCapitals(std::string_view t) {
   int letters = 0, caps = 0;
   for (size_t i = 0; i < t.size();) {
     if (const auto b = static_cast<unsigned char>(t[i]); b < 0x80) {
-      letters += std::isalpha(b) ? 1 : 0;
-      caps += std::isupper(b) ? 1 : 0;
+      letters += asciiAlpha(b) ? 1 : 0;
+      caps += asciiUpper(b) ? 1 : 0;
       ++i;
       continue;
     }

@@ -60,9 +60,6 @@ std::string from1904(std::string_view v) {
   return n ? shortestDecimal(*n + 1462) : std::string(v);
 }
 
-bool hasEdge(const XStyle& st) {
-  return !st.BL.empty() || !st.BR.empty() || !st.BT.empty() || !st.BB.empty();
-}
 
 double numOr(std::string_view s, double dflt) { return number(trimSpace(s)).value_or(dflt); }
 
@@ -198,15 +195,13 @@ std::string XlsxDoc::serialIn(std::string_view v, std::string_view style) {
   return fmtDateStyle(serialDate(int64_t(std::floor(*n))), style.empty() ? "dd/mm/yyyy" : style);
 }
 
-bool XlsxDoc::hasStyleBorder(int s) const { return hasEdge(style(s)); }
-
 bool XlsxDoc::inputLike(const XSheet& sh, int r, int c) const {
   const XRange g = sh.rangeOf(r, c);
   for (const auto& [pr, pc] : {std::pair{g.R1, g.C1}, std::pair{r, c}, std::pair{g.R2, g.C2}}) {
     const XCell* cell = sh.cell(pr, pc);
     if (!cell) continue;
     const XStyle& st = style(cell->S);
-    if (hasEdge(st) || (!st.Fill.empty() && !equalFoldASCII(st.Fill, "FFFFFF"))) return true;
+    if (hasStyleBorder(cell->S) || (!st.Fill.empty() && !equalFoldASCII(st.Fill, "FFFFFF"))) return true;
   }
   return false;
 }
@@ -326,7 +321,7 @@ void XlsxDoc::showCell(XShownFmts& fmts, XSheet& sh, XCell& x, int n, int col) {
       x.Num = true;
     }
   }
-  if (!x.Text.empty() || hasEdge(st) || !st.Fill.empty()) {
+  if (!x.Text.empty() || hasStyleBorder(x.S) || !st.Fill.empty()) {
     sh.maxR = std::max(sh.maxR, n);
     sh.maxC = std::max(sh.maxC, col);
   }

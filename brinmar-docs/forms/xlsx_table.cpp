@@ -2,7 +2,6 @@
 // header row of column titles, and waste-notification grids whose blanks become fields.
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <unordered_map>
 
@@ -33,7 +32,7 @@ std::string headerText(std::string_view t) {
 bool mayBeLabel(std::string_view t) {
   return std::any_of(t.begin(), t.end(), [](char ch) {
     const auto b = static_cast<unsigned char>(ch);
-    return b >= 0x80 || std::isalpha(b);
+    return b >= 0x80 || asciiAlpha(b);
   });
 }
 
