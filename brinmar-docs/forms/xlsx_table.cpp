@@ -226,12 +226,16 @@ void XlsxDoc::detectTables(int si, XSheet& sh, XCellSet& used) {
 
     // A table needs a first data row: a row that cannot start one spares the header scoring.
     const int c1 = cols.front(), c2 = sh.rangeOf(a, cols.back()).C2;
+    // The texts first: a filled row fails on its first cell, where the borders would be looked
+    // at across the whole row.
     auto dataRow = [&](int j) {
-      return j <= sh.maxR && rowBordered(sh, j, c1, c2) &&
-             std::all_of(cols.begin(), cols.end(), [&](int c) {
-               const std::string t = sh.text(j, c);
-               return isPlaceholder(t) || rowNoRe().search(t);
-             });
+      return j <= sh.maxR &&
+             std::all_of(cols.begin(), cols.end(),
+                         [&](int c) {
+                           const std::string t = sh.text(j, c);
+                           return isPlaceholder(t) || rowNoRe().search(t);
+                         }) &&
+             rowBordered(sh, j, c1, c2);
     };
     if (!dataRow(a + 1)) {
       // A certificates list naming its rows: a header text names the certificate, another
