@@ -225,18 +225,17 @@ bool XScan::plainLeaf(std::string_view& text) {
   const size_t end = endTagAt(at);
   if (end == 0 || needsDecode(raw)) return false;
   text = text_ = raw;
-  s_ = uint32_t(at);
-  e_ = uint32_t(end);
-  pos_ = end;
-  --depth_;
-  return true;
+  return closeAt(at, end);
 }
 
 bool XScan::plainEnd() {
   if (failed_ || depth_ == 0 || pos_ >= src_.size()) return false;
   const size_t end = endTagAt(pos_);
-  if (end == 0) return false;
-  s_ = uint32_t(pos_);
+  return end != 0 && closeAt(pos_, end);
+}
+
+bool XScan::closeAt(size_t at, size_t end) {
+  s_ = uint32_t(at);
   e_ = uint32_t(end);
   pos_ = end;
   --depth_;

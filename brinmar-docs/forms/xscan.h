@@ -79,6 +79,8 @@ class XScan {
   bool endTag(bool& closed);
   // plainStart once the bytes are its tag of a name of len bytes.
   bool takeStart(size_t len);
+  // The end tag from src_[at] to src_[end] closes the innermost element; true.
+  bool closeAt(size_t at, size_t end);
   // Past the '>' of the well-formed end tag at src_[at], or 0 when none stands there.
   size_t endTagAt(size_t at) const;
   bool procInst();
