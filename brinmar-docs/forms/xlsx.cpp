@@ -146,7 +146,7 @@ XRange parseRange(std::string_view s) {
   return g;
 }
 
-Result<std::unique_ptr<XlsxDoc>> openXLSX(std::string data) {
+Result<std::unique_ptr<XlsxDoc>> readXLSX(std::string data) {
   auto pkg = openOOXML(std::move(data));
   if (!pkg) return std::unexpected(pkg.error());
   auto d = std::make_unique<XlsxDoc>();
@@ -196,7 +196,13 @@ Result<std::unique_ptr<XlsxDoc>> openXLSX(std::string data) {
     if (d->parseSheet(*sh)) d->sheets.push_back(std::move(sh));
   }
   if (d->sheets.empty()) return fail("bad_file", "no sheets");
-  if (auto st = d->detect(); !st) return std::unexpected(st.error());
+  return d;
+}
+
+Result<std::unique_ptr<XlsxDoc>> openXLSX(std::string data) {
+  auto d = readXLSX(std::move(data));
+  if (!d) return d;
+  if (auto st = (*d)->detect(); !st) return std::unexpected(st.error());
   return d;
 }
 

@@ -356,5 +356,8 @@ std::string cssColor(std::string_view hex);
 // package's own error, "no workbook.xml", the XML parser's text, or "no sheets"; and
 // "too_big" past kMaxPlaces.
 [[nodiscard]] Result<std::unique_ptr<XlsxDoc>> openXLSX(std::string data);
+// openXLSX without detection: the package, styles, shared strings and every sheet's cells read,
+// no places found.
+[[nodiscard]] Result<std::unique_ptr<XlsxDoc>> readXLSX(std::string data);
 
 }  // namespace brinmar::docs
