@@ -1,7 +1,8 @@
 #!/bin/bash
-# Excel workbook benchmark: xlsx_open (openXLSX with detection, optimised build) beside
-# openpyxl (bench/xlsx_open.py: load_workbook, and load_workbook with every cell read) on a
-# generated 2000 x 50 workbook: time and peak resident memory of each.
+# Excel workbook benchmark: xlsx_open (openXLSX with detection, and readXLSX, the reading alone,
+# optimised build) beside openpyxl (bench/xlsx_open.py: load_workbook, and load_workbook with
+# every cell read) on a generated 2000 x 50 workbook: time and peak resident memory of each.
+# Like with like is readXLSX beside openpyxl's open with every cell read.
 #
 #   bench/xlsxcompare.sh [ROUNDS=10]
 set -euo pipefail

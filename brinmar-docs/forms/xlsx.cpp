@@ -32,9 +32,7 @@ std::string relsOf(std::string_view part) {
   return cleanPath(dirOf(part) + "/_rels/" + std::string(file) + ".rels");
 }
 
-const XCell* XSheet::cell(int r, int c) const {
-  if (r >= 1 && r <= gridR_ && c >= 1 && c <= gridC_)
-    return grid_[size_t(r - 1) * size_t(gridC_) + size_t(c - 1)];
+const XCell* XSheet::cellPastGrid(int r, int c) const {
   const auto row = cells.find(r);
   return row == cells.end() ? nullptr : row->second.find(c);
 }
@@ -84,11 +82,6 @@ void XSheet::indexCells() {
       if (x.C >= 1) grid_[size_t(r - 1) * size_t(gridC_) + size_t(x.C - 1)] = &x;
     }
   }
-}
-
-const XStyle& XlsxDoc::style(int i) const {
-  static const XStyle zero;
-  return i >= 0 && size_t(i) < styles.size() ? styles[size_t(i)] : zero;
 }
 
 std::string siText(const XNode& n) {
@@ -153,7 +146,7 @@ XRange parseRange(std::string_view s) {
   return g;
 }
 
-Result<std::unique_ptr<XlsxDoc>> openXLSX(std::string data) {
+Result<std::unique_ptr<XlsxDoc>> readXLSX(std::string data) {
   auto pkg = openOOXML(std::move(data));
   if (!pkg) return std::unexpected(pkg.error());
   auto d = std::make_unique<XlsxDoc>();
@@ -203,7 +196,13 @@ Result<std::unique_ptr<XlsxDoc>> openXLSX(std::string data) {
     if (d->parseSheet(*sh)) d->sheets.push_back(std::move(sh));
   }
   if (d->sheets.empty()) return fail("bad_file", "no sheets");
-  if (auto st = d->detect(); !st) return std::unexpected(st.error());
+  return d;
+}
+
+Result<std::unique_ptr<XlsxDoc>> openXLSX(std::string data) {
+  auto d = readXLSX(std::move(data));
+  if (!d) return d;
+  if (auto st = (*d)->detect(); !st) return std::unexpected(st.error());
   return d;
 }
 

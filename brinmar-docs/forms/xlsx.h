@@ -17,6 +17,7 @@
 #include "forms/ooxml.h"
 #include "forms/xspan.h"
 #include "platform/result.h"
+#include "platform/text.h"
 
 namespace brinmar::docs {
 
@@ -103,6 +104,17 @@ struct XTabAnchor {
   std::string Kind;
 };
 
+// trimSpace with its common case inline, a visible ASCII byte at each end: detection trims
+// every cell's text several times.
+inline std::string_view trimCell(std::string_view s) {
+  auto visible = [](char c) { return c > ' ' && c < 0x7F; };
+  return s.empty() || (visible(s.front()) && visible(s.back())) ? s : trimSpace(s);
+}
+
+// isalpha and isupper of the "C" locale the program runs in, without their calls.
+inline bool asciiAlpha(unsigned char b) { return unsigned((b | 0x20) - 'a') < 26; }
+inline bool asciiUpper(unsigned char b) { return unsigned(b - 'A') < 26; }
+
 // A set of cells by (row, column).
 using XCellSet = std::unordered_set<uint64_t>;
 inline uint64_t cellKey(int r, int c) { return (uint64_t(uint32_t(r)) << 32) | uint32_t(c); }
@@ -142,7 +154,12 @@ struct XSheet {
   XSheet(const XSheet&) = delete;
   XSheet& operator=(const XSheet&) = delete;
 
-  const XCell* cell(int r, int c) const;
+  // Inline over the grid, where detection asks.
+  const XCell* cell(int r, int c) const {
+    if (r >= 1 && r <= gridR_ && c >= 1 && c <= gridC_)
+      return grid_[size_t(r - 1) * size_t(gridC_) + size_t(c - 1)];
+    return cellPastGrid(r, c);
+  }
   // Index into merges of the range covering (r, c), the later one where two do; -1 for none.
   // Inline: detection asks it of nearly every cell, and most rows hold no merge.
   int mergeAt(int r, int c) const {
@@ -168,6 +185,7 @@ struct XSheet {
   void indexCells();
 
  private:
+  const XCell* cellPastGrid(int r, int c) const;
   // mergeAt past its row test: r is a row some merge covers, or lies past kMaxSheetRows.
   int mergeInRow(int r, int c) const;
   // Merges of heights in [2^k, 2^(k+1)) by their first row >> k: each merge once, and a
@@ -234,14 +252,20 @@ class XlsxDoc : public Layout {
   // Fills drawing and images of the sheet from the drawing part of relationship relId.
   void parseDrawing(XSheet& sh, std::string_view relId);
   // Cell format i, or the zero format when i is out of range.
-  const XStyle& style(int i) const;
+  const XStyle& style(int i) const {
+    static const XStyle zero;
+    return i >= 0 && size_t(i) < styles.size() ? styles[size_t(i)] : zero;
+  }
   // A serial day number shown as a date in the format's style ("dd/mm/yyyy" by default);
   // v unchanged when it is no serial from 1 to 2958465.
   std::string serialText(std::string_view v, int numFmt) const;
   // Whether the cell at (r, c) is drawn like a blank: a border or a coloured fill on its
   // merge's top-left cell, itself or the merge's bottom-right cell.
   bool inputLike(const XSheet& sh, int r, int c) const;
-  bool hasStyleBorder(int s) const;
+  bool hasStyleBorder(int s) const {
+    const XStyle& st = style(s);
+    return !st.BL.empty() || !st.BR.empty() || !st.BT.empty() || !st.BB.empty();
+  }
 
   // Fills theme from the theme part; nothing for empty or unreadable data.
   void parseTheme(std::string_view data);
@@ -332,5 +356,8 @@ std::string cssColor(std::string_view hex);
 // package's own error, "no workbook.xml", the XML parser's text, or "no sheets"; and
 // "too_big" past kMaxPlaces.
 [[nodiscard]] Result<std::unique_ptr<XlsxDoc>> openXLSX(std::string data);
+// openXLSX without detection: the package, styles, shared strings and every sheet's cells read,
+// no places found.
+[[nodiscard]] Result<std::unique_ptr<XlsxDoc>> readXLSX(std::string data);
 
 }  // namespace brinmar::docs

@@ -2,7 +2,6 @@
 // inside labels, check-box options, yes/no prompts and section headings.
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <span>
 #include <tuple>
@@ -67,7 +66,7 @@ bool numberText(std::string_view s) {
 bool boxNumbers(std::string_view t) {
   if (firstBox(t) == std::string_view::npos || runeCount(t) > 40) return false;
   for (const char ch : t) {
-    if (std::isalpha(static_cast<unsigned char>(ch))) return false;
+    if (asciiAlpha(static_cast<unsigned char>(ch))) return false;
   }
   return std::any_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
@@ -77,11 +76,11 @@ bool hasBreak(std::string_view s) { return s.find('\n') != std::string_view::npo
 // A unit or format cell beside a label: a short unit ("mt", "m", "kW", "кВт"), a date or time
 // skeleton ("dd.mm.yyyy", "hh:mm") or a yes/no prompt. A column's header ("Unit") is `head`.
 bool unitText(std::string_view t, bool* head = nullptr) {
-  t = trimSpace(t);
+  t = trimCell(t);
   if (t.empty() || runeCount(t) > 12) return false;
   if (t.size() > 2 &&
       ((t.front() == '(' && t.back() == ')') || (t.front() == '[' && t.back() == ']')))
-    t = trimSpace(t.substr(1, t.size() - 2));
+    t = trimCell(t.substr(1, t.size() - 2));
   const std::string low = toLower(t);
   static constexpr std::string_view kUnits[] = {
       "t",  "mt",  "mts", "tons",  "tonnes", "m",    "m3",  "m³",   "cbm", "kg",  "kw",
@@ -104,7 +103,7 @@ bool unitText(std::string_view t, bool* head = nullptr) {
 // A header's words: lower case, a parenthesised tail ("Answer (Yes/No)") and a closing ":"
 // or "*" dropped, split at "/" ("Ответ / Answer"); empty when a part is empty.
 std::vector<std::string> headWords(std::string_view t) {
-  std::string low = toLower(trimSpace(t));
+  std::string low = toLower(trimCell(t));
   if (const size_t open = low.find('('); open != std::string::npos && open > 0 && low.back() == ')')
     low.resize(open);
   while (!low.empty() && (low.back() == ':' || low.back() == '*' || low.back() == ' '))
@@ -113,7 +112,7 @@ std::vector<std::string> headWords(std::string_view t) {
   for (size_t from = 0; from <= low.size();) {
     size_t to = low.find('/', from);
     if (to == std::string::npos) to = low.size();
-    const std::string_view part = trimSpace(std::string_view(low).substr(from, to - from));
+    const std::string_view part = trimCell(std::string_view(low).substr(from, to - from));
     if (part.empty()) return {};
     out.emplace_back(part);
     from = to + 1;
@@ -154,8 +153,8 @@ bool mostlyCapitals(std::string_view t) {
   int letters = 0, caps = 0;
   for (size_t i = 0; i < t.size();) {
     if (const auto b = static_cast<unsigned char>(t[i]); b < 0x80) {
-      letters += std::isalpha(b) ? 1 : 0;
-      caps += std::isupper(b) ? 1 : 0;
+      letters += asciiAlpha(b) ? 1 : 0;
+      caps += asciiUpper(b) ? 1 : 0;
       ++i;
       continue;
     }
@@ -209,7 +208,7 @@ struct FieldPass {
         const int c = x.C;
         if (c > sh.maxC) break;
         if (count[size_t(c)] < 0) continue;
-        const std::string_view t = trimSpace(x.Text);
+        const std::string_view t = trimCell(x.Text);
         if (t.empty() || (!used.empty() && used.contains(cellKey(r, c)))) continue;
         const XRange g = sh.rangeOf(r, c);
         if (g.C1 != g.C2 || g.R1 != r) continue;
@@ -252,7 +251,7 @@ struct FieldPass {
       bool textLeft = false;
       for (const XCell& x : row) {
         if (x.C > sh.maxC) break;
-        const std::string_view t = trimSpace(x.Text);
+        const std::string_view t = trimCell(x.Text);
         if (t.empty() || x.Num || x.Date || x.F) continue;
         if (!textLeft) {
           textLeft = true;
@@ -276,7 +275,7 @@ struct FieldPass {
         const auto row = sh.cells.find(r);
         const bool text = row != sh.cells.end() &&
                           std::any_of(row->second.begin(), row->second.end(), [&](const XCell& x) {
-                            return x.C <= h.c && !trimSpace(x.Text).empty();
+                            return x.C <= h.c && !trimCell(x.Text).empty();
                           });
         if (!text && !d.inputLike(sh, r, h.c)) break;
         replyOf[size_t(r)] = int(i);
@@ -306,7 +305,10 @@ struct FieldPass {
   Free byText(int r, int c, std::string_view t) {
     uint8_t* m = memo(inputMemo, r, c);
     if (m && *m) return {(*m & 2) != 0, (*m & 4) != 0};
-    if (numberText(t)) return {};
+    if (numberText(t)) {
+      if (m) *m = 1;
+      return {};
+    }
     auto it = freeText.find(t);
     if (it == freeText.end()) {
       const bool yn = mayBeYesNo(t) && yesNoRe().search(t);
@@ -324,7 +326,7 @@ struct FieldPass {
     if (!x || x->Num || x->Date || x->F) return nullptr;
     uint8_t* m = memo(labelMemo, r, c);
     if (m && *m) return *m == 3 ? x : nullptr;
-    const std::string_view t = trimSpace(x->Text);
+    const std::string_view t = trimCell(x->Text);
     auto it = labelText.find(t);
     if (it == labelText.end())
       it = labelText
@@ -341,7 +343,7 @@ struct FieldPass {
     if (isTaken(ar, ac) || hintCell(ar, ac)) return {};
     const XCell* a = sh.cell(ar, ac);
     if (a && a->F) return {};
-    return byText(ar, ac, a ? trimSpace(a->Text) : std::string_view());
+    return byText(ar, ac, a ? trimCell(a->Text) : std::string_view());
   }
 
   // A label cell that is the top-left of its area and free of tables, or null.
@@ -392,7 +394,7 @@ struct FieldPass {
   void boxes(int r, int c, std::string_view t) {
     std::vector<std::string> opts;
     for (const Match& m : boxOptRe().findAll(t)) {
-      const std::string_view o = trimSpace(m[1]);
+      const std::string_view o = trimCell(m[1]);
       if (!o.empty()) opts.emplace_back(o);
     }
     if (opts.empty()) return;
@@ -458,7 +460,7 @@ struct FieldPass {
   }
 
   void decide(int r, int c, const XCell& x) {
-    const std::string_view t = trimSpace(x.Text);
+    const std::string_view t = trimCell(x.Text);
     const XStyle& st = d.style(x.S);
     const XRange g = sh.rangeOf(r, c);
     if (mayHoldFiller(t)) {
@@ -475,7 +477,7 @@ struct FieldPass {
         for (int k = g.C2 + 1; k < h->c; ++k) {
           const auto [ur, uc] = sh.anchorOf(r, k);
           const XCell* u = sh.cell(ur, uc);
-          const std::string_view ut = u ? trimSpace(u->Text) : std::string_view();
+          const std::string_view ut = u ? trimCell(u->Text) : std::string_view();
           if (unit.empty() && !ut.empty() && (unitText(ut) || hintCell(ur, uc))) unit = ut;
           taken.insert(cellKey(ur, uc));
         }
@@ -485,7 +487,7 @@ struct FieldPass {
     // When the cell past a unit or format cell, or past a lone ":", is a free input, it is the
     // answer, never the unit; else the rules below as for any cell.
     if (const auto [cr, cc] = sh.anchorOf(r, g.C2 + 1); const XCell* colon = sh.cell(cr, cc)) {
-      if (trimSpace(colon->Text) == ":" && !isTaken(cr, cc)) {
+      if (trimCell(colon->Text) == ":" && !isTaken(cr, cc)) {
         const int past = sh.rangeOf(cr, cc).C2 + 1;
         if (const Free in = freeAt(r, past); in.free) {
           taken.insert(cellKey(cr, cc));
@@ -497,7 +499,7 @@ struct FieldPass {
       const auto [ur, uc] = sh.anchorOf(r, g.C2 + 1);
       const XCell* u = sh.cell(ur, uc);
       // A row without a unit leaves the unit cell empty; a bordered empty cell is an input.
-      if (const std::string_view ut = u ? trimSpace(u->Text) : std::string_view();
+      if (const std::string_view ut = u ? trimCell(u->Text) : std::string_view();
           ut.empty() ? !d.inputLike(sh, ur, uc) && !isTaken(ur, uc) : unitText(ut)) {
         const int past = sh.rangeOf(ur, uc).C2 + 1;
         if (const Free in = freeAt(r, past);
@@ -540,7 +542,7 @@ bool xNotLabel(std::string_view s) {
     if (!space && !in) ++words;
     in = !space;
   }
-  return words > 12 && trimSpace(s).ends_with('.');
+  return words > 12 && trimCell(s).ends_with('.');
 }
 
 std::string XlsxDoc::sectionAt(const XSheet& sh, int row) const {
@@ -579,7 +581,7 @@ Status XlsxDoc::detect() {
         if (row == sh.cells.end()) continue;
         for (const XCell& x : row->second) {
           if (x.C > sh.maxC) break;
-          const std::string_view t = trimSpace(x.Text);
+          const std::string_view t = trimCell(x.Text);
           if (!labelLike(t) || (mayHoldFiller(t) && fillerRe().search(t)) || hasBreak(t)) continue;
           if (fallback.empty()) fallback = t;
           const XStyle& st = style(x.S);

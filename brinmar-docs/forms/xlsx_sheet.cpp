@@ -60,9 +60,6 @@ std::string from1904(std::string_view v) {
   return n ? shortestDecimal(*n + 1462) : std::string(v);
 }
 
-bool hasEdge(const XStyle& st) {
-  return !st.BL.empty() || !st.BR.empty() || !st.BT.empty() || !st.BB.empty();
-}
 
 double numOr(std::string_view s, double dflt) { return number(trimSpace(s)).value_or(dflt); }
 
@@ -198,15 +195,13 @@ std::string XlsxDoc::serialIn(std::string_view v, std::string_view style) {
   return fmtDateStyle(serialDate(int64_t(std::floor(*n))), style.empty() ? "dd/mm/yyyy" : style);
 }
 
-bool XlsxDoc::hasStyleBorder(int s) const { return hasEdge(style(s)); }
-
 bool XlsxDoc::inputLike(const XSheet& sh, int r, int c) const {
   const XRange g = sh.rangeOf(r, c);
   for (const auto& [pr, pc] : {std::pair{g.R1, g.C1}, std::pair{r, c}, std::pair{g.R2, g.C2}}) {
     const XCell* cell = sh.cell(pr, pc);
     if (!cell) continue;
     const XStyle& st = style(cell->S);
-    if (hasEdge(st) || (!st.Fill.empty() && !equalFoldASCII(st.Fill, "FFFFFF"))) return true;
+    if (hasStyleBorder(cell->S) || (!st.Fill.empty() && !equalFoldASCII(st.Fill, "FFFFFF"))) return true;
   }
   return false;
 }
@@ -265,7 +260,7 @@ int XSheet::mergeInRow(int r, int c) const {
 std::string XSheet::text(int r, int c) const {
   const auto [ar, ac] = anchorOf(r, c);
   const XCell* cl = cell(ar, ac);
-  return cl ? std::string(trimSpace(cl->Text)) : std::string();
+  return cl ? std::string(trimCell(cl->Text)) : std::string();
 }
 
 // What each number format shows, decided once per format id.
@@ -290,16 +285,18 @@ void XlsxDoc::showCell(XShownFmts& fmts, XSheet& sh, XCell& x, int n, int col) {
   };
   const XStyle& st = style(x.S);
   const std::string_view t = x.T;
-  if (t == "b") {
+  // The type by its first byte, then in full: every cell passes here.
+  const char t0 = t.empty() ? '\0' : t[0];
+  if (t0 == 'b' && t == "b") {
     x.Text = x.V == "1" ? "TRUE" : "FALSE";
-  } else if (t == "e" || t == "str") {
+  } else if ((t0 == 'e' && t == "e") || (t0 == 's' && t == "str")) {
     x.Text = x.V;
-  } else if (t == "s") {
+  } else if (t0 == 's' && t.size() == 1) {
     const auto i = intOf(trimSpace(x.V));
     if (i && *i >= 0 && size_t(*i) < ss.size()) x.Text = ss[size_t(*i)];
-  } else if (t == "inlineStr") {
+  } else if (t0 == 'i' && t == "inlineStr") {
     // Text and Rich were read from the cell's inline string.
-  } else if (t == "d") {
+  } else if (t0 == 'd' && t == "d") {
     // An ISO 8601 date (and time): shown as a serial of the same day would be.
     const std::string iso = isoDayOf(x.V);
     if (iso.empty()) {
@@ -324,7 +321,7 @@ void XlsxDoc::showCell(XShownFmts& fmts, XSheet& sh, XCell& x, int n, int col) {
       x.Num = true;
     }
   }
-  if (!x.Text.empty() || hasEdge(st) || !st.Fill.empty()) {
+  if (!x.Text.empty() || hasStyleBorder(x.S) || !st.Fill.empty()) {
     sh.maxR = std::max(sh.maxR, n);
     sh.maxC = std::max(sh.maxC, col);
   }
@@ -537,6 +534,31 @@ XlsxDoc::SheetScan XlsxDoc::scanSheet(XSheet& sh) {
     }
   };
 
+  // A cell's content in its commonest shapes, "<v>…</v>" and an inline string's
+  // "<is><t>…</t></is>", taken through the reader's shortcuts with what the loop would do; the
+  // loop reads on from wherever they stop, with the frames it would have. Only for a cell
+  // outside any inline string, whose frames take nothing from it.
+  auto cellContent = [&] {
+    std::string_view text;
+    if (in.plainStart("v")) {
+      gotV = true;
+      if (in.plainLeaf(text)) {
+        cell->V += text;
+      } else {
+        open.push_back({.role = Role::value});
+      }
+    } else if (cell->T == "inlineStr" && in.plainStart("is")) {
+      gotIs = true;
+      open.push_back({.str = InStr::walk, .strRoot = true});
+      if (!in.plainStart("t")) return;
+      open.push_back({.str = InStr::t});
+      if (!in.plainLeaf(text)) return;
+      open.pop_back();
+      cell->Text += text;
+      if (in.plainEnd()) open.pop_back();
+    }
+  };
+
   for (;;) {
     const XScan::Tok tok = in.next();
     if (tok == XScan::Tok::error) return SheetScan::refused;
@@ -662,6 +684,7 @@ XlsxDoc::SheetScan XlsxDoc::scanSheet(XSheet& sh) {
       close(f);
     } else {
       open.push_back(f);
+      if (f.role == Role::cell && f.str == InStr::none) cellContent();
     }
   }
   // Elements left open at the end are tolerated: they end here, innermost first.

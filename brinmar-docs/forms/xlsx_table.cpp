@@ -2,7 +2,6 @@
 // header row of column titles, and waste-notification grids whose blanks become fields.
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <unordered_map>
 
@@ -33,7 +32,7 @@ std::string headerText(std::string_view t) {
 bool mayBeLabel(std::string_view t) {
   return std::any_of(t.begin(), t.end(), [](char ch) {
     const auto b = static_cast<unsigned char>(ch);
-    return b >= 0x80 || std::isalpha(b);
+    return b >= 0x80 || asciiAlpha(b);
   });
 }
 
@@ -209,7 +208,7 @@ void XlsxDoc::detectTables(int si, XSheet& sh, XCellSet& used) {
         if ((!used.empty() && used.contains(cellKey(a, c))) || sh.anchorOf(a, c) != std::pair{a, c})
           continue;
         // The cell is its area's top-left, so its own text is the one shown.
-        const std::string_view t = trimSpace(x.Text);
+        const std::string_view t = trimCell(x.Text);
         if (!mayBeLabel(t)) continue;
         TextScore& ts = scores.of(t);
         if (!ts.label) continue;
@@ -227,12 +226,16 @@ void XlsxDoc::detectTables(int si, XSheet& sh, XCellSet& used) {
 
     // A table needs a first data row: a row that cannot start one spares the header scoring.
     const int c1 = cols.front(), c2 = sh.rangeOf(a, cols.back()).C2;
+    // The texts first: a filled row fails on its first cell, where the borders would be looked
+    // at across the whole row.
     auto dataRow = [&](int j) {
-      return j <= sh.maxR && rowBordered(sh, j, c1, c2) &&
-             std::all_of(cols.begin(), cols.end(), [&](int c) {
-               const std::string t = sh.text(j, c);
-               return isPlaceholder(t) || rowNoRe().search(t);
-             });
+      return j <= sh.maxR &&
+             std::all_of(cols.begin(), cols.end(),
+                         [&](int c) {
+                           const std::string t = sh.text(j, c);
+                           return isPlaceholder(t) || rowNoRe().search(t);
+                         }) &&
+             rowBordered(sh, j, c1, c2);
     };
     if (!dataRow(a + 1)) {
       // A certificates list naming its rows: a header text names the certificate, another

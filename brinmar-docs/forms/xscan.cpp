@@ -190,6 +190,58 @@ bool XScan::endTag(bool& closed) {
   return true;
 }
 
+size_t XScan::endTagAt(size_t at) const {
+  const char* s = src_.data();
+  const size_t n = src_.size();
+  if (at + 1 >= n || s[at] != '<' || s[at + 1] != '/') return 0;
+  const size_t ne = nameEnd(s, n, at + 2);
+  if (ne == at + 2) return 0;
+  size_t i = ne;
+  while (i < n && isSpace(s[i])) ++i;
+  return i < n && s[i] == '>' ? i + 1 : 0;
+}
+
+bool XScan::takeStart(size_t len) {
+  // The limits are left to startTag, which gives their errors.
+  if (failed_ || !begun_ || elements_ + 1 > maxElements_ || depth_ + 1 > kMaxDepth) return false;
+  ++elements_;
+  attrs_.clear();
+  used_ = 0;
+  self_ = false;
+  name_ = src_.substr(pos_ + 1, len);
+  s_ = uint32_t(pos_);
+  pos_ += len + 2;
+  se_ = uint32_t(pos_);
+  ++depth_;
+  return true;
+}
+
+bool XScan::plainLeaf(std::string_view& text) {
+  if (failed_ || depth_ == 0 || pos_ >= src_.size()) return false;
+  const void* lt = std::memchr(src_.data() + pos_, '<', src_.size() - pos_);
+  if (!lt) return false;
+  const size_t at = size_t(static_cast<const char*>(lt) - src_.data());
+  const std::string_view raw = src_.substr(pos_, at - pos_);
+  const size_t end = endTagAt(at);
+  if (end == 0 || needsDecode(raw)) return false;
+  text = text_ = raw;
+  return closeAt(at, end);
+}
+
+bool XScan::plainEnd() {
+  if (failed_ || depth_ == 0 || pos_ >= src_.size()) return false;
+  const size_t end = endTagAt(pos_);
+  return end != 0 && closeAt(pos_, end);
+}
+
+bool XScan::closeAt(size_t at, size_t end) {
+  s_ = uint32_t(at);
+  e_ = uint32_t(end);
+  pos_ = end;
+  --depth_;
+  return true;
+}
+
 bool XScan::startTag() {
   const char* s = src_.data();
   const size_t n = src_.size(), start = pos_;

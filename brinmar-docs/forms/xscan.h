@@ -56,12 +56,33 @@ class XScan {
   // Why the input was refused, as parseXSpan fails ("bad_xml" or "too_big").
   const BErr& error() const { return err_; }
 
+  // The commonest shapes read in one step each, with what next() would leave behind; each
+  // reads nothing and answers false when the bytes are not that shape, for next() to read.
+  // "<name>" with no attributes right at the reader's place: next()'s start token.
+  // Inline, so a literal name is compared without a call.
+  bool plainStart(std::string_view name) {
+    const size_t past = pos_ + name.size() + 2;
+    return past <= src_.size() && src_[pos_] == '<' && src_[past - 1] == '>' &&
+           src_.compare(pos_ + 1, name.size(), name) == 0 && takeStart(name.size());
+  }
+  // With an element open: character data with nothing to decode (perhaps none) up to an end
+  // tag, which closes the innermost element: next()'s text and end tokens.
+  bool plainLeaf(std::string_view& text);
+  // An end tag right at the reader's place closing an open element: next()'s end token.
+  bool plainEnd();
+
  private:
   // The error's text kept for fail(); false, for the reader's functions to return.
   bool bad(size_t at, std::string_view what);
   Tok fail(std::string code);
   bool startTag();
   bool endTag(bool& closed);
+  // plainStart once the bytes are its tag of a name of len bytes.
+  bool takeStart(size_t len);
+  // The end tag from src_[at] to src_[end] closes the innermost element; true.
+  bool closeAt(size_t at, size_t end);
+  // Past the '>' of the well-formed end tag at src_[at], or 0 when none stands there.
+  size_t endTagAt(size_t at) const;
   bool procInst();
   bool doctype();
   bool skipPast(size_t from, std::string_view term, std::string_view what);

@@ -54,12 +54,37 @@ Read byTree(std::string_view src, size_t maxElements) {
   return r;
 }
 
-Read byScan(std::string_view src, size_t maxElements) {
+// With shortcuts, each of plainStart (for a few names), plainLeaf and plainEnd is tried before
+// every next(), and what it takes is recorded as the tokens next() would have given.
+Read byScan(std::string_view src, size_t maxElements, bool shortcuts = false) {
   XScan in(src, maxElements);
   Read r;
   r.elems.push_back({"#doc"});
   std::vector<int> open = {0};
+  auto shortcut = [&] {
+    for (const std::string_view n : {"a", "b", "c", "w:t"}) {
+      if (!in.plainStart(n)) continue;
+      EXPECT_EQ(in.name(), n);
+      EXPECT_TRUE(in.attrs().empty());
+      r.elems.push_back({std::string(n), in.s(), in.se(), 0, 0, false, {}, {}, open.back()});
+      open.push_back(int(r.elems.size() - 1));
+      return true;
+    }
+    std::string_view text;
+    const bool leaf = in.plainLeaf(text);
+    if (!leaf && !in.plainEnd()) return false;
+    Elem& e = r.elems[size_t(open.back())];
+    if (leaf) e.text += text;
+    e.es = in.s();
+    e.e = in.e();
+    open.pop_back();
+    return true;
+  };
   for (;;) {
+    if (shortcuts && shortcut()) {
+      EXPECT_EQ(in.depth(), int(open.size()) - 1);
+      continue;
+    }
     const XScan::Tok tok = in.next();
     if (tok == XScan::Tok::error) return {{}, in.error().text()};
     if (tok == XScan::Tok::done) break;
@@ -86,6 +111,7 @@ Read byScan(std::string_view src, size_t maxElements) {
 void expectSame(std::string_view src, size_t maxElements = kMaxElements) {
   const Read tree = byTree(src, maxElements), scan = byScan(src, maxElements);
   EXPECT_EQ(scan, tree) << "input: " << src;
+  EXPECT_EQ(byScan(src, maxElements, true), tree) << "input, with shortcuts: " << src;
 }
 
 std::string nested(int n, std::string_view inner = "") {
@@ -102,6 +128,11 @@ TEST(XScan, ReadsAndRefusesAsTheTreeDoes) {
   const std::string cases[] = {
       // Well formed, and what decoding changes.
       R"(<a x="1"><b/>t<c>u</c>v</a>)",
+      "<a><b>1</b><c></c><b>x</b  ><c>y</a></a>",
+      "<a><b>&amp;</b><c>\r</c><b>t<!-- c --></b><c><![CDATA[z]]></c><b>u<?p?></b></a>",
+      "<a><b>x</ b></a>",
+      "<a><b>x</b",
+      "<ab><a >x</a><a/><b x='1'>y</b></ab>",
       "<a>&amp;lt;</a>",
       "<a v='&#65;&#x42;\tc'>&quot;&apos;&gt;</a>",
       "<a v=\"1\r\n2\" w='\r'>x\r\ny\rz\r</a>",
