@@ -422,27 +422,27 @@ class Parser {
   std::string* owned_ = nullptr;
 };
 
+// How the mark at s[at] changes the depth counted by the marks alone: a '<' opens unless '/',
+// '!' or '?' follows; "</" and "/>" close.
+int markDelta(std::string_view s, size_t at) {
+  const char c = s[at], next = at + 1 < s.size() ? s[at + 1] : '\0';
+  if (c == '<') return next == '/' ? -1 : (next == '!' || next == '?') ? 0 : 1;
+  return c == '/' && next == '>' ? -1 : 0;
+}
+
 // Where the content from..to of an element may be cut into pieces of about `piece` bytes: at
-// the '<' of a start tag as deep as `from`, by the marks alone ('<' opens unless '/', '!' or '?'
-// follows; "</" and "/>" close). Comments, sections and values can mislead the count; the
-// pieces' parse finds that out.
+// the '<' of a start tag as deep as `from`, by the marks alone (markDelta). Comments, sections
+// and values can mislead the count; the pieces' parse finds that out.
 std::vector<size_t> pieceCuts(std::string_view s, size_t from, size_t to, size_t piece) {
   std::vector<size_t> cuts;
   size_t i = from;
   long depth = 0;
   // The mark at s[at] counted; true when it is a start tag a cut may go before.
   auto step = [&](size_t at) {
-    const char c = s[at], next = at + 1 < s.size() ? s[at + 1] : '\0';
-    if (c == '<') {
-      if (next == '/') {
-        --depth;
-      } else if (next != '!' && next != '?') {
-        return depth++ == 0 && nameStart(next);
-      }
-    } else if (c == '/' && next == '>') {
-      --depth;
-    }
-    return false;
+    const int d = markDelta(s, at);
+    const bool cut = d > 0 && depth == 0 && at + 1 < s.size() && nameStart(s[at + 1]);
+    depth += d;
+    return cut;
   };
   for (size_t target = from + piece; target < to; target = std::max(target + piece, i + 1)) {
     // Up to the target sixteen bytes at a time, each byte read with the one after it.
@@ -512,17 +512,7 @@ Result<XTree> parseXSpanSplit(std::string_view src, std::string_view split, size
   const size_t from = gt + 1;
   // Its depth by the marks before it: the pieces are parsed that deep.
   long depth = 0;
-  for (size_t i = 0; i < at; ++i) {
-    if (src[i] == '<') {
-      if (src[i + 1] == '/') {
-        --depth;
-      } else if (src[i + 1] != '!' && src[i + 1] != '?') {
-        ++depth;
-      }
-    } else if (src[i] == '/' && src[i + 1] == '>') {
-      --depth;
-    }
-  }
+  for (size_t i = 0; i < at; ++i) depth += markDelta(src, i);
   constexpr size_t kPieces = 16;
   const size_t pieceBytes = std::max<size_t>((to - from) / kPieces, minBytes / kPieces + 1);
   std::vector<size_t> cuts = pieceCuts(src, from, to, pieceBytes);
