@@ -1,5 +1,5 @@
 // Opening, filling and writing a Word form, step by step: the dictionary index, the package,
-// the XML tree, the reading model with place detection, label matching, the whole formdump job
+// the XML tree (whole, and in pieces as the body is read), the reading model with place detection, label matching, the whole formdump job
 // (open, detect, fill every place), the write-back and the package copy it is measured against,
 // and the preview of the filled form.
 // bench/form_open.py times python-docx on the same file; bench/formcompare.sh runs both.
@@ -81,6 +81,21 @@ void BM_Tree(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations() * part.size()));
 }
 BENCHMARK(BM_Tree)->Unit(benchmark::kMillisecond);
+
+// The same part with its body read in pieces on several threads, as openDOCX reads it.
+void BM_TreeSplit(benchmark::State& state) {
+  auto pkg = openOOXML(formBytes());
+  const std::string_view part = pkg ? pkg->read("word/document.xml") : std::string_view();
+  size_t pieces = 0;
+  for (auto _ : state) {
+    auto t = parseXSpanSplit(part, "w:body", kMaxWordElements);
+    pieces = t ? t->parts.size() : 0;
+    benchmark::DoNotOptimize(t);
+  }
+  state.counters["pieces"] = double(pieces);
+  state.SetBytesProcessed(int64_t(state.iterations() * part.size()));
+}
+BENCHMARK(BM_TreeSplit)->Unit(benchmark::kMillisecond);
 
 void BM_OpenAndDetect(benchmark::State& state) {
   size_t places = 0, paras = 0;

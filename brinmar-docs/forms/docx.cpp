@@ -364,7 +364,7 @@ Result<std::unique_ptr<DocxDoc>> openDOCX(std::string data, PlaceBudget& budget)
       2,
       [&](size_t i) {
         if (i == 0) {
-          tree = parseXSpan(d->src, kMaxWordElements, kSectNames);
+          tree = parseXSpanSplit(d->src, "w:body", kMaxWordElements, kSectNames);
         } else {
           d->parseStyles(styleData);
         }

@@ -11,6 +11,7 @@
 #endif
 
 #include "forms/xmlbytes.h"
+#include "platform/parallel.h"
 #include "platform/text.h"
 
 namespace brinmar::docs {
@@ -54,6 +55,15 @@ MarkCounts countMarks(std::string_view s) {
   return c;
 }
 
+// The content of one element read apart: bytes from..to of the input, `depth` elements deep,
+// and the pieces parsed from it, in order, whose roots stand for that element.
+struct Graft {
+  size_t from = 0, to = 0;
+  std::string_view under;
+  int depth = 0;
+  std::span<XTree> parts;
+};
+
 class Parser {
  public:
   Parser(std::string_view src, XTree& tree, size_t maxElements,
@@ -61,21 +71,72 @@ class Parser {
       : src_(src), tree_(tree), maxElements_(maxElements), note_(note) {}
 
   bool overLimit = false;  // the parse stopped at maxElements
+  bool misplaced = false;  // a piece left its element, or the graft was not where it was read
 
   std::string run() {
+    if (std::string err = checkChars(src_); !err.empty()) return err;
+    start(countMarks(src_), "#doc");
+    if (src_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+    return finish(body());
+  }
+
+  // The bytes from `from` to the input's end as the content of an element `depth` deep, which
+  // the root stands for; leaving that element, or leaving one open inside it, is misplaced.
+  std::string runPiece(size_t from, int depth) {
+    const std::string_view own = src_.substr(from);
+    if (std::string err = checkChars(own); !err.empty()) return err;
+    start(countMarks(own), "#piece");
+    piece_ = true;
+    pos_ = from;
+    depth_ = depth;
+    std::string err = body();
+    if (err.empty() && cur_ != &tree_.nodes.front()) {
+      misplaced = true;
+      err = "element left open in a piece";
+    }
+    return finish(std::move(err));
+  }
+
+  // The whole input with g's bytes taken from its pieces, checked and counted apart from the
+  // rest; misplaced when the parse does not come to them as the element they were read in.
+  std::string runGrafted(const Graft& g) {
+    graft_ = &g;
+    const std::string_view head = src_.substr(0, g.from), tail = src_.substr(g.to);
+    if (std::string err = checkChars(head); !err.empty()) return err;
+    if (std::string err = checkChars(tail); !err.empty()) return err;
+    MarkCounts marks = countMarks(head);
+    const MarkCounts more = countMarks(tail);
+    marks.opens += more.opens;
+    marks.eqs += more.eqs;
+    start(marks, "#doc");
+    if (src_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+    std::string err = body();
+    if (err.empty() && !grafted_) {
+      misplaced = true;
+      err = "graft not reached";
+    }
+    return finish(std::move(err));
+  }
+
+  // Elements of the pieces grafted in.
+  size_t grafted() const { return extra_; }
+
+ private:
+  void start(const MarkCounts& marks, std::string_view rootName) {
     // Each store is sized from the part once, so a parse takes a few large blocks instead of
     // hundreds of small ones (which glibc gives back and then faults in again on the next).
-    const MarkCounts marks = countMarks(src_);
     const size_t nodes = std::min(marks.opens, maxElements_) + 1;
     tree_.nodes.reserve(nodes);
     tree_.kidStore.reserve(nodes - 1);
     tree_.attrStore.reserve(std::min(marks.eqs, src_.size() / 4));
     XNode& root = tree_.nodes.emplace_back();
-    root.name = "#doc";
+    root.name = rootName;
     root.es = root.e = src_.size();
     cur_ = &root;
     open_.push_back(0);
-    std::string err = body();
+  }
+
+  std::string finish(std::string err) {
     // Elements left open (tolerated at the end) and the root get their children.
     while (!open_.empty()) {
       closeKids();
@@ -84,11 +145,39 @@ class Parser {
     return err;
   }
 
- private:
+  // The pieces' top elements become the current element's children, their texts its text.
+  bool takeGraft() {
+    const Graft& g = *graft_;
+    grafted_ = true;
+    if (pos_ != g.from || cur_->name != g.under || cur_->self || depth_ != g.depth) return false;
+    for (XTree& part : g.parts) {
+      const XNode& base = part.root();
+      if (!base.text.empty()) {
+        if (cur_->text.empty() && owner_ != cur_) {
+          cur_->text = base.text;
+        } else {
+          std::string& t = ownText();
+          t += base.text;
+          cur_->text = t;
+        }
+      }
+      for (XNode* k : base.kids) {
+        k->parent = cur_;
+        pending_.push_back(k);
+      }
+      tree_.noted.insert(tree_.noted.end(), part.noted.begin(), part.noted.end());
+      extra_ += part.nodes.size() - 1;
+    }
+    pos_ = g.to;
+    return true;
+  }
+
   std::string body() {
-    if (std::string err = checkChars(src_); !err.empty()) return err;
-    if (src_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
     while (pos_ < src_.size()) {
+      if (graft_ && !grafted_ && pos_ >= graft_->from && !takeGraft()) {
+        misplaced = true;
+        return "graft misplaced";
+      }
       std::string err;
       const char next = pos_ + 1 < src_.size() ? src_[pos_ + 1] : '\0';
       if (src_[pos_] != '<') {
@@ -225,6 +314,10 @@ class Parser {
     if (i >= src_.size() || src_[i] != '>')
       return errAt(start, "invalid characters between </ and >");
     pos_ = i + 1;
+    if (piece_ && cur_ == &tree_.nodes.front()) {
+      misplaced = true;
+      return errAt(start, "end tag above a piece");
+    }
     if (cur_->parent) {
       cur_->es = start;
       cur_->e = pos_;
@@ -239,7 +332,7 @@ class Parser {
     const size_t start = pos_;
     const size_t ne = name(pos_ + 1);
     if (ne == pos_ + 1) return errAt(start, "expected element name after <");
-    if (tree_.nodes.size() > maxElements_) {
+    if (tree_.nodes.size() + extra_ > maxElements_) {
       overLimit = true;
       return errAt(start, fmt::format("more than {} elements", maxElements_));
     }
@@ -316,6 +409,10 @@ class Parser {
   XNode* cur_ = nullptr;
   size_t pos_ = 0;
   int depth_ = 0;  // open elements below the root
+  bool piece_ = false;
+  const Graft* graft_ = nullptr;
+  bool grafted_ = false;
+  size_t extra_ = 0;  // elements of the grafted pieces
   size_t maxElements_;
   std::span<const std::string_view> note_;
   std::vector<XAttr> attrs_;      // the tag being read
@@ -324,6 +421,53 @@ class Parser {
   const XNode* owner_ = nullptr;  // whose text owned_ holds
   std::string* owned_ = nullptr;
 };
+
+// How the mark at s[at] changes the depth counted by the marks alone: a '<' opens unless '/',
+// '!' or '?' follows; "</" and "/>" close.
+int markDelta(std::string_view s, size_t at) {
+  const char c = s[at], next = at + 1 < s.size() ? s[at + 1] : '\0';
+  if (c == '<') return next == '/' ? -1 : (next == '!' || next == '?') ? 0 : 1;
+  return c == '/' && next == '>' ? -1 : 0;
+}
+
+// Where the content from..to of an element may be cut into pieces of about `piece` bytes: at
+// the '<' of a start tag as deep as `from`, by the marks alone (markDelta). Comments, sections
+// and values can mislead the count; the pieces' parse finds that out.
+std::vector<size_t> pieceCuts(std::string_view s, size_t from, size_t to, size_t piece) {
+  std::vector<size_t> cuts;
+  size_t i = from;
+  long depth = 0;
+  // The mark at s[at] counted; true when it is a start tag a cut may go before.
+  auto step = [&](size_t at) {
+    const int d = markDelta(s, at);
+    const bool cut = d > 0 && depth == 0 && at + 1 < s.size() && nameStart(s[at + 1]);
+    depth += d;
+    return cut;
+  };
+  for (size_t target = from + piece; target < to; target = std::max(target + piece, i + 1)) {
+    // Up to the target sixteen bytes at a time, each byte read with the one after it.
+    using V = signed char __attribute__((vector_size(16)));
+    while (i + 17 <= target) {
+      V opens{}, closes{};
+      for (int round = 0; round < 127 && i + 17 <= target; ++round, i += 16) {
+        V a, b;
+        std::memcpy(&a, s.data() + i, 16);
+        std::memcpy(&b, s.data() + i + 1, 16);
+        const V lt = V(a == '<'), gt = V(b == '>');
+        const V endish = V(b == '/'), other = V(b == '!') | V(b == '?');
+        opens -= lt & ~endish & ~other;
+        closes -= (lt & endish) | (V(a == '/') & gt);
+      }
+      for (int k = 0; k < 16; ++k) depth += long(opens[k]) - long(closes[k]);
+    }
+    for (; i < target; ++i) (void)step(i);
+    // Then mark by mark to the next start tag at the content's depth.
+    while (i < to && !step(i)) ++i;
+    if (i >= to) break;
+    cuts.push_back(i++);
+  }
+  return cuts;
+}
 
 void findAllInto(const XNode& n, std::string_view name, std::vector<const XNode*>& out) {
   for (const XNode* k : n.kids) {
@@ -346,6 +490,51 @@ Result<XTree> parseXSpan(std::string_view src, size_t maxElements,
   Parser p(src, tree, maxElements, note);
   if (std::string err = p.run(); !err.empty())
     return fail(p.overLimit ? "too_big" : "bad_xml", err);
+  return tree;
+}
+
+Result<XTree> parseXSpanSplit(std::string_view src, std::string_view split, size_t maxElements,
+                              std::span<const std::string_view> note, size_t minBytes) {
+  auto plain = [&] { return parseXSpan(src, maxElements, note); };
+  if (src.size() > UINT32_MAX || src.size() < minBytes || split.empty()) return plain();
+  // The element's first start tag and the last end tag of its name bound its content.
+  const std::string open = "<" + std::string(split), close = "</" + std::string(split);
+  size_t at = src.find(open);
+  while (at != std::string_view::npos && at + open.size() < src.size() &&
+         nameByte(src[at + open.size()]))
+    at = src.find(open, at + 1);
+  if (at == std::string_view::npos) return plain();
+  const size_t gt = src.find('>', at);
+  const size_t to = src.rfind(close);
+  if (gt == std::string_view::npos || src[gt - 1] == '/' || to == std::string_view::npos ||
+      to <= gt)
+    return plain();
+  const size_t from = gt + 1;
+  // Its depth by the marks before it: the pieces are parsed that deep.
+  long depth = 0;
+  for (size_t i = 0; i < at; ++i) depth += markDelta(src, i);
+  constexpr size_t kPieces = 16;
+  const size_t pieceBytes = std::max<size_t>((to - from) / kPieces, minBytes / kPieces + 1);
+  std::vector<size_t> cuts = pieceCuts(src, from, to, pieceBytes);
+  if (cuts.empty() || depth < 0 || depth >= kMaxDepth) return plain();
+  cuts.insert(cuts.begin(), from);
+  cuts.push_back(to);
+  std::vector<XTree> parts(cuts.size() - 1);
+  std::vector<char> ok(parts.size());
+  brinmar::eachIndex(
+      parts.size(),
+      [&](size_t k) {
+        Parser p(src.substr(0, cuts[k + 1]), parts[k], maxElements, note);
+        ok[k] = p.runPiece(cuts[k], int(depth) + 1).empty();
+      },
+      1);
+  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return plain();
+  XTree tree;
+  const Graft g{.from = from, .to = to, .under = split, .depth = int(depth) + 1, .parts = parts};
+  Parser p(src, tree, maxElements, note);
+  if (!p.runGrafted(g).empty() || tree.nodes.size() - 1 + p.grafted() > maxElements)
+    return plain();
+  tree.parts = std::move(parts);
   return tree;
 }
 

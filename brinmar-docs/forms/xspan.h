@@ -182,6 +182,7 @@ struct XTree {
   XChunks<XAttr> attrStore;
   XChunks<XNode*> kidStore;
   std::vector<const XNode*> noted;  // the elements of the names parseXSpan was asked to note
+  std::vector<XTree> parts;  // pieces read apart (parseXSpanSplit), holding some of the nodes
   XTree() = default;
   XTree(XTree&&) = default;
   XTree& operator=(XTree&&) = default;
@@ -205,6 +206,15 @@ inline constexpr size_t kMaxElements = 3'000'000;
 // they are read, so a caller looking for them anywhere need not walk the whole tree again.
 [[nodiscard]] Result<XTree> parseXSpan(std::string_view src, size_t maxElements = kMaxElements,
                                        std::span<const std::string_view> note = {});
+
+// parseXSpan's tree, errors and noted elements, with the content of the first element named
+// `split` (a Word document's body) read in pieces on several threads when the input is at
+// least minBytes long: cut at start tags as deep as the element's children, each piece checked
+// to stay within it, and read again whole when one does not.
+[[nodiscard]] Result<XTree> parseXSpanSplit(std::string_view src, std::string_view split,
+                                            size_t maxElements = kMaxElements,
+                                            std::span<const std::string_view> note = {},
+                                            size_t minBytes = 256 * 1024);
 
 // One byte-range edit: S..E replaced by text (S == E inserts). ord breaks ties.
 struct XEdit {

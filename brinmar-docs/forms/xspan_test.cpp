@@ -232,6 +232,91 @@ TEST(XSpan, NotesTheNamedElementsInDocumentOrder) {
   EXPECT_TRUE(plain->noted.empty());
 }
 
+// Two trees alike in every element, attribute, offset, text and link to the parent.
+void expectSameTree(const XNode& a, const XNode& b) {
+  ASSERT_EQ(a.name, b.name);
+  EXPECT_EQ(a.s, b.s) << a.name;
+  EXPECT_EQ(a.se, b.se) << a.name;
+  EXPECT_EQ(a.es, b.es) << a.name;
+  EXPECT_EQ(a.e, b.e) << a.name;
+  EXPECT_EQ(a.self, b.self) << a.name;
+  EXPECT_EQ(a.text, b.text) << a.name << " at " << a.s;
+  ASSERT_EQ(a.attrs.size(), b.attrs.size()) << a.name << " at " << a.s;
+  for (size_t i = 0; i < a.attrs.size(); ++i) {
+    EXPECT_EQ(a.attrs[i].name, b.attrs[i].name);
+    EXPECT_EQ(a.attrs[i].value, b.attrs[i].value);
+  }
+  ASSERT_EQ(a.kids.size(), b.kids.size()) << a.name << " at " << a.s;
+  for (size_t i = 0; i < a.kids.size(); ++i) {
+    EXPECT_EQ(a.kids[i]->parent, &a);
+    expectSameTree(*a.kids[i], *b.kids[i]);
+  }
+}
+
+// The body read in pieces gives the whole parse's tree, noted elements and errors, and is read
+// whole again wherever a cut falls inside something the marks miscount.
+TEST(XSpanSplit, GivesTheWholeParseWhereverItCuts) {
+  auto para = [](int i) {
+    return "<w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr><w:r><w:t xml:space=\"preserve\">Label " +
+           std::to_string(i) + " &amp; more</w:t></w:r></w:p>";
+  };
+  auto cell = [](const std::string& inner) { return "<w:tc><w:tcPr/>" + inner + "</w:tc>"; };
+  auto body = [&](const std::string& each, int n) {
+    std::string b;
+    for (int i = 0; i < n; ++i) b += para(i) + each;
+    return b;
+  };
+  auto doc = [](const std::string& b) {
+    return "<?xml version=\"1.0\"?>\n<w:document x=\"1\"><w:body>" + b +
+           "<w:sectPr><w:pgSz w:w=\"11906\"/></w:sectPr></w:body></w:document>";
+  };
+  const std::string table =
+      "<w:tbl><w:tr>" + cell("<w:p/><w:p><w:r><w:t>a</w:t></w:r></w:p>") + cell("<w:p/>") +
+      "</w:tr></w:tbl>";
+  const std::string nested = "<w:tbl><w:tr>" + cell(table + "<w:p/>") + "</w:tr></w:tbl>";
+  struct Case {
+    std::string what, src;
+    bool split;  // read in pieces rather than whole again
+    size_t maxElements = kMaxElements;
+  };
+  const Case cases[] = {
+      {"paragraphs and tables", doc(body(table, 60)), true},
+      {"nested tables", doc(body(nested, 60)), true},
+      {"text between the body's children", doc(body("\n  ", 60) + "tail&lt;"), true},
+      {"a tag inside a comment", doc(body("<!-- <w:p/> -->", 60)), false},
+      {"a tag inside a section", doc(body("<![CDATA[<w:p/>]]>", 60)), false},
+      {"a '/>' in text", doc(body("<w:t>a/>b</w:t>", 60)), false},
+      {"a stray end tag", doc(body("", 30) + "</w:x>" + body("", 30)), false},
+      {"an element left open", doc(body("", 30) + "<w:p>" + body("", 30)), false},
+      {"the body left open", "<w:document><w:body>" + body(table, 60), false},
+      {"a bad character", doc(body("", 50) + "<w:t>\x01</w:t>" + body("", 5)), false},
+      {"an undefined entity", doc(body("", 50) + "<w:t>&nbsp;</w:t>"), false},
+      {"elements past the limit", doc(body(table, 60)), false, 900},
+      {"elements at the limit", doc(body("", 60)), true, 60 * 5 + 4},
+      {"one element past it", doc(body("", 60)), false, 60 * 5 + 3},
+      {"a bad character outside the body", doc(body("", 60)) + "\x02", false},
+  };
+  const std::string_view names[] = {"w:jc", "w:pgSz", "w:tc"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto whole = parseXSpan(c.src, c.maxElements, names);
+    auto split = parseXSpanSplit(c.src, "w:body", c.maxElements, names, 0);
+    ASSERT_EQ(bool(whole), bool(split));
+    if (!whole) {
+      EXPECT_EQ(whole.error().code, split.error().code);
+      EXPECT_EQ(whole.error().detail, split.error().detail);
+      continue;
+    }
+    EXPECT_EQ(split->parts.empty(), !c.split);
+    expectSameTree(whole->root(), split->root());
+    ASSERT_EQ(whole->noted.size(), split->noted.size());
+    for (size_t i = 0; i < whole->noted.size(); ++i) {
+      EXPECT_EQ(whole->noted[i]->s, split->noted[i]->s);
+      EXPECT_EQ(whole->noted[i]->parent->s, split->noted[i]->parent->s);
+    }
+  }
+}
+
 TEST(ApplyEdits, OrdersAndDropsAsSpecified) {
   const std::string ten = "0123456789";
   struct Case {
