@@ -14,7 +14,8 @@ namespace brinmar {
 Result<void*> pdfPluginSymbol(const char* symbol) {
   static const Result<void*> lib = [] {
     auto l = loadEmbeddedLib(
-        "brinmar-pdf", std::string_view(brinmarPdfLibStart, size_t(brinmarPdfLibEnd - brinmarPdfLibStart)));
+        "brinmar-pdf",
+        std::string_view(brinmarPdfLibStart, size_t(brinmarPdfLibEnd - brinmarPdfLibStart)));
     if (!l) logf("pdf: {}", l.error().detail);
     return l;
   }();

@@ -33,10 +33,13 @@ Result<void*> loadEmbeddedLib(std::string_view name, std::string_view image) {
     done += size_t(n);
   }
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  // The descriptor stays open as long as the library is loaded (for good): the loader knows an
+  // object by its path, so a later load through the same descriptor number would be answered
+  // with this library.
   void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ::close(fd);  // the mapping keeps the file
   if (!lib) {
     const char* why = ::dlerror();
+    ::close(fd);
     return fail("lib_load", std::string(name) + ": " + (why ? why : "dlopen failed"));
   }
   return lib;

@@ -1,10 +1,9 @@
-#include "pdf/content.h"  // textLines and readingOrder, which read no PDF object
-
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
 
+#include "pdf/content.h"  // textLines and readingOrder, which read no PDF object
 #include "platform/text.h"
 
 namespace brinmar::docs {

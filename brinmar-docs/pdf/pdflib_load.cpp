@@ -9,14 +9,7 @@
 namespace brinmar::docs {
 namespace {
 
-Result<const DocsPdfLib*> lib() {
-  static const Result<const DocsPdfLib*> table = []() -> Result<const DocsPdfLib*> {
-    auto entry = pdfPluginSymbol(kDocsPdfLibEntry);
-    if (!entry) return std::unexpected(entry.error());
-    return reinterpret_cast<const DocsPdfLib* (*)()>(*entry)();
-  }();
-  return table;
-}
+Result<const DocsPdfLib*> lib() { return pdfPluginTable<DocsPdfLib>(kDocsPdfLibEntry); }
 
 }  // namespace
 

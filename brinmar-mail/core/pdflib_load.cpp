@@ -8,14 +8,7 @@
 namespace brinmar {
 namespace {
 
-Result<const MailPdfLib*> lib() {
-  static const Result<const MailPdfLib*> table = []() -> Result<const MailPdfLib*> {
-    auto entry = pdfPluginSymbol(kMailPdfLibEntry);
-    if (!entry) return std::unexpected(entry.error());
-    return reinterpret_cast<const MailPdfLib* (*)()>(*entry)();
-  }();
-  return table;
-}
+Result<const MailPdfLib*> lib() { return pdfPluginTable<MailPdfLib>(kMailPdfLibEntry); }
 
 }  // namespace
 
