@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/heap.h"
 #include "platform/log.h"
 #include "platform/plugin.h"
 
@@ -17,6 +18,9 @@ Result<void*> pdfPluginSymbol(const char* symbol) {
         "brinmar-pdf",
         std::string_view(brinmarPdfLibStart, size_t(brinmarPdfLibEnd - brinmarPdfLibStart)));
     if (!l) logf("pdf: {}", l.error().detail);
+    // The libraries' pages just read in are given back at the end of the next quiet spell,
+    // also when this load came in a quiet one (a background task's).
+    markBusy();
     return l;
   }();
   Result<void*> sym = lib ? embeddedSymbol(*lib, symbol) : std::unexpected(lib.error());
