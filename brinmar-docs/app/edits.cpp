@@ -180,7 +180,7 @@ SaveJob beginSave(App& a, const Doc& d) {
   }
   auto lay = sharedLayout(a, d, "");
   if (!lay) {
-    j.r.err = "bad_file";
+    j.r.err = lay.error().code == "pdf_lib" ? "pdf_lib" : "bad_file";
     j.r.detail = lay.error().text();
     j.ended = true;
     return j;

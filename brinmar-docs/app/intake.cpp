@@ -215,7 +215,7 @@ std::shared_ptr<const Layout> analyseHead(App& a, Doc& d, std::string_view kind)
   }
   auto lay = sharedLayout(a, d, k);
   if (!lay) {
-    endAs(d, "unsupported", "bad_file");
+    endAs(d, "unsupported", lay.error().code == "pdf_lib" ? "pdf_lib" : "bad_file");
     return nullptr;
   }
   formatOf(d, **lay, k);

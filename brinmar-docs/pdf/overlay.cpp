@@ -21,24 +21,6 @@ namespace {
 
 constexpr std::string_view kFontName = "/BKXH";
 
-// Helvetica's advance widths (Adobe's core metrics, thousandths of an em) of the
-// WinAnsiEncoding glyphs of codes 32 to 255; 0 where the code has no glyph.
-constexpr uint16_t kHelvWinAnsi[224] = {
-    278,  278, 355, 556, 556,  889, 667, 191, 333, 333, 389, 584,  278, 333,  278,  278,  556, 556,
-    556,  556, 556, 556, 556,  556, 556, 556, 278, 278, 584, 584,  584, 556,  1015, 667,  667, 722,
-    722,  667, 611, 778, 722,  278, 500, 667, 556, 833, 722, 778,  667, 778,  722,  667,  611, 722,
-    667,  944, 667, 667, 611,  278, 278, 278, 469, 556, 333, 556,  556, 500,  556,  556,  278, 556,
-    556,  222, 222, 500, 222,  833, 556, 556, 556, 556, 333, 500,  278, 556,  500,  722,  500, 500,
-    500,  334, 260, 334, 584,  0,   556, 0,   222, 556, 333, 1000, 556, 556,  333,  1000, 667, 333,
-    1000, 0,   611, 0,   0,    222, 222, 333, 333, 350, 556, 1000, 333, 1000, 500,  333,  944, 0,
-    500,  667, 278, 333, 556,  556, 556, 556, 260, 556, 333, 737,  370, 556,  584,  333,  737, 333,
-    400,  584, 333, 333, 333,  556, 537, 278, 333, 333, 365, 556,  834, 834,  834,  611,  667, 667,
-    667,  667, 667, 667, 1000, 722, 667, 667, 667, 667, 278, 278,  278, 278,  722,  722,  778, 778,
-    778,  778, 778, 584, 778,  722, 722, 722, 722, 667, 667, 611,  556, 556,  556,  556,  556, 556,
-    889,  500, 556, 556, 556,  556, 278, 278, 278, 278, 556, 556,  556, 556,  556,  556,  556, 584,
-    611,  556, 556, 556, 556,  500, 556, 500,
-};
-
 // Latin letters for the characters WinAnsiEncoding lacks: the Russian alphabet and "≈".
 const std::unordered_map<char32_t, std::string_view>& translitTable() {
   static const auto* t = [] {
@@ -142,15 +124,6 @@ std::string overlayText(std::string_view text) {
     }
   }
   return out;
-}
-
-double helvWidth(std::string_view winAnsi, double size) {
-  int units = 0;
-  for (unsigned char b : winAnsi) {
-    const int w = b >= 32 ? kHelvWinAnsi[b - 32] : 0;
-    units += w > 0 ? w : 556;
-  }
-  return units * size / 1000;
 }
 
 std::string pdfStrLit(std::string_view bytes) {

@@ -9,7 +9,7 @@ var HM = {root: null, docs: null, listErr: null, batch: lsGet('bkx-batch') || ''
 
 const HM_CHIPS = ['XLSX', 'XLS', 'DOCX', 'DOC', 'PDF', 'JPG', 'PNG', 'MSG', 'EML', 'ZIP'];
 const HM_WARN = {scan: 'hm.w.scan', flat: 'hm.w.flat', legacy_no_office: 'hm.w.legacy', bad_file: 'hm.w.bad',
-  encrypted: 'hm.w.encrypted', flat_nothing: 'hm.w.flatNothing', not_form: 'hm.w.notForm'};
+  pdf_lib: 'hm.w.pdfLib', encrypted: 'hm.w.encrypted', flat_nothing: 'hm.w.flatNothing', not_form: 'hm.w.notForm'};
 
 // ---- rules (no DOM) ----
 
@@ -514,6 +514,8 @@ addI18n({
   'hm.w.legacy': ['Старый формат (.doc/.xls), а Microsoft Office не найден.',
     'Legacy format (.doc/.xls) and Microsoft Office was not found.'],
   'hm.w.bad': ['Файл не открылся — повреждён или это не бланк.', 'The file did not open — damaged or not a form.'],
+  'hm.w.pdfLib': ['PDF не открылся: не загрузилась библиотека PDF программы — переустановите Brinmar.',
+    "The PDF did not open: the program's PDF library did not load — reinstall Brinmar."],
   'hm.w.encrypted': ['PDF защищён паролем.', 'The PDF is password-protected.'],
   'hm.w.flatNothing': ['В этом PDF не найдено пустых мест.', 'No blank places found in this PDF.'],
   'hm.w.notForm': ['Похоже на документ, а не бланк — заполнять нечего',

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mailwork/att.h"
+#include "mailwork/att_pdf.h"
 #include "platform/image.h"
 #include "platform/result.h"
 
@@ -61,14 +62,6 @@ void attMarkRecompress(App& a, std::string_view id);
 // compressed result of every file an edit or an outside save marked (attMarkRecompress); each outcome is written back as attCompress writes its own.
 // Takes a.mu itself.
 void attSettle(App& a);
-
-// A PDF through qpdf's optimiser (object streams, recompressed streams), in memory.
-// Fails "pdf_bad" with qpdf's text.
-[[nodiscard]] Result<std::string> compressPDF(std::string_view pdf);
-
-// The number of pages of a PDF; 0 for bytes that do not read as one (qpdf, recovering what
-// it can).
-int pdfPageCount(std::string_view pdf);
 
 // A ZIP archive of one entry `name` holding `data`, method 8 (Deflate) or 0 (Store),
 // stamped with the program's clock. Fails "zip_fail".

@@ -9,10 +9,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 #include <set>
 
 #include "core/clock.h"
@@ -73,37 +69,6 @@ std::string closeWithEntry(zip_t* z, std::string_view name, zip_source_t* entry,
 }
 
 }  // namespace
-
-Result<std::string> compressPDF(std::string_view pdf) {
-  try {
-    QPDF q;
-    q.setSuppressWarnings(true);
-    q.setAttemptRecovery(true);
-    q.processMemoryFile("attachment.pdf", pdf.data(), pdf.size());
-    QPDFWriter w(q);
-    w.setOutputMemory();
-    w.setObjectStreamMode(qpdf_o_generate);
-    w.setCompressStreams(true);
-    w.setRecompressFlate(true);
-    w.setDecodeLevel(qpdf_dl_generalized);
-    w.write();
-    std::unique_ptr<Buffer> b(w.getBuffer());
-    return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
-  } catch (const std::exception& e) {
-    return fail("pdf_bad", e.what());
-  }
-}
-
-int pdfPageCount(std::string_view pdf) {
-  try {
-    QPDF q;
-    q.setSuppressWarnings(true);
-    q.processMemoryFile("attachment.pdf", pdf.data(), pdf.size());
-    return int(QPDFPageDocumentHelper(q).getAllPages().size());
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
 
 Result<std::string> zipBytes(std::string_view name, std::string_view data, int method) {
   zip_error_t err;

@@ -8,11 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 #include <system_error>
 
 #include "bridge/eml_write.h"
@@ -58,47 +53,6 @@ Result<FileStamp> stampOf(const std::string& path) {
                    int64_t(st.st_size)};
 }
 Time timeOfNs(int64_t ns) { return Time::fromUnixMilli(ns / 1'000'000); }
-
-// A qpdf document read from bytes, recovering what it can.
-void readPDF(QPDF& q, std::string_view pdf) {
-  q.setSuppressWarnings(true);
-  q.setAttemptRecovery(true);
-  q.processMemoryFile("attachment.pdf", pdf.data(), pdf.size());
-}
-std::string writePDF(QPDF& q) {
-  QPDFWriter w(q);
-  w.setOutputMemory();
-  w.write();
-  std::unique_ptr<Buffer> b(w.getBuffer());
-  return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
-}
-
-Result<std::string> rotatePages(std::string_view pdf, const std::vector<int>& pages, int angle) {
-  try {
-    QPDF q;
-    readPDF(q, pdf);
-    std::vector<QPDFPageObjectHelper> all = QPDFPageDocumentHelper(q).getAllPages();
-    for (int p : pages) all[size_t(p - 1)].rotatePage(angle, true);
-    return writePDF(q);
-  } catch (const std::exception& e) {
-    return fail("att_pdf", e.what());
-  }
-}
-
-Result<std::string> collectPages(std::string_view pdf, const std::vector<int>& order) {
-  try {
-    QPDF src;
-    readPDF(src, pdf);
-    const std::vector<QPDFPageObjectHelper> all = QPDFPageDocumentHelper(src).getAllPages();
-    QPDF out;
-    out.emptyPDF();
-    QPDFPageDocumentHelper dst(out);
-    for (int p : order) dst.addPage(all[size_t(p - 1)], false);
-    return writePDF(out);
-  } catch (const std::exception& e) {
-    return fail("att_pdf", e.what());
-  }
-}
 
 void dropOutput(AttFile& f) {
   if (!f.outPath.empty()) {

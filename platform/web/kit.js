@@ -956,6 +956,8 @@ addI18n({
     'The image is damaged or cannot be read.'],
   'e.image_fail': ['Не удалось обработать изображение.', "Couldn't process the image."],
   'e.pdf_bad': ['PDF повреждён или не читается.', 'The PDF is damaged or cannot be read.'],
+  'e.pdf_lib': ['Не загрузилась библиотека PDF программы — переустановите Brinmar.',
+    "The program's PDF library did not load — reinstall Brinmar."],
   'e.zip_fail': ['Не удалось собрать архив.', "Couldn't build the archive."],
   'e.zip_write': ['Не удалось записать документ.', "Couldn't write the document."],
   'e.bad_xml': ['Файл повреждён: его содержимое не читается.',

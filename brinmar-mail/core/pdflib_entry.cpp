@@ -1,0 +1,15 @@
+// The PDF shared object's table of the mail application's PDF calls.
+
+#include "core/pdflib.h"
+
+extern "C" const brinmar::MailPdfLib* brinmarMailPdfLib() {
+  using namespace brinmar;
+  static constexpr MailPdfLib lib{
+      .pdfReadText = &pdfReadText,
+      .compressPDF = &compressPDF,
+      .pdfPageCount = &pdfPageCount,
+      .rotatePages = &rotatePages,
+      .collectPages = &collectPages,
+  };
+  return &lib;
+}
