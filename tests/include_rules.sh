@@ -1,14 +1,41 @@
 #!/bin/bash
 # Folder rules of the quoted includes in every .h and .cpp (tests too): the documents
-# module includes no mail-application header, platform/ includes neither, and the mail
-# application's core/ and bridge/ include nothing from shell/. Then the web folders: a page's
-# index.html and style sheets load only files of their own folder and of the web kit
-# (platform/web, served as kit/…: "kit/" from the mail application's page, "../kit/" from the
-# documents module's), never the other page's. Lists each offending line as file:line: include.
-# $1: the build folder (unused; the tree is found from this file).
+# module includes no mail-application header, platform/ includes neither, the mail
+# application reaches the module only through module/module.h, and the mail application's
+# folders include only their own folder, lower layers of the table below and platform/. Then
+# the web folders: a page's index.html and style sheets load only files of their own folder and
+# of the web kit (platform/web, served as kit/…: "kit/" from the mail application's page,
+# "../kit/" from the documents module's), never the other page's. Lists each offending line as
+# file:line: include  (reason) and exits 1.
+# The mail application's includes that still break its layers are listed, one "file: include"
+# a line, in include_rules.known: those pass, and a listed line that no longer breaks fails, so
+# the list only shrinks. --update writes the list anew from the tree.
+# $1: the build folder (unused; the tree is found from this file), or --update.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+
+# The mail application's folders as layers, lowest first, one line a layer; the folders of a line
+# are peers and include not each other. The program's own main.cpp sits above them all.
+layers="
+core
+bridge
+reports
+mailwork
+ai
+crew
+nav
+engine
+voyage
+safety
+sources
+folders
+auto update
+shell
+"
+known=tests/include_rules.known
+update=0
+[[ ${1:-} == --update ]] && update=1
 
 files=$(find brinmar-mail brinmar-docs platform -type f \( -name '*.h' -o -name '*.cpp' \) \
   -not -path '*/testdata/*' | sort)
@@ -19,9 +46,20 @@ files=$(find brinmar-mail brinmar-docs platform -type f \( -name '*.h' -o -name 
 
 # An include is written relative to its unit's folder (brinmar-mail/, brinmar-docs/) or to
 # the root (platform/); a unit sees its own folder first. A path found in neither is placed
-# by its first folder.
-grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' $files | awk '
-  FNR == NR { have[$0] = 1; split($0, p, "/"); if (p[1] != "platform") dir[p[1] "/" p[2]] = 1; next }
+# by its first folder. A test (*_test.cpp, *_fuzz.cpp) and a test helper (test*.h,
+# *_test_util.h, *_mock.h) keep the layers too, and may also include the module's test helpers.
+# Output: "K<tab>file: include" for a layer break of the mail application, "B<tab>line" for a
+# break no list allows, "S<tab>file: include" for a listed line that no longer breaks, then
+# "N<tab>count".
+result=$(grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' $files | awk -v layers="$layers" '
+  function testfile(f, b) { b = f; sub(/.*\//, "", b); return b ~ /(_test|_fuzz)\.cpp$|^test[^\/]*\.h$|_test_util\.h$|_mock\.h$/ }
+  BEGIN {
+    n = split(layers, ln, "\n"); r = 0
+    for (i = 1; i <= n; i++) { if (ln[i] == "") continue; r++; m = split(ln[i], fs, " "); for (k = 1; k <= m; k++) rank[fs[k]] = r }
+    top_rank = r + 1
+  }
+  part == 1 { if ($0 != "" && $0 !~ /^#/) listed[$0] = 1; next }
+  part == 2 { have[$0] = 1; split($0, p, "/"); if (p[1] != "platform") dir[p[1] "/" p[2]] = 1; next }
   {
     split($0, f, ":"); file = f[1]; line = f[2]
     inc = $0; sub(/^[^"]*"/, "", inc); sub(/".*$/, "", inc)
@@ -30,27 +68,71 @@ grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' $files | awk '
     from = file ~ /^platform\// ? "platform" : file ~ /^brinmar-docs\// ? "docs" : "mail"
     mine = from == "docs" ? "brinmar-docs" : "brinmar-mail"
     other = from == "docs" ? "brinmar-mail" : "brinmar-docs"
-    to = ""
+    to = ""; path = ""
     if (top == "platform") to = "platform"
-    else if (top != "" && ((mine "/" inc) in have)) to = mine "/" top
-    else if (top != "" && ((other "/" inc) in have)) to = other "/" top
+    else if (top != "" && ((mine "/" inc) in have)) { to = mine "/" top; path = mine "/" inc }
+    else if (top != "" && ((other "/" inc) in have)) { to = other "/" top; path = other "/" inc }
+    else if (top != "" && (inc in have)) { split(inc, q, "/"); to = q[1] "/" q[2]; path = inc }
     else if (top != "" && ((mine "/" top) in dir)) to = mine "/" top
     else if (top != "" && ((other "/" top) in dir)) to = other "/" top
-    why = ""
+    why = ""; layered = 0
     if (from == "platform" && to ~ /^brinmar-/) why = "platform/ includes no application"
     else if (from == "docs" && to ~ /^brinmar-mail\//)
       why = "the documents module includes no mail-application header"
-    else if (file ~ /^brinmar-mail\/(core|bridge)\// && to == "brinmar-mail/shell") {
-      split(file, d, "/"); why = d[2] "/ includes nothing from shell/"
+    else if (from == "mail" && to ~ /^brinmar-docs\//) {
+      if (path != "brinmar-docs/module/module.h" && !(testfile(file) && testfile(path))) {
+        why = "the mail application reaches the documents module only through module/module.h"
+        layered = 1
+      }
+    } else if (from == "mail" && to ~ /^brinmar-mail\//) {
+      split(file, d, "/"); src = d[3] == "" ? "" : d[2]; dst = substr(to, 14)
+      rs = src == "" ? top_rank : rank[src]; rd = rank[dst]
+      if (src != dst) {
+        if (!rs) why = src "/ is in no layer"
+        else if (!rd) why = dst "/ is in no layer"
+        else if (rd > rs) why = dst "/ is above " src "/"
+        else if (rd == rs) why = dst "/ is a peer of " src "/"
+        layered = why != ""
+      }
     }
-    if (why != "") { printf "%s:%s: %s  (%s)\n", file, line, inc, why; bad++ }
+    if (why == "") next
+    msg = sprintf("%s:%s: %s  (%s)", file, line, inc, why)
+    key = file ": " inc
+    if (layered) { print "K\t" key; seen[key] = 1; if (key in listed) { allowed++; next } }
+    print "B\t" msg
   }
   END {
-    if (checked == 0) { print "include_rules: no includes found" > "/dev/stderr"; exit 1 }
-    if (bad > 0) { printf "include_rules: %d include(s) break the folder rules\n", bad > "/dev/stderr"; exit 1 }
-    printf "include_rules: %d includes follow the folder rules\n", checked
+    for (k in listed) if (!(k in seen)) print "S\t" k
+    print "N\t" checked + 0 "\t" allowed + 0
   }
-' <(echo "$files") -
+' part=1 <(cat "$known" 2>/dev/null || true) part=2 <(echo "$files") part=3 -)
+
+checked=$(awk -F'\t' '$1 == "N" { print $2 }' <<<"$result")
+allowed=$(awk -F'\t' '$1 == "N" { print $3 }' <<<"$result")
+if ((checked == 0)); then
+  echo "include_rules: no includes found" >&2
+  exit 1
+fi
+if ((update)); then
+  {
+    echo "# The mail application's includes that still break its layers (tests/include_rules.sh),"
+    echo "# one \"file: include\" a line. Written by include_rules.sh --update; it only shrinks."
+    awk -F'\t' '$1 == "K" { print $2 }' <<<"$result" | sort -u
+  } >"$known"
+  echo "include_rules: $known lists $(grep -vc '^#' "$known" || true) include(s)"
+  exec bash "${BASH_SOURCE[0]}"
+fi
+bad=$(awk -F'\t' '$1 == "B" { print $2 }' <<<"$result")
+stale=$(awk -F'\t' '$1 == "S" { print $2 }' <<<"$result" | sort)
+if [[ -n $bad ]]; then echo "$bad"; fi
+if [[ -n $stale ]]; then
+  sed "s|^|$known: |; s|\$|  (no longer breaks the layers: remove the line)|" <<<"$stale"
+fi
+if [[ -n $bad || -n $stale ]]; then
+  echo "include_rules: $(printf '%s\n%s' "$bad" "$stale" | grep -c . || true) include(s) break the folder rules or $known" >&2
+  exit 1
+fi
+echo "include_rules: $checked includes follow the folder rules ($allowed listed in $known)"
 
 # The web folders: every src="…", href="…" and url(…) of the pages and their style sheets.
 web_bad=0 web_checked=0
