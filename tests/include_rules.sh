@@ -22,8 +22,8 @@ core
 bridge
 reports
 mailwork
-ai
 crew
+ai
 nav
 engine
 voyage
