@@ -51,7 +51,7 @@ files=$(find brinmar-mail brinmar-docs platform -type f \( -name '*.h' -o -name 
 # Output: "K<tab>file: include" for a layer break of the mail application, "B<tab>line" for a
 # break no list allows, "S<tab>file: include" for a listed line that no longer breaks, then
 # "N<tab>count".
-result=$(grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' $files | awk -v layers="$layers" '
+result=$({ grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' $files || true; } | awk -v layers="$layers" '
   function testfile(f, b) { b = f; sub(/.*\//, "", b); return b ~ /(_test|_fuzz)\.cpp$|^test[^\/]*\.h$|_test_util\.h$|_mock\.h$/ }
   BEGIN {
     n = split(layers, ln, "\n"); r = 0
