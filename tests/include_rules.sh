@@ -51,15 +51,27 @@ files=$(find brinmar-mail brinmar-docs platform -type f \( -name '*.h' -o -name 
 # Output: "K<tab>file: include" for a layer break of the mail application, "B<tab>line" for a
 # break no list allows, "S<tab>file: include" for a listed line that no longer breaks, then
 # "N<tab>count".
-result=$({ grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' $files || true; } | awk -v layers="$layers" '
-  function testfile(f, b) { b = f; sub(/.*\//, "", b); return b ~ /(_test|_fuzz)\.cpp$|^test[^\/]*\.h$|_test_util\.h$|_mock\.h$/ }
+includes() { grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' $files || true; }
+result=$(includes | awk -v layers="$layers" '
+  function testfile(f, b) {
+    b = f; sub(/.*\//, "", b)
+    return b ~ /(_test|_fuzz)\.cpp$|^test[^\/]*\.h$|_test_util\.h$|_mock\.h$/
+  }
   BEGIN {
     n = split(layers, ln, "\n"); r = 0
-    for (i = 1; i <= n; i++) { if (ln[i] == "") continue; r++; m = split(ln[i], fs, " "); for (k = 1; k <= m; k++) rank[fs[k]] = r }
+    for (i = 1; i <= n; i++) {
+      if (ln[i] == "") continue
+      r++; m = split(ln[i], fs, " ")
+      for (k = 1; k <= m; k++) rank[fs[k]] = r
+    }
     top_rank = r + 1
   }
   part == 1 { if ($0 != "" && $0 !~ /^#/) listed[$0] = 1; next }
-  part == 2 { have[$0] = 1; split($0, p, "/"); if (p[1] != "platform") dir[p[1] "/" p[2]] = 1; next }
+  part == 2 {
+    have[$0] = 1; split($0, p, "/")
+    if (p[1] != "platform") dir[p[1] "/" p[2]] = 1
+    next
+  }
   {
     split($0, f, ":"); file = f[1]; line = f[2]
     inc = $0; sub(/^[^"]*"/, "", inc); sub(/".*$/, "", inc)
@@ -129,7 +141,8 @@ if [[ -n $stale ]]; then
   sed "s|^|$known: |; s|\$|  (no longer breaks the layers: remove the line)|" <<<"$stale"
 fi
 if [[ -n $bad || -n $stale ]]; then
-  echo "include_rules: $(printf '%s\n%s' "$bad" "$stale" | grep -c . || true) include(s) break the folder rules or $known" >&2
+  n=$(printf '%s\n%s' "$bad" "$stale" | grep -c . || true)
+  echo "include_rules: $n include(s) break the folder rules or $known" >&2
   exit 1
 fi
 echo "include_rules: $checked includes follow the folder rules ($allowed listed in $known)"
