@@ -2,16 +2,16 @@
 # it as a shared object of its own (brinmar-pdf.so, packed into the executable by
 # cmake/pdflib_pack.sh and loaded from memory on the first PDF call: platform/pdf_plugin.cpp),
 # so that a start loads neither qpdf nor the TLS library and the eight more it pulls in. The
-# calls between the two parts go through a table each (pdf/pdflib.h, core/pdflib.h). Tests,
+# calls between the two parts go through a table each (pdf/pdflib.h, shell/pdflib.h). Tests,
 # benchmarks, tools and fuzz targets link the code directly (brinmar_pdf_direct).
 set(PDF_DOCS_SRC
   brinmar-docs/pdf/content.cpp brinmar-docs/pdf/fill.cpp brinmar-docs/pdf/font.cpp
   brinmar-docs/pdf/objects.cpp brinmar-docs/pdf/open.cpp brinmar-docs/pdf/overlay.cpp
   brinmar-docs/pdf/pageimage.cpp)
 set(PDF_MAIL_SRC brinmar-mail/folders/folder_pdftext.cpp brinmar-mail/mailwork/att_pdf.cpp)
-set(PDF_ENTRY_SRC brinmar-docs/pdf/pdflib_entry.cpp brinmar-mail/core/pdflib_entry.cpp)
+set(PDF_ENTRY_SRC brinmar-docs/pdf/pdflib_entry.cpp brinmar-mail/shell/pdflib_entry.cpp)
 set(PDF_LOAD_SRC platform/pdf_plugin.cpp brinmar-docs/pdf/pdflib_load.cpp
-  brinmar-mail/core/pdflib_load.cpp)
+  brinmar-mail/shell/pdflib_load.cpp)
 set(PDF_ALL_SRC)
 foreach(f IN LISTS PDF_DOCS_SRC PDF_MAIL_SRC PDF_ENTRY_SRC PDF_LOAD_SRC)
   list(APPEND PDF_ALL_SRC ${CMAKE_SOURCE_DIR}/${f})

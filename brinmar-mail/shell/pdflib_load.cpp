@@ -2,7 +2,7 @@
 // loaded on the first call; while it cannot be loaded each fails "pdf_lib" with the loader's
 // reason, and a page count is 0.
 
-#include "core/pdflib.h"
+#include "shell/pdflib.h"
 #include "platform/pdf_plugin.h"
 
 namespace brinmar {

@@ -1,6 +1,6 @@
 // The PDF shared object's table of the mail application's PDF calls.
 
-#include "core/pdflib.h"
+#include "shell/pdflib.h"
 
 extern "C" const brinmar::MailPdfLib* brinmarMailPdfLib() {
   using namespace brinmar;
