@@ -275,37 +275,6 @@ size_t scanValueEnd(std::string_view s, size_t i) {
   return kNpos;
 }
 
-struct Member {
-  size_t key = 0, keyEnd = 0, val = 0, end = 0;  // the quoted key, the value [val, end)
-};
-
-// The members of the object starting at i and the position after it; none when it is no
-// well-formed object.
-std::optional<std::vector<Member>> objectAt(std::string_view s, size_t i, size_t& close) {
-  if (i >= s.size() || s[i] != '{') return std::nullopt;
-  std::vector<Member> out;
-  i = blank(s, i + 1);
-  while (i < s.size()) {
-    if (s[i] == '}' && out.empty()) break;
-    if (s[i] != '"') return std::nullopt;
-    Member m{.key = i, .keyEnd = quotedEnd(s, i)};
-    if (m.keyEnd == kNpos) return std::nullopt;
-    i = blank(s, m.keyEnd);
-    if (i >= s.size() || s[i] != ':') return std::nullopt;
-    m.val = blank(s, i + 1);
-    m.end = scanValueEnd(s, m.val);
-    if (m.end == kNpos || m.end == m.val) return std::nullopt;
-    out.push_back(m);
-    i = blank(s, m.end);
-    if (i < s.size() && s[i] == '}') break;
-    if (i >= s.size() || s[i] != ',') return std::nullopt;
-    i = blank(s, i + 1);
-  }
-  if (i >= s.size()) return std::nullopt;
-  close = i + 1;
-  return out;
-}
-
 // A key text that is a quoted date "YYYY-MM-DD" in its digits and dashes.
 bool dateKey(std::string_view k) {
   if (k.size() != 12 || k.front() != '"' || k.back() != '"') return false;
@@ -336,6 +305,44 @@ bool sameMember(std::string_view t, std::string_view date) {
   return v && v->size() >= 2 && v->front() == '{' && v->back() == '}';
 }
 
+// One group's object at i, scanned once: the head run of its members keyed by dates before
+// `before` into `g`, and the position after the object; npos when it is no well-formed object.
+// `sorted` tells whether every key sorts after the one before it, none escaped.
+size_t scanGroup(std::string_view s, size_t i, std::string_view before, ColdMembers::Group& g,
+                 bool& sorted) {
+  sorted = true;
+  bool run = true;
+  std::string_view prev;
+  i = blank(s, i + 1);
+  if (i < s.size() && s[i] == '}') return i + 1;
+  while (i < s.size()) {
+    if (s[i] != '"') return kNpos;
+    const size_t keyEnd = quotedEnd(s, i);
+    if (keyEnd == kNpos) return kNpos;
+    const std::string_view key = s.substr(i, keyEnd - i);
+    size_t j = blank(s, keyEnd);
+    if (j >= s.size() || s[j] != ':') return kNpos;
+    j = blank(s, j + 1);
+    const size_t end = scanValueEnd(s, j);
+    if (end == kNpos || end == j) return kNpos;
+    const std::string_view inner = key.substr(1, key.size() - 2);
+    sorted = sorted && inner.find('\\') == std::string_view::npos && (prev.empty() || prev < inner);
+    prev = inner;
+    if (run && dateKey(key) && inner < before) {
+      ColdMembers::Item it{.off = i, .len = uint32_t(end - i)};
+      std::copy_n(inner.data(), 10, it.date.begin());
+      g.items.push_back(it);
+    } else {
+      run = false;
+    }
+    i = blank(s, end);
+    if (i < s.size() && s[i] == '}') return i + 1;
+    if (i >= s.size() || s[i] != ',') return kNpos;
+    i = blank(s, i + 1);
+  }
+  return kNpos;
+}
+
 }  // namespace
 
 std::optional<std::string> ColdMembers::leave(std::string_view name, std::string_view s,
@@ -344,7 +351,13 @@ std::optional<std::string> ColdMembers::leave(std::string_view name, std::string
   size_t i = blank(s, 0);
   if (i >= s.size() || s[i] != '{') return std::nullopt;
   i = blank(s, i + 1);
-  std::optional<std::vector<Member>> groups;
+  struct Cut {
+    size_t from, to;
+  };
+  std::vector<Cut> cuts;
+  std::vector<Group> out;
+  std::vector<std::string_view> seen;
+  bool found = false;
   while (i < s.size() && s[i] == '"') {
     const size_t keyEnd = quotedEnd(s, i);
     if (keyEnd == kNpos) return std::nullopt;
@@ -352,59 +365,57 @@ std::optional<std::string> ColdMembers::leave(std::string_view name, std::string
     i = blank(s, keyEnd);
     if (i >= s.size() || s[i] != ':') return std::nullopt;
     i = blank(s, i + 1);
-    if (key == member) {
-      if (groups) return std::nullopt;  // a repeated member: the decoder settles it
-      groups = objectAt(s, i, i);
-      if (!groups) return std::nullopt;
-    } else {
+    if (key != member) {
       i = scanValueEnd(s, i);
       if (i == kNpos) return std::nullopt;
+    } else {
+      if (found || i >= s.size() || s[i] != '{')
+        return std::nullopt;  // repeated: the decoder settles it
+      found = true;
+      // The groups, each object scanned once.
+      i = blank(s, i + 1);
+      while (i < s.size() && s[i] != '}') {
+        if (s[i] != '"') return std::nullopt;
+        const size_t gEnd = quotedEnd(s, i);
+        if (gEnd == kNpos) return std::nullopt;
+        const std::string_view gkey = s.substr(i, gEnd - i);
+        seen.push_back(gkey);
+        i = blank(s, gEnd);
+        if (i >= s.size() || s[i] != ':') return std::nullopt;
+        i = blank(s, i + 1);
+        if (i >= s.size()) return std::nullopt;
+        Group grp{.key = std::string(gkey.substr(1, gkey.size() - 2))};
+        bool sorted = false;
+        const size_t after =
+            s[i] == '{' ? scanGroup(s, i, before, grp, sorted) : scanValueEnd(s, i);
+        if (after == kNpos) return std::nullopt;
+        // The held members follow the left ones only when the keys are in the store's order.
+        if (!grp.items.empty() && sorted && gkey.find('\\') == std::string_view::npos) {
+          const Item& last = grp.items.back();
+          // Up to the next member, or to the end of the last one when every member is left.
+          size_t to = blank(s, size_t(last.off + last.len));
+          if (to < s.size() && s[to] == ',') {
+            to = blank(s, to + 1);
+          } else {
+            to = size_t(last.off + last.len);
+          }
+          cuts.push_back({size_t(grp.items.front().off), to});
+          out.push_back(std::move(grp));
+        }
+        i = blank(s, after);
+        if (i < s.size() && s[i] == ',') {
+          i = blank(s, i + 1);
+        } else if (i >= s.size() || s[i] != '}') {
+          return std::nullopt;
+        }
+      }
+      if (i >= s.size()) return std::nullopt;
+      ++i;
     }
     i = blank(s, i);
     if (i < s.size() && s[i] == ',') i = blank(s, i + 1);
   }
-  if (!groups) return std::nullopt;
-
-  struct Cut {
-    size_t from, to;
-  };
-  std::vector<Cut> cuts;
-  std::vector<Group> out;
-  std::vector<std::string_view> seen;
-  for (const Member& g : *groups) {
-    const std::string_view gkey = s.substr(g.key, g.keyEnd - g.key);
-    seen.push_back(gkey);
-    size_t close = 0;
-    const auto days = s[g.val] == '{' ? objectAt(s, g.val, close) : std::nullopt;
-    if (!days || days->empty()) continue;
-    size_t k = 0;
-    while (k < days->size()) {
-      const std::string_view dk = s.substr((*days)[k].key, (*days)[k].keyEnd - (*days)[k].key);
-      if (!dateKey(dk) || dk.substr(1, 10) >= before) break;
-      ++k;
-    }
-    if (k == 0) continue;
-    // The held members follow the left ones in the file only when every key sorts after the
-    // one before it, as the store writes them.
-    bool sorted = true;
-    for (size_t j = 1; j < days->size() && sorted; ++j) {
-      const Member &a = (*days)[j - 1], &b = (*days)[j];
-      const std::string_view ka = s.substr(a.key + 1, a.keyEnd - a.key - 2),
-                             kb = s.substr(b.key + 1, b.keyEnd - b.key - 2);
-      sorted = ka < kb && kb.find('\\') == std::string_view::npos;
-    }
-    if (!sorted || gkey.find('\\') != std::string_view::npos) continue;
-    Group grp{.key = std::string(gkey.substr(1, gkey.size() - 2))};
-    grp.items.reserve(k);
-    for (size_t j = 0; j < k; ++j) {
-      const Member& m = (*days)[j];
-      Item it{.off = m.key, .len = uint32_t(m.end - m.key)};
-      std::copy_n(s.data() + m.key + 1, 10, it.date.begin());
-      grp.items.push_back(it);
-    }
-    cuts.push_back({(*days)[0].key, k < days->size() ? (*days)[k].key : (*days)[k - 1].end});
-    out.push_back(std::move(grp));
-  }
+  if (!found) return std::nullopt;
   std::sort(seen.begin(), seen.end());
   if (out.empty() || std::adjacent_find(seen.begin(), seen.end()) != seen.end())
     return std::nullopt;

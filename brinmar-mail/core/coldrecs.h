@@ -137,7 +137,8 @@ class ColdMembers {
     try {
       for (auto& [g, members] : *texts) {
         auto& to = out[g];
-        for (auto& [key, text] : members) to.emplace(key, jsonParse(text).value().template get<T>());
+        for (auto& [key, text] : members)
+          to.emplace(key, jsonParse(text).value().template get<T>());
       }
     } catch (const std::exception& e) {
       return fail("read_fail", name_ + ": " + e.what());
@@ -157,7 +158,8 @@ class ColdMembers {
 
  private:
   // By group, (date, value text) of the members dated from..to.
-  using Texts = std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
+  using Texts =
+      std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
   [[nodiscard]] Result<Texts> texts_(std::string_view from, std::string_view to) const;
   // Each group's whole run as it lies in the file, in group order.
   [[nodiscard]] Result<std::vector<std::string>> runs_() const;

@@ -212,7 +212,9 @@ struct RestStore {
   void clockFromTZ(int oldTz, int newTz, const Time& t);
 
   const RestDays* daysOf(const std::string& crew) const;
-  RestDaysView view(const std::string& crew) const { return {daysOf(crew), nullptr, floorOf(crew)}; }
+  RestDaysView view(const std::string& crew) const {
+    return {daysOf(crew), nullptr, floorOf(crew)};
+  }
   std::string_view floorOf(const std::string& crew) const;
   restTL timeline(const std::string& crew, const std::string& from, const std::string& to) const;
   restTL timelineOf(const RestDaysView& days, const std::string& from, const std::string& to) const;

@@ -21,7 +21,7 @@ struct App;
 
 // App::safety: none until the first loadSafety.
 struct safetyData {
-  RestStore restStore;      // read through restOf, which reads rest.json on its first use
+  RestStore restStore;  // read through restOf, which reads rest.json on its first use
   bool restRead = false;
   LSAStore lsa;
   DrillStore drills;
@@ -38,8 +38,9 @@ safetyData& safetyOf(App& a);
 // the first of the month two months back are left in the file. The caller holds a.mu.
 RestStore& restOf(App& a);
 // Writes the named stores ("rest.json", "lsa.json", "drills.json"; other names are skipped),
-// in the order given, the days left in rest.json copied as they lie there. Every failure is logged "save <name>: <error>" and the loop goes on; the
-// first failure is returned. Memory keeps the change either way. The caller holds a.mu.
+// in the order given, the days left in rest.json copied as they lie there. Every failure is logged
+// "save <name>: <error>" and the loop goes on; the first failure is returned. Memory keeps the
+// change either way. The caller holds a.mu.
 [[nodiscard]] Status saveSafety(App& a, const std::vector<std::string_view>& names);
 // Replaces the safety registers by new ones with their defaults and saves the three files. The
 // caller holds a.mu.
