@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -213,6 +214,393 @@ Status ColdRecs::save(std::string_view name, Json value, std::string_view member
   text->shrink_to_fit();
   if (auto st = store_detail::saveText(name_, out); !st) return st;
   for (size_t i = 0; i < offs.size(); ++i) items_[i].off = offs[i];
+  return {};
+}
+
+}  // namespace brinmar
+
+namespace brinmar {
+namespace {
+
+constexpr size_t kNpos = std::string_view::npos;
+
+// The end of the string whose opening quote is at i, the closing quote found by memchr; npos
+// when it does not end.
+size_t quotedEnd(std::string_view s, size_t i) {
+  const char* b = s.data();
+  for (size_t j = i + 1; j <= s.size();) {
+    const void* q = std::memchr(b + j, '"', s.size() - j);
+    if (!q) return kNpos;
+    const size_t k = size_t(static_cast<const char*>(q) - b);
+    size_t slashes = 0;
+    while (k - slashes > i + 1 && b[k - slashes - 1] == '\\') ++slashes;
+    if (slashes % 2 == 0) return k + 1;
+    j = k + 1;
+  }
+  return kNpos;
+}
+
+// The bytes a scan outside strings stops at: quotes, brackets and braces.
+constexpr std::array<bool, 256> kStops = [] {
+  std::array<bool, 256> t{};
+  for (const char c : std::string_view("\"{}[]")) t[uint8_t(c)] = true;
+  return t;
+}();
+
+// The end of the value starting at i, strings skipped by memchr; npos when it does not end.
+size_t scanValueEnd(std::string_view s, size_t i) {
+  if (i >= s.size()) return kNpos;
+  if (s[i] == '"') return quotedEnd(s, i);
+  if (s[i] != '{' && s[i] != '[') {
+    while (i < s.size() && std::strchr(",]} \t\r\n", s[i]) == nullptr) ++i;
+    return i;
+  }
+  int depth = 0;
+  while (i < s.size()) {
+    while (i < s.size() && !kStops[uint8_t(s[i])]) ++i;
+    if (i >= s.size()) break;
+    const char c = s[i];
+    if (c == '"') {
+      i = quotedEnd(s, i);
+      if (i == kNpos) return i;
+      continue;
+    }
+    if (c == '{' || c == '[') {
+      ++depth;
+    } else if ((c == '}' || c == ']') && --depth == 0) {
+      return i + 1;
+    }
+    ++i;
+  }
+  return kNpos;
+}
+
+// A key text that is a quoted date "YYYY-MM-DD" in its digits and dashes.
+bool dateKey(std::string_view k) {
+  if (k.size() != 12 || k.front() != '"' || k.back() != '"') return false;
+  for (size_t i = 1; i < 11; ++i) {
+    const bool dash = i == 5 || i == 8;
+    if (dash ? k[i] != '-' : (k[i] < '0' || k[i] > '9')) return false;
+  }
+  return true;
+}
+
+// Reads [off, off + len) of the open file into t; false when it is not all there.
+bool readAt(int fd, uint64_t off, size_t len, std::string& t) {
+  t.assign(len, '\0');
+  size_t got = 0;
+  while (got < len) {
+    const ssize_t n = ::pread(fd, t.data() + got, len - got, off_t(off + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += size_t(n);
+  }
+  return true;
+}
+
+// Whether a member's text read back is the member indexed: its date key and an object value.
+bool sameMember(std::string_view t, std::string_view date) {
+  if (t.size() < 14 || t[0] != '"' || t.substr(1, 10) != date || t[11] != '"') return false;
+  const auto v = ColdMembers::valueOf(t);
+  return v && v->size() >= 2 && v->front() == '{' && v->back() == '}';
+}
+
+// One group's object at i, scanned once: the head run of its members keyed by dates before
+// `before` into `g`, and the position after the object; npos when it is no well-formed object.
+// `sorted` tells whether every key sorts after the one before it, none escaped.
+size_t scanGroup(std::string_view s, size_t i, std::string_view before, ColdMembers::Group& g,
+                 bool& sorted) {
+  sorted = true;
+  bool run = true;
+  std::string_view prev;
+  i = blank(s, i + 1);
+  if (i < s.size() && s[i] == '}') return i + 1;
+  while (i < s.size()) {
+    if (s[i] != '"') return kNpos;
+    const size_t keyEnd = quotedEnd(s, i);
+    if (keyEnd == kNpos) return kNpos;
+    const std::string_view key = s.substr(i, keyEnd - i);
+    size_t j = blank(s, keyEnd);
+    if (j >= s.size() || s[j] != ':') return kNpos;
+    j = blank(s, j + 1);
+    const size_t end = scanValueEnd(s, j);
+    if (end == kNpos || end == j) return kNpos;
+    const std::string_view inner = key.substr(1, key.size() - 2);
+    sorted = sorted && inner.find('\\') == std::string_view::npos && (prev.empty() || prev < inner);
+    prev = inner;
+    if (run && dateKey(key) && inner < before) {
+      ColdMembers::Item it{.off = i, .len = uint32_t(end - i)};
+      std::copy_n(inner.data(), 10, it.date.begin());
+      g.items.push_back(it);
+    } else {
+      run = false;
+    }
+    i = blank(s, end);
+    if (i < s.size() && s[i] == '}') return i + 1;
+    if (i >= s.size() || s[i] != ',') return kNpos;
+    i = blank(s, i + 1);
+  }
+  return kNpos;
+}
+
+}  // namespace
+
+std::optional<std::string> ColdMembers::leave(std::string_view name, std::string_view s,
+                                              std::string_view member, std::string_view before) {
+  clear();
+  size_t i = blank(s, 0);
+  if (i >= s.size() || s[i] != '{') return std::nullopt;
+  i = blank(s, i + 1);
+  struct Cut {
+    size_t from, to;
+  };
+  std::vector<Cut> cuts;
+  std::vector<Group> out;
+  std::vector<std::string_view> seen;
+  bool found = false;
+  while (i < s.size() && s[i] == '"') {
+    const size_t keyEnd = quotedEnd(s, i);
+    if (keyEnd == kNpos) return std::nullopt;
+    const std::string_view key = s.substr(i + 1, keyEnd - i - 2);
+    i = blank(s, keyEnd);
+    if (i >= s.size() || s[i] != ':') return std::nullopt;
+    i = blank(s, i + 1);
+    if (key != member) {
+      i = scanValueEnd(s, i);
+      if (i == kNpos) return std::nullopt;
+    } else {
+      if (found || i >= s.size() || s[i] != '{')
+        return std::nullopt;  // repeated: the decoder settles it
+      found = true;
+      // The groups, each object scanned once.
+      i = blank(s, i + 1);
+      while (i < s.size() && s[i] != '}') {
+        if (s[i] != '"') return std::nullopt;
+        const size_t gEnd = quotedEnd(s, i);
+        if (gEnd == kNpos) return std::nullopt;
+        const std::string_view gkey = s.substr(i, gEnd - i);
+        seen.push_back(gkey);
+        i = blank(s, gEnd);
+        if (i >= s.size() || s[i] != ':') return std::nullopt;
+        i = blank(s, i + 1);
+        if (i >= s.size()) return std::nullopt;
+        Group grp{.key = std::string(gkey.substr(1, gkey.size() - 2))};
+        bool sorted = false;
+        const size_t after =
+            s[i] == '{' ? scanGroup(s, i, before, grp, sorted) : scanValueEnd(s, i);
+        if (after == kNpos) return std::nullopt;
+        // The held members follow the left ones only when the keys are in the store's order.
+        if (!grp.items.empty() && sorted && gkey.find('\\') == std::string_view::npos) {
+          const Item& last = grp.items.back();
+          // Up to the next member, or to the end of the last one when every member is left.
+          size_t to = blank(s, size_t(last.off + last.len));
+          if (to < s.size() && s[to] == ',') {
+            to = blank(s, to + 1);
+          } else {
+            to = size_t(last.off + last.len);
+          }
+          cuts.push_back({size_t(grp.items.front().off), to});
+          out.push_back(std::move(grp));
+        }
+        i = blank(s, after);
+        if (i < s.size() && s[i] == ',') {
+          i = blank(s, i + 1);
+        } else if (i >= s.size() || s[i] != '}') {
+          return std::nullopt;
+        }
+      }
+      if (i >= s.size()) return std::nullopt;
+      ++i;
+    }
+    i = blank(s, i);
+    if (i < s.size() && s[i] == ',') i = blank(s, i + 1);
+  }
+  if (!found) return std::nullopt;
+  std::sort(seen.begin(), seen.end());
+  if (out.empty() || std::adjacent_find(seen.begin(), seen.end()) != seen.end())
+    return std::nullopt;
+  std::string held;
+  size_t total = s.size();
+  for (const Cut& c : cuts) total -= c.to - c.from;
+  held.reserve(total);
+  size_t at = 0;
+  for (const Cut& c : cuts) {
+    held.append(s, at, c.from - at);
+    at = c.to;
+  }
+  held.append(s, at);
+  name_ = std::string(name);
+  bound_ = std::string(before);
+  groups_ = std::move(out);
+  return held;
+}
+
+size_t ColdMembers::size() const {
+  size_t n = 0;
+  for (const Group& g : groups_) n += g.items.size();
+  return n;
+}
+
+const ColdMembers::Group* ColdMembers::group(std::string_view key) const {
+  for (const Group& g : groups_)
+    if (g.key == key) return &g;
+  return nullptr;
+}
+
+std::optional<std::string_view> ColdMembers::valueOf(std::string_view m) {
+  if (m.empty() || m[0] != '"') return std::nullopt;
+  const size_t keyEnd = quotedEnd(m, 0);
+  if (keyEnd == kNpos) return std::nullopt;
+  size_t i = blank(m, keyEnd);
+  if (i >= m.size() || m[i] != ':') return std::nullopt;
+  i = blank(m, i + 1);
+  if (i >= m.size()) return std::nullopt;
+  return m.substr(i);
+}
+
+void ColdMembers::drop(std::string_view from) {
+  if (groups_.empty() || from >= bound_) return;
+  for (Group& g : groups_) {
+    const auto cut =
+        std::lower_bound(g.items.begin(), g.items.end(), from,
+                         [](const Item& it, std::string_view d) { return it.key() < d; });
+    g.items.erase(cut, g.items.end());
+  }
+  std::erase_if(groups_, [](const Group& g) { return g.items.empty(); });
+  if (groups_.empty()) {
+    clear();
+  } else {
+    bound_ = std::string(from);
+  }
+}
+
+Result<ColdMembers::Texts> ColdMembers::texts_(std::string_view from, std::string_view to) const {
+  Texts out;
+  if (groups_.empty() || (!from.empty() && from >= bound_)) return out;
+  std::lock_guard lock(storeMu);
+  const std::string path = dataDir() + "/" + name_;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail("read_fail", name_ + ": " + std::strerror(errno));
+  std::string run;
+  for (const Group& g : groups_) {
+    const auto a =
+        std::lower_bound(g.items.begin(), g.items.end(), from,
+                         [](const Item& it, std::string_view d) { return it.key() < d; });
+    const auto b =
+        to.empty() ? g.items.end()
+                   : std::upper_bound(a, g.items.end(), to, [](std::string_view d, const Item& it) {
+                       return d < it.key();
+                     });
+    if (a == b) continue;
+    const uint64_t start = a->off;
+    const uint64_t end = (b - 1)->off + (b - 1)->len;
+    if (end < start || !readAt(fd, start, size_t(end - start), run)) {
+      ::close(fd);
+      return fail("read_fail", name_ + ": the days left in the file are no longer there");
+    }
+    auto& members = out.emplace_back(g.key, std::vector<std::pair<std::string, std::string>>{});
+    members.second.reserve(size_t(b - a));
+    for (auto it = a; it != b; ++it) {
+      const std::string_view t = std::string_view(run).substr(size_t(it->off - start), it->len);
+      if (it->off < start || !sameMember(t, it->key())) {
+        ::close(fd);
+        return fail("read_fail", name_ + ": a member left in the file is no longer there");
+      }
+      members.second.emplace_back(std::string(it->key()), std::string(*valueOf(t)));
+    }
+  }
+  ::close(fd);
+  return out;
+}
+
+Result<std::vector<std::string>> ColdMembers::runs_() const {
+  std::vector<std::string> out;
+  std::lock_guard lock(storeMu);
+  const std::string path = dataDir() + "/" + name_;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail("read_fail", name_ + ": " + std::strerror(errno));
+  for (const Group& g : groups_) {
+    const uint64_t start = g.items.front().off, end = g.items.back().off + g.items.back().len;
+    std::string& run = out.emplace_back();
+    bool ok = end >= start && readAt(fd, start, size_t(end - start), run);
+    for (size_t k = 0; ok && k < g.items.size(); ++k) {
+      const Item& it = g.items[k];
+      ok = it.off >= start && it.off + it.len <= end &&
+           sameMember(std::string_view(run).substr(size_t(it.off - start), it.len), it.key());
+    }
+    if (!ok) {
+      ::close(fd);
+      return fail("read_fail", name_ + ": a member left in the file is no longer there");
+    }
+  }
+  ::close(fd);
+  return out;
+}
+
+Status ColdMembers::save(std::string_view name, Json value, std::string_view member) {
+  if (groups_.empty()) {
+    auto text = storeText(value);
+    if (!text) return std::unexpected(text.error());
+    return store_detail::saveText(name, *text);
+  }
+  // A mark member opens the object of each group with members left in the file; it is
+  // replaced by their text as it lies there, separators included.
+  static const std::string kMark = std::string("\x01") + "days left in the file\x01";
+  Json& groups = value[std::string(member)];
+  if (!groups.is_object()) groups = Json::object();
+  std::map<std::string, size_t> cold;  // group key → its index, in key order
+  for (size_t k = 0; k < groups_.size(); ++k) cold.emplace(groups_[k].key, k);
+  std::map<std::string, Json> by;
+  for (auto it = groups.begin(); it != groups.end(); ++it) by.emplace(it.key(), std::move(*it));
+  for (const auto& [key, g] : cold) by.try_emplace(key, Json::object());
+  Json rebuilt = Json::object();
+  auto& dst = rebuilt.get_ref<Json::object_t&>();
+  dst.reserve(by.size());
+  for (auto& [key, v] : by) {
+    if (!cold.contains(key)) {
+      dst.emplace_back(key, std::move(v));
+      continue;
+    }
+    Json o = Json::object();
+    auto& od = o.get_ref<Json::object_t&>();
+    od.reserve(v.is_object() ? v.size() + 1 : 1);
+    od.emplace_back(kMark, 0);
+    if (v.is_object())
+      for (auto it = v.begin(); it != v.end(); ++it) od.emplace_back(it.key(), std::move(*it));
+    dst.emplace_back(key, std::move(o));
+  }
+  groups = std::move(rebuilt);
+  auto text = storeText(value);
+  if (!text) return std::unexpected(text.error());
+  const std::string mark = jsonText(Json(kMark)) + ": 0";
+  std::vector<size_t> at;
+  for (size_t p = text->find(mark); p != std::string::npos; p = text->find(mark, p + mark.size()))
+    at.push_back(p);
+  if (at.size() != cold.size())
+    return fail("write_fail", name_ + ": days left in the file cannot be placed");
+  auto runs = runs_();
+  if (!runs) return std::unexpected(runs.error());
+  std::string out;
+  size_t total = text->size();
+  for (const std::string& r : *runs) total += r.size();
+  out.reserve(total);
+  std::vector<std::pair<size_t, uint64_t>> starts;  // group index, its run's new offset
+  size_t from = 0, k = 0;
+  for (const auto& [key, g] : cold) {
+    out.append(*text, from, at[k] - from);
+    starts.emplace_back(g, out.size());
+    out += (*runs)[g];
+    from = at[k] + mark.size();
+    ++k;
+  }
+  out.append(*text, from);
+  text->clear();
+  text->shrink_to_fit();
+  if (auto st = store_detail::saveText(name_, out); !st) return st;
+  for (const auto& [g, start] : starts) {
+    const uint64_t old = groups_[g].items.front().off;
+    for (Item& it : groups_[g].items) it.off = start + (it.off - old);
+  }
   return {};
 }
 

@@ -3,7 +3,9 @@
 // member of its top-level object, indexed by where each record's text lies in the file. A window
 // over them reads them from there; a save copies their text into the new file byte for byte.
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,6 +86,87 @@ class ColdRecs {
   std::string name_;
   bool front_ = false;
   std::vector<Item> items_;
+};
+
+// Members a store leaves in its data file, nested two objects down: for each group (a member of
+// the object `member` of the file's top-level object, such as a seafarer) the run at the head of
+// its object of members keyed by dates ("YYYY-MM-DD") before a bound, each indexed by where its
+// text lies in the file. Reads take what a window reaches; a save copies their text into the new
+// file byte for byte.
+class ColdMembers {
+ public:
+  struct Item {
+    uint64_t off = 0;  // the member's text, key and value, in the file
+    uint32_t len = 0;
+    std::array<char, 10> date{};
+    std::string_view key() const { return {date.data(), date.size()}; }
+  };
+  struct Group {
+    std::string key;
+    std::vector<Item> items;  // in file order, dates ascending
+  };
+
+  // Indexes, in `text` (the data file `name` as loaded), the head run of each group's object
+  // whose keys are dates before `before`, and returns the text without them for the store to
+  // decode; none (and nothing indexed) when no member is left or the text is not laid out so
+  // (keys out of order or repeated, no such object): the store then decodes the whole text.
+  std::optional<std::string> leave(std::string_view name, std::string_view text,
+                                   std::string_view member, std::string_view before);
+  void clear() {
+    groups_.clear();
+    bound_.clear();
+  }
+  bool empty() const { return groups_.empty(); }
+  size_t size() const;
+  const std::vector<Group>& groups() const { return groups_; }
+  const Group* group(std::string_view key) const;
+  // Whether a date lies where members may be left in the file (before every held one).
+  bool reaches(std::string_view date) const { return !groups_.empty() && date < bound_; }
+  // The value's text of a member's text; none when it is no key and value.
+  static std::optional<std::string_view> valueOf(std::string_view member);
+
+  // The members dated from..to (an empty end open), decoded, by group: {group: {date: T}};
+  // "read_fail" when the file no longer holds them as indexed or one does not decode. Takes
+  // storeMu.
+  template <typename T>
+  [[nodiscard]] Result<std::map<std::string, std::map<std::string, T>>> read(
+      std::string_view from, std::string_view to = {}) const {
+    auto texts = texts_(from, to);
+    if (!texts) return std::unexpected(texts.error());
+    std::map<std::string, std::map<std::string, T>> out;
+    try {
+      for (auto& [g, members] : *texts) {
+        auto& to = out[g];
+        for (auto& [key, text] : members)
+          to.emplace(key, jsonParse(text).value().template get<T>());
+      }
+    } catch (const std::exception& e) {
+      return fail("read_fail", name_ + ": " + e.what());
+    }
+    return out;
+  }
+  // Forgets the members dated from `from` on, once the store holds them; later members of a
+  // group are never left while earlier ones are, so the bound moves to `from`.
+  void drop(std::string_view from);
+
+  // Saves as the data file `name` `value` (the store's value with its held members), the members
+  // left in the file put back at the head of their groups' objects in `member` byte for byte (a
+  // group the value lacks is added in key order), and indexes them in the new file. "write_fail"
+  // as a save fails; "read_fail" when the old file no longer holds them. The index is unchanged
+  // on failure.
+  [[nodiscard]] Status save(std::string_view name, Json value, std::string_view member);
+
+ private:
+  // By group, (date, value text) of the members dated from..to.
+  using Texts =
+      std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
+  [[nodiscard]] Result<Texts> texts_(std::string_view from, std::string_view to) const;
+  // Each group's whole run as it lies in the file, in group order.
+  [[nodiscard]] Result<std::vector<std::string>> runs_() const;
+
+  std::string name_;
+  std::string bound_;  // every held member's date is at least this
+  std::vector<Group> groups_;
 };
 
 }  // namespace brinmar

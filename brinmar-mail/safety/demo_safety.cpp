@@ -526,7 +526,7 @@ void seedDrills(App& a, safetyData& sd, const std::string& today) {
       refused(fmt::format("drill {} {}", s.kind, rec.date), put.error());
       continue;
     }
-    if (rec.markRest) markDrill(sd.rest, false, rec, sd.drills.recs);
+    if (rec.markRest) markDrill(sd.restStore, false, rec, sd.drills.recs);
   }
 }
 
@@ -534,13 +534,14 @@ void seedDrills(App& a, safetyData& sd, const std::string& today) {
 
 void seedSafety(App& a, const Time& now) {
   auto fresh = std::make_unique<safetyData>();
-  fresh->rest.normalize();
+  fresh->restStore.normalize();
+  fresh->restRead = true;
   fresh->lsa.normalize();
   fresh->drills.normalize();
   a.safety = std::move(fresh);
   safetyData& sd = *a.safety;
   const std::string today = formatDate(now.in(360));
-  seedRest(a, sd.rest, today);
+  seedRest(a, sd.restStore, today);
   seedLSA(a.crew, sd.lsa, today);
   seedDrills(a, sd, today);
   (void)saveSafety(a, {"rest.json", "lsa.json", "drills.json"});  // each failure is logged

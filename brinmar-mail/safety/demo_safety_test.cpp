@@ -32,7 +32,7 @@ class DemoSafety : public FreshAppTest {
   }
   safetyData& sd() { return *a->safety; }
   const RestDay* day(const std::string& crew, const std::string& date) {
-    const RestDays* d = sd().rest.daysOf(crew);
+    const RestDays* d = sd().restStore.daysOf(crew);
     const auto it = d ? d->find(date) : RestDays::const_iterator{};
     return d && it != d->end() ? &it->second : nullptr;
   }
@@ -43,7 +43,7 @@ class DemoSafety : public FreshAppTest {
 
 TEST_F(DemoSafety, RestRecordsClockChangesAndSpecialDays) {
   seed("2025-03-20T10:00:00Z");
-  const RestStore& r = sd().rest;
+  const RestStore& r = sd().restStore;
   ASSERT_EQ(r.people.size(), 18u);
   for (const auto& [id, p] : r.people) EXPECT_LT(p.on, "2025-02-03") << id;  // before D-45
   EXPECT_EQ(r.people.at("crew-01").on, "2025-01-27");                        // D-52
@@ -104,10 +104,10 @@ TEST_F(DemoSafety, RemarksAndPlanFollowTheSeedingDay) {
     SCOPED_TRACE(c.at);
     seed(c.at);
     std::vector<std::string> months;
-    for (const auto& [m, text] : sd().rest.remarks) months.push_back(m);
+    for (const auto& [m, text] : sd().restStore.remarks) months.push_back(m);
     EXPECT_EQ(months, c.remarks);
     const std::string today = formatDate(now().in(360));
-    const RestDays& so = *sd().rest.daysOf("crew-03");
+    const RestDays& so = *sd().restStore.daysOf("crew-03");
     const auto planned =
         std::count_if(so.begin(), so.end(), [&](const auto& d) { return d.first > today; });
     EXPECT_EQ(planned, c.planned);

@@ -338,6 +338,7 @@ int restExtraLen(const std::vector<ClockChange>& changes) {
 Status RestStore::setDay(const std::string& crew, const std::string& date, RestDay day) {
   if (!isRestDate(date) || crew.empty()) return fail("bad_request", date);
   if (day.c.size() != 48 || !validCells(day.c)) return fail("bad_request", "cells");
+  if (auto st = warm(date); !st) return st;
   const auto ch = clock.find(date);
   const int extra = ch == clock.end() ? 0 : restExtraLen(ch->second);
   if (day.x.empty() || int(day.x.size()) != extra || !validCells(day.x)) day.x.clear();
@@ -386,6 +387,7 @@ Status restClockOK(std::vector<ClockChange>& changes) {
 Status RestStore::setClock(const std::string& date, std::vector<ClockChange> changes) {
   if (!isRestDate(date)) return fail("bad_request", date);
   if (auto st = restClockOK(changes); !st) return st;
+  if (auto st = warm(date); !st) return st;  // the date's repeated cells may be dropped
   const auto old = clock.find(date);
   const bool sameRetards =
       retards(old == clock.end() ? std::vector<ClockChange>{} : old->second) == retards(changes);
@@ -531,12 +533,70 @@ std::string RestDaysView::first() const {
       break;
     }
   }
+  // A draft over the earliest day left in the file has been counted above.
+  if (!floor.empty() && (best.empty() || floor < best) &&
+      !(draft && draft->contains(std::string(floor))))
+    best = std::string(floor);
   return best;
 }
 
 const RestDays* RestStore::daysOf(const std::string& crew) const {
   if (const auto d = days.find(crew); d != days.end()) return &d->second;
   return base_ ? base_->daysOf(crew) : nullptr;
+}
+
+std::string_view RestStore::floorOf(const std::string& crew) const {
+  if (base_) return base_->floorOf(crew);
+  const auto f = coldFirst.find(crew);
+  return f == coldFirst.end() ? std::string_view() : std::string_view(f->second);
+}
+
+Status RestStore::warm(const std::string& from) {
+  if (!isRestDate(from) || !cold.reaches(from)) return {};
+  auto got = cold.read<RestDay>(from);
+  if (!got) return std::unexpected(got.error());
+  for (auto& [crew, table] : *got) days[crew].merge(table);  // none of these dates is held
+  cold.drop(from);
+  std::erase_if(coldFirst,
+                [this, &from](const auto& f) { return f.second >= from || !cold.group(f.first); });
+  return {};
+}
+
+bool RestStore::hasDays(const std::string& crew) const {
+  const auto d = days.find(crew);
+  return (d != days.end() && !d->second.empty()) || cold.group(crew);
+}
+
+Status RestReach::reachMonth(RestStore& s, const std::vector<std::string>& dates) {
+  if (dates.empty()) return {};
+  return reach(s, addDate(dates.front(), -kRestReachDays), addDate(dates.back(), kRestReachDays));
+}
+
+Status RestReach::reach(RestStore& s, const std::string& from, const std::string& to) {
+  if (!isRestDate(from) || !s.cold.reaches(from)) return {};
+  auto got = s.cold.read<RestDay>(from, to);
+  if (!got) return std::unexpected(got.error());
+  s_ = &s;
+  for (auto& [crew, table] : *got) {
+    std::vector<std::string> dates;
+    dates.reserve(table.size());
+    RestDays& held = s.days[crew];
+    for (auto& [date, day] : table)
+      if (held.emplace(date, std::move(day)).second) dates.push_back(date);
+    lent_.emplace_back(crew, std::move(dates));
+  }
+  return {};
+}
+
+RestReach::~RestReach() {
+  if (!s_) return;
+  for (const auto& [crew, dates] : lent_) {
+    const auto t = s_->days.find(crew);
+    if (t == s_->days.end()) continue;
+    for (const std::string& d : dates)
+      if (s_->cold.reaches(d)) t->second.erase(d);
+    if (t->second.empty()) s_->days.erase(t);
+  }
 }
 
 restTL RestStore::timeline(const std::string& crew, const std::string& from,
@@ -667,7 +727,7 @@ void to_json(Json& j, const restPersonRef& p) {
 }
 
 std::vector<restPersonRef> restPeopleList(App& a, const std::string& month) {
-  const RestStore& rest = safetyOf(a).rest;
+  const RestStore& rest = restOf(a);
   std::vector<restPersonRef> out;
   std::map<std::string, int> seen;  // rest rank key → members so far
   std::set<std::string_view> ids;
@@ -689,7 +749,7 @@ std::vector<restPersonRef> restPeopleList(App& a, const std::string& month) {
 
 Result<Json> restMonthOut(App& a, const std::string& crew, const std::string& month,
                           const RestDraft* edited, bool fix) {
-  const RestStore& rest = safetyOf(a).rest;
+  const RestStore& rest = restOf(a);
   const std::string today = shipToday(a);
   const std::string m = restMonthRe().full(month) ? month : today.substr(0, 7);
   const std::vector<std::string> dates = monthDates(m);
@@ -805,7 +865,7 @@ std::vector<restPersonMonth> restPeople(App& a, const std::string& month) {
   const std::vector<std::string> dates = monthDates(month);
   if (dates.empty()) return out;
   const std::string today = shipToday(a);
-  const RestStore& rest = safetyOf(a).rest;
+  const RestStore& rest = restOf(a);
   for (const restPersonRef& r : restPeopleList(a, month)) {
     restPersonMonth pm{.ID = r.id,
                        .Name = r.name,
@@ -833,19 +893,16 @@ bool knownCrew(App& a, const std::string& id) {
   if (id.empty()) return false;
   if (std::any_of(a.crew.begin(), a.crew.end(), [&](const CrewMember& m) { return m.id == id; }))
     return true;
-  const RestStore& rest = safetyOf(a).rest;
-  if (rest.people.contains(id)) return true;
-  const auto d = rest.days.find(id);
-  return d != rest.days.end() && !d->second.empty();
+  const RestStore& rest = restOf(a);
+  return rest.people.contains(id) || rest.hasDays(id);
 }
 
 void snapPeople(App& a) {
-  RestStore& rest = safetyOf(a).rest;
+  RestStore& rest = restOf(a);
   for (const CrewMember& m : a.crew) {
     auto p = rest.people.find(m.id);
     if (p == rest.people.end()) {
-      const auto d = rest.days.find(m.id);
-      if (d == rest.days.end() || d->second.empty()) continue;
+      if (!rest.hasDays(m.id)) continue;
       p = rest.people.emplace(m.id, RestPerson{}).first;
     }
     p->second.name = crewName(m);

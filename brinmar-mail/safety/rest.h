@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/coldrecs.h"
 #include "platform/json.h"
 #include "platform/regex.h"
 #include "platform/result.h"
@@ -113,6 +114,7 @@ using RestDraft = std::map<std::string, std::optional<RestDay>>;  // none remove
 struct RestDaysView {
   const RestDays* stored = nullptr;
   const RestDraft* draft = nullptr;
+  std::string_view floor;  // the earliest day with 48 cells left in the file; empty when none
   const RestDay* find(const std::string& date) const;
   // The earliest date whose day has 48 cells; empty when none.
   std::string first() const;
@@ -181,24 +183,39 @@ struct RestStore {
   std::map<std::string, std::string> remarks;             // by month
   int ver = 0;
   std::map<std::string, std::string> dismissed;  // proposal id → ship's date
+  // The oldest days, which rest.json keeps at the head of each seafarer's table and `days` does
+  // not hold (all dated before every held day), and each such seafarer's earliest of them with
+  // 48 cells (for the missing days).
+  ColdMembers cold;
+  std::map<std::string, std::string> coldFirst;
 
-  // Validates and stores one day. "bad_request" with the date text (bad date or no crew id)
-  // or "cells"; a repeated-cells text not fitting the date's retards is dropped, a comment cut
+  // Takes the days left in the file dated from `from` on back in (every seafarer's), as a change
+  // that reaches them must first. "read_fail" leaves the store as it was.
+  [[nodiscard]] Status warm(const std::string& from);
+  // Whether the seafarer has days, held or left in the file.
+  bool hasDays(const std::string& crew) const;
+
+  // Validates and stores one day, the days left in the file from its date on taken back in
+  // first. "bad_request" with the date text (bad date or no crew id) or "cells", or warm's
+  // "read_fail"; a repeated-cells text not fitting the date's retards is dropped, a comment cut
   // to 300 code points and trimmed.
   [[nodiscard]] Status setDay(const std::string& crew, const std::string& date, RestDay day);
   // Repairs a loaded store: rules, version-1 built-in work strings, missing built-ins in front.
   void normalize();
 
   // Replaces a date's clock changes (an empty list removes them). "bad_request" with the date
-  // text, or restClockOK's error; the repeated cells of that date's days are dropped only when
-  // its retards change.
+  // text, restClockOK's error or warm's; the repeated cells of that date's days are dropped only
+  // when its retards change.
   [[nodiscard]] Status setClock(const std::string& date, std::vector<ClockChange> changes);
   // Records the automatic change of a zone change from oldTz to newTz (minutes east of UTC)
   // at t, merged with the earlier automatic changes of that date.
   void clockFromTZ(int oldTz, int newTz, const Time& t);
 
   const RestDays* daysOf(const std::string& crew) const;
-  RestDaysView view(const std::string& crew) const { return {daysOf(crew), nullptr}; }
+  RestDaysView view(const std::string& crew) const {
+    return {daysOf(crew), nullptr, floorOf(crew)};
+  }
+  std::string_view floorOf(const std::string& crew) const;
   restTL timeline(const std::string& crew, const std::string& from, const std::string& to) const;
   restTL timelineOf(const RestDaysView& days, const std::string& from, const std::string& to) const;
   // Judges the seafarer's days lo..hi (ISO dates); today bounds the missing days.
@@ -238,6 +255,29 @@ struct RestStore {
 };
 void to_json(Json& j, const RestStore& s);
 void from_json(const Json& j, RestStore& s);
+
+// How far around a month its evaluation and fixes read: a fix judges 2 days before to 6 after
+// its date, over a timeline 8 days before to 1 after.
+inline constexpr int kRestReachDays = 10;
+
+// For a read under App::mu of a window: the days left in the file dated from..to held while it
+// lives, and let go again with it, so the store ends as it began (days a warm took in meanwhile
+// stay). Nothing saves the store meanwhile.
+class RestReach {
+ public:
+  RestReach() = default;
+  RestReach(const RestReach&) = delete;
+  RestReach& operator=(const RestReach&) = delete;
+  ~RestReach();
+  // "read_fail" when the file no longer holds them; nothing is held then.
+  [[nodiscard]] Status reach(RestStore& s, const std::string& from, const std::string& to);
+  // A month's dates with kRestReachDays on either side; nothing for no dates.
+  [[nodiscard]] Status reachMonth(RestStore& s, const std::vector<std::string>& dates);
+
+ private:
+  RestStore* s_ = nullptr;
+  std::vector<std::pair<std::string, std::vector<std::string>>> lent_;  // crew, dates
+};
 
 // Work strings ("SW 00:00-04:00, 12:00-16:00"): codes before ranges, "-", "–" or "—" between
 // times 8, 08, 0800, 08:00, 8.00, 8h00. A range that touches a further digit or is followed by

@@ -139,6 +139,10 @@ RestApplied RestStore::copyPrev(const std::vector<std::string>& crews, const std
                                 bool overwrite) {
   RestApplied out;
   const std::string prev = addDate(date, -1);
+  if (auto st = warm(prev); !st) {
+    out.err = st.error();
+    return out;
+  }
   for (const std::string& crew : crews) {
     const RestDays* table = daysOf(crew);
     const auto p = table ? table->find(prev) : RestDays::const_iterator{};
@@ -586,7 +590,7 @@ std::vector<RestProposal> restProposals(App& a, const std::string& crew, const s
   std::vector<RestProposal> out;
   if (dates.empty()) return out;
   safetyData& sd = safetyOf(a);
-  const RestStore& rest = sd.rest;
+  const RestStore& rest = restOf(a);
   const std::string& lo = dates.front();
   const std::string& hi = dates.back();
   const std::string key = restRankKey(rank);

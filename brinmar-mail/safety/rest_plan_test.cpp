@@ -158,7 +158,7 @@ class RestProposals : public FreshAppTest {
                {.id = "ce", .family = "Eng", .given = "C", .rank = "Chief Engineer"},
                {.id = "3e", .family = "Eng", .given = "T", .rank = "3rd Engineer"}};
   }
-  RestStore& rest() { return safetyOf(*a).rest; }
+  RestStore& rest() { return restOf(*a); }
   // The proposals of one seafarer over May 2026 as "id a-b".
   std::vector<std::string> ids(const std::string& crew, const std::string& rank) {
     std::vector<std::string> out;

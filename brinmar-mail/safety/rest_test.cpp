@@ -564,7 +564,7 @@ class RestMonth : public FreshAppTest {  // today is 2026-05-08 in the ship's zo
                {.id = "c4", .family = "Ord", .given = "Olga", .rank = "OS"},
                {.id = "c5", .family = "Third", .given = "Tim", .rank = "Able seaman"}};
   }
-  RestStore& rest() { return safetyOf(*a).rest; }
+  RestStore& rest() { return restOf(*a); }
   void day(const std::string& crew, const std::string& date, const std::string& work) {
     ASSERT_TRUE(rest().setDay(crew, date, {.c = *restParseWork(work)})) << date;
   }

@@ -30,14 +30,46 @@ void loadDrills(DrillStore& d) {
   });
 }
 
+// rest.json as loadJSON reads it, the days of each seafarer before `before` left in the file
+// (their text is not decoded), with each one's earliest such day of 48 cells.
+void loadRest(RestStore& r, const std::string& before) {
+  store_detail::loadText("rest.json", [&r, &before](std::string_view text) {
+    ColdMembers cold;
+    const std::optional<std::string> held = cold.leave("rest.json", text, "days", before);
+    std::optional<Json> j = jsonParse(held ? std::string_view(*held) : text);
+    if (!j) return false;
+    RestStore copy = r;
+    if (!j->is_null()) {
+      try {
+        j->get_to(copy);
+      } catch (const Json::exception&) {
+        return false;
+      }
+    }
+    jsonFree(*j);
+    for (const ColdMembers::Group& g : cold.groups()) {
+      for (const ColdMembers::Item& it : g.items) {
+        const auto v = ColdMembers::valueOf(text.substr(it.off, it.len));
+        const std::optional<Json> day = v ? jsonParse(*v) : std::nullopt;
+        if (!day || !day->is_object()) continue;
+        const Json* c = jfind(*day, "c");
+        if (!c || !c->is_string() || c->get_ref<const std::string&>().size() != 48) continue;
+        copy.coldFirst[g.key] = std::string(it.key());
+        break;
+      }
+    }
+    copy.cold = std::move(cold);
+    r = std::move(copy);
+    return true;
+  });
+}
+
 }  // namespace
 
 void loadSafety(App& a) {
   auto s = std::make_unique<safetyData>();
-  loadJSON("rest.json", s->rest);
   loadJSON("lsa.json", s->lsa);
   loadDrills(s->drills);
-  s->rest.normalize();
   s->lsa.normalize();
   s->drills.normalize();
   a.safety = std::move(s);
@@ -49,13 +81,27 @@ safetyData& safetyOf(App& a) {
   return *a.safety;
 }
 
+RestStore& restOf(App& a) {
+  safetyData& s = safetyOf(a);
+  std::lock_guard lock(a.safetyLoad);
+  if (!s.restRead) {
+    // The month before this one is held whole with the days its views reach before it.
+    const std::string month = addMonthsClamp(formatDate(now()), -2).substr(0, 7);
+    loadRest(s.restStore, month + "-01");
+    s.restStore.normalize();
+    s.restRead = true;
+  }
+  return s.restStore;
+}
+
 Status saveSafety(App& a, const std::vector<std::string_view>& names) {
   safetyData& s = safetyOf(a);
   Status first;
   for (std::string_view name : names) {
     Status st;
     if (name == "rest.json") {
-      st = saveJSON(name, s.rest);
+      RestStore& rest = restOf(a);
+      st = rest.cold.save(name, Json(rest), "days");
     } else if (name == "lsa.json") {
       st = saveJSON(name, s.lsa);
     } else if (name == "drills.json") {
@@ -72,7 +118,8 @@ Status saveSafety(App& a, const std::vector<std::string_view>& names) {
 
 void resetSafety(App& a) {
   auto s = std::make_unique<safetyData>();
-  s->rest.normalize();
+  s->restStore.normalize();
+  s->restRead = true;
   s->lsa.normalize();
   s->drills.normalize();
   a.safety = std::move(s);
@@ -80,7 +127,7 @@ void resetSafety(App& a) {
 }
 
 void restClockFromTZ(App& a, int oldTz, int newTz) {
-  RestStore& rest = safetyOf(a).rest;
+  RestStore& rest = restOf(a);
   const size_t dates = rest.clock.size();
   rest.clockFromTZ(oldTz, newTz, now());
   if (rest.clock.size() == dates && oldTz == newTz) return;

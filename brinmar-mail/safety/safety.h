@@ -21,20 +21,26 @@ struct App;
 
 // App::safety: none until the first loadSafety.
 struct safetyData {
-  RestStore rest;
+  RestStore restStore;  // read through restOf, which reads rest.json on its first use
+  bool restRead = false;
   LSAStore lsa;
   DrillStore drills;
 };
 
-// Reads the three files into a new record with its defaults (normalised rest and drill
-// stores, the LSA checklists and dueSoon) and installs it in a.safety; never fails. A missing
-// file gives the defaults and is not written. The caller holds a.mu (or start-up runs).
+// Reads lsa.json and drills.json into a new record with its defaults (normalised drill store,
+// the LSA checklists and dueSoon) and installs it in a.safety, the rest store to be read on its
+// first use; never fails. A missing file gives the defaults and is not written. The caller holds
+// a.mu (or start-up runs).
 void loadSafety(App& a);
 // a.safety, loaded first when absent (once, under a.safetyLoad). The caller holds a.mu.
 safetyData& safetyOf(App& a);
+// The rest store, rest.json read first when it was not (under a.safetyLoad): its days before
+// the first of the month two months back are left in the file. The caller holds a.mu.
+RestStore& restOf(App& a);
 // Writes the named stores ("rest.json", "lsa.json", "drills.json"; other names are skipped),
-// in the order given. Every failure is logged "save <name>: <error>" and the loop goes on; the
-// first failure is returned. Memory keeps the change either way. The caller holds a.mu.
+// in the order given, the days left in rest.json copied as they lie there. Every failure is logged
+// "save <name>: <error>" and the loop goes on; the first failure is returned. Memory keeps the
+// change either way. The caller holds a.mu.
 [[nodiscard]] Status saveSafety(App& a, const std::vector<std::string_view>& names);
 // Replaces the safety registers by new ones with their defaults and saves the three files. The
 // caller holds a.mu.

@@ -32,7 +32,7 @@ TEST_F(SafetyStore, AStartOnAnEmptyFolderWritesNothing) {
   EXPECT_EQ(a->safety->drills.types.size(), 10u);
   for (const char* f : {"rest.json", "lsa.json", "drills.json"}) EXPECT_FALSE(exists(f)) << f;
   a->safety.reset();
-  EXPECT_EQ(safetyOf(*a).rest.ver, 2);  // lazily loaded again
+  EXPECT_EQ(restOf(*a).ver, 2);  // lazily loaded again
 }
 
 TEST_F(SafetyStore, LsaDefaultsHoldAfterLoad) {

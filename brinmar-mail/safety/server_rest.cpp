@@ -34,11 +34,14 @@ std::string cutTrim(std::string_view s, size_t n) {
   return std::string(trimSpace(firstRunes(s, n)));
 }
 
-// The crew's view of a month. The caller holds a.mu.
-Json restView(App& a, std::string month) {
+// The crew's view of a month; "read_fail" when the days it reaches in the file cannot be read.
+// The caller holds a.mu.
+Result<Json> restView(App& a, std::string month) {
   const std::string today = shipToday(a);
   if (!isMonth(month) || monthDates(month).empty()) month = today.substr(0, 7);
-  const RestStore& rest = safetyOf(a).rest;
+  RestStore& rest = restOf(a);
+  RestReach held;
+  if (auto st = held.reachMonth(rest, monthDates(month)); !st) return std::unexpected(st.error());
   const std::map<std::string, int> nth = restNth(a);
   Json people = Json::array();
   for (const restPersonMonth& p : restPeople(a, month)) {
@@ -81,6 +84,32 @@ Json restView(App& a, std::string month) {
   return j;
 }
 
+void reply(Res res, Result<Json> r) {
+  if (!r) return errOut(res, r.error());
+  jsonOut(res, *r);
+}
+
+// The rest store as it was before a change, put back unless the change is kept once saved.
+// The caller holds a.mu for its whole life.
+struct RestUndo {
+  App& a;
+  RestStore before;
+  bool keep = false;
+  explicit RestUndo(App& app) : a(app), before(restOf(app)) {}
+  RestUndo(const RestUndo&) = delete;
+  RestUndo& operator=(const RestUndo&) = delete;
+  ~RestUndo() {
+    if (!keep) restOf(a) = std::move(before);
+  }
+};
+
+// Saves rest.json after a change, which is kept only when the save lands; a failure is answered.
+bool restSaved(Res res, App& a, RestUndo& undo) {
+  if (!safetySaved(res, a, {"rest.json"})) return false;
+  undo.keep = true;
+  return true;
+}
+
 // Edited days: a date maps to a day or to null (remove the stored one).
 RestDraft draftOf(const Json& j) {
   RestDraft out;
@@ -97,11 +126,14 @@ RestDraft draftOf(const Json& j) {
   return out;
 }
 
-void dropDay(RestStore& rest, const std::string& crew, const std::string& date) {
+// Removes a stored day, the days left in the file from its date on taken back in first.
+Status dropDay(RestStore& rest, const std::string& crew, const std::string& date) {
+  if (auto st = rest.warm(date); !st) return st;
   const auto t = rest.days.find(crew);
-  if (t == rest.days.end()) return;
+  if (t == rest.days.end()) return {};
   t->second.erase(date);
   if (t->second.empty()) rest.days.erase(t);
+  return {};
 }
 
 struct DayReq {
@@ -156,7 +188,7 @@ BRINMAR_JSON(TplMonthReq, tpl, work, month)
 
 // The fill of /api/rest/apply. The caller holds a.mu and keeps a copy to put back on failure.
 Result<RestApplied> applyTemplate(App& a, const ApplyReq& in) {
-  RestStore& rest = safetyOf(a).rest;
+  RestStore& rest = restOf(a);
   const std::map<std::string, std::vector<char>> mask = restPortMask(a, dateSeq(in.from, in.to));
   const auto toPort = [&mask](const std::string&, const std::string& date, const std::string& c) {
     const auto m = mask.find(date);
@@ -253,10 +285,10 @@ Status saveDraft(App& a, const MonthReq& in) {
   for (const auto& [date, day] : in.days)
     if (!isRestDate(date) || (day && (day->c.size() != 48 || !validCells(day->c))))
       return fail("bad_request", date);
-  RestStore& rest = safetyOf(a).rest;
+  RestStore& rest = restOf(a);
   for (const auto& [date, day] : in.days) {
     if (!day) {
-      dropDay(rest, in.crew, date);
+      if (auto st = dropDay(rest, in.crew, date); !st) return st;
     } else if (auto st = rest.setDay(in.crew, date, *day); !st) {
       return st;
     }
@@ -269,16 +301,6 @@ Status saveDraft(App& a, const MonthReq& in) {
   return {};
 }
 
-// Runs `change` on the rest store, which is put back as it was when the change fails, so a
-// refused request leaves nothing behind. The caller holds a.mu.
-template <typename F>
-auto restChange(App& a, F&& change) {
-  RestStore before = safetyOf(a).rest;
-  auto r = change();
-  if (!r) safetyOf(a).rest = std::move(before);
-  return r;
-}
-
 // One seafarer's part of the store: what restFix reads (rules, clock changes, templates, the
 // person and their days), with the draft laid over the days.
 RestStore slimStore(const RestStore& rest, const std::string& id, const RestDraft* draft) {
@@ -288,12 +310,14 @@ RestStore slimStore(const RestStore& rest, const std::string& id, const RestDraf
   s.clock = rest.clock;
   if (const auto p = rest.people.find(id); p != rest.people.end()) s.people[id] = p->second;
   if (const RestDays* d = rest.daysOf(id)) s.days[id] = *d;
+  if (const auto f = rest.coldFirst.find(id); f != rest.coldFirst.end())
+    s.coldFirst[id] = f->second;
   if (draft) {
     for (const auto& [date, day] : *draft) {
       if (day) {
         s.days[id][date] = *day;
       } else {
-        dropDay(s, id, date);
+        (void)dropDay(s, id, date);  // nothing is left in a file here
       }
     }
   }
@@ -310,6 +334,10 @@ Result<Json> monthOut(App& a, const std::string& crew, const std::string& month,
   std::string id, today;
   {
     std::lock_guard lock(a.mu);
+    const std::string m = isMonth(month) ? month : shipToday(a).substr(0, 7);
+    RestReach held;
+    if (auto st = held.reachMonth(restOf(a), monthDates(m)); !st)
+      return std::unexpected(st.error());
     out = restMonthOut(a, crew, month, draft, false);
     if (!out || !fix || out->value("empty", false)) return out;
     id = crew;
@@ -320,7 +348,7 @@ Result<Json> monthOut(App& a, const std::string& crew, const std::string& month,
     } else if (!draft) {
       id = out->value("crew", "");
     }
-    slim = slimStore(safetyOf(a).rest, id, draft);
+    slim = slimStore(restOf(a), id, draft);
     today = shipToday(a);
   }
   Json& check = draft ? *out : (*out)["check"];
@@ -334,11 +362,6 @@ Result<Json> monthOut(App& a, const std::string& crew, const std::string& month,
   return out;
 }
 
-void reply(Res res, Result<Json> r) {
-  if (!r) return errOut(res, r.error());
-  jsonOut(res, *r);
-}
-
 // What the rest documents need, copied under a.mu so they are evaluated and drawn without it:
 // the month's people and their part of the rest store.
 struct RestDocIn {
@@ -349,20 +372,22 @@ struct RestDocIn {
   int tz = 0;
 };
 
-// The inputs of a record ("record", of `crew`: "all", "" or one id) or summary. The caller holds
-// a.mu.
-RestDocIn restDocIn(App& a, std::string month, std::string crew, std::string kind,
-                    std::string format) {
+// The inputs of a record ("record", of `crew`: "all", "" or one id) or summary; "read_fail" when
+// the days it reaches in the file cannot be read. The caller holds a.mu.
+Result<RestDocIn> restDocIn(App& a, std::string month, std::string crew, std::string kind,
+                            std::string format) {
   RestDocIn in{.kind = std::move(kind), .format = std::move(format), .crew = std::move(crew)};
   in.today = shipToday(a);
   if (!isMonth(month)) month = in.today.substr(0, 7);
   in.month = month;
-  const RestStore& rest = safetyOf(a).rest;
+  RestStore& rest = restOf(a);
   in.profile = a.profile;
   in.vessel = uscore(a.profile.vessel);
   in.tz = a.profile.tz;
   if (const auto r = rest.remarks.find(month); r != rest.remarks.end()) in.remarks = r->second;
   if (monthDates(month).empty()) return in;  // nobody in a month without dates
+  RestReach held;
+  if (auto st = held.reachMonth(rest, monthDates(month)); !st) return std::unexpected(st.error());
   in.refs = restPeopleList(a, month);
   in.store.rules = rest.rules;
   in.store.clock = rest.clock;
@@ -370,6 +395,8 @@ RestDocIn restDocIn(App& a, std::string month, std::string crew, std::string kin
     if (const auto p = rest.people.find(r.id); p != rest.people.end())
       in.store.people[r.id] = p->second;
     if (const RestDays* d = rest.daysOf(r.id)) in.store.days[r.id] = *d;
+    if (const auto f = rest.coldFirst.find(r.id); f != rest.coldFirst.end())
+      in.store.coldFirst[r.id] = f->second;
   }
   return in;
 }
@@ -453,7 +480,10 @@ void sendRestDoc(App& a, Req req, Res res, const std::string& kind, const std::s
   RestDocIn in;
   {
     std::lock_guard lock(a.mu);
-    in = restDocIn(a, req.get_param_value("month"), crew, kind, req.get_param_value("format"));
+    auto got =
+        restDocIn(a, req.get_param_value("month"), crew, kind, req.get_param_value("format"));
+    if (!got) return errOut(res, got.error());
+    in = std::move(*got);
   }
   auto d = restDoc(in);
   if (!d) return errOut(res, d.error());
@@ -462,6 +492,8 @@ void sendRestDoc(App& a, Req req, Res res, const std::string& kind, const std::s
 
 // The name the import checks rows against. The caller holds a.mu.
 std::string importName(App& a, const std::string& id, const std::string& month) {
+  RestReach held;  // a former seafarer with days in an old month
+  (void)held.reachMonth(restOf(a), monthDates(month));  // unread: the name is not checked
   for (const restPersonRef& p : restPeopleList(a, month))
     if (p.id == id) return p.name;
   return {};
@@ -474,7 +506,7 @@ void restRoutes(server& s, const ApiRoute& apiRoute) {
 
   apiRoute("/api/rest", [&a](Req req, Res res) {
     std::lock_guard lock(a.mu);
-    jsonOut(res, restView(a, req.get_param_value("month")));
+    reply(res, restView(a, req.get_param_value("month")));
   });
   apiRoute("/api/rest/day", safetyChange([&a](Req req, Res res) {
              DayReq in;
@@ -482,46 +514,46 @@ void restRoutes(server& s, const ApiRoute& apiRoute) {
              std::lock_guard lock(a.mu);
              if (!knownCrew(a, in.crew))
                return errOut(res, BErr{.code = "bad_request", .detail = "crew"});
-             RestStore& rest = safetyOf(a).rest;
-             if (in.del) {
-               dropDay(rest, in.crew, in.date);
-             } else if (auto st = rest.setDay(in.crew, in.date, {.c = in.c, .x = in.x, .n = in.n});
-                        !st) {
+             RestUndo undo(a);
+             RestStore& rest = restOf(a);
+             if (auto st = in.del
+                               ? dropDay(rest, in.crew, in.date)
+                               : rest.setDay(in.crew, in.date, {.c = in.c, .x = in.x, .n = in.n});
+                 !st)
                return errOut(res, st.error());
-             }
              snapPeople(a);
-             if (!safetySaved(res, a, {"rest.json"})) return;
-             jsonOut(res, restView(a, in.date.substr(0, 7)));
+             if (!restSaved(res, a, undo)) return;
+             reply(res, restView(a, in.date.substr(0, 7)));
            }));
   apiRoute("/api/rest/apply", safetyChange([&a](Req req, Res res) {
              ApplyReq in;
              if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
              std::lock_guard lock(a.mu);
-             auto done = restChange(a, [&] { return applyTemplate(a, in); });
+             RestUndo undo(a);
+             auto done = applyTemplate(a, in);
              if (!done) return errOut(res, done.error());
              snapPeople(a);
-             if (!safetySaved(res, a, {"rest.json"})) return;
-             Json j = restView(a, in.month.empty() ? in.from.substr(0, 7) : in.month);
-             j["applied"] = done->applied;
-             j["skipped"] = done->skipped;
-             jsonOut(res, j);
+             if (!restSaved(res, a, undo)) return;
+             auto j = restView(a, in.month.empty() ? in.from.substr(0, 7) : in.month);
+             if (!j) return errOut(res, j.error());
+             (*j)["applied"] = done->applied;
+             (*j)["skipped"] = done->skipped;
+             jsonOut(res, *j);
            }));
   apiRoute("/api/rest/copy", safetyChange([&a](Req req, Res res) {
              CopyReq in;
              if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
              std::lock_guard lock(a.mu);
-             auto done = restChange(a, [&]() -> Result<RestApplied> {
-               RestApplied r = safetyOf(a).rest.copyPrev(in.crew, in.date, in.overwrite);
-               if (r.err) return std::unexpected(*r.err);
-               return r;
-             });
-             if (!done) return errOut(res, done.error());
+             RestUndo undo(a);
+             const RestApplied done = restOf(a).copyPrev(in.crew, in.date, in.overwrite);
+             if (done.err) return errOut(res, *done.err);
              snapPeople(a);
-             if (!safetySaved(res, a, {"rest.json"})) return;
-             Json j = restView(a, in.date.substr(0, 7));
-             j["applied"] = done->applied;
-             j["skipped"] = done->skipped;
-             jsonOut(res, j);
+             if (!restSaved(res, a, undo)) return;
+             auto j = restView(a, in.date.substr(0, 7));
+             if (!j) return errOut(res, j.error());
+             (*j)["applied"] = done.applied;
+             (*j)["skipped"] = done.skipped;
+             jsonOut(res, *j);
            }));
   apiRoute("/api/rest/clock", safetyChange([&a](Req req, Res res) {
              ClockReq in;
@@ -531,44 +563,44 @@ void restRoutes(server& s, const ApiRoute& apiRoute) {
                c.set = Time{};
              }
              std::lock_guard lock(a.mu);
-             if (auto st = safetyOf(a).rest.setClock(in.date, std::move(in.changes)); !st)
+             RestUndo undo(a);
+             if (auto st = restOf(a).setClock(in.date, std::move(in.changes)); !st)
                return errOut(res, st.error());
-             if (!safetySaved(res, a, {"rest.json"})) return;
-             jsonOut(res, restView(a, in.date.substr(0, 7)));
+             if (!restSaved(res, a, undo)) return;
+             reply(res, restView(a, in.date.substr(0, 7)));
            }));
-  apiRoute(
-      "/api/rest/settings", safetyChange([&a](Req req, Res res) {
-        SettingsReq in;
-        if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
-        std::lock_guard lock(a.mu);
-        const std::string month = in.month;
-        if (auto st = restChange(a, [&] { return putSettings(safetyOf(a).rest, std::move(in)); });
-            !st)
-          return errOut(res, st.error());
-        if (!safetySaved(res, a, {"rest.json"})) return;
-        jsonOut(res, restView(a, month));
-      }));
-  apiRoute(
-      "/api/rest/person", safetyChange([&a](Req req, Res res) {
-        PersonReq in;
-        if (!readJSON(req, in) || in.crew.empty()) return errOut(res, BErr{.code = "bad_request"});
-        std::lock_guard lock(a.mu);
-        const std::string month = in.month;
-        if (auto st = restChange(a, [&] { return putPerson(safetyOf(a).rest, std::move(in)); });
-            !st)
-          return errOut(res, st.error());
-        snapPeople(a);
-        if (!safetySaved(res, a, {"rest.json"})) return;
-        jsonOut(res, restView(a, month));
-      }));
+  apiRoute("/api/rest/settings", safetyChange([&a](Req req, Res res) {
+             SettingsReq in;
+             if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
+             std::lock_guard lock(a.mu);
+             const std::string month = in.month;
+             RestUndo undo(a);
+             if (auto st = putSettings(restOf(a), std::move(in)); !st)
+               return errOut(res, st.error());
+             if (!restSaved(res, a, undo)) return;
+             reply(res, restView(a, month));
+           }));
+  apiRoute("/api/rest/person", safetyChange([&a](Req req, Res res) {
+             PersonReq in;
+             if (!readJSON(req, in) || in.crew.empty())
+               return errOut(res, BErr{.code = "bad_request"});
+             std::lock_guard lock(a.mu);
+             const std::string month = in.month;
+             RestUndo undo(a);
+             if (auto st = putPerson(restOf(a), std::move(in)); !st) return errOut(res, st.error());
+             snapPeople(a);
+             if (!restSaved(res, a, undo)) return;
+             reply(res, restView(a, month));
+           }));
   apiRoute("/api/rest/remarks", safetyChange([&a](Req req, Res res) {
              RemarksReq in;
              (void)readJSON(req, in);  // unreadable: no month
              if (!isMonth(in.month))
                return errOut(res, BErr{.code = "bad_request", .detail = "month"});
              std::lock_guard lock(a.mu);
-             safetyOf(a).rest.remarks[in.month] = cutTrim(in.text, 4000);
-             if (!safetySaved(res, a, {"rest.json"})) return;
+             RestUndo undo(a);
+             restOf(a).remarks[in.month] = cutTrim(in.text, 4000);
+             if (!restSaved(res, a, undo)) return;
              jsonOut(res, Json{{"ok", true}});
            }));
   apiRoute("/api/rest/record", [&a](Req req, Res res) {
@@ -593,10 +625,10 @@ void restRoutes(server& s, const ApiRoute& apiRoute) {
                std::lock_guard lock(a.mu);
                if (!knownCrew(a, in.crew))
                  return errOut(res, BErr{.code = "bad_request", .detail = "crew"});
-               if (auto st = restChange(a, [&] { return saveDraft(a, in); }); !st)
-                 return errOut(res, st.error());
+               RestUndo undo(a);
+               if (auto st = saveDraft(a, in); !st) return errOut(res, st.error());
                snapPeople(a);
-               if (!safetySaved(res, a, {"rest.json"})) return;
+               if (!restSaved(res, a, undo)) return;
              }
              reply(res, monthOut(a, in.crew, in.month, nullptr, true));
            }));
@@ -607,7 +639,7 @@ void restRoutes(server& s, const ApiRoute& apiRoute) {
              if (dates.empty()) return errOut(res, BErr{.code = "bad_request", .detail = "month"});
              std::lock_guard lock(a.mu);
              std::string work = in.work;
-             if (const RestTemplate* t = safetyOf(a).rest.findTemplate(in.tpl);
+             if (const RestTemplate* t = restOf(a).findTemplate(in.tpl);
                  t && trimSpace(work).empty())
                work = t->work;
              auto days = restTplMonth(a, work, dates);
@@ -664,11 +696,16 @@ void restRoutes(server& s, const ApiRoute& apiRoute) {
              std::vector<RestDocIn> ins;
              {
                std::lock_guard lock(a.mu);
+               std::vector<Result<RestDocIn>> got;
                if (what == "records") {
-                 ins.push_back(restDocIn(a, month, "all", "record", "pdf"));
+                 got.push_back(restDocIn(a, month, "all", "record", "pdf"));
                } else {
-                 ins.push_back(restDocIn(a, month, "", "summary", "pdf"));
-                 ins.push_back(restDocIn(a, month, "", "summary", "xlsx"));
+                 got.push_back(restDocIn(a, month, "", "summary", "pdf"));
+                 got.push_back(restDocIn(a, month, "", "summary", "xlsx"));
+               }
+               for (auto& g : got) {
+                 if (!g) return errOut(res, g.error());
+                 ins.push_back(std::move(*g));
                }
              }
              std::map<std::string, std::string> files;

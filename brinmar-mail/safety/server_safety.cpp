@@ -197,13 +197,22 @@ Result<std::pair<int, std::string>> putDrill(App& a, DrillRecReq in) {
       if (auto st = sd.drills.warm(); !st) return std::unexpected(st.error());
   }
   std::vector<DrillRec>& recs = sd.drills.recs;
+  // The marks reach the rest days of the drill's dates, old and new.
+  RestStore& rest = restOf(a);
+  std::string earliest = in.rec ? normDate(in.rec->date) : std::string();
+  for (const DrillRec& r : recs)
+    if ((!in.del.empty() && r.id == in.del) ||
+        (in.rec && !in.rec->id.empty() && r.id == in.rec->id))
+      if (earliest.empty() || r.date < earliest) earliest = r.date;
+  if (!earliest.empty())
+    if (auto st = rest.warm(earliest); !st) return std::unexpected(st.error());
   if (!in.del.empty()) {
     const auto it =
         std::find_if(recs.begin(), recs.end(), [&](const DrillRec& r) { return r.id == in.del; });
     if (it != recs.end()) {
       const DrillRec gone = std::move(*it);
       recs.erase(it);
-      if (gone.markRest) markDrill(sd.rest, true, gone, recs);
+      if (gone.markRest) markDrill(rest, true, gone, recs);
     }
     return std::pair{0, std::string()};
   }
@@ -212,8 +221,8 @@ Result<std::pair<int, std::string>> putDrill(App& a, DrillRecReq in) {
   if (!rec.tz || *rec.tz < -720 || *rec.tz > 840) rec.tz = a.profile.tz;
   auto prev = sd.drills.put(a.crew, rec);
   if (!prev) return std::unexpected(prev.error());
-  if (*prev && (*prev)->markRest) markDrill(sd.rest, true, **prev, recs);
-  const int marked = rec.markRest ? markDrill(sd.rest, false, rec, recs) : 0;
+  if (*prev && (*prev)->markRest) markDrill(rest, true, **prev, recs);
+  const int marked = rec.markRest ? markDrill(rest, false, rec, recs) : 0;
   return std::pair{marked, rec.id};
 }
 

@@ -107,13 +107,13 @@ class SafetyRoutes : public RouteTest {
     app->profile.master = "J. Smith";
     app->crew = {{.id = "crew-05", .family = "Petrov", .given = "Ivan", .rank = "AB"},
                  {.id = "crew-06", .family = "Sidorov", .given = "Oleg", .rank = "OS"}};
-    RestStore& rest = safetyOf(*app).rest;
+    RestStore& rest = restOf(*app);
     for (const char* id : {"crew-05", "crew-06"})
       EXPECT_TRUE(rest.setDay(id, "2025-03-20", RestDay{.c = std::string(48, '0')}));
   }
   std::string cells(const std::string& id) {
     std::lock_guard lock(app->mu);
-    return safetyOf(*app).rest.days[id]["2025-03-20"].c;
+    return restOf(*app).days[id]["2025-03-20"].c;
   }
   bool onDisk(const std::string& name) { return fs::exists(data + "/" + name); }
 };
@@ -469,7 +469,7 @@ TEST_F(SafetyRoutes, SummaryAndReminders) {
   };
   {
     std::lock_guard lock(app->mu);
-    safetyOf(*app).rest.days.clear();
+    restOf(*app).days.clear();
     for (const char* id : {"crew-07", "crew-08", "crew-09"})
       app->crew.push_back({.id = id, .family = id, .given = "N", .rank = "AB"});
     const safetySum s = safetySummary(*app);
@@ -479,7 +479,7 @@ TEST_F(SafetyRoutes, SummaryAndReminders) {
     EXPECT_EQ(s.rule25of, 5);
     EXPECT_FALSE(s.rule25);  // no drill recorded yet
 
-    RestStore& rest = safetyOf(*app).rest;
+    RestStore& rest = restOf(*app);
     for (const std::string& d : dateSeq("2025-03-13", "2025-03-20")) {
       std::string work(48, '0'), drill(48, '0');
       if (d == "2025-03-18" || d == "2025-03-19") {
@@ -639,7 +639,7 @@ TEST_F(SafetyRoutes, RestMonthFixesAsTheLockedSearchFindsThem) {
     std::string c(48, '0');
     std::fill(c.begin() + 16, c.begin() + 45, '1');
     for (const std::string& d : dateSeq("2025-03-01", "2025-03-15"))
-      EXPECT_TRUE(safetyOf(*app).rest.setDay("crew-05", d, {.c = c}));
+      EXPECT_TRUE(restOf(*app).setDay("crew-05", d, {.c = c}));
   }
   const Json j = json("GET", "/api/rest/month?crew=crew-05&month=2025-03");
   ASSERT_TRUE(j.contains("check")) << j.dump().substr(0, 300);
@@ -677,7 +677,7 @@ TEST_F(SafetyRoutes, RestSaveChecksAllBeforeStoring) {
 
   {
     std::lock_guard lock(app->mu);
-    safetyOf(*app).rest.dismissed = {{"old", "2024-02-13"},
+    restOf(*app).dismissed = {{"old", "2024-02-13"},
                                      {"kept", "2024-02-14"}};  // 401 and 400 days before
   }
   Json j = json("POST", "/api/rest/save",
@@ -689,7 +689,7 @@ TEST_F(SafetyRoutes, RestSaveChecksAllBeforeStoring) {
   EXPECT_EQ(j["crew"], "crew-05");
   EXPECT_TRUE(j["days"].contains("2025-03-18"));
   std::lock_guard lock(app->mu);
-  EXPECT_EQ(safetyOf(*app).rest.dismissed,
+  EXPECT_EQ(restOf(*app).dismissed,
             (std::map<std::string, std::string>{{"kept", "2024-02-14"},
                                                 {std::string(200, 'r'), "2025-03-20"}}));
   EXPECT_TRUE(onDisk("rest.json"));
@@ -721,7 +721,7 @@ TEST_F(SafetyRoutes, RestDayApplyClockSettingsPerson) {
   EXPECT_EQ(v["month"], "2025-03");
   {
     std::lock_guard lock(app->mu);
-    RestStore& rest = safetyOf(*app).rest;
+    RestStore& rest = restOf(*app);
     const std::string watch = rest.days["crew-05"]["2025-03-11"].c;  // 04-08 and 16-20
     EXPECT_EQ(watch.substr(8, 8), "pppppppp");                       // in port
     EXPECT_EQ(watch.substr(32, 8), "wwwwwwww");                      // at sea again
@@ -761,7 +761,7 @@ TEST_F(SafetyRoutes, RestDayApplyClockSettingsPerson) {
   EXPECT_EQ(v["people"][0]["watch"], false);
   {
     std::lock_guard lock(app->mu);
-    EXPECT_EQ(safetyOf(*app).rest.people["crew-05"].on, "");  // the refused request left nothing
+    EXPECT_EQ(restOf(*app).people["crew-05"].on, "");  // the refused request left nothing
   }
 
   EXPECT_EQ(json("POST", "/api/rest/remarks",
@@ -835,7 +835,7 @@ TEST_F(SafetyRoutes, RestDocumentsAndTheirAttachment) {
   {
     // Gathered and evaluated without the lock, the record is the one of the month's people.
     std::lock_guard lock(app->mu);
-    const RestStore& rest = safetyOf(*app).rest;
+    const RestStore& rest = restOf(*app);
     EXPECT_EQ(r.body, RestRecordCSV(rest.rules, rest.clock, "2025-03", "2025-03-20",
                                     restPeople(*app, "2025-03")));
   }

@@ -90,7 +90,7 @@ safetySum safetySummary(App& a) {
   safetySum s;
   const std::string today = shipToday(a);
   s.yesterday = addDate(today, -1);
-  restPart(sd.rest, a.crew, today, s);
+  restPart(restOf(a), a.crew, today, s);
   lsaPart(sd.lsa, today, s);
   drillPart(sd.drills, a.crew, today, s);
   s.departed = departedWithin(a, std::chrono::hours(24));

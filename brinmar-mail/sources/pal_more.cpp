@@ -1034,8 +1034,13 @@ Result<PALApplied> applyPALCounters(App& a, const std::vector<PALCounter>& list)
 Result<PALApplied> applyPALRest(App& a, const PALRest& rest) {
   PALApplied out;
   if (rest.empty()) return out;
-  RestStore& store = safetyOf(a).rest;
+  RestStore& store = restOf(a);
   RestStore before = store;
+  std::string earliest;  // the days from it on are compared and set held
+  for (const auto& [person, days] : rest)
+    for (const auto& [date, cells] : days)
+      if (isRestDate(date) && (earliest.empty() || date < earliest)) earliest = date;
+  if (auto st = store.warm(earliest); !st) return std::unexpected(st.error());
   std::map<std::string, std::string> marks;
   loadJSON("pal_rest_copied.json", marks);
   std::map<std::string, std::string> ids;

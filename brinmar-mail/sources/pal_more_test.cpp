@@ -470,7 +470,7 @@ TEST_F(PalReads, RefusedSaveLeavesTheRegisters) {
   EXPECT_EQ(a.crew[0].id, "c9");
   EXPECT_TRUE(a.certs.empty());
   EXPECT_EQ(engOf(a).Mach.machines[0].hours, 1000);
-  EXPECT_EQ(safetyOf(a).rest.daysOf("c9"), nullptr);
+  EXPECT_EQ(restOf(a).daysOf("c9"), nullptr);
 }
 
 TEST_F(PalReads, CopyIntoTheRegisters) {
@@ -537,12 +537,12 @@ TEST_F(PalReads, CopyIntoTheRegisters) {
           .value();
   EXPECT_EQ(std::tie(r.added, r.updated, r.same), std::make_tuple(2, 0, 0));
   EXPECT_EQ(r.skipped, std::vector<std::string>{"GHOST X: not in the crew list"});
-  EXPECT_EQ(safetyOf(a).rest.people["c9"].name, "Ivan Petrov");  // the rest store knows the person
-  ASSERT_TRUE(safetyOf(a).rest.setDay("c9", "2025-03-02", RestDay{.c = mine}));  // the user's own
+  EXPECT_EQ(restOf(a).people["c9"].name, "Ivan Petrov");  // the rest store knows the person
+  ASSERT_TRUE(restOf(a).setDay("c9", "2025-03-02", RestDay{.c = mine}));  // the user's own
   r = applyPALRest(a, {{"PETROV IVAN", {{"2025-03-01", pal2}, {"2025-03-02", pal2}}}}).value();
   EXPECT_EQ(std::tie(r.added, r.updated, r.same), std::make_tuple(0, 1, 1));
-  EXPECT_EQ(safetyOf(a).rest.daysOf("c9")->at("2025-03-01").c, pal2);
-  EXPECT_EQ(safetyOf(a).rest.daysOf("c9")->at("2025-03-02").c, mine);
+  EXPECT_EQ(restOf(a).daysOf("c9")->at("2025-03-01").c, pal2);
+  EXPECT_EQ(restOf(a).daysOf("c9")->at("2025-03-02").c, mine);
 }
 
 TEST_F(PalReads, TheCopyOffersTheLatestLogToThePositionLog) {
