@@ -241,8 +241,7 @@ void prefillFuelDay(App& a, FuelDay& d) {
   // The entry's consumption is that since the entry before it (else over its own period), at
   // the average burn; the estimate's base may be later (a sounding round this morning).
   Time from = t.add(-std::chrono::minutes(int64_t(60 * (d.hours > 0 ? d.hours : 24))));
-  if (const auto prev =
-          fuelLatest(a, [&](const FuelDay& x) { return x.when < t && x.id != d.id; }))
+  if (const auto prev = fuelLatest(a, [&](const FuelDay& x) { return x.when < t && x.id != d.id; }))
     from = prev->when;
   for (auto& [c, grades] : est.split(est.consSince(from, t))) {
     if (auto have = d.cons.find(c); have != d.cons.end() && !have->second.empty()) continue;
@@ -335,7 +334,7 @@ Result<Json> postFuelDays(App& a, FuelDaysPost p, const std::optional<ListWindow
       FuelDay d = *p.day;
       d.normalize(a.profile.tz);
       // A day matched by date and time, or placed among the old ones.
-      reach = reach || !(book.days.front().when < d.when) ||
+      reach = reach || book.days.empty() || !(book.days.front().when < d.when) ||
               !book.cold.inDays(d.date, d.date).empty();
     }
     if (reach)

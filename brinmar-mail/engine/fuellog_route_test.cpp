@@ -208,9 +208,9 @@ TEST_F(FuelDays, DaysLeftInTheFileAnswerAsHeld) {
     std::lock_guard lock(app->mu);
     std::vector<FuelDay>& days = navd(*app)->fuel.days;
     // Eight days in 2024 (two on one date), then three of this month.
-    const char* dates[] = {"2024-05-01", "2024-05-02", "2024-05-02", "2024-05-03", "2024-06-10",
-                           "2024-06-11", "2024-12-30", "2024-12-31", "2026-03-07", "2026-03-08",
-                           "2026-03-09"};
+    const char* dates[] = {"2024-05-01", "2024-05-02", "2024-05-02", "2024-05-03",
+                           "2024-06-10", "2024-06-11", "2024-12-30", "2024-12-31",
+                           "2026-03-07", "2026-03-08", "2026-03-09"};
     int n = 0;
     for (const char* d : dates) {
       ++n;
@@ -317,9 +317,9 @@ TEST_F(FuelDays, DaysLeftInTheFileAnswerAsHeld) {
 // Only a sorted head of days dated before the 13 months, each earlier than every day after it
 // and stored as the load normalizes it, is left in the file; the newest day stays held.
 TEST_F(FuelDays, TheOldDaysLeftInTheFileAreASortedHead) {
-  const std::map<std::string, const char*> dates = {
-      {"o0", "2024-01-01"}, {"o1", "2024-02-01"}, {"o2", "2024-03-01"},
-      {"o3", "2024-04-01"}, {"r1", "2026-03-01"}, {"z1", "2024-02-02"}};
+  const std::map<std::string, const char*> dates = {{"o0", "2024-01-01"}, {"o1", "2024-02-01"},
+                                                    {"o2", "2024-03-01"}, {"o3", "2024-04-01"},
+                                                    {"r1", "2026-03-01"}, {"z1", "2024-02-02"}};
   const struct {
     std::vector<std::string> file;
     std::vector<std::string> cold;
