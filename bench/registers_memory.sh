@@ -2,7 +2,7 @@
 # Which register holds the resident memory of a ten-year data folder. The demo ship is seeded
 # once and its registers copied back one year and ten years (registers_years.py); each program
 # given is then started for real (-nobrowser -data, no demo) on the ten-year folder, on that
-# folder with one register (or the engine room's four) put back to its one-year file, and on the
+# folder with one register (or a few of them) put back to its one-year file, and on the
 # one-year folder, and its resident memory read WAIT seconds after the start (by default past
 # the quiet give-back of the idle tick, 10 s).
 #
@@ -32,6 +32,8 @@ ENGINE = ["soundings.json", "orb.json", "machinery.json", "fuellog.json"]
 ALL = ENGINE + ["drills.json", "rest.json", "poslog.json"]
 RUNS = [("ten years", []), ("  rest.json of one year", ["rest.json"]),
         ("  drills.json of one year", ["drills.json"]), ("  poslog.json of one year", ["poslog.json"]),
+        ("  fuellog.json of one year", ["fuellog.json"]),
+        ("  orb, machinery of one year", ["orb.json", "machinery.json"]),
         ("  engine files of one year", ENGINE), ("one year", ALL)]
 print(f"resident MiB {wait:g} s after a real start")
 print(f"{'folder':<30}" + "".join(f" | {os.path.basename(pr)[:20]:>20}" for pr in programs))

@@ -48,8 +48,8 @@ const std::vector<std::string>& fuelConsumers() {
 }
 
 std::pair<GradeT, ConsT> fuelBurn(App& a, const Time& t) {
-  const std::vector<FuelDay>& days = navd(a)->fuel.days;
   const Time late = t.add(std::chrono::minutes(30)), early = t.add(-std::chrono::hours(120));
+  const std::vector<FuelDay> days = fuelDaysBetween(a, early, late);
   std::vector<const FuelDay*> taken;
   for (auto it = days.rbegin(); it != days.rend() && taken.size() < 3; ++it) {
     if (it->when > late) continue;
@@ -81,9 +81,8 @@ FuelEst fuelEstimate(App& a, const Time& t) {
   const int zone = tzLoc(a.profile.tz).offsetMin;
   FuelEst e;
   const Time late = t.add(std::chrono::minutes(30));
-  const FuelDay* entry = nullptr;
-  for (const FuelDay& d : navd(a)->fuel.days)
-    if (!(d.when > late) && !d.rob.empty() && (!entry || d.when > entry->when)) entry = &d;
+  const std::optional<FuelDay> entry =
+      fuelLatest(a, [&late](const FuelDay& d) { return !(d.when > late) && !d.rob.empty(); });
   if (entry) {
     e = {.base = entry->rob,
          .src = "eng",

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/numbers.h"
 #include "nav/nav.h"
+#include "platform/log.h"
 #include "platform/names.h"
 #include "platform/text.h"
 #include "reports/report.h"
@@ -119,6 +120,92 @@ const FuelDay* fuelBook::ROBAt(const Time& t) const {
   return best;
 }
 
+namespace {
+
+// The days left in the file at the positions given, normalized as the load normalizes.
+Result<std::vector<FuelDay>> coldDays(App& a, const std::vector<size_t>& at) {
+  auto got = navd(a)->fuel.cold.read<FuelDay>(at);
+  if (got)
+    for (FuelDay& d : *got) d.normalize(a.profile.tz);
+  return got;
+}
+
+}  // namespace
+
+std::vector<FuelDay> fuelDaysBetween(App& a, const Time& lo, const Time& hi) {
+  const fuelBook& book = navd(a)->fuel;
+  std::vector<FuelDay> out;
+  // Every day left in the file is earlier than the first held one.
+  if (!book.cold.empty() && (book.days.empty() || !(book.days.front().when < lo))) {
+    const auto day = std::chrono::hours(24);
+    const std::string from = lo == Time{} ? "" : formatDate(lo.add(-day));
+    if (auto got = coldDays(a, book.cold.inDays(from, formatDate(hi.add(day))))) {
+      for (FuelDay& d : *got)
+        if (!(d.when < lo) && !(d.when > hi)) out.push_back(std::move(d));
+    } else {
+      logf("fuellog: {}", got.error().text());
+    }
+  }
+  for (const FuelDay& d : book.days)
+    if (!(d.when < lo) && !(d.when > hi)) out.push_back(d);
+  return out;
+}
+
+Result<std::vector<FuelDay>> fuelAllDays(App& a) {
+  const fuelBook& book = navd(a)->fuel;
+  std::vector<size_t> at(book.cold.size());
+  for (size_t i = 0; i < at.size(); ++i) at[i] = i;
+  auto out = coldDays(a, at);
+  if (!out) return out;
+  out->insert(out->end(), book.days.begin(), book.days.end());
+  return out;
+}
+
+std::optional<FuelDay> fuelLatest(App& a, const std::function<bool(const FuelDay&)>& pick) {
+  const auto latest = [&pick](const std::vector<FuelDay>& days) -> std::optional<FuelDay> {
+    const FuelDay* best = nullptr;
+    for (const FuelDay& d : days)
+      if (pick(d) && (!best || d.when > best->when)) best = &d;
+    if (!best) return std::nullopt;
+    return *best;
+  };
+  const fuelBook& book = navd(a)->fuel;
+  if (auto held = latest(book.days); held || book.cold.empty()) return held;
+  std::vector<size_t> at(book.cold.size());
+  for (size_t i = 0; i < at.size(); ++i) at[i] = i;
+  auto old = coldDays(a, at);
+  if (!old) {
+    logf("fuellog: {}", old.error().text());
+    return std::nullopt;
+  }
+  return latest(*old);
+}
+
+FuelUse fuelUse(App& a, const Time& from, const Time& to) {
+  const auto half = std::chrono::minutes(30);
+  fuelBook span;
+  span.days = fuelDaysBetween(a, from.add(half), to.add(half));
+  return span.UseBetween(from, to);
+}
+
+std::optional<FuelDay> fuelROBAt(App& a, const Time& t) {
+  const auto three = std::chrono::hours(3);
+  fuelBook span;
+  span.days = fuelDaysBetween(a, t.add(-three), t.add(three));
+  if (const FuelDay* d = span.ROBAt(t)) return *d;
+  return std::nullopt;
+}
+
+Status warmFuel(App& a) {
+  fuelBook& book = navd(a)->fuel;
+  if (book.cold.empty()) return {};
+  auto old = fuelAllDays(a);
+  if (!old) return std::unexpected(old.error());
+  book.days = std::move(*old);
+  book.cold.clear();
+  return {};
+}
+
 bool noonROBToday(App& a, std::string_view day) {
   for (const Report& r : a.reports) {
     if (r.type != "noon") continue;
@@ -154,10 +241,8 @@ void prefillFuelDay(App& a, FuelDay& d) {
   // The entry's consumption is that since the entry before it (else over its own period), at
   // the average burn; the estimate's base may be later (a sounding round this morning).
   Time from = t.add(-std::chrono::minutes(int64_t(60 * (d.hours > 0 ? d.hours : 24))));
-  const FuelDay* prev = nullptr;
-  for (const FuelDay& x : navd(a)->fuel.days)
-    if (x.when < t && x.id != d.id && (!prev || x.when > prev->when)) prev = &x;
-  if (prev) from = prev->when;
+  if (const auto prev = fuelLatest(a, [&](const FuelDay& x) { return x.when < t && x.id != d.id; }))
+    from = prev->when;
   for (auto& [c, grades] : est.split(est.consSince(from, t))) {
     if (auto have = d.cons.find(c); have != d.cons.end() && !have->second.empty()) continue;
     GradeT pos;
@@ -187,16 +272,29 @@ FuelDay newFuelDay(App& a) {
   return d;
 }
 
-Json fuelDaysView(App& a, const std::optional<ListWindow>& w) {
+Result<Json> fuelDaysView(App& a, const std::optional<ListWindow>& w) {
   const fuelBook& book = navd(a)->fuel;
   Json days = Json::array();
   size_t total = 0;
   if (w) {
-    const auto dateOf = [&](size_t i) -> std::string_view { return book.days[i].date; };
-    for (size_t i : windowPositions(book.days.size(), false, *w, dateOf, &total))
-      days.push_back(book.days[i]);
+    // Positions run over the days left in the file, then the held ones.
+    const size_t nCold = book.cold.size();
+    const auto dateOf = [&](size_t i) -> std::string_view {
+      return i < nCold ? std::string_view(book.cold.items()[i].date) : book.days[i - nCold].date;
+    };
+    const std::vector<size_t> at =
+        windowPositions(nCold + book.days.size(), false, *w, dateOf, &total);
+    std::vector<size_t> coldAt;
+    for (size_t i : at)
+      if (i < nCold) coldAt.push_back(i);
+    auto old = coldDays(a, coldAt);
+    if (!old) return std::unexpected(old.error());
+    size_t k = 0;
+    for (size_t i : at) days.push_back(i < nCold ? Json((*old)[k++]) : Json(book.days[i - nCold]));
   } else {
-    for (auto it = book.days.rbegin(); it != book.days.rend(); ++it) days.push_back(*it);
+    auto all = fuelAllDays(a);
+    if (!all) return std::unexpected(all.error());
+    for (auto it = all->rbegin(); it != all->rend(); ++it) days.push_back(*it);
   }
   Json j = jobject(7);
   j["days"] = std::move(days);
@@ -226,6 +324,22 @@ Result<Json> postFuelDays(App& a, FuelDaysPost p, const std::optional<ListWindow
         if (!(v >= 0 && v <= 500)) return fail("fuel_range", toUpper(c) + " " + toUpper(g));
   }
   fuelBook& book = navd(a)->fuel;
+  // A change that reaches the days left in the file, or would leave none held, takes them back
+  // in first, so that the order and the file stay as with every day held.
+  if (!book.cold.empty()) {
+    bool reach = (!p.del.empty() && book.cold.find(p.del)) ||
+                 (p.day && !p.day->id.empty() && book.cold.find(p.day->id)) ||
+                 (!p.del.empty() && book.days.size() == 1 && book.days.front().id == p.del);
+    if (p.day) {
+      FuelDay d = *p.day;
+      d.normalize(a.profile.tz);
+      // A day matched by date and time, or placed among the old ones.
+      reach = reach || book.days.empty() || !(book.days.front().when < d.when) ||
+              !book.cold.inDays(d.date, d.date).empty();
+    }
+    if (reach)
+      if (auto st = warmFuel(a); !st) return std::unexpected(st.error());
+  }
   fuelBook before = book;
   if (p.lng) book.lng = *p.lng;
   if (!p.del.empty()) std::erase_if(book.days, [&](const FuelDay& x) { return x.id == p.del; });

@@ -2,12 +2,14 @@
 // The daily fuel log (fuellog.json, held by the navigation state) and the CO2 its
 // consumption gives (IMO carbon factors).
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/coldrecs.h"
 #include "platform/json.h"
 #include "platform/listwindow.h"
 #include "platform/result.h"
@@ -61,6 +63,9 @@ struct FuelUse {
 // The whole of fuellog.json.
 struct fuelBook {
   std::vector<FuelDay> days;                  // by `when`, oldest first
+  // The oldest days, which fuellog.json keeps before `days` and the book does not hold: each
+  // earlier than every held day, and never all the days.
+  ColdRecs cold;
   std::map<std::string, std::string> scopes;  // passage key → "full", "half" or "none"
   bool lng = false;
 
@@ -77,6 +82,21 @@ void from_json(const Json& j, fuelBook& b);
 // Stable sort by `when`, earliest first.
 void sortFuelDays(std::vector<FuelDay>& days);
 
+// The days of the log held and left in the file alike; the caller holds a.mu. A day left in
+// the file is read back normalized as at load. Every day, oldest first; "read_fail" when the
+// file no longer holds those left in it.
+[[nodiscard]] Result<std::vector<FuelDay>> fuelAllDays(App& a);
+// The days from `lo` to `hi` (`when`, both included), oldest first; those left in the file
+// are missing (the failure logged) when it no longer holds them, as in fuelLatest.
+std::vector<FuelDay> fuelDaysBetween(App& a, const Time& lo, const Time& hi);
+// The latest day for which `pick` holds (the first of equal times).
+std::optional<FuelDay> fuelLatest(App& a, const std::function<bool(const FuelDay&)>& pick);
+// fuelBook::UseBetween and fuelBook::ROBAt over every day.
+FuelUse fuelUse(App& a, const Time& from, const Time& to);
+std::optional<FuelDay> fuelROBAt(App& a, const Time& t);
+// Takes the days left in the file back into the book's `days`.
+[[nodiscard]] Status warmFuel(App& a);
+
 // Whether a noon report of the ship's date `day` (YYYY-MM-DD, in the report's own zone)
 // carries a fuel ROB other than empty or "0". The caller holds a.mu.
 bool noonROBToday(App& a, std::string_view day);
@@ -91,8 +111,9 @@ FuelDay newFuelDay(App& a);
 void prefillFuelDay(App& a, FuelDay& d);
 
 // The view of /api/fuel/days: {"days" newest first, "lng", "new", "cf", "grades", "consumers"};
-// with a window only its days and "total", the number of days inside its dates.
-Json fuelDaysView(App& a, const std::optional<ListWindow>& w = {});
+// with a window only its days and "total", the number of days inside its dates. "read_fail"
+// when days it shows are no longer in the file.
+[[nodiscard]] Result<Json> fuelDaysView(App& a, const std::optional<ListWindow>& w = {});
 // The body of POST /api/fuel/days.
 struct FuelDaysPost {
   std::optional<FuelDay> day;

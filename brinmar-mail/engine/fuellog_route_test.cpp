@@ -1,13 +1,17 @@
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 
+#include "core/coldrecs.h"
 #include "core/state.h"
 #include "engine/engine.h"
 #include "engine/fuellog.h"
 #include "platform/files.h"
+#include "platform/store.h"
 #include "shell/routes_test_util.h"
 
 namespace brinmar {
@@ -194,6 +198,165 @@ TEST_F(FuelDays, TheLogReadsAsAWholeDecodeOfItsFile) {
     EXPECT_EQ(readFile(data + "/fuellog.json").has_value(), whole.has_value());
     for (const auto& f : fs::directory_iterator(data))
       if (f.path().filename().string().starts_with("fuellog.json.broken-")) fs::remove(f.path());
+  }
+}
+
+// Days older than the 13 months held are left in fuellog.json, yet every list, window, export
+// and sum over the log answers as with every day held, and a save keeps their text.
+TEST_F(FuelDays, DaysLeftInTheFileAnswerAsHeld) {
+  {
+    std::lock_guard lock(app->mu);
+    std::vector<FuelDay>& days = navd(*app)->fuel.days;
+    // Eight days in 2024 (two on one date), then three of this month.
+    const char* dates[] = {"2024-05-01", "2024-05-02", "2024-05-02", "2024-05-03",
+                           "2024-06-10", "2024-06-11", "2024-12-30", "2024-12-31",
+                           "2026-03-07", "2026-03-08", "2026-03-09"};
+    int n = 0;
+    for (const char* d : dates) {
+      ++n;
+      FuelDay day{.id = "d" + std::to_string(n),
+                  .date = d,
+                  .time = n == 3 ? "18:00" : "12:00",
+                  .tz = 180,
+                  .cons = {{"me", {{"vlsfo", 20.1 + n}}}, {"oth", {{"mgo", 0.3}}}},
+                  .rob = {{"vlsfo", 900.0 - n}, {"fw", 100.0 + n}},
+                  .note = n == 5 ? "old \"quoted\" note" : ""};
+      day.normalize(180);
+      days.push_back(std::move(day));
+    }
+    ASSERT_TRUE(navSave(*app, "fuellog.json"));
+  }
+  const char* queries[] = {"",
+                           "limit=2",
+                           "limit=4&offset=2",
+                           "offset=9",
+                           "limit=0",
+                           "from=2024-05-02&to=2024-06-10",
+                           "from=2024-12-31&to=2026-03-07",
+                           "to=2024-05-02&limit=2&offset=1",
+                           "from=2026-03-08"};
+  const auto at = [](const char* rfc) { return *parseRFC3339(rfc); };
+  const auto answers = [&] {
+    std::map<std::string, Json> out;
+    for (const char* q : queries) out[q] = json("GET", std::string("/api/fuel/days?") + q);
+    std::lock_guard lock(app->mu);
+    const auto use = [](const FuelUse& u) {
+      return Json{{"days", u.days}, {"grade", u.byGrade}, {"cons", u.byCons}, {"co2", u.co2}};
+    };
+    out["use 2024"] = use(fuelUse(*app, at("2024-05-01T00:00:00Z"), at("2024-12-31T00:00:00Z")));
+    out["use across"] = use(fuelUse(*app, at("2024-06-11T00:00:00Z"), at("2026-03-08T00:00:00Z")));
+    out["rob at old"] = Json(fuelROBAt(*app, at("2024-05-02T11:00:00Z")).value_or(FuelDay{}));
+    const FuelEst e = fuelEstimate(*app, at("2024-06-12T09:00:00Z"));
+    out["estimate old"] = Json{{"ok", e.ok}, {"txt", e.txt}, {"rob", e.rob}, {"burn", e.burn}};
+    out["all"] = Json(fuelAllDays(*app).value());
+    return out;
+  };
+  const auto reload = [this] {
+    std::lock_guard lock(app->mu);
+    navd(*app)->fuel = fuelBook{};
+    navd(*app)->recordsRead = false;
+    return navd(*app)->fuel.cold.size();
+  };
+  const std::map<std::string, Json> held = answers();
+  const std::string before = onDisk();
+  ASSERT_EQ(reload(), 8u);
+  EXPECT_EQ(navd(*app)->fuel.days.size(), 3u);
+  for (const auto& [q, j] : answers()) {
+    SCOPED_TRACE(q);
+    EXPECT_EQ(j, held.at(q));
+  }
+
+  // A new day is saved with every old day's text as it was; the file is the one every day held
+  // would write.
+  const std::string newDay = R"({"day":{"date":"2026-03-10","cons":{"me":{"vlsfo":21}}}})";
+  post(newDay);
+  const std::string after = onDisk();
+  const std::vector<std::string_view> was = memberItems(before, "days").value(),
+                                      cur = memberItems(after, "days").value();
+  ASSERT_EQ(cur.size(), 12u);
+  EXPECT_EQ(std::vector(cur.begin(), cur.begin() + 8), std::vector(was.begin(), was.begin() + 8));
+  {
+    std::lock_guard lock(app->mu);
+    fuelBook all;
+    all.days = fuelAllDays(*app).value();
+    EXPECT_EQ(storeText(all).value(), after);
+  }
+  EXPECT_EQ(reload(), 8u);
+  const Json whole = json("GET", "/api/fuel/days");
+  ASSERT_EQ(whole["days"].size(), 12u);
+
+  // A save that fails answers write_fail and leaves the book as it was.
+  fs::create_directories(data + "/fuellog.json.tmp/x");
+  EXPECT_EQ(refused(R"({"day":{"date":"2026-03-06"}})")["code"], "write_fail");
+  EXPECT_EQ(refused(R"({"delete":"d2"})")["code"], "write_fail");
+  fs::remove_all(data + "/fuellog.json.tmp");
+  EXPECT_EQ(json("GET", "/api/fuel/days"), whole);
+  EXPECT_EQ(onDisk(), after);
+
+  // Changing an old day takes the old ones back in and writes what every day held writes.
+  const Json moved = post(R"({"day":{"id":"d4","date":"2026-03-05","cons":{"me":{"vlsfo":9}}}})");
+  EXPECT_TRUE(navd(*app)->fuel.cold.empty());
+  EXPECT_EQ(reload(), 7u);
+  EXPECT_EQ(json("GET", "/api/fuel/days")["days"], moved["days"]);
+  EXPECT_EQ(moved["days"][4]["id"], "d4");
+
+  // A file changed under the days left in it fails read_fail for what needs them, and the held
+  // days stay as they are.
+  const std::string now = onDisk();
+  std::string damaged = now;
+  damaged.replace(damaged.find("\"d1\""), 4, "\"x1\"");
+  ASSERT_TRUE(writeSync(data + "/fuellog.json", damaged));
+  const httplib::Response r = call("GET", "/api/fuel/days");
+  EXPECT_EQ(jsonParse(r.body).value_or(Json())["error"]["code"], "read_fail") << r.body;
+  EXPECT_EQ(refused(R"({"delete":"d1"})")["code"], "read_fail");
+  EXPECT_EQ(json("GET", "/api/fuel/days?limit=3")["days"].size(), 3u);
+  EXPECT_EQ(navd(*app)->fuel.days.size(), 5u);
+  EXPECT_EQ(onDisk(), damaged);
+}
+
+// Only a sorted head of days dated before the 13 months, each earlier than every day after it
+// and stored as the load normalizes it, is left in the file; the newest day stays held.
+TEST_F(FuelDays, TheOldDaysLeftInTheFileAreASortedHead) {
+  const std::map<std::string, const char*> dates = {{"o0", "2024-01-01"}, {"o1", "2024-02-01"},
+                                                    {"o2", "2024-03-01"}, {"o3", "2024-04-01"},
+                                                    {"r1", "2026-03-01"}, {"z1", "2024-02-02"}};
+  const struct {
+    std::vector<std::string> file;
+    std::vector<std::string> cold;
+  } cases[] = {
+      {{"o1", "o2", "r1"}, {"o1", "o2"}},
+      {{"o1", "o2", "o3"}, {"o1", "o2"}},        // the newest stays held
+      {{"o2", "o1", "r1"}, {}},                  // not in order
+      {{"o1", "o2", "r1", "o3"}, {"o1", "o2"}},  // an old day behind a recent one stays held
+      {{"o1", "o2", "r1", "o0"}, {}},            // ... and so does all it precedes
+      {{"o1", "o3", "r1", "o2"}, {"o1"}},
+      {{"z1", "o2", "r1"}, {}},  // a zone of 0 the load changes: stored otherwise than held
+      {{"o1", "z1", "o2", "r1"}, {"o1"}},
+      {{"r1"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{}", fmt::join(c.file, " ")));
+    fuelBook b;
+    for (const std::string& id : c.file) {
+      FuelDay d{.id = id, .date = dates.at(id), .tz = id == "z1" ? 0 : 180};
+      d.normalize(id == "z1" ? 0 : 180);
+      b.days.push_back(std::move(d));
+    }
+    ASSERT_TRUE(saveJSON("fuellog.json", b));
+    std::lock_guard lock(app->mu);
+    navd(*app)->fuel = fuelBook{};
+    navd(*app)->recordsRead = false;
+    const fuelBook& got = navd(*app)->fuel;
+    std::vector<std::string> cold, all;
+    for (const ColdRecs::Item& it : got.cold.items()) cold.push_back(it.id);
+    EXPECT_EQ(cold, c.cold);
+    const std::vector<FuelDay> every = fuelAllDays(*app).value();
+    for (const FuelDay& d : every) all.push_back(d.id);
+    for (FuelDay& d : b.days) d.normalize(180);
+    sortFuelDays(b.days);
+    std::vector<std::string> want;
+    for (const FuelDay& d : b.days) want.push_back(d.id);
+    EXPECT_EQ(all, want);
   }
 }
 

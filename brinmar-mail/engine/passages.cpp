@@ -73,7 +73,7 @@ Passage makePassage(App& a, const HistoryIndex& idx, const Report& D, const Time
   p.dist = engRound(1, A);
   if (p.hours > 0) p.avgSpd = engRound(2, p.dist / p.hours);
 
-  const FuelUse u = navd(a)->fuel.UseBetween(D.when, E);
+  const FuelUse u = fuelUse(a, D.when, E);
   if (u.days > 0) {
     p.fuel = u.byGrade;
     p.byCons = u.byCons;

@@ -20,7 +20,11 @@ void fuelRoutes(server& s, const ApiRoute& apiRoute) {
     auto w = readWindow(req);
     if (!w) return errOut(res, w.error());
     std::lock_guard lock(s.a.mu);
-    if (req.method != "POST") return jsonOut(res, fuelDaysView(s.a, *w));
+    if (req.method != "POST") {
+      auto view = fuelDaysView(s.a, *w);
+      if (!view) return errOut(res, view.error());
+      return jsonOut(res, *view);
+    }
     FuelDaysPost in;
     if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
     auto r = postFuelDays(s.a, std::move(in), *w);
@@ -49,7 +53,13 @@ void fuelRoutes(server& s, const ApiRoute& apiRoute) {
     {
       std::lock_guard lock(s.a.mu);
       const std::vector<Passage> ps = passages(s.a);
-      body = xlsx ? passagesXLSX(ps, navd(s.a)->fuel.days) : passagesCSV(ps);
+      if (xlsx) {
+        auto days = fuelAllDays(s.a);
+        if (!days) return errOut(res, days.error());
+        body = passagesXLSX(ps, *days);
+      } else {
+        body = passagesCSV(ps);
+      }
       name = "Passages-" + safeName(s.a.profile.vessel) + "-" + formatDate(now()) +
              (xlsx ? ".xlsx" : ".csv");
     }

@@ -51,10 +51,32 @@ navData* navServices(App& a) {
   return a.nav.get();
 }
 
+// How many of the days, in file order, are left in the file: the longest head of days dated
+// before `before`, in order, stored as the load normalizes them and each earlier than every day
+// after the head; the newest day stays held.
+size_t coldHead(const std::vector<FuelDay>& keys, const std::vector<bool>& asStored,
+                const std::string& before) {
+  const size_t n = keys.size();
+  if (n < 2) return 0;
+  std::vector<Time> least(n);  // the earliest `when` from each position on
+  least[n - 1] = keys[n - 1].when;
+  for (size_t i = n - 1; i-- > 0;)
+    least[i] = keys[i].when < least[i + 1] ? keys[i].when : least[i + 1];
+  size_t best = 0;
+  for (size_t k = 1; k < n; ++k) {
+    const FuelDay& d = keys[k - 1];
+    if (!(d.date < before) || !asStored[k - 1] || (k > 1 && d.when < keys[k - 2].when)) break;
+    if (d.when < least[k]) best = k;
+  }
+  return best;
+}
+
 // fuellog.json decoded over `b` as loadJSON would, but day by day: the file is never held as
-// one decoded document, whose small pieces would lie among the days kept. False when it does
-// not read; `b` is then as it was.
-bool readFuelBook(std::string_view text, fuelBook& b) {
+// one decoded document, whose small pieces would lie among the days kept. The oldest days
+// dated before `before` are left in the file (b.cold) when the load's normalizing in the zone
+// `zoneMin` (the profile's) leaves them as stored, in any zone. False when it does not read;
+// `b` is then as it was.
+bool readFuelBook(std::string_view text, fuelBook& b, int zoneMin, const std::string& before) {
   const auto whole = [&b](std::string_view t) {
     std::optional<Json> j = jsonParse(t);
     if (!j) return false;
@@ -64,6 +86,7 @@ bool readFuelBook(std::string_view text, fuelBook& b) {
     } catch (const Json::exception&) {
       return false;
     }
+    copy.cold.clear();
     b = std::move(copy);
     return true;
   };
@@ -81,16 +104,48 @@ bool readFuelBook(std::string_view text, fuelBook& b) {
   if (!j) return false;
   if (const Json* d = jfind(*j, "days"); !d || !d->is_array() || !d->empty())
     return whole(text);  // another "days" member: read as a whole, as before
+  const auto decode = [](std::string_view item) {
+    std::optional<Json> day = jsonParse(item);
+    if (!day) throw std::runtime_error("not a day");
+    return day->get<FuelDay>();
+  };
   fuelBook copy = b;
   try {
     j->get_to(copy);
-    copy.days.reserve(items->size());
-    for (std::string_view item : *items) {
-      std::optional<Json> day = jsonParse(item);
-      if (!day) return false;
-      copy.days.push_back(day->get<FuelDay>());
+    // Every day is decoded (one that does not read fails the file); only what the choice of
+    // the head needs is kept of the days that may be left in the file, which are decoded again
+    // should they stay held after all.
+    const size_t n = items->size();
+    std::vector<FuelDay> keys(n);
+    std::vector<bool> asStored(n);
+    std::vector<std::optional<FuelDay>> kept(n);
+    for (size_t i = 0; i < n; ++i) {
+      FuelDay d = decode((*items)[i]);
+      FuelDay norm = d;
+      norm.normalize(zoneMin);
+      // A day of zone 0 takes the profile's zone whenever it is normalized: it stays held.
+      asStored[i] = d.tz != 0 && norm.cons.size() == d.cons.size() && norm.time == d.time &&
+                    norm.when == d.when;
+      keys[i] = {.id = d.id, .date = d.date, .when = d.when};
+      if (!(d.date < before) || !asStored[i]) kept[i] = std::move(d);
     }
-  } catch (const Json::exception&) {
+    const size_t k = coldHead(keys, asStored, before);
+    copy.days.clear();
+    copy.days.reserve(n - k);
+    for (size_t i = k; i < n; ++i)
+      copy.days.push_back(kept[i] ? std::move(*kept[i]) : decode((*items)[i]));
+    copy.cold.clear();
+    if (k > 0) {
+      std::vector<std::string> dates, ids;
+      dates.reserve(k);
+      ids.reserve(k);
+      for (size_t i = 0; i < k; ++i) {
+        dates.push_back(std::move(keys[i].date));
+        ids.push_back(std::move(keys[i].id));
+      }
+      copy.cold.keep("fuellog.json", text, *items, 0, true, std::move(dates), std::move(ids));
+    }
+  } catch (const std::exception&) {
     return false;
   }
   b = std::move(copy);
@@ -106,8 +161,13 @@ void loadRecords(App& a, navData& n) {
   } else {
     n.route.reset();
   }
-  store_detail::loadText("fuellog.json",
-                          [&n](std::string_view text) { return readFuelBook(text, n.fuel); });
+  // The days of the last 13 months from the first of this one stay held.
+  const Civil c = now().civil();
+  const std::string before = formatDate(Time::fromCivil(c.year - 1, c.month - 1, 1));
+  const int zone = a.profile.tz;
+  store_detail::loadText("fuellog.json", [&n, zone, &before](std::string_view text) {
+    return readFuelBook(text, n.fuel, zone, before);
+  });
   for (FuelDay& d : n.fuel.days) d.normalize(a.profile.tz);
   sortFuelDays(n.fuel.days);
   // Read record by record: one damaged statement must not set the whole file aside.
@@ -159,7 +219,7 @@ Status navSave(App& a, std::string_view name) {
   } else if (name == "route.json") {
     st = saveJSON(name, n->route ? Json(*n->route) : Json::object());
   } else if (name == "fuellog.json") {
-    st = saveJSON(name, n->fuel);
+    st = n->fuel.cold.save(name, Json(n->fuel), "days");
   } else {
     return {};
   }

@@ -98,8 +98,7 @@ void autoFuel(App& a, AutoInfo& info, filler& fill, const Time& T, const Report*
       if (auto it = rob.find(g); it != rob.end())
         fill("rob_" + g, fmtPlain(g == "lo" ? 0 : 1, it->second), src);
   };
-  const fuelBook& log = navd(a)->fuel;
-  if (const FuelDay* E = log.ROBAt(T)) {
+  if (const std::optional<FuelDay> E = fuelROBAt(a, T)) {
     robs(E->rob, "eng");
     if (auto it = E->rob.find("lng"); it != E->rob.end() && it->second > 0) info.lng = true;
     info.notes.push_back({"eng.day", {E->date, E->time}, "info"});
@@ -121,7 +120,7 @@ void autoFuel(App& a, AutoInfo& info, filler& fill, const Time& T, const Report*
     info.notes.push_back({"eng.none", {}, "warn"});
   }
   if (!P) return;
-  const FuelUse U = log.UseBetween(P->when, T);
+  const FuelUse U = fuelUse(a, P->when, T);
   if (U.days < 1) return;
   for (const std::string& g : fuelGrades())
     if (auto it = U.byGrade.find(g); it != U.byGrade.end() && it->second > 0)
