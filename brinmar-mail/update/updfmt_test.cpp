@@ -233,16 +233,21 @@ TEST(Bspatch, RebuildsDebianBsdiffOutputByteForByte) {
   if (findProgram("bsdiff").empty())
     GTEST_SKIP() << "bsdiff is not installed (scripts/install-deps)";
   TestDir d("bsdiff");
-  // Two executables of this tree, built from the same library: the patch carries real copies,
-  // moves and extras.
-  const std::string a = BRINMAR_BINARY_DIR "/upd_standin", b = BRINMAR_BINARY_DIR "/mailgen",
-                    p = (d / "p").string();
-  if (!readFile(a) || !readFile(b))
-    GTEST_SKIP() << "the tree's upd_standin and mailgen are not built";
+  // The heads of two executables of this tree, built from the same library: the patch carries
+  // real copies, moves and extras. bsdiff's time grows faster than its input, so a whole
+  // executable (50 MB in a sanitizer build) would take minutes.
+  auto oldExe = readFile(BRINMAR_BINARY_DIR "/upd_standin");
+  auto newExe = readFile(BRINMAR_BINARY_DIR "/mailgen");
+  if (!oldExe || !newExe) GTEST_SKIP() << "the tree's upd_standin and mailgen are not built";
+  constexpr size_t kHead = size_t(4) << 20;
+  const std::string older = oldExe->substr(0, kHead), newer = newExe->substr(0, kHead);
+  const std::string a = (d / "a").string(), b = (d / "b").string(), p = (d / "p").string();
+  ASSERT_TRUE(writeSync(a, older));
+  ASSERT_TRUE(writeSync(b, newer));
   ASSERT_TRUE(runOutput({"bsdiff", a, b, p}, 1 << 16, std::chrono::seconds(60)));
-  auto out = Bspatch(*readFile(a), *readFile(p));
+  auto out = Bspatch(older, *readFile(p));
   ASSERT_TRUE(out) << out.error();
-  EXPECT_TRUE(*out == *readFile(b));
+  EXPECT_TRUE(*out == newer);
 }
 
 TEST(Bspatch, RefusesBrokenPatchesAndBoundsTheNewLength) {
