@@ -16,7 +16,7 @@
 
 namespace {
 
-void srcTestRoutes(brinmar::server& s, const brinmar::ApiRoute& apiRoute) {
+void srcTestRoutes(brinmar::RouteCtx& s, const brinmar::ApiRoute& apiRoute) {
   using namespace brinmar;
   apiRoute("/api/test/src/table", [&s](const httplib::Request& req, httplib::Response& res) {
     const std::string name = req.get_param_value("name");

@@ -850,7 +850,7 @@ void serveGz(const httplib::Request& req, httplib::Response& res, std::string_vi
   });
 }
 
-void mtServe(server&, const httplib::Request& req, httplib::Response& res) {
+void mtServe(RouteCtx&, const httplib::Request& req, httplib::Response& res) {
   putHeader(res, "Cache-Control", "no-cache");
   std::string_view rest = req.path;
   if (!rest.starts_with("/mt/")) return notFound(res);

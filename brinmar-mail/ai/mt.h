@@ -18,7 +18,7 @@
 
 namespace brinmar {
 
-struct server;
+struct RouteCtx;
 
 struct mtCatFile {
   std::string type, name;
@@ -81,7 +81,7 @@ std::vector<mtJob> mtJobsList();
 [[nodiscard]] Result<std::vector<std::string>> mtImport(const std::string& path);
 
 // The "/mt/" prefix: engine.js, engine.wasm, m/<pair>/<type>.
-void mtServe(server& s, const httplib::Request& req, httplib::Response& res);
+void mtServe(RouteCtx& s, const httplib::Request& req, httplib::Response& res);
 // Gzip bytes as they are when the request accepts gzip, else inflated while sent (`keep`
 // holds them alive meanwhile); 500 with the reader's text for a bad header.
 void serveGz(const httplib::Request& req, httplib::Response& res, std::string_view gz,

@@ -14,8 +14,8 @@
 #include <random>
 #include <thread>
 
+#include "core/routes_test_util.h"
 #include "platform/test_env.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

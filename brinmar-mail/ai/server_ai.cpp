@@ -7,13 +7,13 @@
 
 #include "ai/certmatch.h"
 #include "core/find.h"
+#include "core/routes.h"
 #include "core/scan.h"
 #include "core/state.h"
 #include "mailwork/deadline.h"
 #include "mailwork/mailsum.h"
 #include "mailwork/mailwork.h"
 #include "platform/text.h"
-#include "shell/server.h"
 
 namespace brinmar {
 
@@ -62,7 +62,7 @@ void waitScan(App& a) {
 
 }  // namespace
 
-void aiRoutes(server& s, const ApiRoute& apiRoute) {
+void aiRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   aiOwnRoutes(s, apiRoute);
   mtRoutes(s, apiRoute);
 

@@ -1,13 +1,19 @@
 #pragma once
-// The AI feature's own routes, which aiRoutes registers beside the mail routes.
+// The AI routes: aiRoutes (the feature's own, the translation packs, then the AI work on the
+// mail), and the local engine's.
 
-#include "shell/routes.h"
+#include "core/routes.h"
 
 namespace brinmar {
 
+// aiOwnRoutes, mtRoutes, then /api/profile/lang … (server_ai.cpp).
+void aiRoutes(RouteCtx& s, const ApiRoute& apiRoute);
+// The local engine's routes (server_lai.cpp).
+void laiRoutes(RouteCtx& s, const ApiRoute& apiRoute);
+
 // /api/ai, /api/ai/config, /api/ai/server, /api/ai/test, /api/ai/run.
-void aiOwnRoutes(server& s, const ApiRoute& apiRoute);
+void aiOwnRoutes(RouteCtx& s, const ApiRoute& apiRoute);
 // /api/mt, /api/mt/download, /api/mt/remove, /api/mt/export, /api/mt/import.
-void mtRoutes(server& s, const ApiRoute& apiRoute);
+void mtRoutes(RouteCtx& s, const ApiRoute& apiRoute);
 
 }  // namespace brinmar

@@ -4,10 +4,9 @@
 #include "ai/ai.h"
 #include "ai/server_ai.h"
 #include "ai/tasks.h"
+#include "core/routes.h"
 #include "platform/log.h"
 #include "platform/text.h"
-#include "shell/routes.h"
-#include "shell/server.h"
 
 namespace brinmar {
 namespace {
@@ -31,7 +30,7 @@ std::string logSafe(std::string_view s) {
 
 }  // namespace
 
-void aiOwnRoutes(server& s, const ApiRoute& apiRoute) {
+void aiOwnRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/ai",
            [](const httplib::Request&, httplib::Response& res) { jsonOut(res, aiState()); });
 

@@ -5,12 +5,12 @@
 
 #include "ai/ai.h"
 #include "ai/tasks.h"
+#include "core/routes_test_util.h"
 #include "platform/secret.h"
 #include "platform/test_ai.h"
 #include "platform/test_env.h"
 #include "platform/test_log.h"
 #include "shell/options.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "bridge/sample_bridge.h"
 #include "core/clock.h"
+#include "core/routes_test_util.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

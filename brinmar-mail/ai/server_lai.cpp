@@ -4,14 +4,14 @@
 #include <sys/stat.h>
 
 #include "ai/lai.h"
+#include "ai/server_ai.h"
+#include "core/routes.h"
 #include "folders/folders.h"
 #include "platform/desktop.h"
 #include "platform/http.h"
 #include "platform/picker.h"
 #include "platform/process.h"
 #include "shell/docs_mount.h"
-#include "shell/routes.h"
-#include "shell/server.h"
 
 namespace brinmar {
 namespace {
@@ -78,7 +78,7 @@ Json lai::status() {
               {"index", index}};
 }
 
-void laiRoutes(server&, const ApiRoute& apiRoute) {
+void laiRoutes(RouteCtx&, const ApiRoute& apiRoute) {
   laiG.startLoop();
 
   apiRoute("/api/lai", [](const httplib::Request& req, httplib::Response& res) {

@@ -11,11 +11,11 @@
 
 #include "ai/mt.h"
 #include "ai/server_ai.h"
+#include "core/routes.h"
 #include "core/state.h"
 #include "platform/http.h"
 #include "platform/mux.h"
 #include "platform/text.h"
-#include "shell/server.h"
 
 namespace brinmar {
 namespace {
@@ -107,7 +107,7 @@ std::vector<std::string> commaList(std::string_view s) {
 
 }  // namespace
 
-void mtRoutes(server& s, const ApiRoute& apiRoute) {
+void mtRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/mt", [&s](const httplib::Request&, httplib::Response& res) {
     std::string myLang;
     bool autoTr = false;

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "core/prefs.h"
+#include "core/routes_test_util.h"
 #include "core/test_app.h"
 #include "module/module.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

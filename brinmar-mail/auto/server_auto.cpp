@@ -1,16 +1,17 @@
 // The set-up routes: /api/autoset, /api/autoset/confirm and /api/eng/suggest.
 
+#include "auto/server_auto.h"
+
 #include <chrono>
 
 #include "auto/autoset.h"
 #include "auto/autoset_eng.h"
 #include "core/prefs.h"
+#include "core/routes.h"
 #include "core/scan.h"
 #include "core/state.h"
 #include "platform/names.h"
 #include "platform/text.h"
-#include "shell/routes.h"
-#include "shell/server.h"
 
 namespace brinmar {
 
@@ -71,7 +72,7 @@ Json suggestReply(App& a) {
 
 }  // namespace
 
-void autoRoutes(server& s, const ApiRoute& apiRoute) {
+void autoRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/autoset", [&s](const httplib::Request& req, httplib::Response& res) {
     if (req.has_param("scan") && req.get_param_value("scan") == "1")
       scanWait(s.a, std::chrono::duration_cast<Micros>(std::chrono::minutes(30)),

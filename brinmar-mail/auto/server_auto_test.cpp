@@ -7,7 +7,7 @@
 #include "auto/finders.h"
 #include "bridge/sample_bridge.h"
 #include "core/prefs.h"
-#include "shell/routes_test_util.h"
+#include "core/routes_test_util.h"
 
 namespace brinmar {
 namespace {

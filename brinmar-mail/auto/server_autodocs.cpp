@@ -10,20 +10,21 @@
 
 #include "auto/autodocs.h"
 #include "auto/autodocs_pack.h"
+#include "auto/server_auto.h"
 #include "core/clock.h"
 #include "core/portcalls.h"
+#include "core/routes.h"
 #include "core/scan.h"
 #include "core/tables.h"
 #include "core/tasks.h"
 #include "core/timesaved.h"
 #include "mailwork/confirm.h"
 #include "mailwork/mailwork.h"
+#include "module/module.h"
 #include "platform/http.h"
 #include "platform/json.h"
 #include "platform/text.h"
 #include "shell/docs_mount.h"
-#include "shell/routes.h"
-#include "shell/server.h"
 
 namespace brinmar {
 namespace {
@@ -33,7 +34,7 @@ namespace {
 // takes its own reference to the module, so no lock is held while the module works.
 struct AutoLink {
   std::mutex mu;
-  server* s = nullptr;
+  RouteCtx* s = nullptr;
   std::function<bool(std::chrono::seconds)> wait;
 };
 AutoLink& link() {
@@ -43,7 +44,7 @@ AutoLink& link() {
 
 // Owned by a route of the server: its end ends the link to that server.
 struct LinkHold {
-  server* s;
+  RouteCtx* s;
   ~LinkHold() {
     std::lock_guard lock(link().mu);
     if (link().s == s) link().s = nullptr;
@@ -145,7 +146,7 @@ void from_json(const Json& j, PackBody& b) {
   jread(j, "tasks", b.tasks);
 }
 
-void prearrivalRoute(server& s, const httplib::Request& req, httplib::Response& res) {
+void prearrivalRoute(RouteCtx& s, const httplib::Request& req, httplib::Response& res) {
   if (req.method != "POST") return errOut(res, BErr{.code = "bad_request", .detail = "POST"});
   PackBody body;
   (void)readJSON(req, body);  // a body that does not read is an empty one
@@ -206,7 +207,7 @@ void prearrivalRoute(server& s, const httplib::Request& req, httplib::Response& 
   jsonOut(res, out);
 }
 
-void replyRoute(server& s, const httplib::Request& req, httplib::Response& res) {
+void replyRoute(RouteCtx& s, const httplib::Request& req, httplib::Response& res) {
   MailBody body;
   if (auto st = readJSON(req, body); !st) return errOut(res, st.error());
   if (!s.docs) return errOut(res, BErr{.code = "bad_request", .detail = "no documents module"});
@@ -290,7 +291,7 @@ std::optional<TrayNotice> autoNotice(const docs::AutoResult& r, int64_t sincePin
       .link = "#/today"};
 }
 
-void autodocsRoutes(server& s, const ApiRoute& apiRoute) {
+void autodocsRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   auto hold = std::make_shared<LinkHold>(&s);
   {
     std::lock_guard lock(link().mu);

@@ -1,11 +1,11 @@
 // The attention feed's routes: /api/ui/news and /api/ui/seen.
 
 #include "auto/news.h"
+#include "auto/server_auto.h"
 #include "core/clock.h"
+#include "core/routes.h"
 #include "core/state.h"
 #include "module/module.h"
-#include "shell/routes.h"
-#include "shell/server.h"
 
 namespace brinmar {
 
@@ -17,12 +17,12 @@ struct SeenIn {
 BRINMAR_JSON(SeenIn, key)
 
 // The documents module's form cards; takes the module's lock, not a.mu.
-std::vector<NewsItem> formsNews(server& s) {
+std::vector<NewsItem> formsNews(RouteCtx& s) {
   if (!s.docs) return {};
   return formsNewsOf(s.docs->AutoInfo());
 }
 
-std::vector<NewsItem> allNews(server& s) {
+std::vector<NewsItem> allNews(RouteCtx& s) {
   std::vector<NewsItem> forms = formsNews(s);
   std::lock_guard lock(s.a.mu);
   return newsItems(s.a, std::move(forms));
@@ -30,7 +30,7 @@ std::vector<NewsItem> allNews(server& s) {
 
 }  // namespace
 
-void newsRoutes(server& s, const ApiRoute& apiRoute) {
+void newsRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/ui/news", [&s](const httplib::Request&, httplib::Response& res) {
     const std::vector<NewsItem> items = allNews(s);
     jsonOut(res, newsFilter(items, uiSeenSnap(), now()));

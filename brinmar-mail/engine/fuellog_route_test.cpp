@@ -7,12 +7,12 @@
 #include <optional>
 
 #include "core/coldrecs.h"
+#include "core/routes_test_util.h"
 #include "core/state.h"
 #include "engine/engine.h"
 #include "engine/fuellog.h"
 #include "platform/files.h"
 #include "platform/store.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

@@ -5,13 +5,13 @@
 
 #include <filesystem>
 
+#include "core/routes_test_util.h"
 #include "core/test_app.h"
 #include "engine/numbers.h"
 #include "nav/nav.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "reports/report.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

@@ -1,11 +1,14 @@
 // The engine-room routes under /api/eng/.
 
+#include "engine/server_engine.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
 
 #include "bridge/eml_write.h"
 #include "core/clock.h"
+#include "core/routes.h"
 #include "engine/eng_api.h"
 #include "engine/eng_fuel.h"
 #include "engine/eng_orb.h"
@@ -13,7 +16,6 @@
 #include "engine/eng_upload.h"
 #include "platform/listwindow.h"
 #include "platform/mime.h"
-#include "shell/server.h"
 
 namespace brinmar {
 namespace {
@@ -58,7 +60,7 @@ std::string monthBefore(const Time& t) {
 
 }  // namespace
 
-void engineRoutes(server& s, const ApiRoute& apiRoute) {
+void engineRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/eng/tanks", [&s](Req req, Res res) {
     std::lock_guard lock(s.a.mu);
     TanksPost in;

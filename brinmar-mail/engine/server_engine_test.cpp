@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
+#include "core/routes_test_util.h"
 #include "engine/eng_fuel.h"
 #include "engine/eng_upload.h"
 #include "platform/files.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

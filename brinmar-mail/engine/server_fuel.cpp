@@ -1,21 +1,21 @@
-// The fuel-log and passage routes under /api/fuel/, registered by navRoutes.
+// The fuel-log and passage routes under /api/fuel/, registered right after navRoutes.
 
 #include <mutex>
 
 #include "bridge/eml_write.h"
 #include "core/clock.h"
+#include "core/routes.h"
 #include "core/state.h"
 #include "engine/fuellog.h"
 #include "engine/passages.h"
+#include "engine/server_engine.h"
 #include "nav/nav.h"
 #include "platform/listwindow.h"
 #include "platform/mime.h"
-#include "shell/routes.h"
-#include "shell/server.h"
 
 namespace brinmar {
 
-void fuelRoutes(server& s, const ApiRoute& apiRoute) {
+void fuelRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/fuel/days", [&s](const httplib::Request& req, httplib::Response& res) {
     auto w = readWindow(req);
     if (!w) return errOut(res, w.error());

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <set>
 
+#include "core/routes_test_util.h"
 #include "engine/eng_orb.h"
 #include "engine/eng_pms.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/regex.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

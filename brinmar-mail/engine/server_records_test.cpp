@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
+#include "core/routes_test_util.h"
 #include "engine/eng_api.h"
 #include "engine/engine.h"
 #include "platform/files.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

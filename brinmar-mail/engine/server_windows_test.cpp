@@ -11,10 +11,10 @@
 
 #include "core/clock.h"
 #include "core/coldrecs.h"
+#include "core/routes_test_util.h"
 #include "engine/engine.h"
 #include "nav/nav.h"
 #include "platform/files.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/clock.h"
+#include "core/routes.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "crew/datecheck.h"
@@ -12,7 +13,6 @@
 #include "platform/log.h"
 #include "platform/text.h"
 #include "reports/xlsx.h"
-#include "shell/server.h"
 #include "sources/src_apply.h"
 
 namespace brinmar {
@@ -149,7 +149,7 @@ bool unread(std::string_view err) {
 // The caller holds fst.mu (loaded) and then a.mu. `failed` gets the keys of unread tables. With
 // `apply`, a failed save of crew.json or certs.json ("write_fail") ends it with that register as
 // it was (crew saved before certs fail stays: it is on disk).
-Result<FPreview> previewLocked(server& s, std::string_view folder, const KeySet& keys, bool apply,
+Result<FPreview> previewLocked(RouteCtx& s, std::string_view folder, const KeySet& keys, bool apply,
                                const PreReads& pre, std::set<std::string>* failed) {
   App& a = s.a;
   FPreview p;
@@ -380,7 +380,7 @@ Result<srcTable> folderTable(const FEntry& e, const ShipFolder& f) {
   return t;
 }
 
-FPreview folderPreview(server& s, std::string_view folder, const KeySet& keys) {
+FPreview folderPreview(RouteCtx& s, std::string_view folder, const KeySet& keys) {
   const PreReads pre = readTables(folder, keys);
   std::lock_guard lock(fst.mu);
   fload();
@@ -389,7 +389,7 @@ FPreview folderPreview(server& s, std::string_view folder, const KeySet& keys) {
   return p ? std::move(*p) : FPreview{};  // without apply nothing is saved, so nothing fails
 }
 
-Result<FPreview> folderApply(server& s, std::string_view folder, const KeySet& keys,
+Result<FPreview> folderApply(RouteCtx& s, std::string_view folder, const KeySet& keys,
                              const std::map<std::string, std::string>& resolved) {
   const PreReads pre = readTables(folder, keys);
   std::vector<std::string> forms;

@@ -20,7 +20,7 @@
 
 namespace brinmar {
 
-struct server;
+struct RouteCtx;
 
 // What the page sees of one indexed file (members left out when empty, false or zero; the
 // counts, the single certificate or document and the table's rows by kind).
@@ -89,7 +89,7 @@ Cert fcertToCert(const FCert& c);
 // it reports as errors (an impossible date, an expiry before the issue) is left out of the
 // changes, as it is of the apply. Reads the table files before it takes
 // fst.mu and then App::mu; the caller holds no lock.
-FPreview folderPreview(server& s, std::string_view folder, const KeySet& keys);
+FPreview folderPreview(RouteCtx& s, std::string_view folder, const KeySet& keys);
 
 // The same with writing: the registers, the sources and their tables, datecheck.json when
 // `resolved` (conflict key → value@signature) holds a pair, folderindex.json always; non-forms
@@ -97,7 +97,7 @@ FPreview folderPreview(server& s, std::string_view folder, const KeySet& keys);
 // "filling" and are then filled one by one after both locks are released. A failed save of
 // datecheck.json, crew.json, certs.json or folderindex.json ends it with "write_fail", that
 // file's state as it was (what was written before stays). The caller holds no lock.
-[[nodiscard]] Result<FPreview> folderApply(server& s, std::string_view folder, const KeySet& keys,
+[[nodiscard]] Result<FPreview> folderApply(RouteCtx& s, std::string_view folder, const KeySet& keys,
                                            const std::map<std::string, std::string>& resolved);
 
 }  // namespace brinmar

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/clock.h"
+#include "core/routes.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "platform/files.h"
@@ -14,7 +15,6 @@
 #include "platform/test_dir.h"
 #include "platform/test_env.h"
 #include "platform/test_log.h"
-#include "shell/server.h"
 
 namespace brinmar {
 namespace {
@@ -45,7 +45,7 @@ class ApplyTest : public ::testing::Test {
                    .docExp = "2026-05-01"},
         CrewMember{.id = "m2", .family = "Ivanov", .given = "Pavel", .rank = "Ch. Eng."},
     };
-    s = std::make_unique<server>(*app, std::string(48, 'c'), 0, false, "key");
+    s = newTestServer(*app, std::string(48, 'c'), 0, false, "key");
     folderReset();
     std::lock_guard lock(fst.mu);
     fst.folders.push_back(ShipFolder{.id = "f1", .path = ship.string(), .subdirs = true});
@@ -89,7 +89,7 @@ class ApplyTest : public ::testing::Test {
   TestDir dir{"apply"};
   fs::path ship = dir.path() / "ship";
   std::unique_ptr<App> app;
-  std::unique_ptr<server> s;
+  std::unique_ptr<RouteCtx> s;
   LogCapture log;
 };
 

@@ -12,12 +12,13 @@
 #include "auto/autoset.h"
 #include "bridge/eml_write.h"
 #include "core/clock.h"
+#include "core/routes.h"
 #include "folders/folders.h"
+#include "module/module.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/names.h"
 #include "platform/text.h"
-#include "shell/server.h"
 
 namespace brinmar {
 
@@ -70,7 +71,7 @@ BErr docsRefusal(int status, std::string_view body) {
   return BErr{.code = "docs_fail", .detail = std::to_string(status)};
 }
 
-Result<std::string> docsHTTPLoopback(server& s, std::string_view method, std::string_view path,
+Result<std::string> docsHTTPLoopback(RouteCtx& s, std::string_view method, std::string_view path,
                                      std::string_view contentType, std::string_view body) {
   httplib::Client c("127.0.0.1", s.port);
   const auto secs = std::chrono::duration_cast<std::chrono::seconds>(kDocsTimeLimit).count();
@@ -210,7 +211,7 @@ std::vector<docs::FillDoc> shipFillFiles() {
   return out;
 }
 
-Result<docs::FillSummary> shipFillFromFolders(server& s) {
+Result<docs::FillSummary> shipFillFromFolders(RouteCtx& s) {
   if (!s.docs) return fail("no_docs");
   std::lock_guard sfLock(sfMu);
   {
@@ -224,7 +225,7 @@ Result<docs::FillSummary> shipFillFromFolders(server& s) {
   return sum;
 }
 
-void scanUnscanned(server& s) {
+void scanUnscanned(RouteCtx& s) {
   std::vector<std::string> ids;
   {
     std::lock_guard lock(fst.mu);
@@ -236,17 +237,17 @@ void scanUnscanned(server& s) {
     if (auto st = folderScan(s, id); !st) logf("folders: scan {}: {}", id, st.error().text());
 }
 
-void shipFillAfterScan(server& s, int changed) {
+void shipFillAfterScan(RouteCtx& s, int changed) {
   if (!s.docs || changed == 0 || !s.docs->ShipFillInfo().second) return;
   if (auto r = shipFillFromFolders(s); !r) logf("folders: ship file: {}", r.error().text());
 }
 
-Result<docs::FillSummary> shipFillNow(server& s) {
+Result<docs::FillSummary> shipFillNow(RouteCtx& s) {
   scanUnscanned(s);
   return shipFillFromFolders(s);
 }
 
-void cardSync(server& s, const std::string& key, const std::string& value) {
+void cardSync(RouteCtx& s, const std::string& key, const std::string& value) {
   struct Field {
     std::string_view key, json;
     std::string Profile::*field;
@@ -279,7 +280,7 @@ void cardSync(server& s, const std::string& key, const std::string& value) {
   (void)autoMark(s.a, f->json, v, "shipfile");  // logged; unmarked, the value counts as typed
 }
 
-Result<DocsFilled> docsFill(server& s, std::string_view name, std::string_view data,
+Result<DocsFilled> docsFill(RouteCtx& s, std::string_view name, std::string_view data,
                             const std::vector<std::string>& fresh) {
   if (!s.docs) return fail("docs_off");
   const Json imp = fresh.empty() ? Json::object() : Json{{"fresh", fresh}};
@@ -336,7 +337,7 @@ Result<DocsFilled> docsFill(server& s, std::string_view name, std::string_view d
   return DocsFilled{.data = std::move(*bytes), .name = std::move(copy), .fill = fill};
 }
 
-void fillForm(server& s, const std::string& key, const std::vector<std::string>& fresh) {
+void fillForm(RouteCtx& s, const std::string& key, const std::vector<std::string>& fresh) {
   FEntry e;
   ShipFolder f;
   {

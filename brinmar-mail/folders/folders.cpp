@@ -13,17 +13,18 @@
 #include <system_error>
 
 #include "core/clock.h"
+#include "core/routes.h"
 #include "core/store.h"
 #include "folders/folder_apply.h"
 #include "folders/folder_docx.h"
 #include "folders/folder_extract.h"
 #include "folders/folder_pdftext.h"
+#include "module/module.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/picker.h"
 #include "platform/text.h"
 #include "reports/xlsx.h"
-#include "shell/server.h"
 
 namespace brinmar {
 
@@ -511,7 +512,7 @@ void setFolderWalkHookForTest(std::function<void(FolderWalk&)> f) {
   walkHook = std::move(f);
 }
 
-FEntry readFolderFile(server& s, std::string_view rel, std::string_view data,
+FEntry readFolderFile(RouteCtx& s, std::string_view rel, std::string_view data,
                       const std::vector<CrewMember>& crew, const ShipFolder& f,
                       std::string_view sys, int& aiN) {
   const size_t slash = rel.rfind('/');
@@ -590,7 +591,7 @@ FEntry readFolderFile(server& s, std::string_view rel, std::string_view data,
   return e;
 }
 
-Status folderScan(server& s, const std::string& id) {
+Status folderScan(RouteCtx& s, const std::string& id) {
   std::lock_guard scanLock(fst.scanMu);
   ShipFolder f;
   {
@@ -737,7 +738,7 @@ Status folderScan(server& s, const std::string& id) {
   return saved;
 }
 
-std::vector<std::string> folderLoopPass(server& s, Time wall) {
+std::vector<std::string> folderLoopPass(RouteCtx& s, Time wall) {
   std::vector<std::string> due;
   {
   std::lock_guard lock(fst.mu);
@@ -761,7 +762,7 @@ std::vector<std::string> folderLoopPass(server& s, Time wall) {
   return due;
 }
 
-void folderLoop(server& s, std::stop_token stop) {
+void folderLoop(RouteCtx& s, std::stop_token stop) {
   std::mutex m;
   std::condition_variable_any cv;
   // False once a stop is asked for (the wait's own answer is false for both ends).

@@ -24,7 +24,7 @@
 
 namespace brinmar {
 
-struct server;
+struct RouteCtx;
 
 // One registered folder (folders.json, in registration order).
 struct ShipFolder {
@@ -246,22 +246,22 @@ void setFolderWalkHookForTest(std::function<void(FolderWalk&)> f);
 // and the other locks for short steps; the caller holds none. Fails with "folder_gone" (no
 // such folder), the walk's error, or "write_fail" once the scan is done when its folder list or
 // index could not be saved (kept in memory; the next scan saves them).
-[[nodiscard]] Status folderScan(server& s, const std::string& id);
+[[nodiscard]] Status folderScan(RouteCtx& s, const std::string& id);
 
 // The index entry of one file's bytes: kind, status, note, title and the facts found, by its
 // extension; `aiN` is the scan's AI budget. `f` and `crew` are copies; takes App::mu only as
 // textEntry does.
-FEntry readFolderFile(server& s, std::string_view rel, std::string_view data,
+FEntry readFolderFile(RouteCtx& s, std::string_view rel, std::string_view data,
                       const std::vector<CrewMember>& crew, const ShipFolder& f,
                       std::string_view sys, int& aiN);
 
 // One pass of the folder loop at wall-clock time `wall`: the folders due (their times in
 // fst.last set under fst.mu) scanned one after another, each failure logged
 // "folders: scan <id>: <error>"; their ids.
-std::vector<std::string> folderLoopPass(server& s, Time wall);
+std::vector<std::string> folderLoopPass(RouteCtx& s, Time wall);
 
 // The folder loop: the first pass 15 s after start, then one every 60 s on the real clock.
-void folderLoop(server& s, std::stop_token stop);
+void folderLoop(RouteCtx& s, std::stop_token stop);
 
 // Waits until the background scan task of the scan route has ended (shutdown, tests).
 void joinFolderScanTask();
@@ -279,29 +279,29 @@ std::vector<docs::FillDoc> shipFillFiles();
 
 // Hands shipFillFiles to the module's folder import under sfMu. Fails with "no_docs" (no
 // module) or "no_folder" (no folder registered).
-[[nodiscard]] Result<docs::FillSummary> shipFillFromFolders(server& s);
+[[nodiscard]] Result<docs::FillSummary> shipFillFromFolders(RouteCtx& s);
 
 // Scans, one after another, the folders never scanned; a failure is logged.
-void scanUnscanned(server& s);
+void scanUnscanned(RouteCtx& s);
 
 // After a scan that changed `changed` files: renews the module's folder import when it holds
 // one; an error is logged "folders: ship file: <error>".
-void shipFillAfterScan(server& s, int changed);
+void shipFillAfterScan(RouteCtx& s, int changed);
 
 // The documents module's OnCard: copies an identity value of its ship file into the profile
 // (vessel name with its blanks collapsed, taking a change of letter case; other keys trimmed,
 // ignoring one). An empty value never clears. Takes App::mu.
-void cardSync(server& s, const std::string& key, const std::string& value);
+void cardSync(RouteCtx& s, const std::string& key, const std::string& value);
 
 // The documents module's OnShipFill: scans the folders never scanned, then
 // shipFillFromFolders. The caller holds no folder lock.
-[[nodiscard]] Result<docs::FillSummary> shipFillNow(server& s);
+[[nodiscard]] Result<docs::FillSummary> shipFillNow(RouteCtx& s);
 
 // The client of the module's JSON API: plain HTTP to 127.0.0.1 on the server's port under
 // "/docs", the API token in X-BQX, 180 s in all, at most 64 MiB of the reply. The body of a
 // 200; else the module's coded error as "docs_<code>", or "docs_fail" with the status;
 // "docs_off" when it cannot be reached. Tests may replace it.
-using DocsHTTPFn = std::function<Result<std::string>(server& s, std::string_view method,
+using DocsHTTPFn = std::function<Result<std::string>(RouteCtx& s, std::string_view method,
                                                      std::string_view path,
                                                      std::string_view contentType,
                                                      std::string_view body)>;
@@ -316,13 +316,13 @@ struct DocsFilled {
 // Has the module take in, fill and save one form. `fresh` names the registers ("crew", "certs")
 // just written, whose lists then count in the module over its own. Fails with "docs_off",
 // "docs_noform", "docs_cant" ("scan" or "unsupported"), "docs_<module code>" or "docs_fail".
-[[nodiscard]] Result<DocsFilled> docsFill(server& s, std::string_view name, std::string_view data,
+[[nodiscard]] Result<DocsFilled> docsFill(RouteCtx& s, std::string_view name, std::string_view data,
                                           const std::vector<std::string>& fresh = {});
 
 // Fills the form of entry `key` and writes the copy into "Brinmar – filled" beside it (never
 // over an earlier copy), recording "done" or "error" with its code on the entry and saving
 // the index; `fresh` as for docsFill. Takes fst.mu only to look up and to record; the caller
 // holds no lock.
-void fillForm(server& s, const std::string& key, const std::vector<std::string>& fresh = {});
+void fillForm(RouteCtx& s, const std::string& key, const std::vector<std::string>& fresh = {});
 
 }  // namespace brinmar

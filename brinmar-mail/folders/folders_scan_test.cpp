@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "core/clock.h"
+#include "core/routes.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "folders/folders.h"
@@ -17,7 +18,6 @@
 #include "platform/test_dir.h"
 #include "platform/test_log.h"
 #include "reports/xlsx.h"
-#include "shell/server.h"
 
 namespace brinmar {
 namespace {
@@ -118,7 +118,7 @@ class FolderScanTest : public ::testing::Test {
     resetDataDirForTest((dir.path() / "data").string());
     setClock(*parseRFC3339("2026-03-10T12:00:00Z"));
     app = newApp();
-    s = std::make_unique<server>(*app, std::string(48, 'c'), 0, false, "key");
+    s = newTestServer(*app, std::string(48, 'c'), 0, false, "key");
     folderReset();
     std::lock_guard lock(fst.mu);
     fst.folders.push_back(ShipFolder{.id = "f1", .path = ship.string(), .subdirs = true});
@@ -146,7 +146,7 @@ class FolderScanTest : public ::testing::Test {
   TestDir dir{"scan"};
   fs::path ship = dir.path() / "ship";
   std::unique_ptr<App> app;
-  std::unique_ptr<server> s;
+  std::unique_ptr<RouteCtx> s;
   LogCapture log;
 };
 

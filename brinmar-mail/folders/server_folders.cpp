@@ -2,6 +2,8 @@
 // hand entry from scans, the file view and the folder's own window; then the date check's
 // report, its port margin, the Master's choices in conflicts and the report's downloads.
 
+#include "folders/server_folders.h"
+
 #include <fcntl.h>
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -16,6 +18,7 @@
 #include "ai/ai.h"
 #include "bridge/eml_write.h"
 #include "core/clock.h"
+#include "core/routes.h"
 #include "core/store.h"
 #include "crew/datecheck.h"
 #include "crew/datecheck_export.h"
@@ -23,6 +26,7 @@
 #include "folders/folder_dates.h"
 #include "folders/folder_demo.h"
 #include "folders/folders.h"
+#include "module/module.h"
 #include "platform/desktop.h"
 #include "platform/log.h"
 #include "platform/mime.h"
@@ -30,7 +34,6 @@
 #include "platform/picker.h"
 #include "platform/text.h"
 #include "shell/docs_mount.h"
-#include "shell/server.h"
 #include "sources/sources.h"
 
 namespace brinmar {
@@ -103,7 +106,7 @@ struct OverviewOutside {
   std::optional<docs::FillSummary> shipfill;
 };
 
-OverviewOutside overviewOutside(server& s) {
+OverviewOutside overviewOutside(RouteCtx& s) {
   OverviewOutside o{.aiReady = bool(aiReady()),
                     .aiBlocked = aiPrivateBlocked(),
                     .provider = aiGet().provider,
@@ -195,7 +198,7 @@ std::string overviewText(const Overview& ov) {
 }
 
 // The overview, whole or the card's: the outside state first, then the copy under fst.mu.
-std::string overview(server& s, bool card = false) {
+std::string overview(RouteCtx& s, bool card = false) {
   OverviewOutside out = overviewOutside(s);
   Overview ov;
   {
@@ -230,7 +233,7 @@ std::string typedDate(std::string_view s) {
 std::mutex bgMu;
 std::jthread bgScan;
 
-void startBackgroundScan(server& s, std::vector<std::string> ids) {
+void startBackgroundScan(RouteCtx& s, std::vector<std::string> ids) {
   std::lock_guard lock(bgMu);
   if (bgScan.joinable()) bgScan.join();  // it has cleared run.running: it is at its end
   bgScan = std::jthread([&s, ids = std::move(ids)] {
@@ -306,7 +309,7 @@ std::string exportName(App& a, std::string_view ext) {
 }
 
 // POST /api/folders: connect, change or disconnect. The caller holds no lock.
-void postFolder(server& s, Req req, Res res) {
+void postFolder(RouteCtx& s, Req req, Res res) {
   FolderPost in;
   if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
   std::string path, pathErr;
@@ -377,7 +380,7 @@ void postFolder(server& s, Req req, Res res) {
   jsonOutText(res, overviewText(ov));
 }
 
-void scanRoute(server& s, Req req, Res res) {
+void scanRoute(RouteCtx& s, Req req, Res res) {
   ScanPost in;
   if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
   std::vector<std::string> ids;
@@ -409,7 +412,7 @@ void scanRoute(server& s, Req req, Res res) {
   jsonOutText(res, overview(s));
 }
 
-void applyRoute(server& s, Req req, Res res) {
+void applyRoute(RouteCtx& s, Req req, Res res) {
   PickPost in;
   if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
   if (in.keys.empty()) return errOut(res, BErr{.code = "bad_request", .detail = "keys"});
@@ -438,7 +441,7 @@ void applyRoute(server& s, Req req, Res res) {
   jsonOut(res, p);
 }
 
-void manualRoute(server& s, Req req, Res res) {
+void manualRoute(RouteCtx& s, Req req, Res res) {
   ManualPost in;
   if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
   const bool cert = in.type == "cert";
@@ -553,7 +556,7 @@ void fileRoute(Req req, Res res) {
   serveFile(req, res, fd, st, name);
 }
 
-void entryRoute(server& s, Req req, Res res) {
+void entryRoute(RouteCtx& s, Req req, Res res) {
   std::optional<FFileOut> view;
   {
     std::lock_guard lock(fst.mu);
@@ -606,7 +609,7 @@ void openRoute(Req req, Res res) {
 
 }  // namespace
 
-void folderRoutes(server& s, const ApiRoute& apiRoute) {
+void folderRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/folders/shipfill", [&s](Req, Res res) {
     auto sum = shipFillNow(s);
     if (!sum) return errOut(res, sum.error());

@@ -7,11 +7,11 @@
 #include <future>
 
 #include "core/demo.h"
+#include "core/routes_test_util.h"
 #include "folders/folder_demo.h"
 #include "folders/folders.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

@@ -12,6 +12,7 @@
 
 #include "bridge/eml_write.h"
 #include "core/clock.h"
+#include "core/routes.h"
 #include "core/state.h"
 #include "mailwork/attach.h"
 #include "mailwork/attset.h"
@@ -24,7 +25,6 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/text.h"
-#include "shell/server.h"
 
 namespace brinmar {
 namespace {
@@ -250,7 +250,7 @@ Status docsCommit(App& a, AttFile& f, const Staged& st, const IdName&) {
   return {};
 }
 
-Status openAction(server& s, AttFile& f, std::string_view with) {
+Status openAction(RouteCtx& s, AttFile& f, std::string_view with) {
   App& a = s.a;
   if (with == "stop") {
     f.watch.clear();
@@ -270,7 +270,7 @@ Status openAction(server& s, AttFile& f, std::string_view with) {
 
 // The reply of an edit: compressed results the edit asked for made again without the lock,
 // then the state.
-void editReply(server& s, httplib::Response& res) {
+void editReply(RouteCtx& s, httplib::Response& res) {
   attSettle(s.a);
   Json reply;
   {
@@ -282,7 +282,7 @@ void editReply(server& s, httplib::Response& res) {
 
 // The frame of the quick POST edit routes: the body read, the file found and edited under mu.
 template <typename Req>
-void editRoute(server& s, const ApiRoute& apiRoute, const std::string& path, bool strictBody,
+void editRoute(RouteCtx& s, const ApiRoute& apiRoute, const std::string& path, bool strictBody,
                std::function<Status(AttFile&, const Req&)> action) {
   apiRoute(path, [&s, strictBody, action](const httplib::Request& req, httplib::Response& res) {
     Req in;
@@ -303,7 +303,7 @@ void editRoute(server& s, const ApiRoute& apiRoute, const std::string& path, boo
 // meanwhile owns the record, and the reply is "item_gone". `slow` picks the requests that
 // need it; the others are edited under mu as `quick`.
 template <typename Req>
-void slowEditRoute(server& s, const ApiRoute& apiRoute, const std::string& path, bool strictBody,
+void slowEditRoute(RouteCtx& s, const ApiRoute& apiRoute, const std::string& path, bool strictBody,
                    std::function<bool(const Req&)> slow,
                    std::function<Result<Staged>(const Copied&, const Req&)> work,
                    std::function<Status(AttFile&, const Staged&, const Req&)> commit,
@@ -344,7 +344,7 @@ void slowEditRoute(server& s, const ApiRoute& apiRoute, const std::string& path,
 
 // The working copy for display: no-store, inline under its name, ranges and conditional
 // requests honoured.
-void fileRoute(server& s, const httplib::Request& req, httplib::Response& res) {
+void fileRoute(RouteCtx& s, const httplib::Request& req, httplib::Response& res) {
   std::string path, name;
   {
     std::lock_guard lock(s.a.mu);
@@ -621,7 +621,7 @@ Status openWithExe(const std::string& exe, const std::string& file) {
   return {};
 }
 
-void attEditRoutes(server& s, const ApiRoute& apiRoute) {
+void attEditRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   attDocsOK = [&s] { return s.docs != nullptr; };
   attDocsAdd = [&s](std::string_view name, std::string_view bytes) -> Result<std::string> {
     if (!s.docs) return fail("att_nodocs");

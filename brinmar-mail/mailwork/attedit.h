@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/routes.h"
 #include "mailwork/att.h"
 #include "platform/image.h"
 #include "platform/result.h"
 #include "platform/time.h"
-#include "shell/routes.h"
 
 namespace brinmar {
 
@@ -75,6 +75,6 @@ std::string brinmarPDFExe();
 [[nodiscard]] Status openWithExe(const std::string& exe, const std::string& file);
 
 // Sets the hooks and registers the edit routes.
-void attEditRoutes(server& s, const ApiRoute& apiRoute);
+void attEditRoutes(RouteCtx& s, const ApiRoute& apiRoute);
 
 }  // namespace brinmar

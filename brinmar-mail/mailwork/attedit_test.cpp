@@ -9,6 +9,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include "core/routes_test_util.h"
 #include "mailwork/attach.h"
 #include "mailwork/attset.h"
 #include "platform/desktop.h"
@@ -16,7 +17,6 @@
 #include "platform/jpeg.h"
 #include "platform/process.h"
 #include "reports/pdfgen.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

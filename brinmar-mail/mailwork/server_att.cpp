@@ -1,6 +1,8 @@
 // The attachments workshop's routes: the working set, uploads, compression, the send plan
 // and its drafts, the demo set, certificates and crew lists.
 
+#include "mailwork/server_att.h"
+
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 
 #include "bridge/eml_write.h"
 #include "core/clock.h"
+#include "core/routes.h"
 #include "core/store.h"
 #include "core/tables.h"
 #include "core/timesaved.h"
@@ -27,9 +30,9 @@
 #include "mailwork/attsample.h"
 #include "mailwork/attset.h"
 #include "platform/files.h"
+#include "platform/log.h"
 #include "platform/names.h"
 #include "platform/text.h"
-#include "shell/server.h"
 
 namespace brinmar {
 namespace {
@@ -283,7 +286,7 @@ Status planSet(App& a, const PlanReq& in, int64_t text, const std::function<void
   return fail("item_gone", "the set changed meanwhile");
 }
 
-void replyState(server& s, httplib::Response& res) {
+void replyState(RouteCtx& s, httplib::Response& res) {
   attSettle(s.a);
   Json reply;
   {
@@ -295,7 +298,7 @@ void replyState(server& s, httplib::Response& res) {
 
 // Reads the upload part by part into the set's folders. A body over the limit is refused
 // whole and keeps nothing; one that breaks off keeps the files finished before the break.
-void upload(server& s, const httplib::Request& req, httplib::Response& res) {
+void upload(RouteCtx& s, const httplib::Request& req, httplib::Response& res) {
   const httplib::ContentReader* body = postBody();
   if (!body || !multipartBody(req))
     return errOut(res, BErr{.code = "bad_request", .detail = "not a multipart form"});
@@ -346,7 +349,7 @@ void upload(server& s, const httplib::Request& req, httplib::Response& res) {
   jsonOut(res, reply);
 }
 
-void draft(server& s, const httplib::Request& req, httplib::Response& res) {
+void draft(RouteCtx& s, const httplib::Request& req, httplib::Response& res) {
   AttDraftReq in;
   if (auto st = readJSON(req, in); !st) return errOut(res, st.error());
   Result<Plan> plan = fail("error");
@@ -377,7 +380,7 @@ void draft(server& s, const httplib::Request& req, httplib::Response& res) {
 
 }  // namespace
 
-void attachRoutes(server& s, const ApiRoute& apiRoute) {
+void attachRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/att",
            [&s](const httplib::Request&, httplib::Response& res) { replyState(s, res); });
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +12,10 @@
 #include <thread>
 
 #include "core/demo.h"
+#include "core/routes_test_util.h"
 #include "mailwork/attset.h"
 #include "platform/files.h"
 #include "reports/pdfgen.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

@@ -29,7 +29,7 @@ namespace brinmar {
 
 class gpsSvc;
 struct App;
-struct server;
+struct RouteCtx;
 
 // The ship a PC belongs to, as the ship-LAN peers compare it: the trimmed IMO number and
 // the vesselWords form of the name (JSON imo, name; each left out when empty).
@@ -274,14 +274,6 @@ class peerSvc {
   std::function<Time()> sysClock;
 };
 std::unique_ptr<peerSvc> newPeerSvc(gpsSvc* gps, std::function<peerShip()> ship);
-
-// The peer routes /api/nav/peer, /api/nav/peer/config and /api/nav/peer/test; navRoutes
-// calls it at their place.
-void peerRoutes(
-    server& s,
-    const std::function<void(const std::string& path,
-                             std::function<void(const httplib::Request&, httplib::Response&)>)>&
-        apiRoute);
 
 class phoneSvc;
 

@@ -2,16 +2,16 @@
 
 #include <thread>
 
+#include "core/routes.h"
 #include "core/scan.h"
 #include "core/state.h"
 #include "nav/mailpos.h"
 #include "nav/nav.h"
 #include "nav/navsvc.h"
+#include "nav/server_nav.h"
 #include "platform/http.h"
 #include "platform/json.h"
 #include "platform/text.h"
-#include "shell/routes.h"
-#include "shell/server.h"
 
 namespace brinmar {
 namespace {
@@ -25,7 +25,7 @@ peerSvc* peerOf(App& a) {
 
 double peerStaleH(App& a) { return navd(a)->peer ? navd(a)->peer->StaleH() : 3; }
 
-void peerRoutes(server& s, const ApiRoute& apiRoute) {
+void peerRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/nav/peer", [&s](const httplib::Request&, httplib::Response& res) {
     jsonOut(res, peerOf(s.a)->Status());
   });

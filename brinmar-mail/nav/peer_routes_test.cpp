@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "core/routes.h"
+#include "core/routes_test_util.h"
 #include "nav/navsvc.h"
+#include "nav/server_nav.h"
 #include "nav/test_peer.h"
-#include "shell/routes.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 class PeerRoutes : public RouteTest {
  protected:
   void SetUp() override {
-    setTestRoutes([](server& s, const ApiRoute& r) { peerRoutes(s, r); });
+    setTestRoutes([](RouteCtx& s, const ApiRoute& r) { peerRoutes(s, r); });
     RouteTest::SetUp();
   }
   void TearDown() override {

@@ -1,5 +1,7 @@
-// The navigation routes under /api/nav/, then the fuel, statement-of-facts and report
-// auto-fill routes registered with them.
+// The navigation routes under /api/nav/, and the report auto-fill route, registered after the
+// fuel and statement-of-facts routes that follow them.
+
+#include "nav/server_nav.h"
 
 #include <chrono>
 #include <mutex>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/routes.h"
 #include "core/scan.h"
 #include "core/state.h"
 #include "engine/eng_upload.h"
@@ -25,8 +28,6 @@
 #include "platform/text.h"
 #include "reports/autofill.h"
 #include "reports/rctx.h"
-#include "shell/routes.h"
-#include "shell/server.h"
 #include "voyage/sof.h"
 
 namespace brinmar {
@@ -162,7 +163,7 @@ Json routeView(App& a) {
   return j;
 }
 
-void navRoutes(server& s, const ApiRoute& apiRoute) {
+void navRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/nav/gps", [&s](Req, Res res) { jsonOut(res, navOf(s.a)->gps->Status()); });
 
   apiRoute("/api/nav/gps/config", [&s](Req req, Res res) {
@@ -325,9 +326,9 @@ void navRoutes(server& s, const ApiRoute& apiRoute) {
     jsonOut(res, j);
   });
 
-  fuelRoutes(s, apiRoute);
-  sofRoutes(s, apiRoute);
+}
 
+void reportAutoRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   // The automatic values of an open form: only the fields they are read from are taken.
   apiRoute("/api/report/auto", [&s](Req req, Res res) {
     std::map<std::string, std::string> f;

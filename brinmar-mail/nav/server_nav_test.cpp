@@ -5,10 +5,10 @@
 #include <mutex>
 #include <thread>
 
+#include "core/routes_test_util.h"
 #include "nav/gps.h"
 #include "nav/nav.h"
 #include "platform/files.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

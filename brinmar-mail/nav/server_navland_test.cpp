@@ -1,9 +1,11 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "core/routes_test_util.h"
 #include "core/store.h"
 #include "nav/gps.h"
 #include "nav/nav.h"
@@ -16,7 +18,6 @@
 #include "platform/files.h"
 #include "platform/packed.h"
 #include "platform/test_gzip.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

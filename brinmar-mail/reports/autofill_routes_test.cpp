@@ -2,10 +2,10 @@
 
 #include <mutex>
 
+#include "core/routes_test_util.h"
 #include "nav/gps.h"
 #include "nav/nav.h"
 #include "nav/test_relay.h"
-#include "shell/routes_test_util.h"
 #include "voyage/test_wx.h"
 #include "voyage/weather.h"
 

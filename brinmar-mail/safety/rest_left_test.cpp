@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/routes_test_util.h"
 #include "core/state.h"
 #include "platform/files.h"
 #include "platform/test_env.h"
 #include "safety/rest.h"
 #include "safety/safety.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

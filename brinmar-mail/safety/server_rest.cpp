@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/routes.h"
 #include "core/state.h"
 #include "engine/eng_upload.h"
 #include "mailwork/attset.h"
@@ -14,7 +15,6 @@
 #include "safety/rest_import.h"
 #include "safety/safety.h"
 #include "safety/server_safety.h"
-#include "shell/server.h"
 
 namespace brinmar {
 namespace {
@@ -501,7 +501,7 @@ std::string importName(App& a, const std::string& id, const std::string& month) 
 
 }  // namespace
 
-void restRoutes(server& s, const ApiRoute& apiRoute) {
+void restRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   App& a = s.a;
 
   apiRoute("/api/rest", [&a](Req req, Res res) {

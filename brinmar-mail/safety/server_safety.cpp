@@ -11,6 +11,7 @@
 #include "ai/ai.h"
 #include "ai/prompt.h"
 #include "bridge/eml_write.h"
+#include "core/routes.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "mailwork/attset.h"
@@ -25,8 +26,6 @@
 #include "reports/xlsx.h"
 #include "safety/report.h"
 #include "safety/safety.h"
-#include "shell/routes.h"
-#include "shell/server.h"
 
 namespace brinmar {
 namespace {
@@ -466,7 +465,7 @@ std::string LSARegisterXLSX(const Profile& p, const std::vector<LSAItemOut>& ite
   return WriteXLSX({sh});
 }
 
-void safetyRoutes(server& s, const ApiRoute& apiRoute) {
+void safetyRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   App& a = s.a;
   restRoutes(s, apiRoute);
 

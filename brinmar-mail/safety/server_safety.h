@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/routes.h"
 #include "platform/mux.h"
 #include "platform/result.h"
-#include "shell/routes.h"
 
 namespace brinmar {
 
@@ -47,7 +47,9 @@ std::string demoDrillEN(std::string_view text, std::string_view what);
 std::string LSARegisterXLSX(const Profile& p, const std::vector<LSAItemOut>& items,
                             const std::string& today);
 
+// The safety routes: restRoutes first, then the appliances, drills and notes.
+void safetyRoutes(RouteCtx& s, const ApiRoute& apiRoute);
 // The sixteen /api/rest routes, registered first by safetyRoutes (server_rest.cpp).
-void restRoutes(server& s, const ApiRoute& apiRoute);
+void restRoutes(RouteCtx& s, const ApiRoute& apiRoute);
 
 }  // namespace brinmar

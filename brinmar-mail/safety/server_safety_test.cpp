@@ -9,6 +9,7 @@
 
 #include "ai/ai.h"
 #include "core/coldrecs.h"
+#include "core/routes_test_util.h"
 #include "core/state.h"
 #include "platform/files.h"
 #include "platform/secret.h"
@@ -18,7 +19,6 @@
 #include "safety/rest_csv.h"
 #include "safety/safety.h"
 #include "shell/options.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

@@ -153,7 +153,7 @@ void mountDocs(server& s, Mux& mux, bool demo, bool fresh, std::string_view now,
   };
 }
 
-Json docsInfo(server& s) {
+Json docsInfo(RouteCtx& s) {
   if (!s.docs) return Json{{"on", false}};
   // Keys in sorted order, as the original's map replies.
   return Json{{"nav", navItems()},

@@ -14,6 +14,7 @@
 
 namespace brinmar {
 
+struct RouteCtx;
 struct server;
 
 // The chosen interface language, else the system's ("ru" or "en"). Any thread.
@@ -40,7 +41,7 @@ void mountDocs(server& s, Mux& mux, bool demo, bool fresh, std::string_view now,
                std::shared_future<void> mailReady = {});
 
 // {"on": false} without the module; else on, nav, pending, root and version.
-Json docsInfo(server& s);
+Json docsInfo(RouteCtx& s);
 
 // The ship's MMSI as the module knows it; unset until the module is mounted.
 // Set once before serving starts, only read afterwards.

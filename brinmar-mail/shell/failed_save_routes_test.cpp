@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/prefs.h"
+#include "core/routes_test_util.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "crew/certs_crew.h"
@@ -16,7 +17,6 @@
 #include "platform/store.h"
 #include "platform/test_dir.h"
 #include "platform/test_env.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

@@ -6,11 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/routes_test_util.h"
 #include "core/state.h"
 #include "engine/engine.h"
 #include "nav/nav.h"
 #include "platform/files.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

@@ -62,7 +62,7 @@ BRINMAR_JSON(CreateBody, type, fields, to, cc, subject, mode, html)
 
 }  // namespace
 
-void reportRoutes(server& s, const ApiRoute& apiRoute) {
+void reportRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/report/new", [&s](const httplib::Request& req, httplib::Response& res) {
     std::map<std::string, std::string> preset;
     for (const auto& [k, v] : req.params) preset.emplace(k, v);  // the first value of each
@@ -194,7 +194,7 @@ void reportRoutes(server& s, const ApiRoute& apiRoute) {
   });
 }
 
-void reminderRoutes(server& s, const ApiRoute& apiRoute) {
+void reminderRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/reminders", [&s](const httplib::Request& req, httplib::Response& res) {
     RemAction r;
     if (req.method == "POST") (void)readJSON(req, r);  // an unreadable body changes no state

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "core/demo.h"
+#include "core/routes_test_util.h"
 #include "platform/process.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

@@ -18,6 +18,7 @@
 
 #include "app/server.h"
 #include "core/demo.h"
+#include "core/routes_test_util.h"
 #include "core/scan.h"
 #include "folders/folder_demo.h"
 #include "folders/folders.h"
@@ -25,7 +26,6 @@
 #include "platform/files.h"
 #include "platform/store.h"
 #include "platform/test_env.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {
@@ -66,7 +66,7 @@ std::vector<std::string> changed(const Listing& a, const Listing& b,
 
 class SaveWalk : public RouteTest {
  protected:
-  std::optional<DocsRun> docsRun() const override { return DocsRun{.demo = true}; }
+  std::optional<bool> docsDemo() const override { return true; }
   void SetUp() override {
     env.set("BRINMAR_STANDIN", standin.path().string());
     RouteTest::SetUp();

@@ -1,7 +1,9 @@
 #include "shell/served.h"
 
 #include <memory>
+#include <optional>
 
+#include "core/routes.h"
 #include "platform/gate.h"
 #include "shell/docs_mount.h"
 #include "shell/routes.h"
@@ -19,6 +21,12 @@ Handler servedHandler(server& s, const std::optional<DocsRun>& docs) {
       GateOptions{.Key = s.launchKey,
                   .Port = s.port,
                   .Pages = {"/", "/index.html", "/docs/", "/docs/index.html"}});
+}
+
+Handler testServedHandler(RouteCtx& s, std::optional<bool> docsDemo) {
+  std::optional<DocsRun> docs;
+  if (docsDemo) docs = DocsRun{.demo = *docsDemo};
+  return servedHandler(static_cast<server&>(s), docs);  // every RouteCtx is a server
 }
 
 }  // namespace brinmar

@@ -1,15 +1,28 @@
 #include "shell/server.h"
 
 #include <map>
+#include <memory>
 #include <utility>
 
+#include "ai/ai.h"
+#include "ai/mt.h"
+#include "ai/server_ai.h"
+#include "auto/server_auto.h"
 #include "core/store.h"
+#include "engine/server_engine.h"
+#include "folders/server_folders.h"
+#include "mailwork/server_att.h"
+#include "nav/server_nav.h"
+#include "safety/server_safety.h"
 #include "shell/routes.h"
+#include "sources/server_sources.h"
+#include "update/server_update.h"
+#include "voyage/server_voyage.h"
 
 namespace brinmar {
 
 server::server(App& app, std::string tok, int p, bool d, std::string key)
-    : a(app), token(std::move(tok)), port(p), demo(d), launchKey(std::move(key)) {}
+    : RouteCtx(app, std::move(tok), p, d, std::move(key), srcRun_) {}
 
 bool server::hostOK(const httplib::Request& req) const { return brinmar::hostOK(req); }
 
@@ -50,13 +63,22 @@ bool server::route(const std::string& path, Handler h, bool wrapped) {
 }
 
 namespace {
-std::function<void(server&, const ApiRoute&)>& testRoutes() {
-  static std::function<void(server&, const ApiRoute&)> f;
+std::function<void(RouteCtx&, const ApiRoute&)>& testRoutes() {
+  static std::function<void(RouteCtx&, const ApiRoute&)> f;
   return f;
 }
 }  // namespace
 
-void setTestRoutes(std::function<void(server&, const ApiRoute&)> f) { testRoutes() = std::move(f); }
+void setTestRoutes(std::function<void(RouteCtx&, const ApiRoute&)> f) {
+  testRoutes() = std::move(f);
+}
+
+std::unique_ptr<RouteCtx> newTestServer(App& app, std::string token, int port, bool demo,
+                                        std::string launchKey) {
+  return std::make_unique<server>(app, std::move(token), port, demo, std::move(launchKey));
+}
+
+void resetRoutesForTest() { resetAIForTest(); }
 
 ApiRoute server::apiRoute() {
   return [this](const std::string& path, Handler h) { route(path, std::move(h)); };
@@ -88,6 +110,9 @@ Handler server::handler() {
     safetyRoutes(*this, api);
     engineRoutes(*this, api);
     navRoutes(*this, api);
+    fuelRoutes(*this, api);
+    sofRoutes(*this, api);
+    reportAutoRoutes(*this, api);
     wxRoutes(*this, api);
     palRoutes(*this, api);
     palFillRoutes(*this, api);

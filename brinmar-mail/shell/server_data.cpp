@@ -23,7 +23,7 @@ bool hasBoundary(const httplib::Request& req) {
 
 }  // namespace
 
-void exportRoutes(server& s, const ApiRoute& apiRoute) {
+void exportRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/export", [&s](const httplib::Request&, httplib::Response& res) {
     Bundle b;
     {
@@ -52,7 +52,7 @@ void exportRoutes(server& s, const ApiRoute& apiRoute) {
   });
 }
 
-void inboxRoutes(server& s, const ApiRoute& apiRoute) {
+void inboxRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   // Uploads are read part by part straight to disk, never whole into memory.
   streamBody("/api/inbox/import");
   apiRoute("/api/inbox/import", [&s](const httplib::Request& req, httplib::Response& res) {

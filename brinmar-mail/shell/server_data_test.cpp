@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,9 +7,9 @@
 #include "bridge/eml_write.h"
 #include "core/demo.h"
 #include "core/exchange.h"
+#include "core/routes_test_util.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

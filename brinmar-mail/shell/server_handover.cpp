@@ -50,7 +50,7 @@ BRINMAR_JSON(MockSet, guard, fail, mode, reset, seed, fresh)
 
 }  // namespace
 
-void handoverRoutes(server& s, const ApiRoute& apiRoute) {
+void handoverRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/handover", [&s](const httplib::Request& req, httplib::Response& res) {
     freshCache(s.a);
     const std::string lang = req.has_param("lang") ? req.get_param_value("lang") : "";

@@ -6,11 +6,11 @@
 
 #include "bridge/sample_bridge.h"
 #include "core/demo.h"
+#include "core/routes_test_util.h"
 #include "folders/folders.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "shell/options.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

@@ -44,7 +44,7 @@ void from_json(const Json& j, FolderBody& b) {
 
 }  // namespace
 
-void healthRoutes(server& s, const ApiRoute& apiRoute) {
+void healthRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   // Bridge calls run without the state lock: the Outlook bridge may take minutes.
   apiRoute("/api/health", [&s](const httplib::Request&, httplib::Response& res) {
     const Result<Health> h = s.a.getBridge()->Health(6);

@@ -3,8 +3,8 @@
 #include <array>
 #include <filesystem>
 
+#include "core/routes_test_util.h"
 #include "platform/desktop.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

@@ -111,7 +111,7 @@ Status saveUserProfile(App& a, const Profile& old) {
 
 }  // namespace
 
-void mailRoutes(server& s, const ApiRoute& apiRoute) {
+void mailRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/open", [&s](const httplib::Request& req, httplib::Response& res) {
     MailRef r;
     (void)readJSON(req, r);

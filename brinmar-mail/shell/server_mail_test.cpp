@@ -4,9 +4,9 @@
 
 #include "bridge/eml_write.h"
 #include "core/demo.h"
+#include "core/routes_test_util.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

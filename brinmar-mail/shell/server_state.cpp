@@ -136,7 +136,7 @@ struct TodayParts {
 };
 
 // The caller holds a.mu.
-TodayParts todayParts(server& s) {
+TodayParts todayParts(RouteCtx& s) {
   App& a = s.a;
   TodayParts p;
   p.t = now();
@@ -228,7 +228,7 @@ struct StateParts {
 };
 
 // The whole state the browser loads.
-Json stateJson(server& s, const MailStatus& status, Json docs, const StateParts& p) {
+Json stateJson(RouteCtx& s, const MailStatus& status, Json docs, const StateParts& p) {
   Json j = objectOf(18);
   j["profile"] = p.profile;
   j["version"] = appVersion;
@@ -253,7 +253,7 @@ Json stateJson(server& s, const MailStatus& status, Json docs, const StateParts&
 
 }  // namespace
 
-void stateRoutes(server& s, const ApiRoute& apiRoute) {
+void stateRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/ping", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("ok", "text/plain; charset=utf-8");
   });

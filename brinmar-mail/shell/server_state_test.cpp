@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include "core/demo.h"
+#include "core/routes_test_util.h"
 #include "platform/test_gzip.h"
 #include "platform/text.h"
 #include "shell/docs_mount.h"
 #include "shell/options.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

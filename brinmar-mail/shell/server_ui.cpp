@@ -21,7 +21,7 @@ std::vector<FindDoc> cardDocs(const docs::AutoInfo& info) {
 
 }  // namespace
 
-void uiRoutes(server& s, const ApiRoute& apiRoute) {
+void uiRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/ui/prefs", [](const httplib::Request& req, httplib::Response& res) {
     if (req.method != "POST") return jsonOut(res, uiPublic(uiGet()));
     UIPatch patch;

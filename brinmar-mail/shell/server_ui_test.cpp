@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/prefs.h"
-#include "shell/routes_test_util.h"
+#include "core/routes_test_util.h"
 
 namespace brinmar {
 namespace {

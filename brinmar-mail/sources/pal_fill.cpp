@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "core/routes.h"
 #include "core/state.h"
 #include "engine/numbers.h"
 #include "nav/gps.h"
@@ -14,7 +15,6 @@
 #include "platform/text.h"
 #include "reports/autofill.h"
 #include "reports/report.h"
-#include "shell/server.h"
 #include "sources/server_sources.h"
 
 namespace brinmar {
@@ -261,7 +261,7 @@ std::string evalFirst(srcDriver& d, const std::string& tab, const std::string& s
   return {};
 }
 
-Result<PALFillResult> palFill(server& s, std::string_view step) {
+Result<PALFillResult> palFill(RouteCtx& s, std::string_view step) {
   palSvc& pal = palGet();
   const PALStatus st = pal.status();
   if (st.cfg.system != "pal4" || st.cfg.base.empty()) return fail("pms_nodirect", st.cfg.system);

@@ -18,7 +18,7 @@
 namespace brinmar {
 
 struct App;
-struct server;
+struct RouteCtx;
 class srcDriver;
 
 // The daily-log page below the PAL4 address.
@@ -63,6 +63,6 @@ std::string evalFirst(srcDriver& d, const std::string& tab, const std::string& s
 // here) and asked without it.
 PALWxAt palWxOf(App& a);
 // One step: "open" opens or raises the daily log, anything else fills it.
-[[nodiscard]] Result<PALFillResult> palFill(server& s, std::string_view step);
+[[nodiscard]] Result<PALFillResult> palFill(RouteCtx& s, std::string_view step);
 
 }  // namespace brinmar

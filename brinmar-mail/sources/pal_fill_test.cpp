@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "core/clock.h"
+#include "core/routes_test_util.h"
 #include "core/state.h"
 #include "nav/gps.h"
 #include "nav/nav.h"
@@ -16,7 +17,6 @@
 #include "platform/log.h"
 #include "platform/process.h"
 #include "platform/test_env.h"
-#include "shell/routes_test_util.h"
 #include "sources/pal_standin.h"
 #include "sources/server_sources.h"
 #include "voyage/test_wx.h"

@@ -4,11 +4,12 @@
 #include <mutex>
 
 #include "core/clock.h"
+#include "core/routes.h"
 #include "platform/http.h"
 #include "platform/log.h"
-#include "shell/server.h"
 #include "sources/pal.h"
 #include "sources/pal_fill.h"
+#include "sources/server_sources.h"
 
 namespace brinmar {
 namespace {
@@ -84,7 +85,7 @@ Json dataOut(const std::optional<PALData>& d) {
 
 }  // namespace
 
-void palRoutes(server& s, const ApiRoute& apiRoute) {
+void palRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   palSvc& pal = palGet();
   App& a = s.a;
   pal.onSync = [&a, &pal](const PALData& d) {
@@ -144,7 +145,7 @@ void palRoutes(server& s, const ApiRoute& apiRoute) {
   });
 }
 
-void palFillRoutes(server& s, const ApiRoute& apiRoute) {
+void palFillRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/pms/fill", [&s](Req req, Res res) {
     Json in;
     if (auto st = bodyObject(req, in); !st) return errOut(res, st.error());

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
+#include "core/routes_test_util.h"
 #include "platform/log.h"
 #include "platform/test_env.h"
-#include "shell/routes_test_util.h"
 #include "sources/pal.h"
 #include "sources/pal_standin.h"
 

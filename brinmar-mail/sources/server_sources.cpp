@@ -11,13 +11,13 @@
 #include <utility>
 
 #include "core/clock.h"
+#include "core/routes.h"
 #include "core/store.h"
 #include "platform/http.h"
 #include "platform/mux.h"
 #include "platform/names.h"
 #include "platform/text.h"
 #include "reports/xlsx.h"
-#include "shell/server.h"
 #include "sources/cdp.h"
 #include "sources/src_apply.h"
 
@@ -55,13 +55,13 @@ std::vector<std::string> textsOf(const Json& j, const char* name) {
   return out;
 }
 
-std::string systemOf(server& s) {
+std::string systemOf(RouteCtx& s) {
   std::lock_guard lock(s.a.mu);
   return s.a.profile.shipSystem;
 }
 
 // The reply for read tables: each with its mapping and guessed kind, held under a new key.
-Json takeOut(server& s, std::vector<srcTable> tables, const std::string& kind,
+Json takeOut(RouteCtx& s, std::vector<srcTable> tables, const std::string& kind,
              const std::string& sig) {
   const std::string sys = systemOf(s);
   int pick = 0;
@@ -88,7 +88,7 @@ const Source* findSource(const App& a, std::string_view id) {
 }
 
 // The sources view. The caller holds a.mu.
-Json sourcesView(server& s) {
+Json sourcesView(RouteCtx& s) {
   App& a = s.a;
   Json list = Json::array();
   for (const Source& x : a.sources) {
@@ -158,7 +158,7 @@ struct Resolved {
   srcTable t;
   bool remove = false;
 };
-Result<Resolved> resolve(server& s, const Json& in) {
+Result<Resolved> resolve(RouteCtx& s, const Json& in) {
   Resolved r;
   const int64_t index =
       in.contains("table") && in["table"].is_number_integer() ? in["table"].get<int64_t>() : 0;
@@ -231,7 +231,7 @@ Result<FileUp> readFileUpload(Req req) {
 
 }  // namespace
 
-std::shared_ptr<srcDriver> srcDriverOf(server& s) {
+std::shared_ptr<srcDriver> srcDriverOf(RouteCtx& s) {
   std::lock_guard lock(s.src.pmu);
   if (!s.src.drv)
     s.src.drv = newCDPBrowser(srcBrowserExe(),
@@ -239,7 +239,7 @@ std::shared_ptr<srcDriver> srcDriverOf(server& s) {
   return s.src.drv;
 }
 
-void srcEndBrowser(server& s) {
+void srcEndBrowser(RouteCtx& s) {
   std::shared_ptr<srcDriver> d;
   {
     std::lock_guard lock(s.src.pmu);
@@ -248,7 +248,7 @@ void srcEndBrowser(server& s) {
   if (d) d->End();  // outside pmu: the close waits for an Open in progress
 }
 
-std::string srcKeep(server& s, std::vector<srcTable> tables) {
+std::string srcKeep(RouteCtx& s, std::vector<srcTable> tables) {
   std::lock_guard lock(s.src.pmu);
   if (!s.src.held) s.src.held = std::make_shared<SrcHeld>();
   SrcHeld& h = *s.src.held;
@@ -262,7 +262,7 @@ std::string srcKeep(server& s, std::vector<srcTable> tables) {
   return key;
 }
 
-std::optional<srcTable> srcPending(server& s, const std::string& key, int64_t index) {
+std::optional<srcTable> srcPending(RouteCtx& s, const std::string& key, int64_t index) {
   std::lock_guard lock(s.src.pmu);
   if (!s.src.held) return std::nullopt;
   auto it = s.src.held->pend.find(key);
@@ -271,7 +271,7 @@ std::optional<srcTable> srcPending(server& s, const std::string& key, int64_t in
   return it->second[size_t(index)];
 }
 
-void sourcesRoutes(server& s, const ApiRoute& apiRoute) {
+void sourcesRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/sources", [&s](Req req, Res res) {
     if (req.method == "POST") {
       Json in = Json::object();

@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "core/profile.h"
+#include "core/routes.h"
 #include "core/store.h"
 #include "platform/http.h"
-#include "shell/routes.h"
-#include "shell/server.h"
+#include "platform/log.h"
 #include "sources/server_sources.h"
 #include "sources/src_apply.h"
 #include "sources/srccollect.h"
@@ -27,7 +27,7 @@ Json lenient(Req req) {
   return j && j->is_object() ? std::move(*j) : Json::object();
 }
 
-Json learnStatus(server& s) {
+Json learnStatus(RouteCtx& s) {
   auto store = recorderStore(s);
   if (!store) return Json{{"on", false}, {"count", 0}};
   Json eps = Json::array();
@@ -43,7 +43,7 @@ Json learnStatus(server& s) {
 }
 
 // Saves what the running recorder learned as srclearned-<system>.json and stops it.
-void saveAndStop(server& s) {
+void saveAndStop(RouteCtx& s) {
   if (auto store = recorderStore(s)) {
     std::string sys;
     {
@@ -74,7 +74,7 @@ Result<Source> docsSource(const App& a, const srcTable& t) {
 
 }  // namespace
 
-std::shared_ptr<learnStore> recorderStore(server& s) {
+std::shared_ptr<learnStore> recorderStore(RouteCtx& s) {
   std::shared_ptr<srcRecorder> rec;
   {
     std::lock_guard lock(s.src.pmu);
@@ -84,7 +84,7 @@ std::shared_ptr<learnStore> recorderStore(server& s) {
   return std::shared_ptr<learnStore>(rec, &rec->store());
 }
 
-Status ensureRecorder(server& s, srcDriver& d) {
+Status ensureRecorder(RouteCtx& s, srcDriver& d) {
   // Starts are serialised by recMu, so pmu is not held across the attach (up to 8 s).
   std::lock_guard start(s.src.recMu);
   {
@@ -98,7 +98,7 @@ Status ensureRecorder(server& s, srcDriver& d) {
   return {};
 }
 
-void stopRecorder(server& s) {
+void stopRecorder(RouteCtx& s) {
   std::shared_ptr<srcRecorder> rec;
   {
     std::lock_guard lock(s.src.pmu);
@@ -108,7 +108,7 @@ void stopRecorder(server& s) {
   if (rec) rec->Close();
 }
 
-Status putCollectJob(server& s, std::shared_ptr<collectJob> job) {
+Status putCollectJob(RouteCtx& s, std::shared_ptr<collectJob> job) {
   std::lock_guard lock(s.src.pmu);
   if (s.src.job) {
     std::lock_guard jl(s.src.job->mu);
@@ -119,12 +119,12 @@ Status putCollectJob(server& s, std::shared_ptr<collectJob> job) {
   return {};
 }
 
-std::shared_ptr<collectJob> currentJob(server& s) {
+std::shared_ptr<collectJob> currentJob(RouteCtx& s) {
   std::lock_guard lock(s.src.pmu);
   return s.src.job;
 }
 
-void sourcesLearnRoutes(server& s, const ApiRoute& apiRoute) {
+void sourcesLearnRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/sources/learn", [&s](Req req, Res res) {
     if (req.method == "POST") {
       const Json in = lenient(req);

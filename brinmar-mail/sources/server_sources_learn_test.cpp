@@ -12,11 +12,12 @@
 #include <mutex>
 #include <thread>
 
+#include "core/routes_test_util.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/test_env.h"
-#include "shell/routes_test_util.h"
 #include "sources/cdp.h"
+#include "sources/server_sources.h"
 #include "sources/src_driver.h"
 #include "sources/srccollect.h"
 #include "sources/srclearn.h"

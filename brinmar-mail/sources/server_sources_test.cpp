@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <mutex>
 
+#include "core/routes_test_util.h"
 #include "core/store.h"
 #include "platform/files.h"
 #include "platform/test_env.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

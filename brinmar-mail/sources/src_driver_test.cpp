@@ -9,12 +9,12 @@
 #include <sstream>
 #include <thread>
 
+#include "core/routes_test_util.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/test_dir.h"
 #include "platform/test_env.h"
 #include "platform/text.h"
-#include "shell/routes_test_util.h"
 #include "sources/cdp.h"
 #include "sources/server_sources.h"
 

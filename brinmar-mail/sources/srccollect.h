@@ -24,7 +24,7 @@
 
 namespace brinmar {
 
-struct server;
+struct RouteCtx;
 class srcDriver;
 class learnStore;
 
@@ -125,23 +125,23 @@ std::string shortPath(std::string_view path);
 
 // The recorder slot (s.src.rec, under s.src.pmu).
 // The running recorder's store (it keeps the recorder alive); none when learning is off.
-std::shared_ptr<learnStore> recorderStore(server& s);
+std::shared_ptr<learnStore> recorderStore(RouteCtx& s);
 // Starts the recorder on the driver unless one runs, one start at a time (s.src.recMu, without
 // pmu while it attaches): "src_nobrowser" for a driver without DevTools, else the driver's error.
-[[nodiscard]] Status ensureRecorder(server& s, srcDriver& d);
+[[nodiscard]] Status ensureRecorder(RouteCtx& s, srcDriver& d);
 // Empties the slot and closes the recorder that was in it, after pmu is released.
-void stopRecorder(server& s);
+void stopRecorder(RouteCtx& s);
 
 // Puts the job into the slot and clears palRes, unless a running job is there
 // ("src_collect_busy"). Takes s.src.pmu.
-[[nodiscard]] Status putCollectJob(server& s, std::shared_ptr<collectJob> job);
+[[nodiscard]] Status putCollectJob(RouteCtx& s, std::shared_ptr<collectJob> job);
 // The job in the slot; none before the first start. Takes s.src.pmu.
-std::shared_ptr<collectJob> currentJob(server& s);
+std::shared_ptr<collectJob> currentJob(RouteCtx& s);
 
 // Starts a PAL crew-documents job and writes the reply. The caller holds no lock.
-void startPALCollect(server& s, httplib::Response& res);
+void startPALCollect(RouteCtx& s, httplib::Response& res);
 // The PAL result of the job in the slot (assembled once, kept in palRes); none when there is
 // no job or it is not a PAL one. Takes s.src.pmu.
-std::shared_ptr<const palResult> collectResult(server& s);
+std::shared_ptr<const palResult> collectResult(RouteCtx& s);
 
 }  // namespace brinmar

@@ -8,8 +8,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/routes_test_util.h"
 #include "platform/files.h"
-#include "shell/routes_test_util.h"
+#include "sources/server_sources.h"
 #include "sources/src_driver.h"
 #include "sources/srcgeneric.h"
 

@@ -6,10 +6,10 @@
 #include <set>
 #include <thread>
 
+#include "core/routes.h"
 #include "platform/http.h"
 #include "platform/log.h"
 #include "platform/net_post.h"
-#include "shell/server.h"
 #include "sources/server_sources.h"
 #include "sources/src_apply.h"
 
@@ -341,7 +341,7 @@ genericPlan planGeneric(const std::vector<learnEndpoint>& eps,
   return p;
 }
 
-void runGenericCollect(server& s, srcDriver& d, const std::string& tab,
+void runGenericCollect(RouteCtx& s, srcDriver& d, const std::string& tab,
                        std::shared_ptr<collectJob> job, const genericPlan& plan,
                        const std::map<std::string, std::string>& headers,
                        const std::map<std::string, std::string>& lastURLs, int maxRequests) {
@@ -446,7 +446,7 @@ void runGenericCollect(server& s, srcDriver& d, const std::string& tab,
   job->finish("");
 }
 
-void startGenericCollect(server& s, httplib::Response& res, bool confirmed) {
+void startGenericCollect(RouteCtx& s, httplib::Response& res, bool confirmed) {
   auto store = recorderStore(s);
   if (!store) return errOut(res, BErr{.code = "src_learn_off"});
   const std::vector<learnEndpoint> eps = store->endpoints();

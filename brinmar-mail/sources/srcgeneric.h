@@ -73,7 +73,7 @@ genericPlan planGeneric(const std::vector<learnEndpoint>& eps,
 
 // The job's task: fetches without a lock, then, unless cancelled or stopped by a fetch failure,
 // stores each table with rows through srcApply under App::mu.
-void runGenericCollect(server& s, srcDriver& d, const std::string& tab,
+void runGenericCollect(RouteCtx& s, srcDriver& d, const std::string& tab,
                        std::shared_ptr<collectJob> job, const genericPlan& plan,
                        const std::map<std::string, std::string>& headers,
                        const std::map<std::string, std::string>& lastURLs, int maxRequests);
@@ -81,6 +81,6 @@ void runGenericCollect(server& s, srcDriver& d, const std::string& tab,
 // The generic start: without `confirmed` the reply names the calls to replay and the most
 // requests ({"ask": true, …}); with it a job is started. "src_learn_off", "src_learn_empty",
 // "src_notopen", "src_collect_busy". The caller holds no lock.
-void startGenericCollect(server& s, httplib::Response& res, bool confirmed);
+void startGenericCollect(RouteCtx& s, httplib::Response& res, bool confirmed);
 
 }  // namespace brinmar

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "shell/routes_test_util.h"
+#include "core/routes_test_util.h"
 #include "sources/src_driver.h"
 
 namespace brinmar {

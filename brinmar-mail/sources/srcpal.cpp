@@ -7,13 +7,13 @@
 #include <set>
 #include <thread>
 
+#include "core/routes.h"
 #include "platform/http.h"
 #include "platform/log.h"
 #include "platform/net_post.h"
 #include "platform/packed.h"
 #include "platform/regex.h"
 #include "platform/text.h"
-#include "shell/server.h"
 #include "sources/cdp.h"
 #include "sources/server_sources.h"
 #include "sources/srccollect.h"
@@ -379,7 +379,7 @@ palResult assemblePAL(const collectJob& job) {
   return out;
 }
 
-void startPALCollect(server& s, httplib::Response& res) {
+void startPALCollect(RouteCtx& s, httplib::Response& res) {
   std::shared_ptr<srcDriver> drv = srcDriverOf(s);
   if (!drv->Available()) return errOut(res, BErr{.code = "src_nobrowser"});
   // Learning on, so the service headers of the page's own calls are learned too.
@@ -425,7 +425,7 @@ void startPALCollect(server& s, httplib::Response& res) {
   jsonOut(res, Json{{"started", true}, {"total", total}, {"mode", "pal"}});
 }
 
-std::shared_ptr<const palResult> collectResult(server& s) {
+std::shared_ptr<const palResult> collectResult(RouteCtx& s) {
   std::lock_guard lock(s.src.pmu);
   if (s.src.palRes) return s.src.palRes;
   if (!s.src.job || s.src.job->kind != "palcrew") return nullptr;

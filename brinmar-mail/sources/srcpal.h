@@ -54,7 +54,7 @@ palMapped mapPALDocs(std::string_view name, const std::vector<palDoc>& docs);
 // family name apart.
 std::pair<std::string, std::string> splitPersonName(std::string_view name);
 
-struct server;
+struct RouteCtx;
 class srcDriver;
 struct collectItem;
 struct collectJob;

@@ -7,11 +7,11 @@
 #include <functional>
 #include <mutex>
 
+#include "core/routes.h"
+#include "core/routes_test_util.h"
 #include "platform/process.h"
 #include "platform/regex.h"
 #include "platform/test_env.h"
-#include "shell/routes_test_util.h"
-#include "shell/server.h"
 #include "sources/cdp.h"
 #include "sources/server_sources.h"
 #include "sources/srccollect.h"

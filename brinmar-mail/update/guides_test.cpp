@@ -8,11 +8,11 @@
 
 #include <filesystem>
 
+#include "core/routes_test_util.h"
 #include "platform/files.h"
 #include "platform/packed.h"
 #include "platform/test_dir.h"
 #include "shell/options.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

@@ -1,13 +1,14 @@
 // The guide routes: the list, the copy opened with the PC's viewer, and the PDF itself.
 
+#include "core/routes.h"
 #include "platform/desktop.h"
 #include "platform/http.h"
 #include "platform/log.h"
 #include "platform/mux.h"
 #include "platform/packed.h"
 #include "shell/options.h"
-#include "shell/routes.h"
 #include "update/guides.h"
+#include "update/server_update.h"
 
 namespace brinmar {
 namespace {
@@ -22,7 +23,7 @@ void from_json(const Json& j, GuideReq& r) {
 
 }  // namespace
 
-void guidesRoutes(server&, const ApiRoute& apiRoute) {
+void guidesRoutes(RouteCtx&, const ApiRoute& apiRoute) {
   apiRoute("/api/guides", [](const httplib::Request&, httplib::Response& res) {
     const GuideManifest& m = guides();
     jsonOut(res, Json{{"version", m.version},

@@ -11,11 +11,12 @@
 #include <memory>
 #include <set>
 
+#include "bridge/eml_write.h"
 #include "core/clock.h"
+#include "core/routes.h"
 #include "core/sample_mode.h"
 #include "core/state.h"
 #include "core/store.h"
-#include "bridge/eml_write.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/log.h"
@@ -23,8 +24,7 @@
 #include "platform/regex.h"
 #include "platform/text.h"
 #include "shell/docs_mount.h"
-#include "shell/routes.h"
-#include "shell/server.h"
+#include "update/server_update.h"
 #include "update/support.h"
 #include "update/support_diag.h"
 #include "update/support_mask.h"
@@ -173,7 +173,7 @@ Status moveIn(FormFile& f, const std::string& to) {
   return {};
 }
 
-Status takeRequest(server& s, const httplib::Request& req, Json& reply) {
+Status takeRequest(RouteCtx& s, const httplib::Request& req, Json& reply) {
   Form form;
   if (auto st = readForm(req, form); !st) return st;
   SupportItem it;
@@ -309,7 +309,7 @@ Json counts(const SupportDB& db) {
   return {{"unread", unread}, {"pending", pending}};
 }
 
-Json listReply(server& s, bool light) {
+Json listReply(RouteCtx& s, bool light) {
   int limitKB = 0;
   if (!light) {
     std::lock_guard lock(s.a.mu);
@@ -335,7 +335,7 @@ Json listReply(server& s, bool light) {
   return j;
 }
 
-void viaMail(server& s, const httplib::Request& req, httplib::Response& res) {
+void viaMail(RouteCtx& s, const httplib::Request& req, httplib::Response& res) {
   IdReq in;
   (void)readJSON(req, in);  // unreadable: names no request
   SupportItem copy;
@@ -364,7 +364,7 @@ void viaMail(server& s, const httplib::Request& req, httplib::Response& res) {
 
 }  // namespace
 
-void supportRoutes(server& s, const ApiRoute& apiRoute) {
+void supportRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/support/diag", [&s](const httplib::Request& req, httplib::Response& res) {
     jsonOut(res, supportDiag(s, trimSpace(req.get_param_value("page"))));
   });

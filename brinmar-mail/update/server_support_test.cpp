@@ -11,13 +11,13 @@
 
 #include "bridge/sample_bridge.h"
 #include "bridge/seams.h"
+#include "core/routes_test_util.h"
 #include "core/sample_mode.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/probes.h"
 #include "platform/secret.h"
 #include "shell/options.h"
-#include "shell/routes_test_util.h"
 #include "update/support.h"
 
 namespace brinmar {

@@ -1,12 +1,15 @@
+#include "update/server_update.h"
+
 #include <cmath>
 #include <thread>
 
+#include "core/routes.h"
 #include "core/state.h"
+#include "module/module.h"
+#include "platform/log.h"
 #include "platform/mux.h"
 #include "platform/process.h"
 #include "shell/options.h"
-#include "shell/routes.h"
-#include "shell/server.h"
 #include "update/update.h"
 
 namespace brinmar {
@@ -72,7 +75,7 @@ Json updState(App& app) {
   return stateWith(l);
 }
 
-void updateRoutes(server& s, const ApiRoute& apiRoute) {
+void updateRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/update",
            [&s](const httplib::Request&, httplib::Response& res) { jsonOut(res, updState(s.a)); });
   apiRoute("/api/update/check", [&s](const httplib::Request&, httplib::Response& res) {

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/routes_test_util.h"
 #include "core/store.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/process.h"
 #include "shell/options.h"
-#include "shell/routes_test_util.h"
 #include "update/upd_test_util.h"
 #include "update/update.h"
 

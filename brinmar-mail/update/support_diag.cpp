@@ -7,13 +7,13 @@
 
 #include "ai/ai.h"
 #include "core/clock.h"
+#include "core/routes.h"
 #include "core/sample_mode.h"
 #include "core/store.h"
 #include "platform/probes.h"
 #include "platform/text.h"
 #include "shell/docs_mount.h"
 #include "shell/options.h"
-#include "shell/server.h"
 #include "update/support_mask.h"
 #include "update/update.h"
 
@@ -80,7 +80,7 @@ Json sortedKeys(const Json& v) {
   return out;
 }
 
-Json supportDiag(server& s, std::string_view screen) {
+Json supportDiag(RouteCtx& s, std::string_view screen) {
   const MailStatus st = s.a.getBridge()->Status(false);
   const AIConf ai = aiGet();
   const Json upd = updState();

@@ -10,7 +10,7 @@
 
 namespace brinmar {
 
-struct server;
+struct RouteCtx;
 
 // The 14 top-level members a stored request's details may hold.
 extern const std::vector<std::string_view> supDiagKeys;
@@ -22,7 +22,7 @@ std::vector<std::string> supportLogTail(size_t n);
 // The redacted details for the screen text; every object's keys in alphabetical order.
 // Takes the bridge's status and the AI settings first, then App::mu for the profile and the
 // counts; never supMu.
-Json supportDiag(server& s, std::string_view screen);
+Json supportDiag(RouteCtx& s, std::string_view screen);
 
 // The details that came with a request: only the supDiagKeys members, each redacted, keys
 // sorted. Fails with "bad_request" "diag" when the text is not a JSON object.

@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "ai/ai.h"
+#include "core/routes_test_util.h"
 #include "core/store.h"
 #include "platform/test_dir.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

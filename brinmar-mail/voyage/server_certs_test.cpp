@@ -9,9 +9,9 @@
 
 #include <filesystem>
 
+#include "core/routes_test_util.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

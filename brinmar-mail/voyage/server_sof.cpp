@@ -12,13 +12,13 @@
 #include "bridge/eml_write.h"
 #include "core/clock.h"
 #include "core/portcalls.h"
+#include "core/routes.h"
 #include "core/state.h"
 #include "nav/nav.h"
 #include "platform/http.h"
 #include "platform/names.h"
 #include "platform/text.h"
-#include "shell/routes.h"
-#include "shell/server.h"
+#include "voyage/server_voyage.h"
 #include "voyage/sof.h"
 
 namespace brinmar {
@@ -127,7 +127,7 @@ std::string exportName(const Profile& p, const SOF& s) {
 
 }  // namespace
 
-void sofRoutes(server& s, const ApiRoute& apiRoute) {
+void sofRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/sof", [&s](Req req, Res res) {
     SofPost in;
     if (req.method == "POST") {

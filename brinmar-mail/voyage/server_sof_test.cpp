@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <mutex>
 
+#include "core/routes_test_util.h"
 #include "nav/nav.h"
 #include "platform/files.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

@@ -1,5 +1,7 @@
 // The voyage routes: the port calls, then the certificates and crew.
 
+#include "voyage/server_voyage.h"
+
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -19,6 +21,7 @@
 #include "bridge/eml_write.h"
 #include "core/clock.h"
 #include "core/portcalls.h"
+#include "core/routes.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "core/tasks.h"
@@ -27,14 +30,13 @@
 #include "mailwork/mailwork.h"
 #include "platform/files.h"
 #include "platform/gate.h"
+#include "platform/log.h"
 #include "platform/mime.h"
 #include "platform/mux.h"
 #include "platform/names.h"
 #include "platform/text.h"
 #include "reports/report.h"
 #include "reports/xlsx.h"
-#include "shell/routes.h"
-#include "shell/server.h"
 #include "voyage/portcall.h"
 
 namespace brinmar {
@@ -451,7 +453,7 @@ Json portList(App& a) {
   return out;
 }
 
-void voyageRoutes(server& s, const ApiRoute& apiRoute) {
+void voyageRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   // The port calls; POST {"delete": id, "port": call} removes first, then stores.
   apiRoute("/api/ports", [&s](const httplib::Request& req, httplib::Response& res) {
     App& a = s.a;

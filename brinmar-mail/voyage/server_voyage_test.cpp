@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
+#include "core/routes_test_util.h"
 #include "platform/files.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

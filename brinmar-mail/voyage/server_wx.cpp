@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/clock.h"
+#include "core/routes.h"
 #include "core/sample_mode.h"
 #include "core/state.h"
 #include "engine/numbers.h"
@@ -20,8 +21,7 @@
 #include "platform/log.h"
 #include "reports/autofill.h"
 #include "reports/render.h"
-#include "shell/routes.h"
-#include "shell/server.h"
+#include "voyage/server_voyage.h"
 #include "voyage/weather.h"
 
 namespace brinmar {
@@ -334,7 +334,7 @@ void wxAutoResetForTest() {
   wxPackDone = 0;
 }
 
-void wxRoutes(server& s, const ApiRoute& apiRoute) {
+void wxRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   // Everything the fill can give in one go, a forecast for the report's position, and the
   // required fields still missing. The lock is let go around the phone poll and the fetch.
   apiRoute("/api/report/fill", [&s](const httplib::Request& req, httplib::Response& res) {

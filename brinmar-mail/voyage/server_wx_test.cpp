@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "core/clock.h"
+#include "core/routes_test_util.h"
 #include "core/sample_mode.h"
 #include "engine/numbers.h"
 #include "nav/gps.h"
@@ -12,7 +13,6 @@
 #include "nav/test_nmea.h"
 #include "platform/files.h"
 #include "platform/test_log.h"
-#include "shell/routes_test_util.h"
 #include "voyage/test_wx.h"
 #include "voyage/weather.h"
 

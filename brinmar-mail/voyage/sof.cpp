@@ -8,13 +8,14 @@
 
 #include "core/clock.h"
 #include "core/portcalls.h"
+#include "core/routes.h"
 #include "core/state.h"
 #include "mailwork/deadline.h"
 #include "mailwork/mailwork.h"
+#include "module/module.h"
 #include "nav/nav.h"
 #include "platform/names.h"
 #include "platform/text.h"
-#include "shell/server.h"
 
 namespace brinmar {
 namespace {
@@ -339,7 +340,7 @@ std::string sofBerthOf(const PortCall* call, std::string_view modPort, std::stri
   return berthFromNotes(call->notes);
 }
 
-std::string sofBerth(server& s, std::string_view callId) {
+std::string sofBerth(RouteCtx& s, std::string_view callId) {
   // The module takes its own locks and may read files: never under App::mu.
   std::string port, berth;
   if (s.docs) {

@@ -20,7 +20,7 @@ namespace brinmar {
 
 struct App;
 struct Profile;
-struct server;
+struct RouteCtx;
 
 // One event of a statement of facts, or a suggested one.
 struct SOFEvent {
@@ -89,7 +89,7 @@ std::string berthFromNotes(std::string_view notes);
 // The berth for a new statement of the call `callId`: the documents module's "voyage.berth"
 // when its "voyage.port" is the call's port, else from the call's notes. Reads the module
 // first and only then takes s.a.mu: the caller must not hold it.
-std::string sofBerth(server& s, std::string_view callId);
+std::string sofBerth(RouteCtx& s, std::string_view callId);
 // The same decision on values already read.
 std::string sofBerthOf(const PortCall* call, std::string_view modPort, std::string_view modBerth);
 // Whether the report's "port" field is the port (trimmed, ignoring case; never for an empty one).

@@ -6,10 +6,10 @@
 
 #include "core/clock.h"
 #include "core/demo.h"
+#include "core/routes_test_util.h"
 #include "core/state.h"
 #include "core/test_app.h"
 #include "nav/nav.h"
-#include "shell/routes_test_util.h"
 
 namespace brinmar {
 namespace {

@@ -9,6 +9,7 @@
 #include "auto/autodocs.h"
 #include "core/clock.h"
 #include "core/demo.h"
+#include "core/routes_test_util.h"
 #include "core/tables.h"
 #include "core/timesaved.h"
 #include "crew/certs_crew.h"
@@ -17,8 +18,6 @@
 #include "platform/test_env.h"
 #include "platform/test_log.h"
 #include "shell/options.h"
-#include "shell/routes_test_util.h"
-#include "shell/served.h"
 #include "shell/tray.h"
 #include "voyage/portcall.h"
 
@@ -119,7 +118,7 @@ TEST_F(AutodocsRoutes, WithoutTheDocumentsModule) {
 // The same served handler with the documents module mounted over the fresh data folder.
 class AutodocsModuleRoutes : public RouteTest {
  protected:
-  std::optional<DocsRun> docsRun() const override { return DocsRun{}; }
+  std::optional<bool> docsDemo() const override { return false; }
   void SetUp() override {
     RouteTest::SetUp();
     ASSERT_NE(s->docs, nullptr);
@@ -184,8 +183,8 @@ class AutodocsDemoRoutes : public RouteTest {
     app = newApp();
     seedDemo(*app);
     ASSERT_TRUE(listener.bind(0));
-    s = std::make_unique<server>(*app, token, listener.port(), true, "launch-key");
-    listener.serve(servedHandler(*s, DocsRun{.demo = true}));
+    s = newTestServer(*app, token, listener.port(), true, "launch-key");
+    listener.serve(testServedHandler(*s, true));
     ASSERT_NE(s->docs, nullptr);
   }
   void TearDown() override {

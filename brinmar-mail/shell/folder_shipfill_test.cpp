@@ -338,7 +338,7 @@ TEST_F(ShipFillTest, FillsAFormIntoTheFilledFolderBesideIt) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> paths;
     std::string upload;
-    docsHTTP = [&](server&, std::string_view, std::string_view path, std::string_view type,
+    docsHTTP = [&](RouteCtx&, std::string_view, std::string_view path, std::string_view type,
                    std::string_view body) -> Result<std::string> {
       paths.emplace_back(path);
       if (path == "/api/upload") upload = std::string(type) + "\n" + std::string(body);

@@ -1,6 +1,6 @@
 #pragma once
 // Tests: the served handler as start-up wires it (without the documents module unless the
-// fixture's docsRun says) on an ephemeral loopback port over a fresh data folder, with the
+// fixture's docsDemo says) on an ephemeral loopback port over a fresh data folder, with the
 // clock frozen, called over HTTP with the token.
 
 #include <gtest/gtest.h>
@@ -10,13 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "ai/ai.h"
 #include "core/clock.h"
+#include "core/routes.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "platform/listener.h"
 #include "platform/test_dir.h"
-#include "shell/served.h"
-#include "shell/server.h"
 
 namespace brinmar {
 
@@ -29,15 +28,16 @@ class RouteTest : public ::testing::Test {
     setClock(*parseRFC3339("2026-03-10T12:00:00Z"));
     app = newApp();
     ASSERT_TRUE(listener.bind(0));
-    s = std::make_unique<server>(*app, token, listener.port(), false, "launch-key");
-    listener.serve(servedHandler(*s, docsRun()));
+    s = newTestServer(*app, token, listener.port(), false, "launch-key");
+    listener.serve(testServedHandler(*s, docsDemo()));
   }
-  // What the served handler mounts of the documents module: nothing unless a fixture says.
-  virtual std::optional<DocsRun> docsRun() const { return std::nullopt; }
+  // Whether the served handler mounts the documents module, for a demo run (true) or not
+  // (false): not unless a fixture says.
+  virtual std::optional<bool> docsDemo() const { return std::nullopt; }
   void TearDown() override {
     listener.stop();
     joinScanTasks();  // a scan's background tasks read the state
-    resetAIForTest();  // the AI settings a test changed (a proxy steers every later request)
+    resetRoutesForTest();  // the AI settings a test changed (a proxy steers every later request)
     setClock(Time{});
     resetDataDirForTest("");
   }
@@ -74,7 +74,7 @@ class RouteTest : public ::testing::Test {
   std::string data;
   std::unique_ptr<App> app;
   HttpListener listener;
-  std::unique_ptr<server> s;
+  std::unique_ptr<RouteCtx> s;
 };
 
 }  // namespace brinmar
