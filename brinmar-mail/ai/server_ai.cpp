@@ -9,7 +9,7 @@
 #include "core/find.h"
 #include "core/scan.h"
 #include "core/state.h"
-#include "mailwork/deadline.h"
+#include "core/words.h"
 #include "mailwork/mailsum.h"
 #include "mailwork/mailwork.h"
 #include "platform/text.h"

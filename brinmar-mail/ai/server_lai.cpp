@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 
 #include "ai/lai.h"
+#include "core/settings.h"
 #include "folders/folders.h"
 #include "platform/desktop.h"
 #include "platform/http.h"
 #include "platform/picker.h"
 #include "platform/process.h"
-#include "shell/docs_mount.h"
 #include "shell/routes.h"
 #include "shell/server.h"
 

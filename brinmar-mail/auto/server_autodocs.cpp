@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "core/portcalls.h"
 #include "core/scan.h"
+#include "core/settings.h"
 #include "core/tables.h"
 #include "core/tasks.h"
 #include "core/timesaved.h"
@@ -21,7 +22,6 @@
 #include "platform/http.h"
 #include "platform/json.h"
 #include "platform/text.h"
-#include "shell/docs_mount.h"
 #include "shell/routes.h"
 #include "shell/server.h"
 
@@ -61,7 +61,7 @@ void autoNotify(const std::shared_ptr<docs::Module>& m, const docs::AutoResult& 
   if (!m) return;
   const int64_t ping = linked().second;
   auto n = autoNotice(r, wallMillis() - ping, [&m] { return m->AutoInfo(); }, curUILang() == "ru");
-  if (n) trayNotify(n->title, n->text, n->link);
+  if (n) notify(n->title, n->text, n->link);
 }
 
 // The automatic run of the loop and the hook: the module keeps its own spacing of runs.

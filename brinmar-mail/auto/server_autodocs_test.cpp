@@ -9,6 +9,7 @@
 #include "auto/autodocs.h"
 #include "core/clock.h"
 #include "core/demo.h"
+#include "core/settings.h"
 #include "core/tables.h"
 #include "core/timesaved.h"
 #include "crew/certs_crew.h"
@@ -16,7 +17,6 @@
 #include "platform/test_dir.h"
 #include "platform/test_env.h"
 #include "platform/test_log.h"
-#include "shell/options.h"
 #include "shell/routes_test_util.h"
 #include "shell/served.h"
 #include "shell/tray.h"
@@ -177,7 +177,7 @@ TEST_F(AutodocsModuleRoutes, PrearrivalCreateErrors) {
 class AutodocsDemoRoutes : public RouteTest {
  protected:
   void SetUp() override {
-    applyCmdLine(CmdLine{.nobrowser = true, .demo = true, .mockMode = "file"});
+    setProcessSettings({.sample = true, .mockMode = "file", .nobrowser = true});
     ASSERT_FALSE(dir.path().empty());
     data = (dir.path() / "data").string();
     resetDataDirForTest(data);

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
+#include "core/numbers.h"
 #include "core/test_app.h"
-#include "engine/numbers.h"
 #include "nav/nav.h"
 #include "platform/files.h"
 #include "platform/process.h"

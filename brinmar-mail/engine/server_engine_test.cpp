@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
+#include "core/upload.h"
 #include "engine/eng_fuel.h"
-#include "engine/eng_upload.h"
 #include "platform/files.h"
 #include "shell/routes_test_util.h"
 

@@ -16,6 +16,7 @@
 #include "ai/ai.h"
 #include "bridge/eml_write.h"
 #include "core/clock.h"
+#include "core/settings.h"
 #include "core/store.h"
 #include "crew/datecheck.h"
 #include "crew/datecheck_export.h"
@@ -29,7 +30,6 @@
 #include "platform/names.h"
 #include "platform/picker.h"
 #include "platform/text.h"
-#include "shell/docs_mount.h"
 #include "shell/server.h"
 #include "sources/sources.h"
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/state.h"
+#include "core/upload.h"
 #include "engine/eng_upload.h"
 #include "mailwork/attset.h"
 #include "platform/http.h"

@@ -9,6 +9,7 @@
 
 #include "ai/ai.h"
 #include "core/coldrecs.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "platform/files.h"
 #include "platform/secret.h"
@@ -17,7 +18,6 @@
 #include "reports/xlsx.h"
 #include "safety/rest_csv.h"
 #include "safety/safety.h"
-#include "shell/options.h"
 #include "shell/routes_test_util.h"
 
 namespace brinmar {
@@ -864,9 +864,7 @@ class SafetyAI : public SafetyRoutes {
  protected:
   void SetUp() override {
     SafetyRoutes::SetUp();
-    CmdLine c;
-    c.mock = true;
-    applyCmdLine(c);
+    setProcessSettings({.sample = true});
     resetAIForTest();
   }
   void TearDown() override {

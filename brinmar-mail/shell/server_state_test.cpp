@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/demo.h"
+#include "core/settings.h"
 #include "platform/test_gzip.h"
 #include "platform/text.h"
 #include "shell/docs_mount.h"

@@ -8,10 +8,10 @@
 
 #include <filesystem>
 
+#include "core/settings.h"
 #include "platform/files.h"
 #include "platform/packed.h"
 #include "platform/test_dir.h"
-#include "shell/options.h"
 #include "shell/routes_test_util.h"
 
 namespace brinmar {

@@ -11,18 +11,18 @@
 #include <memory>
 #include <set>
 
+#include "bridge/eml_write.h"
 #include "core/clock.h"
 #include "core/sample_mode.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "core/store.h"
-#include "bridge/eml_write.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/log.h"
 #include "platform/names.h"
 #include "platform/regex.h"
 #include "platform/text.h"
-#include "shell/docs_mount.h"
 #include "shell/routes.h"
 #include "shell/server.h"
 #include "update/support.h"

@@ -12,11 +12,11 @@
 #include "bridge/sample_bridge.h"
 #include "bridge/seams.h"
 #include "core/sample_mode.h"
+#include "core/settings.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/probes.h"
 #include "platform/secret.h"
-#include "shell/options.h"
 #include "shell/routes_test_util.h"
 #include "update/support.h"
 

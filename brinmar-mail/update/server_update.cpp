@@ -1,10 +1,10 @@
 #include <cmath>
 #include <thread>
 
+#include "core/settings.h"
 #include "core/state.h"
 #include "platform/mux.h"
 #include "platform/process.h"
-#include "shell/options.h"
 #include "shell/routes.h"
 #include "shell/server.h"
 #include "update/update.h"
