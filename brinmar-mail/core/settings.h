@@ -13,7 +13,7 @@ extern const std::string_view appVersion;
 
 // The options the settings are made from, as given.
 struct ProcessOptions {
-  bool sample = false;           // the mock or demo option
+  bool sample = false;  // the mock or demo option
   std::string mockMode = "outlook";
   std::string mockGuard;
   std::string aiserver;
