@@ -1,6 +1,7 @@
 #include "platform/desktop.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -15,6 +16,26 @@ namespace {
 
 std::atomic<bool> noBrowserFlag{false};
 
+bool executable(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The executable file `name` on PATH; empty when there is none.
+std::string onPath(std::string_view name) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "";
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+    if (dir.empty()) continue;
+    const std::string cand = std::string(dir) + "/" + std::string(name);
+    if (executable(cand)) return cand;
+  }
+  return {};
+}
+
 // The language part of a locale name ("uk_UA.UTF-8" → "uk").
 std::string langOf(std::string_view locale) {
   const size_t end = locale.find_first_of("_.@");
@@ -22,6 +43,20 @@ std::string langOf(std::string_view locale) {
 }
 
 }  // namespace
+
+std::string findBrowser() {
+  if (const char* v = std::getenv("BRINMAR_BROWSER"); v && *v) {
+    const std::string b = v;
+    if (b.find('/') != std::string::npos) {
+      if (executable(b)) return b;
+    } else if (std::string p = onPath(b); !p.empty()) {
+      return p;
+    }
+  }
+  for (const char* name : {"chromium", "chromium-browser", "google-chrome", "microsoft-edge"})
+    if (std::string p = onPath(name); !p.empty()) return p;
+  return {};
+}
 
 bool hasDisplay() {
   const char* x = std::getenv("DISPLAY");

@@ -1,6 +1,6 @@
 #pragma once
-// The desktop: the user's interface language, message boxes, and handing files, folders and
-// addresses to their desktop handlers (xdg-open, started with an argument vector).
+// The desktop: the user's interface language, message boxes, the browser, and handing files,
+// folders and addresses to their desktop handlers (xdg-open, started with an argument vector).
 
 #include <string>
 #include <string_view>
@@ -18,6 +18,10 @@ std::string sysLang();
 void msgBox(std::string_view text);
 // Whether a window can be shown: DISPLAY or WAYLAND_DISPLAY is set.
 bool hasDisplay();
+
+// The browser executable: BRINMAR_BROWSER (a path, or a name on PATH), else chromium,
+// chromium-browser, google-chrome, microsoft-edge on PATH; empty when none is there.
+std::string findBrowser();
 
 // The process-wide nobrowser switch, set once by start-up: nothing is opened on the desktop.
 void setNoBrowser(bool on);

@@ -147,6 +147,36 @@ TEST_F(OpenTest, NoBrowserOpensNothingAndFailuresAreReported) {
   EXPECT_EQ(missing.error().code, "open_fail");
 }
 
+// Fake browsers in a folder that is the whole PATH.
+TEST(FindBrowser, LookupOrder) {
+  TestDir tmp{"browser"};
+  EnvGuard env;
+  fs::create_directories(tmp.path() / "bin");
+  env.set("PATH", (tmp.path() / "bin").string());
+  env.set("BRINMAR_BROWSER", nullptr);
+  const auto fake = [&](const std::string& name, bool exec = true) {
+    const fs::path p = tmp.path() / "bin" / name;
+    std::ofstream(p) << "#!/bin/sh\n";
+    ::chmod(p.c_str(), exec ? 0755 : 0644);
+    return p.string();
+  };
+  EXPECT_EQ(findBrowser(), "");
+  const std::string edge = fake("microsoft-edge");
+  EXPECT_EQ(findBrowser(), edge);
+  const std::string chrome = fake("google-chrome");
+  EXPECT_EQ(findBrowser(), chrome);
+  fake("chromium", false);  // not executable: skipped
+  const std::string cb = fake("chromium-browser");
+  EXPECT_EQ(findBrowser(), cb);
+  const std::string mine = fake("my-browser");
+  env.set("BRINMAR_BROWSER", "my-browser");
+  EXPECT_EQ(findBrowser(), mine);
+  env.set("BRINMAR_BROWSER", mine);
+  EXPECT_EQ(findBrowser(), mine);
+  env.set("BRINMAR_BROWSER", (tmp.path() / "missing").string());
+  EXPECT_EQ(findBrowser(), cb);  // a setting that names nothing falls back to the list
+}
+
 TEST(MsgBox, WithoutADisplayTheTextIsLogged) {
   EnvGuard env;
   env.set("DISPLAY", nullptr);

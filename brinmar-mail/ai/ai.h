@@ -112,17 +112,6 @@ std::string aiMaskKey(std::string_view key);
 // Adds one answered call to the month's counters, starting a new month when it changed.
 void aiCount(AIConf& c, int64_t in, int64_t out, double usd, int64_t bytes);
 
-// The outbound client: the overall time limit, 25 s to connect, keep-alive probes every 30 s,
-// 120 s to the answer's headers, the settings' proxy (else the environment's; neither for a
-// loopback host), and every address and redirect hop through remoteURLOK.
-struct NetClient {
-  std::chrono::milliseconds timeout{0};
-  std::string proxy;
-  bool follow = false;
-  [[nodiscard]] Result<NetReply> send(NetReq req) const;
-};
-NetClient netClient(std::chrono::milliseconds timeout);
-
 // The relay's quota status.
 struct aiSrvInfo {
   bool ok = false, paid = false;

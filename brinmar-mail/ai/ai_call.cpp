@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ai/ai.h"
+#include "core/net.h"
 #include "core/sample_mode.h"
 #include "platform/base64.h"
 #include "platform/regex.h"

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "ai/ai_test_util.h"
+#include "core/settings.h"
 #include "platform/regex.h"
 
 namespace brinmar {

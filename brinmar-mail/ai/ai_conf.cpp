@@ -8,10 +8,10 @@
 #include "ai/ai.h"
 #include "core/clock.h"
 #include "core/sample_mode.h"
+#include "core/settings.h"
 #include "core/store.h"
 #include "platform/secret.h"
 #include "platform/text.h"
-#include "shell/options.h"
 
 namespace brinmar {
 namespace {

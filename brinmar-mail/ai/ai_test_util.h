@@ -8,12 +8,12 @@
 
 #include "ai/ai.h"
 #include "core/clock.h"
+#include "core/settings.h"
 #include "core/store.h"
 #include "platform/secret.h"
 #include "platform/test_ai.h"
 #include "platform/test_dir.h"
 #include "platform/test_env.h"
-#include "shell/options.h"
 
 namespace brinmar {
 
@@ -36,10 +36,7 @@ class AITest : public ::testing::Test {
   }
   // The command line: sample mode and a relay address ("" for none).
   void cmd(bool mock, std::string relay) {
-    CmdLine c;
-    c.mock = mock;
-    c.aiserver = std::move(relay);
-    applyCmdLine(c);
+    setProcessSettings({.sample = mock, .aiserver = std::move(relay)});
     resetAIForTest();
   }
   std::string relayURL() const { return stub.base("/brinmar-ai.php"); }

@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/state.h"
-#include "mailwork/deadline.h"
+#include "core/words.h"
 #include "platform/text.h"
 
 namespace brinmar {

@@ -1,6 +1,6 @@
 #include "ai/demo_parse.h"
 
-#include "mailwork/deadline.h"
+#include "core/words.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 

@@ -19,6 +19,8 @@
 #include <thread>
 
 #include "ai/ai.h"
+#include "core/net.h"
+#include "core/settings.h"
 #include "core/store.h"
 #include "folders/folders.h"
 #include "platform/files.h"
@@ -28,7 +30,6 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "shell/options.h"
 
 #ifndef BRINMAR_LAI_BASE
 #define BRINMAR_LAI_BASE ""

@@ -22,6 +22,8 @@
 #include <thread>
 
 #include "ai/ai.h"
+#include "core/net.h"
+#include "core/settings.h"
 #include "core/store.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -29,7 +31,6 @@
 #include "platform/mux.h"
 #include "platform/packed.h"
 #include "platform/text.h"
-#include "shell/options.h"
 
 namespace brinmar {
 

@@ -1,5 +1,5 @@
-// The outbound client and the program's side of the maker's AI relay: identity,
-// registration, headers, the model call and the quota status with its cache.
+// The outbound client on the AI settings' proxy and the program's side of the maker's AI
+// relay: identity, registration, headers, the model call and the quota status with its cache.
 
 #include <fmt/format.h>
 
@@ -10,11 +10,12 @@
 #include <thread>
 
 #include "ai/ai.h"
+#include "core/net.h"
 #include "core/sample_mode.h"
+#include "core/settings.h"
 #include "platform/secret.h"
 #include "platform/secure.h"
 #include "platform/text.h"
-#include "shell/options.h"
 
 #ifndef BRINMAR_RELAY_TOKEN
 #define BRINMAR_RELAY_TOKEN ""
@@ -86,17 +87,6 @@ aiSrvInfo fetchStatus() {
 }
 
 }  // namespace
-
-Result<NetReply> NetClient::send(NetReq req) const {
-  req.timeout = timeout;
-  req.connectTimeout = std::chrono::seconds(25);
-  req.keepAlive = std::chrono::seconds(30);
-  req.headerTimeout = std::chrono::seconds(120);
-  req.proxy = proxy;
-  req.follow = follow;
-  req.guard = true;
-  return httpSend(req);
-}
 
 NetClient netClient(std::chrono::milliseconds timeout) {
   NetClient c{.timeout = timeout};

@@ -10,7 +10,7 @@
 #include "core/routes.h"
 #include "core/scan.h"
 #include "core/state.h"
-#include "mailwork/deadline.h"
+#include "core/words.h"
 #include "mailwork/mailsum.h"
 #include "mailwork/mailwork.h"
 #include "platform/text.h"

@@ -6,11 +6,11 @@
 #include "ai/ai.h"
 #include "ai/tasks.h"
 #include "core/routes_test_util.h"
+#include "core/settings.h"
 #include "platform/secret.h"
 #include "platform/test_ai.h"
 #include "platform/test_env.h"
 #include "platform/test_log.h"
-#include "shell/options.h"
 
 namespace brinmar {
 namespace {
@@ -88,9 +88,7 @@ TEST_F(AIRoutes, AProxyPasswordIsKeptProtectedAndShownMasked) {
 }
 
 TEST_F(AIRoutes, RunChecksTheTaskAndLogsItWithoutControlCharacters) {
-  CmdLine c;
-  c.mock = true;
-  applyCmdLine(c);  // demo: no provider
+  setProcessSettings({.sample = true});  // demo: no provider
   for (const char* task : {"Brief", "summary", ""}) {
     const std::string body = std::string(R"({"task":")") + task + R"("})";
     httplib::Response r = call("POST", "/api/ai/run", body);
@@ -116,9 +114,7 @@ TEST_F(AIRoutes, RunChecksTheTaskAndLogsItWithoutControlCharacters) {
 }
 
 TEST_F(AIRoutes, RunReachesTheProviderWithAKeyInSampleMode) {
-  CmdLine c;
-  c.demo = true;
-  applyCmdLine(c);
+  setProcessSettings({.sample = true});
   env.set("BRINMAR_ANTHROPIC_URL", stub.base("/v1/messages"));
   stub.reply(200, R"({"content":[{"type":"text","text":" Vessel in heavy weather. "}],)"
                   R"("usage":{"input_tokens":1000,"output_tokens":100}})");
@@ -167,9 +163,7 @@ TEST_F(AIRoutes, ServerStatusIsCachedUnlessForced) {
 }
 
 TEST_F(AIRoutes, TestAnswersInDemoModeWithoutARequestElsePingsTheProvider) {
-  CmdLine c;
-  c.demo = true;
-  applyCmdLine(c);
+  setProcessSettings({.sample = true});
   EXPECT_EQ(jsonText(json("GET", "/api/ai/test")),
             R"({"ok":true,"demo":true,"ms":0,"model":"claude-sonnet-5-5"})");
   EXPECT_TRUE(stub.seen().empty());

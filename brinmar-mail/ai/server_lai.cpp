@@ -6,12 +6,12 @@
 #include "ai/lai.h"
 #include "ai/server_ai.h"
 #include "core/routes.h"
+#include "core/settings.h"
 #include "folders/folders.h"
 #include "platform/desktop.h"
 #include "platform/http.h"
 #include "platform/picker.h"
 #include "platform/process.h"
-#include "shell/docs_mount.h"
 
 namespace brinmar {
 namespace {

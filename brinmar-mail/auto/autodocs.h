@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "core/notice.h"
 #include "module/module.h"
-#include "shell/tray.h"
 
 namespace brinmar {
 

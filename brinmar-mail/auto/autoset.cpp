@@ -10,7 +10,7 @@
 #include "core/portcalls.h"
 #include "core/state.h"
 #include "core/store.h"
-#include "mailwork/deadline.h"
+#include "core/words.h"
 #include "mailwork/detect.h"
 #include "mailwork/mailwork.h"
 #include "platform/log.h"

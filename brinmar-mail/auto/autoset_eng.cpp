@@ -3,7 +3,7 @@
 #include <set>
 
 #include "core/state.h"
-#include "mailwork/deadline.h"
+#include "core/words.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 #include "reports/report.h"

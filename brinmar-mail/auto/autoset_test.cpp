@@ -8,9 +8,9 @@
 #include "auto/finders.h"
 #include "auto/news.h"
 #include "core/clock.h"
+#include "core/settings.h"
 #include "core/test_app.h"
 #include "platform/log.h"
-#include "shell/docs_mount.h"
 
 namespace brinmar {
 namespace {

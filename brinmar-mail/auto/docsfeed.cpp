@@ -12,11 +12,11 @@
 
 #include "auto/finders.h"
 #include "core/clock.h"
+#include "core/numbers.h"
 #include "core/portcalls.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "engine/engine.h"
-#include "engine/numbers.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/text.h"

@@ -7,7 +7,7 @@
 
 #include "core/clock.h"
 #include "core/state.h"
-#include "mailwork/deadline.h"
+#include "core/words.h"
 #include "mailwork/detect.h"
 #include "nav/mailpos.h"
 #include "platform/regex.h"

@@ -9,6 +9,7 @@
 #include "auto/autoset.h"
 #include "core/clock.h"
 #include "core/portcalls.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "core/tasks.h"
 #include "crew/certs_crew.h"
@@ -17,7 +18,6 @@
 #include "mailwork/mailwork.h"
 #include "module/module.h"
 #include "reports/report.h"
-#include "shell/docs_mount.h"
 
 namespace brinmar {
 

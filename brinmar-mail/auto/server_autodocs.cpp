@@ -15,6 +15,7 @@
 #include "core/portcalls.h"
 #include "core/routes.h"
 #include "core/scan.h"
+#include "core/settings.h"
 #include "core/tables.h"
 #include "core/tasks.h"
 #include "core/timesaved.h"
@@ -24,7 +25,6 @@
 #include "platform/http.h"
 #include "platform/json.h"
 #include "platform/text.h"
-#include "shell/docs_mount.h"
 
 namespace brinmar {
 namespace {
@@ -62,7 +62,7 @@ void autoNotify(const std::shared_ptr<docs::Module>& m, const docs::AutoResult& 
   if (!m) return;
   const int64_t ping = linked().second;
   auto n = autoNotice(r, wallMillis() - ping, [&m] { return m->AutoInfo(); }, curUILang() == "ru");
-  if (n) trayNotify(n->title, n->text, n->link);
+  if (n) notify(n->title, n->text, n->link);
 }
 
 // The automatic run of the loop and the hook: the module keeps its own spacing of runs.

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "core/clock.h"
+#include "core/numbers.h"
 #include "core/precheck.h"
 #include "core/state.h"
 #include "core/store.h"
@@ -18,7 +19,6 @@
 #include "core/templates.h"
 #include "crew/crew.h"
 #include "engine/engine.h"
-#include "engine/numbers.h"
 #include "engine/passages.h"
 #include "mailwork/mailwork.h"
 #include "nav/gps.h"

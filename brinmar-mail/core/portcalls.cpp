@@ -7,7 +7,7 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/tables.h"
-#include "mailwork/detect.h"
+#include "core/words.h"
 #include "platform/names.h"
 #include "platform/text.h"
 

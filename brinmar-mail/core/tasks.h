@@ -14,6 +14,7 @@
 
 #include "bridge/bridge.h"
 #include "core/profile.h"
+#include "core/reminder.h"
 #include "mailwork/mailwork.h"
 #include "platform/json.h"
 #include "platform/result.h"
@@ -88,18 +89,6 @@ struct RemState {
 };
 void to_json(Json& j, const RemState& s);
 void from_json(const Json& j, RemState& s);
-
-struct Reminder {
-  std::string id;
-  std::string kind;
-  std::string code;
-  std::vector<std::string> args;  // [] when none, never null
-  Time due;
-  std::string action;  // "#/…"
-  std::string level;   // "info", "warn" or "bad"
-  bool isNew = false;  // JSON "new"
-};
-void to_json(Json& j, const Reminder& r);
 
 struct Digest {
   int newToday = 0, unread = 0, needAction = 0, needReply = 0, soon = 0, overdue = 0, scanned = 0;

@@ -6,8 +6,8 @@
 
 #include "core/clock.h"
 #include "core/templates.h"
+#include "core/words.h"
 #include "folders/folder_dates.h"
-#include "mailwork/deadline.h"
 #include "platform/text.h"
 #include "reports/report.h"
 #include "sources/sources.h"

@@ -2,10 +2,10 @@
 
 #include <map>
 
+#include "core/words.h"
 #include "crew/crew.h"
 #include "crew/person_keys.h"
 #include "folders/folder_dates.h"
-#include "mailwork/deadline.h"
 #include "platform/text.h"
 #include "sources/sources.h"
 

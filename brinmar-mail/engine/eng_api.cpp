@@ -6,10 +6,10 @@
 #include <tuple>
 
 #include "core/clock.h"
+#include "core/numbers.h"
 #include "core/state.h"
 #include "crew/certs_crew.h"
 #include "engine/eng_fuel.h"
-#include "engine/numbers.h"
 #include "platform/flight.h"
 #include "platform/names.h"
 #include "platform/text.h"

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/numbers.h"
 #include "core/profile.h"
 #include "core/state.h"
 #include "engine/eng_fuel.h"
-#include "engine/numbers.h"
 #include "platform/text.h"
 #include "reports/rctx.h"
 #include "reports/report.h"

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <string_view>
 
-#include "module/module.h"
 #include "core/demo.h"
+#include "core/numbers.h"
 #include "core/state.h"
 #include "engine/eng_fuel.h"
 #include "engine/eng_pms.h"
-#include "engine/numbers.h"
+#include "module/module.h"
 #include "platform/text.h"
 
 namespace brinmar {

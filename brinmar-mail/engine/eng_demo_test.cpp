@@ -6,12 +6,12 @@
 #include <cmath>
 
 #include "core/demo.h"
+#include "core/numbers.h"
 #include "core/store.h"
 #include "core/test_app.h"
 #include "engine/eng_fuel.h"
 #include "engine/eng_orb.h"
 #include "engine/eng_pms.h"
-#include "engine/numbers.h"
 #include "platform/files.h"
 #include "reports/report.h"
 

@@ -7,8 +7,8 @@
 #include <numeric>
 
 #include "core/clock.h"
+#include "core/numbers.h"
 #include "core/state.h"
-#include "engine/numbers.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 #include "reports/report.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/numbers.h"
 #include "core/profile.h"
-#include "engine/numbers.h"
 #include "platform/text.h"
 #include "reports/pdfgen.h"
 #include "reports/report.h"

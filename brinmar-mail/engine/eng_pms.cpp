@@ -5,8 +5,8 @@
 #include <map>
 #include <unordered_map>
 
+#include "core/numbers.h"
 #include "core/state.h"
-#include "engine/numbers.h"
 #include "platform/text.h"
 
 namespace brinmar {

@@ -2,8 +2,8 @@
 
 #include <unordered_map>
 
+#include "core/numbers.h"
 #include "engine/eng_pms.h"
-#include "engine/numbers.h"
 #include "platform/names.h"
 #include "platform/regex.h"
 #include "platform/text.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/numbers.h"
 #include "core/state.h"
 #include "crew/crew.h"
 #include "engine/eng_pms.h"
-#include "engine/numbers.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 #include "reports/pdfgen.h"

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/numbers.h"
+#include "core/numbers.h"
 
 namespace brinmar {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/numbers.h"
 #include "core/state.h"
 #include "engine/engine.h"
-#include "engine/numbers.h"
 
 namespace brinmar {
 

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "core/clock.h"
+#include "core/numbers.h"
 #include "core/state.h"
 #include "engine/engine.h"
-#include "engine/numbers.h"
 #include "nav/nav.h"
 #include "platform/text.h"
 #include "reports/rctx.h"

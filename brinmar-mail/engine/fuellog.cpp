@@ -6,9 +6,9 @@
 
 #include "core/clock.h"
 #include "core/demo.h"
+#include "core/numbers.h"
 #include "core/state.h"
 #include "engine/engine.h"
-#include "engine/numbers.h"
 #include "nav/nav.h"
 #include "platform/log.h"
 #include "platform/names.h"

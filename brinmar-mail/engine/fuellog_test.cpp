@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
+#include "core/numbers.h"
 #include "core/test_app.h"
 #include "engine/engine.h"
-#include "engine/numbers.h"
 #include "nav/nav.h"
 
 namespace brinmar {

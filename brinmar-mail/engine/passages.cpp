@@ -6,9 +6,9 @@
 #include <mutex>
 
 #include "core/clock.h"
+#include "core/numbers.h"
 #include "core/state.h"
 #include "engine/engine.h"
-#include "engine/numbers.h"
 #include "nav/nav.h"
 #include "nav/route.h"
 #include "platform/gate.h"

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
+#include "core/numbers.h"
 #include "core/routes_test_util.h"
 #include "core/test_app.h"
-#include "engine/numbers.h"
 #include "nav/nav.h"
 #include "platform/files.h"
 #include "platform/process.h"

@@ -9,6 +9,7 @@
 #include "bridge/eml_write.h"
 #include "core/clock.h"
 #include "core/routes.h"
+#include "core/upload.h"
 #include "engine/eng_api.h"
 #include "engine/eng_fuel.h"
 #include "engine/eng_orb.h"

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "core/routes_test_util.h"
+#include "core/upload.h"
 #include "engine/eng_fuel.h"
-#include "engine/eng_upload.h"
 #include "platform/files.h"
 
 namespace brinmar {

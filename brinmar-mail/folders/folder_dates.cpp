@@ -6,7 +6,7 @@
 #include <chrono>
 #include <map>
 
-#include "mailwork/deadline.h"
+#include "core/words.h"
 #include "platform/text.h"
 #include "sources/sources.h"
 

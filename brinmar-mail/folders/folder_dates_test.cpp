@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "mailwork/deadline.h"
+#include "core/words.h"
 
 namespace brinmar {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "mailwork/deadline.h"
+#include "core/words.h"
 #include "platform/text.h"
 
 namespace brinmar {

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "core/clock.h"
+#include "core/words.h"
 #include "folders/folder_dates.h"
-#include "mailwork/detect.h"
 #include "platform/text.h"
 
 namespace brinmar {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "ai/ai.h"
+#include "core/words.h"
 #include "crew/crew.h"
 #include "folders/folders.h"
-#include "mailwork/deadline.h"
 #include "platform/json.h"
 #include "platform/result.h"
 #include "sources/sources.h"

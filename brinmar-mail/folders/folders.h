@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/words.h"
 #include "crew/crew.h"
-#include "mailwork/deadline.h"
 #include "module/module.h"
 #include "platform/json.h"
 #include "platform/result.h"

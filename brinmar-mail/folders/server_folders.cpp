@@ -19,6 +19,7 @@
 #include "bridge/eml_write.h"
 #include "core/clock.h"
 #include "core/routes.h"
+#include "core/settings.h"
 #include "core/store.h"
 #include "crew/datecheck.h"
 #include "crew/datecheck_export.h"
@@ -33,7 +34,6 @@
 #include "platform/names.h"
 #include "platform/picker.h"
 #include "platform/text.h"
-#include "shell/docs_mount.h"
 #include "sources/sources.h"
 
 namespace brinmar {

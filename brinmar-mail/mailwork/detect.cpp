@@ -231,29 +231,6 @@ std::string findPort(std::string_view subject) {
   return {};
 }
 
-std::string titleWords(std::string_view s) {
-  const std::string low = toLower(s);
-  std::string out;
-  const std::string words = collapseSpace(low);
-  bool start = true;
-  for (size_t i = 0; i < words.size();) {
-    const size_t at = i;
-    const char32_t c = nextRune(words, i);
-    if (c == ' ') {
-      out += ' ';
-      start = true;
-      continue;
-    }
-    if (start) {
-      out += toUpper(std::string_view(words).substr(at, i - at));
-      start = false;
-    } else {
-      out.append(words, at, i - at);
-    }
-  }
-  return out;
-}
-
 std::string signatureBlock(std::string_view body) {
   const std::string text = cleanBody(body, false);
   const std::vector<Match> all = reRegards.findAll(text);

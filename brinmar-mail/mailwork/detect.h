@@ -23,8 +23,6 @@ extern const std::vector<std::string_view> knownPorts;
 bool validIMO(std::string_view s);
 // The first of the known ports in the text, else the word after "ETA"; "" when none.
 std::string findPort(std::string_view subject);
-// Lower case with each word's first character upper case, single blanks between words.
-std::string titleWords(std::string_view s);
 // The lines under the last closing line of the cleaned body (at most 8), or "".
 std::string signatureBlock(std::string_view body);
 // The first label of a mail domain in title case, "-" and "_" as blanks.

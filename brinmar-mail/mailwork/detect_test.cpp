@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/words.h"
 #include "mailwork/mailwork.h"
 
 namespace brinmar {

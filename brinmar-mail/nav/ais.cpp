@@ -3,18 +3,20 @@
 
 #include <cmath>
 
-#include "ai/ai.h"
 #include "core/clock.h"
+#include "core/net.h"
+#include "core/numbers.h"
 #include "core/sample_mode.h"
 #include "core/store.h"
-#include "engine/numbers.h"
 #include "nav/navsvc.h"
 #include "nav/phone.h"
 #include "platform/log.h"
 #include "platform/text.h"
-#include "shell/docs_mount.h"
 
 namespace brinmar {
+
+std::function<std::string()> aisShipMMSI;
+
 namespace {
 
 std::string shipMMSI() {

@@ -9,7 +9,6 @@
 #include "nav/phone.h"
 #include "nav/test_relay.h"
 #include "platform/files.h"
-#include "shell/docs_mount.h"
 
 namespace brinmar {
 namespace {

@@ -17,8 +17,8 @@
 #include <string_view>
 
 #include "core/clock.h"
+#include "core/numbers.h"
 #include "core/store.h"
-#include "engine/numbers.h"
 #include "nav/gpssim.h"
 #include "nav/serial.h"
 #include "platform/files.h"

@@ -12,8 +12,8 @@
 #include <future>
 #include <set>
 
+#include "core/numbers.h"
 #include "core/test_app.h"
-#include "engine/numbers.h"
 #include "nav/gpssim.h"
 #include "nav/nav.h"
 #include "nav/test_nmea.h"

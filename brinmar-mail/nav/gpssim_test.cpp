@@ -11,7 +11,7 @@
 
 #include "core/clock.h"
 #include "core/demo.h"
-#include "engine/numbers.h"
+#include "core/numbers.h"
 #include "nav/gps.h"
 #include "nav/nmea.h"
 #include "nav/route.h"

@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "core/clock.h"
+#include "core/numbers.h"
 #include "core/state.h"
-#include "engine/numbers.h"
-#include "mailwork/deadline.h"
+#include "core/words.h"
 #include "nav/nav.h"
 #include "platform/text.h"
 

@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "core/clock.h"
+#include "core/numbers.h"
 #include "core/state.h"
-#include "engine/numbers.h"
 #include "nav/nav.h"
 #include "reports/report.h"
 

@@ -301,6 +301,9 @@ void to_json(Json& j, const AISStatus& s);
 std::string cleanMMSI(std::string_view v);
 // 9 digits, the first not 0.
 bool validMMSI(std::string_view v);
+// The ship's MMSI as the documents module knows it; unset until the module is mounted.
+// Set once before serving starts (shell), only read afterwards.
+extern std::function<std::string()> aisShipMMSI;
 
 // The relay's answer for one MMSI.
 struct aisAnswer {

@@ -4,18 +4,18 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ai/ai.h"
 #include "core/clock.h"
+#include "core/net.h"
+#include "core/numbers.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "core/store.h"
-#include "engine/numbers.h"
 #include "nav/nav.h"
 #include "platform/log.h"
 #include "platform/secret.h"
 #include "platform/secure.h"
 #include "platform/text.h"
 #include "reports/report.h"
-#include "shell/options.h"
 
 namespace brinmar {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "core/numbers.h"
 #include "core/test_app.h"
-#include "engine/numbers.h"
 #include "nav/nav.h"
 #include "nav/test_nmea.h"
 #include "nav/test_relay.h"

@@ -11,7 +11,7 @@
 #include <pugixml.hpp>
 
 #include "core/clock.h"
-#include "engine/numbers.h"
+#include "core/numbers.h"
 #include "nav/navdr.h"
 #include "platform/text.h"
 #include "reports/report.h"

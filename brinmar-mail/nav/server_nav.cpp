@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/numbers.h"
 #include "core/routes.h"
 #include "core/scan.h"
 #include "core/state.h"
-#include "engine/eng_upload.h"
+#include "core/upload.h"
 #include "engine/fuellog.h"
-#include "engine/numbers.h"
 #include "engine/passages.h"
 #include "nav/gps.h"
 #include "nav/nav.h"

@@ -6,9 +6,9 @@
 
 #include "core/clock.h"
 #include "core/demo.h"
+#include "core/numbers.h"
 #include "core/portcalls.h"
 #include "core/state.h"
-#include "engine/numbers.h"
 #include "platform/text.h"
 #include "reports/rctx.h"
 

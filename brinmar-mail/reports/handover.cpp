@@ -6,12 +6,12 @@
 
 #include "core/clock.h"
 #include "core/portcalls.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "core/tasks.h"
 #include "core/templates.h"
 #include "crew/crew.h"
 #include "platform/text.h"
-#include "shell/options.h"
 #include "sources/sources.h"
 
 namespace brinmar {

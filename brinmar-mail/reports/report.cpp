@@ -136,17 +136,6 @@ std::optional<std::pair<int, int>> parseHM(std::string_view in) {
   return std::pair{*h, *m};
 }
 
-std::optional<Time> parseYMD(std::string_view s) {
-  int y = 0, mo = 0, d = 0;
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !fixedDigits(s, 0, 4, y) ||
-      !fixedDigits(s, 5, 2, mo) || !fixedDigits(s, 8, 2, d))
-    return std::nullopt;
-  const Time t = Time::fromCivil(y, mo, d);
-  const Civil c = t.civil();
-  if (c.year != y || c.month != mo || c.day != d) return std::nullopt;  // 2025-02-30
-  return t;
-}
-
 std::string fmtNum(int dec, double v) {
   char buf[400];
   const int n = std::snprintf(buf, sizeof buf, "%.*f", dec, std::fabs(v));

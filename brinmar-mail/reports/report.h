@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/numbers.h"  // parseYMD, the strict date, for the report readers
 #include "platform/json.h"
 #include "platform/time.h"
 
@@ -76,10 +77,6 @@ int tzText(std::string_view text, int def);
 
 // Hours and minutes of "09:30", "9.30" or "0930"; hours 0-23, minutes 0-59.
 std::optional<std::pair<int, int>> parseHM(std::string_view s);
-
-// A strict year-month-day date (four, two and two digits, a real calendar day) as midnight
-// UTC.
-std::optional<Time> parseYMD(std::string_view s);
 
 // |v| with `dec` decimals, correctly rounded, digits grouped by three with commas; "-" only
 // when v is negative and a digit other than 0 shows.

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/numbers.h"
 #include "engine/fuellog.h"
-#include "engine/numbers.h"
 #include "platform/process.h"
 #include "platform/test_dir.h"
 #include "voyage/sof.h"

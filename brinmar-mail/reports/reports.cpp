@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "core/clock.h"
+#include "core/numbers.h"
 #include "core/templates.h"
 #include "engine/fuellog.h"
-#include "engine/numbers.h"
 #include "platform/text.h"
 #include "reports/rctx.h"
 #include "reports/render.h"

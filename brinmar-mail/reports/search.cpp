@@ -6,8 +6,8 @@
 
 #include "core/find.h"
 #include "core/state.h"
+#include "core/words.h"
 #include "crew/crew.h"
-#include "mailwork/deadline.h"
 #include "mailwork/mailwork.h"
 #include "platform/text.h"
 

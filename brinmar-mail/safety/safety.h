@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/tasks.h"
+#include "core/reminder.h"
 #include "platform/json.h"
 #include "platform/result.h"
 #include "safety/drills.h"

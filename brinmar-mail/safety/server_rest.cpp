@@ -4,6 +4,7 @@
 
 #include "core/routes.h"
 #include "core/state.h"
+#include "core/upload.h"
 #include "engine/eng_upload.h"
 #include "mailwork/attset.h"
 #include "platform/http.h"

@@ -10,6 +10,7 @@
 #include "ai/ai.h"
 #include "core/coldrecs.h"
 #include "core/routes_test_util.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "platform/files.h"
 #include "platform/secret.h"
@@ -18,7 +19,6 @@
 #include "reports/xlsx.h"
 #include "safety/rest_csv.h"
 #include "safety/safety.h"
-#include "shell/options.h"
 
 namespace brinmar {
 namespace {
@@ -864,9 +864,7 @@ class SafetyAI : public SafetyRoutes {
  protected:
   void SetUp() override {
     SafetyRoutes::SetUp();
-    CmdLine c;
-    c.mock = true;
-    applyCmdLine(c);
+    setProcessSettings({.sample = true});
     resetAIForTest();
   }
   void TearDown() override {

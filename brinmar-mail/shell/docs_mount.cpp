@@ -4,22 +4,18 @@
 #include <mutex>
 
 #include "ai/ai.h"
+#include "core/sample_mode.h"
+#include "core/settings.h"
 #include "core/store.h"
 #include "folders/folders.h"
+#include "nav/navsvc.h"
 #include "platform/desktop.h"
 #include "platform/log.h"
 #include "platform/text.h"
-#include "shell/options.h"
 #include "shell/server.h"
 
 namespace brinmar {
-
-std::function<std::string()> aisShipMMSI;
-
 namespace {
-
-std::mutex langMu;
-std::string uiLang;  // "ru", "en" or empty: not chosen
 
 BErr hubErr(std::string code, std::string msg) {
   return BErr{.code = std::move(code), .detail = std::move(msg)};
@@ -46,20 +42,6 @@ Json navItems() {
 }
 
 }  // namespace
-
-std::string curUILang() {
-  {
-    std::lock_guard lock(langMu);
-    if (!uiLang.empty()) return uiLang;
-  }
-  return sysLang();
-}
-
-void setUILang(std::string_view lang) {
-  if (lang != "ru" && lang != "en") return;
-  std::lock_guard lock(langMu);
-  uiLang = std::string(lang);
-}
 
 BErr toHubErr(const BErr& e) {
   if (e.code.empty()) return e;

@@ -1,6 +1,6 @@
 #pragma once
 // The documents module on the mail application's mux: its mount, the AI hooks
-// it uses, the interface language it reads, and its summary for the pages.
+// it uses, and its summary for the pages.
 
 #include <functional>
 #include <future>
@@ -16,11 +16,6 @@ namespace brinmar {
 
 struct RouteCtx;
 struct server;
-
-// The chosen interface language, else the system's ("ru" or "en"). Any thread.
-std::string curUILang();
-// Stores "ru" or "en" as the chosen language; anything else is ignored.
-void setUILang(std::string_view lang);
 
 // The error handed to the module for an error of the mail application: its code,
 // and as message the AI layer's user text of that code in curUILang, else its
@@ -42,9 +37,5 @@ void mountDocs(server& s, Mux& mux, bool demo, bool fresh, std::string_view now,
 
 // {"on": false} without the module; else on, nav, pending, root and version.
 Json docsInfo(RouteCtx& s);
-
-// The ship's MMSI as the module knows it; unset until the module is mounted.
-// Set once before serving starts, only read afterwards.
-extern std::function<std::string()> aisShipMMSI;
 
 }  // namespace brinmar

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "ai/ai.h"
+#include "core/settings.h"
 #include "core/store.h"
 #include "platform/log.h"
 #include "platform/secret.h"

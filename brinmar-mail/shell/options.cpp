@@ -5,34 +5,12 @@
 #include <charconv>
 #include <functional>
 #include <map>
-#include <mutex>
+#include <optional>
 
-#include "platform/desktop.h"
-#include "platform/process.h"
-#include "platform/text.h"
+#include "core/settings.h"
 
 namespace brinmar {
 namespace {
-
-struct Settings {
-  std::string aiURL;
-  std::string updURL;
-  bool upd = true;
-};
-
-std::mutex settingsMu;  // start-up writes once; readers may come from any task
-Settings settings;
-
-#ifndef BRINMAR_UPDATE_URL
-#define BRINMAR_UPDATE_URL ""
-#endif
-
-std::string builtinUpdateURL() { return std::string(trimSpace(BRINMAR_UPDATE_URL)); }
-
-Settings current() {
-  std::lock_guard lock(settingsMu);
-  return settings;
-}
 
 enum class Kind { Bool, Int, Text };
 
@@ -161,49 +139,12 @@ ParsedCmdLine parseCmdLine(const std::vector<std::string>& args) {
 }
 
 void applyCmdLine(const CmdLine& c) {
-  const bool mock = c.mock || c.demo;
-  setSampleMode(SampleMode{.on = mock, .kind = c.mockMode, .guard = c.mockGuard});
-  Settings s;
-  s.aiURL = std::string(trimSpace(c.aiserver));
-  s.updURL = std::string(trimSpace(c.updateurl));
-  // In sample mode the update check runs only against a manifest given for tests; elsewhere
-  // only when there is an address to ask.
-  if (mock) {
-    s.upd = !s.updURL.empty();
-  } else {
-    if (s.updURL.empty()) s.updURL = builtinUpdateURL();
-    s.upd = !s.updURL.empty() && storeBuild().empty() && !packagedApp();
-  }
-  {
-    std::lock_guard lock(settingsMu);
-    settings = std::move(s);
-  }
-  setNoBrowser(c.nobrowser);
-}
-
-#ifndef BRINMAR_RELAY_URL
-#define BRINMAR_RELAY_URL ""
-#endif
-
-std::string aiServerFlagURL() {
-  std::string url = current().aiURL;
-  return url.empty() ? std::string(BRINMAR_RELAY_URL) : url;
-}
-std::string updateURL() { return current().updURL; }
-#ifndef BRINMAR_STORE_BUILD
-#define BRINMAR_STORE_BUILD ""
-#endif
-
-std::string storeBuild() { return BRINMAR_STORE_BUILD; }
-bool updEnabled() { return current().upd; }
-
-void resetProcessSettingsForTest() {
-  setSampleMode(SampleMode{});
-  {
-    std::lock_guard lock(settingsMu);
-    settings = Settings{};
-  }
-  setNoBrowser(false);
+  setProcessSettings(ProcessOptions{.sample = c.mock || c.demo,
+                                    .mockMode = c.mockMode,
+                                    .mockGuard = c.mockGuard,
+                                    .aiserver = c.aiserver,
+                                    .updateurl = c.updateurl,
+                                    .nobrowser = c.nobrowser});
 }
 
 }  // namespace brinmar

@@ -1,18 +1,12 @@
 #pragma once
-// The command line and the process-wide settings start-up fixes from it before
-// any other task runs; afterwards they are only read.
+// The command line: parsing it and applying it to the process-wide settings
+// (core/settings.h) before any other task runs.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/sample_mode.h"
-
 namespace brinmar {
-
-// The running version, set in shell/version.cpp alone so that a build of another version
-// only relinks.
-extern const std::string_view appVersion;
 
 // The options as given.
 struct CmdLine {
@@ -50,22 +44,8 @@ ParsedCmdLine parseCmdLine(const std::vector<std::string>& args);
 // The usage listing.
 std::string usageText();
 
-// Sets the process-wide settings and the sample mode from the options (the data option made
-// absolute beforehand by the caller).
+// Sets the process-wide settings and the sample mode from the options through
+// setProcessSettings (the data option made absolute beforehand by the caller).
 void applyCmdLine(const CmdLine& c);
-
-// Sample mode (mockMode, mockKind, mockGuard): core/sample_mode.h, set here too.
-// The AI relay and update-manifest addresses: the option's text trimmed, else the
-// built-in address (the build settings BRINMAR_RELAY_URL and BRINMAR_UPDATE_URL, both empty
-// by default; sample mode takes no built-in update address). Empty: not set up.
-std::string aiServerFlagURL();
-std::string updateURL();
-// Non-empty in a build made for an application store; empty here.
-std::string storeBuild();
-// Whether the self-update check loop runs: never without an update address.
-bool updEnabled();
-
-// Tests: back to the settings and the sample mode of a run without options.
-void resetProcessSettingsForTest();
 
 }  // namespace brinmar

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/sample_mode.h"
+#include "core/settings.h"
 #include "platform/desktop.h"
 
 namespace brinmar {

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "core/sample_mode.h"
+#include "core/settings.h"
 #include "module/module.h"
 #include "nav/navpage.h"
 #include "platform/desktop.h"
@@ -15,7 +17,6 @@
 #include "platform/mux.h"
 #include "platform/packed.h"
 #include "platform/text.h"
-#include "shell/options.h"
 #include "shell/routes.h"
 #include "shell/server.h"
 

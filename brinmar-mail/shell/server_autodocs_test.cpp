@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/demo.h"
 #include "core/routes_test_util.h"
+#include "core/settings.h"
 #include "core/tables.h"
 #include "core/timesaved.h"
 #include "crew/certs_crew.h"
@@ -17,7 +18,6 @@
 #include "platform/test_dir.h"
 #include "platform/test_env.h"
 #include "platform/test_log.h"
-#include "shell/options.h"
 #include "shell/tray.h"
 #include "voyage/portcall.h"
 
@@ -176,7 +176,7 @@ TEST_F(AutodocsModuleRoutes, PrearrivalCreateErrors) {
 class AutodocsDemoRoutes : public RouteTest {
  protected:
   void SetUp() override {
-    applyCmdLine(CmdLine{.nobrowser = true, .demo = true, .mockMode = "file"});
+    setProcessSettings({.sample = true, .mockMode = "file", .nobrowser = true});
     ASSERT_FALSE(dir.path().empty());
     data = (dir.path() / "data").string();
     resetDataDirForTest(data);

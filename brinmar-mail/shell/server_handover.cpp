@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/demo.h"
 #include "core/reset.h"
+#include "core/sample_mode.h"
 #include "core/scan.h"
 #include "core/state.h"
 #include "core/store.h"
@@ -21,7 +22,6 @@
 #include "platform/files.h"
 #include "reports/handover.h"
 #include "reports/search.h"
-#include "shell/options.h"
 #include "shell/routes.h"
 #include "shell/server.h"
 

@@ -7,6 +7,7 @@
 #include "bridge/sample_bridge.h"
 #include "core/demo.h"
 #include "core/routes_test_util.h"
+#include "core/settings.h"
 #include "folders/folders.h"
 #include "platform/files.h"
 #include "platform/log.h"

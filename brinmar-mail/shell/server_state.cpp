@@ -14,7 +14,9 @@
 #include "core/portcalls.h"
 #include "core/precheck.h"
 #include "core/prefs.h"
+#include "core/sample_mode.h"
 #include "core/scan.h"
+#include "core/settings.h"
 #include "core/store.h"
 #include "core/tables.h"
 #include "core/tasks.h"
@@ -27,7 +29,6 @@
 #include "reports/report.h"
 #include "safety/safety.h"
 #include "shell/docs_mount.h"
-#include "shell/options.h"
 #include "shell/server.h"
 #include "sources/sources.h"
 

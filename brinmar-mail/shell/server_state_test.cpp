@@ -4,6 +4,7 @@
 
 #include "core/demo.h"
 #include "core/routes_test_util.h"
+#include "core/settings.h"
 #include "platform/test_gzip.h"
 #include "platform/text.h"
 #include "shell/docs_mount.h"

@@ -13,7 +13,6 @@
 #include "platform/test_http.h"
 #include "platform/test_log.h"
 #include "platform/test_threads.h"
-#include "shell/options.h"
 #include "shell/routes.h"
 #include "shell/served.h"
 

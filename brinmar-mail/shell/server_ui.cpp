@@ -1,5 +1,6 @@
 #include "core/find.h"
 #include "core/prefs.h"
+#include "core/settings.h"
 #include "shell/docs_mount.h"
 #include "shell/routes.h"
 #include "shell/server.h"

@@ -16,8 +16,11 @@
 #include "auto/docsfeed.h"
 #include "core/clock.h"
 #include "core/demo.h"
+#include "core/notice.h"
 #include "core/reset.h"
+#include "core/sample_mode.h"
 #include "core/scan.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "folders/folder_demo.h"
@@ -215,6 +218,7 @@ int runMain(const std::vector<std::string>& args) {
     if (!ec) setDataFlag(abs.string());  // a path that cannot be made absolute is ignored
   }
   applyCmdLine(c);
+  setNotify(trayNotify);  // the subsystems' notices go to the icon
   if (mockMode()) testBaseURLs();
   const std::string dir = dataDir();
   openLog(dir);  // appended only: the log rotates once this process owns the folder

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/settings.h"
 #include "core/state.h"
 #include "core/tasks.h"
 #include "platform/log.h"

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/notice.h"
+
 namespace brinmar {
 
 struct App;
@@ -44,9 +46,6 @@ void trayCommand(int cmd);
 // The menu: command and text; "check for updates" only when the program can update itself.
 std::vector<std::pair<int, std::string>> trayMenu(bool ru, bool canUpdate);
 
-struct TrayNotice {
-  std::string title, text, link;
-};
 // One pass of the periodic notices: none while a window is open; else an update not yet
 // announced (then no reminder notice), else the count of "warn" and "bad" reminders when one
 // of them is new. `announced` keeps the keys shown for the life of the process.

@@ -1,4 +1,4 @@
-#include "shell/options.h"
+#include "core/settings.h"
 
 namespace brinmar {
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/settings.h"
 #include "core/store.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
@@ -28,26 +29,6 @@ namespace fs = std::filesystem;
 
 constexpr int kMaxWindows = 64;
 
-bool executable(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-// The executable file `name` on PATH; empty when there is none.
-std::string onPath(std::string_view name) {
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path ? path : "";
-  while (!rest.empty()) {
-    const size_t colon = rest.find(':');
-    const std::string_view dir = rest.substr(0, colon);
-    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
-    if (dir.empty()) continue;
-    const std::string cand = std::string(dir) + "/" + std::string(name);
-    if (executable(cand)) return cand;
-  }
-  return {};
-}
-
 std::string profileDir() { return (fs::path(dataDir()) / "window").string(); }
 
 // The process named by the profile's SingletonLock ("host-pid") is alive.
@@ -65,20 +46,6 @@ bool profileInUse() {
 }
 
 }  // namespace
-
-std::string findBrowser() {
-  if (const char* v = std::getenv("BRINMAR_BROWSER"); v && *v) {
-    const std::string b = v;
-    if (b.find('/') != std::string::npos) {
-      if (executable(b)) return b;
-    } else if (std::string p = onPath(b); !p.empty()) {
-      return p;
-    }
-  }
-  for (const char* name : {"chromium", "chromium-browser", "google-chrome", "microsoft-edge"})
-    if (std::string p = onPath(name); !p.empty()) return p;
-  return {};
-}
 
 std::string windowArgs(const WorkArea& area) {
   if (area.width <= 0 || area.height <= 0) return "--window-size=1400,900";

@@ -22,10 +22,6 @@ namespace brinmar {
 
 struct server;
 
-// The browser executable: BRINMAR_BROWSER (a path, or a name on PATH), else chromium,
-// chromium-browser, google-chrome, microsoft-edge on PATH; empty when none is there.
-std::string findBrowser();
-
 // The primary display's work area in pixels and its DPI (0: unknown, counted as 96).
 struct WorkArea {
   int width = 0, height = 0, dpi = 0;

@@ -80,24 +80,6 @@ class BrowserTest : public ::testing::Test {
   EnvGuard env;
 };
 
-TEST_F(BrowserTest, LookupOrder) {
-  EXPECT_EQ(findBrowser(), "");
-  const std::string edge = fake("microsoft-edge");
-  EXPECT_EQ(findBrowser(), edge);
-  const std::string chrome = fake("google-chrome");
-  EXPECT_EQ(findBrowser(), chrome);
-  fake("chromium", false);  // not executable: skipped
-  const std::string cb = fake("chromium-browser");
-  EXPECT_EQ(findBrowser(), cb);
-  const std::string mine = fake("my-browser");
-  env.set("BRINMAR_BROWSER", "my-browser");
-  EXPECT_EQ(findBrowser(), mine);
-  env.set("BRINMAR_BROWSER", mine);
-  EXPECT_EQ(findBrowser(), mine);
-  env.set("BRINMAR_BROWSER", (tmp.path() / "missing").string());
-  EXPECT_EQ(findBrowser(), cb);  // a setting that names nothing falls back to the list
-}
-
 TEST_F(BrowserTest, OpenWindowStartsTheBrowserOnTheProfile) {
   fake("chromium");
   const auto pid = openWindow("http://127.0.0.1:5/?k=key#/today");

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <mutex>
 
+#include "core/numbers.h"
 #include "core/routes.h"
 #include "core/state.h"
-#include "engine/numbers.h"
 #include "nav/gps.h"
 #include "nav/nav.h"
 #include "nav/navsrc.h"

@@ -6,10 +6,10 @@
 #include <set>
 
 #include "core/clock.h"
+#include "core/numbers.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "crew/certs_crew.h"
-#include "engine/numbers.h"
 #include "nav/gps.h"
 #include "nav/nav.h"
 #include "platform/log.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/words.h"
 #include "crew/crew.h"
-#include "mailwork/deadline.h"
 #include "platform/net_post.h"
 #include "platform/text.h"
 

@@ -11,12 +11,12 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/net_post.h"
 #include "platform/packed.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "shell/window.h"
 #include "sources/cdp.h"
 #include "sources/srclearn.h"
 

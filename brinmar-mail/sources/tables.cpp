@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "mailwork/deadline.h"
+#include "core/words.h"
 #include "platform/text.h"
 #include "sources/sources.h"
 

@@ -9,10 +9,10 @@
 #include <filesystem>
 
 #include "core/routes_test_util.h"
+#include "core/settings.h"
 #include "platform/files.h"
 #include "platform/packed.h"
 #include "platform/test_dir.h"
-#include "shell/options.h"
 
 namespace brinmar {
 namespace {

@@ -1,12 +1,12 @@
 // The guide routes: the list, the copy opened with the PC's viewer, and the PDF itself.
 
 #include "core/routes.h"
+#include "core/settings.h"
 #include "platform/desktop.h"
 #include "platform/http.h"
 #include "platform/log.h"
 #include "platform/mux.h"
 #include "platform/packed.h"
-#include "shell/options.h"
 #include "update/guides.h"
 #include "update/server_update.h"
 

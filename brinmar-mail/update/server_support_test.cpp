@@ -13,11 +13,11 @@
 #include "bridge/seams.h"
 #include "core/routes_test_util.h"
 #include "core/sample_mode.h"
+#include "core/settings.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/probes.h"
 #include "platform/secret.h"
-#include "shell/options.h"
 #include "update/support.h"
 
 namespace brinmar {

@@ -4,12 +4,12 @@
 #include <thread>
 
 #include "core/routes.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "module/module.h"
 #include "platform/log.h"
 #include "platform/mux.h"
 #include "platform/process.h"
-#include "shell/options.h"
 #include "update/update.h"
 
 namespace brinmar {

@@ -7,11 +7,11 @@
 #include <filesystem>
 
 #include "core/routes_test_util.h"
+#include "core/settings.h"
 #include "core/store.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/process.h"
-#include "shell/options.h"
 #include "update/upd_test_util.h"
 #include "update/update.h"
 
@@ -98,16 +98,13 @@ TEST_F(UpdateRoute, AFreshStateOffersNothing) {
 }
 
 TEST_F(UpdateRoute, WithoutAnAddressTheCheckSaysNotSetUp) {
-  applyCmdLine(CmdLine{});
+  setProcessSettings({});
   EXPECT_EQ(json("GET", "/api/update")["unset"], true);
   EXPECT_EQ(errCode("POST", "/api/update/check", "{}"), "upd_unset");
   EXPECT_EQ(json("GET", "/api/update")["err"], "");
   EXPECT_EQ(json("GET", "/api/ui/status")["net"], "unknown");
 
-  CmdLine c;
-  c.mock = true;
-  c.updateurl = "http://127.0.0.1:1/manifest.json";
-  applyCmdLine(c);
+  setProcessSettings({.sample = true, .updateurl = "http://127.0.0.1:1/manifest.json"});
   EXPECT_EQ(json("GET", "/api/update")["unset"], false);
 }
 
@@ -163,10 +160,7 @@ TEST_F(UpdateRoute, TheOfferCarriesSizeCostAndTimeOnTheLink) {
 
 TEST_F(UpdateRoute, AStoreInstallationContactsNothingAndRefusesTheRest) {
   UpdServer srv;
-  CmdLine c;
-  c.mock = true;
-  c.updateurl = srv.url("/manifest.json");
-  applyCmdLine(c);
+  setProcessSettings({.sample = true, .updateurl = srv.url("/manifest.json")});
   known(signedManifest("1.6.4", next, "x"));
   hooks.store = true;
   setUpdHooksForTest(hooks);

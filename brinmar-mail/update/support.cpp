@@ -10,10 +10,11 @@
 #include <map>
 #include <thread>
 
-#include "ai/ai.h"
 #include "bridge/eml_write.h"
 #include "core/clock.h"
+#include "core/net.h"
 #include "core/sample_mode.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "platform/files.h"
@@ -24,7 +25,6 @@
 #include "platform/probes.h"
 #include "platform/secret.h"
 #include "platform/text.h"
-#include "shell/options.h"
 #include "update/support_mask.h"
 #include "update/update.h"
 

@@ -9,11 +9,10 @@
 #include "core/clock.h"
 #include "core/routes.h"
 #include "core/sample_mode.h"
+#include "core/settings.h"
 #include "core/store.h"
 #include "platform/probes.h"
 #include "platform/text.h"
-#include "shell/docs_mount.h"
-#include "shell/options.h"
 #include "update/support_mask.h"
 #include "update/update.h"
 

@@ -13,7 +13,8 @@
 #include <mutex>
 #include <thread>
 
-#include "ai/ai.h"
+#include "core/net.h"
+#include "core/settings.h"
 #include "core/store.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -22,7 +23,6 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "shell/options.h"
 
 #ifndef BRINMAR_UPD_PUBKEY
 #define BRINMAR_UPD_PUBKEY ""

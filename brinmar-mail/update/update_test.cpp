@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <set>
 
+#include "core/settings.h"
 #include "core/store.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/test_dir.h"
-#include "shell/options.h"
 #include "update/upd_test_util.h"
 
 namespace brinmar {
@@ -60,10 +60,7 @@ class Upd : public ::testing::Test {
     resetDataDirForTest("");
   }
   void useURL(const std::string& url) {
-    CmdLine c;
-    c.mock = true;
-    c.updateurl = url;
-    applyCmdLine(c);
+    setProcessSettings({.sample = true, .updateurl = url});
   }
   void serveManifest(const Manifest& m) { srv.put("/manifest.json", {.body = Json(m).dump()}); }
   bool logged(std::string_view text) {
@@ -213,7 +210,7 @@ TEST_F(Upd, LoopChecksAfter15sThenHourlyOnceSixHoursPassed) {
 }
 
 TEST_F(Upd, WithoutAnAddressNothingIsAskedOrRecorded) {
-  applyCmdLine(CmdLine{});  // a real start of a build given no update address
+  setProcessSettings({});  // a real start of a build given no update address
   EXPECT_EQ(updateURL(), "");
   EXPECT_FALSE(updEnabled());
   updLoop(std::stop_token());

@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "core/clock.h"
+#include "core/numbers.h"
 #include "core/routes.h"
 #include "core/sample_mode.h"
 #include "core/state.h"
-#include "engine/numbers.h"
 #include "nav/gps.h"
 #include "nav/navpage.h"
 #include "nav/navsrc.h"

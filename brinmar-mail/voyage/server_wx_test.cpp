@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "core/clock.h"
+#include "core/numbers.h"
 #include "core/routes_test_util.h"
 #include "core/sample_mode.h"
-#include "engine/numbers.h"
 #include "nav/gps.h"
 #include "nav/nav.h"
 #include "nav/phone.h"

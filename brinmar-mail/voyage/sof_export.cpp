@@ -5,8 +5,8 @@
 #include <set>
 
 #include "core/clock.h"
+#include "core/numbers.h"
 #include "core/profile.h"
-#include "engine/numbers.h"
 #include "platform/text.h"
 #include "reports/pdfgen.h"
 #include "reports/report.h"

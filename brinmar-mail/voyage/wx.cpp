@@ -11,10 +11,10 @@
 #include <tuple>
 #include <utility>
 
-#include "ai/ai.h"
 #include "core/clock.h"
+#include "core/net.h"
+#include "core/numbers.h"
 #include "core/store.h"
-#include "engine/numbers.h"
 #include "nav/nmea.h"
 #include "nav/phone.h"
 #include "nav/route.h"

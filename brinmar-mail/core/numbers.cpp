@@ -1,4 +1,4 @@
-#include "engine/numbers.h"
+#include "core/numbers.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +7,6 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "platform/text.h"
-#include "reports/report.h"
 
 namespace brinmar {
 
@@ -99,6 +98,17 @@ std::string engQ(int places, double v) {
   if (ec != std::errc{}) return "0";
   std::string out(buf, end);
   return out == "-0" ? "0" : out;
+}
+
+std::optional<Time> parseYMD(std::string_view s) {
+  int y = 0, mo = 0, d = 0;
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !fixedDigits(s, 0, 4, y) ||
+      !fixedDigits(s, 5, 2, mo) || !fixedDigits(s, 8, 2, d))
+    return std::nullopt;
+  const Time t = Time::fromCivil(y, mo, d);
+  const Civil c = t.civil();
+  if (c.year != y || c.month != mo || c.day != d) return std::nullopt;  // 2025-02-30
+  return t;
 }
 
 std::optional<Time> engISO(std::string_view s) { return parseYMD(trimSpace(s)); }
