@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "ai/certmatch.h"
+#include "bridge/scan.h"
 #include "core/find.h"
-#include "core/scan.h"
 #include "core/state.h"
 #include "mailwork/deadline.h"
 #include "mailwork/mailsum.h"

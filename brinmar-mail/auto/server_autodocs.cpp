@@ -10,9 +10,9 @@
 
 #include "auto/autodocs.h"
 #include "auto/autodocs_pack.h"
+#include "bridge/scan.h"
 #include "core/clock.h"
 #include "core/portcalls.h"
-#include "core/scan.h"
 #include "core/tables.h"
 #include "core/tasks.h"
 #include "core/timesaved.h"

@@ -182,7 +182,7 @@ class AutodocsDemoRoutes : public RouteTest {
     data = (dir.path() / "data").string();
     resetDataDirForTest(data);
     app = newApp();
-    seedDemo(*app);
+    ASSERT_TRUE(seedDemo(*app));
     ASSERT_TRUE(listener.bind(0));
     s = std::make_unique<server>(*app, token, listener.port(), true, "launch-key");
     listener.serve(servedHandler(*s, DocsRun{.demo = true}));

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "core/scan.h"
+#include "bridge/scan.h"
 #include "core/state.h"
 #include "nav/mailpos.h"
 #include "nav/nav.h"

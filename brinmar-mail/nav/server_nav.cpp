@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/scan.h"
 #include "core/clock.h"
-#include "core/scan.h"
 #include "core/state.h"
 #include "engine/eng_upload.h"
 #include "engine/fuellog.h"

@@ -12,6 +12,7 @@
 
 #include "ai/ai.h"
 #include "core/clock.h"
+#include "core/scan_tasks.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "platform/test_dir.h"

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "bridge/eml_write.h"
+#include "bridge/mail_files.h"
 #include "core/demo.h"
-#include "core/exchange.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "shell/routes_test_util.h"
@@ -53,7 +53,7 @@ class DataRoute : public RouteTest {
 TEST_F(DataRoute, ExportedSettingsReimportAfterAPreviewThatChangesNothing) {
   {
     std::lock_guard lock(app->mu);
-    seedDemo(*app);
+    ASSERT_TRUE(seedDemo(*app));
   }
   httplib::Response r = call("GET", "/api/export");
   ASSERT_EQ(r.status, 200);

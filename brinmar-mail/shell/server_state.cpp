@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/scan.h"
 #include "core/clock.h"
 #include "core/demo.h"
 #include "core/portcalls.h"
 #include "core/precheck.h"
 #include "core/prefs.h"
-#include "core/scan.h"
 #include "core/store.h"
 #include "core/tables.h"
 #include "core/tasks.h"
@@ -299,10 +299,11 @@ void stateRoutes(server& s, const ApiRoute& apiRoute) {
       setClock(Time{});
     }
     bool seeded = false;
+    Status saved;
     {
       std::lock_guard lock(s.a.mu);
       if (b.seed && !s.a.profile.vessel.empty()) {
-        seedDemo(s.a);
+        saved = seedDemo(s.a);
         seeded = true;
       }
       s.a.cache = MailCache{};
@@ -310,6 +311,7 @@ void stateRoutes(server& s, const ApiRoute& apiRoute) {
     }
     // The folder-state lock comes before mu: the demo folder is registered after it.
     if (seeded) registerDemoFolder(now());
+    if (!saved) return errOut(res, saved.error());
     jsonOut(res, Json{{"now", now()}});
   });
 

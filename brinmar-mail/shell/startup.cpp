@@ -14,10 +14,10 @@
 #include <thread>
 
 #include "auto/docsfeed.h"
+#include "bridge/scan.h"
 #include "core/clock.h"
 #include "core/demo.h"
 #include "core/reset.h"
-#include "core/scan.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "folders/folder_demo.h"
@@ -254,7 +254,7 @@ int runMain(const std::vector<std::string>& args) {
     resetAll(*app);
   }
   if (c.demo) {
-    seedDemo(*app);
+    (void)seedDemo(*app);  // each failed save is logged; the demo is seeded again at its next start
     registerDemoFolder(now());
   }
   navStart(*app);
