@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   if (bridge->form.empty()) return fmt::print(stderr, "no demo form {}\n", kForm), 1;
   {
     std::lock_guard lock(a->mu);
-    seedDemo(*a);
+    if (auto st = seedDemo(*a); !st) fmt::print(stderr, "demo: {}\n", st.error().text());
     a->bridge = std::move(bridge);
   }
 

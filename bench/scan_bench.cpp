@@ -15,8 +15,8 @@
 
 #include "bench/peak.h"
 #include "bridge/sample_bridge.h"
+#include "bridge/scan.h"
 #include "core/clock.h"
-#include "core/scan.h"
 #include "core/state.h"
 #include "core/store.h"
 

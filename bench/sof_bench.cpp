@@ -48,7 +48,7 @@ std::unique_ptr<App> freshApp(bool demo) {
   auto a = newApp();
   if (demo) {
     std::lock_guard lock(a->mu);
-    seedDemo(*a);
+    if (auto st = seedDemo(*a); !st) fmt::print(stderr, "demo: {}\n", st.error().text());
     navd(*a)->gps->Stop();
   }
   return a;

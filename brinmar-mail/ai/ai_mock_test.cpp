@@ -2,8 +2,8 @@
 
 #include "ai/ai_test_util.h"
 #include "ai/tasks.h"
-#include "core/sample_mail.h"
-#include "core/scan.h"
+#include "bridge/sample_mail.h"
+#include "bridge/scan.h"
 #include "core/state.h"
 
 namespace brinmar {

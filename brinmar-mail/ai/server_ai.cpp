@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "ai/certmatch.h"
+#include "bridge/scan.h"
 #include "core/find.h"
 #include "core/routes.h"
-#include "core/scan.h"
 #include "core/state.h"
 #include "core/words.h"
 #include "mailwork/mailsum.h"

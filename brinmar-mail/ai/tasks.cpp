@@ -4,7 +4,7 @@
 
 #include "ai/prompt.h"
 #include "ai/tasks_build.h"
-#include "core/scan.h"
+#include "bridge/scan.h"
 #include "core/state.h"
 #include "platform/text.h"
 #include "reports/render.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/ai_test_util.h"
-#include "core/scan.h"
+#include "bridge/scan.h"
 #include "core/state.h"
 
 namespace brinmar {

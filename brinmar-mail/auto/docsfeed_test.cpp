@@ -174,7 +174,7 @@ TEST_F(DocsFeed, FileIsWrittenOnlyWhenItsContentChanges) {
   "version": 1
 })");
 
-  seedDemo(*a);
+  ASSERT_TRUE(seedDemo(*a));
   ASSERT_TRUE(a->save("profile.json"));
   ASSERT_TRUE(fs::exists(path()));
   const auto written = readFile(path());

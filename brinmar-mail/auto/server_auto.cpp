@@ -6,9 +6,9 @@
 
 #include "auto/autoset.h"
 #include "auto/autoset_eng.h"
+#include "bridge/scan.h"
 #include "core/prefs.h"
 #include "core/routes.h"
-#include "core/scan.h"
 #include "core/state.h"
 #include "platform/names.h"
 #include "platform/text.h"

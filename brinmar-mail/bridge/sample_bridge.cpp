@@ -5,9 +5,10 @@
 #include <thread>
 
 #include "bridge/eml_write.h"
+#include "bridge/sample_mail.h"
 #include "bridge/seams.h"
 #include "core/clock.h"
-#include "core/sample_mail.h"
+#include "core/demo.h"
 #include "core/store.h"
 #include "platform/files.h"
 #include "platform/names.h"

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "bridge/sample_mail.h"
 #include "core/clock.h"
-#include "core/sample_mail.h"
 #include "core/sample_mode.h"
 #include "platform/test_dir.h"
 #include "platform/test_env.h"

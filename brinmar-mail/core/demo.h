@@ -1,19 +1,43 @@
 #pragma once
 // The demo ship: one consistent fictional bulk carrier in mid-passage, dated from
 // the program clock, and the date, position and scanned-page helpers that the
-// demo seeders of other parts share.
+// demo seeders of every part share.
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/profile.h"
+#include "platform/result.h"
 #include "platform/time.h"
 
 namespace brinmar {
 
 struct App;
+
+// The demo's fictional ship and people, shared by the sample mailbox, the sample
+// bridge and the demo ship.
+namespace demo {
+inline constexpr std::string_view kVessel = "Northern Tern";
+inline constexpr std::string_view kShipAddr = "master.ntern@halvard-sm.example";  // IMAP
+inline constexpr std::string_view kFleetAddr = "ntern@fleetmail.example";         // POP3
+inline constexpr std::string_view kMaster = "Pavel Grinev";
+inline constexpr std::string_view kCompany = "Halvard Ship Management";
+inline constexpr std::string_view kIMO = "9472153";
+inline constexpr std::string_view kCallSign = "V7NT4";
+inline constexpr std::string_view kOpsAddr = "ops@halvard-sm.example";
+inline constexpr std::string_view kCrewAddr = "crew@balticcrewlink.example";
+inline constexpr std::string_view kAgentSinAddr = "sin.ops@straitsmeridian.example";
+inline constexpr int kZone = 360;  // the demo ship keeps UTC+6
+// What was on board at the departure, as the departure report states it (tonnes).
+inline constexpr double kDepVlsfo = 1180.5, kDepMgo = 96.2, kDepLo = 4200, kDepFw = 210;
+// "MV NORTHERN TERN".
+std::string vesselFull();
+// The master's four-line signature of the demo profile.
+std::string signature();
+}  // namespace demo
 
 // One demo passage point (noon positions and what was on board).
 struct DemoNoon {
@@ -26,8 +50,9 @@ struct DemoNoon {
 // The four passage points: the noons of three days ago to today's.
 extern const DemoNoon demoNoons[4];
 
-// One noon of the demo passage: where the simulator's track has the ship, what it ran since
-// the previous noon (the departure for the first) and the chief engineer's figures of the day.
+// One noon of the demo passage (demoPassage, nav/demo_passage.h): where the simulator's track
+// has the ship, what it ran since the previous noon (the departure for the first) and the chief
+// engineer's figures of the day.
 struct DemoDay {
   int daysAgo = 0, tz = 0;  // tz in minutes east of UTC
   Time t;
@@ -43,9 +68,6 @@ struct DemoDay {
 };
 // The departure from Richards Bay: 18:00 at UTC+2 on that zone's date 14 days before `now`.
 Time demoDeparture(const Time& now);
-// Every noon from the first after the departure to yesterday's, oldest first. The last three
-// are the first three passage points; the reports, the fuel log and the position log agree.
-std::vector<DemoDay> demoPassage(const Time& now);
 
 Profile demoProfile();
 
@@ -65,24 +87,12 @@ Time demoPortETA(const Time& now);
 // A grey page that looks like a scan: the same arguments give the same JPEG bytes.
 std::string scanJPEG(int width, int height, uint32_t seed);
 
-// The caller holds a.mu for all of these.
-// Appends a draft report of `type` with `fields` and `created`, keeps the history
-// newest first; the caller saves reports.json.
-void addDemoReport(App& a, const std::string& type, std::map<std::string, std::string> fields,
-                   const Time& created);
-// The ten demo certificates with their PDF files in <data>/certs/<id>/; saves certs.json.
-void seedCerts(App& a, const Time& now);
-// The eighteen demo crew members; saves crew.json.
-void seedCrew(App& a, const Time& now);
-// The starting fields of a new report of `type`: carried from the latest reports, the
-// current port call and its notice plan, with the worked example when `sample`; the
-// entries of `pre` but "sample" and "hours" win.
-std::map<std::string, std::string> newReportFields(App& a, const std::string& type,
-                                                   const std::map<std::string, std::string>& pre,
-                                                   bool sample);
 // Replaces the ship's data by the demo ship (profile, reports, port calls,
-// certificates, crew, statistics, task and reminder states) and writes the demo ship folder;
-// the caller registers that folder (registerDemoFolder) once it has let a.mu go.
-void seedDemo(App& a);
+// certificates, crew, statistics, task and reminder states, each part's registers) and writes
+// the demo ship folder; the caller registers that folder (registerDemoFolder) once it has let
+// a.mu go. Every part is seeded, a failed save included; fails as the first failed save (of
+// those the parts report). The caller holds a.mu. Defined by the assembly (shell/demo.cpp),
+// which calls each part's seeder in turn.
+[[nodiscard]] Status seedDemo(App& a);
 
 }  // namespace brinmar

@@ -5,6 +5,7 @@
 
 #include "core/addrs.h"
 #include "core/clock.h"
+#include "core/demo.h"
 #include "core/state.h"
 #include "core/tables.h"
 #include "core/words.h"
@@ -173,6 +174,45 @@ void addReport(App& a, const Report& r) {
   if (a.reports.size() > kReportsMax) a.reports.resize(kReportsMax);
   (void)a.save("reports.json");  // logged by save; the scan goes on
   syncPortCalls(a, r);
+}
+
+void seedPortCalls(App& a, const Time& now) {
+  const Time eta = demoPortETA(now);
+  const Time departure = demoDeparture(now);
+  const Time ata = departure.add(-std::chrono::hours(72));
+  a.ports = {
+      PortCall{.id = "pc-rbay",
+               .port = "Richards Bay",
+               .tz = 120,
+               .agent = "g-agt-rbay",
+               .ata = ata,
+               .atd = departure,
+               .status = "departed",
+               .created = ata},
+      PortCall{.id = "pc-sin",
+               .port = "Singapore",
+               .tz = 480,
+               .agent = "g-agt-sin",
+               .eta = eta,
+               .status = "planned",
+               .notes = "Eastern Anchorage, then Jurong berth for discharge. Bunkers VLSFO 600 MT "
+                        "by barge.",
+               .crewList = true,
+               .created = departure},
+  };
+}
+
+Status seedPortCallCerts(App& a) {
+  for (PortCall& pc : a.ports) {
+    if (pc.id != "pc-sin") continue;
+    for (const Cert& c : a.certs)
+      for (std::string_view w : {"Registry", "Safety", "Load Line", "ISSC", "Security"})
+        if (c.name.find(w) != std::string::npos) {
+          pc.certIds.push_back(c.id);
+          break;
+        }
+  }
+  return a.save("portcalls.json");
 }
 
 }  // namespace brinmar

@@ -10,6 +10,7 @@
 
 #include "bridge/bridge.h"
 #include "platform/json.h"
+#include "platform/result.h"
 #include "platform/time.h"
 #include "reports/report.h"
 #include "voyage/portcall.h"
@@ -58,5 +59,12 @@ std::vector<NoticeSlot> noticePlan(App& a, const PortCall* call);
 // Adds the report to the history (newest first, at most kReportsMax), saves
 // reports.json, then syncPortCalls.
 void addReport(App& a, const Report& r);
+
+// The demo's port calls, dated from `now`: Richards Bay, departed at demoDeparture, and
+// Singapore, planned for demoPortETA. The caller saves portcalls.json (seedPortCallCerts).
+void seedPortCalls(App& a, const Time& now);
+// Gives the demo's Singapore call the certificates of a.certs it carries (registry, safety,
+// load line, security) and saves portcalls.json; fails as that save.
+[[nodiscard]] Status seedPortCallCerts(App& a);
 
 }  // namespace brinmar

@@ -8,7 +8,6 @@
 
 #include "core/clock.h"
 #include "core/portcalls.h"
-#include "core/scan.h"
 #include "core/state.h"
 #include "core/tables.h"
 #include "mailwork/mailwork.h"

@@ -6,7 +6,6 @@
 
 #include "core/clock.h"
 #include "core/portcalls.h"
-#include "core/scan.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "core/templates.h"

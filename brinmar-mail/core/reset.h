@@ -10,7 +10,8 @@ struct App;
 // folderResetAndSave (folders/folders.h), which the caller runs first, without a.mu, since
 // the folder-state lock comes before it. Runs with a.mu held or before the state is shared;
 // takes no lock. What it does not name (mail cache, bridge, attachments, profileGen, raw
-// mail copies, the settings in files of their own) stays.
+// mail copies, the settings in files of their own) stays. Defined by the assembly
+// (shell/reset.cpp).
 void resetAll(App& a);
 
 }  // namespace brinmar

@@ -12,6 +12,7 @@
 
 #include "core/clock.h"
 #include "core/routes.h"
+#include "core/scan_tasks.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "platform/listener.h"

@@ -17,7 +17,6 @@
 #include "auto/autoset.h"
 #include "bridge/bridge.h"
 #include "core/profile.h"
-#include "core/scan.h"
 #include "core/tasks.h"
 #include "core/templates.h"
 #include "core/timesaved.h"
@@ -31,6 +30,19 @@
 #include "voyage/portcall.h"
 
 namespace brinmar {
+
+// The last mail scan (scan, bridge/scan.h); not stored.
+struct MailCache {
+  std::vector<Account> accounts;  // empty after a failed scan
+  std::vector<MailItem> inbox;
+  std::vector<MailItem> sent;
+  Time at;                  // end of the last successful scan
+  std::optional<BErr> err;  // outcome of the last scan; none after a success
+  bool scanning = false;
+  bool scanned = false;  // at least one scan has ended
+  Time scanStart;
+  int64_t gen = 0;  // raised at each successful scan
+};
 
 // Lock order: scanMu, then mu, then the store lock; the folder store is taken
 // before mu. Every member below is guarded by mu.

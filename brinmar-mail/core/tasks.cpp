@@ -9,7 +9,6 @@
 #include "core/clock.h"
 #include "core/find.h"
 #include "core/portcalls.h"
-#include "core/scan.h"
 #include "core/state.h"
 #include "core/templates.h"
 #include "mailwork/mailwork.h"

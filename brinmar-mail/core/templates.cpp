@@ -4,7 +4,6 @@
 
 #include "core/clock.h"
 #include "core/portcalls.h"
-#include "core/scan.h"
 #include "core/state.h"
 #include "platform/names.h"
 #include "platform/text.h"

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/clock.h"
+#include "core/scan_tasks.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "platform/test_dir.h"

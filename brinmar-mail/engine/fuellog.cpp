@@ -9,6 +9,7 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "engine/engine.h"
+#include "nav/demo_passage.h"
 #include "nav/nav.h"
 #include "platform/log.h"
 #include "platform/names.h"

@@ -9,7 +9,6 @@
 
 #include "core/clock.h"
 #include "core/demo.h"
-#include "core/sample_mail.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "folders/folders.h"

@@ -27,7 +27,7 @@ class DemoFolder : public FreshAppTest {
   void SetUp() override {
     FreshAppTest::SetUp();
     folderReset();
-    seedDemo(*a);
+    ASSERT_TRUE(seedDemo(*a));
     registerDemoFolder(now());
   }
   void TearDown() override {
@@ -123,7 +123,7 @@ TEST_F(DemoFolder, ReseedingKeepsOneRegistration) {
   ASSERT_TRUE(writeSync((root() / "stray.txt").string(), "x"));
   {
     std::lock_guard lock(a->mu);
-    seedDemo(*a);
+    ASSERT_TRUE(seedDemo(*a));
   }
   registerDemoFolder(now());
   EXPECT_FALSE(fs::exists(root() / "stray.txt"));

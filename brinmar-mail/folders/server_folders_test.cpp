@@ -8,6 +8,7 @@
 
 #include "core/demo.h"
 #include "core/routes_test_util.h"
+#include "crew/crew_demo.h"
 #include "folders/folder_demo.h"
 #include "folders/folders.h"
 #include "platform/desktop.h"
@@ -29,8 +30,8 @@ class DateCheckRoutes : public RouteTest {
     setClock(nw);
     std::lock_guard lock(app->mu);
     app->profile.vessel = "Nordic Star";
-    seedCerts(*app, nw);
-    seedCrew(*app, nw);
+    ASSERT_TRUE(seedCerts(*app, nw));
+    ASSERT_TRUE(seedCrew(*app, nw));
     app->ports = {{.port = "Singapore",
                    .tz = 480,
                    .eta = nw.add(std::chrono::hours(70)),
@@ -285,7 +286,7 @@ TEST_F(FolderRoutes, ConnectChangeAndDisconnect) {
 TEST_F(FolderRoutes, DemoFolderScanPreviewApply) {
   {
     std::lock_guard lock(app->mu);
-    seedDemo(*app);
+    ASSERT_TRUE(seedDemo(*app));
   }
   registerDemoFolder(now());
   // The demo folder lies in the data folder and may be connected again.

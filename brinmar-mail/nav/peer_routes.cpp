@@ -2,8 +2,8 @@
 
 #include <thread>
 
+#include "bridge/scan.h"
 #include "core/routes.h"
-#include "core/scan.h"
 #include "core/state.h"
 #include "nav/mailpos.h"
 #include "nav/nav.h"

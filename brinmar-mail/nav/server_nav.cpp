@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/scan.h"
 #include "core/clock.h"
 #include "core/numbers.h"
 #include "core/routes.h"
-#include "core/scan.h"
 #include "core/state.h"
 #include "core/upload.h"
 #include "engine/fuellog.h"

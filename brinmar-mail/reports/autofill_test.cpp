@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "nav/gps.h"
 #include "nav/nav.h"
+#include "reports/report_demo.h"
 
 namespace brinmar {
 namespace {

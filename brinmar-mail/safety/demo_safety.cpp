@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/sample_mail.h"
+#include "core/demo.h"
 #include "core/state.h"
 #include "platform/log.h"
 #include "platform/text.h"
@@ -532,7 +532,7 @@ void seedDrills(App& a, safetyData& sd, const std::string& today) {
 
 }  // namespace
 
-void seedSafety(App& a, const Time& now) {
+Status seedSafety(App& a, const Time& now) {
   auto fresh = std::make_unique<safetyData>();
   fresh->restStore.normalize();
   fresh->restRead = true;
@@ -544,7 +544,7 @@ void seedSafety(App& a, const Time& now) {
   seedRest(a, sd.restStore, today);
   seedLSA(a.crew, sd.lsa, today);
   seedDrills(a, sd, today);
-  (void)saveSafety(a, {"rest.json", "lsa.json", "drills.json"});  // each failure is logged
+  return saveSafety(a, {"rest.json", "lsa.json", "drills.json"});
 }
 
 }  // namespace brinmar

@@ -6,6 +6,7 @@
 
 #include "core/demo.h"
 #include "core/test_app.h"
+#include "crew/crew_demo.h"
 #include "platform/test_log.h"
 #include "safety/safety.h"
 
@@ -27,8 +28,8 @@ class DemoSafety : public FreshAppTest {
     setClock(t);
     std::lock_guard lock(a->mu);
     a->profile = demoProfile();
-    seedCrew(*a, t);
-    seedSafety(*a, t);
+    ASSERT_TRUE(seedCrew(*a, t));
+    ASSERT_TRUE(seedSafety(*a, t));
   }
   safetyData& sd() { return *a->safety; }
   const RestDay* day(const std::string& crew, const std::string& date) {
@@ -179,11 +180,11 @@ TEST_F(DemoSafety, EachRefusalIsLogged) {
   const Time t = *parseRFC3339("2025-03-20T10:00:00Z");
   setClock(t);
   std::lock_guard lock(a->mu);
-  seedCrew(*a, t);
+  ASSERT_TRUE(seedCrew(*a, t));
   // A member the rest store refuses, and no 3rd Engineer for the call-out.
   a->crew.erase(a->crew.begin() + 6);
   a->crew.push_back(CrewMember{.id = "", .family = "Nobody", .rank = "AB"});
-  seedSafety(*a, t);
+  ASSERT_TRUE(seedSafety(*a, t));
   const auto lines = log.take();
   EXPECT_THAT(lines, Contains(StartsWith("demo: rest day  2025-")));
   EXPECT_THAT(

@@ -47,8 +47,9 @@ RestStore& restOf(App& a);
 void resetSafety(App& a);
 // Replaces the safety registers by the demo ship's, dated from `now` (the ship's day at UTC+6),
 // and saves the three files; needs the demo crew list in a.crew. Each entry a register refuses
-// is logged ("demo: …") and left out. The caller holds a.mu (or start-up runs).
-void seedSafety(App& a, const Time& now);
+// is logged ("demo: …") and left out. Fails as the first failed save. The caller holds a.mu (or
+// start-up runs).
+[[nodiscard]] Status seedSafety(App& a, const Time& now);
 // Records a change of the ship's clock from `oldTz` to `newTz` (minutes east of UTC) in the
 // rest store and saves rest.json unless nothing changed. The caller holds a.mu.
 void restClockFromTZ(App& a, int oldTz, int newTz);

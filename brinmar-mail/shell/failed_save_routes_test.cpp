@@ -17,6 +17,7 @@
 #include "platform/store.h"
 #include "platform/test_dir.h"
 #include "platform/test_env.h"
+#include "shell/options.h"
 
 namespace brinmar {
 namespace {
@@ -101,6 +102,27 @@ TEST_F(FailedSaveRoutes, RefusedSaveAnswersWriteFailAndKeepsFileAndView) {
     EXPECT_EQ(call("POST", c.path, c.body).status, 200);
     EXPECT_NE(onDisk(c.file), file);
   }
+}
+
+// The sample routes that seed the demo ship again answer its first failed save.
+TEST_F(FailedSaveRoutes, DemoSeedingAnswersWriteFail) {
+  applyCmdLine(CmdLine{.mock = true});
+  struct Case {
+    std::string path, body;
+  };
+  const Case cases[] = {
+      {"/api/clock", R"({"now":"2026-03-10T13:00:00Z","seed":true})"},
+      {"/api/mock/set", R"({"seed":true})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    failSaves(true);
+    EXPECT_EQ(errCode("POST", c.path, c.body), "write_fail");
+    failSaves(false);
+    EXPECT_EQ(call("POST", c.path, c.body).status, 200);
+    EXPECT_NE(onDisk("crew.json"), std::nullopt);
+  }
+  resetProcessSettingsForTest();
 }
 
 // Settings sent without a list (absent or null) keep the stored list.

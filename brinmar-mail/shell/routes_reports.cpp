@@ -1,11 +1,11 @@
 // The report history, template and reminder routes.
 
 #include "bridge/eml_write.h"
+#include "bridge/scan.h"
 #include "core/addrs.h"
 #include "core/clock.h"
 #include "core/demo.h"
 #include "core/portcalls.h"
-#include "core/scan.h"
 #include "core/state.h"
 #include "core/tables.h"
 #include "core/tasks.h"
@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "reports/autofill.h"
 #include "reports/render.h"
+#include "reports/report_demo.h"
 #include "shell/routes.h"
 #include "shell/server.h"
 

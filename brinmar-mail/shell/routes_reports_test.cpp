@@ -45,7 +45,7 @@ TEST_F(ReportsRoute, ListAndDelete) {
   EXPECT_EQ(json("GET", "/api/reports"), Json::array());  // [] before the first report
   {
     std::lock_guard lock(app->mu);
-    seedDemo(*app);
+    ASSERT_TRUE(seedDemo(*app));
   }
   Json j = json("GET", "/api/reports");
   ASSERT_EQ(j.size(), 15u);
@@ -205,7 +205,7 @@ TEST_F(ReminderRoute, ListDismissSnoozeNotified) {
   EXPECT_EQ(json("GET", "/api/reminders"), Json::array());  // set-up not done
   {
     std::lock_guard lock(app->mu);
-    seedDemo(*app);
+    ASSERT_TRUE(seedDemo(*app));
   }
   Json j = json("GET", "/api/reminders");
   ASSERT_EQ(j.size(), 12u);  // seven of the voyage, certificates and crew, five of the safety registers

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/server.h"
+#include "bridge/scan.h"
 #include "core/demo.h"
 #include "core/routes_test_util.h"
-#include "core/scan.h"
 #include "folders/folder_demo.h"
 #include "folders/folders.h"
 #include "module/module.h"
@@ -71,7 +71,7 @@ class SaveWalk : public RouteTest {
     env.set("BRINMAR_STANDIN", standin.path().string());
     RouteTest::SetUp();
     ASSERT_NE(s->docs, nullptr);
-    seedDemo(*app);
+    ASSERT_TRUE(seedDemo(*app));
     registerDemoFolder(now());
   }
   void TearDown() override {

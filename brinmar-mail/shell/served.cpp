@@ -7,11 +7,13 @@
 #include "platform/gate.h"
 #include "shell/docs_mount.h"
 #include "shell/routes.h"
+#include "shell/scan_steps.h"
 #include "shell/server.h"
 
 namespace brinmar {
 
 Handler servedHandler(server& s, const std::optional<DocsRun>& docs) {
+  addScanSteps();
   auto outer = std::make_shared<Mux>();
   outer->handle("/", s.handler());
   if (docs) mountDocs(s, *outer, docs->demo, docs->fresh, docs->now, docs->mailReady);

@@ -181,7 +181,7 @@ class AutodocsDemoRoutes : public RouteTest {
     data = (dir.path() / "data").string();
     resetDataDirForTest(data);
     app = newApp();
-    seedDemo(*app);
+    ASSERT_TRUE(seedDemo(*app));
     ASSERT_TRUE(listener.bind(0));
     s = newTestServer(*app, token, listener.port(), true, "launch-key");
     listener.serve(testServedHandler(*s, true));

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "bridge/mail_files.h"
 #include "core/exchange.h"
 #include "core/state.h"
 #include "core/store.h"

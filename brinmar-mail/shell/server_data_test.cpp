@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "bridge/eml_write.h"
+#include "bridge/mail_files.h"
 #include "core/demo.h"
-#include "core/exchange.h"
 #include "core/routes_test_util.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
@@ -54,7 +54,7 @@ class DataRoute : public RouteTest {
 TEST_F(DataRoute, ExportedSettingsReimportAfterAPreviewThatChangesNothing) {
   {
     std::lock_guard lock(app->mu);
-    seedDemo(*app);
+    ASSERT_TRUE(seedDemo(*app));
   }
   httplib::Response r = call("GET", "/api/export");
   ASSERT_EQ(r.status, 200);

@@ -8,11 +8,11 @@
 
 #include "bridge/eml_write.h"
 #include "bridge/sample_bridge.h"
+#include "bridge/scan.h"
 #include "core/clock.h"
 #include "core/demo.h"
 #include "core/reset.h"
 #include "core/sample_mode.h"
-#include "core/scan.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "core/tables.h"
@@ -99,10 +99,11 @@ void handoverRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     if (m.reset) mb->Reset();
     // The folder-state lock comes before mu; each failed save is logged, the reset goes on.
     if (m.fresh) (void)folderResetAndSave();
+    Status seeded;
     {
       std::lock_guard lock(s.a.mu);
       if (m.fresh) resetAll(s.a);
-      if (m.seed) seedDemo(s.a);
+      if (m.seed) seeded = seedDemo(s.a);
       // Emptied so the next state read scans again; a scan under way keeps its marks.
       MailCache empty;
       empty.scanning = s.a.cache.scanning;
@@ -113,6 +114,7 @@ void handoverRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     }
     // The folder-state lock comes before mu: the demo folder is registered after it.
     if (m.seed) registerDemoFolder(now());
+    if (!seeded) return errOut(res, seeded.error());
     jsonOut(res, Json{{"ok", true}});
   });
 }

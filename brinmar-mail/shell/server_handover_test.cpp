@@ -26,7 +26,7 @@ class HandoverRoute : public RouteTest {
   void SetUp() override {
     RouteTest::SetUp();
     std::lock_guard lock(app->mu);
-    seedDemo(*app);
+    ASSERT_TRUE(seedDemo(*app));
     app->profile.outlookMode = "file";  // the cache wait scans an empty mail folder
   }
   std::string outFolder() const { return data + "/Documents/Handover"; }

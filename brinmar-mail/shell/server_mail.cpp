@@ -4,9 +4,9 @@
 
 #include "auto/autoset.h"
 #include "bridge/eml_write.h"
+#include "bridge/scan.h"
 #include "core/clock.h"
 #include "core/precheck.h"
-#include "core/scan.h"
 #include "core/store.h"
 #include "core/tables.h"
 #include "core/timesaved.h"

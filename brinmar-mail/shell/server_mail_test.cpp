@@ -17,7 +17,7 @@ class MailRoute : public RouteTest {
     RouteTest::SetUp();
     setNoBrowser(true);  // nothing is opened on the test machine's desktop
     std::lock_guard lock(app->mu);
-    seedDemo(*app);
+    ASSERT_TRUE(seedDemo(*app));
     app->profile.outlookMode = "file";
   }
   void TearDown() override {

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/scan.h"
 #include "core/clock.h"
 #include "core/demo.h"
 #include "core/portcalls.h"
 #include "core/precheck.h"
 #include "core/prefs.h"
 #include "core/sample_mode.h"
-#include "core/scan.h"
 #include "core/settings.h"
 #include "core/store.h"
 #include "core/tables.h"
@@ -300,10 +300,11 @@ void stateRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
       setClock(Time{});
     }
     bool seeded = false;
+    Status saved;
     {
       std::lock_guard lock(s.a.mu);
       if (b.seed && !s.a.profile.vessel.empty()) {
-        seedDemo(s.a);
+        saved = seedDemo(s.a);
         seeded = true;
       }
       s.a.cache = MailCache{};
@@ -311,6 +312,7 @@ void stateRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     }
     // The folder-state lock comes before mu: the demo folder is registered after it.
     if (seeded) registerDemoFolder(now());
+    if (!saved) return errOut(res, saved.error());
     jsonOut(res, Json{{"now", now()}});
   });
 

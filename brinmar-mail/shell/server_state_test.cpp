@@ -17,7 +17,7 @@ class StateRoute : public RouteTest {
  protected:
   void seed() {
     std::lock_guard lock(app->mu);
-    seedDemo(*app);
+    ASSERT_TRUE(seedDemo(*app));
     app->profile.outlookMode = "file";  // no mail program on the test machine
   }
 };

@@ -14,12 +14,12 @@
 #include <thread>
 
 #include "auto/docsfeed.h"
+#include "bridge/scan.h"
 #include "core/clock.h"
 #include "core/demo.h"
 #include "core/notice.h"
 #include "core/reset.h"
 #include "core/sample_mode.h"
-#include "core/scan.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/store.h"
@@ -258,7 +258,7 @@ int runMain(const std::vector<std::string>& args) {
     resetAll(*app);
   }
   if (c.demo) {
-    seedDemo(*app);
+    (void)seedDemo(*app);  // each failed save is logged; the demo is seeded again at its next start
     registerDemoFolder(now());
   }
   navStart(*app);

@@ -285,7 +285,7 @@ TEST(SOFSummary, RowsThatApplyAndTheirRowsText) {
 TEST_F(SOFAppTest, DemoStatement) {
   {
     std::lock_guard lock(a->mu);
-    seedDemo(*a);
+    ASSERT_TRUE(seedDemo(*a));
   }
   std::lock_guard lock(a->mu);
   const SOF* s = sofByID(*a, "sof-rbay");

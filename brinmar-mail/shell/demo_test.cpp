@@ -18,9 +18,11 @@
 #include "core/tasks.h"
 #include "core/templates.h"
 #include "crew/crew.h"
+#include "crew/crew_demo.h"
 #include "engine/engine.h"
 #include "engine/passages.h"
 #include "mailwork/mailwork.h"
+#include "nav/demo_passage.h"
 #include "nav/gps.h"
 #include "nav/nav.h"
 #include "platform/files.h"
@@ -131,7 +133,7 @@ class DemoSeed : public ::testing::Test {
     setClock(at("2026-03-10T12:00:00Z"));
     app = newApp();
     std::lock_guard lock(app->mu);
-    seedDemo(*app);
+    ASSERT_TRUE(seedDemo(*app));
   }
   void TearDown() override {
     setClock(Time{});
@@ -361,7 +363,7 @@ TEST_F(DemoSeed, CertificateFilesWrittenOnlyWhenMissingOrDifferent) {
   ASSERT_TRUE(writeSync(other, SimplePDF("Old title", {"old line"}, {otherScan})));
   {
     std::lock_guard lock(app->mu);
-    seedCerts(*app, now());
+    ASSERT_TRUE(seedCerts(*app, now()));
   }
   struct stat st {};
   ASSERT_EQ(::stat(kept.c_str(), &st), 0);
@@ -383,7 +385,7 @@ TEST_F(DemoSeed, RegisterDatesFromTheClocksDate) {
   for (const auto& [clock, want] : cases) {
     SCOPED_TRACE(clock);
     setClock(at(clock));
-    seedCrew(*app, at(clock));
+    ASSERT_TRUE(seedCrew(*app, at(clock)));
     EXPECT_EQ(app->crew[4].docExp, want);
     EXPECT_EQ(daysLeft(Cert{.expires = app->crew[4].docExp}, at(clock)), 9);
   }

@@ -1,4 +1,4 @@
-#include "core/scan.h"
+#include "bridge/scan.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,10 @@
 #include <future>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "bridge/sample_bridge.h"
 #include "core/clock.h"
@@ -81,9 +84,11 @@ class ScanTest : public FreshAppTest {
     FreshAppTest::SetUp();
     a->bridge = bridge;
     a->bmode = a->profile.outlookMode;
+    kept = swapScanHooksForTest({});  // the steps the assembly may have added
   }
   void TearDown() override {
     joinScanTasks();
+    (void)swapScanHooksForTest(std::move(kept));
     setAfterScan(nullptr);
     setScanJoinHookForTest(nullptr);
     FreshAppTest::TearDown();
@@ -94,6 +99,7 @@ class ScanTest : public FreshAppTest {
   }
 
   std::shared_ptr<FakeBridge> bridge = std::make_shared<FakeBridge>();
+  ScanHooks kept;
 };
 
 TEST_F(ScanTest, SuccessFillsTheCacheAndRunsTheAfterScanHook) {
@@ -115,6 +121,54 @@ TEST_F(ScanTest, SuccessFillsTheCacheAndRunsTheAfterScanHook) {
   EXPECT_EQ(a->cache.inbox[0].id, "inbox1");
   EXPECT_EQ(a->cache.sent[0].id, "sent1");
   ASSERT_EQ(a->cache.accounts.size(), 1u);
+}
+
+// The steps run in the order added: each reads what the scan read, then its second part runs
+// with the cache holding that mail. The first failure is the scan's and the later steps run all
+// the same; the tasks start after them. A failed scan runs none.
+TEST_F(ScanTest, StepsAfterTheScanInTheirOrder) {
+  std::mutex mu;
+  std::vector<std::string> log;
+  const auto note = [&](std::string line) {
+    std::lock_guard lock(mu);
+    log.push_back(std::move(line));
+  };
+  ScanHooks hooks;
+  for (int i : {1, 2, 3})
+    hooks.steps.push_back([&, i](const ScanRead& r) -> std::function<Status(App&)> {
+      note(fmt::format("read {}: {} {}", i, r.inbox.at(0).id, r.sent.at(0).id));
+      return [&, i](App& x) -> Status {
+        note(fmt::format("apply {}: {} gen {}", i, x.cache.inbox.at(0).id, x.cache.gen));
+        if (i == 1) return {};
+        return fail("write_fail", fmt::format("step {}", i));
+      };
+    });
+  hooks.tasks.push_back([&](App&) { note("task"); });
+  (void)swapScanHooksForTest(std::move(hooks));
+
+  bridge->round = 2;
+  const Status st = scan(*a);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().code, "write_fail");
+  EXPECT_EQ(st.error().detail, "step 2");
+  joinScanTasks();
+  const std::vector<std::string> want = {"read 1: inbox2 sent2",
+                                         "read 2: inbox2 sent2",
+                                         "read 3: inbox2 sent2",
+                                         "apply 1: inbox2 gen 1",
+                                         "apply 2: inbox2 gen 1",
+                                         "apply 3: inbox2 gen 1",
+                                         "task"};
+  EXPECT_EQ(log, want);
+  {
+    std::lock_guard lock(a->mu);
+    EXPECT_FALSE(a->cache.err);  // the scan itself went well
+  }
+
+  bridge->inboxErr = BErr{.code = "com_error"};
+  EXPECT_FALSE(scan(*a));
+  joinScanTasks();
+  EXPECT_EQ(log, want);
 }
 
 TEST_F(ScanTest, FailuresKeepTheOldMail) {

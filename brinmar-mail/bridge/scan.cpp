@@ -1,77 +1,22 @@
-#include "core/scan.h"
+#include "bridge/scan.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <exception>
-#include <list>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <utility>
+#include <vector>
 
-#include "auto/autoset.h"
 #include "core/clock.h"
 #include "core/state.h"
-#include "mailwork/confirm.h"
-#include "nav/nav.h"
 
 namespace brinmar {
 namespace {
 
-// Background tasks of the scan, joined by joinScanTasks and at exit; no thread
-// is ever detached.
-class Tasks {
- public:
-  ~Tasks() { join(); }
-
-  void start(std::function<void()> f) {
-    {
-      std::lock_guard lock(mu_);
-      // Finished tasks join at once; drop them so the list stays short.
-      std::erase_if(list_, [](const Task& t) { return t.done->load(); });
-      auto done = std::make_shared<std::atomic<bool>>(false);
-      try {
-        list_.push_back({done, std::jthread([f, done] {
-                           f();
-                           done->store(true);
-                         })});
-        return;
-      } catch (const std::system_error&) {
-        // Out of threads: the task runs here instead of ending the process.
-      }
-    }
-    f();
-  }
-
-  void join() {
-    for (;;) {
-      std::list<Task> taken;
-      {
-        std::lock_guard lock(mu_);
-        if (list_.empty()) return;
-        taken.swap(list_);
-      }
-      taken.clear();  // joins; a task may start further ones meanwhile
-    }
-  }
-
- private:
-  struct Task {
-    std::shared_ptr<std::atomic<bool>> done;
-    std::jthread thread;
-  };
-  std::mutex mu_;
-  std::list<Task> list_;
-};
-
-Tasks& tasks() {
-  static Tasks t;
-  return t;
-}
-
 std::mutex hookMu;
 std::function<void()> afterScanHook;
 std::function<void()> joinHook;
+ScanHooks hooks;
 
 // A one-shot signal that outlives a waiter who gave up.
 struct Signal {
@@ -92,14 +37,26 @@ void setAfterScan(std::function<void()> f) {
   afterScanHook = std::move(f);
 }
 
+void addScanStep(ScanStep step) {
+  std::lock_guard lock(hookMu);
+  hooks.steps.push_back(std::move(step));
+}
+
+void addScanTask(std::function<void(App&)> task) {
+  std::lock_guard lock(hookMu);
+  hooks.tasks.push_back(std::move(task));
+}
+
+ScanHooks swapScanHooksForTest(ScanHooks h) {
+  std::lock_guard lock(hookMu);
+  std::swap(hooks, h);
+  return h;
+}
+
 void setScanJoinHookForTest(std::function<void()> f) {
   std::lock_guard lock(hookMu);
   joinHook = std::move(f);
 }
-
-void joinScanTasks() { tasks().join(); }
-
-void startScanTask(std::function<void()> f) { tasks().start(std::move(f)); }
 
 Status scan(App& a) {
   std::unique_lock scanLock(a.scanMu, std::try_to_lock);
@@ -129,7 +86,6 @@ Status scan(App& a) {
   std::optional<BErr> err;
   std::vector<MailItem> inbox, sent;
   std::vector<Account> accounts;
-  AutoMailMemo memo;
   // A bridge that throws instead of answering ends the scan as "com_error".
   try {
     const std::shared_ptr<Bridge> b = a.getBridge();
@@ -150,7 +106,16 @@ Status scan(App& a) {
   } catch (const std::exception& e) {
     err = BErr{.code = "com_error", .detail = e.what()};
   }
-  if (!err) memo = autoMailMemo(inbox, sent, accounts);  // the set-up's slow part, before mu
+  ScanHooks after;
+  {
+    std::lock_guard lock(hookMu);
+    after = hooks;
+  }
+  // The steps' slow parts, before mu.
+  std::vector<std::function<Status(App&)>> steps;
+  if (!err)
+    for (const ScanStep& step : after.steps)
+      steps.push_back(step(ScanRead{.inbox = inbox, .sent = sent, .accounts = accounts}));
 
   Status applied;
   {
@@ -168,19 +133,16 @@ Status scan(App& a) {
     a.cache.at = now();
     a.cache.err.reset();
     a.cache.gen++;
-    memo.gen = a.cache.gen;
-    a.autoData.memo = std::move(memo);
-    // Logged; a refused save is put back and applied again by the next scan.
-    if (auto ap = autoApply(a); !ap) applied = std::unexpected(ap.error());
-    confirmSent(a);
+    for (const auto& step : steps)
+      if (auto st = step ? step(a) : Status{}; !st && applied) applied = std::move(st);
   }
-  std::function<void()> after;
+  std::function<void()> hook;
   {
     std::lock_guard lock(hookMu);
-    after = afterScanHook;
+    hook = afterScanHook;
   }
-  if (after) tasks().start(std::move(after));
-  tasks().start([&a] { mailPosOnce(a); });
+  if (hook) startScanTask(std::move(hook));
+  for (auto& task : after.tasks) startScanTask([&a, task = std::move(task)] { task(a); });
   return applied;
 }
 
@@ -193,7 +155,7 @@ void scanWait(App& a, Micros maxAge, Micros wait, bool force) {
   }
   if (!stale && !running) return;
   auto done = std::make_shared<Signal>();
-  tasks().start([&a, running, done] {
+  startScanTask([&a, running, done] {
     if (running) {
       std::lock_guard wait(a.scanMu);
     } else {

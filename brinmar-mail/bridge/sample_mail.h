@@ -9,30 +9,11 @@
 #include <vector>
 
 #include "bridge/bridge.h"
+#include "core/demo.h"
 #include "platform/mail_file.h"
 #include "platform/time.h"
 
 namespace brinmar {
-
-// The demo's fictional ship and people, shared by the sample mailbox, the sample
-// bridge and the demo ship.
-namespace demo {
-inline constexpr std::string_view kVessel = "Northern Tern";
-inline constexpr std::string_view kShipAddr = "master.ntern@halvard-sm.example";  // IMAP
-inline constexpr std::string_view kFleetAddr = "ntern@fleetmail.example";         // POP3
-inline constexpr std::string_view kMaster = "Pavel Grinev";
-inline constexpr std::string_view kCompany = "Halvard Ship Management";
-inline constexpr std::string_view kIMO = "9472153";
-inline constexpr std::string_view kCallSign = "V7NT4";
-inline constexpr std::string_view kOpsAddr = "ops@halvard-sm.example";
-inline constexpr std::string_view kCrewAddr = "crew@balticcrewlink.example";
-inline constexpr std::string_view kAgentSinAddr = "sin.ops@straitsmeridian.example";
-inline constexpr int kZone = 360;  // the demo ship keeps UTC+6
-// "MV NORTHERN TERN".
-std::string vesselFull();
-// The master's four-line signature of the demo profile.
-std::string signature();
-}  // namespace demo
 
 // One built-in sample mail. Subject and body carry date tokens.
 struct mockMsg {

@@ -10,11 +10,11 @@
 #include <mutex>
 #include <random>
 
+#include "bridge/mail_files.h"
+#include "bridge/scan.h"
 #include "core/clock.h"
-#include "core/exchange.h"
 #include "core/portcalls.h"
 #include "core/reset.h"
-#include "core/scan.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "mailwork/confirm.h"

@@ -1,4 +1,4 @@
-#include "core/sample_mail.h"
+#include "bridge/sample_mail.h"
 
 #include <fmt/format.h>
 #include <gsf/gsf-outfile-msole.h>
@@ -13,6 +13,7 @@
 #include <set>
 
 #include "bridge/eml_write.h"
+#include "core/demo.h"
 #include "platform/test_dir.h"
 
 namespace brinmar {

@@ -1,4 +1,4 @@
-#include "core/sample_mail.h"
+#include "bridge/sample_mail.h"
 
 #include <fmt/format.h>
 
@@ -20,14 +20,6 @@
 #include "platform/time.h"
 
 namespace brinmar {
-
-std::string demo::vesselFull() { return "MV " + toUpper(kVessel); }
-
-std::string demo::signature() {
-  return fmt::format("Capt. {}\nMaster, {}\nIMO {} / Call sign {}\n{}", kMaster, vesselFull(), kIMO,
-                     kCallSign, kCompany);
-}
-
 namespace {
 
 constexpr const char* kRuMonths[] = {"января",   "февраля", "марта",  "апреля",

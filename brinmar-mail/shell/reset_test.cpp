@@ -46,7 +46,7 @@ class ResetTest : public ::testing::Test {
 
 TEST_F(ResetTest, EmptiesTheDemoShipAndKeepsWhatItDoesNotName) {
   std::lock_guard lock(app->mu);
-  seedDemo(*app);
+  ASSERT_TRUE(seedDemo(*app));
   app->sources = {Source{.id = "crewportal", .name = "Crew"}};
   ASSERT_TRUE(writeSync(data + "/srcdata-crewportal.json", "{}"));
   ASSERT_TRUE(writeSync(data + "/srcdata-other.json", "{}"));

@@ -1,0 +1,69 @@
+#include "core/demo.h"
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "auto/autoset.h"
+#include "core/clock.h"
+#include "core/portcalls.h"
+#include "core/state.h"
+#include "crew/crew_demo.h"
+#include "engine/eng_demo.h"
+#include "folders/folder_demo.h"
+#include "nav/demo_passage.h"
+#include "nav/nav.h"
+#include "reports/report_demo.h"
+#include "safety/safety.h"
+
+namespace brinmar {
+
+Status seedDemo(App& a) {
+  const Time now = brinmar::now();
+  Status first;
+  const auto keep = [&first](Status st) {
+    if (first && !st) first = std::move(st);
+  };
+
+  a.profile = demoProfile();
+  // The certificate files are written meanwhile, while the saves below wait for the disk.
+  auto certs = startDemoCerts(a.profile, now);
+  keep(a.save("profile.json"));
+
+  a.autoData = AutoData{};
+  keep(autoSave(a));
+
+  keep(seedReports(a, now, demoPassage(now), demoRoute(demoDeparture(now)).total));
+  seedPortCalls(a, now);
+
+  keep(finishDemoCerts(a, *certs));
+  keep(seedCrew(a, now));
+
+  keep(seedSafety(a, now));
+
+  keep(seedPortCallCerts(a));
+
+  auto ago = [&now](int h) { return now.add(-std::chrono::hours(h)); };
+  a.stats = {{ago(26), "report.noon", 15, 0},
+             {ago(50), "report.noon", 15, 0},
+             {ago(22), "reply", 3, 0},
+             {ago(20), "reply", 3, 0},
+             {ago(18), "attachMail", 5, 21400000},
+             {ago(18), "attachMail", 5, 0},
+             {ago(5), "reply", 3, 0},
+             {ago(30), "certPack", 20, 4100000}};
+  keep(a.save("stats.json"));
+
+  a.tasks.clear();
+  keep(a.save("tasks.json"));
+  a.rem.clear();
+  keep(a.save("reminders.json"));
+
+  // Their saves are logged: demo data, seeded again by the next demo start.
+  seedEngine(a, now);
+  seedNav(a, now);
+  seedDemoFolder(a, now);
+  return first;
+}
+
+}  // namespace brinmar
