@@ -42,6 +42,40 @@ TEST(EachIndex, NestedAndConcurrentLoops) {
   for (size_t i = 0; i < hits.size(); ++i) ASSERT_EQ(hits[i].load(), 3) << i;
 }
 
+// A call that throws on the calling thread comes out of eachIndex only once every call started
+// has returned; no index runs twice, and calls not yet started are skipped.
+TEST(EachIndex, AThrowOnTheCallerWaitsForTheCallsStarted) {
+  for (int round = 0; round < 20; ++round) {
+    constexpr size_t kN = 4000;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::atomic<int>> hits(kN);
+    std::atomic<int> inside{0};
+    std::atomic<bool> thrown{false};
+    bool caught = false;
+    try {
+      eachIndex(
+          kN,
+          [&](size_t i) {
+            inside.fetch_add(1);
+            hits[i].fetch_add(1);
+            if (std::this_thread::get_id() == caller && !thrown.exchange(true)) {
+              inside.fetch_sub(1);
+              throw std::runtime_error("call");
+            }
+            volatile size_t spin = 0;
+            for (size_t k = 0; k < 2000; ++k) spin = spin + k;
+            inside.fetch_sub(1);
+          },
+          8);
+    } catch (const std::runtime_error&) {
+      caught = true;
+      EXPECT_EQ(inside.load(), 0) << "a call still running after the throw came out";
+    }
+    EXPECT_EQ(caught, thrown.load());
+    for (size_t i = 0; i < kN; ++i) ASSERT_LE(hits[i].load(), 1) << i;
+  }
+}
+
 // Results reach take in order, each once, one call at a time, and no call is worked more than
 // the window (at least one a thread) ahead of the last one handed over.
 TEST(EachInOrder, HandsOverInOrderWithinTheWindow) {
