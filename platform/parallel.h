@@ -23,12 +23,13 @@ namespace detail {
 void shareWork(size_t helpers, void (*body)(void*), void* ctx);
 
 // Runs run(ctx, from, to) over ranges covering [0, n) once, on this thread and on up to
-// `helpers` pool threads, and returns once every range has returned. Ranges hold at most
-// `batch` indices, fewer as the end comes near, so no thread is left holding many when the
-// others run out. A pool thread touches ctx only for a range it took: one that comes late, or
-// is held up before it takes one, is not waited for. When run throws on this thread, the
-// indices no thread has taken are dropped, the ranges taken are waited for, and the exception
-// comes out.
+// `helpers` pool threads, and returns once every call has returned. Each thread takes ranges
+// of at most `batch` indices (fewer as the end comes near) and works them an index at a time;
+// a thread that runs out takes indices from the others' ranges, so a thread held up mid-range
+// delays the loop by the one index it is inside. A pool thread touches ctx only for an index
+// it took: one that comes late, or is held up before it takes one, is not waited for. When run
+// throws on this thread, the indices no thread has taken are dropped, those taken are waited
+// for, and the exception comes out.
 void shareRanges(size_t n, size_t helpers, size_t batch, void (*run)(void*, size_t, size_t),
                  void* ctx);
 }  // namespace detail
