@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -73,6 +74,35 @@ TEST(EachIndex, AThrowOnTheCallerWaitsForTheCallsStarted) {
     }
     EXPECT_EQ(caught, thrown.load());
     for (size_t i = 0; i < kN; ++i) ASSERT_LE(hits[i].load(), 1) << i;
+  }
+}
+
+// A pool thread held up inside one call holds up no other: the rest of its range is worked by
+// the threads still running while it waits for every other call to finish. (Looped until a
+// pool thread comes to a call: on a busy machine the caller may do a whole loop alone.)
+TEST(EachIndex, AThreadHeldUpMidRangeHoldsOnlyItsCall) {
+  constexpr size_t kN = 3000;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> held{false};
+  for (int round = 0; round < 50 && !held.load(); ++round) {
+    std::atomic<size_t> finished{0};
+    std::atomic<bool> othersFinished{true};
+    eachIndex(
+        kN,
+        [&](size_t) {
+          if (std::this_thread::get_id() != caller && !held.exchange(true)) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (finished.load() < kN - 1 && std::chrono::steady_clock::now() < deadline)
+              std::this_thread::yield();
+            othersFinished = finished.load() == kN - 1;
+          }
+          volatile size_t spin = 0;
+          for (size_t k = 0; k < 500; ++k) spin = spin + k;
+          finished.fetch_add(1);
+        },
+        8);
+    EXPECT_EQ(finished.load(), kN);
+    EXPECT_TRUE(othersFinished.load()) << "calls waited behind the held-up one";
   }
 }
 
