@@ -21,10 +21,23 @@ namespace detail {
 // the work after this thread has finished its own call never starts it, so body must loop until
 // the work is done rather than count on the helpers.
 void shareWork(size_t helpers, void (*body)(void*), void* ctx);
+
+// Runs run(ctx, from, to) over ranges covering [0, n) once, on this thread and on up to
+// `helpers` pool threads, and returns once every call has returned. Each thread takes ranges
+// of at most `batch` indices (fewer as the end comes near) and works them an index at a time;
+// a thread that runs out takes indices from the others' ranges, so a thread held up mid-range
+// delays the loop by the one index it is inside. A pool thread touches ctx only for an index
+// it took: one that comes late, or is held up before it takes one, is not waited for. When run
+// throws on this thread, the indices no thread has taken are dropped, those taken are waited
+// for, and the exception comes out.
+void shareRanges(size_t n, size_t helpers, size_t batch, void (*run)(void*, size_t, size_t),
+                 void* ctx);
 }  // namespace detail
 
 // Runs fn(0) … fn(n - 1) on up to 8 threads when each would get at least `perThread` calls,
-// else on this one; fn must only read what the calls share and write its own results.
+// else on this one; fn must only read what the calls share and write its own results. When
+// a call on this thread throws, the calls not yet started are skipped and the exception comes
+// out once the started ones have returned.
 template <class Fn>
 void eachIndex(size_t n, const Fn& fn, size_t perThread = 64) {
   const size_t threads = std::min({size_t{std::max(1u, std::thread::hardware_concurrency())},
@@ -33,16 +46,13 @@ void eachIndex(size_t n, const Fn& fn, size_t perThread = 64) {
     for (size_t i = 0; i < n; ++i) fn(i);
     return;
   }
-  // Calls are taken 16 at a time, fewer when there are too few to share so.
-  const size_t kBatch = std::min(size_t{16}, n / threads);
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next.fetch_add(kBatch)) < n;) {
-      for (size_t j = i; j < std::min(i + kBatch, n); ++j) fn(j);
-    }
+  // Calls are taken at most 16 at a time, fewer when there are too few to share so.
+  auto run = [&fn](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) fn(i);
   };
-  detail::shareWork(
-      threads - 1, [](void* w) { (*static_cast<decltype(work)*>(w))(); }, &work);
+  detail::shareRanges(
+      n, threads - 1, std::min(size_t{16}, n / threads),
+      [](void* r, size_t from, size_t to) { (*static_cast<decltype(run)*>(r))(from, to); }, &run);
 }
 
 // Works work(0) … work(n - 1) on up to `threads` threads (at most 8) and hands each result to

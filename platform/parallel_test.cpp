@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -40,6 +41,69 @@ TEST(EachIndex, NestedAndConcurrentLoops) {
   for (int t = 0; t < 3; ++t) callers.emplace_back(loop);
   callers.clear();  // joined
   for (size_t i = 0; i < hits.size(); ++i) ASSERT_EQ(hits[i].load(), 3) << i;
+}
+
+// A call that throws on the calling thread comes out of eachIndex only once every call started
+// has returned; no index runs twice, and calls not yet started are skipped.
+TEST(EachIndex, AThrowOnTheCallerWaitsForTheCallsStarted) {
+  for (int round = 0; round < 20; ++round) {
+    constexpr size_t kN = 4000;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::atomic<int>> hits(kN);
+    std::atomic<int> inside{0};
+    std::atomic<bool> thrown{false};
+    bool caught = false;
+    try {
+      eachIndex(
+          kN,
+          [&](size_t i) {
+            inside.fetch_add(1);
+            hits[i].fetch_add(1);
+            if (std::this_thread::get_id() == caller && !thrown.exchange(true)) {
+              inside.fetch_sub(1);
+              throw std::runtime_error("call");
+            }
+            volatile size_t spin = 0;
+            for (size_t k = 0; k < 2000; ++k) spin = spin + k;
+            inside.fetch_sub(1);
+          },
+          8);
+    } catch (const std::runtime_error&) {
+      caught = true;
+      EXPECT_EQ(inside.load(), 0) << "a call still running after the throw came out";
+    }
+    EXPECT_EQ(caught, thrown.load());
+    for (size_t i = 0; i < kN; ++i) ASSERT_LE(hits[i].load(), 1) << i;
+  }
+}
+
+// A pool thread held up inside one call holds up no other: the rest of its range is worked by
+// the threads still running while it waits for every other call to finish. (Looped until a
+// pool thread comes to a call: on a busy machine the caller may do a whole loop alone.)
+TEST(EachIndex, AThreadHeldUpMidRangeHoldsOnlyItsCall) {
+  constexpr size_t kN = 3000;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> held{false};
+  for (int round = 0; round < 50 && !held.load(); ++round) {
+    std::atomic<size_t> finished{0};
+    std::atomic<bool> othersFinished{true};
+    eachIndex(
+        kN,
+        [&](size_t) {
+          if (std::this_thread::get_id() != caller && !held.exchange(true)) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (finished.load() < kN - 1 && std::chrono::steady_clock::now() < deadline)
+              std::this_thread::yield();
+            othersFinished = finished.load() == kN - 1;
+          }
+          volatile size_t spin = 0;
+          for (size_t k = 0; k < 500; ++k) spin = spin + k;
+          finished.fetch_add(1);
+        },
+        8);
+    EXPECT_EQ(finished.load(), kN);
+    EXPECT_TRUE(othersFinished.load()) << "calls waited behind the held-up one";
+  }
 }
 
 // Results reach take in order, each once, one call at a time, and no call is worked more than
