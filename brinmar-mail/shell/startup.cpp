@@ -260,13 +260,15 @@ int runMain(const std::vector<std::string>& args) {
   navStart(*app);
   // The data feed reads the engine records and the fuel log, which are read on first use: it is
   // written beside the listening and the mount, on a task that holds the lock before any request
-  // can take it, and the module's import of the mail data (or its demo seeding, which reads the
-  // feed) waits for it.
+  // can take it (waited for only when serving starts: a wait here would give up the CPU while
+  // the task is yet to run), and the module's import of the mail data (or its demo seeding,
+  // which reads the feed) waits for it.
   std::jthread feeder;
   std::shared_future<void> fed;
+  std::future<void> feederLocked;
   {
     std::promise<void> held, written;
-    std::future<void> locked = held.get_future();
+    feederLocked = held.get_future();
     fed = written.get_future().share();
     feeder = std::jthread([&app, held = std::move(held), written = std::move(written)]() mutable {
       std::lock_guard guard(app->mu);
@@ -274,7 +276,6 @@ int runMain(const std::vector<std::string>& args) {
       writeDocsFeed(*app);
       written.set_value();
     });
-    locked.wait();
   }
 
   HttpListener listener;
@@ -304,6 +305,7 @@ int runMain(const std::vector<std::string>& args) {
   } else {
     keepFreedMemory();
   }
+  feederLocked.wait();
   listener.serve(std::move(served));
   // Written once the server answers: whoever reads it reaches a running server.
   writeInstance(dir, port, s.token);
