@@ -24,6 +24,8 @@
 #include "folders/folders.h"
 #include "module/module.h"
 #include "nav/nav.h"
+#include "nav/navsvc.h"
+#include "nav/phone.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/heap.h"
@@ -321,6 +323,11 @@ int runMain(const std::vector<std::string>& args) {
     (void)app->getBridge();
     (void)scan(*app);  // its outcome is kept in the cache; a failed set-up save is logged
   });
+  // The stored peer key and phone code are opened here, off the start's path, as their first
+  // use would (the cipher's set-up is a few milliseconds): one that does not open is replaced
+  // and saved now, as the start did, and not by the first request that reads it.
+  bg.tasks.emplace_back([peer = app->nav->peer.get(), phone = app->nav->phone.get()](
+                            std::stop_token) { (void)phone->Status(peer->Config().staleH); });
   bg.tasks.emplace_back([](std::stop_token) { updCleanup(); });
   bg.tasks.emplace_back([](std::stop_token st) { updLoop(st); });
   bg.tasks.emplace_back([](std::stop_token st) { supportLoop(st); });
