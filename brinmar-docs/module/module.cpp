@@ -65,17 +65,21 @@ bool crewEffectsDoc(const Doc& d) {
          t.find("fal 4") != std::string::npos;
 }
 
-// Brings the state up to date on a task of its own that holds a.mu from before this returns:
-// the demo's seeding (`seed`), which writes and analyses the demo's forms, or else the reading
-// of the documents' records and the import of the mail application's data, which saves the ship
-// file and re-fills and saves the open forms. A first screen waits for none of it, while any
-// route or operation that reads the state waits for the lock and finds the state a mount that
-// did the work itself would have left. With `mailReady` valid the seeding and the import first
-// wait for the host's data files. Then, without the lock, the folders of ended conversions go.
-void settleBeside(server& s, bool seed, std::shared_future<void> mailReady) {
+// Brings the state up to date on a task of its own that holds a.mu from before anything else
+// reads the state: the demo's seeding (`seed`), which writes and analyses the demo's forms, or
+// else the reading of the documents' records and the import of the mail application's data,
+// which saves the ship file and re-fills and saves the open forms. A first screen waits for
+// none of it, while any route or operation that reads the state waits for the lock and finds
+// the state a mount that did the work itself would have left. With `mailReady` valid the
+// seeding and the import first wait for the host's data files. Then, without the lock, the
+// folders of ended conversions go. The future returned is ready once the task holds a.mu: the
+// routes and the Module's operations wait for it first, the caller does not (a wait there
+// would give up the CPU while the task is yet to run, a scheduler's time slice on a busy
+// machine).
+std::shared_future<void> settleBeside(server& s, bool seed, std::shared_future<void> mailReady) {
   s.settled = false;
   std::promise<void> held;
-  std::future<void> locked = held.get_future();
+  std::shared_future<void> locked = held.get_future().share();
   s.settle = std::jthread([&s, seed, held = std::move(held), mailReady]() mutable {
     {
       std::lock_guard lock(s.a.mu);
@@ -93,13 +97,13 @@ void settleBeside(server& s, bool seed, std::shared_future<void> mailReady) {
     if (const int n = sweepConvFolders(); n > 0)
       logf("office: removed {} folders of ended conversions", n);
   });
-  locked.wait();
+  return locked;
 }
 
 }  // namespace
 
-Module::Module(std::shared_ptr<server> s, std::string prefix)
-    : s_(std::move(s)), prefix_(std::move(prefix)) {
+Module::Module(std::shared_ptr<server> s, std::string prefix, std::shared_future<void> held)
+    : s_(std::move(s)), held_(std::move(held)), prefix_(std::move(prefix)) {
   // Kept layouts and the match memos are caches (layoutFor opens a document's again): an idle
   // process lets them go.
   quiet_ = std::make_unique<brinmar::QuietHook>([srv = std::weak_ptr<server>(s_)] {
@@ -112,6 +116,11 @@ Module::Module(std::shared_ptr<server> s, std::string prefix)
 }
 
 Module::~Module() = default;
+
+App& Module::state() {
+  if (held_.valid()) held_.wait();
+  return s_->a;
+}
 
 brinmar::Result<std::shared_ptr<Module>> Mount(brinmar::Mux* mux, std::string_view prefix,
                                                const Options& opts) {
@@ -166,13 +175,17 @@ brinmar::Result<std::shared_ptr<Module>> Mount(brinmar::Mux* mux, std::string_vi
   s->lastCall = brinmar::wallMillis();
 
   Handler h = s->handler();
-  settleBeside(*s, seeded, opts.MailReady);
+  const std::shared_future<void> held = settleBeside(*s, seeded, opts.MailReady);
   if (base == "/") {
-    mux->handle("/", [s, h](const httplib::Request& req, httplib::Response& res) { h(req, res); });
+    mux->handle("/", [s, h, held](const httplib::Request& req, httplib::Response& res) {
+      held.wait();
+      h(req, res);
+    });
   } else {
     const std::string strip = base.substr(0, base.size() - 1);
-    mux->handle(base, [s, h, strip](const httplib::Request& req, httplib::Response& res) {
+    mux->handle(base, [s, h, strip, held](const httplib::Request& req, httplib::Response& res) {
       if (!req.path.starts_with(strip)) return brinmar::notFound(res);
+      held.wait();
       httplib::Request inner = req;
       inner.path = req.path.substr(strip.size());
       if (inner.target.starts_with(strip)) inner.target = req.target.substr(strip.size());
@@ -183,7 +196,7 @@ brinmar::Result<std::shared_ptr<Module>> Mount(brinmar::Mux* mux, std::string_vi
       res.status = 301;
     });
   }
-  return std::make_shared<Module>(std::move(s), base);
+  return std::make_shared<Module>(std::move(s), base, held);
 }
 
 std::jthread WarmDict() {
@@ -196,30 +209,33 @@ void unmountForTests() {
 }
 
 void Module::Close() {
+  App& a = state();
   if (closed_.exchange(true)) return;
   s_->closed = true;
-  std::lock_guard lock(s_->a.mu);
-  saveAutoIfChanged(s_->a);  // the marks of a pass cut short
-  if (s_->a.bridge) s_->a.bridge->close();
-  if (s_->a.office) s_->a.office->close();
+  std::lock_guard lock(a.mu);
+  saveAutoIfChanged(a);  // the marks of a pass cut short
+  if (a.bridge) a.bridge->close();
+  if (a.office) a.office->close();
 }
 
 void Module::Settle() { s_->settled.wait(false); }
 
 int Module::Pending() {
+  App& a = state();
   // An intake or a conversion may hold the lock for seconds: the count kept last is given;
   // the mount's import may still change it, so that one is waited for.
-  std::unique_lock lock(s_->a.mu, std::defer_lock);
+  std::unique_lock lock(a.mu, std::defer_lock);
   if (!s_->settled)
     lock.lock();
   else if (!lock.try_lock())
-    return s_->a.pendingSeen.load();
-  return pendingCount(s_->a);
+    return a.pendingSeen.load();
+  return pendingCount(a);
 }
 
 MissingSummary Module::MissingInfo() {
-  std::lock_guard lock(s_->a.mu);
-  return missingSummary(s_->a);
+  App& a = state();
+  std::lock_guard lock(a.mu);
+  return missingSummary(a);
 }
 
 std::string Module::RootDir() { return rootDir(); }
@@ -228,28 +244,30 @@ brinmar::Result<std::string> Module::AddFile(std::string_view name, std::string_
                                              std::string_view from) {
   std::string batch = clockBatch();
   if (!from.empty()) batch = std::string(from) + "-" + batch;
-  auto got = intake(s_->a, name, data, nullptr, batch);
+  auto got = intake(state(), name, data, nullptr, batch);
   if (!got) return std::unexpected(got.error());
   if (got->ids.empty()) return brinmar::fail("nothing_added", "docs: nothing added");
   return got->ids.front();
 }
 
 SavedInfo Module::SavedFile(std::string_view id) {
-  std::lock_guard lock(s_->a.mu);
-  auto it = s_->a.docs.find(std::string(id));
-  if (it == s_->a.docs.end() || it->second.saved.empty() || it->second.savedAt.isZero()) return {};
+  App& a = state();
+  std::lock_guard lock(a.mu);
+  auto it = a.docs.find(std::string(id));
+  if (it == a.docs.end() || it->second.saved.empty() || it->second.savedAt.isZero()) return {};
   return {it->second.saved, it->second.savedAt};
 }
 
 ShipVal Module::ShipValue(std::string_view key) {
   if (closed_) return {};
-  std::lock_guard lock(s_->a.mu);
-  return {s_->a.ship.Get(key).v, fromOf(s_->a, key)};
+  App& a = state();
+  std::lock_guard lock(a.mu);
+  return {a.ship.Get(key).v, fromOf(a, key)};
 }
 
 docs::PackData Module::PackData() {
-  std::lock_guard lock(s_->a.mu);
-  App& a = s_->a;
+  App& a = state();
+  std::lock_guard lock(a.mu);
   if (auto st = importMail(a, false); !st) logf("mail import: {}", st.error().text());
   docs::PackData p;
   p.Vessel = a.ship.rawV("vessel.name");
@@ -278,18 +296,19 @@ docs::PackData Module::PackData() {
 }
 
 int Module::OCRPending() {
-  std::lock_guard lock(s_->a.mu);
-  return ocrQueueCount(s_->a);
+  App& a = state();
+  std::lock_guard lock(a.mu);
+  return ocrQueueCount(a);
 }
 
 AutoResult Module::AutoRun(bool force) {
   if (closed_) return {};
-  return autoRun(s_->a, force);
+  return autoRun(state(), force);
 }
 
 std::optional<std::set<std::string>> Module::AutoCovers(std::string_view mailId) {
-  std::lock_guard lock(s_->a.mu);
-  App& a = s_->a;
+  App& a = state();
+  std::lock_guard lock(a.mu);
   const auto& cards = autoSt(a).cards;
   auto card = std::find_if(cards.begin(), cards.end(),
                            [&](const AutoCard& c) { return c.mailId == mailId; });
@@ -306,35 +325,39 @@ std::optional<std::set<std::string>> Module::AutoCovers(std::string_view mailId)
 }
 
 docs::AutoInfo Module::AutoInfo() {
-  std::lock_guard lock(s_->a.mu);
-  return autoInfo(s_->a);
+  App& a = state();
+  std::lock_guard lock(a.mu);
+  return autoInfo(a);
 }
 
 brinmar::Result<docs::AutoInfo> Module::SetAuto(bool on, std::string_view window) {
-  std::lock_guard lock(s_->a.mu);
-  if (auto st = setAuto(s_->a, on, window); !st) return std::unexpected(st.error());
-  return autoInfo(s_->a);
+  App& a = state();
+  std::lock_guard lock(a.mu);
+  if (auto st = setAuto(a, on, window); !st) return std::unexpected(st.error());
+  return autoInfo(a);
 }
 
 bool Module::AutoDismiss(std::string_view mailID) {
-  std::lock_guard lock(s_->a.mu);
-  return autoDismiss(s_->a, mailID);
+  App& a = state();
+  std::lock_guard lock(a.mu);
+  return autoDismiss(a, mailID);
 }
 
 AutoCheckResult Module::AutoCheck(std::string_view mailID) {
   if (closed_) return {};
+  App& a = state();
   Freshness f;
   {
-    std::lock_guard lock(s_->a.mu);
+    std::lock_guard lock(a.mu);
     const AutoCard* card = nullptr;
-    for (const AutoCard& c : autoSt(s_->a).cards)
+    for (const AutoCard& c : autoSt(a).cards)
       if (c.mailId == mailID) {
         card = &c;
         break;
       }
     if (!card) return {};
     const AutoCard copy = *card;
-    f = cardFreshness(s_->a, copy.at, copy.docs);
+    f = cardFreshness(a, copy.at, copy.docs);
   }
   for (LateSave& s : f.late) (void)s.run();  // each logs its failure
   return {std::move(f.refreshed), std::move(f.stale), true};
@@ -343,7 +366,7 @@ AutoCheckResult Module::AutoCheck(std::string_view mailID) {
 brinmar::Result<ReplyResult> Module::AutoReplyChecked(std::string_view mailID,
                                                       const std::vector<std::string>& extra,
                                                       bool strict) {
-  return autoReplyOpt(s_->a, mailID, ReplyOpts{.extra = extra, .strict = strict});
+  return autoReplyOpt(state(), mailID, ReplyOpts{.extra = extra, .strict = strict});
 }
 
 }  // namespace brinmar::docs

@@ -35,6 +35,7 @@ class QuietHook;
 
 namespace brinmar::docs {
 
+struct App;
 struct server;
 
 // The offered sample particulars files by name (app/demo.h), for the host's demo folder.
@@ -96,7 +97,9 @@ struct AutoCheckResult {
 // The host's handle. Every operation is safe from any thread.
 class Module {
  public:
-  Module(std::shared_ptr<server> s, std::string prefix);
+  // `held`: ready once the mount's task that brings the state up to date holds its lock (an
+  // invalid one: no such task).
+  Module(std::shared_ptr<server> s, std::string prefix, std::shared_future<void> held = {});
   ~Module();
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;
@@ -158,7 +161,11 @@ class Module {
   server& srv() { return *s_; }
 
  private:
+  // The state, once the mount's task that brings it up to date holds its lock.
+  App& state();
+
   std::shared_ptr<server> s_;
+  std::shared_future<void> held_;
   std::string prefix_;
   std::atomic<bool> closed_{false};
   std::unique_ptr<brinmar::QuietHook> quiet_;  // drops the kept layouts while the process idles

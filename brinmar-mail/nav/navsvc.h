@@ -237,6 +237,13 @@ class peerSvc {
   void derive();
   // The secret of the current key, derived at its first use; the caller holds no lock.
   std::string keySecret();
+  // peer.json's protected key is opened at its first use, not at the start (the cipher's
+  // set-up is a few milliseconds): openKey opens it without the lock, keyNow under it (the
+  // caller holds mu). One that does not open, like a missing one, gives way to a new key,
+  // which is saved.
+  void openKey();
+  void keyNow();
+  void takeKey(std::string_view plain);
   bool nonceOK(const std::string& n, const Time& at);
   std::string annPayload(std::string_view kind, peerShip& own);
   void sendAnn(std::string_view kind, const std::vector<std::string>& targets);
@@ -253,7 +260,8 @@ class peerSvc {
 
   std::mutex startMu;  // one Start or Stop at a time; taken before mu
   std::mutex mu;
-  PeerConfig cfg;
+  PeerConfig cfg;       // cfg.key is "" while `sealed` is set
+  std::string sealed;   // the stored form of the key until it is opened
   std::string secret;  // empty until derived
   std::map<std::string, peerInfo, std::less<>> peers;
   std::shared_ptr<udpSock> udp;

@@ -277,10 +277,12 @@ std::unique_ptr<peerSvc> newPeerSvc(gpsSvc* gps, std::function<peerShip()> ship)
 void peerSvc::derive() { secret.clear(); }
 
 std::string peerSvc::keySecret() {
+  openKey();
   std::string key;
   {
     std::lock_guard lock(mu);
     if (!secret.empty()) return secret;
+    keyNow();
     key = cfg.key;
   }
   std::string s = peerSecret(key);
@@ -293,16 +295,44 @@ void peerSvc::load() {
   std::lock_guard lock(mu);
   cfg.key.clear();
   cfg.id.clear();
+  sealed.clear();
   loadJSON("peer.json", cfg);
-  if (cfg.key.starts_with("dpapi:")) cfg.key = unprotectSecret(cfg.key);
-  const bool needSave = cfg.id.empty() || fmtPeerKey(cfg.key).empty();
+  if (cfg.key.starts_with("dpapi:")) sealed = std::exchange(cfg.key, "");
+  const bool needSave = cfg.id.empty() || (sealed.empty() && fmtPeerKey(cfg.key).empty());
   cfg.normalize();
+  if (!sealed.empty()) cfg.key.clear();  // normalize made one in its place
   derive();
   for (const std::string& a : cfg.peers) peers[a] = peerInfo{.addr = a, .manual = true};
   if (needSave) (void)saveCfg();  // logged; unsaved, the next start makes them anew
 }
 
+void peerSvc::openKey() {
+  std::string box;
+  {
+    std::lock_guard lock(mu);
+    if (sealed.empty()) return;
+    box = sealed;
+  }
+  const std::string plain = unprotectSecret(box);
+  std::lock_guard lock(mu);
+  if (sealed == box) takeKey(plain);  // else opened or replaced meanwhile
+}
+
+void peerSvc::keyNow() {
+  if (!sealed.empty()) takeKey(unprotectSecret(sealed));
+}
+
+void peerSvc::takeKey(std::string_view plain) {
+  sealed.clear();
+  cfg.key = fmtPeerKey(plain);
+  derive();
+  if (!cfg.key.empty()) return;
+  cfg.key = newPeerKey();
+  (void)saveCfg();  // logged; unsaved, the next start makes one anew
+}
+
 brinmar::Status peerSvc::saveCfg() {
+  keyNow();
   Json j = cfg;
   j["key"] = protectSecret(cfg.key);
   auto st = saveJSON("peer.json", j);
@@ -311,7 +341,9 @@ brinmar::Status peerSvc::saveCfg() {
 }
 
 PeerConfig peerSvc::Config() {
+  openKey();
   std::lock_guard lock(mu);
+  keyNow();  // sealed again by a load meanwhile
   return cfg;
 }
 
@@ -328,9 +360,11 @@ bool peerSvc::MailOff() {
 brinmar::Status peerSvc::SetConfig(PeerConfig c) {
   Stop();
   c.normalize();
+  openKey();
   brinmar::Status saved;
   {
     std::lock_guard lock(mu);
+    keyNow();
     const bool keyChanged = c.key != cfg.key;
     PeerConfig before = std::exchange(cfg, std::move(c));
     saved = saveCfg();
@@ -376,6 +410,7 @@ void peerSvc::reset() {
     halt(false);
   }
   std::lock_guard lock(mu);
+  sealed.clear();
   cfg = PeerConfig{};
   cfg.normalize();
   derive();

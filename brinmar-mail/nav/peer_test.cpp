@@ -18,6 +18,7 @@
 #include "platform/base64.h"
 #include "platform/files.h"
 #include "platform/names.h"
+#include "platform/secret.h"
 #include "platform/text.h"
 
 namespace brinmar {
@@ -640,6 +641,42 @@ TEST_F(PeerFile, FirstStartWritesAProtectedKey) {
   EXPECT_NE(r.Config().id, "0123456789abcdef");
   EXPECT_FALSE(r.Status().running);
   EXPECT_EQ(jsonParse(file())->at("share"), false);
+}
+
+// The stored key is opened at its first use: until then the file stays as it is; a key that
+// does not open (damaged, or protected under another user's key) gives way to a new one, saved
+// then, and every way in (settings, status, the secret) sees the same key.
+TEST_F(PeerFile, AStoredKeyOpensAtItsFirstUse) {
+  const std::string path = (dir.path() / "data" / "peer.json").string();
+  const std::string sealed = protectSecret(kKey);
+  ASSERT_TRUE(sealed.starts_with("dpapi:"));
+  struct Case {
+    std::string name, stored;
+    bool opens;
+  };
+  const std::vector<Case> cases = {
+      {"protected", sealed, true},
+      {"tampered", sealed.substr(0, sealed.size() - 4) + "AAAA", false},
+      {"not base64", "dpapi:%%%", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = Json{{"key", c.stored}, {"id", "0123456789abcdef"}}.dump();
+    ASSERT_TRUE(writeSync(path, text));
+    peerSvc p(nullptr, nullptr);
+    p.load();
+    EXPECT_EQ(file(), text);  // a load alone neither opens nor rewrites it
+    const std::string key = p.Status().config.key;
+    EXPECT_EQ(fmtPeerKey(key), key);
+    EXPECT_EQ(key == kKey, c.opens);
+    EXPECT_EQ(p.Config().key, key);
+    EXPECT_EQ(p.Config().id, "0123456789abcdef");
+    EXPECT_EQ(file() == text, c.opens);  // a new key is saved, protected
+    EXPECT_EQ(file().find(key), std::string::npos);
+    peerSvc again(nullptr, nullptr);
+    again.load();
+    EXPECT_EQ(again.Config().key, key);
+  }
 }
 
 

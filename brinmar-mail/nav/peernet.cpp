@@ -913,8 +913,10 @@ PeerStatus peerSvc::Status() {
   PeerStatus s;
   s.ship = ship ? ship() : peerShip{};
   s.shipOk = s.ship.ok();
+  openKey();
   {
     std::lock_guard lock(mu);
+    keyNow();
     s.config = cfg;
     s.running = running;
     s.listen = listen;

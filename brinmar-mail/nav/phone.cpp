@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 
 #include "core/clock.h"
 #include "core/net.h"
@@ -38,6 +40,28 @@ Time secondOf(int64_t ms) { return Time::fromUnix(ms >= 0 ? ms / 1000 : -((-ms +
 
 double hoursOf(Micros d) { return std::chrono::duration<double, std::ratio<3600>>(d).count(); }
 
+// A code as it is stored protected: never a valid code itself.
+bool sealedCode(std::string_view code) { return code.starts_with("dpapi:"); }
+
+// The code is opened at its first use, not at the start (the cipher's set-up is a few
+// milliseconds), without the lock; one that does not open gives way to a new code, saved.
+void openCode(std::mutex& mu, PhoneConfig& cfg, const std::function<void()>& save) {
+  std::string box;
+  {
+    std::lock_guard lock(mu);
+    if (!sealedCode(cfg.code)) return;
+    box = cfg.code;
+  }
+  std::string plain = unprotectSecret(box);
+  std::lock_guard lock(mu);
+  if (cfg.code != box) return;  // opened or replaced meanwhile
+  cfg.code = std::move(plain);
+  if (validPhoneCode(cfg.code)) return;
+  cfg.code = newPhoneCode();
+  cfg.created = now();
+  save();  // logged; unsaved, the next start makes a code again
+}
+
 // At most n code points of the trimmed text, trimmed again.
 std::string cutTrim(std::string_view s, size_t n) {
   return std::string(trimSpace(firstRunes(trimSpace(s), n)));
@@ -47,7 +71,7 @@ std::string cutTrim(std::string_view s, size_t n) {
 
 void to_json(Json& j, const PhoneConfig& c) {
   j = Json{{"enabled", c.enabled},
-           {"code", c.code.empty() ? "" : protectSecret(c.code)},
+           {"code", c.code.empty() || sealedCode(c.code) ? c.code : protectSecret(c.code)},
            {"since", c.since},
            {"created", c.created}};
 }
@@ -57,8 +81,8 @@ void from_json(const Json& j, PhoneConfig& c) {
   jread(j, "code", c.code);
   jread(j, "since", c.since);
   jread(j, "created", c.created);
-  // A code stored without the protection's prefix is the plain code.
-  if (c.code.starts_with("dpapi:")) c.code = unprotectSecret(c.code);
+  // A code stored without the protection's prefix is the plain code; a protected one stays
+  // as it is stored until phoneSvc opens it.
 }
 
 std::string phoneBase() {
@@ -207,7 +231,7 @@ phoneSvc::~phoneSvc() { Stop(); }
 void phoneSvc::load() {
   std::lock_guard lock(mu);
   loadJSON("phone.json", cfg);
-  if (!validPhoneCode(cfg.code)) {
+  if (!sealedCode(cfg.code) && !validPhoneCode(cfg.code)) {
     cfg.code = newPhoneCode();
     cfg.created = now();
     (void)save();  // logged; unsaved, the next start makes a code again
@@ -234,6 +258,7 @@ void phoneSvc::reset() {
 }
 
 PhoneStatus phoneSvc::Status(double staleH) {
+  openCode(mu, cfg, [this] { (void)save(); });
   std::lock_guard lock(mu);
   PhoneStatus s{.enabled = cfg.enabled,
                 .code = cfg.code,
@@ -260,6 +285,7 @@ PhoneStatus phoneSvc::Status(double staleH) {
 }
 
 brinmar::Status phoneSvc::SetConfig(bool enabled, bool newCode) {
+  openCode(mu, cfg, [this] { (void)save(); });
   {
     std::lock_guard lock(mu);
     PhoneConfig before = cfg;
@@ -309,6 +335,7 @@ void phoneSvc::halt() {
 
 Result<int> phoneSvc::Poll() {
   std::lock_guard one(pollMu);
+  openCode(mu, cfg, [this] { (void)save(); });
   std::string code;
   int64_t since = 0;
   {

@@ -11,6 +11,7 @@
 #include "nav/test_nmea.h"
 #include "nav/test_relay.h"
 #include "platform/files.h"
+#include "platform/secret.h"
 #include "reports/report.h"
 
 namespace brinmar {
@@ -149,6 +150,36 @@ TEST_F(PhoneLink, AFreshFolderGetsAProtectedCode) {
   phoneSvc p3;
   p3.load();
   EXPECT_EQ(p3.Status(3).code, "ABCDEFGHJKLMNP29");
+}
+
+// The stored code is opened at its first use: a load alone leaves the file as it is; a code
+// that does not open gives way to a new one, saved then.
+TEST_F(PhoneLink, AStoredCodeOpensAtItsFirstUse) {
+  const std::string path = (dir.path() / "data" / "phone.json").string();
+  struct Case {
+    std::string name, stored;
+    bool opens;
+  };
+  const std::vector<Case> cases = {
+      {"protected", protectSecret("ABCDEFGHJKLMNP29"), true},
+      {"tampered", "dpapi:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = Json{{"enabled", false}, {"code", c.stored}, {"since", 5}}.dump();
+    ASSERT_TRUE(writeSync(path, text));
+    phoneSvc p;
+    p.load();
+    EXPECT_EQ(file("phone.json"), text);
+    const std::string code = p.Status(3).code;
+    EXPECT_TRUE(validPhoneCode(code));
+    EXPECT_EQ(code == "ABCDEFGHJKLMNP29", c.opens);
+    EXPECT_EQ(file("phone.json") == text, c.opens);
+    EXPECT_EQ(file("phone.json").find(code), std::string::npos);
+    phoneSvc again;
+    again.load();
+    EXPECT_EQ(again.Status(3).code, code);
+  }
 }
 
 TEST_F(PhoneLink, PullsIntoTheLog) {

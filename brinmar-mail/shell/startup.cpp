@@ -27,6 +27,8 @@
 #include "folders/folders.h"
 #include "module/module.h"
 #include "nav/nav.h"
+#include "nav/navsvc.h"
+#include "nav/phone.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/heap.h"
@@ -264,13 +266,15 @@ int runMain(const std::vector<std::string>& args) {
   navStart(*app);
   // The data feed reads the engine records and the fuel log, which are read on first use: it is
   // written beside the listening and the mount, on a task that holds the lock before any request
-  // can take it, and the module's import of the mail data (or its demo seeding, which reads the
-  // feed) waits for it.
+  // can take it (waited for only when serving starts: a wait here would give up the CPU while
+  // the task is yet to run), and the module's import of the mail data (or its demo seeding,
+  // which reads the feed) waits for it.
   std::jthread feeder;
   std::shared_future<void> fed;
+  std::future<void> feederLocked;
   {
     std::promise<void> held, written;
-    std::future<void> locked = held.get_future();
+    feederLocked = held.get_future();
     fed = written.get_future().share();
     feeder = std::jthread([&app, held = std::move(held), written = std::move(written)]() mutable {
       std::lock_guard guard(app->mu);
@@ -278,7 +282,6 @@ int runMain(const std::vector<std::string>& args) {
       writeDocsFeed(*app);
       written.set_value();
     });
-    locked.wait();
   }
 
   HttpListener listener;
@@ -308,6 +311,7 @@ int runMain(const std::vector<std::string>& args) {
   } else {
     keepFreedMemory();
   }
+  feederLocked.wait();
   listener.serve(std::move(served));
   // Written once the server answers: whoever reads it reaches a running server.
   writeInstance(dir, port, s.token);
@@ -323,6 +327,11 @@ int runMain(const std::vector<std::string>& args) {
     (void)app->getBridge();
     (void)scan(*app);  // its outcome is kept in the cache; a failed set-up save is logged
   });
+  // The stored peer key and phone code are opened here, off the start's path, as their first
+  // use would (the cipher's set-up is a few milliseconds): one that does not open is replaced
+  // and saved now, as the start did, and not by the first request that reads it.
+  bg.tasks.emplace_back([peer = app->nav->peer.get(), phone = app->nav->phone.get()](
+                            std::stop_token) { (void)phone->Status(peer->Config().staleH); });
   bg.tasks.emplace_back([](std::stop_token) { updCleanup(); });
   bg.tasks.emplace_back([](std::stop_token st) { updLoop(st); });
   bg.tasks.emplace_back([](std::stop_token st) { supportLoop(st); });
