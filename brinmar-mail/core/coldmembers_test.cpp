@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,6 +65,7 @@ TEST_F(ColdMembersTest, LeavesSortedHeadsOfDatesBeforeTheBound) {
       {"no such member", R"({"day":{"p1":{"2020-01-01":{}}}})", "", ""},
       {"a null member", R"({"days":null})", "", ""},
       {"cut short", R"({"days":{"p1":{"2020-01-01":{"c":"x"})", "", ""},
+      {"cut after a backslash", R"({"days":{"p1":{"2020-01-01":{"c":"x\)", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,6 +77,34 @@ TEST_F(ColdMembersTest, LeavesSortedHeadsOfDatesBeforeTheBound) {
       EXPECT_EQ(jsonParse(*held), jsonParse(c.held));
     }
   }
+}
+
+TEST_F(ColdMembersTest, IndexesMembersWhoseStringsHoldEscapesAndBrackets) {
+  // Escaped quotes and backslashes, brackets and braces in comments, at every place of the
+  // 16-byte steps the scan reads strings and white space in.
+  const char* pieces[] = {R"(\")", R"(\\)", "}", "{", "]", "[", R"(\\\")", R"(\\\\\")"};
+  std::string text = R"({"days":{"p1":{)";
+  std::vector<std::pair<size_t, std::string>> want;  // each member's offset and text
+  for (int k = 0; k < 40; ++k) {
+    const std::string date = fmt::format("2020-{:02}-{:02}", 1 + k / 28, 1 + k % 28);
+    const std::string member = fmt::format(
+        R"("{}":{}{{"c": "x",{}"n": "{}{}{}"}})", date, std::string(k % 3, ' '),
+        std::string(k % 17, ' '), std::string(k, 'a'), pieces[k % 8], std::string(k % 5, 'b'));
+    want.emplace_back(text.size(), member);
+    text += member + ",\n" + std::string(k % 4, ' ');
+  }
+  text += R"("2026-01-01":{"c":"}"}}}})";
+  ASSERT_TRUE(jsonParse(text)) << text;
+  ColdMembers cold;
+  const auto held = cold.leave("t.json", text, "days", "2025-01-01");
+  ASSERT_TRUE(held);
+  ASSERT_EQ(cold.size(), want.size());
+  const std::vector<ColdMembers::Item>& items = cold.groups().at(0).items;
+  for (size_t k = 0; k < want.size(); ++k) {
+    EXPECT_EQ(items[k].off, want[k].first) << k;
+    EXPECT_EQ(text.substr(items[k].off, items[k].len), want[k].second) << k;
+  }
+  EXPECT_EQ(jsonParse(*held), jsonParse(R"({"days":{"p1":{"2026-01-01":{"c":"}"}}}})"));
 }
 
 TEST_F(ColdMembersTest, SaveCopiesLeftMembersAndReadsThemBack) {

@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -104,7 +109,8 @@ std::optional<std::vector<std::string_view>> wholeArrayItems(std::string_view s)
     return std::vector<std::string_view>();
   auto items = arrayAt(s, i);
   if (!items) return std::nullopt;
-  i = items->empty() ? blank(s, i + 1) : size_t(items->back().data() + items->back().size() - s.data());
+  i = items->empty() ? blank(s, i + 1)
+                     : size_t(items->back().data() + items->back().size() - s.data());
   i = blank(s, i);
   if (i >= s.size() || s[i] != ']' || blank(s, i + 1) != s.size()) return std::nullopt;
   return items;
@@ -247,7 +253,62 @@ constexpr std::array<bool, 256> kStops = [] {
   return t;
 }();
 
-// The end of the value starting at i, strings skipped by memchr; npos when it does not end.
+// The first quote or backslash at or after j, sixteen or eight bytes a step; s.size() when none.
+size_t quoteOrSlash(std::string_view s, size_t j) {
+  const char* b = s.data();
+  const size_t n = s.size();
+#if defined(__SSE2__)
+  const __m128i q = _mm_set1_epi8('"'), e = _mm_set1_epi8('\\');
+  for (; j + 16 <= n; j += 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j));
+    const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, q), _mm_cmpeq_epi8(w, e)));
+    if (m) return j + size_t(std::countr_zero(unsigned(m)));
+  }
+#else
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  for (; j + 8 <= n; j += 8) {
+    uint64_t w;
+    std::memcpy(&w, b + j, 8);
+    const uint64_t q = w ^ (kOnes * '"'), e = w ^ (kOnes * '\\');
+    if ((((q - kOnes) & ~q) | ((e - kOnes) & ~e)) & kHighs) break;  // one of them is in w
+  }
+#endif
+  while (j < n && b[j] != '"' && b[j] != '\\') ++j;
+  return j;
+}
+
+// quotedEnd by a forward scan that steps over each escaped byte, for the strings inside a
+// value.
+size_t forwardQuotedEnd(std::string_view s, size_t i) {
+  for (size_t j = i + 1;;) {
+    j = quoteOrSlash(s, j);
+    if (j >= s.size()) return kNpos;
+    if (s[j] == '"') return j + 1;
+    j += 2;
+  }
+}
+
+// The first quote, bracket or brace at or after i; s.size() when none.
+size_t nextStop(std::string_view s, size_t i) {
+  const char* b = s.data();
+  const size_t n = s.size();
+#if defined(__SSE2__)
+  const __m128i q = _mm_set1_epi8('"'), o = _mm_set1_epi8('{'), c = _mm_set1_epi8('}'),
+                ob = _mm_set1_epi8('['), cb = _mm_set1_epi8(']');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, q),
+                                  _mm_or_si128(_mm_cmpeq_epi8(w, o), _mm_cmpeq_epi8(w, c))),
+                     _mm_or_si128(_mm_cmpeq_epi8(w, ob), _mm_cmpeq_epi8(w, cb)));
+    if (const int m = _mm_movemask_epi8(hit)) return i + size_t(std::countr_zero(unsigned(m)));
+  }
+#endif
+  while (i < n && !kStops[uint8_t(b[i])]) ++i;
+  return i;
+}
+
+// The end of the value starting at i; npos when it does not end.
 size_t scanValueEnd(std::string_view s, size_t i) {
   if (i >= s.size()) return kNpos;
   if (s[i] == '"') return quotedEnd(s, i);
@@ -257,11 +318,11 @@ size_t scanValueEnd(std::string_view s, size_t i) {
   }
   int depth = 0;
   while (i < s.size()) {
-    while (i < s.size() && !kStops[uint8_t(s[i])]) ++i;
+    i = nextStop(s, i);
     if (i >= s.size()) break;
     const char c = s[i];
     if (c == '"') {
-      i = quotedEnd(s, i);
+      i = forwardQuotedEnd(s, i);
       if (i == kNpos) return i;
       continue;
     }
@@ -278,11 +339,10 @@ size_t scanValueEnd(std::string_view s, size_t i) {
 // A key text that is a quoted date "YYYY-MM-DD" in its digits and dashes.
 bool dateKey(std::string_view k) {
   if (k.size() != 12 || k.front() != '"' || k.back() != '"') return false;
-  for (size_t i = 1; i < 11; ++i) {
-    const bool dash = i == 5 || i == 8;
-    if (dash ? k[i] != '-' : (k[i] < '0' || k[i] > '9')) return false;
-  }
-  return true;
+  const auto* p = reinterpret_cast<const unsigned char*>(k.data() + 1);
+  const auto digit = [](unsigned char c) { return unsigned(c - '0') < 10u; };
+  return digit(p[0]) & digit(p[1]) & digit(p[2]) & digit(p[3]) & (p[4] == '-') & digit(p[5]) &
+         digit(p[6]) & (p[7] == '-') & digit(p[8]) & digit(p[9]);
 }
 
 // Reads [off, off + len) of the open file into t; false when it is not all there.
@@ -305,6 +365,28 @@ bool sameMember(std::string_view t, std::string_view date) {
   return v && v->size() >= 2 && v->front() == '{' && v->back() == '}';
 }
 
+// a < b for two texts of ten bytes (dates), without a call.
+bool less10(const char* a, const char* b) {
+  uint64_t x, y;
+  std::memcpy(&x, a, 8);
+  std::memcpy(&y, b, 8);
+  if (x != y) {
+    if constexpr (std::endian::native == std::endian::little) {
+      x = std::byteswap(x);
+      y = std::byteswap(y);
+    }
+    return x < y;
+  }
+  const auto ua = uint8_t(a[8]), ub = uint8_t(b[8]);
+  return ua != ub ? ua < ub : uint8_t(a[9]) < uint8_t(b[9]);
+}
+
+// a < b as string_view compares them, the common case of two dates without a call.
+bool keyLess(std::string_view a, std::string_view b) {
+  if (a.size() == 10 && b.size() == 10) return less10(a.data(), b.data());
+  return a < b;
+}
+
 // One group's object at i, scanned once: the head run of its members keyed by dates before
 // `before` into `g`, and the position after the object; npos when it is no well-formed object.
 // `sorted` tells whether every key sorts after the one before it, none escaped.
@@ -317,7 +399,9 @@ size_t scanGroup(std::string_view s, size_t i, std::string_view before, ColdMemb
   if (i < s.size() && s[i] == '}') return i + 1;
   while (i < s.size()) {
     if (s[i] != '"') return kNpos;
-    const size_t keyEnd = quotedEnd(s, i);
+    // A date key ends at its twelfth byte; any other is searched.
+    const bool date = dateKey(s.substr(i, 12));
+    const size_t keyEnd = date ? i + 12 : quotedEnd(s, i);
     if (keyEnd == kNpos) return kNpos;
     const std::string_view key = s.substr(i, keyEnd - i);
     size_t j = blank(s, keyEnd);
@@ -326,9 +410,10 @@ size_t scanGroup(std::string_view s, size_t i, std::string_view before, ColdMemb
     const size_t end = scanValueEnd(s, j);
     if (end == kNpos || end == j) return kNpos;
     const std::string_view inner = key.substr(1, key.size() - 2);
-    sorted = sorted && inner.find('\\') == std::string_view::npos && (prev.empty() || prev < inner);
+    sorted = sorted && (date || inner.find('\\') == std::string_view::npos) &&
+             (prev.empty() || keyLess(prev, inner));
     prev = inner;
-    if (run && dateKey(key) && inner < before) {
+    if (run && date && keyLess(inner, before)) {
       ColdMembers::Item it{.off = i, .len = uint32_t(end - i)};
       std::copy_n(inner.data(), 10, it.date.begin());
       g.items.push_back(it);
@@ -356,6 +441,7 @@ std::optional<std::string> ColdMembers::leave(std::string_view name, std::string
   };
   std::vector<Cut> cuts;
   std::vector<Group> out;
+  std::vector<Item> scratch;
   std::vector<std::string_view> seen;
   bool found = false;
   while (i < s.size() && s[i] == '"') {
@@ -386,8 +472,12 @@ std::optional<std::string> ColdMembers::leave(std::string_view name, std::string
         if (i >= s.size()) return std::nullopt;
         Group grp{.key = std::string(gkey.substr(1, gkey.size() - 2))};
         bool sorted = false;
+        grp.items = std::move(scratch);  // grown once for all groups, kept at its size
         const size_t after =
             s[i] == '{' ? scanGroup(s, i, before, grp, sorted) : scanValueEnd(s, i);
+        scratch = std::move(grp.items);
+        grp.items.assign(scratch.begin(), scratch.end());
+        scratch.clear();
         if (after == kNpos) return std::nullopt;
         // The held members follow the left ones only when the keys are in the store's order.
         if (!grp.items.empty() && sorted && gkey.find('\\') == std::string_view::npos) {

@@ -1,5 +1,8 @@
 #include "core/store.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -132,6 +135,31 @@ namespace store_detail {
 
 void loadText(std::string_view name, const std::function<bool(std::string_view)>& decode) {
   (void)storeLoad(kPolicy, name, decode);  // the target shows what was read
+}
+
+void loadMapped(std::string_view name, const std::function<bool(std::string_view)>& decode) {
+  const std::string path = dataDir() + "/" + std::string(name);
+  {
+    std::lock_guard lock(storeMu);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    void* map = MAP_FAILED;
+    size_t size = 0;
+    if (fd >= 0) {
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        size = size_t(st.st_size);
+        map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      }
+      ::close(fd);
+    }
+    if (map != MAP_FAILED) {
+      const std::string_view text(static_cast<const char*>(map), size);
+      const bool done = !trimSpace(text).empty() && decode(text);
+      ::munmap(map, size);
+      if (done) return;
+    }
+  }
+  loadText(name, decode);  // unmapped, blank or refused: read, and repaired when damaged
 }
 
 Status saveText(std::string_view name, std::string_view text) {

@@ -55,6 +55,10 @@ namespace store_detail {
 // Reads <data>/<name> and hands its text to `decode`; repairs a damaged file
 // from the newest backup that `decode` accepts. `decode` assigns only on success.
 void loadText(std::string_view name, const std::function<bool(std::string_view)>& decode);
+// loadText for a large file: its text handed to `decode` straight from a read-only mapping of
+// the file (no copy), under the store lock; loadText itself (its repair included) when the file
+// cannot be mapped, is blank or `decode` refuses it.
+void loadMapped(std::string_view name, const std::function<bool(std::string_view)>& decode);
 // Writes `text` as <data>/<name>, keeping the old bytes as a backup when they change
 // (storeSave). Fails with "write_fail".
 [[nodiscard]] Status saveText(std::string_view name, std::string_view text);

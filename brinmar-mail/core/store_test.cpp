@@ -260,28 +260,50 @@ TEST_F(StoreTest, RepairsDamagedFilesFromTheNewestReadableBackup) {
        "<absent>"},
       {"null is a value, not damage", "null", {}, {}, "default", false, "null"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(data);
-    if (c.file) write(file("rec.json"), *c.file);
-    for (const Backup& b : c.backups) write(data + "/backups/rec-" + b.stamp + ".json", b.text);
-    capture->take();
+  // loadMapped hands the same text from a mapping; a refusal takes loadText's repair.
+  const auto mapped = [](Rec& r) {
+    store_detail::loadMapped("rec.json", [&r](std::string_view text) {
+      std::optional<Json> j = jsonParse(text);
+      if (!j) return false;
+      Rec copy = r;
+      if (!j->is_null()) {
+        try {
+          j->get_to(copy);
+        } catch (const Json::exception&) {
+          return false;
+        }
+      }
+      r = std::move(copy);
+      return true;
+    });
+  };
+  for (const bool map : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + (map ? " (mapped)" : ""));
+      fs::remove_all(data);
+      if (c.file) write(file("rec.json"), *c.file);
+      for (const Backup& b : c.backups) write(data + "/backups/rec-" + b.stamp + ".json", b.text);
+      capture->take();
 
-    Rec r;
-    loadJSON("rec.json", r);
-    EXPECT_EQ(r.name, c.wantName);
-    EXPECT_EQ(r.n, 1);
-    EXPECT_EQ(capture->take(), c.wantLogs);
-    EXPECT_EQ(read(file("rec.json")), c.wantFile);
-    std::vector<std::string> broken;
-    for (const auto& n : names(data))
-      if (n.starts_with("rec.json.broken-")) broken.push_back(n);
-    ASSERT_EQ(broken.size(), c.wantBroken ? 1u : 0u);
-    if (c.wantBroken) {
-      EXPECT_THAT(broken[0], ::testing::MatchesRegex(R"(rec\.json\.broken-[0-9]{8}-[0-9]{6})"));
-      EXPECT_EQ(read(data + "/" + broken[0]), *c.file);  // damaged bytes are never lost
+      Rec r;
+      if (map) {
+        mapped(r);
+      } else {
+        loadJSON("rec.json", r);
+      }
+      EXPECT_EQ(r.name, c.wantName);
+      EXPECT_EQ(r.n, 1);
+      EXPECT_EQ(capture->take(), c.wantLogs);
+      EXPECT_EQ(read(file("rec.json")), c.wantFile);
+      std::vector<std::string> broken;
+      for (const auto& n : names(data))
+        if (n.starts_with("rec.json.broken-")) broken.push_back(n);
+      ASSERT_EQ(broken.size(), c.wantBroken ? 1u : 0u);
+      if (c.wantBroken) {
+        EXPECT_THAT(broken[0], ::testing::MatchesRegex(R"(rec\.json\.broken-[0-9]{8}-[0-9]{6})"));
+        EXPECT_EQ(read(data + "/" + broken[0]), *c.file);  // damaged bytes are never lost
+      }
     }
-  }
 }
 
 TEST_F(StoreTest, LoadsArraysAndOverDefaults) {

@@ -33,7 +33,7 @@ void loadDrills(DrillStore& d) {
 // rest.json as loadJSON reads it, the days of each seafarer before `before` left in the file
 // (their text is not decoded), with each one's earliest such day of 48 cells.
 void loadRest(RestStore& r, const std::string& before) {
-  store_detail::loadText("rest.json", [&r, &before](std::string_view text) {
+  store_detail::loadMapped("rest.json", [&r, &before](std::string_view text) {
     ColdMembers cold;
     const std::optional<std::string> held = cold.leave("rest.json", text, "days", before);
     std::optional<Json> j = jsonParse(held ? std::string_view(*held) : text);
