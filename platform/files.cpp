@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace brinmar {
 namespace {
@@ -103,6 +105,57 @@ Result<std::string> readFile(const std::string& path, size_t maxBytes) {
     }
     if (n == 0) break;
     out.append(buf, size_t(n));
+  }
+  return out;
+}
+
+FileBytes::~FileBytes() {
+  if (p_) ::munmap(p_, mapped_);
+}
+
+FileBytes::FileBytes(FileBytes&& o) noexcept
+    : p_(std::exchange(o.p_, nullptr)),
+      size_(std::exchange(o.size_, 0)),
+      mapped_(std::exchange(o.mapped_, 0)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& o) noexcept {
+  if (this != &o) {
+    FileBytes gone(std::move(*this));
+    p_ = std::exchange(o.p_, nullptr);
+    size_ = std::exchange(o.size_, 0);
+    mapped_ = std::exchange(o.mapped_, 0);
+  }
+  return *this;
+}
+
+Result<FileBytes> readFileBytes(const std::string& path) {
+  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.fd < 0) return fail("read_fail", "open " + path + ": " + reason(errno));
+  const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+  struct stat st{};
+  size_t want = ::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode) ? size_t(st.st_size) : 0;
+  FileBytes out;
+  // Room for the told size and a page more, so that a file of that size is known ended by a
+  // read of 0; grown by half whenever it fills.
+  const auto room = [&](size_t n) -> Status {
+    n = (n + page) / page * page;
+    void* q = out.p_ ? ::mremap(out.p_, out.mapped_, n, MREMAP_MAYMOVE)
+                     : ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                              -1, 0);
+    if (q == MAP_FAILED) return fail("read_fail", "read " + path + ": " + reason(errno));
+    out.p_ = static_cast<char*>(q);
+    out.mapped_ = n;
+    return {};
+  };
+  if (auto st = room(want); !st) return std::unexpected(st.error());
+  for (;;) {
+    if (out.size_ == out.mapped_)
+      if (auto st = room(out.mapped_ + out.mapped_ / 2); !st) return std::unexpected(st.error());
+    const ssize_t r = ::read(f.fd, out.p_ + out.size_, out.mapped_ - out.size_);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return fail("read_fail", "read " + path + ": " + reason(errno));
+    if (r == 0) break;
+    out.size_ += size_t(r);
   }
   return out;
 }

@@ -19,6 +19,29 @@ namespace brinmar {
 [[nodiscard]] Result<std::string> readFile(const std::string& path,
                                            size_t maxBytes = std::numeric_limits<size_t>::max());
 
+// A file's bytes in pages mapped for them alone, given back to the system when it ends: a large
+// text read at a load never lies in a heap (a thread heap keeps its free top resident).
+class FileBytes {
+ public:
+  FileBytes() = default;
+  ~FileBytes();
+  FileBytes(FileBytes&& o) noexcept;
+  FileBytes& operator=(FileBytes&& o) noexcept;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  std::string_view view() const { return {p_, size_}; }
+  operator std::string_view() const { return view(); }
+
+ private:
+  friend Result<FileBytes> readFileBytes(const std::string& path);
+  char* p_ = nullptr;
+  size_t size_ = 0, mapped_ = 0;
+};
+
+// The whole file at `path` as readFile reads it (a file that grew meanwhile to its end), in
+// FileBytes. Fails as readFile does.
+[[nodiscard]] Result<FileBytes> readFileBytes(const std::string& path);
+
 // Creates or truncates `path` (mode 0600), writes all of `bytes` and flushes them
 // to disk before closing. The first failure is returned as "write_fail".
 [[nodiscard]] Status writeSync(const std::string& path, std::string_view bytes);

@@ -48,6 +48,35 @@ TEST(ReadFile, ReadsWholeFilesCutFilesAndFilesThatTellNoSize) {
   EXPECT_EQ(readFile((dir / "missing").string()).error().code, "read_fail");
 }
 
+// readFileBytes reads what readFile reads: whole files of any length against the page, empty
+// files, and files that tell no size (grown past the room first made).
+TEST(ReadFileBytes, ReadsWhatReadFileReads) {
+  TestDir dir("bytes");
+  std::vector<std::string> paths = {(dir / "missing").string(), "/proc/self/smaps"};
+  for (size_t n : {size_t(0), size_t(1), size_t(4095), size_t(4096), size_t(200 << 10)}) {
+    std::string data(n, '\0');
+    for (size_t i = 0; i < n; ++i) data[i] = char(i * 31 % 253);
+    paths.push_back((dir / std::to_string(n)).string());
+    ASSERT_TRUE(writeSync(paths.back(), data));
+  }
+  for (const std::string& p : paths) {
+    SCOPED_TRACE(p);
+    auto want = readFile(p);
+    auto got = readFileBytes(p);
+    ASSERT_EQ(bool(got), bool(want));
+    if (!want) {
+      EXPECT_EQ(got.error().code, want.error().code);
+    } else if (p.starts_with("/proc")) {
+      EXPECT_GT(got->view().size(), 4096u);  // it changes between the reads
+      EXPECT_NE(got->view().find("Rss:"), std::string_view::npos);
+    } else {
+      EXPECT_TRUE(got->view() == *want);
+    }
+  }
+  FileBytes moved = std::move(readFileBytes(paths.back()).value());
+  EXPECT_EQ(moved.view().size(), size_t(200 << 10));
+}
+
 TEST(BatchedFlush, LeavesOutEveryFlushUntilItsEndThenFlushesOnce) {
   TestDir dir("batch");
   int flushes = 0;

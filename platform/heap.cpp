@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -19,6 +20,7 @@ std::atomic<uint64_t> givenAt{~uint64_t{0}};  // the busySeq the memory was last
 
 std::atomic<bool> keeping{false};  // keepFreedMemory was called
 constexpr int kTrimKept = 64 << 20, kTrimIdle = 128 << 10;
+std::mutex trimMu;  // leaf: the trim threshold while it is lowered for a give-back
 
 std::mutex hookMu;  // leaf: the quiet hooks; held while they run, which only try their locks
 std::map<uint64_t, std::function<void()>>& hooks() {
@@ -39,9 +41,20 @@ void fewHeaps() { mallopt(M_ARENA_MAX, kHeaps); }
 // With glibc's defaults, the tens of MB that opening a large form takes are trimmed from the heap
 // or unmapped when it is freed, and every page of them is faulted in again by the next open.
 void keepFreedMemory() {
+  std::lock_guard lock(trimMu);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, kTrimKept);
   keeping = true;
+}
+
+// A thread heap's top is trimmed only by a free of at least 64 KiB that joins it, with the top
+// past the trim threshold: one such block, freed with the threshold lowered.
+void trimOwnHeap() {
+  std::lock_guard lock(trimMu);
+  mallopt(M_TRIM_THRESHOLD, kTrimIdle);
+  void* volatile block = std::malloc(64 << 10);  // volatile: the pair is not optimized away
+  std::free(block);
+  if (keeping) mallopt(M_TRIM_THRESHOLD, kTrimKept);
 }
 
 int64_t steadyMillis() {
@@ -112,10 +125,13 @@ bool giveBackIfQuiet(int64_t nowMs, int64_t quietMs) {
   if (nowMs - lastBusy.load() < quietMs || givenAt.exchange(seq) == seq) return false;
   // While the hooks free their caches a thread heap's free top is trimmed as it grows, which
   // malloc_trim would leave in place.
-  mallopt(M_TRIM_THRESHOLD, kTrimIdle);
-  runHooks();
-  malloc_trim(0);
-  if (keeping) mallopt(M_TRIM_THRESHOLD, kTrimKept);
+  {
+    std::lock_guard lock(trimMu);
+    mallopt(M_TRIM_THRESHOLD, kTrimIdle);
+    runHooks();
+    malloc_trim(0);
+    if (keeping) mallopt(M_TRIM_THRESHOLD, kTrimKept);
+  }
   (void)dropCleanFilePages();  // what was dropped comes back from the page cache on use
   return true;
 }

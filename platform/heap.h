@@ -32,6 +32,10 @@ void markBusy();
 // by the main thread's idle tick, which already wakes every few seconds.
 bool giveBackIfQuiet(int64_t nowMs, int64_t quietMs = kQuietMs);
 
+// Gives the free top of the calling thread's heap back to the system, which malloc_trim leaves
+// in place: for a thread that has just freed the temporaries of a large read.
+void trimOwnHeap();
+
 // While it lives, `drop` runs at each give-back, before the heap is trimmed, on the thread that
 // gives back: it lets go of what is rebuilt on demand (a cache). It must not wait for a lock
 // (try it, and keep the cache when it is taken).

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace brinmar {
 namespace {
@@ -34,6 +38,37 @@ TEST(DropCleanFilePages, CodeComesBackAndWrittenPagesStay) {
   const std::string s = std::to_string(42) + "ok";
   EXPECT_EQ(s, "42ok");
   EXPECT_GT(dropCleanFilePages(), 0u);  // the pages used since were faulted in again
+}
+
+// The process's anonymous resident memory, in KiB.
+long anonKiB() {
+  std::ifstream f("/proc/self/smaps_rollup");
+  std::string key;
+  long kb = 0;
+  while (f >> key)
+    if (key == "Anonymous:" && f >> kb) return kb;
+  return -1;
+}
+
+// What a thread freed at the top of its own heap while freed memory is kept stays resident;
+// trimOwnHeap gives it back.
+TEST(TrimOwnHeap, GivesBackTheFreedTopOfAThreadHeap) {
+  keepFreedMemory();
+  long kept = 0, trimmed = 0;
+  std::thread([&] {
+    std::vector<char*> blocks;
+    blocks.reserve(1600);  // below the blocks: what lives above them would hold the top in place
+    for (int i = 0; i < 1600; ++i) {  // 25 MiB in blocks a heap serves
+      char* b = static_cast<char*>(std::malloc(16 << 10));
+      for (int k = 0; k < (16 << 10); k += 4096) b[k] = 1;
+      blocks.push_back(b);
+    }
+    for (char* b : blocks) std::free(b);
+    kept = anonKiB();
+    trimOwnHeap();
+    trimmed = anonKiB();
+  }).join();
+  EXPECT_GT(kept - trimmed, 20 << 10) << kept << " KiB before, " << trimmed << " after";
 }
 
 }  // namespace

@@ -206,9 +206,10 @@ bool storeLoad(const StorePolicy& p, std::string_view name,
   std::lock_guard lock(*p.mu);
   const std::string dir = p.dir();
   const std::string path = dir + "/" + std::string(name);
-  auto text = readFile(path);
+  auto text = readFileBytes(path);
   if (!text) return false;
   if (!trimSpace(*text).empty() && decode(*text)) return true;
+  text = FileBytes{};
 
   // Damaged: keep its bytes aside and fall back to the newest backup that decodes.
   const std::string aside = freeStampedPath(path + ".broken-", localStamp(), "", false);
@@ -217,7 +218,7 @@ bool storeLoad(const StorePolicy& p, std::string_view name,
   std::vector<std::string> list;
   if (hasBackups(p, name)) list = backupsOf(backups, backupBase(name));
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    auto bytes = readFile(backups + "/" + *it);
+    auto bytes = readFileBytes(backups + "/" + *it);
     if (!bytes || trimSpace(*bytes).empty() || !decode(*bytes)) continue;
     logf("store: {} was damaged — restored from {}", name, *it);
     // The backup stays; the next load repeats the repair when this write fails.

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "platform/heap.h"
 #include "platform/log.h"
 #include "reports/report.h"
 
@@ -323,6 +324,7 @@ void readEngine(EngState& e) {
   loadJSON("orb.json", e.ORB);
   loadJSON("machinery.json", e.Mach);
   e.normalize();
+  trimOwnHeap();  // the files' decoding freed much more than the records kept
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "nav/gpssim.h"
 #include "nav/serial.h"
 #include "platform/files.h"
+#include "platform/heap.h"
 #include "platform/log.h"
 #include "reports/report.h"
 
@@ -320,13 +321,14 @@ class NewestRecs {
 // damaged file gives the lines that still read. Each record is decoded on its own, so the file
 // is never held as one decoded document.
 std::pair<std::vector<PosRec>, size_t> readLog(size_t cap) {
-  std::string text;
+  FileBytes bytes;
   {
     std::lock_guard lock(storeMu);
-    auto t = readFile(dataDir() + "/poslog.json");
+    auto t = readFileBytes(dataDir() + "/poslog.json");
     if (!t) return {};
-    text = std::move(*t);
+    bytes = std::move(*t);
   }
+  const std::string_view text = bytes;
   NewestRecs out(cap);
   if (const auto items = arrayItems(text)) {
     bool whole = true;
@@ -351,7 +353,7 @@ std::pair<std::vector<PosRec>, size_t> readLog(size_t cap) {
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
-    std::string_view line = std::string_view(text).substr(pos, end - pos);
+    std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     while (!line.empty() && std::string_view(" \t\r[").find(line.front()) != std::string_view::npos)
       line.remove_prefix(1);
@@ -565,6 +567,7 @@ void gpsSvc::saveLog() {
   brinmar::Status st = writeSync(dir + "/poslog.json.tmp", text);
   if (st) st = renameRetry(dir + "/poslog.json.tmp", dir + "/poslog.json");
   if (!st) logf("save poslog: {}", st.error().text());
+  trimOwnHeap();  // the text, as large as the log, was freed on a thread heap
 }
 
 void gpsSvc::maybeLog(bool force, PosRec r) {
@@ -580,8 +583,20 @@ void gpsSvc::maybeLog(bool force, PosRec r) {
     // sentences of a logged epoch, and the fixes after it, are not logged again.
     if (setBack && at != log.begin() && r.t.sub(std::prev(at)->t) < interval) return;
   }
+  // A full log lets its oldest records go first, so the insert never grows it past the cap (a
+  // second copy of the whole log on this thread's heap).
+  if (log.size() >= kLogCap) {
+    const size_t gone = log.size() + 1 - kLogCap;  // leave the front, the new record counted
+    const size_t i = size_t(at - log.begin());
+    if (i < gone) {  // the new record is among them
+      log.erase(log.begin(), log.begin() + std::ptrdiff_t(gone - 1));
+      saveLog();
+      return;
+    }
+    log.erase(log.begin(), log.begin() + std::ptrdiff_t(gone));
+    at = log.begin() + std::ptrdiff_t(i - gone);
+  }
   log.insert(at, std::move(r));
-  if (log.size() > kLogCap) log.erase(log.begin(), log.begin() + (log.size() - kLogCap));
   saveLog();
 }
 

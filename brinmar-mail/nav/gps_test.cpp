@@ -309,13 +309,31 @@ TEST_F(GpsTest, WritesTheLogByHandAndLogsAtTheInterval) {
       EXPECT_EQ(g->log[t < noon ? 0 : 1].t, t);
     }
   }
-  {
+  // A full log (minutes 0 to 20,000 after noon, minute 5 missing) lets its oldest go and takes
+  // the new record in its place by time, never growing past its room; one older than all of them
+  // is not kept.
+  struct Full {
+    int at, front;  // minute offered; the log's first minute after
+  };
+  for (const Full& c : {Full{20001, 1}, Full{5, 1}, Full{-1, 0}}) {
+    SCOPED_TRACE(c.at);
     std::lock_guard lock(g->mu);
     g->log.clear();
-    for (int i = 0; i < 20000; ++i) g->log.push_back({.t = noon.add(std::chrono::minutes(i))});
-    g->maybeLog(true, {.t = noon.add(std::chrono::minutes(20000))});
+    g->log.reserve(20000);
+    for (int i = 0; i <= 20000; ++i)
+      if (i != 5) g->log.push_back({.t = noon.add(std::chrono::minutes(i))});
+    const size_t room = g->log.capacity();
+    g->maybeLog(true, {.t = noon.add(std::chrono::minutes(c.at))});
     ASSERT_EQ(g->log.size(), 20000u);
-    EXPECT_EQ(g->log.front().t, noon.add(1min));
+    EXPECT_EQ(g->log.capacity(), room);
+    EXPECT_EQ(g->log.front().t, noon.add(std::chrono::minutes(c.front)));
+    EXPECT_TRUE(std::is_sorted(g->log.begin(), g->log.end(),
+                               [](const PosRec& a, const PosRec& b) { return a.t < b.t; }));
+    const auto has = [&](int m) {
+      return std::any_of(g->log.begin(), g->log.end(),
+                         [&](const PosRec& r) { return r.t == noon.add(std::chrono::minutes(m)); });
+    };
+    EXPECT_EQ(has(c.at), c.at >= 0);
   }
 
   // LogNow: nothing fresh, then a live fix logged inside the interval.

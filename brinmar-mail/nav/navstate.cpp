@@ -14,6 +14,7 @@
 #include "nav/gpssim.h"
 #include "nav/mailpos.h"
 #include "nav/nav.h"
+#include "platform/heap.h"
 #include "platform/log.h"
 #include "reports/report.h"
 #include "voyage/weather.h"
@@ -174,6 +175,7 @@ void loadRecords(App& a, navData& n) {
   std::vector<Json> sofs;
   loadJSON("sof.json", sofs);
   n.sofs = readSOFs(sofs);
+  trimOwnHeap();  // the fuel log's decoding freed much more than the days kept
 }
 
 }  // namespace
