@@ -191,4 +191,12 @@ void to_json(Json& j, const AutoHealth& h);
 // nothing. The caller holds a.mu.
 AutoHealth autoHealth(App& a);
 
+// The automatic set-up's part of the application state; every member guarded by App::mu.
+struct AutoState {
+  AutoData autoData;     // `auto` of the data model; loaded by its owner
+  std::string lastFeed;  // the bytes of docsfeed.json last written or found on disk
+};
+AutoState& autoOf(App& a);
+const AutoState& autoOf(const App& a);
+
 }  // namespace brinmar

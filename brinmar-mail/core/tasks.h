@@ -408,4 +408,11 @@ inline constexpr double kMaxSnoozeHours = 24 * 366;
 // data now nor stored before; nothing changes then. The caller holds a.mu.
 [[nodiscard]] Status setReminderStates(App& a, const RemAction& r);
 
+// The reminders' part of the application state; guarded by App::mu.
+struct DeskState {
+  std::map<std::string, RemState> rem;  // by reminder id
+};
+DeskState& deskOf(App& a);
+const DeskState& deskOf(const App& a);
+
 }  // namespace brinmar

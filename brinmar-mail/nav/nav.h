@@ -140,4 +140,10 @@ PhoneStatus phoneStatus(App& a, double staleH);
 // hold it.
 [[nodiscard]] Result<int> phonePoll(App& a);
 
+// Where the assembled App keeps the navigation state; reached through navd.
+struct NavHold {
+  std::unique_ptr<navData> nav;  // built by navd
+};
+NavHold& navHold(App& a);
+
 }  // namespace brinmar

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,5 +86,12 @@ safetySum safetySummary(App& a);
 // Hands each reminder of the summary to `admit`, in table order: rest:miss, rest:nc,
 // lsa:over, the overdue inspections, drill:over, drill:25. The caller holds a.mu.
 void safetyReminders(App& a, const safetySum& sum, const std::function<void(Reminder)>& admit);
+
+// Where the assembled App keeps the safety registers; reached through safetyOf.
+struct SafetyHold {
+  std::unique_ptr<safetyData> safety;  // none until its first use (safetyOf) or a seeding
+  std::mutex safetyLoad;               // the first load of safety; inside mu
+};
+SafetyHold& safetyHold(App& a);
 
 }  // namespace brinmar

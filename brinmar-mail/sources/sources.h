@@ -258,4 +258,13 @@ std::vector<Cert> mergeCerts(const std::vector<Cert>& stored, const std::vector<
 // The text trimmed and cut to at most n characters (code points).
 std::string cutRunes(std::string_view s, size_t n);
 
+// The sources' part of the application state; every member guarded by App::mu.
+struct SourcesState {
+  std::vector<Source> sources;
+  mutable SrcCache srcCache;  // by source id; srcData fills it on first read
+  SrcDueMemo srcDueMemo;      // by source id: the due rows of its stored table
+};
+SourcesState& sourcesOf(App& a);
+const SourcesState& sourcesOf(const App& a);
+
 }  // namespace brinmar
