@@ -104,7 +104,7 @@ std::optional<ShipNow> shipNow(App& a);
 // position report. ETAs to the nearest minute. The caller holds a.mu.
 Json routeView(App& a);
 
-// Builds `a.nav` with its services' files at start (gps.json, poslog.json, the other
+// Builds `navHold(a).nav` with its services' files at start (gps.json, poslog.json, the other
 // services' files); route.json, fuellog.json and sof.json wait for navd. Called once by newApp.
 void loadNav(App& a);
 

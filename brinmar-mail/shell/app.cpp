@@ -4,13 +4,19 @@
 #include <filesystem>
 
 #include "auto/docsfeed.h"
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/store.h"
+#include "core/tasks.h"
+#include "crew/crew.h"
 #include "folders/folders.h"
 #include "mailwork/attset.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/text.h"
+#include "reports/report.h"
+#include "sources/sources.h"
 
 namespace brinmar {
 
@@ -48,7 +54,7 @@ CrewMerge dedupe(const std::vector<CrewMember>& crew) {
 // crew-before-dedupe.json first; when that copy cannot be made the merge waits
 // for a later start, so no record is lost without a copy.
 void mergeCrewOnStart(App& a) {
-  CrewMerge m = dedupe(a.crew);
+  CrewMerge m = dedupe(crewOf(a).crew);
   if (m.notes.empty()) return;
   const std::string dir = dataDir();
   auto bytes = readFile(dir + "/crew.json");
@@ -60,7 +66,7 @@ void mergeCrewOnStart(App& a) {
     logf("crew: {} duplicates not merged on start: {}", m.notes.size(), st.error().text());
     return;
   }
-  a.crew = std::move(m.crew);
+  crewOf(a).crew = std::move(m.crew);
   (void)a.save("crew.json");  // logged by save; the copy is kept either way
   logf("crew: merged {} duplicates on start: {}", m.notes.size(), joined(m.notes, "; "));
 }
@@ -171,17 +177,17 @@ std::unique_ptr<App> newApp() {
   loadJSON("templates.json", a->templates);
   if (a->templates.empty()) a->templates = builtinTemplates();
 
-  loadJSON("reports.json", a->reports);
-  loadJSON("tasks.json", a->tasks);
+  loadJSON("reports.json", reportsOf(*a).reports);
+  loadJSON("tasks.json", mailworkOf(*a).tasks);
   loadJSON("stats.json", a->stats);
-  loadJSON("reminders.json", a->rem);
-  loadJSON("portcalls.json", a->ports);
-  loadJSON("certs.json", a->certs);
-  loadJSON("crew.json", a->crew);
+  loadJSON("reminders.json", deskOf(*a).rem);
+  loadJSON("portcalls.json", reportsOf(*a).ports);
+  loadJSON("certs.json", crewOf(*a).certs);
+  loadJSON("crew.json", crewOf(*a).crew);
   mergeCrewOnStart(*a);
 
-  loadJSON("files.json", a->files);
-  loadJSON("sources.json", a->sources);
+  loadJSON("files.json", mailOf(*a).files);
+  loadJSON("sources.json", sourcesOf(*a).sources);
 
   // The engine records and the safety registers are read on their first use (engOf, safetyOf).
   loadNav(*a);
@@ -189,7 +195,7 @@ std::unique_ptr<App> newApp() {
   // A file holding null already leaves tasks and rem as empty maps here.
   // The workshop's set is kept in work/att.json; the crew lists and samples start empty.
   const std::string work = subDir("work");
-  a->attDir = work + "/att";
+  mailworkOf(*a).attDir = work + "/att";
   attRestore(*a);
   for (const char* sub : {"/crew", "/samples"}) {
     std::error_code ec;

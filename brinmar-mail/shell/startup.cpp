@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "auto/docsfeed.h"
+#include "bridge/mail_state.h"
 #include "bridge/scan.h"
 #include "core/clock.h"
 #include "core/demo.h"
@@ -320,7 +321,7 @@ int runMain(const std::vector<std::string>& args) {
   Background bg;
   bg.tasks.emplace_back([&app](std::stop_token st) {
     if (!waitFor(st, std::chrono::milliseconds(300))) return;
-    (void)app->getBridge();
+    (void)getBridge(*app);
     (void)scan(*app);  // its outcome is kept in the cache; a failed set-up save is logged
   });
   bg.tasks.emplace_back([](std::stop_token) { updCleanup(); });
