@@ -23,6 +23,8 @@
 #include "core/state.h"
 #include "core/store.h"
 #include "crew/crew.h"
+#include "engine/eng_pms.h"
+#include "engine/engine.h"
 #include "platform/json.h"
 #include "platform/listener.h"
 #include "reports/report.h"

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "nav/gps.h"
+#include "nav/nav.h"
 #include "platform/text.h"
 #include "reports/report.h"
 

@@ -9,6 +9,7 @@
 #include "bridge/sample_bridge.h"
 #include "core/prefs.h"
 #include "core/routes_test_util.h"
+#include "engine/engine.h"
 #include "reports/report.h"
 
 namespace brinmar {

@@ -6,6 +6,7 @@
 #include "auto/autoset.h"
 #include "bridge/mail_state.h"
 #include "crew/crew.h"
+#include "engine/engine.h"
 #include "mailwork/mailwork_state.h"
 #include "reports/report.h"
 #include "sources/sources.h"

@@ -27,7 +27,7 @@ namespace brinmar {
 struct App;
 class gpsSvc;
 
-// The navigation state held by App::nav. The five services are made once by navd and
+// The navigation state held by NavHold::nav. The five services are made once by navd and
 // never replaced; every other member is guarded by App::mu.
 struct navData {
   navData();

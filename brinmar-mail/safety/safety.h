@@ -20,7 +20,7 @@ namespace brinmar {
 
 struct App;
 
-// App::safety: none until the first loadSafety.
+// SafetyHold::safety: none until the first loadSafety.
 struct safetyData {
   RestStore restStore;  // read through restOf, which reads rest.json on its first use
   bool restRead = false;

@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/state.h"
+#include "core/state_parts.h"
 #include "core/store.h"
 #include "crew/crew.h"
 #include "folders/folder_apply.h"

@@ -196,7 +196,7 @@ std::string dueTitle(std::string_view kind, const std::vector<SrcCol>& cols,
                      const std::vector<std::string>& row);
 // The rows of the stored tables due within `days` days or overdue, most overdue first (equal
 // days in source and row order), as the Today reply sends them. Each source's rows are read
-// once per stored table and mapping (App::srcDueMemo). The caller holds a.mu.
+// once per stored table and mapping (SourcesState::srcDueMemo). The caller holds a.mu.
 Json srcDueItems(App& a, int days);
 
 // The sources file.
