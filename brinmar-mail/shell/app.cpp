@@ -31,10 +31,10 @@ BRINMAR_PART(CrewState, crewOf, crew)
 BRINMAR_PART(MailState, mailOf, mail)
 BRINMAR_PART(SourcesState, sourcesOf, sources)
 BRINMAR_PART(EngHold, engHold, eng)
-BRINMAR_PART(SafetyHold, safetyHold, safety)
-BRINMAR_PART(NavHold, navHold, nav)
 BRINMAR_PART(AutoState, autoOf, autoState)
 #undef BRINMAR_PART
+SafetyHold& safetyHold(App& a) { return static_cast<ShellApp&>(a).safety; }
+NavHold& navHold(App& a) { return static_cast<ShellApp&>(a).nav; }
 
 namespace {
 
