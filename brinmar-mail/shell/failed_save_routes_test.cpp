@@ -10,6 +10,7 @@
 
 #include "core/prefs.h"
 #include "core/routes_test_util.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "crew/certs_crew.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "auto/autoset.h"
 #include "core/clock.h"
 #include "core/state.h"
-#include "core/state_parts.h"
 #include "core/store.h"
 #include "crew/crew.h"
 #include "folders/folder_apply.h"

@@ -6,6 +6,7 @@
 #include "core/store.h"
 #include "core/tasks.h"
 #include "crew/crew.h"
+#include "engine/engine.h"
 #include "folders/folders.h"
 #include "mailwork/mailwork_state.h"
 #include "nav/nav.h"
