@@ -279,9 +279,9 @@ class TaskMemo {
   };
   // The slots of `mails`, in order: kept bases reused, the others made (on several threads when
   // there are many) and kept. Slots of mails not among `mails` are dropped, so the memo holds no
-  // more than the last list. The pointers stay valid until the next call. `gen` is MailState::mailGen:
-  // while it and the mails' places are those of the last call, the last slots are given again
-  // and no mail is printed.
+  // more than the last list. The pointers stay valid until the next call. `gen` is
+  // MailState::mailGen: while it and the mails' places are those of the last call, the last slots
+  // are given again and no mail is printed.
   std::vector<Slot*> slots(const std::vector<const MailItem*>& mails, uint64_t gen);
   // The kept base of `m`, or null when none is kept for its bytes.
   const TaskBase* find(const MailItem& m) const;

@@ -110,7 +110,8 @@ constexpr SaveFile kSaveFiles[] = {
     {"certs.json", member<&ShellApp::crew, &CrewState::certs>},
     {"crew.json", member<&ShellApp::crew, &CrewState::crew>},
     {"files.json", member<&ShellApp::mail, &MailState::files>},
-    {"sources.json", member<&ShellApp::sources, &SourcesState::sources>},  // an empty list is written as []
+    // an empty list is written as []
+    {"sources.json", member<&ShellApp::sources, &SourcesState::sources>},
     {"folders.json", folderValue},
     {"folderindex.json", folderValue},
     {"datecheck.json", folderValue},
