@@ -19,6 +19,7 @@
 
 #include "ai/ai.h"
 #include "ai/tasks.h"
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
@@ -126,15 +127,15 @@ int main(int argc, char** argv) {
   auto app = newApp();
   {
     std::lock_guard lock(app->mu);
-    app->cache.scanned = true;
-    app->cache.at = now();
-    app->cache.inbox = {MailItem{.id = "long",
-                                 .folder = "inbox",
-                                 .subject = "Orders",
-                                 .senderName = "Ops",
-                                 .senderAddr = "ops@x.example",
-                                 .received = now(),
-                                 .body = longText(60000)}};
+    mailOf(*app).cache.scanned = true;
+    mailOf(*app).cache.at = now();
+    mailOf(*app).cache.inbox = {MailItem{.id = "long",
+                                         .folder = "inbox",
+                                         .subject = "Orders",
+                                         .senderName = "Ops",
+                                         .senderAddr = "ops@x.example",
+                                         .received = now(),
+                                         .body = longText(60000)}};
   }
   flow(*app, stub, aiIn{.task = "explain", .lang = "en", .id = "long"}, "explain, 60,000 runes",
        runs, dir);
@@ -143,9 +144,9 @@ int main(int argc, char** argv) {
 
   {
     std::lock_guard lock(app->mu);
-    app->cache.inbox.clear();
+    mailOf(*app).cache.inbox.clear();
     for (int i = 0; i < 5000; i++)
-      app->cache.inbox.push_back(
+      mailOf(*app).cache.inbox.push_back(
           MailItem{.id = fmt::format("m{}", i),
                    .folder = "inbox",
                    .subject = fmt::format("Crew list {}", i),

@@ -21,6 +21,7 @@
 #include "engine/engine.h"
 #include "nav/nav.h"
 #include "platform/files.h"
+#include "reports/report.h"
 
 namespace {
 
@@ -51,13 +52,16 @@ int feed(const std::string& dir) {
                     .cons = {{"me", {{"vlsfo", 24}}}, {"ae", {{"mgo", 2}}}},
                     .rob = {{"vlsfo", 900.0 - i % 300}, {"mgo", 80}, {"lo", 9000}, {"fw", 120}}});
   for (int i = 0; i < 2000; ++i)
-    a->reports.push_back({.id = "r" + std::to_string(i),
-                          .type = "noon",
-                          .created = start.add(std::chrono::hours(13 * i)),
-                          .when = start.add(std::chrono::hours(13 * i)),
-                          .fields = {{"rob_vlsfo", "850"}, {"to", "Busan"}}});
-  a->ports.push_back({.id = "c", .port = "Busan", .tz = 540,
-                      .eta = now().add(std::chrono::hours(50)), .status = "planned"});
+    reportsOf(*a).reports.push_back({.id = "r" + std::to_string(i),
+                                     .type = "noon",
+                                     .created = start.add(std::chrono::hours(13 * i)),
+                                     .when = start.add(std::chrono::hours(13 * i)),
+                                     .fields = {{"rob_vlsfo", "850"}, {"to", "Busan"}}});
+  reportsOf(*a).ports.push_back({.id = "c",
+                                 .port = "Busan",
+                                 .tz = 540,
+                                 .eta = now().add(std::chrono::hours(50)),
+                                 .status = "planned"});
 
   constexpr int kRuns = 50;
   auto t = Clock::now();
@@ -70,7 +74,8 @@ int feed(const std::string& dir) {
   const double same = msSince(t) / kRuns;
   t = Clock::now();
   for (int i = 0; i < kRuns; ++i) {
-    a->ports[0].eta = a->ports[0].eta->add(std::chrono::minutes(1));  // a new figure each time
+    reportsOf(*a).ports[0].eta =
+        reportsOf(*a).ports[0].eta->add(std::chrono::minutes(1));  // a new figure each time
     writeDocsFeed(*a);
   }
   const double changed = msSince(t) / kRuns;

@@ -18,11 +18,16 @@
 
 #include "bench/curl_ping.h"
 #include "bench/route_host.h"
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "crew/crew.h"
+#include "engine/eng_pms.h"
+#include "engine/engine.h"
 #include "platform/json.h"
 #include "platform/listener.h"
+#include "reports/report.h"
 #include "shell/served.h"
 #include "shell/server.h"
 
@@ -56,7 +61,7 @@ void fill(App& a) {
   const Time t = now();
   for (int i = 0; i < kInbox; i++) {
     const bool asks = i % (kInbox / kAsks) == 0;
-    a.cache.inbox.push_back(
+    mailOf(a).cache.inbox.push_back(
         MailItem{.id = fmt::format("in{}", i),
                  .folder = "inbox",
                  .subject = i % 50 == 0 ? fmt::format("Rotterdam berth schedule {}", i)
@@ -71,7 +76,7 @@ void fill(App& a) {
                  .source = "outlook"});
   }
   for (int i = 0; i < kSent; i++)
-    a.cache.sent.push_back(MailItem{
+    mailOf(a).cache.sent.push_back(MailItem{
         .id = fmt::format("out{}", i),
         .folder = "sent",
         .subject = i % 3 ? fmt::format("Re: voyage {}", i) : "MV NORTHERN TERN - Noon report",
@@ -83,20 +88,22 @@ void fill(App& a) {
                 "\nPosition 01-12.0N 085-08.0E\nLT (UTC+5)\n\nBest regards,\nCapt. Ivan Petrov\n"
                 "Master, MV Northern Tern\nIMO 9074729 / Call sign 9V1234\n",
         .source = "outlook"});
-  a.cache.scanned = true;
-  a.cache.at = t;
-  a.cache.gen++;
+  mailOf(a).cache.scanned = true;
+  mailOf(a).cache.at = t;
+  mailOf(a).cache.gen++;
   for (int i = 0; i < kCerts; i++)
-    a.certs.push_back(Cert{.id = fmt::format("c{}", i),
-                           .name = fmt::format("Certificate {}", i),
-                           .expires = formatDate(t.add(std::chrono::hours(24) * (i % 400 - 20)))});
+    crewOf(a).certs.push_back(
+        Cert{.id = fmt::format("c{}", i),
+             .name = fmt::format("Certificate {}", i),
+             .expires = formatDate(t.add(std::chrono::hours(24) * (i % 400 - 20)))});
   for (int i = 0; i < kCrew; i++)
-    a.crew.push_back(CrewMember{.id = fmt::format("m{}", i),
-                                .family = fmt::format("Family{}", i),
-                                .given = "Given",
-                                .rank = i == 0 ? "Master" : "AB",
-                                .docExp = formatDate(t.add(std::chrono::hours(24) * (i * 7))),
-                                .sbExp = formatDate(t.add(std::chrono::hours(24) * (i * 11)))});
+    crewOf(a).crew.push_back(
+        CrewMember{.id = fmt::format("m{}", i),
+                   .family = fmt::format("Family{}", i),
+                   .given = "Given",
+                   .rank = i == 0 ? "Master" : "AB",
+                   .docExp = formatDate(t.add(std::chrono::hours(24) * (i * 7))),
+                   .sbExp = formatDate(t.add(std::chrono::hours(24) * (i * 11)))});
   for (int i = 0; i < 20; i++)
     engOf(a).Mach.machines.push_back(
         EngMachine{.id = fmt::format("e{}", i), .name = fmt::format("Machine {}", i)});
@@ -109,7 +116,7 @@ void fill(App& a) {
     j.lastDate = formatDate(t.add(-std::chrono::hours(24) * (i % 400)));
     engOf(a).Mach.jobs.push_back(std::move(j));
   }
-  a.ports.push_back(PortCall{.id = "p1", .port = "Rotterdam", .status = "planned"});
+  reportsOf(a).ports.push_back(PortCall{.id = "p1", .port = "Rotterdam", .status = "planned"});
   a.profile.setupDone = true;
 }
 

@@ -23,10 +23,12 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "crew/crew.h"
 #include "crew/datecheck.h"
 #include "folders/folders.h"
 #include "platform/files.h"
 #include "platform/json.h"
+#include "sources/sources.h"
 
 using namespace brinmar;
 
@@ -103,9 +105,9 @@ void seedSources(App& a) {
     for (size_t i = 0; i < heads.size(); ++i) cols.push_back(SrcCol{heads[i], fields[i]});
     Json rows = Json::array();
     for (int r = 0; r < 500; ++r) rows.push_back(row(r));
-    a.sources.push_back(Source{
+    sourcesOf(a).sources.push_back(Source{
         .id = id, .name = id, .url = "https://portal.example/" + id, .kind = kind, .cols = cols});
-    a.srcCache[id] = Json{{"headers", heads}, {"rows", rows}};
+    sourcesOf(a).srcCache[id] = Json{{"headers", heads}, {"rows", rows}};
   };
   src("crew", "crew", {"Family", "Given", "Passport", "Passport expiry"},
       {"family", "given", "docNo", "docExp"}, [](int r) {
@@ -149,12 +151,12 @@ int run(const std::string& obsOut, int rounds, int entries) {
   std::lock_guard l(a->mu);
   seedSources(*a);
   for (int i = 0; i < 40; ++i)
-    a->crew.push_back(CrewMember{.id = fmt::format("m{}", i),
-                                 .family = fmt::format("Family{}", i),
-                                 .given = fmt::format("Given{}", i),
-                                 .dob = "1980-01-01",
-                                 .docNo = fmt::format("D0-{:06d}", i),
-                                 .docExp = day(i)});
+    crewOf(*a).crew.push_back(CrewMember{.id = fmt::format("m{}", i),
+                                         .family = fmt::format("Family{}", i),
+                                         .given = fmt::format("Given{}", i),
+                                         .dob = "1980-01-01",
+                                         .docNo = fmt::format("D0-{:06d}", i),
+                                         .docExp = day(i)});
   size_t items = 0, conflicts = 0;
   const auto first = timeRounds(1, [&](int) { items = dateCheckLocked(*a).items.size(); });
   const auto all = timeRounds(rounds, [&](int) { (void)dateCheckLocked(*a); });

@@ -29,6 +29,7 @@
 #include "nav/nav.h"
 #include "platform/listener.h"
 #include "platform/process.h"
+#include "reports/report.h"
 #include "shell/served.h"
 #include "shell/server.h"
 
@@ -76,7 +77,7 @@ void fill(App& a) {
   for (int d = 1140; d >= 1 && noons < 1100; d--) {
     const Time t = end.add(-std::chrono::hours(24) * d);
     if (d % 30 == 0) {
-      a.reports.push_back(
+      reportsOf(a).reports.push_back(
           {.id = fmt::format("d{}", d),
            .type = "departure",
            .when = t,
@@ -89,10 +90,12 @@ void fill(App& a) {
         {"lonM", "0"},   {"lonH", "E"},
         {"steam", "24"}, {"rob_vlsfo", fmt::format("{:.1f}", 900.0 - d % 30 * 25)}};
     if (noons % 2 == 0) f["dist"] = "300";
-    a.reports.push_back({.id = fmt::format("n{}", d), .type = "noon", .when = t, .fields = f});
+    reportsOf(a).reports.push_back(
+        {.id = fmt::format("n{}", d), .type = "noon", .when = t, .fields = f});
     noons++;
   }
-  std::reverse(a.reports.begin(), a.reports.end());  // newest first, as stored
+  std::reverse(reportsOf(a).reports.begin(),
+               reportsOf(a).reports.end());  // newest first, as stored
 
   // Three years of the daily fuel log at noon UTC+4.
   std::vector<FuelDay>& days = navd(a)->fuel.days;
@@ -156,7 +159,7 @@ int main(int argc, char** argv) {
   time("GET /api/eng/mach, a reading changed", "/api/eng/mach",
        [](App& a, int i) { engOf(a).Mach.readings[0].hours = i; });
   time("GET /api/fuel/passages, a noon changed", "/api/fuel/passages",
-       [](App& a, int i) { a.reports[1].fields["steam"] = std::to_string(20 + i % 4); });
+       [](App& a, int i) { reportsOf(a).reports[1].fields["steam"] = std::to_string(20 + i % 4); });
   const std::vector<double> ping = curlPings(host.listener.port(), host.token, runs);
   if (!ping.empty()) print("curl /api/ping (the floor)", ping);
   {
@@ -166,7 +169,7 @@ int main(int argc, char** argv) {
       const auto t0 = Clock::now();
       seedEngine(*app, now());
       ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-      std::erase_if(app->reports, [](const Report& r) { return r.type == "bunker"; });
+      std::erase_if(reportsOf(*app).reports, [](const Report& r) { return r.type == "bunker"; });
     }
     print("seedEngine (the demo's engine room)", ms);
   }

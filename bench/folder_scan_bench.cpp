@@ -29,6 +29,7 @@
 #include "core/demo.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "crew/crew.h"
 #include "folders/folder_apply.h"
 #include "folders/folder_demo.h"
 #include "folders/folders.h"
@@ -450,10 +451,10 @@ int main(int argc, char** argv) {
     std::string csv = "Name,Document,Number,Expiry date\n";
     for (int i = 0; i < rows; ++i) {
       const std::string name = fmt::format("Seafarer{} Person{}", i, i % 97);
-      h.app->crew.push_back(CrewMember{.id = fmt::format("m{}", i),
-                                       .family = fmt::format("Seafarer{}", i),
-                                       .given = fmt::format("Person{}", i % 97),
-                                       .docNo = fmt::format("P{:07}", i)});
+      crewOf(*h.app).crew.push_back(CrewMember{.id = fmt::format("m{}", i),
+                                               .family = fmt::format("Seafarer{}", i),
+                                               .given = fmt::format("Person{}", i % 97),
+                                               .docNo = fmt::format("P{:07}", i)});
       csv += fmt::format("{},Passport,P{:07},01.0{}.2030\n", name, i, 1 + i % 9);
     }
     fs::create_directories(ship);

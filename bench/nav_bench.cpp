@@ -26,6 +26,7 @@
 #include "nav/route.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "reports/report.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
     std::lock_guard lock(app->mu);
     n->route = r;
     for (int i = 0; i < 2000; ++i)
-      app->reports.push_back(
+      reportsOf(*app).reports.push_back(
           {.id = fmt::format("{:016x}", i),
            .type = i % 3 ? "noon" : "anchor",
            .when = T.add(-std::chrono::hours(24) * (i + 1) - std::chrono::hours(5)),

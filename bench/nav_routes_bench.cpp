@@ -18,12 +18,14 @@
 #include "bench/curl_ping.h"
 #include "bench/route_host.h"
 #include "bench/timing.h"
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "nav/gps.h"
 #include "nav/nav.h"
 #include "platform/listener.h"
+#include "reports/report.h"
 #include "shell/served.h"
 #include "shell/server.h"
 #include "voyage/sof.h"
@@ -45,13 +47,13 @@ void fill(App& a) {
   a.profile.tz = 180;
   a.profile.groups = {
       Group{.id = "g-agt", .kind = "agent", .name = "Agency", .emails = {"ops@agency.example"}}};
-  a.ports = {PortCall{.id = "pc",
-                      .port = "Novo",
-                      .tz = 180,
-                      .agent = "g-agt",
-                      .ata = T("2026-03-05T10:00:00Z"),
-                      .atd = T("2026-03-08T10:00:00Z"),
-                      .status = "departed"}};
+  reportsOf(a).ports = {PortCall{.id = "pc",
+                                 .port = "Novo",
+                                 .tz = 180,
+                                 .agent = "g-agt",
+                                 .ata = T("2026-03-05T10:00:00Z"),
+                                 .atd = T("2026-03-08T10:00:00Z"),
+                                 .status = "departed"}};
   // 2,000 reports an hour apart, a quarter of them of the call's port, newest first.
   const char* kTypes[] = {"noon", "arrival", "departure", "nor", "anchor"};
   for (int i = 0; i < 2000; ++i) {
@@ -68,7 +70,7 @@ void fill(App& a) {
                                             {"afDate", formatDate(t.in(180))},
                                             {"afTime", "10:00"}};
     if (i % 2) f["dist"] = "280";
-    a.reports.push_back(
+    reportsOf(a).reports.push_back(
         Report{.id = fmt::format("r{}", i), .type = kTypes[i % 5], .when = t, .fields = f});
   }
   // 800 mails of the agent within the call's window, 4,000 characters each.
@@ -77,16 +79,16 @@ void fill(App& a) {
     while (body.size() < 4000)
       body += "Kindly confirm the ETA and advise the arrival draft and the cargo quantity.\n";
     body += "NOR accepted at 09:45 LT. Free pratique granted.\n";
-    a.files.push_back(MailItem{.id = fmt::format("m{}", i),
-                               .folder = "file",
-                               .subject = "Novo: vessel's status",
-                               .senderAddr = "ops@agency.example",
-                               .received = T("2026-03-04T00:00:00Z").add(minutes(9 * i)),
-                               .body = std::move(body)});
+    mailOf(a).files.push_back(MailItem{.id = fmt::format("m{}", i),
+                                       .folder = "file",
+                                       .subject = "Novo: vessel's status",
+                                       .senderAddr = "ops@agency.example",
+                                       .received = T("2026-03-04T00:00:00Z").add(minutes(9 * i)),
+                                       .body = std::move(body)});
   }
   navData* n = navd(a);
   n->route = demoRoute(T("2026-02-24T16:00:00Z"));
-  SOF s = newSOF(a, &a.ports[0]);
+  SOF s = newSOF(a, &reportsOf(a).ports[0]);
   s.id = "sof";
   n->sofs.push_back(std::move(s));
   gpsSvc& g = *n->gps;

@@ -22,7 +22,10 @@
 #include "bench/timing.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "crew/crew.h"
+#include "engine/engine.h"
 #include "platform/process.h"
+#include "safety/safety.h"
 #include "sources/cdp.h"
 #include "sources/pal.h"
 #include "sources/pal_standin.h"
@@ -162,11 +165,12 @@ int syncBench(int delayMs) {
 int copyBench(int rounds) {
   Scratch dir;
   resetDataDirForTest((dir.path / "data").string());
-  App a;
+  const std::unique_ptr<App> aMade = newBlankApp();
+  App& a = *aMade;
   PALData d;
   for (int i = 0; i < 25; ++i) {
     const std::string fam = fmt::format("Family{}", i);
-    a.crew.push_back({.id = fmt::format("c{}", i), .family = fam, .given = "Given"});
+    crewOf(a).crew.push_back({.id = fmt::format("c{}", i), .family = fam, .given = "Given"});
     d.crew.push_back({.family = fam, .given = "Given", .rank = "AB", .passport = "P"});
     for (int day = 0; day < 60; ++day)
       d.rest[fam + " GIVEN"][formatDate(Time::fromCivil(2025, 1, 1 + day))] =

@@ -17,11 +17,13 @@
 
 #include "bench/curl_ping.h"
 #include "bench/route_host.h"
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "platform/listener.h"
 #include "platform/process.h"
+#include "reports/report.h"
 #include "shell/served.h"
 #include "shell/server.h"
 
@@ -51,30 +53,30 @@ int main(int argc, char** argv) {
     const Time last = now();
     for (int i = 0; i < 2000; i++) {
       const Time t = last.add(-std::chrono::hours(24) * (i + 1));
-      app->reports.push_back({.id = fmt::format("{:016x}", i),
-                              .type = i % 50 == 49 ? "departure" : "noon",
-                              .when = t,
-                              .fields = {{"latD", "10"},
-                                         {"latM", fmt::format("{}", i % 60)},
-                                         {"latH", "N"},
-                                         {"lonD", fmt::format("{}", 100 - i % 90)},
-                                         {"lonM", "0"},
-                                         {"lonH", "E"},
-                                         {"rob_vlsfo", fmt::format("{:.1f}", 800.0 + i)},
-                                         {"voy", "12W"}}});
+      reportsOf(*app).reports.push_back({.id = fmt::format("{:016x}", i),
+                                         .type = i % 50 == 49 ? "departure" : "noon",
+                                         .when = t,
+                                         .fields = {{"latD", "10"},
+                                                    {"latM", fmt::format("{}", i % 60)},
+                                                    {"latH", "N"},
+                                                    {"lonD", fmt::format("{}", 100 - i % 90)},
+                                                    {"lonM", "0"},
+                                                    {"lonH", "E"},
+                                                    {"rob_vlsfo", fmt::format("{:.1f}", 800.0 + i)},
+                                                    {"voy", "12W"}}});
     }
     std::string body;
     while (body.size() < 200 * 1024)
       body +=
           "Please advise your ETA Singapore and ROB by 1600 LT tomorrow. Kindly send the "
           "crew list and ship's particulars before arrival.\n\n";
-    app->cache.inbox.push_back({.id = "big",
-                                .subject = "Pre-arrival",
-                                .senderName = "Olga Lindqvist",
-                                .received = now(),
-                                .body = body});
-    app->cache.scanned = true;
-    app->cache.at = now();
+    mailOf(*app).cache.inbox.push_back({.id = "big",
+                                        .subject = "Pre-arrival",
+                                        .senderName = "Olga Lindqvist",
+                                        .received = now(),
+                                        .body = body});
+    mailOf(*app).cache.scanned = true;
+    mailOf(*app).cache.at = now();
   }
   RouteHost host;
   if (!host.start(*app)) return 1;

@@ -24,6 +24,7 @@
 #include "core/store.h"
 #include "platform/listener.h"
 #include "reports/deflate_kept.h"
+#include "reports/report.h"
 #include "shell/served.h"
 #include "shell/server.h"
 
@@ -34,12 +35,12 @@ using Clock = std::chrono::steady_clock;
 
 // Newest first, as the history is stored: one a day back from `last`.
 void fill(App& a, const Time& last, int count) {
-  a.reports.clear();
+  reportsOf(a).reports.clear();
   for (int i = 0; i < count; i++) {
     const Time t = last.add(-std::chrono::hours(24) * i);
     const Civil c = t.in(480).civil();
     const bool arrival = i % 50 == 25;
-    a.reports.push_back(
+    reportsOf(a).reports.push_back(
         {.id = fmt::format("r{:05d}", i),
          .type = arrival ? "arrival" : "noon",
          .created = t.add(std::chrono::minutes(20)),
@@ -70,7 +71,7 @@ void fill(App& a, const Time& last, int count) {
   }
 }
 
-Report& oldest(App& a) { return a.reports.back(); }
+Report& oldest(App& a) { return reportsOf(a).reports.back(); }
 
 }  // namespace
 
@@ -113,11 +114,11 @@ int main(int argc, char** argv) {
             oldest(*app).fields["sea"] = fmt::format("{}", i);
             oldest(*app).subject = fmt::format("Noon report {}", i);
           } else if (series == "appended") {
-            Report r = app->reports.front();
+            Report r = reportsOf(*app).reports.front();
             r.id = fmt::format("n{:05d}", i);
             r.when = r.when.add(std::chrono::hours(24));
             r.created = r.created.add(std::chrono::hours(24));
-            app->reports.insert(app->reports.begin(), std::move(r));
+            reportsOf(*app).reports.insert(reportsOf(*app).reports.begin(), std::move(r));
           }
         }
         const double t = get(last);

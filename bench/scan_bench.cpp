@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/peak.h"
+#include "bridge/mail_state.h"
 #include "bridge/sample_bridge.h"
 #include "bridge/scan.h"
 #include "core/clock.h"
@@ -44,8 +45,8 @@ int main(int argc, char** argv) {
   auto app = brinmar::newApp();
   auto bridge = std::make_shared<brinmar::mockBridge>();
   bridge->mailDir = [folder] { return folder; };
-  app->bridge = bridge;
-  app->bmode = app->profile.outlookMode;
+  mailOf(*app).bridge = bridge;
+  mailOf(*app).bmode = app->profile.outlookMode;
   app->profile.scanDays = 120;  // the widest window: as much mail as the scan takes
   // mailgen dates its mails in 2025: a clock at the year's end keeps the last months.
   brinmar::setClock(brinmar::Time::fromCivil(2026, 1, 1));
@@ -63,8 +64,8 @@ int main(int argc, char** argv) {
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
     std::lock_guard lock(app->mu);
     fmt::print("scan {}: {:.3f} s ({:.0f} files/s), {}, inbox {}, sent {}, peak {:.1f} MiB\n", i, s,
-               double(files) / s, st ? "ok" : st.error().text(), app->cache.inbox.size(),
-               app->cache.sent.size(), brinmar::peakMiB());
+               double(files) / s, st ? "ok" : st.error().text(), mailOf(*app).cache.inbox.size(),
+               mailOf(*app).cache.sent.size(), brinmar::peakMiB());
   }
   brinmar::joinScanTasks();
   fmt::print("peak memory {:.1f} MiB (start {:.1f} MiB)\n", brinmar::peakMiB(), baseMiB);

@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "bench/route_host.h"
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "platform/json.h"
 #include "platform/listener.h"
 #include "platform/process.h"
+#include "reports/report.h"
 #include "shell/served.h"
 #include "shell/server.h"
 
@@ -88,7 +90,7 @@ int main(int argc, char** argv) {
                                              << m.senderAddr << '\n'
                                              << m.to << '\n'
                                              << m.body;
-      app->cache.inbox.push_back(std::move(m));
+      mailOf(*app).cache.inbox.push_back(std::move(m));
     }
     for (int i = 0; i < kReports; i++) {
       Report r{
@@ -102,10 +104,10 @@ int main(int argc, char** argv) {
               i % 10 ? "COLOMBO" : "SINGAPORE", 800 + i,
               i % 40 ? "NIL" : "BALLAST PUMP NO.2 UNDER REPAIR")};
       std::ofstream(files / (r.id + ".txt")) << r.subject << '\n' << r.text;
-      app->reports.push_back(std::move(r));
+      reportsOf(*app).reports.push_back(std::move(r));
     }
-    app->cache.scanned = true;
-    app->cache.at = now();
+    mailOf(*app).cache.scanned = true;
+    mailOf(*app).cache.at = now();
   }
   RouteHost host;
   if (!host.start(*app)) return 1;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/timing.h"
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/demo.h"
 #include "core/state.h"
@@ -28,6 +29,7 @@
 #include "nav/mailpos.h"
 #include "nav/nav.h"
 #include "platform/files.h"
+#include "reports/report.h"
 #include "voyage/sof.h"
 
 namespace {
@@ -145,7 +147,7 @@ int mailpos(const fs::path& dir, int n, size_t chars, int rounds) {
                  .received = now().add(-minutes(10 * (n - i))),
                  .body = body(rng, chars, own, i)};
       if (!put(dir / fmt::format("m{:04d}.txt", i), m.body)) return 1;
-      a->files.push_back(std::move(m));
+      mailOf(*a).files.push_back(std::move(m));
     }
   }
   size_t found = 0;
@@ -177,25 +179,25 @@ int suggest(int rounds) {
     std::lock_guard lock(a->mu);
     a->profile.groups = {
         Group{.id = "g-agt", .kind = "agent", .name = "Agency", .emails = {"ops@agency.example"}}};
-    a->ports = {PortCall{.id = "pc",
-                         .port = "Novo",
-                         .tz = 180,
-                         .agent = "g-agt",
-                         .ata = T("2026-03-05T10:00:00Z"),
-                         .atd = T("2026-03-08T10:00:00Z"),
-                         .status = "departed"}};
+    reportsOf(*a).ports = {PortCall{.id = "pc",
+                                    .port = "Novo",
+                                    .tz = 180,
+                                    .agent = "g-agt",
+                                    .ata = T("2026-03-05T10:00:00Z"),
+                                    .atd = T("2026-03-08T10:00:00Z"),
+                                    .status = "departed"}};
     const char* kTypes[] = {"noon", "arrival", "departure", "nor", "anchor"};
     for (int i = 0; i < 2000; ++i) {
       const Time t = T("2026-03-09T00:00:00Z").add(-minutes(60 * i));
-      a->reports.push_back(Report{.id = fmt::format("r{}", i),
-                                  .type = kTypes[i % 5],
-                                  .when = t,
-                                  .fields = {{"port", i % 4 ? "Elsewhere" : "Novo"},
-                                             {"tz", "180"},
-                                             {"afDate", formatDate(t.in(180))},
-                                             {"afTime", "10:00"},
-                                             {"anchDate", formatDate(t.in(180))},
-                                             {"anchTime", "04:00"}}});
+      reportsOf(*a).reports.push_back(Report{.id = fmt::format("r{}", i),
+                                             .type = kTypes[i % 5],
+                                             .when = t,
+                                             .fields = {{"port", i % 4 ? "Elsewhere" : "Novo"},
+                                                        {"tz", "180"},
+                                                        {"afDate", formatDate(t.in(180))},
+                                                        {"afTime", "10:00"},
+                                                        {"anchDate", formatDate(t.in(180))},
+                                                        {"anchTime", "04:00"}}});
     }
     gpsSvc& g = *navd(*a)->gps;
     std::lock_guard glock(g.mu);
@@ -206,14 +208,15 @@ int suggest(int rounds) {
     }
     std::mt19937 rng(3);
     for (int i = 0; i < 800; ++i)
-      a->files.push_back(MailItem{.id = fmt::format("m{}", i),
-                                  .folder = "file",
-                                  .subject = "Novo: vessel's status",
-                                  .senderAddr = "ops@agency.example",
-                                  .received = T("2026-03-04T00:00:00Z").add(minutes(9 * i)),
-                                  .body = body(rng, 4000, false, i) +
-                                          "\nNOR accepted at 09:45 LT. Free pratique granted.\n"});
-    s = newSOF(*a, &a->ports[0]);
+      mailOf(*a).files.push_back(MailItem{
+          .id = fmt::format("m{}", i),
+          .folder = "file",
+          .subject = "Novo: vessel's status",
+          .senderAddr = "ops@agency.example",
+          .received = T("2026-03-04T00:00:00Z").add(minutes(9 * i)),
+          .body =
+              body(rng, 4000, false, i) + "\nNOR accepted at 09:45 LT. Free pratique granted.\n"});
+    s = newSOF(*a, &reportsOf(*a).ports[0]);
   }
   size_t got = 0;
   const std::vector<double> ms = timeRounds(rounds, [&](int) { got = sofSuggest(*a, s).size(); });

@@ -19,6 +19,7 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "crew/crew.h"
 #include "sources/sources.h"
 #include "sources/src_apply.h"
 
@@ -57,12 +58,12 @@ int merge(const std::filesystem::path& dir, int rounds) {
   resetDataDirForTest((dir / "data").string());
   auto a = newApp();
   for (int i = 0; i < 5000; ++i)
-    a->crew.push_back(CrewMember{.id = fmt::format("{:016x}", i),
-                                 .family = fmt::format("Family{}", i),
-                                 .given = fmt::format("Given{} Second{}", i, i % 37),
-                                 .rank = i % 2 ? "AB" : "OS",
-                                 .docNo = fmt::format("P{:07d}", i),
-                                 .docExp = day(i)});
+    crewOf(*a).crew.push_back(CrewMember{.id = fmt::format("{:016x}", i),
+                                         .family = fmt::format("Family{}", i),
+                                         .given = fmt::format("Given{} Second{}", i, i % 37),
+                                         .rank = i % 2 ? "AB" : "OS",
+                                         .docNo = fmt::format("P{:07d}", i),
+                                         .docExp = day(i)});
   srcTable t{.kind = "table", .headers = {"Name", "Rank", "Passport No", "Passport expiry date"}};
   for (int i = 0; i < 5000; ++i) {
     const int who = i % 5 == 0 ? 100000 + i : i;  // a fifth nobody stored
@@ -113,7 +114,7 @@ int today(const std::filesystem::path& dir, int rounds) {
       r[3] = r[3].substr(8, 2) + "/" + r[3].substr(5, 2) + "/" + r[3].substr(0, 4);
     if (!saveJSON(srcDataName(src.id), Json{{"headers", heads}, {"rows", rows}, {"at", now()}}))
       return 1;
-    a->sources.push_back(std::move(src));
+    sourcesOf(*a).sources.push_back(std::move(src));
   }
   if (!a->save("sources.json")) return 1;
   std::lock_guard lock(a->mu);

@@ -12,6 +12,7 @@
 #include "shell/routes.h"
 #include "shell/server.h"
 #include "shell/startup.h"
+#include "sources/sources.h"
 #include "sources/src_apply.h"
 
 namespace {
@@ -25,7 +26,7 @@ void srcTestRoutes(brinmar::RouteCtx& s, const brinmar::ApiRoute& apiRoute) {
     const srcTable t = tableFromRows(name, *rows).t;
     std::lock_guard lock(s.a.mu);
     Source src{.kind = req.get_param_value("kind")};
-    for (const Source& x : s.a.sources)
+    for (const Source& x : sourcesOf(s.a).sources)
       if (x.id == req.get_param_value("id")) src = x;
     auto r = srcApply(s.a, req.get_param_value("apply") == "1", false, std::move(src), t);
     if (!r) return errOut(res, r.error());

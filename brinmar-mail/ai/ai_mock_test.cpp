@@ -2,9 +2,12 @@
 
 #include "ai/ai_test_util.h"
 #include "ai/tasks.h"
+#include "bridge/mail_state.h"
 #include "bridge/sample_mail.h"
 #include "bridge/scan.h"
 #include "core/state.h"
+#include "crew/crew.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -20,7 +23,7 @@ class Demo : public AITest {
     scanWait(*app, std::chrono::minutes(30), std::chrono::minutes(10), false);
     std::lock_guard lock(app->mu);
     app->profile.vessel = "Northern Tern";
-    app->ports.push_back(PortCall{.id = "p1", .port = "Singapore", .status = "planned"});
+    reportsOf(*app).ports.push_back(PortCall{.id = "p1", .port = "Singapore", .status = "planned"});
   }
   void TearDown() override {
     joinScanTasks();
@@ -135,7 +138,8 @@ TEST_F(Demo, RepliesExplanationsQueriesAndTranslations) {
   EXPECT_TRUE(last.extra.contains("offline"));
   {
     std::lock_guard lock(app->mu);
-    app->cache.inbox.push_back(MailItem{.id = "cn-recv", .folder = "inbox", .subject = "Short id"});
+    mailOf(*app).cache.inbox.push_back(
+        MailItem{.id = "cn-recv", .folder = "inbox", .subject = "Short id"});
   }
   j = run({.task = "explain", .id = "cn-recv"});
   EXPECT_EQ(j["summary"], "E-mail “Short id”.");
@@ -154,7 +158,7 @@ TEST_F(Demo, RepliesExplanationsQueriesAndTranslations) {
   std::string pasted;
   {
     std::lock_guard lock(app->mu);
-    for (const MailItem& m : app->cache.inbox)
+    for (const MailItem& m : mailOf(*app).cache.inbox)
       if (m.id == "m:inbox:cn-recv") pasted = m.body;
   }
   ASSERT_TRUE(pasted.starts_with("尊敬的船长"));
@@ -195,7 +199,7 @@ TEST_F(Demo, TheConnectionCheckIsExplainedAsItWent) {
 TEST_F(Demo, CertificatesCoverAndReportFill) {
   {
     std::lock_guard lock(app->mu);
-    app->certs = {{.id = "c1", .name = "ISSC", .fileName = "i.pdf"}};
+    crewOf(*app).certs = {{.id = "c1", .name = "ISSC", .fileName = "i.pdf"}};
   }
   Json j = run({.task = "cert_match", .id = "gone", .text = "copy of ISSC and P&I"});
   EXPECT_EQ(j["requested"], Json::parse(R"([

@@ -9,6 +9,7 @@
 #include "core/state.h"
 #include "mailwork/mailwork.h"
 #include "platform/text.h"
+#include "reports/report.h"
 #include "reports/search.h"
 
 namespace brinmar {
@@ -109,7 +110,7 @@ Result<aiRunOut> aiAsk(App& a, const aiIn& in, aiJob job) {
         if (const MailItem* m = findMail(a, h.id)) data += mailXML(*m, code, 1500);
       } else {
         std::string body = h.snippet;
-        for (const Report& rep : a.reports) {
+        for (const Report& rep : reportsOf(a).reports) {
           if (rep.id != h.id) continue;
           body = std::string(firstRunes(rep.text, 1200));
           break;

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/words.h"
+#include "crew/crew.h"
 #include "platform/text.h"
 
 namespace brinmar {
@@ -89,7 +90,7 @@ std::vector<certRow> certMatch(const App& a, std::string_view text) {
                 .name = std::string(k.name),
                 .status = "missing"};
     const Cert *withFile = nullptr, *valid = nullptr, *expired = nullptr;
-    for (const Cert& c : a.certs) {
+    for (const Cert& c : crewOf(a).certs) {
       if (!k.have.search(c.name)) continue;
       const auto d = daysLeft(c, t);
       if (d && *d < 0) {

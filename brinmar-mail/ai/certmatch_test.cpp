@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/state.h"
+#include "crew/crew.h"
 
 namespace brinmar {
 namespace {
@@ -22,7 +23,8 @@ std::vector<std::string> asked(const std::vector<certRow>& rows) {
 }
 
 TEST_F(CertMatch, FindsTheKindsAskedInTableOrder) {
-  const App a;
+  const std::unique_ptr<App> aMade = newBlankApp();
+  const App& a = *aMade;
   struct Case {
     std::string text;
     std::vector<std::string> want;
@@ -99,8 +101,9 @@ TEST_F(CertMatch, StateOfTheCertificateTaken) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    App a;
-    a.certs = c.certs;
+    const std::unique_ptr<App> aMade = newBlankApp();
+    App& a = *aMade;
+    crewOf(a).certs = c.certs;
     const auto rows = certMatch(a, "copy of ISSC");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].asked, "ISSC");
@@ -111,8 +114,9 @@ TEST_F(CertMatch, StateOfTheCertificateTaken) {
 }
 
 TEST_F(CertMatch, MissingKindGivesItsDisplayName) {
-  App a;
-  a.certs = {{.id = "p", .name = "Certificate of Entry (P&I)", .fileName = "p.pdf"}};
+  const std::unique_ptr<App> aMade = newBlankApp();
+  App& a = *aMade;
+  crewOf(a).certs = {{.id = "p", .name = "Certificate of Entry (P&I)", .fileName = "p.pdf"}};
   const auto rows = certMatch(a, "P and I entry, also CLC");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(Json(rows[0]), Json::parse(R"j({"asked":"P and I","kind":"pandi",

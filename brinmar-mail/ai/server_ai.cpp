@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ai/certmatch.h"
+#include "bridge/mail_state.h"
 #include "bridge/scan.h"
 #include "core/find.h"
 #include "core/routes.h"
@@ -107,7 +108,7 @@ void aiRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     waitScan(s.a);
     std::lock_guard lock(s.a.mu);
     std::vector<const MailItem*> all;
-    for (const auto* list : {&s.a.cache.inbox, &s.a.files})
+    for (const auto* list : {&mailOf(s.a).cache.inbox, &mailOf(s.a).files})
       for (const MailItem& m : *list) all.push_back(&m);
     const size_t n = std::min<size_t>(all.size(), 80);
     std::partial_sort(
@@ -129,7 +130,7 @@ void aiRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   });
 
   apiRoute("/api/outlook/selected", [&s](const httplib::Request&, httplib::Response& res) {
-    auto sel = s.a.getBridge()->Selected();
+    auto sel = getBridge(s.a)->Selected();
     if (!sel) {
       const BErr& e = sel.error();
       return errOut(res, e.code.empty() ? BErr{.code = "error", .detail = e.detail} : e);

@@ -5,6 +5,7 @@
 
 #include "ai/ai.h"
 #include "ai/tasks.h"
+#include "bridge/mail_state.h"
 #include "core/routes_test_util.h"
 #include "core/settings.h"
 #include "platform/secret.h"
@@ -22,8 +23,8 @@ class AIRoutes : public RouteTest {
     resetProcessSettingsForTest();
     resetAIForTest();
     std::lock_guard lock(app->mu);
-    app->cache.scanned = true;
-    app->cache.at = now();
+    mailOf(*app).cache.scanned = true;
+    mailOf(*app).cache.at = now();
   }
   void TearDown() override {
     resetAIForTest();
@@ -190,7 +191,8 @@ TEST_F(AIRoutes, TestAnswersInDemoModeWithoutARequestElsePingsTheProvider) {
 TEST_F(AIRoutes, CertMatchReadsTheMailBeforeTheText) {
   {
     std::lock_guard lock(app->mu);
-    app->cache.sent.push_back({.id = "s1", .subject = "ISSC copy", .body = "Also the IOPP.\n"});
+    mailOf(*app).cache.sent.push_back(
+        {.id = "s1", .subject = "ISSC copy", .body = "Also the IOPP.\n"});
   }
   auto kinds = [&](const std::string& body) {
     std::vector<std::string> out;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "bridge/mail_state.h"
 #include "bridge/sample_bridge.h"
 #include "core/clock.h"
 #include "core/routes_test_util.h"
@@ -14,8 +15,8 @@ class MailRoutes : public RouteTest {
   void SetUp() override {
     RouteTest::SetUp();
     std::lock_guard lock(app->mu);
-    app->cache.scanned = true;  // a fresh cache: the routes do not wait for a scan
-    app->cache.at = now();
+    mailOf(*app).cache.scanned = true;  // a fresh cache: the routes do not wait for a scan
+    mailOf(*app).cache.at = now();
   }
 };
 
@@ -24,17 +25,17 @@ TEST_F(MailRoutes, InboxListMessageAndSummary) {
     std::lock_guard lock(app->mu);
     const Time base = now();
     for (int i = 0; i < 60; i++)
-      app->cache.inbox.push_back({.id = "i" + std::to_string(i),
-                                  .subject = "In",
-                                  .received = base.add(std::chrono::minutes(-2 * i)),
-                                  .body = std::string(300, 'x')});
+      mailOf(*app).cache.inbox.push_back({.id = "i" + std::to_string(i),
+                                          .subject = "In",
+                                          .received = base.add(std::chrono::minutes(-2 * i)),
+                                          .body = std::string(300, 'x')});
     for (int i = 0; i < 60; i++)
-      app->files.push_back({.id = "f" + std::to_string(i),
-                            .received = base.add(std::chrono::minutes(-2 * i - 1)),
-                            .body = "Line one\n\nline   two",
-                            .source = "file"});
-    app->files.push_back({.id = "i0", .subject = "the file copy", .source = "file"});
-    app->cache.sent.push_back({.id = "s", .received = base.add(std::chrono::minutes(1))});
+      mailOf(*app).files.push_back({.id = "f" + std::to_string(i),
+                                    .received = base.add(std::chrono::minutes(-2 * i - 1)),
+                                    .body = "Line one\n\nline   two",
+                                    .source = "file"});
+    mailOf(*app).files.push_back({.id = "i0", .subject = "the file copy", .source = "file"});
+    mailOf(*app).cache.sent.push_back({.id = "s", .received = base.add(std::chrono::minutes(1))});
   }
   Json j = json("GET", "/api/inbox/list");
   ASSERT_EQ(j["items"].size(), 80u);
@@ -59,15 +60,15 @@ TEST_F(MailRoutes, SelectedPrefersTheCachedCopy) {
   bridge->mailDir = [] { return std::string(); };
   {
     std::lock_guard lock(app->mu);
-    app->bridge = bridge;
-    app->bmode = app->profile.outlookMode;
+    mailOf(*app).bridge = bridge;
+    mailOf(*app).bmode = app->profile.outlookMode;
   }
   Json j = json("GET", "/api/outlook/selected");
   EXPECT_EQ(j["id"], "m:inbox:cn-recv");  // not cached: the bridge's own copy
   EXPECT_EQ(j.size(), 14u);
   {
     std::lock_guard lock(app->mu);
-    app->cache.inbox.push_back({.id = "m:inbox:cn-recv", .subject = "scanned copy"});
+    mailOf(*app).cache.inbox.push_back({.id = "m:inbox:cn-recv", .subject = "scanned copy"});
   }
   EXPECT_EQ(json("GET", "/api/outlook/selected")["subject"], "scanned copy");
   bridge->setState(std::nullopt, std::nullopt, "ol_nosel");
@@ -96,15 +97,16 @@ TEST_F(MailRoutes, SmartReplyDraftReadByPython) {
   {
     std::lock_guard lock(app->mu);
     app->profile.outlookMode = "file";
-    app->files.push_back({.id = "f1",
-                          .subject = "ETA and ROB",
-                          .senderName = "Ops",
-                          .senderAddr = "olga@ops.example",
-                          .received = now(),
-                          .body = "Dear Master,\nPlease advise your ETA.\nBest regards,\nOlga "
-                                  "Lindqvist\nOperations",
-                          .messageId = "<m1@ops.example>",
-                          .source = "file"});
+    mailOf(*app).files.push_back({.id = "f1",
+                                  .subject = "ETA and ROB",
+                                  .senderName = "Ops",
+                                  .senderAddr = "olga@ops.example",
+                                  .received = now(),
+                                  .body =
+                                      "Dear Master,\nPlease advise your ETA.\nBest regards,\nOlga "
+                                      "Lindqvist\nOperations",
+                                  .messageId = "<m1@ops.example>",
+                                  .source = "file"});
   }
   Json smart = json("GET", "/api/reply/smart?id=f1");
   ASSERT_EQ(smart["greet"], "Olga");

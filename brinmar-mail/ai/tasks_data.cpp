@@ -4,6 +4,7 @@
 #include "ai/tasks_build.h"
 #include "core/clock.h"
 #include "core/state.h"
+#include "crew/crew.h"
 #include "mailwork/mailwork.h"
 #include "platform/text.h"
 #include "reports/render.h"
@@ -37,7 +38,7 @@ Status buildCertMatch(App& a, const aiIn& in, std::string_view lang, aiJob& job)
   if (text.empty()) return fail("ai_input");
   std::string lines;
   const Time at = now();
-  for (const Cert& c : a.certs) {
+  for (const Cert& c : crewOf(a).certs) {
     std::string state = "no expiry date on file (check)";
     if (c.permanent) {
       state = "permanent";

@@ -4,12 +4,15 @@
 
 #include "ai/prompt.h"
 #include "ai/tasks_build.h"
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/portcalls.h"
 #include "core/state.h"
 #include "core/tasks.h"
+#include "crew/crew.h"
 #include "mailwork/mailwork.h"
 #include "platform/text.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -41,9 +44,9 @@ std::string dayMonthTime(const Time& t, int offsetMin) {
 
 std::vector<const MailItem*> inboxAndFiles(const App& a) {
   std::vector<const MailItem*> out;
-  out.reserve(a.cache.inbox.size() + a.files.size());
-  for (const MailItem& m : a.cache.inbox) out.push_back(&m);
-  for (const MailItem& m : a.files) out.push_back(&m);
+  out.reserve(mailOf(a).cache.inbox.size() + mailOf(a).files.size());
+  for (const MailItem& m : mailOf(a).cache.inbox) out.push_back(&m);
+  for (const MailItem& m : mailOf(a).files) out.push_back(&m);
   return out;
 }
 
@@ -118,21 +121,21 @@ Status buildHandover(App& a, const aiIn&, std::string_view lang, aiJob& job) {
   }
   t += "Certificates expiring within 90 days or expired:\n";
   const Time at = now();
-  for (const Cert& c : a.certs) {
+  for (const Cert& c : crewOf(a).certs) {
     const auto d = daysLeft(c, at);
     if (!d || *d > 90) continue;
     t += fmt::format("- {}: {} ({} days)\n", safe(c.name), safe(c.expires), *d);
   }
   t += "Last reports:\n";
   std::vector<const Report*> reps;
-  for (const Report& r : a.reports) reps.push_back(&r);
+  for (const Report& r : reportsOf(a).reports) reps.push_back(&r);
   std::stable_sort(reps.begin(), reps.end(),
                    [](const Report* x, const Report* y) { return x->when > y->when; });
   for (size_t i = 0; i < reps.size() && i < 5; i++) t += "- " + safe(reps[i]->subject) + "\n";
   t += "E-mail subjects of the last 7 days:\n";
   const Time since = at.add(-std::chrono::hours(24 * 7));
   int n = 0;
-  for (const MailItem& m : a.cache.inbox) {
+  for (const MailItem& m : mailOf(a).cache.inbox) {
     if (!(m.received > since)) continue;
     if (n++ == 30) break;
     const Civil c = m.received.in(shipZone(a)).civil();
@@ -152,7 +155,7 @@ Status buildPortReq(App& a, const aiIn&, std::string_view lang, aiJob& job) {
   if (!c) return fail("ai_noport");
   std::string t = "<data>\nPort call: " + safe(c->port) + " (" + safe(c->status) + ")\n";
   std::vector<const MailItem*> mails = inboxAndFiles(a);
-  for (const MailItem& m : a.cache.sent) mails.push_back(&m);
+  for (const MailItem& m : mailOf(a).cache.sent) mails.push_back(&m);
   // A call without a name matches no mail by name.
   const std::string name = toLower(trimSpace(c->port));
   Json refs = Json::object();

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "ai/ai_test_util.h"
+#include "bridge/mail_state.h"
 #include "bridge/scan.h"
 #include "core/state.h"
+#include "crew/crew.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -22,17 +25,17 @@ class Runner : public AITest {
   // A finished scan `age` ago; returns the scan generation to compare with.
   int64_t scannedAgo(std::chrono::minutes age) {
     std::lock_guard lock(app->mu);
-    app->cache.scanned = true;
-    app->cache.scanning = false;
-    app->cache.at = now().add(-age);
-    app->cache.err.reset();
-    app->cache.gen = 41;
-    return app->cache.gen;
+    mailOf(*app).cache.scanned = true;
+    mailOf(*app).cache.scanning = false;
+    mailOf(*app).cache.at = now().add(-age);
+    mailOf(*app).cache.err.reset();
+    mailOf(*app).cache.gen = 41;
+    return mailOf(*app).cache.gen;
   }
   bool scanRan() {
     joinScanTasks();
     std::lock_guard lock(app->mu);
-    return app->cache.gen != 41 || app->cache.err.has_value();
+    return mailOf(*app).cache.gen != 41 || mailOf(*app).cache.err.has_value();
   }
   std::unique_ptr<App> app;
 };
@@ -126,7 +129,7 @@ TEST_F(Runner, ExplainOneCallUpTo9000RunesThePartsFlowAbove) {
   };
   {
     std::lock_guard lock(app->mu);
-    app->cache.inbox = {
+    mailOf(*app).cache.inbox = {
         MailItem{.id = "empty", .folder = "inbox", .subject = "Re: x"},
         MailItem{.id = "9000", .folder = "inbox", .subject = "Note", .body = repeat("a", 9000)},
         MailItem{.id = "long",
@@ -210,7 +213,7 @@ TEST_F(Runner, ExplainKeepsAForwardedMailAndCutsAQuotedOne) {
       "See below.\n\n-----Original Message-----\nFrom: Agent\nPlease send NOR.";
   {
     std::lock_guard lock(app->mu);
-    app->cache.inbox = {
+    mailOf(*app).cache.inbox = {
         MailItem{.id = "fw", .folder = "inbox", .subject = " FWD: NOR", .body = body},
         MailItem{.id = "re", .folder = "inbox", .subject = "Re: NOR", .body = body}};
   }
@@ -236,26 +239,26 @@ TEST_F(Runner, AskTakesTheEightBestMailAndReportHitsAsSources) {
     std::lock_guard lock(app->mu);
     const int counts[] = {3, 3, 1, 1, 1, 1, 1, 1, 1, 1};
     for (int i = 0; i < 10; i++)
-      app->cache.inbox.push_back(MailItem{.id = "m" + std::to_string(i + 1),
-                                          .folder = "inbox",
-                                          .subject = "Note " + std::to_string(i + 1),
-                                          .received = now().add(-std::chrono::hours(i + 1)),
-                                          .body = repeat("bunker ", counts[i])});
-    app->cache.inbox.push_back(MailItem{.id = "m11",
-                                        .folder = "inbox",
-                                        .subject = "Fuel",
-                                        .received = now().add(-std::chrono::minutes(30)),
-                                        .body = "VLSFO VLSFO VLSFO VLSFO, bunker"});
-    app->cache.inbox.push_back(MailItem{.id = "m12",
-                                        .folder = "inbox",
-                                        .subject = "Grade",
-                                        .received = now().add(-std::chrono::hours(30)),
-                                        .body = "VLSFO VLSFO"});
-    app->reports = {Report{.id = "r1",
-                           .when = *parseRFC3339("2026-03-09T08:30:00Z"),
-                           .subject = "Bunker plan",
-                           .text = repeat("bunker ", 200) + repeat("x", 1000)}};
-    app->certs = {Cert{.id = "c1", .name = "Bunker Convention ISSC"}};
+      mailOf(*app).cache.inbox.push_back(MailItem{.id = "m" + std::to_string(i + 1),
+                                                  .folder = "inbox",
+                                                  .subject = "Note " + std::to_string(i + 1),
+                                                  .received = now().add(-std::chrono::hours(i + 1)),
+                                                  .body = repeat("bunker ", counts[i])});
+    mailOf(*app).cache.inbox.push_back(MailItem{.id = "m11",
+                                                .folder = "inbox",
+                                                .subject = "Fuel",
+                                                .received = now().add(-std::chrono::minutes(30)),
+                                                .body = "VLSFO VLSFO VLSFO VLSFO, bunker"});
+    mailOf(*app).cache.inbox.push_back(MailItem{.id = "m12",
+                                                .folder = "inbox",
+                                                .subject = "Grade",
+                                                .received = now().add(-std::chrono::hours(30)),
+                                                .body = "VLSFO VLSFO"});
+    reportsOf(*app).reports = {Report{.id = "r1",
+                                      .when = *parseRFC3339("2026-03-09T08:30:00Z"),
+                                      .subject = "Bunker plan",
+                                      .text = repeat("bunker ", 200) + repeat("x", 1000)}};
+    crewOf(*app).certs = {Cert{.id = "c1", .name = "Bunker Convention ISSC"}};
   }
   scannedAgo(std::chrono::minutes(1));  // no scan replaces this mail
   stub.script({tool(Json{{"queries", {"bunker", "VLSFO"}}}),

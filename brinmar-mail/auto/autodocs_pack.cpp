@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/portcalls.h"
 #include "core/state.h"
+#include "crew/crew.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "reports/pdfgen.h"
@@ -89,12 +90,12 @@ std::vector<packFile> prearrivalPlan(App& a, const std::set<std::string>& covere
                    .rows = int(rows)});
   };
   const auto open = [&](const char* kind) { return !covered.contains(kind); };
-  if (!a.crew.empty() && open("crew")) {
-    add("crew", "Crew list (FAL 5)", ".pdf", a.crew.size());
-    add("crewx", "Crew list (FAL 5)", ".xlsx", a.crew.size());
+  if (!crewOf(a).crew.empty() && open("crew")) {
+    add("crew", "Crew list (FAL 5)", ".pdf", crewOf(a).crew.size());
+    add("crewx", "Crew list (FAL 5)", ".xlsx", crewOf(a).crew.size());
   }
-  if (!a.certs.empty() && open("certs"))
-    add("certs", "Ship's certificates", ".pdf", a.certs.size());
+  if (!crewOf(a).certs.empty() && open("certs"))
+    add("certs", "Ship's certificates", ".pdf", crewOf(a).certs.size());
   if (!pd.Ports.empty() && open("ports"))
     add("ports", "Last 10 ports of call", ".pdf", pd.Ports.size());
   if (pd.Vals.size() >= 4) add("particulars", "Ship particulars", ".pdf", pd.Vals.size());
@@ -113,7 +114,7 @@ FALHead falHead(App& a, const docs::PackData& pd) {
     const std::optional<Time>& when = call->ata ? call->ata : call->eta;
     if (when) h.date = formatDate(when->in(tzLoc(call->tz).offsetMin));
   }
-  if (const Report* r = latestOf(a.reports, {"departure"})) {
+  if (const Report* r = latestOf(reportsOf(a).reports, {"departure"})) {
     const fields f{r->fields};
     h.lastPort = f.s("port");
     h.voyage = f.s("voy");
@@ -138,7 +139,10 @@ Result<std::string> prearrivalDir(const docs::PackData& pd) {
 }
 
 PackSource packSource(App& a, const docs::PackData& pd) {
-  return {.profile = a.profile, .crew = a.crew, .certs = a.certs, .head = falHead(a, pd)};
+  return {.profile = a.profile,
+          .crew = crewOf(a).crew,
+          .certs = crewOf(a).certs,
+          .head = falHead(a, pd)};
 }
 
 Result<std::vector<packFile>> prearrivalWrite(const PackSource& src,

@@ -7,9 +7,12 @@
 
 #include "core/clock.h"
 #include "core/test_app.h"
+#include "crew/crew.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/regex.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -38,7 +41,7 @@ class Pack : public FreshAppTest {
   PortCall& call(const char* port, const char* status = "planned") {
     PortCall p{.id = "c1", .port = port, .tz = 480, .eta = at("2026-05-10T20:00:00Z"),
                .status = status};
-    return a->ports.emplace_back(std::move(p));
+    return reportsOf(*a).ports.emplace_back(std::move(p));
   }
   std::vector<std::string> names(const std::set<std::string>& covered, const docs::PackData& pd) {
     std::vector<std::string> out;
@@ -49,7 +52,7 @@ class Pack : public FreshAppTest {
 
 TEST_F(Pack, PlanNamesAndKindsByDataAndCover) {
   docs::PackData pd{.Vessel = "Other", .Port = "Busan", .Vals = pairs(3)};
-  a->certs = {Cert{.id = "c", .name = "IOPP"}};
+  crewOf(*a).certs = {Cert{.id = "c", .name = "IOPP"}};
   // No call: the voyage port; the profile's ship word in capitals.
   EXPECT_EQ(names({}, pd),
             (std::vector<std::string>{"certs OCEAN STAR - Ship's certificates - Busan.pdf"}));
@@ -63,7 +66,8 @@ TEST_F(Pack, PlanNamesAndKindsByDataAndCover) {
   // The call's port, even through safeName; every kind with its data, particulars from four.
   a->profile.vessel = "Ocean Star";
   call("Rio/Grande");
-  a->crew = {CrewMember{.id = "m1", .family = "Petrov"}, CrewMember{.id = "m2", .family = "Li"}};
+  crewOf(*a).crew = {CrewMember{.id = "m1", .family = "Petrov"},
+                     CrewMember{.id = "m2", .family = "Li"}};
   pd.Vals = pairs(4);
   pd.Ports = {docs::PortRow{.port = "P1"}};
   pd.Stores = {docs::StoreRow{.item = "Beer"}};
@@ -88,7 +92,7 @@ TEST_F(Pack, PlanNamesAndKindsByDataAndCover) {
             (std::vector<std::string>{
                 "particulars OCEAN STAR - Ship particulars - Rio_Grande.pdf"}));
   pd.Vals = pairs(3);
-  a->crew.clear();
+  crewOf(*a).crew.clear();
   EXPECT_EQ(names({"certs", "ports", "stores", "effects"}, pd), std::vector<std::string>{});
 }
 
@@ -110,12 +114,18 @@ TEST_F(Pack, HeadFromTheCallAndTheLatestDeparture) {
   EXPECT_FALSE(h.arrival);          // a departure list
   EXPECT_EQ(h.date, "2026-05-10");  // by the ATA, 23:30 in the call's zone
 
-  a->reports = {Report{.id = "d1", .type = "departure", .when = at("2026-05-01T00:00:00Z"),
-                       .fields = {{"port", "Singapore"}, {"voy", "12A"}}},
-                Report{.id = "d2", .type = "departure", .when = at("2026-05-03T00:00:00Z"),
-                       .fields = {{"port", "Colombo"}, {"voy", "12B"}}},
-                Report{.id = "n", .type = "noon", .when = at("2026-05-04T00:00:00Z"),
-                       .fields = {{"port", "Nowhere"}}}};
+  reportsOf(*a).reports = {Report{.id = "d1",
+                                  .type = "departure",
+                                  .when = at("2026-05-01T00:00:00Z"),
+                                  .fields = {{"port", "Singapore"}, {"voy", "12A"}}},
+                           Report{.id = "d2",
+                                  .type = "departure",
+                                  .when = at("2026-05-03T00:00:00Z"),
+                                  .fields = {{"port", "Colombo"}, {"voy", "12B"}}},
+                           Report{.id = "n",
+                                  .type = "noon",
+                                  .when = at("2026-05-04T00:00:00Z"),
+                                  .fields = {{"port", "Nowhere"}}}};
   h = falHead(*a, pd);
   EXPECT_EQ(h.lastPort, "Colombo");
   EXPECT_EQ(h.voyage, "12B");
@@ -124,7 +134,7 @@ TEST_F(Pack, HeadFromTheCallAndTheLatestDeparture) {
 TEST_F(Pack, WritesIntoTheCallsFolderOnlyInsideTheBase) {
   const std::string base = (dir.path() / "out").string();
   call("Busan");
-  a->certs = {Cert{.id = "c", .name = "IOPP", .permanent = true}};
+  crewOf(*a).certs = {Cert{.id = "c", .name = "IOPP", .permanent = true}};
   docs::PackData pd{.Vals = pairs(4), .OutDir = base + "/2026-05-08 Busan", .OutBase = base};
   const auto plan = prearrivalPlan(*a, {}, pd);
   ASSERT_EQ(plan.size(), 2u);
@@ -166,8 +176,8 @@ TEST_F(Pack, ClosesOnlyTheOfferedTasks) {
                                      {.key = "t:b", .subject = "ISPS", .state = "open"}};
   EXPECT_EQ(closePackTasks(*a, offered, {"t:a", "t:other", "", "t:b"}),
             (std::vector<std::string>{"t:a", "t:b"}));
-  EXPECT_EQ(a->tasks.all().at("t:a").via, "draft");
-  EXPECT_FALSE(a->tasks.contains("t:other"));  // a key the preview did not offer
+  EXPECT_EQ(mailworkOf(*a).tasks.all().at("t:a").via, "draft");
+  EXPECT_FALSE(mailworkOf(*a).tasks.contains("t:other"));  // a key the preview did not offer
 }
 
 TEST(PackText, CoveringText) {

@@ -5,17 +5,21 @@
 #include <set>
 
 #include "auto/finders.h"
+#include "bridge/mail_state.h"
 #include "core/addrs.h"
 #include "core/clock.h"
 #include "core/portcalls.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "core/words.h"
+#include "crew/crew.h"
 #include "mailwork/detect.h"
 #include "mailwork/mailwork.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/log.h"
 #include "platform/regex.h"
 #include "platform/text.h"
+#include "reports/report.h"
 
 namespace brinmar {
 
@@ -59,10 +63,10 @@ const Report* latestWithTZ(const std::vector<Report>& reports) {
 
 // The mail step's findings, worked out again only when the scan did not hand them over.
 const AutoMailMemo& mailMemo(App& a) {
-  AutoMailMemo& m = a.autoData.memo;
-  if (m.gen == a.cache.gen) return m;
-  m = autoMailMemo(a.cache.inbox, a.cache.sent, a.cache.accounts);
-  m.gen = a.cache.gen;
+  AutoMailMemo& m = autoOf(a).autoData.memo;
+  if (m.gen == mailOf(a).cache.gen) return m;
+  m = autoMailMemo(mailOf(a).cache.inbox, mailOf(a).cache.sent, mailOf(a).cache.accounts);
+  m.gen = mailOf(a).cache.gen;
   return m;
 }
 
@@ -124,20 +128,20 @@ void to_json(Json& j, const TZSuggest& s) {
 }
 
 AutoData& autod(App& a) {
-  if (!a.autoData.loaded) {
+  if (!autoOf(a).autoData.loaded) {
     AutoData d;
     loadJSON(kFile, d);
-    a.autoData.fields = std::move(d.fields);
-    a.autoData.portSeeded = d.portSeeded;
-    a.autoData.role = std::move(d.role);
-    a.autoData.loaded = true;
+    autoOf(a).autoData.fields = std::move(d.fields);
+    autoOf(a).autoData.portSeeded = d.portSeeded;
+    autoOf(a).autoData.role = std::move(d.role);
+    autoOf(a).autoData.loaded = true;
   }
-  return a.autoData;
+  return autoOf(a).autoData;
 }
 
 Status autoSave(App& a) {
-  a.autoData.loaded = true;  // memory holds the record from now on
-  auto st = saveJSON(kFile, a.autoData);
+  autoOf(a).autoData.loaded = true;  // memory holds the record from now on
+  auto st = saveJSON(kFile, autoOf(a).autoData);
   if (!st) logf("save autoset.json: {}", st.error().text());
   return st;
 }
@@ -275,10 +279,10 @@ std::map<std::string, AutoCand> autoCandidates(App& a) {
     return it != d.fields.end() && it->second.manual;
   };
 
-  if (a.cache.scanned && !a.cache.err && !a.cache.sent.empty()) {
+  if (mailOf(a).cache.scanned && !mailOf(a).cache.err && !mailOf(a).cache.sent.empty()) {
     const AutoMailMemo& m = mailMemo(a);
     const Detected& det = m.det;
-    a.detected = det;
+    mailworkOf(a).detected = det;
     if (det.vesselN >= 2 && !det.vessel.empty()) {
       out["vessel"] = {.val = det.vessel, .src = "mail", .n = det.vesselN};
       if (!det.prefix.empty()) out["prefix"] = {.val = det.prefix, .src = "mail", .n = det.vesselN};
@@ -290,7 +294,7 @@ std::map<std::string, AutoCand> autoCandidates(App& a) {
     if (!det.signature.empty())
       out["signature"] = {.val = det.signature, .src = "mail", .n = det.sigN};
     if (!det.company.empty()) out["company"] = {.val = det.company, .src = "mail"};
-    for (const Account& acc : a.cache.accounts)
+    for (const Account& acc : mailOf(a).cache.accounts)
       if (!det.self.empty() && equalFold(acc.smtp, det.self)) {
         out["account"] = {.val = acc.smtp, .src = "mail"};
         break;
@@ -314,7 +318,7 @@ std::map<std::string, AutoCand> autoCandidates(App& a) {
     }
     if (m.tz) {
       out["tz"] = {.val = std::to_string(*m.tz), .src = "mail"};
-    } else if (auto lon = lonFromSent(a.cache.sent)) {
+    } else if (auto lon = lonFromSent(mailOf(a).cache.sent)) {
       const int zone = std::clamp(int(std::floor((*lon + 7.5) / 15)), -12, 12);
       out["tz"] = {.val = std::to_string(zone * 60), .src = "position"};
     }
@@ -324,7 +328,7 @@ std::map<std::string, AutoCand> autoCandidates(App& a) {
     if (!m.shipSystem.empty()) out["shipSystem"] = {.val = m.shipSystem, .src = "mail"};
   }
 
-  if (std::string master = masterFromCrew(a.crew); !master.empty()) {
+  if (std::string master = masterFromCrew(crewOf(a).crew); !master.empty()) {
     if (auto sig = out.find("signature"); sig != out.end()) {
       const std::string last = toLower(master.substr(master.rfind(' ') + 1));
       if (toLower(sig->second.val).find(last) == std::string::npos) out.erase(sig);
@@ -332,7 +336,7 @@ std::map<std::string, AutoCand> autoCandidates(App& a) {
     out["master"] = {.val = std::move(master), .src = "crew"};
   }
 
-  if (const Report* r = latestWithTZ(a.reports))
+  if (const Report* r = latestWithTZ(reportsOf(a).reports))
     out["tz"] = {.val = std::to_string(fields{r->fields}.tz(a.profile.tz)), .src = "reports"};
 
   if (!out.contains("tz")) out["tz"] = {.val = std::to_string(pcTZ()), .src = "pc"};
@@ -368,12 +372,12 @@ Result<bool> autoApply(App& a) {
   AutoData& d = autod(a);
   const AutoData dataBefore = d;
   const Profile profileBefore = a.profile;
-  const std::vector<PortCall> portsBefore = a.ports;
+  const std::vector<PortCall> portsBefore = reportsOf(a).ports;
   bool profileSaved = false;
   const auto undo = [&](const BErr& e) -> Result<bool> {
     d = dataBefore;
     a.profile = profileBefore;
-    a.ports = portsBefore;
+    reportsOf(a).ports = portsBefore;
     if (profileSaved) (void)a.save("profile.json");  // logged; the file held the new profile
     return std::unexpected(e);
   };
@@ -511,12 +515,12 @@ std::optional<Time> etaFromOwnMail(const MailItem& m, int offsetMin) {
 
 Result<bool> autoPortCall(App& a) {
   AutoData& d = autod(a);
-  if (!a.ports.empty() || d.portSeeded || !a.cache.scanned) return false;
+  if (!reportsOf(a).ports.empty() || d.portSeeded || !mailOf(a).cache.scanned) return false;
   const Time t = now();
   const Time from = t.add(-std::chrono::hours(24 * 20));
   const MailItem* best = nullptr;
   std::string_view bestPort;
-  for (const MailItem& m : a.cache.sent) {
+  for (const MailItem& m : mailOf(a).cache.sent) {
     if (m.received < from || (best && m.received <= best->received)) continue;
     const auto x = reETASubject.find(m.subject);
     if (!x) continue;
@@ -544,7 +548,7 @@ Result<bool> autoPortCall(App& a) {
 
 std::optional<TZSuggest> tzSuggest(App& a) {
   if (!a.profile.setupDone) return std::nullopt;
-  const Report* r = latestOf(a.reports, {"noon", "arrival", "departure"});
+  const Report* r = latestOf(reportsOf(a).reports, {"noon", "arrival", "departure"});
   if (!r || fields{r->fields}.s("tz").empty()) return std::nullopt;
   if (r->when <= now().add(-std::chrono::hours(36))) return std::nullopt;
   const int tz = fields{r->fields}.tz(a.profile.tz);

@@ -80,7 +80,7 @@ struct AutoCand {
 // empty one). The caller holds a.mu.
 AutoData& autod(App& a);
 
-// Writes a.autoData to autoset.json; a failure is logged "save autoset.json: %v" and
+// Writes autoOf(a).autoData to autoset.json; a failure is logged "save autoset.json: %v" and
 // returned ("write_fail"). The caller holds a.mu.
 [[nodiscard]] Status autoSave(App& a);
 
@@ -109,7 +109,7 @@ std::vector<Group> ownAddrsOnly(const std::vector<Group>& groups,
 
 // The candidates by set-up key, a later source replacing an earlier one: mail (after a
 // successful scan with sent mail), crew, reports, PC, call sign, derived. Stores the detection
-// in a.detected and fills the record's `role` when empty. The caller holds a.mu.
+// in mailworkOf(a).detected and fills the record's `role` when empty. The caller holds a.mu.
 std::map<std::string, AutoCand> autoCandidates(App& a);
 
 // Applies the candidates to the profile members the user has not set by hand and makes the
@@ -190,5 +190,13 @@ void to_json(Json& j, const AutoHealth& h);
 // The checklist from the records, the profile, the receiver and the AI settings; changes
 // nothing. The caller holds a.mu.
 AutoHealth autoHealth(App& a);
+
+// The automatic set-up's part of the application state; every member guarded by App::mu.
+struct AutoState {
+  AutoData autoData;     // `auto` of the data model; loaded by its owner
+  std::string lastFeed;  // the bytes of docsfeed.json last written or found on disk
+};
+AutoState& autoOf(App& a);
+const AutoState& autoOf(const App& a);
 
 }  // namespace brinmar

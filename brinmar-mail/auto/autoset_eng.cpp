@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "bridge/mail_state.h"
 #include "core/state.h"
 #include "core/words.h"
 #include "platform/regex.h"
@@ -35,7 +36,7 @@ FuelTank tank(std::string name, std::string grade) {
 std::pair<std::vector<FuelTank>, std::string> suggestTanks(App& a) {
   std::set<std::string, std::less<>> used;
   std::string from;
-  for (const Report& r : a.reports) {
+  for (const Report& r : reportsOf(a).reports) {
     const fields f{r.fields};
     for (std::string_view g : kGrades) {
       const NumRead n = f.num("rob_" + std::string(g));
@@ -46,7 +47,7 @@ std::pair<std::vector<FuelTank>, std::string> suggestTanks(App& a) {
   }
   if (!used.empty()) from = "reports";
   if (used.empty()) {
-    for (const std::vector<MailItem>* list : {&a.cache.inbox, &a.cache.sent})
+    for (const std::vector<MailItem>* list : {&mailOf(a).cache.inbox, &mailOf(a).cache.sent})
       for (const MailItem& m : *list) {
         if (!reFuelMail.search(m.subject + " " + m.body)) continue;
         const std::string text = m.subject + "\n" + m.body;

@@ -3,9 +3,11 @@
 
 #include "ai/ai.h"
 #include "auto/autoset.h"
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "nav/gps.h"
+#include "nav/nav.h"
 #include "platform/text.h"
 #include "reports/report.h"
 
@@ -179,7 +181,7 @@ AutoHealth autoHealth(App& a) {
   }
   h.total = int(h.items.size());
   h.role = d.role;
-  h.scanned = a.cache.scanned;
+  h.scanned = mailOf(a).cache.scanned;
   return h;
 }
 

@@ -7,10 +7,14 @@
 
 #include "auto/finders.h"
 #include "auto/news.h"
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/settings.h"
 #include "core/test_app.h"
+#include "crew/crew.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/log.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -44,12 +48,12 @@ class AutoSet : public FreshAppTest {
   }
   // The cache as a successful scan leaves it.
   void scanned(std::vector<MailItem> sent, std::vector<MailItem> inbox = {}) {
-    a->cache.sent = std::move(sent);
-    a->cache.inbox = std::move(inbox);
-    a->cache.scanned = true;
-    a->cache.err.reset();
-    a->cache.at = now();
-    a->cache.gen++;
+    mailOf(*a).cache.sent = std::move(sent);
+    mailOf(*a).cache.inbox = std::move(inbox);
+    mailOf(*a).cache.scanned = true;
+    mailOf(*a).cache.err.reset();
+    mailOf(*a).cache.at = now();
+    mailOf(*a).cache.gen++;
   }
   void typed(const std::function<void(Profile&)>& edit) {
     const Profile old = a->profile;
@@ -62,11 +66,11 @@ class AutoSet : public FreshAppTest {
   }
   void report(std::string type, Time when, std::map<std::string, std::string> f) {
     Report r;
-    r.id = std::to_string(a->reports.size() + 1);
+    r.id = std::to_string(reportsOf(*a).reports.size() + 1);
     r.type = std::move(type);
     r.when = when;
     r.fields = std::move(f);
-    a->reports.insert(a->reports.begin(), std::move(r));
+    reportsOf(*a).reports.insert(reportsOf(*a).reports.begin(), std::move(r));
   }
 
   std::function<int()> pcWas;
@@ -86,8 +90,8 @@ TEST_F(AutoSet, VesselAndPrefixNeedTwoFindings) {
   EXPECT_EQ(c["vessel"].n, 2);
   EXPECT_EQ(c["prefix"].val, "MV");
   EXPECT_EQ(c["prefix"].n, 2);
-  ASSERT_TRUE(a->detected);  // the detection is kept for the profile routes
-  EXPECT_EQ(a->detected->vessel, "Nordic Star");
+  ASSERT_TRUE(mailworkOf(*a).detected);  // the detection is kept for the profile routes
+  EXPECT_EQ(mailworkOf(*a).detected->vessel, "Nordic Star");
 }
 
 TEST_F(AutoSet, ShipsTimeByLongitudeReportsAndPC) {
@@ -110,8 +114,8 @@ TEST_F(AutoSet, ShipsTimeByLongitudeReportsAndPC) {
   EXPECT_EQ(autoCandidates(*a)["tz"].val, "240");
   EXPECT_EQ(autoCandidates(*a)["tz"].src, "reports");
 
-  a->reports.clear();
-  a->cache = MailCache{};
+  reportsOf(*a).reports.clear();
+  mailOf(*a).cache = MailCache{};
   const auto pc = autoCandidates(*a);
   EXPECT_EQ(pc.at("tz").val, "60");
   EXPECT_EQ(pc.at("tz").src, "pc");
@@ -123,12 +127,12 @@ TEST_F(AutoSet, CrewMasterReplacesTheMailsAndDropsAForeignSignature) {
   EXPECT_EQ(autoCandidates(*a)["master"].val, "John Smith");
   EXPECT_TRUE(autoCandidates(*a).contains("signature"));
 
-  a->crew = {CrewMember{.family = "SMITH", .given = "JOHN", .rank = "Master"}};
+  crewOf(*a).crew = {CrewMember{.family = "SMITH", .given = "JOHN", .rank = "Master"}};
   auto c = autoCandidates(*a);
   EXPECT_EQ(c["master"].src, "crew");
   EXPECT_TRUE(c.contains("signature"));  // it holds the crew Master's last word
 
-  a->crew = {CrewMember{.family = "IVANOV", .given = "PETR", .rank = "Master"}};
+  crewOf(*a).crew = {CrewMember{.family = "IVANOV", .given = "PETR", .rank = "Master"}};
   c = autoCandidates(*a);
   EXPECT_EQ(c["master"].val, "Petr Ivanov");
   EXPECT_FALSE(c.contains("signature"));
@@ -138,7 +142,7 @@ TEST_F(AutoSet, FlagAndPrioritySendersFollowTheSettingsTheyComeFrom) {
   scanned({own("Noon report", "Call sign: 9V1234", ago(3))});
   EXPECT_EQ(autoCandidates(*a)["flag"].val, "Singapore");
   a->profile.callSign = "3FAB7";
-  a->autoData.fields["callSign"] = AutoRec{.value = "3FAB7", .manual = true};
+  autoOf(*a).autoData.fields["callSign"] = AutoRec{.value = "3FAB7", .manual = true};
   EXPECT_EQ(autoCandidates(*a)["flag"].val, "Panama");
 
   a->profile.groups = {
@@ -154,8 +158,8 @@ TEST_F(AutoSet, FlagAndPrioritySendersFollowTheSettingsTheyComeFrom) {
 
 TEST_F(AutoSet, AFailedScanGivesNoMailCandidates) {
   scanned(times(3, own("Noon report", kNoon + "\nLT (UTC+3)\nIMO 9074729", ago(3))));
-  a->cache.err = BErr{.code = "com_error"};
-  a->crew = {CrewMember{.family = "Smith", .given = "John", .rank = "Master"}};
+  mailOf(*a).cache.err = BErr{.code = "com_error"};
+  crewOf(*a).crew = {CrewMember{.family = "Smith", .given = "John", .rank = "Master"}};
   a->profile.callSign = "9V1234";
   const auto c = autoCandidates(*a);
   EXPECT_FALSE(c.contains("vessel"));
@@ -206,10 +210,10 @@ TEST(AutoGroups, MergeByIdentityUpToEightAddresses) {
 
 TEST_F(AutoSet, AGroupAddressNotInOwnSentMailIsOnlyProposed) {
   scanned({own("Noon report", "x", ago(3), "Ops <ops@blue-ocean.gr>")});
-  AutoMailMemo m = autoMailMemo({}, a->cache.sent, {});
-  m.gen = a->cache.gen;
+  AutoMailMemo m = autoMailMemo({}, mailOf(*a).cache.sent, {});
+  m.gen = mailOf(*a).cache.gen;
   m.det.groups = {Group{.kind = "company", .emails = {"ops@blue-ocean.gr", "ops@blue-0cean.gr"}}};
-  a->autoData.memo = m;  // as a detection vouching for a look-alike would leave it
+  autoOf(*a).autoData.memo = m;  // as a detection vouching for a look-alike would leave it
   const auto c = autoCandidates(*a);
   ASSERT_EQ(c.at("groups").groups.size(), 1u);
   EXPECT_EQ(c.at("groups").groups[0].emails, std::vector<std::string>{"ops@blue-ocean.gr"});
@@ -233,7 +237,7 @@ TEST_F(AutoSet, ApplyFillsWhatIsEmptyAndKeepsWhatTheUserTyped) {
   EXPECT_EQ(autoApply(*a), true);
   EXPECT_EQ(a->profile.vessel, "Nordic Star");
   EXPECT_TRUE(wasLogged("auto: vessel set from mail"));
-  const AutoRec& v = a->autoData.fields.at("vessel");
+  const AutoRec& v = autoOf(*a).autoData.fields.at("vessel");
   EXPECT_FALSE(v.manual);
   EXPECT_EQ(v.source, "mail");
   EXPECT_EQ(v.n, 3);
@@ -248,17 +252,17 @@ TEST_F(AutoSet, ApplyFillsWhatIsEmptyAndKeepsWhatTheUserTyped) {
   ASSERT_TRUE(autoApply(*a));
   EXPECT_EQ(a->profile.imo, "9074729");
   typed([](Profile& p) { p.imo = "9321483"; });
-  EXPECT_TRUE(a->autoData.fields.at("imo").manual);
+  EXPECT_TRUE(autoOf(*a).autoData.fields.at("imo").manual);
   ASSERT_TRUE(autoApply(*a));
   EXPECT_EQ(a->profile.imo, "9321483");  // never over what the user typed
   typed([](Profile& p) { p.imo = ""; });
-  EXPECT_FALSE(a->autoData.fields.contains("imo"));
+  EXPECT_FALSE(autoOf(*a).autoData.fields.contains("imo"));
   ASSERT_TRUE(autoApply(*a));
   EXPECT_EQ(a->profile.imo, "9074729");
-  EXPECT_FALSE(a->autoData.fields.at("imo").manual);
+  EXPECT_FALSE(autoOf(*a).autoData.fields.at("imo").manual);
   typed([](Profile& p) { p.imo = "9321483"; });
   typed([](Profile& p) { p.imo = "9074729"; });  // back to the found value: automatic again
-  EXPECT_FALSE(a->autoData.fields.at("imo").manual);
+  EXPECT_FALSE(autoOf(*a).autoData.fields.at("imo").manual);
 }
 
 TEST_F(AutoSet, ChangesAfterSetUpAreAnnouncedUntilTheUserTakesOver) {
@@ -270,7 +274,7 @@ TEST_F(AutoSet, ChangesAfterSetUpAreAnnouncedUntilTheUserTakesOver) {
   scanned(times(2, own("Noon report", "Call sign: 9V5678", ago(1))));
   EXPECT_EQ(autoApply(*a), true);
   EXPECT_EQ(a->profile.callSign, "9V5678");
-  const AutoRec& r = a->autoData.fields.at("callSign");
+  const AutoRec& r = autoOf(*a).autoData.fields.at("callSign");
   ASSERT_TRUE(r.news);
   EXPECT_EQ(*r.news, now());
 
@@ -294,7 +298,7 @@ TEST_F(AutoSet, DefaultPrefixFollowsTheMailUnlessTheVesselIsTheUsers) {
   EXPECT_EQ(a->profile.prefix, "MT");
 
   a->profile = defaultProfile();
-  a->autoData = AutoData{.loaded = true};
+  autoOf(*a).autoData = AutoData{.loaded = true};
   typed([](Profile& p) { p.vessel = "Nordic Star"; });
   ASSERT_TRUE(autoApply(*a));
   EXPECT_EQ(a->profile.prefix, "MV");
@@ -306,7 +310,7 @@ TEST_F(AutoSet, ShipsTimeAfterSetUpIsOnlyRecorded) {
   report("noon", ago(3), {{"tz", "180"}});
   EXPECT_EQ(autoApply(*a), false);
   EXPECT_EQ(a->profile.tz, 120);
-  const AutoRec& r = a->autoData.fields.at("tz");
+  const AutoRec& r = autoOf(*a).autoData.fields.at("tz");
   EXPECT_EQ(r.value, "180");
   EXPECT_TRUE(r.manual);
 
@@ -343,8 +347,8 @@ TEST_F(AutoSet, ChecklistOfANewDataFolder) {
 
   a->profile.imo = "9321483";
   a->profile.groups = {Group{.kind = "company", .emails = {"ops@blue.gr"}}};
-  a->autoData.fields["imo"] = AutoRec{.value = "9074729", .source = "mail", .manual = true};
-  a->autoData.fields["groups"] =
+  autoOf(*a).autoData.fields["imo"] = AutoRec{.value = "9074729", .source = "mail", .manual = true};
+  autoOf(*a).autoData.fields["groups"] =
       AutoRec{.value = "company|||x@y.gr", .source = "mail", .manual = true};
   const AutoHealth m = autoHealth(*a);
   EXPECT_EQ(m.items[2].state, "manual");
@@ -355,7 +359,7 @@ TEST_F(AutoSet, ChecklistOfANewDataFolder) {
 
   a->profile.groups = {Group{.kind = "agent", .emails = {"a@agent.nl"}}};
   EXPECT_EQ(autoHealth(*a).items[9].state, "manual");  // no company address, but the user's
-  a->autoData.fields.erase("groups");
+  autoOf(*a).autoData.fields.erase("groups");
   EXPECT_EQ(autoHealth(*a).items[9].state, "need");
 }
 
@@ -366,18 +370,18 @@ TEST_F(AutoSet, PortCallFromTheOwnETANotice) {
   const MailItem notice = own("ETA Rotterdam 05/03 1400", body, ago(2));
   scanned({own("Noon report", "x", ago(30)), notice});
   EXPECT_EQ(autoApply(*a), true);
-  ASSERT_EQ(a->ports.size(), 1u);
-  const PortCall& c = a->ports[0];
+  ASSERT_EQ(reportsOf(*a).ports.size(), 1u);
+  const PortCall& c = reportsOf(*a).ports[0];
   EXPECT_EQ(c.port, "Rotterdam");
   ASSERT_TRUE(c.eta);
   EXPECT_EQ(*c.eta, Time::fromCivil(2025, 3, 5, 14, 0, 0, 0, 60));
   EXPECT_EQ(c.notes, "From your e-mail “ETA Rotterdam 05/03 1400” — check the ETA.");
   EXPECT_TRUE(wasLogged("auto: port call created from own ETA notice"));
-  EXPECT_TRUE(a->autoData.portSeeded);
+  EXPECT_TRUE(autoOf(*a).autoData.portSeeded);
 
-  a->ports.clear();  // the user deletes it: it is not made again
+  reportsOf(*a).ports.clear();  // the user deletes it: it is not made again
   ASSERT_TRUE(autoApply(*a));
-  EXPECT_TRUE(a->ports.empty());
+  EXPECT_TRUE(reportsOf(*a).ports.empty());
 
   struct Case {
     const char* what;
@@ -393,16 +397,16 @@ TEST_F(AutoSet, PortCallFromTheOwnETANotice) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    a->ports.clear();
-    a->autoData.portSeeded = false;
+    reportsOf(*a).ports.clear();
+    autoOf(*a).autoData.portSeeded = false;
     const std::string subject =
         std::string(k.what) == "Singapore Roads" ? "ETA Singapore Roads" : "ETA Rotterdam";
     scanned({own(subject, k.body, ago(24 * k.daysAgo))});
     ASSERT_TRUE(autoApply(*a));
-    ASSERT_EQ(a->ports.size(), k.call ? 1u : 0u);
-    if (k.call) EXPECT_EQ(a->ports[0].eta.has_value(), k.eta);
+    ASSERT_EQ(reportsOf(*a).ports.size(), k.call ? 1u : 0u);
+    if (k.call) EXPECT_EQ(reportsOf(*a).ports[0].eta.has_value(), k.eta);
   }
-  EXPECT_EQ(a->ports[0].port, "Singapore");
+  EXPECT_EQ(reportsOf(*a).ports[0].port, "Singapore");
 }
 
 TEST(EtaFromOwnMail, ReadsDayMonthYearTimeAndZone) {
@@ -437,7 +441,7 @@ TEST_F(AutoSet, TimeZoneSuggestionFromARecentReport) {
   EXPECT_EQ(s->tz, 240);
   EXPECT_EQ(s->cur, 180);
   EXPECT_EQ(s->why, "report");
-  a->reports[0].when = ago(40);
+  reportsOf(*a).reports[0].when = ago(40);
   EXPECT_FALSE(tzSuggest(*a));
 }
 

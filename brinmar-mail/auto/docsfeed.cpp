@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "auto/autoset.h"
 #include "auto/finders.h"
 #include "core/clock.h"
 #include "core/numbers.h"
@@ -218,10 +219,10 @@ void writeDocsFeed(App& a) {
   }
   const std::string path = dataDir() + "/docsfeed.json";
   std::error_code ec;
-  if (bytes == a.lastFeed && std::filesystem::exists(path, ec)) return;
-  if (bytes != a.lastFeed) {
+  if (bytes == autoOf(a).lastFeed && std::filesystem::exists(path, ec)) return;
+  if (bytes != autoOf(a).lastFeed) {
     if (auto old = readFile(path, bytes.size() + 1); old && *old == bytes) {
-      a.lastFeed = std::move(bytes);
+      autoOf(a).lastFeed = std::move(bytes);
       return;
     }
   }
@@ -232,7 +233,7 @@ void writeDocsFeed(App& a) {
     logf("docsfeed: {}", st.error().text());
     return;
   }
-  a.lastFeed = std::move(bytes);
+  autoOf(a).lastFeed = std::move(bytes);
 }
 
 }  // namespace brinmar

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "auto/autoset.h"
 #include "core/clock.h"
 #include "core/demo.h"
 #include "core/store.h"
@@ -13,6 +14,7 @@
 #include "nav/nav.h"
 #include "platform/files.h"
 #include "platform/test_log.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -33,11 +35,11 @@ class DocsFeed : public FreshAppTest {
   PortCall& call(const char* eta, const char* status = "planned") {
     PortCall p{.id = "c1", .port = "Rotterdam", .tz = 60, .eta = at(eta), .status = status};
     p.created = at("2025-03-01T08:00:00Z");
-    return a->ports.emplace_back(std::move(p));
+    return reportsOf(*a).ports.emplace_back(std::move(p));
   }
   Report& report(const char* type, const char* when, std::map<std::string, std::string> f) {
     Report r{.id = when, .type = type, .created = at(when), .when = at(when), .fields = f};
-    return a->reports.emplace_back(std::move(r));
+    return reportsOf(*a).reports.emplace_back(std::move(r));
   }
   std::vector<FuelDay>& fuelLog() { return navd(*a)->fuel.days; }
   std::string path() const { return dataDir() + "/docsfeed.json"; }
@@ -60,7 +62,7 @@ TEST_F(DocsFeed, EtaInThePortsZoneFromItsReportElseFromTheCall) {
   EXPECT_EQ(f["voyage.eta"].from, "Noon report 02 Mar 2025 12:00 UTC");
   EXPECT_EQ(f["voyage.eta"].at, at("2025-03-02T12:00:00Z"));
 
-  a->ports[0].eta.reset();
+  reportsOf(*a).ports[0].eta.reset();
   EXPECT_FALSE(docsFeed(*a).contains("voyage.eta"));
 }
 
@@ -121,12 +123,12 @@ TEST_F(DocsFeed, ArrivalFiguresAreProjectedFromTheBaseToTheEta) {
   EXPECT_FALSE(f.contains("arr.rob.hfo"));
 
   // An arrived call, or a planned one whose ETA has passed: the ETA but no projection.
-  a->ports[0].status = "arrived";
+  reportsOf(*a).ports[0].status = "arrived";
   f = docsFeed(*a);
   EXPECT_TRUE(f.contains("voyage.eta"));
   EXPECT_FALSE(f.contains("arr.rob.vlsfo"));
-  a->ports[0].status = "planned";
-  a->ports[0].eta = at("2025-03-03T11:00:00Z");
+  reportsOf(*a).ports[0].status = "planned";
+  reportsOf(*a).ports[0].eta = at("2025-03-03T11:00:00Z");
   EXPECT_FALSE(docsFeed(*a).contains("arr.rob.fo"));
 }
 
@@ -187,7 +189,7 @@ TEST_F(DocsFeed, FileIsWrittenOnlyWhenItsContentChanges) {
   // Unchanged figures: neither a second save nor a restart (no bytes in memory) writes.
   ASSERT_TRUE(a->save("reports.json"));
   EXPECT_EQ(mtime(), old);
-  a->lastFeed.clear();
+  autoOf(*a).lastFeed.clear();
   writeDocsFeed(*a);
   EXPECT_EQ(mtime(), old);
 
@@ -203,7 +205,7 @@ TEST_F(DocsFeed, FileIsWrittenOnlyWhenItsContentChanges) {
   LogCapture log;
   setRenameRetryForTest(1, std::chrono::milliseconds(0));
   a->profile.tz = 0;
-  a->ports.clear();
+  reportsOf(*a).ports.clear();
   fs::remove(path());
   fs::create_directories(path() + "/x");
   writeDocsFeed(*a);

@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "platform/time.h"
 #include "platform/tz.h"
+#include "reports/report.h"
 
 namespace brinmar {
 
@@ -290,7 +291,7 @@ std::function<int()> pcTZ = [] {
 const Report* etaSource(App& a, const PortCall& call) {
   if (!call.eta) return nullptr;
   const Report* best = nullptr;
-  for (const Report& r : a.reports) {
+  for (const Report& r : reportsOf(a).reports) {
     if (!r.eta || *r.eta != *call.eta) continue;
     if (r.type != "noon" && !equalFold(destOf(r), trimSpace(call.port))) continue;
     if (!best || r.when > best->when) best = &r;

@@ -11,8 +11,8 @@
 
 #include "bridge/bridge.h"
 #include "crew/certs_crew.h"
+#include "reports/portcall.h"
 #include "reports/report.h"
-#include "voyage/portcall.h"
 
 namespace brinmar {
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "auto/autoset.h"
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/portcalls.h"
 #include "core/settings.h"
@@ -30,7 +31,7 @@ std::string senderOf(std::string_view name, std::string_view addr) {
 }
 
 void certItems(App& a, const Time& t, std::vector<NewsItem>& out) {
-  for (const Cert& c : a.certs) {
+  for (const Cert& c : crewOf(a).certs) {
     const auto d = daysLeft(c, t);
     if (!d || *d > 90) continue;
     const auto exp = parseYMD(c.expires);
@@ -86,7 +87,7 @@ void portItems(App& a, std::vector<NewsItem>& out) {
   const PortCall* call = currentPort(a);
   if (!call) return;
   size_t n = 0;
-  for (const std::vector<MailItem>* list : {&a.cache.inbox, &a.files})
+  for (const std::vector<MailItem>* list : {&mailOf(a).cache.inbox, &mailOf(a).files})
     for (const MailItem& m : *list) {
       if (n >= kNewsPortMails) return;
       if (!portRelated(a, m, call) || isBulk(m)) continue;

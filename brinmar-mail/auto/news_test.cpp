@@ -5,10 +5,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "bridge/mail_state.h"
 #include "core/prefs.h"
 #include "core/routes_test_util.h"
 #include "core/test_app.h"
+#include "crew/crew.h"
 #include "module/module.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -51,9 +54,9 @@ TEST_F(News, CertificateStagesGiveNewIDs) {
   for (const Case& c :
        {Case{45, "d90", 90, "warn"}, Case{20, "d30", 30, "bad"}, Case{-3, "exp", 0, "bad"}}) {
     SCOPED_TRACE(c.stage);
-    a->certs = {Cert{.id = "c1", .name = "IOPP", .expires = inDays(c.days)},
-                Cert{.id = "c2", .name = "Far", .expires = inDays(200)},
-                Cert{.id = "c3", .name = "Bad date", .expires = "31.12.2026"}};
+    crewOf(*a).certs = {Cert{.id = "c1", .name = "IOPP", .expires = inDays(c.days)},
+                        Cert{.id = "c2", .name = "Far", .expires = inDays(200)},
+                        Cert{.id = "c3", .name = "Bad date", .expires = "31.12.2026"}};
     const auto got = of("cert");
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].id, std::string("cert:c1:") + c.stage);
@@ -68,7 +71,8 @@ TEST_F(News, CertificateStagesGiveNewIDs) {
 
 TEST_F(News, PassportWarningSixMonthsAheadAndItsTwoCounts) {
   const std::string exp = inDays(100);
-  a->crew = {CrewMember{.id = "m1", .family = "Lee", .given = "Kim", .rank = "AB", .docExp = exp}};
+  crewOf(*a).crew = {
+      CrewMember{.id = "m1", .family = "Lee", .given = "Kim", .rank = "AB", .docExp = exp}};
   const auto got = of("crewdoc");
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].id, "crew:m1:passport:warn");
@@ -84,13 +88,14 @@ TEST_F(News, PassportWarningSixMonthsAheadAndItsTwoCounts) {
 }
 
 TEST_F(News, PortCallMailsStopAtTwelve) {
-  a->ports = {PortCall{.id = "p1", .port = "Rotterdam", .status = "planned"}};
+  reportsOf(*a).ports = {PortCall{.id = "p1", .port = "Rotterdam", .status = "planned"}};
   for (int i = 0; i < 13; ++i)
-    a->cache.inbox.push_back(MailItem{.id = "m" + std::to_string(i),
-                                      .subject = "Rotterdam berthing prospects",
-                                      .senderAddr = "ops@agent.nl",
-                                      .received = now()});
-  a->cache.inbox.push_back(MailItem{.id = "other", .subject = "Hamburg", .received = now()});
+    mailOf(*a).cache.inbox.push_back(MailItem{.id = "m" + std::to_string(i),
+                                              .subject = "Rotterdam berthing prospects",
+                                              .senderAddr = "ops@agent.nl",
+                                              .received = now()});
+  mailOf(*a).cache.inbox.push_back(
+      MailItem{.id = "other", .subject = "Hamburg", .received = now()});
   const auto got = of("pmail");
   ASSERT_EQ(got.size(), 12u);
   EXPECT_EQ(got[0].id, "pmail:m0");
@@ -202,7 +207,7 @@ class NewsRoutes : public RouteTest {
 TEST_F(NewsRoutes, SeenRecordsTheVisitAndRefusesBadKeys) {
   {
     std::lock_guard lock(app->mu);
-    app->certs = {Cert{.id = "c1", .name = "IOPP", .expires = "2026-03-20"}};
+    crewOf(*app).certs = {Cert{.id = "c1", .name = "IOPP", .expires = "2026-03-20"}};
   }
   Json j = json("GET", "/api/ui/news");
   EXPECT_TRUE(j["items"].is_array());

@@ -5,9 +5,12 @@
 
 #include "auto/autoset.h"
 #include "auto/finders.h"
+#include "bridge/mail_state.h"
 #include "bridge/sample_bridge.h"
 #include "core/prefs.h"
 #include "core/routes_test_util.h"
+#include "engine/engine.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -28,11 +31,11 @@ class AutoRoutes : public RouteTest {
   // A finished scan of these sent mails, `ageMin` minutes ago.
   void scanned(std::vector<MailItem> sent, int ageMin = 1) {
     std::lock_guard lock(app->mu);
-    app->cache.sent = std::move(sent);
-    app->cache.scanned = true;
-    app->cache.err.reset();
-    app->cache.at = now().add(-std::chrono::minutes(ageMin));
-    app->cache.gen++;
+    mailOf(*app).cache.sent = std::move(sent);
+    mailOf(*app).cache.scanned = true;
+    mailOf(*app).cache.err.reset();
+    mailOf(*app).cache.at = now().add(-std::chrono::minutes(ageMin));
+    mailOf(*app).cache.gen++;
   }
   std::string fileText(const std::string& name) {
     std::ifstream f(data + "/" + name);
@@ -62,22 +65,23 @@ TEST_F(AutoRoutes, GetAppliesAndScansOnlyWhenTheMailIsOld) {
 
   {
     std::lock_guard lock(app->mu);
-    app->bridge = std::make_shared<mockBridge>();
-    app->bmode = app->profile.outlookMode;
+    mailOf(*app).bridge = std::make_shared<mockBridge>();
+    mailOf(*app).bmode = app->profile.outlookMode;
   }
   scanned({toOps("x")}, 5);
   const Time fiveMin = now().add(-std::chrono::minutes(5));
   EXPECT_TRUE(json("GET", "/api/autoset?scan=1")["health"]["scanned"]);
   {
     std::lock_guard lock(app->mu);
-    EXPECT_EQ(app->cache.at, fiveMin);  // fresh enough: no scan
+    EXPECT_EQ(mailOf(*app).cache.at, fiveMin);  // fresh enough: no scan
   }
   scanned({toOps("x")}, 120);
   (void)json("GET", "/api/autoset?scan=1");
   std::lock_guard lock(app->mu);
-  EXPECT_EQ(app->cache.at, now());  // the scan it waited for
-  EXPECT_FALSE(app->cache.sent.empty());
-  EXPECT_EQ(app->autoData.memo.gen, app->cache.gen);  // read by the scan before it took mu
+  EXPECT_EQ(mailOf(*app).cache.at, now());  // the scan it waited for
+  EXPECT_FALSE(mailOf(*app).cache.sent.empty());
+  EXPECT_EQ(autoOf(*app).autoData.memo.gen,
+            mailOf(*app).cache.gen);  // read by the scan before it took mu
 }
 
 TEST_F(AutoRoutes, ResetTakesTheFoundValueBackOnlyWithACandidate) {
@@ -89,7 +93,7 @@ TEST_F(AutoRoutes, ResetTakesTheFoundValueBackOnlyWithACandidate) {
     app->profile.company = "My Own Co";
     app->profile.imo = "9321483";
     ASSERT_TRUE(autoUserSave(*app, old));
-    app->autoData.fields.erase("imo");  // typed, but no record
+    autoOf(*app).autoData.fields.erase("imo");  // typed, but no record
   }
   Json j = json("POST", "/api/autoset", R"({"reset":"company"})");
   EXPECT_EQ(j["profile"]["company"], "Blue Ocean");
@@ -102,7 +106,7 @@ TEST_F(AutoRoutes, ResetTakesTheFoundValueBackOnlyWithACandidate) {
   // Without a candidate the user's value stays.
   {
     std::lock_guard lock(app->mu);
-    app->cache = MailCache{};
+    mailOf(*app).cache = MailCache{};
     const Profile old = app->profile;
     app->profile.company = "Typed Co";
     ASSERT_TRUE(autoUserSave(*app, old));
@@ -116,12 +120,13 @@ TEST_F(AutoRoutes, ResetTakesTheFoundValueBackOnlyWithACandidate) {
     std::lock_guard lock(app->mu);
     app->profile.setupDone = true;
     app->profile.tz = 120;
-    app->autoData.fields["tz"] = AutoRec{.value = "180", .source = "reports", .manual = true};
+    autoOf(*app).autoData.fields["tz"] =
+        AutoRec{.value = "180", .source = "reports", .manual = true};
   }
   j = json("POST", "/api/autoset", R"({"reset":"tz"})");
   EXPECT_EQ(j["profile"]["tz"], 120);
   std::lock_guard lock(app->mu);
-  EXPECT_EQ(app->autoData.fields.at("tz").value, "0");  // the record made anew from the PC
+  EXPECT_EQ(autoOf(*app).autoData.fields.at("tz").value, "0");  // the record made anew from the PC
 }
 
 TEST_F(AutoRoutes, ConfirmNeedsAVesselAndSetsTheRoleOnce) {
@@ -146,7 +151,7 @@ TEST_F(AutoRoutes, ConfirmNeedsAVesselAndSetsTheRoleOnce) {
   ASSERT_TRUE(uiUpdate(UIPatch{.role = "ce"}));
   {
     std::lock_guard lock(app->mu);
-    app->autoData.role = "co";
+    autoOf(*app).autoData.role = "co";
   }
   EXPECT_EQ(json("POST", "/api/autoset/confirm")["ui"]["role"], "ce");  // the user's stays
 }
@@ -180,7 +185,7 @@ TEST_F(AutoRoutes, EngineSuggestionsByGrade) {
     Report r;
     r.type = "noon";
     r.fields = {{"rob_vlsfo", "420,5"}, {"rob_mgo", "55"}, {"rob_hfo", "0"}};
-    app->reports.push_back(r);
+    reportsOf(*app).reports.push_back(r);
   }
   j = json("GET", "/api/eng/suggest");
   EXPECT_EQ(j["tanksFrom"], "reports");
@@ -217,7 +222,7 @@ TEST_F(AutoRoutes, StatusCarriesTheTimeZoneSuggestion) {
     r.type = "noon";
     r.when = now().add(-std::chrono::hours(20));
     r.fields = {{"tz", "240"}};
-    app->reports.push_back(r);
+    reportsOf(*app).reports.push_back(r);
   }
   const Json s = json("GET", "/api/ui/status")["tzSuggest"];
   EXPECT_EQ(s, Json::parse(R"({"tz":240,"cur":180,"why":"report"})"));

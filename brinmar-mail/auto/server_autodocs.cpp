@@ -11,6 +11,7 @@
 #include "auto/autodocs.h"
 #include "auto/autodocs_pack.h"
 #include "auto/server_auto.h"
+#include "bridge/mail_state.h"
 #include "bridge/scan.h"
 #include "core/clock.h"
 #include "core/portcalls.h"
@@ -186,7 +187,7 @@ void prearrivalRoute(RouteCtx& s, const httplib::Request& req, httplib::Response
   if (written->empty()) return errOut(res, BErr{.code = "nothing_saved"});
   d.body = prearrivalText(ship, port, namesOf(*written)) + "\n" + src.profile.SignatureText();
   for (const packFile& f : *written) d.attach.push_back(f.path);
-  const std::shared_ptr<Bridge> b = s.a.getBridge();
+  const std::shared_ptr<Bridge> b = getBridge(s.a);
   if (!b) return errOut(res, BErr{.code = "com_error", .detail = "no mail bridge"});
   auto made = b->CreateDraft(d);
   if (!made) return errOut(res, made.error());

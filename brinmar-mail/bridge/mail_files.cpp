@@ -11,6 +11,7 @@
 
 #include "bridge/eml_read.h"
 #include "bridge/eml_write.h"
+#include "bridge/mail_state.h"
 #include "bridge/msg_read.h"
 #include "core/clock.h"
 #include "core/find.h"
@@ -180,15 +181,15 @@ void MailUpload::abort() {
 
 Result<int> addMailFiles(App& a, const std::vector<MailItem>& items) {
   std::set<std::string, std::less<>> ids;
-  for (const MailItem& m : a.files) ids.insert(m.id);
+  for (const MailItem& m : mailOf(a).files) ids.insert(m.id);
   int added = 0;
   for (const MailItem& m : items) {
     if (!ids.insert(m.id).second) continue;
-    a.files.push_back(m);
+    mailOf(a).files.push_back(m);
     ++added;
   }
   if (added == 0) return 0;
-  a.mailChanged();
+  mailOf(a).mailChanged();
   if (auto st = a.save("files.json"); !st) return std::unexpected(st.error());
   return added;
 }
@@ -196,18 +197,18 @@ Result<int> addMailFiles(App& a, const std::vector<MailItem>& items) {
 Status removeMailFiles(App& a, std::string_view remove) {
   if (remove.empty()) return {};
   if (remove == "*") {
-    a.files.clear();
+    mailOf(a).files.clear();
   } else {
-    std::erase_if(a.files, [&](const MailItem& m) { return m.id == remove; });
+    std::erase_if(mailOf(a).files, [&](const MailItem& m) { return m.id == remove; });
   }
-  a.mailChanged();
+  mailOf(a).mailChanged();
   return a.save("files.json");
 }
 
 std::vector<MailItem> mailFileList(const App& a) {
   std::vector<MailItem> out;
-  out.reserve(a.files.size());
-  for (const MailItem& f : a.files) {
+  out.reserve(mailOf(a).files.size());
+  for (const MailItem& f : mailOf(a).files) {
     MailItem m = f;
     m.body.clear();
     m.subject = listCut(m.subject);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "bridge/eml_write.h"
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
@@ -200,14 +201,14 @@ TEST(MailFiles, AddOnceRemoveAndList) {
   EXPECT_EQ(addMailFiles(*a, {y}), 0);
   ASSERT_EQ(mailFileList(*a).size(), 2u);
   EXPECT_EQ(mailFileList(*a)[0].body, "");
-  EXPECT_EQ(a->files[0].body, "text");  // the stored record keeps it
+  EXPECT_EQ(mailOf(*a).files[0].body, "text");  // the stored record keeps it
   ASSERT_TRUE(removeMailFiles(*a, "f:9"));
-  EXPECT_EQ(a->files.size(), 2u);
+  EXPECT_EQ(mailOf(*a).files.size(), 2u);
   ASSERT_TRUE(removeMailFiles(*a, "f:1"));
-  ASSERT_EQ(a->files.size(), 1u);
-  EXPECT_EQ(a->files[0].id, "f:2");
+  ASSERT_EQ(mailOf(*a).files.size(), 1u);
+  EXPECT_EQ(mailOf(*a).files[0].id, "f:2");
   ASSERT_TRUE(removeMailFiles(*a, "*"));
-  EXPECT_THAT(a->files, IsEmpty());
+  EXPECT_THAT(mailOf(*a).files, IsEmpty());
   EXPECT_EQ(readFile((dir.path() / "data/files.json").string()).value_or(""), "[]");
   resetDataDirForTest("");
 }

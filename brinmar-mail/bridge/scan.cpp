@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/state.h"
 
@@ -59,7 +60,7 @@ void setScanJoinHookForTest(std::function<void()> f) {
 }
 
 Status scan(App& a) {
-  std::unique_lock scanLock(a.scanMu, std::try_to_lock);
+  std::unique_lock scanLock(mailOf(a).scanMu, std::try_to_lock);
   if (!scanLock.owns_lock()) {
     std::function<void()> hook;
     {
@@ -67,9 +68,9 @@ Status scan(App& a) {
       hook = joinHook;
     }
     if (hook) hook();
-    { std::lock_guard wait(a.scanMu); }
+    { std::lock_guard wait(mailOf(a).scanMu); }
     std::lock_guard lock(a.mu);
-    if (a.cache.err) return std::unexpected(*a.cache.err);
+    if (mailOf(a).cache.err) return std::unexpected(*mailOf(a).cache.err);
     return {};
   }
 
@@ -77,8 +78,8 @@ Status scan(App& a) {
   bool bodies = true;
   {
     std::lock_guard lock(a.mu);
-    a.cache.scanning = true;
-    a.cache.scanStart = now();
+    mailOf(a).cache.scanning = true;
+    mailOf(a).cache.scanStart = now();
     days = a.profile.scanDays;
     bodies = a.profile.readBodies;
   }
@@ -88,7 +89,7 @@ Status scan(App& a) {
   std::vector<Account> accounts;
   // A bridge that throws instead of answering ends the scan as "com_error".
   try {
-    const std::shared_ptr<Bridge> b = a.getBridge();
+    const std::shared_ptr<Bridge> b = getBridge(a);
     auto in = b ? b->Recent("inbox", days, kInboxMax, bodies)
                 : Result<std::vector<MailItem>>(fail("com_error", "no mail bridge"));
     if (!in) {
@@ -120,19 +121,19 @@ Status scan(App& a) {
   Status applied;
   {
     std::lock_guard lock(a.mu);
-    a.cache.scanning = false;
-    a.cache.scanned = true;
-    a.cache.accounts = err ? std::vector<Account>{} : std::move(accounts);
+    mailOf(a).cache.scanning = false;
+    mailOf(a).cache.scanned = true;
+    mailOf(a).cache.accounts = err ? std::vector<Account>{} : std::move(accounts);
     if (err) {
-      a.cache.err = err;
+      mailOf(a).cache.err = err;
       return std::unexpected(*err);
     }
-    a.cache.inbox = std::move(inbox);
-    a.cache.sent = std::move(sent);
-    a.mailChanged();
-    a.cache.at = now();
-    a.cache.err.reset();
-    a.cache.gen++;
+    mailOf(a).cache.inbox = std::move(inbox);
+    mailOf(a).cache.sent = std::move(sent);
+    mailOf(a).mailChanged();
+    mailOf(a).cache.at = now();
+    mailOf(a).cache.err.reset();
+    mailOf(a).cache.gen++;
     for (const auto& step : steps)
       if (auto st = step ? step(a) : Status{}; !st && applied) applied = std::move(st);
   }
@@ -150,14 +151,14 @@ void scanWait(App& a, Micros maxAge, Micros wait, bool force) {
   bool stale = false, running = false;
   {
     std::lock_guard lock(a.mu);
-    stale = force || !a.cache.scanned || now().sub(a.cache.at) > maxAge;
-    running = a.cache.scanning;
+    stale = force || !mailOf(a).cache.scanned || now().sub(mailOf(a).cache.at) > maxAge;
+    running = mailOf(a).cache.scanning;
   }
   if (!stale && !running) return;
   auto done = std::make_shared<Signal>();
   startScanTask([&a, running, done] {
     if (running) {
-      std::lock_guard wait(a.scanMu);
+      std::lock_guard wait(mailOf(a).scanMu);
     } else {
       (void)scan(a);  // the outcome is in the cache; a failed set-up save is logged
     }

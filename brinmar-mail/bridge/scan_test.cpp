@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/mail_state.h"
 #include "bridge/sample_bridge.h"
 #include "core/clock.h"
 #include "core/state.h"
@@ -82,8 +83,8 @@ class ScanTest : public FreshAppTest {
  protected:
   void SetUp() override {
     FreshAppTest::SetUp();
-    a->bridge = bridge;
-    a->bmode = a->profile.outlookMode;
+    mailOf(*a).bridge = bridge;
+    mailOf(*a).bmode = a->profile.outlookMode;
     kept = swapScanHooksForTest({});  // the steps the assembly may have added
   }
   void TearDown() override {
@@ -112,15 +113,15 @@ TEST_F(ScanTest, SuccessFillsTheCacheAndRunsTheAfterScanHook) {
   EXPECT_EQ(calls(), (std::vector<std::string>{"inbox 30 600 false", "sent 60 200 false"}));
   EXPECT_EQ(after, 1);
   std::lock_guard lock(a->mu);
-  EXPECT_EQ(a->cache.gen, 1);
-  EXPECT_TRUE(a->cache.scanned);
-  EXPECT_FALSE(a->cache.scanning);
-  EXPECT_FALSE(a->cache.err);
-  EXPECT_EQ(a->cache.at, Time::fromCivil(2026, 5, 8, 6, 0));
-  ASSERT_EQ(a->cache.inbox.size(), 1u);
-  EXPECT_EQ(a->cache.inbox[0].id, "inbox1");
-  EXPECT_EQ(a->cache.sent[0].id, "sent1");
-  ASSERT_EQ(a->cache.accounts.size(), 1u);
+  EXPECT_EQ(mailOf(*a).cache.gen, 1);
+  EXPECT_TRUE(mailOf(*a).cache.scanned);
+  EXPECT_FALSE(mailOf(*a).cache.scanning);
+  EXPECT_FALSE(mailOf(*a).cache.err);
+  EXPECT_EQ(mailOf(*a).cache.at, Time::fromCivil(2026, 5, 8, 6, 0));
+  ASSERT_EQ(mailOf(*a).cache.inbox.size(), 1u);
+  EXPECT_EQ(mailOf(*a).cache.inbox[0].id, "inbox1");
+  EXPECT_EQ(mailOf(*a).cache.sent[0].id, "sent1");
+  ASSERT_EQ(mailOf(*a).cache.accounts.size(), 1u);
 }
 
 // The steps run in the order added: each reads what the scan read, then its second part runs
@@ -138,7 +139,8 @@ TEST_F(ScanTest, StepsAfterTheScanInTheirOrder) {
     hooks.steps.push_back([&, i](const ScanRead& r) -> std::function<Status(App&)> {
       note(fmt::format("read {}: {} {}", i, r.inbox.at(0).id, r.sent.at(0).id));
       return [&, i](App& x) -> Status {
-        note(fmt::format("apply {}: {} gen {}", i, x.cache.inbox.at(0).id, x.cache.gen));
+        note(fmt::format("apply {}: {} gen {}", i, mailOf(x).cache.inbox.at(0).id,
+                         mailOf(x).cache.gen));
         if (i == 1) return {};
         return fail("write_fail", fmt::format("step {}", i));
       };
@@ -162,7 +164,7 @@ TEST_F(ScanTest, StepsAfterTheScanInTheirOrder) {
   EXPECT_EQ(log, want);
   {
     std::lock_guard lock(a->mu);
-    EXPECT_FALSE(a->cache.err);  // the scan itself went well
+    EXPECT_FALSE(mailOf(*a).cache.err);  // the scan itself went well
   }
 
   bridge->inboxErr = BErr{.code = "com_error"};
@@ -206,13 +208,13 @@ TEST_F(ScanTest, FailuresKeepTheOldMail) {
     EXPECT_EQ(jsonText(Json(st.error())), jsonText(Json(c.want)));
     EXPECT_EQ(calls().size(), c.calls);  // no sent items after a failed inbox
     std::lock_guard lock(a->mu);
-    ASSERT_TRUE(a->cache.err);
-    EXPECT_EQ(a->cache.err->code, c.want.code);
-    EXPECT_EQ(a->cache.inbox[0].id, "inbox1");
-    EXPECT_EQ(a->cache.sent[0].id, "sent1");
-    EXPECT_TRUE(a->cache.accounts.empty());
-    EXPECT_EQ(a->cache.gen, 1);
-    EXPECT_EQ(a->cache.at, Time::fromCivil(2026, 5, 8, 6, 0));
+    ASSERT_TRUE(mailOf(*a).cache.err);
+    EXPECT_EQ(mailOf(*a).cache.err->code, c.want.code);
+    EXPECT_EQ(mailOf(*a).cache.inbox[0].id, "inbox1");
+    EXPECT_EQ(mailOf(*a).cache.sent[0].id, "sent1");
+    EXPECT_TRUE(mailOf(*a).cache.accounts.empty());
+    EXPECT_EQ(mailOf(*a).cache.gen, 1);
+    EXPECT_EQ(mailOf(*a).cache.at, Time::fromCivil(2026, 5, 8, 6, 0));
   }
   joinScanTasks();
   EXPECT_EQ(after, 0);  // no after-scan hook for a failed scan
@@ -223,9 +225,9 @@ TEST_F(ScanTest, FailuresKeepTheOldMail) {
   joinScanTasks();
   EXPECT_EQ(after, 1);
   std::lock_guard lock(a->mu);
-  EXPECT_FALSE(a->cache.err);
-  EXPECT_EQ(a->cache.gen, 2);
-  EXPECT_EQ(a->cache.inbox[0].id, "inbox2");
+  EXPECT_FALSE(mailOf(*a).cache.err);
+  EXPECT_EQ(mailOf(*a).cache.gen, 2);
+  EXPECT_EQ(mailOf(*a).cache.inbox[0].id, "inbox2");
 }
 
 TEST_F(ScanTest, SimultaneousScansReadOnceAndShareTheOutcome) {
@@ -237,7 +239,7 @@ TEST_F(ScanTest, SimultaneousScansReadOnceAndShareTheOutcome) {
   bridge->waitEntered();
   {
     std::lock_guard lock(a->mu);
-    EXPECT_TRUE(a->cache.scanning);
+    EXPECT_TRUE(mailOf(*a).cache.scanning);
   }
   auto second = std::async(std::launch::async, [&] { return scan(*a); });
   joined.get_future().wait();  // the second scan found the first running
@@ -262,7 +264,7 @@ TEST_F(ScanTest, ScanWaitScansOnlyAStaleCache) {
   scanWait(*a, minutes(10), hours(1), false);
   EXPECT_EQ(calls().size(), 6u);
   std::lock_guard lock(a->mu);
-  EXPECT_EQ(a->cache.gen, 3);
+  EXPECT_EQ(mailOf(*a).cache.gen, 3);
 }
 
 TEST_F(ScanTest, WithoutNewThreadsTheTasksRunInPlace) {
@@ -284,25 +286,25 @@ TEST_F(ScanTest, ScanWaitGivesUpWhileTheScanRunsOn) {
   bridge->waitEntered();
   {
     std::lock_guard lock(a->mu);
-    EXPECT_EQ(a->cache.gen, 0);
+    EXPECT_EQ(mailOf(*a).cache.gen, 0);
   }
   bridge->open();
   joinScanTasks();
   std::lock_guard lock(a->mu);
-  EXPECT_EQ(a->cache.gen, 1);
+  EXPECT_EQ(mailOf(*a).cache.gen, 1);
 }
 
 TEST_F(ScanTest, ScansTheSampleMailbox) {
   setClock(Time::fromCivil(2026, 3, 10, 6, 30));
-  a->bridge = std::make_shared<mockBridge>();
+  mailOf(*a).bridge = std::make_shared<mockBridge>();
   ASSERT_TRUE(scan(*a));
   std::lock_guard lock(a->mu);
-  EXPECT_EQ(a->cache.inbox.size(), 27u);
-  EXPECT_EQ(a->cache.sent.size(), 14u);
-  ASSERT_EQ(a->cache.accounts.size(), 2u);
-  EXPECT_EQ(a->cache.accounts[1].type, "POP3");
-  EXPECT_EQ(a->cache.inbox[0].id, "m:inbox:ops-docs");
-  EXPECT_FALSE(a->cache.inbox[0].body.empty());
+  EXPECT_EQ(mailOf(*a).cache.inbox.size(), 27u);
+  EXPECT_EQ(mailOf(*a).cache.sent.size(), 14u);
+  ASSERT_EQ(mailOf(*a).cache.accounts.size(), 2u);
+  EXPECT_EQ(mailOf(*a).cache.accounts[1].type, "POP3");
+  EXPECT_EQ(mailOf(*a).cache.inbox[0].id, "m:inbox:ops-docs");
+  EXPECT_FALSE(mailOf(*a).cache.inbox[0].body.empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/state.h"
+#include "core/state_parts.h"
 #include "core/tasks.h"
 #include "platform/text.h"
 #include "platform/time.h"
@@ -202,7 +203,7 @@ std::vector<FindHit> find(App& a, std::string_view query, const std::vector<Find
     return true;
   };
 
-  for (const CrewMember& c : a.crew) {
+  for (const CrewMember& c : crewOf(a).crew) {
     std::string sub = c.rank;
     if (const std::string d = docNames(c); !d.empty()) sub += " · " + d;
     add({c.family, c.given, c.rank, c.nationality, c.docNo, c.seamanBook, c.coc},
@@ -212,7 +213,7 @@ std::vector<FindHit> find(App& a, std::string_view query, const std::vector<Find
          .sub = trimDots(sub),
          .href = "#/crew?id=" + c.id});
   }
-  for (const Cert& c : a.certs)
+  for (const Cert& c : crewOf(a).certs)
     add({c.name, c.number, c.issuer}, {.type = "cert",
                                        .id = c.id,
                                        .title = c.name,
@@ -242,11 +243,11 @@ std::vector<FindHit> find(App& a, std::string_view query, const std::vector<Find
          .sub = shortWhen(it.received, tz, false) + " · " + who,
          .href = "#/translate?id=" + it.id});
   };
-  for (const MailItem& it : a.cache.inbox) mail(it);
-  for (const MailItem& it : a.files) mail(it);
+  for (const MailItem& it : mailOf(a).cache.inbox) mail(it);
+  for (const MailItem& it : mailOf(a).files) mail(it);
 
   std::vector<std::string> portsSeen;
-  for (auto it = a.ports.rbegin(); it != a.ports.rend(); ++it) {
+  for (auto it = reportsOf(a).ports.rbegin(); it != reportsOf(a).ports.rend(); ++it) {
     const PortCall& p = *it;
     const bool first = std::none_of(portsSeen.begin(), portsSeen.end(),
                                     [&](const std::string& s) { return equalFold(s, p.port); });
@@ -268,8 +269,8 @@ std::vector<FindHit> find(App& a, std::string_view query, const std::vector<Find
     add({t.titleEn, t.titleRu, t.text},
         {.type = "reply", .id = t.id, .title = title, .href = "#/replies?tpl=" + t.id});
   }
-  for (size_t i = 0; i < a.reports.size() && i < kMaxReports; ++i) {
-    const Report& r = a.reports[i];
+  for (size_t i = 0; i < reportsOf(a).reports.size() && i < kMaxReports; ++i) {
+    const Report& r = reportsOf(a).reports[i];
     add({r.subject}, {.type = "report",
                       .id = r.id,
                       .title = r.subject,

@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/state.h"
+#include "core/state_parts.h"
 #include "core/store.h"
 #include "platform/test_dir.h"
 #include "platform/text.h"
@@ -58,7 +59,7 @@ class FindTest : public ::testing::Test {
     app = newApp();
     app->profile.tz = 360;
     app->templates.clear();
-    app->reports.clear();
+    reportsOf(*app).reports.clear();
   }
   void TearDown() override {
     setClock(Time{});
@@ -72,12 +73,12 @@ class FindTest : public ::testing::Test {
 };
 
 TEST_F(FindTest, CrewHitsMaskNumbersAndAreLimited) {
-  app->crew.push_back({.id = "c1",
-                       .family = "Ivanov",
-                       .given = " Petr ",
-                       .rank = "Master",
-                       .docNo = "7123456",
-                       .coc = "ABC"});
+  crewOf(*app).crew.push_back({.id = "c1",
+                               .family = "Ivanov",
+                               .given = " Petr ",
+                               .rank = "Master",
+                               .docNo = "7123456",
+                               .coc = "ABC"});
   auto hits = run("petr ivanov");
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].title, "IVANOV Petr");
@@ -87,10 +88,10 @@ TEST_F(FindTest, CrewHitsMaskNumbersAndAreLimited) {
             R"({"type":"crew","id":"c1","title":"IVANOV Petr","sub":"Master · passport ••••456 · )"
             R"(CoC •••","href":"#/crew?id=c1"})");
 
-  app->crew.clear();
+  crewOf(*app).crew.clear();
   for (int i = 0; i < 12; ++i)
-    app->crew.push_back({.id = fmt::format("m{}", i), .family = "Smith"});
-  app->certs.push_back({.id = "x", .name = "Smith certificate"});
+    crewOf(*app).crew.push_back({.id = fmt::format("m{}", i), .family = "Smith"});
+  crewOf(*app).certs.push_back({.id = "x", .name = "Smith certificate"});
   hits = run("smith");
   EXPECT_EQ(std::count_if(hits.begin(), hits.end(), [](auto& h) { return h.type == "crew"; }), 8);
   EXPECT_EQ(std::count_if(hits.begin(), hits.end(), [](auto& h) { return h.type == "cert"; }), 1);
@@ -101,8 +102,8 @@ TEST_F(FindTest, HitTextsAreCutToTwoHundredCharacters) {
   std::string subject = "AAA ";
   for (int i = 0; i < 300; ++i) subject += "Щ";  // two bytes each: a byte cut would split one
   const std::string sender(5000, 's');
-  app->cache.inbox.push_back({.id = "m1", .subject = subject, .senderName = sender});
-  app->crew.push_back({.id = "c1", .family = "AAA", .rank = std::string(300, 'r')});
+  mailOf(*app).cache.inbox.push_back({.id = "m1", .subject = subject, .senderName = sender});
+  crewOf(*app).crew.push_back({.id = "c1", .family = "AAA", .rank = std::string(300, 'r')});
   const auto hits = run("aaa");
   ASSERT_EQ(hits.size(), 2u);
   for (const FindHit& h : hits) {
@@ -120,16 +121,16 @@ TEST_F(FindTest, HitTextsAreCutToTwoHundredCharacters) {
 }
 
 TEST_F(FindTest, ShortQueryFindsNothing) {
-  app->crew.push_back({.id = "c1", .family = "I"});
+  crewOf(*app).crew.push_back({.id = "c1", .family = "I"});
   EXPECT_TRUE(run("i").empty());
   EXPECT_TRUE(run("   ").empty());
 }
 
 TEST_F(FindTest, ScoresSortAcrossKindsKeepingSourceOrder) {
-  app->certs.push_back(
+  crewOf(*app).certs.push_back(
       {.id = "a", .name = "Load Line", .number = "LL-1/22", .expires = "2027-01-05"});
-  app->certs.push_back({.id = "b", .name = "Overload note"});  // inside a word: 10
-  app->crew.push_back({.id = "c", .family = "Loader"});
+  crewOf(*app).certs.push_back({.id = "b", .name = "Overload note"});  // inside a word: 10
+  crewOf(*app).crew.push_back({.id = "c", .family = "Loader"});
   auto hits = run("load");
   ASSERT_EQ(hits.size(), 3u);
   EXPECT_EQ(hits[0].id, "c");  // crew comes first among equal scores
@@ -142,22 +143,23 @@ TEST_F(FindTest, ScoresSortAcrossKindsKeepingSourceOrder) {
 }
 
 TEST_F(FindTest, MailsPortsDocsRepliesAndReports) {
-  app->cache.inbox.push_back({.id = "m1",
-                              .subject = "Заявка на снабжение",
-                              .senderName = "Agent",
-                              .received = *parseRFC3339("2026-05-13T22:15:00Z")});
+  mailOf(*app).cache.inbox.push_back({.id = "m1",
+                                      .subject = "Заявка на снабжение",
+                                      .senderName = "Agent",
+                                      .received = *parseRFC3339("2026-05-13T22:15:00Z")});
   auto hits = run("pfzdrf");  // the Russian word typed on the Latin layout
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].sub, "14 May 04:15 · Agent");  // in the ship's zone
   EXPECT_EQ(hits[0].href, "#/translate?id=m1");
   EXPECT_EQ(run("zayavka").size(), 1u);  // its transliteration
 
-  app->ports.push_back({.id = "p1", .port = "Singapore", .tz = 480, .status = "departed"});
-  app->ports.push_back({.id = "p2",
-                        .port = "SINGAPORE",
-                        .tz = 480,
-                        .eta = *parseRFC3339("2026-05-20T00:00:00Z"),
-                        .status = "planned"});
+  reportsOf(*app).ports.push_back(
+      {.id = "p1", .port = "Singapore", .tz = 480, .status = "departed"});
+  reportsOf(*app).ports.push_back({.id = "p2",
+                                   .port = "SINGAPORE",
+                                   .tz = 480,
+                                   .eta = *parseRFC3339("2026-05-20T00:00:00Z"),
+                                   .status = "planned"});
   hits = run("сингап");  // transliterated: "singap"
   ASSERT_EQ(hits.size(), 2u);
   EXPECT_EQ(hits[0].id, "p2");
@@ -176,10 +178,10 @@ TEST_F(FindTest, MailsPortsDocsRepliesAndReports) {
   EXPECT_EQ(hits[0].href, "#/replies?tpl=t1");
   EXPECT_EQ(run("receipt")[0].title, "Receipt");
 
-  app->reports.push_back({.id = "r1",
-                          .type = "noon",
-                          .when = *parseRFC3339("2026-05-13T06:00:00Z"),
-                          .subject = "Noon report 13 May"});
+  reportsOf(*app).reports.push_back({.id = "r1",
+                                     .type = "noon",
+                                     .when = *parseRFC3339("2026-05-13T06:00:00Z"),
+                                     .subject = "Noon report 13 May"});
   hits = run("noon report");
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].sub, "13 May 2026 12:00");

@@ -65,7 +65,8 @@ TEST(EngNumbers, DatesAndDays) {
   EXPECT_EQ(engDays(t.add(std::chrono::hours(-36)), t), -2);
   EXPECT_EQ(engDays(t.add(std::chrono::hours(11)), t), 0);
 
-  App a;
+  const std::unique_ptr<App> aMade = newBlankApp();
+  App& a = *aMade;
   a.profile.tz = 120;
   setClock(Time::fromCivil(2026, 3, 10, 23, 30));
   EXPECT_EQ(todayShip(a), Time::fromCivil(2026, 3, 11));

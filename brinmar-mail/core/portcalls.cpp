@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/demo.h"
 #include "core/state.h"
+#include "core/state_parts.h"
 #include "core/tables.h"
 #include "core/words.h"
 #include "platform/names.h"
@@ -40,7 +41,7 @@ void to_json(Json& j, const NoticeSlot& s) {
 
 const PortCall* currentPort(const App& a) {
   const PortCall* cand = nullptr;
-  for (const PortCall& c : a.ports) {
+  for (const PortCall& c : reportsOf(a).ports) {
     if (c.status == "departed") continue;
     if (c.status == "arrived") return &c;
     if (!cand || (c.eta && (!cand->eta || *c.eta < *cand->eta))) cand = &c;
@@ -54,7 +55,7 @@ PortCall* currentPort(App& a) {
 
 std::optional<Time> currentETA(App& a) {
   if (const PortCall* c = currentPort(a); c && c->eta) return c->eta;
-  const Report* r = latestOf(a.reports, {"noon", "eta", "departure"});
+  const Report* r = latestOf(reportsOf(a).reports, {"noon", "eta", "departure"});
   return r ? r->eta : std::nullopt;
 }
 
@@ -79,7 +80,7 @@ bool portRelated(App& a, const MailItem& m, const PortCall* call) {
 PortCall* portByName(App& a, std::string_view name, bool create) {
   const std::string k = key(name);
   if (k.empty()) return nullptr;
-  for (PortCall& c : a.ports)
+  for (PortCall& c : reportsOf(a).ports)
     if (toLower(c.port) == k && c.status != "departed") return &c;
   if (!create) return nullptr;
   PortCall c;
@@ -90,8 +91,8 @@ PortCall* portByName(App& a, std::string_view name, bool create) {
   if (const Group* g = a.profile.agentFor(name)) c.agent = g->id;
   c.status = "planned";
   c.created = now();
-  a.ports.push_back(std::move(c));
-  return &a.ports.back();
+  reportsOf(a).ports.push_back(std::move(c));
+  return &reportsOf(a).ports.back();
 }
 
 void setETA(App& a, PortCall& call, const Time& eta, const Report& r) {
@@ -127,7 +128,7 @@ void syncPortCalls(App& a, const Report& r) {
     }
   } else if (r.type == "departure") {
     const std::string port = key(field(r, "port"));
-    for (PortCall& c : a.ports) {
+    for (PortCall& c : reportsOf(a).ports) {
       if (toLower(c.port) != port || c.status == "departed") continue;
       c.atd = r.when;
       c.status = "departed";
@@ -147,7 +148,7 @@ std::vector<NoticeSlot> noticePlan(App& a, const PortCall* call) {
     if (auto it = call->notices.find(std::to_string(hours)); it != call->notices.end()) {
       s.status = "sent";
       s.report = it->second;
-      for (const Report& r : a.reports)
+      for (const Report& r : reportsOf(a).reports)
         if (r.id == s.report) {
           s.sentAt = r.created;
           break;
@@ -168,10 +169,10 @@ std::vector<NoticeSlot> noticePlan(App& a, const PortCall* call) {
 }
 
 void addReport(App& a, const Report& r) {
-  a.reports.push_back(r);
-  std::stable_sort(a.reports.begin(), a.reports.end(),
+  reportsOf(a).reports.push_back(r);
+  std::stable_sort(reportsOf(a).reports.begin(), reportsOf(a).reports.end(),
                    [](const Report& x, const Report& y) { return x.when > y.when; });
-  if (a.reports.size() > kReportsMax) a.reports.resize(kReportsMax);
+  if (reportsOf(a).reports.size() > kReportsMax) reportsOf(a).reports.resize(kReportsMax);
   (void)a.save("reports.json");  // logged by save; the scan goes on
   syncPortCalls(a, r);
 }
@@ -180,7 +181,7 @@ void seedPortCalls(App& a, const Time& now) {
   const Time eta = demoPortETA(now);
   const Time departure = demoDeparture(now);
   const Time ata = departure.add(-std::chrono::hours(72));
-  a.ports = {
+  reportsOf(a).ports = {
       PortCall{.id = "pc-rbay",
                .port = "Richards Bay",
                .tz = 120,
@@ -203,9 +204,9 @@ void seedPortCalls(App& a, const Time& now) {
 }
 
 Status seedPortCallCerts(App& a) {
-  for (PortCall& pc : a.ports) {
+  for (PortCall& pc : reportsOf(a).ports) {
     if (pc.id != "pc-sin") continue;
-    for (const Cert& c : a.certs)
+    for (const Cert& c : crewOf(a).certs)
       for (std::string_view w : {"Registry", "Safety", "Load Line", "ISSC", "Security"})
         if (c.name.find(w) != std::string::npos) {
           pc.certIds.push_back(c.id);

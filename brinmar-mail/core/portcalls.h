@@ -12,8 +12,8 @@
 #include "platform/json.h"
 #include "platform/result.h"
 #include "platform/time.h"
+#include "reports/portcall.h"
 #include "reports/report.h"
-#include "voyage/portcall.h"
 
 namespace brinmar {
 
@@ -32,7 +32,7 @@ void to_json(Json& j, const NoticeSlot& s);
 inline constexpr size_t kReportsMax = 2000;
 
 // The functions below run with a.mu held by the caller. Pointers point into
-// a.ports and live until the list next changes.
+// reportsOf(a).ports and live until the list next changes.
 
 // The arrived call, else the planned call with the earliest ETA (calls without
 // one only when none has one); nullptr when every call has departed.
@@ -63,7 +63,7 @@ void addReport(App& a, const Report& r);
 // The demo's port calls, dated from `now`: Richards Bay, departed at demoDeparture, and
 // Singapore, planned for demoPortETA. The caller saves portcalls.json (seedPortCallCerts).
 void seedPortCalls(App& a, const Time& now);
-// Gives the demo's Singapore call the certificates of a.certs it carries (registry, safety,
+// Gives the demo's Singapore call the certificates of crewOf(a).certs it carries (registry, safety,
 // load line, security) and saves portcalls.json; fails as that save.
 [[nodiscard]] Status seedPortCallCerts(App& a);
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "core/state_parts.h"
 #include "core/test_app.h"
 
 namespace brinmar {
@@ -43,22 +44,22 @@ TEST_F(PortCallTest, CurrentPortPrefersArrivedThenEarliestETA) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    a->ports = c.ports;
+    reportsOf(*a).ports = c.ports;
     const PortCall* got = currentPort(*a);
     EXPECT_EQ(got ? got->id : "", c.want);
   }
 }
 
 TEST_F(PortCallTest, CurrentETAFallsBackToTheLatestReport) {
-  a->reports = {Report{.id = "r1", .type = "arrival", .when = may(7), .eta = may(20)},
-                Report{.id = "r2", .type = "noon", .when = may(6), .eta = may(11)},
-                Report{.id = "r3", .type = "eta", .when = may(5), .eta = may(12)}};
-  a->ports = {call("A", "planned", {})};
+  reportsOf(*a).reports = {Report{.id = "r1", .type = "arrival", .when = may(7), .eta = may(20)},
+                           Report{.id = "r2", .type = "noon", .when = may(6), .eta = may(11)},
+                           Report{.id = "r3", .type = "eta", .when = may(5), .eta = may(12)}};
+  reportsOf(*a).ports = {call("A", "planned", {})};
   EXPECT_EQ(currentETA(*a), may(11));
-  a->ports = {call("A", "planned", may(9))};
+  reportsOf(*a).ports = {call("A", "planned", may(9))};
   EXPECT_EQ(currentETA(*a), may(9));
-  a->reports.clear();
-  a->ports.clear();
+  reportsOf(*a).reports.clear();
+  reportsOf(*a).ports.clear();
   EXPECT_FALSE(currentETA(*a));
 }
 
@@ -97,8 +98,8 @@ TEST_F(PortCallTest, NoonReportsCreateCallsAndFlagETAJumps) {
   a->profile.tz = 360;
   a->profile.groups = {Group{.id = "g-ph", .kind = "agent", .port = "Port Hedland"}};
   addReport(*a, noon("n1", "  port HEDLAND ", may(12, 6)));
-  ASSERT_EQ(a->ports.size(), 1u);
-  PortCall& c = a->ports[0];
+  ASSERT_EQ(reportsOf(*a).ports.size(), 1u);
+  PortCall& c = reportsOf(*a).ports[0];
   EXPECT_EQ(c.port, "Port Hedland");
   EXPECT_EQ(c.tz, 480);
   EXPECT_EQ(c.agent, "g-ph");
@@ -110,7 +111,7 @@ TEST_F(PortCallTest, NoonReportsCreateCallsAndFlagETAJumps) {
 
   setClock(now().add(hours(1)));
   addReport(*a, noon("n2", "Port Hedland", may(12, 6).add(minutes(150))));
-  ASSERT_EQ(a->ports.size(), 1u);
+  ASSERT_EQ(reportsOf(*a).ports.size(), 1u);
   ASSERT_TRUE(c.etaJump);
   EXPECT_EQ(jsonText(Json(*c.etaJump)),
             R"({"from":"2026-05-12T06:00:00Z","to":"2026-05-12T08:30:00Z",)"
@@ -146,28 +147,28 @@ TEST_F(PortCallTest, NoonReportsCreateCallsAndFlagETAJumps) {
 }
 
 TEST_F(PortCallTest, ArrivalAndDepartureMoveTheCalls) {
-  a->ports = {call("old", "departed", {}), call("p", "planned", may(9))};
-  a->ports[0].port = a->ports[1].port = "Richards Bay";
+  reportsOf(*a).ports = {call("old", "departed", {}), call("p", "planned", may(9))};
+  reportsOf(*a).ports[0].port = reportsOf(*a).ports[1].port = "Richards Bay";
   addReport(
       *a,
       Report{
           .id = "a1", .type = "arrival", .when = may(9, 2), .fields = {{"port", "richards bay"}}});
-  EXPECT_EQ(a->ports[1].status, "arrived");
-  EXPECT_EQ(a->ports[1].ata, may(9, 2));
+  EXPECT_EQ(reportsOf(*a).ports[1].status, "arrived");
+  EXPECT_EQ(reportsOf(*a).ports[1].ata, may(9, 2));
   addReport(*a, Report{.id = "d1",
                        .type = "departure",
                        .when = may(11),
                        .fields = {{"port", "Richards Bay"}, {"nextPort", "singapore"}},
                        .eta = may(25)});
-  EXPECT_EQ(a->ports[1].status, "departed");
-  EXPECT_EQ(a->ports[1].atd, may(11));
-  EXPECT_FALSE(a->ports[0].atd);  // already departed before
-  ASSERT_EQ(a->ports.size(), 3u);
-  EXPECT_EQ(a->ports[2].port, "Singapore");
-  EXPECT_EQ(a->ports[2].eta, may(25));
+  EXPECT_EQ(reportsOf(*a).ports[1].status, "departed");
+  EXPECT_EQ(reportsOf(*a).ports[1].atd, may(11));
+  EXPECT_FALSE(reportsOf(*a).ports[0].atd);  // already departed before
+  ASSERT_EQ(reportsOf(*a).ports.size(), 3u);
+  EXPECT_EQ(reportsOf(*a).ports[2].port, "Singapore");
+  EXPECT_EQ(reportsOf(*a).ports[2].eta, may(25));
   EXPECT_EQ(portByName(*a, "Richards Bay", false), nullptr);  // departed calls are not found
   EXPECT_EQ(portByName(*a, "  ", true), nullptr);
-  EXPECT_EQ(a->ports.size(), 3u);
+  EXPECT_EQ(reportsOf(*a).ports.size(), 3u);
 }
 
 TEST_F(PortCallTest, NoticePlanMarksTheLatestDueSlot) {
@@ -177,8 +178,8 @@ TEST_F(PortCallTest, NoticePlanMarksTheLatestDueSlot) {
     return out;
   };
   const Time eta = now().add(hours(30));
-  a->ports = {PortCall{.id = "p", .port = "Singapore", .eta = eta, .status = "planned"}};
-  EXPECT_EQ(statuses(a->ports[0]),
+  reportsOf(*a).ports = {PortCall{.id = "p", .port = "Singapore", .eta = eta, .status = "planned"}};
+  EXPECT_EQ(statuses(reportsOf(*a).ports[0]),
             (std::vector<std::string>{"missed", "due", "planned", "planned"}));
 
   setClock(now().add(hours(7)));  // the 24-hour notice is due now
@@ -188,7 +189,7 @@ TEST_F(PortCallTest, NoticePlanMarksTheLatestDueSlot) {
                        .when = now(),
                        .fields = {{"port", "Singapore"}, {"hours", "24"}},
                        .eta = eta});
-  const PortCall& c = a->ports[0];
+  const PortCall& c = reportsOf(*a).ports[0];
   const auto plan = noticePlan(*a, &c);
   EXPECT_EQ(jsonText(Json(plan[2])),
             R"({"hours":24,"at":"2026-05-08T12:00:00Z","status":"sent","report":"e24",)"
@@ -205,19 +206,20 @@ TEST_F(PortCallTest, NoticePlanMarksTheLatestDueSlot) {
   setClock(eta.add(-hours(11)));
   EXPECT_EQ(statuses(arrived), (std::vector<std::string>{"planned", "planned", "sent", "planned"}));
   EXPECT_TRUE(noticePlan(*a, nullptr).empty());
-  EXPECT_TRUE(noticePlan(*a, &a->ports.emplace_back()).empty());
+  EXPECT_TRUE(noticePlan(*a, &reportsOf(*a).ports.emplace_back()).empty());
 }
 
 TEST_F(PortCallTest, ReportsAreCappedNewestFirst) {
   for (size_t i = 0; i < kReportsMax; ++i)
-    a->reports.push_back(
+    reportsOf(*a).reports.push_back(
         Report{.id = fmt::format("r{}", i), .type = "nor", .when = may(20).add(-minutes(int(i)))});
   addReport(*a, Report{.id = "new", .type = "nor", .when = may(19)});
-  ASSERT_EQ(a->reports.size(), kReportsMax);
-  EXPECT_EQ(a->reports[0].id, "r0");
-  EXPECT_EQ(a->reports.back().id, fmt::format("r{}", kReportsMax - 2));  // the oldest went
+  ASSERT_EQ(reportsOf(*a).reports.size(), kReportsMax);
+  EXPECT_EQ(reportsOf(*a).reports[0].id, "r0");
+  EXPECT_EQ(reportsOf(*a).reports.back().id,
+            fmt::format("r{}", kReportsMax - 2));  // the oldest went
   addReport(*a, Report{.id = "tie", .type = "nor", .when = may(20)});
-  EXPECT_EQ(a->reports[1].id, "tie");  // after the stored one of the same time
+  EXPECT_EQ(reportsOf(*a).reports[1].id, "tie");  // after the stored one of the same time
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "reports.json"));
 }
 

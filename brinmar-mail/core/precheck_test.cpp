@@ -236,7 +236,7 @@ TEST(Savings, SumsTheWeekAndAllEvents) {
 }
 
 TEST(Savings, StateFiguresUseTheBuiltinRates) {
-  auto a = std::make_unique<App>();
+  auto a = newBlankApp();
   a->profile = defaultProfile();
   a->stats = {{Time{}, "reply", 3, 0}};
   // As the routes' registration leaves the table (once per process, whichever test was first).

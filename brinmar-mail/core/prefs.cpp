@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/portcalls.h"
 #include "core/state.h"
+#include "core/state_parts.h"
 #include "core/store.h"
 #include "core/templates.h"
 #include "platform/log.h"
@@ -270,7 +271,7 @@ Json uiStatus(App& a) {
     j["net"] = u.checked == 0 ? "unknown" : "on";
   }
   if (u.checked != 0) j["netAt"] = Time::fromUnixMilli(u.checked);
-  if (auto n = nextNoon(a.reports, a.profile.tz, t)) {
+  if (auto n = nextNoon(reportsOf(a).reports, a.profile.tz, t)) {
     Json next = Json::object();
     next["at"] = n->at;
     next["due"] = n->due;

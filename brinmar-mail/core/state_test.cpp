@@ -9,7 +9,9 @@
 #include <optional>
 
 #include "core/clock.h"
+#include "core/state_parts.h"
 #include "core/store.h"
+#include "core/tasks.h"
 #include "folders/folders.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -71,14 +73,14 @@ TEST_F(AppStateTest, EmptyFolderGivesDefaultsAndWritesNothing) {
               return p;
             }()));
   EXPECT_EQ(Json(a->templates), Json(builtinTemplates()));
-  EXPECT_THAT(a->reports, IsEmpty());
-  EXPECT_THAT(a->tasks, IsEmpty());
-  EXPECT_THAT(a->rem, IsEmpty());
-  EXPECT_THAT(a->crew, IsEmpty());
-  EXPECT_THAT(a->sources, IsEmpty());
-  EXPECT_EQ(a->bridge, nullptr);
+  EXPECT_THAT(reportsOf(*a).reports, IsEmpty());
+  EXPECT_THAT(mailworkOf(*a).tasks, IsEmpty());
+  EXPECT_THAT(deskOf(*a).rem, IsEmpty());
+  EXPECT_THAT(crewOf(*a).crew, IsEmpty());
+  EXPECT_THAT(sourcesOf(*a).sources, IsEmpty());
+  EXPECT_EQ(mailOf(*a).bridge, nullptr);
   EXPECT_EQ(a->profileGen, 0);
-  EXPECT_EQ(a->attDir, data + "/work/att");
+  EXPECT_EQ(mailworkOf(*a).attDir, data + "/work/att");
   // Only the peers' key and the phone link's pairing code are made and stored at once.
   EXPECT_EQ(jsonFiles(), (std::vector<std::string>{"peer.json", "phone.json"}));
   EXPECT_THAT(capture->take(), IsEmpty());
@@ -131,14 +133,14 @@ TEST_F(AppStateTest, LoadsOverDefaultsAndRepairsNulls) {
   EXPECT_EQ(a->profile.scanDays, 14);  // out of range: normalised
   EXPECT_EQ(Json(a->templates), Json(builtinTemplates()));
   EXPECT_EQ(read("templates.json"), "[]");  // not written back
-  EXPECT_THAT(a->tasks, IsEmpty());
-  EXPECT_THAT(a->rem, IsEmpty());
-  ASSERT_EQ(a->crew.size(), 1u);
-  EXPECT_EQ(a->crew[0].given, "Petr");
+  EXPECT_THAT(mailworkOf(*a).tasks, IsEmpty());
+  EXPECT_THAT(deskOf(*a).rem, IsEmpty());
+  ASSERT_EQ(crewOf(*a).crew.size(), 1u);
+  EXPECT_EQ(crewOf(*a).crew[0].given, "Petr");
   for (const char* sub : {"/work/crew", "/work/samples"})  // made again as needed
     EXPECT_FALSE(fs::exists(data + sub)) << sub;
   EXPECT_FALSE(fs::exists(data + "/work/att/left.pdf"));  // of no kept record
-  EXPECT_TRUE(a->att.empty());
+  EXPECT_TRUE(mailworkOf(*a).att.empty());
   EXPECT_TRUE(fs::is_directory(data + "/work"));
 }
 
@@ -174,9 +176,9 @@ TEST_F(AppStateTest, DuplicateCrewIsMergedOnceWithACopyOfTheOldFile) {
   setDedupeCrewForTest(sameNames);
 
   auto a = newApp();
-  ASSERT_EQ(a->crew.size(), 2u);
-  EXPECT_EQ(a->crew[0].id, "a");
-  EXPECT_EQ(a->crew[0].docNo, "7001");
+  ASSERT_EQ(crewOf(*a).crew.size(), 2u);
+  EXPECT_EQ(crewOf(*a).crew[0].id, "a");
+  EXPECT_EQ(crewOf(*a).crew[0].docNo, "7001");
   EXPECT_EQ(read("crew-before-dedupe.json"), before);
   EXPECT_EQ(fs::status(file("crew-before-dedupe.json")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
@@ -189,7 +191,7 @@ TEST_F(AppStateTest, DuplicateCrewIsMergedOnceWithACopyOfTheOldFile) {
   // A second start finds nothing to merge and leaves both files alone.
   const std::string merged = read("crew.json");
   auto again = newApp();
-  EXPECT_EQ(again->crew.size(), 2u);
+  EXPECT_EQ(crewOf(*again).crew.size(), 2u);
   EXPECT_EQ(read("crew.json"), merged);
   EXPECT_EQ(read("crew-before-dedupe.json"), before);
   EXPECT_THAT(capture->take(), IsEmpty());
@@ -200,9 +202,9 @@ TEST_F(AppStateTest, StartMergesOnePersonWrittenTwice) {
                      R"({"id":"b","family":"Smith","given":"J.","rank":"Chief Officer",)"
                      R"("dob":"1980-01-02","docNo":"123456789"}])");
   auto a = newApp();
-  ASSERT_EQ(a->crew.size(), 1u);
-  EXPECT_EQ(a->crew[0].id, "a");
-  EXPECT_EQ(a->crew[0].docNo, "123456789");
+  ASSERT_EQ(crewOf(*a).crew.size(), 1u);
+  EXPECT_EQ(crewOf(*a).crew[0].id, "a");
+  EXPECT_EQ(crewOf(*a).crew[0].docNo, "123456789");
   EXPECT_THAT(capture->take(),
               Contains("crew: merged 1 duplicates on start: SMITH John → Smith J."));
 }
@@ -215,7 +217,7 @@ TEST_F(AppStateTest, MergeWaitsWhenTheOldFileCannotBeCopied) {
   setDedupeCrewForTest(sameNames);
 
   auto a = newApp();
-  EXPECT_EQ(a->crew.size(), 2u);  // nothing merged without a copy
+  EXPECT_EQ(crewOf(*a).crew.size(), 2u);  // nothing merged without a copy
   EXPECT_EQ(read("crew.json"), before);
   const auto logs = capture->take();
   ASSERT_EQ(logs.size(), 1u);
@@ -225,8 +227,8 @@ TEST_F(AppStateTest, MergeWaitsWhenTheOldFileCannotBeCopied) {
 TEST_F(AppStateTest, SaveWritesTheNamedFilesOnly) {
   auto a = newApp();
   std::lock_guard lock(a->mu);
-  a->reports.push_back(Report{.id = "r1", .type = "noon"});
-  a->tasks["t:1"] = TaskState{.state = "done", .via = "draft"};
+  reportsOf(*a).reports.push_back(Report{.id = "r1", .type = "noon"});
+  mailworkOf(*a).tasks["t:1"] = TaskState{.state = "done", .via = "draft"};
   folderReset();
   for (std::string_view name : kSaveNames) EXPECT_TRUE(a->save(name)) << name;
   // The folder state, reset, is empty; the documents feed follows the saves of its files.
@@ -287,20 +289,20 @@ TEST_F(AppStateTest, ProfileSaveStampsTheClockAndRaisesTheGeneration) {
 
 TEST_F(AppStateTest, BridgeIsKeptUntilTheModeChanges) {
   auto a = newApp();
-  auto first = a->getBridge();
+  auto first = getBridge(*a);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(a->getBridge(), first);  // same mode: same bridge
-  EXPECT_EQ(a->bmode, "auto");
+  EXPECT_EQ(getBridge(*a), first);  // same mode: same bridge
+  EXPECT_EQ(mailOf(*a).bmode, "auto");
   {
     std::lock_guard lock(a->mu);
     a->profile.outlookMode = "file";
   }
-  auto second = a->getBridge();
+  auto second = getBridge(*a);
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, first);
   EXPECT_EQ(second->Name(), "file");
   EXPECT_EQ(second->Status(false).reason, "setting");
-  EXPECT_EQ(a->getBridge(), second);
+  EXPECT_EQ(getBridge(*a), second);
 }
 
 }  // namespace

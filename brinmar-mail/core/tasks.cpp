@@ -10,6 +10,7 @@
 #include "core/find.h"
 #include "core/portcalls.h"
 #include "core/state.h"
+#include "core/state_parts.h"
 #include "core/templates.h"
 #include "mailwork/mailwork.h"
 #include "platform/parallel.h"
@@ -458,8 +459,8 @@ std::shared_ptr<const TaskRows> keptTaskRows(App& a) {
   const int shipTz = tzLoc(a.profile.tz).offsetMin;
   const Time t = now();
   std::vector<const MailItem*> mails;
-  mails.reserve(a.cache.inbox.size() + a.files.size());
-  for (const auto* list : {&a.cache.inbox, &a.files})
+  mails.reserve(mailOf(a).cache.inbox.size() + mailOf(a).files.size());
+  for (const auto* list : {&mailOf(a).cache.inbox, &mailOf(a).files})
     for (const MailItem& m : *list) mails.push_back(&m);
   // Prints of what a mail's port-call and priority readings depend on besides its own bytes.
   uint64_t relatedFor = 0;
@@ -478,20 +479,21 @@ std::shared_ptr<const TaskRows> keptTaskRows(App& a) {
   if (a.profile.prioritySenders)
     for (const std::string& e : *a.profile.prioritySenders) priorityFor = printBytes(priorityFor, e);
   priorityFor |= 1;
-  TaskMemo::Made made{.word = a.tasks.gen(),
+  TaskMemo::Made made{.word = mailworkOf(a).tasks.gen(),
                       .shipTz = shipTz,
                       .eta = eta,
                       .call = call != nullptr,
                       .relatedFor = relatedFor,
                       .priorityFor = priorityFor};
   if (call) made.callId = call->id, made.callTz = call->tz;
-  if (const auto* kept = a.taskMemo.unchanged(mails, a.mailGen, made, t)) return *kept;
+  if (const auto* kept = mailworkOf(a).taskMemo.unchanged(mails, mailOf(a).mailGen, made, t))
+    return *kept;
   // The list holds until the first snooze that is on now ends.
   std::optional<Time> until;
-  for (const auto& [key, st] : a.tasks)
+  for (const auto& [key, st] : mailworkOf(a).tasks)
     if (st.state == "snoozed" && st.until > t && (!until || st.until < *until)) until = st.until;
 
-  const std::vector<TaskMemo::Slot*> slots = a.taskMemo.slots(mails, a.mailGen);
+  const std::vector<TaskMemo::Slot*> slots = mailworkOf(a).taskMemo.slots(mails, mailOf(a).mailGen);
   // Each mail's row is made again only when what it is applied to changed; the calls read the
   // state and write their own slot.
   eachIndex(
@@ -521,7 +523,7 @@ std::shared_ptr<const TaskRows> keptTaskRows(App& a) {
             .portZone = related && call->tz != shipTz};
         if (related) in.callId = call->id;
         // applyTaskState's reading of the user's word.
-        if (auto st = a.tasks.find(b.key); st != a.tasks.end()) {
+        if (auto st = mailworkOf(a).tasks.find(b.key); st != mailworkOf(a).tasks.end()) {
           if (st->second.state == "done") {
             in.state = 'd';
             in.answered = st->second.via;
@@ -544,7 +546,7 @@ std::shared_ptr<const TaskRows> keptTaskRows(App& a) {
           task->portLT = call->tz != shipTz && task->ltUsed;
         }
         task->greet = b.greet;
-        applyTaskState(*task, a.tasks, t);
+        applyTaskState(*task, mailworkOf(a).tasks, t);
         std::string text = jsonText(Json(*task));
         slot.row = std::make_shared<const TaskRow>(TaskRow{std::move(*task), std::move(text)});
       },
@@ -555,7 +557,7 @@ std::shared_ptr<const TaskRows> keptTaskRows(App& a) {
   for (const TaskMemo::Slot* slot : slots)
     if (slot->row) rows.push_back(slot->row.get());
   std::shared_ptr<const TaskRows> list;
-  if (const auto* kept = a.taskMemo.keptOrder(rows)) {
+  if (const auto* kept = mailworkOf(a).taskMemo.keptOrder(rows)) {
     list = *kept;
   } else {
     TaskRows out;
@@ -564,9 +566,9 @@ std::shared_ptr<const TaskRows> keptTaskRows(App& a) {
       if (slot->row) out.push_back(slot->row);
     sortTasks(out);
     list = std::make_shared<const TaskRows>(std::move(out));
-    a.taskMemo.keepOrder(std::move(rows), list);
+    mailworkOf(a).taskMemo.keepOrder(std::move(rows), list);
   }
-  a.taskMemo.keepMade(std::move(made), t, until);
+  mailworkOf(a).taskMemo.keepMade(std::move(made), t, until);
   return list;
 }
 
@@ -582,8 +584,8 @@ namespace {
 
 template <typename List>
 Digest digestIn(App& a, const List& tasks, const Time& t, int tz) {
-  return digestOf(t, tz, a.cache.inbox, a.files, tasks,
-                  [&a](const MailItem& m) { return a.taskMemo.bulk(m); });
+  return digestOf(t, tz, mailOf(a).cache.inbox, mailOf(a).files, tasks,
+                  [&a](const MailItem& m) { return mailworkOf(a).taskMemo.bulk(m); });
 }
 
 // The first instant after `t` at which digestOf over `tasks` in zone `tz` may count otherwise:
@@ -611,9 +613,10 @@ Digest digest(App& a, const std::vector<Task>& tasks) {
 Digest digest(App& a, const TaskRows& tasks) {
   const Time t = now();
   const int tz = tzLoc(a.profile.tz).offsetMin;
-  if (const Digest* kept = a.taskMemo.keptDigest(tasks, a.mailGen, tz, t)) return *kept;
+  if (const Digest* kept = mailworkOf(a).taskMemo.keptDigest(tasks, mailOf(a).mailGen, tz, t))
+    return *kept;
   const Digest d = digestIn(a, tasks, t, tz);
-  a.taskMemo.keepDigest(tasks, d, a.mailGen, tz, t, digestHolds(tasks, t, tz));
+  mailworkOf(a).taskMemo.keepDigest(tasks, d, mailOf(a).mailGen, tz, t, digestHolds(tasks, t, tz));
   return d;
 }
 
@@ -623,10 +626,10 @@ namespace {
 // the caller made it already.
 template <typename List>
 RemInputs remInputs(App& a, const List& tasks, const safetySum* sum = nullptr) {
-  RemInputs in{.profile = a.profile, .now = now(), .rem = a.rem};
-  const Report* last = latestOf(a.reports, {"arrival", "departure"});
+  RemInputs in{.profile = a.profile, .now = now(), .rem = deskOf(a).rem};
+  const Report* last = latestOf(reportsOf(a).reports, {"arrival", "departure"});
   in.atSea = !last || last->type == "departure";
-  for (const Report& r : a.reports) {
+  for (const Report& r : reportsOf(a).reports) {
     if (r.type != "noon") continue;
     auto it = r.fields.find("tz");
     in.noons.push_back({r.when, it == r.fields.end() ? std::string() : it->second});
@@ -642,7 +645,7 @@ RemInputs remInputs(App& a, const List& tasks, const safetySum* sum = nullptr) {
   for (const auto& e : tasks)
     if (const Task& t = listedTask(e); t.state == "open" && t.due)
       in.dueTasks.push_back({t.key, t.subject, *t.due});
-  for (const Cert& c : a.certs) in.certs.push_back({c.id, c.name, daysLeft(c, in.now)});
+  for (const Cert& c : crewOf(a).certs) in.certs.push_back({c.id, c.name, daysLeft(c, in.now)});
   for (const CrewWarn& w : crewWarnings(a))
     in.crew.push_back({w.id, w.name, w.doc, w.date, w.level});
   const auto admit = [&in](Reminder r) { in.safety.push_back(std::move(r)); };
@@ -665,7 +668,7 @@ std::set<std::string> knownReminders(App& a) {
   in.rem.clear();
   std::set<std::string> ids;
   for (const Reminder& r : remindersOf(in)) ids.insert(r.id);
-  for (const auto& [id, st] : a.rem) ids.insert(id);
+  for (const auto& [id, st] : deskOf(a).rem) ids.insert(id);
   return ids;
 }
 
@@ -696,14 +699,14 @@ Status setTaskState(App& a, const TaskAction& r) {
   if (!std::isfinite(r.hours)) return fail("bad_request", "hours is not a number");
   const Time t = now();
   if (r.action == "done") {
-    a.tasks[r.key] = TaskState{.state = "done", .at = t};
+    mailworkOf(a).tasks[r.key] = TaskState{.state = "done", .at = t};
   } else if (r.action == "snooze") {
     Time end = t.add(snoozeLength(r.hours));
     if (!r.until.empty())
       if (auto u = parseClock(r.until)) end = *u;
-    a.tasks[r.key] = TaskState{.state = "snoozed", .until = end, .at = t};
+    mailworkOf(a).tasks[r.key] = TaskState{.state = "snoozed", .until = end, .at = t};
   } else {
-    a.tasks.erase(r.key);
+    mailworkOf(a).tasks.erase(r.key);
   }
   return a.save("tasks.json");
 }
@@ -718,7 +721,7 @@ Status setReminderStates(App& a, const RemAction& r) {
     if (!known.contains(id)) return fail("bad_request", fmt::format("no reminder {}", quoteGo(id)));
   const Time t = now();
   for (const std::string& id : ids) {
-    RemState st = a.rem[id];
+    RemState st = deskOf(a).rem[id];
     if (r.action == "dismiss") {
       st.dismissed = true;
     } else if (r.action == "snooze") {
@@ -726,7 +729,7 @@ Status setReminderStates(App& a, const RemAction& r) {
     } else if (r.action == "notified") {
       st.notified = true;
     }
-    a.rem[id] = st;
+    deskOf(a).rem[id] = st;
   }
   return a.save("reminders.json");
 }

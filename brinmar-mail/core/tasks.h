@@ -279,9 +279,9 @@ class TaskMemo {
   };
   // The slots of `mails`, in order: kept bases reused, the others made (on several threads when
   // there are many) and kept. Slots of mails not among `mails` are dropped, so the memo holds no
-  // more than the last list. The pointers stay valid until the next call. `gen` is App::mailGen:
-  // while it and the mails' places are those of the last call, the last slots are given again
-  // and no mail is printed.
+  // more than the last list. The pointers stay valid until the next call. `gen` is
+  // MailState::mailGen: while it and the mails' places are those of the last call, the last slots
+  // are given again and no mail is printed.
   std::vector<Slot*> slots(const std::vector<const MailItem*>& mails, uint64_t gen);
   // The kept base of `m`, or null when none is kept for its bytes.
   const TaskBase* find(const MailItem& m) const;
@@ -407,5 +407,12 @@ inline constexpr double kMaxSnoozeHours = 24 * 366;
 // for minutes that are not a finite number and for an id that is neither a reminder of the
 // data now nor stored before; nothing changes then. The caller holds a.mu.
 [[nodiscard]] Status setReminderStates(App& a, const RemAction& r);
+
+// The reminders' part of the application state; guarded by App::mu.
+struct DeskState {
+  std::map<std::string, RemState> rem;  // by reminder id
+};
+DeskState& deskOf(App& a);
+const DeskState& deskOf(const App& a);
 
 }  // namespace brinmar

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/portcalls.h"
 #include "core/state.h"
+#include "core/state_parts.h"
 #include "platform/names.h"
 #include "platform/text.h"
 #include "platform/time.h"
@@ -162,9 +163,10 @@ std::map<std::string, std::string> tokens(App& a) {
     auto it = r.fields.find(k);
     return it == r.fields.end() ? std::string() : it->second;
   };
-  if (const Report* r = latestOf(a.reports, {"nor"}))
+  if (const Report* r = latestOf(reportsOf(a).reports, {"nor"}))
     in.nor = TokenInputs::Nor{r->when, field(*r, "tz")};
-  if (const Report* r = latestOf(a.reports, {"departure"})) in.nextPort = field(*r, "nextPort");
+  if (const Report* r = latestOf(reportsOf(a).reports, {"departure"}))
+    in.nextPort = field(*r, "nextPort");
   return tokenValues(in);
 }
 

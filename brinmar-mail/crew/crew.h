@@ -3,6 +3,7 @@
 // warnings and the person matcher; the register records are certs_crew.h's.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,5 +91,16 @@ struct App;
 // (its ETD + 3 days, else ETA + 7, else now + 30), "bad", and passports with under six months
 // left, "warn"; sorted by days left (from now, truncated), stable. The caller holds a.mu.
 std::vector<CrewWarn> crewWarnings(const App& a);
+
+// The crew's part of the application state; every member guarded by App::mu.
+struct CrewState {
+  std::vector<Cert> certs;
+  std::vector<CrewMember> crew;
+};
+CrewState& crewOf(App& a);
+const CrewState& crewOf(const App& a);
+
+// Tests: replaces dedupeCrew in newApp; nullptr restores it.
+void setDedupeCrewForTest(std::function<CrewMerge(const std::vector<CrewMember>&)> f);
 
 }  // namespace brinmar

@@ -175,7 +175,7 @@ Status finishDemoCerts(App& a, CertSeed& seed) {
     c.fileRel = (std::filesystem::path("certs") / c.id / c.fileName).string();
     c.size = f.size;
   }
-  a.certs = std::move(seed.certs);
+  crewOf(a).certs = std::move(seed.certs);
   return a.save("certs.json");
 }
 
@@ -185,7 +185,7 @@ Status seedCerts(App& a, const Time& now) {
 }
 
 Status seedCrew(App& a, const Time& now) {
-  a.crew.clear();
+  crewOf(a).crew.clear();
   const auto rows = docs::demoCrewRows();
   for (size_t i = 0; i < rows.size(); i++) {
     const docs::DemoCrewRow& r = rows[i];
@@ -205,7 +205,7 @@ Status seedCrew(App& a, const Time& now) {
       m.coc = r.coc;
       m.cocExp = docs::demoDayDate(clockLocal(now), r.cocExp);
     }
-    a.crew.push_back(std::move(m));
+    crewOf(a).crew.push_back(std::move(m));
   }
   return a.save("crew.json");
 }

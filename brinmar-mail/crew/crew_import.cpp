@@ -158,7 +158,7 @@ std::vector<CrewWarn> crewWarnings(const App& a) {
                                   {"seamanBook", &CrewMember::sbExp},
                                   {"coc", &CrewMember::cocExp}};
   std::vector<CrewWarn> out;
-  for (const CrewMember& m : a.crew) {
+  for (const CrewMember& m : crewOf(a).crew) {
     for (const Doc& d : kDocs) {
       const std::optional<Time> exp = parseYMD(m.*d.date);
       if (!exp) continue;

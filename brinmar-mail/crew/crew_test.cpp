@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/state.h"
+#include "reports/report.h"
 #include "reports/xlsx.h"
 
 namespace brinmar {
@@ -259,14 +260,15 @@ TEST(CrewWarnings, LimitFromTheCurrentCall) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     setClock(*parseRFC3339(c.clock));
-    App a;
+    const std::unique_ptr<App> aMade = newBlankApp();
+    App& a = *aMade;
     if (c.etd || c.eta) {
       PortCall call{.id = "p", .port = "Santos", .status = "planned"};
       if (c.etd) call.etd = parseRFC3339(*c.etd);
       if (c.eta) call.eta = parseRFC3339(*c.eta);
-      a.ports.push_back(call);
+      reportsOf(a).ports.push_back(call);
     }
-    a.crew.push_back(
+    crewOf(a).crew.push_back(
         {.id = "m", .family = "Lee", .given = "Ann", .docExp = c.docExp, .sbExp = c.sbExp});
     std::vector<std::pair<std::string, int>> got;
     for (const CrewWarn& w : crewWarnings(a)) {
@@ -280,10 +282,11 @@ TEST(CrewWarnings, LimitFromTheCurrentCall) {
 
 TEST(CrewWarnings, SortedByDaysKeepingListOrder) {
   setClock(*parseRFC3339("2025-06-01T10:00:00Z"));
-  App a;
-  a.crew = {{.id = "1", .family = "A", .cocExp = "2025-06-20"},
-            {.id = "2", .family = "B", .docExp = "2025-06-20", .sbExp = "2025-06-05"},
-            {.id = "3", .family = "C", .docExp = "2025-06-20"}};
+  const std::unique_ptr<App> aMade = newBlankApp();
+  App& a = *aMade;
+  crewOf(a).crew = {{.id = "1", .family = "A", .cocExp = "2025-06-20"},
+                    {.id = "2", .family = "B", .docExp = "2025-06-20", .sbExp = "2025-06-05"},
+                    {.id = "3", .family = "C", .docExp = "2025-06-20"}};
   std::vector<std::string> got;
   for (const CrewWarn& w : crewWarnings(a)) got.push_back(w.id + ":" + w.doc);
   EXPECT_THAT(got, ElementsAre("2:seamanBook", "1:coc", "2:passport", "3:passport"));

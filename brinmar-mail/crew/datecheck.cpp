@@ -7,6 +7,8 @@
 
 #include "core/clock.h"
 #include "core/state.h"
+#include "core/state_parts.h"
+#include "crew/crew.h"
 #include "folders/folder_dates.h"
 #include "folders/folders.h"
 #include "platform/log.h"
@@ -93,8 +95,8 @@ Result<std::vector<size_t>> crewTargets(const App& a, const DCItem& c, const std
   for (const std::string& k : c.persons)
     if (k.starts_with("pp:") || k.starts_with("sb:")) docKeys.insert(k);
   std::vector<size_t> linked, named;
-  for (size_t i = 0; i < a.crew.size(); ++i) {
-    const ObsPerson p = obsPerson(dcObs{.crew = a.crew[i]});
+  for (size_t i = 0; i < crewOf(a).crew.size(); ++i) {
+    const ObsPerson p = obsPerson(dcObs{.crew = crewOf(a).crew[i]});
     bool link = false, name = false;
     for (const auto& [kind, k] : p.keys) {
       if (docKeys.contains(k)) link = true;
@@ -253,7 +255,7 @@ std::vector<dcObs> dcObservations(const App& a) {
     for (FCrewDoc& d : jsonList<FCrewDoc>(e->docs))
       out.push_back({.src = src, .key = key, .doc = d});
   }
-  for (const Source& s : a.sources) {
+  for (const Source& s : sourcesOf(a).sources) {
     if (fromFiles.contains(s.id)) continue;
     if (s.kind != "crew" && s.kind != "certs" && s.kind != "crewdocs") continue;
     const Json* table = srcData(a, s.id);
@@ -410,7 +412,7 @@ Status applyResolution(App& a, const DCItem& conflict, std::string_view value) {
     std::string nk = key.substr(5);
     if (nk.ends_with("|expires")) nk.resize(nk.size() - 8);
     bool changed = false;
-    for (Cert& c : a.certs) {
+    for (Cert& c : crewOf(a).certs) {
       if (c.number.empty() || docKey(c.number) != nk || c.expires == value) continue;
       c.expires = std::string(value);
       c.noDate = c.permanent = false;
@@ -430,7 +432,7 @@ Status applyResolution(App& a, const DCItem& conflict, std::string_view value) {
   if (!targets) return std::unexpected(targets.error());
   bool changed = false;
   for (size_t i : *targets) {
-    std::string& v = a.crew[i].*field;
+    std::string& v = crewOf(a).crew[i].*field;
     if (v == value) continue;
     v = std::string(value);
     changed = true;
@@ -480,8 +482,8 @@ DCReport dateCheckLocked(App& a) {
              .portDays = fst.dc.portDays,
              .folders = int(fst.folders.size()),
              .files = int(fst.entries.size()),
-             .certs = int(a.certs.size()),
-             .crew = int(a.crew.size())};
+             .certs = int(crewOf(a).certs.size()),
+             .crew = int(crewOf(a).crew.size())};
   const std::optional<PortCall> next = nextPortCall(a, nw);
   if (next) {
     r.port = next->port;
@@ -534,7 +536,7 @@ DCReport dateCheckLocked(App& a) {
   }
 
   // The register's certificates.
-  for (const Cert& c : a.certs) {
+  for (const Cert& c : crewOf(a).certs) {
     DCItem base{.title = c.name, .sub = c.number, .href = "#/certs"};
     if (!c.expires.empty() && !isISO(c.expires)) {
       DCItem it = base;
@@ -622,7 +624,7 @@ DCReport dateCheckLocked(App& a) {
   }
 
   // The register's crew.
-  for (const CrewMember& m : a.crew) {
+  for (const CrewMember& m : crewOf(a).crew) {
     const std::string person(trimSpace(m.given + " " + m.family));
     if (!m.dob.empty()) {
       DCItem it{.id = "bd:" + m.id,

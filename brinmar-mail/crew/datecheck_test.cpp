@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "crew/crew.h"
 #include "folders/folders.h"
 #include "platform/files.h"
 #include "platform/test_dir.h"
@@ -72,13 +73,13 @@ class DateCheckTest : public ::testing::Test {
 TEST_F(DateCheckTest, CertificateNumbersInDisputeAndTheMastersChoice) {
   entry("Certs/list.xlsx", {{.Name = "Load Line", .Number = "LL-1234", .Expires = "2026-01-10"}});
   entry("Certs/ll.pdf", {{.Name = "ILLC", .Number = "ll 1234", .Expires = "2026-01-11"}});
-  a->certs = {{.id = "r1",
-               .name = "Load Line",
-               .number = "LL 1234",
-               .permanent = true,
-               .noDate = true,
-               .expRaw = "see file"},
-              {.id = "r2", .name = "IOPP", .number = "IOPP-1", .expires = "2026-01-10"}};
+  crewOf(*a).certs = {{.id = "r1",
+                       .name = "Load Line",
+                       .number = "LL 1234",
+                       .permanent = true,
+                       .noDate = true,
+                       .expRaw = "see file"},
+                      {.id = "r2", .name = "IOPP", .number = "IOPP-1", .expires = "2026-01-10"}};
 
   std::vector<DCItem> x = conflicts();
   ASSERT_EQ(x.size(), 1u);
@@ -103,12 +104,12 @@ TEST_F(DateCheckTest, CertificateNumbersInDisputeAndTheMastersChoice) {
   ASSERT_TRUE(resolveConflict(*a, c.key, "2026-01-11"));
   EXPECT_EQ(fst.dc.resolved[c.key], "2026-01-11@2026-01-10,2026-01-11");
   EXPECT_NE(read("datecheck.json").find("2026-01-11@2026-01-10,2026-01-11"), std::string::npos);
-  const Cert& r1 = a->certs[0];
+  const Cert& r1 = crewOf(*a).certs[0];
   EXPECT_EQ(r1.expires, "2026-01-11");
   EXPECT_FALSE(r1.permanent || r1.noDate);
   EXPECT_EQ(r1.expRaw, "");
   EXPECT_EQ(r1.updated, now());
-  EXPECT_EQ(a->certs[1].expires, "2026-01-10");  // another number is left alone
+  EXPECT_EQ(crewOf(*a).certs[1].expires, "2026-01-10");  // another number is left alone
   EXPECT_NE(read("certs.json").find("2026-01-11"), std::string::npos);
 
   DCReport r = dateCheck(*a);
@@ -184,7 +185,7 @@ TEST_F(DateCheckTest, PersonsJoinedByNamesAndDocumentNumbers) {
 
 TEST_F(DateCheckTest, CrewChoicesLandOnTheLinkedMemberOnly) {
   // Two seafarers named Ivan Petrov: the passport number tells which one the files speak of.
-  a->crew = {
+  crewOf(*a).crew = {
       {.id = "m1", .family = "Petrov", .given = "Ivan", .docNo = "P111111", .docExp = "2027-01-01"},
       {.id = "m2",
        .family = "Petrov",
@@ -200,8 +201,8 @@ TEST_F(DateCheckTest, CrewChoicesLandOnTheLinkedMemberOnly) {
   std::vector<DCItem> x = conflicts();
   ASSERT_EQ(x.size(), 1u);
   ASSERT_TRUE(resolveConflict(*a, x[0].key, "2028-01-07"));
-  EXPECT_EQ(a->crew[0].docExp, "2027-01-01");
-  EXPECT_EQ(a->crew[1].docExp, "2028-01-07");
+  EXPECT_EQ(crewOf(*a).crew[0].docExp, "2027-01-01");
+  EXPECT_EQ(crewOf(*a).crew[1].docExp, "2028-01-07");
 
   // Without a document number only the name is left: two namesakes take no choice at all.
   folderReset();
@@ -216,12 +217,12 @@ TEST_F(DateCheckTest, CrewChoicesLandOnTheLinkedMemberOnly) {
   EXPECT_EQ(st.error().code, "bad_request");
   EXPECT_EQ(st.error().detail, "ambiguous");
   EXPECT_TRUE(fst.dc.resolved.empty());
-  EXPECT_EQ(a->crew[0].dob, "");
+  EXPECT_EQ(crewOf(*a).crew[0].dob, "");
 
   // With one member of that name the birth date is written; a medical has no register field.
-  a->crew.pop_back();
+  crewOf(*a).crew.pop_back();
   ASSERT_TRUE(resolveConflict(*a, x[0].key, "1980-01-02"));
-  EXPECT_EQ(a->crew[0].dob, "1980-01-02");
+  EXPECT_EQ(crewOf(*a).crew[0].dob, "1980-01-02");
   entry("f.pdf", {}, {{.Person = "Ivan Petrov", .Doc = "medical", .Expiry = "2026-02-05"}});
   x = conflicts();
   ASSERT_EQ(x.size(), 2u);
@@ -230,23 +231,23 @@ TEST_F(DateCheckTest, CrewChoicesLandOnTheLinkedMemberOnly) {
   EXPECT_EQ(conflicts()[1].level, "ok");
 
   // Re-applying puts a confirmed value back over what a folder import wrote.
-  a->crew[0].dob = "1999-09-09";
+  crewOf(*a).crew[0].dob = "1999-09-09";
   std::lock_guard f(fst.mu);
   std::lock_guard l(a->mu);
   ASSERT_TRUE(reapplyResolutions(*a));
-  EXPECT_EQ(a->crew[0].dob, "1980-01-02");
+  EXPECT_EQ(crewOf(*a).crew[0].dob, "1980-01-02");
 }
 
 TEST_F(DateCheckTest, AChoiceThatCannotBeWrittenIsKeptAndReported) {
   entry("a.pdf", {{.Name = "SMC", .Number = "SMC-777", .Expires = "2026-01-10"}});
   entry("b.pdf", {{.Name = "SMC", .Number = "SMC-777", .Expires = "2026-01-12"}});
-  a->certs = {{.id = "r1", .name = "SMC", .number = "SMC-777", .expires = "2026-01-10"}};
+  crewOf(*a).certs = {{.id = "r1", .name = "SMC", .number = "SMC-777", .expires = "2026-01-10"}};
   fs::create_directories(data + "/datecheck.json.tmp/x");
   Status st = resolveConflict(*a, "cert:smc777|expires", "2026-01-12");
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().code, "write_fail");
   EXPECT_EQ(fst.dc.resolved["cert:smc777|expires"], "2026-01-12@2026-01-10,2026-01-12");
-  EXPECT_EQ(a->certs[0].expires, "2026-01-12");
+  EXPECT_EQ(crewOf(*a).certs[0].expires, "2026-01-12");
   fs::remove_all(data + "/datecheck.json.tmp");
 
   // The register's file failing is reported the same way.
@@ -261,7 +262,7 @@ TEST_F(DateCheckTest, AChoiceThatCannotBeWrittenIsKeptAndReported) {
 TEST_F(DateCheckTest, ReportResolutionsAndRegisterSavesOnThreeThreads) {
   entry("a.pdf", {{.Name = "SMC", .Number = "SMC-777", .Expires = "2026-01-10"}});
   entry("b.pdf", {{.Name = "SMC", .Number = "SMC-777", .Expires = "2026-01-12"}});
-  a->certs = {{.id = "r1", .name = "SMC", .number = "SMC-777", .expires = "2026-01-10"}};
+  crewOf(*a).certs = {{.id = "r1", .name = "SMC", .number = "SMC-777", .expires = "2026-01-10"}};
   std::thread t1([this] {
     for (int i = 0; i < 30; ++i) (void)dateCheck(*a);
   });
@@ -295,7 +296,7 @@ TEST_F(DateCheckTest, EmptyStateMakesAnEmptyReport) {
 }
 
 TEST_F(DateCheckTest, RegisterFindingsTheirOrderAndCounts) {
-  a->certs = {
+  crewOf(*a).certs = {
       {.id = "k1", .name = "Reg", .number = "R-1", .expires = "31.12.2025"},
       {.id = "k2", .name = "Raw", .number = "R-2", .noDate = true, .expRaw = "till further notice"},
       {.id = "k3", .name = "None", .number = "R-3", .noDate = true},
@@ -310,20 +311,20 @@ TEST_F(DateCheckTest, RegisterFindingsTheirOrderAndCounts) {
   };
   const Time ref = *parseRFC3339("2025-03-01T00:00:00Z");
   const auto ago = [&ref](int days) { return formatDate(ref.add(-std::chrono::hours(24 * days))); };
-  a->crew = {{.id = "p1", .family = "Young", .given = "Ann", .dob = ago(5474)},
-             {.id = "p2", .family = "Grown", .given = "Bob", .dob = ago(5475)},
-             {.id = "p3",
-              .family = "Odd",
-              .given = "Cy",
-              .dob = "1919-05-05",
-              .docNo = "X1",
-              .docExp = "2026-13-01"},
-             {.id = "p4",
-              .family = "Blank",
-              .given = "Di",
-              .dob = "late 80s",
-              .seamanBook = "SB-9",
-              .sbExp = "2025-03-11"}};
+  crewOf(*a).crew = {{.id = "p1", .family = "Young", .given = "Ann", .dob = ago(5474)},
+                     {.id = "p2", .family = "Grown", .given = "Bob", .dob = ago(5475)},
+                     {.id = "p3",
+                      .family = "Odd",
+                      .given = "Cy",
+                      .dob = "1919-05-05",
+                      .docNo = "X1",
+                      .docExp = "2026-13-01"},
+                     {.id = "p4",
+                      .family = "Blank",
+                      .given = "Di",
+                      .dob = "late 80s",
+                      .seamanBook = "SB-9",
+                      .sbExp = "2025-03-11"}};
   entry("med1.pdf", {},
         {{.Person = "Ann Young", .Doc = "medical", .Number = "M-123", .Expiry = "2025-03-05"}});
   entry("med2.pdf", {},
@@ -368,13 +369,13 @@ TEST_F(DateCheckTest, RegisterFindingsTheirOrderAndCounts) {
 
 TEST_F(DateCheckTest, OneFindingPerCertificateAndFault) {
   // The register holds what an earlier apply took from the files.
-  a->certs = {{.id = "k1",
-               .name = "BWM",
-               .number = "BWM-1",
-               .issued = "2025-05-10",
-               .expires = "2024-05-09",
-               .fileName = "Certificates.xlsx"},
-              {.id = "k2", .name = "IAPP", .number = "IAPP-1", .noDate = true}};
+  crewOf(*a).certs = {{.id = "k1",
+                       .name = "BWM",
+                       .number = "BWM-1",
+                       .issued = "2025-05-10",
+                       .expires = "2024-05-09",
+                       .fileName = "Certificates.xlsx"},
+                      {.id = "k2", .name = "IAPP", .number = "IAPP-1", .noDate = true}};
   const FCert bwm{
       .Name = "BWM", .Number = "BWM-1", .Issued = "2025-05-10", .Expires = "2024-05-09"};
   entry("Certificates.xlsx", {bwm, {.Name = "IAPP", .Number = "IAPP-1", .Bad = {"31.02.2029"}}});

@@ -153,7 +153,7 @@ std::string docLabel(std::string_view doc, std::string_view title, std::string_v
 std::optional<PortCall> nextPortCall(const App& a, const Time& now) {
   const Time from = now.add(-std::chrono::hours(12));
   const PortCall* best = nullptr;
-  for (const PortCall& p : a.ports) {
+  for (const PortCall& p : reportsOf(a).ports) {
     if (p.status != "planned" || !p.eta || *p.eta < from) continue;
     if (!best || *p.eta < *best->eta) best = &p;
   }

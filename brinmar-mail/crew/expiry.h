@@ -13,7 +13,7 @@
 #include "crew/certs_crew.h"
 #include "platform/json.h"
 #include "platform/time.h"
-#include "voyage/portcall.h"
+#include "reports/portcall.h"
 
 namespace brinmar {
 

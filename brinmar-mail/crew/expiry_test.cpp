@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/state.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -84,9 +85,10 @@ TEST(ExpiryReasons, GradesAgainstTodayAndThePortCall) {
 
 TEST(NextPortCall, PlannedWithAnEtaNoOlderThan12Hours) {
   const Time nw = *parseRFC3339("2025-03-20T12:00:00Z");
-  App a;
+  const std::unique_ptr<App> aMade = newBlankApp();
+  App& a = *aMade;
   const auto at = [&nw](int h) { return nw.add(std::chrono::hours(h)); };
-  a.ports = {
+  reportsOf(a).ports = {
       {.port = "Arrived", .eta = at(5), .status = "arrived"},
       {.port = "Old", .eta = at(-13), .status = "planned"},
       {.port = "NoEta", .status = "planned"},
@@ -96,9 +98,9 @@ TEST(NextPortCall, PlannedWithAnEtaNoOlderThan12Hours) {
   };
   ASSERT_TRUE(nextPortCall(a, nw));
   EXPECT_EQ(nextPortCall(a, nw)->port, "Recent");
-  a.ports.erase(a.ports.begin() + 4, a.ports.end());
+  reportsOf(a).ports.erase(reportsOf(a).ports.begin() + 4, reportsOf(a).ports.end());
   EXPECT_EQ(nextPortCall(a, nw)->port, "Later");
-  a.ports.pop_back();
+  reportsOf(a).ports.pop_back();
   EXPECT_FALSE(nextPortCall(a, nw));
 }
 

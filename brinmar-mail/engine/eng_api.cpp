@@ -9,6 +9,7 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "crew/certs_crew.h"
+#include "crew/crew.h"
 #include "engine/eng_fuel.h"
 #include "platform/flight.h"
 #include "platform/names.h"
@@ -226,7 +227,7 @@ Result<Json> bunkersReply(const App& a) {
   std::stable_sort(list.begin(), list.end(),
                    [](const BunkerCheck& x, const BunkerCheck& y) { return x.when() > y.when(); });
   Json reports = Json::array();
-  for (const Report& r : a.reports)
+  for (const Report& r : reportsOf(a).reports)
     if (r.type == "bunker")
       reports.push_back(Json{{"id", r.id}, {"when", r.when}, {"fields", r.fields}});
   Json rounds = Json::array();
@@ -406,7 +407,7 @@ Json orbReply(App& a, const ORBAsk& ask) {
     std::tie(log, state) = b.log();
   std::string officer = b.officer, rank = b.rank;
   if (officer.empty()) {
-    for (const CrewMember& c : a.crew) {
+    for (const CrewMember& c : crewOf(a).crew) {
       if (toLower(c.rank).find("chief eng") == std::string::npos) continue;
       officer = std::string(trimSpace(toUpper(c.family) + " " + c.given));
       if (rank.empty()) rank = "Chief Engineer";

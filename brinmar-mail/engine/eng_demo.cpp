@@ -13,6 +13,7 @@
 #include "engine/eng_pms.h"
 #include "module/module.h"
 #include "platform/text.h"
+#include "reports/report.h"
 #include "reports/report_demo.h"
 
 namespace brinmar {

@@ -111,8 +111,8 @@ TEST_F(EngDemo, RoundsComeBackAtThePlannedMassesAndTheCheckIsShort) {
   EXPECT_EQ(round("snd-rb-before").by, "Andriy Kovalenko, 3rd Engineer");
   EXPECT_EQ(round("snd-rb-before").saved, round("snd-rb-before").when.add(std::chrono::minutes(40)));
 
-  ASSERT_EQ(a->reports.size(), 1u);
-  const Report& rep = a->reports[0];
+  ASSERT_EQ(reportsOf(*a).reports.size(), 1u);
+  const Report& rep = reportsOf(*a).reports[0];
   EXPECT_EQ(rep.type, "bunker");
   EXPECT_EQ(rep.fields.at("qty"), "630");
   EXPECT_EQ(rep.fields.at("date"), "2026-04-24");

@@ -306,7 +306,7 @@ std::optional<BDNInfo> lastBDN(const App& a, std::string_view grade) {
     best = BDNInfo{
         .dens = dens > 2 ? dens / 1000 : dens, .ref = toUpper(trimSpace(ref)), .when = when};
   };
-  for (const Report& r : a.reports) {
+  for (const Report& r : reportsOf(a).reports) {
     if (r.type != "bunker") continue;
     const fields f{r.fields};
     if (!equalFold(f.s("grade"), grade)) continue;

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "engine/eng_upload.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -188,7 +189,8 @@ class RoundTest : public ::testing::Test {
     l.dens = dens;
     return l;
   }
-  App a;
+  const std::unique_ptr<App> aMade = newBlankApp();
+  App& a = *aMade;
 };
 
 TEST_F(RoundTest, WorksOutTheExampleLine) {
@@ -266,14 +268,15 @@ TEST_F(RoundTest, TrimAndGradeTotals) {
 }
 
 TEST_F(RoundTest, DeliveryNoteDensityFromReportsAndChecks) {
-  a.reports = {Report{.id = "r1",
-                      .type = "bunker",
-                      .when = *parseRFC3339("2026-03-01T00:00:00Z"),
-                      .fields = {{"grade", "VLSFO"}, {"density", "991,0"}, {"bdn", " b-1 "}}},
-               Report{.id = "r2",
-                      .type = "bunker",
-                      .when = *parseRFC3339("2026-03-02T00:00:00Z"),
-                      .fields = {{"grade", "vlsfo"}, {"density", "0.9500"}, {"bdn", "b-2"}}}};
+  reportsOf(a).reports = {
+      Report{.id = "r1",
+             .type = "bunker",
+             .when = *parseRFC3339("2026-03-01T00:00:00Z"),
+             .fields = {{"grade", "VLSFO"}, {"density", "991,0"}, {"bdn", " b-1 "}}},
+      Report{.id = "r2",
+             .type = "bunker",
+             .when = *parseRFC3339("2026-03-02T00:00:00Z"),
+             .fields = {{"grade", "vlsfo"}, {"density", "0.9500"}, {"bdn", "b-2"}}}};
   BunkerCheck c{.date = "2026-03-03", .grade = "VLSFO", .bdn = "c-1"};
   c.bdnDens = 0.97;
   engOf(a).Bunkers = {c};

@@ -7,6 +7,7 @@
 
 #include "core/numbers.h"
 #include "core/state.h"
+#include "engine/engine.h"
 #include "platform/text.h"
 
 namespace brinmar {

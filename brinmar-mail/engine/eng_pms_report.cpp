@@ -7,6 +7,7 @@
 #include "core/state.h"
 #include "crew/crew.h"
 #include "engine/eng_pms.h"
+#include "engine/engine.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 #include "reports/pdfgen.h"

@@ -331,31 +331,31 @@ void readEngine(EngState& e) {
 
 EngState& engOf(App& a) {
   (void)engOf(std::as_const(a));  // read first when it was not
-  return a.engData;
+  return engHold(a).engData;
 }
 
 const EngState& engOf(const App& a) {
-  if (!a.engRead.load(std::memory_order_acquire)) {
-    std::lock_guard lock(a.engLoad);
-    if (!a.engRead.load(std::memory_order_relaxed)) {
-      readEngine(a.engData);
-      a.engRead.store(true, std::memory_order_release);
+  if (!engHold(a).engRead.load(std::memory_order_acquire)) {
+    std::lock_guard lock(engHold(a).engLoad);
+    if (!engHold(a).engRead.load(std::memory_order_relaxed)) {
+      readEngine(engHold(a).engData);
+      engHold(a).engRead.store(true, std::memory_order_release);
     }
   }
-  return a.engData;
+  return engHold(a).engData;
 }
 
 void engSet(App& a, EngState e) {
-  std::lock_guard lock(a.engLoad);
-  a.engData = std::move(e);
-  a.engRead.store(true, std::memory_order_release);
+  std::lock_guard lock(engHold(a).engLoad);
+  engHold(a).engData = std::move(e);
+  engHold(a).engRead.store(true, std::memory_order_release);
 }
 
 void loadEngine(App& a) {
-  std::lock_guard lock(a.engLoad);
-  a.engData = EngState{};
-  readEngine(a.engData);
-  a.engRead.store(true, std::memory_order_release);
+  std::lock_guard lock(engHold(a).engLoad);
+  engHold(a).engData = EngState{};
+  readEngine(engHold(a).engData);
+  engHold(a).engRead.store(true, std::memory_order_release);
 }
 
 std::optional<Json> engValue(App& a, std::string_view name) {

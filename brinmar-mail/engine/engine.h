@@ -2,7 +2,9 @@
 // Engine-room records of the application state: tanks.json, soundings.json,
 // bunkercheck.json, orb.json and machinery.json, one member of EngState each.
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -237,5 +239,15 @@ std::optional<int> orbWeek(App& a);
 std::optional<SoundRound> latestRound(App& a);
 // The tanks in their order.
 const std::vector<FuelTank>& engTanks(App& a);
+
+// Where the assembled App keeps the engine records; reached through engOf, which reads them on
+// first use (from a const App too).
+struct EngHold {
+  mutable EngState engData;
+  mutable std::atomic<bool> engRead = false;  // engData read from its files (or set)
+  mutable std::mutex engLoad;                 // the first read of engData; inside mu
+};
+EngHold& engHold(App& a);
+const EngHold& engHold(const App& a);
 
 }  // namespace brinmar

@@ -91,7 +91,7 @@ FuelEst fuelEstimate(App& a, const Time& t) {
          .ok = true};
   }
 
-  if (const Report* R = prevWithROB(a.reports, t.add(std::chrono::minutes(1)), "");
+  if (const Report* R = prevWithROB(reportsOf(a).reports, t.add(std::chrono::minutes(1)), "");
       R && (!e.ok || R->when > e.at.add(std::chrono::minutes(30)))) {
     const fields f{R->fields};
     GradeT base;
@@ -185,7 +185,7 @@ std::optional<HoursEst> hoursEstimate(App& a, const Time& today, double rate, co
     const Time cut =
         read->add(std::chrono::hours(24) - std::chrono::minutes(tzLoc(a.profile.tz).offsetMin));
     std::vector<const Report*> reps;
-    for (const Report& r : a.reports)
+    for (const Report& r : reportsOf(a).reports)
       if (r.type == "noon" || r.type == "departure" || r.type == "arrival") reps.push_back(&r);
     std::ranges::stable_sort(reps,
                              [](const Report* x, const Report* y) { return x->when < y->when; });
@@ -206,7 +206,7 @@ std::optional<HoursEst> hoursEstimate(App& a, const Time& today, double rate, co
         P = r->when;
     }
     if (found) {
-      const Report* last = latestOf(a.reports, {"arrival", "departure"});
+      const Report* last = latestOf(reportsOf(a).reports, {"arrival", "departure"});
       if ((!last || last->type == "departure") && P && now() > *P) sum += hoursOf(now().sub(*P));
       return HoursEst{engRound(0, sum + m.hours), "noon"};
     }

@@ -208,7 +208,7 @@ Status warmFuel(App& a) {
 }
 
 bool noonROBToday(App& a, std::string_view day) {
-  for (const Report& r : a.reports) {
+  for (const Report& r : reportsOf(a).reports) {
     if (r.type != "noon") continue;
     const fields f{r.fields};
     if (ymd(r.when, f.tz(a.profile.tz)) != day) continue;

@@ -11,6 +11,7 @@
 #include "core/state.h"
 #include "engine/engine.h"
 #include "engine/fuellog.h"
+#include "nav/nav.h"
 #include "platform/files.h"
 #include "platform/store.h"
 

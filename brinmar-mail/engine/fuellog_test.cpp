@@ -7,6 +7,7 @@
 #include "core/test_app.h"
 #include "engine/engine.h"
 #include "nav/nav.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -25,7 +26,8 @@ class FuelLog : public FreshAppTest {
   }
   std::vector<FuelDay>& log() { return navd(*a)->fuel.days; }
   void noon(const char* when, std::map<std::string, std::string> f) {
-    a->reports.push_back({.id = when, .type = "noon", .when = at(when), .fields = std::move(f)});
+    reportsOf(*a).reports.push_back(
+        {.id = when, .type = "noon", .when = at(when), .fields = std::move(f)});
   }
 };
 
@@ -99,16 +101,16 @@ TEST_F(FuelLog, NoonROBTodayNeedsAFuelFigureOtherThanZero) {
       {{{"rob_lng", "12"}}, true},
   };
   for (const auto& c : cases) {
-    a->reports.clear();
+    reportsOf(*a).reports.clear();
     noon("2026-05-08T05:00:00Z", c.f);
     EXPECT_EQ(noonROBToday(*a, "2026-05-08"), c.want) << c.f.begin()->second;
   }
   // The date is the report's own zone's: 22:00 UTC at UTC+3 is the next day.
-  a->reports.clear();
+  reportsOf(*a).reports.clear();
   noon("2026-05-07T22:00:00Z", {{"rob_vlsfo", "5"}, {"tz", "180"}});
   EXPECT_TRUE(noonROBToday(*a, "2026-05-08"));
   EXPECT_FALSE(noonROBToday(*a, "2026-05-07"));
-  a->reports[0].type = "arrival";
+  reportsOf(*a).reports[0].type = "arrival";
   EXPECT_FALSE(noonROBToday(*a, "2026-05-08"));
 }
 
@@ -145,8 +147,8 @@ TEST_F(FuelEstimate, CarriesTheEntryAtItsBurn) {
 TEST_F(FuelEstimate, AReportMoreThanHalfAnHourNewerTakesOver) {
   noon("2026-05-08T12:20:00Z", {{"rob_vlsfo", "850"}});
   EXPECT_EQ(fuelEstimate(*a, at("2026-05-08T18:00:00Z")).src, "eng");
-  a->reports[0].when = at("2026-05-08T12:31:00Z");
-  a->reports[0].fields["rob_fw"] = "bad";
+  reportsOf(*a).reports[0].when = at("2026-05-08T12:31:00Z");
+  reportsOf(*a).reports[0].fields["rob_fw"] = "bad";
   const FuelEst e = fuelEstimate(*a, at("2026-05-08T18:00:00Z"));
   EXPECT_EQ(e.src, "report");
   EXPECT_EQ(e.txt, "noon report 08 May 12:31");
@@ -224,7 +226,8 @@ TEST_F(FuelLog, HoursEstimate) {
   ASSERT_TRUE(e);
   EXPECT_EQ(e->hours, 10020);
   EXPECT_EQ(e->src, "avg");
-  a->reports.push_back({.id = "d", .type = "departure", .when = at("2026-05-06T10:00:00Z")});
+  reportsOf(*a).reports.push_back(
+      {.id = "d", .type = "departure", .when = at("2026-05-06T10:00:00Z")});
   noon("2026-05-07T12:00:00Z", {{"steam", "24"}});  // before the cut: not counted
   noon("2026-05-08T12:00:00Z", {{"steam", "24"}});
   e = hoursEstimate(*a, today, 20, me);
@@ -232,7 +235,7 @@ TEST_F(FuelLog, HoursEstimate) {
   EXPECT_EQ(e->hours, 10027);  // 24 steamed and 3 h at sea since
   EXPECT_EQ(e->src, "noon");
   // Without steaming hours the noon report counts from the cut.
-  a->reports.back().fields.clear();
+  reportsOf(*a).reports.back().fields.clear();
   EXPECT_EQ(hoursEstimate(*a, today, 20, me)->hours, 10015);
 }
 

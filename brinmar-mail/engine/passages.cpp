@@ -121,18 +121,19 @@ class NoonDists {
   // Call under a.mu, before any look-up for this state.
   void check(const App& a) {
     std::string prof = Json(a.profile).dump();
-    if (reports_.size() == a.reports.size() && prof == profile_ &&
-        std::ranges::equal(reports_, a.reports, sameReport))
+    if (reports_.size() == reportsOf(a).reports.size() && prof == profile_ &&
+        std::ranges::equal(reports_, reportsOf(a).reports, sameReport))
       return;
-    reports_ = a.reports;
+    reports_ = reportsOf(a).reports;
     profile_ = std::move(prof);
-    dist_.assign(a.reports.size(), std::nullopt);
+    dist_.assign(reportsOf(a).reports.size(), std::nullopt);
   }
-  // The rendered "dist" of a.reports[i], 0 when it renders none.
+  // The rendered "dist" of reportsOf(a).reports[i], 0 when it renders none.
   double at(const App& a, size_t i, const HistoryIndex& idx) {
     if (!dist_[i]) {
-      const Report& r = a.reports[i];
-      const RenderResult rr = RenderValues("noon", r.fields, a.profile, a.reports, r.id, &idx);
+      const Report& r = reportsOf(a).reports[i];
+      const RenderResult rr =
+          RenderValues("noon", r.fields, a.profile, reportsOf(a).reports, r.id, &idx);
       double v = 0;
       if (auto c = rr.computed.find("dist"); c != rr.computed.end())
         if (auto n = engNum(c->second)) v = *n;
@@ -194,7 +195,7 @@ double fuelEUIntensity(const GradeT& fuel) {
 }
 
 const Report* reportAt(App& a, std::string_view type, const Time& when) {
-  for (const Report& r : a.reports)
+  for (const Report& r : reportsOf(a).reports)
     if (r.type == type && r.when == when) return &r;
   return nullptr;
 }
@@ -215,13 +216,13 @@ std::pair<std::string, std::string> etsScope(App& a, const Passage& p) {
 
 std::vector<Passage> passages(App& a) {
   std::vector<const Report*> reps;
-  reps.reserve(a.reports.size());
-  for (const Report& r : a.reports) reps.push_back(&r);
+  reps.reserve(reportsOf(a).reports.size());
+  for (const Report& r : reportsOf(a).reports) reps.push_back(&r);
   std::ranges::stable_sort(reps,
                            [](const Report* x, const Report* y) { return x->when < y->when; });
 
   // The previous-report look-ups of every rendering and passage by search.
-  const HistoryIndex idx(a.reports);
+  const HistoryIndex idx(reportsOf(a).reports);
   std::lock_guard memo(noonDistsMu);
   noonDists.check(a);
   std::vector<Passage> out;
@@ -241,7 +242,7 @@ std::vector<Passage> passages(App& a) {
       if (const NumRead d = f.num("dist"); d.present) {
         A += d.v;
       } else {
-        A += noonDists.at(a, size_t(r - a.reports.data()), idx);
+        A += noonDists.at(a, size_t(r - reportsOf(a).reports.data()), idx);
       }
       if (auto it = r->fields.find("to");
           !T && it != r->fields.end() && !trimSpace(it->second).empty())

@@ -34,12 +34,15 @@ class Passages : public FreshAppTest {
   }
   // departure A → noon (to B, 250) → noon (to C, 260) → arrival.
   void chain(Fields arrival) {
-    add(a->reports, "n0", "noon", "2026-05-01T12:00:00Z", {{"dist", "99"}});
-    add(a->reports, "a0", "arrival", "2026-05-01T13:00:00Z", {{"port", "X"}});
-    add(a->reports, "d", "departure", "2026-05-02T12:00:00Z", {{"port", "A"}, {"voy", "7"}});
-    add(a->reports, "n1", "noon", "2026-05-03T12:00:00Z", {{"to", "B"}, {"dist", "250"}});
-    add(a->reports, "n2", "noon", "2026-05-04T12:00:00Z", {{"to", "C"}, {"dist", "260"}});
-    add(a->reports, "a", "arrival", "2026-05-05T00:00:00Z", std::move(arrival));
+    add(reportsOf(*a).reports, "n0", "noon", "2026-05-01T12:00:00Z", {{"dist", "99"}});
+    add(reportsOf(*a).reports, "a0", "arrival", "2026-05-01T13:00:00Z", {{"port", "X"}});
+    add(reportsOf(*a).reports, "d", "departure", "2026-05-02T12:00:00Z",
+        {{"port", "A"}, {"voy", "7"}});
+    add(reportsOf(*a).reports, "n1", "noon", "2026-05-03T12:00:00Z",
+        {{"to", "B"}, {"dist", "250"}});
+    add(reportsOf(*a).reports, "n2", "noon", "2026-05-04T12:00:00Z",
+        {{"to", "C"}, {"dist", "260"}});
+    add(reportsOf(*a).reports, "a", "arrival", "2026-05-05T00:00:00Z", std::move(arrival));
   }
 };
 
@@ -54,7 +57,7 @@ TEST_F(Passages, WalkFromDepartureToArrival) {
       {{{"port", "B2"}, {"dist", "530"}}, "B2", 530},
   };
   for (const auto& c : cases) {
-    a->reports.clear();
+    reportsOf(*a).reports.clear();
     chain(c.arrival);
     const std::vector<Passage> ps = passages(*a);
     ASSERT_EQ(ps.size(), 1u);
@@ -73,10 +76,11 @@ TEST_F(Passages, WalkFromDepartureToArrival) {
   }
 
   // A second departure closes the first; the last stays open to now, newest first.
-  a->reports.clear();
+  reportsOf(*a).reports.clear();
   chain({});
-  a->reports.pop_back();
-  add(a->reports, "d2", "departure", "2026-05-05T00:00:00Z", {{"port", "C"}, {"nextPort", "Z"}});
+  reportsOf(*a).reports.pop_back();
+  add(reportsOf(*a).reports, "d2", "departure", "2026-05-05T00:00:00Z",
+      {{"port", "C"}, {"nextPort", "Z"}});
   const std::vector<Passage> ps = passages(*a);
   ASSERT_EQ(ps.size(), 2u);
   EXPECT_EQ(ps[0].key, "d2");
@@ -108,9 +112,10 @@ TEST_F(Passages, FuelEUIntensityAndCO2) {
 }
 
 TEST_F(Passages, FuelFromTheLogElseFromTheReportsROB) {
-  add(a->reports, "d", "departure", "2026-05-02T12:00:00Z", {{"rob_vlsfo", "900"}});
-  add(a->reports, "b", "bunker", "2026-05-03T12:00:00Z", {{"grade", "VLSFO"}, {"qty", "300"}});
-  add(a->reports, "a", "arrival", "2026-05-05T12:00:00Z", {{"rob_vlsfo", "1050"}});
+  add(reportsOf(*a).reports, "d", "departure", "2026-05-02T12:00:00Z", {{"rob_vlsfo", "900"}});
+  add(reportsOf(*a).reports, "b", "bunker", "2026-05-03T12:00:00Z",
+      {{"grade", "VLSFO"}, {"qty", "300"}});
+  add(reportsOf(*a).reports, "a", "arrival", "2026-05-05T12:00:00Z", {{"rob_vlsfo", "1050"}});
   Passage p = passages(*a).at(0);
   EXPECT_EQ(p.fuel, (GradeT{{"vlsfo", 150.0}}));
   EXPECT_EQ(p.fuelSrc, "rob");
@@ -139,7 +144,7 @@ TEST_F(Passages, FuelFromTheLogElseFromTheReportsROB) {
 }
 
 TEST_F(Passages, ScopeFromTheRoute) {
-  add(a->reports, "d", "departure", "2026-05-02T12:00:00Z",
+  add(reportsOf(*a).reports, "d", "departure", "2026-05-02T12:00:00Z",
       {{"port", "ROTTERDAM EUROPOORT"}, {"nextPort", "santos"}});
   const struct {
     const char *fromCty, *toCty, *scope;
@@ -207,8 +212,8 @@ TEST_F(PassageRoutes, ViewScopeAndDownloads) {
   {
     std::lock_guard lock(app->mu);
     app->profile.vessel = "Sea Star";
-    add(app->reports, "d", "departure", "2026-03-01T12:00:00Z", {{"port", "A,1"}});
-    add(app->reports, "a", "arrival", "2026-03-03T12:00:00Z", {{"port", "B"}});
+    add(reportsOf(*app).reports, "d", "departure", "2026-03-01T12:00:00Z", {{"port", "A,1"}});
+    add(reportsOf(*app).reports, "a", "arrival", "2026-03-03T12:00:00Z", {{"port", "B"}});
     navd(*app)->fuel.days = {FuelDay{.date = "2026-03-02",
                                      .time = "12:00",
                                      .tz = 180,
@@ -288,9 +293,9 @@ TEST_F(PassageRoutes, RenderedDistancesFollowTheReports) {
   {
     std::lock_guard lock(app->mu);
     app->profile.tz = 0;
-    app->reports = {noon("n2", "2026-03-08", "12", "101"),
-                    noon("n1", "2026-03-07", "12", "100", {{"dist", "100"}})};
-    add(app->reports, "d", "departure", "2026-03-06T12:00:00Z", {{"port", "A"}});
+    reportsOf(*app).reports = {noon("n2", "2026-03-08", "12", "101"),
+                               noon("n1", "2026-03-07", "12", "100", {{"dist", "100"}})};
+    add(reportsOf(*app).reports, "d", "departure", "2026-03-06T12:00:00Z", {{"port", "A"}});
   }
   struct Step {
     const char* name;
@@ -299,15 +304,19 @@ TEST_F(PassageRoutes, RenderedDistancesFollowTheReports) {
   };
   const Step steps[] = {
       {"as stored", [](App&) {}, 159.1},  // 100 + 1° of longitude on 10° N
-      {"the position edited in place", [](App& a) { a.reports[0].fields["lonD"] = "102"; }, 218.2},
-      {"the previous noon moved", [](App& a) { a.reports[1].fields["lonD"] = "101"; }, 159.1},
+      {"the position edited in place",
+       [](App& a) { reportsOf(a).reports[0].fields["lonD"] = "102"; }, 218.2},
+      {"the previous noon moved", [](App& a) { reportsOf(a).reports[1].fields["lonD"] = "101"; },
+       159.1},
       {"a noon put in between",
        [&](App& a) {
-         a.reports.insert(a.reports.begin() + 1,
-                          noon("n15", "2026-03-07", "18", "101", {{"lonM", "30"}, {"dist", "30"}}));
+         reportsOf(a).reports.insert(
+             reportsOf(a).reports.begin() + 1,
+             noon("n15", "2026-03-07", "18", "101", {{"lonM", "30"}, {"dist", "30"}}));
        },
        159.5},
-      {"that noon removed", [](App& a) { a.reports.erase(a.reports.begin() + 1); }, 159.1},
+      {"that noon removed",
+       [](App& a) { reportsOf(a).reports.erase(reportsOf(a).reports.begin() + 1); }, 159.1},
   };
   for (const Step& st : steps) {
     {

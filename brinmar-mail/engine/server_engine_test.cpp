@@ -7,6 +7,7 @@
 #include "core/upload.h"
 #include "engine/eng_fuel.h"
 #include "platform/files.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -219,10 +220,11 @@ TEST_F(EngineRoute, RoundForEditingAndNewRounds) {
   // A delivery note newer than the last round replaces its typed density.
   {
     std::lock_guard lock(app->mu);
-    app->reports.push_back(Report{.id = "b1",
-                                  .type = "bunker",
-                                  .when = *parseRFC3339("2026-03-13T00:00:00Z"),
-                                  .fields = {{"grade", "HFO"}, {"density", "980"}, {"bdn", "x1"}}});
+    reportsOf(*app).reports.push_back(
+        Report{.id = "b1",
+               .type = "bunker",
+               .when = *parseRFC3339("2026-03-13T00:00:00Z"),
+               .fields = {{"grade", "HFO"}, {"density", "980"}, {"bdn", "x1"}}});
   }
   j = json("GET", "/api/eng/round")["round"];
   EXPECT_TRUE(j["lines"][0]["dens"].is_null());
@@ -270,7 +272,8 @@ TEST_F(EngineRoute, BunkerChecksKeepNoFiguresOnDisk) {
        R"({"check":{"grade":"mgo","date":"2026-03-12","time":"06:00"}})");
   {
     std::lock_guard lock(app->mu);
-    app->reports.push_back(Report{.id = "r1", .type = "bunker", .fields = {{"grade", "VLSFO"}}});
+    reportsOf(*app).reports.push_back(
+        Report{.id = "r1", .type = "bunker", .fields = {{"grade", "VLSFO"}}});
   }
   j = json("GET", "/api/eng/bunkers");
   ASSERT_EQ(j["list"].size(), 2u);

@@ -7,6 +7,7 @@
 #include "core/routes_test_util.h"
 #include "engine/eng_orb.h"
 #include "engine/eng_pms.h"
+#include "engine/engine.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/regex.h"

@@ -4,9 +4,11 @@
 
 #include "core/clock.h"
 #include "core/routes_test_util.h"
+#include "crew/crew.h"
 #include "engine/eng_api.h"
 #include "engine/engine.h"
 #include "platform/files.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -27,8 +29,8 @@ class RecordRoutes : public RouteTest {
 
 TEST_F(RecordRoutes, OilRecordBookViewAndEntries) {
   withApp([](App& a) {
-    a.crew = {{.family = "Berg", .given = "Jan", .rank = "AB"},
-              {.family = "Ivanov", .given = "Petr ", .rank = "Chief Engineer"}};
+    crewOf(a).crew = {{.family = "Berg", .given = "Jan", .rank = "AB"},
+                      {.family = "Ivanov", .given = "Petr ", .rank = "Chief Engineer"}};
     engOf(a).ORB.tanks = {{.id = "s1", .name = "Sludge", .capacity = 10, .open = 2}};
     engOf(a).ORB.entries = {{.id = "e1",
                              .date = "2026-03-01",
@@ -184,12 +186,13 @@ TEST_F(RecordRoutes, TheMachineryViewFollowsEveryChangeOfItsData) {
       {"the ship's date", [](App&) { setClock(*parseRFC3339("2026-03-11T12:00:00Z")); }},
       {"a noon report after the main engine's reading",
        [](App& a) {
-         a.reports.insert(a.reports.begin(), {.id = "n1",
-                                              .type = "noon",
-                                              .when = *parseRFC3339("2026-03-10T12:00:00Z"),
-                                              .fields = {{"steam", "20"}}});
+         reportsOf(a).reports.insert(reportsOf(a).reports.begin(),
+                                     {.id = "n1",
+                                      .type = "noon",
+                                      .when = *parseRFC3339("2026-03-10T12:00:00Z"),
+                                      .fields = {{"steam", "20"}}});
        }},
-      {"its steaming hours", [](App& a) { a.reports[0].fields["steam"] = "22"; }},
+      {"its steaming hours", [](App& a) { reportsOf(a).reports[0].fields["steam"] = "22"; }},
   };
   std::string before = call("GET", "/api/eng/mach").body;
   for (const Step& st : steps) {

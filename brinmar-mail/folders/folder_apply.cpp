@@ -7,12 +7,14 @@
 #include "core/routes.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "crew/crew.h"
 #include "crew/datecheck.h"
 #include "folders/folder_docx.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/text.h"
 #include "reports/xlsx.h"
+#include "sources/sources.h"
 #include "sources/src_apply.h"
 
 namespace brinmar {
@@ -161,7 +163,7 @@ Result<FPreview> previewLocked(RouteCtx& s, std::string_view folder, const KeySe
   std::vector<CrewMember> crewIn;
   std::vector<Cert> certsIn;
   combined(pend, crewIn, certsIn);
-  std::vector<CrewMember> crew = a.crew;
+  std::vector<CrewMember> crew = crewOf(a).crew;
   if (!crewIn.empty()) {
     SrcDiff d;
     crew = mergeCrew(crew, crewIn, false, d);
@@ -169,20 +171,20 @@ Result<FPreview> previewLocked(RouteCtx& s, std::string_view folder, const KeySe
   }
   p.docs = docChanges(pend, crew, apply);
   if (apply && (!crewIn.empty() || !p.docs.empty())) {
-    std::vector<CrewMember> before = std::exchange(a.crew, std::move(crew));
+    std::vector<CrewMember> before = std::exchange(crewOf(a).crew, std::move(crew));
     if (auto st = a.save("crew.json"); !st) {
-      a.crew = std::move(before);
+      crewOf(a).crew = std::move(before);
       return std::unexpected(st.error());
     }
   }
   if (!certsIn.empty()) {
     SrcDiff d;
-    std::vector<Cert> merged = mergeCerts(a.certs, certsIn, false, d);
+    std::vector<Cert> merged = mergeCerts(crewOf(a).certs, certsIn, false, d);
     p.certs = std::move(d);
     if (apply) {
-      std::vector<Cert> before = std::exchange(a.certs, std::move(merged));
+      std::vector<Cert> before = std::exchange(crewOf(a).certs, std::move(merged));
       if (auto st = a.save("certs.json"); !st) {
-        a.certs = std::move(before);
+        crewOf(a).certs = std::move(before);
         return std::unexpected(st.error());
       }
     }
@@ -207,9 +209,9 @@ Result<FPreview> previewLocked(RouteCtx& s, std::string_view folder, const KeySe
     } else {
       Source src{.name = e->name(), .kind = e->table->kind};
       if (!e->srcId.empty()) {
-        auto si = std::find_if(a.sources.begin(), a.sources.end(),
+        auto si = std::find_if(sourcesOf(a).sources.begin(), sourcesOf(a).sources.end(),
                                [&](const Source& x) { return x.id == e->srcId; });
-        if (si != a.sources.end()) src = *si;
+        if (si != sourcesOf(a).sources.end()) src = *si;
       }
       if (auto r = srcApply(a, apply, false, std::move(src), *it->second.table); !r) {
         row.err = r.error().code;

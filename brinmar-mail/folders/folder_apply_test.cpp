@@ -10,6 +10,7 @@
 #include "core/routes.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "crew/crew.h"
 #include "platform/files.h"
 #include "platform/store.h"
 #include "platform/test_dir.h"
@@ -36,7 +37,7 @@ class ApplyTest : public ::testing::Test {
     resetDataDirForTest((dir.path() / "data").string());
     setClock(*parseRFC3339("2026-03-10T12:00:00Z"));
     app = newApp();
-    app->crew = {
+    crewOf(*app).crew = {
         CrewMember{.id = "m1",
                    .family = "Nordberg",
                    .given = "Karl",
@@ -166,7 +167,7 @@ TEST_F(ApplyTest, PreviewMergesFilesNewestLastAndChecksDocuments) {
   EXPECT_THAT(conflictFiles, testing::Contains(ElementsAre("IOPP a.pdf", "IOPP b.pdf")));
   ASSERT_EQ(p.bad.size(), 1u);
   EXPECT_THAT(p.bad[0].files, ElementsAre("Load line.pdf"));
-  EXPECT_EQ(app->crew[0].docExp, "2026-05-01");  // a preview writes nothing
+  EXPECT_EQ(crewOf(*app).crew[0].docExp, "2026-05-01");  // a preview writes nothing
 
   // A store that refuses the save: "write_fail", the register and the files as they were.
   {
@@ -177,15 +178,15 @@ TEST_F(ApplyTest, PreviewMergesFilesNewestLastAndChecksDocuments) {
     const auto r = folderApply(*s, "f1", std::nullopt, {});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().code, "write_fail");
-    EXPECT_EQ(app->crew[0].docExp, "2026-05-01");
+    EXPECT_EQ(crewOf(*app).crew[0].docExp, "2026-05-01");
     EXPECT_EQ(entry("f1/Crew new.xlsx").status, "pending");
   }
 
   // Applied: the newer file's values, then the scan's; a member without a number takes it.
   ASSERT_TRUE(folderApply(*s, "f1", std::nullopt, {}));
-  EXPECT_EQ(app->crew[0].docExp, "2031-01-01");
-  EXPECT_EQ(app->crew[1].docExp, "2030-02-02");
-  EXPECT_EQ(app->crew.size(), 2u);
+  EXPECT_EQ(crewOf(*app).crew[0].docExp, "2031-01-01");
+  EXPECT_EQ(crewOf(*app).crew[1].docExp, "2030-02-02");
+  EXPECT_EQ(crewOf(*app).crew.size(), 2u);
   EXPECT_NE(data("crew.json").find("2031-01-01"), std::string::npos);
   EXPECT_EQ(entry("f1/Crew new.xlsx").status, "done");
   EXPECT_TRUE(entry("f1/Crew new.xlsx").applied);
@@ -217,13 +218,13 @@ TEST_F(ApplyTest, RowsWithDateErrorsAreHeldBack) {
   EXPECT_THAT(p.docs, IsEmpty());
 
   ASSERT_TRUE(folderApply(*s, "f1", std::nullopt, {}));
-  ASSERT_EQ(app->certs.size(), 1u);
-  EXPECT_EQ(app->certs[0].name, "Load Line");
+  ASSERT_EQ(crewOf(*app).certs.size(), 1u);
+  EXPECT_EQ(crewOf(*app).certs[0].name, "Load Line");
   const std::string certs = data("certs.json");
   EXPECT_NE(certs.find("LL-1"), std::string::npos);
   EXPECT_EQ(certs.find("BWM-1"), std::string::npos);
   EXPECT_EQ(certs.find("IAPP-1"), std::string::npos);
-  EXPECT_EQ(app->crew[1].docExp, "");
+  EXPECT_EQ(crewOf(*app).crew[1].docExp, "");
   EXPECT_EQ(data("crew.json"), "<absent>");  // nothing to change in the crew list
 }
 
@@ -275,7 +276,7 @@ TEST_F(ApplyTest, TablesAreReadBeforeTheLocksAndFailuresStayPending) {
 
   // The register's file reference is relative to the data folder, and only inside it.
   std::map<std::string, std::string> rels;
-  for (const Cert& c : app->certs) rels[c.name] = c.fileRel;
+  for (const Cert& c : crewOf(*app).certs) rels[c.name] = c.fileRel;
   EXPECT_EQ(rels,
             (std::map<std::string, std::string>{
                 {"Certs/Tonnage.pdf", "Demo ship folder/Certs/Tonnage.pdf"}, {"IOPP.pdf", ""}}));
@@ -290,7 +291,7 @@ TEST_F(ApplyTest, AutoApplyingScanAppliesOnlyWithoutConflicts) {
   ASSERT_TRUE(folderScan(*s, "f1"));
   EXPECT_EQ(fst.run.last, "applied");
   EXPECT_EQ(entry("f1/Crew.csv").status, "done");
-  EXPECT_EQ(app->crew.size(), 3u);
+  EXPECT_EQ(crewOf(*app).crew.size(), 3u);
 
   for (const auto& [rel, exp] :
        {std::pair{"IOPP a.pdf", "2027-01-01"}, {"IOPP b.pdf", "2028-01-01"}})
@@ -301,7 +302,7 @@ TEST_F(ApplyTest, AutoApplyingScanAppliesOnlyWithoutConflicts) {
   ASSERT_TRUE(folderScan(*s, "f1"));
   EXPECT_EQ(fst.run.last, "pending");
   EXPECT_EQ(entry("f1/Crew.csv").status, "pending");
-  EXPECT_EQ(app->crew.size(), 3u);
+  EXPECT_EQ(crewOf(*app).crew.size(), 3u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/demo.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "crew/crew.h"
 #include "folders/folders.h"
 #include "module/module.h"
 #include "platform/files.h"
@@ -287,9 +288,9 @@ void seedDemoFolder(App& a, const Time& now) {
   for (const char* sub : {"Crew", "Certificates", "Port calls/Singapore"})
     fs::create_directories(root / fs::path(sub).make_preferred(), ec);
 
-  put(root, "Crew/Crew list - Nov 2026.xlsx", crewWorkbook(a.crew, now), now, 2);
-  put(root, "Crew/Crew list for Singapore agent.csv", agentCrewList(a.crew, now), now, 20);
-  put(root, "Crew/Crew documents.csv", crewDocuments(a.crew, now), now, 6);
+  put(root, "Crew/Crew list - Nov 2026.xlsx", crewWorkbook(crewOf(a).crew, now), now, 2);
+  put(root, "Crew/Crew list for Singapore agent.csv", agentCrewList(crewOf(a).crew, now), now, 20);
+  put(root, "Crew/Crew documents.csv", crewDocuments(crewOf(a).crew, now), now, 6);
   put(root, "Certificates/Ship certificates register.xlsx", certRegister(now), now, 30);
   put(root, "Certificates/Cargo Ship Safety Radio Certificate.pdf", radioCertificate(a.profile),
       now, 5);
@@ -300,7 +301,7 @@ void seedDemoFolder(App& a, const Time& now) {
                    {"Name of vessel", "IMO number", "Call sign", "Flag", "Name of Master", "ETA",
                     "Last port of call", "Next port of call", "Number of crew", "Cargo on board"}),
       now, 3);
-  if (const CrewMember* ce = byRank(a.crew, "Chief Engineer"); ce && !ce->given.empty()) {
+  if (const CrewMember* ce = byRank(crewOf(a).crew, "Chief Engineer"); ce && !ce->given.empty()) {
     put(root,
         fmt::format("Crew/Scan - Medical certificate {}. {}.jpg", ce->given.substr(0, 1),
                     ce->family),

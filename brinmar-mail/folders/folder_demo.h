@@ -18,7 +18,7 @@ inline constexpr std::string_view kDemoFolderId = "demo-folder";
 // "Demo ship folder" in the data folder.
 std::string demoFolderPath();
 
-// Rebuilds the demo folder from nothing: the crew files from a.crew, the certificates, the
+// Rebuilds the demo folder from nothing: the crew files from crewOf(a).crew, the certificates, the
 // Singapore call's papers, a scan and the module's sample particulars, each file's times set to
 // `now` minus its age in days. Write errors are ignored. The caller holds a.mu (or owns a).
 void seedDemoFolder(App& a, const Time& now);

@@ -171,7 +171,8 @@ TEST_F(FolderAI, AnswersReadAndInstructionLines) {
 }
 
 TEST_F(FolderAI, TextEntries) {
-  App app;
+  const std::unique_ptr<App> appMade = newBlankApp();
+  App& app = *appMade;
   int n = 6;
   // Without AI a certificate without expiry waits for one.
   FEntry e;
@@ -244,7 +245,8 @@ class FolderAIClient : public AITest {
 TEST_F(FolderAIClient, CertificateThroughTheProvider) {
   stub.reply(200, R"({"content":[{"type":"tool_use","input":{"expires":"2027-05-31"}}],)"
                   R"("usage":{"input_tokens":10,"output_tokens":2}})");
-  App app;
+  const std::unique_ptr<App> appMade = newBlankApp();
+  App& app = *appMade;
   int n = 6;
   FEntry e;
   const ShipFolder f{.id = "f1", .useAI = true};

@@ -15,6 +15,7 @@
 #include "core/clock.h"
 #include "core/routes.h"
 #include "core/store.h"
+#include "crew/crew.h"
 #include "folders/folder_apply.h"
 #include "folders/folder_docx.h"
 #include "folders/folder_extract.h"
@@ -616,7 +617,7 @@ Status folderScan(RouteCtx& s, const std::string& id) {
   std::string sys;
   {
     std::lock_guard lock(s.a.mu);
-    crew = s.a.crew;
+    crew = crewOf(s.a).crew;
     sys = s.a.profile.shipSystem;
   }
   std::vector<std::string> skip = {outDir(), dataDir()};

@@ -21,6 +21,7 @@
 #include "core/routes.h"
 #include "core/settings.h"
 #include "core/store.h"
+#include "crew/crew.h"
 #include "crew/datecheck.h"
 #include "crew/datecheck_export.h"
 #include "folders/folder_apply.h"
@@ -448,7 +449,7 @@ void manualRoute(RouteCtx& s, Req req, Res res) {
   std::optional<CrewMember> member;
   if (!cert && in.doc && !in.doc->CrewID.empty()) {
     std::lock_guard lock(s.a.mu);
-    for (const CrewMember& m : s.a.crew)
+    for (const CrewMember& m : crewOf(s.a).crew)
       if (m.id == in.doc->CrewID) member = m;
   }
   std::lock_guard lock(fst.mu);
@@ -567,7 +568,7 @@ void entryRoute(RouteCtx& s, Req req, Res res) {
   Json crew = Json::array();
   {
     std::lock_guard lock(s.a.mu);
-    for (const CrewMember& m : s.a.crew)
+    for (const CrewMember& m : crewOf(s.a).crew)
       crew.push_back(Json{{"id", m.id},
                           {"name", std::string(trimSpace(m.given + " " + m.family))},
                           {"rank", m.rank}});

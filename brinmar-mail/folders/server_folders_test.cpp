@@ -8,11 +8,13 @@
 
 #include "core/demo.h"
 #include "core/routes_test_util.h"
+#include "crew/crew.h"
 #include "crew/crew_demo.h"
 #include "folders/folder_demo.h"
 #include "folders/folders.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -32,10 +34,10 @@ class DateCheckRoutes : public RouteTest {
     app->profile.vessel = "Nordic Star";
     ASSERT_TRUE(seedCerts(*app, nw));
     ASSERT_TRUE(seedCrew(*app, nw));
-    app->ports = {{.port = "Singapore",
-                   .tz = 480,
-                   .eta = nw.add(std::chrono::hours(70)),
-                   .status = "planned"}};
+    reportsOf(*app).ports = {{.port = "Singapore",
+                              .tz = 480,
+                              .eta = nw.add(std::chrono::hours(70)),
+                              .status = "planned"}};
   }
   void TearDown() override {
     folderReset();
@@ -356,7 +358,7 @@ TEST_F(FolderRoutes, DemoFolderScanPreviewApply) {
   EXPECT_EQ(dc.find("cert:none"), std::string::npos);
   std::lock_guard lock(app->mu);
   bool found = false;
-  for (const Cert& c : app->certs)
+  for (const Cert& c : crewOf(*app).certs)
     if (c.number == "SR-23-0815") {
       found = true;
       EXPECT_EQ(c.expires, "2028-01-20");
@@ -457,8 +459,9 @@ TEST_F(FolderRoutes, ManualIgnoreEntryAndFile) {
   const std::string key = id + "/note.txt";
   {
     std::lock_guard lock(app->mu);
-    app->crew = {{.id = "c1", .family = "Ozols", .given = "Janis", .rank = "Chief Engineer"},
-                 {.id = "c1", .family = "Late", .given = "Second", .rank = "Oiler"}};
+    crewOf(*app).crew = {
+        {.id = "c1", .family = "Ozols", .given = "Janis", .rank = "Chief Engineer"},
+        {.id = "c1", .family = "Late", .given = "Second", .rank = "Oiler"}};
   }
 
   Json e = json("POST", "/api/folders/manual",

@@ -15,6 +15,7 @@
 #include "core/state.h"
 #include "mailwork/attach.h"
 #include "mailwork/attedit.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/files.h"
 #include "platform/names.h"
 #include "platform/text.h"
@@ -40,7 +41,7 @@ void takeOutcome(AttFile& to, const AttFile& from) {
 }
 
 AttFile* findFile(App& a, std::string_view id) {
-  for (AttFile& f : a.att)
+  for (AttFile& f : mailworkOf(a).att)
     if (f.id == id) return &f;
   return nullptr;
 }
@@ -193,19 +194,19 @@ Status attCompress(App& a, std::string_view id, bool undo) {
         std::lock_guard marks(marksMu);
         recompressMarks()[&a].erase(f->id);
       }
-      a.plan.reset();
+      mailworkOf(a).plan.reset();
       return {};
     }
     work = *f;
   }
-  CompressFile(work, a.attDir + "/" + work.id + "/out");
+  CompressFile(work, mailworkOf(a).attDir + "/" + work.id + "/out");
   std::lock_guard lock(a.mu);
   // Else an edit or a removal meanwhile owns the record; a removed one takes its folder.
   if (!attTakeCompressed(a, work) && !findFile(a, work.id)) {
     std::error_code ec;
-    std::filesystem::remove_all(a.attDir + "/" + work.id, ec);
+    std::filesystem::remove_all(mailworkOf(a).attDir + "/" + work.id, ec);
   }
-  a.plan.reset();
+  mailworkOf(a).plan.reset();
   return {};
 }
 
@@ -232,16 +233,16 @@ void attSettle(App& a) {
       std::lock_guard marks(marksMu);
       marked.swap(recompressMarks()[&a]);
     }
-    for (const AttFile& f : a.att)
+    for (const AttFile& f : mailworkOf(a).att)
       if (marked.contains(f.id) && !f.done) work.push_back(f);
-    attDir = a.attDir;
+    attDir = mailworkOf(a).attDir;
   }
   if (work.empty()) return;
   for (AttFile& w : work) CompressFile(w, attDir + "/" + w.id + "/out");
   std::lock_guard lock(a.mu);
   // A record edited meanwhile is marked again and settled by that edit.
   for (const AttFile& w : work) (void)attTakeCompressed(a, w);
-  a.plan.reset();
+  mailworkOf(a).plan.reset();
 }
 
 }  // namespace brinmar

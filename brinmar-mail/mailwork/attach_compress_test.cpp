@@ -8,6 +8,7 @@
 
 #include "core/test_app.h"
 #include "mailwork/attach.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/files.h"
 #include "platform/image_bmp.h"
 #include "platform/jpeg.h"
@@ -243,7 +244,7 @@ class CompressTest : public FreshAppTest {
   // A record of the working copy `name` holding `data`, as the set makes it.
   AttFile add(const std::string& name, const std::string& data) {
     const std::string id = "0123456789abcd" + std::to_string(10 + n++);
-    const std::string dirPath = a->attDir + "/" + id + "/orig";
+    const std::string dirPath = mailworkOf(*a).attDir + "/" + id + "/orig";
     EXPECT_TRUE(makeDirs(dirPath, 0700));
     EXPECT_TRUE(writeSync(dirPath + "/" + name, data));
     return AttFile{.id = id,
@@ -252,7 +253,7 @@ class CompressTest : public FreshAppTest {
                    .path = dirPath + "/" + name,
                    .kind = kindOf(name)};
   }
-  std::string outDir(const AttFile& f) { return a->attDir + "/" + f.id + "/out"; }
+  std::string outDir(const AttFile& f) { return mailworkOf(*a).attDir + "/" + f.id + "/out"; }
   int n = 0;
 };
 
@@ -401,30 +402,31 @@ TEST_F(CompressTest, PhotoLimitsAndQuality) {
 TEST_F(CompressTest, TheRouteStepCompressesOnceUndoesAndKeepsAnEditMadeMeanwhile) {
   std::string notes;
   for (int i = 0; i < 3000; ++i) notes += "line " + std::to_string(i) + "\n";
-  a->att.push_back(add("notes.txt", notes));
-  a->att.push_back(add("other.txt", notes));
-  const std::string id = a->att[0].id;
-  a->plan = Plan{};
+  mailworkOf(*a).att.push_back(add("notes.txt", notes));
+  mailworkOf(*a).att.push_back(add("other.txt", notes));
+  const std::string id = mailworkOf(*a).att[0].id;
+  mailworkOf(*a).plan = Plan{};
 
   ASSERT_FALSE(attCompress(*a, "feedfeedfeedfeed", false));
   EXPECT_EQ(attCompress(*a, "feedfeedfeedfeed", false).error().code, "item_gone");
 
   ASSERT_TRUE(attCompress(*a, id, false));
-  EXPECT_FALSE(a->plan);
-  EXPECT_EQ(a->att[0].action, "zip");
-  EXPECT_LT(a->att[0].sendSize(), a->att[0].size);
-  const std::string out = a->att[0].outPath;
+  EXPECT_FALSE(mailworkOf(*a).plan);
+  EXPECT_EQ(mailworkOf(*a).att[0].action, "zip");
+  EXPECT_LT(mailworkOf(*a).att[0].sendSize(), mailworkOf(*a).att[0].size);
+  const std::string out = mailworkOf(*a).att[0].outPath;
 
   fs::remove(out);  // a second compression would write it again
-  a->plan = Plan{};
+  mailworkOf(*a).plan = Plan{};
   ASSERT_TRUE(attCompress(*a, id, false));
   EXPECT_FALSE(fs::exists(out));
-  EXPECT_FALSE(a->plan);
+  EXPECT_FALSE(mailworkOf(*a).plan);
 
   ASSERT_TRUE(attCompress(*a, id, true));
-  EXPECT_EQ(a->att[0].sendSize(), a->att[0].size);  // undo counts the full size
-  EXPECT_FALSE(a->att[0].done);
-  EXPECT_EQ(a->att[0].action, "");
+  EXPECT_EQ(mailworkOf(*a).att[0].sendSize(),
+            mailworkOf(*a).att[0].size);  // undo counts the full size
+  EXPECT_FALSE(mailworkOf(*a).att[0].done);
+  EXPECT_EQ(mailworkOf(*a).att[0].action, "");
 
   // A copy compressed while the record was edited, renamed or compressed is dropped.
   struct Case {
@@ -438,10 +440,10 @@ TEST_F(CompressTest, TheRouteStepCompressesOnceUndoesAndKeepsAnEditMadeMeanwhile
       {"renamed", [](AttFile& f) { f.path += ".renamed"; }, false},
       {"compressed", [](AttFile& f) { f.done = true; }, false},
   };
-  const AttFile orig = a->att[1];
+  const AttFile orig = mailworkOf(*a).att[1];
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    AttFile& rec = a->att[1];
+    AttFile& rec = mailworkOf(*a).att[1];
     rec = orig;
     AttFile work = rec;
     CompressFile(work, outDir(work));

@@ -16,6 +16,7 @@
 #include "core/state.h"
 #include "mailwork/attach.h"
 #include "mailwork/attset.h"
+#include "mailwork/mailwork_state.h"
 #include "module/module.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
@@ -32,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The file's own folder under attDir, holding orig, backup and out.
-std::string fileDir(const App& a, const AttFile& f) { return a.attDir + "/" + f.id; }
+std::string fileDir(const App& a, const AttFile& f) { return mailworkOf(a).attDir + "/" + f.id; }
 // The folder of working copies: every name a file takes stays in it.
 std::string origDir(const AttFile& f) { return fs::path(f.path).parent_path().string(); }
 
@@ -86,7 +87,7 @@ bool isFile(const std::string& p) {
 BErr coded(const BErr& e) { return e.code.empty() ? BErr{.code = "error", .detail = e.detail} : e; }
 
 AttFile* findFile(App& a, std::string_view id) {
-  for (AttFile& f : a.att)
+  for (AttFile& f : mailworkOf(a).att)
     if (f.id == id) return &f;
   return nullptr;
 }
@@ -509,11 +510,11 @@ void attTouched(App& a, AttFile& f, int pages) {
     attInitPages(f);
   }
   if (wasDone || f.quality > 0) attMarkRecompress(a, f.id);
-  a.plan.reset();
+  mailworkOf(a).plan.reset();
 }
 
 void attRefresh(App& a) {
-  for (AttFile& f : a.att) {
+  for (AttFile& f : mailworkOf(a).att) {
     if (f.watch == "system" || f.watch == "pdf") {
       auto st = stampOf(f.path);
       if (!st || st->size == 0) continue;
@@ -562,7 +563,7 @@ Status attRename(App& a, AttFile& f, std::string_view typed) {
   }
   if (f.watch == "system" || f.watch == "pdf") f.watch.clear();
   f.ver++;
-  a.plan.reset();
+  mailworkOf(a).plan.reset();
   return {};
 }
 

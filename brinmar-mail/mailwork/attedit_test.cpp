@@ -12,6 +12,7 @@
 #include "core/routes_test_util.h"
 #include "mailwork/attach.h"
 #include "mailwork/attset.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/jpeg.h"
@@ -80,7 +81,7 @@ class AttEdit : public RouteTest {
   }
   AttFile file(const std::string& id) {
     std::lock_guard lock(app->mu);
-    for (const AttFile& f : app->att)
+    for (const AttFile& f : mailworkOf(*app).att)
       if (f.id == id) return f;
     ADD_FAILURE() << "no file " << id;
     return {};
@@ -128,7 +129,7 @@ TEST_F(AttEdit, RenameKeepsTheExtensionAndTheFirstVersion) {
   }
   const AttFile f = file(id);
   EXPECT_EQ(f.origName, "Scan 01.PDF");
-  EXPECT_TRUE(fs::exists(app->attDir + "/" + id + "/backup/Scan 01.PDF"));
+  EXPECT_TRUE(fs::exists(mailworkOf(*app).attDir + "/" + id + "/backup/Scan 01.PDF"));
   EXPECT_EQ(err("/api/att/rename", {{"id", id}, {"name", "HATCH.JPG"}}), "ok");
   EXPECT_EQ(file(id).ver, ver);  // the same name changes nothing
   EXPECT_EQ(err("/api/att/rename", {{"id", "nope"}, {"name", "x"}}), "item_gone");
@@ -321,7 +322,7 @@ TEST_F(AttEdit, SlowEditsRunWithoutTheLockAndYieldToAChangeMeanwhile) {
   attDocsAdd = [&](std::string_view, std::string_view) -> Result<std::string> {
     if (app->mu.try_lock()) {
       free = true;
-      for (AttFile& f : app->att)
+      for (AttFile& f : mailworkOf(*app).att)
         if (f.id == touch) f.ver++;
       app->mu.unlock();
     }
@@ -343,7 +344,7 @@ TEST_F(AttEdit, SlowEditsRunWithoutTheLockAndYieldToAChangeMeanwhile) {
   EXPECT_EQ(err("/api/att/pdf", {{"id", pdf}, {"order", {2, 1}}}), "ok");
   EXPECT_EQ(err("/api/att/pdf", {{"id", pdf}, {"order", {3}}}), "att_pdf: page 3 of 2");
   EXPECT_EQ(file(pdf).pages, 2);
-  for (const auto& e : fs::directory_iterator(app->attDir + "/" + pdf))
+  for (const auto& e : fs::directory_iterator(mailworkOf(*app).attDir + "/" + pdf))
     EXPECT_FALSE(e.path().filename().string().starts_with("stage-")) << e.path();
 }
 

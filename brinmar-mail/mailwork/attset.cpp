@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "mailwork/attach.h"
 #include "mailwork/attedit.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/names.h"
@@ -23,15 +24,15 @@ std::atomic<size_t> uploadLimit{0};
 
 void dropFolder(const App& a, const std::string& id) {
   std::error_code ec;
-  fs::remove_all(fs::path(a.attDir) / id, ec);  // a folder left behind is harmless
+  fs::remove_all(fs::path(mailworkOf(a).attDir) / id, ec);  // a folder left behind is harmless
 }
 
 // The file beside the workshop's folder that keeps the set's records.
-std::string keptPath(const App& a) { return a.attDir + ".json"; }
+std::string keptPath(const App& a) { return mailworkOf(a).attDir + ".json"; }
 
 // A path of the set as kept: relative to attDir; empty for one outside it.
 std::string relPath(const App& a, const std::string& p) {
-  const std::string top = a.attDir + "/";
+  const std::string top = mailworkOf(a).attDir + "/";
   return p.starts_with(top) ? p.substr(top.size()) : std::string();
 }
 
@@ -40,7 +41,7 @@ std::string absPath(const App& a, const std::string& rel) {
   if (rel.empty() || rel.front() == '/') return {};
   for (const auto& part : fs::path(rel))
     if (part == "..") return {};
-  return a.attDir + "/" + rel;
+  return mailworkOf(a).attDir + "/" + rel;
 }
 
 bool isFile(const std::string& p) {
@@ -98,7 +99,8 @@ std::optional<AttFile> fromKept(const App& a, const Json& j) {
   if (f.id.size() != 16 || f.id.find_first_not_of("0123456789abcdef") != std::string::npos)
     return std::nullopt;
   f.path = absPath(a, path);
-  if (!isFile(f.path) || !f.path.starts_with(a.attDir + "/" + f.id + "/")) return std::nullopt;
+  if (!isFile(f.path) || !f.path.starts_with(mailworkOf(a).attDir + "/" + f.id + "/"))
+    return std::nullopt;
   if (std::string p = absPath(a, outPath); isFile(p)) {
     f.outPath = std::move(p);
   } else if (!outPath.empty()) {  // the result went: compressed again on demand
@@ -158,31 +160,31 @@ Result<AttFile> attCopyIn(const std::string& attDir, const std::string& src,
 
 Result<AttFile*> attAddPath(App& a, const std::string& src, std::string_view name,
                             std::string_view certId) {
-  auto f = attCopyIn(a.attDir, src, name, certId);
+  auto f = attCopyIn(mailworkOf(a).attDir, src, name, certId);
   if (!f) return std::unexpected(f.error());
-  a.att.push_back(std::move(*f));
-  return &a.att.back();
+  mailworkOf(a).att.push_back(std::move(*f));
+  return &mailworkOf(a).att.back();
 }
 
 void attRemove(App& a, std::string_view id) {
-  std::erase_if(a.att, [&](const AttFile& f) {
+  std::erase_if(mailworkOf(a).att, [&](const AttFile& f) {
     if (id != "*" && f.id != id) return false;
     dropFolder(a, f.id);
     return true;
   });
-  a.plan.reset();
+  mailworkOf(a).plan.reset();
 }
 
 void attClear(App& a) {
-  for (const AttFile& f : a.att) dropFolder(a, f.id);
-  a.att.clear();
+  for (const AttFile& f : mailworkOf(a).att) dropFolder(a, f.id);
+  mailworkOf(a).att.clear();
 }
 
 void attKeep(App& a) {
   Json list = Json::array();
-  for (const AttFile& f : a.att) list.push_back(keptRecord(a, f));
+  for (const AttFile& f : mailworkOf(a).att) list.push_back(keptRecord(a, f));
   std::string text = jsonText(list);
-  if (text == a.attKept) return;
+  if (text == mailworkOf(a).attKept) return;
   const std::string path = keptPath(a), tmp = path + ".tmp";
   Status st = writeSync(tmp, text);
   if (st) st = renameRetry(tmp, path);
@@ -192,26 +194,27 @@ void attKeep(App& a) {
     fs::remove(tmp, ec);
     return;
   }
-  a.attKept = std::move(text);
+  mailworkOf(a).attKept = std::move(text);
 }
 
 void attRestore(App& a) {
-  a.att.clear();
-  a.attKept.clear();
+  mailworkOf(a).att.clear();
+  mailworkOf(a).attKept.clear();
   if (auto text = readFile(keptPath(a))) {
-    a.attKept = *text;  // written again below only when the set restored reads otherwise
+    mailworkOf(a).attKept =
+        *text;  // written again below only when the set restored reads otherwise
     if (auto list = jsonParse(*text); list && list->is_array())
       for (const Json& j : *list)
-        if (auto f = fromKept(a, j); f && std::ranges::none_of(a.att, [&](const AttFile& g) {
-              return g.id == f->id;
-            }))
-          a.att.push_back(std::move(*f));
+        if (auto f = fromKept(a, j);
+            f && std::ranges::none_of(mailworkOf(a).att,
+                                      [&](const AttFile& g) { return g.id == f->id; }))
+          mailworkOf(a).att.push_back(std::move(*f));
   }
   std::error_code ec;
-  for (auto it = fs::directory_iterator(a.attDir, ec); !ec && it != fs::directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::directory_iterator(mailworkOf(a).attDir, ec);
+       !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (std::ranges::none_of(a.att, [&](const AttFile& f) { return f.id == name; })) {
+    if (std::ranges::none_of(mailworkOf(a).att, [&](const AttFile& f) { return f.id == name; })) {
       std::error_code rm;
       fs::remove_all(it->path(), rm);  // a folder left behind is harmless
     }
@@ -225,7 +228,7 @@ Json attState(App& a) {
   const Profile& p = a.profile;
   int64_t total = 0, orig = 0;
   Json files = Json::array();
-  for (const AttFile& f : a.att) {
+  for (const AttFile& f : mailworkOf(a).att) {
     total += f.sendSize();
     orig += f.size;
     files.push_back(f);
@@ -244,7 +247,7 @@ Json attState(App& a) {
       {"tariff", p.tariffPerMB},
       {"cur", p.currency},
       {"over", int64_t(p.limitKB) * 1024 < wire},
-      {"plan", a.plan ? Json(*a.plan) : Json(nullptr)},
+      {"plan", mailworkOf(a).plan ? Json(*mailworkOf(a).plan) : Json(nullptr)},
       {"tools", Json{{"pdfApp", !brinmarPDFExe().empty()}, {"docs", attDocsOK && attDocsOK()}}}};
 }
 

@@ -31,8 +31,8 @@ void attInitPages(AttFile& f);
                                         std::string_view name, std::string_view certId);
 
 // The functions below run with a.mu held.
-// attCopyIn into a.attDir, its record appended to the set. The pointer stays valid until the
-// set changes.
+// attCopyIn into mailworkOf(a).attDir, its record appended to the set. The pointer stays valid
+// until the set changes.
 [[nodiscard]] Result<AttFile*> attAddPath(App& a, const std::string& src, std::string_view name,
                                           std::string_view certId);
 // Removes the file `id` ("*": every file) and its folder; clears the plan either way.

@@ -3,10 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/portcalls.h"
 #include "core/state.h"
 #include "mailwork/deadline.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 
@@ -35,14 +37,14 @@ bool addrOverlap(std::string_view line, const std::vector<std::string>& addrs) {
 bool confirmSent(App& a) {
   bool changed = false;
   const auto slack = std::chrono::duration_cast<Micros>(std::chrono::minutes(10));
-  for (const auto& [key, st] : a.tasks) {
+  for (const auto& [key, st] : mailworkOf(a).tasks) {
     if (st.state != "done" || st.via != "draft" || st.subj.empty()) continue;
     const std::string want = normSubj(st.subj);
-    for (const MailItem& m : a.cache.sent) {
+    for (const MailItem& m : mailOf(a).cache.sent) {
       if (m.received < st.at.add(-slack)) continue;
       if (normSubj(m.subject) != want) continue;
       if (!st.to.empty() && !addrOverlap(m.to + " " + m.cc, st.to)) continue;
-      TaskState& changedSt = a.tasks[key];  // the same entry: no iterator moves
+      TaskState& changedSt = mailworkOf(a).tasks[key];  // the same entry: no iterator moves
       changedSt.via = "sent";
       changedSt.sentAt = m.received;
       changed = true;

@@ -9,7 +9,7 @@
 
 #include "mailwork/mailwork.h"
 #include "platform/time.h"
-#include "voyage/portcall.h"
+#include "reports/portcall.h"
 
 namespace brinmar {
 

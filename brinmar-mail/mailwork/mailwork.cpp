@@ -1,9 +1,11 @@
 #include "mailwork/mailwork.h"
 
 #include "bridge/eml_write.h"
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "mailwork/deadline.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 
@@ -80,7 +82,7 @@ void from_json(const Json& j, Task& t) {
 }
 
 const MailItem* findMail(const App& a, std::string_view id) {
-  for (const auto* list : {&a.cache.inbox, &a.cache.sent, &a.files})
+  for (const auto* list : {&mailOf(a).cache.inbox, &mailOf(a).cache.sent, &mailOf(a).files})
     for (const MailItem& m : *list)
       if (m.id == id) return &m;
   return nullptr;
@@ -97,14 +99,14 @@ std::string markAnswered(App& a, std::string_view id, std::string_view via) {
 std::string markTaskAnswered(App& a, std::string_view key, std::string_view via,
                              std::string_view subject, std::vector<std::string> recipients) {
   if (key.empty()) return {};
-  auto it = a.tasks.find(std::string(key));
-  if (it != a.tasks.end() && it->second.state == "done" && it->second.via.empty())
+  auto it = mailworkOf(a).tasks.find(std::string(key));
+  if (it != mailworkOf(a).tasks.end() && it->second.state == "done" && it->second.via.empty())
     return std::string(key);  // done by hand: the user's word stands
-  a.tasks[std::string(key)] = TaskState{.state = "done",
-                                        .at = now(),
-                                        .via = std::string(via),
-                                        .subj = std::string(subject),
-                                        .to = std::move(recipients)};
+  mailworkOf(a).tasks[std::string(key)] = TaskState{.state = "done",
+                                                    .at = now(),
+                                                    .via = std::string(via),
+                                                    .subj = std::string(subject),
+                                                    .to = std::move(recipients)};
   (void)a.save("tasks.json");  // logged by save; the draft it records exists already
   return std::string(key);
 }

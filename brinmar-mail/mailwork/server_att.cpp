@@ -17,8 +17,10 @@
 #include <tuple>
 
 #include "bridge/eml_write.h"
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/routes.h"
+#include "core/state_parts.h"
 #include "core/store.h"
 #include "core/tables.h"
 #include "core/timesaved.h"
@@ -29,6 +31,7 @@
 #include "mailwork/attedit.h"
 #include "mailwork/attsample.h"
 #include "mailwork/attset.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/names.h"
@@ -180,8 +183,8 @@ Status addCrewList(App& a, const FALHead& head) {
   const std::string base = crewBase(a, head.port);
   const std::string pdf = (dir / (base + ".pdf")).string();
   const std::string xlsx = (dir / (base + ".xlsx")).string();
-  if (auto st = writeSync(pdf, CrewListPDF(a.profile, a.crew, head)); !st) return st;
-  if (auto st = writeSync(xlsx, CrewListXLSX(a.profile, a.crew, head)); !st) return st;
+  if (auto st = writeSync(pdf, CrewListPDF(a.profile, crewOf(a).crew, head)); !st) return st;
+  if (auto st = writeSync(xlsx, CrewListXLSX(a.profile, crewOf(a).crew, head)); !st) return st;
   for (const std::string& p : {pdf, xlsx}) {
     auto f = attAddPath(a, p, fs::path(p).filename().string(), "");
     if (!f) return std::unexpected(f.error());
@@ -232,7 +235,7 @@ Result<std::vector<CertCopy>> copyCerts(const std::vector<Cert>& certs,
 
 // Whether the certificate the file was copied from is still in the state as it was.
 bool certStill(const App& a, const Cert& was) {
-  return std::ranges::any_of(a.certs, [&](const Cert& c) {
+  return std::ranges::any_of(crewOf(a).certs, [&](const Cert& c) {
     return c.id == was.id && c.fileRel == was.fileRel && c.fileName == was.fileName &&
            c.size == was.size;
   });
@@ -269,14 +272,14 @@ Status planSet(App& a, const PlanReq& in, int64_t text, const std::function<void
       // The request's values hold in memory only; profile.json stays as it was.
       if (in.limitKB > 0) a.profile.limitKB = in.limitKB;
       if (in.kbps > 0) a.profile.linkKbps = in.kbps;
-      set = a.att;
+      set = mailworkOf(a).att;
       p = a.profile;
-      attDir = a.attDir;
+      attDir = mailworkOf(a).attDir;
     }
     auto plan = MakePlan(set, p.limitKB, p.linkKbps, attDir, p.tariffPerMB, text, &cuts);
     std::lock_guard lock(a.mu);
     // A file renamed or replaced meanwhile fails the cut ("read_fail"): the set is planned again.
-    if (planStamp(a.att) != planStamp(set) || a.profile.limitKB != p.limitKB ||
+    if (planStamp(mailworkOf(a).att) != planStamp(set) || a.profile.limitKB != p.limitKB ||
         a.profile.linkKbps != p.linkKbps || a.profile.tariffPerMB != p.tariffPerMB)
       continue;
     if (!plan) return std::unexpected(plan.error());
@@ -305,7 +308,7 @@ void upload(RouteCtx& s, const httplib::Request& req, httplib::Response& res) {
   std::string attDir;
   {
     std::lock_guard lock(s.a.mu);
-    attDir = s.a.attDir;
+    attDir = mailworkOf(s.a).attDir;
   }
   AttUpload up(attDir);
   const size_t limit = attUploadLimit();
@@ -341,7 +344,7 @@ void upload(RouteCtx& s, const httplib::Request& req, httplib::Response& res) {
   Json reply;
   {
     std::lock_guard lock(s.a.mu);
-    for (AttFile& f : up.done) s.a.att.push_back(std::move(f));
+    for (AttFile& f : up.done) mailworkOf(s.a).att.push_back(std::move(f));
     reply = attState(s.a);
   }
   if (up.err) return errOut(res, *up.err);
@@ -362,7 +365,7 @@ void draft(RouteCtx& s, const httplib::Request& req, httplib::Response& res) {
       !st)
     return errOut(res, coded(st.error()));
   if (plan->mails.empty()) return errOut(res, BErr{.code = "att_empty"});
-  const std::shared_ptr<Bridge> bridge = s.a.getBridge();
+  const std::shared_ptr<Bridge> bridge = getBridge(s.a);
   std::vector<DraftResult> results;
   for (const Draft& d : attDrafts(*plan, in, account)) {
     auto r = bridge->CreateDraft(d);
@@ -414,7 +417,7 @@ void attachRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     Json reply;
     if (auto st = planSet(s.a, in, ownText(in.to, in.cc, in.subject, in.body),
                           [&](Plan&& plan) {
-                            s.a.plan = std::move(plan);
+                            mailworkOf(s.a).plan = std::move(plan);
                             reply = attState(s.a);
                           });
         !st)
@@ -434,7 +437,7 @@ void attachRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     std::string attDir;
     {
       std::lock_guard lock(s.a.mu);
-      attDir = s.a.attDir;
+      attDir = mailworkOf(s.a).attDir;
     }
     std::vector<AttFile> files;
     for (const std::string& p : *paths) {
@@ -450,8 +453,8 @@ void attachRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     {
       std::lock_guard lock(s.a.mu);
       attClear(s.a);
-      s.a.plan.reset();
-      for (AttFile& f : files) s.a.att.push_back(std::move(f));
+      mailworkOf(s.a).plan.reset();
+      for (AttFile& f : files) mailworkOf(s.a).att.push_back(std::move(f));
       reply = attState(s.a);
     }
     jsonOut(res, reply);
@@ -464,8 +467,8 @@ void attachRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     std::string attDir;
     {
       std::lock_guard lock(s.a.mu);
-      certs = s.a.certs;
-      attDir = s.a.attDir;
+      certs = crewOf(s.a).certs;
+      attDir = mailworkOf(s.a).attDir;
     }
     // The scans are copied without the lock; one whose certificate changed or went meanwhile
     // is left out, as an unknown id is.
@@ -477,12 +480,12 @@ void attachRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
       if (in.clear) attClear(s.a);
       for (CertCopy& c : *copies) {
         if (certStill(s.a, c.cert)) {
-          s.a.att.push_back(std::move(c.file));
+          mailworkOf(s.a).att.push_back(std::move(c.file));
         } else {
           dropCopy(attDir, c.file);
         }
       }
-      s.a.plan.reset();
+      mailworkOf(s.a).plan.reset();
       reply = attState(s.a);
     }
     jsonOut(res, reply);
@@ -496,7 +499,7 @@ void attachRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
       std::lock_guard lock(s.a.mu);
       if (in.clear) attClear(s.a);
       if (auto st = addCrewList(s.a, in.head); !st) return errOut(res, coded(st.error()));
-      s.a.plan.reset();
+      mailworkOf(s.a).plan.reset();
       reply = attState(s.a);
     }
     jsonOut(res, reply);

@@ -13,7 +13,9 @@
 
 #include "core/demo.h"
 #include "core/routes_test_util.h"
+#include "core/state_parts.h"
 #include "mailwork/attset.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/files.h"
 #include "reports/pdfgen.h"
 
@@ -45,8 +47,8 @@ class AttRoute : public RouteTest {
   size_t folders() const {
     std::error_code ec;
     size_t n = 0;
-    for (auto it = fs::directory_iterator(app->attDir, ec); !ec && it != fs::directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::directory_iterator(mailworkOf(*app).attDir, ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec))
       ++n;
     return n;
   }
@@ -98,7 +100,8 @@ TEST_F(AttRoute, UploadKeepsEachFileInItsFolder) {
   for (const char* omitted : {"outName", "outSize", "action", "note", "certId", "pages", "gen"})
     EXPECT_FALSE(notes.contains(omitted)) << omitted;
   const std::string id = notes["id"];
-  EXPECT_EQ(readFile(app->attDir + "/" + id + "/orig/notes.txt").value_or(""), "ship's notes");
+  EXPECT_EQ(readFile(mailworkOf(*app).attDir + "/" + id + "/orig/notes.txt").value_or(""),
+            "ship's notes");
   const Json& rep = j["files"][1];
   EXPECT_EQ(rep["name"], "re_port.pdf");
   EXPECT_EQ(rep["kind"], "pdf");
@@ -109,7 +112,7 @@ TEST_F(AttRoute, UploadKeepsEachFileInItsFolder) {
   EXPECT_EQ(errCode("POST", "/api/att/add", "{}"), "bad_request");  // not multipart
   j = json("POST", "/api/att/remove", R"({"id":")" + id + R"("})");
   EXPECT_EQ(j["files"].size(), 1u);
-  EXPECT_FALSE(fs::exists(app->attDir + "/" + id));
+  EXPECT_FALSE(fs::exists(mailworkOf(*app).attDir + "/" + id));
   j = json("POST", "/api/att/remove", R"({"id":"*"})");
   EXPECT_EQ(j["files"], Json::array());
   EXPECT_EQ(folders(), 0u);
@@ -123,20 +126,22 @@ TEST_F(AttRoute, TheSetOutlivesARestart) {
   j = json("POST", "/api/att/compress", R"({"id":")" + kept + R"("})");
   ASSERT_EQ(j["files"][0]["done"], true);
   const Json before = j["files"];
-  fs::remove_all(app->attDir + "/" + lost);  // its working copy went while the program was away
-  fs::create_directories(app->attDir + "/0123456789abcdef/orig");  // a folder of no record
+  fs::remove_all(mailworkOf(*app).attDir + "/" +
+                 lost);  // its working copy went while the program was away
+  fs::create_directories(mailworkOf(*app).attDir +
+                         "/0123456789abcdef/orig");  // a folder of no record
 
   std::unique_ptr<App> again = newApp();
   const Json after = attState(*again)["files"];
   ASSERT_EQ(after.size(), 2u) << after.dump();
   EXPECT_EQ(after[0], before[0]);
   EXPECT_EQ(after[1], before[1]);
-  EXPECT_EQ(again->att[0].sendPath(), app->att[0].sendPath());
+  EXPECT_EQ(mailworkOf(*again).att[0].sendPath(), mailworkOf(*app).att[0].sendPath());
   EXPECT_EQ(folders(), 2u);  // the lost file's and the stray folder went
 
   // Clearing the set is kept too.
   json("POST", "/api/att/remove", R"({"id":"*"})");
-  EXPECT_TRUE(newApp()->att.empty());
+  EXPECT_TRUE(mailworkOf(*newApp()).att.empty());
 }
 
 TEST_F(AttRoute, AnUploadOverTheLimitKeepsNothing) {
@@ -145,7 +150,7 @@ TEST_F(AttRoute, AnUploadOverTheLimitKeepsNothing) {
       {{"file", std::string(60, 'a'), "a.txt", ""}, {"file", std::string(60, 'b'), "b.txt", ""}});
   EXPECT_EQ(r.status, 400);
   EXPECT_THAT(r.body, HasSubstr(R"("code":"too_large")"));
-  EXPECT_TRUE(app->att.empty());
+  EXPECT_TRUE(mailworkOf(*app).att.empty());
   EXPECT_EQ(folders(), 0u);
   // The dropped rest of the body is not taken for the next request.
   EXPECT_EQ(add({{"file", std::string(60, 'c'), "c.txt", ""}})["files"].size(), 1u);
@@ -175,9 +180,9 @@ TEST_F(AttRoute, ABrokenUploadKeepsTheFinishedFiles) {
   EXPECT_THAT(reply, HasSubstr("HTTP/1.1 400"));
   EXPECT_THAT(reply, HasSubstr(R"("code":"bad_request")"));
   std::lock_guard lock(app->mu);
-  ASSERT_EQ(app->att.size(), 1u);
-  EXPECT_EQ(app->att[0].name, "whole.txt");
-  EXPECT_EQ(readFile(app->att[0].path).value_or(""), "all of it");
+  ASSERT_EQ(mailworkOf(*app).att.size(), 1u);
+  EXPECT_EQ(mailworkOf(*app).att[0].name, "whole.txt");
+  EXPECT_EQ(readFile(mailworkOf(*app).att[0].path).value_or(""), "all of it");
   EXPECT_EQ(folders(), 1u);
 }
 
@@ -216,7 +221,7 @@ TEST_F(AttRoute, PlanAndDraftsOfASplitSet) {
   ASSERT_EQ(app->stats.size(), 1u);
   EXPECT_EQ(app->stats[0].kind, "crewList");
   EXPECT_EQ(app->stats[0].min, 30);
-  EXPECT_FALSE(app->plan);  // the drafts' plan is not stored
+  EXPECT_FALSE(mailworkOf(*app).plan);  // the drafts' plan is not stored
 }
 
 TEST_F(AttRoute, DemoPhotosReplaceTheSet) {
@@ -236,10 +241,11 @@ TEST_F(AttRoute, CertificatesOnlyFromTheDataFolder) {
   ASSERT_TRUE(writeSync(dir.path().string() + "/secret.txt", "not for mail"));
   {
     std::lock_guard lock(app->mu);
-    app->certs = {{.id = "c1", .fileRel = "certs/c1/scan.pdf", .fileName = "Safety cert.pdf"},
-                  {.id = "c2", .fileRel = "../secret.txt", .fileName = "secret.txt"},
-                  {.id = "c3", .fileRel = dir.path().string() + "/secret.txt"},
-                  {.id = "c4", .fileName = "no file.pdf"}};
+    crewOf(*app).certs = {
+        {.id = "c1", .fileRel = "certs/c1/scan.pdf", .fileName = "Safety cert.pdf"},
+        {.id = "c2", .fileRel = "../secret.txt", .fileName = "secret.txt"},
+        {.id = "c3", .fileRel = dir.path().string() + "/secret.txt"},
+        {.id = "c4", .fileName = "no file.pdf"}};
   }
   add({{"file", "x", "x.txt", ""}});
   const Json j =
@@ -258,8 +264,9 @@ TEST_F(AttRoute, CertificateScansAreCopiedWithoutTheLock) {
   ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);  // its copy waits for the test to write it
   {
     std::lock_guard lock(app->mu);
-    app->certs = {{.id = "c1", .fileRel = "certs/c1/scan.pdf", .fileName = "Safety cert.pdf"},
-                  {.id = "c2", .fileRel = "certs/c2/scan.pdf", .fileName = "Load line.pdf"}};
+    crewOf(*app).certs = {
+        {.id = "c1", .fileRel = "certs/c1/scan.pdf", .fileName = "Safety cert.pdf"},
+        {.id = "c2", .fileRel = "certs/c2/scan.pdf", .fileName = "Load line.pdf"}};
   }
   Json reply;
   int spare = -1;
@@ -273,7 +280,8 @@ TEST_F(AttRoute, CertificateScansAreCopiedWithoutTheLock) {
   ASSERT_GE(fd, 0);
   const bool free = app->mu.try_lock();
   if (free) {
-    std::erase_if(app->certs, [](const Cert& c) { return c.id == "c1"; });  // gone meanwhile
+    std::erase_if(crewOf(*app).certs,
+                  [](const Cert& c) { return c.id == "c1"; });  // gone meanwhile
     EXPECT_TRUE(attAddPath(*app, scan, "Added meanwhile.pdf", ""));
     app->mu.unlock();
   }
@@ -298,15 +306,20 @@ TEST_F(AttRoute, APlanMeetsFilesChangedWhileTheyAreCut) {
   uint32_t s = 1;
   for (char& c : log) c = char((s = s * 1664525u + 1013904223u) >> 24);
   add({{"file", log, "log.zip", ""}});
-  const std::string dir = app->attDir + "/00000000000000aa/orig", held = dir + "/held.zip";
+  const std::string dir = mailworkOf(*app).attDir + "/00000000000000aa/orig",
+                    held = dir + "/held.zip";
   ASSERT_TRUE(makeDirs(dir, 0700));
   ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
   {
     std::lock_guard lock(app->mu);
-    app->att.push_back({.id = "00000000000000aa", .name = "held.zip", .size = 40 << 10,
-                        .path = held, .kind = "archive"});
+    mailworkOf(*app).att.push_back({.id = "00000000000000aa",
+                                    .name = "held.zip",
+                                    .size = 40 << 10,
+                                    .path = held,
+                                    .kind = "archive"});
   }
-  const std::string logPart = app->attDir + "/" + app->att[0].id + "/parts/log.zip.001";
+  const std::string logPart =
+      mailworkOf(*app).attDir + "/" + mailworkOf(*app).att[0].id + "/parts/log.zip.001";
   const std::string firstCut = data + "/first-cut";
   Json reply;
   int spare = -1;
@@ -323,7 +336,7 @@ TEST_F(AttRoute, APlanMeetsFilesChangedWhileTheyAreCut) {
     }
     if (k < 4) {
       std::lock_guard lock(app->mu);
-      app->att[1].ver++;
+      mailworkOf(*app).att[1].ver++;
     }
     // A new pipe for the next cut: this open never meets the reader of the cut before.
     EXPECT_EQ(::unlink(held.c_str()), 0);
@@ -339,7 +352,8 @@ TEST_F(AttRoute, APlanMeetsFilesChangedWhileTheyAreCut) {
   for (const Json& m : reply["plan"]["mails"])
     for (const Json& it : m["items"]) items.push_back(it["name"].get<std::string>());
   EXPECT_THAT(items, ::testing::Contains("held.zip.001"));
-  EXPECT_EQ(readFile(app->attDir + "/00000000000000aa/parts/held.zip.001").value_or(""), "cut 4")
+  EXPECT_EQ(readFile(mailworkOf(*app).attDir + "/00000000000000aa/parts/held.zip.001").value_or(""),
+            "cut 4")
       << "the plan is of the file as it is";
   struct stat now {}, first {};
   ASSERT_EQ(::stat(logPart.c_str(), &now), 0);
@@ -351,7 +365,7 @@ TEST_F(AttRoute, CrewListsByPortAndDate) {
   setClock(*parseRFC3339("2026-03-05T10:00:00Z"));
   {
     std::lock_guard lock(app->mu);
-    app->crew = {{.family = "Ivanov", .given = "Petr", .rank = "Master"}};
+    crewOf(*app).crew = {{.family = "Ivanov", .given = "Petr", .rank = "Master"}};
   }
   Json j = json("POST", "/api/att/crew", R"({"port":"Port Said","arrival":true})");
   ASSERT_EQ(j["files"].size(), 2u);

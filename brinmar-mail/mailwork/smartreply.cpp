@@ -10,6 +10,7 @@
 #include "core/demo.h"
 #include "core/portcalls.h"
 #include "core/state.h"
+#include "core/state_parts.h"
 #include "core/templates.h"
 #include "crew/crew.h"
 #include "engine/engine.h"
@@ -19,6 +20,7 @@
 #include "platform/text.h"
 #include "reports/autofill.h"
 #include "reports/rctx.h"
+#include "reports/report.h"
 
 namespace brinmar {
 
@@ -82,7 +84,7 @@ const Report* latestWithDrafts(const std::vector<Report>& reports) {
 }
 
 std::vector<SmartItem> noonItems(App& a, const MailItem& m) {
-  const Report* R = latestOf(a.reports, {"noon"});
+  const Report* R = latestOf(reportsOf(a).reports, {"noon"});
   if (!R) return {{"noon", "Noon position: {POSITION}", "no noon report yet", true}};
   const fields f{R->fields};
   const int tz = f.tz(a.profile.tz);
@@ -98,7 +100,7 @@ std::vector<SmartItem> noonItems(App& a, const MailItem& m) {
   const bool hasSpeed = std::ranges::any_of(
       parts, [](const std::string& s) { return s.find("speed") != std::string::npos; });
   if (!hasSpeed && dist.present && !dist.bad)
-    if (const Report* P = prevWithROB(a.reports, R->when, R->id)) {
+    if (const Report* P = prevWithROB(reportsOf(a).reports, R->when, R->id)) {
       const double h = double(R->when.sub(P->when).count()) / 3.6e9;
       if (h > 1) parts.push_back("avg speed " + fmtNum(1, dist.v / h) + " kn");
     }
@@ -147,13 +149,14 @@ SmartItem passportItem(App& a, const MailItem& m) {
   const std::string limit = formatDate(Time::fromCivil(c.year, c.month + 6, c.day));
   const std::string text = toLower(m.subject + " " + m.body);
   std::vector<const CrewMember*> named;
-  for (const CrewMember& cm : a.crew)
+  for (const CrewMember& cm : crewOf(a).crew)
     if (!cm.family.empty() && text.find(toLower(cm.family)) != std::string::npos)
       named.push_back(&cm);
   auto name = [](const CrewMember& cm) {
     return std::string(trimSpace(cm.given + " " + cm.family));
   };
-  if (a.crew.empty()) return {"passports", "Passports: {PASSPORTS}", "crew list is empty", true};
+  if (crewOf(a).crew.empty())
+    return {"passports", "Passports: {PASSPORTS}", "crew list is empty", true};
   if (!named.empty()) {
     std::vector<std::string> e;
     for (const CrewMember* cm : named)
@@ -161,10 +164,10 @@ SmartItem passportItem(App& a, const MailItem& m) {
                   fmtDMY(cm->docExp));
     return {"passports", "Passports: " + joined(e, "; ") + ".", "Crew list", false};
   }
-  const std::string group = "all " + std::to_string(a.crew.size()) + " crew";
+  const std::string group = "all " + std::to_string(crewOf(a).crew.size()) + " crew";
   std::string earliest;
   std::vector<std::string> e;
-  for (const CrewMember& cm : a.crew) {
+  for (const CrewMember& cm : crewOf(a).crew) {
     if (cm.docExp.empty()) {
       e.push_back(name(cm) + " (no expiry date)");
       continue;
@@ -255,12 +258,13 @@ std::vector<SmartItem> smartItem(App& a, std::string_view what, const MailItem& 
   }
   if (what == "rob") return {robItem(a)};
   if (what == "crew")
-    return {{"crew",
-             fmt::format("Crew on board: {} (crew list attached on request).", a.crew.size()),
-             "Crew list", false}};
+    return {
+        {"crew",
+         fmt::format("Crew on board: {} (crew list attached on request).", crewOf(a).crew.size()),
+         "Crew list", false}};
   if (what == "noon") return noonItems(a, m);
   if (what == "draft") {
-    if (const Report* r = latestWithDrafts(a.reports))
+    if (const Report* r = latestWithDrafts(reportsOf(a).reports))
       return {{"draft",
                "Expected arrival draft: fwd " + fieldOf(*r, "draftF") + " m / aft " +
                    fieldOf(*r, "draftA") + " m (even keel ±0.1 m by fuel consumption).",

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "core/state_parts.h"
 #include "core/test_app.h"
 #include "engine/engine.h"
 #include "mailwork/mailwork.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -19,7 +21,7 @@ class SmartReplyTest : public FreshAppTest {
     return w;
   }
   void crew(std::string family, std::string exp) {
-    a->crew.push_back(
+    crewOf(*a).crew.push_back(
         {.family = family, .given = "Jan", .rank = "AB", .docNo = "p" + family, .docExp = exp});
   }
 };
@@ -55,7 +57,7 @@ TEST_F(SmartReplyTest, PassportLimitDay) {
   EXPECT_EQ(ask("", "passport validity please").items[0].label,
             "Passports of all 1 crew are valid for more than 6 months after arrival (earliest "
             "expiry 08 NOV 2026).");
-  a->crew[0].docExp = "2026-11-07";
+  crewOf(*a).crew[0].docExp = "2026-11-07";
   crew("Aho", "");
   EXPECT_EQ(ask("", "passport validity please").items[0].label,
             "Passports of all 2 crew are valid for more than 6 months after arrival, except: Jan "
@@ -67,13 +69,13 @@ TEST_F(SmartReplyTest, PassportLimitDay) {
 TEST_F(SmartReplyTest, RobCarriedForwardAfterHalfAnHour) {
   a->profile.tz = 0;
   for (int ago : {30, 31}) {
-    a->reports = {{.id = "n",
-                   .type = "noon",
-                   .when = now().add(-std::chrono::minutes(ago)),
-                   .fields = {{"rob_vlsfo", "774.64"},
-                              {"rob_mgo", "90.4"},
-                              {"rob_lo", "3890"},
-                              {"rob_fw", "169.5"}}}};
+    reportsOf(*a).reports = {{.id = "n",
+                              .type = "noon",
+                              .when = now().add(-std::chrono::minutes(ago)),
+                              .fields = {{"rob_vlsfo", "774.64"},
+                                         {"rob_mgo", "90.4"},
+                                         {"rob_lo", "3890"},
+                                         {"rob_fw", "169.5"}}}};
     const SmartItem i = ask("", "ROB please").items.at(0);
     EXPECT_EQ(i.label, "Present ROB: VLSFO 774.6 MT, MGO 90.4 MT, FW 170 MT.");
     EXPECT_EQ(i.from, ago == 30 ? "noon report 08 May 05:30"
@@ -116,27 +118,27 @@ TEST_F(SmartReplyTest, ReceivingTanks) {
 }
 
 TEST_F(SmartReplyTest, NoonDraftAndEtaFromReports) {
-  a->reports.push_back(Report{.id = "n1",
-                              .type = "noon",
-                              .when = *parseRFC3339("2026-05-07T06:00:00Z"),
-                              .fields = {{"tz", "360"},
-                                         {"latD", "3"},
-                                         {"latM", "24.5"},
-                                         {"latH", "N"},
-                                         {"lonD", "89"},
-                                         {"lonM", "20.1"},
-                                         {"lonH", "E"},
-                                         {"course", "062"},
-                                         {"dist", "300"},
-                                         {"steam", "24"},
-                                         {"windBf", "5"},
-                                         {"draftF", "12.45"},
-                                         {"draftA", "12.85"}}});
-  a->ports.push_back(PortCall{.id = "p1",
-                              .port = "Singapore",
-                              .tz = 480,
-                              .eta = *parseRFC3339("2026-05-10T02:00:00Z"),
-                              .status = "planned"});
+  reportsOf(*a).reports.push_back(Report{.id = "n1",
+                                         .type = "noon",
+                                         .when = *parseRFC3339("2026-05-07T06:00:00Z"),
+                                         .fields = {{"tz", "360"},
+                                                    {"latD", "3"},
+                                                    {"latM", "24.5"},
+                                                    {"latH", "N"},
+                                                    {"lonD", "89"},
+                                                    {"lonM", "20.1"},
+                                                    {"lonH", "E"},
+                                                    {"course", "062"},
+                                                    {"dist", "300"},
+                                                    {"steam", "24"},
+                                                    {"windBf", "5"},
+                                                    {"draftF", "12.45"},
+                                                    {"draftA", "12.85"}}});
+  reportsOf(*a).ports.push_back(PortCall{.id = "p1",
+                                         .port = "Singapore",
+                                         .tz = 480,
+                                         .eta = *parseRFC3339("2026-05-10T02:00:00Z"),
+                                         .status = "planned"});
   auto r = ask("", "Please send noon position, arrival draft and your ETA").items;
   ASSERT_EQ(r.size(), 4u);
   EXPECT_EQ(r[0].label,

@@ -11,19 +11,23 @@
 #include <random>
 
 #include "bridge/mail_files.h"
+#include "bridge/mail_state.h"
 #include "bridge/scan.h"
 #include "core/clock.h"
 #include "core/portcalls.h"
 #include "core/reset.h"
 #include "core/state.h"
+#include "core/state_parts.h"
 #include "core/store.h"
 #include "mailwork/confirm.h"
 #include "mailwork/deadline.h"
 #include "mailwork/mailwork.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/files.h"
 #include "platform/mail_file.h"
 #include "platform/text.h"
 #include "platform/test_dir.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -366,13 +370,13 @@ TEST_F(TaskRoutesTest, TaskDoneSnoozeOpen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    a->tasks["k"] = TaskState{.state = "done", .via = "draft", .subj = "RE: x"};
+    mailworkOf(*a).tasks["k"] = TaskState{.state = "done", .via = "draft", .subj = "RE: x"};
     ASSERT_TRUE(setTaskState(*a, c.r));
     if (c.state.empty()) {
-      EXPECT_FALSE(a->tasks.contains("k"));
+      EXPECT_FALSE(mailworkOf(*a).tasks.contains("k"));
       continue;
     }
-    const TaskState& st = a->tasks.all().at("k");
+    const TaskState& st = mailworkOf(*a).tasks.all().at("k");
     EXPECT_EQ(st.state, c.state);
     EXPECT_EQ(st.until, c.until);
     EXPECT_EQ(st.at, now);
@@ -385,7 +389,8 @@ TEST_F(TaskRoutesTest, TaskDoneSnoozeOpen) {
 TEST_F(TaskRoutesTest, PortTimeOnlyForMailAboutTheCallInAnotherZone) {
   a->profile.tz = 0;
   a->profile.groups = {Group{.id = "g1", .kind = "agent", .emails = {"ops@agent.example"}}};
-  a->ports = {PortCall{.id = "c1", .port = "Kiel", .tz = 120, .agent = "g1", .status = "planned"}};
+  reportsOf(*a).ports = {
+      PortCall{.id = "c1", .port = "Kiel", .tz = 120, .agent = "g1", .status = "planned"}};
   auto mail = [](std::string id, std::string from, std::string body) {
     return MailItem{.id = std::move(id),
                     .subject = "Documents",
@@ -393,10 +398,11 @@ TEST_F(TaskRoutesTest, PortTimeOnlyForMailAboutTheCallInAnotherZone) {
                     .received = at("2026-03-10T08:00:00Z"),
                     .body = std::move(body)};
   };
-  a->cache.inbox = {mail("agent", "ops@agent.example", "Please send the list by 12 Mar 1200."),
-                    mail("utc", "ops@agent.example", "Please send the list by 12 Mar 1200 UTC."),
-                    mail("day", "ops@agent.example", "Please send the list by 12 Mar."),
-                    mail("office", "ops@owner.example", "Please send the list by 12 Mar 1200.")};
+  mailOf(*a).cache.inbox = {
+      mail("agent", "ops@agent.example", "Please send the list by 12 Mar 1200."),
+      mail("utc", "ops@agent.example", "Please send the list by 12 Mar 1200 UTC."),
+      mail("day", "ops@agent.example", "Please send the list by 12 Mar."),
+      mail("office", "ops@owner.example", "Please send the list by 12 Mar 1200.")};
   std::map<std::string, Task> got;
   {
     std::lock_guard lock(a->mu);
@@ -412,7 +418,7 @@ TEST_F(TaskRoutesTest, PortTimeOnlyForMailAboutTheCallInAnotherZone) {
   EXPECT_EQ(got["office"].portCall, "");
   EXPECT_EQ(got["agent"].portCall, "c1");
 
-  a->ports[0].tz = 0;  // the same zone as the ship's: never port time
+  reportsOf(*a).ports[0].tz = 0;  // the same zone as the ship's: never port time
   std::lock_guard lock(a->mu);
   for (Task& t : taskList(*a)) EXPECT_FALSE(t.portLT) << t.itemId;
 }
@@ -425,20 +431,20 @@ TEST_F(TaskRoutesTest, TaskRefusals) {
     ASSERT_FALSE(st);
     EXPECT_EQ(st.error().code, "bad_request");
   }
-  EXPECT_TRUE(a->tasks.empty());
+  EXPECT_TRUE(mailworkOf(*a).tasks.empty());
   EXPECT_FALSE(saved("tasks.json"));
 }
 
 TEST_F(TaskRoutesTest, ReminderStates) {
-  for (const char* id : {"a", "b", "c"}) a->rem[id] = {};  // stored before
+  for (const char* id : {"a", "b", "c"}) deskOf(*a).rem[id] = {};  // stored before
   ASSERT_TRUE(
       setReminderStates(*a, {.id = "c", .ids = {"a", "b"}, .action = "snooze", .minutes = 90}));
   for (const char* id : {"a", "b", "c"})
-    EXPECT_EQ(a->rem.at(id).snooze, at("2026-03-10T13:30:00Z"));
+    EXPECT_EQ(deskOf(*a).rem.at(id).snooze, at("2026-03-10T13:30:00Z"));
   ASSERT_TRUE(setReminderStates(*a, {.id = "a", .action = "dismiss"}));
   ASSERT_TRUE(setReminderStates(*a, {.ids = {"a"}, .action = "notified"}));
-  EXPECT_TRUE(a->rem.at("a").dismissed);
-  EXPECT_TRUE(a->rem.at("a").notified);
+  EXPECT_TRUE(deskOf(*a).rem.at("a").dismissed);
+  EXPECT_TRUE(deskOf(*a).rem.at("a").notified);
 
   std::filesystem::remove(data + "/reminders.json");
   ASSERT_TRUE(setReminderStates(*a, {.id = "c", .action = "other"}));
@@ -447,14 +453,15 @@ TEST_F(TaskRoutesTest, ReminderStates) {
   auto st = setReminderStates(*a, {.id = "a", .action = "snooze", .minutes = INFINITY});
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().code, "bad_request");
-  EXPECT_EQ(a->rem.at("a").snooze, at("2026-03-10T13:30:00Z"));
+  EXPECT_EQ(deskOf(*a).rem.at("a").snooze, at("2026-03-10T13:30:00Z"));
 }
 
 TEST_F(TaskRoutesTest, ReminderStatesOnlyForKnownIds) {
   a->profile.setupDone = true;
-  a->certs.push_back({.id = "lc", .name = "Load Line", .expires = "2026-03-01"});  // expired
+  crewOf(*a).certs.push_back(
+      {.id = "lc", .name = "Load Line", .expires = "2026-03-01"});  // expired
   ASSERT_TRUE(setReminderStates(*a, {.id = "cert:lc:exp", .action = "dismiss"}));
-  EXPECT_TRUE(a->rem.at("cert:lc:exp").dismissed);
+  EXPECT_TRUE(deskOf(*a).rem.at("cert:lc:exp").dismissed);
   // Still known once dismissed, though the list no longer shows it.
   ASSERT_TRUE(setReminderStates(*a, {.id = "cert:lc:exp", .action = "notified"}));
 
@@ -467,8 +474,8 @@ TEST_F(TaskRoutesTest, ReminderStatesOnlyForKnownIds) {
     ASSERT_FALSE(st);
     EXPECT_EQ(st.error().code, "bad_request");
   }
-  EXPECT_EQ(a->rem.size(), 1u);  // nothing stored for the unknown ids
-  EXPECT_EQ(a->rem.at("cert:lc:exp").snooze, Time{});
+  EXPECT_EQ(deskOf(*a).rem.size(), 1u);  // nothing stored for the unknown ids
+  EXPECT_EQ(deskOf(*a).rem.at("cert:lc:exp").snooze, Time{});
   EXPECT_FALSE(saved("reminders.json"));
 }
 
@@ -540,7 +547,7 @@ std::vector<Task> directList(App& a) {
   const std::optional<Time> eta = currentETA(a);
   const int shipTz = tzLoc(a.profile.tz).offsetMin;
   std::vector<Task> out;
-  for (const auto* list : {&a.cache.inbox, &a.files})
+  for (const auto* list : {&mailOf(a).cache.inbox, &mailOf(a).files})
     for (const MailItem& m : *list) {
       const bool related = portRelated(a, m, call);
       const int zone = related && call->tz != shipTz ? tzLoc(call->tz).offsetMin : shipTz;
@@ -551,7 +558,7 @@ std::vector<Task> directList(App& a) {
         task->portLT = call->tz != shipTz && task->ltUsed;
       }
       task->greet = salutationName(m.senderName, m.senderAddr, m.body);
-      applyTaskState(*task, a.tasks, now());
+      applyTaskState(*task, mailworkOf(a).tasks, now());
       out.push_back(std::move(*task));
     }
   sortTasks(out);
@@ -620,89 +627,97 @@ std::vector<MailItem> generatedMail(int n, uint64_t seed, const std::string& pre
 TEST_F(TaskRoutesTest, MemoAnswersAsEveryMailReadAnew) {
   a->profile.tz = 180;
   a->profile.groups = {Group{.id = "g1", .kind = "agent", .emails = {"ops@agent.example"}}};
-  a->ports = {PortCall{.id = "c1",
-                       .port = "Kiel",
-                       .tz = 120,
-                       .agent = "g1",
-                       .eta = at("2026-03-12T06:00:00Z"),
-                       .status = "planned"}};
-  a->cache.inbox = generatedMail(300, 7, "in");
-  a->files = generatedMail(100, 8, "f");
+  reportsOf(*a).ports = {PortCall{.id = "c1",
+                                  .port = "Kiel",
+                                  .tz = 120,
+                                  .agent = "g1",
+                                  .eta = at("2026-03-12T06:00:00Z"),
+                                  .status = "planned"}};
+  mailOf(*a).cache.inbox = generatedMail(300, 7, "in");
+  mailOf(*a).files = generatedMail(100, 8, "f");
   std::lock_guard lock(a->mu);
   auto same = [this](const char* what) {
     SCOPED_TRACE(what);
     const Json direct = directList(*a);
     EXPECT_EQ(Json(taskList(*a)).dump(), direct.dump());
     EXPECT_EQ(rowsText(taskRows(*a)), jsonText(direct));  // from the memo alone
-    const Digest d = digestOf(now(), tzLoc(a->profile.tz).offsetMin, a->cache.inbox, a->files,
-                              directList(*a), [](const MailItem& m) { return isBulk(m); });
+    const Digest d =
+        digestOf(now(), tzLoc(a->profile.tz).offsetMin, mailOf(*a).cache.inbox, mailOf(*a).files,
+                 directList(*a), [](const MailItem& m) { return isBulk(m); });
     EXPECT_EQ(Json(digest(*a, taskRows(*a))).dump(), Json(d).dump());
-    EXPECT_EQ(a->taskMemo.size(), a->cache.inbox.size() + a->files.size());
+    EXPECT_EQ(mailworkOf(*a).taskMemo.size(),
+              mailOf(*a).cache.inbox.size() + mailOf(*a).files.size());
   };
   same("first reading");
   ASSERT_GT(taskList(*a).size(), 100u);
 
   // What is applied per call: zones, the ETA, priority senders, the user's word, the clock.
   a->profile.tz = -300;
-  a->ports[0].tz = 540;
+  reportsOf(*a).ports[0].tz = 540;
   same("other zones");
-  a->ports[0].eta = at("2026-03-11T18:00:00Z");
+  reportsOf(*a).ports[0].eta = at("2026-03-11T18:00:00Z");
   same("another ETA");
-  a->ports.clear();
+  reportsOf(*a).ports.clear();
   same("no port call");
   a->profile.prioritySenders = std::vector<std::string>{"owner.example"};
   same("priority senders");
   const std::vector<Task> some = taskList(*a);
-  a->tasks[some[0].key] = TaskState{.state = "done", .via = "draft"};
-  a->tasks[some[1].key] = TaskState{.state = "snoozed", .until = at("2026-03-11T00:00:00Z")};
+  mailworkOf(*a).tasks[some[0].key] = TaskState{.state = "done", .via = "draft"};
+  mailworkOf(*a).tasks[some[1].key] =
+      TaskState{.state = "snoozed", .until = at("2026-03-11T00:00:00Z")};
   same("done and snoozed");
   setClock(at("2026-03-11T12:00:00Z"));
   same("a day later");
-  a->tasks[some[1].key].until = at("2026-03-12T00:00:00Z").in(180);
+  mailworkOf(*a).tasks[some[1].key].until = at("2026-03-12T00:00:00Z").in(180);
   same("snooze moved, and written in another zone");
-  a->tasks[some[0].key].via = "sent";
+  mailworkOf(*a).tasks[some[0].key].via = "sent";
   same("answered another way");
 
   // The mail's own flags and places, changed in place.
-  for (size_t i = 0; i < a->cache.inbox.size(); i += 7) {
-    a->cache.inbox[i].unread = !a->cache.inbox[i].unread;
-    a->cache.inbox[i].importance = 2 - a->cache.inbox[i].importance;
+  for (size_t i = 0; i < mailOf(*a).cache.inbox.size(); i += 7) {
+    mailOf(*a).cache.inbox[i].unread = !mailOf(*a).cache.inbox[i].unread;
+    mailOf(*a).cache.inbox[i].importance = 2 - mailOf(*a).cache.inbox[i].importance;
   }
-  a->files[2].noBody = true;
-  a->files[3].store = "Archive";
-  a->files[4].source = "file";
-  a->mailChanged();
+  mailOf(*a).files[2].noBody = true;
+  mailOf(*a).files[3].store = "Archive";
+  mailOf(*a).files[4].source = "file";
+  mailOf(*a).mailChanged();
   same("flags and places");
 
   // A mail's bytes changed under the same id, a mail gone, the same id in both lists.
-  a->cache.inbox[3].body = "Please send the crew list by 14 March 1200.";
-  a->cache.inbox[4].subject = "Automatic reply: away";
-  a->cache.inbox[5].received = a->cache.inbox[5].received.in(600);
-  a->files[0].senderAddr = "noreply@x.example";
-  a->mailChanged();
+  mailOf(*a).cache.inbox[3].body = "Please send the crew list by 14 March 1200.";
+  mailOf(*a).cache.inbox[4].subject = "Automatic reply: away";
+  mailOf(*a).cache.inbox[5].received = mailOf(*a).cache.inbox[5].received.in(600);
+  mailOf(*a).files[0].senderAddr = "noreply@x.example";
+  mailOf(*a).mailChanged();
   same("bytes changed");
-  a->cache.inbox.erase(a->cache.inbox.begin() + 10, a->cache.inbox.begin() + 60);
-  a->files.pop_back();
-  a->mailChanged();
+  mailOf(*a).cache.inbox.erase(mailOf(*a).cache.inbox.begin() + 10,
+                               mailOf(*a).cache.inbox.begin() + 60);
+  mailOf(*a).files.pop_back();
+  mailOf(*a).mailChanged();
   same("mail removed");
-  a->files[1].id = a->cache.inbox[0].id;
-  a->files[2].id = a->cache.inbox[0].id;
-  a->mailChanged();
+  mailOf(*a).files[1].id = mailOf(*a).cache.inbox[0].id;
+  mailOf(*a).files[2].id = mailOf(*a).cache.inbox[0].id;
+  mailOf(*a).mailChanged();
   const Json direct = directList(*a);
   EXPECT_EQ(Json(taskList(*a)).dump(), direct.dump());
   EXPECT_EQ(rowsText(taskRows(*a)), jsonText(direct));
-  a->cache.inbox.clear();
-  a->files.clear();
-  a->mailChanged();
+  mailOf(*a).cache.inbox.clear();
+  mailOf(*a).files.clear();
+  mailOf(*a).mailChanged();
   same("empty");
 }
 
 TEST_F(TaskRoutesTest, KeptListFollowsEachMailChange) {
   a->profile.groups = {Group{.id = "g1", .kind = "agent", .emails = {"ops@agent.example"}}};
-  a->ports = {PortCall{.id = "c1", .port = "Kiel", .tz = 120, .agent = "g1",
-                       .eta = at("2026-03-12T06:00:00Z"), .status = "planned"}};
-  a->cache.inbox = generatedMail(200, 11, "in");
-  a->files = generatedMail(60, 12, "f");
+  reportsOf(*a).ports = {PortCall{.id = "c1",
+                                  .port = "Kiel",
+                                  .tz = 120,
+                                  .agent = "g1",
+                                  .eta = at("2026-03-12T06:00:00Z"),
+                                  .status = "planned"}};
+  mailOf(*a).cache.inbox = generatedMail(200, 11, "in");
+  mailOf(*a).files = generatedMail(60, 12, "f");
   const MailItem ask{.id = "new1",
                      .subject = "Crew list",
                      .senderAddr = "ops@agent.example",
@@ -722,72 +737,89 @@ TEST_F(TaskRoutesTest, KeptListFollowsEachMailChange) {
   };
   const Case cases[] = {
       {"nothing changed", [](App&) {}, false},
-      {"a mail imported", [&](App& x) { x.files.push_back(ask); }},
-      {"a mail at the inbox's head", [&](App& x) {
+      {"a mail imported", [&](App& x) { mailOf(x).files.push_back(ask); }},
+      {"a mail at the inbox's head",
+       [&](App& x) {
          MailItem m = ask;
          m.id = "new2", m.received = at("2026-03-10T11:00:00Z");
-         x.cache.inbox.insert(x.cache.inbox.begin(), m);
+         mailOf(x).cache.inbox.insert(mailOf(x).cache.inbox.begin(), m);
        }},
-      {"body changed in place, same length", [](App& x) {
-         std::string& b = x.files.back().body;
+      {"body changed in place, same length",
+       [](App& x) {
+         std::string& b = mailOf(x).files.back().body;
          b.replace(b.find("11 March"), 8, "12 March");
        }},
-      {"subject changed in place, same length", [](App& x) {
-         x.files.back().subject = "Crew LIST";
-       }},
-      {"id changed in place", [](App& x) { x.cache.inbox[5].id = "renamed"; }},
-      {"two mails swapped", [](App& x) { std::swap(x.cache.inbox[1], x.cache.inbox[2]); }},
-      {"a mail removed", [](App& x) { x.cache.inbox.erase(x.cache.inbox.begin() + 3); }},
-      {"sender made priority", [](App& x) {
-         x.profile.prioritySenders = std::vector<std::string>{"agent.example"};
-       }, false},
-      {"agent's address changed", [](App& x) {
-         x.profile.groups[0].emails = {"ops@owner.example"};
-       }, false},
-      {"port renamed", [](App& x) { x.ports[0].port = "Riga"; }, false},
-      {"task done", [](App& x) {
-         x.tasks[taskList(x).front().key] = TaskState{.state = "done", .via = "draft"};
-       }, false},
-      {"task snoozed", [](App& x) {
-         x.tasks[taskList(x).front().key] =
+      {"subject changed in place, same length",
+       [](App& x) { mailOf(x).files.back().subject = "Crew LIST"; }},
+      {"id changed in place", [](App& x) { mailOf(x).cache.inbox[5].id = "renamed"; }},
+      {"two mails swapped",
+       [](App& x) { std::swap(mailOf(x).cache.inbox[1], mailOf(x).cache.inbox[2]); }},
+      {"a mail removed",
+       [](App& x) { mailOf(x).cache.inbox.erase(mailOf(x).cache.inbox.begin() + 3); }},
+      {"sender made priority",
+       [](App& x) { x.profile.prioritySenders = std::vector<std::string>{"agent.example"}; },
+       false},
+      {"agent's address changed",
+       [](App& x) { x.profile.groups[0].emails = {"ops@owner.example"}; }, false},
+      {"port renamed", [](App& x) { reportsOf(x).ports[0].port = "Riga"; }, false},
+      {"task done",
+       [](App& x) {
+         mailworkOf(x).tasks[taskList(x).front().key] = TaskState{.state = "done", .via = "draft"};
+       },
+       false},
+      {"task snoozed",
+       [](App& x) {
+         mailworkOf(x).tasks[taskList(x).front().key] =
              TaskState{.state = "snoozed", .until = at("2026-03-10T18:00:00Z")};
-       }, false},
+       },
+       false},
       {"snooze ran out", [](App&) { setClock(at("2026-03-10T19:00:00Z")); }, false},
-      {"two more snoozed, the later first", [&](App& x) {
-         x.tasks[keyAt(x, 0)] = TaskState{.state = "snoozed", .until = at("2026-03-10T21:00:00Z")};
-         x.tasks[keyAt(x, 0)] = TaskState{.state = "snoozed", .until = at("2026-03-10T20:00:00Z")};
-       }, false},
+      {"two more snoozed, the later first",
+       [&](App& x) {
+         mailworkOf(x).tasks[keyAt(x, 0)] =
+             TaskState{.state = "snoozed", .until = at("2026-03-10T21:00:00Z")};
+         mailworkOf(x).tasks[keyAt(x, 0)] =
+             TaskState{.state = "snoozed", .until = at("2026-03-10T20:00:00Z")};
+       },
+       false},
       {"the nearer snooze ran out", [](App&) { setClock(at("2026-03-10T20:30:00Z")); }, false},
       {"clock set back into it", [](App&) { setClock(at("2026-03-10T19:30:00Z")); }, false},
       {"both ran out", [](App&) { setClock(at("2026-03-10T21:00:00Z")); }, false},
-      {"snoozed one moved later in its own zone", [&](App& x) {
-         x.tasks[keyAt(x, 0)] = TaskState{.state = "snoozed", .until = at("2026-03-11T01:00:00Z")};
-         x.tasks[keyAt(x, 0)].until = at("2026-03-11T02:00:00Z").in(180);
-       }, false},
-      {"done one answered by a sent reply", [](App& x) {
-         for (const auto& [k, st] : x.tasks)
-           if (st.state == "done") x.tasks[k].via = "sent";
-       }, false},
-      {"task opened again", [](App& x) {
-         for (const auto& [k, st] : x.tasks)
-           if (st.state == "done") return (void)x.tasks.erase(k);
-       }, false},
+      {"snoozed one moved later in its own zone",
+       [&](App& x) {
+         mailworkOf(x).tasks[keyAt(x, 0)] =
+             TaskState{.state = "snoozed", .until = at("2026-03-11T01:00:00Z")};
+         mailworkOf(x).tasks[keyAt(x, 0)].until = at("2026-03-11T02:00:00Z").in(180);
+       },
+       false},
+      {"done one answered by a sent reply",
+       [](App& x) {
+         for (const auto& [k, st] : mailworkOf(x).tasks)
+           if (st.state == "done") mailworkOf(x).tasks[k].via = "sent";
+       },
+       false},
+      {"task opened again",
+       [](App& x) {
+         for (const auto& [k, st] : mailworkOf(x).tasks)
+           if (st.state == "done") return (void)mailworkOf(x).tasks.erase(k);
+       },
+       false},
       {"the next day", [](App&) { setClock(at("2026-03-11T00:30:00Z")); }, false},
       {"a due time within a day", [](App&) { setClock(at("2026-03-11T13:00:00Z")); }, false},
       {"a due time passed", [](App&) { setClock(at("2026-03-12T13:00:00Z")); }, false},
-      {"every word taken back", [](App& x) { x.tasks.clear(); }, false},
-      {"files emptied", [](App& x) { x.files.clear(); }},
+      {"every word taken back", [](App& x) { mailworkOf(x).tasks.clear(); }, false},
+      {"files emptied", [](App& x) { mailOf(x).files.clear(); }},
   };
   std::lock_guard lock(a->mu);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.change(*a);
-    if (c.mail) a->mailChanged();
+    if (c.mail) mailOf(*a).mailChanged();
     const std::vector<Task> list = directList(*a);
     const std::string direct = jsonText(Json(list));
     const std::string digestDirect =
-        Json(digestOf(now(), tzLoc(a->profile.tz).offsetMin, a->cache.inbox, a->files, list,
-                      [](const MailItem& m) { return isBulk(m); }))
+        Json(digestOf(now(), tzLoc(a->profile.tz).offsetMin, mailOf(*a).cache.inbox,
+                      mailOf(*a).files, list, [](const MailItem& m) { return isBulk(m); }))
             .dump();
     for (int round = 0; round < 2; ++round) {
       const std::shared_ptr<const TaskRows> kept = keptTaskRows(*a);
@@ -828,8 +860,8 @@ class MailPathsTest : public TaskRoutesTest {
   void SetUp() override {
     TaskRoutesTest::SetUp();
     box->inbox = generatedMail(30, 31, "o");
-    a->bridge = box;
-    a->bmode = a->profile.outlookMode;
+    mailOf(*a).bridge = box;
+    mailOf(*a).bmode = a->profile.outlookMode;
   }
   void TearDown() override {
     joinScanTasks();
@@ -889,28 +921,33 @@ TEST_F(MailPathsTest, EachMailChangeRaisesTheMailCounter) {
       {"mail files imported again", locked([&](App& x) { ASSERT_TRUE(addMailFiles(x, mails)); })},
       {"a task done", locked([](App& x) {
          ASSERT_TRUE(setTaskState(x, {.key = taskList(x).front().key, .action = "done"}));
-       }), true},
+       }),
+       true},
       {"a task snoozed", locked([](App& x) {
          ASSERT_TRUE(setTaskState(
              x, {.key = taskList(x).front().key, .action = "snooze", .hours = 2}));
-       }), true},
+       }),
+       true},
       {"a task opened again", locked([](App& x) {
          ASSERT_TRUE(setTaskState(x, {.key = taskList(x).back().key, .action = "open"}));
-       }), true},
+       }),
+       true},
       {"a reply drafted", locked([](App& x) {
          const std::string key = taskList(x).front().key;
          ASSERT_EQ(markTaskAnswered(x, key, "draft", "RE: Docs", {"ops@agent.example"}), key);
-       }), true},
+       }),
+       true},
       {"the reply seen sent", locked([](App& x) {
-         x.cache.sent = {
+         mailOf(x).cache.sent = {
              MailItem{.subject = "RE: Docs", .to = "ops@agent.example", .received = now()}};
          ASSERT_TRUE(confirmSent(x));
-       }), true},
+       }),
+       true},
       {"all data reset", locked([](App& x) { resetAll(x); })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto counter = [&] { return c.word ? a->tasks.gen() : a->mailGen; };
+    const auto counter = [&] { return c.word ? mailworkOf(*a).tasks.gen() : mailOf(*a).mailGen; };
     uint64_t gen = 0;
     {
       std::lock_guard lock(a->mu);
@@ -923,8 +960,8 @@ TEST_F(MailPathsTest, EachMailChangeRaisesTheMailCounter) {
     EXPECT_EQ(rowsText(taskRows(*a)), jsonText(Json(directList(*a))));
   }
   std::lock_guard lock(a->mu);
-  EXPECT_TRUE(a->files.empty());
-  EXPECT_EQ(a->cache.inbox.size(), 30u);
+  EXPECT_TRUE(mailOf(*a).files.empty());
+  EXPECT_EQ(mailOf(*a).cache.inbox.size(), 30u);
 }
 
 TEST(Tasks, SubjectReadUpToItsFirstThousandCharacters) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/numbers.h"
 #include "core/state.h"
@@ -591,10 +592,11 @@ std::vector<MailPos> mailPosRunLocked(App& a) {
     navData* n = navd(a);
     gps = n->gps.get();  // the services are made once and never replaced
     peer = n->peer.get();
-    mails.reserve(a.cache.inbox.size() + a.cache.sent.size() + a.files.size());
-    mails.insert(mails.end(), a.cache.inbox.begin(), a.cache.inbox.end());
-    mails.insert(mails.end(), a.cache.sent.begin(), a.cache.sent.end());
-    mails.insert(mails.end(), a.files.begin(), a.files.end());
+    mails.reserve(mailOf(a).cache.inbox.size() + mailOf(a).cache.sent.size() +
+                  mailOf(a).files.size());
+    mails.insert(mails.end(), mailOf(a).cache.inbox.begin(), mailOf(a).cache.inbox.end());
+    mails.insert(mails.end(), mailOf(a).cache.sent.begin(), mailOf(a).cache.sent.end());
+    mails.insert(mails.end(), mailOf(a).files.begin(), mailOf(a).files.end());
     p = a.profile;
   }
   if (peer->MailOff()) {
@@ -664,7 +666,7 @@ std::vector<MailPos> mailPosOnce(App& a) {
     std::lock_guard app(a.mu);
     navData* n = navd(a);
     gps = n->gps.get();
-    gen = a.cache.gen;
+    gen = mailOf(a).cache.gen;
     same = gen > 0 && gen == n->mailGen;
   }
   if (same) return gps->MailFound();

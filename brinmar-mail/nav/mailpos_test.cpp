@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/test_app.h"
 #include "nav/nav.h"
@@ -296,7 +297,7 @@ class MailPosRunTest : public FreshAppTest {
 TEST_F(MailPosRunTest, AddsOncePerGenerationAndReportsDupAfter) {
   {
     std::lock_guard lock(a->mu);
-    a->files = {
+    mailOf(*a).files = {
         MailItem{.id = "own",
                  .folder = "file",
                  .subject = "NOON REPORT",
@@ -316,7 +317,7 @@ TEST_F(MailPosRunTest, AddsOncePerGenerationAndReportsDupAfter) {
                  .received = T("2026-03-03T11:59:59Z"),  // 7 days and 1 second ago
                  .body = "POSN 10-00.0N 040-00.0E"},
     };
-    a->cache.gen = 1;
+    mailOf(*a).cache.gen = 1;
   }
   const std::vector<MailPos> first = mailPosOnce(*a);
   ASSERT_EQ(first.size(), 1u);
@@ -337,7 +338,7 @@ TEST_F(MailPosRunTest, AddsOncePerGenerationAndReportsDupAfter) {
   EXPECT_EQ(mailPosOnce(*a)[0].status, "added");
   {
     std::lock_guard lock(a->mu);
-    a->cache.gen = 2;
+    mailOf(*a).cache.gen = 2;
   }
   const std::vector<MailPos> again = mailPosOnce(*a);
   ASSERT_EQ(again.size(), 1u);
@@ -360,19 +361,19 @@ TEST_F(MailPosRunTest, AReportReadAgainInAnotherZoneIsNotLoggedTwice) {
   };
   {
     std::lock_guard lock(a->mu);
-    a->cache.sent = {noon("d1", "2026-03-06T09:05:00Z", "10-00.0N 040-00.0E"),
-                     noon("d2", "2026-03-07T09:05:00Z", "11-00.0N 041-00.0E"),
-                     noon("a1", "2026-03-08T09:05:00Z", "12-00.0N 042-00.0E"),
-                     noon("a2", "2026-03-09T09:05:00Z", "12-00.0N 042-00.0E")};
-    a->cache.gen = 1;
+    mailOf(*a).cache.sent = {noon("d1", "2026-03-06T09:05:00Z", "10-00.0N 040-00.0E"),
+                             noon("d2", "2026-03-07T09:05:00Z", "11-00.0N 041-00.0E"),
+                             noon("a1", "2026-03-08T09:05:00Z", "12-00.0N 042-00.0E"),
+                             noon("a2", "2026-03-09T09:05:00Z", "12-00.0N 042-00.0E")};
+    mailOf(*a).cache.gen = 1;
   }
   for (const MailPos& f : mailPosOnce(*a)) EXPECT_EQ(f.status, "added") << f.mailId;
   ASSERT_EQ(navd(*a)->gps->Log({}, {}).size(), 4u);
   {
     std::lock_guard lock(a->mu);
     a->profile.tz = 360;
-    a->cache.sent.push_back(noon("a3", "2026-03-10T06:05:00Z", "12-00.0N 042-00.0E"));
-    a->cache.gen = 2;
+    mailOf(*a).cache.sent.push_back(noon("a3", "2026-03-10T06:05:00Z", "12-00.0N 042-00.0E"));
+    mailOf(*a).cache.gen = 2;
   }
   const std::vector<MailPos> again = mailPosOnce(*a);
   ASSERT_EQ(again.size(), 5u);

@@ -27,7 +27,7 @@ namespace brinmar {
 struct App;
 class gpsSvc;
 
-// The navigation state held by App::nav. The five services are made once by navd and
+// The navigation state held by NavHold::nav. The five services are made once by navd and
 // never replaced; every other member is guarded by App::mu.
 struct navData {
   navData();
@@ -104,7 +104,7 @@ std::optional<ShipNow> shipNow(App& a);
 // position report. ETAs to the nearest minute. The caller holds a.mu.
 Json routeView(App& a);
 
-// Builds `a.nav` with its services' files at start (gps.json, poslog.json, the other
+// Builds `navHold(a).nav` with its services' files at start (gps.json, poslog.json, the other
 // services' files); route.json, fuellog.json and sof.json wait for navd. Called once by newApp.
 void loadNav(App& a);
 
@@ -139,5 +139,11 @@ PhoneStatus phoneStatus(App& a, double staleH);
 // bad pairing code, "phone_net"). Takes a.mu only to reach the service: the caller must not
 // hold it.
 [[nodiscard]] Result<int> phonePoll(App& a);
+
+// Where the assembled App keeps the navigation state; reached through navd.
+struct NavHold {
+  std::unique_ptr<navData> nav;  // built by navd
+};
+NavHold& navHold(App& a);
 
 }  // namespace brinmar

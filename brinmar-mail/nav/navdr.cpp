@@ -129,7 +129,7 @@ std::string recTag(const PosRec& r) {
 std::vector<PosRec> fixList(App& a) {
   std::vector<PosRec> out = navd(a)->gps->Log(Time{}, Time{});
   const size_t logged = out.size();
-  for (const Report& r : a.reports) {
+  for (const Report& r : reportsOf(a).reports) {
     if ((r.type != "noon" && r.type != "anchor") || r.when.isZero()) continue;
     auto pos = posOf(fields{r.fields});
     if (!pos) continue;

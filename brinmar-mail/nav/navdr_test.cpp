@@ -11,6 +11,7 @@
 #include "core/test_app.h"
 #include "nav/nav.h"
 #include "platform/process.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -246,8 +247,9 @@ TEST_F(DRTest, NoonReportsJoinTheFixList) {
   const std::map<std::string, std::string> pos = {{"latD", "1"}, {"latM", "30"}, {"latH", "N"},
                                                   {"lonD", "0"}, {"lonM", "0"},  {"lonH", "E"}};
   const Time noon = T.add(-hours(2));
-  a->reports = {{.id = "n", .type = "noon", .when = noon, .fields = pos},
-                {.id = "d", .type = "departure", .when = noon.add(-hours(1)), .fields = pos}};
+  reportsOf(*a).reports = {
+      {.id = "n", .type = "noon", .when = noon, .fields = pos},
+      {.id = "d", .type = "departure", .when = noon.add(-hours(1)), .fields = pos}};
   logFixes({{.t = noon.add(minutes(9) + seconds(59)), .lat = 1.4}});
   EXPECT_EQ(fixList(*a).size(), 1u);
   logFixes({{.t = noon.add(minutes(10)), .lat = 1.4}});

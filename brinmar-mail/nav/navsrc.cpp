@@ -176,7 +176,7 @@ std::vector<PosSource> posSources(App& a) {
                       .cog = it->cog});
     }
   }
-  if (const Report* r = latestOf(a.reports, {"noon", "arrival", "departure", "anchor"}))
+  if (const Report* r = latestOf(reportsOf(a).reports, {"noon", "arrival", "departure", "anchor"}))
     if (auto p = posOf(fields{r->fields}))
       rows.push_back({.kind = "report",
                       .tag = "report",

@@ -8,6 +8,7 @@
 #include "core/test_app.h"
 #include "nav/navdr.h"
 #include "platform/files.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -193,10 +194,11 @@ TEST_F(Sources, RanksLiveThenSourceThenTime) {
           {.t = T.add(-minutes(30)), .lat = 3, .lon = 3, .src = "peer", .via = "A"},
           {.t = T.add(-minutes(10)), .lat = 4, .lon = 4, .src = "peer", .via = "B"},
           {.t = T.add(-minutes(5)), .lat = 2, .lon = 2, .src = "manual", .note = "typed"}});
-  a->reports = {{.id = "n",
-                 .type = "noon",
-                 .when = T,
-                 .fields = {{"latD", "5"}, {"lonD", "5"}, {"latH", "N"}, {"lonH", "E"}}}};
+  reportsOf(*a).reports = {
+      {.id = "n",
+       .type = "noon",
+       .when = T,
+       .fields = {{"latD", "5"}, {"lonD", "5"}, {"latH", "N"}, {"lonH", "E"}}}};
   auto rows = posSources(*a);
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0].tag, "manual");
@@ -228,10 +230,11 @@ TEST_F(Sources, DeadReckonsWhenNothingIsFresh) {
   r.finish();
   navd(*a)->route = r;
   logged({{.t = T.add(-hours(4)), .lat = 1, .lon = 0, .src = "manual"}});
-  a->reports = {{.id = "n",
-                 .type = "noon",
-                 .when = T.add(-hours(1)),
-                 .fields = {{"latD", "1"}, {"lonD", "0"}, {"latH", "N"}, {"lonH", "E"}}}};
+  reportsOf(*a).reports = {
+      {.id = "n",
+       .type = "noon",
+       .when = T.add(-hours(1)),
+       .fields = {{"latD", "1"}, {"lonD", "0"}, {"latH", "N"}, {"lonH", "E"}}}};
   auto rows = posSources(*a);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_TRUE(rows[0].stale);

@@ -36,8 +36,8 @@ namespace {
 // The navigation state with its five services, made on first use; the voyage records are
 // left to navd.
 navData* navServices(App& a) {
-  if (!a.nav) a.nav = std::make_unique<navData>();
-  navData& n = *a.nav;
+  if (!navHold(a).nav) navHold(a).nav = std::make_unique<navData>();
+  navData& n = *navHold(a).nav;
   if (!n.gps) n.gps = std::make_unique<gpsSvc>();
   if (!n.peer) n.peer = newPeerSvc(n.gps.get(), [&a] { return appPeerShip(a); });
   if (!n.phone) {
@@ -49,7 +49,7 @@ navData* navServices(App& a) {
     n.ais->gps = n.gps.get();
   }
   if (!n.wx) n.wx = std::make_unique<wxSvc>();
-  return a.nav.get();
+  return navHold(a).nav.get();
 }
 
 // How many of the days, in file order, are left in the file: the longest head of days dated
@@ -192,7 +192,7 @@ navData* navd(App& a) {
   return n;
 }
 
-bool navReady(App& a) { return a.nav != nullptr; }
+bool navReady(App& a) { return navHold(a).nav != nullptr; }
 
 bool fuelLNG(App& a) { return navd(a)->fuel.lng; }
 

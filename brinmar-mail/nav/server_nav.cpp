@@ -28,6 +28,7 @@
 #include "platform/text.h"
 #include "reports/autofill.h"
 #include "reports/rctx.h"
+#include "reports/report.h"
 #include "voyage/sof.h"
 
 namespace brinmar {
@@ -147,7 +148,7 @@ Json routeView(App& a) {
     j["sog"] = sog;
     j["etaSog"] = plusHours(at, p->dtg / sog);
   }
-  const Report* r = prevWithROB(a.reports, now(), "");
+  const Report* r = prevWithROB(reportsOf(a).reports, now(), "");
   if (!r) return j;
   const std::vector<PosRec> track = n->gps->Log(r->when.add(-hours(1)), Time{});
   const std::optional<TrackRun> run = TrackDist(track, r->when, at);

@@ -5,10 +5,12 @@
 #include <mutex>
 #include <thread>
 
+#include "bridge/mail_state.h"
 #include "core/routes_test_util.h"
 #include "nav/gps.h"
 #include "nav/nav.h"
 #include "platform/files.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -198,7 +200,8 @@ TEST_F(NavRoutes, RouteUploadSpeedAndView) {
   // Since the noon report at 06:00: 24 NM in 4 h.
   {
     std::lock_guard lock(app->mu);
-    app->reports.push_back(Report{.id = "n", .type = "noon", .when = at("2026-03-10T06:00:00Z")});
+    reportsOf(*app).reports.push_back(
+        Report{.id = "n", .type = "noon", .when = at("2026-03-10T06:00:00Z")});
   }
   std::vector<PosRec> track;
   for (int h = 0; h <= 4; ++h)
@@ -257,7 +260,7 @@ TEST_F(NavRoutes, OverviewAndSources) {
 
 // The mail-position route waits for the scan without App::mu: another call answers meanwhile.
 TEST_F(NavRoutes, MailPositionsWaitWithoutTheApplicationLock) {
-  std::unique_lock scanning(app->scanMu);  // the scan it starts waits for this
+  std::unique_lock scanning(mailOf(*app).scanMu);  // the scan it starts waits for this
   const int64_t hits = s->hits.load();
   std::atomic<bool> done{false};
   std::thread t([&] {

@@ -11,6 +11,7 @@
 #include "core/state.h"
 #include "platform/text.h"
 #include "reports/rctx.h"
+#include "reports/report.h"
 
 namespace brinmar {
 
@@ -139,7 +140,7 @@ AutoInfo autoFill(App& a, const std::string& type, Form& f) {
   const Time T = tr.present && !tr.bad ? tr.t : now();
   if (navReady(a)) info.lng = fuelLNG(a);
 
-  const Report* P = prevWithROB(a.reports, T, "");
+  const Report* P = prevWithROB(reportsOf(a).reports, T, "");
   std::optional<std::pair<double, double>> pPos;
   if (P) {
     AutoPrev prev{.when = P->when, .type = P->type};
@@ -185,7 +186,7 @@ AutoInfo autoFill(App& a, const std::string& type, Form& f) {
   }
 
   if (type == "anchor")
-    if (const Report* arr = latestOf(a.reports, {"arrival"}))
+    if (const Report* arr = latestOf(reportsOf(a).reports, {"arrival"}))
       for (const char* k : {"anchDate", "anchTime", "anchorage"})
         if (auto it = arr->fields.find(k); it != arr->fields.end()) fill(k, it->second, "report");
 

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "nav/gps.h"
 #include "nav/nav.h"
+#include "reports/report.h"
 #include "reports/report_demo.h"
 
 namespace brinmar {
@@ -17,8 +18,9 @@ using Form = std::map<std::string, std::string>;
 class AutoFillTest : public FreshAppTest {
  protected:
   Report& report(std::string id, std::string type, const char* when, Form f) {
-    a->reports.push_back({.id = id, .type = type, .when = *parseRFC3339(when), .fields = f});
-    return a->reports.back();
+    reportsOf(*a).reports.push_back(
+        {.id = id, .type = type, .when = *parseRFC3339(when), .fields = f});
+    return reportsOf(*a).reports.back();
   }
   std::string src(const AutoInfo& i, const std::string& k) {
     auto it = i.src.find(k);
@@ -48,9 +50,9 @@ TEST_F(AutoFillTest, NewReportFields) {
   // The ETA notice's hours from the notice plan, else 72; the request wins.
   EXPECT_EQ(newReportFields(*a, "eta", {}, false)["hours"], "72");
   EXPECT_FALSE(newReportFields(*a, "eta", {}, false).contains("etaDate"));
-  a->ports.push_back({.id = "p", .port = "Singapore", .tz = 480, .status = "planned"});
+  reportsOf(*a).ports.push_back({.id = "p", .port = "Singapore", .tz = 480, .status = "planned"});
   for (auto [h, want] : {std::pair{30, "48"}, {100, "72"}}) {
-    a->ports[0].eta = now().add(std::chrono::hours(h));
+    reportsOf(*a).ports[0].eta = now().add(std::chrono::hours(h));
     f = newReportFields(*a, "eta", {}, false);
     EXPECT_EQ(f["hours"], want) << h;
   }

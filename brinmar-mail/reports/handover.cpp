@@ -8,10 +8,12 @@
 #include "core/portcalls.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "core/state_parts.h"
 #include "core/tasks.h"
 #include "core/templates.h"
 #include "crew/crew.h"
 #include "platform/text.h"
+#include "reports/report.h"
 #include "sources/sources.h"
 
 namespace brinmar {
@@ -143,7 +145,7 @@ void certSection(page& pg, App& a, const Time& t) {
   pg.heading("Certificates expiring within 90 days", "Сертификаты: истекают в ближайшие 90 дней");
   pg.head({pg.tr("Certificate", "Сертификат"), "No.", pg.tr("Expires", "Действует до")});
   bool any = false;
-  for (const Cert& c : a.certs) {
+  for (const Cert& c : crewOf(a).certs) {
     const std::optional<int> d = daysLeft(c, t);
     if (!d || *d > 90) continue;
     any = true;
@@ -183,7 +185,7 @@ std::string jsonText(const Json& j, std::string_view key) {
 void sourceSection(page& pg, App& a) {
   const Json due = srcDueItems(a, 7);
   const bool items = due.is_array() && !due.empty();
-  if (a.sources.empty() && !items) return;
+  if (sourcesOf(a).sources.empty() && !items) return;
   pg.heading("Ship system items due (overdue and next 7 days)",
              "Сроки из судовой системы (просрочено и ближайшие 7 дней)");
   pg.h += "<table>";
@@ -205,9 +207,9 @@ void sourceSection(page& pg, App& a) {
 void reportSection(page& pg, App& a, int tz) {
   pg.heading("Recent reports", "Последние отчёты");
   pg.h += "<table>";
-  const size_t n = std::min<size_t>(a.reports.size(), 10);
+  const size_t n = std::min<size_t>(reportsOf(a).reports.size(), 10);
   for (size_t i = 0; i < n; i++) {
-    const Report& r = a.reports[i];
+    const Report& r = reportsOf(a).reports[i];
     pg.h += "<tr>";
     pg.cell(capsDateTime(r.when, fields{r.fields}.tz(tz)) + " LT", "mono");
     pg.cell(r.subject);

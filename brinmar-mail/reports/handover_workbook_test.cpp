@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/state.h"
+#include "core/state_parts.h"
 #include "core/store.h"
 #include "core/tasks.h"
 #include "platform/files.h"
@@ -10,6 +12,7 @@
 #include "platform/test_dir.h"
 #include "reports/handover.h"
 #include "reports/render.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -64,12 +67,12 @@ TEST_F(ShipOutput, HandoverLanguageAndEscapedShipName) {
 }
 
 TEST_F(ShipOutput, HandoverCertificatesByDaysLeft) {
-  a->certs = {{.name = "Safety", .number = "S1", .expires = "2026-04-08"},     // 29 days
-              {.name = "Load line", .number = "L1", .expires = "2026-04-09"},  // 30
-              {.name = "IOPP", .number = "I1", .expires = "2026-06-08"},       // 90
-              {.name = "Class", .number = "C1", .expires = "2026-06-09"},      // 91
-              {.name = "Radio", .number = "R1", .expires = "2026-03-05"},      // expired
-              {.name = "Tonnage", .number = "T1", .expires = "soon"}};
+  crewOf(*a).certs = {{.name = "Safety", .number = "S1", .expires = "2026-04-08"},     // 29 days
+                      {.name = "Load line", .number = "L1", .expires = "2026-04-09"},  // 30
+                      {.name = "IOPP", .number = "I1", .expires = "2026-06-08"},       // 90
+                      {.name = "Class", .number = "C1", .expires = "2026-06-09"},      // 91
+                      {.name = "Radio", .number = "R1", .expires = "2026-03-05"},      // expired
+                      {.name = "Tonnage", .number = "T1", .expires = "soon"}};
   const std::string h = page();
   EXPECT_THAT(h, HasSubstr("<td>Safety</td><td class=\"mono\">S1</td>"
                            "<td class=\"bad\">08 APR 2026 (29 days)</td>"));
@@ -90,16 +93,16 @@ TEST_F(ShipOutput, HandoverOnlyOpenTasks) {
                     .received = at("2026-03-09T08:00:00Z"),
                     .body = std::move(body)};
   };
-  a->cache.inbox = {mail("late", "Crew list", "Please send the crew list by 9 Mar 1200."),
-                    mail("asap", "Stores", "Please send the stores list asap."),
-                    mail("done", "Waste", "Please send the waste declaration by 20 Mar."),
-                    mail("snz", "Bunkers", "Please confirm the bunker figures by 21 Mar.")};
+  mailOf(*a).cache.inbox = {mail("late", "Crew list", "Please send the crew list by 9 Mar 1200."),
+                            mail("asap", "Stores", "Please send the stores list asap."),
+                            mail("done", "Waste", "Please send the waste declaration by 20 Mar."),
+                            mail("snz", "Bunkers", "Please confirm the bunker figures by 21 Mar.")};
   {
     std::lock_guard lock(a->mu);
     for (const Task& t : taskList(*a)) {
-      if (t.itemId == "done") a->tasks[t.key] = {.state = "done"};
+      if (t.itemId == "done") mailworkOf(*a).tasks[t.key] = {.state = "done"};
       if (t.itemId == "snz")
-        a->tasks[t.key] = {.state = "snoozed", .until = at("2026-03-11T00:00:00Z")};
+        mailworkOf(*a).tasks[t.key] = {.state = "snoozed", .until = at("2026-03-11T00:00:00Z")};
     }
   }
   const std::string h = page();
@@ -108,7 +111,7 @@ TEST_F(ShipOutput, HandoverOnlyOpenTasks) {
   EXPECT_THAT(h, HasSubstr("<td class=\"mono \">—</td><td><b>Stores</b>"));
   EXPECT_THAT(h, Not(HasSubstr("Waste")));
   EXPECT_THAT(h, Not(HasSubstr("Bunkers")));
-  a->cache.inbox.clear();
+  mailOf(*a).cache.inbox.clear();
   EXPECT_THAT(page(), HasSubstr("<tr><td colspan=\"3\" class=\"empty\">No open items</td></tr>"));
 }
 
@@ -120,10 +123,11 @@ TEST_F(ShipOutput, HandoverTenLatestReportsAndEmptySections) {
   EXPECT_THAT(h, HasSubstr("<tr><td class=\"empty\">No issues</td></tr>"));
 
   for (int i = 12; i >= 1; i--)  // newest first, as the history is stored
-    a->reports.push_back({.type = "noon",
-                          .when = at("2026-03-01T09:00:00Z").add(std::chrono::hours(24 * i)),
-                          .fields = {{"tz", "60"}},
-                          .subject = "Noon " + std::to_string(i)});
+    reportsOf(*a).reports.push_back(
+        {.type = "noon",
+         .when = at("2026-03-01T09:00:00Z").add(std::chrono::hours(24 * i)),
+         .fields = {{"tz", "60"}},
+         .subject = "Noon " + std::to_string(i)});
   h = page();
   for (int i = 3; i <= 12; i++) EXPECT_THAT(h, HasSubstr(">Noon " + std::to_string(i) + "<"));
   EXPECT_THAT(h, Not(HasSubstr(">Noon 2<")));
@@ -141,13 +145,13 @@ TEST_F(ShipOutput, HandoverPortCallAndContacts) {
       {.id = "na", .kind = "agent", .name = "No mail"},
       {.id = "co", .kind = "company", .emails = {"ops@owner.example"}},
       {.id = "xx", .kind = "press", .name = "Press", .emails = {"news@x.example"}}};
-  a->ports = {PortCall{.id = "c1",
-                       .port = "Kiel",
-                       .tz = 60,
-                       .agent = "ag",
-                       .eta = at("2026-03-12T06:00:00Z"),
-                       .status = "planned",
-                       .notes = "Berth <5>"}};
+  reportsOf(*a).ports = {PortCall{.id = "c1",
+                                  .port = "Kiel",
+                                  .tz = 60,
+                                  .agent = "ag",
+                                  .eta = at("2026-03-12T06:00:00Z"),
+                                  .status = "planned",
+                                  .notes = "Berth <5>"}};
   std::string h = page();
   EXPECT_THAT(h, HasSubstr("<td><b>Kiel</b></td><td class=\"mono\">12 MAR 2026 0700 LT (UTC+1)"
                            "</td><td>Sea Agency ops@sea.example, 24h@sea.example</td>"));
@@ -159,8 +163,8 @@ TEST_F(ShipOutput, HandoverPortCallAndContacts) {
   EXPECT_THAT(h, Not(HasSubstr("No mail")));
   EXPECT_THAT(h, Not(HasSubstr("news@x.example")));
 
-  a->ports[0].agent = "gone";
-  a->ports[0].eta.reset();
+  reportsOf(*a).ports[0].agent = "gone";
+  reportsOf(*a).ports[0].eta.reset();
   h = page("ru");
   EXPECT_THAT(h, HasSubstr("<td><b>Kiel</b></td><td class=\"mono\">—</td><td>—</td>"));
   EXPECT_THAT(h, HasSubstr("<td>Компания / оперотдел</td>"));
@@ -222,7 +226,7 @@ TEST_F(ShipOutput, WorkbookSheetsOldestFirstWithComputedValues) {
     return f;
   };
   // Stored newest first; the arrival and the third noon share a report time.
-  a->reports = {
+  reportsOf(*a).reports = {
       noon("2026-03-03T04:00:00Z", {{"dist", "1,234.5"}, {"course", "245"}, {"rob_hfo", "480"}}),
       Report{.type = "arrival",
              .when = at("2026-03-03T04:00:00Z"),

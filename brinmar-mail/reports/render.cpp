@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/parallel.h"
 #include "platform/text.h"
+#include "reports/report.h"
 #include "reports/xlsx.h"
 
 namespace brinmar {
@@ -55,10 +56,10 @@ std::string typedOrComputed(const std::map<std::string, std::string>& f, const R
 
 std::vector<Sheet> reportsSheets(App& a) {
   std::vector<const Report*> order;
-  order.reserve(a.reports.size());
-  for (const Report& r : a.reports) order.push_back(&r);
+  order.reserve(reportsOf(a).reports.size());
+  for (const Report& r : reportsOf(a).reports) order.push_back(&r);
   std::ranges::stable_sort(order, {}, [](const Report* r) { return r->when; });
-  const HistoryIndex history(a.reports);
+  const HistoryIndex history(reportsOf(a).reports);
 
   Sheet all{.Name = "Reports",
             .Rows = {{"Type", "Report time (UTC)", "Report time (LT)", "Port / destination",
@@ -89,7 +90,7 @@ std::vector<Sheet> reportsSheets(App& a) {
                       stamp(r->created, 0)};
         if (r->type != "noon") return;
         const RenderResult res =
-            RenderValues("noon", r->fields, a.profile, a.reports, r->id, &history);
+            RenderValues("noon", r->fields, a.profile, reportsOf(a).reports, r->id, &history);
         const auto& f = r->fields;
         noonRows[i] = {stamp(r->when, 0),
                        tzLabel(tz),

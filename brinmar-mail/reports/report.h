@@ -12,6 +12,7 @@
 
 #include "core/numbers.h"  // parseYMD, the strict date, for the report readers
 #include "platform/json.h"
+#include "reports/portcall.h"
 #include "platform/time.h"
 
 namespace brinmar {
@@ -97,5 +98,15 @@ std::optional<Time> etaFrom(const Time& start, double dist, double spd);
 // The decimal position (south and west negative) of latD/latM/latH, lonD/lonM/lonH; none
 // without both degree fields.
 std::optional<std::pair<double, double>> posOf(const fields& f);
+
+struct App;
+
+// The reports' part of the application state; every member guarded by App::mu.
+struct ReportsState {
+  std::vector<Report> reports;  // newest first, at most 2000
+  std::vector<PortCall> ports;
+};
+ReportsState& reportsOf(App& a);
+const ReportsState& reportsOf(const App& a);
 
 }  // namespace brinmar

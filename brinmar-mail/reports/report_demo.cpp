@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "auto/finders.h"
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/portcalls.h"
 #include "core/state.h"
@@ -32,7 +33,7 @@ Time to10(const Time& t) {
 
 void addDemoReport(App& a, const std::string& type, std::map<std::string, std::string> fields,
                    const Time& created) {
-  const RenderResult rr = RenderReport(type, fields, a.profile, a.reports);
+  const RenderResult rr = RenderReport(type, fields, a.profile, reportsOf(a).reports);
   Report r{.id = newID(),
            .type = type,
            .created = created,
@@ -46,13 +47,13 @@ void addDemoReport(App& a, const std::string& type, std::map<std::string, std::s
            .status = "draft",
            .eta = rr.eta,
            .port = rr.port};
-  a.reports.push_back(std::move(r));
-  std::stable_sort(a.reports.begin(), a.reports.end(),
+  reportsOf(a).reports.push_back(std::move(r));
+  std::stable_sort(reportsOf(a).reports.begin(), reportsOf(a).reports.end(),
                    [](const Report& x, const Report& y) { return x.when > y.when; });
 }
 
 Status seedReports(App& a, const Time& now, const std::vector<DemoDay>& passage, double routeNM) {
-  a.reports.clear();
+  reportsOf(a).reports.clear();
   const Time departure = demoDeparture(now);
   const Time lastLine = departure.add(-std::chrono::minutes(80));
   addDemoReport(a, "departure",
@@ -140,13 +141,13 @@ std::map<std::string, std::string> newReportFields(App& a, const std::string& ty
   };
 
   f["tz"] = std::to_string(tz);
-  const Report* noon = latestOf(a.reports, {"noon"});
-  const Report* dep = latestOf(a.reports, {"departure"});
-  const Report* arr = latestOf(a.reports, {"arrival"});
-  const Report* any = latestOf(a.reports, {"noon", "departure", "arrival"});
+  const Report* noon = latestOf(reportsOf(a).reports, {"noon"});
+  const Report* dep = latestOf(reportsOf(a).reports, {"departure"});
+  const Report* arr = latestOf(reportsOf(a).reports, {"arrival"});
+  const Report* any = latestOf(reportsOf(a).reports, {"noon", "departure", "arrival"});
   const PortCall* call = currentPort(a);
   copy(any, {"voy"});
-  if (get("voy").empty()) fill("voy", voyFromSent(a.cache.sent));
+  if (get("voy").empty()) fill("voy", voyFromSent(mailOf(a).cache.sent));
   const std::string portName = call ? call->port : "";
 
   if (type == "eta") {

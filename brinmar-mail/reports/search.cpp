@@ -4,12 +4,15 @@
 #include <limits>
 #include <memory>
 
+#include "bridge/mail_state.h"
 #include "core/find.h"
 #include "core/state.h"
+#include "core/state_parts.h"
 #include "core/words.h"
 #include "crew/crew.h"
 #include "mailwork/mailwork.h"
 #include "platform/text.h"
+#include "reports/report.h"
 
 namespace brinmar {
 
@@ -181,10 +184,10 @@ std::vector<SearchHit> search(App& a, std::string_view q) {
   std::stable_sort(longFirst.begin(), longFirst.end(),
                    [](const Word* x, const Word* y) { return x->text.size() > y->text.size(); });
 
-  for (const auto* list : {&a.cache.inbox, &a.cache.sent, &a.files}) {
+  for (const auto* list : {&mailOf(a).cache.inbox, &mailOf(a).cache.sent, &mailOf(a).files}) {
     for (const MailItem& m : *list) {
       // Sent items carry the store's source; their folder or list tells them apart.
-      const bool sent = list == &a.cache.sent || m.source == "sent" || m.folder == "sent";
+      const bool sent = list == &mailOf(a).cache.sent || m.source == "sent" || m.folder == "sent";
       const std::string attach = joined(m.attach, " ");
       // The sender's own text keeps whole lines of the body (or their beginnings), so a mail
       // whose body and heads lack a word cannot hold it after cleaning.
@@ -208,14 +211,14 @@ std::vector<SearchHit> search(App& a, std::string_view q) {
       hits.push_back(std::move(h));
     }
   }
-  for (const Report& r : a.reports) {
+  for (const Report& r : reportsOf(a).reports) {
     const int score = Texts{r.subject, r.text}.score(words);
     if (score == 0) continue;
     SearchHit h{.kind = "report", .id = r.id, .title = r.subject, .when = r.when, .score = score};
     snippetFor(r.text, w, h);
     hits.push_back(std::move(h));
   }
-  for (const Cert& c : a.certs) {
+  for (const Cert& c : crewOf(a).certs) {
     const int score = Texts{c.name, c.number, c.issuer}.score(words);
     if (score == 0) continue;
     hits.push_back(SearchHit{.kind = "cert",
@@ -225,7 +228,7 @@ std::vector<SearchHit> search(App& a, std::string_view q) {
                              .snippet = c.number + " · " + c.issuer + " · " + fmtDMY(c.expires),
                              .score = score});
   }
-  for (const CrewMember& m : a.crew) {
+  for (const CrewMember& m : crewOf(a).crew) {
     const std::string name(trimSpace(m.family + " " + m.given));
     const int score = Texts{name, m.rank, m.nationality, m.docNo}.score(words);
     if (score == 0) continue;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/mail_state.h"
+#include "core/state_parts.h"
 #include "core/test_app.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -14,15 +17,16 @@ class Search : public FreshAppTest {
 };
 
 TEST_F(Search, WordsScoreAndMatch) {
-  a->cache.inbox.push_back({.id = "m1",
-                            .subject = "Pump overhaul",
-                            .senderName = "Chief",
-                            .received = day(5),
-                            .body = "The ballast pump is ready.",
-                            .source = "outlook"});
-  a->cache.inbox.push_back(
+  mailOf(*a).cache.inbox.push_back({.id = "m1",
+                                    .subject = "Pump overhaul",
+                                    .senderName = "Chief",
+                                    .received = day(5),
+                                    .body = "The ballast pump is ready.",
+                                    .source = "outlook"});
+  mailOf(*a).cache.inbox.push_back(
       {.id = "m2", .subject = "Pump only", .received = day(6), .body = "the pump"});
-  a->reports.push_back({.id = "r1", .when = day(1), .subject = "Noon", .text = "NOON REPORT"});
+  reportsOf(*a).reports.push_back(
+      {.id = "r1", .when = day(1), .subject = "Noon", .text = "NOON REPORT"});
 
   auto h = find("Ballast  PUMP");
   ASSERT_EQ(h.size(), 1u);
@@ -39,7 +43,7 @@ TEST_F(Search, WordsScoreAndMatch) {
   EXPECT_EQ(h[0].kind, "report");
   for (std::string_view blank : {"", "   ", "\t\u00a0\n"}) EXPECT_TRUE(find(blank).empty());
 
-  a->certs.push_back({.id = "c", .name = "AAAAA aa"});
+  crewOf(*a).certs.push_back({.id = "c", .name = "AAAAA aa"});
   h = find("aa");  // non-overlapping: two in "AAAAA", one in "aa"
   ASSERT_EQ(h.size(), 1u);
   EXPECT_EQ(h[0].score, 3);
@@ -51,9 +55,10 @@ TEST_F(Search, WordsScoreAndMatch) {
 
 TEST_F(Search, SnippetWindowAndHighlight) {
   const std::string before(300, 'a');
-  a->cache.inbox.push_back({.id = "far", .subject = "x", .body = before + "Ballast тест"});
-  a->cache.inbox.push_back({.id = "subj", .subject = "Ballast", .body = "  Hello \n\n  world  "});
-  a->files.push_back(
+  mailOf(*a).cache.inbox.push_back({.id = "far", .subject = "x", .body = before + "Ballast тест"});
+  mailOf(*a).cache.inbox.push_back(
+      {.id = "subj", .subject = "Ballast", .body = "  Hello \n\n  world  "});
+  mailOf(*a).files.push_back(
       {.id = "ру", .subject = "Балласт", .body = "Ёж: балласт насос", .source = "file"});
 
   auto h = find("ballast");
@@ -71,20 +76,20 @@ TEST_F(Search, SnippetWindowAndHighlight) {
 }
 
 TEST_F(Search, CertificatesCrewAndOrder) {
-  a->certs.push_back({.id = "c1",
-                      .name = "IOPP",
-                      .number = "N-1",
-                      .issuer = "Flag",
-                      .expires = "2025-03-05",
-                      .updated = day(3)});
-  a->certs.push_back({.id = "c2", .name = "IOPP bare", .updated = day(2)});
-  a->crew.push_back({.id = "p1",
-                     .family = "Iopp",
-                     .given = "Ivan",
-                     .rank = "AB",
-                     .nationality = "RU",
-                     .docNo = "77"});
-  a->cache.sent.push_back(
+  crewOf(*a).certs.push_back({.id = "c1",
+                              .name = "IOPP",
+                              .number = "N-1",
+                              .issuer = "Flag",
+                              .expires = "2025-03-05",
+                              .updated = day(3)});
+  crewOf(*a).certs.push_back({.id = "c2", .name = "IOPP bare", .updated = day(2)});
+  crewOf(*a).crew.push_back({.id = "p1",
+                             .family = "Iopp",
+                             .given = "Ivan",
+                             .rank = "AB",
+                             .nationality = "RU",
+                             .docNo = "77"});
+  mailOf(*a).cache.sent.push_back(
       {.id = "s1", .subject = "iopp", .to = "agent@port", .received = day(4), .source = "outlook"});
 
   auto h = find("iopp");

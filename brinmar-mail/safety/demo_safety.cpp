@@ -12,6 +12,7 @@
 
 #include "core/demo.h"
 #include "core/state.h"
+#include "crew/crew.h"
 #include "platform/log.h"
 #include "platform/text.h"
 #include "safety/safety.h"
@@ -80,8 +81,8 @@ void seedRest(App& a, RestStore& rest, const std::string& today) {
 
   const std::vector<std::string> dates = dateSeq(D(-45), today);
   const std::map<std::string, int> nth = restNth(a);
-  for (size_t i = 0; i < a.crew.size(); i++) {
-    const CrewMember& m = a.crew[i];
+  for (size_t i = 0; i < crewOf(a).crew.size(); i++) {
+    const CrewMember& m = crewOf(a).crew[i];
     const auto n = nth.find(m.id);
     const std::string tplId = rest.templateForN(m.id, m.rank, n == nth.end() ? 0 : n->second);
     const std::string on = D(-(52 + int(37 * i % 130)));
@@ -375,7 +376,7 @@ struct DrillSeed {
 };
 
 void seedDrills(App& a, safetyData& sd, const std::string& today) {
-  const std::vector<CrewMember>& crew = a.crew;
+  const std::vector<CrewMember>& crew = crewOf(a).crew;
   const std::string atSea = "At sea, Indian Ocean, en route Richards Bay - Singapore";
   const std::string master = signature(crew, cid(1)), co = signature(crew, cid(2));
   const std::string second = signature(crew, cid(3)), ce = signature(crew, cid(5));
@@ -538,11 +539,11 @@ Status seedSafety(App& a, const Time& now) {
   fresh->restRead = true;
   fresh->lsa.normalize();
   fresh->drills.normalize();
-  a.safety = std::move(fresh);
-  safetyData& sd = *a.safety;
+  safetyHold(a).safety = std::move(fresh);
+  safetyData& sd = *safetyHold(a).safety;
   const std::string today = formatDate(now.in(360));
   seedRest(a, sd.restStore, today);
-  seedLSA(a.crew, sd.lsa, today);
+  seedLSA(crewOf(a).crew, sd.lsa, today);
   seedDrills(a, sd, today);
   return saveSafety(a, {"rest.json", "lsa.json", "drills.json"});
 }

@@ -6,6 +6,7 @@
 
 #include "core/demo.h"
 #include "core/test_app.h"
+#include "crew/crew.h"
 #include "crew/crew_demo.h"
 #include "platform/test_log.h"
 #include "safety/safety.h"
@@ -31,7 +32,7 @@ class DemoSafety : public FreshAppTest {
     ASSERT_TRUE(seedCrew(*a, t));
     ASSERT_TRUE(seedSafety(*a, t));
   }
-  safetyData& sd() { return *a->safety; }
+  safetyData& sd() { return *safetyHold(*a).safety; }
   const RestDay* day(const std::string& crew, const std::string& date) {
     const RestDays* d = sd().restStore.daysOf(crew);
     const auto it = d ? d->find(date) : RestDays::const_iterator{};
@@ -182,8 +183,8 @@ TEST_F(DemoSafety, EachRefusalIsLogged) {
   std::lock_guard lock(a->mu);
   ASSERT_TRUE(seedCrew(*a, t));
   // A member the rest store refuses, and no 3rd Engineer for the call-out.
-  a->crew.erase(a->crew.begin() + 6);
-  a->crew.push_back(CrewMember{.id = "", .family = "Nobody", .rank = "AB"});
+  crewOf(*a).crew.erase(crewOf(*a).crew.begin() + 6);
+  crewOf(*a).crew.push_back(CrewMember{.id = "", .family = "Nobody", .rank = "AB"});
   ASSERT_TRUE(seedSafety(*a, t));
   const auto lines = log.take();
   EXPECT_THAT(lines, Contains(StartsWith("demo: rest day  2025-")));

@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/state.h"
+#include "crew/crew.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 #include "reports/report.h"
@@ -731,7 +732,7 @@ std::vector<restPersonRef> restPeopleList(App& a, const std::string& month) {
   std::vector<restPersonRef> out;
   std::map<std::string, int> seen;  // rest rank key → members so far
   std::set<std::string_view> ids;
-  for (const CrewMember& m : a.crew) {
+  for (const CrewMember& m : crewOf(a).crew) {
     out.push_back({m.id, crewName(m), m.family, m.given, m.rank, true,
                    seen[restRankKey(m.rank)]++});
     ids.insert(m.id);
@@ -891,7 +892,8 @@ std::vector<restPersonMonth> restPeople(App& a, const std::string& month) {
 
 bool knownCrew(App& a, const std::string& id) {
   if (id.empty()) return false;
-  if (std::any_of(a.crew.begin(), a.crew.end(), [&](const CrewMember& m) { return m.id == id; }))
+  if (std::any_of(crewOf(a).crew.begin(), crewOf(a).crew.end(),
+                  [&](const CrewMember& m) { return m.id == id; }))
     return true;
   const RestStore& rest = restOf(a);
   return rest.people.contains(id) || rest.hasDays(id);
@@ -899,7 +901,7 @@ bool knownCrew(App& a, const std::string& id) {
 
 void snapPeople(App& a) {
   RestStore& rest = restOf(a);
-  for (const CrewMember& m : a.crew) {
+  for (const CrewMember& m : crewOf(a).crew) {
     auto p = rest.people.find(m.id);
     if (p == rest.people.end()) {
       if (!rest.hasDays(m.id)) continue;
@@ -912,12 +914,12 @@ void snapPeople(App& a) {
 
 std::map<std::string, int> restNth(App& a) {
   std::map<std::string, int> out, seen;
-  for (const CrewMember& m : a.crew) out[m.id] = seen[restRankKey(m.rank)]++;
+  for (const CrewMember& m : crewOf(a).crew) out[m.id] = seen[restRankKey(m.rank)]++;
   return out;
 }
 
 bool departedWithin(App& a, Micros span) {
-  const Report* r = latestOf(a.reports, {"departure"});
+  const Report* r = latestOf(reportsOf(a).reports, {"departure"});
   if (!r) return false;
   const Micros d = now().sub(r->when);
   return d >= Micros::zero() && d < span;

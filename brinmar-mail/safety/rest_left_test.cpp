@@ -10,6 +10,7 @@
 
 #include "core/routes_test_util.h"
 #include "core/state.h"
+#include "crew/crew.h"
 #include "platform/files.h"
 #include "platform/test_env.h"
 #include "safety/rest.h"
@@ -29,8 +30,8 @@ class RestLeftInFile : public RouteTest {
     setClock(*parseRFC3339("2025-03-20T10:00:00Z"));
     std::lock_guard lock(app->mu);
     app->profile.tz = 180;
-    app->crew = {{.id = "crew-05", .family = "Petrov", .given = "Ivan", .rank = "AB"},
-                 {.id = "crew-06", .family = "Sidorov", .given = "Oleg", .rank = "OS"}};
+    crewOf(*app).crew = {{.id = "crew-05", .family = "Petrov", .given = "Ivan", .rank = "AB"},
+                         {.id = "crew-06", .family = "Sidorov", .given = "Oleg", .rank = "OS"}};
     RestStore& rest = restOf(*app);
     rest.people["crew-77"] = {.name = "Pavel Orlov", .rank = "Cook"};
     const auto fill = [&rest](const char* id, const std::string& from, const std::string& to) {
@@ -66,7 +67,7 @@ class RestLeftInFile : public RouteTest {
   // Reads rest.json again, as a new start does; the number of days it leaves there.
   size_t reload() {
     std::lock_guard lock(app->mu);
-    app->safety.reset();
+    safetyHold(*app).safety.reset();
     return restOf(*app).cold.size();
   }
   // The old days, each "date":{...} as the one-line file has it.
@@ -123,12 +124,12 @@ TEST_F(RestLeftInFile, AnswersAreThoseOfTheWholeStore) {
 TEST_F(RestLeftInFile, TheDrillsDoNotReadRestJSON) {
   {
     std::lock_guard lock(app->mu);
-    app->safety.reset();
+    safetyHold(*app).safety.reset();
   }
   EXPECT_EQ(call("GET", "/api/drills?limit=50").status, 200);
   std::lock_guard lock(app->mu);
-  ASSERT_TRUE(app->safety);
-  EXPECT_FALSE(app->safety->restRead);
+  ASSERT_TRUE(safetyHold(*app).safety);
+  EXPECT_FALSE(safetyHold(*app).safety->restRead);
 }
 
 TEST_F(RestLeftInFile, SavesKeepOldDaysAsTheyLieInTheFile) {

@@ -544,7 +544,7 @@ std::map<std::string, std::vector<char>> restPortMask(App& a,
                                                       const std::vector<std::string>& dates) {
   std::map<std::string, std::vector<char>> out;
   constexpr Micros kHalf = std::chrono::minutes(30);
-  for (const PortCall& pc : a.ports) {
+  for (const PortCall& pc : reportsOf(a).ports) {
     const std::optional<Time> start = pc.ata ? pc.ata : pc.eta;
     if (!start) continue;
     const std::optional<Time> dep = pc.atd ? pc.atd : pc.etd;
@@ -648,7 +648,7 @@ std::vector<RestProposal> restProposals(App& a, const std::string& crew, const s
     std::vector<restWin> w = restSOFWins(s);
     wins.insert(wins.end(), std::make_move_iterator(w.begin()), std::make_move_iterator(w.end()));
   }
-  for (const Report& r : a.reports) {
+  for (const Report& r : reportsOf(a).reports) {
     if (r.type != "bunker") continue;
     std::vector<restWin> w = bunkerWins(r, a.profile.tz);
     wins.insert(wins.end(), std::make_move_iterator(w.begin()), std::make_move_iterator(w.end()));

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/test_app.h"
+#include "crew/crew.h"
 #include "nav/nav.h"
 #include "platform/files.h"
+#include "reports/report.h"
 #include "safety/rest.h"
 #include "safety/safety.h"
 
@@ -153,10 +155,10 @@ class RestProposals : public FreshAppTest {
  protected:
   void SetUp() override {
     FreshAppTest::SetUp();
-    a->crew = {{.id = "ck", .family = "Cook", .given = "C", .rank = "Cook"},
-               {.id = "co", .family = "Mate", .given = "C", .rank = "Chief Officer"},
-               {.id = "ce", .family = "Eng", .given = "C", .rank = "Chief Engineer"},
-               {.id = "3e", .family = "Eng", .given = "T", .rank = "3rd Engineer"}};
+    crewOf(*a).crew = {{.id = "ck", .family = "Cook", .given = "C", .rank = "Cook"},
+                       {.id = "co", .family = "Mate", .given = "C", .rank = "Chief Officer"},
+                       {.id = "ce", .family = "Eng", .given = "C", .rank = "Chief Engineer"},
+                       {.id = "3e", .family = "Eng", .given = "T", .rank = "3rd Engineer"}};
   }
   RestStore& rest() { return restOf(*a); }
   // The proposals of one seafarer over May 2026 as "id a-b".
@@ -294,7 +296,7 @@ TEST_F(RestProposals, BunkerReports) {
   Report bad = r;
   bad.id = "b3";
   bad.fields["time"] = "late";
-  a->reports = {r, plain, bad};
+  reportsOf(*a).reports = {r, plain, bad};
   for (const char* c : {"ce", "3e"})  // recorded rest: no template hides a window
     for (const char* d : {"2026-05-06", "2026-05-07"})
       ASSERT_TRUE(rest().setDay(c, d, {.c = std::string(48, '0')}));
@@ -310,10 +312,13 @@ TEST_F(RestProposals, BunkerReports) {
 }
 
 TEST_F(RestProposals, PortStaysTurnSeaCodesIntoPortCodes) {
-  a->ports = {{.id = "p1", .tz = 60, .eta = Time::fromCivil(2026, 5, 3, 23, 0),
-               .ata = Time::fromCivil(2026, 5, 4, 5, 0), .atd = Time::fromCivil(2026, 5, 4, 9, 0)},
-              {.id = "p2", .tz = 0, .eta = Time::fromCivil(2026, 5, 6, 12, 0)},  // 24 h
-              {.id = "p3", .tz = 0}};                                            // no arrival
+  reportsOf(*a).ports = {{.id = "p1",
+                          .tz = 60,
+                          .eta = Time::fromCivil(2026, 5, 3, 23, 0),
+                          .ata = Time::fromCivil(2026, 5, 4, 5, 0),
+                          .atd = Time::fromCivil(2026, 5, 4, 9, 0)},
+                         {.id = "p2", .tz = 0, .eta = Time::fromCivil(2026, 5, 6, 12, 0)},  // 24 h
+                         {.id = "p3", .tz = 0}};  // no arrival
   const auto days = restTplMonth(*a, "SW 00:00-12:00, SN 12:00-24:00", monthDates("2026-05"));
   ASSERT_TRUE(days);
   // 05:00-09:00 UTC is 06:00-10:00 in the call's zone.

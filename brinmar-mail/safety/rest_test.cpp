@@ -6,8 +6,10 @@
 #include <cmath>
 
 #include "core/test_app.h"
+#include "crew/crew.h"
 #include "platform/files.h"
 #include "platform/json.h"
+#include "reports/report.h"
 #include "safety/safety.h"
 
 namespace brinmar {
@@ -558,11 +560,11 @@ class RestMonth : public FreshAppTest {  // today is 2026-05-08 in the ship's zo
  protected:
   void SetUp() override {
     FreshAppTest::SetUp();
-    a->crew = {{.id = "c1", .family = "Able", .given = "Ann", .rank = "AB"},
-               {.id = "c2", .family = "Bosun", .given = "", .rank = "Bosun"},
-               {.id = "c3", .family = "Best", .given = "Bo", .rank = "A/B"},
-               {.id = "c4", .family = "Ord", .given = "Olga", .rank = "OS"},
-               {.id = "c5", .family = "Third", .given = "Tim", .rank = "Able seaman"}};
+    crewOf(*a).crew = {{.id = "c1", .family = "Able", .given = "Ann", .rank = "AB"},
+                       {.id = "c2", .family = "Bosun", .given = "", .rank = "Bosun"},
+                       {.id = "c3", .family = "Best", .given = "Bo", .rank = "A/B"},
+                       {.id = "c4", .family = "Ord", .given = "Olga", .rank = "OS"},
+                       {.id = "c5", .family = "Third", .given = "Tim", .rank = "Able seaman"}};
   }
   RestStore& rest() { return restOf(*a); }
   void day(const std::string& crew, const std::string& date, const std::string& work) {
@@ -580,8 +582,8 @@ class RestMonth : public FreshAppTest {  // today is 2026-05-08 in the ship's zo
 };
 
 TEST_F(RestMonth, EmptyViewAndBadRequests) {
-  std::vector<CrewMember> crew = std::move(a->crew);
-  a->crew.clear();
+  std::vector<CrewMember> crew = std::move(crewOf(*a).crew);
+  crewOf(*a).crew.clear();
   const Json empty = view("", "2026-05");
   EXPECT_EQ(empty["empty"], true);
   EXPECT_EQ(empty["crew"], "");
@@ -593,7 +595,7 @@ TEST_F(RestMonth, EmptyViewAndBadRequests) {
   const RestDraft none;
   EXPECT_EQ(failure("", "2026-05", &none), "bad_request/crew");
 
-  a->crew = std::move(crew);
+  crewOf(*a).crew = std::move(crew);
   EXPECT_EQ(failure("nobody", "2026-05", nullptr), "bad_request/crew");
   EXPECT_EQ(failure("c1", "2026-13", nullptr), "bad_request/month");
   EXPECT_EQ(view("c1", "2026-5")["month"], "2026-05");  // the ship's month
@@ -626,7 +628,7 @@ TEST_F(RestMonth, FullViewAndChecksOfEdits) {
   ASSERT_TRUE(rest().setClock("2026-04-30", {{.min = 60, .at = 4}}));
   ASSERT_TRUE(rest().setClock("2026-05-20", {{.min = -60, .at = 4}}));
   ASSERT_TRUE(rest().setClock("2026-06-01", {{.min = 60, .at = 4}}));
-  a->ports = {{.id = "p", .ata = Time::fromCivil(2026, 5, 12, 23, 0)}};
+  reportsOf(*a).ports = {{.id = "p", .ata = Time::fromCivil(2026, 5, 12, 23, 0)}};
 
   const Json v = view("c3", "2026-05");
   EXPECT_EQ(v["crew"], "c3");
@@ -737,10 +739,10 @@ TEST_F(RestMonth, DepartedWithin) {
   const auto hours = [](int h) { return std::chrono::hours(h); };
   EXPECT_FALSE(departedWithin(*a, hours(24)));
   Report dep{.id = "d", .type = "departure", .when = now().add(-hours(5))};
-  a->reports = {dep, {.id = "n", .type = "noon", .when = now()}};
+  reportsOf(*a).reports = {dep, {.id = "n", .type = "noon", .when = now()}};
   EXPECT_TRUE(departedWithin(*a, hours(24)));
   EXPECT_FALSE(departedWithin(*a, hours(5)));
-  a->reports[0].when = now().add(hours(2));  // a report of a planned departure
+  reportsOf(*a).reports[0].when = now().add(hours(2));  // a report of a planned departure
   EXPECT_FALSE(departedWithin(*a, hours(24)));
 }
 

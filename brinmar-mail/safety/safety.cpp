@@ -72,18 +72,18 @@ void loadSafety(App& a) {
   loadDrills(s->drills);
   s->lsa.normalize();
   s->drills.normalize();
-  a.safety = std::move(s);
+  safetyHold(a).safety = std::move(s);
 }
 
 safetyData& safetyOf(App& a) {
-  std::lock_guard lock(a.safetyLoad);
-  if (!a.safety) loadSafety(a);
-  return *a.safety;
+  std::lock_guard lock(safetyHold(a).safetyLoad);
+  if (!safetyHold(a).safety) loadSafety(a);
+  return *safetyHold(a).safety;
 }
 
 RestStore& restOf(App& a) {
   safetyData& s = safetyOf(a);
-  std::lock_guard lock(a.safetyLoad);
+  std::lock_guard lock(safetyHold(a).safetyLoad);
   if (!s.restRead) {
     // The month before this one is held whole with the days its views reach before it.
     const std::string month = addMonthsClamp(formatDate(now()), -2).substr(0, 7);
@@ -122,7 +122,7 @@ void resetSafety(App& a) {
   s->restRead = true;
   s->lsa.normalize();
   s->drills.normalize();
-  a.safety = std::move(s);
+  safetyHold(a).safety = std::move(s);
   (void)saveSafety(a, {"rest.json", "lsa.json", "drills.json"});  // each failure is logged
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,7 @@ namespace brinmar {
 
 struct App;
 
-// App::safety: none until the first loadSafety.
+// SafetyHold::safety: none until the first loadSafety.
 struct safetyData {
   RestStore restStore;  // read through restOf, which reads rest.json on its first use
   bool restRead = false;
@@ -28,14 +29,15 @@ struct safetyData {
 };
 
 // Reads lsa.json and drills.json into a new record with its defaults (normalised drill store,
-// the LSA checklists and dueSoon) and installs it in a.safety, the rest store to be read on its
-// first use; never fails. A missing file gives the defaults and is not written. The caller holds
-// a.mu (or start-up runs).
+// the LSA checklists and dueSoon) and installs it in safetyHold(a).safety, the rest store to be
+// read on its first use; never fails. A missing file gives the defaults and is not written. The
+// caller holds a.mu (or start-up runs).
 void loadSafety(App& a);
-// a.safety, loaded first when absent (once, under a.safetyLoad). The caller holds a.mu.
+// safetyHold(a).safety, loaded first when absent (once, under safetyHold(a).safetyLoad). The caller
+// holds a.mu.
 safetyData& safetyOf(App& a);
-// The rest store, rest.json read first when it was not (under a.safetyLoad): its days before
-// the first of the month two months back are left in the file. The caller holds a.mu.
+// The rest store, rest.json read first when it was not (under safetyHold(a).safetyLoad): its days
+// before the first of the month two months back are left in the file. The caller holds a.mu.
 RestStore& restOf(App& a);
 // Writes the named stores ("rest.json", "lsa.json", "drills.json"; other names are skipped),
 // in the order given, the days left in rest.json copied as they lie there. Every failure is logged
@@ -46,9 +48,9 @@ RestStore& restOf(App& a);
 // caller holds a.mu.
 void resetSafety(App& a);
 // Replaces the safety registers by the demo ship's, dated from `now` (the ship's day at UTC+6),
-// and saves the three files; needs the demo crew list in a.crew. Each entry a register refuses
-// is logged ("demo: …") and left out. Fails as the first failed save. The caller holds a.mu (or
-// start-up runs).
+// and saves the three files; needs the demo crew list in crewOf(a).crew. Each entry a register
+// refuses is logged ("demo: …") and left out. Fails as the first failed save. The caller holds a.mu
+// (or start-up runs).
 [[nodiscard]] Status seedSafety(App& a, const Time& now);
 // Records a change of the ship's clock from `oldTz` to `newTz` (minutes east of UTC) in the
 // rest store and saves rest.json unless nothing changed. The caller holds a.mu.
@@ -85,5 +87,12 @@ safetySum safetySummary(App& a);
 // Hands each reminder of the summary to `admit`, in table order: rest:miss, rest:nc,
 // lsa:over, the overdue inspections, drill:over, drill:25. The caller holds a.mu.
 void safetyReminders(App& a, const safetySum& sum, const std::function<void(Reminder)>& admit);
+
+// Where the assembled App keeps the safety registers; reached through safetyOf.
+struct SafetyHold {
+  std::unique_ptr<safetyData> safety;  // none until its first use (safetyOf) or a seeding
+  std::mutex safetyLoad;               // the first load of safety; inside mu
+};
+SafetyHold& safetyHold(App& a);
 
 }  // namespace brinmar

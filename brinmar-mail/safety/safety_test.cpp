@@ -27,11 +27,11 @@ class SafetyStore : public FreshAppTest {
 };
 
 TEST_F(SafetyStore, AStartOnAnEmptyFolderWritesNothing) {
-  EXPECT_FALSE(a->safety);  // read on first use
+  EXPECT_FALSE(safetyHold(*a).safety);  // read on first use
   EXPECT_EQ(safetyOf(*a).lsa.weekly.size(), 5u);
-  EXPECT_EQ(a->safety->drills.types.size(), 10u);
+  EXPECT_EQ(safetyHold(*a).safety->drills.types.size(), 10u);
   for (const char* f : {"rest.json", "lsa.json", "drills.json"}) EXPECT_FALSE(exists(f)) << f;
-  a->safety.reset();
+  safetyHold(*a).safety.reset();
   EXPECT_EQ(restOf(*a).ver, 2);  // lazily loaded again
 }
 
@@ -52,7 +52,7 @@ TEST_F(SafetyStore, LsaDefaultsHoldAfterLoad) {
     SCOPED_TRACE(c.file);
     put("lsa.json", c.file);
     loadSafety(*a);
-    const LSAStore& l = a->safety->lsa;
+    const LSAStore& l = safetyHold(*a).safety->lsa;
     EXPECT_EQ(l.dueSoon, c.dueSoon);
     EXPECT_EQ(l.weekly.size(), c.weekly);
     EXPECT_EQ(l.monthly.size(), c.monthly);
@@ -64,7 +64,7 @@ TEST_F(SafetyStore, DrillKindsAreCompletedOnLoad) {
   put("drills.json", R"({"types":[{"key":"abandon","name":"A","months":40,"on":false,
     "builtin":true,"perPerson":true}]})");
   loadSafety(*a);
-  const DrillStore& d = a->safety->drills;
+  const DrillStore& d = safetyHold(*a).safety->drills;
   ASSERT_EQ(d.types.size(), 10u);
   EXPECT_FALSE(d.types[0].on);
   EXPECT_EQ(d.types[0].months, 1);
@@ -82,7 +82,7 @@ TEST_F(SafetyStore, SaveWritesTheNamedFilesAndReturnsTheFirstFailure) {
   EnvGuard env;
   env.set("BRINMAR_STANDIN", standin.path().string());
   ASSERT_TRUE(writeSync((standin.path() / std::string(kStoreFailSwitch)).string(), ""));
-  a->safety->lsa.dueSoon = 12;
+  safetyHold(*a).safety->lsa.dueSoon = 12;
   LogCapture log;
   const Status st = saveSafety(*a, {"rest.json", "lsa.json"});
   ASSERT_FALSE(st);
@@ -91,7 +91,7 @@ TEST_F(SafetyStore, SaveWritesTheNamedFilesAndReturnsTheFirstFailure) {
   ASSERT_EQ(lines.size(), 2u);  // both are tried
   EXPECT_THAT(lines[0], StartsWith("save rest.json: write_fail"));
   EXPECT_THAT(lines[1], StartsWith("save lsa.json: write_fail"));
-  EXPECT_EQ(a->safety->lsa.dueSoon, 12);  // kept for the next save
+  EXPECT_EQ(safetyHold(*a).safety->lsa.dueSoon, 12);  // kept for the next save
   EXPECT_FALSE(exists("lsa.json"));
 }
 

@@ -5,6 +5,7 @@
 #include "core/routes.h"
 #include "core/state.h"
 #include "core/upload.h"
+#include "crew/crew.h"
 #include "engine/eng_upload.h"
 #include "mailwork/attset.h"
 #include "platform/http.h"
@@ -207,7 +208,7 @@ Result<RestApplied> applyTemplate(App& a, const ApplyReq& in) {
     const std::map<std::string, int> nth = restNth(a);
     for (const std::string& id : in.crew) {
       std::string rank;
-      for (const CrewMember& m : a.crew)
+      for (const CrewMember& m : crewOf(a).crew)
         if (m.id == id) rank = m.rank;
       const auto n = nth.find(id);
       const RestTemplate* t =

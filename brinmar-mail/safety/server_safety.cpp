@@ -14,7 +14,9 @@
 #include "core/routes.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "crew/crew.h"
 #include "mailwork/attset.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/listwindow.h"
@@ -89,7 +91,7 @@ Result<std::pair<Json, size_t>> drillPage(const DrillStore& d, const ListWindow&
 Result<Json> drillView(App& a, const std::optional<ListWindow>& w = std::nullopt) {
   safetyData& sd = safetyOf(a);
   const std::string today = shipToday(a);
-  const Rule25 r25 = sd.drills.rule25(today, a.crew);
+  const Rule25 r25 = sd.drills.rule25(today, crewOf(a).crew);
   Json attendance = Json::object();
   for (const DrillRec& r : sd.drills.recs) {
     for (const std::string& p : r.att) {
@@ -107,7 +109,7 @@ Result<Json> drillView(App& a, const std::optional<ListWindow>& w = std::nullopt
   for (const auto& [key, text] : drillScenarios)
     scenarios[std::string(key)].push_back(std::string(text));
   Json j = Json::object();
-  const std::vector<DrillPlanRow> plan = sd.drills.plan(today, a.crew);
+  const std::vector<DrillPlanRow> plan = sd.drills.plan(today, crewOf(a).crew);
   j["types"] = sd.drills.types;
   j["plan"] = plan;
   if (!w) {
@@ -130,7 +132,7 @@ Result<Json> drillView(App& a, const std::optional<ListWindow>& w = std::nullopt
     }
     j["lastRecs"] = std::move(last);
   }
-  j["crew"] = crewJson(a.crew);
+  j["crew"] = crewJson(crewOf(a).crew);
   j["attendance"] = std::move(attendance);
   j["rule25"] = {{"missed", r25.missed},
                  {"share", r25.share},
@@ -218,7 +220,7 @@ Result<std::pair<int, std::string>> putDrill(App& a, DrillRecReq in) {
   if (!in.rec) return std::pair{0, std::string()};
   DrillRec rec = std::move(*in.rec);
   if (!rec.tz || *rec.tz < -720 || *rec.tz > 840) rec.tz = a.profile.tz;
-  auto prev = sd.drills.put(a.crew, rec);
+  auto prev = sd.drills.put(crewOf(a).crew, rec);
   if (!prev) return std::unexpected(prev.error());
   if (*prev && (*prev)->markRest) markDrill(rest, true, **prev, recs);
   const int marked = rec.markRest ? markDrill(rest, false, rec, recs) : 0;
@@ -302,7 +304,7 @@ Json lsaView(App& a) {
                {"monthly", l.inspState("monthly", today)}};
   j["dueSoon"] = l.dueSoon;
   j["today"] = today;
-  j["crew"] = crewJson(a.crew);
+  j["crew"] = crewJson(crewOf(a).crew);
   return j;
 }
 
@@ -393,7 +395,7 @@ bool safetySaved(httplib::Response& res, App& a, const std::vector<std::string_v
 
 Status safetyAttach(App& a, const std::map<std::string, std::string>& files) {
   attClear(a);
-  a.plan.reset();
+  mailworkOf(a).plan.reset();
   const fs::path dir = fs::path(subDir("work")) / "safety";
   if (auto st = makeDirs(dir.string(), 0755); !st) return st;
   for (const auto& [name, bytes] : files) {

@@ -12,10 +12,12 @@
 #include "core/routes_test_util.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "crew/crew.h"
 #include "platform/files.h"
 #include "platform/secret.h"
 #include "platform/test_ai.h"
 #include "platform/test_env.h"
+#include "reports/report.h"
 #include "reports/xlsx.h"
 #include "safety/rest_csv.h"
 #include "safety/safety.h"
@@ -91,7 +93,7 @@ TEST_F(SafetyFrame, ChangeRoutesTakeOnlyPost) {
   ASSERT_TRUE(writeSync((standin.path() / std::string(kStoreFailSwitch)).string(), ""));
   EXPECT_EQ(errCode("POST", "/api/safety/probe/change", "{}"), "write_fail");
   std::lock_guard lock(app->mu);
-  EXPECT_EQ(app->safety->lsa.dueSoon, 12);
+  EXPECT_EQ(safetyHold(*app).safety->lsa.dueSoon, 12);
 }
 
 // The demo day of the safety routes: 20 March 2025 on MV Northern Tern (UTC+3), two crew
@@ -105,8 +107,8 @@ class SafetyRoutes : public RouteTest {
     app->profile.vessel = "Northern Tern";
     app->profile.tz = 180;
     app->profile.master = "J. Smith";
-    app->crew = {{.id = "crew-05", .family = "Petrov", .given = "Ivan", .rank = "AB"},
-                 {.id = "crew-06", .family = "Sidorov", .given = "Oleg", .rank = "OS"}};
+    crewOf(*app).crew = {{.id = "crew-05", .family = "Petrov", .given = "Ivan", .rank = "AB"},
+                         {.id = "crew-06", .family = "Sidorov", .given = "Oleg", .rank = "OS"}};
     RestStore& rest = restOf(*app);
     for (const char* id : {"crew-05", "crew-06"})
       EXPECT_TRUE(rest.setDay(id, "2025-03-20", RestDay{.c = std::string(48, '0')}));
@@ -312,7 +314,7 @@ TEST_F(SafetyRoutes, DrillsLeftInTheFileAnswerAsHeld) {
   };
   const auto reload = [this] {
     std::lock_guard lock(app->mu);
-    app->safety.reset();
+    safetyHold(*app).safety.reset();
     return safetyOf(*app).drills.cold.size();
   };
   const std::map<std::string, Json> held = answers();
@@ -471,7 +473,7 @@ TEST_F(SafetyRoutes, SummaryAndReminders) {
     std::lock_guard lock(app->mu);
     restOf(*app).days.clear();
     for (const char* id : {"crew-07", "crew-08", "crew-09"})
-      app->crew.push_back({.id = id, .family = id, .given = "N", .rank = "AB"});
+      crewOf(*app).crew.push_back({.id = id, .family = id, .given = "N", .rank = "AB"});
     const safetySum s = safetySummary(*app);
     EXPECT_FALSE(s.restOn);  // nothing in 15 days: nothing counted
     EXPECT_TRUE(s.restMissing.empty());
@@ -496,7 +498,7 @@ TEST_F(SafetyRoutes, SummaryAndReminders) {
     safetyOf(*app).lsa.items.push_back(raft);
     ASSERT_TRUE(safetyOf(*app).lsa.addLog({.id = "w1", .kind = "weekly", .date = "2025-03-01"}));
     DrillRec old{.type = "fire", .date = "2025-01-10", .att = {"crew-05"}};
-    ASSERT_TRUE(safetyOf(*app).drills.put(app->crew, old));
+    ASSERT_TRUE(safetyOf(*app).drills.put(crewOf(*app).crew, old));
   }
   std::vector<Reminder> rs = reminders();
   std::vector<std::string> ids;
@@ -521,13 +523,13 @@ TEST_F(SafetyRoutes, SummaryAndReminders) {
     EXPECT_EQ(s.lsaDefect, 1);
     EXPECT_EQ(s.lsaFirstDue, "2025-01-10");
     EXPECT_EQ(s.drillRecs, 1);
-    app->reports.push_back(
+    reportsOf(*app).reports.push_back(
         {.id = "r1", .type = "departure", .when = now().add(-std::chrono::hours(10))});
   }
   EXPECT_EQ(find(reminders(), "r.drill25").level, "bad");
   {
     std::lock_guard lock(app->mu);
-    app->reports[0].when = now().add(-std::chrono::hours(30));
+    reportsOf(*app).reports[0].when = now().add(-std::chrono::hours(30));
   }
   EXPECT_EQ(find(reminders(), "r.drill25").level, "warn");
 
@@ -708,11 +710,12 @@ TEST_F(SafetyRoutes, RestDayApplyClockSettingsPerson) {
 
   {
     std::lock_guard lock(app->mu);
-    app->ports.push_back({.id = "p1",
-                          .port = "Rotterdam",
-                          .tz = 180,
-                          .ata = parseRFC3339("2025-03-10T21:00:00Z"),    // 00:00 on the 11th
-                          .atd = parseRFC3339("2025-03-11T09:00:00Z")});  // 12:00
+    reportsOf(*app).ports.push_back(
+        {.id = "p1",
+         .port = "Rotterdam",
+         .tz = 180,
+         .ata = parseRFC3339("2025-03-10T21:00:00Z"),    // 00:00 on the 11th
+         .atd = parseRFC3339("2025-03-11T09:00:00Z")});  // 12:00
   }
   v = json("POST", "/api/rest/apply",
            R"({"crew":["crew-05","crew-06","crew-99"],"from":"2025-03-10","to":"2025-03-12",)"
@@ -935,21 +938,21 @@ TEST(SafetyNames, Uscore) {
 // The registers are read on their first use, not at start: the first call answers from the
 // files as a start that read them would, and two first uses at once read them once.
 TEST_F(RouteTest, SafetyRegistersAreReadOnFirstUse) {
-  EXPECT_EQ(app->safety, nullptr);
+  EXPECT_EQ(safetyHold(*app).safety, nullptr);
   ASSERT_TRUE(writeSync(data + "/lsa.json", R"({"dueSoon": 45})"));
   EXPECT_EQ(json("GET", "/api/lsa")["dueSoon"], 45);
 
   ASSERT_TRUE(writeSync(data + "/lsa.json", R"({"dueSoon": 60})"));
   const std::unique_ptr<App> again = newApp();
-  ASSERT_EQ(again->safety, nullptr);
+  ASSERT_EQ(safetyHold(*again).safety, nullptr);
   std::vector<safetyData*> seen(2);
   {
     std::jthread one([&] { seen[0] = &safetyOf(*again); });
     std::jthread two([&] { seen[1] = &safetyOf(*again); });
   }
   EXPECT_EQ(seen[0], seen[1]);
-  EXPECT_EQ(seen[0], again->safety.get());
-  EXPECT_EQ(again->safety->lsa.dueSoon, 60);
+  EXPECT_EQ(seen[0], safetyHold(*again).safety.get());
+  EXPECT_EQ(safetyHold(*again).safety->lsa.dueSoon, 60);
 }
 
 }  // namespace

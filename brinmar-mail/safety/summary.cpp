@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/state.h"
+#include "crew/crew.h"
 #include "platform/text.h"
 #include "safety/safety.h"
 
@@ -90,9 +91,9 @@ safetySum safetySummary(App& a) {
   safetySum s;
   const std::string today = shipToday(a);
   s.yesterday = addDate(today, -1);
-  restPart(restOf(a), a.crew, today, s);
+  restPart(restOf(a), crewOf(a).crew, today, s);
   lsaPart(sd.lsa, today, s);
-  drillPart(sd.drills, a.crew, today, s);
+  drillPart(sd.drills, crewOf(a).crew, today, s);
   s.departed = departedWithin(a, std::chrono::hours(24));
   return s;
 }

@@ -8,9 +8,11 @@
 #include "core/clock.h"
 #include "core/portcalls.h"
 #include "core/state.h"
+#include "core/tasks.h"
 #include "crew/crew_demo.h"
 #include "engine/eng_demo.h"
 #include "folders/folder_demo.h"
+#include "mailwork/mailwork_state.h"
 #include "nav/demo_passage.h"
 #include "nav/nav.h"
 #include "reports/report_demo.h"
@@ -30,7 +32,7 @@ Status seedDemo(App& a) {
   auto certs = startDemoCerts(a.profile, now);
   keep(a.save("profile.json"));
 
-  a.autoData = AutoData{};
+  autoOf(a).autoData = AutoData{};
   keep(autoSave(a));
 
   keep(seedReports(a, now, demoPassage(now), demoRoute(demoDeparture(now)).total));
@@ -54,9 +56,9 @@ Status seedDemo(App& a) {
              {ago(30), "certPack", 20, 4100000}};
   keep(a.save("stats.json"));
 
-  a.tasks.clear();
+  mailworkOf(a).tasks.clear();
   keep(a.save("tasks.json"));
-  a.rem.clear();
+  deskOf(a).rem.clear();
   keep(a.save("reminders.json"));
 
   // Their saves are logged: demo data, seeded again by the next demo start.

@@ -22,6 +22,7 @@
 #include "engine/engine.h"
 #include "engine/passages.h"
 #include "mailwork/mailwork.h"
+#include "mailwork/mailwork_state.h"
 #include "nav/demo_passage.h"
 #include "nav/gps.h"
 #include "nav/nav.h"
@@ -145,7 +146,7 @@ class DemoSeed : public ::testing::Test {
 };
 
 const Report* find(const App& a, std::string_view type, std::string_view date = {}) {
-  for (const Report& r : a.reports)
+  for (const Report& r : reportsOf(a).reports)
     if (r.type == type && (date.empty() || r.fields.at("date") == date)) return &r;
   return nullptr;
 }
@@ -174,15 +175,16 @@ TEST_F(DemoSeed, DatesOfTheFrozenClock) {
                                                "chartering@corvina-chr.example",
                                                "rbay@umhlathuze-ps.example"}));
   EXPECT_EQ(dep->cc.size(), 2u);
-  for (const Report& r : a.reports) {
+  for (const Report& r : reportsOf(a).reports) {
     SCOPED_TRACE(r.type);
-    EXPECT_TRUE(RenderReport(r.type, r.fields, a.profile, a.reports, r.id).errors.empty());
+    EXPECT_TRUE(
+        RenderReport(r.type, r.fields, a.profile, reportsOf(a).reports, r.id).errors.empty());
     EXPECT_FALSE(r.subject.empty());
   }
 
-  ASSERT_EQ(a.reports.size(), 15u);            // thirteen noon reports
-  EXPECT_EQ(a.reports[13].type, "departure");  // newest first
-  EXPECT_EQ(a.reports[14].type, "bunker");     // the engine room's, before the departure
+  ASSERT_EQ(reportsOf(a).reports.size(), 15u);            // thirteen noon reports
+  EXPECT_EQ(reportsOf(a).reports[13].type, "departure");  // newest first
+  EXPECT_EQ(reportsOf(a).reports[14].type, "bunker");     // the engine room's, before the departure
   EXPECT_EQ(dep->fields.at("dtg"), "4867");    // the route's length
   struct Noon {
     const char *date, *when, *latM, *tz;
@@ -205,25 +207,26 @@ TEST_F(DemoSeed, DatesOfTheFrozenClock) {
   EXPECT_FALSE(first->fields.contains("steam"));  // counted from the previous report
   EXPECT_EQ(find(a, "noon", "2026-03-08")->fields.at("dist"), "289.8");
 
-  ASSERT_EQ(a.ports.size(), 2u);
-  EXPECT_EQ(formatRFC3339(*a.ports[0].ata), "2026-02-21T18:00:00+02:00");
-  EXPECT_EQ(a.ports[0].status, "departed");
-  EXPECT_EQ(formatRFC3339(a.ports[1].eta->toUTC()), "2026-03-13T10:00:00Z");
-  EXPECT_EQ(a.ports[1].certIds, (std::vector<std::string>{"cert-01", "cert-02", "cert-03",
-                                                          "cert-04", "cert-05", "cert-06"}));
+  ASSERT_EQ(reportsOf(a).ports.size(), 2u);
+  EXPECT_EQ(formatRFC3339(*reportsOf(a).ports[0].ata), "2026-02-21T18:00:00+02:00");
+  EXPECT_EQ(reportsOf(a).ports[0].status, "departed");
+  EXPECT_EQ(formatRFC3339(reportsOf(a).ports[1].eta->toUTC()), "2026-03-13T10:00:00Z");
+  EXPECT_EQ(
+      reportsOf(a).ports[1].certIds,
+      (std::vector<std::string>{"cert-01", "cert-02", "cert-03", "cert-04", "cert-05", "cert-06"}));
 
-  ASSERT_EQ(a.certs.size(), 10u);
-  EXPECT_EQ(a.certs[8].expires, "2026-03-08");  // expired two days ago
-  EXPECT_EQ(a.certs[4].expires, "2026-04-04");
-  EXPECT_EQ(a.certs[0].expires, "");
-  EXPECT_TRUE(a.certs[9].permanent);
-  ASSERT_EQ(a.crew.size(), 18u);
-  EXPECT_EQ(a.crew[4].docExp, "2026-03-19");
-  EXPECT_EQ(a.crew[2].cocExp, "2026-03-30");
-  EXPECT_EQ(a.crew[8].coc, "");
-  EXPECT_EQ(a.crew[8].cocExp, "");
+  ASSERT_EQ(crewOf(a).certs.size(), 10u);
+  EXPECT_EQ(crewOf(a).certs[8].expires, "2026-03-08");  // expired two days ago
+  EXPECT_EQ(crewOf(a).certs[4].expires, "2026-04-04");
+  EXPECT_EQ(crewOf(a).certs[0].expires, "");
+  EXPECT_TRUE(crewOf(a).certs[9].permanent);
+  ASSERT_EQ(crewOf(a).crew.size(), 18u);
+  EXPECT_EQ(crewOf(a).crew[4].docExp, "2026-03-19");
+  EXPECT_EQ(crewOf(a).crew[2].cocExp, "2026-03-30");
+  EXPECT_EQ(crewOf(a).crew[8].coc, "");
+  EXPECT_EQ(crewOf(a).crew[8].cocExp, "");
   EXPECT_EQ(a.stats.size(), 8u);
-  EXPECT_TRUE(a.tasks.empty());
+  EXPECT_TRUE(mailworkOf(a).tasks.empty());
 }
 
 // The reports, the position log, the fuel log and the passage card tell one story: a noon
@@ -232,7 +235,7 @@ TEST_F(DemoSeed, DatesOfTheFrozenClock) {
 TEST_F(DemoSeed, NoonReportsEveryDayAlongThePositionLog) {
   App& a = *app;
   std::vector<const Report*> noons;
-  for (const Report& r : a.reports)
+  for (const Report& r : reportsOf(a).reports)
     if (r.type == "noon") noons.insert(noons.begin(), &r);  // oldest first
   const Report* dep = find(a, "departure");
   ASSERT_NE(dep, nullptr);
@@ -260,7 +263,7 @@ TEST_F(DemoSeed, NoonReportsEveryDayAlongThePositionLog) {
     const auto rec = std::ranges::find_if(log, [&](const PosRec& p) { return p.t == r.when; });
     ASSERT_NE(rec, log.end());
     EXPECT_LT(rhumbNM(pos->first, pos->second, rec->lat, rec->lon), 1);
-    const RenderResult rr = RenderReport("noon", r.fields, a.profile, a.reports, r.id);
+    const RenderResult rr = RenderReport("noon", r.fields, a.profile, reportsOf(a).reports, r.id);
     EXPECT_TRUE(rr.errors.empty());
     EXPECT_TRUE(rr.warnings.empty()) << jsonText(Json(rr.warnings));
     const double dist = f.num("dist").v, steam = engNum(rr.computed.at("steam")).value_or(0);
@@ -310,7 +313,7 @@ TEST_F(DemoSeed, MainEngineHoursFromTheNoonsWithinTheDays) {
 }
 
 TEST_F(DemoSeed, CertificateFilesOpenAsPDF) {
-  for (const Cert& c : app->certs) {
+  for (const Cert& c : crewOf(*app).certs) {
     SCOPED_TRACE(c.id);
     ASSERT_FALSE(c.file.empty());
     EXPECT_EQ(c.fileRel, "certs/" + c.id + "/" + c.fileName);
@@ -332,9 +335,9 @@ TEST_F(DemoSeed, CertificateFilesOpenAsPDF) {
     EXPECT_NE(s.find("MV NORTHERN TERN - IMO 9472153"), std::string::npos) << s;  // blanks merged
     EXPECT_NE(bytes->find("(MV NORTHERN TERN  -  IMO 9472153)"), std::string::npos);
   }
-  EXPECT_EQ(app->certs[1].fileName, "Safety Management Certificate.pdf");
+  EXPECT_EQ(crewOf(*app).certs[1].fileName, "Safety Management Certificate.pdf");
   // The command-line reader opens it too (poppler-utils comes with the build's packages).
-  auto info = runOutput({"pdfinfo", app->certs[1].file}, 1 << 16);
+  auto info = runOutput({"pdfinfo", crewOf(*app).certs[1].file}, 1 << 16);
   ASSERT_TRUE(info) << info.error().detail;
   EXPECT_TRUE(Regex("Pages:\\s+1\\n").search(*info)) << *info;
   EXPECT_TRUE(Regex("Page size:\\s+595 x 842 pts \\(A4\\)").search(*info)) << *info;
@@ -350,9 +353,9 @@ TEST_F(DemoSeed, CertificateFilesOpenAsPDF) {
 // its scan, another file is drawn anew.
 TEST_F(DemoSeed, CertificateFilesWrittenOnlyWhenMissingOrDifferent) {
   std::vector<std::string> before;
-  for (const Cert& c : app->certs) before.push_back(*readFile(c.file));
-  const std::string kept = app->certs[0].file, broken = app->certs[1].file,
-                    gone = app->certs[2].file, other = app->certs[3].file;
+  for (const Cert& c : crewOf(*app).certs) before.push_back(*readFile(c.file));
+  const std::string kept = crewOf(*app).certs[0].file, broken = crewOf(*app).certs[1].file,
+                    gone = crewOf(*app).certs[2].file, other = crewOf(*app).certs[3].file;
   const timespec old[2] = {{.tv_sec = 1000000000, .tv_nsec = 0},
                            {.tv_sec = 1000000000, .tv_nsec = 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, kept.c_str(), old, 0), 0);
@@ -368,12 +371,12 @@ TEST_F(DemoSeed, CertificateFilesWrittenOnlyWhenMissingOrDifferent) {
   struct stat st {};
   ASSERT_EQ(::stat(kept.c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, 1000000000) << "an unchanged file is written again";
-  for (size_t i = 0; i < 3; i++) EXPECT_EQ(*readFile(app->certs[i].file), before[i]) << i;
+  for (size_t i = 0; i < 3; i++) EXPECT_EQ(*readFile(crewOf(*app).certs[i].file), before[i]) << i;
   const std::string redone = *readFile(other);
   EXPECT_NE(redone, before[3]);
   EXPECT_NE(redone.find(otherScan), std::string::npos);
-  EXPECT_NE(redone.find(app->certs[3].number), std::string::npos);
-  EXPECT_EQ(app->certs[3].size, int64_t(redone.size()));
+  EXPECT_NE(redone.find(crewOf(*app).certs[3].number), std::string::npos);
+  EXPECT_EQ(crewOf(*app).certs[3].size, int64_t(redone.size()));
 }
 
 TEST_F(DemoSeed, RegisterDatesFromTheClocksDate) {
@@ -386,8 +389,8 @@ TEST_F(DemoSeed, RegisterDatesFromTheClocksDate) {
     SCOPED_TRACE(clock);
     setClock(at(clock));
     ASSERT_TRUE(seedCrew(*app, at(clock)));
-    EXPECT_EQ(app->crew[4].docExp, want);
-    EXPECT_EQ(daysLeft(Cert{.expires = app->crew[4].docExp}, at(clock)), 9);
+    EXPECT_EQ(crewOf(*app).crew[4].docExp, want);
+    EXPECT_EQ(daysLeft(Cert{.expires = crewOf(*app).crew[4].docExp}, at(clock)), 9);
   }
 }
 

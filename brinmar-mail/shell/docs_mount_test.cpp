@@ -9,6 +9,7 @@
 #include "ai/ai.h"
 #include "core/settings.h"
 #include "core/store.h"
+#include "nav/navsvc.h"
 #include "platform/log.h"
 #include "platform/secret.h"
 #include "platform/test_ai.h"

@@ -14,6 +14,7 @@
 #include "core/state.h"
 #include "core/store.h"
 #include "crew/certs_crew.h"
+#include "crew/crew.h"
 #include "platform/files.h"
 #include "platform/store.h"
 #include "platform/test_dir.h"
@@ -33,7 +34,7 @@ class FailedSaveRoutes : public RouteTest {
     env.set("BRINMAR_STANDIN", standin.path().string());
     std::lock_guard lock(app->mu);
     app->profile.vessel = "Northern Tern";
-    app->certs = {{.id = "cert-01", .name = "Safety Equipment Certificate"}};
+    crewOf(*app).certs = {{.id = "cert-01", .name = "Safety Equipment Certificate"}};
     ASSERT_TRUE(app->save("profile.json"));
     ASSERT_TRUE(app->save("certs.json"));
   }

@@ -22,9 +22,9 @@ constexpr const char* kRoute =
 // The first call of a route answers from the files a start left unread, as a start that read
 // them would.
 TEST_F(RouteTest, EngineAndVoyageRecordsAreReadByTheirFirstCall) {
-  EXPECT_FALSE(app->engRead);
-  ASSERT_TRUE(app->nav);
-  EXPECT_FALSE(app->nav->recordsRead);
+  EXPECT_FALSE(engHold(*app).engRead);
+  ASSERT_TRUE(navHold(*app).nav);
+  EXPECT_FALSE(navHold(*app).nav->recordsRead);
   ASSERT_TRUE(writeSync(data + "/tanks.json", kTanks));
   ASSERT_TRUE(writeSync(data + "/route.json", kRoute));
 

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <thread>
 
+#include "auto/autoset.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "crew/crew.h"
 #include "folders/folder_apply.h"
 #include "folders/folder_demo.h"
 #include "folders/folder_docx.h"
@@ -252,7 +254,8 @@ TEST_F(ShipFillTest, FormsOfAnApplyTakeTheRegistersItWrote) {
   addFolder();
   {
     std::lock_guard lock(app->mu);
-    app->crew = {CrewMember{.id = "m1", .family = "Nordberg", .given = "Karl", .rank = "Master"}};
+    crewOf(*app).crew = {
+        CrewMember{.id = "m1", .family = "Nordberg", .given = "Karl", .rank = "Master"}};
     ASSERT_TRUE(app->save("crew.json"));
   }
   // The ship page holds a list of its own, typed there before the apply.
@@ -398,7 +401,7 @@ TEST(DocsHTTP, RepliesBecomeCodes) {
   const int port = fake.bind_to_any_port("127.0.0.1");
   std::thread t([&] { fake.listen_after_bind(); });
   // Bound already: a call before the accept loop runs waits in the backlog.
-  auto app = std::make_unique<App>();
+  auto app = newBlankApp();
   server s(*app, std::string(48, 'c'), port, false, "key");
 
   struct Case {

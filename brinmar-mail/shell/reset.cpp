@@ -1,41 +1,48 @@
 #include "core/reset.h"
 
 #include "auto/autoset.h"
+#include "bridge/mail_state.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "core/tasks.h"
+#include "crew/crew.h"
+#include "engine/engine.h"
 #include "folders/folders.h"
+#include "mailwork/mailwork_state.h"
 #include "nav/nav.h"
+#include "reports/report.h"
 #include "safety/safety.h"
+#include "sources/sources.h"
 
 namespace brinmar {
 
 void resetAll(App& a) {
   a.profile = defaultProfile();
   a.templates = builtinTemplates();
-  a.reports.clear();
+  reportsOf(a).reports.clear();
   a.stats.clear();
-  a.ports.clear();
-  a.certs.clear();
-  a.crew.clear();
-  a.files.clear();
-  a.mailChanged();
-  a.tasks.clear();
-  a.rem = {};
-  for (const Source& src : a.sources) removeData(srcDataName(src.id));
-  a.sources.clear();
-  a.srcCache = {};
-  a.srcDueMemo = {};
+  reportsOf(a).ports.clear();
+  crewOf(a).certs.clear();
+  crewOf(a).crew.clear();
+  mailOf(a).files.clear();
+  mailOf(a).mailChanged();
+  mailworkOf(a).tasks.clear();
+  deskOf(a).rem = {};
+  for (const Source& src : sourcesOf(a).sources) removeData(srcDataName(src.id));
+  sourcesOf(a).sources.clear();
+  sourcesOf(a).srcCache = {};
+  sourcesOf(a).srcDueMemo = {};
   engSet(a, EngState{});
   engOf(a).normalize();
   // Each failed save is logged by save; the reset goes on.
   for (std::string_view name : kSaveNames)
     if (name != kFoldersFile && name != kFolderIndexFile && name != kDateCheckFile)
       (void)a.save(name);
-  a.autoData = AutoData{};
+  autoOf(a).autoData = AutoData{};
   (void)autoSave(a);  // logged; the reset goes on as for the files above
   resetSafety(a);
   resetNav(a);
-  a.detected.reset();
+  mailworkOf(a).detected.reset();
 }
 
 }  // namespace brinmar

@@ -6,13 +6,19 @@
 #include <filesystem>
 #include <mutex>
 
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/demo.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "core/tasks.h"
+#include "crew/crew.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/test_dir.h"
+#include "reports/report.h"
+#include "sources/sources.h"
 
 namespace brinmar {
 namespace {
@@ -47,12 +53,12 @@ class ResetTest : public ::testing::Test {
 TEST_F(ResetTest, EmptiesTheDemoShipAndKeepsWhatItDoesNotName) {
   std::lock_guard lock(app->mu);
   ASSERT_TRUE(seedDemo(*app));
-  app->sources = {Source{.id = "crewportal", .name = "Crew"}};
+  sourcesOf(*app).sources = {Source{.id = "crewportal", .name = "Crew"}};
   ASSERT_TRUE(writeSync(data + "/srcdata-crewportal.json", "{}"));
   ASSERT_TRUE(writeSync(data + "/srcdata-other.json", "{}"));
-  app->files = {MailItem{.id = "f:1", .source = "file"}};
-  app->cache.inbox = {MailItem{.id = "m1"}};
-  app->detected = Detected{};
+  mailOf(*app).files = {MailItem{.id = "f:1", .source = "file"}};
+  mailOf(*app).cache.inbox = {MailItem{.id = "m1"}};
+  mailworkOf(*app).detected = Detected{};
   const int64_t gen = app->profileGen;
 
   resetAll(*app);
@@ -60,17 +66,17 @@ TEST_F(ResetTest, EmptiesTheDemoShipAndKeepsWhatItDoesNotName) {
   EXPECT_FALSE(app->profile.setupDone);
   EXPECT_EQ(app->profile.certWarnDays, (std::vector<int>{90, 60, 30}));
   EXPECT_EQ(app->templates.size(), builtinTemplates().size());  // built-ins, not an empty list
-  EXPECT_THAT(app->reports, IsEmpty());
-  EXPECT_THAT(app->certs, IsEmpty());
-  EXPECT_THAT(app->crew, IsEmpty());
-  EXPECT_THAT(app->ports, IsEmpty());
+  EXPECT_THAT(reportsOf(*app).reports, IsEmpty());
+  EXPECT_THAT(crewOf(*app).certs, IsEmpty());
+  EXPECT_THAT(crewOf(*app).crew, IsEmpty());
+  EXPECT_THAT(reportsOf(*app).ports, IsEmpty());
   EXPECT_THAT(app->stats, IsEmpty());
-  EXPECT_THAT(app->files, IsEmpty());
-  EXPECT_THAT(app->tasks, IsEmpty());
-  EXPECT_THAT(app->rem, IsEmpty());
-  EXPECT_THAT(app->sources, IsEmpty());
-  EXPECT_FALSE(app->detected);
-  EXPECT_EQ(app->cache.inbox.size(), 1u);  // the mail cache is not reset
+  EXPECT_THAT(mailOf(*app).files, IsEmpty());
+  EXPECT_THAT(mailworkOf(*app).tasks, IsEmpty());
+  EXPECT_THAT(deskOf(*app).rem, IsEmpty());
+  EXPECT_THAT(sourcesOf(*app).sources, IsEmpty());
+  EXPECT_FALSE(mailworkOf(*app).detected);
+  EXPECT_EQ(mailOf(*app).cache.inbox.size(), 1u);  // the mail cache is not reset
   EXPECT_EQ(app->profileGen, gen + 1);     // raised by the profile's save only
   EXPECT_FALSE(fs::exists(data + "/srcdata-crewportal.json"));
   EXPECT_TRUE(fs::exists(data + "/srcdata-other.json"));  // not a listed source's table

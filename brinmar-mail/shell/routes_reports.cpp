@@ -1,6 +1,7 @@
 // The report history, template and reminder routes.
 
 #include "bridge/eml_write.h"
+#include "bridge/mail_state.h"
 #include "bridge/scan.h"
 #include "core/addrs.h"
 #include "core/clock.h"
@@ -14,6 +15,7 @@
 #include "platform/text.h"
 #include "reports/autofill.h"
 #include "reports/render.h"
+#include "reports/report.h"
 #include "reports/report_demo.h"
 #include "shell/routes.h"
 #include "shell/server.h"
@@ -89,7 +91,7 @@ void reportRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     Json reply;
     {
       std::lock_guard lock(s.a.mu);
-      reply = RenderReport(b.type, b.fields, s.a.profile, s.a.reports);
+      reply = RenderReport(b.type, b.fields, s.a.profile, reportsOf(s.a).reports);
     }
     jsonOut(res, reply);
   });
@@ -102,7 +104,7 @@ void reportRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     std::string account;
     {
       std::lock_guard lock(s.a.mu);
-      r = RenderReport(b.type, b.fields, s.a.profile, s.a.reports);
+      r = RenderReport(b.type, b.fields, s.a.profile, reportsOf(s.a).reports);
       htmlOn = s.a.profile.htmlReports;
       account = s.a.profile.account;
     }
@@ -124,12 +126,12 @@ void reportRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
                .port = r.port};
     DraftResult result;
     if (b.mode == "draft") {
-      auto dr = s.a.getBridge()->CreateDraft(Draft{.account = account,
-                                                   .to = rep.to,
-                                                   .cc = rep.cc,
-                                                   .subject = rep.subject,
-                                                   .body = rep.text,
-                                                   .html = rep.html});
+      auto dr = getBridge(s.a)->CreateDraft(Draft{.account = account,
+                                                  .to = rep.to,
+                                                  .cc = rep.cc,
+                                                  .subject = rep.subject,
+                                                  .body = rep.text,
+                                                  .html = rep.html});
       if (!dr) return errOut(res, dr.error());
       result = *dr;
       if (result.mode == "outlook") rep.status = "draft";
@@ -166,11 +168,11 @@ void reportRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     {
       std::lock_guard lock(s.a.mu);
       if (req.method == "POST" && !b.del.empty()) {
-        std::erase_if(s.a.reports, [&b](const Report& r) { return r.id == b.del; });
+        std::erase_if(reportsOf(s.a).reports, [&b](const Report& r) { return r.id == b.del; });
         if (auto st = s.a.save("reports.json"); !st) return errOut(res, st.error());
       }
       reply = Json::array();
-      for (const Report& r : s.a.reports) reply.push_back(r);
+      for (const Report& r : reportsOf(s.a).reports) reply.push_back(r);
     }
     jsonOut(res, reply);
   });

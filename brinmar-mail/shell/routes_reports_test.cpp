@@ -5,7 +5,9 @@
 
 #include "core/demo.h"
 #include "core/routes_test_util.h"
+#include "core/tasks.h"
 #include "platform/process.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -102,7 +104,7 @@ TEST_F(ReportsRoute, NewRenderCreateAndWorkbook) {
   EXPECT_EQ(errCode("POST", "/api/report/create",
                     R"({"type":"noon","fields":{"date":"2026-03-10","time":"12:00"}})"),
             "report_invalid");        // no position, no ROB
-  EXPECT_TRUE(app->reports.empty());  // neither drafted nor recorded
+  EXPECT_TRUE(reportsOf(*app).reports.empty());  // neither drafted nor recorded
   EXPECT_FALSE(std::filesystem::exists(data + "/reports.json"));
   EXPECT_TRUE(app->stats.empty());
 
@@ -141,7 +143,7 @@ TEST_F(ReportsRoute, NewRenderCreateAndWorkbook) {
   EXPECT_EQ(j["result"]["mode"], "file");
   EXPECT_EQ(j["report"]["status"], "copied");  // a file draft is not an Outlook draft
   EXPECT_EQ(j["report"]["subject"], "Arrival Report / GALLE / 10 MAR 2026");
-  EXPECT_EQ(app->reports.size(), 2u);
+  EXPECT_EQ(reportsOf(*app).reports.size(), 2u);
   EXPECT_EQ(json("GET", "/api/reports").size(), 2u);
 
   httplib::Response r = call("GET", "/api/reports/export.xlsx");
@@ -218,7 +220,7 @@ TEST_F(ReminderRoute, ListDismissSnoozeNotified) {
   j = json("POST", "/api/reminders",
            R"({"ids":["cert:cert-05:30","cert:cert-09:exp"],"action":"snooze","minutes":90})");
   EXPECT_EQ(j.size(), 9u);
-  EXPECT_EQ(formatRFC3339(app->rem.at("cert:cert-09:exp").snooze), "2026-03-10T13:30:00Z");
+  EXPECT_EQ(formatRFC3339(deskOf(*app).rem.at("cert:cert-09:exp").snooze), "2026-03-10T13:30:00Z");
   j = json("POST", "/api/reminders", R"({"id":"eta:pc-sin:72","action":"notified"})");
   ASSERT_EQ(j[0]["id"], "eta:pc-sin:72");
   EXPECT_FALSE(j[0]["new"].get<bool>());
@@ -229,13 +231,13 @@ TEST_F(ReminderRoute, ListDismissSnoozeNotified) {
 
   // A number beyond a double does not decode: the body is unreadable and changes nothing.
   json("POST", "/api/reminders", R"({"id":"noon:2026-03-10","action":"snooze","minutes":1e999})");
-  EXPECT_EQ(app->rem.at("noon:2026-03-10").snooze, Time{});
+  EXPECT_EQ(deskOf(*app).rem.at("noon:2026-03-10").snooze, Time{});
   // A huge snooze is cut to a year.
   json("POST", "/api/reminders", R"({"id":"noon:2026-03-10","action":"snooze","minutes":1e300})");
-  EXPECT_EQ(formatRFC3339(app->rem.at("noon:2026-03-10").snooze), "2027-03-11T12:00:00Z");
+  EXPECT_EQ(formatRFC3339(deskOf(*app).rem.at("noon:2026-03-10").snooze), "2027-03-11T12:00:00Z");
   // An id no reminder has is refused, not stored.
   EXPECT_EQ(errCode("POST", "/api/reminders", R"({"id":"x","action":"dismiss"})"), "bad_request");
-  EXPECT_FALSE(app->rem.contains("x"));
+  EXPECT_FALSE(deskOf(*app).rem.contains("x"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "auto/autoset.h"
+#include "bridge/mail_state.h"
 #include "bridge/scan.h"
 #include "core/state.h"
 #include "mailwork/confirm.h"
@@ -18,8 +19,8 @@ void addScanSteps() {
     addScanStep([](const ScanRead& r) -> std::function<Status(App&)> {
       auto memo = std::make_shared<AutoMailMemo>(autoMailMemo(r.inbox, r.sent, r.accounts));
       return [memo](App& a) -> Status {
-        memo->gen = a.cache.gen;
-        a.autoData.memo = std::move(*memo);
+        memo->gen = mailOf(a).cache.gen;
+        autoOf(a).autoData.memo = std::move(*memo);
         // Logged; a refused save is put back and applied again by the next scan.
         if (auto ap = autoApply(a); !ap) return std::unexpected(ap.error());
         return {};

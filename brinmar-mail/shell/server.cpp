@@ -16,6 +16,7 @@
 #include "safety/server_safety.h"
 #include "shell/routes.h"
 #include "sources/server_sources.h"
+#include "sources/sources.h"
 #include "update/server_update.h"
 #include "voyage/server_voyage.h"
 

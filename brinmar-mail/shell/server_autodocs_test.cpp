@@ -14,12 +14,14 @@
 #include "core/tables.h"
 #include "core/timesaved.h"
 #include "crew/certs_crew.h"
+#include "crew/crew.h"
 #include "platform/files.h"
 #include "platform/test_dir.h"
 #include "platform/test_env.h"
 #include "platform/test_log.h"
+#include "reports/portcall.h"
+#include "reports/report.h"
 #include "shell/tray.h"
-#include "voyage/portcall.h"
 
 namespace brinmar {
 namespace {
@@ -139,16 +141,16 @@ TEST_F(AutodocsModuleRoutes, PrearrivalCreateErrors) {
     const char* code;
   };
   const Case cases[] = {
-      {"no current port call", [](App& a) { a.certs = {Cert{.id = "k", .name = "IOPP"}}; },
+      {"no current port call", [](App& a) { crewOf(a).certs = {Cert{.id = "k", .name = "IOPP"}}; },
        "no_portcall"},
       {"an output base that is a file",
        [&](App& a) {
-         a.ports.push_back(PortCall{.id = "c1",
-                                    .port = "Busan",
-                                    .tz = 540,
-                                    .eta = *parseRFC3339("2026-03-12T06:00:00Z"),
-                                    .status = "planned"});
-         a.certs = {Cert{.id = "k", .name = "IOPP"}};
+         reportsOf(a).ports.push_back(PortCall{.id = "c1",
+                                               .port = "Busan",
+                                               .tz = 540,
+                                               .eta = *parseRFC3339("2026-03-12T06:00:00Z"),
+                                               .status = "planned"});
+         crewOf(a).certs = {Cert{.id = "k", .name = "IOPP"}};
          std::filesystem::remove_all(base);
          ASSERT_TRUE(writeSync(base, "not a folder"));
        },
@@ -158,9 +160,9 @@ TEST_F(AutodocsModuleRoutes, PrearrivalCreateErrors) {
     SCOPED_TRACE(c.name);
     {
       std::lock_guard lock(app->mu);
-      app->ports.clear();
-      app->certs.clear();
-      app->crew.clear();
+      reportsOf(*app).ports.clear();
+      crewOf(*app).certs.clear();
+      crewOf(*app).crew.clear();
       c.set(*app);
     }
     EXPECT_EQ(errCode("POST", "/api/prearrival", R"({"tasks":[]})"), c.code);
@@ -223,7 +225,7 @@ TEST_F(AutodocsDemoRoutes, ReplyCountsEachAgentFormAndThePackOnce) {
   ASSERT_EQ(kept, 3);
   {
     std::lock_guard lock(app->mu);
-    app->certs.clear();
+    crewOf(*app).certs.clear();
   }
   auto before = events();
   const Json r = json("POST", "/api/autodocs/reply",

@@ -6,6 +6,7 @@
 
 #include "bridge/eml_write.h"
 #include "bridge/mail_files.h"
+#include "bridge/mail_state.h"
 #include "core/demo.h"
 #include "core/routes_test_util.h"
 #include "platform/desktop.h"
@@ -160,7 +161,7 @@ TEST_F(DataRoute, AnImportedMailFileShowsUpAndOpens) {
   EXPECT_EQ(list[0]["subject"], "Berth window");
   EXPECT_EQ(list[0]["source"], "file");
   EXPECT_FALSE(list[0].contains("body"));  // bodies are left out of the list
-  EXPECT_EQ(app->files[0].body, "Berth 4 at 0600.\n");
+  EXPECT_EQ(mailOf(*app).files[0].body, "Berth 4 at 0600.\n");
 
   Json opened = json("POST", "/api/open", R"({"id":")" + id + R"(","source":"file"})");
   EXPECT_EQ(opened["path"], filesDir() + "/" + shortHash(kMail) + ".eml");
@@ -168,7 +169,7 @@ TEST_F(DataRoute, AnImportedMailFileShowsUpAndOpens) {
   // The same file again adds nothing.
   EXPECT_EQ(uploadJSON({{"file", std::string(kMail), "again.eml", ""}}),
             Json::parse(R"({"added":0,"bad":[]})"));
-  EXPECT_EQ(app->files.size(), 1u);
+  EXPECT_EQ(mailOf(*app).files.size(), 1u);
 }
 
 TEST_F(DataRoute, RawCopiesKeepOnlyAPlainExtension) {
@@ -195,7 +196,7 @@ TEST_F(DataRoute, UploadLimitsAndRefusals) {
   // A longer part is cut at its limit and read as far as it goes.
   Json j = uploadJSON({{"file", std::string(kMail) + "tail that is cut", "long.eml", ""}});
   EXPECT_EQ(j["added"], 1);
-  EXPECT_EQ(app->files.at(0).id, "f:" + shortHash(kMail));
+  EXPECT_EQ(mailOf(*app).files.at(0).id, "f:" + shortHash(kMail));
 
   // Files that add up past the whole limit: refused, nothing added.
   const std::string other = std::string(kMail.substr(0, kMail.size() - 3)) + "X\r\n";
@@ -204,7 +205,7 @@ TEST_F(DataRoute, UploadLimitsAndRefusals) {
   httplib::Response r = upload(many);
   EXPECT_EQ(r.status, 400);
   EXPECT_THAT(r.body, HasSubstr(R"("code":"too_large")"));
-  EXPECT_EQ(app->files.size(), 1u);
+  EXPECT_EQ(mailOf(*app).files.size(), 1u);
 
   // More parts than one upload may hold: refused, nothing added.
   setMailUploadLimitsForTest({});
@@ -213,7 +214,7 @@ TEST_F(DataRoute, UploadLimitsAndRefusals) {
   r = upload(parts);
   EXPECT_EQ(r.status, 400);
   EXPECT_THAT(r.body, HasSubstr(R"("code":"too_large")"));
-  EXPECT_EQ(app->files.size(), 1u);
+  EXPECT_EQ(mailOf(*app).files.size(), 1u);
   parts.pop_back();  // exactly the limit is taken
   r = upload(parts);
   EXPECT_EQ(r.status, 200) << r.body;
@@ -230,12 +231,12 @@ TEST_F(DataRoute, UploadLimitsAndRefusals) {
              httplib::MultipartFormDataItems{{"file", std::string(kMail), "x.eml", ""}});
   ASSERT_TRUE(no);
   EXPECT_EQ(no->status, 403);
-  EXPECT_EQ(app->files.size(), 1u);
+  EXPECT_EQ(mailOf(*app).files.size(), 1u);
 }
 
 TEST_F(DataRoute, RemovingImportedFiles) {
   uploadJSON({{"file", std::string(kMail), "a.eml", ""}});
-  ASSERT_EQ(app->files.size(), 1u);
+  ASSERT_EQ(mailOf(*app).files.size(), 1u);
   EXPECT_EQ(json("POST", "/api/inbox/files", R"({"remove":"f:none"})").size(), 1u);
   EXPECT_EQ(json("POST", "/api/inbox/files", "not json").size(), 1u);
   EXPECT_EQ(json("GET", "/api/inbox/files?remove=*").size(), 1u);  // only a POST removes

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bridge/eml_write.h"
+#include "bridge/mail_state.h"
 #include "bridge/sample_bridge.h"
 #include "bridge/scan.h"
 #include "core/clock.h"
@@ -106,11 +107,11 @@ void handoverRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
       if (m.seed) seeded = seedDemo(s.a);
       // Emptied so the next state read scans again; a scan under way keeps its marks.
       MailCache empty;
-      empty.scanning = s.a.cache.scanning;
-      empty.scanStart = s.a.cache.scanStart;
-      empty.gen = s.a.cache.gen;
-      s.a.cache = std::move(empty);
-      s.a.mailChanged();
+      empty.scanning = mailOf(s.a).cache.scanning;
+      empty.scanStart = mailOf(s.a).cache.scanStart;
+      empty.gen = mailOf(s.a).cache.gen;
+      mailOf(s.a).cache = std::move(empty);
+      mailOf(s.a).mailChanged();
     }
     // The folder-state lock comes before mu: the demo folder is registered after it.
     if (m.seed) registerDemoFolder(now());

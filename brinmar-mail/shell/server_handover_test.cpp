@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <future>
 
+#include "bridge/mail_state.h"
 #include "bridge/sample_bridge.h"
 #include "core/demo.h"
 #include "core/routes_test_util.h"
@@ -11,6 +12,7 @@
 #include "folders/folders.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "reports/report.h"
 #include "shell/options.h"
 
 namespace brinmar {
@@ -128,18 +130,18 @@ TEST_F(SampleRoute, RecordsAndSwitches) {
   {
     std::lock_guard lock(app->mu);
     app->profile.vessel = "Kestrel";
-    app->reports.push_back(Report{.id = "old"});
-    app->cache.inbox = {MailItem{.id = "m1"}};
-    app->cache.scanned = true;
+    reportsOf(*app).reports.push_back(Report{.id = "old"});
+    mailOf(*app).cache.inbox = {MailItem{.id = "m1"}};
+    mailOf(*app).cache.scanned = true;
   }
   json("POST", "/api/mock/set", R"({"reset":true,"fresh":true,"seed":true})");
   EXPECT_EQ(json("GET", "/api/mock/records"), Json::array());
   std::lock_guard lock(app->mu);
   EXPECT_EQ(app->profile.vessel, "Northern Tern");  // the demo ship in freshly reset data
-  EXPECT_TRUE(std::none_of(app->reports.begin(), app->reports.end(),
+  EXPECT_TRUE(std::none_of(reportsOf(*app).reports.begin(), reportsOf(*app).reports.end(),
                            [](const Report& r) { return r.id == "old"; }));
-  EXPECT_THAT(app->cache.inbox, IsEmpty());
-  EXPECT_FALSE(app->cache.scanned);
+  EXPECT_THAT(mailOf(*app).cache.inbox, IsEmpty());
+  EXPECT_FALSE(mailOf(*app).cache.scanned);
 }
 
 TEST_F(SampleRoute, AFreshResetWritesTheFolderFilesBeforeTakingTheAppLock) {
@@ -180,13 +182,13 @@ TEST_F(SampleRoute, AnUnreadableBodyClearsTheSwitchesAndTheCache) {
   mockInstance()->setState("outlook", "deny", "x");
   {
     std::lock_guard lock(app->mu);
-    app->cache.inbox = {MailItem{.id = "m1"}};
+    mailOf(*app).cache.inbox = {MailItem{.id = "m1"}};
   }
   json("POST", "/api/mock/set", "not json");
   EXPECT_EQ(mockInstance()->guard(), "");
   EXPECT_EQ(mockInstance()->failCode(), "");
   std::lock_guard lock(app->mu);
-  EXPECT_THAT(app->cache.inbox, IsEmpty());
+  EXPECT_THAT(mailOf(*app).cache.inbox, IsEmpty());
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The mail health, attachment stripping, connection check and open-folder routes.
 
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/desktop.h"
 #include "shell/mail_health.h"
 #include "shell/routes.h"
@@ -47,7 +49,7 @@ void from_json(const Json& j, FolderBody& b) {
 void healthRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   // Bridge calls run without the state lock: the Outlook bridge may take minutes.
   apiRoute("/api/health", [&s](const httplib::Request&, httplib::Response& res) {
-    const Result<Health> h = s.a.getBridge()->Health(6);
+    const Result<Health> h = getBridge(s.a)->Health(6);
     LinkCost link;
     {
       std::lock_guard lock(s.a.mu);
@@ -61,20 +63,20 @@ void healthRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     StripBody b;
     if (auto st = readJSON(req, b); !st) return errOut(res, st.error());
     const std::string dir = stripDir(outSub("Saved attachments"), now(), b.subject);
-    auto files = s.a.getBridge()->StripAttachments(b.id, b.store, dir);
+    auto files = getBridge(s.a)->StripAttachments(b.id, b.store, dir);
     if (!files) return errOut(res, files.error());
     jsonOut(res, Json{{"files", *files}, {"dir", dir}});
   });
 
   apiRoute("/api/diag/steps", [&s](const httplib::Request&, httplib::Response& res) {
-    auto b = s.a.getBridge();
+    auto b = getBridge(s.a);
     jsonOut(res, Json{{"steps", b->DiagSteps()}, {"bridge", b->Name()}});
   });
 
   apiRoute("/api/diag/run", [&s](const httplib::Request& req, httplib::Response& res) {
     StepBody b;
     if (auto st = readJSON(req, b); !st) return errOut(res, st.error());
-    jsonOut(res, s.a.getBridge()->Diag(b.step));
+    jsonOut(res, getBridge(s.a)->Diag(b.step));
   });
 
   apiRoute("/api/openfolder", [&s](const httplib::Request& req, httplib::Response& res) {
@@ -83,7 +85,7 @@ void healthRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     std::string att;
     {
       std::lock_guard lock(s.a.mu);
-      att = s.a.attDir;
+      att = mailworkOf(s.a).attDir;
     }
     const std::string path = folderFor(b.which, att, s.docs ? s.docs->RootDir() : "");
     if (auto st = openFolder(path); !st) return errOut(res, st.error());

@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 
+#include "bridge/mail_state.h"
 #include "core/routes_test_util.h"
 #include "platform/desktop.h"
 
@@ -57,8 +58,8 @@ class HealthRoute : public RouteTest {
     RouteTest::SetUp();
     fake = std::make_shared<FakeBridge>();
     std::lock_guard lock(app->mu);
-    app->bridge = fake;
-    app->bmode = app->profile.outlookMode;
+    mailOf(*app).bridge = fake;
+    mailOf(*app).bmode = app->profile.outlookMode;
   }
   std::shared_ptr<FakeBridge> fake;
 };
@@ -92,7 +93,7 @@ TEST_F(HealthRoute, HealthAddsTheLinkFigures) {
 TEST_F(HealthRoute, HealthInFileMode) {
   {
     std::lock_guard lock(app->mu);
-    app->bridge.reset();
+    mailOf(*app).bridge.reset();
     app->profile.outlookMode = "file";
   }
   Json j = json("POST", "/api/health");

@@ -4,6 +4,7 @@
 
 #include "auto/autoset.h"
 #include "bridge/eml_write.h"
+#include "bridge/mail_state.h"
 #include "bridge/scan.h"
 #include "core/clock.h"
 #include "core/precheck.h"
@@ -11,6 +12,7 @@
 #include "core/tables.h"
 #include "core/timesaved.h"
 #include "mailwork/mailwork.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/desktop.h"
 #include "platform/text.h"
 #include "safety/safety.h"
@@ -127,7 +129,7 @@ void mailRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
       }
       return errOut(res, BErr{.code = "item_gone"});
     }
-    if (auto st = s.a.getBridge()->Open(r.id, r.store); !st)
+    if (auto st = getBridge(s.a)->Open(r.id, r.store); !st)
       return errOut(res, bridgeErr(st.error()));
     jsonOut(res, Json{{"ok", true}});
   });
@@ -145,9 +147,9 @@ void mailRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
         self = s.a.profile.account;
       }
       if (!m) return errOut(res, BErr{.code = "item_gone"});
-      dr = s.a.getBridge()->CreateDraft(replyDraft(*m, r.text, self));
+      dr = getBridge(s.a)->CreateDraft(replyDraft(*m, r.text, self));
     } else {
-      dr = s.a.getBridge()->ReplyAll(r.id, r.store, r.text);
+      dr = getBridge(s.a)->ReplyAll(r.id, r.store, r.text);
     }
     if (!dr) return errOut(res, bridgeErr(dr.error()));
     Json reply = *dr;
@@ -184,7 +186,7 @@ void mailRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
       std::lock_guard lock(s.a.mu);
       in.d.account = s.a.profile.account;
     }
-    auto dr = s.a.getBridge()->CreateDraft(in.d);
+    auto dr = getBridge(s.a)->CreateDraft(in.d);
     if (!dr) return errOut(res, bridgeErr(dr.error()));
     if (in.kind == "reply") {
       std::lock_guard lock(s.a.mu);
@@ -214,13 +216,13 @@ void mailRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/detect", [&s](const httplib::Request&, httplib::Response& res) {
     scanWait(s.a, duration_cast<Micros>(std::chrono::minutes(30)),
              duration_cast<Micros>(std::chrono::minutes(10)), false);
-    const MailStatus st = s.a.getBridge()->Status(false);
+    const MailStatus st = getBridge(s.a)->Status(false);
     Json reply;
     {
       std::lock_guard lock(s.a.mu);
-      s.a.detected = DetectProfile(s.a.cache.inbox, s.a.cache.sent,
-                                   st.accounts ? *st.accounts : std::vector<Account>{});
-      reply = *s.a.detected;
+      mailworkOf(s.a).detected = DetectProfile(mailOf(s.a).cache.inbox, mailOf(s.a).cache.sent,
+                                               st.accounts ? *st.accounts : std::vector<Account>{});
+      reply = *mailworkOf(s.a).detected;
     }
     jsonOut(res, reply);
   });

@@ -3,8 +3,10 @@
 #include <filesystem>
 
 #include "bridge/eml_write.h"
+#include "bridge/mail_state.h"
 #include "core/demo.h"
 #include "core/routes_test_util.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
 
@@ -107,7 +109,7 @@ TEST_F(MailRoute, ReplyDraftAndTheirRecords) {
                       .source = "mock"};
   {
     std::lock_guard lock(app->mu);
-    app->cache.sent = {sent};
+    mailOf(*app).cache.sent = {sent};
   }
   const size_t stats = app->stats.size();
   EXPECT_EQ(errCode("POST", "/api/reply", R"({"id":"nope","source":"file"})"), "item_gone");
@@ -118,7 +120,7 @@ TEST_F(MailRoute, ReplyDraftAndTheirRecords) {
   const std::string key = "t:" + shortHash("s1|<m1@x>");
   EXPECT_EQ(j["task"], key);
   EXPECT_EQ(app->stats.size(), stats + 1);
-  const TaskState& st = app->tasks.all().at(key);
+  const TaskState& st = mailworkOf(*app).tasks.all().at(key);
   EXPECT_EQ(st.via, "draft");
   EXPECT_EQ(st.subj, "RE: Crew list");
   EXPECT_EQ(st.to, std::vector<std::string>{"ops@halvard-sm.example"});
@@ -136,8 +138,8 @@ TEST_F(MailRoute, ReplyDraftAndTheirRecords) {
   EXPECT_EQ(det["scanned"], 0);
   EXPECT_TRUE(det["groups"].is_array());
   std::lock_guard lock(app->mu);
-  ASSERT_TRUE(app->detected);  // kept in the state
-  EXPECT_EQ(Json(*app->detected), det);
+  ASSERT_TRUE(mailworkOf(*app).detected);  // kept in the state
+  EXPECT_EQ(Json(*mailworkOf(*app).detected), det);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/mail_state.h"
 #include "bridge/scan.h"
 #include "core/clock.h"
 #include "core/demo.h"
@@ -149,7 +150,7 @@ TodayParts todayParts(RouteCtx& s) {
   }
   const PortCall* call = currentPort(a);
   if (call) p.call = *call;
-  for (const Cert& c : a.certs) {
+  for (const Cert& c : crewOf(a).certs) {
     const auto d = daysLeft(c, p.t);
     if (!d) continue;
     if (*d < 0) {
@@ -160,8 +161,8 @@ TodayParts todayParts(RouteCtx& s) {
       p.d90++;
     }
   }
-  for (size_t i = 0; i < a.reports.size() && i < 5; i++) {
-    const Report& r = a.reports[i];
+  for (size_t i = 0; i < reportsOf(a).reports.size() && i < 5; i++) {
+    const Report& r = reportsOf(a).reports[i];
     p.reports.push_back(Report{.id = r.id,
                                .type = r.type,
                                .created = r.created,
@@ -181,7 +182,7 @@ TodayParts todayParts(RouteCtx& s) {
   if (call) p.plan = noticePlan(a, call);
   p.crewWarn = crewWarnings(a).size();
   p.safety = sum;
-  p.scan = scanInfo(a.cache);
+  p.scan = scanInfo(mailOf(a).cache);
   p.setupDone = a.profile.setupDone;
   p.eng = engToday(a);
   p.profileGen = a.profileGen;
@@ -276,12 +277,12 @@ void stateRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   auto stateReply = std::make_shared<Flight<Result<std::string>>>();
   apiRoute("/api/state", [&s, stateReply](const httplib::Request&, httplib::Response& res) {
     const auto text = stateReply->get([&s] {
-      const MailStatus status = s.a.getBridge()->Status(false);
+      const MailStatus status = getBridge(s.a)->Status(false);
       Json docs = docsInfo(s);
       StateParts parts;
       {
         std::lock_guard lock(s.a.mu);
-        parts = {s.a.profile, tokens(s.a), scanInfo(s.a.cache)};
+        parts = {s.a.profile, tokens(s.a), scanInfo(mailOf(s.a).cache)};
       }
       return replyText(stateJson(s, status, std::move(docs), parts));
     });
@@ -307,8 +308,8 @@ void stateRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
         saved = seedDemo(s.a);
         seeded = true;
       }
-      s.a.cache = MailCache{};
-      s.a.mailChanged();
+      mailOf(s.a).cache = MailCache{};
+      mailOf(s.a).mailChanged();
     }
     // The folder-state lock comes before mu: the demo folder is registered after it.
     if (seeded) registerDemoFolder(now());
@@ -317,7 +318,7 @@ void stateRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   });
 
   apiRoute("/api/status", [&s](const httplib::Request& req, httplib::Response& res) {
-    jsonOut(res, s.a.getBridge()->Status(qOn(req, "refresh")));
+    jsonOut(res, getBridge(s.a)->Status(qOn(req, "refresh")));
   });
 
   apiRoute("/api/scan", [&s](const httplib::Request&, httplib::Response& res) {
@@ -327,9 +328,9 @@ void stateRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     {
       std::lock_guard lock(s.a.mu);
       reply["err"] = st ? Json(nullptr) : Json(st.error());
-      reply["at"] = s.a.cache.at;
-      reply["inbox"] = s.a.cache.inbox.size();
-      reply["sent"] = s.a.cache.sent.size();
+      reply["at"] = mailOf(s.a).cache.at;
+      reply["inbox"] = mailOf(s.a).cache.inbox.size();
+      reply["sent"] = mailOf(s.a).cache.sent.size();
     }
     jsonOut(res, reply);
   });
@@ -340,7 +341,7 @@ void stateRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
       scanWait(s.a, duration_cast<Micros>(std::chrono::minutes(10)),
                duration_cast<Micros>(std::chrono::milliseconds(2500)), false);
     const auto text = todayReply->get([&s] {
-      const MailStatus status = s.a.getBridge()->Status(false);
+      const MailStatus status = getBridge(s.a)->Status(false);
       TodayParts parts;
       {
         std::lock_guard lock(s.a.mu);
@@ -369,13 +370,13 @@ void stateRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
       std::lock_guard lock(s.a.mu);
       tasks = keptTaskRows(s.a);
       const bool limited =
-          std::ranges::any_of(s.a.cache.inbox, [](const MailItem& m) { return m.noBody; });
+          std::ranges::any_of(mailOf(s.a).cache.inbox, [](const MailItem& m) { return m.noBody; });
       rest["digest"] = digest(s.a, *tasks);
-      rest["at"] = s.a.cache.at;
-      rest["err"] = s.a.cache.err ? Json(*s.a.cache.err) : Json(nullptr);
+      rest["at"] = mailOf(s.a).cache.at;
+      rest["err"] = mailOf(s.a).cache.err ? Json(*mailOf(s.a).cache.err) : Json(nullptr);
       rest["guard"] = limited ? "limited" : "";
-      rest["scanning"] = s.a.cache.scanning;
-      rest["files"] = s.a.files.size();
+      rest["scanning"] = mailOf(s.a).cache.scanning;
+      rest["files"] = mailOf(s.a).files.size();
       rest["days"] = s.a.profile.scanDays;
     }
     const Result<std::string> tail = replyText(rest);

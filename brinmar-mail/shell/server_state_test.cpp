@@ -2,13 +2,17 @@
 
 #include <fmt/format.h>
 
+#include "bridge/mail_state.h"
 #include "core/demo.h"
 #include "core/routes_test_util.h"
 #include "core/settings.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/test_gzip.h"
 #include "platform/text.h"
+#include "reports/report.h"
 #include "shell/docs_mount.h"
 #include "shell/options.h"
+#include "sources/sources.h"
 
 namespace brinmar {
 namespace {
@@ -54,15 +58,15 @@ TEST_F(StateRoute, ListsCutAMailsOutsideTexts) {
   {
     std::lock_guard lock(app->mu);
     app->profile.outlookMode = "file";
-    app->files.push_back({.id = "f1",
-                          .folder = "file",
-                          .subject = subject,
-                          .senderName = sender,
-                          .senderAddr = "agent@port.example",
-                          .received = Time::fromCivil(2026, 3, 10, 9, 0),
-                          .body = "Please confirm the berth window ASAP.",
-                          .attach = {file},
-                          .source = "file"});
+    mailOf(*app).files.push_back({.id = "f1",
+                                  .folder = "file",
+                                  .subject = subject,
+                                  .senderName = sender,
+                                  .senderAddr = "agent@port.example",
+                                  .received = Time::fromCivil(2026, 3, 10, 9, 0),
+                                  .body = "Please confirm the berth window ASAP.",
+                                  .attach = {file},
+                                  .source = "file"});
   }
   auto cut = [&](const Json& v, const std::string& whole) {
     const std::string s = v.get<std::string>();
@@ -105,7 +109,7 @@ TEST_F(StateRoute, TodayListsWhatFallsDueInStoredTables) {
   {
     std::lock_guard lock(app->mu);
     app->profile.outlookMode = "file";
-    app->sources = {Source{.id = "pms1", .name = "PMS", .kind = "pms"}};
+    sourcesOf(*app).sources = {Source{.id = "pms1", .name = "PMS", .kind = "pms"}};
     ASSERT_TRUE(app->save("sources.json"));
     ASSERT_TRUE(saveJSON("srcdata-pms1.json",
                          Json{{"headers", {"Job", "Due date", "Status"}},
@@ -123,10 +127,10 @@ TEST_F(StateRoute, TaskActionsAndRefusals) {
   seed();
   EXPECT_EQ(errCode("POST", "/api/tasks", "not json"), "bad_request");
   EXPECT_EQ(errCode("POST", "/api/tasks", R"({"action":"done"})"), "bad_request");
-  EXPECT_TRUE(app->tasks.empty());
+  EXPECT_TRUE(mailworkOf(*app).tasks.empty());
 
   Json j = json("POST", "/api/tasks", R"({"key":"t:1","action":"snooze","hours":1.5})");
-  EXPECT_EQ(formatRFC3339(app->tasks.all().at("t:1").until), "2026-03-10T13:30:00Z");
+  EXPECT_EQ(formatRFC3339(mailworkOf(*app).tasks.all().at("t:1").until), "2026-03-10T13:30:00Z");
   EXPECT_EQ(j["tasks"], Json::array());
   EXPECT_EQ(j["guard"], "");
   EXPECT_EQ(j["files"], 0);
@@ -137,7 +141,7 @@ TEST_F(StateRoute, TaskActionsAndRefusals) {
   EXPECT_EQ(raw.body, jsonText(Json::parse(raw.body)) + "\n");
 
   json("POST", "/api/tasks", R"({"key":"t:1","action":"open"})");
-  EXPECT_FALSE(app->tasks.contains("t:1"));
+  EXPECT_FALSE(mailworkOf(*app).tasks.contains("t:1"));
 }
 
 // A client that takes gzip reads the kept tasks reply byte for byte as one that does not, after
@@ -147,14 +151,14 @@ TEST_F(StateRoute, TasksReplyReadsTheSameWithGzipTaken) {
     std::lock_guard lock(app->mu);
     app->profile.outlookMode = "file";
     for (int i = 0; i < 40; ++i)
-      app->files.push_back({.id = fmt::format("f{}", i),
-                            .folder = "file",
-                            .subject = fmt::format("Crew list {}", i),
-                            .senderAddr = "agent@port.example",
-                            .received = Time::fromCivil(2026, 3, 10, 9, i),
-                            .body = "Please send the crew list by 11 March 1200.",
-                            .source = "file"});
-    app->mailChanged();
+      mailOf(*app).files.push_back({.id = fmt::format("f{}", i),
+                                    .folder = "file",
+                                    .subject = fmt::format("Crew list {}", i),
+                                    .senderAddr = "agent@port.example",
+                                    .received = Time::fromCivil(2026, 3, 10, 9, i),
+                                    .body = "Please send the crew list by 11 March 1200.",
+                                    .source = "file"});
+    mailOf(*app).mailChanged();
   }
   httplib::Client c("127.0.0.1", listener.port());
   c.set_decompress(false);
@@ -220,8 +224,8 @@ TEST_F(StateRoute, ClockOfSampleMode) {
   applyCmdLine(CmdLine{.mock = true});
   {
     std::lock_guard lock(app->mu);
-    app->cache.scanned = true;
-    app->cache.gen = 3;
+    mailOf(*app).cache.scanned = true;
+    mailOf(*app).cache.gen = 3;
   }
   httplib::Response r = call("POST", "/api/clock", R"({"now":"next week"})");
   EXPECT_EQ(r.status, 400);
@@ -232,9 +236,9 @@ TEST_F(StateRoute, ClockOfSampleMode) {
   EXPECT_EQ(j["now"], "2026-03-12T08:00:00Z");
   {
     std::lock_guard lock(app->mu);
-    EXPECT_EQ(formatRFC3339(*app->ports[1].eta), "2026-03-15T06:00:00Z");  // dated anew
-    EXPECT_FALSE(app->cache.scanned);
-    EXPECT_EQ(app->cache.gen, 0);
+    EXPECT_EQ(formatRFC3339(*reportsOf(*app).ports[1].eta), "2026-03-15T06:00:00Z");  // dated anew
+    EXPECT_FALSE(mailOf(*app).cache.scanned);
+    EXPECT_EQ(mailOf(*app).cache.gen, 0);
   }
   json("POST", "/api/clock", "{}");  // no time: unfrozen
   EXPECT_FALSE(clockIsFrozen());
@@ -248,7 +252,7 @@ TEST_F(StateRoute, MailChangingRoutesRaiseTheMailCounter) {
   applyCmdLine(CmdLine{.mock = true});
   const auto rebuilt = [this] {
     std::lock_guard lock(app->mu);
-    app->taskMemo = TaskMemo{};
+    mailworkOf(*app).taskMemo = TaskMemo{};
     return Json(taskList(*app));
   };
   struct Case {
@@ -267,25 +271,25 @@ TEST_F(StateRoute, MailChangingRoutesRaiseTheMailCounter) {
     SCOPED_TRACE(c.name);
     {
       std::lock_guard lock(app->mu);
-      app->files.push_back({.id = std::string("f-") + c.name,
-                            .subject = "Crew list",
-                            .senderAddr = "agent@port.example",
-                            .received = now(),
-                            .body = "Please send the crew list by 11 March 1200.",
-                            .source = "file"});
-      app->mailChanged();
+      mailOf(*app).files.push_back({.id = std::string("f-") + c.name,
+                                    .subject = "Crew list",
+                                    .senderAddr = "agent@port.example",
+                                    .received = now(),
+                                    .body = "Please send the crew list by 11 March 1200.",
+                                    .source = "file"});
+      mailOf(*app).mailChanged();
     }
     const Json before = json("GET", "/api/tasks")["tasks"];
     ASSERT_FALSE(before.empty());
     uint64_t gen = 0;
     {
       std::lock_guard lock(app->mu);
-      gen = app->mailGen;
+      gen = mailOf(*app).mailGen;
     }
     json("POST", c.path, c.body);
     {
       std::lock_guard lock(app->mu);
-      EXPECT_GT(app->mailGen, gen);
+      EXPECT_GT(mailOf(*app).mailGen, gen);
     }
     json("GET", "/api/scan");  // the emptied cache read again now, not during the next reply
     EXPECT_EQ(json("GET", "/api/tasks")["tasks"], rebuilt());

@@ -2,6 +2,7 @@
 
 #include "core/prefs.h"
 #include "core/routes_test_util.h"
+#include "crew/crew.h"
 
 namespace brinmar {
 namespace {
@@ -46,7 +47,8 @@ TEST_F(UIRoute, StatusAtSeaWithoutCheck) {
 TEST_F(UIRoute, FindCutsTheQueryAndAlwaysListsHits) {
   {
     std::lock_guard lock(app->mu);
-    app->crew.push_back({.id = "c1", .family = "Ivanov", .given = "Petr", .rank = "Master"});
+    crewOf(*app).crew.push_back(
+        {.id = "c1", .family = "Ivanov", .given = "Petr", .rank = "Master"});
   }
   Json j = json("GET", "/api/find?q=x");
   EXPECT_EQ(j["q"], "x");

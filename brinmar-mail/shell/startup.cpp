@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "auto/docsfeed.h"
+#include "bridge/mail_state.h"
 #include "bridge/scan.h"
 #include "core/clock.h"
 #include "core/demo.h"
@@ -324,7 +325,7 @@ int runMain(const std::vector<std::string>& args) {
   Background bg;
   bg.tasks.emplace_back([&app](std::stop_token st) {
     if (!waitFor(st, std::chrono::milliseconds(300))) return;
-    (void)app->getBridge();
+    (void)getBridge(*app);
     (void)scan(*app);  // its outcome is kept in the cache; a failed set-up save is logged
   });
   // The stored peer key and phone code are opened here, off the start's path, as their first

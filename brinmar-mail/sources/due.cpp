@@ -74,13 +74,13 @@ std::string dueTitle(std::string_view kind, const std::vector<SrcCol>& cols,
 Json srcDueItems(App& a, int days) {
   const int64_t today = dayNumber(clockToday(now()));
   std::vector<SrcDue> items;
-  for (const Source& s : a.sources) {
+  for (const Source& s : sourcesOf(a).sources) {
     if (dueField(s.kind).empty()) continue;
     const Json* table = srcData(a, s.id);
     if (!table) continue;
     const std::string key =
         s.kind + '\x01' + s.dateOrder + '\x01' + a.profile.shipSystem + '\x01' + s.cols.dump();
-    SrcDueList& memo = a.srcDueMemo[s.id];
+    SrcDueList& memo = sourcesOf(a).srcDueMemo[s.id];
     if (memo.key != key)
       memo = SrcDueList{.key = key, .rows = dueRows(s, *table, a.profile.shipSystem)};
     for (const SrcDueRow& r : memo.rows) {
@@ -126,7 +126,7 @@ SrcBundle srcExport(const App& a) {
               .format = 1,
               .exported = now(),
               .system = a.profile.shipSystem};
-  for (const Source& s : a.sources) {
+  for (const Source& s : sourcesOf(a).sources) {
     if (s.url.empty()) continue;
     b.sources.push_back(Source{.id = s.id,
                                .name = s.name,
@@ -158,12 +158,12 @@ Result<SrcBundle> readSrcBundle(std::string_view bytes) {
 
 Result<SrcImported> srcImport(App& a, const SrcBundle& b) {
   SrcImported n;
-  std::vector<Source> before = a.sources;
+  std::vector<Source> before = sourcesOf(a).sources;
   const std::string system = a.profile.shipSystem;
   for (Source s : b.sources) {
     if (!sanitizeSource(s)) continue;
     Source* found = nullptr;
-    for (Source& x : a.sources)
+    for (Source& x : sourcesOf(a).sources)
       if (x.url == s.url && x.kind == s.kind) found = &x;  // the last one of several
     if (found) {
       found->sel = s.sel;
@@ -174,17 +174,17 @@ Result<SrcImported> srcImport(App& a, const SrcBundle& b) {
       ++n.updated;
       continue;
     }
-    if (a.sources.size() >= kMaxSources) break;
-    a.sources.push_back(Source{.id = newID(),
-                               .name = s.name,
-                               .url = s.url,
-                               .kind = s.kind,
-                               .sel = s.sel,
-                               .sig = s.sig,
-                               .index = s.index,
-                               .cols = s.cols,
-                               .created = now(),
-                               .dateOrder = s.dateOrder});
+    if (sourcesOf(a).sources.size() >= kMaxSources) break;
+    sourcesOf(a).sources.push_back(Source{.id = newID(),
+                                          .name = s.name,
+                                          .url = s.url,
+                                          .kind = s.kind,
+                                          .sel = s.sel,
+                                          .sig = s.sig,
+                                          .index = s.index,
+                                          .cols = s.cols,
+                                          .created = now(),
+                                          .dateOrder = s.dateOrder});
     ++n.added;
   }
   // A file that cannot be written leaves the list (and the profile) as they were.
@@ -192,12 +192,12 @@ Result<SrcImported> srcImport(App& a, const SrcBundle& b) {
     a.profile.shipSystem = b.system;
     if (auto st = a.save("profile.json"); !st) {
       a.profile.shipSystem = system;
-      a.sources = std::move(before);
+      sourcesOf(a).sources = std::move(before);
       return fail("write_fail", "profile.json: " + st.error().detail);
     }
   }
   if (auto st = a.save("sources.json"); !st) {
-    a.sources = std::move(before);
+    sourcesOf(a).sources = std::move(before);
     return fail("write_fail", "sources.json: " + st.error().detail);
   }
   return n;

@@ -10,11 +10,15 @@
 #include "core/state.h"
 #include "core/store.h"
 #include "crew/certs_crew.h"
+#include "crew/crew.h"
+#include "engine/engine.h"
 #include "nav/gps.h"
 #include "nav/nav.h"
 #include "platform/log.h"
 #include "platform/names.h"
 #include "platform/text.h"
+#include "safety/rest.h"
+#include "safety/safety.h"
 #include "sources/pal.h"
 #include "sources/sources.h"
 
@@ -881,15 +885,15 @@ std::string palNameKey(std::string_view text) {
 
 Result<PALApplied> applyPALCrew(App& a, const std::vector<PALCrew>& list, bool drop) {
   PALApplied out;
-  std::vector<CrewMember> before = a.crew;
+  std::vector<CrewMember> before = crewOf(a).crew;
   std::set<std::string> keys;
   for (const PALCrew& p : list) {
     const std::string key = palNameKey(p.family + " " + p.given);
     keys.insert(key);
-    auto m = std::find_if(a.crew.begin(), a.crew.end(), [&](const CrewMember& c) {
+    auto m = std::find_if(crewOf(a).crew.begin(), crewOf(a).crew.end(), [&](const CrewMember& c) {
       return palNameKey(c.family + " " + c.given) == key;
     });
-    if (m == a.crew.end()) {
+    if (m == crewOf(a).crew.end()) {
       CrewMember c{.id = newID(),
                    .family = p.family,
                    .given = p.given,
@@ -903,7 +907,7 @@ Result<PALApplied> applyPALCrew(App& a, const std::vector<PALCrew>& list, bool d
         c.docNo = p.passport;
         c.docExp = p.passExp;
       }
-      a.crew.push_back(std::move(c));
+      crewOf(a).crew.push_back(std::move(c));
       ++out.added;
       continue;
     }
@@ -927,15 +931,15 @@ Result<PALApplied> applyPALCrew(App& a, const std::vector<PALCrew>& list, bool d
     ++(changed ? out.updated : out.same);
   }
   if (drop && !list.empty()) {
-    const size_t before = a.crew.size();
-    std::erase_if(a.crew, [&](const CrewMember& c) {
+    const size_t before = crewOf(a).crew.size();
+    std::erase_if(crewOf(a).crew, [&](const CrewMember& c) {
       return !keys.contains(palNameKey(c.family + " " + c.given));
     });
-    out.removed = static_cast<int>(before - a.crew.size());
+    out.removed = static_cast<int>(before - crewOf(a).crew.size());
   }
   if (out.added + out.updated + out.removed > 0)
     if (auto st = a.save("crew.json"); !st) {
-      a.crew = std::move(before);
+      crewOf(a).crew = std::move(before);
       return std::unexpected(st.error());
     }
   return out;
@@ -943,16 +947,16 @@ Result<PALApplied> applyPALCrew(App& a, const std::vector<PALCrew>& list, bool d
 
 Result<PALApplied> applyPALCerts(App& a, const std::vector<PALCert>& list) {
   PALApplied out;
-  std::vector<Cert> before = a.certs;
+  std::vector<Cert> before = crewOf(a).certs;
   const Time t = now();
   for (const PALCert& p : list) {
     const std::string key = palNameKey(p.name);
-    auto c = std::find_if(a.certs.begin(), a.certs.end(),
+    auto c = std::find_if(crewOf(a).certs.begin(), crewOf(a).certs.end(),
                           [&](const Cert& x) { return palNameKey(x.name) == key; });
-    if (c == a.certs.end()) {
+    if (c == crewOf(a).certs.end()) {
       Cert n{.id = newID(), .name = p.name, .issued = p.issued, .expires = p.expires, .updated = t};
       n.permanent = !p.issued.empty() && p.expires.empty();
-      a.certs.push_back(std::move(n));
+      crewOf(a).certs.push_back(std::move(n));
       ++out.added;
       continue;
     }
@@ -981,7 +985,7 @@ Result<PALApplied> applyPALCerts(App& a, const std::vector<PALCert>& list) {
   }
   if (out.added + out.updated > 0)
     if (auto st = a.save("certs.json"); !st) {
-      a.certs = std::move(before);
+      crewOf(a).certs = std::move(before);
       return std::unexpected(st.error());
     }
   return out;
@@ -1044,7 +1048,7 @@ Result<PALApplied> applyPALRest(App& a, const PALRest& rest) {
   std::map<std::string, std::string> marks;
   loadJSON("pal_rest_copied.json", marks);
   std::map<std::string, std::string> ids;
-  for (const CrewMember& c : a.crew) ids[palNameKey(c.family + " " + c.given)] = c.id;
+  for (const CrewMember& c : crewOf(a).crew) ids[palNameKey(c.family + " " + c.given)] = c.id;
   for (const auto& [person, days] : rest) {
     auto id = ids.find(palNameKey(person));
     if (id == ids.end()) {

@@ -5,11 +5,17 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "crew/crew.h"
+#include "engine/eng_pms.h"
+#include "engine/engine.h"
 #include "nav/gps.h"
+#include "nav/nav.h"
 #include "platform/files.h"
 #include "platform/store.h"
 #include "platform/test_dir.h"
 #include "platform/test_env.h"
+#include "safety/rest.h"
+#include "safety/safety.h"
 #include "sources/pal.h"
 #include "sources/pal_standin.h"
 
@@ -447,8 +453,9 @@ TEST_F(PalReads, TheLoopReadsAboutEverySixHours) {
 
 // Each merge on a store that refuses the save: "write_fail" and its register as it was.
 TEST_F(PalReads, RefusedSaveLeavesTheRegisters) {
-  App a;
-  a.crew = {{.id = "c9", .family = "Petrov", .given = "Ivan"}};
+  const std::unique_ptr<App> aMade = newBlankApp();
+  App& a = *aMade;
+  crewOf(a).crew = {{.id = "c9", .family = "Petrov", .given = "Ivan"}};
   engOf(a).Mach.machines = {
       {.id = "m1", .name = "Main Engine", .hours = 1000, .date = "2025-03-01"}};
   TestDir standin{"standin"};
@@ -466,17 +473,19 @@ TEST_F(PalReads, RefusedSaveLeavesTheRegisters) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().code, "write_fail");
   }
-  ASSERT_EQ(a.crew.size(), 1u);
-  EXPECT_EQ(a.crew[0].id, "c9");
-  EXPECT_TRUE(a.certs.empty());
+  ASSERT_EQ(crewOf(a).crew.size(), 1u);
+  EXPECT_EQ(crewOf(a).crew[0].id, "c9");
+  EXPECT_TRUE(crewOf(a).certs.empty());
   EXPECT_EQ(engOf(a).Mach.machines[0].hours, 1000);
   EXPECT_EQ(restOf(a).daysOf("c9"), nullptr);
 }
 
 TEST_F(PalReads, CopyIntoTheRegisters) {
-  App a;
-  a.crew = {{.id = "c1", .family = "X Y", .given = "Z", .docType = "ID card", .docNo = "ID1"},
-            {.id = "c2", .family = "Petrov", .given = "Ivan", .docType = "passport"}};
+  const std::unique_ptr<App> aMade = newBlankApp();
+  App& a = *aMade;
+  crewOf(a).crew = {
+      {.id = "c1", .family = "X Y", .given = "Z", .docType = "ID card", .docNo = "ID1"},
+      {.id = "c2", .family = "Petrov", .given = "Ivan", .docType = "passport"}};
   const std::vector<PALCrew> crew = {
       {.family = "X-Y", .given = "Z", .rank = "Master", .passport = "P1", .passExp = "2030-01-01"},
       {.family = "Petrov", .given = "Ivan", .passport = "P2", .passExp = "2031-01-01"},
@@ -484,19 +493,19 @@ TEST_F(PalReads, CopyIntoTheRegisters) {
       {.family = "New", .given = "Person"}};
   PALApplied r = applyPALCrew(a, crew, false).value();
   EXPECT_EQ(std::tie(r.added, r.updated, r.same), std::make_tuple(1, 2, 1));
-  EXPECT_EQ(a.crew[0].rank, "Master");
-  EXPECT_EQ(a.crew[0].docType, "ID card");
-  EXPECT_EQ(a.crew[0].docNo, "ID1");
-  EXPECT_EQ(a.crew[1].docType, "Passport");
-  EXPECT_EQ(a.crew[1].docNo, "P2");
-  EXPECT_EQ(a.crew[1].docExp, "2031-01-01");
-  EXPECT_EQ(a.crew[2].docType, "Passport");
+  EXPECT_EQ(crewOf(a).crew[0].rank, "Master");
+  EXPECT_EQ(crewOf(a).crew[0].docType, "ID card");
+  EXPECT_EQ(crewOf(a).crew[0].docNo, "ID1");
+  EXPECT_EQ(crewOf(a).crew[1].docType, "Passport");
+  EXPECT_EQ(crewOf(a).crew[1].docNo, "P2");
+  EXPECT_EQ(crewOf(a).crew[1].docExp, "2031-01-01");
+  EXPECT_EQ(crewOf(a).crew[2].docType, "Passport");
   EXPECT_EQ(applyPALCrew(a, {}, true).value().removed, 0);
   r = applyPALCrew(a, {crew[1]}, true).value();
   EXPECT_EQ(r.removed, 2);
-  ASSERT_EQ(a.crew.size(), 1u);
+  ASSERT_EQ(crewOf(a).crew.size(), 1u);
 
-  a.certs = {
+  crewOf(a).certs = {
       {.name = "Safety Equipment Certificate", .issued = "2023-01-01", .expires = "2028-01-01"},
       {.name = "IOPP", .issued = "2020-01-01", .permanent = true}};
   r = applyPALCerts(a, {{.name = "Safety-Equipment certificate",
@@ -511,10 +520,10 @@ TEST_F(PalReads, CopyIntoTheRegisters) {
                         {.name = "Load Line", .issued = "2021-05-05"}})
           .value();
   EXPECT_EQ(std::tie(r.added, r.updated, r.same), std::make_tuple(1, 2, 0));
-  EXPECT_EQ(a.certs[0].issued, "2024-01-01");
-  EXPECT_EQ(a.certs[0].expires, "2029-01-01");
-  EXPECT_FALSE(a.certs[1].permanent);
-  EXPECT_TRUE(a.certs[2].permanent);
+  EXPECT_EQ(crewOf(a).certs[0].issued, "2024-01-01");
+  EXPECT_EQ(crewOf(a).certs[0].expires, "2029-01-01");
+  EXPECT_FALSE(crewOf(a).certs[1].permanent);
+  EXPECT_TRUE(crewOf(a).certs[2].permanent);
 
   engOf(a).Mach.machines = {
       {.id = "m1", .name = "Main Engine", .hours = 1000, .date = "2025-03-01"}};
@@ -529,7 +538,7 @@ TEST_F(PalReads, CopyIntoTheRegisters) {
   ASSERT_EQ(engOf(a).Mach.machines.size(), 2u);
   EXPECT_EQ(engOf(a).Mach.machines[1].group, guessMachGroup("Aux Engine No.1"));
 
-  a.crew = {{.id = "c9", .family = "Petrov", .given = "Ivan"}};
+  crewOf(a).crew = {{.id = "c9", .family = "Petrov", .given = "Ivan"}};
   const std::string pal1(48, '0'), pal2 = std::string(16, '1') + std::string(32, '0'),
                                    mine = std::string(8, '1') + std::string(40, '0');
   r = applyPALRest(a, {{"PETROV IVAN", {{"2025-03-01", pal1}, {"2025-03-02", pal1}}},
@@ -546,7 +555,8 @@ TEST_F(PalReads, CopyIntoTheRegisters) {
 }
 
 TEST_F(PalReads, TheCopyOffersTheLatestLogToThePositionLog) {
-  App a;
+  const std::unique_ptr<App> aMade = newBlankApp();
+  App& a = *aMade;
   PALData d;
   d.voyage = PALVoyage{.logNo = "123", .logType = "Noon", .lat = 10.5, .lon = -20.25, .speed = 55};
   d.voyage->logUtc = Time::fromUnix(now().unix() - 6 * 86400);

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/routes_test_util.h"
+#include "crew/crew.h"
 #include "platform/log.h"
 #include "platform/test_env.h"
 #include "sources/pal.h"
@@ -102,7 +103,7 @@ TEST_F(PmsRoutes, SignInCopyAndApplyWithoutThePasswordAnywhere) {
   EXPECT_FALSE(st.contains("copied"));
   {
     std::lock_guard lock(app->mu);
-    EXPECT_TRUE(app->crew.empty());
+    EXPECT_TRUE(crewOf(*app).crew.empty());
   }
   st = json("POST", "/api/pms", R"({"copy":true})");
   EXPECT_EQ(st["copy"], true);
@@ -110,8 +111,8 @@ TEST_F(PmsRoutes, SignInCopyAndApplyWithoutThePasswordAnywhere) {
   EXPECT_EQ(st["copied"]["crew"]["added"], 2);
   {
     std::lock_guard lock(app->mu);
-    EXPECT_EQ(app->crew.size(), 2u);
-    app->crew.push_back(CrewMember{.id = "x", .family = "Gone", .given = "Long"});
+    EXPECT_EQ(crewOf(*app).crew.size(), 2u);
+    crewOf(*app).crew.push_back(CrewMember{.id = "x", .family = "Gone", .given = "Long"});
   }
 
   // With copying on, the after-read hook copies a new read at once.
@@ -123,8 +124,8 @@ TEST_F(PmsRoutes, SignInCopyAndApplyWithoutThePasswordAnywhere) {
   EXPECT_EQ(st["copied"]["crew"]["added"], 1);
   {
     std::lock_guard lock(app->mu);
-    EXPECT_EQ(app->crew.size(), 4u);
-    std::erase_if(app->crew, [](const CrewMember& m) { return m.family == "Lund"; });
+    EXPECT_EQ(crewOf(*app).crew.size(), 4u);
+    std::erase_if(crewOf(*app).crew, [](const CrewMember& m) { return m.family == "Lund"; });
   }
   pal.answer("Crewing/Crewlist/GetCrewlist", 200,
              R"([{"empName":"Nord, Karl","empId":"1","rankName":"Master"},

@@ -19,6 +19,7 @@
 #include "platform/text.h"
 #include "reports/xlsx.h"
 #include "sources/cdp.h"
+#include "sources/sources.h"
 #include "sources/src_apply.h"
 
 namespace brinmar {
@@ -82,7 +83,7 @@ Json takeOut(RouteCtx& s, std::vector<srcTable> tables, const std::string& kind,
 }
 
 const Source* findSource(const App& a, std::string_view id) {
-  for (const Source& x : a.sources)
+  for (const Source& x : sourcesOf(a).sources)
     if (x.id == id) return &x;
   return nullptr;
 }
@@ -91,7 +92,7 @@ const Source* findSource(const App& a, std::string_view id) {
 Json sourcesView(RouteCtx& s) {
   App& a = s.a;
   Json list = Json::array();
-  for (const Source& x : a.sources) {
+  for (const Source& x : sourcesOf(a).sources) {
     Json j = x;
     j["hasData"] = srcData(a, x.id) != nullptr;
     list.push_back(std::move(j));
@@ -129,7 +130,7 @@ Status changeSources(App& a, const Json& in) {
   const bool hasCols = it->contains("cols");
   if (!isSrcKind(src.kind)) src.kind = "other";
   Source* stored = nullptr;
-  for (Source& x : a.sources)
+  for (Source& x : sourcesOf(a).sources)
     if (!src.id.empty() && x.id == src.id) stored = &x;
   if (stored && stored->url.empty() && trimSpace(src.url).empty()) {
     src.url.clear();  // a source taken from a file keeps having no address
@@ -137,7 +138,7 @@ Status changeSources(App& a, const Json& in) {
   } else if (!sanitizeSource(src)) {
     return fail("src_url");
   }
-  if (!stored && a.sources.size() >= kMaxSources) return fail("src_many");
+  if (!stored && sourcesOf(a).sources.size() >= kMaxSources) return fail("src_many");
   if (stored) {
     stored->name = std::string(trimSpace(src.name));
     stored->url = src.url;
@@ -147,7 +148,7 @@ Status changeSources(App& a, const Json& in) {
     src.id = newID();
     src.created = now();
     if (!hasCols) src.cols = Json::array();
-    a.sources.push_back(std::move(src));
+    sourcesOf(a).sources.push_back(std::move(src));
   }
   return a.save("sources.json");
 }
@@ -417,7 +418,7 @@ void sourcesRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     std::vector<Source> picked;
     {
       std::lock_guard lock(s.a.mu);
-      for (const Source& x : s.a.sources)
+      for (const Source& x : sourcesOf(s.a).sources)
         if (ids.empty() || std::find(ids.begin(), ids.end(), x.id) != ids.end())
           picked.push_back(x);
     }
@@ -442,7 +443,7 @@ void sourcesRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
           if (e.code.empty()) e = BErr{"src_error", errText(e)};
           r["err"] = Json{{"code", e.code}, {"detail", e.detail}, {"hr", e.hr}};
           std::lock_guard lock(s.a.mu);
-          for (Source& x : s.a.sources) {
+          for (Source& x : sourcesOf(s.a).sources) {
             if (x.id != src.id) continue;
             // The mark is kept only when stored; this reply shows the error either way.
             const std::string was = std::exchange(x.err, e.code);

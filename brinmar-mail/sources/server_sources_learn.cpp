@@ -7,9 +7,11 @@
 #include "core/profile.h"
 #include "core/routes.h"
 #include "core/store.h"
+#include "crew/crew.h"
 #include "platform/http.h"
 #include "platform/log.h"
 #include "sources/server_sources.h"
+#include "sources/sources.h"
 #include "sources/src_apply.h"
 #include "sources/srccollect.h"
 #include "sources/srcgeneric.h"
@@ -64,11 +66,11 @@ void saveAndStop(RouteCtx& s) {
 // The documents table's source: the one stored before under its name and kind, else a new one;
 // none past the list's limit ("src_many"). The caller holds a.mu.
 Result<Source> docsSource(const App& a, const srcTable& t) {
-  auto it = std::find_if(a.sources.begin(), a.sources.end(), [&](const Source& x) {
-    return x.kind == "crewdocs" && x.url.empty() && x.name == t.page;
-  });
-  if (it != a.sources.end()) return *it;
-  if (a.sources.size() >= kMaxSources) return fail("src_many");
+  auto it = std::find_if(
+      sourcesOf(a).sources.begin(), sourcesOf(a).sources.end(),
+      [&](const Source& x) { return x.kind == "crewdocs" && x.url.empty() && x.name == t.page; });
+  if (it != sourcesOf(a).sources.end()) return *it;
+  if (sourcesOf(a).sources.size() >= kMaxSources) return fail("src_many");
   return Source{.name = t.page, .kind = "crewdocs"};
 }
 
@@ -172,7 +174,7 @@ void sourcesLearnRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     SrcDiff diff;
     {
       std::lock_guard lock(s.a.mu);
-      (void)mergeCrew(s.a.crew, r->crew, false, diff);  // a comparison only
+      (void)mergeCrew(crewOf(s.a).crew, r->crew, false, diff);  // a comparison only
     }
     const auto& rows = r->docs.rows;
     const size_t n = std::min<size_t>(rows.size(), 50);
@@ -195,11 +197,11 @@ void sourcesLearnRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
       if (!src) return errOut(res, src.error());  // before the crew list changes
       docs = std::move(*src);
     }
-    std::vector<CrewMember> merged = mergeCrew(s.a.crew, r->crew, false, crewDiff);
-    std::vector<CrewMember> old = std::move(s.a.crew);
-    s.a.crew = std::move(merged);
+    std::vector<CrewMember> merged = mergeCrew(crewOf(s.a).crew, r->crew, false, crewDiff);
+    std::vector<CrewMember> old = std::move(crewOf(s.a).crew);
+    crewOf(s.a).crew = std::move(merged);
     if (auto st = s.a.save("crew.json"); !st) {
-      s.a.crew = std::move(old);
+      crewOf(s.a).crew = std::move(old);
       return errOut(
           res, BErr{.code = "write_fail",
                     .detail = "crew.json: " +

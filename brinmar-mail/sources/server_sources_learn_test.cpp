@@ -18,6 +18,7 @@
 #include "platform/test_env.h"
 #include "sources/cdp.h"
 #include "sources/server_sources.h"
+#include "sources/sources.h"
 #include "sources/src_driver.h"
 #include "sources/srccollect.h"
 #include "sources/srclearn.h"
@@ -257,7 +258,7 @@ TEST_F(LearnInChromium, LearnsByClicksThenCollectsEveryListAndRecord) {
   {
     std::lock_guard lock(app->mu);
     std::map<std::string, int> rows;
-    for (const Source& src : app->sources) {
+    for (const Source& src : sourcesOf(*app).sources) {
       EXPECT_EQ(src.kind, "other");
       rows[src.name] = src.rows;
     }

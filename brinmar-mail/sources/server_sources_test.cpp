@@ -7,8 +7,10 @@
 
 #include "core/routes_test_util.h"
 #include "core/store.h"
+#include "crew/crew.h"
 #include "platform/files.h"
 #include "platform/test_env.h"
+#include "sources/sources.h"
 
 namespace brinmar {
 namespace {
@@ -95,7 +97,7 @@ TEST_F(SourcesRoutes, ListAddChangeDeleteAndSystem) {
   // A source of a file keeps no address; one with an address cannot lose it.
   {
     std::lock_guard lock(app->mu);
-    app->sources.push_back(Source{.id = "f1", .name = "From file", .kind = "crew"});
+    sourcesOf(*app).sources.push_back(Source{.id = "f1", .name = "From file", .kind = "crew"});
   }
   v = addSource(R"({"id":"f1","url":"  ","kind":"crew","name":" Renamed "})");
   EXPECT_EQ(v["sources"][1]["name"], "Renamed");
@@ -109,10 +111,11 @@ TEST_F(SourcesRoutes, ListAddChangeDeleteAndSystem) {
   // 300 sources: a new one is refused, a change still works.
   {
     std::lock_guard lock(app->mu);
-    while (app->sources.size() < 300)
-      app->sources.push_back(Source{.id = "s" + std::to_string(app->sources.size()),
-                                    .url = "https://x.example/",
-                                    .kind = "other"});
+    while (sourcesOf(*app).sources.size() < 300)
+      sourcesOf(*app).sources.push_back(
+          Source{.id = "s" + std::to_string(sourcesOf(*app).sources.size()),
+                 .url = "https://x.example/",
+                 .kind = "other"});
   }
   EXPECT_EQ(errCode("POST", "/api/sources", R"({"source":{"url":"https://y.example/"}})"),
             "src_many");
@@ -175,7 +178,7 @@ TEST_F(SourcesRoutes, FileTablesHeldPreviewAcceptAndStored) {
   EXPECT_EQ(diff["added"], 2);
   {
     std::lock_guard lock(app->mu);
-    EXPECT_TRUE(app->crew.empty());  // a preview changes nothing
+    EXPECT_TRUE(crewOf(*app).crew.empty());  // a preview changes nothing
   }
 
   // Two items, the second expired: the first stays applied.
@@ -185,10 +188,10 @@ TEST_F(SourcesRoutes, FileTablesHeldPreviewAcceptAndStored) {
   std::string id;
   {
     std::lock_guard lock(app->mu);
-    EXPECT_EQ(app->crew.size(), 2u);
-    ASSERT_EQ(app->sources.size(), 1u);
-    id = app->sources[0].id;
-    EXPECT_EQ(app->sources[0].url, "");
+    EXPECT_EQ(crewOf(*app).crew.size(), 2u);
+    ASSERT_EQ(sourcesOf(*app).sources.size(), 1u);
+    id = sourcesOf(*app).sources[0].id;
+    EXPECT_EQ(sourcesOf(*app).sources[0].url, "");
   }
 
   // The stored table shows the mapping in force.
@@ -230,7 +233,7 @@ TEST_F(SourcesRoutes, AFileCutAtTheBoundIsNoWholeTable) {
   EXPECT_EQ(t["rows"].back()[2], "Master");  // the last line read is whole
   {
     std::lock_guard lock(app->mu);
-    app->crew = {CrewMember{.id = "c1", .family = "Gone", .given = "Long"}};
+    crewOf(*app).crew = {CrewMember{.id = "c1", .family = "Gone", .given = "Long"}};
   }
   const Json d = json("POST", "/api/sources/preview",
                       R"({"key":")" + r["key"].get<std::string>() +
@@ -242,7 +245,7 @@ TEST_F(SourcesRoutes, AFileCutAtTheBoundIsNoWholeTable) {
 TEST_F(SourcesRoutes, ExportAndImport) {
   {
     std::lock_guard lock(app->mu);
-    app->sources = {
+    sourcesOf(*app).sources = {
         Source{.id = "a1", .name = "Portal", .url = "https://p.example/c", .kind = "crew"},
         Source{.id = "f1", .name = "File", .kind = "crew"}};
   }
@@ -282,7 +285,7 @@ TEST_F(SourcesRoutes, TakeAndRefreshThroughTheDriver) {
   EXPECT_EQ(stored["url"], "https://portal.example/crew");  // the page's address
   {
     std::lock_guard lock(app->mu);
-    app->sources.push_back(Source{.id = "f1", .name = "File", .kind = "crew"});
+    sourcesOf(*app).sources.push_back(Source{.id = "f1", .name = "File", .kind = "crew"});
   }
 
   // The portal now lists one more: the refresh compares and applies nothing.
@@ -298,8 +301,8 @@ TEST_F(SourcesRoutes, TakeAndRefreshThroughTheDriver) {
   EXPECT_EQ(r["results"][1]["err"]["code"], "src_file");
   EXPECT_EQ(r["results"][1]["table"], -1);
   std::lock_guard lock(app->mu);
-  EXPECT_EQ(app->crew.size(), 1u);
-  EXPECT_EQ(app->sources[1].err, "src_file");
+  EXPECT_EQ(crewOf(*app).crew.size(), 1u);
+  EXPECT_EQ(sourcesOf(*app).sources[1].err, "src_file");
   EXPECT_NE(readFile(data + "/sources.json").value_or("").find("src_file"), std::string::npos);
 }
 

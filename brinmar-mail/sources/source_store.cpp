@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "crew/crew.h"
 #include "platform/log.h"
 #include "platform/names.h"
 #include "sources/sources.h"
@@ -16,7 +17,7 @@ namespace brinmar {
 namespace {
 
 bool listed(const App& a, std::string_view id) {
-  return std::any_of(a.sources.begin(), a.sources.end(),
+  return std::any_of(sourcesOf(a).sources.begin(), sourcesOf(a).sources.end(),
                      [&](const Source& x) { return x.id == id; });
 }
 
@@ -42,8 +43,8 @@ Status replaceSaved(App& a, std::vector<T>& reg, std::vector<T> merged, std::str
 
 const Json* srcData(const App& a, std::string_view id) {
   if (!listed(a, id)) return nullptr;
-  auto it = a.srcCache.find(std::string(id));
-  if (it == a.srcCache.end()) {
+  auto it = sourcesOf(a).srcCache.find(std::string(id));
+  if (it == sourcesOf(a).srcCache.end()) {
     Json rec = Json::object();
     loadJSON(srcDataName(id), rec);
     const auto empty = [&](const char* k) {
@@ -54,20 +55,20 @@ const Json* srcData(const App& a, std::string_view id) {
     const bool zeroAt = at == rec.end() || !at->is_string() ||
                         at->get_ref<const std::string&>() == formatRFC3339(Time{});
     if (!rec.is_object() || (empty("headers") && empty("rows") && zeroAt)) rec = nullptr;
-    it = a.srcCache.emplace(std::string(id), std::move(rec)).first;
+    it = sourcesOf(a).srcCache.emplace(std::string(id), std::move(rec)).first;
   }
   return it->second.is_object() ? &it->second : nullptr;
 }
 
 Status srcDelete(App& a, std::string_view id) {
   if (!listed(a, id)) return {};
-  std::vector<Source> old = a.sources;
-  std::erase_if(a.sources, [&](const Source& x) { return x.id == id; });
-  a.srcCache.erase(std::string(id));
-  a.srcDueMemo.erase(std::string(id));
+  std::vector<Source> old = sourcesOf(a).sources;
+  std::erase_if(sourcesOf(a).sources, [&](const Source& x) { return x.id == id; });
+  sourcesOf(a).srcCache.erase(std::string(id));
+  sourcesOf(a).srcDueMemo.erase(std::string(id));
   removeData(srcDataName(id));
   if (auto st = a.save("sources.json"); !st) {
-    a.sources = std::move(old);  // the table is gone; the entry stays listed without it
+    sourcesOf(a).sources = std::move(old);  // the table is gone; the entry stays listed without it
     return std::unexpected(writeFail("sources.json", st.error()));
   }
   return {};
@@ -84,17 +85,17 @@ Result<SrcApplied> srcApply(App& a, bool apply, bool remove, Source src, const s
   if (src.kind == "crew") {
     const std::vector<CrewMember> in = crewFromCols(cols, t.rows, dord.order);
     if (in.empty()) blocker = "empty";
-    std::vector<CrewMember> merged = mergeCrew(a.crew, in, remove && blocker.empty(), d);
+    std::vector<CrewMember> merged = mergeCrew(crewOf(a).crew, in, remove && blocker.empty(), d);
     if (apply) {
-      if (auto st = replaceSaved(a, a.crew, std::move(merged), "crew.json"); !st)
+      if (auto st = replaceSaved(a, crewOf(a).crew, std::move(merged), "crew.json"); !st)
         return std::unexpected(st.error());
     }
   } else if (src.kind == "certs") {
     const std::vector<Cert> in = certsFromCols(cols, t.rows, dord.order);
     if (in.empty()) blocker = "empty";
-    std::vector<Cert> merged = mergeCerts(a.certs, in, remove && blocker.empty(), d);
+    std::vector<Cert> merged = mergeCerts(crewOf(a).certs, in, remove && blocker.empty(), d);
     if (apply) {
-      if (auto st = replaceSaved(a, a.certs, std::move(merged), "certs.json"); !st)
+      if (auto st = replaceSaved(a, crewOf(a).certs, std::move(merged), "certs.json"); !st)
         return std::unexpected(st.error());
     }
   } else {
@@ -127,18 +128,18 @@ Result<SrcApplied> srcApply(App& a, bool apply, bool remove, Source src, const s
     logf("sources: save data: {}", st.error().text());
     return std::unexpected(writeFail(file, st.error()));
   }
-  a.srcCache[src.id] = std::move(data);
-  a.srcDueMemo.erase(src.id);
-  std::vector<Source> old = a.sources;
-  auto it = std::find_if(a.sources.begin(), a.sources.end(),
+  sourcesOf(a).srcCache[src.id] = std::move(data);
+  sourcesOf(a).srcDueMemo.erase(src.id);
+  std::vector<Source> old = sourcesOf(a).sources;
+  auto it = std::find_if(sourcesOf(a).sources.begin(), sourcesOf(a).sources.end(),
                          [&](const Source& x) { return x.id == src.id; });
-  if (it == a.sources.end()) {
-    a.sources.push_back(src);
+  if (it == sourcesOf(a).sources.end()) {
+    sourcesOf(a).sources.push_back(src);
   } else {
     *it = src;
   }
   if (auto st = a.save("sources.json"); !st) {
-    a.sources = std::move(old);
+    sourcesOf(a).sources = std::move(old);
     return std::unexpected(writeFail("sources.json", st.error()));
   }
   return SrcApplied{std::move(src), std::move(d)};

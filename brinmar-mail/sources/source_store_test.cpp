@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
+#include "crew/crew.h"
 #include "platform/files.h"
 #include "platform/test_dir.h"
 #include "sources/sources.h"
@@ -75,8 +76,8 @@ TEST_F(SourceStore, PreviewChangesNothingApplyWritesEveryFile) {
   EXPECT_EQ(d["dateOrder"], "dmy");
   EXPECT_EQ(d["dateAmbig"], 1);
   EXPECT_FALSE(d.contains("dateWarn"));
-  EXPECT_TRUE(app->crew.empty());
-  EXPECT_TRUE(app->sources.empty());
+  EXPECT_TRUE(crewOf(*app).crew.empty());
+  EXPECT_TRUE(sourcesOf(*app).sources.empty());
   EXPECT_FALSE(has("crew.json"));
   EXPECT_FALSE(has("sources.json"));
 
@@ -93,11 +94,11 @@ TEST_F(SourceStore, PreviewChangesNothingApplyWritesEveryFile) {
   EXPECT_EQ(r->src.sel, "#crew");
   EXPECT_EQ(r->src.rows, 2);
   EXPECT_EQ(r->src.sig, "name|rank|passport no|passport expiry date");
-  ASSERT_EQ(app->crew.size(), 2u);
-  EXPECT_EQ(app->crew[0].family, "NORDBERG");
-  EXPECT_EQ(app->crew[0].docType, "Passport");
-  EXPECT_EQ(app->crew[0].docExp, "2026-04-13");
-  EXPECT_EQ(app->crew[1].docExp, "2026-04-03");
+  ASSERT_EQ(crewOf(*app).crew.size(), 2u);
+  EXPECT_EQ(crewOf(*app).crew[0].family, "NORDBERG");
+  EXPECT_EQ(crewOf(*app).crew[0].docType, "Passport");
+  EXPECT_EQ(crewOf(*app).crew[0].docExp, "2026-04-13");
+  EXPECT_EQ(crewOf(*app).crew[1].docExp, "2026-04-03");
   EXPECT_THAT(read("crew.json"), HasSubstr("2026-04-13"));
   const auto file = jsonParse(read("srcdata-" + id + ".json"));
   ASSERT_TRUE(file);
@@ -113,7 +114,7 @@ TEST_F(SourceStore, PreviewChangesNothingApplyWritesEveryFile) {
   auto again = apply(r->src, t);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->src.id, id);
-  EXPECT_EQ(app->sources.size(), 1u);
+  EXPECT_EQ(sourcesOf(*app).sources.size(), 1u);
   EXPECT_EQ(again->diff.same, 2);
 
   // A table from a file never gives the source an address.
@@ -125,11 +126,11 @@ TEST_F(SourceStore, PreviewChangesNothingApplyWritesEveryFile) {
   ASSERT_TRUE(f);
   EXPECT_EQ(f->src.url, "");
   EXPECT_TRUE(has("certs.json"));
-  EXPECT_EQ(app->sources.size(), 2u);
+  EXPECT_EQ(sourcesOf(*app).sources.size(), 2u);
 }
 
 TEST_F(SourceStore, RemovalOnlyFromACompleteTableThatGaveMembers) {
-  app->crew = {CrewMember{.id = "m1", .family = "Lind", .given = "Eva", .rank = "Cook"}};
+  crewOf(*app).crew = {CrewMember{.id = "m1", .family = "Lind", .given = "Eva", .rank = "Cook"}};
   const Rows rows = {{"Karl Nordberg", "Master", "", ""}};
   struct Case {
     std::string name;
@@ -151,11 +152,11 @@ TEST_F(SourceStore, RemovalOnlyFromACompleteTableThatGaveMembers) {
   }
   auto r = apply(Source{.kind = "crew"}, cases[1].t, true, true);
   ASSERT_TRUE(r);
-  EXPECT_EQ(app->crew.size(), 2u);  // nobody removed from a truncated table
+  EXPECT_EQ(crewOf(*app).crew.size(), 2u);  // nobody removed from a truncated table
   r = apply(Source{.kind = "crew"}, cases[0].t, true, true);
   ASSERT_TRUE(r);
-  ASSERT_EQ(app->crew.size(), 1u);
-  EXPECT_EQ(app->crew[0].family, "Nordberg");
+  ASSERT_EQ(crewOf(*app).crew.size(), 1u);
+  EXPECT_EQ(crewOf(*app).crew[0].family, "Nordberg");
 }
 
 TEST_F(SourceStore, AFailedWriteIsReportedAndNotKept) {
@@ -165,18 +166,18 @@ TEST_F(SourceStore, AFailedWriteIsReportedAndNotKept) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().code, "write_fail");
   EXPECT_THAT(r.error().detail, StartsWith("crew.json: "));
-  EXPECT_TRUE(app->crew.empty());  // memory stays as the file is
-  EXPECT_TRUE(app->sources.empty());
+  EXPECT_TRUE(crewOf(*app).crew.empty());  // memory stays as the file is
+  EXPECT_TRUE(sourcesOf(*app).sources.empty());
   fs::remove_all(data + "/crew.json.tmp");
 
   const std::string id = stored("pms", {"Job", "Due date"}, {{"Overhaul", "2026-03-12"}});
   fs::create_directories(data + "/srcdata-" + id + ".json.tmp/x");
-  Source src = app->sources[0];
+  Source src = sourcesOf(*app).sources[0];
   r = apply(src, srcTable{.kind = "table", .headers = {"Job", "Due date"}, .rows = {{"New", ""}}});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().code, "write_fail");
   EXPECT_THAT(r.error().detail, StartsWith("srcdata-" + id + ".json: "));
-  EXPECT_EQ(app->sources[0].rows, 1);
+  EXPECT_EQ(sourcesOf(*app).sources[0].rows, 1);
   EXPECT_EQ((*srcData(*app, id))["rows"][0][0], "Overhaul");
 }
 
@@ -191,9 +192,9 @@ TEST_F(SourceStore, StoredTablesAndDelete) {
   ASSERT_TRUE(writeSync(data + "/srcdata-orphan.json", R"({"headers":["a"],"rows":[["1"]]})"));
   EXPECT_EQ(srcData(*app, "orphan"), nullptr);
   // A listed source without a file, or with an empty record, is none.
-  app->sources.push_back(Source{.id = "nofile", .kind = "pms"});
+  sourcesOf(*app).sources.push_back(Source{.id = "nofile", .kind = "pms"});
   EXPECT_EQ(srcData(*app, "nofile"), nullptr);
-  EXPECT_TRUE(app->srcCache.contains("nofile"));
+  EXPECT_TRUE(sourcesOf(*app).srcCache.contains("nofile"));
 
   const std::string before = read("sources.json");
   ASSERT_TRUE(srcDelete(*app, "unknown"));
@@ -201,11 +202,11 @@ TEST_F(SourceStore, StoredTablesAndDelete) {
   ASSERT_TRUE(srcDelete(*app, id));
   EXPECT_FALSE(has("srcdata-" + id + ".json"));
   EXPECT_EQ(srcData(*app, id), nullptr);
-  ASSERT_EQ(app->sources.size(), 1u);
-  EXPECT_EQ(app->sources[0].id, "nofile");
+  ASSERT_EQ(sourcesOf(*app).sources.size(), 1u);
+  EXPECT_EQ(sourcesOf(*app).sources[0].id, "nofile");
   EXPECT_THAT(read("sources.json"), Not(HasSubstr(id)));
 
-  app->sources.clear();
+  sourcesOf(*app).sources.clear();
   ASSERT_TRUE(app->save("sources.json"));
   EXPECT_EQ(read("sources.json"), "[]");
 }
@@ -289,7 +290,7 @@ TEST_F(SourceStore, DueItemsOfTheStoredTables) {
   EXPECT_EQ(due[0]["date"], "2026-03-07");
   EXPECT_EQ(due[0]["src"], "Crew docs");
   EXPECT_EQ(due[0]["kind"], "crewdocs");
-  EXPECT_EQ(due[0]["srcId"], app->sources[0].id);
+  EXPECT_EQ(due[0]["srcId"], sourcesOf(*app).sources[0].id);
   EXPECT_EQ(due[1]["title"], "Clean — DG2");
   EXPECT_EQ(due[1]["days"], 0);
   EXPECT_EQ(due[2]["title"], "2026-03-14 — open");  // no job or component: the first two cells
@@ -298,7 +299,7 @@ TEST_F(SourceStore, DueItemsOfTheStoredTables) {
 
   // A new table replaces the remembered due rows; so does a new mapping. Equal days keep the
   // order of the sources and of their rows.
-  Source pms = app->sources[1];
+  Source pms = sourcesOf(*app).sources[1];
   ASSERT_TRUE(apply(pms, srcTable{.kind = "table",
                                   .headers = {"Job", "Component", "Due date", "Status"},
                                   .rows = {{"Paint", "Deck", "2026-03-17", ""},
@@ -310,7 +311,7 @@ TEST_F(SourceStore, DueItemsOfTheStoredTables) {
   };
   EXPECT_THAT(titles(7), ElementsAre("Karl Nordberg — Passport", "Eva Lind — CoC", "Paint — Deck",
                                      "Lube — ME"));
-  app->sources[1].cols = Json(std::vector<SrcCol>{
+  sourcesOf(*app).sources[1].cols = Json(std::vector<SrcCol>{
       {"Job", "job"}, {"Component", ""}, {"Due date", "due"}, {"Status", "status"}});
   EXPECT_THAT(titles(7),
               ElementsAre("Karl Nordberg — Passport", "Eva Lind — CoC", "Paint", "Lube"));
@@ -319,20 +320,20 @@ TEST_F(SourceStore, DueItemsOfTheStoredTables) {
 
 TEST_F(SourceStore, BundleExportReadImport) {
   app->profile.shipSystem = "";
-  app->sources = {Source{.id = "file1", .name = "From file", .kind = "certs", .rows = 4},
-                  Source{.id = "web1",
-                         .name = "Portal",
-                         .url = "https://crew.example/",
-                         .kind = "crew",
-                         .sel = "#t",
-                         .sig = "name|rank",
-                         .index = 2,
-                         .cols = Json(std::vector<SrcCol>{{"Name", "given"}}),
-                         .created = now(),
-                         .synced = now(),
-                         .rows = 12,
-                         .err = "src_login",
-                         .dateOrder = "mdy"}};
+  sourcesOf(*app).sources = {Source{.id = "file1", .name = "From file", .kind = "certs", .rows = 4},
+                             Source{.id = "web1",
+                                    .name = "Portal",
+                                    .url = "https://crew.example/",
+                                    .kind = "crew",
+                                    .sel = "#t",
+                                    .sig = "name|rank",
+                                    .index = 2,
+                                    .cols = Json(std::vector<SrcCol>{{"Name", "given"}}),
+                                    .created = now(),
+                                    .synced = now(),
+                                    .rows = 12,
+                                    .err = "src_login",
+                                    .dateOrder = "mdy"}};
   SrcBundle b = srcExport(*app);
   b.system = "amos";
   const Json j = b;
@@ -356,9 +357,9 @@ TEST_F(SourceStore, BundleExportReadImport) {
   ASSERT_TRUE(n);
   EXPECT_EQ(n->added, 0);
   EXPECT_EQ(n->updated, 1);
-  EXPECT_EQ(app->sources[1].id, "web1");
-  EXPECT_EQ(app->sources[1].name, "Renamed");
-  EXPECT_EQ(app->sources[1].rows, 12);
+  EXPECT_EQ(sourcesOf(*app).sources[1].id, "web1");
+  EXPECT_EQ(sourcesOf(*app).sources[1].name, "Renamed");
+  EXPECT_EQ(sourcesOf(*app).sources[1].rows, 12);
   EXPECT_EQ(app->profile.shipSystem, "amos");  // an empty system takes the bundle's
   EXPECT_TRUE(has("sources.json"));
   b.system = "bass";
@@ -389,11 +390,11 @@ TEST_F(SourceStore, BundleExportReadImport) {
   EXPECT_TRUE(readSrcBundle(R"({"app":"Other","type":"sources","format":1})"));
 
   // Past 300 sources the import stops at the first new one, updates after it included.
-  app->sources.clear();
+  sourcesOf(*app).sources.clear();
   for (int i = 0; i < 300; ++i)
-    app->sources.push_back(Source{.id = "s" + std::to_string(i),
-                                  .url = "https://p.example/" + std::to_string(i),
-                                  .kind = "pms"});
+    sourcesOf(*app).sources.push_back(Source{.id = "s" + std::to_string(i),
+                                             .url = "https://p.example/" + std::to_string(i),
+                                             .kind = "pms"});
   SrcBundle many{.type = "sources", .format = 1};
   many.sources = {Source{.url = "ftp://p.example/", .kind = "pms"},  // skipped, not counted
                   Source{.url = "https://p.example/0", .kind = "pms", .sig = "a"},
@@ -403,9 +404,9 @@ TEST_F(SourceStore, BundleExportReadImport) {
   ASSERT_TRUE(n);
   EXPECT_EQ(n->added, 0);
   EXPECT_EQ(n->updated, 1);
-  EXPECT_EQ(app->sources[0].sig, "a");
-  EXPECT_EQ(app->sources[1].sig, "");
-  EXPECT_EQ(app->sources.size(), 300u);
+  EXPECT_EQ(sourcesOf(*app).sources[0].sig, "a");
+  EXPECT_EQ(sourcesOf(*app).sources[1].sig, "");
+  EXPECT_EQ(sourcesOf(*app).sources.size(), 300u);
 
   // A list that cannot be written is reported and left as it was.
   fs::create_directories(data + "/sources.json.tmp/x");
@@ -414,7 +415,7 @@ TEST_F(SourceStore, BundleExportReadImport) {
   ASSERT_FALSE(n);
   EXPECT_EQ(n.error().code, "write_fail");
   EXPECT_THAT(n.error().detail, StartsWith("sources.json: "));
-  EXPECT_EQ(app->sources[0].sig, "a");
+  EXPECT_EQ(sourcesOf(*app).sources[0].sig, "a");
 }
 
 }  // namespace

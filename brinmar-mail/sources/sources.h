@@ -196,7 +196,7 @@ std::string dueTitle(std::string_view kind, const std::vector<SrcCol>& cols,
                      const std::vector<std::string>& row);
 // The rows of the stored tables due within `days` days or overdue, most overdue first (equal
 // days in source and row order), as the Today reply sends them. Each source's rows are read
-// once per stored table and mapping (App::srcDueMemo). The caller holds a.mu.
+// once per stored table and mapping (SourcesState::srcDueMemo). The caller holds a.mu.
 Json srcDueItems(App& a, int days);
 
 // The sources file.
@@ -257,5 +257,14 @@ std::vector<Cert> mergeCerts(const std::vector<Cert>& stored, const std::vector<
                              bool remove, SrcDiff& d);
 // The text trimmed and cut to at most n characters (code points).
 std::string cutRunes(std::string_view s, size_t n);
+
+// The sources' part of the application state; every member guarded by App::mu.
+struct SourcesState {
+  std::vector<Source> sources;
+  mutable SrcCache srcCache;  // by source id; srcData fills it on first read
+  SrcDueMemo srcDueMemo;      // by source id: the due rows of its stored table
+};
+SourcesState& sourcesOf(App& a);
+const SourcesState& sourcesOf(const App& a);
 
 }  // namespace brinmar

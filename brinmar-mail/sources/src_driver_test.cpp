@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/routes_test_util.h"
+#include "crew/crew.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/test_dir.h"
@@ -729,7 +730,7 @@ TEST_F(DrivenBrowser, OpensTakesAndRefreshesARealPage) {
   EXPECT_EQ(r["results"][0]["ok"], true) << r.dump();
   EXPECT_EQ(r["results"][0]["diff"]["added"], 1);
   std::lock_guard lock(app->mu);
-  EXPECT_EQ(app->crew.size(), 2u);
+  EXPECT_EQ(crewOf(*app).crew.size(), 2u);
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <functional>
 
 #include "core/routes_test_util.h"
+#include "crew/crew.h"
 #include "platform/files.h"
 #include "sources/server_sources.h"
+#include "sources/sources.h"
 #include "sources/src_driver.h"
 #include "sources/srcgeneric.h"
 
@@ -197,7 +199,8 @@ TEST_F(CollectRoutes, StartStatusCancelAndBusy) {
 TEST_F(CollectRoutes, PreviewShowsFiftyRowsAndAcceptAppliesAllOnce) {
   {
     std::lock_guard lock(app->mu);
-    app->crew = {CrewMember{.id = "m1", .family = "Nord", .given = "Karl", .rank = "Master"}};
+    crewOf(*app).crew = {
+        CrewMember{.id = "m1", .family = "Nord", .given = "Karl", .rank = "Master"}};
   }
   auto res = std::make_shared<palResult>();
   res->crew = {CrewMember{.family = "Nord", .given = "Karl", .rank = "Master"},
@@ -225,7 +228,7 @@ TEST_F(CollectRoutes, PreviewShowsFiftyRowsAndAcceptAppliesAllOnce) {
   EXPECT_EQ(p["docsHeaders"].size(), 4u);
   {
     std::lock_guard lock(app->mu);
-    EXPECT_EQ(app->crew.size(), 1u);  // a preview changes nothing
+    EXPECT_EQ(crewOf(*app).crew.size(), 1u);  // a preview changes nothing
   }
 
   Json a = json("POST", "/api/sources/collect/accept", "{}");
@@ -234,11 +237,11 @@ TEST_F(CollectRoutes, PreviewShowsFiftyRowsAndAcceptAppliesAllOnce) {
   a = json("POST", "/api/sources/collect/accept", "{}");
   EXPECT_EQ(a["crewDiff"]["added"], 0);
   std::lock_guard lock(app->mu);
-  EXPECT_EQ(app->crew.size(), 2u);
+  EXPECT_EQ(crewOf(*app).crew.size(), 2u);
   // The second accept updates the documents source of the first.
-  ASSERT_EQ(app->sources.size(), 1u);
-  EXPECT_EQ(app->sources[0].kind, "crewdocs");
-  EXPECT_EQ(app->sources[0].rows, 120);
+  ASSERT_EQ(sourcesOf(*app).sources.size(), 1u);
+  EXPECT_EQ(sourcesOf(*app).sources[0].kind, "crewdocs");
+  EXPECT_EQ(sourcesOf(*app).sources[0].rows, 120);
 }
 
 TEST_F(CollectRoutes, AcceptRefusesAFullListAndACrewListThatCannotBeSaved) {
@@ -256,18 +259,18 @@ TEST_F(CollectRoutes, AcceptRefusesAFullListAndACrewListThatCannotBeSaved) {
   {
     std::lock_guard lock(app->mu);
     for (int i = 0; i < 300; ++i)
-      app->sources.push_back(Source{.id = "s" + std::to_string(i), .kind = "other"});
+      sourcesOf(*app).sources.push_back(Source{.id = "s" + std::to_string(i), .kind = "other"});
   }
   EXPECT_EQ(errCode("POST", "/api/sources/collect/accept", "{}"), "src_many");
   {
     std::lock_guard lock(app->mu);
-    EXPECT_TRUE(app->crew.empty());
-    app->sources.clear();
+    EXPECT_TRUE(crewOf(*app).crew.empty());
+    sourcesOf(*app).sources.clear();
   }
   fs::create_directories(fs::path(data) / "crew.json" / "x");  // no file can replace it
   EXPECT_EQ(errCode("POST", "/api/sources/collect/accept", "{}"), "write_fail");
   std::lock_guard lock(app->mu);
-  EXPECT_TRUE(app->crew.empty());
+  EXPECT_TRUE(crewOf(*app).crew.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/net_post.h"
 #include "sources/server_sources.h"
+#include "sources/sources.h"
 #include "sources/src_apply.h"
 
 namespace brinmar {
@@ -182,12 +183,13 @@ Status storeTable(App& a, const collectTable& ct) {
   capTable(t);
   t.sig = srcSig(t.headers);
   Source src{.name = ct.Name, .kind = "other"};
-  auto it = std::find_if(a.sources.begin(), a.sources.end(), [&](const Source& x) {
-    return x.kind == "other" && x.url.empty() && x.name == ct.Name && x.sel == ct.Path;
-  });
-  if (it != a.sources.end()) {
+  auto it =
+      std::find_if(sourcesOf(a).sources.begin(), sourcesOf(a).sources.end(), [&](const Source& x) {
+        return x.kind == "other" && x.url.empty() && x.name == ct.Name && x.sel == ct.Path;
+      });
+  if (it != sourcesOf(a).sources.end()) {
     src = *it;
-  } else if (a.sources.size() >= kMaxSources) {
+  } else if (sourcesOf(a).sources.size() >= kMaxSources) {
     return fail("src_many");
   }
   auto r = srcApply(a, true, false, std::move(src), t);

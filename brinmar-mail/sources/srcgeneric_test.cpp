@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/routes_test_util.h"
+#include "sources/sources.h"
 #include "sources/src_driver.h"
 
 namespace brinmar {
@@ -215,7 +216,7 @@ class GenericRun : public RouteTest {
   std::map<std::string, int> storedRows() {
     std::lock_guard lock(app->mu);
     std::map<std::string, int> out;
-    for (const Source& src : app->sources) {
+    for (const Source& src : sourcesOf(*app).sources) {
       EXPECT_EQ(src.kind, "other");
       out[src.name] += src.rows;
     }
@@ -252,7 +253,7 @@ TEST_F(GenericRun, PagesListsFetchesEachRecordOnceAndStoresOneSourcePerTable) {
   EXPECT_EQ(storedRows(), want);
   {
     std::lock_guard lock(app->mu);
-    const Json* t = srcData(*app, app->sources[0].id);
+    const Json* t = srcData(*app, sourcesOf(*app).sources[0].id);
     ASSERT_TRUE(t);
     EXPECT_EQ((*t)["headers"], Json({"empId", "name"}));
   }

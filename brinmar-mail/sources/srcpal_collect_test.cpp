@@ -9,6 +9,7 @@
 
 #include "core/routes.h"
 #include "core/routes_test_util.h"
+#include "crew/crew.h"
 #include "platform/process.h"
 #include "platform/regex.h"
 #include "platform/test_env.h"
@@ -219,8 +220,8 @@ TEST_F(PalCollect, ACancelAfterTheFirstBatchKeepsItsDocuments) {
   EXPECT_EQ(ac["docsDiff"]["added"], 15);
   {
     std::lock_guard lock(app->mu);
-    ASSERT_EQ(app->crew.size(), 15u);
-    EXPECT_EQ(app->crew[0].docNo, "P");
+    ASSERT_EQ(crewOf(*app).crew.size(), 15u);
+    EXPECT_EQ(crewOf(*app).crew[0].docNo, "P");
   }
 
   // A fetch that fails ends the job with its error; a start replaces the finished job.

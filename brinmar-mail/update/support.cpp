@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "bridge/eml_write.h"
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/net.h"
 #include "core/sample_mode.h"
@@ -577,7 +578,7 @@ Result<DraftResult> supportDraft(App& a, const SupportItem& it) {
     std::lock_guard lock(a.mu);
     d.account = a.profile.account;
   }
-  return a.getBridge()->CreateDraft(d);
+  return getBridge(a)->CreateDraft(d);
 }
 
 std::chrono::milliseconds supportPoll(bool force) {

@@ -6,13 +6,17 @@
 #include <map>
 
 #include "ai/ai.h"
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/routes.h"
 #include "core/sample_mode.h"
 #include "core/settings.h"
 #include "core/store.h"
+#include "crew/crew.h"
 #include "platform/probes.h"
 #include "platform/text.h"
+#include "reports/report.h"
+#include "sources/sources.h"
 #include "update/support_mask.h"
 #include "update/update.h"
 
@@ -80,7 +84,7 @@ Json sortedKeys(const Json& v) {
 }
 
 Json supportDiag(RouteCtx& s, std::string_view screen) {
-  const MailStatus st = s.a.getBridge()->Status(false);
+  const MailStatus st = getBridge(s.a)->Status(false);
   const AIConf ai = aiGet();
   const Json upd = updState();
   Profile p;
@@ -88,10 +92,13 @@ Json supportDiag(RouteCtx& s, std::string_view screen) {
   {
     std::lock_guard lock(s.a.mu);
     p = s.a.profile;
-    counts = {{"reports", s.a.reports.size()},     {"portCalls", s.a.ports.size()},
-              {"certs", s.a.certs.size()},         {"crew", s.a.crew.size()},
-              {"sources", s.a.sources.size()},     {"templates", s.a.templates.size()},
-              {"inboxScanned", s.a.cache.inbox.size()}};
+    counts = {{"reports", reportsOf(s.a).reports.size()},
+              {"portCalls", reportsOf(s.a).ports.size()},
+              {"certs", crewOf(s.a).certs.size()},
+              {"crew", crewOf(s.a).crew.size()},
+              {"sources", sourcesOf(s.a).sources.size()},
+              {"templates", s.a.templates.size()},
+              {"inboxScanned", mailOf(s.a).cache.inbox.size()}};
   }
   Json mail = {{"mode", st.mode},
                {"mock", st.mock},

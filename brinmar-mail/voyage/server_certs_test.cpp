@@ -10,8 +10,10 @@
 #include <filesystem>
 
 #include "core/routes_test_util.h"
+#include "crew/crew.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -240,7 +242,7 @@ TEST_F(CertsRoute, DeleteTakesAPostOfAKnownIdAndStaysInCerts) {
   fs::create_directory_symlink(dir.path() / "outside", data + "/certs/lnk");
   {
     std::lock_guard lock(app->mu);
-    app->certs.push_back(Cert{.id = "lnk", .name = "Linked"});
+    crewOf(*app).certs.push_back(Cert{.id = "lnk", .name = "Linked"});
   }
   EXPECT_EQ(json("POST", "/api/certs?delete=lnk").size(), 2u);
   EXPECT_TRUE(fs::exists(dir.path() / "outside/f"));
@@ -314,19 +316,20 @@ TEST_F(CrewRoute, TheHeadComesFromTheCurrentCallAndTheLastDeparture) {
   {
     std::lock_guard lock(app->mu);
     // 20:00 UTC is the next day in the port's UTC+8.
-    app->ports.push_back(PortCall{.id = "p1",
-                                  .port = "Singapore",
-                                  .tz = 480,
-                                  .eta = *parseRFC3339("2026-03-12T20:00:00Z"),
-                                  .status = "planned"});
-    app->reports.push_back(Report{.id = "r1",
-                                  .type = "departure",
-                                  .when = *parseRFC3339("2026-03-01T00:00:00Z"),
-                                  .fields = {{"port", "Durban"}, {"voy", "2610"}}});
-    app->reports.push_back(Report{.id = "r2",
-                                  .type = "departure",
-                                  .when = *parseRFC3339("2026-03-05T00:00:00Z"),
-                                  .fields = {{"port", "Richards Bay"}, {"voy", "2611"}}});
+    reportsOf(*app).ports.push_back(PortCall{.id = "p1",
+                                             .port = "Singapore",
+                                             .tz = 480,
+                                             .eta = *parseRFC3339("2026-03-12T20:00:00Z"),
+                                             .status = "planned"});
+    reportsOf(*app).reports.push_back(Report{.id = "r1",
+                                             .type = "departure",
+                                             .when = *parseRFC3339("2026-03-01T00:00:00Z"),
+                                             .fields = {{"port", "Durban"}, {"voy", "2610"}}});
+    reportsOf(*app).reports.push_back(
+        Report{.id = "r2",
+               .type = "departure",
+               .when = *parseRFC3339("2026-03-05T00:00:00Z"),
+               .fields = {{"port", "Richards Bay"}, {"voy", "2611"}}});
   }
   const Json h = json("GET", "/api/crew")["head"];
   EXPECT_EQ(h["port"], "Singapore");

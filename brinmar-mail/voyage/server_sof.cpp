@@ -18,6 +18,7 @@
 #include "platform/http.h"
 #include "platform/names.h"
 #include "platform/text.h"
+#include "reports/report.h"
 #include "voyage/server_voyage.h"
 #include "voyage/sof.h"
 
@@ -44,7 +45,7 @@ struct SofDismiss {
 BRINMAR_JSON(SofDismiss, id, key)
 
 const PortCall* callByID(const App& a, std::string_view id) {
-  for (const PortCall& c : a.ports)
+  for (const PortCall& c : reportsOf(a).ports)
     if (c.id == id) return &c;
   return nullptr;
 }
@@ -75,7 +76,7 @@ sofViewPart sofViewOf(App& a, const SOF* s, const PortCall* call) {
       auto it = r.fields.find(k);
       return it == r.fields.end() ? std::string_view() : std::string_view(it->second);
     };
-    for (const Report& r : a.reports) {
+    for (const Report& r : reportsOf(a).reports) {
       if (!equalFold(field(r, "port"), port) && !equalFold(r.port, port) &&
           !(r.type == "departure" && equalFold(field(r, "nextPort"), port)))
         continue;

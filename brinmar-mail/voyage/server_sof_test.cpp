@@ -7,6 +7,7 @@
 #include "core/routes_test_util.h"
 #include "nav/nav.h"
 #include "platform/files.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -22,11 +23,11 @@ class SOFRoutes : public RouteTest {
     RouteTest::SetUp();
     std::lock_guard lock(app->mu);
     app->profile.vessel = "Ёж";
-    app->ports.push_back(PortCall{.id = "pc1",
-                                  .port = "Santos",
-                                  .tz = -180,
-                                  .eta = *parseRFC3339("2026-03-09T06:00:00Z"),
-                                  .status = "planned"});
+    reportsOf(*app).ports.push_back(PortCall{.id = "pc1",
+                                             .port = "Santos",
+                                             .tz = -180,
+                                             .eta = *parseRFC3339("2026-03-09T06:00:00Z"),
+                                             .status = "planned"});
     const auto rep = [](std::string id, std::string type, const char* when,
                         std::map<std::string, std::string> f, std::string port = "") {
       return Report{.id = std::move(id),
@@ -37,7 +38,7 @@ class SOFRoutes : public RouteTest {
                     .status = "sent",
                     .port = std::move(port)};
     };
-    app->reports = {
+    reportsOf(*app).reports = {
         rep("dep", "departure", "2026-03-01T10:00:00Z", {{"port", "Rio"}, {"nextPort", "santos"}}),
         rep("noon", "noon", "2026-03-05T15:00:00Z", {{"port", "Rio"}}),
         rep("arr", "arrival", "2026-03-09T06:00:00Z", {{"port", "SANTOS"}, {"tz", "-180"}}),
@@ -56,7 +57,7 @@ class SOFRoutes : public RouteTest {
 TEST_F(SOFRoutes, EmptyViewCreateOnceAndDelete) {
   {
     std::lock_guard lock(app->mu);
-    app->ports[0].status = "departed";  // no current call
+    reportsOf(*app).ports[0].status = "departed";  // no current call
   }
   Json v = json("GET", "/api/sof?pc=");
   EXPECT_EQ(v["sof"], nullptr);
@@ -71,7 +72,7 @@ TEST_F(SOFRoutes, EmptyViewCreateOnceAndDelete) {
       keys, ::testing::ElementsAre("sof", "suggest", "portCall", "reports", "catalog", "summary"));
   {
     std::lock_guard lock(app->mu);
-    app->ports[0].status = "planned";
+    reportsOf(*app).ports[0].status = "planned";
   }
 
   EXPECT_EQ(errCode("POST", "/api/sof", R"({"create":"nope"})"), "bad_request");

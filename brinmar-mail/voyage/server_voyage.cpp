@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bridge/eml_write.h"
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/portcalls.h"
 #include "core/routes.h"
@@ -35,9 +36,9 @@
 #include "platform/mux.h"
 #include "platform/names.h"
 #include "platform/text.h"
+#include "reports/portcall.h"
 #include "reports/report.h"
 #include "reports/xlsx.h"
-#include "voyage/portcall.h"
 
 namespace brinmar {
 namespace {
@@ -244,9 +245,9 @@ void dropOldCertFiles(const Cert& c) {
 // leaves the register as it was. The caller holds a.mu.
 Status saveCert(App& a, Cert c, CertForm& f) {
   if (c.name.empty()) return fail("cert_name");
-  auto it = std::find_if(a.certs.begin(), a.certs.end(),
+  auto it = std::find_if(crewOf(a).certs.begin(), crewOf(a).certs.end(),
                          [&](const Cert& k) { return !c.id.empty() && k.id == c.id; });
-  if (it != a.certs.end()) {
+  if (it != crewOf(a).certs.end()) {
     c.file = it->file;
     c.fileRel = it->fileRel;
     c.fileName = it->fileName;
@@ -258,22 +259,22 @@ Status saveCert(App& a, Cert c, CertForm& f) {
     c.fileName.clear();
     c.size = 0;
   }
-  const bool known = it != a.certs.end();
+  const bool known = it != crewOf(a).certs.end();
   const std::string oldName = known ? it->fileName : std::string();
   const bool placed = !f.staged.empty();
   if (placed) {
     if (auto st = placeCertFile(c, f); !st) return st;
   }
   c.updated = now();
-  std::vector<Cert> before = a.certs;
+  std::vector<Cert> before = crewOf(a).certs;
   const Cert saved = c;
   if (known) {
     *it = std::move(c);
   } else {
-    a.certs.push_back(std::move(c));
+    crewOf(a).certs.push_back(std::move(c));
   }
   if (auto st = a.save("certs.json"); !st) {
-    a.certs = std::move(before);
+    crewOf(a).certs = std::move(before);
     // The register does not name the new file: it goes (a same-named old one is replaced).
     std::error_code ec;
     if (!known && placed) {
@@ -298,11 +299,11 @@ bool certIdOK(std::string_view id) {
 // resolves directly under certs/ is removed. A failed save ("write_fail") keeps both. The
 // caller holds a.mu.
 Status deleteCert(App& a, const std::string& id) {
-  std::vector<Cert> before = a.certs;
-  const bool erased = std::erase_if(a.certs, [&](const Cert& c) { return c.id == id; }) > 0;
+  std::vector<Cert> before = crewOf(a).certs;
+  const bool erased = std::erase_if(crewOf(a).certs, [&](const Cert& c) { return c.id == id; }) > 0;
   // The register is written even when the id is unknown: a missing file is made again.
   if (auto st = a.save("certs.json"); !st) {
-    a.certs = std::move(before);
+    crewOf(a).certs = std::move(before);
     return st;
   }
   if (!erased) return {};
@@ -322,7 +323,7 @@ Status deleteCert(App& a, const std::string& id) {
 Json certList(const App& a) {
   const Time t = now();
   std::vector<std::pair<std::optional<int>, const Cert*>> order;
-  for (const Cert& c : a.certs) order.emplace_back(daysLeft(c, t), &c);
+  for (const Cert& c : crewOf(a).certs) order.emplace_back(daysLeft(c, t), &c);
   std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) {
     if (!x.first || !y.first) return x.first.has_value() && !y.first.has_value();
     return *x.first < *y.first;
@@ -345,7 +346,7 @@ Json crewView(App& a) {
     h.port = p->port;
     if (p->eta) h.date = formatDate(p->eta->in(tzLoc(p->tz).offsetMin));
   }
-  if (const Report* r = latestOf(a.reports, {"departure"})) {
+  if (const Report* r = latestOf(reportsOf(a).reports, {"departure"})) {
     const auto get = [&](const char* k) {
       const auto it = r->fields.find(k);
       return it == r->fields.end() ? std::string() : it->second;
@@ -353,7 +354,7 @@ Json crewView(App& a) {
     h.lastPort = get("port");
     h.voyage = get("voy");
   }
-  return Json{{"crew", a.crew}, {"warnings", crewWarnings(a)}, {"head", h}};
+  return Json{{"crew", crewOf(a).crew}, {"warnings", crewWarnings(a)}, {"head", h}};
 }
 
 // The crew list as posted: a JSON list of crew records, each given an id when it has none and
@@ -415,7 +416,7 @@ Json portList(App& a) {
   const std::string curID = cur ? cur->id : "";
   const std::vector<Task> tasks = taskList(a);
   std::vector<const PortCall*> order;
-  for (const PortCall& p : a.ports) order.push_back(&p);
+  for (const PortCall& p : reportsOf(a).ports) order.push_back(&p);
   std::stable_sort(order.begin(), order.end(), [](const PortCall* x, const PortCall* y) {
     const int rx = statusRank(x->status), ry = statusRank(y->status);
     if (rx != ry) return rx < ry;
@@ -424,7 +425,7 @@ Json portList(App& a) {
   });
   // The bulk test reads the raw body: once per mail, whatever the number of calls.
   std::vector<const MailItem*> all;
-  for (const auto* list : {&a.cache.inbox, &a.files})
+  for (const auto* list : {&mailOf(a).cache.inbox, &mailOf(a).files})
     for (const MailItem& m : *list) all.push_back(&m);
   std::vector<int8_t> bulk(all.size(), -1);
   Json out = Json::array();
@@ -475,24 +476,25 @@ void voyageRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
       }
       if (sent && (sent->tz < -720 || sent->tz > 840))
         return errOut(res, BErr{.code = "bad_request", .detail = "tz"});
-      std::vector<PortCall> before = a.ports;
-      if (!del.empty()) std::erase_if(a.ports, [&](const PortCall& p) { return p.id == del; });
+      std::vector<PortCall> before = reportsOf(a).ports;
+      if (!del.empty())
+        std::erase_if(reportsOf(a).ports, [&](const PortCall& p) { return p.id == del; });
       if (sent) {
         if (sent->status.empty()) sent->status = "planned";
-        auto it = std::find_if(a.ports.begin(), a.ports.end(), [&](const PortCall& p) {
-          return !sent->id.empty() && p.id == sent->id;
-        });
-        if (it != a.ports.end()) {
+        auto it =
+            std::find_if(reportsOf(a).ports.begin(), reportsOf(a).ports.end(),
+                         [&](const PortCall& p) { return !sent->id.empty() && p.id == sent->id; });
+        if (it != reportsOf(a).ports.end()) {
           sent->created = it->created;
           *it = std::move(*sent);
         } else {
           sent->id = newID();
           sent->created = now();
-          a.ports.push_back(std::move(*sent));
+          reportsOf(a).ports.push_back(std::move(*sent));
         }
       }
       if (auto st = a.save("portcalls.json"); !st) {
-        a.ports = std::move(before);
+        reportsOf(a).ports = std::move(before);
         return errOut(res, BErr{.code = "write_fail", .detail = st.error().detail});
       }
     }
@@ -533,7 +535,7 @@ void voyageRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     std::string path, name;
     {
       std::lock_guard lock(s.a.mu);
-      for (const Cert& c : s.a.certs) {
+      for (const Cert& c : crewOf(s.a).certs) {
         if (id.empty() || c.id != id || c.fileRel.empty()) continue;
         path = (fs::path(dataDir()) / c.fileRel).string();
         name = c.fileName.empty() ? fs::path(c.fileRel).filename().string() : c.fileName;
@@ -563,9 +565,9 @@ void voyageRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
       if (!m.notes.empty())
         logf("crew: merged {} duplicates: {}", m.notes.size(), fmt::join(m.notes, "; "));
       std::lock_guard lock(a.mu);
-      std::vector<CrewMember> before = std::exchange(a.crew, std::move(m.crew));
+      std::vector<CrewMember> before = std::exchange(crewOf(a).crew, std::move(m.crew));
       if (auto st = a.save("crew.json"); !st) {
-        a.crew = std::move(before);
+        crewOf(a).crew = std::move(before);
         return errOut(res, st.error());
       }
       return jsonOut(res, crewView(a));
@@ -608,7 +610,7 @@ void voyageRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     {
       std::lock_guard lock(s.a.mu);
       p = s.a.profile;
-      crew = s.a.crew;
+      crew = crewOf(s.a).crew;
     }
     const std::string base = crewListName(h.port);
     if (qText(req, "format") == "xlsx") {

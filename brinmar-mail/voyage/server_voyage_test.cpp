@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "bridge/mail_state.h"
 #include "core/routes_test_util.h"
 #include "platform/files.h"
 
@@ -125,14 +126,14 @@ TEST_F(PortsRoute, MailsOfTheCall) {
                       .received = *parseRFC3339(at),
                       .body = std::move(body)};
     };
-    app->cache.inbox = {
+    mailOf(*app).cache.inbox = {
         mail("old", "Santos line-up", "Berth   3\n\n ready.", "2026-03-09T00:00:00Z"),
         mail("other", "Rio", "x", "2026-03-10T00:00:00Z"),
         mail("new", "SANTOS docs", longText, "2026-03-10T01:00:00Z")};
     MailItem bulk = mail("bulk", "Santos newsletter", "x", "2026-03-10T02:00:00Z");
     bulk.bulk = true;
-    app->cache.inbox.push_back(bulk);
-    app->files = {mail("old", "Santos line-up", "Berth 3 ready.", "2026-03-09T00:00:00Z")};
+    mailOf(*app).cache.inbox.push_back(bulk);
+    mailOf(*app).files = {mail("old", "Santos line-up", "Berth 3 ready.", "2026-03-09T00:00:00Z")};
   }
   const Json m = json("GET", "/api/ports")[0]["mails"];
   ASSERT_EQ(m.size(), 3u) << m.dump();

@@ -21,6 +21,7 @@
 #include "platform/log.h"
 #include "reports/autofill.h"
 #include "reports/render.h"
+#include "reports/report.h"
 #include "voyage/server_voyage.h"
 #include "voyage/weather.h"
 
@@ -395,7 +396,7 @@ void wxRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     RenderResult r;
     {
       std::lock_guard lock(a.mu);
-      r = RenderReport(b.type, F, a.profile, a.reports);
+      r = RenderReport(b.type, F, a.profile, reportsOf(a).reports);
     }
     std::vector<std::string> missing;
     auto add = [&missing](const std::string& k) {

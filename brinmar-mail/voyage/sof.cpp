@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/portcalls.h"
 #include "core/routes.h"
@@ -16,6 +17,7 @@
 #include "nav/nav.h"
 #include "platform/names.h"
 #include "platform/text.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -289,10 +291,10 @@ SOF newSOF(App& a, const PortCall* call) {
       s.charterer = g.name;
       break;
     }
-  if (const Report* r = latestOf(a.reports, {"noon", "departure", "arrival"})) {
+  if (const Report* r = latestOf(reportsOf(a).reports, {"noon", "departure", "arrival"})) {
     if (auto it = r->fields.find("voy"); it != r->fields.end()) s.voy = it->second;
   }
-  if (const Report* d = latestOf(a.reports, {"departure"})) {
+  if (const Report* d = latestOf(reportsOf(a).reports, {"departure"})) {
     const fields f{d->fields};
     if (!s.port.empty() && equalFold(f.s("port"), trimSpace(s.port))) {
       s.op = "load";
@@ -348,7 +350,7 @@ std::string sofBerth(RouteCtx& s, std::string_view callId) {
     berth = s.docs->ShipValue("voyage.berth").value;
   }
   std::lock_guard lock(s.a.mu);
-  for (const PortCall& c : s.a.ports)
+  for (const PortCall& c : reportsOf(s.a).ports)
     if (c.id == callId) return sofBerthOf(&c, port, berth);
   return "";
 }
@@ -362,7 +364,7 @@ bool sofPortMatch(std::string_view port, const Report& r) {
 
 std::pair<Time, Time> sofWindow(App& a, const SOF& s) {
   std::optional<Time> from, to;
-  for (const PortCall& c : a.ports) {
+  for (const PortCall& c : reportsOf(a).ports) {
     if (c.id != s.portCall) continue;
     if (c.ata) {
       from = *c.ata;
@@ -372,7 +374,7 @@ std::pair<Time, Time> sofWindow(App& a, const SOF& s) {
     if (c.atd) to = c.atd->add(hours(12));
     break;
   }
-  for (const Report& r : a.reports) {
+  for (const Report& r : reportsOf(a).reports) {
     if (!sofPortMatch(s.port, r)) continue;
     if (r.type == "arrival" && (!from || r.when < *from)) from = r.when;
     if (r.type == "departure" && (!to || r.when.add(hours(12)) > *to)) to = r.when.add(hours(12));
@@ -458,10 +460,10 @@ std::vector<sofHit> sofMailFacts(std::string_view text, const Time& recv, int zo
 
 sofInputs sofGather(App& a, const SOF& s) {
   sofInputs in{.s = s, .win = sofWindow(a, s), .profileTZ = a.profile.tz};
-  for (const Report& r : a.reports)
+  for (const Report& r : reportsOf(a).reports)
     if (sofPortMatch(s.port, r)) in.reports.push_back(r);
   const PortCall* call = nullptr;
-  for (const PortCall& c : a.ports)
+  for (const PortCall& c : reportsOf(a).ports)
     if (c.id == s.portCall) {
       call = &c;
       break;
@@ -475,8 +477,8 @@ sofInputs sofGather(App& a, const SOF& s) {
     if (m.received < in.win.first || m.received > last || !portRelated(a, m, call)) return;
     in.mails.push_back({m.id, m.subject, m.body, m.received});
   };
-  for (const MailItem& m : a.cache.inbox) take(m);
-  for (const MailItem& m : a.files) take(m);
+  for (const MailItem& m : mailOf(a).cache.inbox) take(m);
+  for (const MailItem& m : mailOf(a).files) take(m);
   return in;
 }
 
@@ -657,7 +659,7 @@ constexpr demoEvent kDemoEvents[] = {
 
 void seedSOF(App& a, const Time&, const Time& dep) {
   navData* n = navd(a);
-  for (const PortCall& c : a.ports) {
+  for (const PortCall& c : reportsOf(a).ports) {
     if (c.id != "pc-rbay") continue;
     SOF s = newSOF(a, &c);
     s.id = "sof-rbay";

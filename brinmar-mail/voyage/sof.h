@@ -13,8 +13,8 @@
 #include "platform/json.h"
 #include "platform/result.h"
 #include "platform/time.h"
+#include "reports/portcall.h"
 #include "reports/report.h"
-#include "voyage/portcall.h"
 
 namespace brinmar {
 

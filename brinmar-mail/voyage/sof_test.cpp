@@ -4,12 +4,14 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/demo.h"
 #include "core/routes_test_util.h"
 #include "core/state.h"
 #include "core/test_app.h"
 #include "nav/nav.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -154,13 +156,13 @@ class SOFAppTest : public FreshAppTest {
                                .emails = {"ops@novo-agency.example"}},
                          Group{.id = "g-c0", .kind = "charterer"},
                          Group{.id = "g-c1", .kind = "charterer", .name = "Grain Charter"}};
-    a->ports = {PortCall{.id = "pc1",
-                         .port = "Novo",
-                         .tz = 180,
-                         .agent = "g-agt",
-                         .ata = T("2026-03-05T10:00:00Z"),
-                         .atd = T("2026-03-08T10:00:00Z"),
-                         .status = "departed"}};
+    reportsOf(*a).ports = {PortCall{.id = "pc1",
+                                    .port = "Novo",
+                                    .tz = 180,
+                                    .agent = "g-agt",
+                                    .ata = T("2026-03-05T10:00:00Z"),
+                                    .atd = T("2026-03-08T10:00:00Z"),
+                                    .status = "departed"}};
   }
   Report report(const char* type, const char* when, std::map<std::string, std::string> f) {
     f["port"] = "Novo";
@@ -176,10 +178,10 @@ class SOFAppTest : public FreshAppTest {
 
 TEST_F(SOFAppTest, NewStatementAndItsWindow) {
   std::lock_guard lock(a->mu);
-  a->reports = {
+  reportsOf(*a).reports = {
       report("departure", "2026-03-08T10:00:00Z", {{"cargo", "In ballast"}, {"voy", "7"}}),
       report("noon", "2026-03-09T09:00:00Z", {{"voy", "8"}})};
-  SOF s = newSOF(*a, &a->ports[0]);
+  SOF s = newSOF(*a, &reportsOf(*a).ports[0]);
   EXPECT_EQ(s.portCall, "pc1");
   EXPECT_EQ(s.port, "Novo");
   EXPECT_EQ(s.tz, 180);
@@ -189,9 +191,9 @@ TEST_F(SOFAppTest, NewStatementAndItsWindow) {
   EXPECT_EQ(s.op, "load");  // departed from this port
   EXPECT_EQ(s.cargo, "");   // in ballast
   EXPECT_EQ(s.unit, "MT");
-  a->reports[0].fields["cargo"] = "Wheat";
-  a->reports[0].fields["cargoQty"] = " 30000 ";
-  s = newSOF(*a, &a->ports[0]);
+  reportsOf(*a).reports[0].fields["cargo"] = "Wheat";
+  reportsOf(*a).reports[0].fields["cargoQty"] = " 30000 ";
+  s = newSOF(*a, &reportsOf(*a).ports[0]);
   EXPECT_EQ(s.cargo + "/" + s.qty, "Wheat/30000");
 
   const SOF none = newSOF(*a, nullptr);
@@ -204,15 +206,15 @@ TEST_F(SOFAppTest, NewStatementAndItsWindow) {
   EXPECT_EQ(win(none), "2026-03-06T00:00:00Z 2026-03-10T12:00:00Z");  // now - 108 h, now
   // From 36 h before the arrival to 12 h after the departure.
   EXPECT_EQ(win(s), "2026-03-03T22:00:00Z 2026-03-08T22:00:00Z");
-  a->ports[0].atd = T("2026-03-10T10:00:00Z");
-  a->reports.clear();
+  reportsOf(*a).ports[0].atd = T("2026-03-10T10:00:00Z");
+  reportsOf(*a).reports.clear();
   EXPECT_EQ(win(s), "2026-03-03T22:00:00Z 2026-03-10T12:00:00Z");  // never past now
 }
 
 TEST_F(SOFAppTest, SuggestionsFromReportsKeepTheTwoHourRuleAndDismissals) {
   {
     std::lock_guard lock(a->mu);
-    a->reports = {
+    reportsOf(*a).reports = {
         report("arrival", "2026-03-05T10:00:00Z", {{"afDate", "2026-03-05"}, {"afTime", "16:00"}}),
         report("anchor", "2026-03-05T08:00:00Z",
                {{"status", "drifting"}, {"anchDate", "2026-03-05"}, {"anchTime", "11:00"}}),
@@ -243,12 +245,12 @@ TEST_F(SOFAppTest, SuggestionsFromStopsAndMail) {
                         (t >= T("2026-03-06T06:00:00Z") && t <= T("2026-03-07T06:00:00Z"));
       g.log.push_back({.t = t, .lat = 10, .lon = 20, .sog = stop ? 0.1 : 11});
     }
-    a->files = {MailItem{.id = "m1",
-                         .folder = "file",
-                         .subject = "Novo: NOR",
-                         .senderAddr = "ops@novo-agency.example",
-                         .received = T("2026-03-06T07:00:00Z"),
-                         .body = "Dear Master,\nNOR accepted at 09:45 LT.\n"}};
+    mailOf(*a).files = {MailItem{.id = "m1",
+                                 .folder = "file",
+                                 .subject = "Novo: NOR",
+                                 .senderAddr = "ops@novo-agency.example",
+                                 .received = T("2026-03-06T07:00:00Z"),
+                                 .body = "Dear Master,\nNOR accepted at 09:45 LT.\n"}};
   }
   SOF s{.portCall = "pc1", .port = "Novo", .tz = 180};
   EXPECT_EQ(keys(sofSuggest(*a, s)),
@@ -349,7 +351,7 @@ class SOFBerthServer : public RouteTest {};
 TEST_F(SOFBerthServer, WithoutTheDocumentsModuleTheNotesGiveTheBerth) {
   {
     std::lock_guard lock(app->mu);
-    app->ports = {PortCall{.id = "pc1", .port = "Novo", .notes = "To Berth 5"}};
+    reportsOf(*app).ports = {PortCall{.id = "pc1", .port = "Novo", .notes = "To Berth 5"}};
   }
   ASSERT_FALSE(s->docs);
   EXPECT_EQ(sofBerth(*s, "pc1"), "Berth 5");  // takes App::mu itself

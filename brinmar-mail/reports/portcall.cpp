@@ -1,4 +1,4 @@
-#include "voyage/portcall.h"
+#include "reports/portcall.h"
 
 namespace brinmar {
 
