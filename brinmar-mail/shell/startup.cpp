@@ -331,8 +331,10 @@ int runMain(const std::vector<std::string>& args) {
   // The stored peer key and phone code are opened here, off the start's path, as their first
   // use would (the cipher's set-up is a few milliseconds): one that does not open is replaced
   // and saved now, as the start did, and not by the first request that reads it.
-  bg.tasks.emplace_back([peer = app->nav->peer.get(), phone = app->nav->phone.get()](
-                            std::stop_token) { (void)phone->Status(peer->Config().staleH); });
+  bg.tasks.emplace_back([peer = navHold(*app).nav->peer.get(),
+                         phone = navHold(*app).nav->phone.get()](std::stop_token) {
+    (void)phone->Status(peer->Config().staleH);
+  });
   bg.tasks.emplace_back([](std::stop_token) { updCleanup(); });
   bg.tasks.emplace_back([](std::stop_token st) { updLoop(st); });
   bg.tasks.emplace_back([](std::stop_token st) { supportLoop(st); });
