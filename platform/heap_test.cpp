@@ -53,6 +53,9 @@ long anonKiB() {
 // What a thread freed at the top of its own heap while freed memory is kept stays resident;
 // trimOwnHeap gives it back.
 TEST(TrimOwnHeap, GivesBackTheFreedTopOfAThreadHeap) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's allocator keeps heaps of its own";
+#endif
   keepFreedMemory();
   long kept = 0, trimmed = 0;
   std::thread([&] {

@@ -158,7 +158,12 @@ class Module {
   std::pair<FillSummary, bool> ShipFillInfo();
 
   const std::string& prefix() const { return prefix_; }
-  server& srv() { return *s_; }
+  // The server, once the mount's task that brings its state up to date holds the state's lock
+  // (as the operations wait): a caller that then takes the lock finds the settled state.
+  server& srv() {
+    if (held_.valid()) held_.wait();
+    return *s_;
+  }
 
  private:
   // The state, once the mount's task that brings it up to date holds its lock.
