@@ -16,8 +16,8 @@
 #include <random>
 #include <string>
 
-#include "ai/lai.h"
 #include "bench/timing.h"
+#include "lai/lai.h"
 #include "platform/files.h"
 
 using namespace brinmar;

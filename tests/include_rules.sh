@@ -30,7 +30,7 @@ voyage
 safety
 sources
 folders
-auto update
+auto update lai
 shell
 "
 known=tests/include_rules.known

@@ -1,6 +1,6 @@
 #pragma once
 // The AI routes: aiRoutes (the feature's own, the translation packs, then the AI work on the
-// mail), and the local engine's.
+// mail).
 
 #include "core/routes.h"
 
@@ -8,8 +8,6 @@ namespace brinmar {
 
 // aiOwnRoutes, mtRoutes, then /api/profile/lang … (server_ai.cpp).
 void aiRoutes(RouteCtx& s, const ApiRoute& apiRoute);
-// The local engine's routes (server_lai.cpp).
-void laiRoutes(RouteCtx& s, const ApiRoute& apiRoute);
 
 // /api/ai, /api/ai/config, /api/ai/server, /api/ai/test, /api/ai/run.
 void aiOwnRoutes(RouteCtx& s, const ApiRoute& apiRoute);

@@ -11,6 +11,7 @@
 #include "core/store.h"
 #include "engine/server_engine.h"
 #include "folders/server_folders.h"
+#include "lai/server_lai.h"
 #include "mailwork/server_att.h"
 #include "nav/server_nav.h"
 #include "safety/server_safety.h"

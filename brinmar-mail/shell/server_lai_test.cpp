@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "ai/lai_test_util.h"
 #include "core/state.h"
+#include "lai/lai_test_util.h"
 #include "shell/served.h"
 #include "shell/server.h"
 

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <thread>
 
-#include "ai/lai.h"
+#include "lai/lai.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/net_post.h"

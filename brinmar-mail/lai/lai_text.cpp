@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "ai/lai.h"
 #include "folders/folder_docx.h"
 #include "folders/folder_pdftext.h"
+#include "lai/lai.h"
 #include "platform/text.h"
 #include "reports/xlsx.h"
 

@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "ai/lai_test_util.h"
+#include "lai/lai_test_util.h"
 #include "platform/net_post.h"
 #include "platform/process.h"
 

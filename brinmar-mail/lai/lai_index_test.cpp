@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <future>
 
-#include "ai/lai_test_util.h"
+#include "lai/lai_test_util.h"
 
 namespace brinmar {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ai/lai.h"
+#include "lai/lai.h"
 #include "platform/text.h"
 #include "reports/xlsx.h"
 

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "ai/lai.h"
+#include "lai/lai.h"
 #include "platform/log.h"
 #include "platform/net_post.h"
 #include "platform/regex.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ai/lai_test_util.h"
+#include "lai/lai_test_util.h"
 
 namespace brinmar {
 namespace {

@@ -1,4 +1,4 @@
-#include "ai/lai.h"
+#include "lai/lai.h"
 
 #include <gtest/gtest.h>
 

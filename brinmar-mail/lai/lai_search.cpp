@@ -7,7 +7,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "ai/lai.h"
+#include "lai/lai.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <thread>
 
-#include "ai/lai.h"
 #include "folders/folders.h"
+#include "lai/lai.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/net_post.h"

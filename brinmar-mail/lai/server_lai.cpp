@@ -3,11 +3,11 @@
 
 #include <sys/stat.h>
 
-#include "ai/lai.h"
-#include "ai/server_ai.h"
 #include "core/routes.h"
 #include "core/settings.h"
 #include "folders/folders.h"
+#include "lai/lai.h"
+#include "lai/server_lai.h"
 #include "platform/desktop.h"
 #include "platform/http.h"
 #include "platform/picker.h"

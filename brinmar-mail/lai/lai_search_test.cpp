@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ai/lai_test_util.h"
+#include "lai/lai_test_util.h"
 
 namespace brinmar {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "ai/lai_test_util.h"
+#include "lai/lai_test_util.h"
 #include "platform/text.h"
 
 namespace brinmar {

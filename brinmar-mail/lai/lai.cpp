@@ -2,7 +2,7 @@
 // (download with resume or copy from a folder, each file verified by its digest), the notices
 // file and the removal of the engine.
 
-#include "ai/lai.h"
+#include "lai/lai.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "ai/ai_test_util.h"
-#include "ai/lai.h"
 #include "folders/folders.h"
+#include "lai/lai.h"
 #include "platform/files.h"
 
 namespace brinmar {
