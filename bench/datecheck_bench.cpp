@@ -24,7 +24,7 @@
 #include "core/state.h"
 #include "core/store.h"
 #include "crew/crew.h"
-#include "crew/datecheck.h"
+#include "folders/datecheck.h"
 #include "folders/folders.h"
 #include "platform/files.h"
 #include "platform/json.h"

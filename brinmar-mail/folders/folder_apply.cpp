@@ -8,7 +8,7 @@
 #include "core/state.h"
 #include "core/store.h"
 #include "crew/crew.h"
-#include "crew/datecheck.h"
+#include "folders/datecheck.h"
 #include "folders/folder_docx.h"
 #include "platform/files.h"
 #include "platform/log.h"

@@ -1,4 +1,4 @@
-#include "crew/datecheck.h"
+#include "folders/datecheck.h"
 
 #include <fmt/format.h>
 
@@ -7,7 +7,6 @@
 
 #include "core/clock.h"
 #include "core/state.h"
-#include "core/state_parts.h"
 #include "crew/crew.h"
 #include "folders/folder_dates.h"
 #include "folders/folders.h"

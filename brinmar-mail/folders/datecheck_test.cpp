@@ -1,4 +1,4 @@
-#include "crew/datecheck.h"
+#include "folders/datecheck.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
