@@ -31,6 +31,7 @@ safety
 sources
 folders
 auto update lai
+desk
 shell
 "
 known=tests/include_rules.known

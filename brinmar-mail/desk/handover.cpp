@@ -1,4 +1,4 @@
-#include "reports/handover.h"
+#include "desk/handover.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,6 @@
 #include "core/portcalls.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "core/state_parts.h"
 #include "core/tasks.h"
 #include "core/templates.h"
 #include "crew/crew.h"
