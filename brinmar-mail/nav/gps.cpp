@@ -555,19 +555,22 @@ brinmar::Status gpsSvc::saveCfg() {
 }
 
 void gpsSvc::saveLog() {
-  std::string text = "[";
-  text.reserve(log.size() * 96 + 2);
-  for (size_t i = 0; i < log.size(); ++i) {
-    if (i) text += ",\n";
-    appendRec(text, log[i]);
+  brinmar::Status st;
+  {
+    std::string text = "[";
+    text.reserve(log.size() * 96 + 2);
+    for (size_t i = 0; i < log.size(); ++i) {
+      if (i) text += ",\n";
+      appendRec(text, log[i]);
+    }
+    text += ']';
+    std::lock_guard lock(storeMu);
+    const std::string dir = dataDir();
+    st = writeSync(dir + "/poslog.json.tmp", text);
+    if (st) st = renameRetry(dir + "/poslog.json.tmp", dir + "/poslog.json");
   }
-  text += ']';
-  std::lock_guard lock(storeMu);
-  const std::string dir = dataDir();
-  brinmar::Status st = writeSync(dir + "/poslog.json.tmp", text);
-  if (st) st = renameRetry(dir + "/poslog.json.tmp", dir + "/poslog.json");
   if (!st) logf("save poslog: {}", st.error().text());
-  trimOwnHeap();  // the text, as large as the log, was freed on a thread heap
+  trimOwnHeap();  // the text, as large as the log, is freed by now, on this thread's heap
 }
 
 void gpsSvc::maybeLog(bool force, PosRec r) {
