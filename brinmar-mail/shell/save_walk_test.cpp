@@ -71,6 +71,7 @@ class SaveWalk : public RouteTest {
     env.set("BRINMAR_STANDIN", standin.path().string());
     RouteTest::SetUp();
     ASSERT_NE(s->docs, nullptr);
+    s->docs->Settle();  // the module's demo seeding writes its forms beside the first requests
     ASSERT_TRUE(seedDemo(*app));
     registerDemoFolder(now());
   }

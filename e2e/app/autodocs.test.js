@@ -68,8 +68,13 @@ test('the forms of the automatic mode in the mail page', {skip}, async (t) => {
   });
 
   await t.test('no recognition frame while no scan waits', async () => {
-    const d = await page.evaluate(() => adLoad());
-    assert.equal(!!(await page.$('#adOcr')), d.ocr > 0);
+    // Read in one turn of the page: a frame that finishes its queue removes itself meanwhile.
+    const {ocr, frame} = await page.evaluate(async () => {
+      const d = await adLoad();
+      return {ocr: Number(d.ocr), frame: !!document.getElementById('adOcr')};
+    });
+    if (ocr > 0) assert.ok(frame, 'a recognition frame while a scan waits');
+    else await page.waitForSelector('#adOcr', {state: 'detached'});
   });
 
   await t.test('Today\'s "Prepare the reply" opens the reply of that mail, in both languages', async () => {
