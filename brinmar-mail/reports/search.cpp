@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "bridge/mail_state.h"
-#include "core/find.h"
 #include "core/state.h"
 #include "core/state_parts.h"
 #include "core/words.h"
