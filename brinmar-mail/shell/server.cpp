@@ -7,8 +7,10 @@
 #include "ai/ai.h"
 #include "ai/mt.h"
 #include "ai/server_ai.h"
+#include "ai/tasks.h"
 #include "auto/server_auto.h"
 #include "core/store.h"
+#include "desk/ask.h"
 #include "engine/server_engine.h"
 #include "folders/server_folders.h"
 #include "lai/server_lai.h"
@@ -107,6 +109,7 @@ Handler server::handler() {
     sourcesRoutes(*this, api);
     sourcesLearnRoutes(*this, api);
     folderRoutes(*this, api);
+    setAskFlow(aiAsk);
     aiRoutes(*this, api);
     updateRoutes(*this, api);
     safetyRoutes(*this, api);

@@ -1,4 +1,4 @@
-#include "reports/search.h"
+#include "desk/search.h"
 
 #include <algorithm>
 #include <limits>
@@ -6,7 +6,6 @@
 
 #include "bridge/mail_state.h"
 #include "core/state.h"
-#include "core/state_parts.h"
 #include "core/words.h"
 #include "crew/crew.h"
 #include "mailwork/mailwork.h"
