@@ -246,6 +246,9 @@ struct EngHold {
   mutable EngState engData;
   mutable std::atomic<bool> engRead = false;  // engData read from its files (or set)
   mutable std::mutex engLoad;                 // the first read of engData; inside mu
+  fuelBook fuel;                              // read by fuelOf
+  std::atomic<bool> fuelRead = false;         // fuel read from fuellog.json
+  std::mutex fuelLoad;                        // the first read of fuel; inside mu
 };
 EngHold& engHold(App& a);
 const EngHold& engHold(const App& a);

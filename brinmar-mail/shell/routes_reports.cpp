@@ -13,12 +13,12 @@
 #include "core/templates.h"
 #include "core/timesaved.h"
 #include "platform/text.h"
-#include "reports/autofill.h"
 #include "reports/render.h"
 #include "reports/report.h"
 #include "reports/report_demo.h"
 #include "shell/routes.h"
 #include "shell/server.h"
+#include "voyage/autofill.h"
 
 namespace brinmar {
 namespace {
