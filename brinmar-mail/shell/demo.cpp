@@ -17,6 +17,7 @@
 #include "nav/nav.h"
 #include "reports/report_demo.h"
 #include "safety/safety.h"
+#include "voyage/voyage.h"
 
 namespace brinmar {
 
@@ -64,6 +65,7 @@ Status seedDemo(App& a) {
   // Their saves are logged: demo data, seeded again by the next demo start.
   seedEngine(a, now);
   seedNav(a, now);
+  seedVoyage(a, now);
   seedDemoFolder(a, now);
   return first;
 }

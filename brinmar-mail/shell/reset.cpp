@@ -13,6 +13,7 @@
 #include "reports/report.h"
 #include "safety/safety.h"
 #include "sources/sources.h"
+#include "voyage/voyage.h"
 
 namespace brinmar {
 
@@ -42,6 +43,7 @@ void resetAll(App& a) {
   (void)autoSave(a);  // logged; the reset goes on as for the files above
   resetSafety(a);
   resetNav(a);
+  resetVoyage(a);
   mailworkOf(a).detected.reset();
 }
 
