@@ -723,9 +723,8 @@ class CandMemo {
     // The first candidate of a ranking for a place that reads nothing else (the ranking is the
     // label's, and a "rob." key reads the section too): the value the ranking keeps.
     Pair& p = pairs_[slot_[i]];
-    if (p.once.done() && p.ranked.n > 0 && sameText(p.ranked.cands[0].key, key) &&
-        f.hint.empty() && f.kind == "text" && f.opts.empty() && f.near.empty() &&
-        !key.starts_with("rob.")) {
+    if (p.once.done() && p.ranked.n > 0 && sameText(p.ranked.cands[0].key, key) && f.hint.empty() &&
+        f.kind == "text" && f.opts.empty() && f.near.empty() && !key.starts_with("rob.")) {
       Ranked& r = *p.values;
       r.plainOnce([&] { r.plain = keyValue(a_, d_, f); });
       takeValue(f, r.plain);
