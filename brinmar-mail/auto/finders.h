@@ -13,14 +13,11 @@
 #include "crew/certs_crew.h"
 #include "reports/portcall.h"
 #include "reports/report.h"
+#include "reports/sent_reports.h"
 
 namespace brinmar {
 
 struct App;
-
-// The voyage number, in capitals, of the newest own noon, departure or arrival report
-// mail whose subject or body names one holding a digit; empty when none does.
-std::string voyFromSent(const std::vector<MailItem>& sent);
 
 // A zone offset in minutes from a sign ("-", "−", "–" negative), hours (a number below 15) and
 // minutes (empty: 0); none when the hours do not read or the offset leaves −720..840.
