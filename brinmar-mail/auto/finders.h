@@ -1,7 +1,8 @@
 #pragma once
-// Settings found in the ship's own data: the voyage number, ship's time, longitude, role and
-// company system of the sent mail, the company of a signature, the Master of the crew list, the
-// flag of a call sign, the PC's zone, and the report behind a port call's ETA. Pure functions.
+// Settings found in the ship's own data: ship's time, longitude, role and company system of the
+// sent mail (its voyage number: reports/sent_reports.h), the company of a signature, the Master
+// of the crew list, the flag of a call sign, the PC's zone, and the report behind a port call's
+// ETA. Pure functions.
 
 #include <functional>
 #include <optional>

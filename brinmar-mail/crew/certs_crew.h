@@ -1,7 +1,7 @@
 #pragma once
 // The certificate and crew registers' records (certs.json, crew.json), the reading of expiry
 // texts into dates, the day counts and levels of a certificate, and the stored-date helpers
-// every register uses (normDate, fmtDMY).
+// every register uses (fmtDMY; normDate comes with reports/docdates.h).
 
 #include <cstdint>
 #include <optional>

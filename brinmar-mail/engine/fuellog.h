@@ -1,6 +1,6 @@
 #pragma once
 // The daily fuel log (fuellog.json, held by the engine state) and the CO2 its
-// consumption gives (IMO carbon factors).
+// consumption gives (IMO carbon factors: reports/fuelcf.h).
 
 #include <functional>
 #include <map>
