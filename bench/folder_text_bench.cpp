@@ -18,13 +18,13 @@
 
 #include "bench/peak.h"
 #include "bench/timing.h"
-#include "folders/folder_dates.h"
 #include "folders/folder_docx.h"
 #include "folders/folder_extract.h"
 #include "folders/folder_pdftext.h"
 #include "mailwork/deadline.h"
 #include "platform/files.h"
 #include "platform/json.h"
+#include "reports/docdates.h"
 
 using namespace brinmar;
 

@@ -6,12 +6,12 @@
 #include "ai/tasks_build.h"
 #include "bridge/mail_state.h"
 #include "core/clock.h"
-#include "core/portcalls.h"
 #include "core/state.h"
 #include "crew/crew.h"
 #include "mailwork/mailwork.h"
 #include "mailwork/tasklist.h"
 #include "platform/text.h"
+#include "reports/portcalls.h"
 #include "reports/report.h"
 
 namespace brinmar {

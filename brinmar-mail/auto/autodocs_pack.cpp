@@ -6,12 +6,12 @@
 
 #include "bridge/eml_write.h"
 #include "core/clock.h"
-#include "core/portcalls.h"
 #include "core/state.h"
 #include "crew/crew.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "reports/pdfgen.h"
+#include "reports/portcalls.h"
 #include "reports/report.h"
 
 namespace brinmar {

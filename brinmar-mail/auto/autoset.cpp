@@ -8,7 +8,6 @@
 #include "bridge/mail_state.h"
 #include "core/addrs.h"
 #include "core/clock.h"
-#include "core/portcalls.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "core/words.h"
@@ -19,6 +18,7 @@
 #include "platform/log.h"
 #include "platform/regex.h"
 #include "platform/text.h"
+#include "reports/portcalls.h"
 #include "reports/report.h"
 
 namespace brinmar {

@@ -14,13 +14,13 @@
 #include "auto/finders.h"
 #include "core/clock.h"
 #include "core/numbers.h"
-#include "core/portcalls.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "engine/engine.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/text.h"
+#include "reports/portcalls.h"
 #include "voyage/autofill.h"
 
 namespace brinmar {

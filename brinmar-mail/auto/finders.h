@@ -1,7 +1,8 @@
 #pragma once
-// Settings found in the ship's own data: the voyage number, ship's time, longitude, role and
-// company system of the sent mail, the company of a signature, the Master of the crew list, the
-// flag of a call sign, the PC's zone, and the report behind a port call's ETA. Pure functions.
+// Settings found in the ship's own data: ship's time, longitude, role and company system of the
+// sent mail (its voyage number: reports/sent_reports.h), the company of a signature, the Master
+// of the crew list, the flag of a call sign, the PC's zone, and the report behind a port call's
+// ETA. Pure functions.
 
 #include <functional>
 #include <optional>
@@ -13,14 +14,11 @@
 #include "crew/certs_crew.h"
 #include "reports/portcall.h"
 #include "reports/report.h"
+#include "reports/sent_reports.h"
 
 namespace brinmar {
 
 struct App;
-
-// The voyage number, in capitals, of the newest own noon, departure or arrival report
-// mail whose subject or body names one holding a digit; empty when none does.
-std::string voyFromSent(const std::vector<MailItem>& sent);
 
 // A zone offset in minutes from a sign ("-", "−", "–" negative), hours (a number below 15) and
 // minutes (empty: 0); none when the hours do not read or the offset leaves −720..840.

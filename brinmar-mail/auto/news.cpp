@@ -9,7 +9,6 @@
 #include "auto/autoset.h"
 #include "bridge/mail_state.h"
 #include "core/clock.h"
-#include "core/portcalls.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "crew/certs_crew.h"
@@ -18,6 +17,7 @@
 #include "mailwork/mailwork.h"
 #include "mailwork/tasklist.h"
 #include "module/module.h"
+#include "reports/portcalls.h"
 #include "reports/report.h"
 
 namespace brinmar {

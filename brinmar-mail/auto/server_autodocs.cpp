@@ -14,7 +14,6 @@
 #include "bridge/mail_state.h"
 #include "bridge/scan.h"
 #include "core/clock.h"
-#include "core/portcalls.h"
 #include "core/routes.h"
 #include "core/settings.h"
 #include "core/tables.h"
@@ -26,6 +25,7 @@
 #include "platform/http.h"
 #include "platform/json.h"
 #include "platform/text.h"
+#include "reports/portcalls.h"
 
 namespace brinmar {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "bridge/eml_write.h"
 #include "core/clock.h"
 #include "core/state.h"
+#include "platform/names.h"
 
 namespace brinmar {
 
@@ -17,7 +17,7 @@ Bundle exportBundle(const App& a) {
 }
 
 std::string exportName(std::string_view vessel) {
-  std::string mid = safeName(vessel);
+  std::string mid = safeFileName(vessel, 80, "draft");
   std::replace(mid.begin(), mid.end(), ' ', '-');
   return "Brinmar-Mail-" + mid + ".json";
 }

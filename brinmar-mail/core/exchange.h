@@ -17,7 +17,8 @@ struct App;
 // The settings export of the profile and templates, stamped with now(). The
 // caller holds a.mu.
 Bundle exportBundle(const App& a);
-// "Brinmar-Mail-" + safeName(vessel) with blanks as "-" + ".json".
+// "Brinmar-Mail-" + safeFileName(vessel) (at most 80 characters, "draft" when nothing is
+// left) with blanks as "-" + ".json".
 std::string exportName(std::string_view vessel);
 
 // What an import shows before and after it is applied.

@@ -123,4 +123,19 @@ Time todayShip(const App& a) {
   return Time::fromCivil(c.year, c.month, c.day);
 }
 
+std::optional<int> wholeNumber(std::string_view s) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty() || s[0] == '+') return std::nullopt;
+  int v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+int tzText(std::string_view text, int def) {
+  auto v = wholeNumber(trimSpace(text));
+  if (!v || *v < -720 || *v > 840) return def;
+  return *v;
+}
+
 }  // namespace brinmar

@@ -37,6 +37,12 @@ std::optional<Time> engISO(std::string_view s);
 // Whole days from b to a (hours / 24, halves away from zero); positive when a is later.
 int engDays(const Time& a, const Time& b);
 
+// A whole decimal number with an optional sign, nothing else around it.
+std::optional<int> wholeNumber(std::string_view s);
+
+// A zone offset text as a report's field "tz" reads it.
+int tzText(std::string_view text, int def);
+
 // Today's date in the ship's zone (the profile's tz) as midnight UTC. The caller holds a.mu.
 Time todayShip(const App& a);
 

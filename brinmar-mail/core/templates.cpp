@@ -3,13 +3,11 @@
 #include <fmt/format.h>
 
 #include "core/clock.h"
-#include "core/portcalls.h"
+#include "core/numbers.h"
 #include "core/state.h"
-#include "core/state_parts.h"
 #include "platform/names.h"
 #include "platform/text.h"
 #include "platform/time.h"
-#include "reports/report.h"
 
 namespace brinmar {
 
@@ -154,20 +152,6 @@ Status replaceTemplates(App& a, std::optional<std::vector<Template>> list, bool 
     }
   }
   return {};
-}
-
-std::map<std::string, std::string> tokens(App& a) {
-  TokenInputs in{.profile = a.profile, .now = now()};
-  if (const PortCall* c = currentPort(a)) in.call = TokenInputs::Call{c->port, c->tz, c->eta};
-  auto field = [](const Report& r, const char* k) {
-    auto it = r.fields.find(k);
-    return it == r.fields.end() ? std::string() : it->second;
-  };
-  if (const Report* r = latestOf(reportsOf(a).reports, {"nor"}))
-    in.nor = TokenInputs::Nor{r->when, field(*r, "tz")};
-  if (const Report* r = latestOf(reportsOf(a).reports, {"departure"}))
-    in.nextPort = field(*r, "nextPort");
-  return tokenValues(in);
 }
 
 }  // namespace brinmar

@@ -1,6 +1,6 @@
 #pragma once
 // Reply templates: short ready-made answers with {TOKEN} placeholders, the
-// built-in list, and the token values filled from the ship's own data.
+// built-in list, and the token values made of the ship's own data.
 
 #include <map>
 #include <optional>
@@ -66,9 +66,5 @@ struct App;
 // Fails as the last save failed, the list put back as templates.json holds it.
 [[nodiscard]] Status replaceTemplates(App& a, std::optional<std::vector<Template>> list,
                                       bool reset);
-
-// tokenValues of the state: its profile, the clock, the current port call and the
-// latest nor and departure reports. The caller holds a.mu.
-std::map<std::string, std::string> tokens(App& a);
 
 }  // namespace brinmar

@@ -1,7 +1,7 @@
 #pragma once
 // The certificate and crew registers' records (certs.json, crew.json), the reading of expiry
 // texts into dates, the day counts and levels of a certificate, and the stored-date helpers
-// every register uses (normDate, fmtDMY).
+// every register uses (fmtDMY; normDate comes with reports/docdates.h).
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +10,7 @@
 
 #include "platform/json.h"
 #include "platform/time.h"
+#include "reports/docdates.h"
 
 namespace brinmar {
 
@@ -63,14 +64,6 @@ std::string expiryState(const Cert& c);
 // The level every list of certificates shows: "expired" below 0 days left, "d30" to 30, "d60"
 // to 60, "d90" to 90, "ok" above; without a day count "perm" when permanent, else "nodate".
 std::string certLevel(const Cert& c, const Time& now);
-
-// A date written in one of the common layouts as YYYY-MM-DD (numeric dates day first: 03/04/2025
-// is 3 April; a two-digit year 69-99 is 19xx, 00-68 20xx); else the trimmed text unchanged.
-// Layouts, the first that fits the whole text: YYYY-MM-DD, DD.MM.YYYY, D.M.YYYY, DD/MM/YYYY,
-// D/M/YYYY, DD-MM-YYYY, DD Mon YYYY, D Mon YYYY, DD-Mon-YYYY, DD Month YYYY, Mon D, YYYY,
-// YYYY/MM/DD, DD.MM.YY (month names in any case, a blank for one or more blanks, no
-// impossible day).
-std::string normDate(std::string_view s);
 
 // "05 MAR 2025" of a year-month-day text; any other text unchanged.
 std::string fmtDMY(const std::string& ymd);

@@ -76,23 +76,7 @@ TEST(CertLevel, ByDaysLeftThenPermanence) {
   setClock(Time{});
 }
 
-TEST(NormDate, CommonLayoutsDayFirst) {
-  struct Case {
-    std::string in, want;
-  };
-  const Case cases[] = {
-      {" 3.4.2025 ", "2025-04-03"},  {"03/04/2025", "2025-04-03"},  // numeric dates are day first
-      {"Apr 3, 2025", "2025-04-03"}, {"03.04.25", "2025-04-03"},       {"03.04.70", "1970-04-03"},
-      {"03.04.68", "2068-04-03"},    {"12 MARCH  2024", "2024-03-12"},  // any case, a run of blanks
-      {"5 sep 2026", "2026-09-05"},  {"05-Mar-2026", "2026-03-05"},    {"2026/03/05", "2026-03-05"},
-      {"2024-02-29", "2024-02-29"},  {"31.02.2025", "31.02.2025"},  // no such day
-      {"2025-4-3", "2025-4-3"},                                     // not a layout
-      {"next week", "next week"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(normDate(c.in), c.want);
-  }
+TEST(FmtDMY, CapitalDateOfAYearMonthDayOnly) {
   EXPECT_EQ(fmtDMY("2031-03-05"), "05 MAR 2031");
   EXPECT_EQ(fmtDMY("5.3.2031"), "5.3.2031");
 }

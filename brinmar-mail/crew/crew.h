@@ -13,6 +13,7 @@
 #include "platform/json.h"
 #include "platform/result.h"
 #include "platform/time.h"
+#include "reports/columns.h"
 
 namespace brinmar {
 
@@ -51,10 +52,6 @@ struct CrewCol {
   std::vector<std::string> heads;
 };
 const std::vector<CrewCol>& crewCols();
-
-// A header in its compared form: trimmed, lower case, every run of characters other than
-// a-z, а-я, digits, the apostrophe and the blank one blank, blanks collapsed.
-std::string normHead(std::string_view s);
 
 // The rank key of a rank text: the alias table's key for a known form ("Ch. Eng." → "ce"),
 // else the normalised text; empty for an empty rank.

@@ -23,6 +23,7 @@
 #include "platform/log.h"
 #include "platform/text.h"
 #include "reports/pdfgen.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -208,6 +209,19 @@ Status seedCrew(App& a, const Time& now) {
     crewOf(a).crew.push_back(std::move(m));
   }
   return a.save("crew.json");
+}
+
+Status seedPortCallCerts(App& a) {
+  for (PortCall& pc : reportsOf(a).ports) {
+    if (pc.id != "pc-sin") continue;
+    for (const Cert& c : crewOf(a).certs)
+      for (std::string_view w : {"Registry", "Safety", "Load Line", "ISSC", "Security"})
+        if (c.name.find(w) != std::string::npos) {
+          pc.certIds.push_back(c.id);
+          break;
+        }
+  }
+  return a.save("portcalls.json");
 }
 
 }  // namespace brinmar

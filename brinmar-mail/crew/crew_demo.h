@@ -1,5 +1,6 @@
 #pragma once
-// The demo ship's certificates, with their scanned PDF files, and crew.
+// The demo ship's certificates, with their scanned PDF files, its crew, and the certificates its
+// port call carries.
 
 #include <memory>
 
@@ -24,5 +25,8 @@ std::shared_ptr<CertSeed> startDemoCerts(const Profile& p, const Time& now);
 [[nodiscard]] Status seedCerts(App& a, const Time& now);
 // The eighteen demo crew members; saves crew.json and fails as that save.
 [[nodiscard]] Status seedCrew(App& a, const Time& now);
+// Gives the demo's Singapore call the certificates of crewOf(a).certs it carries (registry, safety,
+// load line, security) and saves portcalls.json; fails as that save.
+[[nodiscard]] Status seedPortCallCerts(App& a);
 
 }  // namespace brinmar

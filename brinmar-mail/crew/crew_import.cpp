@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "core/clock.h"
-#include "core/portcalls.h"
 #include "core/state.h"
 #include "crew/crew.h"
 #include "platform/names.h"
 #include "platform/text.h"
+#include "reports/portcalls.h"
 #include "reports/report.h"
 #include "reports/xlsx.h"
 

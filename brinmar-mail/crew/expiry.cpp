@@ -5,9 +5,9 @@
 #include <chrono>
 
 #include "core/state.h"
-#include "folders/folder_dates.h"
-#include "folders/folder_extract.h"
+#include "crew/certdocs.h"
 #include "platform/text.h"
+#include "reports/docdates.h"
 #include "reports/report.h"
 
 namespace brinmar {

@@ -5,30 +5,14 @@
 #include "core/words.h"
 #include "crew/crew.h"
 #include "crew/person_keys.h"
-#include "folders/folder_dates.h"
 #include "platform/text.h"
-#include "sources/sources.h"
+#include "reports/columns.h"
+#include "reports/docdates.h"
 
 namespace brinmar {
 namespace {
 
 const RuleRegex nameSplitRe("nameSplitRe", R"([^\p{L}\p{N}]+)", kRE2);
-// Words of s split at white space.
-std::vector<std::string> wsWords(std::string_view s) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (size_t i = 0; i < s.size();) {
-    const size_t at = i;
-    const char32_t c = nextRune(s, i);
-    if (isUnicodeSpace(c)) {
-      if (!cur.empty()) out.push_back(std::move(cur)), cur.clear();
-    } else {
-      cur.append(s.substr(at, i - at));
-    }
-  }
-  if (!cur.empty()) out.push_back(std::move(cur));
-  return out;
-}
 
 }  // namespace
 
@@ -67,26 +51,6 @@ const std::vector<CrewCol>& crewCols() {
         "licence", "license", "диплом"}},
   };
   return t;
-}
-
-std::string normHead(std::string_view s) {
-  const std::string low = toLower(trimSpace(s));
-  std::string out;
-  bool gap = false;
-  for (size_t i = 0; i < low.size();) {
-    const size_t at = i;
-    const char32_t c = nextRune(low, i);
-    const bool keep =
-        (c >= 'a' && c <= 'z') || (c >= U'а' && c <= U'я') || (c >= '0' && c <= '9') || c == '\'';
-    if (!keep) {
-      gap = true;
-      continue;
-    }
-    if (gap && !out.empty()) out += ' ';
-    gap = false;
-    out.append(low, at, i - at);
-  }
-  return out;
 }
 
 std::string rankKey(std::string_view rank) {

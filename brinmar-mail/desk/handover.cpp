@@ -5,13 +5,13 @@
 #include <array>
 
 #include "core/clock.h"
-#include "core/portcalls.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/templates.h"
 #include "crew/crew.h"
 #include "mailwork/tasklist.h"
 #include "platform/text.h"
+#include "reports/portcalls.h"
 #include "reports/report.h"
 #include "sources/sources.h"
 

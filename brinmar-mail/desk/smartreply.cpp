@@ -10,7 +10,6 @@
 #include "auto/finders.h"
 #include "core/clock.h"
 #include "core/demo.h"
-#include "core/portcalls.h"
 #include "core/state.h"
 #include "core/templates.h"
 #include "crew/crew.h"
@@ -19,6 +18,7 @@
 #include "mailwork/mailwork.h"
 #include "platform/regex.h"
 #include "platform/text.h"
+#include "reports/portcalls.h"
 #include "reports/rctx.h"
 #include "reports/report.h"
 

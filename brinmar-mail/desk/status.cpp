@@ -5,8 +5,8 @@
 
 #include "auto/autoset.h"
 #include "core/clock.h"
-#include "core/portcalls.h"
 #include "core/state.h"
+#include "reports/portcalls.h"
 #include "update/update.h"
 
 namespace brinmar {

@@ -7,10 +7,10 @@
 #include <set>
 
 #include "core/clock.h"
-#include "core/portcalls.h"
 #include "core/state.h"
 #include "crew/crew.h"
 #include "platform/text.h"
+#include "reports/portcalls.h"
 #include "reports/report.h"
 #include "safety/safety.h"
 #include "update/update.h"

@@ -12,7 +12,7 @@
 #include "platform/json.h"
 #include "platform/result.h"
 #include "platform/time.h"
-#include "sources/sources.h"
+#include "reports/columns.h"
 
 namespace brinmar {
 

@@ -7,6 +7,7 @@
 #include "platform/names.h"
 #include "platform/regex.h"
 #include "platform/text.h"
+#include "reports/docdates.h"
 
 namespace brinmar {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The daily fuel log (fuellog.json, held by the engine state) and the CO2 its
-// consumption gives (IMO carbon factors).
+// consumption gives (IMO carbon factors: reports/fuelcf.h).
 
 #include <functional>
 #include <map>
@@ -14,6 +14,7 @@
 #include "platform/listwindow.h"
 #include "platform/result.h"
 #include "platform/time.h"
+#include "reports/fuelcf.h"
 
 namespace brinmar {
 
@@ -22,13 +23,6 @@ struct App;
 // Grade → tonnes; consumer → grade → tonnes (as in engine.h).
 using GradeT = std::map<std::string, double>;
 using ConsT = std::map<std::string, GradeT>;
-
-// Tonnes of CO2 per tonne of fuel, by grade key: hfo, vlsfo, mgo, lng.
-const std::map<std::string, double>& fuelCf();
-
-// The tonnes of each grade times its fuelCf factor (0 for a grade without one), summed
-// and rounded to 2 decimals, halves away from zero.
-double co2Of(const std::map<std::string, double>& tonnes);
 
 // One fuel-log day: the consumption since the previous entry and what remains on board
 // (fuel grades and "fw" in tonnes, "lo" in litres) at the ship's date and time.

@@ -8,10 +8,10 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "crew/crew.h"
-#include "folders/folder_dates.h"
 #include "folders/folders.h"
 #include "platform/log.h"
 #include "platform/text.h"
+#include "reports/docdates.h"
 #include "reports/report.h"
 #include "sources/sources.h"
 

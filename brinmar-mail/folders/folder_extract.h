@@ -12,6 +12,7 @@
 
 #include "ai/ai.h"
 #include "core/words.h"
+#include "crew/certdocs.h"
 #include "crew/crew.h"
 #include "folders/folders.h"
 #include "platform/json.h"
@@ -21,33 +22,6 @@
 namespace brinmar {
 
 struct App;
-
-// Certificate facts of a folder file (every key but "name" omitted when empty or false).
-struct FCert {
-  std::string Name, Number, Issuer;
-  std::string Issued, Expires;        // ISO dates
-  std::string Anniv;                  // ISO date in 2000: month and day only carry meaning
-  std::vector<std::string> Endorsed;  // ISO dates, ascending, no repeats
-  bool Permanent = false;
-  std::string Survey;            // a table's survey remark
-  std::vector<std::string> Bad;  // raw texts of impossible dates
-};
-void to_json(Json& j, const FCert& c);
-void from_json(const Json& j, FCert& c);
-
-// One seafarer's document (every key but "person" and "doc" omitted when empty or false).
-struct FCrewDoc {
-  std::string Person, Family, Given, Rank, CrewID;
-  std::string Doc;  // "passport", "seamanBook", "coc", "medical", "visa", "other"
-  std::string Title, Number;
-  std::string Issued, Expiry, DOB;  // ISO dates
-  std::string Nationality;
-  std::vector<std::string> Bad;
-  bool NoDate = false;
-  bool Permanent = false;
-};
-void to_json(Json& j, const FCrewDoc& d);
-void from_json(const Json& j, FCrewDoc& d);
 
 // The field patterns, compiled at start.
 extern const RuleRegex fxExpiry, fxIssue, fxAnniv, fxDOB, fxSurvey, fxCertNo, fxNo, fxPassportNo,
@@ -69,10 +43,6 @@ FCert extractCert(std::string_view text, std::string_view base);
 std::map<std::string, std::string> extractParticulars(std::string_view text);
 // A passport zone line, a birth date label, a passport or seaman's book number, a medical.
 bool looksPersonal(std::string_view text);
-// The standard title of the certificate kind named earliest (the first ten lines first).
-std::string certTitleOf(std::string_view text);
-// "annual", "inter" or "" for a title.
-std::string certRegime(std::string_view title);
 // The index of the one crew member the text names; -1 for none or more than one.
 int matchCrewName(std::string_view text, const std::vector<CrewMember>& crew);
 // A value without label punctuation around it and without a following column.

@@ -4,10 +4,10 @@
 
 #include "ai/certmatch.h"
 #include "core/state.h"
-#include "folders/folder_dates.h"
 #include "folders/folder_docx.h"
 #include "folders/folder_extract.h"
 #include "platform/text.h"
+#include "reports/docdates.h"
 
 namespace brinmar {
 

@@ -25,7 +25,6 @@
 #include "crew/datecheck_export.h"
 #include "folders/datecheck.h"
 #include "folders/folder_apply.h"
-#include "folders/folder_dates.h"
 #include "folders/folder_demo.h"
 #include "folders/folders.h"
 #include "module/module.h"
@@ -35,6 +34,7 @@
 #include "platform/names.h"
 #include "platform/picker.h"
 #include "platform/text.h"
+#include "reports/docdates.h"
 #include "sources/sources.h"
 
 namespace brinmar {

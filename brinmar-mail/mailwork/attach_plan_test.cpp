@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <random>
 
-#include "core/precheck.h"
 #include "core/profile.h"
 #include "mailwork/attach.h"
 #include "mailwork/attdraft.h"
+#include "mailwork/precheck.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/test_dir.h"

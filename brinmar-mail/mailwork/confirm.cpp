@@ -5,12 +5,12 @@
 
 #include "bridge/mail_state.h"
 #include "core/clock.h"
-#include "core/portcalls.h"
 #include "core/state.h"
 #include "mailwork/deadline.h"
 #include "mailwork/mailwork_state.h"
 #include "platform/regex.h"
 #include "platform/text.h"
+#include "reports/portcalls.h"
 
 namespace brinmar {
 

@@ -4,11 +4,11 @@
 #include <set>
 
 #include "core/clock.h"
-#include "core/portcalls.h"
 #include "core/state.h"
 #include "mailwork/deadline.h"
 #include "mailwork/mailwork.h"
 #include "platform/text.h"
+#include "reports/portcalls.h"
 
 namespace brinmar {
 

@@ -5,13 +5,13 @@
 
 #include "bridge/mail_state.h"
 #include "core/clock.h"
-#include "core/portcalls.h"
 #include "core/state.h"
 #include "core/words.h"
 #include "mailwork/mailwork.h"
 #include "mailwork/mailwork_state.h"
 #include "platform/parallel.h"
 #include "platform/text.h"
+#include "reports/portcalls.h"
 
 namespace brinmar {
 

@@ -14,7 +14,6 @@
 #include "bridge/mail_state.h"
 #include "bridge/scan.h"
 #include "core/clock.h"
-#include "core/portcalls.h"
 #include "core/reset.h"
 #include "core/state.h"
 #include "core/store.h"
@@ -24,8 +23,9 @@
 #include "mailwork/mailwork_state.h"
 #include "platform/files.h"
 #include "platform/mail_file.h"
-#include "platform/text.h"
 #include "platform/test_dir.h"
+#include "platform/text.h"
+#include "reports/portcalls.h"
 #include "reports/report.h"
 
 namespace brinmar {

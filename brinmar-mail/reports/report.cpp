@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 
 #include "core/demo.h"
@@ -97,21 +98,6 @@ NumRead fields::num(std::string_view key) const {
   return {.v = v, .present = true};
 }
 
-std::optional<int> wholeNumber(std::string_view s) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  if (s.empty() || s[0] == '+') return std::nullopt;
-  int v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
-int tzText(std::string_view text, int def) {
-  auto v = wholeNumber(trimSpace(text));
-  if (!v || *v < -720 || *v > 840) return def;
-  return *v;
-}
-
 int fields::tz(int def) const { return tzText(s("tz"), def); }
 
 TimeRead fields::lt(std::string_view dateKey, std::string_view timeKey, int offset) const {
@@ -137,6 +123,13 @@ std::optional<std::pair<int, int>> parseHM(std::string_view in) {
   auto m = wholeNumber(std::string_view(s).substr(colon + 1));
   if (!h || !m || *h < 0 || *h > 23 || *m < 0 || *m > 59) return std::nullopt;
   return std::pair{*h, *m};
+}
+
+std::string sofDuration(Micros d) {
+  // Minutes plus one half, cut toward zero, then without the sign.
+  const int64_t m = std::llabs(int64_t(double(d.count()) / 60e6 + 0.5));
+  if (m < 1440) return fmt::format("{} h {:02d} min", m / 60, m % 60);
+  return fmt::format("{} d {:02d} h {:02d} min", m / 1440, m % 1440 / 60, m % 60);
 }
 
 std::string fmtNum(int dec, double v) {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/numbers.h"  // parseYMD, the strict date, for the report readers
+#include "core/numbers.h"  // parseYMD, wholeNumber, tzText, for the report readers
 #include "platform/json.h"
 #include "reports/portcall.h"
 #include "platform/time.h"
@@ -70,14 +70,12 @@ struct fields {
   TimeRead lt(std::string_view dateKey, std::string_view timeKey, int offset) const;
 };
 
-// A whole decimal number with an optional sign, nothing else around it.
-std::optional<int> wholeNumber(std::string_view s);
-
-// A zone offset text as fields::tz reads it.
-int tzText(std::string_view text, int def);
-
 // Hours and minutes of "09:30", "9.30" or "0930"; hours 0-23, minutes 0-59.
 std::optional<std::pair<int, int>> parseHM(std::string_view s);
+
+// The duration rounded to whole minutes (a half minute up), without its sign:
+// "%d h %02d min" below a day, "%d d %02d h %02d min" from a day on.
+std::string sofDuration(Micros d);
 
 // |v| with `dec` decimals, correctly rounded, digits grouped by three with commas; "-" only
 // when v is negative and a digit other than 0 shows.

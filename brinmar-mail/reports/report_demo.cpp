@@ -7,14 +7,14 @@
 #include <initializer_list>
 #include <utility>
 
-#include "auto/finders.h"
 #include "bridge/mail_state.h"
 #include "core/clock.h"
-#include "core/portcalls.h"
 #include "core/state.h"
 #include "platform/names.h"
+#include "reports/portcalls.h"
 #include "reports/render.h"
 #include "reports/report.h"
+#include "reports/sent_reports.h"
 
 namespace brinmar {
 namespace {

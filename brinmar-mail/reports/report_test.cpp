@@ -9,10 +9,9 @@
 #include <sstream>
 
 #include "core/numbers.h"
-#include "engine/fuellog.h"
 #include "platform/process.h"
 #include "platform/test_dir.h"
-#include "voyage/sof.h"
+#include "reports/fuelcf.h"
 
 namespace brinmar {
 namespace {

@@ -9,11 +9,10 @@
 #include "core/clock.h"
 #include "core/numbers.h"
 #include "core/templates.h"
-#include "engine/fuellog.h"
 #include "platform/text.h"
+#include "reports/fuelcf.h"
 #include "reports/rctx.h"
 #include "reports/render.h"
-#include "voyage/sof.h"
 
 namespace brinmar {
 namespace {

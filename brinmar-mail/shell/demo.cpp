@@ -6,7 +6,6 @@
 
 #include "auto/autoset.h"
 #include "core/clock.h"
-#include "core/portcalls.h"
 #include "core/state.h"
 #include "crew/crew_demo.h"
 #include "desk/today.h"
@@ -15,6 +14,7 @@
 #include "mailwork/mailwork_state.h"
 #include "nav/demo_passage.h"
 #include "nav/nav.h"
+#include "reports/portcalls.h"
 #include "reports/report_demo.h"
 #include "safety/safety.h"
 #include "voyage/voyage.h"

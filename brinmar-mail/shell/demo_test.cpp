@@ -12,10 +12,8 @@
 
 #include "core/clock.h"
 #include "core/numbers.h"
-#include "core/precheck.h"
 #include "core/state.h"
 #include "core/store.h"
-#include "core/templates.h"
 #include "crew/crew.h"
 #include "crew/crew_demo.h"
 #include "desk/today.h"
@@ -23,6 +21,7 @@
 #include "engine/passages.h"
 #include "mailwork/mailwork.h"
 #include "mailwork/mailwork_state.h"
+#include "mailwork/precheck.h"
 #include "mailwork/tasklist.h"
 #include "nav/demo_passage.h"
 #include "nav/gps.h"
@@ -34,6 +33,7 @@
 #include "reports/pdfgen.h"
 #include "reports/render.h"
 #include "reports/report.h"
+#include "reports/tokens.h"
 
 namespace brinmar {
 namespace {

@@ -12,6 +12,8 @@
 #include "platform/json.h"
 #include "platform/result.h"
 #include "platform/time.h"
+#include "reports/columns.h"
+#include "reports/docdates.h"
 
 namespace brinmar {
 
@@ -60,18 +62,6 @@ bool isSrcKind(std::string_view kind);
 // "srcdata-invalid.json".
 std::string srcDataName(std::string_view id);
 
-// A date text of a table in the stored form YYYY-MM-DD when it can be read, else the text:
-// with order "mdy", a numeric date with two equal separators other than "." and no time part
-// has its first two numbers swapped first (kept as written when the swap names no day); every
-// other text and order goes through normDate (day first).
-std::string normDateOrd(std::string_view text, std::string_view order);
-// A date text at midnight UTC: normDateOrd, then eight further layouts ("05/Mar/2026",
-// "Mar 05, 2026", "2026.03.05" …), then the first 10 bytes of an ISO date with a time, then the
-// text before a last blank followed by a clock time; none when nothing reads.
-std::optional<Time> parseAnyDateOrd(std::string_view text, std::string_view order);
-// Whether the text is a YYYY-MM-DD date of the calendar.
-bool isYMD(std::string_view s);
-
 // A table read from a file or a page; total is the row count the page announced (0: none).
 struct srcTable {
   std::string page, url, kind, sel, sig;
@@ -82,11 +72,6 @@ struct srcTable {
 };
 BRINMAR_JSON(srcTable, page, url, kind, sel, sig, headers, rows, total, scrolled, truncated, frame,
              visible)
-// One column of a mapping: the header as the table gives it and its field key ("" unused).
-struct SrcCol {
-  std::string head, field;
-};
-BRINMAR_JSON(SrcCol, head, field)
 
 // The header signature: each non-empty header's words joined by one blank, lower case, "|"
 // between headers.
@@ -109,19 +94,8 @@ struct TableRead {
 };
 TableRead tableFromRows(std::string_view name, const std::vector<std::vector<std::string>>& rows);
 
-// One field of a table kind and its header names.
-struct srcField {
-  std::string key;
-  std::vector<std::string> head;
-};
 // The fields of a kind with the ship system's extra header names; none for an unknown kind.
 std::vector<srcField> srcFields(std::string_view kind, std::string_view sys);
-// The field key each header takes (exact names first, then names over 5 bytes inside the
-// header), "" for none; each field at most once. In the second pass a header that names a date
-// outside the matched name ("date", "issue", "expir…", "valid", "дата", "срок") goes only to a
-// date field or the survey window.
-std::vector<std::string> srcMatch(const std::vector<std::string>& headers,
-                                  const std::vector<srcField>& defs);
 std::vector<SrcCol> srcMatchCols(std::string_view kind, std::string_view sys,
                                  const std::vector<std::string>& headers);
 // The mapping of a table read again: the saved field of each header by its occurrence key
@@ -135,8 +109,6 @@ std::string srcGuessKind(const std::vector<std::string>& headers, std::string_vi
 
 // The date fields of a kind, in order.
 const std::vector<std::string>& srcDateFields(std::string_view kind);
-// A cell's vote on the order of dates: 'd' day first, 'm' month first, 'a' ambiguous, 0 none.
-char dateVote(std::string_view text);
 // The day/month order of a table's date columns: the order to read with, the warning
 // ("mixed", "conflict", "ambiguous" or "") and the number of ambiguous cells.
 struct DateOrder {
@@ -157,14 +129,6 @@ std::vector<CrewMember> crewFromCols(const std::vector<SrcCol>& cols,
 std::vector<Cert> certsFromCols(const std::vector<SrcCol>& cols,
                                 const std::vector<std::vector<std::string>>& rows,
                                 std::string_view order);
-
-// Letters and digits only (any script), lower case.
-std::string keyNorm(std::string_view s);
-// The compared form of a document number: keyNorm, empty for placeholders, 3 characters or
-// fewer, zeros only, and a text that reads as a date.
-std::string docKey(std::string_view s);
-// The words of both name parts through keyNorm, sorted, joined by one blank.
-std::string nameSetKey(std::string_view family, std::string_view given);
 
 struct App;
 // The last stored table {"headers", "rows", "at"} of a listed source: from the cache, else read

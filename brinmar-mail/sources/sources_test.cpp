@@ -5,27 +5,6 @@
 namespace brinmar {
 namespace {
 
-TEST(NormDateOrd, MonthFirstSwapsPlainNumericDatesOnly) {
-  struct Case {
-    std::string in, order, want;
-  };
-  const Case cases[] = {
-      {"12/31/2026", "mdy", "2026-12-31"},
-      {"31.12.2026", "mdy", "2026-12-31"},              // dots are day first
-      {"02/30/2026", "mdy", "02/30/2026"},              // no day after the swap
-      {"12/31/2026 10:00", "mdy", "12/31/2026 10:00"},  // a time part is not swapped
-      {" 03-04-2026 ", "mdy", "2026-03-04"},
-      {"03/04-2026", "mdy", "03/04-2026"},  // mixed separators
-      {"03/04/2026", "dmy", "2026-04-03"},
-      {"03/04/2026", "", "2026-04-03"},
-      {"Apr 3, 2025", "mdy", "2025-04-03"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in + " " + c.order);
-    EXPECT_EQ(normDateOrd(c.in, c.order), c.want);
-  }
-}
-
 using Rows = std::vector<std::vector<std::string>>;
 
 TEST(TableFromRows, HeaderDataRowsAndWidth) {
@@ -148,37 +127,6 @@ TEST(SrcColumns, MatchingAndKinds) {
   EXPECT_EQ(srcGuessKind({"Vessel certificate", "Exp date", "Number"}, "pal"), "certs");
 }
 
-TEST(ParseAnyDateOrd, LayoutsTimesAndOrder) {
-  struct Case {
-    std::string in, order, want;  // "" for none
-  };
-  const Case cases[] = {
-      {"2026-03-05T10:00:00Z", "", "2026-03-05"},  // the first 10 bytes
-      {"05.03.2026 14:30", "", "2026-03-05"},      // a clock time after the last blank
-      {"sometime", "", ""},
-      {"", "", ""},
-      {"03/05/2026", "mdy", "2026-03-05"},
-      {"03/05/2026", "", "2026-05-03"},
-      {"05/Mar/2026", "", "2026-03-05"},
-      {"Mar 05, 2026", "", "2026-03-05"},
-      {"Mar 5 2026", "", "2026-03-05"},
-      {"05-Mar-26", "", "2026-03-05"},
-      {"March 5, 2026", "", "2026-03-05"},
-      {"05 Mar 26", "", "2026-03-05"},
-      {"2026.03.05", "", "2026-03-05"},
-      {"2026.02.30", "", ""},
-      {"30/Feb/2026", "", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in + " " + c.order);
-    const auto t = parseAnyDateOrd(c.in, c.order);
-    EXPECT_EQ(t ? formatDate(*t) : "", c.want);
-    if (t) {
-      EXPECT_EQ(formatRFC3339(*t), c.want + "T00:00:00Z");
-    }
-  }
-}
-
 TEST(SrcDateOrder, VotesOfTheDateColumns) {
   const std::vector<SrcCol> cols = {{"Name", "given"}, {"Passport expiry", "docExp"}};
   struct Case {
@@ -235,20 +183,6 @@ TEST(FromCols, CrewNamesAndCertificateExpiries) {
   for (const Cert& x :
        certsFromCols(cols, {{"A", "31.12.2027"}, {"B", "unlimited"}, {"C", "?"}}, ""))
     EXPECT_EQ(int(!x.expires.empty()) + int(x.permanent) + int(x.noDate), 1) << x.name;
-}
-
-TEST(IdentityKeys, NormalisedNumbersAndNames) {
-  EXPECT_EQ(keyNorm("AB 123-45"), keyNorm("ab12345"));
-  EXPECT_EQ(keyNorm("Ёлка №5"), "ёлка5");
-  for (const char* empty : {"N/A", "TBA", "000000", "12-3", "нет", "Not applicable"})
-    EXPECT_EQ(docKey(empty), "") << empty;
-  EXPECT_EQ(docKey("P 1234"), "p1234");
-  // A date in a number column gives no key, so two people's issue dates never join them.
-  for (const char* date : {"2019-03-05", "05.03.2019", "05/Mar/2019", "2019-03-05 10:00"})
-    EXPECT_EQ(docKey(date), "") << date;
-  EXPECT_EQ(docKey("20190305"), "20190305");  // a bare number stays a number
-  EXPECT_EQ(nameSetKey("Ivanov", "Petr Ilyich"), nameSetKey("PETR", "ilyich ivanov"));
-  EXPECT_EQ(nameSetKey("", ""), "");
 }
 
 // The field lists' own wording: exact names first, containment only for names over 5 bytes,

@@ -7,9 +7,9 @@
 #include "core/clock.h"
 #include "core/demo.h"
 #include "core/numbers.h"
-#include "core/portcalls.h"
 #include "core/state.h"
 #include "platform/text.h"
+#include "reports/portcalls.h"
 #include "reports/rctx.h"
 #include "reports/report.h"
 

@@ -21,7 +21,6 @@
 #include "bridge/eml_write.h"
 #include "bridge/mail_state.h"
 #include "core/clock.h"
-#include "core/portcalls.h"
 #include "core/routes.h"
 #include "core/state.h"
 #include "core/store.h"
@@ -37,6 +36,7 @@
 #include "platform/names.h"
 #include "platform/text.h"
 #include "reports/portcall.h"
+#include "reports/portcalls.h"
 #include "reports/report.h"
 #include "reports/xlsx.h"
 

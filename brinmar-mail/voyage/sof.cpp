@@ -8,7 +8,6 @@
 
 #include "bridge/mail_state.h"
 #include "core/clock.h"
-#include "core/portcalls.h"
 #include "core/routes.h"
 #include "core/state.h"
 #include "mailwork/deadline.h"
@@ -17,6 +16,7 @@
 #include "nav/nav.h"
 #include "platform/names.h"
 #include "platform/text.h"
+#include "reports/portcalls.h"
 #include "reports/report.h"
 #include "voyage/voyage.h"
 
@@ -579,13 +579,6 @@ std::vector<std::pair<std::string, std::string>> sofSummary(const SOF& s) {
   row("Cargo operations", first({"comm_load", "comm_disch"}), last({"compl_load", "compl_disch"}));
   row("Total time in port (EOSP to COSP)", first({"eosp"}), last({"cosp"}));
   return out;
-}
-
-std::string sofDuration(Micros d) {
-  // Minutes plus one half, cut toward zero, then without the sign.
-  const int64_t m = std::llabs(int64_t(double(d.count()) / 60e6 + 0.5));
-  if (m < 1440) return fmt::format("{} h {:02d} min", m / 60, m % 60);
-  return fmt::format("{} d {:02d} h {:02d} min", m / 1440, m % 1440 / 60, m % 60);
 }
 
 namespace {

@@ -136,10 +136,6 @@ std::vector<std::vector<std::string>> sofRows(const SOF& s);
 // The time summary rows (label, duration text) that apply.
 std::vector<std::pair<std::string, std::string>> sofSummary(const SOF& s);
 
-// The duration rounded to whole minutes (a half minute up), without its sign:
-// "%d h %02d min" below a day, "%d d %02d h %02d min" from a day on.
-std::string sofDuration(Micros d);
-
 // The demo statement of the demo call "pc-rbay" departed at `dep`; saves sof.json. The caller
 // holds a.mu.
 void seedSOF(App& a, const Time& now, const Time& dep);

@@ -1,12 +1,12 @@
-#include "core/portcalls.h"
+#include "reports/portcalls.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "core/state_parts.h"
 #include "core/test_app.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {

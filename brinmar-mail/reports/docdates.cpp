@@ -1,4 +1,4 @@
-#include "folders/folder_dates.h"
+#include "reports/docdates.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,6 @@
 
 #include "core/words.h"
 #include "platform/text.h"
-#include "sources/sources.h"
 
 namespace brinmar {
 namespace {

@@ -1,4 +1,4 @@
-#include "folders/folder_dates.h"
+#include "reports/docdates.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -141,6 +141,77 @@ TEST(DaysFrom, WholeDaysFromTheReferenceDay) {
   EXPECT_EQ(daysFrom("2027-03-10", ref), 365);
   EXPECT_EQ(daysFrom("2024-5-1", ref), std::nullopt);
   EXPECT_EQ(daysFrom("2026-02-30", ref), std::nullopt);
+}
+
+TEST(NormDate, CommonLayoutsDayFirst) {
+  struct Case {
+    std::string in, want;
+  };
+  const Case cases[] = {
+      {" 3.4.2025 ", "2025-04-03"},  {"03/04/2025", "2025-04-03"},  // numeric dates are day first
+      {"Apr 3, 2025", "2025-04-03"}, {"03.04.25", "2025-04-03"},       {"03.04.70", "1970-04-03"},
+      {"03.04.68", "2068-04-03"},    {"12 MARCH  2024", "2024-03-12"},  // any case, a run of blanks
+      {"5 sep 2026", "2026-09-05"},  {"05-Mar-2026", "2026-03-05"},    {"2026/03/05", "2026-03-05"},
+      {"2024-02-29", "2024-02-29"},  {"31.02.2025", "31.02.2025"},  // no such day
+      {"2025-4-3", "2025-4-3"},                                     // not a layout
+      {"next week", "next week"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(normDate(c.in), c.want);
+  }
+}
+
+TEST(NormDateOrd, MonthFirstSwapsPlainNumericDatesOnly) {
+  struct Case {
+    std::string in, order, want;
+  };
+  const Case cases[] = {
+      {"12/31/2026", "mdy", "2026-12-31"},
+      {"31.12.2026", "mdy", "2026-12-31"},              // dots are day first
+      {"02/30/2026", "mdy", "02/30/2026"},              // no day after the swap
+      {"12/31/2026 10:00", "mdy", "12/31/2026 10:00"},  // a time part is not swapped
+      {" 03-04-2026 ", "mdy", "2026-03-04"},
+      {"03/04-2026", "mdy", "03/04-2026"},  // mixed separators
+      {"03/04/2026", "dmy", "2026-04-03"},
+      {"03/04/2026", "", "2026-04-03"},
+      {"Apr 3, 2025", "mdy", "2025-04-03"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in + " " + c.order);
+    EXPECT_EQ(normDateOrd(c.in, c.order), c.want);
+  }
+}
+
+TEST(ParseAnyDateOrd, LayoutsTimesAndOrder) {
+  struct Case {
+    std::string in, order, want;  // "" for none
+  };
+  const Case cases[] = {
+      {"2026-03-05T10:00:00Z", "", "2026-03-05"},  // the first 10 bytes
+      {"05.03.2026 14:30", "", "2026-03-05"},      // a clock time after the last blank
+      {"sometime", "", ""},
+      {"", "", ""},
+      {"03/05/2026", "mdy", "2026-03-05"},
+      {"03/05/2026", "", "2026-05-03"},
+      {"05/Mar/2026", "", "2026-03-05"},
+      {"Mar 05, 2026", "", "2026-03-05"},
+      {"Mar 5 2026", "", "2026-03-05"},
+      {"05-Mar-26", "", "2026-03-05"},
+      {"March 5, 2026", "", "2026-03-05"},
+      {"05 Mar 26", "", "2026-03-05"},
+      {"2026.03.05", "", "2026-03-05"},
+      {"2026.02.30", "", ""},
+      {"30/Feb/2026", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in + " " + c.order);
+    const auto t = parseAnyDateOrd(c.in, c.order);
+    EXPECT_EQ(t ? formatDate(*t) : "", c.want);
+    if (t) {
+      EXPECT_EQ(formatRFC3339(*t), c.want + "T00:00:00Z");
+    }
+  }
 }
 
 }  // namespace

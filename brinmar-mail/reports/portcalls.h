@@ -10,7 +10,6 @@
 
 #include "bridge/bridge.h"
 #include "platform/json.h"
-#include "platform/result.h"
 #include "platform/time.h"
 #include "reports/portcall.h"
 #include "reports/report.h"
@@ -63,8 +62,5 @@ void addReport(App& a, const Report& r);
 // The demo's port calls, dated from `now`: Richards Bay, departed at demoDeparture, and
 // Singapore, planned for demoPortETA. The caller saves portcalls.json (seedPortCallCerts).
 void seedPortCalls(App& a, const Time& now);
-// Gives the demo's Singapore call the certificates of crewOf(a).certs it carries (registry, safety,
-// load line, security) and saves portcalls.json; fails as that save.
-[[nodiscard]] Status seedPortCallCerts(App& a);
 
 }  // namespace brinmar

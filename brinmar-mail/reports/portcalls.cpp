@@ -1,4 +1,4 @@
-#include "core/portcalls.h"
+#include "reports/portcalls.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +7,6 @@
 #include "core/clock.h"
 #include "core/demo.h"
 #include "core/state.h"
-#include "core/state_parts.h"
 #include "core/tables.h"
 #include "core/words.h"
 #include "platform/names.h"
@@ -201,19 +200,6 @@ void seedPortCalls(App& a, const Time& now) {
                .crewList = true,
                .created = departure},
   };
-}
-
-Status seedPortCallCerts(App& a) {
-  for (PortCall& pc : reportsOf(a).ports) {
-    if (pc.id != "pc-sin") continue;
-    for (const Cert& c : crewOf(a).certs)
-      for (std::string_view w : {"Registry", "Safety", "Load Line", "ISSC", "Security"})
-        if (c.name.find(w) != std::string::npos) {
-          pc.certIds.push_back(c.id);
-          break;
-        }
-  }
-  return a.save("portcalls.json");
 }
 
 }  // namespace brinmar

@@ -1,6 +1,7 @@
 #pragma once
 // Dates in document text: every calendar date of a free text, a table cell or a typed value,
-// with impossible dates (31.02.2025) kept apart and day/month ambiguity marked, never guessed.
+// with impossible dates (31.02.2025) kept apart and day/month ambiguity marked, never guessed;
+// the common written layouts as YYYY-MM-DD and a table's date texts in a day/month order.
 
 #include <optional>
 #include <string>
@@ -11,6 +12,34 @@
 #include "platform/time.h"
 
 namespace brinmar {
+
+// A date written in one of the common layouts as YYYY-MM-DD (numeric dates day first: 03/04/2025
+// is 3 April; a two-digit year 69-99 is 19xx, 00-68 20xx); else the trimmed text unchanged.
+// Layouts, the first that fits the whole text: YYYY-MM-DD, DD.MM.YYYY, D.M.YYYY, DD/MM/YYYY,
+// D/M/YYYY, DD-MM-YYYY, DD Mon YYYY, D Mon YYYY, DD-Mon-YYYY, DD Month YYYY, Mon D, YYYY,
+// YYYY/MM/DD, DD.MM.YY (month names in any case, a blank for one or more blanks, no
+// impossible day).
+std::string normDate(std::string_view s);
+
+// One layout over the whole text: Y four-digit year, y two-digit year, M two-digit month,
+// m one or two, D two-digit day, d one or two, N month abbreviation, F full month name, a
+// blank for one or more blanks; any other character as written.
+std::optional<std::string> layoutDate(std::string_view layout, std::string_view s);
+
+// A date text of a table in the stored form YYYY-MM-DD when it can be read, else the text:
+// with order "mdy", a numeric date with two equal separators other than "." and no time part
+// has its first two numbers swapped first (kept as written when the swap names no day); every
+// other text and order goes through normDate (day first).
+std::string normDateOrd(std::string_view text, std::string_view order);
+// A date text at midnight UTC: normDateOrd, then eight further layouts ("05/Mar/2026",
+// "Mar 05, 2026", "2026.03.05" …), then the first 10 bytes of an ISO date with a time, then the
+// text before a last blank followed by a clock time; none when nothing reads.
+std::optional<Time> parseAnyDateOrd(std::string_view text, std::string_view order);
+// Whether the text is a YYYY-MM-DD date of the calendar.
+bool isYMD(std::string_view s);
+
+// A cell's vote on the order of dates: 'd' day first, 'm' month first, 'a' ambiguous, 0 none.
+char dateVote(std::string_view text);
 
 // One date found in a text.
 struct fDate {

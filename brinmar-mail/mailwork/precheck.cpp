@@ -1,4 +1,4 @@
-#include "core/precheck.h"
+#include "mailwork/precheck.h"
 
 #include <fmt/format.h>
 
@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "core/clock.h"
-#include "core/portcalls.h"
 #include "core/state.h"
 #include "core/tables.h"
 #include "mailwork/mailwork.h"
 #include "platform/text.h"
+#include "reports/portcalls.h"
 
 namespace brinmar {
 

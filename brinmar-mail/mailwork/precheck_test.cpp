@@ -1,4 +1,4 @@
-#include "core/precheck.h"
+#include "mailwork/precheck.h"
 
 #include <gtest/gtest.h>
 
