@@ -308,6 +308,65 @@ size_t nextStop(std::string_view s, size_t i) {
   return i;
 }
 
+// The end of the object or array value whose bracket or brace is at i, picked up at j with
+// `depth` brackets open and inside a string when `quoted`; npos when it does not end.
+size_t nestedEnd(std::string_view s, size_t j, int depth, bool quoted) {
+  if (quoted) {
+    j = forwardQuotedEnd(s, j - 1);
+    if (j == kNpos) return j;
+  }
+  while (j < s.size()) {
+    j = nextStop(s, j);
+    if (j >= s.size()) break;
+    const char c = s[j];
+    if (c == '"') {
+      j = forwardQuotedEnd(s, j);
+      if (j == kNpos) return j;
+      continue;
+    }
+    if (c == '{' || c == '[') {
+      ++depth;
+    } else if ((c == '}' || c == ']') && --depth == 0) {
+      return j + 1;
+    }
+    ++j;
+  }
+  return kNpos;
+}
+
+#if defined(__SSE2__)
+// Bit k set where the byte at p + k equals one of those the masks pick, for 64 bytes.
+struct Block {
+  uint64_t quote = 0, slash = 0, open = 0, close = 0;
+};
+Block blockAt(const char* p) {
+  Block b;
+  const __m128i q = _mm_set1_epi8('"'), e = _mm_set1_epi8('\\'), lower = _mm_set1_epi8(0x20),
+                o = _mm_set1_epi8('{'), c = _mm_set1_epi8('}');
+  for (int k = 0; k < 4; ++k) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i l = _mm_or_si128(w, lower);  // '[' and ']' meet '{' and '}'
+    const int sh = 16 * k;
+    b.quote |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(w, q)))) << sh;
+    b.slash |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(w, e)))) << sh;
+    b.open |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(l, o)))) << sh;
+    b.close |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(l, c)))) << sh;
+  }
+  return b;
+}
+
+// Bit k: an odd number of the bits 0..k of x are set.
+uint64_t prefixXor(uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+#endif
+
 // The end of the value starting at i; npos when it does not end.
 size_t scanValueEnd(std::string_view s, size_t i) {
   if (i >= s.size()) return kNpos;
@@ -316,24 +375,38 @@ size_t scanValueEnd(std::string_view s, size_t i) {
     while (i < s.size() && std::strchr(",]} \t\r\n", s[i]) == nullptr) ++i;
     return i;
   }
+#if defined(__SSE2__)
+  // Sixty-four bytes a step while no backslash comes: the quotes alone open and close strings,
+  // and the brackets outside them are counted. A block with a backslash goes on byte by byte.
   int depth = 0;
-  while (i < s.size()) {
-    i = nextStop(s, i);
-    if (i >= s.size()) break;
-    const char c = s[i];
-    if (c == '"') {
-      i = forwardQuotedEnd(s, i);
-      if (i == kNpos) return i;
-      continue;
+  bool quoted = false;
+  char tail[64];
+  for (size_t j = i; j < s.size(); j += 64) {
+    const char* p = s.data() + j;
+    const size_t n = std::min<size_t>(64, s.size() - j);
+    if (n < 64) {
+      std::memset(tail, 0, sizeof tail);
+      std::memcpy(tail, p, n);
+      p = tail;
     }
-    if (c == '{' || c == '[') {
-      ++depth;
-    } else if ((c == '}' || c == ']') && --depth == 0) {
-      return i + 1;
+    const Block b = blockAt(p);
+    if (b.slash) return nestedEnd(s, j, depth, quoted);
+    const uint64_t in = prefixXor(b.quote) ^ (quoted ? ~uint64_t(0) : 0);
+    quoted = (in >> 63) != 0;
+    const uint64_t open = b.open & ~in, close = b.close & ~in;
+    for (uint64_t m = open | close; m; m &= m - 1) {
+      const uint64_t bit = m & -m;
+      if (open & bit) {
+        ++depth;
+      } else if (--depth == 0) {
+        return j + size_t(std::countr_zero(bit)) + 1;
+      }
     }
-    ++i;
   }
   return kNpos;
+#else
+  return nestedEnd(s, i, 0, false);
+#endif
 }
 
 // A key text that is a quoted date "YYYY-MM-DD" in its digits and dashes.
