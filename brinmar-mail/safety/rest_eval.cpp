@@ -226,7 +226,9 @@ restEval RestStore::evaluateOf(const std::string& crew, const RestDaysView& days
     for (int e = tl.st[k] + 1; e <= tl.st[k + 1]; ++e) {
       if (e >= 48) {
         const Win w = check24(plain, e, rules, l, ps);
-        const Win x = same ? w : check24(excused, e, rules, l, pe);
+        // The excused reading only weighs a window the plain one fails.
+        const bool fails = !w.ok24 || !w.okLong || !w.okSplit;
+        const Win x = same || !fails ? w : check24(excused, e, rules, l, pe);
         ev.step(inc[kR24], kR24, !w.ok24, x.ok24, w.rest, e, range);
         if (w.ok24) {
           ev.step(inc[kLong], kLong, !w.okLong, x.ok24 && x.okLong, w.longest, e, range);
