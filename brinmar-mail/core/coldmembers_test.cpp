@@ -40,6 +40,23 @@ std::string index(const ColdMembers& c) {
   return out;
 }
 
+// Leaves the members of group p1 of `text` before 2025: each of `want` (its offset and text)
+// indexed, and `held` the text decoded.
+void expectLeft(const std::string& text, const std::vector<std::pair<size_t, std::string>>& want,
+                const std::string& held) {
+  ASSERT_TRUE(jsonParse(text)) << text;
+  ColdMembers cold;
+  const auto rest = cold.leave("t.json", text, "days", "2025-01-01");
+  ASSERT_TRUE(rest);
+  ASSERT_EQ(cold.size(), want.size());
+  const std::vector<ColdMembers::Item>& items = cold.groups().at(0).items;
+  for (size_t k = 0; k < want.size(); ++k) {
+    EXPECT_EQ(items[k].off, want[k].first) << k;
+    EXPECT_EQ(text.substr(items[k].off, items[k].len), want[k].second) << k;
+  }
+  EXPECT_EQ(jsonParse(*rest), jsonParse(held));
+}
+
 TEST_F(ColdMembersTest, LeavesSortedHeadsOfDatesBeforeTheBound) {
   struct Case {
     const char* name;
@@ -107,17 +124,7 @@ TEST_F(ColdMembersTest, IndexesMembersWhoseStringsHoldEscapesAndBrackets) {
     text += member + ",\n" + std::string(k % 4, ' ');
   }
   text += R"("2026-01-01":{"c":"}"}}}})";
-  ASSERT_TRUE(jsonParse(text)) << text;
-  ColdMembers cold;
-  const auto held = cold.leave("t.json", text, "days", "2025-01-01");
-  ASSERT_TRUE(held);
-  ASSERT_EQ(cold.size(), want.size());
-  const std::vector<ColdMembers::Item>& items = cold.groups().at(0).items;
-  for (size_t k = 0; k < want.size(); ++k) {
-    EXPECT_EQ(items[k].off, want[k].first) << k;
-    EXPECT_EQ(text.substr(items[k].off, items[k].len), want[k].second) << k;
-  }
-  EXPECT_EQ(jsonParse(*held), jsonParse(R"({"days":{"p1":{"2026-01-01":{"c":"}"}}}})"));
+  expectLeft(text, want, R"({"days":{"p1":{"2026-01-01":{"c":"}"}}}})");
 }
 
 TEST_F(ColdMembersTest, IndexesLongNestedValuesAtEveryPlaceOfTheirBlocks) {
@@ -139,17 +146,7 @@ TEST_F(ColdMembersTest, IndexesLongNestedValuesAtEveryPlaceOfTheirBlocks) {
       text += member + "," + std::string(k % 64, ' ');
     }
     text += R"("2026-01-01":{"c":"]"}}}})";
-    ASSERT_TRUE(jsonParse(text)) << text;
-    ColdMembers cold;
-    const auto held = cold.leave("t.json", text, "days", "2025-01-01");
-    ASSERT_TRUE(held);
-    ASSERT_EQ(cold.size(), want.size());
-    const std::vector<ColdMembers::Item>& items = cold.groups().at(0).items;
-    for (size_t k = 0; k < want.size(); ++k) {
-      EXPECT_EQ(items[k].off, want[k].first) << k;
-      EXPECT_EQ(text.substr(items[k].off, items[k].len), want[k].second) << k;
-    }
-    EXPECT_EQ(jsonParse(*held), jsonParse(R"({"days":{"p1":{"2026-01-01":{"c":"]"}}}})"));
+    expectLeft(text, want, R"({"days":{"p1":{"2026-01-01":{"c":"]"}}}})");
   }
 }
 
