@@ -40,6 +40,23 @@ std::string index(const ColdMembers& c) {
   return out;
 }
 
+// Leaves the members of group p1 of `text` before 2025: each of `want` (its offset and text)
+// indexed, and `held` the text decoded.
+void expectLeft(const std::string& text, const std::vector<std::pair<size_t, std::string>>& want,
+                const std::string& held) {
+  ASSERT_TRUE(jsonParse(text)) << text;
+  ColdMembers cold;
+  const auto rest = cold.leave("t.json", text, "days", "2025-01-01");
+  ASSERT_TRUE(rest);
+  ASSERT_EQ(cold.size(), want.size());
+  const std::vector<ColdMembers::Item>& items = cold.groups().at(0).items;
+  for (size_t k = 0; k < want.size(); ++k) {
+    EXPECT_EQ(items[k].off, want[k].first) << k;
+    EXPECT_EQ(text.substr(items[k].off, items[k].len), want[k].second) << k;
+  }
+  EXPECT_EQ(jsonParse(*rest), jsonParse(held));
+}
+
 TEST_F(ColdMembersTest, LeavesSortedHeadsOfDatesBeforeTheBound) {
   struct Case {
     const char* name;
@@ -66,6 +83,19 @@ TEST_F(ColdMembersTest, LeavesSortedHeadsOfDatesBeforeTheBound) {
       {"a null member", R"({"days":null})", "", ""},
       {"cut short", R"({"days":{"p1":{"2020-01-01":{"c":"x"})", "", ""},
       {"cut after a backslash", R"({"days":{"p1":{"2020-01-01":{"c":"x\)", "", ""},
+      {"text after a value", R"({"days":{"p1":{"2020-01-01":{} x,"2020-01-02":{}}}})", "", ""},
+      {"a string after a value", R"({"days":{"p1":{"2020-01-01":{} "x","2020-01-02":{}}}})", "",
+       ""},
+      {"no colon", R"({"days":{"p1":{"2020-01-01" {},"2020-01-02":{}}}})", "", ""},
+      {"a comma too many", R"({"days":{"p1":{"2020-01-01":{},,"2020-01-02":{}}}})", "", ""},
+      {"a number among objects",
+       R"({"days":{"p1":{"2020-01-01":1,"2020-01-02":[{}],"2026-01-01":{}}}})",
+       "p1:2020-01-01,2020-01-02", R"({"days":{"p1":{"2026-01-01":{}}}})"},
+      {"a long value cut short",
+       R"({"days":{"p1":{"2020-01-01":{"c":")" + std::string(150, 'x') + R"("}, "2020-01-02":{)",
+       "", ""},
+      {"a long string cut short",
+       R"({"days":{"p1":{"2020-01-01":{"c":"{})" + std::string(150, 'x') + "}}}", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,17 +124,30 @@ TEST_F(ColdMembersTest, IndexesMembersWhoseStringsHoldEscapesAndBrackets) {
     text += member + ",\n" + std::string(k % 4, ' ');
   }
   text += R"("2026-01-01":{"c":"}"}}}})";
-  ASSERT_TRUE(jsonParse(text)) << text;
-  ColdMembers cold;
-  const auto held = cold.leave("t.json", text, "days", "2025-01-01");
-  ASSERT_TRUE(held);
-  ASSERT_EQ(cold.size(), want.size());
-  const std::vector<ColdMembers::Item>& items = cold.groups().at(0).items;
-  for (size_t k = 0; k < want.size(); ++k) {
-    EXPECT_EQ(items[k].off, want[k].first) << k;
-    EXPECT_EQ(text.substr(items[k].off, items[k].len), want[k].second) << k;
+  expectLeft(text, want, R"({"days":{"p1":{"2026-01-01":{"c":"}"}}}})");
+}
+
+TEST_F(ColdMembersTest, IndexesLongNestedValuesAtEveryPlaceOfTheirBlocks) {
+  // Values longer than the 64-byte steps the scan counts brackets in, with brackets and braces
+  // inside strings, strings and arrays crossing the steps' bounds, and now and then a
+  // backslash some steps in, inside a string or outside one.
+  for (const bool slashes : {false, true}) {
+    SCOPED_TRACE(slashes ? "with backslashes" : "without");
+    std::string text = R"({"days":{"p1":{)";
+    std::vector<std::pair<size_t, std::string>> want;
+    for (int k = 0; k < 90; ++k) {
+      const std::string date = fmt::format("2020-{:02}-{:02}", 1 + k / 28, 1 + k % 28);
+      const std::string slash = !slashes ? "" : k % 5 == 0 ? R"(\"})" : k % 5 == 1 ? R"(\\)" : "";
+      const std::string member = fmt::format(
+          R"("{}": {{"c": "{}]}}[{{", "l": [[{{"d": []}}], "{}{}"], "m": {{"n": ["{}{{"]}}}})",
+          date, std::string(k, 'a'), std::string(k * 7 % 90, 'b'), slash,
+          std::string(k * 13 % 70, '}'));
+      want.emplace_back(text.size(), member);
+      text += member + "," + std::string(k % 64, ' ');
+    }
+    text += R"("2026-01-01":{"c":"]"}}}})";
+    expectLeft(text, want, R"({"days":{"p1":{"2026-01-01":{"c":"]"}}}})");
   }
-  EXPECT_EQ(jsonParse(*held), jsonParse(R"({"days":{"p1":{"2026-01-01":{"c":"}"}}}})"));
 }
 
 TEST_F(ColdMembersTest, SaveCopiesLeftMembersAndReadsThemBack) {

@@ -308,6 +308,70 @@ size_t nextStop(std::string_view s, size_t i) {
   return i;
 }
 
+// The end of the object or array value whose bracket or brace is at i, picked up at j with
+// `depth` brackets open and inside a string when `quoted`; npos when it does not end.
+size_t nestedEnd(std::string_view s, size_t j, int depth, bool quoted) {
+  if (quoted) {
+    j = forwardQuotedEnd(s, j - 1);
+    if (j == kNpos) return j;
+  }
+  while (j < s.size()) {
+    j = nextStop(s, j);
+    if (j >= s.size()) break;
+    const char c = s[j];
+    if (c == '"') {
+      j = forwardQuotedEnd(s, j);
+      if (j == kNpos) return j;
+      continue;
+    }
+    if (c == '{' || c == '[') {
+      ++depth;
+    } else if ((c == '}' || c == ']') && --depth == 0) {
+      return j + 1;
+    }
+    ++j;
+  }
+  return kNpos;
+}
+
+#if defined(__SSE2__)
+// Bit k set where the byte at p + k equals one of those the masks pick, for 64 bytes.
+struct Block {
+  uint64_t quote = 0, slash = 0, open = 0, close = 0, comma = 0;
+};
+uint64_t mask16(__m128i w, __m128i x) { return uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(w, x))); }
+Block blockAt(const char* p) {
+  const __m128i q = _mm_set1_epi8('"'), e = _mm_set1_epi8('\\'), lower = _mm_set1_epi8(0x20),
+                o = _mm_set1_epi8('{'), c = _mm_set1_epi8('}'), k = _mm_set1_epi8(',');
+  const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+                w2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)),
+                w3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+  // '[' and ']' meet '{' and '}' once the 0x20 bit is set.
+  const __m128i l0 = _mm_or_si128(w0, lower), l1 = _mm_or_si128(w1, lower),
+                l2 = _mm_or_si128(w2, lower), l3 = _mm_or_si128(w3, lower);
+  const auto join = [](uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
+    return a | b << 16 | c << 32 | d << 48;
+  };
+  return {.quote = join(mask16(w0, q), mask16(w1, q), mask16(w2, q), mask16(w3, q)),
+          .slash = join(mask16(w0, e), mask16(w1, e), mask16(w2, e), mask16(w3, e)),
+          .open = join(mask16(l0, o), mask16(l1, o), mask16(l2, o), mask16(l3, o)),
+          .close = join(mask16(l0, c), mask16(l1, c), mask16(l2, c), mask16(l3, c)),
+          .comma = join(mask16(w0, k), mask16(w1, k), mask16(w2, k), mask16(w3, k))};
+}
+
+// Bit k: an odd number of the bits 0..k of x are set.
+uint64_t prefixXor(uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+#endif
+
 // The end of the value starting at i; npos when it does not end.
 size_t scanValueEnd(std::string_view s, size_t i) {
   if (i >= s.size()) return kNpos;
@@ -316,24 +380,38 @@ size_t scanValueEnd(std::string_view s, size_t i) {
     while (i < s.size() && std::strchr(",]} \t\r\n", s[i]) == nullptr) ++i;
     return i;
   }
+#if defined(__SSE2__)
+  // Sixty-four bytes a step while no backslash comes: the quotes alone open and close strings,
+  // and the brackets outside them are counted. A block with a backslash goes on byte by byte.
   int depth = 0;
-  while (i < s.size()) {
-    i = nextStop(s, i);
-    if (i >= s.size()) break;
-    const char c = s[i];
-    if (c == '"') {
-      i = forwardQuotedEnd(s, i);
-      if (i == kNpos) return i;
-      continue;
+  bool quoted = false;
+  char tail[64];
+  for (size_t j = i; j < s.size(); j += 64) {
+    const char* p = s.data() + j;
+    const size_t n = std::min<size_t>(64, s.size() - j);
+    if (n < 64) {
+      std::memset(tail, 0, sizeof tail);
+      std::memcpy(tail, p, n);
+      p = tail;
     }
-    if (c == '{' || c == '[') {
-      ++depth;
-    } else if ((c == '}' || c == ']') && --depth == 0) {
-      return i + 1;
+    const Block b = blockAt(p);
+    if (b.slash) return nestedEnd(s, j, depth, quoted);
+    const uint64_t in = prefixXor(b.quote) ^ (quoted ? ~uint64_t(0) : 0);
+    quoted = (in >> 63) != 0;
+    const uint64_t open = b.open & ~in, close = b.close & ~in;
+    for (uint64_t m = open | close; m; m &= m - 1) {
+      const uint64_t bit = m & -m;
+      if (open & bit) {
+        ++depth;
+      } else if (--depth == 0) {
+        return j + size_t(std::countr_zero(bit)) + 1;
+      }
     }
-    ++i;
   }
   return kNpos;
+#else
+  return nestedEnd(s, i, 0, false);
+#endif
 }
 
 // A key text that is a quoted date "YYYY-MM-DD" in its digits and dashes.
@@ -387,11 +465,103 @@ bool keyLess(std::string_view a, std::string_view b) {
   return a < b;
 }
 
+#if defined(__SSE2__)
+// scanGroup for the common object, read sixty-four bytes a step: every key a date, every value
+// an object or an array, no backslash anywhere. None when the object is anything else (or not
+// well formed), for scanGroup to settle; `g` is then as it was.
+[[gnu::flatten]] std::optional<size_t> fastGroup(std::string_view s, size_t i,
+                                                 std::string_view before, ColdMembers::Group& g,
+                                                 bool& sorted) {
+  const size_t held = g.items.size();
+  const auto other = [&]() -> std::optional<size_t> {
+    g.items.resize(held);
+    return std::nullopt;
+  };
+  sorted = true;
+  bool run = true;
+  const char* prev = nullptr;  // the key before, its ten bytes
+  size_t key = 0;              // the member's key, its quote
+  size_t value = kNpos;        // where the member's value must open; npos: after a value
+  size_t after = 0;            // the end of the last value
+  // The member whose key is at j: its key, the colon and where its value opens.
+  const auto member = [&](size_t j) {
+    if (j + 12 > s.size() || !dateKey(s.substr(j, 12))) return false;
+    size_t k = blank(s, j + 12);
+    if (k >= s.size() || s[k] != ':') return false;
+    k = blank(s, k + 1);
+    if (k >= s.size() || (s[k] != '{' && s[k] != '[')) return false;
+    key = j;
+    value = k;
+    return true;
+  };
+  {
+    const size_t j = blank(s, i + 1);
+    if (j < s.size() && s[j] == '}') return j + 1;
+    if (j >= s.size() || s[j] != '"' || !member(j)) return other();
+  }
+  int depth = 0;
+  bool quoted = false;
+  char tail[64];
+  for (size_t b = i; b < s.size(); b += 64) {
+    const char* p = s.data() + b;
+    const size_t n = std::min<size_t>(64, s.size() - b);
+    if (n < 64) {
+      std::memset(tail, 0, sizeof tail);
+      std::memcpy(tail, p, n);
+      p = tail;
+    }
+    const Block m = blockAt(p);
+    if (m.slash) return other();
+    const uint64_t in = prefixXor(m.quote) ^ (quoted ? ~uint64_t(0) : 0);
+    quoted = (in >> 63) != 0;
+    const uint64_t open = m.open & ~in, close = m.close & ~in, comma = m.comma & ~in;
+    for (uint64_t e = open | close | comma; e; e &= e - 1) {
+      const uint64_t bit = e & -e;
+      const size_t at = b + size_t(std::countr_zero(bit));
+      if (open & bit) {
+        if (++depth == 2 && at != value) return other();
+        if (depth == 1 && at != i) return other();
+        continue;
+      }
+      if (comma & bit) {
+        if (depth != 1) continue;
+        if (value != kNpos || blank(s, after) != at) return other();
+        const size_t j = blank(s, at + 1);
+        if (j >= s.size() || s[j] != '"' || !member(j)) return other();
+        continue;
+      }
+      if (--depth == 1) {  // the member's value ends
+        if (value == kNpos) return other();
+        after = at + 1;
+        value = kNpos;
+        const char* date = s.data() + key + 1;
+        sorted = sorted && (prev == nullptr || less10(prev, date));
+        prev = date;
+        if (run && keyLess(std::string_view(date, 10), before)) {
+          ColdMembers::Item it{.off = key, .len = uint32_t(after - key)};
+          std::copy_n(date, 10, it.date.begin());
+          g.items.push_back(it);
+        } else {
+          run = false;
+        }
+      } else if (depth == 0) {
+        if (value != kNpos || blank(s, after) != at) return other();
+        return at + 1;
+      }
+    }
+  }
+  return other();
+}
+#endif
+
 // One group's object at i, scanned once: the head run of its members keyed by dates before
 // `before` into `g`, and the position after the object; npos when it is no well-formed object.
 // `sorted` tells whether every key sorts after the one before it, none escaped.
 size_t scanGroup(std::string_view s, size_t i, std::string_view before, ColdMembers::Group& g,
                  bool& sorted) {
+#if defined(__SSE2__)
+  if (const std::optional<size_t> end = fastGroup(s, i, before, g, sorted)) return *end;
+#endif
   sorted = true;
   bool run = true;
   std::string_view prev;

@@ -30,13 +30,27 @@ struct restVar {
     }
   }
   int rest(int a, int b) const { return p[b] - p[a]; }
-  // Whole lengths of the runs overlapping [a, b), longest first.
-  void periods(int a, int b, std::vector<int>& out) const {
-    out.clear();
-    auto it = std::upper_bound(runs.begin(), runs.end(), a,
-                               [](int x, const std::pair<int, int>& r) { return x < r.second; });
-    for (; it != runs.end() && it->first < b; ++it) out.push_back(it->second - it->first);
-    std::sort(out.begin(), out.end(), std::greater<>());
+  // The whole lengths of the runs overlapping one window after another, each window ending
+  // later than the one before: the runs' bounds only move forward, and the lengths are sorted
+  // again only when the set of runs changes.
+  struct Periods {
+    size_t lo = 0, hi = 0;  // runs ending after the window's start, starting before its end
+    size_t from = 0, to = 0;
+    bool known = false;
+    std::vector<int> ps;  // the runs [from, to), longest first
+  };
+  const std::vector<int>& periods(int a, int b, Periods& c) const {
+    while (c.lo < runs.size() && runs[c.lo].second <= a) ++c.lo;
+    while (c.hi < runs.size() && runs[c.hi].first < b) ++c.hi;
+    const size_t to = std::max(c.lo, c.hi);
+    if (c.known && c.from == c.lo && c.to == to) return c.ps;
+    c.known = true;
+    c.from = c.lo;
+    c.to = to;
+    c.ps.clear();
+    for (size_t i = c.lo; i < to; ++i) c.ps.push_back(runs[i].second - runs[i].first);
+    std::sort(c.ps.begin(), c.ps.end(), std::greater<>());
+    return c.ps;
   }
 };
 
@@ -66,12 +80,13 @@ struct Win {
   bool ok24 = false, okLong = false, okSplit = false, x3 = false;
 };
 
-Win check24(const restVar& rv, int e, const RestRules& r, const Lim& l, std::vector<int>& ps) {
+// The 24 hours ending at cell e; e grows from one call to the next with the same cursor.
+Win check24(const restVar& rv, int e, const RestRules& r, const Lim& l, restVar::Periods& cur) {
   Win w;
   w.rest = rv.rest(e - 48, e);
   if (w.rest < l.c24) return w;
   w.ok24 = true;
-  rv.periods(e - 48, e, ps);
+  const std::vector<int>& ps = rv.periods(e - 48, e, cur);
   w.longest = ps.empty() ? 0 : ps[0];
   w.okLong = w.longest >= l.lng;
   w.split = bestN(ps, r.maxPeriods, l.other);
@@ -201,7 +216,7 @@ restEval RestStore::evaluateOf(const std::string& crew, const RestDaysView& days
     for (int r = 0; r < kRules; ++r) ev.close(inc[r], Rule(r));
   };
   std::vector<char> three(nd, 0);
-  std::vector<int> ps, pe;
+  restVar::Periods ps, pe;
   for (int k = 0; k < nd; ++k) {
     if (!tl.has[k]) {
       closeAll();
@@ -211,7 +226,9 @@ restEval RestStore::evaluateOf(const std::string& crew, const RestDaysView& days
     for (int e = tl.st[k] + 1; e <= tl.st[k + 1]; ++e) {
       if (e >= 48) {
         const Win w = check24(plain, e, rules, l, ps);
-        const Win x = same ? w : check24(excused, e, rules, l, pe);
+        // The excused reading only weighs a window the plain one fails.
+        const bool fails = !w.ok24 || !w.okLong || !w.okSplit;
+        const Win x = same || !fails ? w : check24(excused, e, rules, l, pe);
         ev.step(inc[kR24], kR24, !w.ok24, x.ok24, w.rest, e, range);
         if (w.ok24) {
           ev.step(inc[kLong], kLong, !w.okLong, x.ok24 && x.okLong, w.longest, e, range);
