@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 
@@ -13,10 +14,12 @@
 #include "core/store.h"
 #include "core/tasks.h"
 #include "crew/crew.h"
+#include "folders/folders.h"
 #include "mailwork/mailwork_state.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/test_dir.h"
+#include "platform/test_log.h"
 #include "reports/report.h"
 #include "sources/sources.h"
 
@@ -114,6 +117,60 @@ TEST_F(ResetTest, SavesTheDataFilesInOrderAndGoesOnPastFailures) {
                                 "crew.json", "files.json", "sources.json", "tanks.json",
                                 "soundings.json", "bunkercheck.json", "orb.json",
                                 "machinery.json"}));
+}
+
+// Every file of the table written once, and only those; the reset walks the same table.
+TEST_F(ResetTest, SaveWritesTheNamedFilesOnly) {
+  LogCapture capture;
+  auto& a = app;
+  std::lock_guard lock(a->mu);
+  reportsOf(*a).reports.push_back(Report{.id = "r1", .type = "noon"});
+  mailworkOf(*a).tasks["t:1"] = TaskState{.state = "done", .via = "draft"};
+  folderReset();
+  for (std::string_view name : kSaveNames) EXPECT_TRUE(a->save(name)) << name;
+  // The folder state, reset, is empty; the documents feed follows the saves of its files.
+  std::vector<std::string> jsonFiles;  // every *.json file directly in the data folder
+  for (const auto& e : fs::directory_iterator(data))
+    if (e.path().extension() == ".json") jsonFiles.push_back(e.path().filename());
+  std::sort(jsonFiles.begin(), jsonFiles.end());
+  EXPECT_EQ(jsonFiles,
+            (std::vector<std::string>{
+                "bunkercheck.json", "certs.json",       "crew.json",      "datecheck.json",
+                "docsfeed.json",
+                "files.json",       "folderindex.json", "folders.json",   "machinery.json",
+                "orb.json",         "peer.json",        "phone.json",     "portcalls.json",
+                "profile.json",     "reminders.json",   "reports.json",   "soundings.json",
+                "sources.json",     "stats.json",       "tanks.json",     "tasks.json",
+                "templates.json"}));
+  EXPECT_EQ(read("sources.json"), "[]");  // no sources: a list, not null
+  EXPECT_EQ(read("tanks.json"), "[]");
+  EXPECT_EQ(read("machinery.json"),
+            "{\n  \"machines\": [],\n  \"readings\": [],\n  \"jobs\": []\n}");
+  EXPECT_EQ(read("crew.json"), "[]");
+  EXPECT_EQ(read("folders.json"), "[]");
+  EXPECT_EQ(read("folderindex.json"), "{\n  \"entries\": {}\n}");
+  EXPECT_EQ(read("datecheck.json"), "{\n  \"portDays\": 7,\n  \"resolved\": {}\n}");
+  auto reports = jsonParse(read("reports.json"));
+  ASSERT_TRUE(reports);
+  EXPECT_EQ((*reports)[0]["id"], "r1");
+  auto tasks = jsonParse(read("tasks.json"));
+  ASSERT_TRUE(tasks);
+  EXPECT_EQ((*tasks)["t:1"]["via"], "draft");
+  EXPECT_THAT(capture.take(), IsEmpty());
+
+  // Names outside the table write nothing, whatever they look like.
+  for (std::string_view bad :
+       {"evil.json", "../profile.json", "fuellog.json", "Profile.json", ""}) {
+    SCOPED_TRACE(bad);
+    auto st = a->save(bad);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().code, "unknown_file");
+    const auto logs = capture.take();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0], "save " + std::string(bad) + ": unknown_file: not a data file");
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "profile.json"));
+  EXPECT_FALSE(fs::exists(data + "/evil.json"));
 }
 
 }  // namespace
