@@ -378,7 +378,7 @@ Result<Json> postFuelDays(App& a, FuelDaysPost p, const std::optional<ListWindow
   return fuelDaysView(a, w);
 }
 
-void seedFuelLog(App& a, const Time& now, const Time& dep) {
+Status seedFuelLog(App& a, const Time& now, const Time& dep) {
   fuelBook& book = navd(a)->fuel;
   book = fuelBook{};
   // The days of the demo noon reports, with their burns and remains, so both agree.
@@ -402,7 +402,7 @@ void seedFuelLog(App& a, const Time& now, const Time& dep) {
     book.days.push_back(std::move(d));
   }
   sortFuelDays(book.days);
-  navSave(a, "fuellog.json");
+  return navSave(a, "fuellog.json");
 }
 
 }  // namespace brinmar

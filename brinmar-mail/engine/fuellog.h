@@ -128,8 +128,8 @@ void from_json(const Json& j, FuelDaysPost& p);
 [[nodiscard]] Result<Json> postFuelDays(App& a, FuelDaysPost p,
                                         const std::optional<ListWindow>& w = {});
 
-// The demo log of the days between `dep` and `now`, saved as fuellog.json. The caller
-// holds a.mu.
-void seedFuelLog(App& a, const Time& now, const Time& dep);
+// The demo log of the days between `dep` and `now`, saved as fuellog.json; fails as its save.
+// The caller holds a.mu.
+[[nodiscard]] Status seedFuelLog(App& a, const Time& now, const Time& dep);
 
 }  // namespace brinmar

@@ -61,9 +61,10 @@ Route demoRoute(const Time& dep);
 // passage points at their noons.
 std::vector<simPoint> demoTrack(const Time& now);
 // A complete demo voyage at `now`: route, receiver on the simulator, a position log every
-// 30 minutes since departure, the fuel log and the statements of facts. The caller holds
+// 30 minutes since departure, the fuel log and the statements of facts; each part is seeded
+// whatever the saves before it did, and it fails as the first failed save. The caller holds
 // a.mu (or runs in start-up).
-void seedNav(App& a, const Time& now);
+[[nodiscard]] Status seedNav(App& a, const Time& now);
 // The profile's IMO number and vessel words for the ship-LAN peers; takes a.mu itself.
 peerShip appPeerShip(App& a);
 
@@ -110,8 +111,8 @@ void loadNav(App& a);
 
 // Resets the navigation services and voyage data (GPS, peers, phone, AIS poll,
 // weather; navplan.json removed; route, fuel log and statements of facts cleared and
-// saved). The caller holds a.mu.
-void resetNav(App& a);
+// saved); fails as the first failed save. The caller holds a.mu.
+[[nodiscard]] Status resetNav(App& a);
 // Starts the navigation services; called once at start-up after the state is
 // built and before the server listens; returns at once.
 void navStart(App& a);

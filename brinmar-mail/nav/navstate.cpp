@@ -239,7 +239,7 @@ void navStart(App& a) {
   n->gps->autoUSBStart();
 }
 
-void resetNav(App& a) {
+Status resetNav(App& a) {
   navData* n = navd(a);
   n->gps->reset();
   n->peer->reset();
@@ -251,9 +251,10 @@ void resetNav(App& a) {
   n->route.reset();
   n->fuel = fuelBook{};
   n->sofs.clear();
-  navSave(a, "route.json");
-  navSave(a, "fuellog.json");
-  navSave(a, "sof.json");
+  Status first = navSave(a, "route.json");
+  for (std::string_view name : {"fuellog.json", "sof.json"})
+    if (Status st = navSave(a, name); first && !st) first = std::move(st);
+  return first;
 }
 
 namespace {
@@ -319,13 +320,16 @@ std::vector<simPoint> demoTrack(const Time& now) {
   return path;
 }
 
-void seedNav(App& a, const Time& now) {
+Status seedNav(App& a, const Time& now) {
   navData* n = navd(a);
   gpsSvc& g = *n->gps;
   g.Stop();
   const Time dep = demoDeparture(now);
   n->route = demoRoute(dep);
-  navSave(a, "route.json");
+  Status first = navSave(a, "route.json");
+  const auto keep = [&first](Status st) {
+    if (first && !st) first = std::move(st);
+  };
 
   const std::vector<simPoint> path = demoTrack(now);
   setDemoSimPath(path);
@@ -356,12 +360,13 @@ void seedNav(App& a, const Time& now) {
     g.lastGood.reset();
     g.jumps.clear();
     g.refused.clear();
-    (void)g.saveCfg();  // logged; the demo's settings are the defaults again at the next seed
+    keep(g.saveCfg());
     g.saveLog();
   }
-  seedFuelLog(a, now, dep);
-  seedSOF(a, now, dep);
+  keep(seedFuelLog(a, now, dep));
+  keep(seedSOF(a, now, dep));
   g.Start();
+  return first;
 }
 
 }  // namespace brinmar

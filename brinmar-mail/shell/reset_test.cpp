@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <string_view>
+#include <utility>
 
 #include "bridge/mail_state.h"
 #include "core/clock.h"
@@ -14,13 +17,19 @@
 #include "core/store.h"
 #include "core/tasks.h"
 #include "crew/crew.h"
+#include "engine/eng_demo.h"
+#include "engine/engine.h"
 #include "folders/folders.h"
 #include "mailwork/mailwork_state.h"
+#include "nav/nav.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/store.h"
 #include "platform/test_dir.h"
+#include "platform/test_env.h"
 #include "platform/test_log.h"
 #include "reports/report.h"
+#include "safety/safety.h"
 #include "sources/sources.h"
 
 namespace brinmar {
@@ -29,6 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 class ResetTest : public ::testing::Test {
@@ -64,7 +74,7 @@ TEST_F(ResetTest, EmptiesTheDemoShipAndKeepsWhatItDoesNotName) {
   mailworkOf(*app).detected = Detected{};
   const int64_t gen = app->profileGen;
 
-  resetAll(*app);
+  ASSERT_TRUE(resetAll(*app));
   EXPECT_EQ(app->profile.vessel, "");
   EXPECT_FALSE(app->profile.setupDone);
   EXPECT_EQ(app->profile.certWarnDays, (std::vector<int>{90, 60, 30}));
@@ -100,11 +110,14 @@ TEST_F(ResetTest, SavesTheDataFilesInOrderAndGoesOnPastFailures) {
     std::lock_guard lock(mu);
     logs.emplace_back(m);
   });
+  Status reset;
   {
     std::lock_guard lock(app->mu);
-    resetAll(*app);
+    reset = resetAll(*app);
   }
   setLogSink(nullptr);
+  ASSERT_FALSE(reset);
+  EXPECT_EQ(reset.error().code, "write_fail");
   std::vector<std::string> failed;
   for (const std::string& l : logs) {
     if (!l.starts_with("save ")) continue;
@@ -117,6 +130,40 @@ TEST_F(ResetTest, SavesTheDataFilesInOrderAndGoesOnPastFailures) {
                                 "crew.json", "files.json", "sources.json", "tanks.json",
                                 "soundings.json", "bunkercheck.json", "orb.json",
                                 "machinery.json"}));
+}
+
+// With every store save refused, the reset of all data and the demo still do each part and
+// answer the first refusal, as each part's own seeder and reset do.
+TEST_F(ResetTest, RefusedSavesFailTheResetAndTheDemo) {
+  std::lock_guard lock(app->mu);
+  ASSERT_TRUE(seedDemo(*app));
+  EnvGuard env;
+  TestDir standin{"standin"};
+  env.set("BRINMAR_STANDIN", standin.path().string());
+  ASSERT_TRUE(writeSync((standin.path() / std::string(kStoreFailSwitch)).string(), ""));
+  (void)takeSwitchRefusals();
+  const auto refused = [](const Status& st) {
+    return !st && st.error().code == "write_fail" && !takeSwitchRefusals().empty();
+  };
+
+  EXPECT_TRUE(refused(resetAll(*app)));
+  EXPECT_THAT(crewOf(*app).crew, IsEmpty());
+  EXPECT_THAT(engOf(*app).Tanks, IsEmpty());
+  EXPECT_FALSE(navd(*app)->route);
+  EXPECT_TRUE(refused(seedDemo(*app)));
+  EXPECT_THAT(crewOf(*app).crew, Not(IsEmpty()));
+  EXPECT_THAT(engOf(*app).Tanks, Not(IsEmpty()));
+  EXPECT_TRUE(navd(*app)->route);
+
+  const Time t = now();
+  const std::pair<std::string_view, std::function<Status()>> parts[] = {
+      {"seedEngine", [&] { return seedEngine(*app, t); }},
+      {"seedNav", [&] { return seedNav(*app, t); }},
+      {"seedSafety", [&] { return seedSafety(*app, t); }},
+      {"resetNav", [&] { return resetNav(*app); }},
+      {"resetSafety", [&] { return resetSafety(*app); }},
+  };
+  for (const auto& [name, run] : parts) EXPECT_TRUE(refused(run())) << name;
 }
 
 // Every file of the table written once, and only those; the reset walks the same table.

@@ -175,7 +175,7 @@ TEST_F(WxRoutes, AutomaticPack) {
   // The full reset removes the weather folder.
   {
     std::lock_guard lock(app->mu);
-    resetNav(*app);
+    ASSERT_TRUE(resetNav(*app));
   }
   EXPECT_FALSE(fs::exists(wxDir()));
   Json st = json("GET", "/api/wx/status");

@@ -657,7 +657,7 @@ constexpr demoEvent kDemoEvents[] = {
 
 }  // namespace
 
-void seedSOF(App& a, const Time&, const Time& dep) {
+Status seedSOF(App& a, const Time&, const Time& dep) {
   navData* n = navd(a);
   for (const PortCall& c : reportsOf(a).ports) {
     if (c.id != "pc-rbay") continue;
@@ -682,7 +682,7 @@ void seedSOF(App& a, const Time&, const Time& dep) {
     n->sofs.push_back(std::move(s));
     break;
   }
-  navSave(a, "sof.json");
+  return navSave(a, "sof.json");
 }
 
 }  // namespace brinmar

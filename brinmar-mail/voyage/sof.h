@@ -149,9 +149,9 @@ std::vector<std::pair<std::string, std::string>> sofSummary(const SOF& s);
 // "%d h %02d min" below a day, "%d d %02d h %02d min" from a day on.
 std::string sofDuration(Micros d);
 
-// The demo statement of the demo call "pc-rbay" departed at `dep`; saves sof.json. The caller
-// holds a.mu.
-void seedSOF(App& a, const Time& now, const Time& dep);
+// The demo statement of the demo call "pc-rbay" departed at `dep`; saves sof.json and fails as
+// that save. The caller holds a.mu.
+[[nodiscard]] Status seedSOF(App& a, const Time& now, const Time& dep);
 
 // The statement as a signed A4 paper.
 std::string SOFPDF(const Profile& p, const SOF& s);
