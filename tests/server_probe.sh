@@ -78,6 +78,19 @@ sleep_until_quiet() {
     sleep 0.5
   done
 }
+# The folder loop's first pass scans the demo folder 15 s after the start and saves what it
+# found; a loaded machine reaches the table below after it. Wait (bounded) for that pass.
+folder_pass_ended() {
+  local i j
+  for i in $(seq 1 120); do
+    j=$(curl -s --max-time 5 -H "X-BQX: $token" "$base/api/folders" || true)
+    python3 -c 'import json,sys; r=json.loads(sys.argv[1])["run"]; sys.exit(0 if not r["running"] and not r["started"].startswith("0001") else 1)' "$j" 2>/dev/null &&
+      return 0
+    sleep 0.5
+  done
+  failed "the folder loop's first pass did not end"
+}
+folder_pass_ended
 sleep_until_quiet
 before=$(cd "$data" && find . -maxdepth 1 -name '*.json' ! -name instance.json -print0 | sort -z | xargs -0 sha1sum)
 

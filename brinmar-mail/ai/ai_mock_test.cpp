@@ -45,8 +45,8 @@ class Demo : public AITest {
 };
 
 TEST_F(Demo, EveryTaskAnswersOfflineWithListsNeverNull) {
+  // "ask" answers through the flow the assembly sets: desk's tests run it.
   const aiIn cases[] = {
-      {.task = "ask", .text = "Is the ETA ok?"},
       {.task = "brief"},
       {.task = "handover"},
       {.task = "port_req"},

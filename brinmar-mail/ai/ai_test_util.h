@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ai/ai.h"
 #include "core/clock.h"
 #include "core/settings.h"
 #include "core/store.h"
+#include "platform/json.h"
 #include "platform/secret.h"
 #include "platform/test_ai.h"
 #include "platform/test_dir.h"
@@ -54,5 +57,15 @@ class AITest : public ::testing::Test {
   EnvGuard env;
   MessagesStub stub;
 };
+
+// The user text and output limit of each provider call.
+inline std::vector<std::pair<std::string, int>> calls(MessagesStub& stub) {
+  std::vector<std::pair<std::string, int>> out;
+  for (const auto& g : stub.seen()) {
+    const Json j = Json::parse(g.body);
+    out.emplace_back(j["messages"][0]["content"].get<std::string>(), j["max_tokens"].get<int>());
+  }
+  return out;
+}
 
 }  // namespace brinmar

@@ -8,7 +8,6 @@
 #include "ai/certmatch.h"
 #include "bridge/mail_state.h"
 #include "bridge/scan.h"
-#include "core/find.h"
 #include "core/routes.h"
 #include "core/state.h"
 #include "core/words.h"

@@ -102,7 +102,7 @@ Result<aiRunOut> aiRun(App& a, aiIn in) {
       job.extra.erase(it);
     }
   }
-  if (in.task == "ask") return aiAsk(a, in, std::move(job));
+  if (in.task == "ask") return runAsk(a, in, std::move(job));
   if (demo) {
     auto r = aiMock(a, job.extra, in);
     if (!r) return std::unexpected(r.error());

@@ -60,8 +60,14 @@ struct aiRunOut {
 // task.
 [[nodiscard]] Status aiBuild(App& a, const aiIn& in, aiJob& job);
 
+// The flow of the "ask" task, which answers the question from the search's hits; the assembly
+// sets it. runAsk calls it with the job of the task's first step, without a.mu; unset, the task
+// is unknown ("bad_request" "task").
+using AskFlow = Result<aiRunOut> (*)(App& a, const aiIn& in, aiJob job);
+void setAskFlow(AskFlow f);
+[[nodiscard]] Result<aiRunOut> runAsk(App& a, const aiIn& in, aiJob job);
+
 // The flows of their own tasks and the demo responder, called without a.mu.
-[[nodiscard]] Result<aiRunOut> aiAsk(App& a, const aiIn& in, aiJob job);
 [[nodiscard]] Result<aiRunOut> aiExplain(App& a, const aiIn& in, bool demo);
 [[nodiscard]] Result<aiResp> aiTranslateChunked(App& a, std::string_view sys, std::string_view text,
                                                 std::string_view fromName, std::string_view to,

@@ -8,9 +8,9 @@
 #include "core/clock.h"
 #include "core/portcalls.h"
 #include "core/state.h"
-#include "core/tasks.h"
 #include "crew/crew.h"
 #include "mailwork/mailwork.h"
+#include "mailwork/tasklist.h"
 #include "platform/text.h"
 #include "reports/report.h"
 

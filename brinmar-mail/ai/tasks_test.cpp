@@ -67,16 +67,6 @@ TEST_F(Runner, NotReadyAndPrivateRefusalsComeFirst) {
   EXPECT_FALSE(scanRan());
 }
 
-// The user text and output limit of each provider call.
-std::vector<std::pair<std::string, int>> calls(MessagesStub& stub) {
-  std::vector<std::pair<std::string, int>> out;
-  for (const auto& g : stub.seen()) {
-    const Json j = Json::parse(g.body);
-    out.emplace_back(j["messages"][0]["content"].get<std::string>(), j["max_tokens"].get<int>());
-  }
-  return out;
-}
-
 std::string repeat(std::string_view s, int n) {
   std::string out;
   for (int i = 0; i < n; i++) out += s;
@@ -223,89 +213,6 @@ TEST_F(Runner, ExplainKeepsAForwardedMailAndCutsAQuotedOne) {
     ASSERT_TRUE(aiRun(*app, aiIn{.task = "explain", .id = id}));
     EXPECT_EQ(calls(stub).at(0).first.find("Please send NOR.") != std::string::npos, kept) << id;
   }
-}
-
-TEST_F(Runner, AskTakesTheEightBestMailAndReportHitsAsSources) {
-  cmd(true, "");
-  env.set("BRINMAR_ANTHROPIC_URL", stub.base("/v1/messages"));
-  ASSERT_TRUE(aiPut(keyed("anthropic")));
-  auto tool = [](const Json& input) {
-    return MessagesStub::Reply{
-        .body = Json{{"content", {{{"type", "tool_use"}, {"name", "result"}, {"input", input}}}},
-                     {"usage", {{"input_tokens", 10}, {"output_tokens", 5}}}}
-                    .dump()};
-  };
-  {
-    std::lock_guard lock(app->mu);
-    const int counts[] = {3, 3, 1, 1, 1, 1, 1, 1, 1, 1};
-    for (int i = 0; i < 10; i++)
-      mailOf(*app).cache.inbox.push_back(MailItem{.id = "m" + std::to_string(i + 1),
-                                                  .folder = "inbox",
-                                                  .subject = "Note " + std::to_string(i + 1),
-                                                  .received = now().add(-std::chrono::hours(i + 1)),
-                                                  .body = repeat("bunker ", counts[i])});
-    mailOf(*app).cache.inbox.push_back(MailItem{.id = "m11",
-                                                .folder = "inbox",
-                                                .subject = "Fuel",
-                                                .received = now().add(-std::chrono::minutes(30)),
-                                                .body = "VLSFO VLSFO VLSFO VLSFO, bunker"});
-    mailOf(*app).cache.inbox.push_back(MailItem{.id = "m12",
-                                                .folder = "inbox",
-                                                .subject = "Grade",
-                                                .received = now().add(-std::chrono::hours(30)),
-                                                .body = "VLSFO VLSFO"});
-    reportsOf(*app).reports = {Report{.id = "r1",
-                                      .when = *parseRFC3339("2026-03-09T08:30:00Z"),
-                                      .subject = "Bunker plan",
-                                      .text = repeat("bunker ", 200) + repeat("x", 1000)}};
-    crewOf(*app).certs = {Cert{.id = "c1", .name = "Bunker Convention ISSC"}};
-  }
-  scannedAgo(std::chrono::minutes(1));  // no scan replaces this mail
-  stub.script({tool(Json{{"queries", {"bunker", "VLSFO"}}}),
-               tool(Json{{"answer", "See [S1]"}, {"sources", {"S1"}}})});
-  auto r = aiRun(*app, aiIn{.task = "ask", .text = " When is bunkering? "});
-  ASSERT_TRUE(r) << r.error().text();
-  auto got = calls(stub);
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].second, 300);
-  EXPECT_EQ(got[1].second, 1200);
-  const Json& src = r->extra.at("sources");
-  ASSERT_EQ(src.size(), 8u);
-  std::vector<std::string> ids;
-  for (const Json& x : src) ids.push_back(x["id"].get<std::string>());
-  // By score, ties in the order found; m11, found by both queries, is one source with the
-  // score of its first finding.
-  EXPECT_EQ(ids, (std::vector<std::string>{"r1", "m1", "m2", "m12", "m11", "m3", "m4", "m5"}));
-  EXPECT_EQ(src[0], Json::parse(R"({"ref":"S1","kind":"report","id":"r1","store":"","source":"",
-      "title":"Bunker plan","who":"","when":"2026-03-09T08:30:00Z"})"));
-  const std::string& t = got[1].first;
-  EXPECT_TRUE(
-      t.starts_with("<data>\n<email ref=\"S1\">\nreport: Bunker plan\nDate: 09 Mar 2026 "
-                    "08:30\n" +
-                    repeat("bunker ", 171) + "bun\n</email>\n<email ref=\"S2\">"));
-  EXPECT_NE(t.find("</data>\n\nQuestion from the Master:\n<text>\nWhen is bunkering?\n</text>\n\n"
-                   "Answer in English using only"),
-            std::string::npos);
-  EXPECT_EQ(r->res.in, 20);
-  EXPECT_EQ(r->res.out, 10);
-  EXPECT_EQ(Json::parse(r->res.data)["answer"], "See [S1]");
-
-  // Certificate hits only: the words of the queries and the question of 4 runes or more.
-  stub.clear();
-  stub.script({tool(Json{{"queries", {"ISSC"}}}), tool(Json{{"answer", "x"}})});
-  r = aiRun(*app, aiIn{.task = "ask", .text = "any VLSFO"});
-  ASSERT_TRUE(r) << r.error().text();
-  ASSERT_EQ(r->extra.at("sources").size(), 2u);
-  EXPECT_EQ(r->extra.at("sources")[0]["id"], "m11");
-  EXPECT_EQ(r->extra.at("sources")[1]["id"], "m12");
-
-  stub.clear();
-  stub.script({tool(Json{{"queries", {"zzz"}}}), tool(Json{{"answer", "not there"}})});
-  r = aiRun(*app, aiIn{.task = "ask", .text = "qqq"});
-  ASSERT_TRUE(r) << r.error().text();
-  EXPECT_TRUE(calls(stub).at(1).first.starts_with("<data>\n</data>\n\nQuestion"));
-  EXPECT_EQ(r->extra.at("sources"), Json::array());
-  EXPECT_EQ(aiRun(*app, aiIn{.task = "ask", .text = " "}).error().code, "ai_input");
 }
 
 TEST_F(Runner, TheBuilderFrameAndEnglishText) {

@@ -12,11 +12,11 @@
 #include "core/portcalls.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "core/tasks.h"
 #include "crew/certs_crew.h"
 #include "crew/crew.h"
 #include "engine/eng_pms.h"
 #include "mailwork/mailwork.h"
+#include "mailwork/tasklist.h"
 #include "module/module.h"
 #include "reports/report.h"
 

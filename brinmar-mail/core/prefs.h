@@ -1,6 +1,5 @@
 #pragma once
-// The user-interface preferences (uiprefs.json), kept in memory under their own lock, and the
-// status strip's data.
+// The user-interface preferences (uiprefs.json), kept in memory under their own lock.
 
 #include <cstdint>
 #include <functional>
@@ -11,13 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "auto/autoset.h"
-#include "nav/nav.h"
 #include "platform/json.h"
 #include "platform/result.h"
 #include "platform/time.h"
-#include "reports/report.h"
-#include "update/update.h"
 
 namespace brinmar {
 
@@ -99,20 +94,5 @@ std::vector<std::string> cleanKeys(const std::vector<std::string>& keys);
 
 // Tests: forget the loaded preferences, so the next uiGet reads the file again.
 void resetUIPrefsForTest();
-
-// The next noon report at sea: its time (UTC) and whether it is due.
-struct NextNoon {
-  Time at;
-  bool due = false;
-};
-// None in port: the latest arrival or departure report is an arrival. `tz`: the profile's.
-std::optional<NextNoon> nextNoon(const std::vector<Report>& reports, int tz, const Time& now);
-
-// The status strip's `pos` member; none without a position or source tag.
-std::optional<Json> statusPos(const std::optional<ShipNow>& pos, const Time& now);
-
-// The status strip's data: now, pos, next, port, tzSuggest, net, netAt (members left out as
-// their rules say). The caller holds a.mu.
-Json uiStatus(App& a);
 
 }  // namespace brinmar

@@ -11,7 +11,6 @@
 #include "core/clock.h"
 #include "core/state_parts.h"
 #include "core/store.h"
-#include "core/tasks.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/test_dir.h"
@@ -74,7 +73,6 @@ TEST_F(AppStateTest, EmptyFolderGivesDefaultsAndWritesNothing) {
   EXPECT_EQ(Json(a->templates), Json(builtinTemplates()));
   EXPECT_THAT(reportsOf(*a).reports, IsEmpty());
   EXPECT_THAT(mailworkOf(*a).tasks, IsEmpty());
-  EXPECT_THAT(deskOf(*a).rem, IsEmpty());
   EXPECT_THAT(crewOf(*a).crew, IsEmpty());
   EXPECT_THAT(sourcesOf(*a).sources, IsEmpty());
   EXPECT_EQ(mailOf(*a).bridge, nullptr);
@@ -133,7 +131,6 @@ TEST_F(AppStateTest, LoadsOverDefaultsAndRepairsNulls) {
   EXPECT_EQ(Json(a->templates), Json(builtinTemplates()));
   EXPECT_EQ(read("templates.json"), "[]");  // not written back
   EXPECT_THAT(mailworkOf(*a).tasks, IsEmpty());
-  EXPECT_THAT(deskOf(*a).rem, IsEmpty());
   ASSERT_EQ(crewOf(*a).crew.size(), 1u);
   EXPECT_EQ(crewOf(*a).crew[0].given, "Petr");
   for (const char* sub : {"/work/crew", "/work/samples"})  // made again as needed

@@ -161,4 +161,6 @@ std::string titleWords(std::string_view s) {
   return out;
 }
 
+std::string listCut(std::string_view s) { return std::string(firstRunes(s, kListText)); }
+
 }  // namespace brinmar

@@ -1,6 +1,6 @@
 #pragma once
 // The text helpers of the mail rules: the patterns' flags and their register, the lowered copy
-// of a text, white space collapsed, short texts (snippets) and words in title case.
+// of a text, white space collapsed, short texts (snippets, list cuts) and words in title case.
 
 #include <cstdint>
 #include <string>
@@ -50,5 +50,11 @@ Snip snippetHL(std::string_view text, long start, long end, size_t limit);
 
 // Lower case with each word's first character upper case, single blanks between words.
 std::string titleWords(std::string_view s);
+
+// Characters of outside text (a mail's subject, its sender, a file name) that a hit or a
+// list shows: a text has no bound of its own.
+inline constexpr size_t kListText = 200;
+// `s` cut to kListText characters on a character boundary.
+std::string listCut(std::string_view s);
 
 }  // namespace brinmar

@@ -125,25 +125,6 @@ std::string markAnswered(App& a, std::string_view id, std::string_view via);
 std::string markTaskAnswered(App& a, std::string_view key, std::string_view via,
                              std::string_view subject, std::vector<std::string> recipients);
 
-// A quick reply to a mail.
-struct SmartItem {
-  std::string what, label, from;
-  bool miss = false;  // left out when false
-};
-void to_json(Json& j, const SmartItem& i);
-void from_json(const Json& j, SmartItem& i);
-struct SmartReply {
-  std::string text;
-  std::vector<SmartItem> items;
-  std::string greet;
-};
-BRINMAR_JSON(SmartReply, text, items, greet)
-// The reply answering each question of the mail (ETA, ROB, noon position, drafts, bunkers,
-// crew, passports, cash to master) from the ship's data. The caller holds a.mu.
-SmartReply smartReply(App& a, const MailItem& m);
-// The questions of smartAsks the subject and body ask, in table order.
-std::vector<std::string> smartWhat(std::string_view subject, std::string_view body);
-
 // The profile proposed from the sent mail and the accounts (the inbox is not read).
 Detected DetectProfile(const std::vector<MailItem>& inbox, const std::vector<MailItem>& sent,
                        const std::vector<Account>& accounts);

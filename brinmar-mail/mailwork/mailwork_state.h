@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/tasks.h"
 #include "mailwork/att.h"
+#include "mailwork/tasklist.h"
 
 namespace brinmar {
 

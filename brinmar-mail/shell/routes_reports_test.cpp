@@ -5,7 +5,7 @@
 
 #include "core/demo.h"
 #include "core/routes_test_util.h"
-#include "core/tasks.h"
+#include "desk/today.h"
 #include "platform/process.h"
 #include "reports/report.h"
 

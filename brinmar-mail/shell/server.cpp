@@ -7,9 +7,11 @@
 #include "ai/ai.h"
 #include "ai/mt.h"
 #include "ai/server_ai.h"
+#include "ai/tasks.h"
 #include "auto/server_auto.h"
 #include "core/store.h"
 #include "crew/server_crew_att.h"
+#include "desk/ask.h"
 #include "engine/server_engine.h"
 #include "folders/server_folders.h"
 #include "folders/server_folders_att.h"
@@ -113,6 +115,7 @@ Handler server::handler() {
     sourcesRoutes(*this, api);
     sourcesLearnRoutes(*this, api);
     folderRoutes(*this, api);
+    setAskFlow(aiAsk);
     aiRoutes(*this, api);
     updateRoutes(*this, api);
     safetyRoutes(*this, api);

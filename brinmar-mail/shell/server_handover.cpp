@@ -19,10 +19,10 @@
 #include "core/tables.h"
 #include "core/timesaved.h"
 #include "desk/handover.h"
+#include "desk/search.h"
 #include "folders/folder_demo.h"
 #include "folders/folders.h"
 #include "platform/files.h"
-#include "reports/search.h"
 #include "shell/routes.h"
 #include "shell/server.h"
 

@@ -11,6 +11,7 @@
 #include "core/store.h"
 #include "core/tables.h"
 #include "core/timesaved.h"
+#include "desk/smartreply.h"
 #include "mailwork/mailwork.h"
 #include "mailwork/mailwork_state.h"
 #include "platform/desktop.h"

@@ -1,6 +1,7 @@
-#include "core/find.h"
 #include "core/prefs.h"
 #include "core/settings.h"
+#include "desk/find.h"
+#include "desk/status.h"
 #include "shell/docs_mount.h"
 #include "shell/routes.h"
 #include "shell/server.h"

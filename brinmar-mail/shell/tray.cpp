@@ -10,7 +10,8 @@
 
 #include "core/settings.h"
 #include "core/state.h"
-#include "core/tasks.h"
+#include "desk/today.h"
+#include "mailwork/tasklist.h"
 #include "platform/log.h"
 #include "platform/text.h"
 #include "shell/docs_mount.h"

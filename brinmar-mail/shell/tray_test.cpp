@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "core/tasks.h"
+#include "core/reminder.h"
 #include "platform/test_dir.h"
 #include "platform/test_env.h"
 #include "platform/test_log.h"

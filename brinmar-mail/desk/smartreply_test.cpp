@@ -1,9 +1,10 @@
+#include "desk/smartreply.h"
+
 #include <gtest/gtest.h>
 
-#include "core/state_parts.h"
 #include "core/test_app.h"
+#include "crew/crew.h"
 #include "engine/engine.h"
-#include "mailwork/mailwork.h"
 #include "reports/report.h"
 
 namespace brinmar {

@@ -1,6 +1,6 @@
 #pragma once
-// The triage of the Today screen: the user's word on tasks and reminders (stored),
-// the order of the task list, the day's counters and the reminder list.
+// The mail task list: the user's word on tasks (tasks.json), the list's order and what it
+// keeps of each mail, and the day's counters.
 
 #include <algorithm>
 #include <functional>
@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "bridge/bridge.h"
-#include "core/profile.h"
-#include "core/reminder.h"
 #include "mailwork/mailwork.h"
 #include "platform/json.h"
 #include "platform/result.h"
@@ -80,15 +78,6 @@ class TaskStates {
 };
 void to_json(Json& j, const TaskStates& s);
 void from_json(const Json& j, TaskStates& s);
-
-// The user's word on one reminder (reminders.json, keyed by reminder id).
-struct RemState {
-  bool dismissed = false;  // left out when false
-  Time snooze;             // hidden until then; left out when zero
-  bool notified = false;   // left out when false
-};
-void to_json(Json& j, const RemState& s);
-void from_json(const Json& j, RemState& s);
 
 struct Digest {
   int newToday = 0, unread = 0, needAction = 0, needReply = 0, soon = 0, overdue = 0, scanned = 0;
@@ -188,65 +177,6 @@ Digest digestOf(const Time& now, int tzMin, const std::vector<MailItem>& inbox,
   }
   return d;
 }
-
-// What the reminder list is made of, gathered by the state object under its lock.
-struct RemInputs {
-  Profile profile;
-  Time now;
-  std::map<std::string, RemState> rem;
-  bool atSea = true;  // the latest arrival/departure report is a departure, or none
-  struct Noon {
-    Time when;
-    std::string tzField;  // the report's field "tz"
-  };
-  std::vector<Noon> noons;  // every noon report
-  struct Slot {
-    int hours = 0;
-    Time at;
-    std::string status;  // "planned", "due", "missed", "sent"
-  };
-  struct Jump {
-    Time from, to, at;
-  };
-  struct Call {
-    std::string id, port, status;
-    int tz = 0;
-    std::optional<Time> eta;
-    std::optional<Jump> etaJump;
-    std::vector<Slot> plan;  // the call's notice plan
-  };
-  std::optional<Call> call;  // the current port call
-  struct OpenTask {
-    std::string key, subject;
-    Time due;
-  };
-  std::vector<OpenTask> dueTasks;  // open tasks with a due time
-  struct Cert {
-    std::string id, name;
-    std::optional<int> daysLeft;
-  };
-  std::vector<Cert> certs;
-  struct CrewWarn {
-    std::string id, name, doc, date, level;
-  };
-  std::vector<CrewWarn> crew;
-  std::vector<Reminder> safety;     // made by the safety registers, admitted here
-  int needAction = 0, overdue = 0;  // of the digest over the same tasks
-  std::string update;               // an available update's version, or empty
-};
-
-// The reminder list: empty before set-up is done; sorted by rank and due, the
-// update last; each candidate admitted against `rem`.
-std::vector<Reminder> remindersOf(const RemInputs& in);
-
-// Drops a candidate dismissed or snoozed past `now` in `rem`; else appends it with
-// `new` unless notified.
-void admitReminder(std::vector<Reminder>& out, Reminder r,
-                   const std::map<std::string, RemState>& rem, const Time& now);
-
-// The certificate's warning stage: the smallest of `warnDays` at least `daysLeft`; none
-// when no value qualifies or it is not positive.
-std::optional<int> certStage(const std::vector<int>& warnDays, int daysLeft);
 
 // Each mail's TaskBase, kept by the mail's id while the bytes it was made of are the same
 // (a 64-bit print of them is compared after the mail lists changed), and the mail's last task
@@ -358,7 +288,6 @@ class TaskMemo {
 };
 
 struct App;
-struct safetySum;
 
 // The caller holds a.mu for these.
 // One task per mail of the cached inbox and the imported files that asks for something,
@@ -372,10 +301,6 @@ std::vector<Task> taskList(App& a);
 // digestOf over the state's mail and `tasks` (taskRows' or taskList's result, a.mu held since).
 Digest digest(App& a, const std::vector<Task>& tasks);
 Digest digest(App& a, const TaskRows& tasks);
-// remindersOf the state's data and `tasks` (taskRows' or taskList's result, a.mu held since).
-std::vector<Reminder> reminders(App& a, const std::vector<Task>& tasks);
-// `sum`: the safety summary when the caller made it already for this state.
-std::vector<Reminder> reminders(App& a, const TaskRows& tasks, const safetySum* sum = nullptr);
 
 // The user's word on a task, as the task route receives it.
 struct TaskAction {
@@ -386,33 +311,14 @@ struct TaskAction {
 };
 BRINMAR_JSON(TaskAction, key, action, hours, until)
 
-// The user's word on reminders, as the reminder route receives it.
-struct RemAction {
-  std::string id;
-  std::vector<std::string> ids;  // changed before `id`
-  std::string action;            // "dismiss", "snooze", "notified"; others change nothing
-  double minutes = 0;            // snooze length; clamped to 0..kMaxSnoozeHours hours
-};
-BRINMAR_JSON(RemAction, id, ids, action, minutes)
-
 // The longest snooze of a task or reminder: one year.
 inline constexpr double kMaxSnoozeHours = 24 * 366;
+// `hours` as a duration, within 0..kMaxSnoozeHours.
+Micros snoozeLength(double hours);
 
 // Stores the task's new state (done, snoozed, or none for open) and saves tasks.json.
 // "bad_request" without a key or with hours that are not a finite number; nothing
 // changes then. The caller holds a.mu.
 [[nodiscard]] Status setTaskState(App& a, const TaskAction& r);
-// Changes the state of each id (`ids`, then `id` when set; an id without a state gets
-// an empty one) and saves reminders.json, also when no id was given. "bad_request"
-// for minutes that are not a finite number and for an id that is neither a reminder of the
-// data now nor stored before; nothing changes then. The caller holds a.mu.
-[[nodiscard]] Status setReminderStates(App& a, const RemAction& r);
-
-// The reminders' part of the application state; guarded by App::mu.
-struct DeskState {
-  std::map<std::string, RemState> rem;  // by reminder id
-};
-DeskState& deskOf(App& a);
-const DeskState& deskOf(const App& a);
 
 }  // namespace brinmar

@@ -1,6 +1,8 @@
 // The quick reply that answers what a mail asks from the ship's own data, with
 // placeholders where the data is missing.
 
+#include "desk/smartreply.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "core/demo.h"
 #include "core/portcalls.h"
 #include "core/state.h"
-#include "core/state_parts.h"
 #include "core/templates.h"
 #include "crew/crew.h"
 #include "engine/engine.h"

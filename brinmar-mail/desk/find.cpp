@@ -1,4 +1,4 @@
-#include "core/find.h"
+#include "desk/find.h"
 
 #include <fmt/format.h>
 
@@ -6,11 +6,14 @@
 #include <map>
 #include <set>
 
+#include "bridge/mail_state.h"
 #include "core/state.h"
-#include "core/state_parts.h"
-#include "core/tasks.h"
+#include "core/words.h"
+#include "crew/crew.h"
+#include "mailwork/tasklist.h"
 #include "platform/text.h"
 #include "platform/time.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {
@@ -145,8 +148,6 @@ FindMatcher::FindMatcher(std::string_view query) {
   for (const std::string& v : {lat, swapped, findLatin(swapped)})
     if (v != s) variants_.push_back(words(v));
 }
-
-std::string listCut(std::string_view s) { return std::string(firstRunes(s, kListText)); }
 
 std::pair<int, bool> FindMatcher::match(const std::vector<std::string_view>& fields) const {
   std::string joined;

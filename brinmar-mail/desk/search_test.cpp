@@ -1,10 +1,10 @@
-#include "reports/search.h"
+#include "desk/search.h"
 
 #include <gtest/gtest.h>
 
 #include "bridge/mail_state.h"
-#include "core/state_parts.h"
 #include "core/test_app.h"
+#include "crew/crew.h"
 #include "reports/report.h"
 
 namespace brinmar {

@@ -1,13 +1,11 @@
-#include "reports/search.h"
+#include "desk/search.h"
 
 #include <algorithm>
 #include <limits>
 #include <memory>
 
 #include "bridge/mail_state.h"
-#include "core/find.h"
 #include "core/state.h"
-#include "core/state_parts.h"
 #include "core/words.h"
 #include "crew/crew.h"
 #include "mailwork/mailwork.h"

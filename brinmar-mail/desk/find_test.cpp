@@ -1,14 +1,16 @@
-#include "core/find.h"
+#include "desk/find.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/state.h"
-#include "core/state_parts.h"
 #include "core/store.h"
+#include "crew/crew.h"
 #include "platform/test_dir.h"
 #include "platform/text.h"
+#include "reports/report.h"
 
 namespace brinmar {
 namespace {

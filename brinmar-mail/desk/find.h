@@ -49,12 +49,6 @@ class FindMatcher {
   std::vector<std::vector<std::string>> variants_;
 };
 
-// Characters of outside text (a mail's subject, its sender, a file name) that a hit or a
-// list shows: a text has no bound of its own.
-inline constexpr size_t kListText = 200;
-// `s` cut to kListText characters on a character boundary.
-std::string listCut(std::string_view s);
-
 // The hits, best first, at most 8 of each type, titles and details cut by listCut;
 // none for a query under two characters.
 // `ru`: the interface is Russian (reply titles). The caller holds a.mu.
