@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "auto/autodocs_pack.h"
-#include "bench/orb_book.h"
 #include "auto/docsfeed.h"
+#include "bench/orb_book.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"
 #include "engine/engine.h"
+#include "engine/fuellog.h"
 #include "nav/nav.h"
 #include "platform/files.h"
 #include "reports/report.h"
@@ -44,7 +45,7 @@ int feed(const std::string& dir) {
   auto a = newApp();
   std::lock_guard lock(a->mu);
   engOf(*a).ORB = orbBook(2000);
-  std::vector<FuelDay>& days = navd(*a)->fuel.days;
+  std::vector<FuelDay>& days = fuelOf(*a).days;
   const Time start = now().add(-std::chrono::hours(24 * 3 * 365));
   for (int i = 0; i < 3 * 365; ++i)
     days.push_back({.id = "f" + std::to_string(i),

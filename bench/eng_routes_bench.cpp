@@ -26,6 +26,7 @@
 #include "core/state.h"
 #include "core/store.h"
 #include "engine/eng_demo.h"
+#include "engine/fuellog.h"
 #include "nav/nav.h"
 #include "platform/listener.h"
 #include "platform/process.h"
@@ -98,7 +99,7 @@ void fill(App& a) {
                reportsOf(a).reports.end());  // newest first, as stored
 
   // Three years of the daily fuel log at noon UTC+4.
-  std::vector<FuelDay>& days = navd(a)->fuel.days;
+  std::vector<FuelDay>& days = fuelOf(a).days;
   for (int d = 1095; d >= 1; d--) {
     const Time t = end.add(-std::chrono::hours(24) * d);
     FuelDay fd{.id = fmt::format("fd{}", d),

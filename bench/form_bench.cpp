@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -136,14 +137,26 @@ Values valuesOf(const Doc& doc) {
   return v;
 }
 
-// The formdump job: open, detect and fill every place and table.
+// The CPU time of every thread of the process so far, in milliseconds: the job's threads
+// share one slice of a busy machine, where their sum decides the wall time.
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The formdump job: open, detect and fill every place and table; cpu_ms is the CPU time of
+// all threads per round.
 void BM_OpenDetectFill(benchmark::State& state) {
+  const double cpu0 = processCpuMs();
   for (auto _ : state) {
     auto d = openOrDie();
     Doc doc = freshDoc();
     fillDoc(app(), doc, *d, false);
     benchmark::DoNotOptimize(doc);
   }
+  state.counters["cpu_ms"] =
+      (processCpuMs() - cpu0) / double(std::max<int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_OpenDetectFill)->Unit(benchmark::kMillisecond);
 
@@ -151,13 +164,15 @@ BENCHMARK(BM_OpenDetectFill)->Unit(benchmark::kMillisecond);
 // form and its document are freed with the timer stopped (python-docx's open leaves its tree to
 // the cycle collector likewise), and the freeing is reported as the counter free_ms.
 void BM_OpenDetectFillKept(benchmark::State& state) {
-  double freeMs = 0;
+  double freeMs = 0, cpuMs = 0;
   for (auto _ : state) {
+    const double cpu0 = processCpuMs();
     auto d = openOrDie();
     Doc doc = freshDoc();
     fillDoc(app(), doc, *d, false);
     benchmark::DoNotOptimize(doc);
     state.PauseTiming();
+    cpuMs += processCpuMs() - cpu0;
     const auto t0 = std::chrono::steady_clock::now();
     { const Doc gone = std::move(doc); }
     d.reset();
@@ -165,7 +180,9 @@ void BM_OpenDetectFillKept(benchmark::State& state) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.ResumeTiming();
   }
-  state.counters["free_ms"] = freeMs / double(std::max<int64_t>(1, state.iterations()));
+  const double rounds = double(std::max<int64_t>(1, state.iterations()));
+  state.counters["free_ms"] = freeMs / rounds;
+  state.counters["cpu_ms"] = cpuMs / rounds;
 }
 BENCHMARK(BM_OpenDetectFillKept)->Unit(benchmark::kMillisecond);
 

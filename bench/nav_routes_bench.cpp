@@ -29,6 +29,7 @@
 #include "shell/served.h"
 #include "shell/server.h"
 #include "voyage/sof.h"
+#include "voyage/voyage.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ void fill(App& a) {
   n->route = demoRoute(T("2026-02-24T16:00:00Z"));
   SOF s = newSOF(a, &reportsOf(a).ports[0]);
   s.id = "sof";
-  n->sofs.push_back(std::move(s));
+  sofsOf(a).push_back(std::move(s));
   gpsSvc& g = *n->gps;
   std::lock_guard glock(g.mu);
   g.log.clear();

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     Route r{.wps = {{5, 62}, {15, 75}, {25, 88}}};
     r.finish();
     n->route = r;
-    wx = n->wx.get();
+    wx = &wxOf(*app);
     std::lock_guard glock(n->gps->mu);
     for (int i = 20000; i >= 1; --i)
       n->gps->log.push_back({.t = now.add(-std::chrono::minutes(2) * i),

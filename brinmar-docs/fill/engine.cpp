@@ -318,10 +318,13 @@ const TplEntry* tplEntry(const Template* tpl, std::string_view sig, std::string_
   return nullptr;
 }
 
-bool directionPlace(const FieldSpec& s) {
+// Whether a tick box or choice asks for the call's direction: by its label (labelSays, when
+// known, is directionLabel of it) or by its two options.
+bool directionLabel(std::string_view label) { return directionWords().contains(normKey(label)); }
+bool directionPlace(const FieldSpec& s, const bool* labelSays = nullptr) {
   if (s.kind != "check" && s.kind != "choice") return false;
+  if (labelSays ? *labelSays : directionLabel(s.label)) return true;
   const auto& words = directionWords();
-  if (words.contains(normKey(s.label))) return true;
   return s.opts.size() == 2 && words.contains(normKey(s.opts[0])) &&
          words.contains(normKey(s.opts[1]));
 }
@@ -342,6 +345,7 @@ struct OnTheSpot {
   std::vector<Cand> cands(const FieldSpec& spec) const { return candidates(a, spec); }
   bool generic(const Field& f) const { return isGenericLabel(f.label); }
   bool barred(const Field& f, std::string_view key) const { return barredKey(f.label, key); }
+  bool direction(const FieldSpec& spec) const { return directionPlace(spec); }
   const Answer* answer(const Field& f) const { return a.learn.answerFor(f.label); }
   bool different(std::string_view first, std::string_view second) const {
     return differentValues(a, first, second);
@@ -491,6 +495,11 @@ const std::vector<CandView>& rankReadings(const std::vector<Reading>& main, cons
   return out;
 }
 
+// The very same text: a ranking's candidates are views of the dictionary's entries.
+bool sameText(std::string_view a, std::string_view b) {
+  return a.data() == b.data() && a.size() == b.size();
+}
+
 Cand toCand(const Cand& c) { return c; }
 Cand toCand(const CandView& c) {
   return {std::string(c.key), c.score, std::string(c.via), std::string(c.syn)};
@@ -498,7 +507,8 @@ Cand toCand(const CandView& c) {
 
 // A step run once by its first caller while any other caller waits: unlike std::call_once
 // (a futex wake-up after every step), a step already done costs one load and a finished one
-// wakes nobody unless somebody waits.
+// makes no system call unless a caller marked that it waits (the library's own notify calls
+// the kernel whenever any thread waits on an address of the same hash).
 class Once {
  public:
   template <class F>
@@ -507,18 +517,22 @@ class Once {
     if (s == kDone) return;
     if (s == kFree && state_.compare_exchange_strong(s, kBusy, std::memory_order_acquire)) {
       step();
-      state_.store(kDone, std::memory_order_release);
-      state_.notify_all();
+      if (state_.exchange(kDone, std::memory_order_acq_rel) == kWaited) state_.notify_all();
       return;
     }
     while (s != kDone) {
-      state_.wait(s, std::memory_order_acquire);
+      if (s == kBusy && !state_.compare_exchange_weak(s, kWaited, std::memory_order_acquire))
+        continue;
+      state_.wait(kWaited, std::memory_order_acquire);
       s = state_.load(std::memory_order_acquire);
     }
   }
 
+  // Whether the step has run: what it wrote may then be read.
+  bool done() const { return state_.load(std::memory_order_acquire) == kDone; }
+
  private:
-  static constexpr int kFree = 0, kBusy = 1, kDone = 2;
+  static constexpr int kFree = 0, kBusy = 1, kWaited = 2, kDone = 3;
   std::atomic<int> state_{kFree};
 };
 
@@ -615,15 +629,18 @@ class CandMemo {
         std::lock_guard lock(classMu_);
         c.cls = classOf_.try_emplace(std::move(key), uint32_t(classOf_.size())).first->second;
       });
-      // A place reads the first few only (takeWith); their texts stay in the readings.
+      // A place reads the first few only (takeWith); their texts stay in the readings. Which
+      // of them the label bars reads the label alone.
       auto rank = [&](Ranked& out) {
         const std::vector<CandView>& ranked = rankReadings(
             l.main, [&]() -> const std::vector<Reading>& { return l.pieces; }, c.q);
         out.n = std::min(ranked.size(), kKeptCands);
         std::copy_n(ranked.begin(), out.n, out.cands.begin());
+        for (size_t k = 0; k < out.n; ++k) out.barred[k] = barred(spec.label, out.cands[k].key);
       };
       if (c.cls == kNoClass || l.serial == 0 || l.serial != c.serial) {
         rank(p.ranked);
+        p.values = &p.ranked;
         return;
       }
       // Sections that read alike share the label's ranking (numbered sections, mostly).
@@ -637,16 +654,28 @@ class CandMemo {
       shared->once([&] { rank(*shared); });
       p.ranked.n = shared->n;
       p.ranked.cands = shared->cands;
+      p.ranked.barred = shared->barred;
+      p.values = shared;
     });
     return {p.ranked.cands.data(), p.ranked.n};
   }
   bool generic(size_t i, const Field& f) { return rules(i, f.label).generic; }
   const Answer* answer(size_t i, const Field& f) { return rules(i, f.label).answer; }
 
-  // barredKey, once per label and key on each thread: the answers are kept by the thread for
-  // this memo alone (by its serial), so asking takes no lock; a thread that has kept many starts
-  // again.
-  bool barred(const Field& f, std::string_view key) {
+  // barredKey: for one of the place's ranked candidates as its ranking found, else once per
+  // label and key on each thread.
+  bool barred(size_t i, const Field& f, std::string_view key) {
+    const Pair& p = pairs_[slot_[i]];
+    if (p.once.done()) {
+      for (size_t k = 0; k < p.ranked.n; ++k) {
+        if (sameText(p.ranked.cands[k].key, key)) return p.ranked.barred[k];
+      }
+    }
+    return barred(f.label, key);
+  }
+  // The answers are kept by the thread for this memo alone (by its serial), so asking takes no
+  // lock; a thread that has kept many starts again.
+  bool barred(std::string_view label, std::string_view key) {
     thread_local uint64_t forMemo = 0;
     thread_local std::unordered_map<std::string, bool> seen;
     thread_local std::string k;
@@ -654,13 +683,17 @@ class CandMemo {
       seen.clear();
       forMemo = serial_;
     }
-    k.assign(f.label);
+    k.assign(label);
     k += '\0';
     k += key;
     if (auto it = seen.find(k); it != seen.end()) return it->second;
-    const bool barred = barredKey(f.label, key);
+    const bool barred = barredKey(label, key);
     seen.try_emplace(k, barred);
     return barred;
+  }
+  bool direction(size_t i, const FieldSpec& spec) {
+    if (spec.kind != "check" && spec.kind != "choice") return false;
+    return directionPlace(spec, &rules(i, spec.label).direction);
   }
 
   // differentValues, once per pair of keys (kept by the place's label, whose places are the
@@ -682,12 +715,22 @@ class CandMemo {
   }
 
   // setKey through the values already worked out: a key's value reads the place's label (the
-  // map is the label's), hint, kind and options (formatted, choiceValue), and of a "rob." key
-  // its section as well (ShipFile::GetFor); the document's date style stays the same.
+  // map is the label's), hint, kind, options and unit cell (formatted, choiceValue), and of a
+  // "rob." key its section as well (ShipFile::GetFor); the document's date style stays the same.
   void setKey(size_t i, Field& f, std::string_view key) {
     f.key = key;
     if (key.empty()) return;
-    Label& l = labels_[pairs_[slot_[i]].label];
+    // The first candidate of a ranking for a place that reads nothing else (the ranking is the
+    // label's, and a "rob." key reads the section too): the value the ranking keeps.
+    Pair& p = pairs_[slot_[i]];
+    if (p.once.done() && p.ranked.n > 0 && sameText(p.ranked.cands[0].key, key) && f.hint.empty() &&
+        f.kind == "text" && f.opts.empty() && f.near.empty() && !key.starts_with("rob.")) {
+      Ranked& r = *p.values;
+      r.plainOnce([&] { r.plain = keyValue(a_, d_, f); });
+      takeValue(f, r.plain);
+      return;
+    }
+    Label& l = labels_[p.label];
     // Each text after its length, so no two lists of texts read alike.
     thread_local std::string k;
     k.clear();
@@ -699,6 +742,7 @@ class CandMemo {
     part(key);
     part(f.hint);
     part(f.kind);
+    part(f.near);
     for (const std::string& o : f.opts) part(o);
     if (key.starts_with("rob.")) part(f.section);
     {
@@ -716,11 +760,15 @@ class CandMemo {
 
  private:
   static constexpr uint32_t kNoClass = UINT32_MAX;
-  // The first candidates of a ranking.
+  // The first candidates of a ranking, whether the label bars each, and the value of the first
+  // one's key for the places that read nothing but the key and the label (setKey).
   struct Ranked {
     Once once;  // for a ranking shared by a class of sections
     std::array<CandView, kKeptCands> cands;
     size_t n = 0;
+    std::array<bool, kKeptCands> barred{};
+    Once plainOnce;
+    KeyValue plain;
   };
   // A label's readings and rules, made once whichever of its sections comes first, and the
   // values and key comparisons of its places, each place's worked out by the first alike.
@@ -730,6 +778,7 @@ class CandMemo {
     uint64_t serial = 0;  // the readings' dictionary; 0 when they differ
     bool skip = false;
     bool generic = false;
+    bool direction = false;  // directionLabel
     const Answer* answer = nullptr;
     std::mutex mu;  // a leaf: guards the three maps
     std::unordered_map<uint32_t, std::unique_ptr<Ranked>> byClass;
@@ -746,12 +795,14 @@ class CandMemo {
     Once once;
     size_t label = 0, section = 0;
     Ranked ranked;
+    Ranked* values = nullptr;  // the ranking whose plain value the pair's places take
   };
   const Label& rules(size_t i, const std::string& label) {
     Label& l = labels_[pairs_[slot_[i]].label];
     l.rulesOnce([&] {
       l.skip = isSkipLabel(label);
       l.generic = isGenericLabel(label);
+      l.direction = directionLabel(label);
       l.answer = a_.learn.answerFor(label);
     });
     return l;
@@ -774,7 +825,8 @@ struct MemoPlace {
   bool skip(const FieldSpec& spec) const { return memo.skip(i, spec); }
   std::span<const CandView> cands(const FieldSpec& spec) const { return memo.get(i, spec); }
   bool generic(const Field& f) const { return memo.generic(i, f); }
-  bool barred(const Field& f, std::string_view key) const { return memo.barred(f, key); }
+  bool barred(const Field& f, std::string_view key) const { return memo.barred(i, f, key); }
+  bool direction(const FieldSpec& spec) const { return memo.direction(i, spec); }
   const Answer* answer(const Field& f) const { return memo.answer(i, f); }
   bool different(std::string_view first, std::string_view second) const {
     return memo.different(i, first, second);
@@ -867,7 +919,7 @@ void matchFieldWith(Field& f, const App& a, const Template* tpl, std::string_vie
   std::vector<Cand> list;
   if (!f.keyHint.empty()) {
     list.push_back(Cand{f.keyHint, f.hintSc == 0 ? 1.0 : f.hintSc, "dict", {}});
-  } else if (directionPlace(f)) {
+  } else if (rules.direction(spec)) {
     list.push_back(Cand{"voyage.direction", 1, "dict", {}});
   } else {
     takeWith(a, f, rules.cands(spec), ocr, rules);

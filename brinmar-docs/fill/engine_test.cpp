@@ -395,6 +395,7 @@ TEST_F(Engine, FillDocMatchesRepeatedLabelsAsEachPlaceAlone) {
   ship("arr.rob.fo", "800");
   ship("voyage.eta", "2025-03-20 14:00");
   ship("vessel.flag", "Malta");
+  ship("vessel.power", "11,060 kW");
   FakeLayout lay;
   auto at = [](FieldSpec f, std::string section, std::string hint = {}) {
     f.section = std::move(section);
@@ -403,6 +404,12 @@ TEST_F(Engine, FillDocMatchesRepeatedLabelsAsEachPlaceAlone) {
   };
   FieldSpec flagChoice = spec("c", "Flag", "choice");
   flagChoice.opts = {"Panama", "MALTA "};
+  // A unit cell beside the place names the unit the value leaves out.
+  auto withUnit = [&](std::string id, std::string unit) {
+    FieldSpec f = at(spec(std::move(id), "Main engine power"), "Ship");
+    f.near = unit;
+    return f;
+  };
   lay.fields = {at(spec("r1", "ROB fuel oil"), "On arrival"),
                 at(spec("r2", "ROB fuel oil"), "On departure"),
                 at(spec("r3", "ROB fuel oil"), "On arrival"),
@@ -412,7 +419,11 @@ TEST_F(Engine, FillDocMatchesRepeatedLabelsAsEachPlaceAlone) {
                 at(spec("e4", "ETA"), "Voyage"),
                 at(spec("f1", "Flag"), "Ship"),
                 at(flagChoice, "Ship"),
-                at(spec("f3", "Flag"), "Ship")};
+                at(spec("f3", "Flag"), "Ship"),
+                withUnit("p1", "kW"),
+                withUnit("p2", ""),
+                withUnit("p3", "hp"),
+                at(spec("s1", "Master's signature"), "Ship")};
   fillDoc(a, d, lay, false);
   ASSERT_EQ(d.fields.size(), lay.fields.size());
   const auto sigs = fieldSigs(lay.fields);
@@ -426,6 +437,9 @@ TEST_F(Engine, FillDocMatchesRepeatedLabelsAsEachPlaceAlone) {
   EXPECT_NE(d.fields[3].value, d.fields[4].value);
   EXPECT_EQ(d.fields[8].value, "MALTA ");
   EXPECT_EQ(d.fields[9].value, "Malta");
+  EXPECT_EQ(d.fields[10].value, "11,060");
+  EXPECT_EQ(d.fields[11].value, "11,060 kW");
+  EXPECT_EQ(d.fields[12].value, "11,060 kW");
 
   // Enough places for the threads: repeats that reach a pair still being worked out wait for
   // its candidates, and every place still reads as it would alone.

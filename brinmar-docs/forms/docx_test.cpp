@@ -641,6 +641,30 @@ TEST(DocxDetect, ManyAndLongLabelTexts) {
   EXPECT_EQ(places(*d), want);
 }
 
+// The budget is spent once the count passes the cap when asked, and stays so; places given
+// back before anyone asked leave it unspent.
+TEST(PlaceBudget, IsSpentPastTheCapWhenAsked) {
+  struct Case {
+    std::string name;
+    std::vector<int> steps;  // places added, or given back when negative
+    bool spent;
+  };
+  const Case cases[] = {
+      {"up to the cap", {4, 6}, false},
+      {"one past", {4, 6, 1}, true},
+      {"past and given back", {11, -1}, false},
+      {"given back below, then past", {8, -3, 6}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlaceBudget budget(10);
+    for (int n : c.steps) n > 0 ? budget.add(size_t(n)) : budget.giveBack(size_t(-n));
+    EXPECT_EQ(budget.spent(), c.spent);
+    budget.giveBack(budget.count());
+    EXPECT_EQ(budget.spent(), c.spent) << "asked again with none left";
+  }
+}
+
 // A file of far more places than the cap is refused having made no more than the cap and a
 // place or two per thread, whether its places lie in table pairs, in cells' own blanks, in one
 // paragraph or one table of thousands, or in paragraph after paragraph; one of exactly the

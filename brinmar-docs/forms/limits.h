@@ -36,13 +36,16 @@ class PlaceBudget {
 
   // Notes n places made.
   void add(size_t n) {
-    if (n) n_.fetch_add(n, std::memory_order_relaxed);
+    if (n && n_.fetch_add(n, std::memory_order_relaxed) + n > cap_)
+      over_.store(true, std::memory_order_relaxed);
   }
   // Gives back n places noted and dropped since.
   void giveBack(size_t n) { n_.fetch_sub(n, std::memory_order_relaxed); }
-  // Whether the noted places pass the cap; true from then on.
+  // Whether the noted places pass the cap; true from then on. Until the count has once passed
+  // the cap, asking reads only flags the threads seldom write, not the count they all write.
   bool spent() {
     if (spent_.load(std::memory_order_relaxed)) return true;
+    if (!over_.load(std::memory_order_relaxed)) return false;
     if (n_.load(std::memory_order_relaxed) <= cap_) return false;
     spent_.store(true, std::memory_order_relaxed);
     return true;
@@ -53,7 +56,8 @@ class PlaceBudget {
   size_t cap() const { return cap_; }
 
  private:
-  std::atomic<size_t> n_{0};
+  alignas(64) std::atomic<size_t> n_{0};
+  alignas(64) std::atomic<bool> over_{false};  // the count has passed the cap at some time
   std::atomic<bool> spent_{false};
   const size_t cap_;
 };

@@ -21,7 +21,7 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/text.h"
-#include "reports/autofill.h"
+#include "voyage/autofill.h"
 
 namespace brinmar {
 namespace {

@@ -41,7 +41,7 @@ class DocsFeed : public FreshAppTest {
     Report r{.id = when, .type = type, .created = at(when), .when = at(when), .fields = f};
     return reportsOf(*a).reports.emplace_back(std::move(r));
   }
-  std::vector<FuelDay>& fuelLog() { return navd(*a)->fuel.days; }
+  std::vector<FuelDay>& fuelLog() { return fuelOf(*a).days; }
   std::string path() const { return dataDir() + "/docsfeed.json"; }
 };
 
@@ -198,6 +198,9 @@ TEST_F(DocsFeed, FileIsWrittenOnlyWhenItsContentChanges) {
   ASSERT_TRUE(a->save("tasks.json"));
   EXPECT_FALSE(fs::exists(path()));
   ASSERT_TRUE(a->save("orb.json"));
+  EXPECT_EQ(readFile(path()).value_or(""), *written);
+  fs::remove(path());
+  ASSERT_TRUE(saveFuelLog(*a));  // the fuel log, saved by the engine state itself
   EXPECT_EQ(readFile(path()).value_or(""), *written);
   EXPECT_FALSE(fs::exists(path() + ".tmp"));
 

@@ -19,7 +19,6 @@
 #include "mailwork/mailwork.h"
 #include "platform/regex.h"
 #include "platform/text.h"
-#include "reports/autofill.h"
 #include "reports/rctx.h"
 #include "reports/report.h"
 

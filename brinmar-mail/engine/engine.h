@@ -243,12 +243,16 @@ std::optional<SoundRound> latestRound(App& a);
 // The tanks in their order.
 const std::vector<FuelTank>& engTanks(App& a);
 
-// Where the assembled App keeps the engine records; reached through engOf, which reads them on
-// first use (from a const App too).
+// Where the assembled App keeps the engine records, reached through engOf, which reads them on
+// first use (from a const App too), and the fuel log, reached through fuelOf (engine/fuellog.h),
+// read on its own first use and left alone by engSet and loadEngine.
 struct EngHold {
   mutable EngState engData;
   mutable std::atomic<bool> engRead = false;  // engData read from its files (or set)
   mutable std::mutex engLoad;                 // the first read of engData; inside mu
+  fuelBook fuel;                              // read by fuelOf
+  std::atomic<bool> fuelRead = false;         // fuel read from fuellog.json
+  std::mutex fuelLoad;                        // the first read of fuel; inside mu
 };
 EngHold& engHold(App& a);
 const EngHold& engHold(const App& a);

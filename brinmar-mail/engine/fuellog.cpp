@@ -3,14 +3,19 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
 
 #include "core/clock.h"
 #include "core/demo.h"
 #include "core/numbers.h"
 #include "core/state.h"
+#include "core/store.h"
 #include "engine/engine.h"
 #include "nav/demo_passage.h"
 #include "nav/nav.h"
+#include "platform/heap.h"
 #include "platform/log.h"
 #include "platform/names.h"
 #include "platform/text.h"
@@ -125,7 +130,7 @@ namespace {
 
 // The days left in the file at the positions given, normalized as the load normalizes.
 Result<std::vector<FuelDay>> coldDays(App& a, const std::vector<size_t>& at) {
-  auto got = navd(a)->fuel.cold.read<FuelDay>(at);
+  auto got = fuelOf(a).cold.read<FuelDay>(at);
   if (got)
     for (FuelDay& d : *got) d.normalize(a.profile.tz);
   return got;
@@ -133,8 +138,153 @@ Result<std::vector<FuelDay>> coldDays(App& a, const std::vector<size_t>& at) {
 
 }  // namespace
 
+namespace {
+
+// How many of the days, in file order, are left in the file: the longest head of days dated
+// before `before`, in order, stored as the load normalizes them and each earlier than every day
+// after the head; the newest day stays held.
+size_t coldHead(const std::vector<FuelDay>& keys, const std::vector<bool>& asStored,
+                const std::string& before) {
+  const size_t n = keys.size();
+  if (n < 2) return 0;
+  std::vector<Time> least(n);  // the earliest `when` from each position on
+  least[n - 1] = keys[n - 1].when;
+  for (size_t i = n - 1; i-- > 0;)
+    least[i] = keys[i].when < least[i + 1] ? keys[i].when : least[i + 1];
+  size_t best = 0;
+  for (size_t k = 1; k < n; ++k) {
+    const FuelDay& d = keys[k - 1];
+    if (!(d.date < before) || !asStored[k - 1] || (k > 1 && d.when < keys[k - 2].when)) break;
+    if (d.when < least[k]) best = k;
+  }
+  return best;
+}
+
+// fuellog.json decoded over `b` as loadJSON would, but day by day: the file is never held as
+// one decoded document, whose small pieces would lie among the days kept. The oldest days
+// dated before `before` are left in the file (b.cold) when the load's normalizing in the zone
+// `zoneMin` (the profile's) leaves them as stored, in any zone. False when it does not read;
+// `b` is then as it was.
+bool readFuelBook(std::string_view text, fuelBook& b, int zoneMin, const std::string& before) {
+  const auto whole = [&b](std::string_view t) {
+    std::optional<Json> j = jsonParse(t);
+    if (!j) return false;
+    fuelBook copy = b;
+    try {
+      if (!j->is_null()) j->get_to(copy);
+    } catch (const Json::exception&) {
+      return false;
+    }
+    copy.cold.clear();
+    b = std::move(copy);
+    return true;
+  };
+  const auto items = memberItems(text, "days");
+  if (!items || items->empty()) return whole(text);
+  // The book without its days (the array emptied in place), then each day.
+  const size_t open = text.rfind('[', size_t(items->front().data() - text.data()) - 1);
+  const size_t close =
+      text.find(']', size_t(items->back().data() + items->back().size() - text.data()));
+  if (open == std::string_view::npos || close == std::string_view::npos) return whole(text);
+  std::string rest;
+  rest.reserve(text.size() - (close - open) + 2);
+  rest.append(text.substr(0, open)).append("[]").append(text.substr(close + 1));
+  std::optional<Json> j = jsonParse(rest);
+  if (!j) return false;
+  if (const Json* d = jfind(*j, "days"); !d || !d->is_array() || !d->empty())
+    return whole(text);  // another "days" member: read as a whole, as before
+  const auto decode = [](std::string_view item) {
+    std::optional<Json> day = jsonParse(item);
+    if (!day) throw std::runtime_error("not a day");
+    return day->get<FuelDay>();
+  };
+  fuelBook copy = b;
+  try {
+    j->get_to(copy);
+    // Every day is decoded (one that does not read fails the file); only what the choice of
+    // the head needs is kept of the days that may be left in the file, which are decoded again
+    // should they stay held after all.
+    const size_t n = items->size();
+    std::vector<FuelDay> keys(n);
+    std::vector<bool> asStored(n);
+    std::vector<std::optional<FuelDay>> kept(n);
+    for (size_t i = 0; i < n; ++i) {
+      FuelDay d = decode((*items)[i]);
+      FuelDay norm = d;
+      norm.normalize(zoneMin);
+      // A day of zone 0 takes the profile's zone whenever it is normalized: it stays held.
+      asStored[i] = d.tz != 0 && norm.cons.size() == d.cons.size() && norm.time == d.time &&
+                    norm.when == d.when;
+      keys[i] = {.id = d.id, .date = d.date, .when = d.when};
+      if (!(d.date < before) || !asStored[i]) kept[i] = std::move(d);
+    }
+    const size_t k = coldHead(keys, asStored, before);
+    copy.days.clear();
+    copy.days.reserve(n - k);
+    for (size_t i = k; i < n; ++i)
+      copy.days.push_back(kept[i] ? std::move(*kept[i]) : decode((*items)[i]));
+    copy.cold.clear();
+    if (k > 0) {
+      std::vector<std::string> dates, ids;
+      dates.reserve(k);
+      ids.reserve(k);
+      for (size_t i = 0; i < k; ++i) {
+        dates.push_back(std::move(keys[i].date));
+        ids.push_back(std::move(keys[i].id));
+      }
+      copy.cold.keep("fuellog.json", text, *items, 0, true, std::move(dates), std::move(ids));
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  b = std::move(copy);
+  return true;
+}
+
+// Reads fuellog.json into `b`: the days of the last 13 months from the first of this one stay
+// held.
+void readFuel(App& a, fuelBook& b) {
+  const Civil c = now().civil();
+  const std::string before = formatDate(Time::fromCivil(c.year - 1, c.month - 1, 1));
+  const int zone = a.profile.tz;
+  store_detail::loadText("fuellog.json", [&b, zone, &before](std::string_view text) {
+    return readFuelBook(text, b, zone, before);
+  });
+  for (FuelDay& d : b.days) d.normalize(a.profile.tz);
+  sortFuelDays(b.days);
+  trimOwnHeap();  // the decoding freed much more than the days kept
+}
+
+void (*afterFuelSave)(App&) = nullptr;
+
+}  // namespace
+
+fuelBook& fuelOf(App& a) {
+  EngHold& h = engHold(a);
+  if (!h.fuelRead.load(std::memory_order_acquire)) {
+    std::lock_guard lock(h.fuelLoad);
+    if (!h.fuelRead.load(std::memory_order_relaxed)) {
+      readFuel(a, h.fuel);
+      h.fuelRead.store(true, std::memory_order_release);
+    }
+  }
+  return h.fuel;
+}
+
+Status saveFuelLog(App& a) {
+  fuelBook& book = fuelOf(a);
+  Status st = book.cold.save("fuellog.json", Json(book), "days");
+  if (!st) logf("save fuellog.json: {}", st.error().text());
+  if (afterFuelSave) afterFuelSave(a);
+  return st;
+}
+
+void setAfterFuelSave(void (*f)(App&)) { afterFuelSave = f; }
+
+bool fuelLNG(App& a) { return fuelOf(a).lng; }
+
 std::vector<FuelDay> fuelDaysBetween(App& a, const Time& lo, const Time& hi) {
-  const fuelBook& book = navd(a)->fuel;
+  const fuelBook& book = fuelOf(a);
   std::vector<FuelDay> out;
   // Every day left in the file is earlier than the first held one.
   if (!book.cold.empty() && (book.days.empty() || !(book.days.front().when < lo))) {
@@ -153,7 +303,7 @@ std::vector<FuelDay> fuelDaysBetween(App& a, const Time& lo, const Time& hi) {
 }
 
 Result<std::vector<FuelDay>> fuelAllDays(App& a) {
-  const fuelBook& book = navd(a)->fuel;
+  const fuelBook& book = fuelOf(a);
   std::vector<size_t> at(book.cold.size());
   for (size_t i = 0; i < at.size(); ++i) at[i] = i;
   auto out = coldDays(a, at);
@@ -170,7 +320,7 @@ std::optional<FuelDay> fuelLatest(App& a, const std::function<bool(const FuelDay
     if (!best) return std::nullopt;
     return *best;
   };
-  const fuelBook& book = navd(a)->fuel;
+  const fuelBook& book = fuelOf(a);
   if (auto held = latest(book.days); held || book.cold.empty()) return held;
   std::vector<size_t> at(book.cold.size());
   for (size_t i = 0; i < at.size(); ++i) at[i] = i;
@@ -198,7 +348,7 @@ std::optional<FuelDay> fuelROBAt(App& a, const Time& t) {
 }
 
 Status warmFuel(App& a) {
-  fuelBook& book = navd(a)->fuel;
+  fuelBook& book = fuelOf(a);
   if (book.cold.empty()) return {};
   auto old = fuelAllDays(a);
   if (!old) return std::unexpected(old.error());
@@ -259,7 +409,7 @@ void prefillFuelDay(App& a, FuelDay& d) {
 FuelDay newFuelDay(App& a) {
   const int zone = a.profile.tz;
   FuelDay d{.date = ymd(now(), zone), .tz = zone};
-  const std::vector<FuelDay>& days = navd(a)->fuel.days;
+  const std::vector<FuelDay>& days = fuelOf(a).days;
   const FuelDay* latest = nullptr;
   for (const FuelDay& x : days)
     if (!latest || x.when > latest->when) latest = &x;
@@ -274,7 +424,7 @@ FuelDay newFuelDay(App& a) {
 }
 
 Result<Json> fuelDaysView(App& a, const std::optional<ListWindow>& w) {
-  const fuelBook& book = navd(a)->fuel;
+  const fuelBook& book = fuelOf(a);
   Json days = Json::array();
   size_t total = 0;
   if (w) {
@@ -324,7 +474,7 @@ Result<Json> postFuelDays(App& a, FuelDaysPost p, const std::optional<ListWindow
       for (const auto& [g, v] : grades)
         if (!(v >= 0 && v <= 500)) return fail("fuel_range", toUpper(c) + " " + toUpper(g));
   }
-  fuelBook& book = navd(a)->fuel;
+  fuelBook& book = fuelOf(a);
   // A change that reaches the days left in the file, or would leave none held, takes them back
   // in first, so that the order and the file stay as with every day held.
   if (!book.cold.empty()) {
@@ -371,7 +521,7 @@ Result<Json> postFuelDays(App& a, FuelDaysPost p, const std::optional<ListWindow
     }
   }
   sortFuelDays(book.days);
-  if (auto st = navSave(a, "fuellog.json"); !st) {
+  if (auto st = saveFuelLog(a); !st) {
     book = std::move(before);
     return std::unexpected(st.error());
   }
@@ -379,7 +529,7 @@ Result<Json> postFuelDays(App& a, FuelDaysPost p, const std::optional<ListWindow
 }
 
 Status seedFuelLog(App& a, const Time& now, const Time& dep) {
-  fuelBook& book = navd(a)->fuel;
+  fuelBook& book = fuelOf(a);
   book = fuelBook{};
   // The days of the demo noon reports, with their burns and remains, so both agree.
   for (const DemoDay& n : demoPassage(now)) {
@@ -402,7 +552,7 @@ Status seedFuelLog(App& a, const Time& now, const Time& dep) {
     book.days.push_back(std::move(d));
   }
   sortFuelDays(book.days);
-  return navSave(a, "fuellog.json");
+  return saveFuelLog(a);
 }
 
 }  // namespace brinmar

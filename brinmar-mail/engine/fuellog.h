@@ -1,5 +1,5 @@
 #pragma once
-// The daily fuel log (fuellog.json, held by the navigation state) and the CO2 its
+// The daily fuel log (fuellog.json, held by the engine state) and the CO2 its
 // consumption gives (IMO carbon factors).
 
 #include <functional>
@@ -127,6 +127,20 @@ void from_json(const Json& j, FuelDaysPost& p);
 // as it was. The view of the window.
 [[nodiscard]] Result<Json> postFuelDays(App& a, FuelDaysPost p,
                                         const std::optional<ListWindow>& w = {});
+
+// The fuel log of `a`, read from fuellog.json on the first call (once, whichever task asks
+// first): the days normalized in the profile's zone and sorted, the oldest days dated before
+// the first of the month 12 months back left in the file. The caller holds a.mu (or runs in the
+// single-threaded start-up).
+fuelBook& fuelOf(App& a);
+// Saves fuellog.json; a failure is logged "save fuellog.json: %v" and returned. Then calls the
+// hook set by setAfterFuelSave. The caller holds a.mu.
+Status saveFuelLog(App& a);
+// The function called after each save of fuellog.json, with a.mu held (the assembly sets the
+// documents feed's writer); null: none.
+void setAfterFuelSave(void (*f)(App&));
+// The fuel log's LNG setting.
+bool fuelLNG(App& a);
 
 // The demo log of the days between `dep` and `now`, saved as fuellog.json; fails as its save.
 // The caller holds a.mu.

@@ -18,6 +18,7 @@
 namespace brinmar {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace fs = std::filesystem;
@@ -193,9 +194,9 @@ TEST_F(FuelDays, TheLogReadsAsAWholeDecodeOfItsFile) {
     }
     ASSERT_TRUE(writeSync(data + "/fuellog.json", text));
     std::lock_guard lock(app->mu);
-    navd(*app)->fuel = fuelBook{};
-    navd(*app)->recordsRead = false;
-    EXPECT_EQ(Json(navd(*app)->fuel), Json(whole.value_or(fuelBook{})));
+    fuelOf(*app) = fuelBook{};
+    engHold(*app).fuelRead = false;
+    EXPECT_EQ(Json(fuelOf(*app)), Json(whole.value_or(fuelBook{})));
     EXPECT_EQ(readFile(data + "/fuellog.json").has_value(), whole.has_value());
     for (const auto& f : fs::directory_iterator(data))
       if (f.path().filename().string().starts_with("fuellog.json.broken-")) fs::remove(f.path());
@@ -207,7 +208,7 @@ TEST_F(FuelDays, TheLogReadsAsAWholeDecodeOfItsFile) {
 TEST_F(FuelDays, DaysLeftInTheFileAnswerAsHeld) {
   {
     std::lock_guard lock(app->mu);
-    std::vector<FuelDay>& days = navd(*app)->fuel.days;
+    std::vector<FuelDay>& days = fuelOf(*app).days;
     // Eight days in 2024 (two on one date), then three of this month.
     const char* dates[] = {"2024-05-01", "2024-05-02", "2024-05-02", "2024-05-03",
                            "2024-06-10", "2024-06-11", "2024-12-30", "2024-12-31",
@@ -225,7 +226,7 @@ TEST_F(FuelDays, DaysLeftInTheFileAnswerAsHeld) {
       day.normalize(180);
       days.push_back(std::move(day));
     }
-    ASSERT_TRUE(navSave(*app, "fuellog.json"));
+    ASSERT_TRUE(saveFuelLog(*app));
   }
   const char* queries[] = {"",
                            "limit=2",
@@ -254,14 +255,14 @@ TEST_F(FuelDays, DaysLeftInTheFileAnswerAsHeld) {
   };
   const auto reload = [this] {
     std::lock_guard lock(app->mu);
-    navd(*app)->fuel = fuelBook{};
-    navd(*app)->recordsRead = false;
-    return navd(*app)->fuel.cold.size();
+    fuelOf(*app) = fuelBook{};
+    engHold(*app).fuelRead = false;
+    return fuelOf(*app).cold.size();
   };
   const std::map<std::string, Json> held = answers();
   const std::string before = onDisk();
   ASSERT_EQ(reload(), 8u);
-  EXPECT_EQ(navd(*app)->fuel.days.size(), 3u);
+  EXPECT_EQ(fuelOf(*app).days.size(), 3u);
   for (const auto& [q, j] : answers()) {
     SCOPED_TRACE(q);
     EXPECT_EQ(j, held.at(q));
@@ -296,7 +297,7 @@ TEST_F(FuelDays, DaysLeftInTheFileAnswerAsHeld) {
 
   // Changing an old day takes the old ones back in and writes what every day held writes.
   const Json moved = post(R"({"day":{"id":"d4","date":"2026-03-05","cons":{"me":{"vlsfo":9}}}})");
-  EXPECT_TRUE(navd(*app)->fuel.cold.empty());
+  EXPECT_TRUE(fuelOf(*app).cold.empty());
   EXPECT_EQ(reload(), 7u);
   EXPECT_EQ(json("GET", "/api/fuel/days")["days"], moved["days"]);
   EXPECT_EQ(moved["days"][4]["id"], "d4");
@@ -311,7 +312,7 @@ TEST_F(FuelDays, DaysLeftInTheFileAnswerAsHeld) {
   EXPECT_EQ(jsonParse(r.body).value_or(Json())["error"]["code"], "read_fail") << r.body;
   EXPECT_EQ(refused(R"({"delete":"d1"})")["code"], "read_fail");
   EXPECT_EQ(json("GET", "/api/fuel/days?limit=3")["days"].size(), 3u);
-  EXPECT_EQ(navd(*app)->fuel.days.size(), 5u);
+  EXPECT_EQ(fuelOf(*app).days.size(), 5u);
   EXPECT_EQ(onDisk(), damaged);
 }
 
@@ -345,9 +346,9 @@ TEST_F(FuelDays, TheOldDaysLeftInTheFileAreASortedHead) {
     }
     ASSERT_TRUE(saveJSON("fuellog.json", b));
     std::lock_guard lock(app->mu);
-    navd(*app)->fuel = fuelBook{};
-    navd(*app)->recordsRead = false;
-    const fuelBook& got = navd(*app)->fuel;
+    fuelOf(*app) = fuelBook{};
+    engHold(*app).fuelRead = false;
+    const fuelBook& got = fuelOf(*app);
     std::vector<std::string> cold, all;
     for (const ColdRecs::Item& it : got.cold.items()) cold.push_back(it.id);
     EXPECT_EQ(cold, c.cold);
@@ -359,6 +360,28 @@ TEST_F(FuelDays, TheOldDaysLeftInTheFileAreASortedHead) {
     for (const FuelDay& d : b.days) want.push_back(d.id);
     EXPECT_EQ(all, want);
   }
+}
+
+TEST_F(FuelDays, TheNavigationOverviewShowsTheFirstOfTheLatestDays) {
+  {
+    std::lock_guard lock(app->mu);
+    std::vector<FuelDay>& days = fuelOf(*app).days;
+    for (const char* id : {"a", "b", "c"}) days.push_back({.id = id});
+    days[0].when = *parseRFC3339("2026-03-09T09:00:00Z");
+    days[1].when = *parseRFC3339("2026-03-10T09:00:00Z");
+    days[2].when = *parseRFC3339("2026-03-10T09:00:00Z");
+  }
+  const Json o = json("GET", "/api/nav/overview");
+  std::vector<std::string> keys;
+  for (const auto& [k, x] : o.items()) keys.push_back(k);
+  EXPECT_THAT(keys,
+              ElementsAre("gps", "route", "passages", "fuelLast", "fuelToday", "cf", "euTarget"));
+  EXPECT_EQ(o["route"], Json({{"route", nullptr}}));
+  EXPECT_EQ(o["passages"], Json::array());
+  EXPECT_EQ(o["fuelLast"]["id"], "b");  // the first of the latest
+  EXPECT_EQ(o["fuelToday"], false);
+  EXPECT_EQ(o["cf"]["vlsfo"], 3.151);
+  EXPECT_EQ(o["euTarget"], 89.34);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ class FuelLog : public FreshAppTest {
     FreshAppTest::SetUp();
     a->profile.tz = 0;
   }
-  std::vector<FuelDay>& log() { return navd(*a)->fuel.days; }
+  std::vector<FuelDay>& log() { return fuelOf(*a).days; }
   void noon(const char* when, std::map<std::string, std::string> f) {
     reportsOf(*a).reports.push_back(
         {.id = when, .type = "noon", .when = at(when), .fields = std::move(f)});

@@ -201,7 +201,7 @@ const Report* reportAt(App& a, std::string_view type, const Time& when) {
 }
 
 std::pair<std::string, std::string> etsScope(App& a, const Passage& p) {
-  const fuelBook& log = navd(a)->fuel;
+  const fuelBook& log = fuelOf(a);
   if (auto it = log.scopes.find(p.key); it != log.scopes.end() && !it->second.empty())
     return {it->second, "user"};
   const std::optional<Route>& r = navd(a)->route;
@@ -272,13 +272,13 @@ Json passagesView(App& a) {
 
 Status setPassageScope(App& a, const std::string& key, const std::string& scope) {
   if (key.empty()) return {};
-  fuelBook& log = navd(a)->fuel;
+  fuelBook& log = fuelOf(a);
   std::map<std::string, std::string> before = log.scopes;
   if (scope == "full" || scope == "half" || scope == "none")
     log.scopes[key] = scope;
   else
     log.scopes.erase(key);
-  if (auto st = navSave(a, "fuellog.json"); !st) {
+  if (auto st = saveFuelLog(a); !st) {
     log.scopes = std::move(before);
     return st;
   }

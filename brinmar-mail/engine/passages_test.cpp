@@ -121,10 +121,9 @@ TEST_F(Passages, FuelFromTheLogElseFromTheReportsROB) {
   EXPECT_EQ(p.fuelSrc, "rob");
   EXPECT_EQ(p.co2, co2Of(p.fuel));
 
-  navd(*a)->fuel.days = {
-      FuelDay{.when = at("2026-05-03T12:00:00Z"),
-              .cons = {{"me", {{"vlsfo", 95}}}, {"oth", {{"mgo", 5}}}}},
-      FuelDay{.when = at("2026-05-04T12:00:00Z"), .cons = {{"me", {{"vlsfo", 5}}}}}};
+  fuelOf(*a).days = {FuelDay{.when = at("2026-05-03T12:00:00Z"),
+                             .cons = {{"me", {{"vlsfo", 95}}}, {"oth", {{"mgo", 5}}}}},
+                     FuelDay{.when = at("2026-05-04T12:00:00Z"), .cons = {{"me", {{"vlsfo", 5}}}}}};
   p = passages(*a).at(0);
   EXPECT_EQ(p.fuel, (GradeT{{"mgo", 5}, {"vlsfo", 100}}));
   EXPECT_EQ(p.fuelSrc, "eng");
@@ -132,12 +131,12 @@ TEST_F(Passages, FuelFromTheLogElseFromTheReportsROB) {
   EXPECT_EQ(p.co2, 331.13);
   EXPECT_EQ(p.euInt, 91.36);
 
-  navd(*a)->fuel.scopes["d"] = "half";
+  fuelOf(*a).scopes["d"] = "half";
   p = passages(*a).at(0);
   EXPECT_EQ(p.scope, "half");
   EXPECT_EQ(p.scopeSrc, "user");
   EXPECT_EQ(p.etsCo2, 165.6);
-  navd(*a)->fuel.scopes["d"] = "odd";  // a hand-edited value
+  fuelOf(*a).scopes["d"] = "odd";  // a hand-edited value
   p = passages(*a).at(0);
   EXPECT_EQ(p.scope, "odd");
   EXPECT_FALSE(p.etsCo2);
@@ -214,12 +213,12 @@ TEST_F(PassageRoutes, ViewScopeAndDownloads) {
     app->profile.vessel = "Sea Star";
     add(reportsOf(*app).reports, "d", "departure", "2026-03-01T12:00:00Z", {{"port", "A,1"}});
     add(reportsOf(*app).reports, "a", "arrival", "2026-03-03T12:00:00Z", {{"port", "B"}});
-    navd(*app)->fuel.days = {FuelDay{.date = "2026-03-02",
-                                     .time = "12:00",
-                                     .tz = 180,
-                                     .when = at("2026-03-02T09:00:00Z"),
-                                     .cons = {{"me", {{"vlsfo", 20.5}}}, {"ae", {}}},
-                                     .note = "calm"}};
+    fuelOf(*app).days = {FuelDay{.date = "2026-03-02",
+                                 .time = "12:00",
+                                 .tz = 180,
+                                 .when = at("2026-03-02T09:00:00Z"),
+                                 .cons = {{"me", {{"vlsfo", 20.5}}}, {"ae", {}}},
+                                 .note = "calm"}};
   }
   Json v = json("GET", "/api/fuel/passages");
   EXPECT_EQ(v["euTarget"], 89.34);

@@ -1,4 +1,5 @@
-// The fuel-log and passage routes under /api/fuel/, registered right after navRoutes.
+// The navigation overview (/api/nav/overview, the fuel log and passages beside the position and
+// route), then the fuel-log and passage routes under /api/fuel/, both right after navRoutes.
 
 #include <mutex>
 
@@ -9,11 +10,33 @@
 #include "engine/fuellog.h"
 #include "engine/passages.h"
 #include "engine/server_engine.h"
+#include "nav/gps.h"
 #include "nav/nav.h"
+#include "platform/http.h"
+#include "platform/json.h"
 #include "platform/listwindow.h"
 #include "platform/mime.h"
 
 namespace brinmar {
+
+void navOverviewRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
+  apiRoute("/api/nav/overview", [&s](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(s.a.mu);
+    navData* n = navd(s.a);
+    const FuelDay* last = nullptr;
+    for (const FuelDay& d : fuelOf(s.a).days)
+      if (!last || d.when > last->when) last = &d;
+    Json j = jobject(7);
+    j["gps"] = n->gps->Status();
+    j["route"] = routeView(s.a);
+    j["passages"] = passages(s.a);
+    j["fuelLast"] = last ? Json(*last) : Json(nullptr);
+    j["fuelToday"] = noonROBToday(s.a, formatDate(now().in(s.a.profile.tz)));
+    j["cf"] = fuelCf();
+    j["euTarget"] = kEUTarget;
+    jsonOut(res, j);
+  });
+}
 
 void fuelRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/fuel/days", [&s](const httplib::Request& req, httplib::Response& res) {

@@ -37,12 +37,11 @@ class EngineWindows : public RouteTest {
                                          .op = "i",
                                          .f = {{"text", "Remark " + id}},
                                          .created = t});
-      navd(*app)->fuel.days.insert(navd(*app)->fuel.days.begin(),
-                                   FuelDay{.id = "f" + id.substr(1),
-                                           .date = d,
-                                           .time = "12:00",
-                                           .when = t,
-                                           .rob = {{"vlsfo", 100.0 + n}}});
+      fuelOf(*app).days.insert(fuelOf(*app).days.begin(), FuelDay{.id = "f" + id.substr(1),
+                                                                  .date = d,
+                                                                  .time = "12:00",
+                                                                  .when = t,
+                                                                  .rob = {{"vlsfo", 100.0 + n}}});
     }
     engOf(*app).ORB.tanks = {{.id = "s1", .name = "Sludge", .capacity = 10, .open = 2}};
   }
@@ -176,7 +175,7 @@ TEST_F(EngineWindows, AWindowThatDoesNotReadIsRefusedBeforeAnythingChanges) {
   EXPECT_EQ(engOf(*app).Rounds.size(), 6u);
   EXPECT_EQ(engOf(*app).ORB.entries.size(), 6u);
   EXPECT_EQ(engOf(*app).ORB.officer, "");
-  EXPECT_EQ(navd(*app)->fuel.days.size(), 6u);
+  EXPECT_EQ(fuelOf(*app).days.size(), 6u);
 }
 
 // Rounds dated more than 13 months back stay in soundings.json after a load (the newest is always

@@ -1005,4 +1005,43 @@ Json gpsSvc::Test(GPSConfig s) {
   return out;
 }
 
+void to_json(Json& j, const gpsStop& s) { j = Json{{"Start", s.Start}, {"End", s.End}}; }
+
+std::vector<gpsStop> gpsStops(const std::vector<PosRec>& recs, const Time& from, const Time& to) {
+  std::vector<gpsStop> done;
+  std::optional<gpsStop> open;
+  std::optional<Time> lastMove;
+  const Micros twoH = std::chrono::hours(2), halfH = std::chrono::minutes(30);
+  const auto mid = [](const Time& a, const Time& b) { return a.add(b.sub(a) / 2); };
+  for (size_t i = 0; i < recs.size(); ++i) {
+    const PosRec& r = recs[i];
+    bool stopped;
+    if (r.sog >= 0) {
+      stopped = r.sog < 0.5;
+    } else {
+      stopped = i > 0 && rhumbNM(recs[i - 1].lat, recs[i - 1].lon, r.lat, r.lon) < 0.2;
+    }
+    if (stopped) {
+      if (!open) {
+        gpsStop st{.Start = r.t};
+        if (lastMove && r.t.sub(*lastMove) < twoH) st.Start = mid(*lastMove, r.t);
+        open = st;
+      }
+      continue;
+    }
+    lastMove = r.t;
+    if (open) {
+      const Time& prev = recs[i - 1].t;
+      open->End = r.t.sub(prev) < twoH ? mid(prev, r.t) : r.t;
+      if (open->End.sub(open->Start) >= halfH) done.push_back(*open);
+      open.reset();
+    }
+  }
+  if (open && recs.back().t.sub(open->Start) >= halfH) done.push_back(*open);
+  std::vector<gpsStop> out;
+  for (const gpsStop& s : done)
+    if (s.Start > from && s.Start < to) out.push_back(s);
+  return out;
+}
+
 }  // namespace brinmar

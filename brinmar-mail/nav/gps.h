@@ -97,6 +97,15 @@ void to_json(Json& j, const GPSStatus& s);
 // faster than max(30, 8 + 1.6 × p's speed) kn (40 kn when p's speed is unknown).
 std::optional<GPSJump> posJump(const PosRec& p, const PosRec& q);
 
+// One stop of the ship in a position log; End is the zero time while it is still open.
+struct gpsStop {
+  Time Start, End;
+};
+void to_json(Json& j, const gpsStop& s);
+// The stops of 30 minutes or more in records ordered by time whose start lies strictly
+// between from and to.
+std::vector<gpsStop> gpsStops(const std::vector<PosRec>& recs, const Time& from, const Time& to);
+
 // A stop signal the receive tasks poll beside their socket or port; raised once.
 class StopSig {
  public:

@@ -718,5 +718,36 @@ TEST_F(GpsTest, TestsSettingsWithoutTouchingTheReceiver) {
   EXPECT_EQ(r["err"], "gps_udp_busy") << r;
 }
 
+TEST(GpsStops, StopsOfHalfAnHourOrMore) {
+  using std::chrono::hours;
+  using std::chrono::minutes;
+  const Time t0 = *parseRFC3339("2026-03-05T00:00:00Z");
+  const auto at = [&](int min, double sog) {
+    return PosRec{.t = t0.add(minutes(min)), .lat = 10, .lon = 20, .sog = sog};
+  };
+  const auto fmtStops = [](const std::vector<gpsStop>& v) {
+    std::string out;
+    for (const gpsStop& s : v)
+      out += formatRFC3339(s.Start) + "-" + (s.End.isZero() ? "open" : formatRFC3339(s.End)) + " ";
+    return out;
+  };
+  // Moving at 0, stopped 10-30 (29.5 min between the midpoints), moving at 39.
+  EXPECT_EQ(fmtStops(gpsStops({at(0, 10), at(10, 0), at(30, 0), at(39, 10)}, t0.add(-hours(1)),
+                              t0.add(hours(9)))),
+            "");
+  // Stopped 60 min between midpoints, then still stopped at the end for 31 min.
+  EXPECT_EQ(fmtStops(gpsStops({at(0, 10), at(10, 0), at(60, 0), at(70, 10), at(80, 0), at(106, 0)},
+                              t0.add(-hours(1)), t0.add(hours(9)))),
+            "2026-03-05T00:05:00Z-2026-03-05T01:05:00Z 2026-03-05T01:15:00Z-open ");
+  EXPECT_EQ(Json(gpsStop{.Start = t0}).dump(),
+            R"({"Start":"2026-03-05T00:00:00Z","End":"0001-01-01T00:00:00Z"})");  // still open
+  // Unknown speed: under 0.2 NM from the previous record counts as stopped; the window is open.
+  std::vector<PosRec> drift = {at(0, -1), at(30, -1), at(60, -1), at(90, -1)};
+  drift[0].lat = 9;
+  EXPECT_EQ(fmtStops(gpsStops(drift, t0.add(-hours(1)), t0.add(hours(2)))),
+            "2026-03-05T00:45:00Z-open ");
+  EXPECT_EQ(fmtStops(gpsStops(drift, t0.add(minutes(45)), t0.add(hours(2)))), "");
+}
+
 }  // namespace
 }  // namespace brinmar

@@ -1,6 +1,6 @@
 #pragma once
-// The navigation state of the application: the position and weather services, the route,
-// the fuel log and the statements of facts, reached through navd.
+// The navigation state of the application: the position services and the route, reached
+// through navd.
 
 #include <atomic>
 #include <cstdint>
@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/fuellog.h"
 #include "nav/gpssim.h"
 #include "nav/navsvc.h"
 #include "nav/phone.h"
@@ -20,14 +19,13 @@
 #include "platform/json.h"
 #include "platform/result.h"
 #include "platform/time.h"
-#include "voyage/sof.h"
 
 namespace brinmar {
 
 struct App;
 class gpsSvc;
 
-// The navigation state held by NavHold::nav. The five services are made once by navd and
+// The navigation state held by NavHold::nav. The four services are made once by navd and
 // never replaced; every other member is guarded by App::mu.
 struct navData {
   navData();
@@ -36,23 +34,19 @@ struct navData {
   std::unique_ptr<peerSvc> peer;
   std::unique_ptr<phoneSvc> phone;
   std::unique_ptr<aisSvc> ais;
-  std::unique_ptr<wxSvc> wx;
   int64_t mailGen = 0;         // mail-cache generation of the last position search
-  // Read by navd on first use; navStart and loadNav leave them unread.
-  std::optional<Route> route;  // 2 or more waypoints
-  fuelBook fuel;
-  std::vector<SOF> sofs;  // the statements of facts in stored order
-  std::atomic<bool> recordsRead = false;  // route, fuel and sofs read from their files
-  std::mutex recordsLoad;                 // their first read; inside App::mu
+  // Read by navd on first use; navStart and loadNav leave it unread.
+  std::optional<Route> route;             // 2 or more waypoints
+  std::atomic<bool> recordsRead = false;  // route read from its file
+  std::mutex recordsLoad;                 // its first read; inside App::mu
 };
 
-// The navigation state, built on first use, with the route, the fuel log and the statements
-// of facts read from their files on the first call (once, whichever task asks first). The
-// caller holds a.mu (or runs in the single-threaded start-up).
+// The navigation state, built on first use, with the route read from its file on the first
+// call (once, whichever task asks first). The caller holds a.mu (or runs in the
+// single-threaded start-up).
 navData* navd(App& a);
-// Saves "route.json" ({} without a route), "fuellog.json" or "sof.json" ([] when empty);
-// other names do nothing. A failure is logged "save %s: %v" and returned; fuellog.json
-// rewrites the documents feed. The caller holds a.mu.
+// Saves "route.json" ({} without a route); other names do nothing. A failure is logged
+// "save %s: %v" and returned. The caller holds a.mu.
 Status navSave(App& a, std::string_view name);
 // The demo voyage route departing at `dep`.
 Route demoRoute(const Time& dep);
@@ -60,10 +54,9 @@ Route demoRoute(const Time& dep);
 // distance along the route gives up to the first passage point (on waypoint 4), then the four
 // passage points at their noons.
 std::vector<simPoint> demoTrack(const Time& now);
-// A complete demo voyage at `now`: route, receiver on the simulator, a position log every
-// 30 minutes since departure, the fuel log and the statements of facts; each part is seeded
-// whatever the saves before it did, and it fails as the first failed save. The caller holds
-// a.mu (or runs in start-up).
+// The navigation part of the demo voyage at `now`: route, receiver on the simulator and a
+// position log every 30 minutes since departure; fails as the first failed save. The caller
+// holds a.mu (or runs in start-up).
 [[nodiscard]] Status seedNav(App& a, const Time& now);
 // The profile's IMO number and vessel words for the ship-LAN peers; takes a.mu itself.
 peerShip appPeerShip(App& a);
@@ -106,12 +99,11 @@ std::optional<ShipNow> shipNow(App& a);
 Json routeView(App& a);
 
 // Builds `navHold(a).nav` with its services' files at start (gps.json, poslog.json, the other
-// services' files); route.json, fuellog.json and sof.json wait for navd. Called once by newApp.
+// services' files); route.json waits for navd. Called once by newApp.
 void loadNav(App& a);
 
-// Resets the navigation services and voyage data (GPS, peers, phone, AIS poll,
-// weather; navplan.json removed; route, fuel log and statements of facts cleared and
-// saved); fails as the first failed save. The caller holds a.mu.
+// Resets the navigation services and the route (GPS, peers, phone, AIS poll; navplan.json
+// removed; route cleared and saved); fails as the route's save. The caller holds a.mu.
 [[nodiscard]] Status resetNav(App& a);
 // Starts the navigation services; called once at start-up after the state is
 // built and before the server listens; returns at once.
@@ -126,8 +118,6 @@ std::vector<MailPos> mailPosOnce(App& a);
 // The functions below run with a.mu held unless said otherwise.
 // Whether the navigation state exists.
 bool navReady(App& a);
-// The fuel log's LNG setting.
-bool fuelLNG(App& a);
 // Dead reckoning at `t` (not later than now): needs a route of two waypoints and a fix at
 // most 96 h old at or before `t`; the fix list is the position log and the noon and anchor
 // reports (fixList).

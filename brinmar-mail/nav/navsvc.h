@@ -367,8 +367,6 @@ class aisSvc {
   std::thread task;
 };
 
-class wxSvc;  // voyage/weather.h
-
 // Deletes the route planner's stored plan (navplan.json); a missing file is no error.
 void removeNavPlan();
 

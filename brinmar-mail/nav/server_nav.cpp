@@ -1,5 +1,4 @@
-// The navigation routes under /api/nav/, and the report auto-fill route, registered after the
-// fuel and statement-of-facts routes that follow them.
+// The navigation routes under /api/nav/.
 
 #include "nav/server_nav.h"
 
@@ -17,8 +16,6 @@
 #include "core/routes.h"
 #include "core/state.h"
 #include "core/upload.h"
-#include "engine/fuellog.h"
-#include "engine/passages.h"
 #include "nav/gps.h"
 #include "nav/nav.h"
 #include "nav/navdr.h"
@@ -26,10 +23,8 @@
 #include "platform/http.h"
 #include "platform/mux.h"
 #include "platform/text.h"
-#include "reports/autofill.h"
 #include "reports/rctx.h"
 #include "reports/report.h"
-#include "voyage/sof.h"
 
 namespace brinmar {
 namespace {
@@ -308,41 +303,6 @@ void navRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
       if (auto st = navSave(s.a, "route.json"); !st) return errOut(res, st.error());
     }
     jsonOut(res, routeView(s.a));
-  });
-
-  apiRoute("/api/nav/overview", [&s](Req, Res res) {
-    std::lock_guard lock(s.a.mu);
-    navData* n = navd(s.a);
-    const FuelDay* last = nullptr;
-    for (const FuelDay& d : n->fuel.days)
-      if (!last || d.when > last->when) last = &d;
-    Json j = jobject(7);
-    j["gps"] = n->gps->Status();
-    j["route"] = routeView(s.a);
-    j["passages"] = passages(s.a);
-    j["fuelLast"] = last ? Json(*last) : Json(nullptr);
-    j["fuelToday"] = noonROBToday(s.a, formatDate(now().in(s.a.profile.tz)));
-    j["cf"] = fuelCf();
-    j["euTarget"] = kEUTarget;
-    jsonOut(res, j);
-  });
-
-}
-
-void reportAutoRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
-  // The automatic values of an open form: only the fields they are read from are taken.
-  apiRoute("/api/report/auto", [&s](Req req, Res res) {
-    std::map<std::string, std::string> f;
-    for (const char* k : {"date", "time", "tz", "port", "from", "to", "plSpd", "nextPort"})
-      if (std::string v = req.get_param_value(k); !v.empty()) f[k] = v;
-    const std::string type = req.get_param_value("type");
-    Json reply;
-    {
-      std::lock_guard lock(s.a.mu);
-      const AutoInfo info = autoFill(s.a, type, f);
-      reply = Json{{"fields", f}, {"auto", info}};
-    }
-    jsonOut(res, reply);
   });
 }
 

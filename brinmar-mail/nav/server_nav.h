@@ -9,7 +9,5 @@ namespace brinmar {
 void navRoutes(RouteCtx& s, const ApiRoute& apiRoute);
 // /api/nav/peer, /api/nav/peer/config and /api/nav/peer/test (peer_routes.cpp).
 void peerRoutes(RouteCtx& s, const ApiRoute& apiRoute);
-// /api/report/auto, registered after the fuel and the statement-of-facts routes.
-void reportAutoRoutes(RouteCtx& s, const ApiRoute& apiRoute);
 
 }  // namespace brinmar

@@ -229,29 +229,9 @@ TEST_F(NavRoutes, RouteUploadSpeedAndView) {
   EXPECT_EQ(readFile(data + "/route.json").value_or(""), "{}");
 }
 
-TEST_F(NavRoutes, OverviewAndSources) {
-  {
-    std::lock_guard lock(app->mu);
-    navData* n = navd(*app);
-    for (const char* id : {"a", "b", "c"}) n->fuel.days.push_back({.id = id});
-    n->fuel.days[0].when = at("2026-03-09T09:00:00Z");
-    n->fuel.days[1].when = at("2026-03-10T09:00:00Z");
-    n->fuel.days[2].when = at("2026-03-10T09:00:00Z");
-  }
-  const Json o = json("GET", "/api/nav/overview");
-  std::vector<std::string> keys;
-  for (const auto& [k, x] : o.items()) keys.push_back(k);
-  EXPECT_THAT(keys,
-              ElementsAre("gps", "route", "passages", "fuelLast", "fuelToday", "cf", "euTarget"));
-  EXPECT_EQ(o["route"], Json({{"route", nullptr}}));
-  EXPECT_EQ(o["passages"], Json::array());
-  EXPECT_EQ(o["fuelLast"]["id"], "b");  // the first of the latest
-  EXPECT_EQ(o["fuelToday"], false);
-  EXPECT_EQ(o["cf"]["vlsfo"], 3.151);
-  EXPECT_EQ(o["euTarget"], 89.34);
-
+TEST_F(NavRoutes, Sources) {
   const Json src = json("GET", "/api/nav/sources");
-  keys.clear();
+  std::vector<std::string> keys;
   for (const auto& [k, x] : src.items()) keys.push_back(k);
   EXPECT_THAT(keys, ElementsAre("sources", "mail", "jumps", "staleH", "mailOff"));
   EXPECT_EQ(src["staleH"], 3);

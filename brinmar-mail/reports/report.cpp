@@ -1,11 +1,14 @@
 #include "reports/report.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 
+#include "core/demo.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 
@@ -227,6 +230,13 @@ std::optional<std::pair<double, double>> posOf(const fields& f) {
   if (hemi("latH", 'S')) lat = -lat;
   if (hemi("lonH", 'W')) lon = -lon;
   return std::pair{lat, lon};
+}
+
+std::string posText(double lat, double lon) {
+  auto pf = posFields(lat, lon);
+  auto n = [&pf](const char* k) { return engNum(pf[k]).value_or(0); };
+  return fmt::format("{:02.0f}-{:04.1f}{}  {:03.0f}-{:04.1f}{}", n("latD"), n("latM"), pf["latH"],
+                     n("lonD"), n("lonM"), pf["lonH"]);
 }
 
 }  // namespace brinmar

@@ -98,6 +98,8 @@ std::optional<Time> etaFrom(const Time& start, double dist, double spd);
 // The decimal position (south and west negative) of latD/latM/latH, lonD/lonM/lonH; none
 // without both degree fields.
 std::optional<std::pair<double, double>> posOf(const fields& f);
+// "03-24.5N  089-20.1E".
+std::string posText(double lat, double lon);
 
 struct App;
 

@@ -15,6 +15,7 @@
 #include "safety/drills.h"
 #include "safety/rest.h"
 #include "safety/safety.h"
+#include "voyage/voyage.h"
 
 namespace brinmar {
 namespace {
@@ -644,7 +645,7 @@ std::vector<RestProposal> restProposals(App& a, const std::string& crew, const s
     }
 
   std::vector<restWin> wins;
-  for (const SOF& s : readSOFs(navd(a)->sofs)) {
+  for (const SOF& s : readSOFs(sofsOf(a))) {
     std::vector<restWin> w = restSOFWins(s);
     wins.insert(wins.end(), std::make_move_iterator(w.begin()), std::make_move_iterator(w.end()));
   }

@@ -7,6 +7,7 @@
 #include "reports/report.h"
 #include "safety/rest.h"
 #include "safety/safety.h"
+#include "voyage/voyage.h"
 
 namespace brinmar {
 namespace {
@@ -241,7 +242,7 @@ TEST_F(RestProposals, StatementsOfFactsByRole) {
       {"id":"g1","code":"first_line","when":"2026-05-20T10:00:00Z"},
       {"id":"g2","code":"pob","when":"2026-05-20T05:00:00Z"}]},
     "damaged"])");
-  const std::vector<SOF> sofs = readSOFs(navd(*a)->sofs);
+  const std::vector<SOF> sofs = readSOFs(sofsOf(*a));
   ASSERT_EQ(sofs.size(), 3u);
   EXPECT_TRUE(sofs[0].events[6].when.isZero());
   const auto hm = [](const restWin& w) {

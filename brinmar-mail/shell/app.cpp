@@ -9,6 +9,7 @@
 #include "core/store.h"
 #include "crew/crew.h"
 #include "desk/today.h"
+#include "engine/fuellog.h"
 #include "folders/folders.h"
 #include "mailwork/attset.h"
 #include "mailwork/mailwork_state.h"
@@ -35,6 +36,7 @@ BRINMAR_PART(AutoState, autoOf, autoState)
 #undef BRINMAR_PART
 SafetyHold& safetyHold(App& a) { return static_cast<ShellApp&>(a).safety; }
 NavHold& navHold(App& a) { return static_cast<ShellApp&>(a).nav; }
+VoyageHold& voyageHold(App& a) { return static_cast<ShellApp&>(a).voyage; }
 
 namespace {
 
@@ -137,6 +139,10 @@ Result<std::optional<Json>> valueOf(const SaveFile& f, App& a) {
   }
 }
 
+// Each save of the fuel log, which the engine state writes itself, rewrites the documents feed
+// as the feed's files of the table do.
+[[maybe_unused]] const bool kFuelFeed = (setAfterFuelSave(writeDocsFeed), true);
+
 }  // namespace
 
 void setDedupeCrewForTest(std::function<CrewMerge(const std::vector<CrewMember>&)> f) {
@@ -192,6 +198,7 @@ std::unique_ptr<App> newApp() {
 
   // The engine records and the safety registers are read on their first use (engOf, safetyOf).
   loadNav(*a);
+  loadVoyage(*a);
 
   // A file holding null already leaves tasks and rem as empty maps here.
   // The workshop's set is kept in work/att.json; the crew lists and samples start empty.

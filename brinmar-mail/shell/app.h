@@ -14,6 +14,7 @@
 #include "reports/report.h"
 #include "safety/safety.h"
 #include "sources/sources.h"
+#include "voyage/voyage.h"
 
 namespace brinmar {
 
@@ -28,6 +29,7 @@ struct ShellApp final : App {
   EngHold eng;
   SafetyHold safety;
   NavHold nav;
+  VoyageHold voyage;
   AutoState autoState;
 };
 

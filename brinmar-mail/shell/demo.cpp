@@ -17,6 +17,7 @@
 #include "nav/nav.h"
 #include "reports/report_demo.h"
 #include "safety/safety.h"
+#include "voyage/voyage.h"
 
 namespace brinmar {
 
@@ -63,6 +64,7 @@ Status seedDemo(App& a) {
 
   keep(seedEngine(a, now));
   keep(seedNav(a, now));
+  keep(seedVoyage(a, now));
   keep(seedDemoFolder(a, now));
   return first;
 }

@@ -250,7 +250,7 @@ TEST_F(DemoSeed, NoonReportsEveryDayAlongThePositionLog) {
     std::lock_guard lock(g.mu);
     log = g.log;
   }
-  const fuelBook& fuel = navd(a)->fuel;
+  const fuelBook& fuel = fuelOf(a);
   ASSERT_EQ(fuel.days.size(), noons.size());
   double run = 0;
   const Report* prev = dep;

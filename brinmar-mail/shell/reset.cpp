@@ -13,6 +13,7 @@
 #include "reports/report.h"
 #include "safety/safety.h"
 #include "sources/sources.h"
+#include "voyage/voyage.h"
 
 namespace brinmar {
 
@@ -41,6 +42,7 @@ Status resetAll(App& a) {
   keep(autoSave(a));  // logged; the reset goes on as for the files above
   keep(resetSafety(a));
   keep(resetNav(a));
+  keep(resetVoyage(a));
   mailworkOf(a).detected.reset();
   return first;
 }

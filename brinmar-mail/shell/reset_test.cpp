@@ -31,6 +31,7 @@
 #include "reports/report.h"
 #include "safety/safety.h"
 #include "sources/sources.h"
+#include "voyage/voyage.h"
 
 namespace brinmar {
 namespace {
@@ -160,7 +161,9 @@ TEST_F(ResetTest, RefusedSavesFailTheResetAndTheDemo) {
       {"seedEngine", [&] { return seedEngine(*app, t); }},
       {"seedNav", [&] { return seedNav(*app, t); }},
       {"seedSafety", [&] { return seedSafety(*app, t); }},
+      {"seedVoyage", [&] { return seedVoyage(*app, t); }},
       {"resetNav", [&] { return resetNav(*app); }},
+      {"resetVoyage", [&] { return resetVoyage(*app); }},
       {"resetSafety", [&] { return resetSafety(*app); }},
   };
   for (const auto& [name, run] : parts) EXPECT_TRUE(refused(run())) << name;

@@ -14,12 +14,12 @@
 #include "desk/today.h"
 #include "mailwork/tasklist.h"
 #include "platform/text.h"
-#include "reports/autofill.h"
 #include "reports/render.h"
 #include "reports/report.h"
 #include "reports/report_demo.h"
 #include "shell/routes.h"
 #include "shell/server.h"
+#include "voyage/autofill.h"
 
 namespace brinmar {
 namespace {

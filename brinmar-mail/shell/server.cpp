@@ -121,6 +121,7 @@ Handler server::handler() {
     safetyRoutes(*this, api);
     engineRoutes(*this, api);
     navRoutes(*this, api);
+    navOverviewRoutes(*this, api);
     fuelRoutes(*this, api);
     sofRoutes(*this, api);
     reportAutoRoutes(*this, api);

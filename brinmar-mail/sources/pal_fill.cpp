@@ -13,9 +13,9 @@
 #include "nav/navsrc.h"
 #include "platform/log.h"
 #include "platform/text.h"
-#include "reports/autofill.h"
 #include "reports/report.h"
 #include "sources/server_sources.h"
+#include "voyage/autofill.h"
 
 namespace brinmar {
 

@@ -21,6 +21,7 @@
 #include "reports/report.h"
 #include "voyage/server_voyage.h"
 #include "voyage/sof.h"
+#include "voyage/voyage.h"
 
 namespace brinmar {
 namespace {
@@ -140,10 +141,10 @@ void sofRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     sofViewPart view;
     {
       std::lock_guard lock(s.a.mu);
-      navData* n = navd(s.a);
+      std::vector<SOF>& sofs = sofsOf(s.a);
       if (!in.del.empty()) {
-        std::erase_if(n->sofs, [&](const SOF& x) { return x.id == in.del; });
-        if (auto st = navSave(s.a, "sof.json"); !st) return errOut(res, st.error());
+        std::erase_if(sofs, [&](const SOF& x) { return x.id == in.del; });
+        if (auto st = saveSOFs(s.a); !st) return errOut(res, st.error());
         return jsonOut(res, Json{{"ok", true}});
       }
       if (!in.create.empty()) {
@@ -153,9 +154,9 @@ void sofRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
         if (!held) {
           SOF fresh = newSOF(s.a, call);
           fresh.berth = berth;
-          n->sofs.push_back(std::move(fresh));
-          held = &n->sofs.back();
-          if (auto st = navSave(s.a, "sof.json"); !st) return errOut(res, st.error());
+          sofs.push_back(std::move(fresh));
+          held = &sofs.back();
+          if (auto st = saveSOFs(s.a); !st) return errOut(res, st.error());
         }
         view = sofViewOf(s.a, held, call);
       } else if (in.sof) {
@@ -170,10 +171,10 @@ void sofRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
         } else {
           if (x.id.empty()) x.id = newID();
           x.created = x.updated;
-          n->sofs.push_back(std::move(x));
-          held = &n->sofs.back();
+          sofs.push_back(std::move(x));
+          held = &sofs.back();
         }
-        if (auto st = navSave(s.a, "sof.json"); !st) return errOut(res, st.error());
+        if (auto st = saveSOFs(s.a); !st) return errOut(res, st.error());
         view = sofViewOf(s.a, held);
       } else if (const std::string id = qText(req, "id"); !id.empty()) {
         view = sofViewOf(s.a, sofByID(s.a, id));
@@ -198,7 +199,7 @@ void sofRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
       if (!in.key.empty() &&
           std::find(x->dismissed.begin(), x->dismissed.end(), in.key) == x->dismissed.end()) {
         x->dismissed.push_back(in.key);
-        if (auto st = navSave(s.a, "sof.json"); !st) return errOut(res, st.error());
+        if (auto st = saveSOFs(s.a); !st) return errOut(res, st.error());
       }
       view = sofViewOf(s.a, x);
     }
@@ -208,7 +209,7 @@ void sofRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/sofs", [&s](Req, Res res) {
     Json list = Json::array();
     std::lock_guard lock(s.a.mu);
-    for (const SOF& x : navd(s.a)->sofs) {
+    for (const SOF& x : sofsOf(s.a)) {
       Time first, last;
       int events = 0;
       for (const SOFEvent& e : x.events) {

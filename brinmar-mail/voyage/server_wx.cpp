@@ -19,9 +19,9 @@
 #include "nav/phone.h"
 #include "nav/serial.h"
 #include "platform/log.h"
-#include "reports/autofill.h"
 #include "reports/render.h"
 #include "reports/report.h"
+#include "voyage/autofill.h"
 #include "voyage/server_voyage.h"
 #include "voyage/weather.h"
 
@@ -149,8 +149,6 @@ void to_json(Json& j, const ShipNow& s) {
   if (s.dr) j["dr"] = *s.dr;
 }
 
-wxSvc& wxOf(App& a) { return *navd(a)->wx; }
-
 std::optional<ShipNow> shipNow(App& a) {
   const std::vector<PosSource> rows = posSources(a);
   const auto it =
@@ -189,7 +187,7 @@ Json routeWeather(App& a) {
     navData* n = navd(a);
     ship = shipNow(a);
     route = n->route;
-    svc = n->wx.get();
+    svc = &wxOf(a);
     gps = n->gps.get();
   }
   wxSvc& wx = *svc;

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/test_log.h"
 #include "voyage/test_wx.h"
+#include "voyage/voyage.h"
 #include "voyage/weather.h"
 
 namespace brinmar {
@@ -176,6 +177,7 @@ TEST_F(WxRoutes, AutomaticPack) {
   {
     std::lock_guard lock(app->mu);
     ASSERT_TRUE(resetNav(*app));
+    ASSERT_TRUE(resetVoyage(*app));
   }
   EXPECT_FALSE(fs::exists(wxDir()));
   Json st = json("GET", "/api/wx/status");

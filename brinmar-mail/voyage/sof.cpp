@@ -18,6 +18,7 @@
 #include "platform/names.h"
 #include "platform/text.h"
 #include "reports/report.h"
+#include "voyage/voyage.h"
 
 namespace brinmar {
 namespace {
@@ -258,13 +259,13 @@ std::vector<SOFEvent> SOF::normalize() {
 }
 
 SOF* sofByID(App& a, std::string_view id) {
-  for (SOF& s : navd(a)->sofs)
+  for (SOF& s : sofsOf(a))
     if (s.id == id) return &s;
   return nullptr;
 }
 
 SOF* sofForPort(App& a, std::string_view portCall) {
-  for (SOF& s : navd(a)->sofs)
+  for (SOF& s : sofsOf(a))
     if (s.portCall == portCall) return &s;
   return nullptr;
 }
@@ -385,45 +386,6 @@ std::pair<Time, Time> sofWindow(App& a, const SOF& s) {
   if (!from) from = n.add(-hours(72));
   if (!to || *to > n) to = n;
   return {from->add(-hours(36)), *to};
-}
-
-void to_json(Json& j, const gpsStop& s) { j = Json{{"Start", s.Start}, {"End", s.End}}; }
-
-std::vector<gpsStop> gpsStops(const std::vector<PosRec>& recs, const Time& from, const Time& to) {
-  std::vector<gpsStop> done;
-  std::optional<gpsStop> open;
-  std::optional<Time> lastMove;
-  const Micros twoH = hours(2), halfH = minutes(30);
-  const auto mid = [](const Time& a, const Time& b) { return a.add(b.sub(a) / 2); };
-  for (size_t i = 0; i < recs.size(); ++i) {
-    const PosRec& r = recs[i];
-    bool stopped;
-    if (r.sog >= 0) {
-      stopped = r.sog < 0.5;
-    } else {
-      stopped = i > 0 && rhumbNM(recs[i - 1].lat, recs[i - 1].lon, r.lat, r.lon) < 0.2;
-    }
-    if (stopped) {
-      if (!open) {
-        gpsStop st{.Start = r.t};
-        if (lastMove && r.t.sub(*lastMove) < twoH) st.Start = mid(*lastMove, r.t);
-        open = st;
-      }
-      continue;
-    }
-    lastMove = r.t;
-    if (open) {
-      const Time& prev = recs[i - 1].t;
-      open->End = r.t.sub(prev) < twoH ? mid(prev, r.t) : r.t;
-      if (open->End.sub(open->Start) >= halfH) done.push_back(*open);
-      open.reset();
-    }
-  }
-  if (open && recs.back().t.sub(open->Start) >= halfH) done.push_back(*open);
-  std::vector<gpsStop> out;
-  for (const gpsStop& s : done)
-    if (s.Start > from && s.Start < to) out.push_back(s);
-  return out;
 }
 
 std::vector<sofHit> sofMailFacts(std::string_view text, const Time& recv, int zoneMin) {
@@ -658,7 +620,6 @@ constexpr demoEvent kDemoEvents[] = {
 }  // namespace
 
 Status seedSOF(App& a, const Time&, const Time& dep) {
-  navData* n = navd(a);
   for (const PortCall& c : reportsOf(a).ports) {
     if (c.id != "pc-rbay") continue;
     SOF s = newSOF(a, &c);
@@ -679,10 +640,10 @@ Status seedSOF(App& a, const Time&, const Time& dep) {
     (void)s.normalize();  // every demo event has a time
     s.created = base;
     s.updated = dep.toUTC();
-    n->sofs.push_back(std::move(s));
+    sofsOf(a).push_back(std::move(s));
     break;
   }
-  return navSave(a, "sof.json");
+  return saveSOFs(a);
 }
 
 }  // namespace brinmar

@@ -66,7 +66,7 @@ void from_json(const Json& j, SOF& s);
 // The stored statements (sof.json) in their order; a record that does not read as a statement
 // is skipped.
 std::vector<SOF> readSOFs(const std::vector<Json>& stored);
-// The statements of the navigation state as they are held.
+// The statements of the voyage state as they are held.
 std::vector<SOF> readSOFs(const std::vector<SOF>& held);
 
 // One row of the event catalogue.
@@ -97,15 +97,6 @@ bool sofPortMatch(std::string_view port, const Report& r);
 // The window in which suggestions for the statement are looked for: from 36 h before the
 // earliest known arrival to 12 h after the latest departure, never past now.
 std::pair<Time, Time> sofWindow(App& a, const SOF& s);
-
-// One stop of the ship in a position log; End is the zero time while it is still open.
-struct gpsStop {
-  Time Start, End;
-};
-void to_json(Json& j, const gpsStop& s);
-// The stops of 30 minutes or more in records ordered by time whose start lies strictly
-// between from and to.
-std::vector<gpsStop> gpsStops(const std::vector<PosRec>& recs, const Time& from, const Time& to);
 
 // One event fact read from a mail.
 struct sofHit {

@@ -196,7 +196,8 @@ class wxSvc {
   void cleanPack(const std::string& prefix);
 };
 
-// The weather service of the navigation state; the caller holds a.mu.
+// The weather service of the voyage state (voyage/voyage.h), made on first use; the caller
+// holds a.mu.
 wxSvc& wxOf(App& a);
 // The route-weather reply without `autoFetch`: the ship now, the status, the route, the weather
 // at the ship (the measured wind in place of the forecast's), the track of 72 h and the rows

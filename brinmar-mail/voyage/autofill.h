@@ -58,8 +58,6 @@ void to_json(Json& j, const AutoInfo& i);
 // a.mu.
 AutoInfo autoFill(App& a, const std::string& type, std::map<std::string, std::string>& f);
 
-// "03-24.5N  089-20.1E".
-std::string posText(double lat, double lon);
 // posFields of a finite position within ±600; none otherwise.
 std::optional<std::map<std::string, std::string>> posFieldsSafe(double lat, double lon);
 // fmtNum without its thousands separators.

@@ -1,4 +1,4 @@
-#include "reports/autofill.h"
+#include "voyage/autofill.h"
 
 #include <gtest/gtest.h>
 
@@ -100,10 +100,10 @@ TEST_F(AutoFillTest, DeadReckoningAndTypedFields) {
   EXPECT_EQ(i.notes[0].args, (std::vector<std::string>{"13.3", "03-00.0N  089-00.0E"}));
   const Json j = i;
   EXPECT_TRUE(j.contains("dr") && !j.contains("prev") && !j.contains("lng"));
-  navd(*a)->fuel.lng = true;  // the fuel log's LNG flag reaches the forms
+  fuelOf(*a).lng = true;  // the fuel log's LNG flag reaches the forms
   Form g;
   EXPECT_TRUE(autoFill(*a, "noon", g).lng);
-  navd(*a)->fuel.lng = false;
+  fuelOf(*a).lng = false;
 
   navd(*a)->route.reset();
   f = {};
@@ -118,7 +118,7 @@ TEST_F(AutoFillTest, DistanceAndFuel) {
       {{"latD", "3"}, {"latM", "0"}, {"latH", "N"}, {"lonD", "89"}, {"lonM", "0"}, {"lonH", "E"}});
   // A fuel-log entry within 3 hours gives the ROB and, with the previous report, the use.
   a->profile.tz = 0;
-  std::vector<FuelDay>& log = navd(*a)->fuel.days;
+  std::vector<FuelDay>& log = fuelOf(*a).days;
   log = {FuelDay{.when = *parseRFC3339("2026-05-08T05:00:00Z"),
                  .cons = {{"me", {{"vlsfo", 26.0}}}, {"ae", {{"vlsfo", 2.84}}}},
                  .rob = {{"vlsfo", 774.64}, {"lo", 3890.4}}}};

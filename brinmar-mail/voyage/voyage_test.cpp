@@ -1,3 +1,5 @@
+#include "voyage/voyage.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NavStateTest : public FreshAppTest {
+class VoyageStateTest : public FreshAppTest {
  protected:
   fs::path data() { return dir.path() / "data"; }
   std::string file(const char* name) {
@@ -26,12 +28,12 @@ class NavStateTest : public FreshAppTest {
   }
 };
 
-TEST_F(NavStateTest, StartsEmptyAndSavesItsThreeFiles) {
+TEST_F(VoyageStateTest, StartsEmptyAndSavesItsThreeFiles) {
   navData* n = navd(*a);
   EXPECT_EQ(n, navd(*a));
-  EXPECT_TRUE(n->gps && n->peer && n->phone && n->ais && n->wx);
+  EXPECT_TRUE(n->gps && n->peer && n->phone && n->ais && voyageHold(*a).wx);
   EXPECT_FALSE(n->route);
-  EXPECT_TRUE(n->fuel.days.empty() && n->sofs.empty());
+  EXPECT_TRUE(fuelOf(*a).days.empty() && sofsOf(*a).empty());
   const GPSStatus st = n->gps->Status();
   EXPECT_EQ(Json(st.config).dump(),
             R"({"enabled":false,"mode":"udp","udpPort":10110,"bind":"","tcpAddr":"","logMin":10,)"
@@ -39,19 +41,18 @@ TEST_F(NavStateTest, StartsEmptyAndSavesItsThreeFiles) {
   EXPECT_FALSE(st.running);
   EXPECT_FALSE(navReady(*a) && fuelLNG(*a));
 
-  // An unknown name writes nothing. (The documents feed, rewritten for fuellog.json, is
-  // still the set-up automation's seam.)
+  // An unknown name writes nothing.
   navSave(*a, "route.json");
-  navSave(*a, "sof.json");
+  (void)saveSOFs(*a);
   navSave(*a, "gps.json");
   EXPECT_EQ(file("route.json"), "{}");
   EXPECT_EQ(file("sof.json"), "[]");
   EXPECT_FALSE(fs::exists(data() / "gps.json"));
-  navSave(*a, "fuellog.json");
+  (void)saveFuelLog(*a);
   EXPECT_EQ(file("fuellog.json"), "{\n  \"days\": []\n}");
 }
 
-TEST_F(NavStateTest, LoadsRouteFuelLogAndStatements) {
+TEST_F(VoyageStateTest, LoadsRouteFuelLogAndStatements) {
   put("route.json", R"({"name":"One","wps":[{"lat":1,"lon":2}]})");
   put("sof.json", R"([{"id":"s1","events":[{"k":"x"}]},"damaged"])");
   put("fuellog.json", R"({"days":[
@@ -60,20 +61,21 @@ TEST_F(NavStateTest, LoadsRouteFuelLogAndStatements) {
       {"id":"c","date":"2026-03-02","time":"12:00","tz":180,"rob":{"vlsfo":5}}],"lng":true})");
   a->profile.tz = 180;
   loadNav(*a);
+  loadVoyage(*a);
   navData* n = navd(*a);
   EXPECT_FALSE(n->route);  // one waypoint is no route
-  ASSERT_EQ(n->fuel.days.size(), 3u);
-  EXPECT_EQ(n->fuel.days[0].id, "a");
-  EXPECT_EQ(n->fuel.days[0].when, Time::fromCivil(2026, 3, 1, 8, 0));
-  const FuelDay& b = n->fuel.days[1];
+  ASSERT_EQ(fuelOf(*a).days.size(), 3u);
+  EXPECT_EQ(fuelOf(*a).days[0].id, "a");
+  EXPECT_EQ(fuelOf(*a).days[0].when, Time::fromCivil(2026, 3, 1, 8, 0));
+  const FuelDay& b = fuelOf(*a).days[1];
   EXPECT_EQ(b.id, "b");  // equal instants keep their stored order
   EXPECT_EQ(b.time, "12:00");
   EXPECT_EQ(b.tz, 180);
   EXPECT_EQ(b.cons, (ConsT{{"ae", {{"vlsfo", 2}}}}));
-  EXPECT_EQ(n->fuel.days[2].id, "c");
+  EXPECT_EQ(fuelOf(*a).days[2].id, "c");
   EXPECT_TRUE(fuelLNG(*a));
   // Statements are read as records (a damaged one skipped) and written in the record's form.
-  navSave(*a, "sof.json");
+  (void)saveSOFs(*a);
   EXPECT_EQ(Json::parse(file("sof.json")),
             Json::parse(R"([{"id":"s1","portCall":"","port":"","op":"","tz":0,"events":[)"
                         R"({"id":"","code":"","when":"0001-01-01T00:00:00Z","src":"manual"}],)"
@@ -89,10 +91,11 @@ TEST_F(NavStateTest, LoadsRouteFuelLogAndStatements) {
   EXPECT_EQ(n->route->wps.size(), 2u);
 }
 
-TEST_F(NavStateTest, SeedsTheDemoVoyageAndResetsIt) {
+TEST_F(VoyageStateTest, SeedsTheDemoVoyageAndResetsIt) {
   const Time now = *parseRFC3339("2026-03-10T12:00:00Z");
   setClock(now);
   ASSERT_TRUE(seedNav(*a, now));
+  ASSERT_TRUE(seedVoyage(*a, now));
   navData* n = navd(*a);
   n->gps->Stop();
   ASSERT_TRUE(n->route);
@@ -138,6 +141,7 @@ TEST_F(NavStateTest, SeedsTheDemoVoyageAndResetsIt) {
 
   put("navplan.json", "{}");
   ASSERT_TRUE(resetNav(*a));
+  ASSERT_TRUE(resetVoyage(*a));
   EXPECT_FALSE(fs::exists(data() / "navplan.json"));
   EXPECT_EQ(file("route.json"), "{}");
   EXPECT_EQ(file("sof.json"), "[]");
@@ -148,14 +152,14 @@ TEST_F(NavStateTest, SeedsTheDemoVoyageAndResetsIt) {
   EXPECT_FALSE(n->route);
 }
 
-TEST_F(NavStateTest, SeedsOnlyTheFuelDaysSinceDeparture) {
+TEST_F(VoyageStateTest, SeedsOnlyTheFuelDaysSinceDeparture) {
   const Time now = *parseRFC3339("2026-03-10T12:00:00Z");
   // Between the noons of 5 and 4 days back (ship's noons at UTC+4: 08:00Z).
   ASSERT_TRUE(seedFuelLog(*a, now, *parseRFC3339("2026-03-05T12:00:00Z")));
   std::vector<std::string> ids;
-  for (const FuelDay& d : navd(*a)->fuel.days) ids.push_back(d.id);
+  for (const FuelDay& d : fuelOf(*a).days) ids.push_back(d.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"fd-04", "fd-03", "fd-02", "fd-01"}));
-  const FuelDay& d = navd(*a)->fuel.days[0];
+  const FuelDay& d = fuelOf(*a).days[0];
   EXPECT_EQ(d.date, "2026-03-06");
   EXPECT_EQ(d.tz, 240);
   EXPECT_EQ(d.when, *parseRFC3339("2026-03-06T08:00:00Z"));

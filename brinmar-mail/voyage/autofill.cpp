@@ -1,4 +1,4 @@
-#include "reports/autofill.h"
+#include "voyage/autofill.h"
 
 #include <fmt/format.h>
 
@@ -41,13 +41,6 @@ std::string fmtPlain(int dec, double v) {
   std::string s = fmtNum(dec, v);
   std::erase(s, ',');
   return s;
-}
-
-std::string posText(double lat, double lon) {
-  auto pf = posFields(lat, lon);
-  auto n = [&pf](const char* k) { return engNum(pf[k]).value_or(0); };
-  return fmt::format("{:02.0f}-{:04.1f}{}  {:03.0f}-{:04.1f}{}", n("latD"), n("latM"), pf["latH"],
-                     n("lonD"), n("lonM"), pf["lonH"]);
 }
 
 std::optional<std::map<std::string, std::string>> posFieldsSafe(double lat, double lon) {
