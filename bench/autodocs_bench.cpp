@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "auto/autodocs_pack.h"
-#include "bench/orb_book.h"
 #include "auto/docsfeed.h"
+#include "bench/orb_book.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "core/store.h"

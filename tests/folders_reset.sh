@@ -4,7 +4,7 @@
 # written empty through the store, an unchanged one not backed up again; a reseed registers the
 # demo folder once again;
 # with the store's test switch in the stand-in folder each failed save is logged and the reset
-# still answers.
+# answers the first ("write_fail").
 # $1: the build folder.
 set -euo pipefail
 build="${1:?build folder}"
@@ -48,7 +48,8 @@ probe "a second reseed" 200 '{"ok":true}' "${tk[@]}" -X POST --data '{"seed":tru
 probe "the folder list after the reseed" 200 - "${tk[@]}" "$base/api/folders"
 
 touch "$tmp/standin/store-save-fails"
-probe "a fresh reset while saves fail" 200 '{"ok":true}' "${tk[@]}" -X POST --data '{"fresh":true}' "$base/api/mock/set"
+probe "a fresh reset while saves fail" 400 - "${tk[@]}" -X POST --data '{"fresh":true}' "$base/api/mock/set"
+grep -q '"code":"write_fail"' "$tmp/body" || failed "a fresh reset while saves fail: $(head -c 200 "$tmp/body")"
 rm "$tmp/standin/store-save-fails"
 for f in folders.json folderindex.json datecheck.json; do
   grep -q "folders: save $f: write_fail: store saves fail (test switch)" "$data/log.txt" ||
@@ -63,4 +64,4 @@ if ((fails)); then
   echo "folders_reset: $fails rows failed"
   exit 1
 fi
-echo "folders_reset: the reset writes the folder files and logs each failed save"
+echo "folders_reset: the reset writes the folder files, logs each failed save and answers the first"

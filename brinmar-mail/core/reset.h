@@ -1,6 +1,8 @@
 #pragma once
 // The reset of all data (the fresh option and the reset route).
 
+#include "platform/result.h"
+
 namespace brinmar {
 
 struct App;
@@ -10,8 +12,9 @@ struct App;
 // folderResetAndSave (folders/folders.h), which the caller runs first, without a.mu, since
 // the folder-state lock comes before it. Runs with a.mu held or before the state is shared;
 // takes no lock. What it does not name (mail cache, bridge, attachments, profileGen, raw
-// mail copies, the settings in files of their own) stays. Defined by the assembly
-// (shell/reset.cpp).
-void resetAll(App& a);
+// mail copies, the settings in files of their own) stays. Every part is reset, a failed save
+// included; fails as the first failed save. Defined by the assembly (shell/reset.cpp), which
+// calls each part's reset in turn.
+[[nodiscard]] Status resetAll(App& a);
 
 }  // namespace brinmar

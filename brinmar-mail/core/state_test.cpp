@@ -11,7 +11,6 @@
 #include "core/clock.h"
 #include "core/state_parts.h"
 #include "core/store.h"
-#include "folders/folders.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/test_dir.h"
@@ -219,54 +218,6 @@ TEST_F(AppStateTest, MergeWaitsWhenTheOldFileCannotBeCopied) {
   const auto logs = capture->take();
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_THAT(logs[0], HasSubstr("crew: 1 duplicates not merged on start: write_fail"));
-}
-
-TEST_F(AppStateTest, SaveWritesTheNamedFilesOnly) {
-  auto a = newApp();
-  std::lock_guard lock(a->mu);
-  reportsOf(*a).reports.push_back(Report{.id = "r1", .type = "noon"});
-  mailworkOf(*a).tasks["t:1"] = TaskState{.state = "done", .via = "draft"};
-  folderReset();
-  for (std::string_view name : kSaveNames) EXPECT_TRUE(a->save(name)) << name;
-  // The folder state, reset, is empty; the documents feed follows the saves of its files.
-  EXPECT_EQ(jsonFiles(),
-            (std::vector<std::string>{
-                "bunkercheck.json", "certs.json",       "crew.json",      "datecheck.json",
-                "docsfeed.json",
-                "files.json",       "folderindex.json", "folders.json",   "machinery.json",
-                "orb.json",         "peer.json",        "phone.json",     "portcalls.json",
-                "profile.json",     "reminders.json",   "reports.json",   "soundings.json",
-                "sources.json",     "stats.json",       "tanks.json",     "tasks.json",
-                "templates.json"}));
-  EXPECT_EQ(read("sources.json"), "[]");  // no sources: a list, not null
-  EXPECT_EQ(read("tanks.json"), "[]");
-  EXPECT_EQ(read("machinery.json"),
-            "{\n  \"machines\": [],\n  \"readings\": [],\n  \"jobs\": []\n}");
-  EXPECT_EQ(read("crew.json"), "[]");
-  EXPECT_EQ(read("folders.json"), "[]");
-  EXPECT_EQ(read("folderindex.json"), "{\n  \"entries\": {}\n}");
-  EXPECT_EQ(read("datecheck.json"), "{\n  \"portDays\": 7,\n  \"resolved\": {}\n}");
-  auto reports = jsonParse(read("reports.json"));
-  ASSERT_TRUE(reports);
-  EXPECT_EQ((*reports)[0]["id"], "r1");
-  auto tasks = jsonParse(read("tasks.json"));
-  ASSERT_TRUE(tasks);
-  EXPECT_EQ((*tasks)["t:1"]["via"], "draft");
-  EXPECT_THAT(capture->take(), IsEmpty());
-
-  // Names outside the table write nothing, whatever they look like.
-  for (std::string_view bad :
-       {"evil.json", "../profile.json", "fuellog.json", "Profile.json", ""}) {
-    SCOPED_TRACE(bad);
-    auto st = a->save(bad);
-    ASSERT_FALSE(st);
-    EXPECT_EQ(st.error().code, "unknown_file");
-    const auto logs = capture->take();
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(logs[0], "save " + std::string(bad) + ": unknown_file: not a data file");
-  }
-  EXPECT_FALSE(fs::exists(dir.path() / "profile.json"));
-  EXPECT_FALSE(fs::exists(file("evil.json")));
 }
 
 TEST_F(AppStateTest, ProfileSaveStampsTheClockAndRaisesTheGeneration) {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <random>
 
-#include "app/store.h"
+#include "module/test_access.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/regex.h"

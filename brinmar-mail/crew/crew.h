@@ -96,6 +96,9 @@ struct CrewState {
 };
 CrewState& crewOf(App& a);
 const CrewState& crewOf(const App& a);
+// Empties the crew's part in memory (the reset of all data, which then saves certs.json and
+// crew.json); the caller holds a.mu.
+void resetCrew(App& a);
 
 // Tests: replaces dedupeCrew in newApp; nullptr restores it.
 void setDedupeCrewForTest(std::function<CrewMerge(const std::vector<CrewMember>&)> f);

@@ -33,6 +33,11 @@ void fillCrew(CrewMember& dst, const CrewMember& src) {
     if ((dst.*f).empty()) dst.*f = src.*f;
 }
 
+void resetCrew(App& a) {
+  crewOf(a).certs.clear();
+  crewOf(a).crew.clear();
+}
+
 CrewMerge dedupeCrew(const std::vector<CrewMember>& crew) {
   CrewMerge out;
   std::vector<CrewMember> work = crew;

@@ -166,9 +166,12 @@ double demoReading(const FuelTank& t, double mass, double trim, double temp, dou
   return t.method == "ullage" ? t.refHeight - level : level;
 }
 
-void seedEngine(App& a, const Time& now) {
-  engSet(a, EngState{});
-  engOf(a).normalize();
+Status seedEngine(App& a, const Time& now) {
+  Status first;
+  const auto keep = [&first](Status st) {
+    if (first && !st) first = std::move(st);
+  };
+  resetEngine(a);
   for (const DemoTank& d : demoTanks) {
     FuelTank t{.id = d.id,
                .name = d.name,
@@ -202,7 +205,7 @@ void seedEngine(App& a, const Time& now) {
                   "after soundings."},
                  {"date", day}},
                 bunkerAt(16));
-  (void)a.save("reports.json");  // logged; demo data, seeded again by the next demo start
+  keep(a.save("reports.json"));
 
   const int zone = a.profile.tz;
   engOf(a).Rounds.push_back(demoRound(a, "snd-rb-before", "before", day, "06:30", kBunkerZone,
@@ -226,8 +229,8 @@ void seedEngine(App& a, const Time& now) {
                                        {"tk-mgoserv", 33, 11.2, 0.855},
                                        {"tk-losys", 38, 3.47, 0.893}}));
   sortRounds(engOf(a).Rounds);
-  (void)a.save("tanks.json");  // logged; demo data, seeded again by the next demo start
-  (void)a.save("soundings.json");  // logged; demo data, seeded again by the next demo start
+  keep(a.save("tanks.json"));
+  keep(a.save("soundings.json"));
 
   const BunkerCheck check{.id = "bc-rb",
                           .created = bunkerAt(17),
@@ -247,13 +250,14 @@ void seedEngine(App& a, const Time& now) {
                           .after = "snd-rb-after",
                           .issuedBy = "master"};
   engOf(a).Bunkers.push_back(check);
-  (void)a.save("bunkercheck.json");  // logged; demo data, seeded again by the next demo start
+  keep(a.save("bunkercheck.json"));
 
-  seedORB(a, now, check);
-  seedMachinery(a, now);
+  keep(seedORB(a, now, check));
+  keep(seedMachinery(a, now));
+  return first;
 }
 
-void seedORB(App& a, const Time& now, const BunkerCheck& check) {
+Status seedORB(App& a, const Time& now, const BunkerCheck& check) {
   const int zone = a.profile.tz;
   const auto back = [&](int days) { return daysBack(now, zone, days); };
   const std::string chief = bookName("Chief Engineer"), third = bookName("3rd Engineer");
@@ -321,10 +325,10 @@ void seedORB(App& a, const Time& now, const BunkerCheck& check) {
         .created = parseYMD(date)->add(std::chrono::hours(i + 1))});
   }
   engOf(a).normalize();
-  (void)a.save("orb.json");  // logged; demo data, seeded again by the next demo start
+  return a.save("orb.json");
 }
 
-void seedMachinery(App& a, const Time& now) {
+Status seedMachinery(App& a, const Time& now) {
   MachBook& b = engOf(a).Mach;
   b = MachBook{};
   const Civil c = now.in(kMachZone).civil();
@@ -411,7 +415,7 @@ void seedMachinery(App& a, const Time& now) {
   (void)b.markDone("j-13", back(17), counterOn("m-pur2", back(17)), by,
                    "Bowl disc stack cleaned, O-rings renewed");
   engOf(a).normalize();
-  (void)a.save("machinery.json");  // logged; demo data, seeded again by the next demo start
+  return a.save("machinery.json");
 }
 
 }  // namespace brinmar

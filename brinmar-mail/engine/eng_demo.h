@@ -19,11 +19,13 @@ double demoReading(const FuelTank& t, double mass, double trim, double temp, dou
 
 // The functions below run with a.mu held (or in the single-threaded start-up).
 // Replaces the whole engine state by the demo's and writes reports.json (the bunker report),
-// tanks.json, soundings.json, bunkercheck.json, orb.json and machinery.json in that order.
-void seedEngine(App& a, const Time& now);
-// Replaces the Oil Record Book; the bunkering entry takes the check's figures.
-void seedORB(App& a, const Time& now, const BunkerCheck& check);
-// Replaces the machinery book.
-void seedMachinery(App& a, const Time& now);
+// tanks.json, soundings.json, bunkercheck.json, orb.json and machinery.json in that order,
+// each whatever the saves before it did; fails as the first failed save.
+[[nodiscard]] Status seedEngine(App& a, const Time& now);
+// Replaces the Oil Record Book and saves orb.json; the bunkering entry takes the check's
+// figures.
+[[nodiscard]] Status seedORB(App& a, const Time& now, const BunkerCheck& check);
+// Replaces the machinery book and saves machinery.json.
+[[nodiscard]] Status seedMachinery(App& a, const Time& now);
 
 }  // namespace brinmar

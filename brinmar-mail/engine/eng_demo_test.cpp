@@ -71,7 +71,7 @@ class EngDemo : public FreshAppTest {
   void seedAt(const char* rfc) {
     setClock(*parseRFC3339(rfc));
     a->profile.tz = 0;
-    seedEngine(*a, now());
+    ASSERT_TRUE(seedEngine(*a, now()));
   }
 };
 

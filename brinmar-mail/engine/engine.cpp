@@ -351,6 +351,11 @@ void engSet(App& a, EngState e) {
   engHold(a).engRead.store(true, std::memory_order_release);
 }
 
+void resetEngine(App& a) {
+  engSet(a, EngState{});
+  engOf(a).normalize();
+}
+
 void loadEngine(App& a) {
   std::lock_guard lock(engHold(a).engLoad);
   engHold(a).engData = EngState{};

@@ -194,6 +194,9 @@ EngState& engOf(App& a);
 const EngState& engOf(const App& a);
 // Puts `e` in place of the engine records, read or not; the caller holds a.mu.
 void engSet(App& a, EngState e);
+// Empties the engine records in memory (the reset of all data, which then saves their five
+// files); the caller holds a.mu.
+void resetEngine(App& a);
 // Reads the five engine files again into the engine records, as their first use does.
 void loadEngine(App& a);
 // The records left in the file `name` of the engine state; none for other names.

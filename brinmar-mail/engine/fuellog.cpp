@@ -515,7 +515,7 @@ Result<Json> postFuelDays(App& a, FuelDaysPost p, const std::optional<ListWindow
   return fuelDaysView(a, w);
 }
 
-void seedFuelLog(App& a, const Time& now, const Time& dep) {
+Status seedFuelLog(App& a, const Time& now, const Time& dep) {
   fuelBook& book = fuelOf(a);
   book = fuelBook{};
   // The days of the demo noon reports, with their burns and remains, so both agree.
@@ -539,7 +539,7 @@ void seedFuelLog(App& a, const Time& now, const Time& dep) {
     book.days.push_back(std::move(d));
   }
   sortFuelDays(book.days);
-  saveFuelLog(a);
+  return saveFuelLog(a);
 }
 
 }  // namespace brinmar

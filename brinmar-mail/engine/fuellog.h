@@ -136,8 +136,8 @@ void setAfterFuelSave(void (*f)(App&));
 // The fuel log's LNG setting.
 bool fuelLNG(App& a);
 
-// The demo log of the days between `dep` and `now`, saved as fuellog.json. The caller
-// holds a.mu.
-void seedFuelLog(App& a, const Time& now, const Time& dep);
+// The demo log of the days between `dep` and `now`, saved as fuellog.json; fails as its save.
+// The caller holds a.mu.
+[[nodiscard]] Status seedFuelLog(App& a, const Time& now, const Time& dep);
 
 }  // namespace brinmar

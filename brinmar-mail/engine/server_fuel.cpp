@@ -36,7 +36,6 @@ void navOverviewRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     j["euTarget"] = kEUTarget;
     jsonOut(res, j);
   });
-
 }
 
 void fuelRoutes(RouteCtx& s, const ApiRoute& apiRoute) {

@@ -29,19 +29,20 @@ constexpr std::string_view kSociety = "Arcturus Classification Society";
 constexpr std::string_view kFlagAdmin = "Marshall Islands Maritime Administrator";
 constexpr std::string_view kAgent = "Straits Meridian Agencies";
 
-// Writes one file of the folder and dates it `age` days before `now`; failures are ignored (the
-// scan simply does not see the file).
-void put(const fs::path& root, std::string_view rel, std::string_view bytes, const Time& now,
-         int age) {
+// Writes one file of the folder and dates it `age` days before `now`; fails as the write (an
+// undated file is still read).
+[[nodiscard]] Status put(const fs::path& root, std::string_view rel, std::string_view bytes,
+                         const Time& now, int age) {
   const fs::path p = root / fs::path(std::string(rel)).make_preferred();
   std::error_code ec;
   fs::create_directories(p.parent_path(), ec);
-  if (!writeSync(p.string(), bytes)) return;
+  if (auto st = writeSync(p.string(), bytes); !st) return st;
   (void)::chmod(p.c_str(), 0644);
   const int64_t us = now.add(-std::chrono::hours(24 * age)).utc.time_since_epoch().count();
   const timespec t{.tv_sec = us / 1'000'000, .tv_nsec = long(us % 1'000'000) * 1000};
   const timespec both[2] = {t, t};
   (void)::utimensat(AT_FDCWD, p.c_str(), both, 0);  // an undated file is still read
+  return {};
 }
 
 // The demo's calendar day moved by `days`, as YYYY-MM-DD.
@@ -281,35 +282,42 @@ std::string demoFormDocx(std::string_view title, const std::vector<std::string>&
       {{"[Content_Types].xml", types}, {"_rels/.rels", rels}, {"word/document.xml", doc}});
 }
 
-void seedDemoFolder(App& a, const Time& now) {
+Status seedDemoFolder(App& a, const Time& now) {
   const fs::path root = demoFolderPath();
   std::error_code ec;
+  Status first;
+  const auto keep = [&first](Status st) {
+    if (first && !st) first = std::move(st);
+  };
   fs::remove_all(root, ec);
   for (const char* sub : {"Crew", "Certificates", "Port calls/Singapore"})
     fs::create_directories(root / fs::path(sub).make_preferred(), ec);
 
-  put(root, "Crew/Crew list - Nov 2026.xlsx", crewWorkbook(crewOf(a).crew, now), now, 2);
-  put(root, "Crew/Crew list for Singapore agent.csv", agentCrewList(crewOf(a).crew, now), now, 20);
-  put(root, "Crew/Crew documents.csv", crewDocuments(crewOf(a).crew, now), now, 6);
-  put(root, "Certificates/Ship certificates register.xlsx", certRegister(now), now, 30);
-  put(root, "Certificates/Cargo Ship Safety Radio Certificate.pdf", radioCertificate(a.profile),
-      now, 5);
-  put(root, "Port calls/Singapore/Port information - Singapore.pdf", portInformation(a.profile),
-      now, 3);
-  put(root, "Port calls/Singapore/Pre-arrival information form.docx",
+  keep(put(root, "Crew/Crew list - Nov 2026.xlsx", crewWorkbook(crewOf(a).crew, now), now, 2));
+  keep(put(root, "Crew/Crew list for Singapore agent.csv", agentCrewList(crewOf(a).crew, now), now,
+           20));
+  keep(put(root, "Crew/Crew documents.csv", crewDocuments(crewOf(a).crew, now), now, 6));
+  keep(put(root, "Certificates/Ship certificates register.xlsx", certRegister(now), now, 30));
+  keep(put(root, "Certificates/Cargo Ship Safety Radio Certificate.pdf",
+           radioCertificate(a.profile), now, 5));
+  keep(put(root, "Port calls/Singapore/Port information - Singapore.pdf",
+           portInformation(a.profile), now, 3));
+  keep(put(
+      root, "Port calls/Singapore/Pre-arrival information form.docx",
       demoFormDocx("PRE-ARRIVAL INFORMATION \u2014 SINGAPORE",
                    {"Name of vessel", "IMO number", "Call sign", "Flag", "Name of Master", "ETA",
                     "Last port of call", "Next port of call", "Number of crew", "Cargo on board"}),
-      now, 3);
+      now, 3));
   if (const CrewMember* ce = byRank(crewOf(a).crew, "Chief Engineer"); ce && !ce->given.empty()) {
-    put(root,
-        fmt::format("Crew/Scan - Medical certificate {}. {}.jpg", ce->given.substr(0, 1),
-                    ce->family),
-        scanJPEG(440, 620, 7), now, 1);
+    keep(put(root,
+             fmt::format("Crew/Scan - Medical certificate {}. {}.jpg", ce->given.substr(0, 1),
+                         ce->family),
+             scanJPEG(440, 620, 7), now, 1));
   }
   fs::create_directories(root / "Ship particulars", ec);
   for (const auto& [name, bytes] : docs::SampleParticulars())
-    put(root, "Ship particulars/" + name, bytes, now, 4);
+    keep(put(root, "Ship particulars/" + name, bytes, now, 4));
+  return first;
 }
 
 void registerDemoFolder(const Time& now) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
 #include "platform/time.h"
 
 namespace brinmar {
@@ -20,8 +21,9 @@ std::string demoFolderPath();
 
 // Rebuilds the demo folder from nothing: the crew files from crewOf(a).crew, the certificates, the
 // Singapore call's papers, a scan and the module's sample particulars, each file's times set to
-// `now` minus its age in days. Write errors are ignored. The caller holds a.mu (or owns a).
-void seedDemoFolder(App& a, const Time& now);
+// `now` minus its age in days. Every file is tried; fails as the first failed write. The caller
+// holds a.mu (or owns a).
+[[nodiscard]] Status seedDemoFolder(App& a, const Time& now);
 
 // Registers the demo folder (replacing an earlier "demo-folder" and dropping its index entries,
 // the date-check settings reset) and saves the three folder files; failures are logged. Takes

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <set>
 
-#include "auto/autoset.h"
 #include "bridge/eml_write.h"
 #include "core/clock.h"
 #include "core/routes.h"
@@ -161,9 +160,13 @@ void fillFailed(const std::string& key, std::string_view note) {
   recordFill(key, "error", note, "", std::nullopt);
 }
 
+AutoMarkFn autoMarkHook;  // set once before serving
+
 }  // namespace
 
 DocsHTTPFn docsHTTP = docsHTTPLoopback;
+
+void setAutoMark(AutoMarkFn f) { autoMarkHook = std::move(f); }
 
 std::vector<docs::FillDoc> shipFillFiles() {
   struct Cand {
@@ -277,7 +280,8 @@ void cardSync(RouteCtx& s, const std::string& key, const std::string& value) {
     return;
   }
   logf("ship file → profile: {} updated", f->json);
-  (void)autoMark(s.a, f->json, v, "shipfile");  // logged; unmarked, the value counts as typed
+  // Logged; unmarked, the value counts as typed.
+  if (autoMarkHook) (void)autoMarkHook(s.a, f->json, v, "shipfile");
 }
 
 Result<DocsFilled> docsFill(RouteCtx& s, std::string_view name, std::string_view data,

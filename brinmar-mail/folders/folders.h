@@ -24,6 +24,7 @@
 
 namespace brinmar {
 
+struct App;
 struct RouteCtx;
 
 // One registered folder (folders.json, in registration order).
@@ -306,6 +307,14 @@ using DocsHTTPFn = std::function<Result<std::string>(RouteCtx& s, std::string_vi
                                                      std::string_view contentType,
                                                      std::string_view body)>;
 extern DocsHTTPFn docsHTTP;
+
+// Records for the set-up automation that the profile member `key` took `value` from `source`
+// ("shipfile") now, saving its state; "write_fail" when that save failed. The caller holds
+// a.mu. Set once by the shell before serving (the automation sits above the folders); unset,
+// nothing is recorded.
+using AutoMarkFn = std::function<Status(App& a, std::string_view key, std::string_view value,
+                                        std::string_view source)>;
+void setAutoMark(AutoMarkFn f);
 
 // A form filled by the module: its bytes, the copy's name and the fill counts.
 struct DocsFilled {

@@ -1,5 +1,5 @@
 // The attachments workshop's routes: the working set, uploads, compression, the send plan
-// and its drafts, the demo set, certificates and crew lists.
+// and its drafts, the demo set.
 
 #include "mailwork/server_att.h"
 
@@ -20,15 +20,11 @@
 #include "bridge/mail_state.h"
 #include "core/clock.h"
 #include "core/routes.h"
-#include "core/state_parts.h"
 #include "core/store.h"
 #include "core/tables.h"
 #include "core/timesaved.h"
-#include "crew/crewlist.h"
-#include "folders/folders.h"
 #include "mailwork/attach.h"
 #include "mailwork/attdraft.h"
-#include "mailwork/attedit.h"
 #include "mailwork/attsample.h"
 #include "mailwork/attset.h"
 #include "mailwork/mailwork_state.h"
@@ -66,24 +62,6 @@ int64_t ownText(const std::vector<std::string>& to, const std::vector<std::strin
     for (const std::string& r : *list) n += int64_t(r.size()) + 2;  // ", " between them
   return n;
 }
-
-struct CertsReq {
-  std::vector<std::string> ids;
-  bool clear = false;
-};
-BRINMAR_JSON(CertsReq, ids, clear)
-
-struct CrewReq {
-  FALHead head;
-  bool clear = false;
-};
-void from_json(const Json& j, CrewReq& r) {
-  from_json(j, r.head);
-  jread(j, "clear", r.clear);
-}
-
-// A failure that is no coded error of the program reaches the page as "error".
-BErr coded(const BErr& e) { return e.code.empty() ? BErr{.code = "error", .detail = e.detail} : e; }
 
 // The file's last name, whichever slash the sender's system uses.
 std::string baseName(std::string_view name) {
@@ -164,81 +142,6 @@ class AttUpload {
 bool multipartBody(const httplib::Request& req) {
   return req.is_multipart_form_data() &&
          req.get_header_value("Content-Type").find("boundary=") != std::string::npos;
-}
-
-// The crew list's file name without extension: the port made a file name with blanks as
-// "_" ("draft" when empty) and the ship's date.
-std::string crewBase(const App& a, std::string_view port) {
-  std::string name = safeName(port);
-  std::replace(name.begin(), name.end(), ' ', '_');
-  const Civil c = now().in(tzLoc(a.profile.tz).offsetMin).civil();
-  return fmt::format("Crew_list_{}_{:04d}{:02d}{:02d}", name, c.year, c.month, c.day);
-}
-
-// Writes the crew list as PDF and workbook into work/crew and adds both to the set; a file
-// that cannot be written adds nothing.
-Status addCrewList(App& a, const FALHead& head) {
-  const fs::path dir = subDir("work") + "/crew";
-  if (auto st = makeDirs(dir.string(), 0700); !st) return st;
-  const std::string base = crewBase(a, head.port);
-  const std::string pdf = (dir / (base + ".pdf")).string();
-  const std::string xlsx = (dir / (base + ".xlsx")).string();
-  if (auto st = writeSync(pdf, CrewListPDF(a.profile, crewOf(a).crew, head)); !st) return st;
-  if (auto st = writeSync(xlsx, CrewListXLSX(a.profile, crewOf(a).crew, head)); !st) return st;
-  for (const std::string& p : {pdf, xlsx}) {
-    auto f = attAddPath(a, p, fs::path(p).filename().string(), "");
-    if (!f) return std::unexpected(f.error());
-    (*f)->gen = true;
-  }
-  return {};
-}
-
-// Removes the folder of a copy that did not join the set.
-void dropCopy(const std::string& attDir, const AttFile& f) {
-  std::error_code ec;
-  fs::remove_all(fs::path(attDir) / f.id, ec);  // a folder left behind is harmless
-}
-
-// A certificate's scanned file copied for the set, with the certificate as it was copied.
-struct CertCopy {
-  Cert cert;
-  AttFile file;
-};
-
-// Copies the scanned files of `certs` (copied under the lock) in the order of `ids` into
-// attDir, without the lock; a file whose resolved path leaves the data folder is skipped. A
-// failed copy removes the copies made and fails.
-Result<std::vector<CertCopy>> copyCerts(const std::vector<Cert>& certs,
-                                        const std::vector<std::string>& ids,
-                                        const std::string& attDir) {
-  std::error_code ec;
-  const fs::path root = fs::weakly_canonical(dataDir(), ec);
-  std::vector<CertCopy> out;
-  for (const std::string& id : ids) {
-    for (const Cert& c : certs) {
-      if (c.id != id || c.fileRel.empty()) continue;
-      const fs::path p = fs::weakly_canonical(root / c.fileRel, ec);
-      if (ec || !within(p.string(), root.string())) {
-        logf("att: certificate {}: file outside the data folder, skipped", c.id);
-        continue;
-      }
-      auto f = attCopyIn(attDir, p.string(), c.fileName, c.id);
-      if (!f) {
-        for (const CertCopy& done : out) dropCopy(attDir, done.file);
-        return std::unexpected(f.error());
-      }
-      out.push_back(CertCopy{.cert = c, .file = std::move(*f)});
-    }
-  }
-  return out;
-}
-
-// Whether the certificate the file was copied from is still in the state as it was.
-bool certStill(const App& a, const Cert& was) {
-  return std::ranges::any_of(crewOf(a).certs, [&](const Cert& c) {
-    return c.id == was.id && c.fileRel == was.fileRel && c.fileName == was.fileName &&
-           c.size == was.size;
-  });
 }
 
 std::mutex planMu;  // one plan at a time: each cuts files into the set's parts folders
@@ -363,13 +266,13 @@ void draft(RouteCtx& s, const httplib::Request& req, httplib::Response& res) {
                           account = s.a.profile.account;
                         });
       !st)
-    return errOut(res, coded(st.error()));
+    return errOut(res, attCoded(st.error()));
   if (plan->mails.empty()) return errOut(res, BErr{.code = "att_empty"});
   const std::shared_ptr<Bridge> bridge = getBridge(s.a);
   std::vector<DraftResult> results;
   for (const Draft& d : attDrafts(*plan, in, account)) {
     auto r = bridge->CreateDraft(d);
-    if (!r) return errOut(res, coded(r.error()));
+    if (!r) return errOut(res, attCoded(r.error()));
     results.push_back(std::move(*r));
   }
   {
@@ -382,6 +285,15 @@ void draft(RouteCtx& s, const httplib::Request& req, httplib::Response& res) {
 }
 
 }  // namespace
+
+BErr attCoded(const BErr& e) {
+  return e.code.empty() ? BErr{.code = "error", .detail = e.detail} : e;
+}
+
+void attDropCopy(const std::string& attDir, const AttFile& f) {
+  std::error_code ec;
+  fs::remove_all(fs::path(attDir) / f.id, ec);  // a folder left behind is harmless
+}
 
 void attachRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/att",
@@ -407,7 +319,7 @@ void attachRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
   apiRoute("/api/att/compress", [&s](const httplib::Request& req, httplib::Response& res) {
     IdReq in;
     (void)readJSON(req, in);  // unreadable: names no file
-    if (auto st = attCompress(s.a, in.id, in.undo); !st) return errOut(res, coded(st.error()));
+    if (auto st = attCompress(s.a, in.id, in.undo); !st) return errOut(res, attCoded(st.error()));
     replyState(s, res);
   });
 
@@ -421,7 +333,7 @@ void attachRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
                             reply = attState(s.a);
                           });
         !st)
-      return errOut(res, coded(st.error()));
+      return errOut(res, attCoded(st.error()));
     jsonOut(res, reply);
   });
 
@@ -432,7 +344,7 @@ void attachRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     // Made and copied into the set's folders outside the lock: the photos take a while, and
     // are made only once per folder.
     auto paths = GenSamples(subDir("work") + "/samples");
-    if (!paths) return errOut(res, coded(paths.error()));
+    if (!paths) return errOut(res, attCoded(paths.error()));
     const bool photos = req.get_param_value("set") == "photos";
     std::string attDir;
     {
@@ -444,8 +356,8 @@ void attachRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
       if (photos && !p.ends_with(".jpg")) continue;
       auto f = attCopyIn(attDir, p, fs::path(p).filename().string(), "");
       if (!f) {
-        for (const AttFile& done : files) dropCopy(attDir, done);
-        return errOut(res, coded(f.error()));
+        for (const AttFile& done : files) attDropCopy(attDir, done);
+        return errOut(res, attCoded(f.error()));
       }
       files.push_back(std::move(*f));
     }
@@ -459,53 +371,6 @@ void attachRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     }
     jsonOut(res, reply);
   });
-
-  apiRoute("/api/att/certs", [&s](const httplib::Request& req, httplib::Response& res) {
-    CertsReq in;
-    (void)readJSON(req, in);  // unreadable: adds nothing
-    std::vector<Cert> certs;
-    std::string attDir;
-    {
-      std::lock_guard lock(s.a.mu);
-      certs = crewOf(s.a).certs;
-      attDir = mailworkOf(s.a).attDir;
-    }
-    // The scans are copied without the lock; one whose certificate changed or went meanwhile
-    // is left out, as an unknown id is.
-    auto copies = copyCerts(certs, in.ids, attDir);
-    if (!copies) return errOut(res, coded(copies.error()));
-    Json reply;
-    {
-      std::lock_guard lock(s.a.mu);
-      if (in.clear) attClear(s.a);
-      for (CertCopy& c : *copies) {
-        if (certStill(s.a, c.cert)) {
-          mailworkOf(s.a).att.push_back(std::move(c.file));
-        } else {
-          dropCopy(attDir, c.file);
-        }
-      }
-      mailworkOf(s.a).plan.reset();
-      reply = attState(s.a);
-    }
-    jsonOut(res, reply);
-  });
-
-  apiRoute("/api/att/crew", [&s](const httplib::Request& req, httplib::Response& res) {
-    CrewReq in;
-    (void)readJSON(req, in);  // unreadable: a departure list without a port
-    Json reply;
-    {
-      std::lock_guard lock(s.a.mu);
-      if (in.clear) attClear(s.a);
-      if (auto st = addCrewList(s.a, in.head); !st) return errOut(res, coded(st.error()));
-      mailworkOf(s.a).plan.reset();
-      reply = attState(s.a);
-    }
-    jsonOut(res, reply);
-  });
-
-  attEditRoutes(s, apiRoute);
 }
 
 }  // namespace brinmar

@@ -1,10 +1,7 @@
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +9,7 @@
 #include <thread>
 
 #include "core/demo.h"
-#include "core/routes_test_util.h"
-#include "core/state_parts.h"
+#include "mailwork/att_test_util.h"
 #include "mailwork/attset.h"
 #include "mailwork/mailwork_state.h"
 #include "platform/files.h"
@@ -24,49 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-class AttRoute : public RouteTest {
- protected:
-  void TearDown() override {
-    setAttUploadLimitForTest(0);
-    RouteTest::TearDown();
-  }
-  httplib::Response upload(const httplib::MultipartFormDataItems& items) {
-    httplib::Client c("127.0.0.1", listener.port());
-    c.set_read_timeout(std::chrono::seconds(60));
-    httplib::Result r = c.Post("/api/att/add", {{"X-BQX", token}}, items);
-    EXPECT_TRUE(r);
-    return r ? *r : httplib::Response{};
-  }
-  Json add(const httplib::MultipartFormDataItems& items) {
-    httplib::Response r = upload(items);
-    EXPECT_EQ(r.status, 200) << r.body;
-    return jsonParse(r.body).value_or(Json());
-  }
-  // The folders of the set's files under work/att.
-  size_t folders() const {
-    std::error_code ec;
-    size_t n = 0;
-    for (auto it = fs::directory_iterator(mailworkOf(*app).attDir, ec);
-         !ec && it != fs::directory_iterator(); it.increment(ec))
-      ++n;
-    return n;
-  }
-  // The answer to a raw request written whole and then cut off by the client.
-  std::string rawCut(const std::string& request) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{.sin_family = AF_INET, .sin_port = htons(uint16_t(listener.port()))};
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-    EXPECT_EQ(::send(fd, request.data(), request.size(), 0), ssize_t(request.size()));
-    ::shutdown(fd, SHUT_WR);
-    std::string reply;
-    char buf[4096];
-    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, size_t(n));
-    ::close(fd);
-    return reply;
-  }
-};
 
 TEST_F(AttRoute, EmptySetAndItsDrafts) {
   const Json j = json("GET", "/api/att");
@@ -235,70 +188,6 @@ TEST_F(AttRoute, DemoPhotosReplaceTheSet) {
   EXPECT_EQ(fs::file_size(data + "/work/samples/VDR_data_export.bin"), 5242880u);
 }
 
-TEST_F(AttRoute, CertificatesOnlyFromTheDataFolder) {
-  ASSERT_TRUE(makeDirs(data + "/certs/c1", 0700));
-  ASSERT_TRUE(writeSync(data + "/certs/c1/scan.pdf", SimplePDF("Cert", {}, {})));
-  ASSERT_TRUE(writeSync(dir.path().string() + "/secret.txt", "not for mail"));
-  {
-    std::lock_guard lock(app->mu);
-    crewOf(*app).certs = {
-        {.id = "c1", .fileRel = "certs/c1/scan.pdf", .fileName = "Safety cert.pdf"},
-        {.id = "c2", .fileRel = "../secret.txt", .fileName = "secret.txt"},
-        {.id = "c3", .fileRel = dir.path().string() + "/secret.txt"},
-        {.id = "c4", .fileName = "no file.pdf"}};
-  }
-  add({{"file", "x", "x.txt", ""}});
-  const Json j =
-      json("POST", "/api/att/certs", R"({"ids":["c2","c3","c4","c1","cx"],"clear":true})");
-  ASSERT_EQ(j["files"].size(), 1u);
-  EXPECT_EQ(j["files"][0]["name"], "Safety cert.pdf");
-  EXPECT_EQ(j["files"][0]["certId"], "c1");
-  EXPECT_EQ(j["files"][0]["pages"], 1);
-}
-
-TEST_F(AttRoute, CertificateScansAreCopiedWithoutTheLock) {
-  ASSERT_TRUE(makeDirs(data + "/certs/c1", 0700));
-  ASSERT_TRUE(makeDirs(data + "/certs/c2", 0700));
-  const std::string scan = data + "/certs/c1/scan.pdf", held = data + "/certs/c2/scan.pdf";
-  ASSERT_TRUE(writeSync(scan, SimplePDF("Cert", {}, {})));
-  ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);  // its copy waits for the test to write it
-  {
-    std::lock_guard lock(app->mu);
-    crewOf(*app).certs = {
-        {.id = "c1", .fileRel = "certs/c1/scan.pdf", .fileName = "Safety cert.pdf"},
-        {.id = "c2", .fileRel = "certs/c2/scan.pdf", .fileName = "Load line.pdf"}};
-  }
-  Json reply;
-  int spare = -1;
-  std::thread route([&] {
-    reply = json("POST", "/api/att/certs", R"({"ids":["c1","c2"]})");
-    // A route that never read the scan still lets the writer below go on.
-    spare = ::open(held.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  });
-  // Open once the route reads it: c1 is copied, c2's copy under way.
-  const int fd = ::open(held.c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  const bool free = app->mu.try_lock();
-  if (free) {
-    std::erase_if(crewOf(*app).certs,
-                  [](const Cert& c) { return c.id == "c1"; });  // gone meanwhile
-    EXPECT_TRUE(attAddPath(*app, scan, "Added meanwhile.pdf", ""));
-    app->mu.unlock();
-  }
-  const std::string bytes = "%PDF-1.4 held scan";
-  EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-  ::close(fd);
-  route.join();
-  if (spare >= 0) ::close(spare);
-  EXPECT_TRUE(free) << "the scans are copied without the lock";
-  ASSERT_EQ(reply["files"].size(), 2u) << reply.dump();
-  EXPECT_EQ(reply["files"][0]["name"], "Added meanwhile.pdf") << "nothing added meanwhile is lost";
-  EXPECT_EQ(reply["files"][1]["name"], "Load line.pdf");
-  EXPECT_EQ(reply["files"][1]["certId"], "c2");
-  EXPECT_EQ(reply["files"][1]["size"], int64_t(bytes.size()));
-  EXPECT_EQ(folders(), 2u) << "the copy of the certificate that went is removed";
-}
-
 TEST_F(AttRoute, APlanMeetsFilesChangedWhileTheyAreCut) {
   // "log.zip" is cut in every try; "held.zip" is a pipe whose every cut waits for the test to
   // write it, and the test edits its record meanwhile, three times in a row.
@@ -359,28 +248,6 @@ TEST_F(AttRoute, APlanMeetsFilesChangedWhileTheyAreCut) {
   ASSERT_EQ(::stat(logPart.c_str(), &now), 0);
   ASSERT_EQ(::stat(firstCut.c_str(), &first), 0);
   EXPECT_EQ(now.st_ino, first.st_ino) << "a file unchanged meanwhile is cut once";
-}
-
-TEST_F(AttRoute, CrewListsByPortAndDate) {
-  setClock(*parseRFC3339("2026-03-05T10:00:00Z"));
-  {
-    std::lock_guard lock(app->mu);
-    crewOf(*app).crew = {{.family = "Ivanov", .given = "Petr", .rank = "Master"}};
-  }
-  Json j = json("POST", "/api/att/crew", R"({"port":"Port Said","arrival":true})");
-  ASSERT_EQ(j["files"].size(), 2u);
-  EXPECT_EQ(j["files"][0]["name"], "Crew_list_Port_Said_20260305.pdf");
-  EXPECT_EQ(j["files"][1]["name"], "Crew_list_Port_Said_20260305.xlsx");
-  EXPECT_EQ(j["files"][0]["gen"], true);
-  EXPECT_EQ(j["files"][1]["kind"], "doc");
-  j = json("POST", "/api/att/crew", R"({"clear":true})");
-  ASSERT_EQ(j["files"].size(), 2u);
-  EXPECT_EQ(j["files"][0]["name"], "Crew_list_draft_20260305.pdf");
-
-  // A crew list that cannot be written adds nothing, and no older file of that name.
-  ASSERT_TRUE(makeDirs(data + "/work/crew/Crew_list_Suez_20260305.xlsx", 0700));
-  EXPECT_EQ(errCode("POST", "/api/att/crew", R"({"port":"Suez"})"), "write_fail");
-  EXPECT_EQ(json("GET", "/api/att")["files"].size(), 2u);
 }
 
 }  // namespace

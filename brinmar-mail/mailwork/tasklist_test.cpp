@@ -691,7 +691,7 @@ TEST_F(MailPathsTest, EachMailChangeRaisesTheMailCounter) {
          ASSERT_TRUE(confirmSent(x));
        }),
        true},
-      {"all data reset", locked([](App& x) { resetAll(x); })},
+      {"all data reset", locked([](App& x) { EXPECT_TRUE(resetAll(x)); })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

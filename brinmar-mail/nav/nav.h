@@ -55,8 +55,9 @@ Route demoRoute(const Time& dep);
 // passage points at their noons.
 std::vector<simPoint> demoTrack(const Time& now);
 // The navigation part of the demo voyage at `now`: route, receiver on the simulator and a
-// position log every 30 minutes since departure. The caller holds a.mu (or runs in start-up).
-void seedNav(App& a, const Time& now);
+// position log every 30 minutes since departure; fails as the first failed save. The caller
+// holds a.mu (or runs in start-up).
+[[nodiscard]] Status seedNav(App& a, const Time& now);
 // The profile's IMO number and vessel words for the ship-LAN peers; takes a.mu itself.
 peerShip appPeerShip(App& a);
 
@@ -102,8 +103,8 @@ Json routeView(App& a);
 void loadNav(App& a);
 
 // Resets the navigation services and the route (GPS, peers, phone, AIS poll; navplan.json
-// removed; route cleared and saved). The caller holds a.mu.
-void resetNav(App& a);
+// removed; route cleared and saved); fails as the route's save. The caller holds a.mu.
+[[nodiscard]] Status resetNav(App& a);
 // Starts the navigation services; called once at start-up after the state is
 // built and before the server listens; returns at once.
 void navStart(App& a);

@@ -106,7 +106,7 @@ void navStart(App& a) {
   n->gps->autoUSBStart();
 }
 
-void resetNav(App& a) {
+Status resetNav(App& a) {
   navData* n = navd(a);
   n->gps->reset();
   n->peer->reset();
@@ -115,7 +115,7 @@ void resetNav(App& a) {
   removeNavPlan();
   n->mailGen = 0;
   n->route.reset();
-  navSave(a, "route.json");
+  return navSave(a, "route.json");
 }
 
 namespace {
@@ -181,13 +181,16 @@ std::vector<simPoint> demoTrack(const Time& now) {
   return path;
 }
 
-void seedNav(App& a, const Time& now) {
+Status seedNav(App& a, const Time& now) {
   navData* n = navd(a);
   gpsSvc& g = *n->gps;
   g.Stop();
   const Time dep = demoDeparture(now);
   n->route = demoRoute(dep);
-  navSave(a, "route.json");
+  Status first = navSave(a, "route.json");
+  const auto keep = [&first](Status st) {
+    if (first && !st) first = std::move(st);
+  };
 
   const std::vector<simPoint> path = demoTrack(now);
   setDemoSimPath(path);
@@ -218,10 +221,11 @@ void seedNav(App& a, const Time& now) {
     g.lastGood.reset();
     g.jumps.clear();
     g.refused.clear();
-    (void)g.saveCfg();  // logged; the demo's settings are the defaults again at the next seed
+    keep(g.saveCfg());
     g.saveLog();
   }
   g.Start();
+  return first;
 }
 
 }  // namespace brinmar

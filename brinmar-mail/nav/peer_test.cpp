@@ -697,7 +697,7 @@ TEST_F(PeerFile, ResetUnderTheAppLockDoesNotWaitForTheTasks) {
     std::lock_guard lock(a->mu);
     EXPECT_TRUE(p->SetConfig(
         {.share = true, .take = true, .key = kKey, .port = freePeerPort(), .bind = "127.0.0.1"}));
-    resetNav(*a);
+    EXPECT_TRUE(resetNav(*a));
   }
   EXPECT_FALSE(p->Status().running);
   EXPECT_FALSE(p->Config().share);

@@ -116,14 +116,14 @@ Status saveSafety(App& a, const std::vector<std::string_view>& names) {
   return first;
 }
 
-void resetSafety(App& a) {
+Status resetSafety(App& a) {
   auto s = std::make_unique<safetyData>();
   s->restStore.normalize();
   s->restRead = true;
   s->lsa.normalize();
   s->drills.normalize();
   safetyHold(a).safety = std::move(s);
-  (void)saveSafety(a, {"rest.json", "lsa.json", "drills.json"});  // each failure is logged
+  return saveSafety(a, {"rest.json", "lsa.json", "drills.json"});  // each failure is logged
 }
 
 void restClockFromTZ(App& a, int oldTz, int newTz) {

@@ -44,9 +44,9 @@ RestStore& restOf(App& a);
 // "save <name>: <error>" and the loop goes on; the first failure is returned. Memory keeps the
 // change either way. The caller holds a.mu.
 [[nodiscard]] Status saveSafety(App& a, const std::vector<std::string_view>& names);
-// Replaces the safety registers by new ones with their defaults and saves the three files. The
-// caller holds a.mu.
-void resetSafety(App& a);
+// Replaces the safety registers by new ones with their defaults and saves the three files;
+// fails as the first failed save. The caller holds a.mu.
+[[nodiscard]] Status resetSafety(App& a);
 // Replaces the safety registers by the demo ship's, dated from `now` (the ship's day at UTC+6),
 // and saves the three files; needs the demo crew list in crewOf(a).crew. Each entry a register
 // refuses is logged ("demo: …") and left out. Fails as the first failed save. The caller holds a.mu

@@ -98,7 +98,7 @@ TEST_F(SafetyStore, SaveWritesTheNamedFilesAndReturnsTheFirstFailure) {
 TEST_F(SafetyStore, ResetWritesTheDefaults) {
   safetyOf(*a).lsa.dueSoon = 5;
   safetyOf(*a).drills.recs.push_back({.id = "x"});
-  resetSafety(*a);
+  ASSERT_TRUE(resetSafety(*a));
   const auto lsa = jsonParse(readFile(path("lsa.json")).value_or(""));
   const auto drills = jsonParse(readFile(path("drills.json")).value_or(""));
   const auto rest = jsonParse(readFile(path("rest.json")).value_or(""));

@@ -62,11 +62,10 @@ Status seedDemo(App& a) {
   deskOf(a).rem.clear();
   keep(a.save("reminders.json"));
 
-  // Their saves are logged: demo data, seeded again by the next demo start.
-  seedEngine(a, now);
-  seedNav(a, now);
-  seedVoyage(a, now);
-  seedDemoFolder(a, now);
+  keep(seedEngine(a, now));
+  keep(seedNav(a, now));
+  keep(seedVoyage(a, now));
+  keep(seedDemoFolder(a, now));
   return first;
 }
 

@@ -17,34 +17,34 @@
 
 namespace brinmar {
 
-void resetAll(App& a) {
+Status resetAll(App& a) {
+  Status first;
+  const auto keep = [&first](Status st) {
+    if (first && !st) first = std::move(st);
+  };
   a.profile = defaultProfile();
   a.templates = builtinTemplates();
   reportsOf(a).reports.clear();
   a.stats.clear();
   reportsOf(a).ports.clear();
-  crewOf(a).certs.clear();
-  crewOf(a).crew.clear();
+  resetCrew(a);
   mailOf(a).files.clear();
   mailOf(a).mailChanged();
   mailworkOf(a).tasks.clear();
   deskOf(a).rem = {};
-  for (const Source& src : sourcesOf(a).sources) removeData(srcDataName(src.id));
-  sourcesOf(a).sources.clear();
-  sourcesOf(a).srcCache = {};
-  sourcesOf(a).srcDueMemo = {};
-  engSet(a, EngState{});
-  engOf(a).normalize();
+  resetSources(a);
+  resetEngine(a);
   // Each failed save is logged by save; the reset goes on.
   for (std::string_view name : kSaveNames)
     if (name != kFoldersFile && name != kFolderIndexFile && name != kDateCheckFile)
-      (void)a.save(name);
+      keep(a.save(name));
   autoOf(a).autoData = AutoData{};
-  (void)autoSave(a);  // logged; the reset goes on as for the files above
-  resetSafety(a);
-  resetNav(a);
-  resetVoyage(a);
+  keep(autoSave(a));  // logged; the reset goes on as for the files above
+  keep(resetSafety(a));
+  keep(resetNav(a));
+  keep(resetVoyage(a));
   mailworkOf(a).detected.reset();
+  return first;
 }
 
 }  // namespace brinmar

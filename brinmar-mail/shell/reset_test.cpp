@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <string_view>
+#include <utility>
 
 #include "bridge/mail_state.h"
 #include "core/clock.h"
@@ -13,12 +17,21 @@
 #include "core/store.h"
 #include "crew/crew.h"
 #include "desk/today.h"
+#include "engine/eng_demo.h"
+#include "engine/engine.h"
+#include "folders/folders.h"
 #include "mailwork/mailwork_state.h"
+#include "nav/nav.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/store.h"
 #include "platform/test_dir.h"
+#include "platform/test_env.h"
+#include "platform/test_log.h"
 #include "reports/report.h"
+#include "safety/safety.h"
 #include "sources/sources.h"
+#include "voyage/voyage.h"
 
 namespace brinmar {
 namespace {
@@ -26,6 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 class ResetTest : public ::testing::Test {
@@ -61,7 +75,7 @@ TEST_F(ResetTest, EmptiesTheDemoShipAndKeepsWhatItDoesNotName) {
   mailworkOf(*app).detected = Detected{};
   const int64_t gen = app->profileGen;
 
-  resetAll(*app);
+  ASSERT_TRUE(resetAll(*app));
   EXPECT_EQ(app->profile.vessel, "");
   EXPECT_FALSE(app->profile.setupDone);
   EXPECT_EQ(app->profile.certWarnDays, (std::vector<int>{90, 60, 30}));
@@ -97,11 +111,14 @@ TEST_F(ResetTest, SavesTheDataFilesInOrderAndGoesOnPastFailures) {
     std::lock_guard lock(mu);
     logs.emplace_back(m);
   });
+  Status reset;
   {
     std::lock_guard lock(app->mu);
-    resetAll(*app);
+    reset = resetAll(*app);
   }
   setLogSink(nullptr);
+  ASSERT_FALSE(reset);
+  EXPECT_EQ(reset.error().code, "write_fail");
   std::vector<std::string> failed;
   for (const std::string& l : logs) {
     if (!l.starts_with("save ")) continue;
@@ -114,6 +131,96 @@ TEST_F(ResetTest, SavesTheDataFilesInOrderAndGoesOnPastFailures) {
                                 "crew.json", "files.json", "sources.json", "tanks.json",
                                 "soundings.json", "bunkercheck.json", "orb.json",
                                 "machinery.json"}));
+}
+
+// With every store save refused, the reset of all data and the demo still do each part and
+// answer the first refusal, as each part's own seeder and reset do.
+TEST_F(ResetTest, RefusedSavesFailTheResetAndTheDemo) {
+  std::lock_guard lock(app->mu);
+  ASSERT_TRUE(seedDemo(*app));
+  EnvGuard env;
+  TestDir standin{"standin"};
+  env.set("BRINMAR_STANDIN", standin.path().string());
+  ASSERT_TRUE(writeSync((standin.path() / std::string(kStoreFailSwitch)).string(), ""));
+  (void)takeSwitchRefusals();
+  const auto refused = [](const Status& st) {
+    return !st && st.error().code == "write_fail" && !takeSwitchRefusals().empty();
+  };
+
+  EXPECT_TRUE(refused(resetAll(*app)));
+  EXPECT_THAT(crewOf(*app).crew, IsEmpty());
+  EXPECT_THAT(engOf(*app).Tanks, IsEmpty());
+  EXPECT_FALSE(navd(*app)->route);
+  EXPECT_TRUE(refused(seedDemo(*app)));
+  EXPECT_THAT(crewOf(*app).crew, Not(IsEmpty()));
+  EXPECT_THAT(engOf(*app).Tanks, Not(IsEmpty()));
+  EXPECT_TRUE(navd(*app)->route);
+
+  const Time t = now();
+  const std::pair<std::string_view, std::function<Status()>> parts[] = {
+      {"seedEngine", [&] { return seedEngine(*app, t); }},
+      {"seedNav", [&] { return seedNav(*app, t); }},
+      {"seedSafety", [&] { return seedSafety(*app, t); }},
+      {"seedVoyage", [&] { return seedVoyage(*app, t); }},
+      {"resetNav", [&] { return resetNav(*app); }},
+      {"resetVoyage", [&] { return resetVoyage(*app); }},
+      {"resetSafety", [&] { return resetSafety(*app); }},
+  };
+  for (const auto& [name, run] : parts) EXPECT_TRUE(refused(run())) << name;
+}
+
+// Every file of the table written once, and only those; the reset walks the same table.
+TEST_F(ResetTest, SaveWritesTheNamedFilesOnly) {
+  LogCapture capture;
+  auto& a = app;
+  std::lock_guard lock(a->mu);
+  reportsOf(*a).reports.push_back(Report{.id = "r1", .type = "noon"});
+  mailworkOf(*a).tasks["t:1"] = TaskState{.state = "done", .via = "draft"};
+  folderReset();
+  for (std::string_view name : kSaveNames) EXPECT_TRUE(a->save(name)) << name;
+  // The folder state, reset, is empty; the documents feed follows the saves of its files.
+  std::vector<std::string> jsonFiles;  // every *.json file directly in the data folder
+  for (const auto& e : fs::directory_iterator(data))
+    if (e.path().extension() == ".json") jsonFiles.push_back(e.path().filename());
+  std::sort(jsonFiles.begin(), jsonFiles.end());
+  EXPECT_EQ(jsonFiles,
+            (std::vector<std::string>{
+                "bunkercheck.json", "certs.json",       "crew.json",      "datecheck.json",
+                "docsfeed.json",
+                "files.json",       "folderindex.json", "folders.json",   "machinery.json",
+                "orb.json",         "peer.json",        "phone.json",     "portcalls.json",
+                "profile.json",     "reminders.json",   "reports.json",   "soundings.json",
+                "sources.json",     "stats.json",       "tanks.json",     "tasks.json",
+                "templates.json"}));
+  EXPECT_EQ(read("sources.json"), "[]");  // no sources: a list, not null
+  EXPECT_EQ(read("tanks.json"), "[]");
+  EXPECT_EQ(read("machinery.json"),
+            "{\n  \"machines\": [],\n  \"readings\": [],\n  \"jobs\": []\n}");
+  EXPECT_EQ(read("crew.json"), "[]");
+  EXPECT_EQ(read("folders.json"), "[]");
+  EXPECT_EQ(read("folderindex.json"), "{\n  \"entries\": {}\n}");
+  EXPECT_EQ(read("datecheck.json"), "{\n  \"portDays\": 7,\n  \"resolved\": {}\n}");
+  auto reports = jsonParse(read("reports.json"));
+  ASSERT_TRUE(reports);
+  EXPECT_EQ((*reports)[0]["id"], "r1");
+  auto tasks = jsonParse(read("tasks.json"));
+  ASSERT_TRUE(tasks);
+  EXPECT_EQ((*tasks)["t:1"]["via"], "draft");
+  EXPECT_THAT(capture.take(), IsEmpty());
+
+  // Names outside the table write nothing, whatever they look like.
+  for (std::string_view bad :
+       {"evil.json", "../profile.json", "fuellog.json", "Profile.json", ""}) {
+    SCOPED_TRACE(bad);
+    auto st = a->save(bad);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().code, "unknown_file");
+    const auto logs = capture.take();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0], "save " + std::string(bad) + ": unknown_file: not a data file");
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "profile.json"));
+  EXPECT_FALSE(fs::exists(data + "/evil.json"));
 }
 
 }  // namespace

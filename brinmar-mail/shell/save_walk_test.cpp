@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/server.h"
 #include "bridge/scan.h"
 #include "core/demo.h"
 #include "core/routes_test_util.h"
 #include "folders/folder_demo.h"
 #include "folders/folders.h"
 #include "module/module.h"
+#include "module/test_access.h"
 #include "platform/files.h"
 #include "platform/store.h"
 #include "platform/test_env.h"
@@ -372,7 +372,7 @@ TEST_F(SaveWalk, EveryRouteFailsItsSaveAndKeepsTheFiles) {
   std::vector<std::string> routes;
   for (const std::string& p : s->paths())
     if (p.starts_with("/api/")) routes.push_back(p);
-  for (const std::string& p : s->docs->srv().paths())
+  for (const std::string& p : docs::routePathsForTests(*s->docs))
     if (p.starts_with("/api/")) routes.push_back("/docs" + p);
   ASSERT_GT(routes.size(), 200u);
   ASSERT_TRUE(writeSync((standin / std::string(kStoreFailSwitch)).string(), ""));
@@ -455,7 +455,7 @@ TEST_F(SaveWalk, EveryGetLeavesTheFiles) {
   std::vector<std::string> routes;
   for (const std::string& p : s->paths())
     if (p.starts_with("/api/")) routes.push_back(p);
-  for (const std::string& p : s->docs->srv().paths())
+  for (const std::string& p : docs::routePathsForTests(*s->docs))
     if (p.starts_with("/api/")) routes.push_back("/docs" + p);
   // The mail scanned once: a read that scans a mail never scanned (kGetActs) is not the first.
   ASSERT_EQ(post("/api/scan", "{}", "application/json").status, 200);

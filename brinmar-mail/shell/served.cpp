@@ -1,9 +1,12 @@
 #include "shell/served.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
+#include "auto/autoset.h"
 #include "core/routes.h"
+#include "folders/folders.h"
 #include "platform/gate.h"
 #include "shell/docs_mount.h"
 #include "shell/routes.h"
@@ -11,9 +14,19 @@
 #include "shell/server.h"
 
 namespace brinmar {
+namespace {
+
+// The hooks through which lower folders reach those above them, set once.
+void setHooks() {
+  static std::once_flag once;
+  std::call_once(once, [] { setAutoMark(autoMark); });
+}
+
+}  // namespace
 
 Handler servedHandler(server& s, const std::optional<DocsRun>& docs) {
   addScanSteps();
+  setHooks();
   auto outer = std::make_shared<Mux>();
   outer->handle("/", s.handler());
   if (docs) mountDocs(s, *outer, docs->demo, docs->fresh, docs->now, docs->mailReady);

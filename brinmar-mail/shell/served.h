@@ -23,8 +23,9 @@ struct DocsRun {
 // The handler start-up serves for `s`: the platform gate (launch key s.launchKey, port s.port;
 // "/", "/index.html", "/docs/" and "/docs/index.html" need the key) in front of a mux of "/"
 // (s.handler()), "/docs/" (the module, mounted with `docs`; left out without it) and
-// "/api/focus". Adds the steps after a mail scan (addScanSteps) first. Once per server, before
-// serving starts; the server must outlive it.
+// "/api/focus". Adds the steps after a mail scan (addScanSteps) and sets the folders' hook to
+// the set-up automation (setAutoMark) first. Once per server, before serving starts; the server
+// must outlive it.
 Handler servedHandler(server& s, const std::optional<DocsRun>& docs);
 
 }  // namespace brinmar

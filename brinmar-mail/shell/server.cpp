@@ -10,10 +10,13 @@
 #include "ai/tasks.h"
 #include "auto/server_auto.h"
 #include "core/store.h"
+#include "crew/server_crew_att.h"
 #include "desk/ask.h"
 #include "engine/server_engine.h"
 #include "folders/server_folders.h"
+#include "folders/server_folders_att.h"
 #include "lai/server_lai.h"
+#include "mailwork/attedit.h"
 #include "mailwork/server_att.h"
 #include "nav/server_nav.h"
 #include "safety/server_safety.h"
@@ -98,6 +101,9 @@ Handler server::handler() {
     exportRoutes(*this, api);
     reportRoutes(*this, api);
     attachRoutes(*this, api);
+    folderAttRoutes(*this, api);
+    crewAttRoutes(*this, api);
+    attEditRoutes(*this, api);
     guidesRoutes(*this, api);
     inboxRoutes(*this, api);
     reminderRoutes(*this, api);

@@ -98,13 +98,17 @@ void handoverRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     const std::shared_ptr<mockBridge> mb = mockInstance();
     mb->setState(m.mode, m.guard.value_or(""), m.fail.value_or(""));
     if (m.reset) mb->Reset();
-    // The folder-state lock comes before mu; each failed save is logged, the reset goes on.
-    if (m.fresh) (void)folderResetAndSave();
-    Status seeded;
+    // The folder-state lock comes before mu. Each failed save is logged and the reset and the
+    // seeding go on; the first is answered.
+    Status saved;
+    const auto keep = [&saved](Status st) {
+      if (saved && !st) saved = std::move(st);
+    };
+    if (m.fresh) keep(folderResetAndSave());
     {
       std::lock_guard lock(s.a.mu);
-      if (m.fresh) resetAll(s.a);
-      if (m.seed) seeded = seedDemo(s.a);
+      if (m.fresh) keep(resetAll(s.a));
+      if (m.seed) keep(seedDemo(s.a));
       // Emptied so the next state read scans again; a scan under way keeps its marks.
       MailCache empty;
       empty.scanning = mailOf(s.a).cache.scanning;
@@ -115,7 +119,7 @@ void handoverRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     }
     // The folder-state lock comes before mu: the demo folder is registered after it.
     if (m.seed) registerDemoFolder(now());
-    if (!seeded) return errOut(res, seeded.error());
+    if (!saved) return errOut(res, saved.error());
     jsonOut(res, Json{{"ok", true}});
   });
 }

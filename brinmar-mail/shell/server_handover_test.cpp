@@ -170,7 +170,10 @@ TEST_F(SampleRoute, AFreshResetWritesTheFolderFilesBeforeTakingTheAppLock) {
                       std::future_status::ready;
     EXPECT_TRUE(done) << "the folder reset waited for App::mu";
   }
-  EXPECT_EQ(reply.get().status, 200);
+  // The refused folder save is answered; the reset still went on past it.
+  const httplib::Response r = reply.get();
+  EXPECT_EQ(r.status, 400);
+  EXPECT_THAT(r.body, HasSubstr(R"("code":"write_fail")"));
   setLogSink(nullptr);
   EXPECT_EQ(readFile(data + "/datecheck.json").value_or(""),
             "{\n  \"portDays\": 7,\n  \"resolved\": {}\n}");

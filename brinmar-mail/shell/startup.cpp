@@ -257,8 +257,9 @@ int runMain(const std::vector<std::string>& args) {
   auto demoFlush = c.demo ? std::make_unique<BatchedFlush>(dir) : nullptr;
   std::unique_ptr<App> app = newApp();
   if (c.fresh) {
-    (void)folderResetAndSave();  // each failed save is logged; the reset goes on
-    resetAll(*app);
+    // Each failed save is logged; the reset goes on.
+    (void)folderResetAndSave();
+    (void)resetAll(*app);
   }
   if (c.demo) {
     (void)seedDemo(*app);  // each failed save is logged; the demo is seeded again at its next start

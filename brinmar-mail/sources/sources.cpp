@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/store.h"
 #include "core/words.h"
 #include "crew/crew.h"
 #include "platform/net_post.h"
@@ -102,6 +103,13 @@ bool sanitizeSource(Source& s) {
   if (!validSrcURL(s.url) || !isSrcKind(s.kind)) return false;
   sanitizeFields(s);
   return true;
+}
+
+void resetSources(App& a) {
+  for (const Source& src : sourcesOf(a).sources) removeData(srcDataName(src.id));
+  sourcesOf(a).sources.clear();
+  sourcesOf(a).srcCache = {};
+  sourcesOf(a).srcDueMemo = {};
 }
 
 }  // namespace brinmar

@@ -230,5 +230,8 @@ struct SourcesState {
 };
 SourcesState& sourcesOf(App& a);
 const SourcesState& sourcesOf(const App& a);
+// Empties the sources' part in memory and removes each listed source's stored table (the reset
+// of all data, which then saves sources.json); the caller holds a.mu.
+void resetSources(App& a);
 
 }  // namespace brinmar

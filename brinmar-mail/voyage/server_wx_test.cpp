@@ -176,8 +176,8 @@ TEST_F(WxRoutes, AutomaticPack) {
   // The full reset removes the weather folder.
   {
     std::lock_guard lock(app->mu);
-    resetNav(*app);
-    resetVoyage(*app);
+    ASSERT_TRUE(resetNav(*app));
+    ASSERT_TRUE(resetVoyage(*app));
   }
   EXPECT_FALSE(fs::exists(wxDir()));
   Json st = json("GET", "/api/wx/status");

@@ -612,7 +612,7 @@ constexpr demoEvent kDemoEvents[] = {
 
 }  // namespace
 
-void seedSOF(App& a, const Time&, const Time& dep) {
+Status seedSOF(App& a, const Time&, const Time& dep) {
   for (const PortCall& c : reportsOf(a).ports) {
     if (c.id != "pc-rbay") continue;
     SOF s = newSOF(a, &c);
@@ -636,7 +636,7 @@ void seedSOF(App& a, const Time&, const Time& dep) {
     sofsOf(a).push_back(std::move(s));
     break;
   }
-  saveSOFs(a);
+  return saveSOFs(a);
 }
 
 }  // namespace brinmar

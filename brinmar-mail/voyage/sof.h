@@ -136,9 +136,9 @@ std::vector<std::vector<std::string>> sofRows(const SOF& s);
 // The time summary rows (label, duration text) that apply.
 std::vector<std::pair<std::string, std::string>> sofSummary(const SOF& s);
 
-// The demo statement of the demo call "pc-rbay" departed at `dep`; saves sof.json. The caller
-// holds a.mu.
-void seedSOF(App& a, const Time& now, const Time& dep);
+// The demo statement of the demo call "pc-rbay" departed at `dep`; saves sof.json and fails as
+// that save. The caller holds a.mu.
+[[nodiscard]] Status seedSOF(App& a, const Time& now, const Time& dep);
 
 // The statement as a signed A4 paper.
 std::string SOFPDF(const Profile& p, const SOF& s);

@@ -42,18 +42,20 @@ wxSvc& wxOf(App& a) {
 
 void loadVoyage(App& a) { wxOf(a).load(); }
 
-void resetVoyage(App& a) {
+Status resetVoyage(App& a) {
   wxOf(a).reset();
   fuelOf(a) = fuelBook{};
   sofsOf(a).clear();
-  (void)saveFuelLog(a);  // logged, as the reset's other saves
-  (void)saveSOFs(a);
+  Status first = saveFuelLog(a);  // each failure logged, as the reset's other saves
+  if (Status st = saveSOFs(a); first && !st) first = std::move(st);
+  return first;
 }
 
-void seedVoyage(App& a, const Time& now) {
+Status seedVoyage(App& a, const Time& now) {
   const Time dep = demoDeparture(now);
-  seedFuelLog(a, now, dep);
-  seedSOF(a, now, dep);
+  Status first = seedFuelLog(a, now, dep);
+  if (Status st = seedSOF(a, now, dep); first && !st) first = std::move(st);
+  return first;
 }
 
 }  // namespace brinmar

@@ -38,10 +38,12 @@ Status saveSOFs(App& a);
 // sof.json waits for sofsOf. Called once by newApp, after loadNav.
 void loadVoyage(App& a);
 // Resets the weather service and clears and saves the fuel log and the statements of facts;
-// follows resetNav in the reset of all data. The caller holds a.mu.
-void resetVoyage(App& a);
-// The fuel log and the statements of facts of the demo voyage at `now`; follows seedNav. The
-// caller holds a.mu (or runs in start-up).
-void seedVoyage(App& a, const Time& now);
+// follows resetNav in the reset of all data. Fails as the first failed save. The caller holds
+// a.mu.
+[[nodiscard]] Status resetVoyage(App& a);
+// The fuel log and the statements of facts of the demo voyage at `now`, each seeded whatever
+// the other's save did; follows seedNav. Fails as the first failed save. The caller holds a.mu
+// (or runs in start-up).
+[[nodiscard]] Status seedVoyage(App& a, const Time& now);
 
 }  // namespace brinmar

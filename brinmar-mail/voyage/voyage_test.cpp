@@ -94,8 +94,8 @@ TEST_F(VoyageStateTest, LoadsRouteFuelLogAndStatements) {
 TEST_F(VoyageStateTest, SeedsTheDemoVoyageAndResetsIt) {
   const Time now = *parseRFC3339("2026-03-10T12:00:00Z");
   setClock(now);
-  seedNav(*a, now);
-  seedVoyage(*a, now);
+  ASSERT_TRUE(seedNav(*a, now));
+  ASSERT_TRUE(seedVoyage(*a, now));
   navData* n = navd(*a);
   n->gps->Stop();
   ASSERT_TRUE(n->route);
@@ -140,8 +140,8 @@ TEST_F(VoyageStateTest, SeedsTheDemoVoyageAndResetsIt) {
             Json::parse(R"({"fw":208.4,"hfo":0.0,"lo":4184.0,"mgo":95.9,"vlsfo":1159.3})"));
 
   put("navplan.json", "{}");
-  resetNav(*a);
-  resetVoyage(*a);
+  ASSERT_TRUE(resetNav(*a));
+  ASSERT_TRUE(resetVoyage(*a));
   EXPECT_FALSE(fs::exists(data() / "navplan.json"));
   EXPECT_EQ(file("route.json"), "{}");
   EXPECT_EQ(file("sof.json"), "[]");
@@ -155,7 +155,7 @@ TEST_F(VoyageStateTest, SeedsTheDemoVoyageAndResetsIt) {
 TEST_F(VoyageStateTest, SeedsOnlyTheFuelDaysSinceDeparture) {
   const Time now = *parseRFC3339("2026-03-10T12:00:00Z");
   // Between the noons of 5 and 4 days back (ship's noons at UTC+4: 08:00Z).
-  seedFuelLog(*a, now, *parseRFC3339("2026-03-05T12:00:00Z"));
+  ASSERT_TRUE(seedFuelLog(*a, now, *parseRFC3339("2026-03-05T12:00:00Z")));
   std::vector<std::string> ids;
   for (const FuelDay& d : fuelOf(*a).days) ids.push_back(d.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"fd-04", "fd-03", "fd-02", "fd-01"}));
