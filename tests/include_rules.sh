@@ -7,10 +7,7 @@
 # of the web kit (platform/web, served as kit/…: "kit/" from the mail application's page,
 # "../kit/" from the documents module's), never the other page's. Lists each offending line as
 # file:line: include  (reason) and exits 1.
-# The mail application's includes that still break its layers are listed, one "file: include"
-# a line, in include_rules.known: those pass, and a listed line that no longer breaks fails, so
-# the list only shrinks. --update writes the list anew from the tree.
-# $1: the build folder (unused; the tree is found from this file), or --update.
+# $1: the build folder (unused; the tree is found from this file).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -34,10 +31,6 @@ auto update lai
 desk
 shell
 "
-known=tests/include_rules.known
-update=0
-[[ ${1:-} == --update ]] && update=1
-
 files=$(find brinmar-mail brinmar-docs platform -type f \( -name '*.h' -o -name '*.cpp' \) \
   -not -path '*/testdata/*' | sort)
 [[ -n "$files" ]] || {
@@ -49,9 +42,7 @@ files=$(find brinmar-mail brinmar-docs platform -type f \( -name '*.h' -o -name 
 # the root (platform/); a unit sees its own folder first. A path found in neither is placed
 # by its first folder. A test (*_test.cpp, *_fuzz.cpp) and a test helper (test*.h,
 # *_test_util.h, *_mock.h) keep the layers too, and may also include the module's test helpers.
-# Output: "K<tab>file: include" for a layer break of the mail application, "B<tab>line" for a
-# break no list allows, "S<tab>file: include" for a listed line that no longer breaks, then
-# "N<tab>count".
+# Output: "B<tab>line" for each break, then "N<tab>count".
 includes() { grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' $files || true; }
 result=$(includes | awk -v layers="$layers" '
   function testfile(f, b) {
@@ -67,8 +58,7 @@ result=$(includes | awk -v layers="$layers" '
     }
     top_rank = r + 1
   }
-  part == 1 { if ($0 != "" && $0 !~ /^#/) listed[$0] = 1; next }
-  part == 2 {
+  part == 1 {
     have[$0] = 1; split($0, p, "/")
     if (p[1] != "platform") dir[p[1] "/" p[2]] = 1
     next
@@ -88,14 +78,13 @@ result=$(includes | awk -v layers="$layers" '
     else if (top != "" && (inc in have)) { split(inc, q, "/"); to = q[1] "/" q[2]; path = inc }
     else if (top != "" && ((mine "/" top) in dir)) to = mine "/" top
     else if (top != "" && ((other "/" top) in dir)) to = other "/" top
-    why = ""; layered = 0
+    why = ""
     if (from == "platform" && to ~ /^brinmar-/) why = "platform/ includes no application"
     else if (from == "docs" && to ~ /^brinmar-mail\//)
       why = "the documents module includes no mail-application header"
     else if (from == "mail" && to ~ /^brinmar-docs\//) {
       if (path != "brinmar-docs/module/module.h" && !(testfile(file) && testfile(path))) {
         why = "the mail application reaches the documents module only through module/module.h"
-        layered = 1
       }
     } else if (from == "mail" && to ~ /^brinmar-mail\//) {
       split(file, d, "/"); src = d[3] == "" ? "" : d[2]; dst = substr(to, 14)
@@ -105,48 +94,26 @@ result=$(includes | awk -v layers="$layers" '
         else if (!rd) why = dst "/ is in no layer"
         else if (rd > rs) why = dst "/ is above " src "/"
         else if (rd == rs) why = dst "/ is a peer of " src "/"
-        layered = why != ""
       }
     }
     if (why == "") next
-    msg = sprintf("%s:%s: %s  (%s)", file, line, inc, why)
-    key = file ": " inc
-    if (layered) { print "K\t" key; seen[key] = 1; if (key in listed) { allowed++; next } }
-    print "B\t" msg
+    print "B\t" sprintf("%s:%s: %s  (%s)", file, line, inc, why)
   }
-  END {
-    for (k in listed) if (!(k in seen)) print "S\t" k
-    print "N\t" checked + 0 "\t" allowed + 0
-  }
-' part=1 <(cat "$known" 2>/dev/null || true) part=2 <(echo "$files") part=3 -)
+  END { print "N\t" checked + 0 }
+' part=1 <(echo "$files") part=2 -)
 
 checked=$(awk -F'\t' '$1 == "N" { print $2 }' <<<"$result")
-allowed=$(awk -F'\t' '$1 == "N" { print $3 }' <<<"$result")
 if ((checked == 0)); then
   echo "include_rules: no includes found" >&2
   exit 1
 fi
-if ((update)); then
-  {
-    echo "# The mail application's includes that still break its layers (tests/include_rules.sh),"
-    echo "# one \"file: include\" a line. Written by include_rules.sh --update; it only shrinks."
-    awk -F'\t' '$1 == "K" { print $2 }' <<<"$result" | sort -u
-  } >"$known"
-  echo "include_rules: $known lists $(grep -vc '^#' "$known" || true) include(s)"
-  exec bash "${BASH_SOURCE[0]}"
-fi
 bad=$(awk -F'\t' '$1 == "B" { print $2 }' <<<"$result")
-stale=$(awk -F'\t' '$1 == "S" { print $2 }' <<<"$result" | sort)
-if [[ -n $bad ]]; then echo "$bad"; fi
-if [[ -n $stale ]]; then
-  sed "s|^|$known: |; s|\$|  (no longer breaks the layers: remove the line)|" <<<"$stale"
-fi
-if [[ -n $bad || -n $stale ]]; then
-  n=$(printf '%s\n%s' "$bad" "$stale" | grep -c . || true)
-  echo "include_rules: $n include(s) break the folder rules or $known" >&2
+if [[ -n $bad ]]; then
+  echo "$bad"
+  echo "include_rules: $(grep -c . <<<"$bad") include(s) break the folder rules" >&2
   exit 1
 fi
-echo "include_rules: $checked includes follow the folder rules ($allowed listed in $known)"
+echo "include_rules: $checked includes follow the folder rules"
 
 # The web folders: every src="…", href="…" and url(…) of the pages and their style sheets.
 web_bad=0 web_checked=0

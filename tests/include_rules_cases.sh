@@ -1,6 +1,6 @@
 #!/bin/bash
-# include_rules.sh run on a small tree of its own: which includes break the layers, how the list
-# of known breaks lets them pass, fails when stale, and is written by --update.
+# include_rules.sh run on a small tree of its own: which includes break the layers and the
+# module's and platform's rules.
 # $1: the build folder (unused).
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -18,28 +18,25 @@ fixture() {
   done
 }
 
-# name | file | its include | lines of include_rules.known (\n between) | exit code | output holds
+# name | file | its include | exit code | output holds
 cases=(
-  'lower layer|brinmar-mail/nav/b.cpp|core/x.h||0|follow the folder rules (0 listed'
-  'upward|brinmar-mail/core/y.cpp|nav/a.h||1|brinmar-mail/core/y.cpp:1: nav/a.h  (nav/ is above core/)'
-  'peer|brinmar-mail/auto/b.cpp|update/u.h||1|b.cpp:1: update/u.h  (update/ is a peer of auto/)'
-  'listed upward|brinmar-mail/core/y.cpp|nav/a.h|brinmar-mail/core/y.cpp: nav/a.h|0|(1 listed'
-  'listed line no longer breaks|brinmar-mail/nav/b.cpp|core/x.h|brinmar-mail/core/y.cpp: nav/a.h|1|include_rules.known: brinmar-mail/core/y.cpp: nav/a.h  (no longer breaks'
-  'module past module.h|brinmar-mail/nav/b.cpp|app/store.h||1|(the mail application reaches the documents module only through module/module.h)'
-  'module.h|brinmar-mail/nav/b.cpp|module/module.h||0|follow the folder rules'
-  "test with the module's test helper|brinmar-mail/nav/b_test.cpp|forms/testzip.h||0|follow the folder rules"
-  'test with a test helper above it|brinmar-mail/core/c_test.cpp|shell/routes_test_util.h||1|(shell/ is above core/)'
-  'folder in no layer|brinmar-mail/misc/m.cpp|core/x.h||1|(misc/ is in no layer)'
-  'the program|brinmar-mail/main.cpp|shell/routes_test_util.h||0|follow the folder rules'
-  'module includes the mail application, listed|brinmar-docs/app/z.cpp|core/x.h|brinmar-docs/app/z.cpp: core/x.h|1|(the documents module includes no mail-application header)'
-  'platform includes a unit|platform/q.h|module/module.h||1|(platform/ includes no application)'
+  'lower layer|brinmar-mail/nav/b.cpp|core/x.h|0|follow the folder rules'
+  'upward|brinmar-mail/core/y.cpp|nav/a.h|1|brinmar-mail/core/y.cpp:1: nav/a.h  (nav/ is above core/)'
+  'peer|brinmar-mail/auto/b.cpp|update/u.h|1|b.cpp:1: update/u.h  (update/ is a peer of auto/)'
+  'module past module.h|brinmar-mail/nav/b.cpp|app/store.h|1|(the mail application reaches the documents module only through module/module.h)'
+  'module.h|brinmar-mail/nav/b.cpp|module/module.h|0|follow the folder rules'
+  "test with the module's test helper|brinmar-mail/nav/b_test.cpp|forms/testzip.h|0|follow the folder rules"
+  'test with a test helper above it|brinmar-mail/core/c_test.cpp|shell/routes_test_util.h|1|(shell/ is above core/)'
+  'folder in no layer|brinmar-mail/misc/m.cpp|core/x.h|1|(misc/ is in no layer)'
+  'the program|brinmar-mail/main.cpp|shell/routes_test_util.h|0|follow the folder rules'
+  'module includes the mail application|brinmar-docs/app/z.cpp|core/x.h|1|(the documents module includes no mail-application header)'
+  'platform includes a unit|platform/q.h|module/module.h|1|(platform/ includes no application)'
 )
 fails=0
 for c in "${cases[@]}"; do
-  IFS='|' read -r name file inc listed code want <<<"$c"
+  IFS='|' read -r name file inc code want <<<"$c"
   fixture
   mkdir -p "$tmp/t/${file%/*}" && printf '#include "%s"\n' "$inc" >"$tmp/t/$file"
-  [[ -n $listed ]] && printf '%b\n' "$listed" >"$tmp/t/tests/include_rules.known"
   out=$(bash "$tmp/t/tests/include_rules.sh" 2>&1)
   rc=$?
   if [[ $rc != "$code" || $out != *"$want"* ]]; then
@@ -49,25 +46,8 @@ for c in "${cases[@]}"; do
   fi
 done
 
-# --update lists today's breaks (not the module's), after which the tree passes; it drops a
-# listed line that no longer breaks.
-fixture
-printf '#include "nav/a.h"\n#include "core/x.h"\n' >"$tmp/t/brinmar-mail/core/y.cpp"
-printf '#include "update/u.h"\n' >"$tmp/t/brinmar-mail/nav/a.h"
-echo 'brinmar-mail/core/gone.cpp: nav/a.h' >"$tmp/t/tests/include_rules.known"
-out=$(bash "$tmp/t/tests/include_rules.sh" --update 2>&1)
-rc=$?
-got=$(grep -v '^#' "$tmp/t/tests/include_rules.known")
-want=$'brinmar-mail/core/y.cpp: nav/a.h\nbrinmar-mail/nav/a.h: update/u.h'
-if [[ $rc != 0 || $got != "$want" || $out != *"(2 listed"* ]]; then
-  echo "FAIL --update: exit $rc, list:"
-  echo "$got" | sed 's/^/    /'
-  echo "$out" | sed 's/^/    /'
-  fails=$((fails + 1))
-fi
-
 if ((fails)); then
   echo "include_rules_cases: $fails case(s) failed" >&2
   exit 1
 fi
-echo "include_rules_cases: $((${#cases[@]} + 1)) cases pass"
+echo "include_rules_cases: ${#cases[@]} cases pass"

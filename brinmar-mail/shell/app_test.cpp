@@ -1,4 +1,4 @@
-#include "core/state.h"
+#include "shell/app.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,13 +8,18 @@
 #include <mutex>
 #include <optional>
 
+#include "bridge/mail_state.h"
 #include "core/clock.h"
-#include "core/state_parts.h"
+#include "core/state.h"
 #include "core/store.h"
+#include "crew/crew.h"
+#include "mailwork/mailwork_state.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/test_dir.h"
 #include "platform/test_log.h"
+#include "reports/report.h"
+#include "sources/sources.h"
 
 namespace brinmar {
 namespace {
