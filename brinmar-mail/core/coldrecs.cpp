@@ -116,6 +116,35 @@ std::optional<std::vector<std::string_view>> wholeArrayItems(std::string_view s)
   return items;
 }
 
+std::optional<std::vector<std::pair<std::string_view, std::string_view>>> objectMembers(
+    std::string_view s) {
+  constexpr size_t npos = std::string_view::npos;
+  size_t i = blank(s, 0);
+  if (i >= s.size() || s[i] != '{') return std::nullopt;
+  std::vector<std::pair<std::string_view, std::string_view>> out;
+  i = blank(s, i + 1);
+  if (i < s.size() && s[i] == '}') return blank(s, i + 1) == s.size() ? std::optional(out) : std::nullopt;
+  while (i < s.size() && s[i] == '"') {
+    const size_t keyEnd = stringEnd(s, i);
+    if (keyEnd == npos) return std::nullopt;
+    const std::string_view key = s.substr(i, keyEnd - i);
+    i = blank(s, keyEnd);
+    if (i >= s.size() || s[i] != ':') return std::nullopt;
+    i = blank(s, i + 1);
+    const size_t end = valueEnd(s, i);
+    if (end == npos || end == i) return std::nullopt;
+    out.emplace_back(key, s.substr(i, end - i));
+    i = blank(s, end);
+    if (i < s.size() && s[i] == '}') {
+      if (blank(s, i + 1) != s.size()) return std::nullopt;
+      return out;
+    }
+    if (i >= s.size() || s[i] != ',') return std::nullopt;
+    i = blank(s, i + 1);
+  }
+  return std::nullopt;
+}
+
 void ColdRecs::keep(std::string_view name, std::string_view text,
                     const std::vector<std::string_view>& items, size_t first, bool front,
                     std::vector<std::string> dates, std::vector<std::string> ids) {

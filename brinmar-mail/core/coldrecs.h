@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/json.h"
@@ -25,6 +26,12 @@ std::optional<std::vector<std::string_view>> memberItems(std::string_view text,
 // The texts of the items of the top-level array that is the whole of `text` (null is an empty
 // one), each a view into `text`; none when the text is anything else.
 std::optional<std::vector<std::string_view>> wholeArrayItems(std::string_view text);
+
+// The members of the object that is the whole of `text`, each as (its key's text with the
+// quotes, its value's text), views into `text`, in text order; none when the text is anything
+// else.
+std::optional<std::vector<std::pair<std::string_view, std::string_view>>> objectMembers(
+    std::string_view text);
 
 class ColdRecs {
  public:

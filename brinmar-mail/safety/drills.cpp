@@ -317,39 +317,157 @@ Rule25 DrillStore::rule25(const std::string& today, const std::vector<CrewMember
   return out;
 }
 
-void DrillStore::leaveOld(std::string_view text, const std::string& before) {
-  const auto items = memberItems(text, "recs");
-  if (!items || items->size() != recs.size() || !cold.empty()) return;
-  const auto key = [](const DrillRec& r) { return r.date + r.time; };
+namespace {
+
+// Where leaveOld's run starts in `rs` (records newest first): the sorted tail dated before
+// `before` and older than every record before it; rs.size() when there is none.
+template <typename R>
+size_t oldTail(const std::vector<R>& rs, const std::string& before) {
+  const auto key = [](const R& r) { return r.date + r.time; };
   // A sorted tail whose records all sort after the held ones: the order a full store keeps.
-  size_t k = recs.size();
-  while (k > 0 && recs[k - 1].date < before &&
-         (k == recs.size() || key(recs[k - 1]) >= key(recs[k])))
+  size_t k = rs.size();
+  while (k > 0 && rs[k - 1].date < before && (k == rs.size() || key(rs[k - 1]) >= key(rs[k])))
     --k;
-  if (k == recs.size()) return;
+  if (k == rs.size()) return k;
   std::string least;
   for (size_t i = 0; i < k; ++i)
-    if (i == 0 || key(recs[i]) < least) least = key(recs[i]);
-  while (k < recs.size() && k > 0 && least <= key(recs[k])) {
-    least = std::min(least, key(recs[k]));
+    if (i == 0 || key(rs[i]) < least) least = key(rs[i]);
+  while (k < rs.size() && k > 0 && least <= key(rs[k])) {
+    least = std::min(least, key(rs[k]));
     ++k;
   }
-  if (k == recs.size()) return;
-  std::vector<std::string> dates, ids;
-  for (size_t i = k; i < recs.size(); ++i) {
-    const DrillRec& r = recs[i];
-    const auto l = coldLatest.find(r.type);
-    if (l == coldLatest.end() || r.date > l->second.date) coldLatest[r.type] = r;
+  return k;
+}
+
+// Notes rs[k..] as left in the file: each kind's latest (greatest date, the first on a tie;
+// `full(i)` gives the whole record), each participant's latest date by kind, and their dates
+// and ids for the index. False when `full` has none.
+template <typename R, typename Full>
+bool noteCold(DrillStore& s, const std::vector<R>& rs, size_t k, const Full& full,
+              std::vector<std::string>& dates, std::vector<std::string>& ids) {
+  std::map<std::string_view, size_t> latest;
+  for (size_t i = k; i < rs.size(); ++i) {
+    const R& r = rs[i];
+    const auto l = latest.find(r.type);
+    if (l == latest.end() || r.date > rs[l->second].date) latest[r.type] = i;
     for (const std::string& p : r.att) {
-      Json& last = coldAtt[p][r.type];
+      Json& last = s.coldAtt[p][r.type];
       if (!last.is_string() || last.get_ref<const std::string&>() < r.date) last = r.date;
     }
     dates.push_back(r.date);
     ids.push_back(r.id);
   }
+  for (const auto& [type, i] : latest) {
+    std::optional<DrillRec> r = full(i);
+    if (!r) return false;
+    s.coldLatest[std::string(type)] = std::move(*r);
+  }
+  return true;
+}
+
+// What a record's decoding takes of the members the left records are indexed and counted by.
+struct RecKey {
+  std::string id, type, date, time;
+  std::vector<std::string> att;
+};
+
+// A string value's text as it decodes, for printable ASCII without escapes ("" for null); none
+// for anything else.
+std::optional<std::string_view> plainString(std::string_view v) {
+  if (v == "null") return std::string_view();
+  if (v.size() < 2 || v.front() != '"' || v.back() != '"') return std::nullopt;
+  v = v.substr(1, v.size() - 2);
+  for (const char c : v)
+    if (c < 0x20 || c > 0x7e || c == '\\' || c == '"') return std::nullopt;
+  return v;
+}
+
+// The record's RecKey read from its text without decoding it; none when the text holds these
+// members in any way but plain strings (and an array of them) once each, or is no object.
+std::optional<RecKey> recKey(std::string_view item) {
+  static constexpr std::string_view names[] = {"\"id\"", "\"type\"", "\"date\"", "\"time\"",
+                                               "\"att\""};
+  const auto members = objectMembers(item);
+  if (!members) return std::nullopt;
+  RecKey out;
+  std::string* const str[] = {&out.id, &out.type, &out.date, &out.time};
+  bool seen[5] = {};
+  for (const auto& [key, value] : *members) {
+    if (key.find('\\') != std::string_view::npos) return std::nullopt;
+    const size_t n = size_t(std::find(std::begin(names), std::end(names), key) - std::begin(names));
+    if (n == 5) continue;
+    if (seen[n]) return std::nullopt;
+    seen[n] = true;
+    if (n < 4) {
+      const auto v = plainString(value);
+      if (!v) return std::nullopt;
+      *str[n] = std::string(*v);
+      continue;
+    }
+    const auto att = wholeArrayItems(value);
+    if (!att) return std::nullopt;
+    for (const std::string_view a : *att) {
+      const auto v = plainString(a);
+      if (!v || a == "null") return std::nullopt;
+      out.att.emplace_back(*v);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void DrillStore::leaveOld(std::string_view text, const std::string& before) {
+  const auto items = memberItems(text, "recs");
+  if (!items || items->size() != recs.size() || !cold.empty()) return;
+  const size_t k = oldTail(recs, before);
+  if (k == recs.size()) return;
+  std::vector<std::string> dates, ids;
+  noteCold(*this, recs, k, [this](size_t i) { return std::optional(recs[i]); }, dates, ids);
   cold.keep("drills.json", text, *items, k, false, std::move(dates), std::move(ids));
   recs.erase(recs.begin() + std::ptrdiff_t(k), recs.end());
   recs.shrink_to_fit();
+}
+
+bool DrillStore::loadHeld(std::string_view text, const std::string& before) {
+  const auto items = memberItems(text, "recs");
+  if (!items || !cold.empty()) return false;
+  std::vector<RecKey> keys;
+  keys.reserve(items->size());
+  for (const std::string_view item : *items) {
+    auto key = recKey(item);
+    if (!key) return false;
+    keys.push_back(std::move(*key));
+  }
+  const size_t k = oldTail(keys, before);
+  if (k == keys.size()) return false;
+  // The text without the left run (and the comma before it).
+  const std::string_view first = (*items)[k], last = items->back();
+  const char* from = k > 0 ? (*items)[k - 1].data() + (*items)[k - 1].size() : first.data();
+  const char* to = last.data() + last.size();
+  std::string held(text.data(), size_t(from - text.data()));
+  held.append(to, size_t(text.data() + text.size() - to));
+  std::optional<Json> j = jsonParse(held);
+  if (!j || !j->is_object()) return false;
+  try {
+    j->get_to(*this);
+  } catch (const Json::exception&) {
+    return false;
+  }
+  if (recs.size() != k) return false;
+  const auto full = [&items](size_t i) -> std::optional<DrillRec> {
+    std::optional<Json> r = jsonParse((*items)[i]);
+    if (!r) return std::nullopt;
+    try {
+      return r->get<DrillRec>();
+    } catch (const Json::exception&) {
+      return std::nullopt;
+    }
+  };
+  std::vector<std::string> dates, ids;
+  if (!noteCold(*this, keys, k, full, dates, ids)) return false;
+  cold.keep("drills.json", text, *items, k, false, std::move(dates), std::move(ids));
+  return true;
 }
 
 Status DrillStore::warm() {

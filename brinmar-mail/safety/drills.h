@@ -93,6 +93,11 @@ struct DrillStore {
   // Leaves in the file the sorted tail of `recs` dated before `before` and older than every
   // record before it; `text` is the file's text as loaded into `recs`.
   void leaveOld(std::string_view text, const std::string& before);
+  // Decodes `text` (the file's text) over a fresh store as from_json and leaveOld would, but
+  // without decoding the records it leaves: their members are read from the text and only each
+  // kind's latest is decoded. False when there is nothing to leave or the text is not laid out
+  // so; the store is then to be reset and the text decoded whole.
+  [[nodiscard]] bool loadHeld(std::string_view text, const std::string& before);
   // Takes the records left in the file back in, so that `recs` holds every record.
   [[nodiscard]] Status warm();
   // The records left in the file dated from..to (an empty end open), in file order.

@@ -1,5 +1,6 @@
 #include "safety/drills.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
@@ -264,6 +265,65 @@ TEST(DrillPeople, NamesWhenAndAbsentees) {
   EXPECT_EQ(p.abs[0].name, "Bob");
   EXPECT_EQ(p.abs[0].reason, "sick");
   EXPECT_EQ(p.abs[1].name, "Zed");
+}
+
+// loadHeld leaves and notes the old records as a whole decode and leaveOld do, or declines.
+TEST(DrillStore, LoadHeldMatchesWholeDecode) {
+  const auto file = [](std::vector<std::string> recs) {
+    std::string out = R"({"types": [{"key": "fire", "name": "Fire", "months": 1}], "recs": [)";
+    for (size_t i = 0; i < recs.size(); ++i) out += (i ? ",\n " : "") + recs[i];
+    return out + "],\n \"x\": 1}";
+  };
+  const auto rec = [](std::string_view id, std::string_view type, std::string_view date,
+                      std::string_view rest = R"("att": ["a", "b"])") {
+    return fmt::format(R"({{"id": "{}", "type": "{}", "date": "{}", "time": "10:00", {}}})", id,
+                       type, date, rest);
+  };
+  const std::string before = "2024-01-01";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool held;  // loadHeld takes it
+  };
+  const Case cases[] = {
+      {"tail left", file({rec("n1", "fire", "2024-05-01"), rec("o1", "fire", "2023-06-01"),
+                          rec("o2", "abandon", "2023-06-01", R"("att": ["b", "c"], "min": 30)"),
+                          rec("o3", "abandon", "2023-06-01", R"("att": null, "place": "x\"y")"),
+                          rec("o4", "fire", "2022-01-01", R"("att": ["c"], "lead": null)")}),
+       true},
+      {"all left", file({rec("o1", "fire", "2023-02-01"), rec("o2", "mob", "2022-02-01")}), true},
+      {"nothing old", file({rec("n1", "fire", "2024-05-01")}), false},
+      {"unsorted tail", file({rec("n1", "fire", "2024-05-01"), rec("o1", "fire", "2022-01-01"),
+                              rec("o2", "fire", "2023-01-01"), rec("o3", "fire", "2021-01-01")}),
+       true},
+      {"escaped date", file({rec("n1", "fire", "2024-05-01"), rec("o1", "fire", "2023-0\\u0031-01")}),
+       false},
+      {"date twice", file({rec("n1", "fire", "2024-05-01"),
+                           rec("o1", "fire", "2023-01-01", R"("date": "2025-01-01")")}),
+       false},
+      {"att not strings", file({rec("n1", "fire", "2024-05-01"),
+                                rec("o1", "fire", "2023-01-01", R"("att": [1])")}),
+       false},
+      {"record no object", file({rec("n1", "fire", "2024-05-01"), "[]"}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrillStore held;
+    ASSERT_EQ(held.loadHeld(c.text, before), c.held);
+    if (!c.held) continue;
+    DrillStore whole;
+    jsonParse(c.text).value().get_to(whole);
+    whole.leaveOld(c.text, before);
+    EXPECT_FALSE(held.cold.empty());
+    EXPECT_EQ(Json(held), Json(whole));
+    EXPECT_EQ(Json(held.coldLatest), Json(whole.coldLatest));
+    EXPECT_EQ(held.coldAtt, whole.coldAtt);
+    ASSERT_EQ(held.cold.size(), whole.cold.size());
+    for (size_t i = 0; i < held.cold.size(); ++i) {
+      const auto &a = held.cold.items()[i], &b = whole.cold.items()[i];
+      EXPECT_EQ(std::tie(a.off, a.len, a.date, a.id), std::tie(b.off, b.len, b.date, b.id));
+    }
+  }
 }
 
 }  // namespace

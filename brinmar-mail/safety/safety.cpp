@@ -9,13 +9,19 @@
 namespace brinmar {
 namespace {
 
-// drills.json as loadJSON reads it, its records older than 13 months left in the file.
+// drills.json as loadJSON reads it, its records older than 13 months left in the file (and not
+// decoded unless the text is laid out otherwise).
 void loadDrills(DrillStore& d) {
   const std::string before = addMonthsClamp(formatDate(now()), -13);
   store_detail::loadText("drills.json", [&d, &before](std::string_view text) {
+    DrillStore copy = d;
+    if (copy.loadHeld(text, before)) {
+      d = std::move(copy);
+      return true;
+    }
+    copy = d;
     std::optional<Json> j = jsonParse(text);
     if (!j) return false;
-    DrillStore copy = d;
     if (!j->is_null()) {
       try {
         j->get_to(copy);
