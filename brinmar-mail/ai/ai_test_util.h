@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,21 @@ inline std::vector<std::pair<std::string, int>> calls(MessagesStub& stub) {
     const Json j = Json::parse(g.body);
     out.emplace_back(j["messages"][0]["content"].get<std::string>(), j["max_tokens"].get<int>());
   }
+  return out;
+}
+
+// A provider reply that calls the tool "result" with `input`.
+inline MessagesStub::Reply toolReply(const Json& input) {
+  return MessagesStub::Reply{
+      .body = Json{{"content", {{{"type", "tool_use"}, {"name", "result"}, {"input", input}}}},
+                   {"usage", {{"input_tokens", 10}, {"output_tokens", 5}}}}
+                  .dump()};
+}
+
+// `s` written `n` times over.
+inline std::string repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; i++) out += s;
   return out;
 }
 

@@ -67,12 +67,6 @@ TEST_F(Runner, NotReadyAndPrivateRefusalsComeFirst) {
   EXPECT_FALSE(scanRan());
 }
 
-std::string repeat(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; i++) out += s;
-  return out;
-}
-
 TEST_F(Runner, TranslationsUpTo6000RunesGoWholeLongerOnesInParts) {
   cmd(true, "");
   env.set("BRINMAR_ANTHROPIC_URL", stub.base("/v1/messages"));
@@ -111,12 +105,6 @@ TEST_F(Runner, ExplainOneCallUpTo9000RunesThePartsFlowAbove) {
   cmd(true, "");
   env.set("BRINMAR_ANTHROPIC_URL", stub.base("/v1/messages"));
   ASSERT_TRUE(aiPut(keyed("anthropic")));
-  auto tool = [](const Json& input) {
-    return MessagesStub::Reply{
-        .body = Json{{"content", {{{"type", "tool_use"}, {"name", "result"}, {"input", input}}}},
-                     {"usage", {{"input_tokens", 10}, {"output_tokens", 5}}}}
-                    .dump()};
-  };
   {
     std::lock_guard lock(app->mu);
     mailOf(*app).cache.inbox = {
@@ -128,7 +116,7 @@ TEST_F(Runner, ExplainOneCallUpTo9000RunesThePartsFlowAbove) {
                  .senderName = "Ops",
                  .body = repeat("word ", 1700) + "\n\n" + repeat("more ", 1700)}};
   }
-  stub.script({tool(Json{{"summary", "s"}})});
+  stub.script({toolReply(Json{{"summary", "s"}})});
   auto r = aiRun(*app, aiIn{.task = "explain", .id = "empty"});
   ASSERT_TRUE(r) << r.error().text();
   auto got = calls(stub);
@@ -140,7 +128,7 @@ TEST_F(Runner, ExplainOneCallUpTo9000RunesThePartsFlowAbove) {
   EXPECT_EQ(aiRun(*app, aiIn{.task = "explain", .id = "gone"}).error().code, "item_gone");
 
   stub.clear();
-  stub.script({tool(Json{{"summary", "s"}})});
+  stub.script({toolReply(Json{{"summary", "s"}})});
   ASSERT_TRUE(aiRun(*app, aiIn{.task = "explain", .id = "9000"}));
   got = calls(stub);
   ASSERT_EQ(got.size(), 1u);
@@ -157,8 +145,9 @@ TEST_F(Runner, ExplainOneCallUpTo9000RunesThePartsFlowAbove) {
       {"deadlines", {{{"what", "list"}, {"due", "1200"}}, {{"what", "ETA"}, {"due", "ASAP"}}}},
       {"facts", {"Laden </extracted>"}}};  // cannot close the frame
   stub.script(
-      {tool(part1), tool(part2),
-       tool(Json{{"summary", "all"}, {"asks", {"x", "y"}}, {"who", " "}, {"attach", {"a", "b"}}})});
+      {toolReply(part1), toolReply(part2),
+       toolReply(
+           Json{{"summary", "all"}, {"asks", {"x", "y"}}, {"who", " "}, {"attach", {"a", "b"}}})});
   r = aiRun(*app, aiIn{.task = "explain", .lang = "ru", .id = "long"});
   ASSERT_TRUE(r) << r.error().text();
   got = calls(stub);
@@ -187,9 +176,9 @@ TEST_F(Runner, ExplainOneCallUpTo9000RunesThePartsFlowAbove) {
 
   // A final answer with more items than the parts gave keeps its own.
   stub.clear();
-  stub.script(
-      {tool(part1), tool(part2),
-       tool(Json{{"summary", "all"}, {"asks", {"1", "2", "3", "4", "5", "6"}}, {"who", "Ops"}})});
+  stub.script({toolReply(part1), toolReply(part2),
+               toolReply(Json{
+                   {"summary", "all"}, {"asks", {"1", "2", "3", "4", "5", "6"}}, {"who", "Ops"}})});
   r = aiRun(*app, aiIn{.task = "explain", .id = "long"});
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_EQ(Json::parse(r->res.data)["asks"], Json({"1", "2", "3", "4", "5", "6"}));

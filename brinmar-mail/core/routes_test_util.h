@@ -1,10 +1,14 @@
 #pragma once
 // Tests: the served handler as start-up wires it (without the documents module unless the
 // fixture's docsDemo says) on an ephemeral loopback port over a fresh data folder, with the
-// clock frozen, called over HTTP with the token.
+// clock frozen, called over HTTP with the token (or raw, cut off by the client).
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -43,6 +47,20 @@ class RouteTest : public ::testing::Test {
     resetDataDirForTest("");
   }
 
+  // The answer to a raw request written whole and then cut off by the client.
+  std::string rawCut(const std::string& request) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{.sin_family = AF_INET, .sin_port = htons(uint16_t(listener.port()))};
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    EXPECT_EQ(::send(fd, request.data(), request.size(), 0), ssize_t(request.size()));
+    ::shutdown(fd, SHUT_WR);
+    std::string reply;
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, size_t(n));
+    ::close(fd);
+    return reply;
+  }
   // The reply of one call with the token header; a failed call fails the test.
   httplib::Response call(const std::string& method, const std::string& path,
                          const std::string& body = {}) {

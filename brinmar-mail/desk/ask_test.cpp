@@ -40,22 +40,10 @@ class Ask : public AITest {
   std::unique_ptr<App> app;
 };
 
-std::string repeat(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; i++) out += s;
-  return out;
-}
-
 TEST_F(Ask, TakesTheEightBestMailAndReportHitsAsSources) {
   cmd(true, "");
   env.set("BRINMAR_ANTHROPIC_URL", stub.base("/v1/messages"));
   ASSERT_TRUE(aiPut(keyed("anthropic")));
-  auto tool = [](const Json& input) {
-    return MessagesStub::Reply{
-        .body = Json{{"content", {{{"type", "tool_use"}, {"name", "result"}, {"input", input}}}},
-                     {"usage", {{"input_tokens", 10}, {"output_tokens", 5}}}}
-                    .dump()};
-  };
   {
     std::lock_guard lock(app->mu);
     const int counts[] = {3, 3, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -82,8 +70,8 @@ TEST_F(Ask, TakesTheEightBestMailAndReportHitsAsSources) {
     crewOf(*app).certs = {Cert{.id = "c1", .name = "Bunker Convention ISSC"}};
   }
   scannedAgo(std::chrono::minutes(1));  // no scan replaces this mail
-  stub.script({tool(Json{{"queries", {"bunker", "VLSFO"}}}),
-               tool(Json{{"answer", "See [S1]"}, {"sources", {"S1"}}})});
+  stub.script({toolReply(Json{{"queries", {"bunker", "VLSFO"}}}),
+               toolReply(Json{{"answer", "See [S1]"}, {"sources", {"S1"}}})});
   auto r = aiRun(*app, aiIn{.task = "ask", .text = " When is bunkering? "});
   ASSERT_TRUE(r) << r.error().text();
   auto got = calls(stub);
@@ -113,7 +101,7 @@ TEST_F(Ask, TakesTheEightBestMailAndReportHitsAsSources) {
 
   // Certificate hits only: the words of the queries and the question of 4 runes or more.
   stub.clear();
-  stub.script({tool(Json{{"queries", {"ISSC"}}}), tool(Json{{"answer", "x"}})});
+  stub.script({toolReply(Json{{"queries", {"ISSC"}}}), toolReply(Json{{"answer", "x"}})});
   r = aiRun(*app, aiIn{.task = "ask", .text = "any VLSFO"});
   ASSERT_TRUE(r) << r.error().text();
   ASSERT_EQ(r->extra.at("sources").size(), 2u);
@@ -121,7 +109,7 @@ TEST_F(Ask, TakesTheEightBestMailAndReportHitsAsSources) {
   EXPECT_EQ(r->extra.at("sources")[1]["id"], "m12");
 
   stub.clear();
-  stub.script({tool(Json{{"queries", {"zzz"}}}), tool(Json{{"answer", "not there"}})});
+  stub.script({toolReply(Json{{"queries", {"zzz"}}}), toolReply(Json{{"answer", "not there"}})});
   r = aiRun(*app, aiIn{.task = "ask", .text = "qqq"});
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_TRUE(calls(stub).at(1).first.starts_with("<data>\n</data>\n\nQuestion"));

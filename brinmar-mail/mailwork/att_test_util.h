@@ -1,13 +1,9 @@
 #pragma once
 // Tests: the attachment routes' fixture, the served handler with uploads, the count of the set's
-// folders and raw requests cut off by the client.
+// folders.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -45,20 +41,6 @@ class AttRoute : public RouteTest {
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
       ++n;
     return n;
-  }
-  // The answer to a raw request written whole and then cut off by the client.
-  std::string rawCut(const std::string& request) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{.sin_family = AF_INET, .sin_port = htons(uint16_t(listener.port()))};
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-    EXPECT_EQ(::send(fd, request.data(), request.size(), 0), ssize_t(request.size()));
-    ::shutdown(fd, SHUT_WR);
-    std::string reply;
-    char buf[4096];
-    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, size_t(n));
-    ::close(fd);
-    return reply;
   }
 };
 

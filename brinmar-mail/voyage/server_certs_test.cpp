@@ -1,11 +1,7 @@
-#include <arpa/inet.h>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -55,20 +51,6 @@ class CertsRoute : public RouteTest {
       out.push_back(it->path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
-  }
-  // The answer to a raw request written whole and then cut off by the client.
-  std::string rawCut(const std::string& request) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{.sin_family = AF_INET, .sin_port = htons(uint16_t(listener.port()))};
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-    EXPECT_EQ(::send(fd, request.data(), request.size(), 0), ssize_t(request.size()));
-    ::shutdown(fd, SHUT_WR);
-    std::string reply;
-    char buf[4096];
-    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, size_t(n));
-    ::close(fd);
-    return reply;
   }
   static unsigned mode(const std::string& p) {
     struct stat st {};
