@@ -3,7 +3,8 @@
 # cmake/pdflib_pack.sh and loaded from memory on the first PDF call: platform/pdf_plugin.cpp),
 # so that a start loads neither qpdf nor the TLS library and the eight more it pulls in. The
 # calls between the two parts go through a table each (pdf/pdflib.h, shell/pdflib.h). Tests,
-# benchmarks, tools and fuzz targets link the code directly (brinmar_pdf_direct).
+# benchmarks, tools and fuzz targets link the code directly (brinmar_pdf_direct); a benchmark
+# takes it from archives, so one that makes no PDF call loads neither library, as the program.
 set(PDF_DOCS_SRC
   brinmar-docs/pdf/content.cpp brinmar-docs/pdf/fill.cpp brinmar-docs/pdf/font.cpp
   brinmar-docs/pdf/objects.cpp brinmar-docs/pdf/open.cpp brinmar-docs/pdf/overlay.cpp
@@ -27,6 +28,11 @@ function(brinmar_pdf_targets)
   target_link_libraries(pdf_entry_obj PUBLIC brinmar_mail PkgConfig::QPDF)
   set_target_properties(pdf_docs_obj pdf_mail_obj pdf_entry_obj PROPERTIES
     POSITION_INDEPENDENT_CODE ON)
+  # The same objects as archives, for the benchmarks.
+  add_library(pdf_docs_lib STATIC EXCLUDE_FROM_ALL $<TARGET_OBJECTS:pdf_docs_obj>)
+  target_link_libraries(pdf_docs_lib PUBLIC brinmar_docs PkgConfig::QPDF)
+  add_library(pdf_mail_lib STATIC EXCLUDE_FROM_ALL $<TARGET_OBJECTS:pdf_mail_obj>)
+  target_link_libraries(pdf_mail_lib PUBLIC brinmar_mail pdf_docs_lib PkgConfig::QPDF)
 
   # The shared object: its own calls bind within it; what it takes from the program is found in
   # the program when it is loaded.
@@ -68,4 +74,11 @@ function(brinmar_pdf_direct target)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:pdf_mail_obj>)
   endif()
   target_link_libraries(${target} PRIVATE PkgConfig::QPDF)
+endfunction()
+
+# A benchmark: the PDF code it calls, and qpdf only when it calls some. The three static
+# libraries call into the archives and back, so the linker reads them as one group.
+function(brinmar_pdf_archived target)
+  target_link_libraries(${target} PRIVATE
+    "$<LINK_GROUP:RESCAN,brinmar_mail,brinmar_docs,platform,pdf_mail_lib,pdf_docs_lib>")
 endfunction()
