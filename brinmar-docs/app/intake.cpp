@@ -379,10 +379,22 @@ Result<IntakeResult> intake(App& a, std::string_view name, std::string_view data
     }
     if (!autoNote.empty())
       d.audit.push_back(Audit{.at = now(), .action = "auto", .note = std::string(autoNote)});
-    // Its record is written before the document joins a.docs, without the lock.
+    // Its record is written before the document joins a.docs, without the lock; a form whose
+    // record the disk does not take is left out with its files.
     lock.unlock();
-    (void)saveDocRecord(d);  // a failed save is logged
+    const Status saved = saveDocRecord(d);
     lock.lock();
+    if (!saved) {
+      const auto gone = a.lays.extract(d.id);  // freed without the lock
+      lock.unlock();
+      if (auto dir = docDir(d.id)) {
+        std::error_code ec;
+        std::filesystem::remove_all(*dir, ec);
+      }
+      if (single) return fail("write_fail", saved.error().detail);
+      out.errors.push_back({d.name, BErr{"write_fail", saved.error().detail}});
+      continue;
+    }
     out.ids.push_back(d.id);
     a.docs[d.id] = std::move(d);
     (void)pendingCount(a);  // kept in a.pendingSeen

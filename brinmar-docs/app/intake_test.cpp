@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <latch>
 #include <mutex>
 #include <thread>
@@ -601,6 +602,44 @@ TEST_F(IntakeTest, FormsOfTooManyPlacesAreRefusedAndLeaveNothing) {
   ASSERT_EQ(mixed->errors.size(), 1u);
   EXPECT_EQ(mixed->errors[0].name, "b.pdf");
   EXPECT_EQ(mixed->errors[0].err.code, "too_big");
+}
+
+// A form whose record the disk does not take (a full disk) is refused with write_fail and leaves
+// no files; in an archive it is one reported part and the others are taken.
+TEST_F(IntakeTest, AFormWhoseRecordCannotBeSavedIsRefusedAndLeavesNothing) {
+  const std::string form = fixture("arrival_form.docx");
+  ASSERT_FALSE(form.empty());
+  int records = 0, failAt = 0;  // the record saves so far, and the one that fails
+  brinmar::setFsyncForTest([&](int fd) {
+    std::error_code ec;
+    const fs::path p = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    if (p.parent_path() != fs::path(dataDir()) / "docs") return 0;
+    return ++records == failAt ? ENOSPC : 0;
+  });
+  failAt = 1;
+  auto single = intake(*a, "arrival.docx", form, nullptr, "b");
+  failAt = 2;
+  records = 0;
+  auto mixed = intake(*a, "forms.zip", makeZip({{"a.docx", form}, {"b.docx", form}}), nullptr, "b");
+  brinmar::setFsyncForTest(nullptr);
+
+  ASSERT_FALSE(single);
+  EXPECT_EQ(single.error().code, "write_fail");
+  ASSERT_TRUE(mixed) << mixed.error().text();
+  ASSERT_EQ(mixed->ids.size(), 1u);
+  ASSERT_EQ(mixed->errors.size(), 1u);
+  EXPECT_EQ(mixed->errors[0].name, "b.docx");
+  EXPECT_EQ(mixed->errors[0].err.code, "write_fail");
+  {
+    std::lock_guard lock(a->mu);
+    EXPECT_EQ(a->docs.size(), 1u);
+    EXPECT_EQ(a->lays.size(), 1u);
+    EXPECT_EQ(a->docs.at(mixed->ids[0]).name, "a.docx");
+  }
+  std::vector<std::string> folders;
+  for (const auto& e : fs::directory_iterator(dataDir() + "/files"))
+    folders.push_back(e.path().filename().string());
+  EXPECT_EQ(folders, std::vector<std::string>{mixed->ids[0]}) << "a refused form leaves no files";
 }
 
 // A converter that holds the first conversion until released, so a second intake starts
