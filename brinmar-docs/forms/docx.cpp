@@ -101,6 +101,34 @@ thread_local MemCursor memCursors[4];
 static_assert(std::is_trivially_destructible_v<DPara> && std::is_trivially_destructible_v<DCell> &&
               std::is_trivially_destructible_v<DTable>);
 
+// A large form's parts are freed on several threads, its places in slices; what is left for
+// the members' own destructors is empty.
+DocxDoc::~DocxDoc() {
+  constexpr size_t kSlice = 512;
+  const size_t slices = (fspecs.size() + kSlice - 1) / kSlice, walkers = walkers_.size();
+  brinmar::eachIndex(
+      slices + walkers + 5,
+      [&](size_t i) {
+        if (i < slices) {
+          for (size_t j = i * kSlice; j < std::min(fspecs.size(), (i + 1) * kSlice); ++j)
+            fspecs[j] = FieldSpec();
+          return;
+        }
+        if (i < slices + walkers) {
+          walkers_[i - slices].reset();
+          return;
+        }
+        switch (i - slices - walkers) {
+          case 0: anchors.clear(); break;
+          case 1: marks.clear(); break;
+          case 2: cellFid.clear(), lblFid.clear(), tcells.clear(); break;
+          case 3: tree = XTree(), htree = XTree(); break;
+          default: tspecs.clear(), tanch.clear(), styles.clear(), samples.clear(); break;
+        }
+      },
+      1);
+}
+
 DMem::DMem() : id_(freshSerial()) {}
 
 std::byte* DMem::block(size_t n) {
@@ -214,21 +242,51 @@ void cellLook(DCell& c) {
 }  // namespace
 
 std::vector<DBlock> DocxDoc::readBlocks(const XNode& n, std::string_view part) {
-  const size_t para0 = paraStore_.size(), cell0 = cellStore_.size();
+  // The blocks are walked in runs of the element's children, a run to a thread, each into
+  // records of its own; a long body is read mostly as the threads that parsed it left it.
+  constexpr size_t kRunKids = 512, kMaxRuns = 32;
+  const size_t runs = std::clamp(n.kids.size() / kRunKids, size_t{1}, kMaxRuns);
+  const size_t first = walkers_.size();
+  for (size_t r = 0; r < runs; ++r) walkers_.push_back(std::make_unique<Walker>());
+  std::vector<std::vector<DBlock>> outs(runs);
+  brinmar::eachIndex(
+      runs,
+      [&](size_t r) {
+        const size_t from = n.kids.size() * r / runs, to = n.kids.size() * (r + 1) / runs;
+        walkBlocks(*walkers_[first + r], n.kids.subspan(from, to - from), part, nullptr, outs[r]);
+      },
+      1);
+  // Each run's paragraphs and tables take their place in the document's lists; a paragraph's
+  // index is moved on by those before its run as it is read, a table's here.
   std::vector<DBlock> out;
-  walkBlocks(n, part, nullptr, out);
+  std::vector<std::pair<DPara*, int>> madeParas;  // each with its run's offset
+  std::vector<std::pair<DCell*, int>> madeCells;
+  for (size_t r = 0; r < runs; ++r) {
+    Walker& w = *walkers_[first + r];
+    const int paraOff = int(paras.size()), tableOff = int(tables.size());
+    for (DTable* t : w.tables) t->index += tableOff;
+    paras.insert(paras.end(), w.paras.begin(), w.paras.end());
+    tables.insert(tables.end(), w.tables.begin(), w.tables.end());
+    out.insert(out.end(), outs[r].begin(), outs[r].end());
+    for (size_t i = 0; i < w.paraStore.size(); ++i) madeParas.emplace_back(&w.paraStore[i], paraOff);
+    for (size_t i = 0; i < w.cellStore.size(); ++i) madeCells.emplace_back(&w.cellStore[i], paraOff);
+  }
   // One call reads a paragraph outside the cells, or a cell's own paragraphs and then its
   // text; each writes only its own.
-  const size_t paras = paraStore_.size() - para0, cells = cellStore_.size() - cell0;
-  brinmar::eachIndex(paras + cells, [&](size_t i) {
-    if (i < paras) {
-      if (DPara& p = paraStore_[para0 + i]; !p.cell) readPara(p);
+  brinmar::eachIndex(madeParas.size() + madeCells.size(), [&](size_t i) {
+    if (i < madeParas.size()) {
+      if (auto [p, off] = madeParas[i]; !p->cell) {
+        p->index += off;
+        readPara(*p);
+      }
       return;
     }
-    DCell& c = cellStore_[cell0 + i - paras];
+    auto [cp, off] = madeCells[i - madeParas.size()];
+    DCell& c = *cp;
     cellLook(c);
     size_t bytes = c.paras.empty() ? 0 : c.paras.size() - 1;
     for (DPara* p : c.paras) {
+      p->index += off;
       readPara(*p);
       bytes += p->text().size();
     }
@@ -246,49 +304,49 @@ std::vector<DBlock> DocxDoc::readBlocks(const XNode& n, std::string_view part) {
   return out;
 }
 
-void DocxDoc::walkBlocks(const XNode& n, std::string_view part, DCell* cell,
-                         std::vector<DBlock>& out) {
-  for (const XNode* k : n.kids) {
+void DocxDoc::walkBlocks(Walker& w, std::span<XNode* const> kids, std::string_view part,
+                         DCell* cell, std::vector<DBlock>& out) const {
+  for (const XNode* k : kids) {
     if (k->name == "w:p") {
-      out.push_back({.para = parsePara(*k, part, cell)});
+      out.push_back({.para = parsePara(w, *k, part, cell)});
     } else if (k->name == "w:tbl") {
-      DTable* t = parseTable(*k, part);
+      DTable* t = parseTable(w, *k, part);
       out.push_back({.table = t});
     } else if (k->name == "w:sdt") {
-      if (const XNode* c = k->child("w:sdtContent")) walkBlocks(*c, part, cell, out);
+      if (const XNode* c = k->child("w:sdtContent")) walkBlocks(w, c->kids, part, cell, out);
     } else if (k->name == "w:ins" || k->name == "w:customXml") {
-      walkBlocks(*k, part, cell, out);
+      walkBlocks(w, k->kids, part, cell, out);
     }
   }
 }
 
-DTable* DocxDoc::parseTable(const XNode& n, std::string_view part) {
-  DTable& t = tableStore_.emplace_back();
+DTable* DocxDoc::parseTable(Walker& w, const XNode& n, std::string_view part) const {
+  DTable& t = w.tableStore.emplace_back();
   t.node = &n;
-  t.index = int(tables.size());
-  if (part == "doc") tables.push_back(&t);
+  t.index = int(w.tables.size());
+  if (part == "doc") w.tables.push_back(&t);
   // The rows and cells of the tables being walked, and the cells of their rows, stack up on
-  // walkNodes_ and walkCells_ and come off again, nested tables first; each list kept is
+  // w.walkNodes and w.walkCells and come off again, nested tables first; each list kept is
   // copied into the document's stores at its exact size.
-  const size_t trFrom = walkNodes_.size();
-  wrappedChildren(n, "w:tr", walkNodes_);
-  const size_t trEnd = walkNodes_.size();
-  t.rowNs = rowNodes_.copy(std::span<const XNode* const>(walkNodes_).subspan(trFrom));
-  const std::span<std::span<DCell* const>> rows = rowSpans_.take(trEnd - trFrom);
+  const size_t trFrom = w.walkNodes.size();
+  wrappedChildren(n, "w:tr", w.walkNodes);
+  const size_t trEnd = w.walkNodes.size();
+  t.rowNs = w.rowNodes.copy(std::span<const XNode* const>(w.walkNodes).subspan(trFrom));
+  const std::span<std::span<DCell* const>> rows = w.rowSpans.take(trEnd - trFrom);
   for (size_t ri = 0; ri < rows.size(); ++ri) {
-    const XNode* tr = walkNodes_[trFrom + ri];
+    const XNode* tr = w.walkNodes[trFrom + ri];
     int col = 0;
     if (const XNode* pr = tr->child("w:trPr")) {
       if (const XNode* gb = pr->child("w:gridBefore")) {
         if (auto v = integer(gb->attr("w:val")); v && *v >= 1) col = *v;
       }
     }
-    const size_t tcFrom = walkNodes_.size();
-    wrappedChildren(*tr, "w:tc", walkNodes_);
-    const size_t tcEnd = walkNodes_.size(), rowFrom = walkCells_.size();
+    const size_t tcFrom = w.walkNodes.size();
+    wrappedChildren(*tr, "w:tc", w.walkNodes);
+    const size_t tcEnd = w.walkNodes.size(), rowFrom = w.walkCells.size();
     for (size_t ci = tcFrom; ci < tcEnd; ++ci) {
-      const XNode* tc = walkNodes_[ci];
-      DCell& c = cellStore_.emplace_back();
+      const XNode* tc = w.walkNodes[ci];
+      DCell& c = w.cellStore.emplace_back();
       c.node = tc;
       c.row = int(ri);
       c.col = col;
@@ -299,31 +357,31 @@ DTable* DocxDoc::parseTable(const XNode& n, std::string_view part) {
         }
         if (const XNode* vm = pr->child("w:vMerge")) c.vcont = vm->attr("w:val") != "restart";
       }
-      // The cell's blocks go on the end of cellBlocks_ and come off again, nested cells
+      // The cell's blocks go on the end of w.cellBlocks and come off again, nested cells
       // first.
-      const size_t from = cellBlocks_.size();
-      walkBlocks(*tc, part, &c, cellBlocks_);
-      cellParas_.clear();
-      for (size_t b = from; b < cellBlocks_.size(); ++b) {
-        if (cellBlocks_[b].para) cellParas_.push_back(cellBlocks_[b].para);
+      const size_t from = w.cellBlocks.size();
+      walkBlocks(w, tc->kids, part, &c, w.cellBlocks);
+      w.cellParas.clear();
+      for (size_t b = from; b < w.cellBlocks.size(); ++b) {
+        if (w.cellBlocks[b].para) w.cellParas.push_back(w.cellBlocks[b].para);
       }
-      c.paras = paraLists_.copy(cellParas_);
-      cellBlocks_.resize(from);
+      c.paras = w.paraLists.copy(w.cellParas);
+      w.cellBlocks.resize(from);
       col = c.span > INT_MAX - col ? INT_MAX : col + c.span;  // hostile counts stop at the top
-      walkCells_.push_back(&c);
+      w.walkCells.push_back(&c);
     }
     t.cols = std::max(t.cols, col);
-    rows[ri] = rowCells_.copy(std::span<DCell* const>(walkCells_).subspan(rowFrom));
-    walkCells_.resize(rowFrom);
-    walkNodes_.resize(tcFrom);
+    rows[ri] = w.rowCells.copy(std::span<DCell* const>(w.walkCells).subspan(rowFrom));
+    w.walkCells.resize(rowFrom);
+    w.walkNodes.resize(tcFrom);
   }
-  walkNodes_.resize(trFrom);
+  w.walkNodes.resize(trFrom);
   t.rows = rows;
   // Vertical merges, bottom up in one pass: run holds, by grid column, how many continuing
   // cells start there in the row below and go on down. A row's columns never decrease, so
   // both lists stay sorted and each row is read against the one below in a single merge.
-  auto& run = mergeRun_;
-  auto& above = mergeAbove_;
+  auto& run = w.mergeRun;
+  auto& above = w.mergeAbove;
   run.clear();
   for (size_t r = t.rows.size(); r-- > 0;) {
     above.clear();

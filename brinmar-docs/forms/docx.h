@@ -235,6 +235,7 @@ class DocxDoc : public Layout, public NotFormLayout {
   bool notDoc = false;
 
   DocxDoc() = default;
+  ~DocxDoc() override;
   DocxDoc(const DocxDoc&) = delete;
   DocxDoc& operator=(const DocxDoc&) = delete;
 
@@ -251,11 +252,31 @@ class DocxDoc : public Layout, public NotFormLayout {
   void parseStyles(std::string_view data);
   // The blocks of n with their paragraphs read (on several threads) and the cells' texts set.
   std::vector<DBlock> readBlocks(const XNode& n, std::string_view part);
-  // The blocks below n appended to out, each paragraph made but not yet read (nor its cell's
+  // What one walk over a run of blocks makes (the records of its paragraphs, cells and tables
+  // and their lists) and the lists it works with. The body's runs are walked on several threads.
+  struct Walker {
+    XStore<DPara> paraStore;
+    XStore<DCell> cellStore;
+    XStore<DTable> tableStore;
+    XChunks<DPara*> paraLists;
+    XChunks<DCell*> rowCells;
+    XChunks<std::span<DCell* const>> rowSpans;
+    XChunks<const XNode*> rowNodes;
+    std::vector<DBlock> cellBlocks;
+    std::vector<const XNode*> walkNodes;
+    std::vector<DCell*> walkCells;
+    std::vector<DPara*> cellParas;
+    std::vector<std::pair<int, int>> mergeRun, mergeAbove;
+    // The run's paragraphs and tables of part "doc", whose index counts from the run's first.
+    std::vector<DPara*> paras;
+    std::vector<DTable*> tables;
+  };
+  // The blocks of kids appended to out, each paragraph made but not yet read (nor its cell's
   // shading and width).
-  void walkBlocks(const XNode& n, std::string_view part, DCell* cell, std::vector<DBlock>& out);
-  DTable* parseTable(const XNode& n, std::string_view part);
-  DPara* parsePara(const XNode& n, std::string_view part, DCell* cell);
+  void walkBlocks(Walker& w, std::span<XNode* const> kids, std::string_view part, DCell* cell,
+                  std::vector<DBlock>& out) const;
+  DTable* parseTable(Walker& w, const XNode& n, std::string_view part) const;
+  DPara* parsePara(Walker& w, const XNode& n, std::string_view part, DCell* cell) const;
   // A made paragraph's style, alignment, atoms, runes and text; reads only the tree, styles and
   // rels, and takes its memory from mem_.
   void readPara(DPara& p) const;
@@ -328,22 +349,7 @@ class DocxDoc : public Layout, public NotFormLayout {
   bool notForm() const override { return notDoc; }
 
  private:
-  XStore<DPara> paraStore_;
-  XStore<DCell> cellStore_;
-  XStore<DTable> tableStore_;
-  // What the cells' paragraph lists and the tables' rows view.
-  XChunks<DPara*> paraLists_;
-  XChunks<DCell*> rowCells_;
-  XChunks<std::span<DCell* const>> rowSpans_;
-  XChunks<const XNode*> rowNodes_;
-  // Scratch of the serial walk, kept for its room: the blocks of the cells being walked,
-  // innermost last; the rows and cells of the tables and the cells of the rows being walked
-  // likewise; one cell's paragraphs; the merge pass's two column lists.
-  std::vector<DBlock> cellBlocks_;
-  std::vector<const XNode*> walkNodes_;
-  std::vector<DCell*> walkCells_;
-  std::vector<DPara*> cellParas_;
-  std::vector<std::pair<int, int>> mergeRun_, mergeAbove_;
+  std::vector<std::unique_ptr<Walker>> walkers_;  // the reading model's records
   mutable DMem mem_;  // what the paragraphs and cells view
 };
 

@@ -234,13 +234,13 @@ class ParaReader {
 
 }  // namespace
 
-DPara* DocxDoc::parsePara(const XNode& n, std::string_view part, DCell* cell) {
-  DPara& p = paraStore_.emplace_back();
+DPara* DocxDoc::parsePara(Walker& w, const XNode& n, std::string_view part, DCell* cell) const {
+  DPara& p = w.paraStore.emplace_back();
   p.node = &n;
   p.cell = cell;
   p.part = part == "hdr" ? "hdr" : "doc";
-  p.index = int(paras.size());
-  if (part == "doc") paras.push_back(&p);
+  p.index = int(w.paras.size());
+  if (part == "doc") w.paras.push_back(&p);
   return &p;
 }
 

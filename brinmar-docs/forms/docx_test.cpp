@@ -347,6 +347,46 @@ TEST(DocxRead, TablesOnTheirGrid) {
   EXPECT_EQ(g.rows[1][0]->vspan, 1);
 }
 
+// A body long enough to be walked in several runs reads as one walk would: blocks, paragraphs
+// (those of cells, nested tables and controls among them) and tables in document order, each
+// index its place in its list, and each cell's text its own paragraphs'.
+TEST(DocxRead, ALongBodyKeepsItsOrderAcrossTheWalksRuns) {
+  constexpr int kGroups = 700;  // three blocks each
+  std::string body;
+  std::vector<std::string> texts;
+  for (int i = 0; i < kGroups; ++i) {
+    const std::string nested =
+        "<w:tbl><w:tr>" + cellXml(P(fmt::format("n{}", i))) + "</w:tr></w:tbl>";
+    body += P(fmt::format("p{}", i)) + "<w:tbl><w:tr>" +
+            cellXml(P(fmt::format("c{}a", i)) + P(fmt::format("c{}b", i)) + nested) +
+            "</w:tr></w:tbl><w:sdt><w:sdtContent>" + P(fmt::format("s{}", i)) +
+            "</w:sdtContent></w:sdt>";
+    for (const char* f : {"p{}", "c{}a", "c{}b", "n{}", "s{}"})
+      texts.push_back(fmt::format(fmt::runtime(f), i));
+  }
+  auto d = open(doc(body));
+  ASSERT_TRUE(d);
+  ASSERT_EQ(d->paras.size(), texts.size());
+  for (size_t k = 0; k < texts.size(); ++k) {
+    ASSERT_EQ(d->paras[k]->index, int(k));
+    ASSERT_EQ(d->paras[k]->text(), texts[k]);
+  }
+  ASSERT_EQ(d->tables.size(), size_t{2 * kGroups});
+  ASSERT_EQ(d->blocks.size(), size_t{3 * kGroups});
+  for (int i = 0; i < kGroups; ++i) {
+    SCOPED_TRACE(i);
+    const DTable& outer = *d->tables[2 * i];
+    const DTable& inner = *d->tables[2 * i + 1];
+    ASSERT_EQ(outer.index, 2 * i);
+    ASSERT_EQ(inner.index, 2 * i + 1);
+    ASSERT_EQ(outer.rows[0][0]->text, fmt::format("c{0}a\nc{0}b", i));
+    ASSERT_EQ(inner.rows[0][0]->text, fmt::format("n{}", i));
+    ASSERT_EQ(d->blocks[3 * i].para, d->paras[5 * i]);
+    ASSERT_EQ(d->blocks[3 * i + 1].table, &outer);
+    ASSERT_EQ(d->blocks[3 * i + 2].para, d->paras[5 * i + 4]);
+  }
+}
+
 TEST(DocxRead, HugeGridCountsDoNotOverflow) {
   const std::string body =
       R"(<w:tbl><w:tr><w:trPr><w:gridBefore w:val="2147483647"/></w:trPr>)" +
