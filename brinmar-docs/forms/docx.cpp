@@ -243,7 +243,8 @@ void cellLook(DCell& c) {
 
 std::vector<DBlock> DocxDoc::readBlocks(const XNode& n, std::string_view part) {
   // The blocks are walked in runs of the element's children, a run to a thread, each into
-  // records of its own; a long body is read mostly as the threads that parsed it left it.
+  // records of its own: one thread alone would wait on every node that the parsing threads
+  // left in their caches.
   constexpr size_t kRunKids = 512, kMaxRuns = 32;
   const size_t runs = std::clamp(n.kids.size() / kRunKids, size_t{1}, kMaxRuns);
   const size_t first = walkers_.size();
