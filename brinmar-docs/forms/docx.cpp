@@ -105,6 +105,7 @@ static_assert(std::is_trivially_destructible_v<DPara> && std::is_trivially_destr
 // the members' own destructors is empty.
 DocxDoc::~DocxDoc() {
   constexpr size_t kSlice = 512;
+  if (fspecs.size() < 2 * kSlice && paras.size() < 4 * kSlice) return;  // a small form at once
   const size_t slices = (fspecs.size() + kSlice - 1) / kSlice, walkers = walkers_.size();
   brinmar::eachIndex(
       slices + walkers + 5,
