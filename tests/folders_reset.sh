@@ -4,7 +4,7 @@
 # written empty through the store, an unchanged one not backed up again; a reseed registers the
 # demo folder once again;
 # with the store's test switch in the stand-in folder each failed save is logged and the reset
-# answers the first ("write_fail").
+# answers the first ("write_fail"); a start with -fresh while saves fail says so and stops.
 # $1: the build folder.
 set -euo pipefail
 build="${1:?build folder}"
@@ -60,8 +60,19 @@ probe "the program still answers" 200 - "${tk[@]}" "$base/api/state"
 stopProgram "$pid"
 pid=""
 [[ $stopped == 0 ]] || failed "SIGTERM: status $stopped"
+
+# A start afresh whose saves fail says so and does not serve.
+touch "$tmp/standin/store-save-fails"
+status=0
+BRINMAR_STANDIN="$tmp/standin" timeout 60 "$bin" -fresh -nobrowser -data "$data" \
+  >"$tmp/fresh.out" 2>"$tmp/fresh.err" || status=$?
+rm "$tmp/standin/store-save-fails"
+[[ $status == 1 ]] || failed "a fresh start while saves fail: status $status"
+grep -q "Couldn't start with fresh data: write_fail" "$tmp/fresh.err" ||
+  failed "a fresh start while saves fail: $(head -c 300 "$tmp/fresh.err")"
+grep -q "listening on" "$tmp/fresh.out" && failed "a fresh start while saves fail was served"
 if ((fails)); then
   echo "folders_reset: $fails rows failed"
   exit 1
 fi
-echo "folders_reset: the reset writes the folder files, logs each failed save and answers the first"
+echo "folders_reset: the reset writes the folder files, logs each failed save and answers the first; a fresh start that cannot save stops"

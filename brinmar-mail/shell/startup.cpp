@@ -257,9 +257,16 @@ int runMain(const std::vector<std::string>& args) {
   auto demoFlush = c.demo ? std::make_unique<BatchedFlush>(dir) : nullptr;
   std::unique_ptr<App> app = newApp();
   if (c.fresh) {
-    // Each failed save is logged; the reset goes on.
-    (void)folderResetAndSave();
-    (void)resetAll(*app);
+    // Each failed save is logged and the reset goes on; a start afresh that the disk did not
+    // take is not served as if it were.
+    Status reset = folderResetAndSave();
+    if (Status st = resetAll(*app); reset && !st) reset = std::move(st);
+    if (!reset) {
+      const bool ru = sysLang() == "ru";
+      tellUser((ru ? "Не удалось начать с чистых данных: " : "Couldn't start with fresh data: ") +
+               reset.error().text());
+      return 1;
+    }
   }
   if (c.demo) {
     (void)seedDemo(*app);  // each failed save is logged; the demo is seeded again at its next start
