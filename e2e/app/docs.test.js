@@ -22,6 +22,10 @@ async function shot(page, name) {
   await page.screenshot({path: path.join(ARTEFACTS, name)});
 }
 
+// Waits until the page has drawn a frame: rows with content-visibility: auto have no inner text
+// until a frame has found them on screen.
+const drawn = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
 // A learning file from another ship: two templates (one's name an attempt at markup), three labels
 // (one an attempt at script), no answers. The page imports it through the module's own routes.
 const entries = (n, key) => Object.fromEntries(Array.from({length: n}, (_, i) =>
@@ -171,6 +175,7 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
       [['Forms2', 'true'], ['Labels3', 'false'], ['Answers0', 'false']]);
 
     // Forms: the markup of a name stays text; the fleet badge; the legacy mark of a .doc form.
+    await drawn(page);
     const rows = await page.$$eval('.lr-row', (ns) => ns.map((n) => n.innerText.replace(/\s+/g, ' ').trim()));
     // Times show in the browser's zone; their format is the node tables' concern.
     const [t1, t2] = await page.evaluate(() => [fmtDT('2026-03-09T10:15:00Z'), fmtDT('2025-11-02T08:00:00Z')]);
@@ -183,6 +188,7 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
 
     await page.click('.tab[data-tab="synonyms"]');
     assert.equal(new URL(page.url()).hash, '#/learned?tab=synonyms');
+    await drawn(page);
     const cells = await page.$$eval('.lg-row:not(.lg-head)', (ns) => ns.map((n) =>
       [...n.querySelectorAll('[role="cell"]')].slice(0, 2).map((c) => c.innerText.replace(/\s+/g, ' ').trim())));
     // Learned on import one after another: the last one first.
