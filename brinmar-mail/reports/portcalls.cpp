@@ -135,7 +135,6 @@ void syncPortCalls(App& a, const Report& r) {
     PortCall* next = portByName(a, field(r, "nextPort"), true);
     if (next && r.eta) setETA(a, *next, *r.eta, r);
   }
-  (void)a.save("portcalls.json");  // logged by save; the scan goes on
 }
 
 std::vector<NoticeSlot> noticePlan(App& a, const PortCall* call) {
@@ -167,13 +166,23 @@ std::vector<NoticeSlot> noticePlan(App& a, const PortCall* call) {
   return out;
 }
 
-void addReport(App& a, const Report& r) {
-  reportsOf(a).reports.push_back(r);
-  std::stable_sort(reportsOf(a).reports.begin(), reportsOf(a).reports.end(),
+Status addReport(App& a, const Report& r) {
+  ReportsState& st = reportsOf(a);
+  std::vector<Report> reportsBefore = st.reports;
+  std::vector<PortCall> portsBefore = st.ports;
+  st.reports.push_back(r);
+  std::stable_sort(st.reports.begin(), st.reports.end(),
                    [](const Report& x, const Report& y) { return x.when > y.when; });
-  if (reportsOf(a).reports.size() > kReportsMax) reportsOf(a).reports.resize(kReportsMax);
-  (void)a.save("reports.json");  // logged by save; the scan goes on
+  if (st.reports.size() > kReportsMax) st.reports.resize(kReportsMax);
   syncPortCalls(a, r);
+  Status saved = a.save("reports.json");
+  const bool reportsSaved = bool(saved);
+  if (saved) saved = a.save("portcalls.json");
+  if (saved) return saved;
+  st.reports = std::move(reportsBefore);
+  st.ports = std::move(portsBefore);
+  if (reportsSaved) (void)a.save("reports.json");  // logged; takes the report off the file again
+  return saved;
 }
 
 void seedPortCalls(App& a, const Time& now) {

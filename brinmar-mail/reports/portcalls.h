@@ -51,13 +51,14 @@ PortCall* portByName(App& a, std::string_view name, bool create);
 // Sets the call's ETA; a planned call whose ETA moves more than etaJumpH hours
 // (2 when not above 0) from the advised ETA gets etaJump, else loses it.
 void setETA(App& a, PortCall& call, const Time& eta, const Report& r);
-// Applies a new report to the port calls and saves portcalls.json.
+// Applies a new report to the port calls in memory; the caller saves portcalls.json.
 void syncPortCalls(App& a, const Report& r);
 // The 72, 48, 24 and 12 hour notices of the call; empty without a call or ETA.
 std::vector<NoticeSlot> noticePlan(App& a, const PortCall* call);
-// Adds the report to the history (newest first, at most kReportsMax), saves
-// reports.json, then syncPortCalls.
-void addReport(App& a, const Report& r);
+// Adds the report to the history (newest first, at most kReportsMax) and applies it to the
+// port calls, then saves reports.json and portcalls.json. A refused save puts both back in
+// memory (and reports.json on disk, when only the calls were refused) and is returned.
+[[nodiscard]] Status addReport(App& a, const Report& r);
 
 // The demo's port calls, dated from `now`: Richards Bay, departed at demoDeparture, and
 // Singapore, planned for demoPortETA. The caller saves portcalls.json (seedPortCallCerts).

@@ -3,9 +3,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "core/test_app.h"
+#include "platform/files.h"
 #include "reports/report.h"
 
 namespace brinmar {
@@ -97,7 +101,7 @@ Report noon(std::string id, std::string to, Time eta) {
 TEST_F(PortCallTest, NoonReportsCreateCallsAndFlagETAJumps) {
   a->profile.tz = 360;
   a->profile.groups = {Group{.id = "g-ph", .kind = "agent", .port = "Port Hedland"}};
-  addReport(*a, noon("n1", "  port HEDLAND ", may(12, 6)));
+  ASSERT_TRUE(addReport(*a, noon("n1", "  port HEDLAND ", may(12, 6))));
   ASSERT_EQ(reportsOf(*a).ports.size(), 1u);
   PortCall& c = reportsOf(*a).ports[0];
   EXPECT_EQ(c.port, "Port Hedland");
@@ -110,37 +114,38 @@ TEST_F(PortCallTest, NoonReportsCreateCallsAndFlagETAJumps) {
   EXPECT_FALSE(c.etaAdvised);
 
   setClock(now().add(hours(1)));
-  addReport(*a, noon("n2", "Port Hedland", may(12, 6).add(minutes(150))));
+  ASSERT_TRUE(addReport(*a, noon("n2", "Port Hedland", may(12, 6).add(minutes(150)))));
   ASSERT_EQ(reportsOf(*a).ports.size(), 1u);
   ASSERT_TRUE(c.etaJump);
   EXPECT_EQ(jsonText(Json(*c.etaJump)),
             R"({"from":"2026-05-12T06:00:00Z","to":"2026-05-12T08:30:00Z",)"
             R"("at":"2026-05-08T07:00:00Z","report":"n2"})");
-  addReport(*a, noon("n3", "Port Hedland", may(12, 7)));
+  ASSERT_TRUE(addReport(*a, noon("n3", "Port Hedland", may(12, 7))));
   EXPECT_FALSE(c.etaJump);  // back within 2 hours of the advised ETA
   EXPECT_EQ(c.etaAdvised, may(12, 6));
 
-  addReport(*a, noon("n4", "Port Hedland", may(12, 11)));
+  ASSERT_TRUE(addReport(*a, noon("n4", "Port Hedland", may(12, 11))));
   EXPECT_TRUE(c.etaJump);
-  addReport(*a, Report{.id = "e1",
-                       .type = "eta",
-                       .when = now(),
-                       .fields = {{"port", "Port Hedland"}, {"hours", "48"}},
-                       .eta = may(12, 12)});
+  ASSERT_TRUE(addReport(*a, Report{.id = "e1",
+                                   .type = "eta",
+                                   .when = now(),
+                                   .fields = {{"port", "Port Hedland"}, {"hours", "48"}},
+                                   .eta = may(12, 12)}));
   EXPECT_FALSE(c.etaJump);
   EXPECT_EQ(c.etaAdvised, may(12, 12));
   EXPECT_EQ(c.notices, (std::map<std::string, std::string>{{"48", "e1"}}));
-  addReport(*a, Report{.id = "e2",
-                       .type = "eta",
-                       .when = now(),
-                       .fields = {{"port", "Port Hedland"}, {"hours", "24"}, {"revised", "1"}},
-                       .eta = may(12, 13)});
+  ASSERT_TRUE(
+      addReport(*a, Report{.id = "e2",
+                           .type = "eta",
+                           .when = now(),
+                           .fields = {{"port", "Port Hedland"}, {"hours", "24"}, {"revised", "1"}},
+                           .eta = may(12, 13)}));
   EXPECT_EQ(c.notices.size(), 1u);  // a revised notice serves no slot
   EXPECT_EQ(c.eta, may(12, 13));
 
   // A larger jump allowed by the profile.
   a->profile.etaJumpH = 3;
-  addReport(*a, noon("n5", "Port Hedland", may(12, 15)));
+  ASSERT_TRUE(addReport(*a, noon("n5", "Port Hedland", may(12, 15))));
   EXPECT_FALSE(c.etaJump);
 
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "portcalls.json"));
@@ -149,17 +154,17 @@ TEST_F(PortCallTest, NoonReportsCreateCallsAndFlagETAJumps) {
 TEST_F(PortCallTest, ArrivalAndDepartureMoveTheCalls) {
   reportsOf(*a).ports = {call("old", "departed", {}), call("p", "planned", may(9))};
   reportsOf(*a).ports[0].port = reportsOf(*a).ports[1].port = "Richards Bay";
-  addReport(
+  ASSERT_TRUE(addReport(
       *a,
       Report{
-          .id = "a1", .type = "arrival", .when = may(9, 2), .fields = {{"port", "richards bay"}}});
+          .id = "a1", .type = "arrival", .when = may(9, 2), .fields = {{"port", "richards bay"}}}));
   EXPECT_EQ(reportsOf(*a).ports[1].status, "arrived");
   EXPECT_EQ(reportsOf(*a).ports[1].ata, may(9, 2));
-  addReport(*a, Report{.id = "d1",
-                       .type = "departure",
-                       .when = may(11),
-                       .fields = {{"port", "Richards Bay"}, {"nextPort", "singapore"}},
-                       .eta = may(25)});
+  ASSERT_TRUE(addReport(*a, Report{.id = "d1",
+                                   .type = "departure",
+                                   .when = may(11),
+                                   .fields = {{"port", "Richards Bay"}, {"nextPort", "singapore"}},
+                                   .eta = may(25)}));
   EXPECT_EQ(reportsOf(*a).ports[1].status, "departed");
   EXPECT_EQ(reportsOf(*a).ports[1].atd, may(11));
   EXPECT_FALSE(reportsOf(*a).ports[0].atd);  // already departed before
@@ -169,6 +174,47 @@ TEST_F(PortCallTest, ArrivalAndDepartureMoveTheCalls) {
   EXPECT_EQ(portByName(*a, "Richards Bay", false), nullptr);  // departed calls are not found
   EXPECT_EQ(portByName(*a, "  ", true), nullptr);
   EXPECT_EQ(reportsOf(*a).ports.size(), 3u);
+}
+
+// A report whose history or calls the disk does not take (a full disk at either file's fsync)
+// is refused, and memory and both files stay as they were; once the disk takes it, it is kept.
+TEST_F(PortCallTest, AReportTheDiskRefusesLeavesHistoryAndCallsAsTheFilesHoldThem) {
+  const std::filesystem::path data = dir.path() / "data";
+  reportsOf(*a).ports = {
+      PortCall{.id = "p", .port = "Singapore", .eta = may(20), .status = "planned"}};
+  ASSERT_TRUE(addReport(*a, noon("n1", "Singapore", may(20, 2))));
+  const auto onDisk = [&](const char* name) -> std::optional<std::string> {
+    auto b = readFile((data / name).string());
+    return b ? std::optional<std::string>(std::move(*b)) : std::nullopt;
+  };
+  const Report eta{.id = "e1",
+                   .type = "eta",
+                   .when = now(),
+                   .fields = {{"port", "Singapore"}, {"hours", "48"}},
+                   .eta = may(21)};
+  for (const char* refused : {"reports.json", "portcalls.json"}) {
+    SCOPED_TRACE(refused);
+    const std::string reports = jsonText(Json(reportsOf(*a).reports));
+    const std::string ports = jsonText(Json(reportsOf(*a).ports));
+    const auto reportsFile = onDisk("reports.json"), portsFile = onDisk("portcalls.json");
+    setFsyncForTest([&](int fd) {
+      std::error_code ec;
+      const auto p = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+      return p.filename().string().starts_with(refused) ? ENOSPC : 0;
+    });
+    const Status st = addReport(*a, eta);
+    setFsyncForTest(nullptr);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().code, "write_fail");
+    EXPECT_EQ(jsonText(Json(reportsOf(*a).reports)), reports);
+    EXPECT_EQ(jsonText(Json(reportsOf(*a).ports)), ports);
+    EXPECT_EQ(onDisk("reports.json"), reportsFile);
+    EXPECT_EQ(onDisk("portcalls.json"), portsFile);
+  }
+  ASSERT_TRUE(addReport(*a, eta));
+  EXPECT_EQ(reportsOf(*a).reports.size(), 2u);
+  EXPECT_EQ(reportsOf(*a).ports[0].eta, may(21));
+  EXPECT_NE(onDisk("portcalls.json")->find("e1"), std::string::npos);
 }
 
 TEST_F(PortCallTest, NoticePlanMarksTheLatestDueSlot) {
@@ -183,12 +229,12 @@ TEST_F(PortCallTest, NoticePlanMarksTheLatestDueSlot) {
             (std::vector<std::string>{"missed", "due", "planned", "planned"}));
 
   setClock(now().add(hours(7)));  // the 24-hour notice is due now
-  addReport(*a, Report{.id = "e24",
-                       .type = "eta",
-                       .created = now(),
-                       .when = now(),
-                       .fields = {{"port", "Singapore"}, {"hours", "24"}},
-                       .eta = eta});
+  ASSERT_TRUE(addReport(*a, Report{.id = "e24",
+                                   .type = "eta",
+                                   .created = now(),
+                                   .when = now(),
+                                   .fields = {{"port", "Singapore"}, {"hours", "24"}},
+                                   .eta = eta}));
   const PortCall& c = reportsOf(*a).ports[0];
   const auto plan = noticePlan(*a, &c);
   EXPECT_EQ(jsonText(Json(plan[2])),
@@ -213,12 +259,12 @@ TEST_F(PortCallTest, ReportsAreCappedNewestFirst) {
   for (size_t i = 0; i < kReportsMax; ++i)
     reportsOf(*a).reports.push_back(
         Report{.id = fmt::format("r{}", i), .type = "nor", .when = may(20).add(-minutes(int(i)))});
-  addReport(*a, Report{.id = "new", .type = "nor", .when = may(19)});
+  ASSERT_TRUE(addReport(*a, Report{.id = "new", .type = "nor", .when = may(19)}));
   ASSERT_EQ(reportsOf(*a).reports.size(), kReportsMax);
   EXPECT_EQ(reportsOf(*a).reports[0].id, "r0");
   EXPECT_EQ(reportsOf(*a).reports.back().id,
             fmt::format("r{}", kReportsMax - 2));  // the oldest went
-  addReport(*a, Report{.id = "tie", .type = "nor", .when = may(20)});
+  ASSERT_TRUE(addReport(*a, Report{.id = "tie", .type = "nor", .when = may(20)}));
   EXPECT_EQ(reportsOf(*a).reports[1].id, "tie");  // after the stored one of the same time
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "reports.json"));
 }

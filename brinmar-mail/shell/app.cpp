@@ -168,7 +168,10 @@ Status App::save(std::string_view name) {
   } else if (*v) {
     st = saveJSON(name, **v);
   }
-  if (!st) logf("save {}: {}", name, st.error().text());
+  if (!st) {
+    logf("save {}: {}", name, st.error().text());
+    return st;  // the feed keeps what the files hold; the caller may put memory back
+  }
   if (isDocsFeedFile(name)) writeDocsFeed(*this);
   return st;
 }

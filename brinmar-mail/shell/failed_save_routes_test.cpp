@@ -65,6 +65,11 @@ class FailedSaveRoutes : public RouteTest {
   EnvGuard env;
 };
 
+// An ETA notice: the report joins the history and moves the call's ETA and notices.
+constexpr const char* kEtaReport =
+    R"({"type":"eta","mode":"copy","fields":{"port":"Rotterdam","hours":"48","date":"2026-03-10",)"
+    R"("time":"12:00","tz":"60","etaDate":"2026-03-12","etaTime":"06:00"}})";
+
 TEST_F(FailedSaveRoutes, RefusedSaveAnswersWriteFailAndKeepsFileAndView) {
   struct Case {
     std::string path, body, file, view;
@@ -85,11 +90,13 @@ TEST_F(FailedSaveRoutes, RefusedSaveAnswersWriteFailAndKeepsFileAndView) {
       {"/api/autoset/confirm", "{}", "profile.json", "/api/profile"},
       {"/api/eng/suggest", R"({"what":"tanks"})", "tanks.json", "/api/eng/tanks"},
       {"/api/eng/suggest", R"({"what":"machines"})", "machinery.json", "/api/eng/mach"},
-      {"/api/templates", R"([{"id":"","titleEn":"Mine","text":"Dear {NAME},"}])",
-       "templates.json", "/api/templates"},
+      {"/api/templates", R"([{"id":"","titleEn":"Mine","text":"Dear {NAME},"}])", "templates.json",
+       "/api/templates"},
       {"/api/lsa/settings", R"({"dueSoon":9})", "lsa.json", "/api/lsa"},
       {"/api/lsa/item", R"({"item":{"id":"i2","name":"Extinguisher","cat":"ffe"}})", "lsa.json",
        "/api/lsa"},
+      {"/api/report/create", kEtaReport, "reports.json", "/api/reports"},
+      {"/api/report/create", kEtaReport, "portcalls.json", "/api/ports"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + " " + c.body);

@@ -140,7 +140,7 @@ void reportRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     Json reply;
     {
       std::lock_guard lock(s.a.mu);
-      addReport(s.a, rep);
+      if (auto st = addReport(s.a, rep); !st) return errOut(res, st.error());
       addStat(s.a, "report." + rep.type, 0, reportMinutesOf(rep.type));
       reply = Json{{"report", rep}, {"result", result}};
     }
@@ -169,8 +169,13 @@ void reportRoutes(RouteCtx& s, const ApiRoute& apiRoute) {
     {
       std::lock_guard lock(s.a.mu);
       if (req.method == "POST" && !b.del.empty()) {
-        std::erase_if(reportsOf(s.a).reports, [&b](const Report& r) { return r.id == b.del; });
-        if (auto st = s.a.save("reports.json"); !st) return errOut(res, st.error());
+        std::vector<Report>& list = reportsOf(s.a).reports;
+        std::vector<Report> before = list;
+        std::erase_if(list, [&b](const Report& r) { return r.id == b.del; });
+        if (auto st = s.a.save("reports.json"); !st) {
+          list = std::move(before);
+          return errOut(res, st.error());
+        }
       }
       reply = Json::array();
       for (const Report& r : reportsOf(s.a).reports) reply.push_back(r);

@@ -119,6 +119,10 @@ constexpr std::string_view kForm = "multipart/form-data; boundary=walk";
 const std::multimap<std::string_view, Call> kCalls = {
     {"/api/tasks", {"POST", "/api/tasks", R"({"key":"mail:x","action":"done"})"}},
     {"/api/profile/tz", {"POST", "/api/profile/tz", R"({"tz":120})"}},
+    {"/api/report/create",
+     {"POST", "/api/report/create",
+      R"({"type":"eta","mode":"copy","fields":{"port":"Singapore","hours":"24",)"
+      R"("etaDate":"2026-03-20","etaTime":"06:00","tz":"480"}})"}},
     {"/api/templates",
      {"POST", "/api/templates", R"([{"id":"","titleEn":"Mine","text":"Dear {NAME},"}])"}},
     {"/api/crew", {"POST", "/api/crew", R"([{"family":"Petrov","given":"Ivan","rank":"AB"}])"}},
@@ -228,7 +232,6 @@ const std::map<std::string_view, std::string_view> kSavesNothing = {
     {"/api/pms/roles", kBrowser},
     {"/api/reply", kFileBridge},
     {"/api/reply/smart", kItem},
-    {"/api/report/create", kItem},
     {"/api/rest/import", kUpload},
     {"/api/safety/ai", kNet},
     {"/api/sof/dismiss", kItem},

@@ -130,6 +130,29 @@ test('Brinmar Docs pages in the program window', {skip}, async (t) => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'btnHelp');
   });
 
+  await t.test('a dialog\'s late focus leaves a field the user is already in', async () => {
+    const ctx = await browser.newContext();
+    await ctx.addCookies(await page.context().cookies());
+    const p = await ctx.newPage();
+    await p.clock.install();
+    await p.goto(origin + '/docs/?tour=0#/home');
+    await p.waitForFunction(() => typeof modal === 'function');
+    // [the field has autofocus, the user clicks into it at once, the focus once the timers ran]
+    const cases = [[false, true, 'dlgIn'], [false, false, 'ok'], [true, false, 'dlgIn']];
+    for (const [autofocus, click, want] of cases) {
+      await p.evaluate(([af, c]) => {
+        const h = modal({title: 'T', body: el('input', {id: 'dlgIn', autofocus: af || null}),
+          buttons: [{label: 'OK', primary: true}]});
+        h.el.querySelector('[data-primary]').id = 'ok';
+        if (c) document.getElementById('dlgIn').focus();
+      }, [autofocus, click]);
+      await p.clock.runFor(100);
+      assert.equal(await p.evaluate(() => document.activeElement.id), want, JSON.stringify([autofocus, click]));
+      await p.evaluate(() => MODALS.slice().forEach((m) => m.close()));
+    }
+    await ctx.close();
+  });
+
   await t.test('a page without its boot object shows only the not-responding text', async () => {
     const ctx = await browser.newContext();
     await ctx.addCookies(await page.context().cookies());

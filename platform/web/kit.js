@@ -730,7 +730,10 @@ function modal(opts) {
   });
   if (root) root.appendChild(back);
   MODALS.push(h);
+  // Focus goes in once the dialog is drawn, unless the user has already put it in the dialog:
+  // on a busy machine the timer may fire after they began to type in a field.
   setTimeout(() => {
+    if (box.contains(document.activeElement)) return;
     const f = box.querySelector('[autofocus]') || foot.querySelector('[data-primary]') || xBtn;
     if (f && f.focus) f.focus();
   }, 30);
