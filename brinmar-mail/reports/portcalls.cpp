@@ -175,13 +175,18 @@ Status addReport(App& a, const Report& r) {
                    [](const Report& x, const Report& y) { return x.when > y.when; });
   if (st.reports.size() > kReportsMax) st.reports.resize(kReportsMax);
   syncPortCalls(a, r);
-  Status saved = a.save("reports.json");
-  const bool reportsSaved = bool(saved);
-  if (saved) saved = a.save("portcalls.json");
+  if (Status saved = a.save("reports.json"); !saved) {
+    st.reports = std::move(reportsBefore);
+    st.ports = std::move(portsBefore);
+    return saved;
+  }
+  Status saved = a.save("portcalls.json");
   if (saved) return saved;
-  st.reports = std::move(reportsBefore);
   st.ports = std::move(portsBefore);
-  if (reportsSaved) (void)a.save("reports.json");  // logged; takes the report off the file again
+  // The report comes off the file again; should the disk refuse that too, memory keeps the
+  // history the file holds. Either way the refused calls are the answer.
+  std::swap(st.reports, reportsBefore);
+  if (!a.save("reports.json")) std::swap(st.reports, reportsBefore);
   return saved;
 }
 
